@@ -1,0 +1,95 @@
+// Kernel adapters: own one engine and forward the kernel operations to it.
+#pragma once
+
+#include "Kern.h"
+
+#include <memory>
+#include <utility>
+
+namespace qivvst {
+
+template <class Engine, class Basis = qivtarn::Instrument>
+class KernInstrumentT : public Kern {
+public:
+    explicit KernInstrumentT(std::unique_ptr<Engine> e) : engine(std::move(e)) {}
+    // The engine goes before the callbacks held by the base.
+    ~KernInstrumentT() override { engine.reset(); }
+
+    bool istInstrument() const override { return true; }
+    int anzahlParam() const override { return engine->anzahlParam(); }
+    const qivtarn::ParamInfo* param(int i) const override { return engine->param(i); }
+    void vorbereiten(int maxFrames) override { engine->vorbereiten(maxFrames); }
+    void setzeParam(int i, float wert) override { engine->setzeParam(i, wert); }
+    void rechne(float* l, float* r, int n) override { engine->rechne(l, r, n); }
+    void note(const qivtarn::Note& n) override { engine->note(n, 0); }
+    void leeren() override { engine->allesAus(); }
+    int anzahlPresets() const override { return engine->anzahlPresets(); }
+    const char* presetName(int p) const override
+    {
+        const qivtarn::PresetInfo* row = engine->preset(p);
+        return row != nullptr && row->name != nullptr ? row->name : "";
+    }
+    const float* presetWerte(int p, int& anzahl) const override
+    {
+        const qivtarn::PresetInfo* row = engine->preset(p);
+        if (row == nullptr) { anzahl = 0; return nullptr; }
+        anzahl = row->anzahl;
+        return row->werte;
+    }
+    bool brauchtEingang() const override { return engine->brauchtEingang(); }
+    void eingang(const float* l, const float* r, int n) override { engine->eingang(l, r, n); }
+    void setzeTransport(double tempo, bool spielt) override { engine->setzeTransport(tempo, spielt); }
+    void bendLaufend(int note, float v) override
+    {
+        if (auto* lb = dynamic_cast<qivtarn::LaufendBend*>(engine.get())) lb->bendLaufend(note, double(v));
+    }
+    void druckLaufend(int note, float v) override
+    {
+        if (auto* lb = dynamic_cast<qivtarn::LaufendBend*>(engine.get())) lb->druckLaufend(note, double(v));
+    }
+
+    Engine& eng() { return *engine; }
+    const Engine& eng() const { return *engine; }
+
+protected:
+    std::unique_ptr<Engine> engine;
+};
+
+template <class Engine>
+class KernEffektT : public Kern {
+public:
+    explicit KernEffektT(std::unique_ptr<Engine> e) : engine(std::move(e)) {}
+    ~KernEffektT() override { engine.reset(); }
+
+    bool istInstrument() const override { return false; }
+    int anzahlParam() const override { return engine->anzahlParam(); }
+    const qivtarn::ParamInfo* param(int i) const override { return engine->param(i); }
+    void vorbereiten(int maxFrames) override { engine->vorbereiten(maxFrames); }
+    void setzeParam(int i, float wert) override { engine->setzeParam(i, wert); }
+    void rechne(float* l, float* r, int n) override { engine->rechne(l, r, n); }
+    void leeren() override { engine->leeren(); }
+    int anzahlPresets() const override { return engine->anzahlPresets(); }
+    const char* presetName(int p) const override
+    {
+        const qivtarn::PresetInfo* row = engine->preset(p);
+        return row != nullptr && row->name != nullptr ? row->name : "";
+    }
+    const float* presetWerte(int p, int& anzahl) const override
+    {
+        const qivtarn::PresetInfo* row = engine->preset(p);
+        if (row == nullptr) { anzahl = 0; return nullptr; }
+        anzahl = row->anzahl;
+        return row->werte;
+    }
+    bool brauchtEingang() const override { return engine->brauchtEingang(); }
+    void setzeTransport(double tempo, bool spielt) override { engine->setzeTransport(tempo, spielt); }
+    int latenzKern() const override { return 0; }
+
+    Engine& eng() { return *engine; }
+    const Engine& eng() const { return *engine; }
+
+protected:
+    std::unique_ptr<Engine> engine;
+};
+
+} // namespace qivvst

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Runs every benchmark of a build folder; each reports render time / audio time.
+set -euo pipefail
+b=${1:-build}
+mkdir -p artefakte
+shopt -s nullglob
+for exe in "$b"/bench/*/bench_*; do
+  [ -x "$exe" ] || continue
+  echo "== $(basename "$exe")"
+  "$exe" --benchmark_min_time=0.2 --benchmark_out="artefakte/$(basename "$exe").json" --benchmark_out_format=json
+done
