@@ -1,0 +1,35 @@
+// Arbitrary bytes as a shared bus: every reader rule must stay inside the record.
+#include "Bus.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse)
+{
+    static qivvst::BusRaum* raum = static_cast<qivvst::BusRaum*>(std::malloc(sizeof(qivvst::BusRaum)));
+    static qivvst::BusLeser* leser = new qivvst::BusLeser;
+    std::memset(raum, 0, sizeof *raum);
+    // The input is repeated over the whole record so that short inputs reach every channel.
+    auto* b = reinterpret_cast<uint8_t*>(raum);
+    for (size_t i = 0; groesse > 0 && i < sizeof *raum; ++i)
+        b[i] = daten[(i * 7919) % groesse];
+    volatile double summe = 0;
+    for (int c = 0; c < qivvst::kBusKanaele; ++c) {
+        raum->kanal[c].herzschlag = 1000;
+        raum->kanal[c].seq &= ~1;
+        if (!leser->aktualisiere(raum, c, 1000))
+            continue;
+        const qivvst::BusKanal& k = leser->kanal();
+        summe = summe + qivvst::busA4(k) + qivvst::busOktave(*raum, c);
+        summe = summe + qivvst::busStaffelSchlaege(k, daten[0] % 8, c + 1, c);
+        for (int i = 0; i < qivvst::busAbschnittAnzahl(k); ++i) {
+            const auto& a = k.abschnitte[i];
+            for (int s = 0; s < qivvst::busStufen(a); ++s)
+                summe = summe + (std::isfinite(a.cents[s]) ? 1 : 0);
+            for (int n = 0; n < qivvst::busAkkordAnzahl(a); ++n)
+                summe = summe + a.akkord[n] + qivvst::busStufenMarke(a, n);
+        }
+    }
+    return 0;
+}
