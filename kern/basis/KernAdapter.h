@@ -3,10 +3,25 @@
 
 #include "Kern.h"
 
+#include <cmath>
 #include <memory>
 #include <utility>
 
 namespace qivvst {
+
+namespace adapter {
+// A preset row never reaches past the parameter list: its value count is
+// limited to 0 .. anzahlParam.
+inline const float* presetZeile(const qivtarn::PresetInfo* row, int anzahlParam, int& anzahl)
+{
+    if (row == nullptr || row->werte == nullptr) { anzahl = 0; return nullptr; }
+    int32_t a = row->anzahl;
+    if (a < 0) a = 0;
+    if (a > anzahlParam) a = anzahlParam;
+    anzahl = int(a);
+    return row->werte;
+}
+} // namespace adapter
 
 template <class Engine, class Basis = qivtarn::Instrument>
 class KernInstrumentT : public Kern {
@@ -19,7 +34,11 @@ public:
     int anzahlParam() const override { return engine->anzahlParam(); }
     const qivtarn::ParamInfo* param(int i) const override { return engine->param(i); }
     void vorbereiten(int maxFrames) override { engine->vorbereiten(maxFrames); }
-    void setzeParam(int i, float wert) override { engine->setzeParam(i, wert); }
+    // NaN marks "no value" only inside transfer arrays; a non-finite value here is dropped.
+    void setzeParam(int i, float wert) override
+    {
+        if (std::isfinite(wert)) engine->setzeParam(i, wert);
+    }
     void rechne(float* l, float* r, int n) override { engine->rechne(l, r, n); }
     void note(const qivtarn::Note& n) override { engine->note(n, 0); }
     void leeren() override { engine->allesAus(); }
@@ -31,10 +50,7 @@ public:
     }
     const float* presetWerte(int p, int& anzahl) const override
     {
-        const qivtarn::PresetInfo* row = engine->preset(p);
-        if (row == nullptr) { anzahl = 0; return nullptr; }
-        anzahl = row->anzahl;
-        return row->werte;
+        return adapter::presetZeile(engine->preset(p), engine->anzahlParam(), anzahl);
     }
     bool brauchtEingang() const override { return engine->brauchtEingang(); }
     void eingang(const float* l, const float* r, int n) override { engine->eingang(l, r, n); }
@@ -65,7 +81,11 @@ public:
     int anzahlParam() const override { return engine->anzahlParam(); }
     const qivtarn::ParamInfo* param(int i) const override { return engine->param(i); }
     void vorbereiten(int maxFrames) override { engine->vorbereiten(maxFrames); }
-    void setzeParam(int i, float wert) override { engine->setzeParam(i, wert); }
+    // NaN marks "no value" only inside transfer arrays; a non-finite value here is dropped.
+    void setzeParam(int i, float wert) override
+    {
+        if (std::isfinite(wert)) engine->setzeParam(i, wert);
+    }
     void rechne(float* l, float* r, int n) override { engine->rechne(l, r, n); }
     void leeren() override { engine->leeren(); }
     int anzahlPresets() const override { return engine->anzahlPresets(); }
@@ -76,10 +96,7 @@ public:
     }
     const float* presetWerte(int p, int& anzahl) const override
     {
-        const qivtarn::PresetInfo* row = engine->preset(p);
-        if (row == nullptr) { anzahl = 0; return nullptr; }
-        anzahl = row->anzahl;
-        return row->werte;
+        return adapter::presetZeile(engine->preset(p), engine->anzahlParam(), anzahl);
     }
     bool brauchtEingang() const override { return engine->brauchtEingang(); }
     void setzeTransport(double tempo, bool spielt) override { engine->setzeTransport(tempo, spielt); }

@@ -1,0 +1,645 @@
+#include "QivProcessor.h"
+
+#include "QivZustand.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace qivvst {
+
+namespace {
+
+bool istMusterGenerator(const std::string& id)
+{
+    static const char* const ids[] = { "pinnet", "marrel", "pursel", "tessaro", "terrin",
+                                       "sibbo",  "mockel", "knottel", "twangel", "latticor" };
+    for (const char* g : ids)
+        if (id == g) return true;
+    return false;
+}
+
+} // namespace
+
+juce::AudioProcessor::BusesProperties QivProcessor::busseFuer(const GeraetInfo& info)
+{
+    const auto stereo = juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesProperties b;
+    if (info.midi) {
+        if (info.id == "colvane") b = b.withInput("Sidechain", stereo, false);
+        return b.withOutput("Output", stereo, true);
+    }
+    return b.withInput("Input", stereo, true).withOutput("Output", stereo, true);
+}
+
+namespace {
+
+// Loudness offsets of the Ruckvel programs that come out louder than the rest.
+float ruckvelVersatz(int programm)
+{
+    switch (programm) {
+    case 33: return -4.8f;
+    case 35: return -2.2f;
+    case 36: return -1.5f;
+    case 37: return -2.0f;
+    case 38: return -4.0f;
+    case 40: return -1.5f;
+    case 42: return -2.0f;
+    case 44: return -1.5f;
+    default: return 0.0f;
+    }
+}
+
+void nichtEndlicheNullen(float* x, int n)
+{
+    for (int k = 0; k < n; ++k)
+        if (!std::isfinite(x[k])) x[k] = 0.0f;
+}
+
+} // namespace
+
+// Kernel-side parameter changes reach the host on the message thread.
+class QivProcessor::EchoUpd : public juce::AsyncUpdater {
+public:
+    explicit EchoUpd(QivProcessor* p) : proc(p) {}
+    ~EchoUpd() override { cancelPendingUpdate(); }
+    void vergessen() { cancelPendingUpdate(); proc.store(nullptr); }
+    void handleAsyncUpdate() override
+    {
+        if (auto* p = proc.load()) p->echoAbholen();
+    }
+
+private:
+    std::atomic<QivProcessor*> proc;
+};
+
+class QivProcessor::LatUpd : public juce::AsyncUpdater {
+public:
+    explicit LatUpd(QivProcessor* p) : proc(p) {}
+    ~LatUpd() override { cancelPendingUpdate(); }
+    void vergessen() { cancelPendingUpdate(); proc.store(nullptr); }
+    void handleAsyncUpdate() override
+    {
+        if (auto* p = proc.load()) p->latenzAbholen();
+    }
+
+private:
+    std::atomic<QivProcessor*> proc;
+};
+
+QivProcessor::QivProcessor(const GeraetInfo& i)
+    : juce::AudioProcessor(busseFuer(i)), info(i), ringAus(kRing, 0.0f), ringEin(kRing, 0.0f)
+{
+    if (info.fabrik) kern = info.fabrik();
+    anzahlKern = kern != nullptr ? juce::jmax(0, kern->anzahlParam()) : 0;
+    hostParams.assign(size_t(anzahlKern), nullptr);
+    const size_t m = size_t(juce::jmax(1, anzahlKern));
+    letzteGesendet.assign(m, std::numeric_limits<float>::quiet_NaN());
+    echoSlots.reset(new std::atomic<float>[m]);
+    for (size_t k = 0; k < m; ++k) echoSlots[k].store(std::numeric_limits<float>::quiet_NaN());
+
+    echoUpd = std::make_unique<EchoUpd>(this);
+    latUpd = std::make_unique<LatUpd>(this);
+
+    if (kern != nullptr) {
+        kern->paramEcho = [this](int idx, float v) { echoVomKern(idx, v); };
+
+        auto fuegeParamEin = [this](int von, int bis) {
+            for (int k = von; k < bis; ++k) {
+                const qivtarn::ParamInfo* row = kern->param(k);
+                if (row == nullptr || row->id == nullptr || kern->paramVersteckt(k)) continue;
+                auto p = std::make_unique<QivFloat>(*row, kern->ganz(k));
+                hostParams[size_t(k)] = p.get();
+                addParameter(p.release());
+            }
+        };
+        // Colvane keeps its follow parameters after its first 27.
+        const int k0 = info.id == "colvane" ? juce::jmin(anzahlKern, 27) : anzahlKern;
+        fuegeParamEin(0, k0);
+        if (kern->hatFolge()) {
+            auto f = std::make_unique<juce::AudioParameterBool>(juce::ParameterID("qiv_follow", 1), "Follow", true);
+            auto g = std::make_unique<juce::AudioParameterChoice>(
+                juce::ParameterID("qiv_root", 1), "Root",
+                juce::StringArray { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" }, 0);
+            auto b = std::make_unique<juce::AudioParameterChoice>(juce::ParameterID("qiv_bus", 1), "Maestrel Channel",
+                                                                  juce::StringArray { "A", "B", "C", "D" }, 0);
+            folge = f.get();
+            grund = g.get();
+            bus = b.get();
+            addParameter(f.release());
+            addParameter(g.release());
+            addParameter(b.release());
+        }
+        fuegeParamEin(k0, anzahlKern);
+        schwanzSekunden = kern->istInstrument() ? 10.0 : 8.0;
+    }
+
+    events.reserve(kMaxEvents);
+    midiAus.assign(kMaxMidiAus, Kern::MidiOut {});
+    for (auto& g : gehalten) g.store(0);
+
+    if (istMusterGenerator(info.id)) setCurrentProgram(0);
+}
+
+QivProcessor::~QivProcessor()
+{
+    kern.reset();
+    echoUpd->vergessen();
+    latUpd->vergessen();
+}
+
+const juce::String QivProcessor::getName() const { return "Qiv " + juce::String::fromUTF8(info.name.c_str()); }
+
+juce::AudioProcessorEditor* QivProcessor::createEditor()
+{
+    // Until the device's web page is in place, a generic editor shows the parameters.
+    return new juce::GenericAudioProcessorEditor(*this);
+}
+
+// ---- programs ----
+
+int QivProcessor::getNumPrograms()
+{
+    return kern != nullptr ? juce::jmax(1, kern->anzahlPresets()) : 1;
+}
+
+const juce::String QivProcessor::getProgramName(int i)
+{
+    const int n = kern != nullptr ? kern->anzahlPresets() : 0;
+    if (n <= 0) return "Default";
+    if (i < 0 || i >= n) return {};
+    const char* name = kern->presetName(i);
+    return juce::String::fromUTF8(name != nullptr ? name : "");
+}
+
+void QivProcessor::setCurrentProgram(int p)
+{
+    if (kern == nullptr || p < 0 || p >= kern->anzahlPresets()) return;
+    aktuellesProgramm.store(p);
+    int anzahl = 0;
+    const float* werte = kern->presetWerte(p, anzahl);
+    // A row longer than the parameter list is cut to it.
+    if (werte == nullptr || anzahl < 0) anzahl = 0;
+    anzahl = juce::jmin(anzahl, anzahlKern);
+    for (int i = 0; i < anzahl; ++i)
+        if (auto* hp = hostParams[size_t(i)]; hp != nullptr && std::isfinite(werte[i])) hp->setzeWertMelden(werte[i]);
+    kern->ladePreset(p);
+
+    if (info.id == "ruckvel" && anzahl > 0) {
+        const float versatz = ruckvelVersatz(p);
+        if (versatz == 0.0f) return;
+        for (int i = 0; i < anzahl; ++i) {
+            const qivtarn::ParamInfo* row = kern->param(i);
+            if (row == nullptr || row->id == nullptr || std::strcmp(row->id, "gain") != 0 || !std::isfinite(werte[i]))
+                continue;
+            const float g = juce::jlimit(row->min, row->max, werte[i] + versatz);
+            if (auto* hp = hostParams[size_t(i)]) hp->setzeWertMelden(g);
+            kern->setzeParam(i, g);
+        }
+    }
+}
+
+// ---- buses ----
+
+bool QivProcessor::isBusesLayoutSupported(const BusesLayout& layout) const
+{
+    if (layout.getMainOutputChannelSet() != juce::AudioChannelSet::stereo()) return false;
+    if (info.midi) {
+        if (info.id == "colvane") {
+            const auto seite = layout.getMainInputChannelSet();
+            return seite.isDisabled() || seite == juce::AudioChannelSet::stereo()
+                || seite == juce::AudioChannelSet::mono();
+        }
+        return layout.getMainInputChannelSet().isDisabled();
+    }
+    return layout.getMainInputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+// ---- editor operations ----
+
+float QivProcessor::rohWert(int i) const
+{
+    if (i < 0) return 0.0f;
+    if (auto* hp = hostParam(i)) return hp->holeWert();
+    if (i < anzahlKern && kern != nullptr)
+        if (const auto* row = kern->param(i)) return row->start;
+    return 0.0f;
+}
+
+void QivProcessor::setzeRohWert(int i, float v, bool geste)
+{
+    auto* hp = hostParam(i);
+    if (hp == nullptr) return;
+    if (!std::isfinite(v)) v = hp->startwert();
+    if (geste) hp->beginChangeGesture();
+    hp->setzeWertMelden(v);
+    if (geste) hp->endChangeGesture();
+}
+
+void QivProcessor::griff(int i, bool an)
+{
+    if (auto* hp = hostParam(i)) {
+        if (an) hp->beginChangeGesture();
+        else hp->endChangeGesture();
+    }
+}
+
+void QivProcessor::setzeFolgeWert(bool an)
+{
+    if (folge == nullptr) return;
+    folge->beginChangeGesture();
+    *folge = an;
+    folge->endChangeGesture();
+}
+
+void QivProcessor::setzeRootWert(int r)
+{
+    if (grund == nullptr) return;
+    grund->beginChangeGesture();
+    *grund = juce::jlimit(0, 11, r);
+    grund->endChangeGesture();
+}
+
+// ---- echo and latency ----
+
+void QivProcessor::echoVomKern(int i, float v)
+{
+    if (i < 0 || i >= anzahlKern || hostParams[size_t(i)] == nullptr) return;
+    if (info.id == "colvane") {
+        // Colvane's fitter needs the host to follow at once, on its own thread.
+        auto* hp = hostParams[size_t(i)];
+        hp->setzeWertMelden(std::isfinite(v) ? v : hp->startwert());
+        return;
+    }
+    echoSlots[size_t(i)].exchange(v);
+    echoUpd->triggerAsyncUpdate();
+}
+
+void QivProcessor::echoAbholen()
+{
+    for (int i = 0; i < anzahlKern; ++i) {
+        const float v = echoSlots[size_t(i)].exchange(std::numeric_limits<float>::quiet_NaN());
+        if (auto* hp = hostParams[size_t(i)]; hp != nullptr && std::isfinite(v))
+            hp->setValueNotifyingHost(hp->normalisiert(hp->snap(v)));
+    }
+}
+
+int QivProcessor::berechneLatenz() const
+{
+    const int k = kernLatenz.load();
+    // The converter's own latency joins here once rate conversion is in place.
+    return k > 0 ? int(std::ceil(double(k) * hostRate / 48000.0)) : 0;
+}
+
+void QivProcessor::latenzAbholen()
+{
+    const int l = berechneLatenz();
+    if (l != getLatencySamples()) setLatencySamples(l);
+    if (latenzGeaendert) latenzGeaendert();
+}
+
+// ---- display ----
+
+void QivProcessor::scopeLesen(float* aus, float* ein, int n) const
+{
+    if (n < 1) return;
+    const int m = juce::jmin(n, kRing);
+    const int start = ((ringIndex - m) % kRing + kRing) % kRing;
+    for (int k = 0; k < m; ++k) {
+        const int j = (start + k) % kRing;
+        if (aus != nullptr) aus[k] = ringAus[size_t(j)];
+        if (ein != nullptr) ein[k] = ringEin[size_t(j)];
+    }
+}
+
+void QivProcessor::notenLesen(uint8_t* ziel) const
+{
+    for (int k = 0; k < 128; ++k) ziel[k] = gehalten[size_t(k)].load(std::memory_order_relaxed);
+}
+
+// ---- state ----
+
+void QivProcessor::getStateInformation(juce::MemoryBlock& ziel)
+{
+    zustand::Block b;
+    b.geraet = info.id;
+    b.programm = aktuellesProgramm.load();
+    for (int i = 0; i < anzahlKern; ++i)
+        if (auto* hp = hostParams[size_t(i)]) b.werte.emplace_back(kern->param(i)->id, hp->holeWert());
+    b.hatFolge = folge != nullptr;
+    if (b.hatFolge) {
+        b.folgeGrund = std::make_pair(folge->get() ? 1 : 0, grund->getIndex());
+        b.bus = bus->getIndex();
+    }
+    b.kernZustand = kern != nullptr ? kern->zustand() : std::string();
+    b.zoom = zoomProzent.load();
+    const auto bytes = zustand::schreibe(b);
+    ziel.replaceAll(bytes.data(), bytes.size());
+}
+
+void QivProcessor::setStateInformation(const void* daten, int groesse)
+{
+    if (groesse <= 0 || kern == nullptr) return;
+    zustand::Block b;
+    if (zustand::lies(daten, size_t(groesse), b) != zustand::Ergebnis::Gelesen) return;
+    if (b.geraet != info.id) return;
+
+    startMarke.store(false);
+    aktuellesProgramm.store(juce::jlimit(0, juce::jmax(kern->anzahlPresets() - 1, 0), int(b.programm)));
+
+    for (const auto& [id, v] : b.werte) {
+        for (int i = 0; i < anzahlKern; ++i) {
+            auto* hp = hostParams[size_t(i)];
+            if (hp == nullptr || hp->getParameterID() != juce::String::fromUTF8(id.c_str())) continue;
+            hp->setzeWertMelden(std::isfinite(v) ? v : hp->startwert());
+            kern->zustandParam(i, v);
+            break;
+        }
+    }
+    if (b.folgeGrund && folge != nullptr) {
+        *folge = b.folgeGrund->first != 0;
+        *grund = juce::jlimit(0, 11, int(b.folgeGrund->second));
+    }
+    if (b.kernZustand) kern->setzeZustand(*b.kernZustand);
+    if (b.bus && bus != nullptr) *bus = juce::jlimit(0, 3, int(*b.bus));
+    if (b.zoom) setzeZoom(*b.zoom);
+}
+
+// ---- block processing ----
+
+void QivProcessor::prepareToPlay(double rate, int maxBlock)
+{
+    hostRate = rate > 0.0 ? rate : 48000.0;
+    groessterBlock = juce::jmax(1, maxBlock);
+    direkt = std::abs(hostRate - 48000.0) < 0.5;
+    if (kern != nullptr) {
+        kern->setzeAbtastrate(hostRate);
+        kern->vorbereiten(kStueck);
+        kern->leeren();
+    }
+    std::fill(letzteGesendet.begin(), letzteGesendet.end(), std::numeric_limits<float>::quiet_NaN());
+    letzterFolgeCode = -2;
+    hostZaehler = 0;
+    for (auto& kanal : oktaveBeiAn) kanal.fill(0);
+    // Converted mode prepares its converters here once they exist.
+    kernLatenz.store(kern != nullptr ? kern->latenzKern() : 0);
+    setLatencySamples(berechneLatenz());
+    vorbereitet = true;
+}
+
+void QivProcessor::reset()
+{
+    if (!vorbereitet || kern == nullptr) return;
+    kern->leeren();
+}
+
+void QivProcessor::processBlock(juce::AudioBuffer<float>& puffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals keineDenormalen;
+    const int n = puffer.getNumSamples();
+    if (!vorbereitet || kern == nullptr || puffer.getNumChannels() < 2) {
+        puffer.clear();
+        midi.clear();
+        return;
+    }
+    // Key planning from the bus goes here (before the parameter transfer).
+    blockLaenge = n;
+    parameterUebergabe(n);
+
+    const int k = kern->latenzKern();
+    if (k != kernLatenz.load()) {
+        kernLatenz.store(k);
+        latUpd->triggerAsyncUpdate();
+    }
+    kern->setzeOffline(isNonRealtime());
+
+    if (kern->erzeugtMidi()) midiGeraet(puffer, midi, n);
+    else if (kern->istInstrument()) instrument(puffer, midi, n);
+    else effekt(puffer, midi, n);
+}
+
+void QivProcessor::parameterUebergabe(int)
+{
+    for (int i = 0; i < anzahlKern; ++i) {
+        auto* hp = hostParams[size_t(i)];
+        if (hp == nullptr) continue;
+        const float v = hp->holeWert();
+        // A NaN last value always differs, so the first block sends everything.
+        if (!(v == letzteGesendet[size_t(i)])) {
+            letzteGesendet[size_t(i)] = v;
+            kern->setzeParam(i, v);
+        }
+    }
+    if (folge != nullptr) {
+        const bool an = folge->get();
+        const int g = grund->getIndex();
+        const int code = g + (an ? 100 : 0);
+        if (code != letzterFolgeCode) {
+            letzterFolgeCode = code;
+            kern->setzeFolge(an, g, 0);
+        }
+    }
+    transportUebergabe();
+}
+
+void QivProcessor::transportUebergabe()
+{
+    auto* kopf = getPlayHead();
+    if (kopf == nullptr) return;
+    const auto pos = kopf->getPosition();
+    if (!pos.hasValue() || !pos->getPpqPosition().hasValue()) return;
+    const double t = pos->getBpm().orFallback(120.0);
+    const double q = *pos->getPpqPosition();
+    const auto sig = pos->getTimeSignature().orFallback(juce::AudioPlayHead::TimeSignature {});
+    const bool laeuft = pos->getIsPlaying();
+    kern->setzeTransport4(laeuft, t, q, double(sig.numerator) * 4.0 / double(juce::jmax(sig.denominator, 1)));
+    if (const auto schleife = pos->getLoopPoints())
+        kern->setzeSchleife(pos->getIsLooping(), schleife->ppqStart, schleife->ppqEnd);
+    else
+        kern->setzeSchleife(false, 0.0, 0.0);
+    tempo.store(t);
+    spielt.store(laeuft);
+    position.store(q);
+}
+
+void QivProcessor::midiGeraet(juce::AudioBuffer<float>& puffer, juce::MidiBuffer& midi, int n)
+{
+    if (kern->verbrauchtMidi()) {
+        for (const auto meta : midi) {
+            if (meta.numBytes < 2) continue;
+            kern->midiEin(hostZaehler + meta.samplePosition, meta.data[0], meta.data[1],
+                          meta.numBytes > 2 ? meta.data[2] : 0);
+        }
+    }
+    puffer.clear();
+    midi.clear();
+    std::fill(midiAus.begin(), midiAus.end(), Kern::MidiOut {});
+    int m = kern->holeMidiBlock(midiAus.data(), kMaxMidiAus, hostZaehler, n, isNonRealtime());
+    m = juce::jlimit(0, kMaxMidiAus, m); // a kernel that claims more never reads past the array
+    for (int k = 0; k < m; ++k) {
+        const auto& e = midiAus[size_t(k)];
+        const int pos = e.versatz < 0 ? 0 : juce::jmin(e.versatz, juce::jmax(n - 1, 0));
+        const uint8_t bytes[3] = { uint8_t(e.status), uint8_t(e.daten1 & 0x7f), uint8_t(e.daten2 & 0x7f) };
+        midi.addEvent(bytes, 3, pos);
+    }
+    hostZaehler += n;
+}
+
+void QivProcessor::midiAnzeige(const juce::MidiBuffer& midi)
+{
+    for (const auto meta : midi) {
+        const auto msg = meta.getMessage();
+        if (info.id == "scrivel" && msg.isControllerOfType(1)) {
+            // Not on the audio thread's fast path: only Scrivel takes this.
+            char text[16];
+            std::snprintf(text, sizeof text, "%.4f", double(msg.getControllerValue()) / 127.0);
+            kern->extra("mod", text);
+        }
+        if (msg.isNoteOn()) gehalten[size_t(msg.getNoteNumber())].store(uint8_t(juce::jmax(1, int(msg.getVelocity()))));
+        else if (msg.isNoteOff()) gehalten[size_t(msg.getNoteNumber())].store(0);
+        else if (msg.isAllNotesOff() || msg.isAllSoundOff())
+            for (auto& g : gehalten) g.store(0);
+    }
+}
+
+void QivProcessor::midiZuEvents(const juce::MidiBuffer& midi)
+{
+    events.clear();
+    for (const auto meta : midi) {
+        if (meta.numBytes < 1) continue;
+        const auto msg = meta.getMessage();
+        Ev e;
+        e.versatz = meta.samplePosition;
+        const int ch = juce::jlimit(1, 16, msg.getChannel()) - 1;
+        if (kern->nimmtRad() && msg.isPitchWheel()) {
+            const int w = msg.getPitchWheelValue();
+            e = { e.versatz, Ev::Rad, w & 127, (w >> 7) & 127, ch, 0, 0.0f };
+        } else if (kern->nimmtRad() && msg.isController() && msg.getControllerNumber() != 120
+                   && msg.getControllerNumber() != 123) {
+            e = { e.versatz, Ev::Regler, msg.getControllerNumber(), msg.getControllerValue(), ch, 0, 0.0f };
+        } else if (msg.isNoteOn()) {
+            const int note = msg.getNoteNumber();
+            const int p = note + 12 * busOktave;
+            if (p < 0 || p > 127) {
+                oktaveBeiAn[size_t(ch)][size_t(note)] = 1;
+                continue;
+            }
+            oktaveBeiAn[size_t(ch)][size_t(note)] = uint8_t(100 + busOktave);
+            e = { e.versatz, Ev::An, p, juce::jmax(1, int(msg.getVelocity())), ch, 0, 0.0f };
+        } else if (msg.isNoteOff()) {
+            const int note = msg.getNoteNumber();
+            const int c = oktaveBeiAn[size_t(ch)][size_t(note)];
+            oktaveBeiAn[size_t(ch)][size_t(note)] = 0;
+            if (c == 1) continue;
+            // The note-off releases the pitch its note-on played, whatever the octave is now.
+            const int p = note + 12 * (c >= 97 ? c - 100 : busOktave);
+            if (p < 0 || p > 127) continue;
+            e = { e.versatz, Ev::Aus, p, 64, ch, 0, 0.0f };
+        } else if (msg.isAllNotesOff() || msg.isAllSoundOff()) {
+            e.art = Ev::AllesAus;
+        } else {
+            continue;
+        }
+        if (e.art >= 0 && int(events.size()) < kMaxEvents) events.push_back(e);
+    }
+}
+
+void QivProcessor::sendeEvent(const Ev& e)
+{
+    switch (e.art) {
+    case Ev::AllesAus: kern->leeren(); break;
+    case Ev::Bend: kern->bendLaufend(e.hoehe, e.wert); break;
+    case Ev::Druck: kern->druckLaufend(e.hoehe, float(e.staerke) / 127.0f); break;
+    case Ev::Aus:
+    case Ev::An:
+    case Ev::Rad:
+    case Ev::Regler: {
+        qivtarn::Note note;
+        note.zeit = hostZaehler + e.versatz;
+        note.art = uint8_t(e.art);
+        note.hoehe = uint8_t(e.hoehe);
+        note.staerke = uint8_t(e.staerke);
+        note.kanal = uint8_t(e.kanal);
+        note.wert = e.wert;
+        kern->note(note);
+        break;
+    }
+    default: break; // key changes arrive with bus following
+    }
+}
+
+void QivProcessor::rechneStuecke(float* l, float* r, int von, int bis)
+{
+    for (int a = von; a < bis; a += kStueck) {
+        const int m = juce::jmin(kStueck, bis - a);
+        kern->rechne(l + a, r + a, m);
+    }
+}
+
+void QivProcessor::rechneInstrumentDirekt(float* l, float* r, int n)
+{
+    int bisher = 0;
+    for (const auto& e : events) {
+        if (e.versatz >= bisher) {
+            const int ende = juce::jmin(n, e.versatz);
+            rechneStuecke(l, r, bisher, ende);
+            bisher = ende;
+        }
+        sendeEvent(e);
+    }
+    rechneStuecke(l, r, bisher, n);
+    nichtEndlicheNullen(l, n);
+    nichtEndlicheNullen(r, n);
+}
+
+void QivProcessor::rechneEffektDirekt(float* l, float* r, int n)
+{
+    // Key events split the block here once bus following is in place.
+    rechneStuecke(l, r, 0, n);
+    nichtEndlicheNullen(l, n);
+    nichtEndlicheNullen(r, n);
+}
+
+void QivProcessor::instrument(juce::AudioBuffer<float>& puffer, juce::MidiBuffer& midi, int n)
+{
+    if (info.id == "colvane" && kern->brauchtEingang()) {
+        auto seite = getBusBuffer(puffer, true, 0);
+        if (seite.getNumChannels() > 0 && seite.getNumSamples() >= n)
+            kern->eingang(seite.getReadPointer(0), seite.getReadPointer(seite.getNumChannels() > 1 ? 1 : 0), n);
+    }
+    puffer.clear();
+    midiAnzeige(midi);
+    midiZuEvents(midi);
+    // Rendering at a host rate other than 48000 Hz goes through the converters here.
+    rechneInstrumentDirekt(puffer.getWritePointer(0), puffer.getWritePointer(1), n);
+    gemeinsamesEnde(puffer, midi, n);
+}
+
+void QivProcessor::effekt(juce::AudioBuffer<float>& puffer, juce::MidiBuffer& midi, int n)
+{
+    const float* l = puffer.getReadPointer(0);
+    const float* r = puffer.getReadPointer(1);
+    for (int k = 0; k < n; ++k) ringEin[size_t((ringIndex + k) % kRing)] = 0.5f * (l[k] + r[k]);
+    midiAnzeige(midi);
+    if (n == 0) return;
+    // Processing at a host rate other than 48000 Hz goes through the converters here.
+    rechneEffektDirekt(puffer.getWritePointer(0), puffer.getWritePointer(1), n);
+    gemeinsamesEnde(puffer, midi, n);
+}
+
+void QivProcessor::gemeinsamesEnde(juce::AudioBuffer<float>& puffer, juce::MidiBuffer& midi, int n)
+{
+    hostZaehler += n;
+    midi.clear();
+    const float* l = puffer.getReadPointer(0);
+    const float* r = puffer.getReadPointer(1);
+    float spitze = 0.0f;
+    for (int k = 0; k < n; ++k) {
+        spitze = juce::jmax(spitze, std::abs(l[k]), std::abs(r[k]));
+        ringAus[size_t((ringIndex + k) % kRing)] = 0.5f * (l[k] + r[k]);
+    }
+    ringIndex = (ringIndex + n) % kRing;
+    const float alt = ausgangsPegel.load(std::memory_order_relaxed);
+    ausgangsPegel.store(juce::jmax(alt * std::pow(0.9995f, float(n) / 16.0f), spitze), std::memory_order_relaxed);
+}
+
+} // namespace qivvst

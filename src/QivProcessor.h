@@ -1,0 +1,171 @@
+// The audio processor of every kernel-based device: host parameters from the
+// kernel's rows, programs from its presets, buses by the MIDI flag, the state
+// block, and the block processing that feeds the kernel at 48000 Hz.
+#pragma once
+
+#include "Kern.h"
+#include "QivFloat.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qivvst {
+
+// What a device-table row hands to the device processor.
+struct GeraetInfo {
+    std::function<std::unique_ptr<Kern>()> fabrik;
+    std::string id;
+    std::string name;
+    bool midi = false; // MIDI devices and instruments: MIDI in, stereo out only
+};
+
+class QivProcessor : public juce::AudioProcessor {
+public:
+    explicit QivProcessor(const GeraetInfo& info);
+    ~QivProcessor() override;
+
+    // One event of a block.
+    struct Ev {
+        enum : int32_t { Aus = 0, An = 1, AllesAus = 2, Tonart = 3, Rad = 4, Regler = 5, Bend = 6, Druck = 7 };
+        int32_t versatz = 0;
+        int32_t art = -1;
+        int32_t hoehe = 0;
+        int32_t staerke = 0;
+        int32_t kanal = 0;
+        int64_t zeit48 = 0;
+        float wert = 0.0f;
+    };
+
+    static constexpr int kStueck = 1024;      // largest kernel call
+    static constexpr int kRing = 2048;        // scope ring length
+    static constexpr int kMaxEvents = 4096;
+    static constexpr int kMaxMidiAus = 256;
+
+    // juce::AudioProcessor
+    const juce::String getName() const override;
+    bool acceptsMidi() const override { return info.midi; }
+    bool producesMidi() const override { return kern != nullptr && kern->erzeugtMidi(); }
+    bool isMidiEffect() const override { return false; }
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+    double getTailLengthSeconds() const override { return schwanzSekunden; }
+    void releaseResources() override {}
+    int getNumPrograms() override;
+    int getCurrentProgram() override { return aktuellesProgramm.load(); }
+    void setCurrentProgram(int p) override;
+    const juce::String getProgramName(int i) override;
+    void changeProgramName(int, const juce::String&) override {}
+    bool isBusesLayoutSupported(const BusesLayout& layout) const override;
+    void prepareToPlay(double rate, int maxBlock) override;
+    void reset() override;
+    void processBlock(juce::AudioBuffer<float>& puffer, juce::MidiBuffer& midi) override;
+    void getStateInformation(juce::MemoryBlock& ziel) override;
+    void setStateInformation(const void* daten, int groesse) override;
+
+    // Editor and host operations (message thread).
+    float rohWert(int i) const;
+    void setzeRohWert(int i, float v, bool geste);
+    void griff(int i, bool an);
+    void setzeFolgeWert(bool an);
+    void setzeRootWert(int r);
+
+    const GeraetInfo& geraet() const { return info; }
+    Kern* holeKern() const { return kern.get(); }
+    QivFloat* hostParam(int i) const { return i >= 0 && i < int(hostParams.size()) ? hostParams[size_t(i)] : nullptr; }
+    juce::AudioParameterBool* folgeParam() const { return folge; }
+    juce::AudioParameterChoice* grundParam() const { return grund; }
+    juce::AudioParameterChoice* busParam() const { return bus; }
+
+    int zoom() const { return zoomProzent.load(); }
+    void setzeZoom(int z) { zoomProzent.store(juce::jlimit(50, 200, z)); }
+    bool startFlag() const { return startMarke.load(); }
+    void loescheStartFlag() { startMarke.store(false); }
+
+    // Display values, written by the audio thread.
+    float pegel() const { return ausgangsPegel.load(std::memory_order_relaxed); }
+    bool hostSpielt() const { return spielt.load(); }
+    double hostTempo() const { return tempo.load(); }
+    double hostPosition() const { return position.load(); }
+    void scopeLesen(float* aus, float* ein, int n) const;
+    void notenLesen(uint8_t* ziel) const;
+    bool istDirekt() const { return direkt; }
+
+    // Installed by the host: called after the reported latency changed.
+    std::function<void()> latenzGeaendert;
+    // Written by the host before each block.
+    bool upstreamMpe = false;
+    bool upstreamSequenzer = false;
+
+private:
+    class EchoUpd;
+    class LatUpd;
+
+    static BusesProperties busseFuer(const GeraetInfo& info);
+
+    void parameterUebergabe(int n);
+    void transportUebergabe();
+    void midiGeraet(juce::AudioBuffer<float>& puffer, juce::MidiBuffer& midi, int n);
+    void instrument(juce::AudioBuffer<float>& puffer, juce::MidiBuffer& midi, int n);
+    void effekt(juce::AudioBuffer<float>& puffer, juce::MidiBuffer& midi, int n);
+    void midiAnzeige(const juce::MidiBuffer& midi);
+    void midiZuEvents(const juce::MidiBuffer& midi);
+    void rechneInstrumentDirekt(float* l, float* r, int n);
+    void rechneEffektDirekt(float* l, float* r, int n);
+    void rechneStuecke(float* l, float* r, int von, int bis);
+    void sendeEvent(const Ev& e);
+    void gemeinsamesEnde(juce::AudioBuffer<float>& puffer, juce::MidiBuffer& midi, int n);
+    void echoVomKern(int i, float v);
+    void echoAbholen();
+    void latenzAbholen();
+    int berechneLatenz() const;
+
+    GeraetInfo info;
+    std::unique_ptr<Kern> kern;
+    int anzahlKern = 0;
+    std::vector<QivFloat*> hostParams;
+    juce::AudioParameterBool* folge = nullptr;
+    juce::AudioParameterChoice* grund = nullptr;
+    juce::AudioParameterChoice* bus = nullptr;
+
+    std::vector<float> letzteGesendet;
+    std::unique_ptr<std::atomic<float>[]> echoSlots;
+    int blockLaenge = 0;
+    std::atomic<int> kernLatenz { 0 };
+    int letzterFolgeCode = -2;
+    std::unique_ptr<EchoUpd> echoUpd;
+    std::unique_ptr<LatUpd> latUpd;
+
+    // MIDI bookkeeping: octave shift used at each note-on (0 none, 1 dropped,
+    // 100 + shift), the held notes for the display, the block's events.
+    std::array<std::array<uint8_t, 128>, 16> oktaveBeiAn {};
+    std::array<std::atomic<uint8_t>, 128> gehalten {};
+    std::vector<Ev> events;
+    int busOktave = 0;
+    std::vector<Kern::MidiOut> midiAus;
+
+    std::atomic<float> ausgangsPegel { 0.0f };
+    std::atomic<bool> spielt { false };
+    std::atomic<double> tempo { 120.0 };
+    std::atomic<double> position { 0.0 };
+    std::atomic<int> aktuellesProgramm { 0 };
+    std::atomic<int> zoomProzent { 100 };
+    std::atomic<bool> startMarke { true };
+
+    std::vector<float> ringAus, ringEin;
+    int ringIndex = 0;
+
+    double hostRate = 48000.0;
+    int groessterBlock = 512;
+    bool direkt = true;
+    bool vorbereitet = false;
+    double schwanzSekunden = 8.0;
+    int64_t hostZaehler = 0;
+};
+
+} // namespace qivvst
