@@ -1,0 +1,155 @@
+// Routing of one host block through the chain, by device kind.
+#include "PanthalProcessor.h"
+
+#include <algorithm>
+
+namespace qivvst {
+
+namespace {
+
+void notenAus(juce::MidiBuffer& ziel)
+{
+    for (int kanal = 1; kanal <= 16; ++kanal)
+        for (int note = 0; note < 128; ++note) ziel.addEvent(juce::MidiMessage::noteOff(kanal, note, (juce::uint8)0), 0);
+}
+
+} // namespace
+
+void PanthalProcessor::gehalteneNotenVerfolgen(juce::MidiBuffer& kette, bool panik)
+{
+    if (panik) {
+        // Instruments after a MIDI device that switched release what the chain held.
+        panikMidi.clear();
+        for (int bit = 0; bit < 2048; ++bit)
+            if (gehalteneNoten[(size_t)bit])
+                panikMidi.addEvent(juce::MidiMessage::noteOff(bit / 128 + 1, bit % 128, (juce::uint8)0), 0);
+        panikMidi.addEvents(kette, 0, -1, 0);
+        kette.swapWith(panikMidi);
+        std::fill(gehalteneNoten.begin(), gehalteneNoten.end(), false);
+    }
+    for (const auto meta : kette) {
+        const auto msg = meta.getMessage();
+        if (msg.isNoteOn()) gehalteneNoten[(size_t)((msg.getChannel() - 1) * 128 + msg.getNoteNumber())] = true;
+        else if (msg.isNoteOff()) gehalteneNoten[(size_t)((msg.getChannel() - 1) * 128 + msg.getNoteNumber())] = false;
+        else if (msg.isAllNotesOff() || msg.isAllSoundOff()) std::fill(gehalteneNoten.begin(), gehalteneNoten.end(), false);
+    }
+}
+
+void PanthalProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& kette)
+{
+    juce::ScopedNoDenormals ohneDenormale;
+    const int n = audio.getNumSamples();
+    if (midi) audio.clear();
+
+    std::unique_lock<std::recursive_mutex> l(sperre, std::try_to_lock);
+    if (!l.owns_lock() || !vorbereitet || audio.getNumChannels() < 2 || n > blockGroesse) return;
+
+    juce::AudioBuffer<float> lauf(audio.getArrayOfWritePointers(), 2, n);
+    juce::AudioBuffer<float> still(stillPuffer.getArrayOfWritePointers(), 2, n);
+    juce::AudioBuffer<float> kopie(kopiePuffer.getArrayOfWritePointers(), 2, n);
+    bool gehaltenErledigt = false, panik = false, midiGelaufen = false;
+    midiSammler.clear();
+
+    const float schritt = (float)(1.0 / std::max(0.007 * abtastrate, 8.0));
+    const int tail = (int)(6.0 * abtastrate);
+    const bool offline = isNonRealtime();
+    auto* kopf = getPlayHead();
+    const int anzahlModule = (int)module.size();
+
+    for (int i = 0; i < anzahlModule; ++i) {
+        Modul& m = *module[(size_t)i];
+        auto& p = *m.proc;
+        const ModulArt art = m.art();
+        // The chain context for the generic device processor is written here
+        // once that processor exists.
+        if (art != ModulArt::midi && !gehaltenErledigt) {
+            gehalteneNotenVerfolgen(kette, panik);
+            gehaltenErledigt = true;
+        }
+
+        const bool istAus = m.aus.load();
+        bool rampe = false;
+        if (art == ModulArt::midi) {
+            if (istAus) {
+                if (m.verstaerkung > 0.0f) {
+                    m.verstaerkung = 0.0f;
+                    panik = true;
+                }
+                continue;
+            }
+            if (m.verstaerkung < 1.0f) {
+                m.verstaerkung = 1.0f;
+                panik = true;
+            }
+        } else if (!istAus) {
+            rampe = m.verstaerkung < 1.0f;
+        } else if (m.verstaerkung > 0.0f) {
+            rampe = true;
+        } else {
+            if (m.nachlauf > 0) {
+                still.clear();
+                hilfsMidi.clear();
+                p.setPlayHead(kopf);
+                if (p.isNonRealtime() != offline) p.setNonRealtime(offline);
+                p.processBlock(still, hilfsMidi);
+                m.nachlauf -= n;
+            }
+            continue;
+        }
+
+        if (rampe) {
+            const float ziel = istAus ? 0.0f : 1.0f;
+            float g = m.verstaerkung;
+            for (int k = 0; k < n; ++k) {
+                g = ziel > g ? std::min(g + schritt, ziel) : std::max(g - schritt, ziel);
+                rampenPuffer[(size_t)k] = g;
+            }
+            m.verstaerkung = g;
+            if (istAus && g <= 0.0f) m.nachlauf = tail;
+        }
+
+        p.setPlayHead(kopf);
+        if (p.isNonRealtime() != offline) p.setNonRealtime(offline);
+
+        if (art == ModulArt::midi) {
+            hilfsMidi.clear();
+            hilfsMidi.addEvents(kette, 0, n, 0);
+            still.clear();
+            p.processBlock(still, kette);
+            // Devices that consume their input are recognised with the device processor.
+            kette.addEvents(hilfsMidi, 0, n, 0);
+            midiGelaufen = true;
+        } else if (art == ModulArt::instrument) {
+            for (int c = 0; c < 2; ++c) kopie.copyFrom(c, 0, lauf, c, 0, n);
+            lauf.clear();
+            hilfsMidi.clear();
+            if (istAus) notenAus(hilfsMidi);
+            else hilfsMidi.addEvents(kette, 0, n, 0);
+            p.processBlock(lauf, hilfsMidi);
+            if (rampe)
+                for (int c = 0; c < 2; ++c) juce::FloatVectorOperations::multiply(lauf.getWritePointer(c), rampenPuffer.data(), n);
+            for (int c = 0; c < 2; ++c) lauf.addFrom(c, 0, kopie, c, 0, n);
+        } else if (art == ModulArt::effekt) {
+            hilfsMidi.clear();
+            if (!rampe) {
+                p.processBlock(lauf, hilfsMidi);
+            } else {
+                for (int c = 0; c < 2; ++c) kopie.copyFrom(c, 0, lauf, c, 0, n);
+                p.processBlock(lauf, hilfsMidi);
+                for (int c = 0; c < 2; ++c) {
+                    auto* w = lauf.getWritePointer(c);
+                    const auto* d = kopie.getReadPointer(c);
+                    for (int k = 0; k < n; ++k) w[k] = (w[k] - d[k]) * rampenPuffer[(size_t)k] + d[k];
+                }
+            }
+        }
+    }
+    if (!gehaltenErledigt) gehalteneNotenVerfolgen(kette, panik);
+
+    if (midi && !midiGelaufen) {
+        kette.clear();
+        kette.addEvents(midiSammler, 0, n, 0);
+    }
+}
+
+} // namespace qivvst

@@ -1,0 +1,613 @@
+#include "PanthalProcessor.h"
+
+#include "PanthalZustand.h"
+
+#include <algorithm>
+
+namespace qivvst {
+
+namespace {
+
+// Process-wide: a device keeps its uid across host instances and it is never reused.
+std::atomic<int> uidZaehler { 1 };
+
+int ordnungsWert(ModulArt a)
+{
+    switch (a) {
+    case ModulArt::midi: return 0;
+    case ModulArt::instrument: return 1;
+    default: return 2;
+    }
+}
+
+int inversionen(const std::vector<int>& w)
+{
+    int n = 0;
+    for (size_t i = 0; i < w.size(); ++i)
+        for (size_t j = i + 1; j < w.size(); ++j)
+            if (w[i] > w[j]) ++n;
+    return n;
+}
+
+} // namespace
+
+juce::AudioProcessor::BusesProperties PanthalProcessor::busse(bool midi)
+{
+    if (midi) return BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true);
+    return BusesProperties()
+        .withInput("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+// ---- Modul ---------------------------------------------------------------
+
+PanthalProcessor::Modul::~Modul()
+{
+    loesen();
+    abbildung.clear();
+    namen.clear();
+    proc.reset();
+}
+
+void PanthalProcessor::Modul::loesen()
+{
+    for (auto& l : lauscher)
+        if (l->parameter != nullptr) l->parameter->removeListener(l.get());
+    lauscher.clear();
+}
+
+void PanthalProcessor::Modul::abbildungBauen()
+{
+    abbildung.assign(kSlotsJeBlock, nullptr);
+    namen.assign(kSlotsJeBlock, juce::String());
+    if (proc == nullptr) return;
+    // Surlow proxies 48 chosen parameters by id; that mapping arrives with the device.
+    const auto& p = proc->getParameters();
+    const int n = std::min(kSlotsJeBlock, p.size());
+    for (int i = 0; i < n; ++i) abbildung[(size_t)i] = p[i];
+}
+
+void PanthalProcessor::Modul::haenge(PanthalProcessor& host)
+{
+    abbildungBauen();
+    for (int i = 0; i < kSlotsJeBlock; ++i) {
+        auto* par = abbildung[(size_t)i];
+        if (par == nullptr) continue;
+        auto l = std::make_unique<L>();
+        l->host = &host;
+        l->modul = this;
+        l->extra = i > 31;
+        l->slot = i < 32 ? i : i - 32;
+        l->parameter = par;
+        par->addListener(l.get());
+        lauscher.push_back(std::move(l));
+    }
+}
+
+int PanthalProcessor::Modul::L::hostIndex() const
+{
+    const int b = modul->block.load();
+    if (b < 0 || b > 7) return -1;
+    return extra ? 256 + b * 16 + slot : b * 32 + slot;
+}
+
+void PanthalProcessor::Modul::L::parameterValueChanged(int, float neu)
+{
+    if (parameter == slotSetztGerade) return;
+    if (auto* sp = host->slotParam(hostIndex())) {
+        sp->merke(neu);
+        sp->sendValueChangedMessageToListeners(neu);
+    }
+}
+
+void PanthalProcessor::Modul::L::parameterGestureChanged(int, bool beginnt)
+{
+    if (auto* sp = host->slotParam(hostIndex())) {
+        if (beginnt) sp->beginChangeGesture();
+        else sp->endChangeGesture();
+    }
+}
+
+// ---- construction --------------------------------------------------------
+
+PanthalProcessor::PanthalProcessor(bool m, ModulTafel t)
+    : juce::AudioProcessor(busse(m)), midi(m), geraeteTafel(t),
+      schlagHub(std::make_shared<SchlagHub>()), raskelHub(std::make_shared<RaskelHub>()),
+      lebt(std::make_shared<std::atomic<bool>>(true))
+{
+    slots.reserve(kAnzahlSlots);
+    for (int b = 0; b < 8; ++b)
+        for (int s = 0; s < 32; ++s) {
+            auto p = std::make_unique<SlotParam>(*this, b, s);
+            slots.push_back(p.get());
+            addParameter(p.release());
+        }
+    for (int b = 0; b < 8; ++b)
+        for (int e = 0; e < 16; ++e) {
+            auto p = std::make_unique<SlotParam>(*this, b, 32 + e);
+            slots.push_back(p.get());
+            addParameter(p.release());
+        }
+}
+
+PanthalProcessor::~PanthalProcessor()
+{
+    lebt->store(false);
+    vorAbbau = nullptr;
+    beiAenderung = nullptr;
+    std::vector<std::unique_ptr<Modul>> alt;
+    {
+        std::lock_guard<std::recursive_mutex> l(sperre);
+        alt.swap(module);
+    }
+    while (!alt.empty()) alt.pop_back();
+}
+
+const juce::String PanthalProcessor::getName() const
+{
+    return midi ? "tarn512" : "tarn512 FX";
+}
+
+juce::AudioProcessorEditor* PanthalProcessor::createEditor()
+{
+    // Stands in until the native host editor exists.
+    return new juce::GenericAudioProcessorEditor(*this);
+}
+
+bool PanthalProcessor::isBusesLayoutSupported(const BusesLayout& layout) const
+{
+    if (layout.getMainOutputChannelSet() != juce::AudioChannelSet::stereo()) return false;
+    if (midi) return layout.getMainInputChannelSet().size() == 0;
+    return layout.getMainInputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+// ---- preparation ---------------------------------------------------------
+
+void PanthalProcessor::vorbereiten(Modul& m)
+{
+    auto& p = *m.proc;
+    p.setPlayConfigDetails(m.art() == ModulArt::effekt ? 2 : 0, 2, abtastrate, blockGroesse);
+    p.setNonRealtime(isNonRealtime());
+    p.prepareToPlay(abtastrate, blockGroesse);
+    m.latenz = p.getLatencySamples();
+}
+
+void PanthalProcessor::prepareToPlay(double rate, int block)
+{
+    std::lock_guard<std::recursive_mutex> l(sperre);
+    abtastrate = rate;
+    blockGroesse = std::max(block, 1);
+    kopiePuffer.setSize(2, blockGroesse);
+    kopiePuffer.clear();
+    stillPuffer.setSize(2, blockGroesse);
+    stillPuffer.clear();
+    hilfsMidi.ensureSize(65536);
+    panikMidi.ensureSize(65536);
+    midiSammler.ensureSize(4096);
+    rampenPuffer.assign((size_t)blockGroesse, 1.0f);
+    for (auto& m : module) vorbereiten(*m);
+    latenzNeu();
+    vorbereitet = true;
+}
+
+void PanthalProcessor::latenzNeu()
+{
+    int summe = 0;
+    for (auto& m : module) summe += m->latenz;
+    setLatencySamples(summe);
+}
+
+// ---- chain operations ----------------------------------------------------
+
+void PanthalProcessor::geraetAnbinden(Modul&)
+{
+    // Callbacks into the generic device processor (modulation and chain
+    // text for the modulating devices, latency for every kernel device)
+    // are installed here once that processor exists.
+}
+
+void PanthalProcessor::nummerieren()
+{
+    for (size_t i = 0; i < module.size(); ++i) module[i]->position.store((int)i);
+}
+
+void PanthalProcessor::aenderungMelden(bool parameterInfo)
+{
+    if (parameterInfo) updateHostDisplay(ChangeDetails().withParameterInfoChanged(true));
+    if (beiAenderung) beiAenderung();
+}
+
+bool PanthalProcessor::fuegeEin(const std::string& id, int pos)
+{
+    const ModulDef* def = modulDefIn(geraeteTafel, id);
+    if (def == nullptr || !def->fabrik) return false;
+    {
+        std::lock_guard<std::recursive_mutex> l(sperre);
+        if ((int)module.size() >= kMaxModule) return false;
+    }
+
+    auto m = std::make_unique<Modul>();
+    m->def = def;
+    m->verstaerkung = 1.0f;
+    try {
+        HubVeroeffentlichung hubs(schlagHub, raskelHub);
+        m->proc = def->fabrik();
+    } catch (...) {
+        return false;
+    }
+    if (m->proc == nullptr) return false;
+    m->uid = uidZaehler.fetch_add(1);
+    geraetAnbinden(*m);
+    m->haenge(*this);
+
+    int neuePosition = 0;
+    {
+        std::unique_lock<std::recursive_mutex> l(sperre);
+        // Checked again under the same hold as the insertion: another thread
+        // may have filled the chain while the factory ran.
+        if ((int)module.size() >= kMaxModule) {
+            l.unlock();
+            abbauen(std::move(m));
+            return false;
+        }
+        if (vorbereitet) vorbereiten(*m);
+        const int n = (int)module.size();
+        neuePosition = (pos >= 0 && pos < n) ? pos : n;
+        bool belegt[8] = {};
+        for (auto& e : module) {
+            const int b = e->block.load();
+            if (b >= 0 && b < 8) belegt[b] = true;
+        }
+        int frei = 7;
+        for (int b = 0; b < 7; ++b)
+            if (!belegt[b]) {
+                frei = b;
+                break;
+            }
+        m->block.store(frei);
+        module.insert(module.begin() + neuePosition, std::move(m));
+        nummerieren();
+        latenzNeu();
+    }
+    aktiv.store(neuePosition);
+    aenderungMelden(true);
+    return true;
+}
+
+bool PanthalProcessor::fuegeEinGeordnet(const std::string& id, int pos)
+{
+    const ModulDef* def = modulDefIn(geraeteTafel, id);
+    if (def == nullptr) return false;
+    int ziel = 0;
+    {
+        std::lock_guard<std::recursive_mutex> l(sperre);
+        const int n = (int)module.size();
+        const int neu = ordnungsWert(def->art);
+        int d = 0;
+        for (int i = 0; i < n; ++i)
+            if (ordnungsWert(module[(size_t)i]->art()) < neu) d = i + 1;
+        int b = n;
+        for (int i = 0; i < n; ++i)
+            if (ordnungsWert(module[(size_t)i]->art()) > neu) {
+                b = i;
+                break;
+            }
+        if (d <= b) {
+            if (pos < 0) pos = b;
+            ziel = pos < d ? d : (pos > b ? b : pos);
+        } else {
+            ziel = (pos >= 0 && pos < n) ? pos : n;
+        }
+    }
+    return fuegeEin(id, ziel);
+}
+
+void PanthalProcessor::entferne(int index)
+{
+    std::unique_ptr<Modul> m;
+    int n = 0;
+    {
+        std::lock_guard<std::recursive_mutex> l(sperre);
+        if (index < 0 || index >= (int)module.size()) return;
+        m = std::move(module[(size_t)index]);
+        module.erase(module.begin() + index);
+        nummerieren();
+        latenzNeu();
+        n = (int)module.size();
+    }
+    abbauen(std::move(m));
+    const int a = aktiv.load();
+    aktiv.store(a < 0 ? 0 : std::min(a, std::max(n - 1, 0)));
+    aenderungMelden(true);
+}
+
+bool PanthalProcessor::verschiebeErlaubt(int von, int nach) const
+{
+    std::lock_guard<std::recursive_mutex> l(sperre);
+    const int n = (int)module.size();
+    if (von < 0 || nach < 0 || von == nach || von >= n || nach >= n) return false;
+    std::vector<int> w;
+    for (auto& m : module) w.push_back(ordnungsWert(m->art()));
+    const int vorher = inversionen(w);
+    const int x = w[(size_t)von];
+    w.erase(w.begin() + von);
+    w.insert(w.begin() + nach, x);
+    return inversionen(w) <= vorher;
+}
+
+void PanthalProcessor::verschiebe(int von, int nach)
+{
+    {
+        std::lock_guard<std::recursive_mutex> l(sperre);
+        const int n = (int)module.size();
+        if (von < 0 || nach < 0 || von == nach || von >= n || nach >= n) return;
+        auto m = std::move(module[(size_t)von]);
+        module.erase(module.begin() + von);
+        module.insert(module.begin() + nach, std::move(m));
+        nummerieren();
+    }
+    aktiv.store(nach);
+    aenderungMelden(true);
+}
+
+bool PanthalProcessor::verschiebeGeprueft(int von, int nach)
+{
+    std::lock_guard<std::recursive_mutex> l(sperre);
+    if (!verschiebeErlaubt(von, nach)) return false;
+    verschiebe(von, nach);
+    return true;
+}
+
+void PanthalProcessor::setzeAus(int index, bool a)
+{
+    {
+        std::lock_guard<std::recursive_mutex> l(sperre);
+        if (index < 0 || index >= (int)module.size()) return;
+        module[(size_t)index]->aus.store(a);
+    }
+    if (beiAenderung) beiAenderung();
+    updateHostDisplay(ChangeDetails().withNonParameterStateChanged(true));
+}
+
+void PanthalProcessor::abbauen(std::unique_ptr<Modul> m)
+{
+    if (m == nullptr) return;
+    // Out of the chain now: its device must not reach the host any more,
+    // even while its destruction is still pending.
+    m->loesen();
+    auto lebtKopie = lebt;
+    std::shared_ptr<Modul> geteilt(std::move(m));
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm == nullptr || mm->isThisTheMessageThread()) {
+        if (lebtKopie->load() && vorAbbau) vorAbbau();
+        geteilt.reset();
+        return;
+    }
+    auto* host = this;
+    juce::MessageManager::callAsync([host, lebtKopie, geteilt]() mutable {
+        if (lebtKopie->load() && host->vorAbbau) host->vorAbbau();
+        geteilt.reset();
+    });
+}
+
+// ---- queries -------------------------------------------------------------
+
+int PanthalProcessor::anzahl() const
+{
+    std::lock_guard<std::recursive_mutex> l(sperre);
+    return (int)module.size();
+}
+
+std::string PanthalProcessor::idVon(int i) const
+{
+    std::lock_guard<std::recursive_mutex> l(sperre);
+    return (i >= 0 && i < (int)module.size()) ? module[(size_t)i]->def->id : std::string();
+}
+
+juce::AudioProcessor* PanthalProcessor::proc(int i) const
+{
+    std::lock_guard<std::recursive_mutex> l(sperre);
+    return (i >= 0 && i < (int)module.size()) ? module[(size_t)i]->proc.get() : nullptr;
+}
+
+bool PanthalProcessor::aus(int i) const
+{
+    std::lock_guard<std::recursive_mutex> l(sperre);
+    return (i >= 0 && i < (int)module.size()) && module[(size_t)i]->aus.load();
+}
+
+int PanthalProcessor::blockVon(int i) const
+{
+    std::lock_guard<std::recursive_mutex> l(sperre);
+    return (i >= 0 && i < (int)module.size()) ? module[(size_t)i]->block.load() : -1;
+}
+
+int PanthalProcessor::uidVon(int i) const
+{
+    std::lock_guard<std::recursive_mutex> l(sperre);
+    return (i >= 0 && i < (int)module.size()) ? module[(size_t)i]->uid : -1;
+}
+
+bool PanthalProcessor::hatMidiAusgang() const
+{
+    std::lock_guard<std::recursive_mutex> l(sperre);
+    if (!midi) return false;
+    // Kernel devices that report accompaniment MIDI join here with the device processor.
+    for (auto& m : module)
+        if (!m->aus.load() && m->art() == ModulArt::midi) return true;
+    return false;
+}
+
+PanthalProcessor::Modul* PanthalProcessor::modulBlock(int b) const
+{
+    for (auto& m : module)
+        if (m->block.load() == b) return m.get();
+    return nullptr;
+}
+
+void PanthalProcessor::namenAktualisieren()
+{
+    updateHostDisplay(ChangeDetails().withParameterInfoChanged(true));
+}
+
+// ---- host parameters -----------------------------------------------------
+
+SlotParam* PanthalProcessor::slotParam(int i) const
+{
+    return (i >= 0 && i < (int)slots.size()) ? slots[(size_t)i] : nullptr;
+}
+
+juce::String PanthalProcessor::slotName(int block, int slot) const
+{
+    std::lock_guard<std::recursive_mutex> l(sperre);
+    if (auto* m = modulBlock(block))
+        if (slot >= 0 && slot < kSlotsJeBlock && m->abbildung[(size_t)slot] != nullptr) {
+            const auto& eigen = m->namen[(size_t)slot];
+            const auto label = eigen.isNotEmpty() ? eigen : m->abbildung[(size_t)slot]->getName(40);
+            return "M" + juce::String(block + 1) + " " + juce::String::fromUTF8(m->def->name.c_str()) + " " + label;
+        }
+    return "M" + juce::String(block + 1) + " Slot " + juce::String(slot + 1);
+}
+
+float PanthalProcessor::slotWert(int block, int slot) const
+{
+    std::lock_guard<std::recursive_mutex> l(sperre);
+    if (auto* m = modulBlock(block))
+        if (slot >= 0 && slot < kSlotsJeBlock && m->abbildung[(size_t)slot] != nullptr)
+            return m->abbildung[(size_t)slot]->getValue();
+    return 0.0f;
+}
+
+float PanthalProcessor::slotWertOhneWarten(const SlotParam& p) const
+{
+    std::unique_lock<std::recursive_mutex> l(sperre, std::try_to_lock);
+    if (!l.owns_lock()) return p.gemerkt();
+    float w = 0.0f;
+    if (auto* m = modulBlock(p.block))
+        if (p.slot >= 0 && p.slot < kSlotsJeBlock && m->abbildung[(size_t)p.slot] != nullptr)
+            w = m->abbildung[(size_t)p.slot]->getValue();
+    const_cast<SlotParam&>(p).merke(w);
+    return w;
+}
+
+void PanthalProcessor::slotSetzen(int block, int slot, float wert)
+{
+    std::unique_lock<std::recursive_mutex> l(sperre, std::try_to_lock);
+    if (!l.owns_lock()) return;
+    auto* m = modulBlock(block);
+    if (m == nullptr || slot < 0 || slot >= kSlotsJeBlock) return;
+    auto* par = m->abbildung[(size_t)slot];
+    if (par == nullptr) return;
+    if (std::abs(par->getValue() - wert) <= 0.0000001f) return;
+    if (m->def->id == "surlow") {
+        slotSetztGerade = par;
+        par->setValueNotifyingHost(wert);
+        slotSetztGerade = nullptr;
+    } else {
+        par->setValue(wert);
+    }
+    const int hi = slot < 32 ? block * 32 + slot : 256 + block * 16 + (slot - 32);
+    if (auto* sp = slotParam(hi)) sp->merke(par->getValue());
+}
+
+juce::String PanthalProcessor::slotText(int block, int slot, float wert) const
+{
+    std::lock_guard<std::recursive_mutex> l(sperre);
+    if (auto* m = modulBlock(block))
+        if (slot >= 0 && slot < kSlotsJeBlock && m->abbildung[(size_t)slot] != nullptr)
+            return m->abbildung[(size_t)slot]->getText(wert, 32);
+    return juce::String(wert, 3);
+}
+
+// ---- state ---------------------------------------------------------------
+
+void PanthalProcessor::getStateInformation(juce::MemoryBlock& ziel)
+{
+    std::lock_guard<std::recursive_mutex> l(sperre);
+    PnthSchreiber s;
+    s.zahl(kPnthMagie);
+    s.zahl(kPnthVersion);
+    s.zahl((int32_t)module.size());
+    for (auto& m : module) {
+        juce::MemoryBlock eigen;
+        m->proc->getStateInformation(eigen);
+        s.text(m->def->id);
+        s.zahl((int32_t)eigen.getSize());
+        s.roh(eigen.getData(), eigen.getSize());
+    }
+    s.zahl(kPnthAktiv);
+    s.zahl(aktiv.load());
+    s.zahl(kPnthBloecke);
+    s.zahl((int32_t)module.size());
+    for (auto& m : module) s.zahl(m->block.load());
+    s.zahl(kPnthAus);
+    s.zahl((int32_t)module.size());
+    for (auto& m : module) s.zahl(m->aus.load() ? 1 : 0);
+    ziel.replaceAll(s.bytes().data(), s.bytes().size());
+}
+
+void PanthalProcessor::setStateInformation(const void* daten, int groesse)
+{
+    PnthInhalt inhalt;
+    if (groesse < 0 || !liesPnth(daten, (size_t)groesse, inhalt)) return;
+
+    std::vector<std::unique_ptr<Modul>> alt;
+    {
+        std::lock_guard<std::recursive_mutex> l(sperre);
+        alt.swap(module);
+        latenzNeu();
+    }
+    for (auto& m : alt) abbauen(std::move(m));
+    alt.clear();
+
+    std::vector<size_t> eingefuegt;
+    for (size_t i = 0; i < inhalt.saetze.size(); ++i) {
+        const auto& satz = inhalt.saetze[i];
+        if (!fuegeEin(satz.id, -1)) continue;
+        eingefuegt.push_back(i);
+        juce::AudioProcessor* p = nullptr;
+        {
+            std::lock_guard<std::recursive_mutex> l(sperre);
+            if (!module.empty()) p = module.back()->proc.get();
+        }
+        if (p == nullptr || satz.groesse == 0) continue;
+        try {
+            p->setStateInformation(satz.daten, (int)satz.groesse);
+        } catch (...) {
+            // A device that cannot read its bytes keeps its defaults; the chain stays.
+        }
+    }
+
+    const int n = anzahl();
+    if (inhalt.aktivDa) aktiv.store(inhalt.aktiv < 0 ? 0 : std::min(inhalt.aktiv, std::max(n - 1, 0)));
+
+    if (inhalt.bloeckeDa) {
+        bool gut = true;
+        bool belegt[8] = {};
+        for (auto i : eingefuegt) {
+            const int b = inhalt.bloecke[i];
+            if (b < 0 || b > 7 || belegt[b]) {
+                gut = false;
+                break;
+            }
+            belegt[b] = true;
+        }
+        if (gut) {
+            std::lock_guard<std::recursive_mutex> l(sperre);
+            for (size_t k = 0; k < module.size() && k < eingefuegt.size(); ++k)
+                module[k]->block.store(inhalt.bloecke[eingefuegt[k]]);
+        }
+    }
+    if (inhalt.ausDa) {
+        std::lock_guard<std::recursive_mutex> l(sperre);
+        for (size_t k = 0; k < module.size() && k < eingefuegt.size(); ++k) {
+            const bool a = inhalt.aus[eingefuegt[k]] != 0;
+            module[k]->aus.store(a);
+            module[k]->verstaerkung = a ? 0.0f : 1.0f;
+            module[k]->nachlauf = 0;
+        }
+    }
+    aenderungMelden(true);
+}
+
+} // namespace qivvst

@@ -1,0 +1,150 @@
+// The tarn512 host: a chain of up to 8 devices from the device table, 384
+// proxy host parameters and the host state block.
+#pragma once
+
+#include "Geraete.h"
+#include "PanthalHubs.h"
+#include "SlotParam.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace qivvst {
+
+class PanthalProcessor : public juce::AudioProcessor {
+public:
+    static constexpr int kMaxModule = 8;
+    static constexpr int kSlotsJeBlock = 48;
+    static constexpr int kAnzahlSlots = 384;
+
+    struct Modul {
+        // Forwards changes and gestures of one device parameter to its host parameter.
+        struct L : juce::AudioProcessorParameter::Listener {
+            PanthalProcessor* host = nullptr;
+            Modul* modul = nullptr;
+            int slot = 0;         // within its group: 0..31 Slot, 0..15 Extra
+            bool extra = false;
+            juce::AudioProcessorParameter* parameter = nullptr;
+
+            void parameterValueChanged(int index, float neu) override;
+            void parameterGestureChanged(int index, bool beginnt) override;
+            int hostIndex() const;
+        };
+
+        const ModulDef* def = nullptr;
+        std::unique_ptr<juce::AudioProcessor> proc;
+        std::atomic<int> position { 0 };
+        std::atomic<int> block { 0 };
+        std::atomic<bool> aus { false };
+        float verstaerkung = 1.0f;
+        int nachlauf = 0;
+        int latenz = 0;
+        int uid = 0;
+        std::vector<std::unique_ptr<L>> lauscher;
+        std::vector<juce::AudioProcessorParameter*> abbildung;
+        std::vector<juce::String> namen;
+
+        ~Modul();
+        void haenge(PanthalProcessor& host);
+        void abbildungBauen();
+        // Removes the listeners; done as soon as the entry leaves the chain.
+        void loesen();
+        ModulArt art() const { return def != nullptr ? def->art : ModulArt::midi; }
+    };
+
+    explicit PanthalProcessor(bool midi, ModulTafel tafel = &modulListe);
+    ~PanthalProcessor() override;
+
+    // juce::AudioProcessor
+    const juce::String getName() const override;
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return midi; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 10.0; }
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void releaseResources() override {}
+    bool isBusesLayoutSupported(const BusesLayout& layout) const override;
+    void prepareToPlay(double rate, int block) override;
+    void processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midiPuffer) override;
+    void getStateInformation(juce::MemoryBlock& ziel) override;
+    void setStateInformation(const void* daten, int groesse) override;
+
+    // Chain operations; any thread except the audio thread.
+    bool fuegeEin(const std::string& id, int pos);
+    bool fuegeEinGeordnet(const std::string& id, int pos);
+    void entferne(int index);
+    void verschiebe(int von, int nach);
+    bool verschiebeErlaubt(int von, int nach) const;
+    bool verschiebeGeprueft(int von, int nach);
+    void setzeAus(int index, bool aus);
+    void abbauen(std::unique_ptr<Modul> m);
+
+    int anzahl() const;
+    std::string idVon(int index) const;
+    juce::AudioProcessor* proc(int index) const;
+    bool aus(int index) const;
+    int blockVon(int index) const;
+    int uidVon(int index) const;
+    bool hatMidiAusgang() const;
+    Modul* modulBlock(int block) const; // caller holds the chain lock
+    void namenAktualisieren();
+    void latenzNeu();                   // caller holds the chain lock
+    void vorbereiten(Modul& m);         // caller holds the chain lock
+
+    // Host parameter access (SlotParam forwards here).
+    juce::String slotName(int block, int slot) const;
+    float slotWert(int block, int slot) const;
+    float slotWertOhneWarten(const SlotParam& p) const;
+    void slotSetzen(int block, int slot, float wert);
+    juce::String slotText(int block, int slot, float wert) const;
+    SlotParam* slotParam(int hostIndex) const;
+
+    ModulTafel tafel() const { return geraeteTafel; }
+    std::recursive_mutex& kettenSperre() const { return sperre; }
+    const std::shared_ptr<SchlagHub>& holeSchlagHub() const { return schlagHub; }
+    const std::shared_ptr<RaskelHub>& holeRaskelHub() const { return raskelHub; }
+
+    std::function<void()> vorAbbau;
+    std::function<void()> beiAenderung;
+    const bool midi;
+    std::atomic<int> aktiv { 0 };
+
+private:
+    static BusesProperties busse(bool midi);
+    void geraetAnbinden(Modul& m);
+    void aenderungMelden(bool parameterInfo);
+    void nummerieren();
+    void gehalteneNotenVerfolgen(juce::MidiBuffer& kette, bool panik);
+
+    ModulTafel geraeteTafel;
+    std::shared_ptr<SchlagHub> schlagHub;
+    std::shared_ptr<RaskelHub> raskelHub;
+    std::shared_ptr<std::atomic<bool>> lebt;
+    mutable std::recursive_mutex sperre;
+    std::vector<std::unique_ptr<Modul>> module;
+    std::vector<SlotParam*> slots;
+    double abtastrate = 48000.0;
+    int blockGroesse = 512;
+    bool vorbereitet = false;
+
+    juce::AudioBuffer<float> kopiePuffer, stillPuffer;
+    std::vector<float> rampenPuffer;
+    std::vector<bool> gehalteneNoten = std::vector<bool>(2048, false);
+    juce::MidiBuffer hilfsMidi, midiSammler, panikMidi;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PanthalProcessor)
+};
+
+} // namespace qivvst

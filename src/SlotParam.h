@@ -1,0 +1,44 @@
+// One of the 384 host parameters of tarn512: it proxies one of the first 48
+// parameters of the device on its block, whatever that device is.
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+namespace qivvst {
+
+class PanthalProcessor;
+
+class SlotParam : public juce::AudioProcessorParameterWithID {
+public:
+    // slot 0..31 for the Slot group, 32..47 for the Extra group.
+    SlotParam(PanthalProcessor& host, int block, int slot);
+
+    juce::String getName(int maximaleLaenge) const override;
+    float getValue() const override;
+    void setValue(float wert) override;
+    juce::String getText(float wert, int maximaleLaenge) const override;
+    float getValueForText(const juce::String& text) const override;
+    float getDefaultValue() const override { return 0.0f; }
+    juce::String getLabel() const override { return {}; }
+    int getNumSteps() const override { return 2147483647; }
+
+    // The value last read from or written to the device; what the audio
+    // thread answers when the chain is busy.
+    void merke(float wert) { letzterWert.store(wert, std::memory_order_relaxed); }
+    float gemerkt() const { return letzterWert.load(std::memory_order_relaxed); }
+
+    const int block;
+    const int slot;
+    PanthalProcessor& host;
+
+private:
+    std::atomic<float> letzterWert { 0.0f };
+};
+
+// The device parameter this thread is setting from the host right now, so
+// that its echo is not sent back to the host.
+extern thread_local juce::AudioProcessorParameter* slotSetztGerade;
+
+} // namespace qivvst
