@@ -1,0 +1,209 @@
+// Shared building blocks of the engines that wrap a generated per-sample
+// kernel: parameter and preset rows, the ordered event queue, the block loop
+// with flush-to-zero, and the smoothing constant.
+#pragma once
+
+#include "QivTarn.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)
+#include <xmmintrin.h>
+#define QIV_GENKERN_SSE 1
+#endif
+
+namespace qivtarn::gen {
+
+// Kinds of a parameter row.
+enum : int32_t { Stetig = 0, Ganzzahl = 1, Auswahl = 2 };
+
+// A parameter row: the shared head, then kind and choice names. The head
+// comes first so that a row pointer is also a ParamInfo pointer.
+struct ParamZeile {
+    ParamInfo kopf;
+    int32_t art;
+    const char* const* wahl; // null-terminated, only for Auswahl
+};
+
+// A factory preset row: the plain values of a fixed prefix of the table.
+struct PresetZeile {
+    const char* name;
+    const char* kategorie;
+    const char* beschreibung;
+    const float* werte;
+};
+
+// One-pole smoothing coefficient of a 240-sample (5 ms) time constant.
+constexpr double kGlatt5ms = 0.004157998154890041;
+
+inline double glaette(double& s, double ziel, double c) { return s += (ziel - s) * c; }
+
+// Plain value clamped into the row's range (min when below, else min(v, max)).
+inline float klemmeZeile(const ParamZeile& z, float v)
+{
+    if (v < z.kopf.min) return z.kopf.min;
+    return v < z.kopf.max ? v : z.kopf.max;
+}
+
+inline int suchParam(const ParamZeile* tab, int n, const char* id)
+{
+    if (id == nullptr) return -1;
+    for (int i = 0; i < n; ++i)
+        if (std::strcmp(tab[i].kopf.id, id) == 0) return i;
+    return -1;
+}
+
+// The record handed out by preset(i); lives per thread so that readers on
+// other threads never see it change under them. Null outside the table.
+inline const PresetInfo* presetSatz(const PresetZeile* tab, int anzahl, int i, int32_t werte)
+{
+    if (i < 0 || i >= anzahl) return nullptr;
+    thread_local PresetInfo satz{};
+    satz.name = tab[i].name;
+    satz.kategorie = tab[i].kategorie;
+    satz.beschreibung = tab[i].beschreibung;
+    satz.werte = tab[i].werte;
+    satz.anzahl = werte;
+    return &satz;
+}
+
+inline const char* presetNameAus(const PresetZeile* tab, int anzahl, int i)
+{
+    return (i >= 0 && i < anzahl && tab[i].name != nullptr) ? tab[i].name : "";
+}
+
+// Writes a preset's values into a parameter store; non-finite values in a
+// table would otherwise reach the kernel, so they are skipped.
+inline void wendePresetAn(const ParamZeile* tab, int nParam, const PresetZeile* presets, int nPresets,
+                          int i, int werte, float* speicher)
+{
+    if (i < 0 || i >= nPresets) return;
+    const int n = werte < nParam ? werte : nParam;
+    for (int k = 0; k < n; ++k) {
+        const float v = presets[i].werte[k];
+        if (std::isfinite(v)) speicher[k] = klemmeZeile(tab[k], v);
+    }
+}
+
+// Stores a parameter value: out-of-table indices and non-finite values are
+// ignored (a NaN would stay in the kernel's smoothers for good).
+inline bool setzeInSpeicher(const ParamZeile* tab, int nParam, float* speicher, int i, float v)
+{
+    if (i < 0 || i >= nParam || !std::isfinite(v)) return false;
+    speicher[i] = klemmeZeile(tab[i], v);
+    return true;
+}
+
+// Events queued between two blocks, ordered by offset; equal offsets keep
+// their arrival order. Full means the event is dropped.
+template <int Kapazitaet = 512>
+class Schlange {
+public:
+    struct Eintrag {
+        int32_t versatz;
+        Note n;
+    };
+
+    bool einreihen(const Note& n, int versatz)
+    {
+        if (anzahl >= Kapazitaet) return false;
+        int i = anzahl++;
+        while (i > 0 && eintraege[i - 1].versatz > versatz) {
+            eintraege[i] = eintraege[i - 1];
+            --i;
+        }
+        eintraege[i] = Eintrag{versatz, n};
+        return true;
+    }
+
+    // Hands every not yet delivered entry whose offset is at most s to f.
+    template <class F>
+    void faellige(int s, F&& f)
+    {
+        while (naechster < anzahl && eintraege[naechster].versatz <= s) f(eintraege[naechster++].n);
+    }
+
+    // Delivers whatever is left and empties the queue.
+    template <class F>
+    void rest(F&& f)
+    {
+        while (naechster < anzahl) f(eintraege[naechster++].n);
+        leeren();
+    }
+
+    void leeren() { anzahl = naechster = 0; }
+    int groesse() const { return anzahl; }
+
+private:
+    Eintrag eintraege[Kapazitaet];
+    int32_t anzahl = 0;
+    int32_t naechster = 0;
+};
+
+// Switches flush-to-zero and denormals-are-zero on for its lifetime and
+// restores the previous control state on every exit, exceptions included.
+class FtzSchutz {
+public:
+    FtzSchutz()
+    {
+#ifdef QIV_GENKERN_SSE
+        alt = _mm_getcsr();
+        _mm_setcsr(alt | 0x8040u);
+#elif defined(__aarch64__)
+        asm volatile("mrs %0, fpcr" : "=r"(alt));
+        asm volatile("msr fpcr, %0" ::"r"(alt | (uint64_t(1) << 24)));
+#endif
+    }
+    ~FtzSchutz()
+    {
+#ifdef QIV_GENKERN_SSE
+        _mm_setcsr(alt);
+#elif defined(__aarch64__)
+        asm volatile("msr fpcr, %0" ::"r"(alt));
+#endif
+    }
+    FtzSchutz(const FtzSchutz&) = delete;
+    FtzSchutz& operator=(const FtzSchutz&) = delete;
+
+    // The current control word, for tests that check it is restored.
+    static uint64_t zustand()
+    {
+#ifdef QIV_GENKERN_SSE
+        return _mm_getcsr();
+#elif defined(__aarch64__)
+        uint64_t w;
+        asm volatile("mrs %0, fpcr" : "=r"(w));
+        return w;
+#else
+        return 0;
+#endif
+    }
+
+private:
+#ifdef QIV_GENKERN_SSE
+    unsigned int alt = 0;
+#else
+    uint64_t alt = 0;
+#endif
+};
+
+// The block loop every engine shares: block work, then per sample the due
+// events, the control work and one kernel frame; leftover events are applied
+// at the end. `frame(s)` returns a pointer to the kernel's output array.
+template <class Q, class Ereignis, class ProSample, class Frame>
+void rechneBlock(Q& schlange, float* L, float* R, int n, Ereignis&& ereignis, ProSample&& proSample,
+                 Frame&& frame)
+{
+    for (int s = 0; s < n; ++s) {
+        schlange.faellige(s, ereignis);
+        proSample(s);
+        const double* o = frame(s);
+        L[s] = float(o[0]);
+        R[s] = float(o[1]);
+    }
+    schlange.rest(ereignis);
+}
+
+} // namespace qivtarn::gen

@@ -1,0 +1,5 @@
+#include "NimselTabellen.h"
+
+namespace qivtarn::nimsel {
+#include "NimselTabellen.inc"
+} // namespace qivtarn::nimsel

@@ -1,0 +1,768 @@
+// Per-sample kernel of the Nimsel synthesiser.
+#include "NimselKern.h"
+
+#include "../NimselTabellen.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qivtarn::nmgen {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kSr = 48000.0;
+constexpr double kLog2Zwanzig = 4.321928094887363;   // log2 20
+constexpr double kLog2Tausend = 9.965784284662087;   // log2 1000
+constexpr double kLog2Tracking = -8.031340853946013; // log2 0.0038222
+
+// Voice state block slots.
+enum : int {
+    PH = 0, SUBPH = 1, TON = 2, ASTUFE = 3, AWERT = 4, APHASE = 5, MSTUFE = 6, MWERT = 7,
+    MPHASE = 8, ONC = 9, LFOPH = 10, WANDER = 11, WZIEL = 12, TILT = 13, FALTALT = 14,
+    PINK = 15, ZUF = 18, WOWW = 19, WOWZ = 20, WOWC = 21, FLW = 22, FLZ = 23, FLC = 24,
+    SPO = 25, SPC = 26, ASH1 = 27, ASH1Z = 28, ASH2 = 29, ASH2Z = 30, ASHB = 31, ASHBC = 32,
+    ASHZC = 33, FATT = 34, FDEC = 35, FREL = 36, PEGEL = 37, KLANG = 38, FILT = 48, OS = 56
+};
+
+// Snapshot slots.
+enum : int { S_VF, S_GATE, S_VG, S_ONC, S_GL, S_AN, S_LEV, S_OKT, S_WELLE };
+
+constexpr int kKap[12] = {1031, 804, 2572, 1909, 4476, 29053, 11808, 24288, 6010, 27519, 17372, 20668};
+constexpr int basis(int j) { return j == 0 ? 0 : basis(j - 1) + kKap[j - 1]; }
+constexpr int kBasis[12] = {basis(0), basis(1), basis(2), basis(3), basis(4), basis(5),
+                            basis(6), basis(7), basis(8), basis(9), basis(10), basis(11)};
+static_assert(basis(12) == kHallSpeicher, "reverb memory size");
+
+// Unscaled reverb lengths: the twelve lines, then the fourteen output taps.
+constexpr int kLinie[12] = {142, 107, 379, 277, 672, 4453, 1800, 3720, 908, 4217, 2656, 3163};
+enum : int { U = 5, V = 6, W = 7, Y = 9, Z = 10, AA = 11 };
+struct Abgriff {
+    int linie;
+    int laenge;
+    double vz;
+};
+constexpr Abgriff kLinks[7] = {{Y, 266, 1}, {Y, 2974, 1}, {Z, 1913, -1}, {AA, 1996, 1},
+                               {U, 1990, -1}, {V, 187, -1}, {W, 1066, -1}};
+constexpr Abgriff kRechts[7] = {{U, 353, 1}, {U, 3627, 1}, {V, 1228, -1}, {W, 2673, 1},
+                                {Y, 2111, -1}, {Z, 335, -1}, {AA, 121, -1}};
+
+inline double tri4(double x)
+{
+    const double y = x - 4.0 * std::floor(x * 0.25);
+    return (y > 2.0 ? 4.0 - y : y) - 1.0;
+}
+
+inline double fold01(double x)
+{
+    const double z = x - 2.0 * std::floor(x * 0.5);
+    return z <= 1.0 ? z : 2.0 - z;
+}
+
+inline void glatt(double& s, double x, double c) { s += (x - s) * c; }
+
+inline double klemme(double x, double lo, double hi) { return x < lo ? lo : (x > hi ? hi : x); }
+
+inline double wrap1(double x)
+{
+    while (x >= 1.0) x -= 1.0;
+    return x;
+}
+
+inline double ziehe(uint32_t& z)
+{
+    z = z * 1664525u + 1013904223u;
+    return double(z) * (1.0 / 2147483648.0) - 1.0;
+}
+
+// Returns f(arg), recomputed only when the argument changed.
+template <class F>
+inline double merke(Kern::Merk& m, double arg, F&& f)
+{
+    if (arg != m.arg) {
+        m.arg = arg;
+        m.wert = f(arg);
+    }
+    return m.wert;
+}
+
+inline double blep(double x, double h)
+{
+    if (x < h) {
+        const double t = x / h;
+        return 2.0 * t - t * t - 1.0;
+    }
+    if (x > 1.0 - h) {
+        const double t = (x - 1.0) / h;
+        return t * t + 2.0 * t + 1.0;
+    }
+    return 0.0;
+}
+
+inline double blamp(double x, double h)
+{
+    if (x < h) {
+        const double t = 1.0 - x / h;
+        return t * t * t / 3.0;
+    }
+    if (x > 1.0 - h) {
+        const double t = (x - 1.0) / h + 1.0;
+        return t * t * t / 3.0;
+    }
+    return 0.0;
+}
+
+// One band-limited point of the main oscillator at phase phi.
+inline double oszPunkt(int welle, double phi, double knie, double h)
+{
+    const double w = phi < knie ? phi * 0.5 / knie : (phi - knie) * 0.5 / (1.0 - knie) + 0.5;
+    double psi = phi - knie;
+    if (psi < 0.0) psi += 1.0;
+    const double sLo = 0.5 / knie, sHi = 0.5 / (1.0 - knie);
+    switch (welle) {
+    case 0: return (w < 0.5 ? 1.0 : -1.0) + blep(phi, h) - blep(psi, h);
+    case 1: return 2.0 * w - 1.0 - blep(phi, h) + 2.0 * h * (sHi - sLo) * (blamp(psi, h) - blamp(phi, h));
+    case 2:
+        return 2.0 * std::sin(w * kPi * 0.5) - 1.0 - blep(phi, h)
+               + h * (kPi * sLo * blamp(phi, h) + (kPi / std::sqrt(2.0)) * (sHi - sLo) * blamp(psi, h));
+    case 3: return 4.0 * std::fabs(w - 0.5) - 1.0 + 4.0 * h * (sLo + sHi) * (blamp(psi, h) - blamp(phi, h));
+    default:
+        return std::sin(2.0 * kPi * w) + 2.0 * kPi * h * (sLo - sHi) * (blamp(phi, h) + blamp(psi, h));
+    }
+}
+
+// Snaps a time in ms to the closest of the 27 note divisions of beat b.
+inline double schnappe(const Kern& k, double t, double b)
+{
+    double best = 1e9, wahl = t;
+    for (double d : k.teilung) {
+        const double c = d * b;
+        const double abst = std::fabs(std::log(t / c));
+        if (abst < best) {
+            best = abst;
+            wahl = c;
+        }
+    }
+    return wahl;
+}
+
+// One envelope step; stage, value and loop phase live in s[i], s[i+1], s[i+2].
+inline void huelle(double* s, int i, double A, double D, double S, double R, double kt, bool schleife,
+                   Kern::Merk& mD, Kern::Merk& mR)
+{
+    double& stufe = s[i];
+    double& wert = s[i + 1];
+    double& phase = s[i + 2];
+    if (schleife && (stufe == 1.0 || stufe == 2.0)) {
+        const double c = 1.0 - 0.75 * S;
+        const double a1 = A * kt * c, d1 = D * kt * c;
+        const double P = 29.08 * kt + a1 + d1;
+        phase = wrap1(phase + 1000.0 / (P * kSr));
+        const double a = a1 / P;
+        const double form = phase < a ? phase / a : std::exp(P * (phase - a) * -4.0 / std::max(d1, 0.01));
+        wert = (1.0 - S) * form + S;
+        stufe = 1.0;
+    } else if (stufe == 1.0) {
+        wert += 1000.0 / (std::max(A * kt, 0.1) * kSr);
+        if (wert >= 1.0) {
+            wert = 1.0;
+            stufe = 2.0;
+        }
+    } else if (stufe == 2.0) {
+        const double arg = -4000.0 / (std::max(D * kt, 0.1) * kSr);
+        wert += (S - wert) * (1.0 - merke(mD, arg, [](double x) { return std::exp(x); }));
+    } else if (stufe == 3.0) {
+        const double arg = -4000.0 / (std::max(R * kt, 0.1) * kSr);
+        wert *= merke(mR, arg, [](double x) { return std::exp(x); });
+        if (wert < 0.0001) {
+            wert = 0.0;
+            stufe = 0.0;
+        }
+    }
+}
+
+// Trapezoidal one-pole low-pass; returns the low part.
+inline double tiefpass1(double& s, double x, double gg)
+{
+    const double v = (x - s) * gg;
+    const double low = s + v;
+    s = low + v;
+    return low;
+}
+
+// Reverb ring buffers.
+inline double lies(Kern& k, int j, int hinten)
+{
+    int i = k.pos[j] - hinten;
+    if (i < 0) i += kKap[j];
+    return k.rv[kBasis[j] + i];
+}
+
+inline void schreibe(Kern& k, int j, double x)
+{
+    k.rv[kBasis[j] + k.pos[j]] = x;
+    if (++k.pos[j] >= kKap[j]) k.pos[j] = 0;
+}
+
+inline double allpass(Kern& k, int j, double in, double kk)
+{
+    const double d = lies(k, j, k.laenge[j]);
+    const double w = in - kk * d;
+    schreibe(k, j, w);
+    return d + kk * w;
+}
+
+inline double verzoegere(Kern& k, int j, double in)
+{
+    const double d = lies(k, j, k.laenge[j]);
+    schreibe(k, j, in);
+    return d;
+}
+
+inline double allpassMod(Kern& k, int j, double in, double hinten)
+{
+    const int i = int(std::floor(hinten));
+    const double f = hinten - i;
+    const double x0 = lies(k, j, i - 1), x1 = lies(k, j, i), x2 = lies(k, j, i + 1), x3 = lies(k, j, i + 2);
+    const double d = x1 + 0.5 * f * (x2 - x0 + f * (2.0 * x0 - 5.0 * x1 + 4.0 * x2 - x3 + f * (3.0 * (x1 - x2) + x3 - x0)));
+    const double w = in - 0.7 * d;
+    schreibe(k, j, w);
+    return d + 0.7 * w;
+}
+
+inline double lnCosh(double x)
+{
+    const double a = std::fabs(x);
+    return a + std::log1p(std::exp(-2.0 * a)) - 0.6931471805599453;
+}
+
+void erstesTick(Kern& k)
+{
+    k.init = 1;
+    k.c5 = 1.0 - std::exp(-1.0 / 240.0);
+    k.c300 = 1.0 - std::exp(-1.0 / 14400.0);
+    k.c12 = 1.0 - std::exp(-1.0 / 576.0);
+    k.c250 = 1.0 - std::exp(-1.0 / 12000.0);
+    k.f120 = std::exp(-1.0 / 5760.0);
+    k.f40 = std::exp(-1.0 / 1920.0);
+    k.hallSkala = 48000.0 / 29761.0;
+    k.dcPol = 1.0 - 2.0 * kPi * 20.0 / kSr;
+    k.gTilt = std::tan(kPi / 60.0);
+    k.gFarbe = std::tan(kPi / 32.0);
+
+    const double* p = k.p;
+    k.sCut = std::log2(std::max(20.0, p[CUTOFF]));
+    k.sReso = p[RESO];
+    k.sOsc = p[OSCLEV];
+    k.sColor = p[COLOR];
+    k.sSub = p[SUBLEV];
+    k.sPink = p[PNOISE];
+    k.sFold = p[WFOLD];
+    k.sPd = p[PD];
+    k.sSpread = p[SPREAD];
+    k.sRvamt = p[RVAMT];
+    k.sRvmix = p[RVMIX];
+    k.sDramt = p[DRAMT];
+    k.sDrmix = p[DRMIX];
+    k.sFxcol = p[FXCOL];
+    k.sGain = p[GAIN];
+    k.sAt = k.at;
+    const int zeitEin[6] = {AATT, ADEC, AREL, MATT, MDEC, MREL};
+    for (int i = 0; i < 6; ++i) k.zeit[i] = p[zeitEin[i]];
+    k.lfoBasis = 1;
+    k.zaehler = 31;
+
+    const double teil[27] = {1.0 / 16, 1.0 / 8, 1.0 / 4, 1.0 / 2, 1, 2, 4, 8, 16,
+                             3.0 / 32, 3.0 / 16, 3.0 / 8, 3.0 / 4, 3.0 / 2, 3, 6, 12, 24,
+                             1.0 / 24, 1.0 / 12, 1.0 / 6, 1.0 / 3, 2.0 / 3, 4.0 / 3, 8.0 / 3, 16.0 / 3, 32.0 / 3};
+    std::copy(teil, teil + 27, k.teilung);
+    const double cl[5] = {12, 7, 0, -12, 4}, vz[5] = {0, -1, 1, -1, 1};
+    std::copy(cl, cl + 5, k.cluster);
+    std::copy(vz, vz + 5, k.panVz);
+    for (int v = 0; v < kStimmen; ++v) {
+        double* s = k.st[v];
+        s[LFOPH] = 0.2 * v;
+        s[WOWC] = s[FLC] = s[SPC] = s[ASHBC] = s[ASHZC] = 1;
+        s[FATT] = s[FDEC] = s[FREL] = 1;
+    }
+    for (int j = 0; j < 12; ++j) k.laenge[j] = int(std::floor(k.hallSkala * kLinie[j] + 0.5));
+    for (int t = 0; t < 7; ++t) {
+        k.laenge[12 + t] = int(std::floor(k.hallSkala * kLinks[t].laenge + 0.5));
+        k.laenge[19 + t] = int(std::floor(k.hallSkala * kRechts[t].laenge + 0.5));
+    }
+}
+
+void steuerBlock(Kern& k)
+{
+    const double* p = k.p;
+    const double b = 60000.0 / std::max(k.bpm, 20.0);
+    const int zeitEin[6] = {AATT, ADEC, AREL, MATT, MDEC, MREL};
+    const bool takt = p[ECLK] > 0.5;
+    for (int i = 0; i < 6; ++i) k.zeit[i] = takt ? schnappe(k, p[zeitEin[i]], b) : p[zeitEin[i]];
+    double rate = p[LRANGE] < 0.5 ? 0.064 * std::pow(4.8 / 0.064, p[LRATE]) : 1.02 * std::pow(65.4 / 1.02, p[LRATE]);
+    if (p[LCLK] > 0.5) rate = 1000.0 / schnappe(k, 1000.0 / rate, b);
+    k.lfoBasis = rate;
+}
+
+// Countdown in samples for a span of (u × a + b) seconds.
+inline double spanne(uint32_t& z, double a, double b) { return ((ziehe(z) + 1.0) * a + b) * kSr; }
+
+} // namespace
+
+Kern::Kern()
+{
+    for (int i = 0; i < ANZAHL_EINGAENGE; ++i) p[i] = nimsel::kParam[tabellenZeile(i)].kopf.start;
+    for (int v = 0; v < kStimmen; ++v) vg[v] = 1;
+}
+
+void Kern::tick(double* out)
+{
+    if (init < 0.5) erstesTick(*this);
+
+    // 1. snapshot of the voice inputs
+    for (int v = 0; v < kStimmen; ++v) {
+        double* n = snap[v];
+        n[S_VF] = vf[v];
+        n[S_GATE] = gate[v];
+        n[S_VG] = vg[v];
+        n[S_ONC] = onc[v];
+        n[S_GL] = gl[v];
+        n[S_AN] = p[V1ON + v];
+        n[S_LEV] = p[V1LEV + v];
+        n[S_OKT] = p[V1OCT + v] + p[V1FIFTH + v] * (7.0 / 12.0);
+        n[S_WELLE] = p[V1WAVE + v];
+    }
+
+    // 2. smoothing
+    const double c = c5;
+    glatt(sCut, std::log2(std::max(20.0, p[CUTOFF])), c);
+    glatt(sReso, p[RESO], c);
+    glatt(sOsc, p[OSCLEV], c);
+    glatt(sColor, p[COLOR], c);
+    glatt(sSub, p[SUBLEV], c);
+    glatt(sPink, p[PNOISE], c);
+    glatt(sFold, p[WFOLD], c);
+    glatt(sPd, p[PD], c);
+    glatt(sSpread, p[SPREAD], c);
+    glatt(sRvamt, p[RVAMT], c);
+    glatt(sRvmix, p[RVMIX], c);
+    glatt(sDramt, p[DRAMT], c);
+    glatt(sDrmix, p[DRMIX], c);
+    glatt(sFxcol, p[FXCOL], c);
+    glatt(sGain, p[GAIN], c);
+    glatt(sAt, at, c);
+
+    // 3. control block every 32 samples
+    zaehler += 1;
+    if (zaehler >= 32) {
+        zaehler = 0;
+        steuerBlock(*this);
+    }
+
+    // derived once per tick
+    if (sColor != mTilt.arg) {
+        mTilt.arg = sColor;
+        tiltHoch = std::exp2(sColor);
+        tiltTief = std::exp2(-sColor);
+    }
+    if (sReso != mReso.arg) {
+        mReso.arg = sReso;
+        resoD = 0.7 * (1.0 - sReso) * (1.0 - sReso) + 0.02;
+        resoK = 4.15 * sReso;
+        resoMake = std::pow(4.15 * sReso + 1.0, 0.6);
+    }
+    const double nCut = (sCut - kLog2Zwanzig) / kLog2Tausend;
+    const double druck = sAt;
+    const double ts = 1.0 + 3.0 * std::max(p[ATPITCH], 0.0) * druck;
+    const double tt = std::max(-p[ATPITCH], 0.0) * druck;
+    const bool ampSchleife = p[ALOOP] > 0.5, modSchleife = p[MLOOP] > 0.5;
+    const double ampRef = ampSchleife ? std::log2(32.703) : std::log2(261.6256);
+    const double modRef = modSchleife ? std::log2(32.703) : std::log2(261.6256);
+    int lshape = int(std::floor(p[LSHAPE] + 0.5));
+    lshape = lshape < 0 ? 0 : (lshape > 4 ? 4 : lshape);
+    const bool bp36 = p[FTYPE] >= 0.5;
+    const double gTiltN = gTilt / (1.0 + gTilt);
+
+    double trockenL = 0, trockenR = 0;
+    int aktiv = 0;
+    lfoHi = -2;
+    lfoLo = 2;
+    double filterPos0 = 0;
+
+    for (int v = 0; v < kStimmen; ++v) {
+        double* s = st[v];
+        const double* n = snap[v];
+
+        // 1. glide
+        if (n[S_VF] > 0) {
+            const double ziel = std::log2(std::max(n[S_VF], 1.0));
+            if (!(s[TON] >= 1.0 && s[ASTUFE] != 0.0)) s[TON] = ziel;
+            if (n[S_GL] > 0.5) {
+                const double g = merke(mGl[v], n[S_GL], [](double t) { return 1.0 - std::exp(-3000.0 / (t * kSr)); });
+                s[TON] += (ziel - s[TON]) * g;
+            } else {
+                s[TON] = ziel;
+            }
+        }
+
+        // 2. onset
+        if (n[S_ONC] != s[ONC]) {
+            s[ONC] = n[S_ONC];
+            s[ASTUFE] = 1;
+            s[APHASE] = 0;
+            s[MSTUFE] = 1;
+            s[MPHASE] = 0;
+            const double r1 = ziehe(zufall), r2 = ziehe(zufall), r3 = ziehe(zufall), r4 = ziehe(zufall);
+            const double sc = p[SCATTER];
+            s[ZUF] = r1;
+            s[FATT] = (p[AATT] > 2.0 || p[ADEC] <= 3.0) ? std::exp2(r2 * 3.0 * sc) : 1.0;
+            s[FDEC] = (p[AATT] <= 2.0 || p[ADEC] > 3.0) ? std::exp2(r3 * 3.0 * sc) : 1.0;
+            s[FREL] = p[AREL] < 3000000.0 ? std::exp2(r4 * 3.0 * sc) : 1.0;
+        }
+
+        // 3. voice pitch, log2 Hz
+        const double logF = n[S_OKT] + s[TON] + p[OCTAVE];
+
+        // 4. gate off
+        if (n[S_GATE] < 0.5) {
+            if (s[ASTUFE] == 1.0 || s[ASTUFE] == 2.0) s[ASTUFE] = 3;
+            if (s[MSTUFE] == 1.0 || s[MSTUFE] == 2.0) s[MSTUFE] = 3;
+        }
+
+        // 5., 6. envelopes
+        const double ktA = p[AKTRK] == 0.0 ? 1.0 : std::exp2(-p[AKTRK] * (logF - ampRef));
+        huelle(s, ASTUFE, zeit[0] * s[FATT], zeit[1] * s[FDEC], p[ASUS], zeit[2] * s[FREL], ktA, ampSchleife,
+               mDec[v][0], mRel[v][0]);
+        const double ktM = p[MKTRK] == 0.0 ? 1.0 : std::exp2(-p[MKTRK] * (logF - modRef));
+        huelle(s, MSTUFE, zeit[3], zeit[4], p[MSUS], zeit[5], ktM, modSchleife, mDec[v][1], mRel[v][1]);
+        const double mod = s[MWERT];
+
+        // 7. LFO
+        const double trackExp = logF + kLog2Tracking;
+        {
+            double rate = lfoBasis;
+            const double e = (p[ATLFO] * druck + p[MLFO] * mod) * 2.0 + p[LKTRK] * trackExp;
+            if (e != 0.0) rate *= std::exp2(e);
+            rate = std::min(rate, 21600.0);
+            const double alt = s[LFOPH];
+            double ph = alt + rate / kSr;
+            const bool gewickelt = ph >= 1.0;
+            ph = wrap1(ph);
+            s[LFOPH] = ph;
+            double l;
+            switch (lshape) {
+            case 0: l = std::sin(2.0 * kPi * ph); break;
+            case 1: l = 2.0 * ph - 1.0; break;
+            case 2: l = 1.0 - 2.0 * ph; break;
+            case 3: l = ph < 0.5 ? 1.0 : -1.0; break;
+            default:
+                if (gewickelt || (alt < 0.5 && ph >= 0.5)) s[WZIEL] = ziehe(zufall);
+                s[WANDER] += (s[WZIEL] - s[WANDER]) * (1.0 - std::exp(-8.0 * rate / kSr));
+                l = s[WANDER];
+            }
+            lfo[v] = l;
+            lfoHi = std::max(lfoHi, l);
+            lfoLo = std::min(lfoLo, l);
+        }
+        const double l = lfo[v];
+
+        // 8. pan
+        {
+            const double base = tri4(sSpread + p[MSPR] * mod + 1.0) * panVz[v];
+            pan[v] = tri4(p[LSPR] * l + base + (v == 0 ? 0.5 * p[MSPR] * mod : 0.0) + 1.0);
+        }
+
+        // 9. idle voices add nothing
+        if (s[ASTUFE] == 0.0) {
+            s[PEGEL] = n[S_LEV];
+            if (s[KLANG] != 0.0) {
+                s[KLANG] = 0;
+                for (int i = FILT; i < FILT + 8; ++i) s[i] = 0;
+                s[TILT] = s[FALTALT] = 0;
+                s[PINK] = s[PINK + 1] = s[PINK + 2] = 0;
+            }
+            if (v == 0) filterPos0 = 0;
+            continue;
+        }
+        s[KLANG] = 1;
+        ++aktiv;
+
+        // 10. pitch modulation in cents
+        double cent = 0;
+        if (p[DRIFT] > 0) cent += p[DRIFT] * 50.0 * s[ZUF] * ts;
+        if (p[WOW] > 0) {
+            if (--s[WOWC] <= 0) {
+                s[WOWZ] = ziehe(zufall);
+                s[WOWC] = spanne(zufall, 0.3, 0.4);
+            }
+            s[WOWW] += (s[WOWZ] - s[WOWW]) * c300;
+            cent += p[WOW] * 30.0 * s[WOWW] * ts;
+        }
+        if (p[FLUTTER] > 0) {
+            if (--s[FLC] <= 0) {
+                s[FLZ] = ziehe(zufall);
+                s[FLC] = spanne(zufall, 0.025, 0.03);
+            }
+            s[FLW] += (s[FLZ] - s[FLW]) * c12;
+            cent += p[FLUTTER] * 15.0 * s[FLW] * ts;
+        }
+        if (p[SPARK] > 0) {
+            if (--s[SPC] <= 0) {
+                s[SPO] = ziehe(zufall) * 120.0;
+                s[SPC] = spanne(zufall, 1.3, 0.4);
+            }
+            s[SPO] *= f120;
+            cent += p[SPARK] * s[SPO] * ts;
+        }
+        double ashGain = 1, ashCut = 0, ashRausch = 0;
+        if (p[ASH] > 0) {
+            if (--s[ASHZC] <= 0) {
+                s[ASH1Z] = ziehe(zufall);
+                s[ASH2Z] = ziehe(zufall);
+                s[ASHZC] = spanne(zufall, 0.3, 0.2);
+            }
+            if (--s[ASHBC] <= 0) {
+                s[ASHB] = 1;
+                s[ASHBC] = spanne(zufall, 0.85, 0.3);
+            }
+            s[ASH1] += (s[ASH1Z] - s[ASH1]) * c250;
+            s[ASH2] += (s[ASH2Z] - s[ASH2]) * c250;
+            s[ASHB] *= f40;
+            ashGain = 1.0 + 0.5 * p[ASH] * s[ASH1];
+            ashCut = 0.25 * p[ASH] * s[ASH2];
+            ashRausch = 0.5 * p[ASH] * s[ASHB];
+        }
+        if (tt != 0.0) cent += cluster[v] * tt * 100.0;
+
+        // 11. phase increment
+        const double dp = klemme(std::exp2(cent * (1.0 / 1200.0) + logF) / kSr, 0.000001, 0.45);
+
+        // 12. main oscillator, two points per sample, then the half-band decimator
+        const double q = tri4(p[MPD] * mod + p[LPD] * l + sPd + 1.0);
+        const double m = std::min(0.45, 6.0 * dp);
+        const double knie = klemme(0.5 - 0.45 * q, m, 1.0 - m);
+        int welle = int(std::floor(n[S_WELLE] + 0.5));
+        welle = welle < 0 ? 0 : (welle > 4 ? 4 : welle);
+        const double h = dp * 0.5;
+        s[PH] = wrap1(s[PH] + h);
+        const double mitte = oszPunkt(welle, s[PH], knie, h);
+        s[PH] = wrap1(s[PH] + h);
+        const double ende = oszPunkt(welle, s[PH], knie, h);
+        double* os = s + OS; // mids t-1 .. t-5, then ends t-1 .. t-3
+        const double haupt = 0.5008113220272191 * os[7]
+                             + 0.29134753521184376 * (os[1] + os[2])
+                             - 0.04409407647549766 * (os[0] + os[3])
+                             + 0.0023408802500443473 * (mitte + os[4]);
+        os[4] = os[3];
+        os[3] = os[2];
+        os[2] = os[1];
+        os[1] = os[0];
+        os[0] = mitte;
+        os[7] = os[6];
+        os[6] = os[5];
+        os[5] = ende;
+        const double main = haupt * n[S_AN];
+
+        // 13. sub oscillator
+        const double d = merke(mSub, p[SUBOCT], [](double o) { return std::exp2(o); }) * dp;
+        s[SUBPH] = wrap1(s[SUBPH] + d);
+        double sub;
+        if (p[SUBSHAPE] < 0.5) {
+            sub = std::sin(2.0 * kPi * s[SUBPH]);
+        } else {
+            double halb = s[SUBPH] - 0.5;
+            if (halb < 0.0) halb += 1.0;
+            sub = (s[SUBPH] < 0.5 ? 1.0 : -1.0) + blep(s[SUBPH], d) - blep(halb, d);
+        }
+
+        // 14. pink noise
+        const double weiss = ziehe(zufall);
+        double* b = s + PINK;
+        b[0] = 0.99765 * b[0] + 0.099046 * weiss;
+        b[1] = 0.963 * b[1] + 0.2965164 * weiss;
+        b[2] = 0.57 * b[2] + 1.0526913 * weiss;
+        const double pink = b[0] + b[1] + b[2] + 0.1848 * weiss;
+        const double weiss2 = ziehe(zufall);
+
+        // 15. mix, soft pre-shaping and tilt
+        double x = (main + sub * sSub + pink * 0.11 * 1.5 * sPink + ashRausch * weiss2) * sOsc * 2.0;
+        if (std::fabs(x) > 0.7) x = std::copysign(0.7 + 0.3 * std::tanh((std::fabs(x) - 0.7) / 0.3), x);
+        {
+            const double low = tiefpass1(s[TILT], x, gTiltN);
+            x = (x - low) * tiltHoch + low * tiltTief;
+        }
+
+        // 16. filter
+        const double t = fold01(nCut + p[LCUT] * l + p[MCUT] * mod + 0.5 * p[ATCUT] * druck + ashCut);
+        if (v == 0) filterPos0 = t;
+        const double fc = std::exp2(kLog2Zwanzig + t * kLog2Tausend + p[FTRACK] * trackExp);
+        const double g = merke(mFc[v], fc, [](double f) {
+            return f < 10.0 ? std::tan(kPi * 10.0 / kSr) : std::tan(kPi * std::min(f, 21600.0) / kSr);
+        });
+        double* z = s + FILT;
+        if (!bp36) {
+            const double G = g / (1.0 + g), inv = 1.0 / (1.0 + g);
+            const double P1 = z[0] * inv, P2 = G * P1 + z[1] * inv, P3 = G * P2 + z[2] * inv, P4 = G * P3 + z[3] * inv;
+            const double G2 = G * G, G4 = G2 * G2;
+            const double u = std::tanh((x - resoK * P4) / (resoK * G4 + 1.0));
+            const double y1 = G * u + P1, y2 = G2 * u + P2, y3 = G2 * G * u + P3, y4 = G4 * u + P4;
+            z[0] = 2.0 * y1 - z[0];
+            z[1] = 2.0 * y2 - z[1];
+            z[2] = 2.0 * y3 - z[2];
+            z[3] = 2.0 * y4 - z[3];
+            x = y4 * resoMake;
+        } else {
+            const double xs = std::tanh(x);
+            auto svf = [g](double* zz, double in, double del, double& lp) {
+                const double hp = (in - (del + g) * zz[0] - zz[1]) / (1.0 + g * del + g * g);
+                const double bp = zz[0] + g * hp;
+                lp = zz[1] + g * bp;
+                zz[0] = std::tanh(2.0 * bp - zz[0]);
+                zz[1] = zz[1] + 2.0 * g * bp;
+                return bp;
+            };
+            const double del = 2.0 * resoD;
+            double lp;
+            const double bp1 = svf(z, xs, del, lp);
+            const double bp2 = svf(z + 2, del * bp1, del, lp);
+            const double bp3 = svf(z + 4, del * bp2, del, lp);
+            double lp4;
+            svf(z + 6, xs, 1.4, lp4);
+            x = del * bp3 + 0.3 * lp4;
+        }
+
+        // 17. wavefolder with antiderivative anti-aliasing
+        {
+            const double a = fold01(sFold + p[MFOLD] * mod + p[LFOLD] * l);
+            const double xp = s[FALTALT];
+            s[FALTALT] = x;
+            if (a > 0.0) {
+                const double kk = (7.0 * a + 1.0) * kPi * 0.5;
+                const double dx = x - xp;
+                const double gefaltet = std::fabs(dx) < 0.0001 ? std::sin(kk * (x + xp) * 0.5)
+                                                              : (std::cos(kk * xp) - std::cos(kk * x)) / (dx * kk);
+                x += std::min(1.0, 8.0 * a) * (gefaltet - x);
+            }
+        }
+
+        // 18. level and pan
+        s[PEGEL] += (n[S_LEV] - s[PEGEL]) * c;
+        const double y = x * s[AWERT] * s[PEGEL] * n[S_VG] * ashGain;
+        if (pan[v] != mPan[v].arg) {
+            mPan[v].arg = pan[v];
+            const double w = (pan[v] + 1.0) * kPi * 0.25;
+            panL[v] = std::cos(w);
+            panR[v] = std::sin(w);
+        }
+        trockenL += y * panL[v];
+        trockenR += y * panR[v];
+    }
+
+    // ---- mix stage
+    auto wirksam = [this](double amount, double base) {
+        return fold01(base + (amount >= 0.0 ? lfoHi : lfoLo) * std::fabs(amount));
+    };
+    mr = wirksam(p[LRVMIX], sRvmix);
+    md = wirksam(p[LDRMIX], sDrmix);
+    ha = wirksam(p[LFXAMT], sRvamt);
+    hc = wirksam(p[LFXCOL], sFxcol);
+
+    if (ha != mHallA.arg) {
+        mHallA.arg = ha;
+        const double rt = std::exp((0.964 * ha + 1.568) * ha - 0.357);
+        hallG = std::exp(-2.471 / rt);
+        hallD2 = klemme(hallG + 0.15, 0.25, 0.5);
+        hallE = (12.0 * ha + 0.5) * hallSkala;
+        hallW = 0.5 * (0.85 * ha + 0.15);
+    }
+    if (hc != mFarbeC.arg) {
+        mFarbeC.arg = hc;
+        hallH = 0.75 * std::pow(1.0 - hc, 1.5) + 0.05;
+        const double tf = (hc - 0.5) * 1.6;
+        farbeHoch = std::exp2(tf);
+        farbeTief = std::exp2(-tf);
+    }
+
+    // plate reverb
+    double in = (trockenL + trockenR) * 0.25;
+    in = allpass(*this, 0, in, 0.75);
+    in = allpass(*this, 1, in, 0.75);
+    in = allpass(*this, 2, in, 0.625);
+    in = allpass(*this, 3, in, 0.625);
+    hallPhase = wrap1(hallPhase + 1.0 / 60000.0);
+    const double sp = std::sin(2.0 * kPi * hallPhase), cp = std::cos(2.0 * kPi * hallPhase);
+    constexpr double kKreuz = 0.7299091618559801;
+    {
+        kreuz[0] += (letztB - kreuz[0]) * kKreuz;
+        double a = in + hallG * kreuz[0];
+        a = allpassMod(*this, 4, a, laenge[4] + hallE * sp);
+        a = verzoegere(*this, 5, a);
+        daempf[0] = daempf[0] * hallH + a * (1.0 - hallH);
+        a = allpass(*this, 6, daempf[0], hallD2);
+        letztA = verzoegere(*this, 7, a);
+    }
+    {
+        kreuz[1] += (letztA - kreuz[1]) * kKreuz;
+        double b = in + hallG * kreuz[1];
+        b = allpassMod(*this, 8, b, laenge[8] + hallE * cp);
+        b = verzoegere(*this, 9, b);
+        daempf[1] = daempf[1] * hallH + b * (1.0 - hallH);
+        b = allpass(*this, 10, daempf[1], hallD2);
+        letztB = verzoegere(*this, 11, b);
+    }
+    double nassL = 0, nassR = 0;
+    for (int t = 0; t < 7; ++t) {
+        nassL += kLinks[t].vz * lies(*this, kLinks[t].linie, laenge[12 + t]);
+        nassR += kRechts[t].vz * lies(*this, kRechts[t].linie, laenge[19 + t]);
+    }
+    nassL *= 0.6;
+    nassR *= 0.6;
+    {
+        const double l = (0.5 + hallW) * nassL + (0.5 - hallW) * nassR;
+        const double r = (0.5 + hallW) * nassR + (0.5 - hallW) * nassL;
+        const double gf = gFarbe / (1.0 + gFarbe);
+        const double lowL = tiefpass1(farbe[0], l, gf), lowR = tiefpass1(farbe[1], r, gf);
+        nassL = lowL * farbeTief + (l - lowL) * farbeHoch;
+        nassR = lowR * farbeTief + (r - lowR) * farbeHoch;
+    }
+    double ch[2] = {trockenL * (1.0 - mr) + nassL * mr * 1.6, trockenR * (1.0 - mr) + nassR * mr * 1.6};
+
+    // swept drive
+    drivePhase = wrap1(drivePhase + 1.0 / 120000.0);
+    const double fd = 300.0 * std::exp2(3.0 * hc + 0.6 * std::sin(2.0 * kPi * drivePhase));
+    const double gd = merke(mDriveF, fd, [](double f) { return std::tan(kPi * std::min(f, 21600.0) / kSr); });
+    const double G = 9.5 * sDramt + 0.5;
+    const double t025 = std::tanh(0.25);
+    const double norm = 1.0 / std::max(0.3, std::tanh(G));
+    for (int k = 0; k < 2; ++k) {
+        double* z = driveF[k];
+        const double x = ch[k];
+        const double hp = (x - (1.0 + gd) * z[0] - z[1]) / (1.0 + gd + gd * gd);
+        const double bp = z[0] + gd * hp;
+        const double lp = z[1] + gd * bp;
+        z[0] = 2.0 * bp - z[0];
+        z[1] = 2.0 * lp - z[1];
+        const double vv = (x - 0.8 * bp) * G + 0.25;
+        const double vp = driveAlt[k];
+        driveAlt[k] = vv;
+        const double dv = vv - vp;
+        const double form = std::fabs(dv) < 0.0001 ? std::tanh((vv + vp) * 0.5) : (lnCosh(vv) - lnCosh(vp)) / dv;
+        const double drive = (form - t025) * norm;
+        ch[k] = x * (1.0 - md) + drive * md;
+    }
+
+    // DC blocker, gain, limiter
+    const double gainLinNeu = merke(mGain, sGain, [](double db) { return std::pow(10.0, db / 20.0); });
+    for (int k = 0; k < 2; ++k) {
+        const double y = ch[k] - dcEin[k] + dcPol * dcAus[k];
+        dcEin[k] = ch[k];
+        dcAus[k] = y;
+        double o = y * gainLinNeu;
+        if (std::fabs(o) > 0.6) o = std::copysign(0.6 + 0.2913 * std::tanh((std::fabs(o) - 0.6) / 0.2913), o);
+        out[k] = o;
+    }
+    out[2] = aktiv;
+    out[3] = filterPos0;
+    out[4] = st[0][AWERT];
+}
+
+} // namespace qivtarn::nmgen
