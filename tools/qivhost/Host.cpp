@@ -1,0 +1,266 @@
+#include "Host.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qivhost {
+
+std::vector<ParamZeile> parameterListe(juce::AudioPluginInstance& p, bool mitMidiCC)
+{
+    std::vector<ParamZeile> aus;
+    const auto& params = p.getParameters();
+    for (int i = 0; i < params.size(); ++i) {
+        auto* q = params[i];
+        const auto name = q->getName(256);
+        if (!mitMidiCC && name.startsWith("MIDI CC ")) continue;
+        ParamZeile z;
+        z.index = i;
+        z.name = name;
+        z.einheit = q->getLabel();
+        z.standard = q->getDefaultValue();
+        z.textMin = q->getText(0.0f, 64);
+        z.textMax = q->getText(1.0f, 64);
+        z.textStandard = q->getText(z.standard, 64);
+        z.textJetzt = q->getCurrentValueAsText();
+        z.schritte = q->getNumSteps();
+        z.diskret = q->isDiscrete();
+        z.boolesch = q->isBoolean();
+        aus.push_back(z);
+    }
+    return aus;
+}
+
+int findeParameter(juce::AudioPluginInstance& p, const juce::String& name)
+{
+    const auto& params = p.getParameters();
+    for (int i = 0; i < params.size(); ++i)
+        if (params[i]->getName(256) == name) return i;
+    return -1;
+}
+
+namespace {
+
+class Kopf : public juce::AudioPlayHead {
+public:
+    Transport t;
+    int64_t sample = 0;
+    double rate = 48000.0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying(t.spielt);
+        info.setTimeInSamples(sample);
+        info.setTimeInSeconds(double(sample) / rate);
+        if (!t.mitPosition) return info;
+        info.setBpm(t.tempo);
+        info.setPpqPosition(t.ppq);
+        info.setTimeSignature(TimeSignature { t.zaehler, t.nenner });
+        info.setIsLooping(t.schleife);
+        if (t.schleife) info.setLoopPoints(LoopPoints { t.schleifeVon, t.schleifeBis });
+        return info;
+    }
+};
+
+bool kanalLesen(const juce::StringArray& w, int pos, int& kanal, juce::String& fehler)
+{
+    kanal = 1;
+    if (w.size() <= pos) return true;
+    kanal = w[pos].getIntValue();
+    if (kanal < 1 || kanal > 16) {
+        fehler = "channel must be 1..16";
+        return false;
+    }
+    return true;
+}
+
+bool zahl7(const juce::String& s, int& v)
+{
+    v = s.getIntValue();
+    return s.containsOnly("0123456789") && s.isNotEmpty() && v >= 0 && v <= 127;
+}
+
+} // namespace
+
+bool leseSkript(const juce::String& text, std::vector<Ereignis>& aus, juce::String& fehler)
+{
+    juce::StringArray zeilen;
+    zeilen.addLines(text);
+    for (int nr = 0; nr < zeilen.size(); ++nr) {
+        auto zeile = zeilen[nr].upToFirstOccurrenceOf("#", false, false).trim();
+        if (zeile.isEmpty()) continue;
+        juce::StringArray w;
+        w.addTokens(zeile, " \t", "");
+        w.removeEmptyStrings();
+        const auto wo = "line " + juce::String(nr + 1) + ": ";
+        if (w.size() < 2 || !w[0].containsOnly("0123456789")) {
+            fehler = wo + "expected \"<sample> <command> ...\"";
+            return false;
+        }
+        Ereignis e;
+        e.zeit = w[0].getLargeIntValue();
+        const auto befehl = w[1].toLowerCase();
+        int a = 0, b = 0, kanal = 1;
+        if (befehl == "on" && w.size() >= 4 && zahl7(w[2], a) && zahl7(w[3], b) && kanalLesen(w, 4, kanal, fehler)) {
+            e.midi = juce::MidiMessage::noteOn(kanal, a, juce::uint8(b));
+        } else if (befehl == "off" && w.size() >= 3 && zahl7(w[2], a) && kanalLesen(w, 3, kanal, fehler)) {
+            e.midi = juce::MidiMessage::noteOff(kanal, a);
+        } else if (befehl == "cc" && w.size() >= 4 && zahl7(w[2], a) && zahl7(w[3], b)
+                   && kanalLesen(w, 4, kanal, fehler)) {
+            e.midi = juce::MidiMessage::controllerEvent(kanal, a, b);
+        } else if (befehl == "bend" && w.size() >= 3 && kanalLesen(w, 3, kanal, fehler)) {
+            a = w[2].getIntValue();
+            if (a < 0 || a > 16383) {
+                fehler = wo + "bend must be 0..16383";
+                return false;
+            }
+            e.midi = juce::MidiMessage::pitchWheel(kanal, a);
+        } else if (befehl == "tempo" && w.size() >= 3 && w[2].getDoubleValue() > 0.0) {
+            e.art = Ereignis::Tempo;
+            e.wert = w[2].getDoubleValue();
+        } else if (befehl == "play") {
+            e.art = Ereignis::Spielen;
+        } else if (befehl == "stop") {
+            e.art = Ereignis::Stoppen;
+        } else if (befehl == "pos" && w.size() >= 3) {
+            e.art = Ereignis::Position;
+            e.wert = w[2].getDoubleValue();
+        } else {
+            fehler = wo + (fehler.isNotEmpty() ? fehler : "cannot read \"" + zeile + "\"");
+            return false;
+        }
+        aus.push_back(e);
+    }
+    std::stable_sort(aus.begin(), aus.end(), [](const Ereignis& x, const Ereignis& y) { return x.zeit < y.zeit; });
+    return true;
+}
+
+bool leseMidiDatei(const juce::File& datei, double rate, std::vector<Ereignis>& aus, juce::String& fehler)
+{
+    juce::FileInputStream ein(datei);
+    if (!ein.openedOk()) {
+        fehler = "cannot open " + datei.getFullPathName();
+        return false;
+    }
+    juce::MidiFile mf;
+    if (!mf.readFrom(ein)) {
+        fehler = "not a readable MIDI file: " + datei.getFullPathName();
+        return false;
+    }
+    mf.convertTimestampTicksToSeconds();
+    for (int t = 0; t < mf.getNumTracks(); ++t) {
+        const auto* spur = mf.getTrack(t);
+        for (const auto* m : *spur) {
+            if (m->message.isMetaEvent() || m->message.isSysEx()) continue;
+            Ereignis e;
+            e.zeit = int64_t(std::llround(juce::jmax(0.0, m->message.getTimeStamp()) * rate));
+            e.midi = m->message;
+            aus.push_back(e);
+        }
+    }
+    std::stable_sort(aus.begin(), aus.end(), [](const Ereignis& x, const Ereignis& y) { return x.zeit < y.zeit; });
+    return true;
+}
+
+void vorbereiten(juce::AudioPluginInstance& p, double rate, int block)
+{
+    p.enableAllBuses();
+    p.setRateAndBufferSizeDetails(rate, block);
+    p.prepareToPlay(rate, block);
+}
+
+Ausgabe spiele(juce::AudioPluginInstance& p, const Lauf& lauf)
+{
+    Kopf kopf;
+    kopf.t = lauf.transport;
+    kopf.rate = lauf.rate;
+    p.setPlayHead(&kopf);
+
+    const int kanaele = juce::jmax(2, p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
+    const int ausKanaele = juce::jmax(1, p.getTotalNumOutputChannels());
+    Ausgabe ergebnis;
+    ergebnis.audio.setSize(ausKanaele, lauf.block * juce::jmax(0, lauf.bloecke));
+    ergebnis.audio.clear();
+    juce::AudioBuffer<float> puffer(kanaele, lauf.block);
+    juce::MidiBuffer midi;
+    size_t naechstes = 0;
+    for (int b = 0; b < lauf.bloecke; ++b) {
+        const int64_t start = int64_t(b) * lauf.block;
+        const int64_t ende = start + lauf.block;
+        puffer.clear();
+        midi.clear();
+        while (naechstes < lauf.ereignisse.size() && lauf.ereignisse[naechstes].zeit < ende) {
+            const auto& e = lauf.ereignisse[naechstes++];
+            const int pos = int(juce::jmax<int64_t>(0, e.zeit - start));
+            switch (e.art) {
+            case Ereignis::Midi: midi.addEvent(e.midi, pos); break;
+            case Ereignis::Tempo: kopf.t.tempo = e.wert; break;
+            case Ereignis::Spielen: kopf.t.spielt = true; break;
+            case Ereignis::Stoppen: kopf.t.spielt = false; break;
+            case Ereignis::Position: kopf.t.ppq = e.wert; break;
+            }
+        }
+        kopf.sample = start;
+        if (lauf.eingang) lauf.eingang(puffer, start);
+        p.processBlock(puffer, midi);
+        for (int c = 0; c < ausKanaele && c < puffer.getNumChannels(); ++c)
+            ergebnis.audio.copyFrom(c, int(start), puffer, c, 0, lauf.block);
+        for (const auto meta : midi) ergebnis.midi.push_back({ start + meta.samplePosition, meta.getMessage() });
+        if (kopf.t.spielt) kopf.t.ppq += double(lauf.block) / lauf.rate * kopf.t.tempo / 60.0;
+    }
+    p.setPlayHead(nullptr);
+    return ergebnis;
+}
+
+bool schreibeWav(const juce::File& datei, const juce::AudioBuffer<float>& audio, double rate, juce::String& fehler)
+{
+    datei.deleteFile();
+    auto strom = datei.createOutputStream();
+    if (strom == nullptr) {
+        fehler = "cannot write " + datei.getFullPathName();
+        return false;
+    }
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> schreiber(
+        wav.createWriterFor(strom.get(), rate, unsigned(audio.getNumChannels()), 32, {}, 0));
+    if (schreiber == nullptr) {
+        fehler = "no WAV writer for " + juce::String(audio.getNumChannels()) + " channels";
+        return false;
+    }
+    strom.release(); // the writer owns it now
+    return schreiber->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+}
+
+juce::MemoryBlock eigenerZustand(const juce::MemoryBlock& hostZustand)
+{
+    juce::MemoryBlock aus;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary(hostZustand.getData(), int(hostZustand.getSize())))
+        if (auto* k = xml->getChildByName("IComponent")) aus.fromBase64Encoding(k->getAllSubText());
+    return aus;
+}
+
+juce::MemoryBlock hostZustandMit(const juce::MemoryBlock& eigener)
+{
+    juce::XmlElement xml("VST3PluginState");
+    xml.createNewChildElement("IComponent")->addTextElement(eigener.toBase64Encoding());
+    juce::MemoryBlock aus;
+    juce::AudioProcessor::copyXmlToBinary(xml, aus);
+    return aus;
+}
+
+juce::MemoryBlock ohneWrapperAnhang(const juce::MemoryBlock& eigener)
+{
+    // Trailer: int64 0, private data, int64 size of that data, "JUCEPrivateData".
+    static const char marke[] = "JUCEPrivateData";
+    const size_t lm = sizeof(marke) - 1;
+    const auto* d = static_cast<const char*>(eigener.getData());
+    size_t n = eigener.getSize();
+    if (n < lm + 16 || std::memcmp(d + n - lm, marke, lm) != 0) return eigener;
+    uint64_t privat = 0;
+    std::memcpy(&privat, d + n - lm - 8, 8);
+    if (privat > n - lm - 16) return eigener;
+    n -= lm + 16 + size_t(privat);
+    return juce::MemoryBlock(d, n);
+}
+
+} // namespace qivhost
