@@ -1,0 +1,58 @@
+// Windowed-sinc sample-rate converter for one direction (host rate <-> 48000 Hz).
+// No JUCE: the device processor, tests and benchmarks use it directly.
+//
+// Use:
+//     Resampler r;
+//     r.init(512, 44100.0, 48000.0);          // prepare: allocates the table and history
+//     int k = r.push(inL, inR, n, outL, outR, maxOut);   // audio thread: no allocation
+//
+// The filter is a Kaiser window (beta 9) over a sinc low-pass with unit gain at
+// 0 Hz, cut off at 0.95 of the lower Nyquist frequency, tabulated with 512
+// entries per input sample and read with linear interpolation; each output frame
+// sums the 2 * halb input frames inside the window.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace qivvst {
+
+class Resampler {
+public:
+    // Builds the filter table and empties the history. block: the largest input
+    // block push() is given. Rates that are not finite and positive count as 48000.
+    void init(int block, double inputRate, double outputRate);
+
+    // Consumes all n input frames and writes as many output frames as the history
+    // allows, at most maxOut; returns how many it wrote. Input that cannot be taken
+    // because maxOut is too small for it is dropped rather than looped on.
+    int push(const float* left, const float* right, int n, float* outLeft, float* outRight, int maxOut);
+
+    // Zeroes the history; the read position returns to the start.
+    void reset();
+
+    double verhaeltnis = 1.0;   // input rate / output rate
+    double pos = 0.0;           // read position in the history, input samples
+    double schnitt = 0.95;      // cut-off as a fraction of the input Nyquist frequency
+    int32_t halb = 0;           // filter half-length in input samples
+    int32_t fuellung = 0;       // valid input samples in the history
+    int32_t block = 0;
+    std::vector<float> tabelle; // 512 entries per input sample
+    std::vector<float> verlaufL, verlaufR;
+
+    // Modified Bessel function of the first kind, order 0 (40-term series).
+    static double besselI0(double z);
+
+private:
+    float frame(const float* h, const float* g) const;
+    void koeffizienten(int phase, float f, float* g) const;
+
+    // The table rearranged by phase: for each of the 513 phases the taps in order,
+    // and beside it the step to the next table entry, so one output frame reads
+    // two contiguous rows instead of striding through the table.
+    int32_t taps = 0;
+    std::vector<float> phasen, schritte;
+    std::vector<float> koeff; // coefficients of the frame being computed
+};
+
+} // namespace qivvst

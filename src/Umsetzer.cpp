@@ -1,0 +1,210 @@
+#include "Umsetzer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace qivvst {
+
+namespace {
+
+void saeubern(float* a, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(a[i]))
+            a[i] = 0.0f;
+}
+
+} // namespace
+
+bool Umsetzer::direkt(double hostRate)
+{
+    if (!std::isfinite(hostRate) || hostRate <= 0.0)
+        return true;
+    return std::fabs(hostRate - kKernRate) < 0.5;
+}
+
+float Umsetzer::weichBegrenzt(float x)
+{
+    const float b = std::fabs(x);
+    if (!(b > 0.95f))
+        return x;
+    const float y = 0.95f + 0.05f * std::tanh((b - 0.95f) * 20.0f);
+    return x < 0.0f ? -y : y;
+}
+
+void Umsetzer::Ring::anlegen()
+{
+    l.assign(kQueue, 0.0f);
+    r.assign(kQueue, 0.0f);
+    lesen = fuell = 0;
+}
+
+void Umsetzer::Ring::leeren()
+{
+    std::fill(l.begin(), l.end(), 0.0f);
+    std::fill(r.begin(), r.end(), 0.0f);
+    lesen = fuell = 0;
+}
+
+int Umsetzer::Ring::anhaengen(const float* a, const float* b, int n)
+{
+    const int m = std::min(n, kQueue - fuell);
+    for (int i = 0; i < m; ++i) {
+        const int j = (lesen + fuell + i) % kQueue;
+        l[static_cast<size_t>(j)] = a ? a[i] : 0.0f;
+        r[static_cast<size_t>(j)] = b ? b[i] : 0.0f;
+    }
+    fuell += std::max(0, m);
+    return std::max(0, m);
+}
+
+int Umsetzer::Ring::entnehmen(float* a, float* b, int n)
+{
+    const int m = std::min(n, fuell);
+    for (int i = 0; i < m; ++i) {
+        const int j = (lesen + i) % kQueue;
+        a[i] = l[static_cast<size_t>(j)];
+        b[i] = r[static_cast<size_t>(j)];
+    }
+    lesen = (lesen + std::max(0, m)) % kQueue;
+    fuell -= std::max(0, m);
+    return std::max(0, m);
+}
+
+void Umsetzer::vorbereiten(double rate, bool instrument)
+{
+    hostRate = (std::isfinite(rate) && rate > 0.0) ? rate : kKernRate;
+    istInstrument = instrument;
+    eingang.anlegen();
+    ausgang.anlegen();
+    ein.init(kStueck, hostRate, kKernRate);
+    aus.init(kStueck + kQuantum, kKernRate, hostRate);
+    pufferLaenge = static_cast<int>(std::max(std::ceil(kStueck / ein.verhaeltnis), std::ceil(kQuantum / aus.verhaeltnis))) + 10;
+    einL.assign(static_cast<size_t>(pufferLaenge), 0.0f);
+    einR.assign(static_cast<size_t>(pufferLaenge), 0.0f);
+    ausL.assign(static_cast<size_t>(pufferLaenge), 0.0f);
+    ausR.assign(static_cast<size_t>(pufferLaenge), 0.0f);
+    arbeitL.assign(1032, 0.0f);
+    arbeitR.assign(1032, 0.0f);
+    vorgemerkt.clear();
+    vorgemerkt.reserve(kVorgemerkt);
+    lesen = 0;
+
+    // Host samples per kernel sample, multiplied out rather than divided by the
+    // inverse, so that whole results stay whole before the ceiling.
+    const double proKern = hostRate / kKernRate;
+    if (istInstrument) {
+        latenzHost = static_cast<int>(std::ceil((aus.halb + 34) * proKern)) + 1;
+        verzug = static_cast<int64_t>(std::ceil(latenzHost / proKern));
+    } else {
+        latenzHost = static_cast<int>(std::ceil((aus.halb + 32) * proKern + ein.halb)) + 3;
+        verzug = 0;
+    }
+    zuruecksetzen();
+}
+
+void Umsetzer::zuruecksetzen()
+{
+    ein.reset();
+    aus.reset();
+    eingang.leeren();
+    ausgang.leeren();
+    if (!istInstrument) // an effect's output is late by exactly the latency
+        ausgang.anhaengen(nullptr, nullptr, latenzHost);
+    vorgemerkt.clear();
+    lesen = 0;
+    uhrInstrument = uhrEffekt = 0;
+}
+
+int64_t Umsetzer::zeit48(int64_t hostZeit) const
+{
+    return std::llround(static_cast<double>(hostZeit) * kKernRate / hostRate);
+}
+
+void Umsetzer::quantumAusgeben()
+{
+    saeubern(arbeitL.data(), kQuantum);
+    saeubern(arbeitR.data(), kQuantum);
+    const int k = aus.push(arbeitL.data(), arbeitR.data(), kQuantum, ausL.data(), ausR.data(), pufferLaenge);
+    ausgang.anhaengen(ausL.data(), ausR.data(), k);
+}
+
+void Umsetzer::instrumentRechnen(float* links, float* rechts, int n, Ziel& z)
+{
+    float* wl = arbeitL.data();
+    float* wr = arbeitR.data();
+    for (int p = 0; p < n;) {
+        const int c = std::min(kStueck, n - p);
+        // Enough quanta for c frames and the converter's start-up; a bound so that
+        // a converter that stops producing can never hang the audio thread.
+        const int grenze = static_cast<int>(c * aus.verhaeltnis / kQuantum) + aus.halb / kQuantum + 8;
+        for (int runde = 0; ausgang.fuell < c && runde < grenze; ++runde) {
+            std::memset(wl, 0, sizeof(float) * kQuantum);
+            std::memset(wr, 0, sizeof(float) * kQuantum);
+            const int64_t u = uhrInstrument;
+            int w = 0;
+            while (lesen < vorgemerkt.size() && vorgemerkt[lesen].zeit48 < u + kQuantum) {
+                const Ereignis& e = vorgemerkt[lesen];
+                const int stelle = static_cast<int>(std::max<int64_t>(e.zeit48 - u, w));
+                if (stelle > w) {
+                    z.rechne(wl + w, wr + w, stelle - w);
+                    w = stelle;
+                }
+                z.abgabe(e);
+                ++lesen;
+            }
+            if (w < kQuantum)
+                z.rechne(wl + w, wr + w, kQuantum - w);
+            uhrInstrument += kQuantum;
+            quantumAusgeben();
+        }
+        const int da = ausgang.entnehmen(links + p, rechts + p, c);
+        for (int i = da; i < c; ++i)
+            links[p + i] = rechts[p + i] = 0.0f;
+        for (int i = 0; i < c; ++i) {
+            links[p + i] = weichBegrenzt(links[p + i]);
+            rechts[p + i] = weichBegrenzt(rechts[p + i]);
+        }
+        p += c;
+    }
+    aufraeumen();
+}
+
+void Umsetzer::effektRechnen(float* links, float* rechts, int n, Ziel& z)
+{
+    float* wl = arbeitL.data();
+    float* wr = arbeitR.data();
+    for (int p = 0; p < n;) {
+        const int c = std::min(kStueck, n - p);
+        const int k = ein.push(links + p, rechts + p, c, einL.data(), einR.data(), pufferLaenge);
+        eingang.anhaengen(einL.data(), einR.data(), k);
+        while (eingang.fuell >= kQuantum) {
+            eingang.entnehmen(wl, wr, kQuantum);
+            while (lesen < vorgemerkt.size() && vorgemerkt[lesen].zeit48 < uhrEffekt + kQuantum)
+                z.abgabe(vorgemerkt[lesen++]);
+            uhrEffekt += kQuantum;
+            z.rechne(wl, wr, kQuantum);
+            quantumAusgeben();
+        }
+        const int da = ausgang.entnehmen(links + p, rechts + p, c);
+        for (int i = da; i < c; ++i)
+            links[p + i] = rechts[p + i] = 0.0f;
+        p += c;
+    }
+    aufraeumen();
+}
+
+void Umsetzer::aufraeumen()
+{
+    // Events still ahead move to the front: under steady MIDI the list is never
+    // fully consumed at a block end, and must not grow without bound.
+    if (lesen >= vorgemerkt.size()) {
+        vorgemerkt.clear();
+    } else if (lesen > 0) {
+        vorgemerkt.erase(vorgemerkt.begin(), vorgemerkt.begin() + static_cast<std::ptrdiff_t>(lesen));
+    }
+    lesen = 0;
+}
+
+} // namespace qivvst
