@@ -1,0 +1,139 @@
+#include "Dateien.h"
+#include "QivNoticesData.h"
+#include "QivSchriftenData.h"
+
+#include <juce_graphics/juce_graphics.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+using namespace qivvst;
+
+TEST(WebTabelle, PfadeSortiertEindeutigUndAbsolut)
+{
+    int n = -1;
+    const WebDatei* t = webDateien(n);
+    ASSERT_NE(t, nullptr);
+    ASSERT_GT(n, 0);
+    std::set<std::string> gesehen;
+    for (int i = 0; i < n; ++i) {
+        const std::string p = t[i].pfad;
+        EXPECT_EQ(p.front(), '/') << p;
+        EXPECT_NE(p.back(), '/') << p;
+        EXPECT_EQ(p.find("//"), std::string::npos) << p;
+        EXPECT_TRUE(gesehen.insert(p).second) << "twice: " << p;
+        if (i > 0)
+            EXPECT_LT(std::strcmp(t[i - 1].pfad, t[i].pfad), 0) << p;
+        ASSERT_GE(t[i].groesse, 0);
+        ASSERT_NE(t[i].daten, nullptr);
+        EXPECT_EQ(t[i].daten[t[i].groesse], 0) << "no NUL after " << p;
+        EXPECT_EQ(webDatei(t[i].pfad), &t[i]);
+    }
+}
+
+TEST(WebTabelle, InhaltGleichtDerQuelldatei)
+{
+    int n = 0;
+    const WebDatei* t = webDateien(n);
+    const juce::File wurzel(QIV_WEB_WURZEL);
+    for (int i = 0; i < n; ++i) {
+        juce::MemoryBlock b;
+        ASSERT_TRUE(wurzel.getChildFile(juce::String(t[i].pfad + 1)).loadFileAsData(b)) << t[i].pfad;
+        ASSERT_EQ(b.getSize(), static_cast<size_t>(t[i].groesse)) << t[i].pfad;
+        EXPECT_EQ(std::memcmp(b.getData(), t[i].daten, b.getSize()), 0) << t[i].pfad;
+    }
+}
+
+TEST(WebTabelle, UnbekanntePfadeGebenNichts)
+{
+    for (const char* p : {"", "/", "/gemeinsam", "/gemeinsam/", "/gemeinsam/schriften/anton-regular.ttf",
+                          "gemeinsam/schriften/Anton-Regular.ttf", "/gemeinsam/schriften/Anton-Regular.ttf/",
+                          "/gemeinsam/schriften/Anton-Regular.tt", "/zzz", "/nicht/da.html"})
+        EXPECT_EQ(webDatei(p), nullptr) << p;
+    EXPECT_EQ(webDatei(nullptr), nullptr);
+    EXPECT_NE(webDatei("/gemeinsam/schriften/Anton-Regular.ttf"), nullptr);
+}
+
+TEST(WebTabelle, JedeSchriftLaedtAlsTypeface)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    int n = 0;
+    const WebDatei* t = webDateien(n);
+    int schriften = 0;
+    for (int i = 0; i < n; ++i) {
+        const juce::String p(t[i].pfad);
+        if (!p.endsWithIgnoreCase(".ttf") && !p.endsWithIgnoreCase(".otf"))
+            continue;
+        ++schriften;
+        auto tf = juce::Typeface::createSystemTypefaceFor(t[i].daten, static_cast<size_t>(t[i].groesse));
+        ASSERT_TRUE(tf != nullptr) << p;
+        EXPECT_TRUE(tf->getName().isNotEmpty()) << p;
+        juce::GlyphArrangement ga;
+        ga.addLineOfText(juce::Font(tf), "Qiv 512", 0, 0);
+        EXPECT_FALSE(ga.getBoundingBox(0, -1, true).isEmpty()) << p;
+    }
+    EXPECT_EQ(schriften, 6);
+}
+
+TEST(Ressourcen, SchriftenSindDieDateienDerWebTabelle)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    struct {
+        const char* name;
+        const char* datei;
+        const char* daten;
+        int groesse;
+    } faelle[] = {
+        {"AntonRegular_ttf", "Anton-Regular.ttf", QivSchriftenData::AntonRegular_ttf,
+         QivSchriftenData::AntonRegular_ttfSize},
+        {"SpaceGroteskMedium_ttf", "SpaceGrotesk-Medium.ttf", QivSchriftenData::SpaceGroteskMedium_ttf,
+         QivSchriftenData::SpaceGroteskMedium_ttfSize},
+        {"SpaceGroteskBold_ttf", "SpaceGrotesk-Bold.ttf", QivSchriftenData::SpaceGroteskBold_ttf,
+         QivSchriftenData::SpaceGroteskBold_ttfSize},
+        {"SpecialEliteRegular_ttf", "SpecialElite-Regular.ttf", QivSchriftenData::SpecialEliteRegular_ttf,
+         QivSchriftenData::SpecialEliteRegular_ttfSize},
+    };
+    EXPECT_EQ(QivSchriftenData::namedResourceListSize, 4);
+    for (const auto& f : faelle) {
+        const WebDatei* w = webDatei((std::string("/gemeinsam/schriften/") + f.datei).c_str());
+        ASSERT_NE(w, nullptr) << f.datei;
+        ASSERT_EQ(w->groesse, f.groesse);
+        EXPECT_EQ(std::memcmp(w->daten, f.daten, static_cast<size_t>(f.groesse)), 0) << f.datei;
+        int g = -1;
+        EXPECT_EQ(QivSchriftenData::getNamedResource(f.name, g), f.daten);
+        EXPECT_EQ(g, f.groesse);
+        EXPECT_STREQ(QivSchriftenData::getNamedResourceOriginalFilename(f.name), f.datei);
+        EXPECT_TRUE(juce::Typeface::createSystemTypefaceFor(f.daten, static_cast<size_t>(f.groesse)) != nullptr);
+    }
+    for (const char* falsch : {"", "AntonRegular", "antonregular_ttf", "ThirdPartyNotices_txt"}) {
+        int g = 99;
+        EXPECT_EQ(QivSchriftenData::getNamedResource(falsch, g), nullptr) << falsch;
+        EXPECT_EQ(g, 0);
+        EXPECT_EQ(QivSchriftenData::getNamedResourceOriginalFilename(falsch), nullptr);
+    }
+    int g = 99;
+    EXPECT_EQ(QivSchriftenData::getNamedResource(nullptr, g), nullptr);
+    EXPECT_EQ(g, 0);
+}
+
+TEST(Ressourcen, HinweiseNennenWasDerBauEnthaelt)
+{
+    int g = -1;
+    const char* d = QivNoticesData::getNamedResource("ThirdPartyNotices_txt", g);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(g, QivNoticesData::ThirdPartyNotices_txtSize);
+    EXPECT_STREQ(QivNoticesData::getNamedResourceOriginalFilename("ThirdPartyNotices_txt"), "ThirdPartyNotices.txt");
+    g = 5;
+    EXPECT_EQ(QivNoticesData::getNamedResource("AntonRegular_ttf", g), nullptr);
+    EXPECT_EQ(g, 0);
+
+    const juce::String text = thirdPartyNotices();
+    EXPECT_EQ(text.getNumBytesAsUTF8(), static_cast<size_t>(QivNoticesData::ThirdPartyNotices_txtSize));
+    for (const char* teil : {"JUCE 7", "VST 3 SDK", "GNU GENERAL PUBLIC LICENSE", "Anton", "Space Grotesk",
+                             "Special Elite", "Permanent Marker", "SIL OPEN FONT LICENSE", "Apache License"})
+        EXPECT_TRUE(text.containsIgnoreCase(teil)) << teil;
+    // Only what this build contains: no platform SDKs or libraries it does not ship.
+    for (const char* fremd : {"AudioUnitSDK", "MTS-ESP", "VocalSet"})
+        EXPECT_FALSE(text.contains(fremd)) << fremd;
+}
