@@ -14,6 +14,18 @@ struct Skala {
 constexpr int kAnzahlSkalen = 409;
 extern const Skala kSkalen[kAnzahlSkalen];
 
+// How each MOS row was built: generator stacked in periode / teile, the
+// part repeated teile times, rotated by modus.
+struct SkalaMosBau {
+    int32_t zeile;
+    double generator;
+    double periode;
+    int32_t teile;
+    int32_t modus;
+};
+extern const SkalaMosBau kSkalenMosBau[];
+extern const int kAnzahlSkalenMosBau;
+
 namespace qivvst {
 // Index clamped to 0..408.
 inline const Skala& skala(int index)
