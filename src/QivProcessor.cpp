@@ -138,6 +138,9 @@ QivProcessor::QivProcessor(const GeraetInfo& i)
     for (auto& g : gehalten) g.store(0);
 
     if (istMusterGenerator(info.id)) setCurrentProgram(0);
+    // Hosts may ask for the latency before the first prepare.
+    kernLatenz.store(kern != nullptr ? kern->latenzKern() : 0);
+    setLatencySamples(berechneLatenz());
 }
 
 QivProcessor::~QivProcessor()

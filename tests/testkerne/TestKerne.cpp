@@ -121,13 +121,18 @@ public:
         ++folgeAufrufe;
     }
     void ladePreset(int p) override { geladen.store(p); }
-    void zustandParam(int, float) override { ++zustandParams; }
+    void zustandParam(int, float v) override
+    {
+        letzterZp.store(v);
+        ++zustandParams;
+    }
     std::string zustand() const override
     {
         std::lock_guard<std::mutex> g(textSperre);
         char gesehen[160];
-        std::snprintf(gesehen, sizeof gesehen, "lade=%d;folge=%d,%d;tune=%.3f;zp=%d", geladen.load(), folge.load(),
-                      grund.load(), double(engine->wert(0)), zustandParams.load());
+        std::snprintf(gesehen, sizeof gesehen, "lade=%d;folge=%d,%d;tune=%.3f;zp=%d,%g", geladen.load(),
+                      folge.load(), grund.load(), double(engine->wert(0)), zustandParams.load(),
+                      double(letzterZp.load()));
         return "tfolg1;" + merk + "|" + gesehen;
     }
     void setzeZustand(const std::string& s) override
@@ -140,6 +145,7 @@ public:
 private:
     mutable std::mutex textSperre;
     std::string merk = "neu";
+    std::atomic<float> letzterZp { 0.0f };
     std::atomic<int> geladen { -1 }, folge { -1 }, grund { -1 }, folgeAufrufe { 0 }, zustandParams { 0 };
 };
 

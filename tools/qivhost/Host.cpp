@@ -167,6 +167,9 @@ void vorbereiten(juce::AudioPluginInstance& p, double rate, int block)
     p.enableAllBuses();
     p.setRateAndBufferSizeDetails(rate, block);
     p.prepareToPlay(rate, block);
+    // The plug-in reports latency and parameter changes asynchronously.
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
+        if (mm->isThisTheMessageThread()) mm->runDispatchLoopUntil(20);
 }
 
 Ausgabe spiele(juce::AudioPluginInstance& p, const Lauf& lauf)

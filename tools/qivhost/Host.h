@@ -74,7 +74,7 @@ struct Ausgabe {
     std::vector<MidiAus> midi;
 };
 
-// Prepares (when not yet prepared at this rate and block) and processes the run.
+// Processes the run on an instance prepared at its rate and block size.
 Ausgabe spiele(juce::AudioPluginInstance& p, const Lauf& lauf);
 void vorbereiten(juce::AudioPluginInstance& p, double rate, int block);
 
