@@ -4,6 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QIV_AVX2 1
+#else
+#define QIV_AVX2 0
+#endif
+
 namespace qivvst {
 
 namespace {
@@ -16,13 +23,6 @@ constexpr double kPi = 3.14159265358979323846;
 bool brauchbar(double r) { return std::isfinite(r) && r > 0.0; }
 
 typedef float v4 __attribute__((vector_size(16)));
-
-inline v4 lade(const float* p)
-{
-    v4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 } // namespace
 
@@ -66,15 +66,13 @@ void Resampler::init(int blockGroesse, double inputRate, double outputRate)
     // it. Leaving out the last one would make the output jump whenever the read
     // position crosses a whole sample; the table already reaches that far.
     taps = 2 * halb;
-    phasen.assign(static_cast<size_t>(kPhasen) * taps, 0.0f);
-    schritte.assign(phasen.size(), 0.0f);
-    for (int p = 0; p < kPhasen; ++p)
-        for (int m = 0; m < taps; ++m) {
-            const size_t j = static_cast<size_t>(p) + static_cast<size_t>(kProSample) * m;
-            phasen[static_cast<size_t>(p) * taps + m] = tabelle[j];
-            schritte[static_cast<size_t>(p) * taps + m] = tabelle[j + 1] - tabelle[j];
-        }
-    koeff.assign(static_cast<size_t>(taps) + 4, 0.0f);
+    rechneFrame = waehleFrame();
+    // One row more than there are phases: the row after a phase holds each tap's
+    // next table entry, the other end of its interpolation.
+    phasen.assign(static_cast<size_t>(kPhasen + 1) * taps, 0.0f);
+    for (int p = 0; p <= kPhasen; ++p)
+        for (int m = 0; m < taps; ++m)
+            phasen[static_cast<size_t>(p) * taps + m] = tabelle[static_cast<size_t>(p) + static_cast<size_t>(kProSample) * m];
 
     block = std::max(1, blockGroesse);
     const size_t laenge = static_cast<size_t>(block) + 2 * static_cast<size_t>(halb) + 4104;
@@ -113,25 +111,24 @@ int Resampler::push(const float* left, const float* right, int n, float* outLeft
             weiter = true;
         }
         while (geschrieben < maxOut) {
-            const double boden = std::floor(pos);
-            const int i0 = static_cast<int>(boden);
+            const int i0 = static_cast<int>(pos); // pos >= halb > 0: truncation is the floor
             if (i0 + halb >= fuellung)
                 break;
             // All taps share one fractional table position: the first tap lies
-            // (i0 + 1 - pos) input samples behind the far edge of the window.
-            const double t0 = (boden + 1.0 - pos) * kProSample;
+            // (i0 + 1 - pos) input samples inside the window's far edge.
+            const double t0 = (i0 + 1.0 - pos) * kProSample;
             int phase = static_cast<int>(t0);
             if (phase > kProSample)
                 phase = kProSample;
-            koeffizienten(phase, static_cast<float>(t0 - phase), koeff.data());
+            const size_t zeile = static_cast<size_t>(phase) * static_cast<size_t>(taps);
             const int k0 = i0 - halb + 1;
-            outLeft[geschrieben] = frame(hl + k0, koeff.data());
-            outRight[geschrieben] = frame(hr + k0, koeff.data());
+            rechneFrame(hl + k0, hr + k0, phasen.data() + zeile, taps,
+                  static_cast<float>(t0 - phase), outLeft[geschrieben], outRight[geschrieben]);
             ++geschrieben;
             pos += verhaeltnis;
             weiter = true;
         }
-        const int weg = static_cast<int>(std::floor(pos)) - halb;
+        const int weg = static_cast<int>(pos) - halb;
         if (weg > 0) {
             const int rest = fuellung - weg;
             std::memmove(hl, hl + weg, sizeof(float) * static_cast<size_t>(std::max(0, rest)));
@@ -146,35 +143,78 @@ int Resampler::push(const float* left, const float* right, int n, float* outLeft
     return geschrieben;
 }
 
-void Resampler::koeffizienten(int phase, float f, float* g) const
+namespace {
+
+// One output frame of both channels. Row p holds the taps' table entries at the
+// frame's phase and row p + taps the next ones; each coefficient is interpolated
+// once and used for both channels. The plain build runs on any x86-64; the AVX2
+// build is chosen at init where the processor has it.
+void frame4(const float* hl, const float* hr, const float* p, int taps, float f, float& ol, float& orr)
 {
-    const float* p = phasen.data() + static_cast<size_t>(phase) * taps;
-    const float* s = schritte.data() + static_cast<size_t>(phase) * taps;
+    const float* q = p + taps;
     const v4 fv = {f, f, f, f};
+    v4 al = {}, ar = {};
     int m = 0;
     for (; m + 4 <= taps; m += 4) {
-        const v4 r = lade(p + m) + lade(s + m) * fv;
-        std::memcpy(g + m, &r, sizeof r);
+        v4 pv, qv, lv, rv;
+        std::memcpy(&pv, p + m, sizeof pv);
+        std::memcpy(&qv, q + m, sizeof qv);
+        std::memcpy(&lv, hl + m, sizeof lv);
+        std::memcpy(&rv, hr + m, sizeof rv);
+        const v4 g = pv + (qv - pv) * fv;
+        al += lv * g;
+        ar += rv * g;
     }
-    for (; m < taps; ++m)
-        g[m] = p[m] + s[m] * f;
+    float sl = (al[0] + al[1]) + (al[2] + al[3]);
+    float sr = (ar[0] + ar[1]) + (ar[2] + ar[3]);
+    for (; m < taps; ++m) {
+        const float g = p[m] + (q[m] - p[m]) * f;
+        sl += hl[m] * g;
+        sr += hr[m] * g;
+    }
+    ol = sl;
+    orr = sr;
 }
 
-float Resampler::frame(const float* h, const float* g) const
+#if QIV_AVX2
+__attribute__((target("avx2"))) void frame8(const float* hl, const float* hr, const float* p, int taps, float f,
+                                            float& ol, float& orr)
 {
-    v4 a = {0, 0, 0, 0}, b = {0, 0, 0, 0};
+    const float* q = p + taps;
+    const __m256 fv = _mm256_set1_ps(f);
+    __m256 al = _mm256_setzero_ps(), ar = _mm256_setzero_ps();
     int m = 0;
     for (; m + 8 <= taps; m += 8) {
-        a += lade(h + m) * lade(g + m);
-        b += lade(h + m + 4) * lade(g + m + 4);
+        const __m256 pv = _mm256_loadu_ps(p + m);
+        const __m256 g = _mm256_add_ps(pv, _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(q + m), pv), fv));
+        al = _mm256_add_ps(al, _mm256_mul_ps(_mm256_loadu_ps(hl + m), g));
+        ar = _mm256_add_ps(ar, _mm256_mul_ps(_mm256_loadu_ps(hr + m), g));
     }
-    for (; m + 4 <= taps; m += 4)
-        a += lade(h + m) * lade(g + m);
-    a += b;
-    float summe = (a[0] + a[1]) + (a[2] + a[3]);
-    for (; m < taps; ++m)
-        summe += h[m] * g[m];
-    return summe;
+    // Both sums at once: [l01 l23 r01 r23 | l45 l67 r45 r67] -> [l r l r].
+    __m256 h = _mm256_hadd_ps(al, ar);
+    h = _mm256_hadd_ps(h, h);
+    const __m128 x = _mm_add_ps(_mm256_castps256_ps128(h), _mm256_extractf128_ps(h, 1));
+    float sl = _mm_cvtss_f32(x);
+    float sr = _mm_cvtss_f32(_mm_shuffle_ps(x, x, 1));
+    for (; m < taps; ++m) {
+        const float g = p[m] + (q[m] - p[m]) * f;
+        sl += hl[m] * g;
+        sr += hr[m] * g;
+    }
+    ol = sl;
+    orr = sr;
+}
+#endif
+
+} // namespace
+
+Resampler::FrameFn Resampler::waehleFrame()
+{
+#if QIV_AVX2
+    if (__builtin_cpu_supports("avx2"))
+        return frame8;
+#endif
+    return frame4;
 }
 
 } // namespace qivvst

@@ -44,15 +44,16 @@ public:
     static double besselI0(double z);
 
 private:
-    float frame(const float* h, const float* g) const;
-    void koeffizienten(int phase, float f, float* g) const;
+    using FrameFn = void (*)(const float* hl, const float* hr, const float* zeile, int taps, float f, float& ol,
+                             float& orr);
+    static FrameFn waehleFrame();
+    FrameFn rechneFrame = nullptr;
 
-    // The table rearranged by phase: for each of the 513 phases the taps in order,
-    // and beside it the step to the next table entry, so one output frame reads
-    // two contiguous rows instead of striding through the table.
+    // The table rearranged by phase: for each of the 513 phases (and one more)
+    // the taps in order, so one output frame reads two adjacent rows instead of
+    // striding through the table.
     int32_t taps = 0;
-    std::vector<float> phasen, schritte;
-    std::vector<float> koeff; // coefficients of the frame being computed
+    std::vector<float> phasen;
 };
 
 } // namespace qivvst

@@ -49,27 +49,37 @@ void Umsetzer::Ring::leeren()
 
 int Umsetzer::Ring::anhaengen(const float* a, const float* b, int n)
 {
-    const int m = std::min(n, kQueue - fuell);
-    for (int i = 0; i < m; ++i) {
-        const int j = (lesen + fuell + i) % kQueue;
-        l[static_cast<size_t>(j)] = a ? a[i] : 0.0f;
-        r[static_cast<size_t>(j)] = b ? b[i] : 0.0f;
+    const int m = std::max(0, std::min(n, kQueue - fuell));
+    // At most two runs: up to the end of the ring, then from its start.
+    for (int getan = 0; getan < m;) {
+        const int j = (lesen + fuell + getan) % kQueue;
+        const int lauf = std::min(m - getan, kQueue - j);
+        if (a != nullptr) {
+            std::memcpy(&l[static_cast<size_t>(j)], a + getan, sizeof(float) * static_cast<size_t>(lauf));
+            std::memcpy(&r[static_cast<size_t>(j)], b + getan, sizeof(float) * static_cast<size_t>(lauf));
+        } else {
+            std::memset(&l[static_cast<size_t>(j)], 0, sizeof(float) * static_cast<size_t>(lauf));
+            std::memset(&r[static_cast<size_t>(j)], 0, sizeof(float) * static_cast<size_t>(lauf));
+        }
+        getan += lauf;
     }
-    fuell += std::max(0, m);
-    return std::max(0, m);
+    fuell += m;
+    return m;
 }
 
 int Umsetzer::Ring::entnehmen(float* a, float* b, int n)
 {
-    const int m = std::min(n, fuell);
-    for (int i = 0; i < m; ++i) {
-        const int j = (lesen + i) % kQueue;
-        a[i] = l[static_cast<size_t>(j)];
-        b[i] = r[static_cast<size_t>(j)];
+    const int m = std::max(0, std::min(n, fuell));
+    for (int getan = 0; getan < m;) {
+        const int j = (lesen + getan) % kQueue;
+        const int lauf = std::min(m - getan, kQueue - j);
+        std::memcpy(a + getan, &l[static_cast<size_t>(j)], sizeof(float) * static_cast<size_t>(lauf));
+        std::memcpy(b + getan, &r[static_cast<size_t>(j)], sizeof(float) * static_cast<size_t>(lauf));
+        getan += lauf;
     }
-    lesen = (lesen + std::max(0, m)) % kQueue;
-    fuell -= std::max(0, m);
-    return std::max(0, m);
+    lesen = (lesen + m) % kQueue;
+    fuell -= m;
+    return m;
 }
 
 void Umsetzer::vorbereiten(double rate, bool instrument)
