@@ -10,6 +10,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/stat.h>
+
 namespace qivvst {
 
 namespace {
@@ -98,8 +100,11 @@ bool GeladeneDatei::laden(std::string const& p, bool mono)
     if (p.empty() || !juce::File::isAbsolutePath(jpfad))
         return fehlschlag("not an absolute path");
     const juce::File datei(jpfad);
-    if (!datei.existsAsFile())
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0 || !datei.existsAsFile())
         return fehlschlag("file not found");
+    if (!S_ISREG(st.st_mode))
+        return fehlschlag("not a regular file");   // a pipe or device would block or never end
 
     try {
         juce::AudioFormatManager formate;

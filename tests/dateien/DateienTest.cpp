@@ -8,6 +8,8 @@
 #include <limits>
 #include <random>
 
+#include <sys/stat.h>
+
 using namespace qivvst;
 
 namespace {
@@ -335,6 +337,8 @@ TEST(Laden, KaputteDateienScheiternUndLassenDenInhalt)
         faelle.push_back({name, f});
     }
     faelle.push_back({"folder", t.ordner});
+    ASSERT_EQ(::mkfifo(pfadVon(t.datei("rohr.wav")).c_str(), 0600), 0);
+    faelle.push_back({"named pipe", t.datei("rohr.wav")});
 
     GeladeneDatei g;
     ASSERT_TRUE(g.laden(pfadVon(gut), false));

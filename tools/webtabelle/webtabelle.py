@@ -15,7 +15,8 @@ import os
 import re
 import sys
 
-SICHERER_PFAD = re.compile(r'^[A-Za-z0-9_./+-]+$')
+# Printable ASCII only; quotes and backslashes are escaped where the path is written.
+SICHERER_PFAD = re.compile(r'^[\x20-\x7e]+$')
 
 
 def asm_text(s):
