@@ -134,6 +134,7 @@ void MaestrelProcessor::prepareToPlay(double sampleRate, int)
     abgeleitetHash = 0;
     abgeleitet = false;
     resetWunsch.store(true);
+    mosLaeuft = false; // the scale is set again without glide
     extraHash = 0;
 }
 

@@ -252,7 +252,8 @@ TEST(MaestrelBundle, StereoRefusesMonoAndMidiHasNoBuses)
     EXPECT_EQ(s.getTotalNumOutputChannels(), 2);
     auto mono = s.getBusesLayout();
     mono.outputBuses.getReference(0) = juce::AudioChannelSet::mono();
-    EXPECT_FALSE(s.checkBusesLayoutSupported(mono));
+    EXPECT_FALSE(s.setBusesLayout(mono));
+    EXPECT_EQ(s.getTotalNumOutputChannels(), 2);
 
     Gast midi(true, 48000.0, 512);
     auto& m = midi.instanz();
