@@ -1,0 +1,105 @@
+#include "Anzeige.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace qivtest {
+
+namespace {
+
+int starte(const std::vector<std::string>& args)
+{
+    // Quiet, and holding none of the test's output pipes open.
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    for (int fd = 0; fd < 3; ++fd)
+        posix_spawn_file_actions_addopen(&fa, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    return rc == 0 ? pid : -1;
+}
+
+bool laufe(const std::vector<std::string>& args)
+{
+    const int pid = starte(args);
+    if (pid < 0)
+        return false;
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
+
+} // namespace
+
+Anzeige::Anzeige()
+{
+    const char* d = std::getenv("DISPLAY");
+    if (d != nullptr && *d != 0) {
+        ok = true;
+        return;
+    }
+    for (int n = 90 + static_cast<int>(getpid() % 100); n < 400; n += 7) {
+        const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+        const std::string sperre = "/tmp/.X" + std::to_string(n) + "-lock";
+        struct stat s{};
+        if (stat(sock.c_str(), &s) == 0 || stat(sperre.c_str(), &s) == 0)
+            continue;
+        const std::string name = ":" + std::to_string(n);
+        pid = starte({ "Xvfb", name, "-noreset", "-nolisten", "tcp", "-screen", "0", "1600x1000x24" });
+        if (pid < 0) {
+            warum = "Xvfb could not be started";
+            return;
+        }
+        for (int i = 0; i < 100 && stat(sock.c_str(), &s) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        int st = 0;
+        if (waitpid(pid, &st, WNOHANG) == pid) {
+            pid = -1;
+            continue; // display taken meanwhile
+        }
+        if (stat(sock.c_str(), &s) != 0) {
+            warum = "Xvfb did not come up";
+            return;
+        }
+        setenv("DISPLAY", name.c_str(), 1);
+        for (const char* atom : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING",
+                                  "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE",
+                                  "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                                  "_XEMBED", "_XEMBED_INFO" }) {
+            if (!laufe({ "xprop", "-root", "-f", std::string("_PRE_") + atom, "32a", "-set",
+                         std::string("_PRE_") + atom, atom })) {
+                warum = "xprop failed";
+                return;
+            }
+        }
+        ok = true;
+        return;
+    }
+    warum = "no free display number";
+}
+
+Anzeige::~Anzeige()
+{
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        int st = 0;
+        waitpid(pid, &st, 0);
+    }
+}
+
+} // namespace qivtest

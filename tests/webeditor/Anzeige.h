@@ -1,0 +1,22 @@
+// Gives a test an X display: the one in DISPLAY, or a private Xvfb started
+// here (no TCP listener) with the window-manager atoms JUCE looks up.
+#pragma once
+
+#include <string>
+
+namespace qivtest {
+
+class Anzeige {
+public:
+    Anzeige();
+    ~Anzeige();
+    bool bereit() const { return ok; }
+    const std::string& grund() const { return warum; }
+
+private:
+    int pid = -1;
+    bool ok = false;
+    std::string warum;
+};
+
+} // namespace qivtest

@@ -1,0 +1,124 @@
+// The real helper with WebKitGTK: a page served through the "juce" scheme
+// calls a native function through our page bridge, scripts reach the page,
+// and navigation outside the provider root is refused.
+#include "Anzeige.h"
+#include "WebAnsicht.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+juce::String lies(const char* pfad)
+{
+    return juce::File(juce::String(pfad)).loadFileAsString();
+}
+
+qivweb::WebBrowserComponent::Resource als(const juce::String& text, const juce::String& mime)
+{
+    qivweb::WebBrowserComponent::Resource r;
+    auto* p = reinterpret_cast<const std::byte*>(text.toRawUTF8());
+    r.data.assign(p, p + text.getNumBytesAsUTF8());
+    r.mimeType = mime;
+    return r;
+}
+
+bool warte(const std::function<bool()>& fertig, int ms)
+{
+    for (int t = 0; t < ms && !fertig(); t += 20)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    return fertig();
+}
+
+const char* kSeite = R"(<!doctype html><html><body><script type="module">
+import { getNativeFunction } from "/juce/index.js";
+import { checkNativeInterop } from "/juce/check_native_interop.js";
+const init = getNativeFunction("qiv_init");
+const melde = getNativeFunction("melde");
+init().then((t) => melde(checkNativeInterop() ? t : "no bridge", typeof window.__qivTest));
+</script></body></html>)";
+
+} // namespace
+
+TEST(WebAnsicht, SeiteUeberJuceSchemaRuftNativeFunktionUndFremdeAdresseWirdAbgelehnt)
+{
+    qivtest::Anzeige anzeige;
+    if (!anzeige.bereit())
+        GTEST_SKIP() << "no X display: " << anzeige.grund();
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    juce::StringArray pfade;
+    juce::var gemeldet;
+    using WBC = qivweb::WebBrowserComponent;
+    auto optionen = WBC::Options()
+                        .withNativeIntegrationEnabled()
+                        .withKeepPageLoadedWhenBrowserIsHidden()
+                        .withResourceProvider([&](const juce::String& p) -> std::optional<WBC::Resource> {
+                            pfade.add(p);
+                            if (p.startsWith("/probe/index.html"))
+                                return als(kSeite, "text/html");
+                            if (p == "/juce/index.js")
+                                return als(lies(QIV_WEB_JUCE "/index.js"), "text/javascript");
+                            if (p == "/juce/check_native_interop.js")
+                                return als(lies(QIV_WEB_JUCE "/check_native_interop.js"), "text/javascript");
+                            return std::nullopt;
+                        })
+                        .withNativeFunction("qiv_init",
+                                            [](const juce::Array<juce::var>&, WBC::NativeFunctionCompletion c) {
+                                                c(R"({"id":"probe","name":"Probe"})");
+                                            })
+                        .withNativeFunction("melde",
+                                            [&](const juce::Array<juce::var>& a, WBC::NativeFunctionCompletion c) {
+                                                gemeldet = juce::var(a);
+                                                c(1);
+                                            })
+                        .withUserScript("window.__qivTest=1;")
+                        .withHelper(juce::File(QIV_WEBHELFER_PFAD));
+
+    juce::Component fenster;
+    fenster.setSize(400, 300);
+    WBC ansicht(optionen);
+    fenster.addAndMakeVisible(ansicht);
+    ansicht.setBounds(0, 0, 400, 300);
+    juce::StringArray geladen, abgelehnt;
+    ansicht.beiGeladen = [&](const juce::String& u) { geladen.add(u); };
+    ansicht.beiAbgelehnt = [&](const juce::String& u) { abgelehnt.add(u); };
+    ansicht.goToURL(WBC::adresseFuer("/probe/index.html?x=1"));
+    fenster.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    fenster.setVisible(true);
+
+    ASSERT_TRUE(warte([&] { return ansicht.helferLaeuft(); }, 3000)) << "helper did not start";
+    ASSERT_TRUE(warte([&] { return gemeldet.isArray(); }, 20000)) << "page call never arrived; requests: "
+                                                                 << pfade.joinIntoString(" ");
+    ASSERT_EQ(gemeldet.size(), 2);
+    EXPECT_EQ(gemeldet[0].toString(), R"({"id":"probe","name":"Probe"})");
+    EXPECT_EQ(gemeldet[1].toString(), "number"); // the user script ran before the page
+    EXPECT_TRUE(pfade.contains("/probe/index.html?x=1"));
+    EXPECT_NE(ansicht.eingebettet(), nullptr);
+
+    // A script reaches the page and its value comes back.
+    juce::String wert;
+    bool fertig = false;
+    ansicht.evaluateJavascript("window.__qivStufen={wirksam:100};window.__qivStufen.wirksam+1",
+                               [&](bool ok, const juce::String& e) {
+                                   fertig = ok;
+                                   wert = e;
+                               });
+    ASSERT_TRUE(warte([&] { return fertig; }, 5000));
+    EXPECT_EQ(wert, "101");
+
+    // Hidden, the page still answers.
+    ansicht.setVisible(false);
+    fertig = false;
+    ansicht.evaluateJavascript("document.title='versteckt';1", [&](bool ok, const juce::String&) { fertig = ok; });
+    EXPECT_TRUE(warte([&] { return fertig; }, 5000));
+    ansicht.setVisible(true);
+
+    // The page may not leave the provider root.
+    ansicht.evaluateJavascript("location.href='https://example.invalid/x';");
+    ASSERT_TRUE(warte([&] { return abgelehnt.size() > 0; }, 5000));
+    EXPECT_EQ(abgelehnt[0], "https://example.invalid/x");
+    ansicht.goToURL("file:///etc/passwd");
+    ASSERT_TRUE(warte([&] { return abgelehnt.size() > 1; }, 5000));
+    EXPECT_EQ(abgelehnt[1], "file:///etc/passwd");
+    fenster.removeFromDesktop();
+}
