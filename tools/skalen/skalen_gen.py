@@ -18,6 +18,7 @@ HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.normpath(os.path.join(HIER, '..', '..'))
 ZIEL = os.path.join(WURZEL, 'maestrel', 'SkalenDaten.cpp')
 sys.path.insert(0, HIER)
+sys.dont_write_bytecode = True
 from zeilen import ZEILEN  # noqa: E402
 
 PYTH_KOMMA = 1200.0 * math.log2(Fraction(531441, 524288))
