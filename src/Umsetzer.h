@@ -16,6 +16,7 @@
 // `ziel` is the device's Umsetzer::Ziel: rechne() runs the kernel on at most 32
 // frames, abgabe() dispatches one event (note kinds get zeit = ev.zeit48).
 // Event types only need the fields versatz, art, hoehe, staerke, kanal, wert.
+// MIDI devices render no audio and need none of this (nor its latency).
 #pragma once
 
 #include "Resampler.h"

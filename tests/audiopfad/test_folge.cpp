@@ -192,6 +192,16 @@ TEST_F(BusTest, BaseEntryIsTheKeyWithoutSections)
     EXPECT_EQ(kern.tonarten[0].a4, 432.0);
     ASSERT_EQ(kern.akkorde.size(), 1u);
     EXPECT_EQ(kern.akkorde[0], (std::vector<int>{65, 69, 72, 3, 0}));
+    // The writer changes the global key: the next block starts with it.
+    privat.basis = dur(0, 10);
+    schreiben();
+    auto ev = planen(f, block(8000));
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_EQ(ev[0].versatz, 0);
+    EXPECT_EQ(kern.tonarten.back().grundNote, 70);
+    // A rewrite with the same key is only recorded.
+    schreiben();
+    EXPECT_TRUE(planen(f, block(8001)).empty());
 }
 
 TEST_F(BusTest, LookAheadPlacesKeyEventsAtTheirSampleOffset)

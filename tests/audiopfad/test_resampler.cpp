@@ -168,14 +168,15 @@ TEST(Resampler, SineIsTimeAlignedInThePassBand)
 TEST(Resampler, StopBandOfTheKaiserDesign)
 {
     // Down to 48 kHz from 96 kHz: content above the new Nyquist frequency is
-    // removed instead of folding back. Measured: about -88 dB at 30 kHz.
+    // removed instead of folding back. Measured here: -109 dB at 30 kHz, -95 dB
+    // at 40 kHz, -108 dB at 60 kHz from 192 kHz.
     struct Fall {
         double ein, aus, f, alias, grenzeDb;
     };
     const Fall faelle[] = {
-        {96000, 48000, 30000, 18000, -80},
-        {96000, 48000, 40000, 8000, -80},
-        {192000, 48000, 60000, 12000, -80},
+        {96000, 48000, 30000, 18000, -100},
+        {96000, 48000, 40000, 8000, -90},
+        {192000, 48000, 60000, 12000, -100},
     };
     for (const Fall& f : faelle) {
         Resampler r;
@@ -191,7 +192,7 @@ TEST(Resampler, StopBandOfTheKaiserDesign)
     r.init(512, 44100, 48000);
     const auto aus = durch(r, sinus(1000, 44100, 44100), 512);
     const double db = 20 * std::log10(pegel(aus, 1000, 16384, 4900, 48000) + 1e-30);
-    EXPECT_LT(db, -80) << db;
+    EXPECT_LT(db, -100) << db; // measured -110 dB
 }
 
 TEST(Resampler, TooLittleOutputSpaceNeverHangs)
