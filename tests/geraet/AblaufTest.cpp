@@ -1,0 +1,256 @@
+// Device-specific construction rules, parameter transfer, echo, latency and
+// MIDI output of the device processor, with a kernel shaped per case.
+#include "QivProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+class JuceUmgebung : public ::testing::Environment {
+public:
+    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void TearDown() override { juce.reset(); }
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
+};
+const auto* const umgebung = ::testing::AddGlobalTestEnvironment(new JuceUmgebung);
+
+struct Form {
+    int anzahl = 3;
+    bool folgt = false;
+    bool instrument = true;
+    bool midi = false;
+    bool nan = false;
+    int latenz = 0;
+    std::vector<std::vector<float>> presets;
+    std::vector<qivvst::Kern::MidiOut> aus;
+    int ausBehauptet = -1; // count the kernel claims to have written
+};
+
+// Kernel whose rows are "p0", "p1", ... with range 0..10; "p1" is called "gain".
+class FormKern : public qivvst::Kern {
+public:
+    explicit FormKern(const Form& f) : form(f)
+    {
+        for (int i = 0; i < f.anzahl; ++i) ids.push_back(i == 1 ? "gain" : "p" + std::to_string(i));
+        for (int i = 0; i < f.anzahl; ++i)
+            zeilen.push_back({ ids[size_t(i)].c_str(), ids[size_t(i)].c_str(), -20.0f, 10.0f, 0.0f, 1.0f, "" });
+    }
+    bool istInstrument() const override { return form.instrument; }
+    int anzahlParam() const override { return form.anzahl; }
+    const qivtarn::ParamInfo* param(int i) const override { return &zeilen[size_t(i)]; }
+    void vorbereiten(int) override {}
+    void setzeParam(int i, float v) override { gesendet.emplace_back(i, v); }
+    void rechne(float* l, float* r, int n) override
+    {
+        for (int k = 0; k < n; ++k) l[k] = r[k] = form.nan ? std::numeric_limits<float>::quiet_NaN() : 0.25f;
+    }
+    void leeren() override {}
+    bool hatFolge() const override { return form.folgt; }
+    int anzahlPresets() const override { return int(form.presets.size()); }
+    const char* presetName(int) const override { return "P"; }
+    const float* presetWerte(int p, int& n) const override
+    {
+        n = int(form.presets[size_t(p)].size());
+        return form.presets[size_t(p)].data();
+    }
+    int latenzKern() const override { return form.latenz; }
+    bool erzeugtMidi() const override { return form.midi; }
+    int holeMidiBlock(MidiOut* aus, int max, int64_t, int, bool) override
+    {
+        int m = 0;
+        for (const auto& e : form.aus)
+            if (m < max) aus[m++] = e;
+        return form.ausBehauptet >= 0 ? form.ausBehauptet : m;
+    }
+
+    Form form;
+    std::vector<std::string> ids;
+    std::vector<qivtarn::ParamInfo> zeilen;
+    std::vector<std::pair<int, float>> gesendet;
+};
+
+std::unique_ptr<qivvst::QivProcessor> baue(const std::string& id, const Form& f, bool midiFlag = true)
+{
+    return std::make_unique<qivvst::QivProcessor>(
+        qivvst::GeraetInfo { [f] { return std::make_unique<FormKern>(f); }, id, id, midiFlag });
+}
+
+FormKern& kernVon(qivvst::QivProcessor& p) { return *static_cast<FormKern*>(p.holeKern()); }
+
+std::vector<juce::String> ids(qivvst::QivProcessor& p)
+{
+    std::vector<juce::String> v;
+    for (auto* q : p.getParameters()) v.push_back(dynamic_cast<juce::AudioProcessorParameterWithID*>(q)->getParameterID());
+    return v;
+}
+
+TEST(GeraetAufbau, ColvaneHaeltDieFolgeParameterNachDenErsten27)
+{
+    Form f;
+    f.anzahl = 40;
+    f.folgt = true;
+    auto p = baue("colvane", f);
+    const auto v = ids(*p);
+    ASSERT_EQ(v.size(), 43u);
+    EXPECT_EQ(v[26], "p26");
+    EXPECT_EQ(v[27], "qiv_follow");
+    EXPECT_EQ(v[28], "qiv_root");
+    EXPECT_EQ(v[29], "qiv_bus");
+    EXPECT_EQ(v[30], "p27");
+    EXPECT_EQ(v[42], "p39");
+    auto anders = baue("dulvar", f);
+    EXPECT_EQ(ids(*anders)[40], "qiv_follow");
+}
+
+TEST(GeraetAufbau, MustergeneratorBeginntAufProgrammNull)
+{
+    Form f;
+    f.presets = { { 4.0f, 5.0f, 6.0f } };
+    auto p = baue("pinnet", f);
+    EXPECT_FLOAT_EQ(p->rohWert(0), 4.0f);
+    EXPECT_FLOAT_EQ(p->rohWert(2), 6.0f);
+    auto q = baue("dulvar", f);
+    EXPECT_FLOAT_EQ(q->rohWert(0), 0.0f);
+}
+
+TEST(GeraetAufbau, RuckvelGleichtDieLautheitAus)
+{
+    Form f;
+    f.presets.assign(45, { 1.0f, 2.0f, 3.0f });
+    auto p = baue("ruckvel", f, false);
+    p->setCurrentProgram(33);
+    EXPECT_FLOAT_EQ(p->rohWert(1), 2.0f - 4.8f);
+    ASSERT_FALSE(kernVon(*p).gesendet.empty());
+    EXPECT_EQ(kernVon(*p).gesendet.back().first, 1);
+    EXPECT_FLOAT_EQ(kernVon(*p).gesendet.back().second, 2.0f - 4.8f);
+    kernVon(*p).gesendet.clear();
+    p->setCurrentProgram(34); // no offset
+    EXPECT_FLOAT_EQ(p->rohWert(1), 2.0f);
+    EXPECT_TRUE(kernVon(*p).gesendet.empty());
+    EXPECT_DOUBLE_EQ(p->getTailLengthSeconds(), 10.0);
+}
+
+TEST(GeraetBlock, ParameterGehenEinmalUndNurBeiAenderung)
+{
+    Form f;
+    auto p = baue("dulvar", f);
+    p->prepareToPlay(48000.0, 64);
+    juce::AudioBuffer<float> b(2, 64);
+    juce::MidiBuffer m;
+    p->processBlock(b, m);
+    EXPECT_EQ(kernVon(*p).gesendet.size(), 3u);
+    kernVon(*p).gesendet.clear();
+    p->processBlock(b, m);
+    EXPECT_TRUE(kernVon(*p).gesendet.empty());
+    p->setzeRohWert(2, 7.0f, false);
+    p->processBlock(b, m);
+    ASSERT_EQ(kernVon(*p).gesendet.size(), 1u);
+    EXPECT_EQ(kernVon(*p).gesendet[0], std::make_pair(2, 7.0f));
+    kernVon(*p).gesendet.clear();
+    p->prepareToPlay(48000.0, 64); // starts over: everything once more
+    p->processBlock(b, m);
+    EXPECT_EQ(kernVon(*p).gesendet.size(), 3u);
+}
+
+TEST(GeraetBlock, NichtEndlicheAusgabeWirdNull)
+{
+    Form f;
+    f.nan = true;
+    auto p = baue("dulvar", f);
+    p->prepareToPlay(48000.0, 2100);
+    juce::AudioBuffer<float> b(2, 2100);
+    juce::MidiBuffer m;
+    p->processBlock(b, m);
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 2100; ++k) ASSERT_EQ(b.getSample(c, k), 0.0f);
+}
+
+TEST(GeraetBlock, ZuWenigKanaeleOderUnvorbereitetIstStille)
+{
+    Form f;
+    auto p = baue("dulvar", f);
+    juce::AudioBuffer<float> b(2, 32);
+    b.clear();
+    b.setSample(0, 3, 1.0f);
+    juce::MidiBuffer m;
+    m.addEvent(juce::MidiMessage::noteOn(1, 60, juce::uint8(9)), 0);
+    p->processBlock(b, m);
+    EXPECT_EQ(b.getMagnitude(0, 0, 32), 0.0f);
+    EXPECT_TRUE(m.isEmpty());
+    p->prepareToPlay(48000.0, 32);
+    juce::AudioBuffer<float> mono(1, 32);
+    mono.setSample(0, 3, 1.0f);
+    p->processBlock(mono, m);
+    EXPECT_EQ(mono.getMagnitude(0, 0, 32), 0.0f);
+}
+
+TEST(GeraetBlock, LatenzInHostSamples)
+{
+    struct Fall {
+        int kern;
+        double rate;
+        int erwartet;
+    } faelle[] = { { 96, 44100.0, 89 }, { 96, 48000.0, 96 }, { 0, 44100.0, 0 }, { 1, 96000.0, 2 } };
+    for (const auto& c : faelle) {
+        Form f;
+        f.latenz = c.kern;
+        f.instrument = false;
+        auto p = baue("hazz", f, false);
+        p->prepareToPlay(c.rate, 512);
+        EXPECT_EQ(p->getLatencySamples(), c.erwartet) << c.kern << " at " << c.rate;
+    }
+}
+
+TEST(GeraetBlock, ZweiEchosWerdenEinHostWert)
+{
+    Form f;
+    auto p = baue("dulvar", f);
+    struct Zaehler : juce::AudioProcessorParameter::Listener {
+        int n = 0;
+        float letzter = -1.0f;
+        void parameterValueChanged(int, float v) override { ++n, letzter = v; }
+        void parameterGestureChanged(int, bool) override {}
+    } z;
+    p->getParameters()[1]->addListener(&z);
+    p->holeKern()->paramEcho(1, 3.0f);
+    p->holeKern()->paramEcho(1, 5.0f);
+    p->holeKern()->paramEcho(-1, 5.0f); // ignored
+    p->holeKern()->paramEcho(99, 5.0f); // ignored
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    EXPECT_EQ(z.n, 1);
+    EXPECT_FLOAT_EQ(p->rohWert(1), 5.0f);
+    p->getParameters()[1]->removeListener(&z);
+}
+
+TEST(GeraetBlock, MidiAusgabeBleibtImBlock)
+{
+    Form f;
+    f.midi = true;
+    f.instrument = false;
+    f.aus = { { 0x90, 60, 100, -5 }, { 0x80, 60, 0, 64 + 10 }, { 0x90, 61, 100, 12 } };
+    auto p = baue("pinnet", f);
+    p->prepareToPlay(48000.0, 64);
+    juce::AudioBuffer<float> b(2, 64);
+    juce::MidiBuffer m;
+    p->processBlock(b, m);
+    std::vector<std::pair<int, int>> lage;
+    for (const auto meta : m) lage.emplace_back(meta.samplePosition, meta.data[1]);
+    EXPECT_EQ(lage, (std::vector<std::pair<int, int>> { { 0, 60 }, { 12, 61 }, { 63, 60 } }));
+
+    // A kernel that claims more events than the array holds is held to the
+    // array; the zeroed records it did not fill carry no message.
+    Form g = f;
+    g.ausBehauptet = 100000;
+    auto q = baue("pinnet", g);
+    q->prepareToPlay(48000.0, 64);
+    juce::MidiBuffer m2;
+    q->processBlock(b, m2);
+    EXPECT_EQ(m2.getNumEvents(), 3);
+}
+
+} // namespace
