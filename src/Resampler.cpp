@@ -44,6 +44,11 @@ void Resampler::init(int blockGroesse, double inputRate, double outputRate)
         inputRate = 48000.0;
     if (!brauchbar(outputRate))
         outputRate = 48000.0;
+    // Beyond 1:256 the filter would grow without bound; no device needs that.
+    if (inputRate > outputRate * 256.0)
+        inputRate = outputRate * 256.0;
+    if (outputRate > inputRate * 256.0)
+        outputRate = inputRate * 256.0;
     verhaeltnis = inputRate / outputRate;
     const double c = 0.95 * std::min(1.0, outputRate / inputRate);
     schnitt = c;

@@ -20,7 +20,8 @@ namespace qivvst {
 class Resampler {
 public:
     // Builds the filter table and empties the history. block: the largest input
-    // block push() is given. Rates that are not finite and positive count as 48000.
+    // block push() is given. Rates that are not finite and positive count as 48000;
+    // ratios beyond 1:256 are limited to it.
     void init(int block, double inputRate, double outputRate);
 
     // Consumes all n input frames and writes as many output frames as the history

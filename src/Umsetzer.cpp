@@ -84,7 +84,9 @@ int Umsetzer::Ring::entnehmen(float* a, float* b, int n)
 
 void Umsetzer::vorbereiten(double rate, bool instrument)
 {
-    hostRate = (std::isfinite(rate) && rate > 0.0) ? rate : kKernRate;
+    // Hosts run from 8 kHz to 768 kHz; anything outside would only make the
+    // filter tables and buffers huge.
+    hostRate = (std::isfinite(rate) && rate > 0.0) ? std::clamp(rate, kKleinsteRate, kGroessteRate) : kKernRate;
     istInstrument = instrument;
     eingang.anlegen();
     ausgang.anlegen();

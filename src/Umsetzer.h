@@ -34,6 +34,7 @@ public:
     static constexpr int kStueck = 512;        // host frames per chunk
     static constexpr int kQueue = 16384;       // frames per queue
     static constexpr int kVorgemerkt = 8192;   // pending events kept
+    static constexpr double kKleinsteRate = 8000.0, kGroessteRate = 768000.0;
 
     // True when the host rate is within 0.5 Hz of 48000 Hz (render directly), and
     // for rates that are not finite and positive, which no converter can serve.
@@ -54,7 +55,8 @@ public:
         virtual void abgabe(const Ereignis& e) = 0;
     };
 
-    // Allocates everything; rates that are not finite and positive count as 48000.
+    // Allocates everything; rates that are not finite and positive count as 48000,
+    // others are limited to 8 kHz .. 768 kHz.
     void vorbereiten(double hostRate, bool instrument);
     void zuruecksetzen();
 

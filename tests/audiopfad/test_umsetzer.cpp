@@ -267,3 +267,16 @@ TEST(Umsetzer, OddBlockSizesAndRatesKeepTheStream)
         EXPECT_NEAR(alles.back(), 0.5f, 1e-3) << rate;
     }
 }
+
+TEST(Umsetzer, ImpossibleRatesStaySmallAndSafe)
+{
+    for (double rate : {1.0, 100.0, 1e9, -5.0, double(NAN), double(INFINITY)}) {
+        Umsetzer u;
+        u.vorbereiten(rate, true);
+        EXPECT_LT(u.ausgabePufferLaenge(), 4000) << rate;
+        EXPECT_LT(u.ausgangsWandler().tabelle.size(), 200000u) << rate;
+        Kern k;
+        std::vector<float> l(512), r(512);
+        u.instrument<Ev>(nullptr, 0, 0, l.data(), r.data(), 512, k);
+    }
+}
