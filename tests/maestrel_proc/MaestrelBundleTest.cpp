@@ -211,6 +211,39 @@ TEST(MaestrelBundle, WithoutPlayHeadNothingPlaysAndTheOutputIsSilent)
     }
 }
 
+// Limit 5, span "Chord", otonal cell (0, 1), voicing "Focus": the just
+// scale 1/1 5/4 3/2 is off the semitone grid, so the chord goes out as one
+// key per scale step above key 60: steps 2, 3 and 4.
+TEST(MaestrelBundle, DiamondChordGoesOutAsScaleStepKeys)
+{
+    Gast g(false, 48000.0, 512);
+    g.song({ { 1, 0, 0, 0, 1 } });
+    g.setze("Diamond On", 1.0f, 0.0f, 1.0f);
+    g.setze("Diamond Limit", 0.0f, 0.0f, 3.0f);
+    g.setze("Diamond Span", 1.0f, 0.0f, 2.0f);
+    g.setze("Diamond Column", 1.0f, 0.0f, 5.0f);
+    g.block();
+    g.transport.spielt = true;
+    EXPECT_EQ(g.block(), (std::vector<Ereignis> { an(1, 0, 62), an(1, 0, 63), an(1, 0, 64) }));
+    // Switching the diamond off plays the section's own chord at the next block.
+    g.setze("Diamond On", 0.0f, 0.0f, 1.0f);
+    EXPECT_EQ(g.block(), (std::vector<Ereignis> { aus(2, 0, 62), aus(2, 0, 63), aus(2, 0, 64), an(2, 0, 60),
+                                                  an(2, 0, 64), an(2, 0, 67) }));
+}
+
+// A 19-step MOS of the 19-EDO fifth: its triad on degree 0 takes keys 60, 62, 64.
+TEST(MaestrelBundle, MosTriadTakesOneKeyPerStep)
+{
+    Gast g(true, 48000.0, 512);
+    g.song({ { 1, 0, 0, 0, 1 } });
+    g.setze("MOS On", 1.0f, 0.0f, 1.0f);
+    g.setze("MOS Generator", 1200.0f * 11.0f / 19.0f, 100.0f, 1100.0f);
+    g.setze("MOS Size", 19.0f, 2.0f, 72.0f);
+    g.block();
+    g.transport.spielt = true;
+    EXPECT_EQ(g.block(), (std::vector<Ereignis> { an(1, 0, 60), an(1, 0, 62), an(1, 0, 64) }));
+}
+
 const char* const kNamen[35] = { "Channel", "Root", "Scale", "A4 Hz", "Chords to MIDI", "MIDI Channel", "Octave",
                                  "Loop", "Loop Start", "Loop End", "Scale Override", "MOS On", "MOS Generator",
                                  "MOS Bend", "MOS Size", "MOS Mode", "MOS Period", "MOS Glide", "Diamond On",

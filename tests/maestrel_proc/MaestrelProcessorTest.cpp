@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <random>
 #include <thread>
 
@@ -135,6 +137,99 @@ TEST(MaestrelAkkord, TwelveStepScalesAreNeverMicrotonal)
         EXPECT_FALSE(p.wirksam(a, 0, aus, nullptr).mikrotonal) << kSkalen[i].name;
     }
     if (gesehen == 0) GTEST_SKIP() << "no 12-step scale in the table";
+}
+
+struct Kopf : juce::AudioPlayHead {
+    bool spielt = true;
+    double ppq = 0.0;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo i;
+        i.setIsPlaying(spielt);
+        i.setPpqPosition(ppq);
+        i.setBpm(120.0);
+        return i;
+    }
+};
+
+// (block, offset, note-on?, key) of every note event of `anzahl` blocks.
+std::vector<std::array<int, 4>> spiele(MaestrelProcessor& p, Kopf& kopf, int anzahl)
+{
+    std::vector<std::array<int, 4>> aus;
+    juce::AudioBuffer<float> audio(2, 512);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < anzahl; ++b) {
+        p.processBlock(audio, midi);
+        for (const auto m : midi)
+            aus.push_back({ b, m.samplePosition, m.getMessage().isNoteOn() ? 1 : 0, m.getMessage().getNoteNumber() });
+        if (kopf.spielt) kopf.ppq += 512 * 2.0 / 48000.0;
+    }
+    return aus;
+}
+
+int chromatisch()
+{
+    for (int i = 0; i < kAnzahlSkalen; ++i) {
+        const auto& s = kSkalen[i];
+        bool ok = s.stufen == 12;
+        for (int k = 0; ok && k < 12; ++k) ok = std::fabs(s.cents[k] - 100.0f * k) < 0.01f;
+        if (ok) return i;
+    }
+    return -1;
+}
+
+// Word "P" from C major: bar 1 C major, bar 2 C minor, cut into the song.
+TEST(MaestrelTonnetz, ProgramCutsTheSongIntoItsTriads)
+{
+    const int chrom = chromatisch();
+    ASSERT_GE(chrom, 0);
+    MaestrelProcessor p;
+    Kopf kopf;
+    p.setPlayHead(&kopf);
+    p.prepareToPlay(48000.0, 512);
+    p.setzeAbschnitte({ sek(1, 0, chrom, 0, 1) });
+    tarntn::Programm prog;
+    prog.an = true;
+    prog.wort = "P";
+    p.setzeTonnetz(prog);
+    EXPECT_EQ(p.parameter(MaestrelProcessor::pTn)->getValue(), 1.0f);
+    const auto ev = spiele(p, kopf, 189);
+    const std::vector<std::array<int, 4>> soll = { { 0, 0, 1, 60 }, { 0, 0, 1, 64 }, { 0, 0, 1, 67 },
+                                                   { 187, 256, 0, 60 }, { 187, 256, 0, 64 }, { 187, 256, 0, 67 },
+                                                   { 187, 256, 1, 60 }, { 187, 256, 1, 63 }, { 187, 256, 1, 67 } };
+    EXPECT_EQ(ev, soll);
+}
+
+// "Diamond Bars" 2 with a 3-point path: generated entries every two bars,
+// cycling the path; the page sees them as ids from 1000 on.
+TEST(MaestrelDiamant, BarsModeGeneratesItsOwnSections)
+{
+    MaestrelProcessor p;
+    Kopf kopf;
+    kopf.spielt = false;
+    p.setPlayHead(&kopf);
+    p.prepareToPlay(48000.0, 512);
+    p.setzeAbschnitte({ sek(1) });
+    const qivvst::diamant::Punkt pfad[3] = { { 0, 1, false }, { 1, 2, false }, { 2, 0, true } };
+    p.setzeDiamantPfad(pfad, 3);
+    p.parameter(MaestrelProcessor::pDiaOn)->setValueNotifyingHost(1.0f);
+    p.parameter(MaestrelProcessor::pDiaBars)->setValueNotifyingHost(0.5f); // "2"
+    for (const auto& [ppq, id] : std::vector<std::pair<double, int>> { { 0.0, 1000 }, { 7.9, 1000 }, { 8.0, 1001 },
+                                                                       { 16.5, 1002 }, { 62 * 8.0, 1062 },
+                                                                       { 63 * 8.0, 1062 } }) {
+        kopf.ppq = ppq;
+        einBlock(p);
+        EXPECT_EQ(p.anzeige().abschnittId, id) << ppq;
+    }
+    // "Song" bars: the song's own section, its point taken from the path.
+    p.parameter(MaestrelProcessor::pDiaBars)->setValueNotifyingHost(0.0f);
+    kopf.ppq = 20.0;
+    einBlock(p);
+    EXPECT_EQ(p.anzeige().abschnittId, 0);
+    const auto z = p.diaZustand();
+    EXPECT_TRUE(z.an);
+    EXPECT_EQ(z.pfadAnzahl, 3);
+    EXPECT_EQ(z.takte, 0);
 }
 
 TEST(MaestrelVariante, NamesBusesAndMidiEffectFlag)
