@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace qivtarn::nmgen {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kSr = 48000.0;
+constexpr double kInvSr = 1.0 / kSr;
 constexpr double kLog2Zwanzig = 4.321928094887363;   // log2 20
 constexpr double kLog2Tausend = 9.965784284662087;   // log2 1000
 constexpr double kLog2Tracking = -8.031340853946013; // log2 0.0038222
@@ -46,15 +49,80 @@ constexpr Abgriff kLinks[7] = {{Y, 266, 1}, {Y, 2974, 1}, {Z, 1913, -1}, {AA, 19
 constexpr Abgriff kRechts[7] = {{U, 353, 1}, {U, 3627, 1}, {V, 1228, -1}, {W, 2673, 1},
                                 {Y, 2111, -1}, {Z, 335, -1}, {AA, 121, -1}};
 
+// floor without the library call that baseline x86-64 cannot inline.
+inline double abrunden(double x)
+{
+    if (!(std::fabs(x) < 4e18)) return std::floor(x);
+    const double t = double(int64_t(x));
+    return t > x ? t - 1.0 : t;
+}
+
+// sin(2π t) for 0 <= t <= 1.25 (phases and quarter-shifted phases).
+inline double sinPhase(double t);
+
+// sin(2π t) for any t, by reduction to a quarter turn and an odd Taylor
+// polynomial; within 1e-13 of std::sin, several times faster.
+inline double sinDrehung(double t)
+{
+    t -= abrunden(t);
+    // fold into -0.25 .. 0.25 using sin(π - x) = sin(x)
+    if (t > 0.75) t -= 1.0;
+    else if (t > 0.25) t = 0.5 - t;
+    const double x = t * 6.283185307179586;
+    const double x2 = x * x;
+    double r = 1.0 / 355687428096000.0;           // 1/17!
+    r = r * -x2 + 1.0 / 1307674368000.0;           // 1/15!
+    r = r * -x2 + 1.0 / 6227020800.0;              // 1/13!
+    r = r * -x2 + 1.0 / 39916800.0;                // 1/11!
+    r = r * -x2 + 1.0 / 362880.0;                  // 1/9!
+    r = r * -x2 + 1.0 / 5040.0;                    // 1/7!
+    r = r * -x2 + 1.0 / 120.0;                     // 1/5!
+    r = r * -x2 + 1.0 / 6.0;                       // 1/3!
+    r = r * -x2 + 1.0;
+    return r * x;
+}
+
+inline double sinPhase(double t)
+{
+    if (t > 0.75) t -= 1.0;
+    else if (t > 0.25) t = 0.5 - t;
+    const double x = t * 6.283185307179586;
+    const double x2 = x * x;
+    double r = 1.0 / 355687428096000.0;
+    r = r * -x2 + 1.0 / 1307674368000.0;
+    r = r * -x2 + 1.0 / 6227020800.0;
+    r = r * -x2 + 1.0 / 39916800.0;
+    r = r * -x2 + 1.0 / 362880.0;
+    r = r * -x2 + 1.0 / 5040.0;
+    r = r * -x2 + 1.0 / 120.0;
+    r = r * -x2 + 1.0 / 6.0;
+    r = r * -x2 + 1.0;
+    return r * x;
+}
+
+inline double cosDrehung(double t) { return sinDrehung(t + 0.25); }
+
+// tan(2π t) for 0 <= t < 0.25, as used for the prewarped filter gains.
+inline double tanDrehung(double t) { return sinPhase(t) / sinPhase(0.25 - t); }
+
+// tanh through one exp; absolute error near 1e-16, which is all a signal needs.
+inline double tanhS(double x)
+{
+    if (x > 20.0) return 1.0;
+    if (x < -20.0) return -1.0;
+    const double e = std::exp(2.0 * x);
+    return (e - 1.0) / (e + 1.0);
+}
+
 inline double tri4(double x)
 {
-    const double y = x - 4.0 * std::floor(x * 0.25);
+    const double y = x - 4.0 * abrunden(x * 0.25);
     return (y > 2.0 ? 4.0 - y : y) - 1.0;
 }
 
 inline double fold01(double x)
 {
-    const double z = x - 2.0 * std::floor(x * 0.5);
+    const double z = x - 2.0 * abrunden(x * 0.5);
     return z <= 1.0 ? z : 2.0 - z;
 }
 
@@ -85,48 +153,53 @@ inline double merke(Kern::Merk& m, double arg, F&& f)
     return m.wert;
 }
 
-inline double blep(double x, double h)
+// Per-tick constants of the main oscillator's band limiting.
+struct OszKonst {
+    double knie, h, invH, sLo, sHi;
+};
+
+inline double blep(double x, const OszKonst& o)
 {
-    if (x < h) {
-        const double t = x / h;
+    if (x < o.h) {
+        const double t = x * o.invH;
         return 2.0 * t - t * t - 1.0;
     }
-    if (x > 1.0 - h) {
-        const double t = (x - 1.0) / h;
+    if (x > 1.0 - o.h) {
+        const double t = (x - 1.0) * o.invH;
         return t * t + 2.0 * t + 1.0;
     }
     return 0.0;
 }
 
-inline double blamp(double x, double h)
+inline double blamp(double x, const OszKonst& o)
 {
-    if (x < h) {
-        const double t = 1.0 - x / h;
-        return t * t * t / 3.0;
+    if (x < o.h) {
+        const double t = 1.0 - x * o.invH;
+        return t * t * t * (1.0 / 3.0);
     }
-    if (x > 1.0 - h) {
-        const double t = (x - 1.0) / h + 1.0;
-        return t * t * t / 3.0;
+    if (x > 1.0 - o.h) {
+        const double t = (x - 1.0) * o.invH + 1.0;
+        return t * t * t * (1.0 / 3.0);
     }
     return 0.0;
 }
 
 // One band-limited point of the main oscillator at phase phi.
-inline double oszPunkt(int welle, double phi, double knie, double h)
+inline double oszPunkt(int welle, double phi, const OszKonst& o)
 {
-    const double w = phi < knie ? phi * 0.5 / knie : (phi - knie) * 0.5 / (1.0 - knie) + 0.5;
+    const double knie = o.knie, h = o.h, sLo = o.sLo, sHi = o.sHi;
+    const double w = phi < knie ? phi * sLo : (phi - knie) * sHi + 0.5;
     double psi = phi - knie;
     if (psi < 0.0) psi += 1.0;
-    const double sLo = 0.5 / knie, sHi = 0.5 / (1.0 - knie);
     switch (welle) {
-    case 0: return (w < 0.5 ? 1.0 : -1.0) + blep(phi, h) - blep(psi, h);
-    case 1: return 2.0 * w - 1.0 - blep(phi, h) + 2.0 * h * (sHi - sLo) * (blamp(psi, h) - blamp(phi, h));
+    case 0: return (w < 0.5 ? 1.0 : -1.0) + blep(phi, o) - blep(psi, o);
+    case 1: return 2.0 * w - 1.0 - blep(phi, o) + 2.0 * h * (sHi - sLo) * (blamp(psi, o) - blamp(phi, o));
     case 2:
-        return 2.0 * std::sin(w * kPi * 0.5) - 1.0 - blep(phi, h)
-               + h * (kPi * sLo * blamp(phi, h) + (kPi / std::sqrt(2.0)) * (sHi - sLo) * blamp(psi, h));
-    case 3: return 4.0 * std::fabs(w - 0.5) - 1.0 + 4.0 * h * (sLo + sHi) * (blamp(psi, h) - blamp(phi, h));
+        return 2.0 * sinPhase(w * 0.25) - 1.0 - blep(phi, o)
+               + h * (kPi * sLo * blamp(phi, o) + (kPi / std::sqrt(2.0)) * (sHi - sLo) * blamp(psi, o));
+    case 3: return 4.0 * std::fabs(w - 0.5) - 1.0 + 4.0 * h * (sLo + sHi) * (blamp(psi, o) - blamp(phi, o));
     default:
-        return std::sin(2.0 * kPi * w) + 2.0 * kPi * h * (sLo - sHi) * (blamp(phi, h) + blamp(psi, h));
+        return sinPhase(w) + 2.0 * kPi * h * (sLo - sHi) * (blamp(phi, o) + blamp(psi, o));
     }
 }
 
@@ -147,32 +220,54 @@ inline double schnappe(const Kern& k, double t, double b)
 
 // One envelope step; stage, value and loop phase live in s[i], s[i+1], s[i+2].
 inline void huelle(double* s, int i, double A, double D, double S, double R, double kt, bool schleife,
-                   Kern::Merk& mD, Kern::Merk& mR)
+                   Kern::Merk& mD, Kern::Merk& mR, Kern::Schleife& sl)
 {
     double& stufe = s[i];
     double& wert = s[i + 1];
     double& phase = s[i + 2];
     if (schleife && (stufe == 1.0 || stufe == 2.0)) {
-        const double c = 1.0 - 0.75 * S;
-        const double a1 = A * kt * c, d1 = D * kt * c;
-        const double P = 29.08 * kt + a1 + d1;
-        phase = wrap1(phase + 1000.0 / (P * kSr));
-        const double a = a1 / P;
-        const double form = phase < a ? phase / a : std::exp(P * (phase - a) * -4.0 / std::max(d1, 0.01));
+        if (A != sl.A || D != sl.D || S != sl.S || kt != sl.kt) {
+            sl.A = A;
+            sl.D = D;
+            sl.S = S;
+            sl.kt = kt;
+            const double c = 1.0 - 0.75 * S;
+            const double a1 = A * kt * c, d1 = D * kt * c;
+            const double P = 29.08 * kt + a1 + d1;
+            sl.neuSchritt = 1000.0 * kInvSr / P;
+            sl.a = a1 / P;
+            sl.invA = 1.0 / sl.a;
+            sl.neuK = P * -4.0 / std::max(d1, 0.01);
+        }
+        const double schritt = sl.neuSchritt, a = sl.a, K = sl.neuK;
+        const double alt = phase;
+        phase = wrap1(phase + schritt);
+        double form;
+        if (phase < a) {
+            form = phase * sl.invA;
+        } else if (K == sl.K && schritt == sl.schritt && alt == sl.phase && alt >= a && phase == alt + schritt) {
+            // the decaying part is a geometric sequence while nothing changes
+            form = sl.form * sl.faktor;
+        } else {
+            form = std::exp(K * (phase - a));
+            if (K != sl.K || schritt != sl.schritt) sl.faktor = std::exp(K * schritt);
+            sl.K = K;
+            sl.schritt = schritt;
+        }
+        sl.phase = phase;
+        sl.form = form;
         wert = (1.0 - S) * form + S;
         stufe = 1.0;
     } else if (stufe == 1.0) {
-        wert += 1000.0 / (std::max(A * kt, 0.1) * kSr);
+        wert += 1000.0 * kInvSr / std::max(A * kt, 0.1);
         if (wert >= 1.0) {
             wert = 1.0;
             stufe = 2.0;
         }
     } else if (stufe == 2.0) {
-        const double arg = -4000.0 / (std::max(D * kt, 0.1) * kSr);
-        wert += (S - wert) * (1.0 - merke(mD, arg, [](double x) { return std::exp(x); }));
+        wert += (S - wert) * merke(mD, D * kt, [](double t) { return 1.0 - std::exp(-4000.0 * kInvSr / std::max(t, 0.1)); });
     } else if (stufe == 3.0) {
-        const double arg = -4000.0 / (std::max(R * kt, 0.1) * kSr);
-        wert *= merke(mR, arg, [](double x) { return std::exp(x); });
+        wert *= merke(mR, R * kt, [](double t) { return std::exp(-4000.0 * kInvSr / std::max(t, 0.1)); });
         if (wert < 0.0001) {
             wert = 0.0;
             stufe = 0.0;
@@ -220,7 +315,7 @@ inline double verzoegere(Kern& k, int j, double in)
 
 inline double allpassMod(Kern& k, int j, double in, double hinten)
 {
-    const int i = int(std::floor(hinten));
+    const int i = int(abrunden(hinten));
     const double f = hinten - i;
     const double x0 = lies(k, j, i - 1), x1 = lies(k, j, i), x2 = lies(k, j, i + 1), x3 = lies(k, j, i + 2);
     const double d = x1 + 0.5 * f * (x2 - x0 + f * (2.0 * x0 - 5.0 * x1 + 4.0 * x2 - x3 + f * (3.0 * (x1 - x2) + x3 - x0)));
@@ -284,10 +379,10 @@ void erstesTick(Kern& k)
         s[WOWC] = s[FLC] = s[SPC] = s[ASHBC] = s[ASHZC] = 1;
         s[FATT] = s[FDEC] = s[FREL] = 1;
     }
-    for (int j = 0; j < 12; ++j) k.laenge[j] = int(std::floor(k.hallSkala * kLinie[j] + 0.5));
+    for (int j = 0; j < 12; ++j) k.laenge[j] = int(abrunden(k.hallSkala * kLinie[j] + 0.5));
     for (int t = 0; t < 7; ++t) {
-        k.laenge[12 + t] = int(std::floor(k.hallSkala * kLinks[t].laenge + 0.5));
-        k.laenge[19 + t] = int(std::floor(k.hallSkala * kRechts[t].laenge + 0.5));
+        k.laenge[12 + t] = int(abrunden(k.hallSkala * kLinks[t].laenge + 0.5));
+        k.laenge[19 + t] = int(abrunden(k.hallSkala * kRechts[t].laenge + 0.5));
     }
 }
 
@@ -334,7 +429,7 @@ void Kern::tick(double* out)
 
     // 2. smoothing
     const double c = c5;
-    glatt(sCut, std::log2(std::max(20.0, p[CUTOFF])), c);
+    glatt(sCut, merke(mCut, p[CUTOFF], [](double f) { return std::log2(std::max(20.0, f)); }), c);
     glatt(sReso, p[RESO], c);
     glatt(sOsc, p[OSCLEV], c);
     glatt(sColor, p[COLOR], c);
@@ -377,10 +472,11 @@ void Kern::tick(double* out)
     const bool ampSchleife = p[ALOOP] > 0.5, modSchleife = p[MLOOP] > 0.5;
     const double ampRef = ampSchleife ? std::log2(32.703) : std::log2(261.6256);
     const double modRef = modSchleife ? std::log2(32.703) : std::log2(261.6256);
-    int lshape = int(std::floor(p[LSHAPE] + 0.5));
+    int lshape = int(abrunden(p[LSHAPE] + 0.5));
     lshape = lshape < 0 ? 0 : (lshape > 4 ? 4 : lshape);
     const bool bp36 = p[FTYPE] >= 0.5;
     const double gTiltN = gTilt / (1.0 + gTilt);
+    const bool lfoFx = p[LRVMIX] != 0.0 || p[LDRMIX] != 0.0 || p[LFXAMT] != 0.0 || p[LFXCOL] != 0.0;
 
     double trockenL = 0, trockenR = 0;
     int aktiv = 0;
@@ -394,7 +490,7 @@ void Kern::tick(double* out)
 
         // 1. glide
         if (n[S_VF] > 0) {
-            const double ziel = std::log2(std::max(n[S_VF], 1.0));
+            const double ziel = merke(mVf[v], n[S_VF], [](double f) { return std::log2(std::max(f, 1.0)); });
             if (!(s[TON] >= 1.0 && s[ASTUFE] != 0.0)) s[TON] = ziel;
             if (n[S_GL] > 0.5) {
                 const double g = merke(mGl[v], n[S_GL], [](double t) { return 1.0 - std::exp(-3000.0 / (t * kSr)); });
@@ -431,12 +527,14 @@ void Kern::tick(double* out)
         // 5., 6. envelopes
         const double ktA = p[AKTRK] == 0.0 ? 1.0 : std::exp2(-p[AKTRK] * (logF - ampRef));
         huelle(s, ASTUFE, zeit[0] * s[FATT], zeit[1] * s[FDEC], p[ASUS], zeit[2] * s[FREL], ktA, ampSchleife,
-               mDec[v][0], mRel[v][0]);
+               mDec[v][0], mRel[v][0], schleife[v][0]);
         const double ktM = p[MKTRK] == 0.0 ? 1.0 : std::exp2(-p[MKTRK] * (logF - modRef));
-        huelle(s, MSTUFE, zeit[3], zeit[4], p[MSUS], zeit[5], ktM, modSchleife, mDec[v][1], mRel[v][1]);
+        huelle(s, MSTUFE, zeit[3], zeit[4], p[MSUS], zeit[5], ktM, modSchleife, mDec[v][1], mRel[v][1],
+               schleife[v][1]);
         const double mod = s[MWERT];
 
-        // 7. LFO
+        // 7. LFO; an idle voice needs its value only when the LFO reaches the effects
+        const bool klingt = s[ASTUFE] != 0.0;
         const double trackExp = logF + kLog2Tracking;
         {
             double rate = lfoBasis;
@@ -444,19 +542,22 @@ void Kern::tick(double* out)
             if (e != 0.0) rate *= std::exp2(e);
             rate = std::min(rate, 21600.0);
             const double alt = s[LFOPH];
-            double ph = alt + rate / kSr;
+            double ph = alt + rate * kInvSr;
             const bool gewickelt = ph >= 1.0;
             ph = wrap1(ph);
             s[LFOPH] = ph;
-            double l;
+            double l = 0;
             switch (lshape) {
-            case 0: l = std::sin(2.0 * kPi * ph); break;
+            case 0:
+                if (klingt || lfoFx) l = sinPhase(ph);
+                break;
             case 1: l = 2.0 * ph - 1.0; break;
             case 2: l = 1.0 - 2.0 * ph; break;
             case 3: l = ph < 0.5 ? 1.0 : -1.0; break;
             default:
                 if (gewickelt || (alt < 0.5 && ph >= 0.5)) s[WZIEL] = ziehe(zufall);
-                s[WANDER] += (s[WZIEL] - s[WANDER]) * (1.0 - std::exp(-8.0 * rate / kSr));
+                s[WANDER] += (s[WZIEL] - s[WANDER])
+                             * merke(mWander[v], rate, [](double r) { return 1.0 - std::exp(-8.0 * r / kSr); });
                 l = s[WANDER];
             }
             lfo[v] = l;
@@ -465,8 +566,8 @@ void Kern::tick(double* out)
         }
         const double l = lfo[v];
 
-        // 8. pan
-        {
+        // 8. pan (only a sounding voice is heard)
+        if (klingt) {
             const double base = tri4(sSpread + p[MSPR] * mod + 1.0) * panVz[v];
             pan[v] = tri4(p[LSPR] * l + base + (v == 0 ? 0.5 * p[MSPR] * mod : 0.0) + 1.0);
         }
@@ -534,19 +635,20 @@ void Kern::tick(double* out)
         if (tt != 0.0) cent += cluster[v] * tt * 100.0;
 
         // 11. phase increment
-        const double dp = klemme(std::exp2(cent * (1.0 / 1200.0) + logF) / kSr, 0.000001, 0.45);
+        const double dp = klemme(std::exp2(cent * (1.0 / 1200.0) + logF) * kInvSr, 0.000001, 0.45);
 
         // 12. main oscillator, two points per sample, then the half-band decimator
         const double q = tri4(p[MPD] * mod + p[LPD] * l + sPd + 1.0);
         const double m = std::min(0.45, 6.0 * dp);
         const double knie = klemme(0.5 - 0.45 * q, m, 1.0 - m);
-        int welle = int(std::floor(n[S_WELLE] + 0.5));
+        int welle = int(abrunden(n[S_WELLE] + 0.5));
         welle = welle < 0 ? 0 : (welle > 4 ? 4 : welle);
         const double h = dp * 0.5;
+        const OszKonst ok{knie, h, 1.0 / h, 0.5 / knie, 0.5 / (1.0 - knie)};
         s[PH] = wrap1(s[PH] + h);
-        const double mitte = oszPunkt(welle, s[PH], knie, h);
+        const double mitte = oszPunkt(welle, s[PH], ok);
         s[PH] = wrap1(s[PH] + h);
-        const double ende = oszPunkt(welle, s[PH], knie, h);
+        const double ende = oszPunkt(welle, s[PH], ok);
         double* os = s + OS; // mids t-1 .. t-5, then ends t-1 .. t-3
         const double haupt = 0.5008113220272191 * os[7]
                              + 0.29134753521184376 * (os[1] + os[2])
@@ -567,11 +669,12 @@ void Kern::tick(double* out)
         s[SUBPH] = wrap1(s[SUBPH] + d);
         double sub;
         if (p[SUBSHAPE] < 0.5) {
-            sub = std::sin(2.0 * kPi * s[SUBPH]);
+            sub = sinPhase(s[SUBPH]);
         } else {
             double halb = s[SUBPH] - 0.5;
             if (halb < 0.0) halb += 1.0;
-            sub = (s[SUBPH] < 0.5 ? 1.0 : -1.0) + blep(s[SUBPH], d) - blep(halb, d);
+            const OszKonst so{0.5, d, 1.0 / d, 1.0, 1.0};
+            sub = (s[SUBPH] < 0.5 ? 1.0 : -1.0) + blep(s[SUBPH], so) - blep(halb, so);
         }
 
         // 14. pink noise
@@ -585,7 +688,7 @@ void Kern::tick(double* out)
 
         // 15. mix, soft pre-shaping and tilt
         double x = (main + sub * sSub + pink * 0.11 * 1.5 * sPink + ashRausch * weiss2) * sOsc * 2.0;
-        if (std::fabs(x) > 0.7) x = std::copysign(0.7 + 0.3 * std::tanh((std::fabs(x) - 0.7) / 0.3), x);
+        if (std::fabs(x) > 0.7) x = std::copysign(0.7 + 0.3 * tanhS((std::fabs(x) - 0.7) / 0.3), x);
         {
             const double low = tiefpass1(s[TILT], x, gTiltN);
             x = (x - low) * tiltHoch + low * tiltTief;
@@ -596,14 +699,14 @@ void Kern::tick(double* out)
         if (v == 0) filterPos0 = t;
         const double fc = std::exp2(kLog2Zwanzig + t * kLog2Tausend + p[FTRACK] * trackExp);
         const double g = merke(mFc[v], fc, [](double f) {
-            return f < 10.0 ? std::tan(kPi * 10.0 / kSr) : std::tan(kPi * std::min(f, 21600.0) / kSr);
+            return tanDrehung((f < 10.0 ? 10.0 : std::min(f, 21600.0)) * (0.5 * kInvSr));
         });
         double* z = s + FILT;
         if (!bp36) {
             const double G = g / (1.0 + g), inv = 1.0 / (1.0 + g);
             const double P1 = z[0] * inv, P2 = G * P1 + z[1] * inv, P3 = G * P2 + z[2] * inv, P4 = G * P3 + z[3] * inv;
             const double G2 = G * G, G4 = G2 * G2;
-            const double u = std::tanh((x - resoK * P4) / (resoK * G4 + 1.0));
+            const double u = tanhS((x - resoK * P4) / (resoK * G4 + 1.0));
             const double y1 = G * u + P1, y2 = G2 * u + P2, y3 = G2 * G * u + P3, y4 = G4 * u + P4;
             z[0] = 2.0 * y1 - z[0];
             z[1] = 2.0 * y2 - z[1];
@@ -611,12 +714,12 @@ void Kern::tick(double* out)
             z[3] = 2.0 * y4 - z[3];
             x = y4 * resoMake;
         } else {
-            const double xs = std::tanh(x);
+            const double xs = tanhS(x);
             auto svf = [g](double* zz, double in, double del, double& lp) {
                 const double hp = (in - (del + g) * zz[0] - zz[1]) / (1.0 + g * del + g * g);
                 const double bp = zz[0] + g * hp;
                 lp = zz[1] + g * bp;
-                zz[0] = std::tanh(2.0 * bp - zz[0]);
+                zz[0] = tanhS(2.0 * bp - zz[0]);
                 zz[1] = zz[1] + 2.0 * g * bp;
                 return bp;
             };
@@ -638,8 +741,10 @@ void Kern::tick(double* out)
             if (a > 0.0) {
                 const double kk = (7.0 * a + 1.0) * kPi * 0.5;
                 const double dx = x - xp;
-                const double gefaltet = std::fabs(dx) < 0.0001 ? std::sin(kk * (x + xp) * 0.5)
-                                                              : (std::cos(kk * xp) - std::cos(kk * x)) / (dx * kk);
+                constexpr double kDreh = 1.0 / (2.0 * kPi); // radians to turns
+                const double gefaltet = std::fabs(dx) < 0.0001
+                                            ? sinDrehung(kk * (x + xp) * 0.5 * kDreh)
+                                            : (cosDrehung(kk * xp * kDreh) - cosDrehung(kk * x * kDreh)) / (dx * kk);
                 x += std::min(1.0, 8.0 * a) * (gefaltet - x);
             }
         }
@@ -649,9 +754,9 @@ void Kern::tick(double* out)
         const double y = x * s[AWERT] * s[PEGEL] * n[S_VG] * ashGain;
         if (pan[v] != mPan[v].arg) {
             mPan[v].arg = pan[v];
-            const double w = (pan[v] + 1.0) * kPi * 0.25;
-            panL[v] = std::cos(w);
-            panR[v] = std::sin(w);
+            const double w = (pan[v] + 1.0) * 0.125; // (pan + 1) π/4 in turns
+            panL[v] = sinPhase(w + 0.25);
+            panR[v] = sinPhase(w);
         }
         trockenL += y * panL[v];
         trockenR += y * panR[v];
@@ -689,7 +794,7 @@ void Kern::tick(double* out)
     in = allpass(*this, 2, in, 0.625);
     in = allpass(*this, 3, in, 0.625);
     hallPhase = wrap1(hallPhase + 1.0 / 60000.0);
-    const double sp = std::sin(2.0 * kPi * hallPhase), cp = std::cos(2.0 * kPi * hallPhase);
+    const double sp = sinPhase(hallPhase), cp = sinPhase(hallPhase + 0.25);
     constexpr double kKreuz = 0.7299091618559801;
     {
         kreuz[0] += (letztB - kreuz[0]) * kKreuz;
@@ -728,11 +833,11 @@ void Kern::tick(double* out)
 
     // swept drive
     drivePhase = wrap1(drivePhase + 1.0 / 120000.0);
-    const double fd = 300.0 * std::exp2(3.0 * hc + 0.6 * std::sin(2.0 * kPi * drivePhase));
-    const double gd = merke(mDriveF, fd, [](double f) { return std::tan(kPi * std::min(f, 21600.0) / kSr); });
+    const double fd = 300.0 * std::exp2(3.0 * hc + 0.6 * sinPhase(drivePhase));
+    const double gd = merke(mDriveF, fd, [](double f) { return tanDrehung(std::min(f, 21600.0) * (0.5 * kInvSr)); });
     const double G = 9.5 * sDramt + 0.5;
-    const double t025 = std::tanh(0.25);
-    const double norm = 1.0 / std::max(0.3, std::tanh(G));
+    constexpr double t025 = 0.24491866240370913; // tanh(0.25)
+    const double norm = merke(mDriveG, G, [](double g) { return 1.0 / std::max(0.3, tanhS(g)); });
     for (int k = 0; k < 2; ++k) {
         double* z = driveF[k];
         const double x = ch[k];
@@ -744,8 +849,19 @@ void Kern::tick(double* out)
         const double vv = (x - 0.8 * bp) * G + 0.25;
         const double vp = driveAlt[k];
         driveAlt[k] = vv;
+        if (md == 0.0) continue; // the shaped value would be weighted by 0; the states above still move
         const double dv = vv - vp;
-        const double form = std::fabs(dv) < 0.0001 ? std::tanh((vv + vp) * 0.5) : (lnCosh(vv) - lnCosh(vp)) / dv;
+        double form;
+        if (std::fabs(dv) < 0.0001) {
+            form = tanhS((vv + vp) * 0.5);
+        } else {
+            // ln cosh of the previous input is usually the one computed last tick
+            const double fp = mLnCosh[k].arg == vp ? mLnCosh[k].wert : lnCosh(vp);
+            const double fv = lnCosh(vv);
+            mLnCosh[k].arg = vv;
+            mLnCosh[k].wert = fv;
+            form = (fv - fp) / dv;
+        }
         const double drive = (form - t025) * norm;
         ch[k] = x * (1.0 - md) + drive * md;
     }
@@ -757,7 +873,7 @@ void Kern::tick(double* out)
         dcEin[k] = ch[k];
         dcAus[k] = y;
         double o = y * gainLinNeu;
-        if (std::fabs(o) > 0.6) o = std::copysign(0.6 + 0.2913 * std::tanh((std::fabs(o) - 0.6) / 0.2913), o);
+        if (std::fabs(o) > 0.6) o = std::copysign(0.6 + 0.2913 * tanhS((std::fabs(o) - 0.6) / 0.2913), o);
         out[k] = o;
     }
     out[2] = aktiv;

@@ -65,10 +65,16 @@ struct Kern {
     struct Merk {
         double arg = -1e300, wert = 0;
     };
+    struct Schleife {
+        double K = 0, schritt = -1, faktor = 1, phase = -1, form = 0;
+        double A = -1, D = -1, S = -1, kt = -1, neuSchritt = 0, a = 1, invA = 1, neuK = 0;
+    };
+    Schleife schleife[kStimmen][2];
     Merk mHallA, mFarbeC, mGain, mTilt, mReso, mDriveF;
     double hallG = 0, hallD2 = 0, hallH = 0, hallE = 0, hallW = 0, farbeHoch = 1, farbeTief = 1;
     double tiltHoch = 1, tiltTief = 1, resoK = 0, resoD = 0, resoMake = 1;
-    Merk mDec[kStimmen][2], mRel[kStimmen][2], mGl[kStimmen], mFc[kStimmen], mPan[kStimmen], mSub;
+    Merk mDec[kStimmen][2], mRel[kStimmen][2], mGl[kStimmen], mFc[kStimmen], mPan[kStimmen], mVf[kStimmen];
+    Merk mSub, mCut, mDriveG, mWander[kStimmen], mLnCosh[2];
     double panL[kStimmen]{}, panR[kStimmen]{};
     int32_t laenge[26]{}; // scaled reverb lines, then the output taps
 

@@ -1,0 +1,84 @@
+// Nimsel render cost: idle, one voice, five voices with every stage engaged.
+#include "NimselInstrument.h"
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <memory>
+
+namespace {
+
+using qivtarn::NimselInstrument;
+
+void setze(NimselInstrument& e, const char* id, float v) { e.setzeParam(e.paramIndex(id), v); }
+
+qivtarn::Note an(int p)
+{
+    qivtarn::Note n;
+    n.art = qivtarn::Note::An;
+    n.hoehe = uint8_t(p);
+    n.staerke = 100;
+    return n;
+}
+
+void allesAn(NimselInstrument& e)
+{
+    for (const char* id : {"osclev", "sublev", "pnoise", "wfold", "drift", "wow", "flutter", "spark", "ash",
+                           "scatter", "rvmix", "drmix", "dramt", "rvamt"})
+        setze(e, id, 0.8f);
+    for (const char* id : {"mpd", "mcut", "mlfo", "mspr", "mfold", "lpd", "lcut", "lrvmix", "ldrmix", "lfxamt",
+                           "lfxcol", "lspr", "lfold", "atpitch", "atcut", "atlfo", "color", "pd", "ftrack"})
+        setze(e, id, 0.3f);
+    setze(e, "reso", 0.7f);
+    setze(e, "aloop", 1);
+    setze(e, "mloop", 1);
+    setze(e, "lshape", 4);
+    setze(e, "pmode", 3);
+    setze(e, "glide", 0.3f);
+    e.setzeDruck(0.5);
+}
+
+double cpuSekunden()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// Renders 1 s of audio per iteration in 256-frame blocks and reports the
+// render time (this thread's CPU time, so that a busy machine does not count)
+// divided by the audio time.
+void rendere(benchmark::State& st, int stimmen, bool stufen, bool bp)
+{
+    auto e = qivtarn::macheNimselInstrument();
+    if (stufen) allesAn(*e);
+    if (bp) setze(*e, "ftype", 1);
+    float l[256], r[256];
+    e->rechne(l, r, 256);
+    for (int i = 0; i < stimmen; ++i) e->note(an(48 + 7 * i), 0);
+    double sekunden = 0;
+    for (auto _ : st) {
+        const double t0 = cpuSekunden();
+        for (int b = 0; b < 48000 / 256; ++b) e->rechne(l, r, 256);
+        benchmark::DoNotOptimize(l[0]);
+        sekunden += cpuSekunden() - t0;
+    }
+    const double audio = double(st.iterations()) * (48000 / 256) * 256 / 48000.0;
+    st.counters["echtzeit_anteil"] = sekunden / audio;
+}
+
+void Leerlauf(benchmark::State& st) { rendere(st, 0, false, false); }
+void EineStimme(benchmark::State& st) { rendere(st, 1, false, false); }
+void FuenfStimmen(benchmark::State& st) { rendere(st, 5, false, false); }
+void FuenfStimmenAlleStufen(benchmark::State& st) { rendere(st, 5, true, false); }
+void FuenfStimmenAlleStufenBandpass(benchmark::State& st) { rendere(st, 5, true, true); }
+
+BENCHMARK(Leerlauf)->Unit(benchmark::kMillisecond);
+BENCHMARK(EineStimme)->Unit(benchmark::kMillisecond);
+BENCHMARK(FuenfStimmen)->Unit(benchmark::kMillisecond);
+BENCHMARK(FuenfStimmenAlleStufen)->Unit(benchmark::kMillisecond);
+BENCHMARK(FuenfStimmenAlleStufenBandpass)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,213 @@
+// The Nimsel kernel ticked directly.
+#include "gen/NimselKern.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using qivtarn::nmgen::Kern;
+namespace nm = qivtarn::nmgen;
+
+namespace {
+
+std::unique_ptr<Kern> kernMitNote(double hz = 440)
+{
+    auto k = std::make_unique<Kern>();
+    k->vf[0] = hz;
+    k->gate[0] = 1;
+    k->onc[0] = 1;
+    return k;
+}
+
+// Ticks until pred(out) holds; returns the 1-based tick count or -1.
+template <class P>
+long ticksBis(Kern& k, long max, P pred)
+{
+    double out[5];
+    for (long i = 1; i <= max; ++i) {
+        k.tick(out);
+        if (pred(out)) return i;
+    }
+    return -1;
+}
+
+struct HuellFall {
+    double attackMs, releaseMs;
+    bool taktgebunden;
+    double attackWirksam, releaseWirksam;
+};
+
+class Huellkurve : public ::testing::TestWithParam<HuellFall> {};
+
+TEST_P(Huellkurve, AttackUndReleaseLandenAufDerFormel)
+{
+    const HuellFall f = GetParam();
+    auto k = kernMitNote();
+    k->p[nm::AATT] = f.attackMs;
+    k->p[nm::AREL] = f.releaseMs;
+    k->p[nm::ASUS] = 1;
+    k->p[nm::ECLK] = f.taktgebunden ? 1 : 0;
+    k->bpm = 120;
+    // linear rise of 1000 / (A × 48000) per sample
+    const long erwartetA = long(std::ceil(f.attackWirksam * 48.0));
+    const long a = ticksBis(*k, 2000000, [](const double* o) { return o[4] >= 1.0; });
+    EXPECT_NEAR(double(a), double(erwartetA), 2.0);
+    k->gate[0] = 0;
+    // multiplied by exp(-4000 / (R × 48000)) until below 0.0001
+    const long erwartetR = long(std::ceil(std::log(1e4) * f.releaseWirksam * 12.0));
+    const long r = ticksBis(*k, 5000000, [](const double* o) { return o[2] == 0.0; });
+    EXPECT_NEAR(double(r), double(erwartetR), 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faelle, Huellkurve,
+                         ::testing::Values(HuellFall{5, 300, false, 5, 300}, HuellFall{100, 50, false, 100, 50},
+                                           HuellFall{1000, 2000, false, 1000, 2000},
+                                           // at 120 bpm: 1/2 quarter and 2/3 quarter
+                                           HuellFall{260, 300, true, 250, 1000.0 / 3.0}));
+
+struct LfoFall {
+    double bereich, rate, hz;
+};
+
+TEST(NimselKern, LfoGrundrate)
+{
+    const LfoFall faelle[] = {{0, 1, 4.8}, {1, 0, 1.02}, {1, 0.5, 1.02 * std::sqrt(65.4 / 1.02)}};
+    for (const LfoFall& f : faelle) {
+        auto k = kernMitNote();
+        k->p[nm::LRANGE] = f.bereich;
+        k->p[nm::LRATE] = f.rate;
+        k->p[nm::LSHAPE] = 1; // saw: a drop in the filter position at every wrap
+        k->p[nm::LCUT] = 0.1;
+        k->p[nm::CUTOFF] = 20 * std::pow(1000.0, 0.5);
+        double out[5], vorher = -1;
+        long wraps[3] = {0, 0, 0};
+        int n = 0;
+        for (long i = 1; i < 400000 && n < 3; ++i) {
+            k->tick(out);
+            if (vorher - out[3] > 0.1) wraps[n++] = i;
+            vorher = out[3];
+        }
+        ASSERT_EQ(n, 3) << f.hz;
+        EXPECT_NEAR(double(wraps[2] - wraps[1]), 48000.0 / f.hz, 2.0) << f.hz;
+    }
+}
+
+TEST(NimselKern, FilterpositionFaltetZurueck)
+{
+    auto k = kernMitNote();
+    k->p[nm::CUTOFF] = 20 * std::pow(1000.0, 0.7);
+    k->p[nm::MCUT] = 0.5;
+    k->p[nm::MSUS] = 1;
+    double out[5];
+    for (int i = 0; i < 24000; ++i) k->tick(out);
+    EXPECT_NEAR(out[3], 0.8, 1e-6);
+}
+
+// Every stage engaged at its most extreme setting.
+void schlimmsterFall(Kern& k)
+{
+    for (int v = 0; v < nm::kStimmen; ++v) {
+        k.vf[v] = 30.0 * (v + 1);
+        k.gate[v] = 1;
+        k.onc[v] = 1;
+        k.vg[v] = 1;
+        k.p[nm::V1OCT + v] = 2;
+        k.p[nm::V1WAVE + v] = v % 5;
+    }
+    double* p = k.p;
+    p[nm::OSCLEV] = p[nm::SUBLEV] = p[nm::PNOISE] = p[nm::RESO] = p[nm::WFOLD] = 1;
+    p[nm::COLOR] = 1;
+    p[nm::PD] = 1;
+    p[nm::CUTOFF] = 20000;
+    p[nm::FTRACK] = 1;
+    p[nm::AATT] = 0.5;
+    p[nm::MATT] = 0.5;
+    p[nm::ALOOP] = p[nm::MLOOP] = 1;
+    for (int i = nm::MPD; i <= nm::MFOLD; ++i) p[i] = 1;
+    p[nm::LRATE] = 1;
+    p[nm::LRANGE] = 1;
+    p[nm::LSHAPE] = 4;
+    for (int i = nm::LPD; i <= nm::LFOLD; ++i) p[i] = 1;
+    p[nm::RVAMT] = p[nm::RVMIX] = p[nm::DRAMT] = p[nm::DRMIX] = 1;
+    p[nm::DRIFT] = p[nm::WOW] = p[nm::FLUTTER] = p[nm::SPARK] = p[nm::ASH] = p[nm::SCATTER] = 1;
+    p[nm::ATPITCH] = p[nm::ATCUT] = p[nm::ATLFO] = 1;
+    p[nm::GAIN] = 12;
+    p[nm::OCTAVE] = 2;
+    k.at = 1;
+}
+
+TEST(NimselKern, SchlimmsterFallBleibtEndlichUnterDerGrenze)
+{
+    for (double ftype : {0.0, 1.0}) {
+        auto k = std::make_unique<Kern>();
+        schlimmsterFall(*k);
+        k->p[nm::FTYPE] = ftype;
+        double out[5], spitze = 0;
+        for (long i = 0; i < 5 * 48000; ++i) {
+            k->tick(out);
+            ASSERT_TRUE(std::isfinite(out[0]) && std::isfinite(out[1])) << i;
+            spitze = std::max({spitze, std::fabs(out[0]), std::fabs(out[1])});
+        }
+        EXPECT_LE(spitze, 0.6 + 0.2913);
+        EXPECT_GT(spitze, 0.5);
+    }
+}
+
+TEST(NimselKern, VolleHallmengeKlingtSekundenLangNach)
+{
+    auto k = kernMitNote(220);
+    k->p[nm::RVAMT] = 1;
+    k->p[nm::RVMIX] = 1;
+    k->p[nm::AREL] = 5;
+    double out[5];
+    for (int i = 0; i < 24000; ++i) k->tick(out);
+    k->gate[0] = 0;
+    double spaet = 0;
+    for (int i = 0; i < 4 * 48000; ++i) {
+        k->tick(out);
+        if (i > 3 * 48000) spaet = std::max(spaet, std::fabs(out[0]));
+    }
+    EXPECT_EQ(out[2], 0.0);
+    EXPECT_GT(spaet, 1e-3) << "still ringing 3 s after the voice stopped";
+}
+
+TEST(NimselKern, StimmeOhneHauptoszillatorBehaeltSubUndRauschen)
+{
+    auto k = kernMitNote(110);
+    k->p[nm::V1ON] = 0;
+    double out[5], s = 0;
+    for (int i = 0; i < 9600; ++i) {
+        k->tick(out);
+        s += std::fabs(out[0]);
+    }
+    EXPECT_LT(s, 1e-9);
+    auto k2 = kernMitNote(110);
+    k2->p[nm::V1ON] = 0;
+    k2->p[nm::SUBLEV] = 1;
+    k2->p[nm::PNOISE] = 1;
+    s = 0;
+    for (int i = 0; i < 9600; ++i) {
+        k2->tick(out);
+        s += std::fabs(out[0]);
+    }
+    EXPECT_GT(s, 1.0);
+}
+
+TEST(NimselKern, BegrenzerKurve)
+{
+    // a full-scale sine at +12 dB drives the limiter deep into its knee
+    auto k = kernMitNote(100);
+    for (int v = 0; v < 5; ++v) k->p[nm::V1WAVE + v] = 4;
+    k->p[nm::GAIN] = 12;
+    k->p[nm::RVMIX] = 0;
+    double out[5], spitze = 0;
+    for (int i = 0; i < 48000; ++i) {
+        k->tick(out);
+        spitze = std::max(spitze, std::fabs(out[0]));
+    }
+    EXPECT_GT(spitze, 0.6);
+    EXPECT_LT(spitze, 0.6 + 0.2913);
+}
+
+} // namespace
