@@ -539,3 +539,47 @@ TEST_F(BusTest, CorruptChannelsNeverCrashOrLeakBadValues)
         }
     }
 }
+
+TEST(BusName, FollowsTheBusNamedByTheEnvironmentThroughTheSharedMapping)
+{
+    // The device reads through the plug-in's own mapping while the test writes
+    // through a second one, as a Maestrel in another process would.
+    const std::string name = "/qivtest_folge_env_" + std::to_string(::getpid());
+    ::shm_unlink(name.c_str());
+    ::setenv("QIVVST_BUS_NAME", name.c_str(), 1);
+    BusRaum* geraet = qivvst::busOeffnen();
+    ASSERT_NE(geraet, nullptr);
+    ASSERT_EQ(qivvst::busAbrufen(), geraet);
+    BusRaum* schreiber = qivvst::busAbbilden(name.c_str());
+    ASSERT_NE(schreiber, nullptr);
+    ASSERT_NE(schreiber, geraet);
+
+    BusKanal k;
+    std::memset(&k, 0, sizeof k);
+    k.a4 = 442;
+    k.basis = dur(0, 7);
+    k.herzschlag = qivvst::busJetztMs();
+    qivvst::busSchreiben(schreiber->kanal[1], k);
+    schreiber->oktave[1] = 1;
+
+    Aufnahme kern;
+    Folge f("nimsel");
+    Folge::Block b;
+    b.folgen = true;
+    b.kanal = 1;
+    b.bus = qivvst::busAbrufen();
+    b.jetztMs = qivvst::busJetztMs();
+    b.n = 256;
+    f.planen(kern, b);
+    ASSERT_EQ(f.anzahlEreignisse(), 1);
+    f.tonartAnwenden(kern, f.ereignisse()[0].slot);
+    EXPECT_TRUE(f.lebendig());
+    EXPECT_EQ(f.oktave(), 1);
+    ASSERT_EQ(kern.tonarten.size(), 1u);
+    EXPECT_EQ(kern.tonarten[0].grundNote, 67);
+    EXPECT_FLOAT_EQ(float(kern.tonarten[0].a4), 442.0f);
+
+    qivvst::busFreigeben(schreiber);
+    ::shm_unlink(name.c_str());
+    ::unsetenv("QIVVST_BUS_NAME");
+}
