@@ -168,6 +168,12 @@ int MaestrelProcessor::wirkAkkordMidi(const Abschn& a, int override, uint8_t* au
     return akkordNoten(b, aus, nullptr);
 }
 
+void MaestrelProcessor::setzeStaffel(uint8_t modus, const uint8_t* verz)
+{
+    staffelModus = modus;
+    for (int i = 0; i < 6; ++i) staffelVerz[i] = verz ? verz[i] : 0;
+}
+
 namespace {
 
 // What one block of chord output needs to know; kept on the stack.

@@ -94,6 +94,10 @@ public:
     void setzeTonnetz(const tarntn::Programm& p);
     tarntn::Programm tonnetz() const;
     mos::Skala mosSkalaUi() const;
+    // The stagger record as the bus writer last wrote it: mode and six role
+    // delays in quarter beats. With mode 1 the chord output delays its own
+    // changes like the harmony role. Audio thread.
+    void setzeStaffel(uint8_t modus, const uint8_t* verzoegerungen);
     void extraAktualisieren(double ppq, double bpm, double beatsProTakt, bool spielt, int numSamples);
 
     // Values the audio thread publishes for the page; plain on purpose, a

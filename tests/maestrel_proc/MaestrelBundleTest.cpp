@@ -65,6 +65,20 @@ INSTANTIATE_TEST_SUITE_P(BeideBundles, ZweiTakte,
                          ::testing::Combine(::testing::Bool(),
                                             ::testing::Values(Rate { 48000.0, 187, 256 }, Rate { 44100.0, 172, 136 })));
 
+TEST(MaestrelBundle, SameSongAgainOrSameChordSendsNothing)
+{
+    Gast g(false, 48000.0, 512);
+    g.song(kZweiTakte);
+    g.transport.spielt = true;
+    g.bloecke(5);
+    g.song(kZweiTakte); // a new list revision with the same chord
+    EXPECT_TRUE(g.bloecke(20).empty());
+    // A changed chord in the current section: note-offs, then note-ons at offset 0.
+    g.song({ { 1, 0, 0, 1, 1 }, { 2, 0, 0, 4, 1 } });
+    EXPECT_EQ(g.block(), (std::vector<Ereignis> { aus(25, 0, 60), aus(25, 0, 64), aus(25, 0, 67), an(25, 0, 62),
+                                                  an(25, 0, 65), an(25, 0, 69) }));
+}
+
 TEST(MaestrelBundle, StoppingReleasesAtTheFirstStoppedBlock)
 {
     Gast g(false, 48000.0, 512);

@@ -200,6 +200,38 @@ TEST(MaestrelTonnetz, ProgramCutsTheSongIntoItsTriads)
     EXPECT_EQ(ev, soll);
 }
 
+// Stagger mode 1 with a harmony delay of 4 quarter beats: chord changes come
+// one beat late, but the song's first chord is never delayed.
+TEST(MaestrelStaffel, HarmonyDelayMovesChordChanges)
+{
+    const uint8_t verz[6] = { 0, 4, 0, 0, 0, 0 };
+    {
+        MaestrelProcessor p;
+        Kopf kopf;
+        p.setPlayHead(&kopf);
+        p.prepareToPlay(48000.0, 512);
+        p.setzeStaffel(1, verz);
+        p.setzeAbschnitte({ sek(1), sek(5, 0, 0, 4) });
+        const auto ev = spiele(p, kopf, 800);
+        // Beat 17 is sample 408000: block 796, offset 448.
+        const std::vector<std::array<int, 4>> soll = { { 0, 0, 1, 60 }, { 0, 0, 1, 64 }, { 0, 0, 1, 67 },
+                                                       { 796, 448, 0, 60 }, { 796, 448, 0, 64 }, { 796, 448, 0, 67 },
+                                                       { 796, 448, 1, 67 }, { 796, 448, 1, 71 }, { 796, 448, 1, 74 } };
+        EXPECT_EQ(ev, soll);
+    }
+    {
+        MaestrelProcessor p;
+        Kopf kopf;
+        kopf.ppq = 8.5; // delayed position 7.5 lies before the first section
+        p.setPlayHead(&kopf);
+        p.prepareToPlay(48000.0, 512);
+        p.setzeStaffel(1, verz);
+        p.setzeAbschnitte({ sek(3) });
+        const auto ev = spiele(p, kopf, 2);
+        EXPECT_EQ(ev, (std::vector<std::array<int, 4>> { { 0, 0, 1, 60 }, { 0, 0, 1, 64 }, { 0, 0, 1, 67 } }));
+    }
+}
+
 // "Diamond Bars" 2 with a 3-point path: generated entries every two bars,
 // cycling the path; the page sees them as ids from 1000 on.
 TEST(MaestrelDiamant, BarsModeGeneratesItsOwnSections)
