@@ -87,8 +87,12 @@ private:
 };
 
 QivProcessor::QivProcessor(const GeraetInfo& i)
-    : juce::AudioProcessor(busseFuer(i)), info(i), ringAus(kRing, 0.0f), ringEin(kRing, 0.0f)
+    : juce::AudioProcessor(busseFuer(i)), info(i), ringAus(new std::atomic<float>[kRing]), ringEin(new std::atomic<float>[kRing])
 {
+    for (int k = 0; k < kRing; ++k) {
+        ringAus[size_t(k)].store(0.0f, std::memory_order_relaxed);
+        ringEin[size_t(k)].store(0.0f, std::memory_order_relaxed);
+    }
     if (info.fabrik) kern = info.fabrik();
     anzahlKern = kern != nullptr ? juce::jmax(0, kern->anzahlParam()) : 0;
     hostParams.assign(size_t(anzahlKern), nullptr);
@@ -306,11 +310,11 @@ void QivProcessor::scopeLesen(float* aus, float* ein, int n) const
 {
     if (n < 1) return;
     const int m = juce::jmin(n, kRing);
-    const int start = ((ringIndex - m) % kRing + kRing) % kRing;
+    const int start = ((ringIndex.load() - m) % kRing + kRing) % kRing;
     for (int k = 0; k < m; ++k) {
         const int j = (start + k) % kRing;
-        if (aus != nullptr) aus[k] = ringAus[size_t(j)];
-        if (ein != nullptr) ein[k] = ringEin[size_t(j)];
+        if (aus != nullptr) aus[k] = ringAus[size_t(j)].load(std::memory_order_relaxed);
+        if (ein != nullptr) ein[k] = ringEin[size_t(j)].load(std::memory_order_relaxed);
     }
 }
 
@@ -621,7 +625,9 @@ void QivProcessor::effekt(juce::AudioBuffer<float>& puffer, juce::MidiBuffer& mi
 {
     const float* l = puffer.getReadPointer(0);
     const float* r = puffer.getReadPointer(1);
-    for (int k = 0; k < n; ++k) ringEin[size_t((ringIndex + k) % kRing)] = 0.5f * (l[k] + r[k]);
+    const int w = ringIndex.load(std::memory_order_relaxed);
+    for (int k = 0; k < n; ++k)
+        ringEin[size_t((w + k) % kRing)].store(0.5f * (l[k] + r[k]), std::memory_order_relaxed);
     midiAnzeige(midi);
     if (n == 0) return;
     // Processing at a host rate other than 48000 Hz goes through the converters here.
@@ -636,11 +642,12 @@ void QivProcessor::gemeinsamesEnde(juce::AudioBuffer<float>& puffer, juce::MidiB
     const float* l = puffer.getReadPointer(0);
     const float* r = puffer.getReadPointer(1);
     float spitze = 0.0f;
+    const int w = ringIndex.load(std::memory_order_relaxed);
     for (int k = 0; k < n; ++k) {
         spitze = juce::jmax(spitze, std::abs(l[k]), std::abs(r[k]));
-        ringAus[size_t((ringIndex + k) % kRing)] = 0.5f * (l[k] + r[k]);
+        ringAus[size_t((w + k) % kRing)].store(0.5f * (l[k] + r[k]), std::memory_order_relaxed);
     }
-    ringIndex = (ringIndex + n) % kRing;
+    ringIndex.store((w + n) % kRing);
     const float alt = ausgangsPegel.load(std::memory_order_relaxed);
     ausgangsPegel.store(juce::jmax(alt * std::pow(0.9995f, float(n) / 16.0f), spitze), std::memory_order_relaxed);
 }

@@ -157,8 +157,9 @@ private:
     std::atomic<int> zoomProzent { 100 };
     std::atomic<bool> startMarke { true };
 
-    std::vector<float> ringAus, ringEin;
-    int ringIndex = 0;
+    // The editor reads the rings while the audio thread writes them.
+    std::unique_ptr<std::atomic<float>[]> ringAus, ringEin;
+    std::atomic<int> ringIndex { 0 };
 
     double hostRate = 48000.0;
     int groessterBlock = 512;

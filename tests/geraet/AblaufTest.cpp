@@ -253,4 +253,32 @@ TEST(GeraetBlock, MidiAusgabeBleibtImBlock)
     EXPECT_EQ(m2.getNumEvents(), 3);
 }
 
+TEST(GeraetBlock, ScopeUndPegel)
+{
+    Form f;
+    f.instrument = false;
+    auto p = baue("hazz", f, false);
+    p->prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> b(2, 512);
+    juce::MidiBuffer m;
+    for (int k = 0; k < 512; ++k) b.setSample(0, k, float(k)), b.setSample(1, k, float(k));
+    p->processBlock(b, m); // the kernel writes 0.25 everywhere
+    std::vector<float> aus(600, -1.0f), ein(600, -1.0f);
+    p->scopeLesen(aus.data(), ein.data(), 600);
+    EXPECT_EQ(ein[88], 0.0f);    // older than this block: still zero
+    EXPECT_EQ(ein[599], 511.0f); // newest input sample last
+    EXPECT_EQ(ein[88 + 10], 10.0f);
+    EXPECT_EQ(aus[599], 0.25f);
+    EXPECT_EQ(aus[87], 0.0f);
+    EXPECT_FLOAT_EQ(p->pegel(), 0.25f);
+    p->scopeLesen(aus.data(), ein.data(), 0); // nothing asked: nothing done
+
+    // A silent block lets the level fall by 0.9995 per 16 samples (non-finite
+    // output is silenced first).
+    kernVon(*p).form.nan = true;
+    p->processBlock(b, m);
+    EXPECT_NEAR(p->pegel(), 0.25f * std::pow(0.9995f, 32.0f), 1e-6f);
+    EXPECT_NEAR(p->pegel() / 0.25f, 0.98412f, 1e-5f);
+}
+
 } // namespace
