@@ -204,20 +204,30 @@ Terzen mapScale(const Scale& s, double toleranz)
     if (!gueltigeSkala(s))
         return t;
     const int n = s.n;
-    const double ref = tonhoehe(s, 0);
+    // Every pitch the search reads (k + a + b < 5n), laid out once; steps
+    // beyond 72 per period fall back to the direct formula.
+    constexpr int kTab = 5 * 72 + 1;
+    double tab[kTab];
+    const bool mitTab = 5 * n + 1 <= kTab;
+    if (mitTab)
+        for (int i = 0; i < 5 * n + 1; ++i)
+            tab[i] = tonhoehe(s, i);
+    const auto h = [&](int i) { return mitTab ? tab[i] : tonhoehe(s, i); };
+
+    const double ref = h(0);
     double best = 1e300;
     int ba = 0, bb = 0;
     for (int a = 2; a <= 2 * n; ++a) {
-        if (std::fabs(tonhoehe(s, a) - ref - kGrossTerz) > 150.0)
+        if (std::fabs(h(a) - ref - kGrossTerz) > 150.0)
             continue;
         for (int b = 1; b < a; ++b) {
-            if (std::fabs(tonhoehe(s, b) - ref - kKleinTerz) > 150.0)
+            if (std::fabs(h(b) - ref - kKleinTerz) > 150.0)
                 continue;
             double summe = 0.0;
             for (int k = 0; k < n; ++k) {
-                const double p = tonhoehe(s, k);
-                summe += std::fabs(tonhoehe(s, k + a) - p - kGrossTerz) + std::fabs(tonhoehe(s, k + b) - p - kKleinTerz)
-                         + std::fabs(tonhoehe(s, k + a + b) - p - kQuinte);
+                const double p = h(k);
+                summe += std::fabs(h(k + a) - p - kGrossTerz) + std::fabs(h(k + b) - p - kKleinTerz)
+                         + std::fabs(h(k + a + b) - p - kQuinte);
             }
             if (summe < best - 1e-9) {
                 best = summe;
@@ -233,15 +243,14 @@ Terzen mapScale(const Scale& s, double toleranz)
     t.mittelFehler = best / (3.0 * n);
     double maxF = 0.0;
     for (int k = 0; k < n; ++k) {
-        const double p = tonhoehe(s, k);
-        maxF = std::max({maxF, std::fabs(tonhoehe(s, k + ba) - p - kGrossTerz),
-                         std::fabs(tonhoehe(s, k + bb) - p - kKleinTerz),
-                         std::fabs(tonhoehe(s, k + ba + bb) - p - kQuinte)});
+        const double p = h(k);
+        maxF = std::max({maxF, std::fabs(h(k + ba) - p - kGrossTerz), std::fabs(h(k + bb) - p - kKleinTerz),
+                         std::fabs(h(k + ba + bb) - p - kQuinte)});
     }
     t.maxFehler = maxF;
-    t.fehlerGross = tonhoehe(s, ba) - ref - kGrossTerz;
-    t.fehlerKlein = tonhoehe(s, bb) - ref - kKleinTerz;
-    t.fehlerQuinte = tonhoehe(s, ba + bb) - ref - kQuinte;
+    t.fehlerGross = h(ba) - ref - kGrossTerz;
+    t.fehlerKlein = h(bb) - ref - kKleinTerz;
+    t.fehlerQuinte = h(ba + bb) - ref - kQuinte;
     t.ok = toleranz >= maxF;
     return t;
 }
@@ -313,6 +322,22 @@ void schneiden(const Programm& prog, const SecIn* ab, int anzahlAb, const Scale*
     const int S = std::max(prog.start, 1);
     const auto klemmeSkala = [&](int i) { return std::clamp(i, 0, anzahlSkalen - 1); };
 
+    // Chords mostly share a scale: map each scale once per cut.
+    struct Abgebildet {
+        int skala;
+        Terzen t;
+    };
+    Abgebildet cache[8];
+    int imCache = 0;
+    const auto abbilden = [&](int skala) {
+        for (int c = 0; c < imCache; ++c)
+            if (cache[c].skala == skala)
+                return cache[c].t;
+        const Terzen t = mapScale(skalen[skala], 40.0);
+        cache[imCache < 8 ? imCache++ : 7] = Abgebildet{skala, t};
+        return t;
+    };
+
     Akkord akk{0, 0};
     double vorher[3] = {0, 0, 0};
     int vorherSkala = -1;
@@ -324,7 +349,7 @@ void schneiden(const Programm& prog, const SecIn* ab, int anzahlAb, const Scale*
         const int d = abschnittBei(ab, anzahlAb, takt);
         sch.skala = klemmeSkala(ab[d].skala);
         const Scale& sk = skalen[sch.skala];
-        const Terzen tz = mapScale(sk, 40.0);
+        const Terzen tz = abbilden(sch.skala);
         if (!tz.ok) {
             e.schritte.push_back(sch);
             continue;
