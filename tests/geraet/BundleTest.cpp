@@ -319,4 +319,68 @@ TEST(HostSkript, SchlechteZeilenWerdenGemeldet)
     EXPECT_EQ(e[2].zeit, 96);
 }
 
+TEST(HostDateien, MidiDateiNachIhremTempo)
+{
+    juce::MidiMessageSequence spur;
+    spur.addEvent(juce::MidiMessage::tempoMetaEvent(1000000), 0.0); // 60 bpm
+    spur.addEvent(juce::MidiMessage::noteOn(3, 62, juce::uint8(80)), 960.0);
+    spur.addEvent(juce::MidiMessage::noteOff(3, 62), 1440.0);
+    juce::MidiFile mf;
+    mf.setTicksPerQuarterNote(960);
+    mf.addTrack(spur);
+    juce::TemporaryFile tmp(".mid");
+    {
+        juce::FileOutputStream aus(tmp.getFile());
+        ASSERT_TRUE(mf.writeTo(aus));
+    }
+    std::vector<qivhost::Ereignis> e;
+    juce::String fehler;
+    ASSERT_TRUE(qivhost::leseMidiDatei(tmp.getFile(), 44100.0, e, fehler)) << fehler;
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0].zeit, 44100);
+    EXPECT_EQ(e[0].midi.getChannel(), 3);
+    EXPECT_EQ(e[1].zeit, 66150);
+
+    juce::TemporaryFile kaputt(".mid");
+    kaputt.getFile().replaceWithText("MThd nonsense");
+    e.clear();
+    EXPECT_FALSE(qivhost::leseMidiDatei(kaputt.getFile(), 44100.0, e, fehler));
+    EXPECT_TRUE(e.empty());
+}
+
+TEST(HostDateien, WavHinUndZurueck)
+{
+    juce::AudioBuffer<float> a(2, 100);
+    for (int k = 0; k < 100; ++k) a.setSample(0, k, float(k) / 100.0f), a.setSample(1, k, -0.5f);
+    juce::TemporaryFile tmp(".wav");
+    juce::String fehler;
+    ASSERT_TRUE(qivhost::schreibeWav(tmp.getFile(), a, 44100.0, fehler)) << fehler;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> r(wav.createReaderFor(tmp.getFile().createInputStream().release(), true));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->sampleRate, 44100.0);
+    EXPECT_EQ(r->numChannels, 2u);
+    EXPECT_EQ(r->lengthInSamples, 100);
+    juce::AudioBuffer<float> b(2, 100);
+    r->read(&b, 0, 100, 0, true, true);
+    EXPECT_FLOAT_EQ(b.getSample(0, 37), 0.37f);
+    EXPECT_FLOAT_EQ(b.getSample(1, 99), -0.5f);
+}
+
+TEST(HostZustand, WrapperAnhangUndHuelle)
+{
+    const char roh[] = "VVIQ-eigene-bytes";
+    const juce::MemoryBlock eigen(roh, sizeof roh);
+    EXPECT_EQ(qivhost::eigenerZustand(qivhost::hostZustandMit(eigen)), eigen);
+    EXPECT_EQ(qivhost::ohneWrapperAnhang(eigen), eigen); // no trailer: unchanged
+    juce::MemoryOutputStream mit;
+    mit.write(roh, sizeof roh);
+    mit.writeInt64(0);
+    mit.write("xyz", 3);
+    mit.writeInt64(3);
+    mit << "JUCEPrivateData";
+    EXPECT_EQ(qivhost::ohneWrapperAnhang(mit.getMemoryBlock()), eigen);
+    EXPECT_TRUE(qivhost::eigenerZustand(juce::MemoryBlock("kaputt", 6)).isEmpty());
+}
+
 } // namespace
