@@ -1,6 +1,7 @@
 #include "PanthalProcessor.h"
 
 #include "PanthalZustand.h"
+#include "QivProcessor.h"
 
 #include <algorithm>
 
@@ -199,11 +200,25 @@ void PanthalProcessor::latenzNeu()
 
 // ---- chain operations ----------------------------------------------------
 
-void PanthalProcessor::geraetAnbinden(Modul&)
+void PanthalProcessor::geraetAnbinden(Modul& m)
 {
-    // Callbacks into the generic device processor (modulation and chain
-    // text for the modulating devices, latency for every kernel device)
-    // are installed here once that processor exists.
+    auto* qp = dynamic_cast<QivProcessor*>(m.proc.get());
+    if (qp == nullptr) return;
+    // The modulation and chain-text callbacks of the modulating devices
+    // join here with the device processor's modulation setter.
+    auto lebtKopie = lebt;
+    auto* host = this;
+    const int uid = m.uid;
+    qp->latenzGeaendert = [host, lebtKopie, uid]() {
+        if (!lebtKopie->load()) return;
+        std::lock_guard<std::recursive_mutex> l(host->sperre);
+        for (auto& e : host->module)
+            if (e->uid == uid) {
+                e->latenz = e->proc->getLatencySamples();
+                host->latenzNeu();
+                break;
+            }
+    };
 }
 
 void PanthalProcessor::nummerieren()
@@ -432,9 +447,12 @@ bool PanthalProcessor::hatMidiAusgang() const
 {
     std::lock_guard<std::recursive_mutex> l(sperre);
     if (!midi) return false;
-    // Kernel devices that report accompaniment MIDI join here with the device processor.
-    for (auto& m : module)
-        if (!m->aus.load() && m->art() == ModulArt::midi) return true;
+    for (auto& m : module) {
+        if (m->aus.load()) continue;
+        if (m->art() == ModulArt::midi) return true;
+        if (auto* qp = dynamic_cast<QivProcessor*>(m->proc.get()))
+            if (qp->holeKern() != nullptr && qp->holeKern()->hatBegleitMidi()) return true;
+    }
     return false;
 }
 

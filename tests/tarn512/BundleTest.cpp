@@ -1,0 +1,189 @@
+// tarn512 as a DAW sees it: the built bundles loaded through their VST3 factory.
+#include "HostZustand.h"
+#include "Lader.h"
+#include "PanthalZustand.h"
+#include "PnthBau.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+std::unique_ptr<juce::AudioPluginInstance> lade(const char* ordner, const char* name)
+{
+    const auto pfad = qivhost::bundlePfad(ordner, name);
+    juce::String fehler;
+    auto p = qivhost::ladeBundle(pfad.getFullPathName(), 48000.0, 256, fehler);
+    EXPECT_NE(p, nullptr) << fehler;
+    if (p != nullptr) {
+        p->setPlayConfigDetails(0, 2, 48000.0, 256);
+        p->prepareToPlay(48000.0, 256);
+    }
+    return p;
+}
+
+std::vector<juce::AudioProcessorParameter*> eigene(juce::AudioPluginInstance& p)
+{
+    std::vector<juce::AudioProcessorParameter*> v;
+    for (auto* x : p.getParameters())
+        if (!x->getName(100).startsWith("MIDI CC")) v.push_back(x);
+    return v;
+}
+
+void setze(juce::AudioPluginInstance& p, const pruef::Bytes& b)
+{
+    pruef::setzeGastZustand(p, b.data(), b.size());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+}
+
+qivvst::PnthInhalt lies(juce::AudioPluginInstance& p, juce::MemoryBlock& m)
+{
+    m = pruef::holeGastZustand(p);
+    qivvst::PnthInhalt inhalt;
+    EXPECT_TRUE(qivvst::liesPnth(m.getData(), m.getSize(), inhalt));
+    return inhalt;
+}
+
+float geraeteWert(const qivvst::PnthSatz& s, int i)
+{
+    if (s.groesse < size_t(8 + 4 * (i + 1))) return -1.0f;
+    float f;
+    std::memcpy(&f, s.daten + 8 + 4 * i, 4);
+    return f;
+}
+
+void block(juce::AudioPluginInstance& p, juce::AudioBuffer<float>& a, juce::MidiBuffer& m)
+{
+    a.clear();
+    p.processBlock(a, m);
+}
+
+} // namespace
+
+TEST(Bundle, Tarn512ZeigtSichWieVorgesehen)
+{
+    auto p = lade(TARN512_ARTEFAKTE, "tarn512");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->getName(), "tarn512");
+    EXPECT_TRUE(p->acceptsMidi());
+    EXPECT_TRUE(p->producesMidi());
+    EXPECT_EQ(p->getTotalNumInputChannels(), 0);
+    EXPECT_EQ(p->getTotalNumOutputChannels(), 2);
+    const auto par = eigene(*p);
+    ASSERT_EQ(par.size(), 385u);
+    for (int i = 0; i < 384; ++i) {
+        const int b = i < 256 ? i / 32 : (i - 256) / 16;
+        const int s = i < 256 ? i % 32 : 32 + (i - 256) % 16;
+        EXPECT_EQ(par[(size_t)i]->getName(100), "M" + juce::String(b + 1) + " Slot " + juce::String(s + 1)) << i;
+        EXPECT_EQ(par[(size_t)i]->getValue(), 0.0f);
+    }
+    EXPECT_EQ(par[384]->getName(100), "Bypass");
+
+    // An empty chain is silent and does not echo its MIDI.
+    juce::AudioBuffer<float> a(2, 256);
+    juce::MidiBuffer m;
+    m.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
+    block(*p, a, m);
+    EXPECT_EQ(a.getMagnitude(0, 256), 0.0f);
+    EXPECT_TRUE(m.isEmpty());
+
+    // Ids the table does not know restore as an empty chain.
+    setze(*p, pruef::block({ { "nimsel", {} }, { "slabbe", {} } }, 1, { 0, 3 }, { 0, 1 }));
+    juce::MemoryBlock mb;
+    EXPECT_EQ(lies(*p, mb).saetze.size(), 0u);
+}
+
+TEST(Bundle, SlotParameterDesBlocks2LesenSchreibenUndBenennen)
+{
+    auto p = lade(PRUEF_ARTEFAKTE, "tarn512pruef");
+    ASSERT_NE(p, nullptr);
+    std::vector<float> werte(40, 0.0f);
+    werte[0] = 0.25f;
+    werte[39] = 0.75f;
+    setze(*p, pruef::block({ { "pfx", {} }, { "pfx", {} }, { "pinst", pruef::geraeteWerte(werte) } }, 2, { 0, 1, 2 },
+                           { 0, 0, 0 }));
+    const auto par = eigene(*p);
+    ASSERT_EQ(par.size(), 385u);
+    EXPECT_EQ(par[64]->getName(100), "M3 P Inst Param 0");
+    EXPECT_EQ(par[295]->getName(100), "M3 P Inst Param 39");
+    EXPECT_EQ(par[296]->getName(100), "M3 Slot 41");
+    EXPECT_EQ(par[96]->getName(100), "M4 Slot 1");
+
+    par[64]->setValue(0.5f);
+    par[295]->setValue(0.125f);
+    par[296]->setValue(0.9f); // unmapped: goes nowhere
+    juce::AudioBuffer<float> a(2, 256);
+    juce::MidiBuffer m;
+    block(*p, a, m);
+    juce::MemoryBlock mb;
+    const auto inhalt = lies(*p, mb);
+    ASSERT_EQ(inhalt.saetze.size(), 3u);
+    EXPECT_EQ(geraeteWert(inhalt.saetze[2], 0), 0.5f);
+    EXPECT_EQ(geraeteWert(inhalt.saetze[2], 39), 0.125f);
+    EXPECT_EQ(geraeteWert(inhalt.saetze[2], 1), 0.0f);
+}
+
+TEST(Bundle, MidiUndAudioLaufenDurchDieKette)
+{
+    auto p = lade(PRUEF_ARTEFAKTE, "tarn512pruef");
+    ASSERT_NE(p, nullptr);
+    setze(*p, pruef::block({ { "pmidi", {} }, { "pinst", pruef::geraeteWerte({ 0.5f }) }, { "pfx", {} } }, 0,
+                           { 0, 1, 2 }, { 0, 0, 0 }));
+    juce::AudioBuffer<float> a(2, 256);
+    juce::MidiBuffer m;
+    m.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 10);
+    block(*p, a, m);
+    // Instrument writes 0.5 while a note is held, the effect halves it.
+    EXPECT_NEAR(a.getSample(0, 200), 0.25f, 1e-6);
+    EXPECT_NEAR(a.getSample(1, 200), 0.25f, 1e-6);
+    std::vector<int> noten;
+    for (const auto e : m)
+        if (e.getMessage().isNoteOn()) noten.push_back(e.getMessage().getNoteNumber());
+    std::sort(noten.begin(), noten.end());
+    EXPECT_EQ(noten, (std::vector<int> { 60, 72 }));
+}
+
+TEST(Bundle, LatenzIstDieSummeDerGeraete)
+{
+    auto p = lade(PRUEF_ARTEFAKTE, "tarn512pruef");
+    ASSERT_NE(p, nullptr);
+    setze(*p, pruef::block({ { "plat", {} }, { "pinst", {} }, { "plat", {} } }, 0, { 0, 1, 2 }, { 0, 0, 0 }));
+    EXPECT_EQ(p->getLatencySamples(), 128);
+}
+
+TEST(Bundle, AutomationWartetNichtAufDieBelegteKette)
+{
+    auto p = lade(PRUEF_ARTEFAKTE, "tarn512pruef");
+    ASSERT_NE(p, nullptr);
+    // "plang" takes 300 ms to write its state, and the host holds the chain
+    // meanwhile; the audio thread keeps getting automation all the while.
+    setze(*p, pruef::block({ { "plang", {} } }, 0, { 0 }, { 0 }));
+    auto* par = eigene(*p)[0];
+    std::atomic<bool> speichert { false }, fertig { false };
+    std::atomic<double> laengster { 0.0 };
+    std::atomic<int> bloecke { 0 };
+    std::thread audio([&] {
+        while (!speichert) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        juce::AudioBuffer<float> a(2, 256);
+        for (int k = 0; k < 10 && !fertig; ++k) {
+            par->setValue(0.1f * (float)(k + 1));
+            juce::MidiBuffer m;
+            const auto t0 = std::chrono::steady_clock::now();
+            block(*p, a, m);
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            if (ms > laengster) laengster = ms;
+            if (!fertig) ++bloecke;
+        }
+    });
+    speichert = true;
+    juce::MemoryBlock mb;
+    p->getStateInformation(mb);
+    fertig = true;
+    audio.join();
+    EXPECT_EQ(bloecke.load(), 10);   // all of them ran while the chain was held
+    EXPECT_LT(laengster.load(), 5.0);
+}
