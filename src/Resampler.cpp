@@ -19,6 +19,8 @@ constexpr int kProSample = 512;          // table entries per input sample
 constexpr int kPhasen = kProSample + 1;  // the first tap's distance lies in (0, 512]
 constexpr double kI0Beta = 1093.5883545113745; // I0(9)
 constexpr double kPi = 3.14159265358979323846;
+constexpr int kLaengstePeriode = 2048;            // output frames
+constexpr size_t kMeisteZeilenWerte = 1u << 18;   // coefficients kept for them
 
 bool brauchbar(double r) { return std::isfinite(r) && r > 0.0; }
 
@@ -38,7 +40,7 @@ double Resampler::besselI0(double z)
     return summe;
 }
 
-void Resampler::init(int blockGroesse, double inputRate, double outputRate)
+void Resampler::init(int blockGroesse, double inputRate, double outputRate, bool zeilenErlaubt)
 {
     if (!brauchbar(inputRate))
         inputRate = 48000.0;
@@ -72,12 +74,41 @@ void Resampler::init(int blockGroesse, double inputRate, double outputRate)
     // position crosses a whole sample; the table already reaches that far.
     taps = 2 * halb;
     rechneFrame = waehleFrame();
+    rechneDot = waehleDot();
     // One row more than there are phases: the row after a phase holds each tap's
     // next table entry, the other end of its interpolation.
     phasen.assign(static_cast<size_t>(kPhasen + 1) * taps, 0.0f);
     for (int p = 0; p <= kPhasen; ++p)
         for (int m = 0; m < taps; ++m)
             phasen[static_cast<size_t>(p) * taps + m] = tabelle[static_cast<size_t>(p) + static_cast<size_t>(kProSample) * m];
+
+    // Rates in a whole-number ratio with a short period (44100 : 48000 repeats
+    // every 147 or 160 output frames) get each phase's coefficients computed
+    // here, by the same interpolation, instead of for every frame.
+    periode = 0;
+    zeilen.clear();
+    for (int q = 1; zeilenErlaubt && q <= kLaengstePeriode; ++q) {
+        const double x = verhaeltnis * q;
+        if (std::fabs(x - std::round(x)) < 1e-9 * std::max(1.0, x)) {
+            if (static_cast<size_t>(q) * static_cast<size_t>(taps) <= kMeisteZeilenWerte)
+                periode = q;
+            break;
+        }
+    }
+    if (periode > 0) {
+        zeilen.assign(static_cast<size_t>(periode) * taps, 0.0f);
+        for (int k = 0; k < periode; ++k) {
+            const double t0 = (1.0 - static_cast<double>(k) / periode) * kProSample;
+            int phase = static_cast<int>(t0);
+            if (phase > kProSample)
+                phase = kProSample;
+            const float f = static_cast<float>(t0 - phase);
+            const float* p = phasen.data() + static_cast<size_t>(phase) * taps;
+            const float* n = p + taps;
+            for (int m = 0; m < taps; ++m)
+                zeilen[static_cast<size_t>(k) * taps + m] = p[m] + (n[m] - p[m]) * f;
+        }
+    }
 
     block = std::max(1, blockGroesse);
     const size_t laenge = static_cast<size_t>(block) + 2 * static_cast<size_t>(halb) + 4104;
@@ -116,21 +147,38 @@ int Resampler::push(const float* left, const float* right, int n, float* outLeft
             weiter = true;
         }
         while (geschrieben < maxOut) {
-            const int i0 = static_cast<int>(pos); // pos >= halb > 0: truncation is the floor
-            if (i0 + halb >= fuellung)
-                break;
-            // All taps share one fractional table position: the first tap lies
-            // (i0 + 1 - pos) input samples inside the window's far edge.
-            const double t0 = (i0 + 1.0 - pos) * kProSample;
-            int phase = static_cast<int>(t0);
-            if (phase > kProSample)
-                phase = kProSample;
-            const size_t zeile = static_cast<size_t>(phase) * static_cast<size_t>(taps);
-            const int k0 = i0 - halb + 1;
-            rechneFrame(hl + k0, hr + k0, phasen.data() + zeile, taps,
-                  static_cast<float>(t0 - phase), outLeft[geschrieben], outRight[geschrieben]);
+            int i0 = static_cast<int>(pos); // pos >= halb > 0: truncation is the floor
+            if (periode > 0) {
+                // Whole-number ratio of rates: the read position only ever takes
+                // `periode` fractional values, whose coefficients are ready.
+                int k = static_cast<int>((pos - i0) * periode + 0.5);
+                if (k >= periode) {
+                    k -= periode;
+                    ++i0;
+                }
+                if (i0 + halb >= fuellung)
+                    break;
+                const int k0 = i0 - halb + 1;
+                rechneDot(hl + k0, hr + k0, zeilen.data() + static_cast<size_t>(k) * static_cast<size_t>(taps), taps,
+                          outLeft[geschrieben], outRight[geschrieben]);
+                // Re-anchored on the exact phase, so that rounding never adds up.
+                pos = i0 + static_cast<double>(k) / periode + verhaeltnis;
+            } else {
+                if (i0 + halb >= fuellung)
+                    break;
+                // All taps share one fractional table position: the first tap lies
+                // (i0 + 1 - pos) input samples inside the window's far edge.
+                const double t0 = (i0 + 1.0 - pos) * kProSample;
+                int phase = static_cast<int>(t0);
+                if (phase > kProSample)
+                    phase = kProSample;
+                const size_t zeile = static_cast<size_t>(phase) * static_cast<size_t>(taps);
+                const int k0 = i0 - halb + 1;
+                rechneFrame(hl + k0, hr + k0, phasen.data() + zeile, taps, static_cast<float>(t0 - phase),
+                            outLeft[geschrieben], outRight[geschrieben]);
+                pos += verhaeltnis;
+            }
             ++geschrieben;
-            pos += verhaeltnis;
             weiter = true;
         }
         const int weg = static_cast<int>(pos) - halb;
@@ -181,7 +229,59 @@ void frame4(const float* hl, const float* hr, const float* p, int taps, float f,
     orr = sr;
 }
 
+void dot4(const float* hl, const float* hr, const float* g, int taps, float& ol, float& orr)
+{
+    v4 al = {}, ar = {};
+    int m = 0;
+    for (; m + 4 <= taps; m += 4) {
+        v4 gv, lv, rv;
+        std::memcpy(&gv, g + m, sizeof gv);
+        std::memcpy(&lv, hl + m, sizeof lv);
+        std::memcpy(&rv, hr + m, sizeof rv);
+        al += lv * gv;
+        ar += rv * gv;
+    }
+    float sl = (al[0] + al[1]) + (al[2] + al[3]);
+    float sr = (ar[0] + ar[1]) + (ar[2] + ar[3]);
+    for (; m < taps; ++m) {
+        sl += hl[m] * g[m];
+        sr += hr[m] * g[m];
+    }
+    ol = sl;
+    orr = sr;
+}
+
 #if QIV_AVX2
+__attribute__((target("avx2"))) inline void summen(__m256 al, __m256 ar, float& sl, float& sr)
+{
+    // Both sums at once: [l01 l23 r01 r23 | l45 l67 r45 r67] -> [l r l r].
+    __m256 h = _mm256_hadd_ps(al, ar);
+    h = _mm256_hadd_ps(h, h);
+    const __m128 x = _mm_add_ps(_mm256_castps256_ps128(h), _mm256_extractf128_ps(h, 1));
+    sl = _mm_cvtss_f32(x);
+    sr = _mm_cvtss_f32(_mm_shuffle_ps(x, x, 1));
+}
+
+__attribute__((target("avx2"))) void dot8(const float* hl, const float* hr, const float* g, int taps, float& ol,
+                                          float& orr)
+{
+    __m256 al = _mm256_setzero_ps(), ar = _mm256_setzero_ps();
+    int m = 0;
+    for (; m + 8 <= taps; m += 8) {
+        const __m256 gv = _mm256_loadu_ps(g + m);
+        al = _mm256_add_ps(al, _mm256_mul_ps(_mm256_loadu_ps(hl + m), gv));
+        ar = _mm256_add_ps(ar, _mm256_mul_ps(_mm256_loadu_ps(hr + m), gv));
+    }
+    float sl, sr;
+    summen(al, ar, sl, sr);
+    for (; m < taps; ++m) {
+        sl += hl[m] * g[m];
+        sr += hr[m] * g[m];
+    }
+    ol = sl;
+    orr = sr;
+}
+
 __attribute__((target("avx2"))) void frame8(const float* hl, const float* hr, const float* p, int taps, float f,
                                             float& ol, float& orr)
 {
@@ -195,12 +295,8 @@ __attribute__((target("avx2"))) void frame8(const float* hl, const float* hr, co
         al = _mm256_add_ps(al, _mm256_mul_ps(_mm256_loadu_ps(hl + m), g));
         ar = _mm256_add_ps(ar, _mm256_mul_ps(_mm256_loadu_ps(hr + m), g));
     }
-    // Both sums at once: [l01 l23 r01 r23 | l45 l67 r45 r67] -> [l r l r].
-    __m256 h = _mm256_hadd_ps(al, ar);
-    h = _mm256_hadd_ps(h, h);
-    const __m128 x = _mm_add_ps(_mm256_castps256_ps128(h), _mm256_extractf128_ps(h, 1));
-    float sl = _mm_cvtss_f32(x);
-    float sr = _mm_cvtss_f32(_mm_shuffle_ps(x, x, 1));
+    float sl, sr;
+    summen(al, ar, sl, sr);
     for (; m < taps; ++m) {
         const float g = p[m] + (q[m] - p[m]) * f;
         sl += hl[m] * g;
@@ -220,6 +316,15 @@ Resampler::FrameFn Resampler::waehleFrame()
         return frame8;
 #endif
     return frame4;
+}
+
+Resampler::DotFn Resampler::waehleDot()
+{
+#if QIV_AVX2
+    if (__builtin_cpu_supports("avx2"))
+        return dot8;
+#endif
+    return dot4;
 }
 
 } // namespace qivvst

@@ -22,7 +22,8 @@ public:
     // Builds the filter table and empties the history. block: the largest input
     // block push() is given. Rates that are not finite and positive count as 48000;
     // ratios beyond 1:256 are limited to it.
-    void init(int block, double inputRate, double outputRate);
+    // zeilenErlaubt = false always interpolates the table per frame (for tests).
+    void init(int block, double inputRate, double outputRate, bool zeilenErlaubt = true);
 
     // Consumes all n input frames and writes as many output frames as the history
     // allows, at most maxOut; returns how many it wrote. Input that cannot be taken
@@ -41,20 +42,30 @@ public:
     std::vector<float> tabelle; // 512 entries per input sample
     std::vector<float> verlaufL, verlaufR;
 
+    // Read phases with ready coefficients; 0 when every frame interpolates.
+    int32_t phasenPeriode() const { return periode; }
+
     // Modified Bessel function of the first kind, order 0 (40-term series).
     static double besselI0(double z);
 
 private:
     using FrameFn = void (*)(const float* hl, const float* hr, const float* zeile, int taps, float f, float& ol,
                              float& orr);
+    using DotFn = void (*)(const float* hl, const float* hr, const float* g, int taps, float& ol, float& orr);
     static FrameFn waehleFrame();
+    static DotFn waehleDot();
     FrameFn rechneFrame = nullptr;
+    DotFn rechneDot = nullptr;
 
     // The table rearranged by phase: for each of the 513 phases (and one more)
     // the taps in order, so one output frame reads two adjacent rows instead of
     // striding through the table.
     int32_t taps = 0;
     std::vector<float> phasen;
+    // For rates in a whole-number ratio: the coefficients of each of the
+    // `periode` read phases (0 when the ratio has no short period).
+    int32_t periode = 0;
+    std::vector<float> zeilen;
 };
 
 } // namespace qivvst

@@ -207,3 +207,31 @@ TEST(Resampler, TooLittleOutputSpaceNeverHangs)
     EXPECT_LE(r.fuellung, int(r.verlaufL.size()));
     EXPECT_EQ(r.push(nullptr, nullptr, 10, o.data(), o.data(), 2), 0);
 }
+
+TEST(Resampler, ReadyPhasesMatchTheInterpolatedTable)
+{
+    // Rates in a short whole-number ratio read precomputed coefficients; they
+    // must give what interpolating the table for every frame gives.
+    struct Fall {
+        double ein, aus;
+        int periode;
+    };
+    const Fall faelle[] = {
+        {44100, 48000, 160}, {48000, 44100, 147}, {96000, 48000, 1}, {48000, 96000, 2},
+        {88200, 48000, 80}, {32000, 48000, 3}, {48000, 22050, 147}, {48000.5, 48000, 0},
+    };
+    const auto s = sinus(3001, 44100, 12000);
+    for (const Fall& f : faelle) {
+        Resampler a, b;
+        a.init(512, f.ein, f.aus);
+        b.init(512, f.ein, f.aus, false);
+        EXPECT_EQ(a.phasenPeriode(), f.periode) << f.ein << " -> " << f.aus;
+        EXPECT_EQ(b.phasenPeriode(), 0);
+        const auto x = durch(a, s, 512), y = durch(b, s, 173);
+        // A frame whose read position lands on a whole sample may come out one
+        // input frame later; its value is the same.
+        ASSERT_LE(std::max(x.size(), y.size()) - std::min(x.size(), y.size()), 1u) << f.ein << " -> " << f.aus;
+        for (size_t i = 0; i < std::min(x.size(), y.size()); ++i)
+            ASSERT_NEAR(x[i], y[i], 2e-6) << f.ein << " -> " << f.aus << " frame " << i;
+    }
+}
