@@ -1,0 +1,123 @@
+// Shared pieces of the generated-kernel engines.
+#include "GenKern.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace gen = qivtarn::gen;
+
+namespace {
+
+qivtarn::Note ereignis(int kennung)
+{
+    qivtarn::Note n;
+    n.art = qivtarn::Note::An;
+    n.hoehe = uint8_t(kennung);
+    return n;
+}
+
+TEST(GenKern, SchlangeOrdnetNachVersatzUndHaeltAnkunftsfolge)
+{
+    gen::Schlange<8> q;
+    const int versatz[] = {5, 0, 5, 2, 0};
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(q.einreihen(ereignis(i), versatz[i]));
+    std::vector<std::pair<int, int>> geliefert;
+    for (int s = 0; s < 4; ++s) q.faellige(s, [&](const qivtarn::Note& n) { geliefert.push_back({s, n.hoehe}); });
+    EXPECT_EQ(geliefert, (std::vector<std::pair<int, int>>{{0, 1}, {0, 4}, {2, 3}}));
+    geliefert.clear();
+    q.rest([&](const qivtarn::Note& n) { geliefert.push_back({-1, n.hoehe}); });
+    EXPECT_EQ(geliefert, (std::vector<std::pair<int, int>>{{-1, 0}, {-1, 2}}));
+    EXPECT_EQ(q.groesse(), 0);
+}
+
+TEST(GenKern, VolleSchlangeVerwirft)
+{
+    gen::Schlange<512> q;
+    for (int i = 0; i < 512; ++i) ASSERT_TRUE(q.einreihen(ereignis(i & 127), 0));
+    EXPECT_FALSE(q.einreihen(ereignis(1), 0));
+    EXPECT_EQ(q.groesse(), 512);
+    int n = 0;
+    q.rest([&](const qivtarn::Note&) { ++n; });
+    EXPECT_EQ(n, 512);
+}
+
+TEST(GenKern, BlockschleifeMitNullFramesLiefertAlles)
+{
+    gen::Schlange<4> q;
+    q.einreihen(ereignis(1), 0);
+    q.einreihen(ereignis(2), 7);
+    int n = 0, ticks = 0;
+    double aus[2] = {0.25, -0.5};
+    float L[1], R[1];
+    gen::rechneBlock(
+        q, L, R, 0, [&](const qivtarn::Note&) { ++n; }, [](int) {},
+        [&](int) {
+            ++ticks;
+            return aus;
+        });
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(ticks, 0);
+    EXPECT_EQ(q.groesse(), 0);
+}
+
+TEST(GenKern, FlushToZeroNurInnerhalbUndAuchBeiAusnahme)
+{
+    const uint64_t vorher = gen::FtzSchutz::zustand();
+    volatile double winzig = 1e-310;
+    try {
+        gen::FtzSchutz schutz;
+#if defined(__x86_64__)
+        EXPECT_EQ(gen::FtzSchutz::zustand() & 0x8040u, 0x8040u);
+        volatile double r = winzig * 0.5;
+        EXPECT_EQ(r, 0.0) << "subnormal results flush to zero";
+#endif
+        throw std::runtime_error("x");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(gen::FtzSchutz::zustand(), vorher);
+    volatile double r = winzig * 0.5;
+    EXPECT_NE(r, 0.0);
+}
+
+const float kWerteA[2] = {0.5f, 7.0f};
+const float kWerteB[2] = {NAN, -9.0f};
+const gen::PresetZeile kPresets[2] = {{"A", "K", "a", kWerteA}, {"B", "K", nullptr, kWerteB}};
+const gen::ParamZeile kRows[3] = {{{"x", "X", 0, 1, 0.25f, 1, ""}, gen::Stetig, nullptr},
+                                  {{"y", "Y", -2, 2, 0, 1, ""}, gen::Ganzzahl, nullptr},
+                                  {{"z", "Z", 0, 1, 1, 1, ""}, gen::Stetig, nullptr}};
+
+TEST(GenKern, PresetsGeklemmtUndNichtEndlichesUebersprungen)
+{
+    float speicher[3] = {0.25f, 0, 1};
+    gen::wendePresetAn(kRows, 3, kPresets, 2, 0, 2, speicher);
+    EXPECT_EQ(speicher[0], 0.5f);
+    EXPECT_EQ(speicher[1], 2.0f);
+    gen::wendePresetAn(kRows, 3, kPresets, 2, 1, 2, speicher);
+    EXPECT_EQ(speicher[0], 0.5f) << "NaN in a row is skipped";
+    EXPECT_EQ(speicher[1], -2.0f);
+    EXPECT_EQ(speicher[2], 1.0f) << "behind the prefix";
+    gen::wendePresetAn(kRows, 3, kPresets, 2, 2, 2, speicher);
+    EXPECT_FALSE(gen::setzeInSpeicher(kRows, 3, speicher, 3, 0.0f));
+    EXPECT_FALSE(gen::setzeInSpeicher(kRows, 3, speicher, 0, INFINITY));
+    EXPECT_TRUE(gen::setzeInSpeicher(kRows, 3, speicher, 0, 5.0f));
+    EXPECT_EQ(speicher[0], 1.0f);
+    EXPECT_EQ(gen::suchParam(kRows, 3, "z"), 2);
+}
+
+TEST(GenKern, PresetSatzJeThread)
+{
+    const qivtarn::PresetInfo* a = gen::presetSatz(kPresets, 2, 0, 2);
+    ASSERT_NE(a, nullptr);
+    const qivtarn::PresetInfo* b = nullptr;
+    std::thread t([&] { b = gen::presetSatz(kPresets, 2, 1, 2); });
+    t.join();
+    EXPECT_STREQ(a->name, "A") << "another thread's lookup leaves this record alone";
+    EXPECT_NE(a, b);
+    EXPECT_EQ(gen::presetSatz(kPresets, 2, 2, 2), nullptr);
+    EXPECT_STREQ(gen::presetNameAus(kPresets, 2, -1), "");
+}
+
+} // namespace
