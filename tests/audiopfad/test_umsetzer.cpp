@@ -280,3 +280,22 @@ TEST(Umsetzer, ImpossibleRatesStaySmallAndSafe)
         u.instrument<Ev>(nullptr, 0, 0, l.data(), r.data(), 512, k);
     }
 }
+
+TEST(Umsetzer, EventsKeepTheirOrderAtEqualTimes)
+{
+    // A key change merged ahead of a note at the same offset reaches the kernel
+    // first, across the 48 kHz conversion too.
+    Umsetzer u;
+    u.vorbereiten(44100, true);
+    Kern k;
+    std::vector<float> l(512), r(512);
+    Ev e[3] = {Ev{100, 3, 5}, Ev{100, 1, 60}, Ev{100, 0, 60}};
+    u.instrument(e, 3, 0, l.data(), r.data(), 512, k);
+    u.instrument<Ev>(nullptr, 0, 512, l.data(), r.data(), 512, k);
+    ASSERT_EQ(k.bekommen.size(), 3u);
+    EXPECT_EQ(k.bekommen[0].art, 3);
+    EXPECT_EQ(k.bekommen[0].hoehe, 5);
+    EXPECT_EQ(k.bekommen[1].art, 1);
+    EXPECT_EQ(k.bekommen[2].art, 0);
+    EXPECT_EQ(k.beiUhr[0], k.beiUhr[2]);
+}
