@@ -491,19 +491,45 @@ void QivProcessor::midiGeraet(juce::AudioBuffer<float>& puffer, juce::MidiBuffer
     hostZaehler += n;
 }
 
+namespace {
+
+// The raw bytes of a channel message; system messages and sysex are skipped
+// without building a juce::MidiMessage (a sysex would allocate).
+struct Kurz {
+    int art = 0, kanal = 0, d1 = 0, d2 = 0;
+};
+
+bool lies(const juce::MidiMessageMetadata& meta, Kurz& k)
+{
+    if (meta.numBytes < 2) return false;
+    const int status = meta.data[0];
+    if (status < 0x80 || status >= 0xf0) return false;
+    k.art = status & 0xf0;
+    k.kanal = status & 0x0f;
+    k.d1 = meta.data[1] & 0x7f;
+    k.d2 = meta.numBytes > 2 ? meta.data[2] & 0x7f : 0;
+    return true;
+}
+
+bool istNoteAn(const Kurz& k) { return k.art == 0x90 && k.d2 > 0; }
+bool istNoteAus(const Kurz& k) { return k.art == 0x80 || (k.art == 0x90 && k.d2 == 0); }
+bool istAllesAus(const Kurz& k) { return k.art == 0xb0 && (k.d1 == 120 || k.d1 == 123); }
+
+} // namespace
+
 void QivProcessor::midiAnzeige(const juce::MidiBuffer& midi)
 {
     for (const auto meta : midi) {
-        const auto msg = meta.getMessage();
-        if (info.id == "scrivel" && msg.isControllerOfType(1)) {
-            // Not on the audio thread's fast path: only Scrivel takes this.
+        Kurz k;
+        if (!lies(meta, k)) continue;
+        if (info.id == "scrivel" && k.art == 0xb0 && k.d1 == 1) {
             char text[16];
-            std::snprintf(text, sizeof text, "%.4f", double(msg.getControllerValue()) / 127.0);
+            std::snprintf(text, sizeof text, "%.4f", double(k.d2) / 127.0);
             kern->extra("mod", text);
         }
-        if (msg.isNoteOn()) gehalten[size_t(msg.getNoteNumber())].store(uint8_t(juce::jmax(1, int(msg.getVelocity()))));
-        else if (msg.isNoteOff()) gehalten[size_t(msg.getNoteNumber())].store(0);
-        else if (msg.isAllNotesOff() || msg.isAllSoundOff())
+        if (istNoteAn(k)) gehalten[size_t(k.d1)].store(uint8_t(juce::jmax(1, k.d2)));
+        else if (istNoteAus(k)) gehalten[size_t(k.d1)].store(0);
+        else if (istAllesAus(k))
             for (auto& g : gehalten) g.store(0);
     }
 }
@@ -511,37 +537,34 @@ void QivProcessor::midiAnzeige(const juce::MidiBuffer& midi)
 void QivProcessor::midiZuEvents(const juce::MidiBuffer& midi)
 {
     events.clear();
+    const bool rad = kern->nimmtRad();
     for (const auto meta : midi) {
-        if (meta.numBytes < 1) continue;
-        const auto msg = meta.getMessage();
+        Kurz k;
+        if (!lies(meta, k)) continue;
         Ev e;
         e.versatz = meta.samplePosition;
-        const int ch = juce::jlimit(1, 16, msg.getChannel()) - 1;
-        if (kern->nimmtRad() && msg.isPitchWheel()) {
-            const int w = msg.getPitchWheelValue();
-            e = { e.versatz, Ev::Rad, w & 127, (w >> 7) & 127, ch, 0, 0.0f };
-        } else if (kern->nimmtRad() && msg.isController() && msg.getControllerNumber() != 120
-                   && msg.getControllerNumber() != 123) {
-            e = { e.versatz, Ev::Regler, msg.getControllerNumber(), msg.getControllerValue(), ch, 0, 0.0f };
-        } else if (msg.isNoteOn()) {
-            const int note = msg.getNoteNumber();
-            const int p = note + 12 * busOktave;
+        const int ch = k.kanal;
+        if (rad && k.art == 0xe0) {
+            e = { e.versatz, Ev::Rad, k.d1, k.d2, ch, 0, 0.0f };
+        } else if (rad && k.art == 0xb0 && !istAllesAus(k)) {
+            e = { e.versatz, Ev::Regler, k.d1, k.d2, ch, 0, 0.0f };
+        } else if (istNoteAn(k)) {
+            const int p = k.d1 + 12 * busOktave;
             if (p < 0 || p > 127) {
-                oktaveBeiAn[size_t(ch)][size_t(note)] = 1;
+                oktaveBeiAn[size_t(ch)][size_t(k.d1)] = 1;
                 continue;
             }
-            oktaveBeiAn[size_t(ch)][size_t(note)] = uint8_t(100 + busOktave);
-            e = { e.versatz, Ev::An, p, juce::jmax(1, int(msg.getVelocity())), ch, 0, 0.0f };
-        } else if (msg.isNoteOff()) {
-            const int note = msg.getNoteNumber();
-            const int c = oktaveBeiAn[size_t(ch)][size_t(note)];
-            oktaveBeiAn[size_t(ch)][size_t(note)] = 0;
+            oktaveBeiAn[size_t(ch)][size_t(k.d1)] = uint8_t(100 + busOktave);
+            e = { e.versatz, Ev::An, p, juce::jmax(1, k.d2), ch, 0, 0.0f };
+        } else if (istNoteAus(k)) {
+            const int c = oktaveBeiAn[size_t(ch)][size_t(k.d1)];
+            oktaveBeiAn[size_t(ch)][size_t(k.d1)] = 0;
             if (c == 1) continue;
             // The note-off releases the pitch its note-on played, whatever the octave is now.
-            const int p = note + 12 * (c >= 97 ? c - 100 : busOktave);
+            const int p = k.d1 + 12 * (c >= 97 ? c - 100 : busOktave);
             if (p < 0 || p > 127) continue;
             e = { e.versatz, Ev::Aus, p, 64, ch, 0, 0.0f };
-        } else if (msg.isAllNotesOff() || msg.isAllSoundOff()) {
+        } else if (istAllesAus(k)) {
             e.art = Ev::AllesAus;
         } else {
             continue;

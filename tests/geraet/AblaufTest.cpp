@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -29,6 +30,7 @@ struct Form {
     std::vector<std::vector<float>> presets;
     std::vector<qivvst::Kern::MidiOut> aus;
     int ausBehauptet = -1; // count the kernel claims to have written
+    bool rad = false;
 };
 
 // Kernel whose rows are "p0", "p1", ... with range 0..10; "p1" is called "gain".
@@ -49,7 +51,9 @@ public:
     {
         for (int k = 0; k < n; ++k) l[k] = r[k] = form.nan ? std::numeric_limits<float>::quiet_NaN() : 0.25f;
     }
-    void leeren() override {}
+    void leeren() override { ++geleert; }
+    void note(const qivtarn::Note& n) override { noten.push_back(n); }
+    bool nimmtRad() const override { return form.rad; }
     bool hatFolge() const override { return form.folgt; }
     int anzahlPresets() const override { return int(form.presets.size()); }
     const char* presetName(int) const override { return "P"; }
@@ -72,6 +76,8 @@ public:
     std::vector<std::string> ids;
     std::vector<qivtarn::ParamInfo> zeilen;
     std::vector<std::pair<int, float>> gesendet;
+    std::vector<qivtarn::Note> noten;
+    int geleert = 0;
 };
 
 std::unique_ptr<qivvst::QivProcessor> baue(const std::string& id, const Form& f, bool midiFlag = true)
@@ -251,6 +257,57 @@ TEST(GeraetBlock, MidiAusgabeBleibtImBlock)
     juce::MidiBuffer m2;
     q->processBlock(b, m2);
     EXPECT_EQ(m2.getNumEvents(), 3);
+}
+
+TEST(GeraetBlock, MidiWirdZuNoten)
+{
+    for (bool rad : { false, true }) {
+        Form f;
+        f.rad = rad;
+        auto p = baue("dulvar", f);
+        p->prepareToPlay(48000.0, 128);
+        kernVon(*p).geleert = 0;
+        juce::AudioBuffer<float> b(2, 128);
+        juce::MidiBuffer m;
+        const uint8_t sysex[] = { 0xf0, 0x7e, 0x01, 0xf7 };
+        m.addEvent(sysex, 4, 0);
+        m.addEvent(juce::MidiMessage::noteOn(2, 60, juce::uint8(1)), 5);
+        m.addEvent(juce::MidiMessage::pitchWheel(2, 8192), 6);
+        m.addEvent(juce::MidiMessage::controllerEvent(2, 74, 33), 7);
+        m.addEvent(juce::MidiMessage::noteOff(2, 60, juce::uint8(3)), 8);
+        m.addEvent(juce::MidiMessage::controllerEvent(2, 123, 0), 9);
+        m.addEvent(juce::MidiMessage::noteOn(16, 61, juce::uint8(0)), 10); // a note-off
+        p->processBlock(b, m);
+        const auto& n = kernVon(*p).noten;
+        std::vector<std::vector<int>> gesehen;
+        for (const auto& x : n) gesehen.push_back({ int(x.zeit), x.art, x.hoehe, x.staerke, x.kanal });
+        std::vector<std::vector<int>> erwartet = { { 5, 1, 60, 1, 1 } };
+        if (rad) erwartet.push_back({ 6, 4, 0, 64, 1 }), erwartet.push_back({ 7, 5, 74, 33, 1 });
+        erwartet.push_back({ 8, 0, 60, 64, 1 });
+        erwartet.push_back({ 10, 0, 61, 64, 15 });
+        EXPECT_EQ(gesehen, erwartet) << "nimmtRad " << rad;
+        EXPECT_EQ(kernVon(*p).geleert, 1); // controller 123: all notes off, never a controller note
+        std::array<uint8_t, 128> gehalten {};
+        p->notenLesen(gehalten.data());
+        EXPECT_EQ(gehalten[60], 0);
+    }
+}
+
+TEST(GeraetBlock, OhneKernStillUndOhneAbsturz)
+{
+    qivvst::QivProcessor p(qivvst::GeraetInfo { {}, "leer", "Leer", false });
+    EXPECT_EQ(p.getNumPrograms(), 1);
+    EXPECT_EQ(p.getProgramName(0), "Default");
+    p.prepareToPlay(44100.0, 64);
+    juce::AudioBuffer<float> b(2, 64);
+    b.setSample(0, 0, 1.0f);
+    juce::MidiBuffer m;
+    p.processBlock(b, m);
+    EXPECT_EQ(b.getMagnitude(0, 0, 64), 0.0f);
+    juce::MemoryBlock z;
+    p.getStateInformation(z);
+    p.setStateInformation(z.getData(), int(z.getSize()));
+    EXPECT_FALSE(p.producesMidi());
 }
 
 TEST(GeraetBlock, ScopeUndPegel)
