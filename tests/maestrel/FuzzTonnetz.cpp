@@ -9,7 +9,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse)
 {
-    const std::string text(reinterpret_cast<const char*>(daten), groesse);
+    // Odd first byte: the rest is a word behind a valid head, so the cutter
+    // sees many programs; otherwise the bytes are the whole text.
+    std::string text(reinterpret_cast<const char*>(daten), groesse);
+    if (groesse > 0 && (daten[0] & 1))
+        text = "tn1;1;2;1;3;4;0;" + text.substr(1);
     tarntn::Programm p;
     const tarntn::Wort w = tarntn::parseWort(text);
     if (!w.ok && (w.fehlerPos < 0 || size_t(w.fehlerPos) > groesse))
