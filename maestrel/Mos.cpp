@@ -49,7 +49,12 @@ int zaehleGroessen(const double* schritte, int n)
     return g;
 }
 
-double rasterGenerator(const Wunsch& w) { return double(std::lround((w.generator + w.bend) / 0.01)) * 0.01; }
+double rasterGenerator(const Wunsch& w)
+{
+    const double g = w.generator + w.bend;
+    // Parameters are bounded; a non-finite request must still not reach lround.
+    return std::isfinite(g) ? double(std::llround(g / 0.01)) * 0.01 : 0.0;
+}
 
 int waehleGroesse(const Wunsch& w, double g, double p)
 {
@@ -73,7 +78,7 @@ int modusIn(int modus, int n) { return ((modus % n) + n) % n; }
 
 bool gueltigBei(double g, double p, int n)
 {
-    if (n < 2 || n > kMaxStufen || !(p > 0))
+    if (n < 2 || n > kMaxStufen || !(p > 0) || !std::isfinite(p) || !std::isfinite(g))
         return false;
     double x[kMaxStufen];
     stapel(g, p, n, x);
@@ -98,6 +103,8 @@ Skala bauen(double g, double p, int n, int modus)
     s.n = nn;
     s.periode = float(p);
     const bool mitPeriode = p > 0 && std::isfinite(p);
+    if (!std::isfinite(g))
+        g = 0.0;
 
     bool stapelOk = false;
     double x[kMaxStufen] = {};

@@ -180,3 +180,24 @@ TEST(Mos, AkkordAufDerSkala)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Mos, NichtEndlicheEingabenBleibenHarmlos)
+{
+    const double nan = std::nan("");
+    EXPECT_FALSE(qivvst::mos::gueltigBei(nan, 1200, 7));
+    EXPECT_FALSE(qivvst::mos::gueltigBei(700, nan, 7));
+    const qivvst::mos::Skala s = qivvst::mos::bauen(nan, 1200, 7, 0);
+    EXPECT_EQ(s.n, 7);
+    EXPECT_FALSE(s.gueltig);
+    qivvst::mos::Folger f;
+    qivvst::mos::Wunsch w;
+    w.generator = nan;
+    f.sofort(w);
+    EXPECT_TRUE(std::isfinite(f.aktuell));
+    f.schritt(w, nan, true, true);
+    EXPECT_TRUE(std::isfinite(f.aktuell));
+}
+
+} // namespace
