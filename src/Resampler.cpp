@@ -73,8 +73,7 @@ void Resampler::init(int blockGroesse, double inputRate, double outputRate, bool
     // it. Leaving out the last one would make the output jump whenever the read
     // position crosses a whole sample; the table already reaches that far.
     taps = 2 * halb;
-    rechneFrame = waehleFrame();
-    rechneDot = waehleDot();
+    mitAvx = avxDa();
     // One row more than there are phases: the row after a phase holds each tap's
     // next table entry, the other end of its interpolation.
     phasen.assign(static_cast<size_t>(kPhasen + 1) * taps, 0.0f);
@@ -124,76 +123,6 @@ void Resampler::reset()
     std::fill(verlaufR.begin(), verlaufR.end(), 0.0f);
     fuellung = halb;
     pos = halb;
-}
-
-int Resampler::push(const float* left, const float* right, int n, float* outLeft, float* outRight, int maxOut)
-{
-    if (left == nullptr || right == nullptr || n <= 0 || verlaufL.empty())
-        return 0;
-    const int laenge = static_cast<int>(verlaufL.size());
-    float* hl = verlaufL.data();
-    float* hr = verlaufR.data();
-    int geschrieben = 0, genommen = 0;
-
-    while (genommen < n) {
-        bool weiter = false;
-        const int platz = laenge - fuellung;
-        if (platz > 0) {
-            const int m = std::min(platz, n - genommen);
-            std::memcpy(hl + fuellung, left + genommen, sizeof(float) * static_cast<size_t>(m));
-            std::memcpy(hr + fuellung, right + genommen, sizeof(float) * static_cast<size_t>(m));
-            fuellung += m;
-            genommen += m;
-            weiter = true;
-        }
-        while (geschrieben < maxOut) {
-            int i0 = static_cast<int>(pos); // pos >= halb > 0: truncation is the floor
-            if (periode > 0) {
-                // Whole-number ratio of rates: the read position only ever takes
-                // `periode` fractional values, whose coefficients are ready.
-                int k = static_cast<int>((pos - i0) * periode + 0.5);
-                if (k >= periode) {
-                    k -= periode;
-                    ++i0;
-                }
-                if (i0 + halb >= fuellung)
-                    break;
-                const int k0 = i0 - halb + 1;
-                rechneDot(hl + k0, hr + k0, zeilen.data() + static_cast<size_t>(k) * static_cast<size_t>(taps), taps,
-                          outLeft[geschrieben], outRight[geschrieben]);
-                // Re-anchored on the exact phase, so that rounding never adds up.
-                pos = i0 + static_cast<double>(k) / periode + verhaeltnis;
-            } else {
-                if (i0 + halb >= fuellung)
-                    break;
-                // All taps share one fractional table position: the first tap lies
-                // (i0 + 1 - pos) input samples inside the window's far edge.
-                const double t0 = (i0 + 1.0 - pos) * kProSample;
-                int phase = static_cast<int>(t0);
-                if (phase > kProSample)
-                    phase = kProSample;
-                const size_t zeile = static_cast<size_t>(phase) * static_cast<size_t>(taps);
-                const int k0 = i0 - halb + 1;
-                rechneFrame(hl + k0, hr + k0, phasen.data() + zeile, taps, static_cast<float>(t0 - phase),
-                            outLeft[geschrieben], outRight[geschrieben]);
-                pos += verhaeltnis;
-            }
-            ++geschrieben;
-            weiter = true;
-        }
-        const int weg = static_cast<int>(pos) - halb;
-        if (weg > 0) {
-            const int rest = fuellung - weg;
-            std::memmove(hl, hl + weg, sizeof(float) * static_cast<size_t>(std::max(0, rest)));
-            std::memmove(hr, hr + weg, sizeof(float) * static_cast<size_t>(std::max(0, rest)));
-            fuellung -= weg;
-            pos -= weg;
-            weiter = true;
-        }
-        if (!weiter)
-            break; // maxOut full and no room: the caller gave too little output space
-    }
-    return geschrieben;
 }
 
 namespace {
@@ -309,22 +238,103 @@ __attribute__((target("avx2"))) void frame8(const float* hl, const float* hr, co
 
 } // namespace
 
-Resampler::FrameFn Resampler::waehleFrame()
+template <Resampler::DotFn DOT, Resampler::FrameFn FRAME>
+inline int Resampler::schieben(const float* left, const float* right, int n, float* outLeft, float* outRight, int maxOut)
 {
-#if QIV_AVX2
-    if (__builtin_cpu_supports("avx2"))
-        return frame8;
-#endif
-    return frame4;
+    const int laenge = static_cast<int>(verlaufL.size());
+    float* hl = verlaufL.data();
+    float* hr = verlaufR.data();
+    int geschrieben = 0, genommen = 0;
+
+    while (genommen < n) {
+        bool weiter = false;
+        const int platz = laenge - fuellung;
+        if (platz > 0) {
+            const int m = std::min(platz, n - genommen);
+            std::memcpy(hl + fuellung, left + genommen, sizeof(float) * static_cast<size_t>(m));
+            std::memcpy(hr + fuellung, right + genommen, sizeof(float) * static_cast<size_t>(m));
+            fuellung += m;
+            genommen += m;
+            weiter = true;
+        }
+        while (geschrieben < maxOut) {
+            int i0 = static_cast<int>(pos); // pos >= halb > 0: truncation is the floor
+            if (periode > 0) {
+                // Whole-number ratio of rates: the read position only ever takes
+                // `periode` fractional values, whose coefficients are ready.
+                int k = static_cast<int>((pos - i0) * periode + 0.5);
+                if (k >= periode) {
+                    k -= periode;
+                    ++i0;
+                }
+                if (i0 + halb >= fuellung)
+                    break;
+                const int k0 = i0 - halb + 1;
+                DOT(hl + k0, hr + k0, zeilen.data() + static_cast<size_t>(k) * static_cast<size_t>(taps), taps,
+                          outLeft[geschrieben], outRight[geschrieben]);
+                // Re-anchored on the exact phase, so that rounding never adds up.
+                pos = i0 + static_cast<double>(k) / periode + verhaeltnis;
+            } else {
+                if (i0 + halb >= fuellung)
+                    break;
+                // All taps share one fractional table position: the first tap lies
+                // (i0 + 1 - pos) input samples inside the window's far edge.
+                const double t0 = (i0 + 1.0 - pos) * kProSample;
+                int phase = static_cast<int>(t0);
+                if (phase > kProSample)
+                    phase = kProSample;
+                const size_t zeile = static_cast<size_t>(phase) * static_cast<size_t>(taps);
+                const int k0 = i0 - halb + 1;
+                FRAME(hl + k0, hr + k0, phasen.data() + zeile, taps, static_cast<float>(t0 - phase),
+                            outLeft[geschrieben], outRight[geschrieben]);
+                pos += verhaeltnis;
+            }
+            ++geschrieben;
+            weiter = true;
+        }
+        const int weg = static_cast<int>(pos) - halb;
+        if (weg > 0) {
+            const int rest = fuellung - weg;
+            std::memmove(hl, hl + weg, sizeof(float) * static_cast<size_t>(std::max(0, rest)));
+            std::memmove(hr, hr + weg, sizeof(float) * static_cast<size_t>(std::max(0, rest)));
+            fuellung -= weg;
+            pos -= weg;
+            weiter = true;
+        }
+        if (!weiter)
+            break; // maxOut full and no room: the caller gave too little output space
+    }
+    return geschrieben;
 }
 
-Resampler::DotFn Resampler::waehleDot()
+
+int Resampler::push(const float* left, const float* right, int n, float* outLeft, float* outRight, int maxOut)
+{
+    if (left == nullptr || right == nullptr || n <= 0 || verlaufL.empty())
+        return 0;
+#if QIV_AVX2
+    if (mitAvx)
+        return schiebenAvx(left, right, n, outLeft, outRight, maxOut);
+#endif
+    return schieben<dot4, frame4>(left, right, n, outLeft, outRight, maxOut);
+}
+
+#if QIV_AVX2
+// The whole loop in the AVX2 build, so that the frame sums inline into it.
+__attribute__((target("avx2"), flatten)) int Resampler::schiebenAvx(const float* left, const float* right, int n,
+                                                                     float* outLeft, float* outRight, int maxOut)
+{
+    return schieben<dot8, frame8>(left, right, n, outLeft, outRight, maxOut);
+}
+#endif
+
+bool Resampler::avxDa()
 {
 #if QIV_AVX2
-    if (__builtin_cpu_supports("avx2"))
-        return dot8;
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
 #endif
-    return dot4;
 }
 
 } // namespace qivvst

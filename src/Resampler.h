@@ -42,6 +42,10 @@ public:
     std::vector<float> tabelle; // 512 entries per input sample
     std::vector<float> verlaufL, verlaufR;
 
+    // Uses the plain x86-64 build of the inner loop even where AVX2 is there
+    // (tests compare the two).
+    void ohneAvx() { mitAvx = false; }
+
     // Read phases with ready coefficients; 0 when every frame interpolates.
     int32_t phasenPeriode() const { return periode; }
 
@@ -52,10 +56,11 @@ private:
     using FrameFn = void (*)(const float* hl, const float* hr, const float* zeile, int taps, float f, float& ol,
                              float& orr);
     using DotFn = void (*)(const float* hl, const float* hr, const float* g, int taps, float& ol, float& orr);
-    static FrameFn waehleFrame();
-    static DotFn waehleDot();
-    FrameFn rechneFrame = nullptr;
-    DotFn rechneDot = nullptr;
+    template <DotFn DOT, FrameFn FRAME>
+    int schieben(const float* left, const float* right, int n, float* outLeft, float* outRight, int maxOut);
+    int schiebenAvx(const float* left, const float* right, int n, float* outLeft, float* outRight, int maxOut);
+    static bool avxDa();
+    bool mitAvx = false;
 
     // The table rearranged by phase: for each of the 513 phases (and one more)
     // the taps in order, so one output frame reads two adjacent rows instead of

@@ -235,3 +235,19 @@ TEST(Resampler, ReadyPhasesMatchTheInterpolatedTable)
             ASSERT_NEAR(x[i], y[i], 2e-6) << f.ein << " -> " << f.aus << " frame " << i;
     }
 }
+
+TEST(Resampler, PlainAndAvxLoopsAgree)
+{
+    const auto s = sinus(5003, 48000, 9000);
+    for (bool zeilen : {true, false})
+        for (auto [ein, aus] : {std::pair{48000.0, 44100.0}, std::pair{96000.0, 48000.0}, std::pair{48000.0, 88200.0}}) {
+            Resampler a, b;
+            a.init(512, ein, aus, zeilen);
+            b.init(512, ein, aus, zeilen);
+            b.ohneAvx();
+            const auto x = durch(a, s, 512), y = durch(b, s, 512);
+            ASSERT_EQ(x.size(), y.size());
+            for (size_t i = 0; i < x.size(); ++i)
+                ASSERT_NEAR(x[i], y[i], 1e-6) << ein << " -> " << aus << " frame " << i;
+        }
+}
