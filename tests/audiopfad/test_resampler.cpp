@@ -13,7 +13,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Pushes a whole signal through in pieces of `stueck`, collecting the output.
+// Pushes a whole signal through in blocks of `stueck`, collecting the output.
 std::vector<float> durch(Resampler& r, const std::vector<float>& ein, int stueck)
 {
     std::vector<float> aus, ol(4096), orr(4096);
