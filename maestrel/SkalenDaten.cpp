@@ -342,7 +342,7 @@ const float c166[7] = {0.0f, 171.429f, 342.857f, 514.286f, 685.714f, 857.143f, 1
 const float c167[8] = {0.0f, 150.0f, 300.0f, 450.0f, 600.0f, 750.0f, 900.0f, 1050.0f};
 // 168 temp31st2o: 2/7-comma meantone, 31 tones centred on the tonic
 const float c168[31] = {0.0f, 50.28f, 70.67f, 120.95f, 141.34f, 191.62f, 241.9f, 262.29f, 312.57f, 362.85f, 383.24f, 433.52f, 453.91f, 504.19f, 554.47f, 574.86f, 625.14f, 645.53f, 695.81f, 746.09f, 766.48f, 816.76f, 837.15f, 887.43f, 937.71f, 958.1f, 1008.38f, 1058.66f, 1079.05f, 1129.33f, 1149.72f};
-// 169 13-step tritave tuning, series c (harmonic mean): rule: mean of the equal Bohlen-Pierce tuning (row 108) and the odd-harmonic tritave scale (row 211)
+// 169 13-step tritave tuning, series c (equal-harmonic blend): rule: mean of the equal Bohlen-Pierce tuning (row 108) and the odd-harmonic tritave scale (row 211)
 const float c169[13] = {0.0f, 197.025f, 378.521f, 547.954f, 707.742f, 859.642f, 1004.973f, 1144.746f, 1279.756f, 1410.638f, 1537.911f, 1661.998f, 1783.254f};
 // 170 11-step tritave tuning, series c (5/3 chain): rule: chain of 5/3 sixths in the 1902-cent tritave, 11 tones
 const float c170[11] = {0.0f, 133.282f, 266.564f, 617.795f, 751.077f, 884.359f, 1017.641f, 1150.923f, 1284.205f, 1635.436f, 1768.718f};
@@ -995,7 +995,7 @@ const Skala kSkalen[kAnzahlSkalen] = {
     {"7-step tuning, series x (7tet)", 7, 1200.0f, c166},
     {"8-step tuning, series x (8tet)", 8, 1200.0f, c167},
     {"temp31st2o", 31, 1200.0f, c168},
-    {"13-step tritave tuning, series c (harmonic mean)", 13, 1902.0f, c169},
+    {"13-step tritave tuning, series c (equal-harmonic blend)", 13, 1902.0f, c169},
     {"11-step tritave tuning, series c (5/3 chain)", 11, 1902.0f, c170},
     {"12-step tritave tuning, series c (equal)", 12, 1902.0f, c171},
     {"8-step tuning, series c (BP intervals in the octave)", 8, 1200.0f, c172},

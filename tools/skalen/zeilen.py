@@ -357,7 +357,7 @@ ZEILEN = [
      "8 equal divisions of the octave"),
     (168, "temp31st2o", 31, 1200.0, ('kette', 695.81, 31, 15),
      "2/7-comma meantone, 31 tones centred on the tonic"),
-    (169, "13-step tritave tuning, series c (harmonic mean)", 13, 1902.0, ('mittel', 108, 211),
+    (169, "13-step tritave tuning, series c (equal-harmonic blend)", 13, 1902.0, ('mittel', 108, 211),
      "rule: mean of the equal Bohlen-Pierce tuning (row 108) and the odd-harmonic tritave scale (row 211)"),
     (170, "11-step tritave tuning, series c (5/3 chain)", 11, 1902.0, ('kette', 884.359, 11, 5),
      "rule: chain of 5/3 sixths in the 1902-cent tritave, 11 tones"),
