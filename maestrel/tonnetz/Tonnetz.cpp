@@ -319,7 +319,8 @@ void schneiden(const Programm& prog, const SecIn* ab, int anzahlAb, const Scale*
             if (K <= kMaxKette - 1)
                 kette[K++] = wort.z[i];
     const int T = std::clamp(prog.takte, 1, 16);
-    const int S = std::max(prog.start, 1);
+    // Bars stay far from int overflow whatever the caller's program holds.
+    const int S = std::clamp(prog.start, 1, 1 << 24);
     const auto klemmeSkala = [&](int i) { return std::clamp(i, 0, anzahlSkalen - 1); };
 
     // Chords mostly share a scale: map each scale once per cut.
@@ -449,9 +450,9 @@ void schneiden(const Programm& prog, const SecIn* ab, int anzahlAb, const Scale*
         Eintrag en;
         en.takt = B;
         en.abschnitt = d;
-        const int rel = B - S;
+        const int64_t rel = int64_t(B) - S;
         if (rel >= 0 && rel < (K + 1) * T) {
-            en.schritt = rel / T;
+            en.schritt = int32_t(rel / T);
             const Schritt& sch = e.schritte[size_t(en.schritt)];
             if (sch.gueltig && sch.skala == klemmeSkala(ab[d].skala)) {
                 const Scale& sk = skalen[sch.skala];

@@ -361,3 +361,20 @@ TEST(Tonnetz, WiederverwendetesErgebnis)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Tonnetz, ExtremeTakteOhneUeberlauf)
+{
+    tarntn::Programm p;
+    p.an = true;
+    p.wort = "PLR";
+    p.start = 2147483647;
+    p.takte = 2147483647;
+    const std::vector<tarntn::SecIn> ab = {{-2147483647 - 1, 0, 42}, {2147483647, 0, 42}};
+    const tarntn::Ergebnis e = tarntn::schneiden(p, ab, tarntn::tabellenSkalen(), kAnzahlSkalen);
+    EXPECT_EQ(e.schritte.size(), 4u);
+    EXPECT_LE(e.eintraege.size(), 64u);
+}
+
+} // namespace
