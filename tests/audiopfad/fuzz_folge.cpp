@@ -2,6 +2,7 @@
 // never crash, read outside the record or hand the kernel out-of-range values.
 #include "Folge.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -52,8 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse)
     std::memset(&raum, 0, sizeof raum);
     raum.oktave[0] = static_cast<int8_t>(st.stelle);
     auto* k = reinterpret_cast<uint8_t*>(&raum.kanal[0]);
-    // The input fills the channel from its write counter on; the heartbeat stays live.
-    std::memcpy(k + 4, daten, groesse < qivvst::kBusNutzlast ? groesse : qivvst::kBusNutzlast);
+    // The input, repeated, fills the channel from its write counter on, so that
+    // short inputs reach every entry; the heartbeat stays live.
+    if (groesse == 0)
+        return 0;
+    for (size_t i = 0; i < qivvst::kBusNutzlast; i += groesse)
+        std::memcpy(k + 4 + i, daten, std::min(groesse, qivvst::kBusNutzlast - i));
     raum.kanal[0].herzschlag = 5000;
     raum.kanal[0].seq = 2;
 
