@@ -139,6 +139,30 @@ TEST(MaestrelBundle, LoopFoldsTheHostPositionAndWrapsAtTheLoopEnd)
     EXPECT_EQ(ev, soll);
 }
 
+TEST(MaestrelBundle, LoopEndBeforeLoopStartLoopsOneBar)
+{
+    Gast g(false, 48000.0, 512);
+    g.song({ { 1, 0, 0, 0, 1 }, { 5, 0, 0, 4, 1 }, { 6, 0, 0, 1, 1 } });
+    g.setze("Loop", 1.0f, 0.0f, 1.0f);
+    g.setze("Loop Start", 5.0f, 1.0f, 999.0f);
+    g.setze("Loop End", 2.0f, 1.0f, 999.0f);
+    g.block();
+    g.transport.ppq = 26.0; // bar 7 folds into bar 5
+    g.transport.spielt = true;
+    EXPECT_EQ(g.bloecke(400), (std::vector<Ereignis> { an(1, 0, 67), an(1, 0, 71), an(1, 0, 74) }));
+}
+
+TEST(MaestrelBundle, BoundaryAThirdIntoABlockRoundsToTheNearestSample)
+{
+    Gast g(false, 48000.0, 512);
+    g.song(kZweiTakte);
+    g.transport.ppq = 4.0 - 512.0 / 3.0 / 24000.0; // 170.67 samples before beat 4
+    g.transport.spielt = true;
+    EXPECT_EQ(g.block(), (std::vector<Ereignis> { an(0, 0, 60), an(0, 0, 64), an(0, 0, 67), aus(0, 171, 60),
+                                                  aus(0, 171, 64), aus(0, 171, 67), an(0, 171, 67), an(0, 171, 71),
+                                                  an(0, 171, 74) }));
+}
+
 TEST(MaestrelBundle, SevenEightPutsBarTwoAtBeatThreeAndAHalf)
 {
     Gast g(false, 48000.0, 512);
@@ -181,6 +205,22 @@ TEST_P(OverrideWartet, ForTheNextBarLineWhilePlaying)
 
 INSTANTIATE_TEST_SUITE_P(Raten, OverrideWartet,
                          ::testing::Values(OverrideFall { 48000.0, 375, 0 }, OverrideFall { 44100.0, 344, 272 }));
+
+TEST(MaestrelBundle, BackwardsJumpAppliesAPendingOverrideAtOnce)
+{
+    const int moll = skalaMitTerzQuinte(3, 7);
+    ASSERT_GE(moll, 1);
+    Gast g(false, 48000.0, 512);
+    g.song({ { 1, 0, 0, 0, 1 } });
+    g.transport.spielt = true;
+    while (g.transport.ppq < 5.0) g.block();
+    setzeOverride(g, moll + 1);
+    EXPECT_TRUE(g.bloecke(3).empty()); // waiting for beat 8
+    g.transport.ppq = 2.0;
+    const int b = g.blockNummer();
+    EXPECT_EQ(g.block(), (std::vector<Ereignis> { aus(b, 0, 60), aus(b, 0, 64), aus(b, 0, 67), an(b, 0, 60),
+                                                  an(b, 0, 63), an(b, 0, 67) }));
+}
 
 TEST(MaestrelBundle, OverrideWithTheSameChordSendsNothing)
 {
