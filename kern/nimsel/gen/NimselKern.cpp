@@ -8,6 +8,17 @@
 #include <cstring>
 #include <limits>
 
+// On x86-64 Linux the tick is built twice, for the baseline and for CPUs
+// with AVX2 and FMA, and the loader picks one: the polynomial and filter
+// chains run much shorter with fused multiply-add.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define QIV_KLONE __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define QIV_KLONE
+#endif
+// Helpers are folded into the tick so that they share its instruction set.
+#define QIV_INNEN inline __attribute__((always_inline))
+
 namespace qivtarn::nmgen {
 namespace {
 
@@ -50,19 +61,16 @@ constexpr Abgriff kRechts[7] = {{U, 353, 1}, {U, 3627, 1}, {V, 1228, -1}, {W, 26
                                 {Y, 2111, -1}, {Z, 335, -1}, {AA, 121, -1}};
 
 // floor without the library call that baseline x86-64 cannot inline.
-inline double abrunden(double x)
+QIV_INNEN double abrunden(double x)
 {
     if (!(std::fabs(x) < 4e18)) return std::floor(x);
     const double t = double(int64_t(x));
     return t > x ? t - 1.0 : t;
 }
 
-// sin(2π t) for 0 <= t <= 1.25 (phases and quarter-shifted phases).
-inline double sinPhase(double t);
-
 // sin(2π t) for any t, by reduction to a quarter turn and an odd Taylor
 // polynomial; within 1e-13 of std::sin, several times faster.
-inline double sinDrehung(double t)
+QIV_INNEN double sinDrehung(double t)
 {
     t -= abrunden(t);
     // fold into -0.25 .. 0.25 using sin(π - x) = sin(x)
@@ -82,7 +90,8 @@ inline double sinDrehung(double t)
     return r * x;
 }
 
-inline double sinPhase(double t)
+// sin(2π t) for 0 <= t <= 1.25 (phases and quarter-shifted phases).
+QIV_INNEN double sinPhase(double t)
 {
     if (t > 0.75) t -= 1.0;
     else if (t > 0.25) t = 0.5 - t;
@@ -100,13 +109,13 @@ inline double sinPhase(double t)
     return r * x;
 }
 
-inline double cosDrehung(double t) { return sinDrehung(t + 0.25); }
+QIV_INNEN double cosDrehung(double t) { return sinDrehung(t + 0.25); }
 
 // tan(2π t) for 0 <= t < 0.25, as used for the prewarped filter gains.
-inline double tanDrehung(double t) { return sinPhase(t) / sinPhase(0.25 - t); }
+QIV_INNEN double tanDrehung(double t) { return sinPhase(t) / sinPhase(0.25 - t); }
 
 // tanh through one exp; absolute error near 1e-16, which is all a signal needs.
-inline double tanhS(double x)
+QIV_INNEN double tanhS(double x)
 {
     if (x > 20.0) return 1.0;
     if (x < -20.0) return -1.0;
@@ -114,29 +123,29 @@ inline double tanhS(double x)
     return (e - 1.0) / (e + 1.0);
 }
 
-inline double tri4(double x)
+QIV_INNEN double tri4(double x)
 {
     const double y = x - 4.0 * abrunden(x * 0.25);
     return (y > 2.0 ? 4.0 - y : y) - 1.0;
 }
 
-inline double fold01(double x)
+QIV_INNEN double fold01(double x)
 {
     const double z = x - 2.0 * abrunden(x * 0.5);
     return z <= 1.0 ? z : 2.0 - z;
 }
 
-inline void glatt(double& s, double x, double c) { s += (x - s) * c; }
+QIV_INNEN void glatt(double& s, double x, double c) { s += (x - s) * c; }
 
-inline double klemme(double x, double lo, double hi) { return x < lo ? lo : (x > hi ? hi : x); }
+QIV_INNEN double klemme(double x, double lo, double hi) { return x < lo ? lo : (x > hi ? hi : x); }
 
-inline double wrap1(double x)
+QIV_INNEN double wrap1(double x)
 {
     while (x >= 1.0) x -= 1.0;
     return x;
 }
 
-inline double ziehe(uint32_t& z)
+QIV_INNEN double ziehe(uint32_t& z)
 {
     z = z * 1664525u + 1013904223u;
     return double(z) * (1.0 / 2147483648.0) - 1.0;
@@ -144,7 +153,7 @@ inline double ziehe(uint32_t& z)
 
 // Returns f(arg), recomputed only when the argument changed.
 template <class F>
-inline double merke(Kern::Merk& m, double arg, F&& f)
+QIV_INNEN double merke(Kern::Merk& m, double arg, F&& f)
 {
     if (arg != m.arg) {
         m.arg = arg;
@@ -158,7 +167,7 @@ struct OszKonst {
     double knie, h, invH, sLo, sHi;
 };
 
-inline double blep(double x, const OszKonst& o)
+QIV_INNEN double blep(double x, const OszKonst& o)
 {
     if (x < o.h) {
         const double t = x * o.invH;
@@ -171,7 +180,7 @@ inline double blep(double x, const OszKonst& o)
     return 0.0;
 }
 
-inline double blamp(double x, const OszKonst& o)
+QIV_INNEN double blamp(double x, const OszKonst& o)
 {
     if (x < o.h) {
         const double t = 1.0 - x * o.invH;
@@ -185,7 +194,7 @@ inline double blamp(double x, const OszKonst& o)
 }
 
 // One band-limited point of the main oscillator at phase phi.
-inline double oszPunkt(int welle, double phi, const OszKonst& o)
+QIV_INNEN double oszPunkt(int welle, double phi, const OszKonst& o)
 {
     const double knie = o.knie, h = o.h, sLo = o.sLo, sHi = o.sHi;
     const double w = phi < knie ? phi * sLo : (phi - knie) * sHi + 0.5;
@@ -219,7 +228,7 @@ inline double schnappe(const Kern& k, double t, double b)
 }
 
 // One envelope step; stage, value and loop phase live in s[i], s[i+1], s[i+2].
-inline void huelle(double* s, int i, double A, double D, double S, double R, double kt, bool schleife,
+QIV_INNEN void huelle(double* s, int i, double A, double D, double S, double R, double kt, bool schleife,
                    Kern::Merk& mD, Kern::Merk& mR, Kern::Schleife& sl)
 {
     double& stufe = s[i];
@@ -276,7 +285,7 @@ inline void huelle(double* s, int i, double A, double D, double S, double R, dou
 }
 
 // Trapezoidal one-pole low-pass; returns the low part.
-inline double tiefpass1(double& s, double x, double gg)
+QIV_INNEN double tiefpass1(double& s, double x, double gg)
 {
     const double v = (x - s) * gg;
     const double low = s + v;
@@ -285,20 +294,20 @@ inline double tiefpass1(double& s, double x, double gg)
 }
 
 // Reverb ring buffers.
-inline double lies(Kern& k, int j, int hinten)
+QIV_INNEN double lies(Kern& k, int j, int hinten)
 {
     int i = k.pos[j] - hinten;
     if (i < 0) i += kKap[j];
     return k.rv[kBasis[j] + i];
 }
 
-inline void schreibe(Kern& k, int j, double x)
+QIV_INNEN void schreibe(Kern& k, int j, double x)
 {
     k.rv[kBasis[j] + k.pos[j]] = x;
     if (++k.pos[j] >= kKap[j]) k.pos[j] = 0;
 }
 
-inline double allpass(Kern& k, int j, double in, double kk)
+QIV_INNEN double allpass(Kern& k, int j, double in, double kk)
 {
     const double d = lies(k, j, k.laenge[j]);
     const double w = in - kk * d;
@@ -306,14 +315,14 @@ inline double allpass(Kern& k, int j, double in, double kk)
     return d + kk * w;
 }
 
-inline double verzoegere(Kern& k, int j, double in)
+QIV_INNEN double verzoegere(Kern& k, int j, double in)
 {
     const double d = lies(k, j, k.laenge[j]);
     schreibe(k, j, in);
     return d;
 }
 
-inline double allpassMod(Kern& k, int j, double in, double hinten)
+QIV_INNEN double allpassMod(Kern& k, int j, double in, double hinten)
 {
     const int i = int(abrunden(hinten));
     const double f = hinten - i;
@@ -324,7 +333,7 @@ inline double allpassMod(Kern& k, int j, double in, double hinten)
     return d + 0.7 * w;
 }
 
-inline double lnCosh(double x)
+QIV_INNEN double lnCosh(double x)
 {
     const double a = std::fabs(x);
     return a + std::log1p(std::exp(-2.0 * a)) - 0.6931471805599453;
@@ -399,7 +408,7 @@ void steuerBlock(Kern& k)
 }
 
 // Countdown in samples for a span of (u × a + b) seconds.
-inline double spanne(uint32_t& z, double a, double b) { return ((ziehe(z) + 1.0) * a + b) * kSr; }
+QIV_INNEN double spanne(uint32_t& z, double a, double b) { return ((ziehe(z) + 1.0) * a + b) * kSr; }
 
 } // namespace
 
@@ -409,7 +418,7 @@ Kern::Kern()
     for (int v = 0; v < kStimmen; ++v) vg[v] = 1;
 }
 
-void Kern::tick(double* out)
+QIV_KLONE void Kern::tick(double* out)
 {
     if (init < 0.5) erstesTick(*this);
 
@@ -781,7 +790,7 @@ void Kern::tick(double* out)
     }
     if (hc != mFarbeC.arg) {
         mFarbeC.arg = hc;
-        hallH = 0.75 * std::pow(1.0 - hc, 1.5) + 0.05;
+        hallH = 0.75 * (1.0 - hc) * std::sqrt(1.0 - hc) + 0.05; // (1 - c)^1.5
         const double tf = (hc - 0.5) * 1.6;
         farbeHoch = std::exp2(tf);
         farbeTief = std::exp2(-tf);
