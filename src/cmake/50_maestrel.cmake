@@ -1,6 +1,6 @@
 # The Maestrel: one processor library, two bundles ("tarn maestrel" with a
 # stereo output, "tarn maestrel MIDI" as a MIDI effect without audio buses).
-if(TARGET qiv_maestrel_kern)
+if(TARGET qiv_maestrel_kern AND TARGET qiv_juce)
   add_library(qiv_maestrel_proc STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/Abschn.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/MaestrelProcessor.cpp
@@ -20,5 +20,5 @@ if(TARGET qiv_maestrel_kern)
     LIBS qiv_maestrel_proc)
   target_compile_definitions(tarn_maestrel_midi PRIVATE QIV_MAESTREL_MIDI=1)
 else()
-  message(STATUS "Maestrel bundles skipped: the music-theory library qiv_maestrel_kern is missing")
+  message(STATUS "Maestrel bundles skipped: they need JUCE and the music-theory library")
 endif()
