@@ -212,6 +212,25 @@ TEST(GeraetBlock, LatenzInHostSamples)
     }
 }
 
+TEST(GeraetBlock, LatenzAenderungImLaufErreichtDenHost)
+{
+    Form f;
+    f.instrument = false;
+    auto p = baue("hazz", f, false);
+    int gerufen = 0;
+    p->latenzGeaendert = [&gerufen] { ++gerufen; };
+    p->prepareToPlay(44100.0, 64);
+    EXPECT_EQ(p->getLatencySamples(), 0);
+    kernVon(*p).form.latenz = 96;
+    juce::AudioBuffer<float> b(2, 64);
+    juce::MidiBuffer m;
+    p->processBlock(b, m);
+    p->processBlock(b, m); // unchanged: no second update
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    EXPECT_EQ(p->getLatencySamples(), 89);
+    EXPECT_EQ(gerufen, 1);
+}
+
 TEST(GeraetBlock, ZweiEchosWerdenEinHostWert)
 {
     Form f;
