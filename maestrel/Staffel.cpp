@@ -34,6 +34,8 @@ uint64_t planBauen(int reihenfolge, double staffelBeats, const double* anteile, 
         lim = g.loopLaenge;
     }
     const double spanne = std::min({lim, g.kleinsterAbstand, 63.75, staffelBeats});
+    if (!(spanne > 0))
+        return 0;
     const long q = long(std::floor(spanne * 4.0 + 1e-9));
     if (q <= 0)
         return 0;
@@ -114,7 +116,7 @@ void reihe(double t, double von, double bis, double loopLaenge, double* kand, in
         const double wert = t + (m - 1 + i) * loopLaenge;
         if (!(wert < bis))
             break;
-        if (k < kMaxKandidaten)
+        if (k < kMaxKandidaten && std::isfinite(wert))
             kand[k++] = wert;
     }
 }
@@ -126,12 +128,19 @@ int akkordWechsel(const double* starts, int n, double von, double bis, double ve
 {
     if (starts == nullptr || aus == nullptr || n <= 0 || maxAus <= 0)
         return 0;
+    // Host positions are finite; anything else must not reach the sort.
+    if (!std::isfinite(von) || !std::isfinite(bis) || !std::isfinite(verzoegerung) || !std::isfinite(starts[0]))
+        return 0;
+    if (!std::isfinite(loopStart) || !std::isfinite(loopLaenge))
+        loopLaenge = 0.0;
     const bool mitLoop = loopLaenge > 1e-9;
     double kand[kMaxKandidaten];
     int k = 0;
     kand[k++] = starts[0];
     for (int i = 1; i < n; ++i) {
         const double t = starts[i] + verzoegerung;
+        if (!std::isfinite(t))
+            continue;
         if (!mitLoop || starts[i] < loopStart - 1e-9) {
             if (k < kMaxKandidaten)
                 kand[k++] = t;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -126,6 +127,36 @@ TEST(Staffel, AkkordWechselGrenzen)
     EXPECT_LE(n, 256);
     for (int i = 1; i < n; ++i)
         EXPECT_GT(aus[i], aus[i - 1]);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Staffel, NichtEndlicheEingaben)
+{
+    using namespace qivvst::kette;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    Grenzen g;
+    g.kleinsterAbstand = -inf;
+    EXPECT_EQ(planBauen(BassZuerst, 4, nullptr, g), 0u);
+    g.kleinsterAbstand = nan;
+    EXPECT_NE(planBauen(BassZuerst, 4, nullptr, g), 1u);
+    EXPECT_EQ(planBauen(BassZuerst, nan, nullptr, Grenzen{}), 0u);
+    const double anteile[6] = {nan, 1, 1, 1, 1, 1};
+    uint8_t w[8];
+    staffelWort(planBauen(Frei, 2, anteile, Grenzen{}), w);
+    EXPECT_EQ(w[0], 0);
+    EXPECT_EQ(w[1], 8);
+
+    const double starts[] = {0, nan, 8, inf};
+    double aus[256];
+    EXPECT_LE(akkordWechsel(starts, 4, 8.5, 9.5, 1, 0, 0, aus, 256), 4);
+    EXPECT_EQ(akkordWechsel(starts, 4, nan, 9.5, 1, 0, 0, aus, 256), 0);
+    EXPECT_EQ(akkordWechsel(starts, 4, 8.5, 9.5, nan, 0, 0, aus, 256), 0);
+    const double gut[] = {0, 8};
+    EXPECT_EQ(akkordWechsel(gut, 2, 8.5, 9.5, 1, nan, 16, aus, 256), 1); // loop ignored
 }
 
 } // namespace
