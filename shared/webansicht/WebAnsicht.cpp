@@ -3,6 +3,7 @@
 #include "Rahmen.h"
 
 #include <atomic>
+#include <cmath>
 #include <cerrno>
 #include <csignal>
 #include <deque>
@@ -77,7 +78,56 @@ void ohneXFehler(const std::function<void()>& fn)
     setzer(alt);
 }
 
+// JUCE's JSON parser recurses per level; pages never nest deeply.
+bool flachGenug(const juce::String& text, int grenze)
+{
+    int tiefe = 0;
+    bool inText = false, maskiert = false;
+    for (auto c : text) {
+        if (inText) {
+            if (maskiert)
+                maskiert = false;
+            else if (c == '\\')
+                maskiert = true;
+            else if (c == '"')
+                inText = false;
+        } else if (c == '"') {
+            inText = true;
+        } else if (c == '[' || c == '{') {
+            if (++tiefe > grenze)
+                return false;
+        } else if (c == ']' || c == '}') {
+            --tiefe;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+std::optional<SeitenAufruf> leseSeitenAufruf(const juce::String& text)
+{
+    if (!flachGenug(text, 64))
+        return std::nullopt;
+    juce::var nachricht;
+    if (juce::JSON::parse(text, nachricht).failed())
+        return std::nullopt;
+    if (nachricht["eventId"].toString() != "__juce__invoke")
+        return std::nullopt;
+    const auto nutz = nachricht["payload"];
+    const auto idVar = nutz["resultId"];
+    if (!(idVar.isInt() || idVar.isInt64() || idVar.isDouble()))
+        return std::nullopt;
+    const double id = static_cast<double>(idVar);
+    if (!std::isfinite(id) || id < 0 || id > 9007199254740992.0)
+        return std::nullopt;
+    SeitenAufruf a;
+    a.name = nutz["name"].toString();
+    a.id = static_cast<juce::int64>(id);
+    if (auto* liste = nutz["params"].getArray())
+        a.argumente = *liste;
+    return a;
+}
 
 juce::String jsText(const juce::String& t)
 {
@@ -553,23 +603,16 @@ void WBC::bearbeite(int art, const std::string& nutzlast)
     }
 }
 
-// A page message: {"eventId":"__juce__invoke","payload":{"name","params","resultId"}}.
 void WBC::seitenNachricht(const juce::String& text)
 {
     if (!opt.nativeIntegration)
         return;
-    const auto nachricht = juce::JSON::parse(text);
-    if (nachricht["eventId"].toString() != "__juce__invoke")
+    auto aufruf = leseSeitenAufruf(text);
+    if (!aufruf)
         return;
-    const auto nutz = nachricht["payload"];
-    const auto name = nutz["name"].toString();
-    const auto idVar = nutz["resultId"];
-    if (!(idVar.isInt() || idVar.isInt64() || idVar.isDouble()))
-        return;
-    const auto id = static_cast<juce::int64>(idVar);
-    juce::Array<juce::var> argumente;
-    if (auto* a = nutz["params"].getArray())
-        argumente = *a;
+    const auto id = aufruf->id;
+    const auto name = aufruf->name;
+    const auto argumente = aufruf->argumente;
 
     auto beantwortet = std::make_shared<bool>(false);
     juce::Component::SafePointer<WebBrowserComponent> selbst(this);

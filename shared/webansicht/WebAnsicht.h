@@ -101,6 +101,16 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WebBrowserComponent)
 };
 
+// One native call as the page posts it:
+// {"eventId":"__juce__invoke","payload":{"name":..,"params":[..],"resultId":n}}.
+struct SeitenAufruf {
+    juce::String name;
+    juce::Array<juce::var> argumente;
+    juce::int64 id = 0;
+};
+// Empty for anything else, also for malformed or absurdly nested text.
+std::optional<SeitenAufruf> leseSeitenAufruf(const juce::String& text);
+
 // A JS string literal of t (double-quoted, escaped for inline scripts).
 juce::String jsText(const juce::String& t);
 
