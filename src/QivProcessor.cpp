@@ -354,9 +354,10 @@ void QivProcessor::setStateInformation(const void* daten, int groesse)
     aktuellesProgramm.store(juce::jlimit(0, juce::jmax(kern->anzahlPresets() - 1, 0), int(b.programm)));
 
     for (const auto& [id, v] : b.werte) {
+        const auto gesucht = juce::String::fromUTF8(id.c_str());
         for (int i = 0; i < anzahlKern; ++i) {
             auto* hp = hostParams[size_t(i)];
-            if (hp == nullptr || hp->getParameterID() != juce::String::fromUTF8(id.c_str())) continue;
+            if (hp == nullptr || hp->getParameterID() != gesucht) continue;
             hp->setzeWertMelden(std::isfinite(v) ? v : hp->startwert());
             kern->zustandParam(i, v);
             break;
