@@ -816,8 +816,8 @@ const float c403[22] = {0.0f, 60.0f, 96.0f, 156.0f, 216.0f, 276.0f, 312.0f, 372.
 const float c404[22] = {0.0f, 48.0f, 105.6f, 163.2f, 211.2f, 268.8f, 326.4f, 374.4f, 432.0f, 489.6f, 537.6f, 595.2f, 652.8f, 700.8f, 758.4f, 816.0f, 864.0f, 921.6f, 979.2f, 1027.2f, 1084.8f, 1142.4f};
 // 405 MOS Magic 22 (19L 3s): magic generator 380.6
 const float c405[22] = {0.0f, 31.4f, 89.6f, 147.8f, 206.0f, 264.2f, 322.4f, 380.6f, 412.0f, 470.2f, 528.4f, 586.6f, 644.8f, 703.0f, 761.2f, 792.6f, 850.8f, 909.0f, 967.2f, 1025.4f, 1083.6f, 1141.8f};
-// 406 MOS series c Lambda 9 (4L 5s): three steps of 13-ED3 (438.9) in the tritave: the Lambda mode
-const float c406[9] = {0.0f, 292.5f, 438.9f, 731.4f, 877.8f, 1170.3f, 1316.7f, 1609.2f, 1755.6f};
+// 406 MOS series c Lambda 9 (4L 5s): three steps of 13-ED3 (438.9) in the tritave, rotated to the Lambda mode 0 2 3 4 6 7 9 10 12 (Mathews & Pierce)
+const float c406[9] = {0.0f, 292.5f, 438.9f, 585.3f, 877.8f, 1024.2f, 1316.7f, 1463.1f, 1755.6f};
 // 407 MOS Pajara 10 (2L 8s): pajara generator 106.6, two half-octave periods
 const float c407[10] = {0.0f, 106.6f, 213.2f, 319.8f, 426.4f, 600.0f, 706.6f, 813.2f, 919.8f, 1026.4f};
 // 408 MOS Pajara 22 (12L 10s): pajara generator 106.6, two half-octave periods
@@ -1285,7 +1285,7 @@ const SkalaMosBau kSkalenMosBau[] = {
     {403, 708.0, 1200.0, 1, 5},
     {404, 163.2, 1200.0, 1, 0},
     {405, 380.6, 1200.0, 1, 0},
-    {406, 438.9, 1902.0, 1, 0},
+    {406, 438.9, 1902.0, 1, 3},
     {407, 106.6, 1200.0, 2, 0},
     {408, 106.6, 1200.0, 2, 0},
 };
