@@ -226,3 +226,48 @@ TEST(Diamant, VerhaeltnisseGekuerztUndOktaviert)
 }
 
 } // namespace
+
+namespace {
+
+// Damaged saved forms always give a state inside its ranges, whose cells
+// compute without trouble.
+TEST(Diamant, BeschaedigteGespeicherteFormen)
+{
+    using namespace qivvst::diamant;
+    uint32_t x = 12345;
+    auto zufall = [&]() {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    for (int runde = 0; runde < 3000; ++runde) {
+        int32_t ints[kAnzahlInts];
+        for (int32_t& v : ints)
+            v = (zufall() & 3) ? int32_t(zufall()) : int32_t(zufall() % 16) - 4;
+        Zustand z;
+        ASSERT_TRUE(ausInts(ints, kAnzahlInts, z));
+        ASSERT_TRUE(z.limit == 5 || z.limit == 7 || z.limit == 9 || z.limit == 11);
+        const int m = idsFuer(z.limit).m;
+        ASSERT_GE(z.pfadAnzahl, 0);
+        ASSERT_LE(z.pfadAnzahl, kMaxPfad);
+        ASSERT_GE(z.spanne, 0);
+        ASSERT_LE(z.spanne, 2);
+        for (int i = 0; i < kMaxPfad; ++i) {
+            ASSERT_LE(z.pfad[i].zeile, m);
+            ASSERT_GE(z.pfad[i].zeile, 0);
+            ASSERT_LE(z.pfad[i].spalte, m);
+        }
+        const Ergebnis e = berechne(z, z.pfadAnzahl > 0 ? z.pfad[0] : z.zelle(), int(zufall() % 40) - 20);
+        ASSERT_GE(e.anzahl, 1);
+        ASSERT_LE(e.anzahl, kMaxToene);
+        int32_t wieder[kAnzahlInts];
+        inInts(z, wieder);
+        Zustand r;
+        ASSERT_TRUE(ausInts(wieder, kAnzahlInts, r));
+        ASSERT_EQ(r.pfadAnzahl, z.pfadAnzahl);
+        ASSERT_EQ(punktAlsInt(r.zelle()), punktAlsInt(z.zelle()));
+    }
+}
+
+} // namespace
