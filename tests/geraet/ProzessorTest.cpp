@@ -63,6 +63,19 @@ TEST(QivFloat, UmrechnungenUndTexte)
     EXPECT_EQ(st.snap(2.5f), 3.0f);
     EXPECT_EQ(st.snap(-2.5f), -3.0f);
     EXPECT_EQ(st.snap(kNaN), 0.0f);
+
+    // Faulty rows stay usable: a range upside down, an empty range, a NaN default.
+    const qivtarn::ParamInfo kopf { "k", "K", 10.0f, 0.0f, 5.0f, 1.0f, "" };
+    qivvst::QivFloat k(kopf, false);
+    EXPECT_EQ(k.untergrenze(), 0.0f);
+    EXPECT_NEAR(k.getValue(), 0.5f, 1e-6f);
+    const qivtarn::ParamInfo leer { "l", "L", 3.0f, 3.0f, 3.0f, 1.0f, "" };
+    qivvst::QivFloat l(leer, false);
+    EXPECT_EQ(l.getValue(), 0.0f);
+    EXPECT_EQ(l.plain(0.7f), 3.0f);
+    const qivtarn::ParamInfo ohneStart { "n", "N", -1.0f, 1.0f, kNaN, 1.0f, "" };
+    qivvst::QivFloat n(ohneStart, false);
+    EXPECT_EQ(n.holeWert(), -1.0f);
 }
 
 TEST(QivProcessor, ParameterInKernReihenfolgeOhneVersteckte)
