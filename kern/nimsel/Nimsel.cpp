@@ -326,11 +326,13 @@ private:
         --anzahlGehalten;
     }
 
+    // Only note-on and note-off play; a wheel or controller event taken as a
+    // note-on would start a note at the controller's number.
     void ereignis(const Note& n)
     {
         if (n.art == Note::Aus)
             noteAus(n.hoehe, n.kanal);
-        else
+        else if (n.art == Note::An)
             noteAn(n.hoehe, n.staerke < 1 ? 1 : n.staerke, n.kanal, double(n.wert));
         anzeigeGehalten = anzahlGehalten;
     }

@@ -1,6 +1,7 @@
 // The Nimsel engine through its factory and public getters.
 #include "Analyse.h"
 #include "GenKern.h"
+#include "KernAdapter.h"
 
 #include <gtest/gtest.h>
 
@@ -381,6 +382,44 @@ TEST(NimselRobust, AllesAusWirdSchnellStill)
             spitzeNach = std::max({spitzeNach, double(std::fabs(L[i])), double(std::fabs(R[i]))});
         EXPECT_LT(db(spitzeNach + 1e-30), -80.0) << "reverb mix " << mix;
     }
+}
+
+TEST(NimselRobust, RadUndReglerSpielenKeineNote)
+{
+    auto e = macheNimselInstrument();
+    qivtarn::Note rad = an(60), regler = an(64);
+    rad.art = qivtarn::Note::Rad;
+    regler.art = qivtarn::Note::Regler;
+    e->note(rad, 0);
+    e->note(regler, 0);
+    block(*e);
+    EXPECT_EQ(e->stimmenMaske(), 0);
+    EXPECT_EQ(e->gehalten(), 0);
+}
+
+TEST(NimselAdapter, ReichtPresetsUndLaufendenBendDurch)
+{
+    qivvst::KernInstrumentT<NimselInstrument> k(macheNimselInstrument());
+    EXPECT_EQ(k.anzahlParam(), 90);
+    EXPECT_EQ(k.anzahlPresets(), 129);
+    EXPECT_STREQ(k.presetName(35), "Mono Sub");
+    EXPECT_STREQ(k.presetName(500), "");
+    int n = -1;
+    EXPECT_EQ(k.presetWerte(500, n), nullptr);
+    EXPECT_EQ(n, 0);
+    ASSERT_NE(k.presetWerte(1, n), nullptr);
+    EXPECT_EQ(n, 88);
+    k.note(an(60));
+    float l[64], r[64];
+    k.rechne(l, r, 64);
+    k.bendLaufend(60, 12.0f);
+    for (int i = 0; i < 100; ++i) k.rechne(l, r, 64);
+    EXPECT_NEAR(k.eng().kernWert("vf", 0), hz(72), 1e-3);
+    k.druckLaufend(60, 0.5f);
+    k.rechne(l, r, 64);
+    EXPECT_EQ(k.eng().kernWert("at", 0), 0.5);
+    k.leeren();
+    EXPECT_EQ(k.eng().stimmenMaske(), 0);
 }
 
 TEST(NimselRobust, AnzeigeDaten)
