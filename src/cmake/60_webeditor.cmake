@@ -21,3 +21,8 @@ if(TARGET qiv_geraet)
   target_include_directories(qiv_webeditor PUBLIC ${CMAKE_CURRENT_LIST_DIR}/.. ${QIV_SHARED_DIR})
   target_link_libraries(qiv_webeditor PUBLIC qiv_geraet qiv_webwerkzeug PRIVATE qiv_warnungen)
 endif()
+
+# Every plug-in bundle carries the web-view helper beside its library.
+foreach(b tarn512 tarn_maestrel tarn_maestrel_midi)
+  qiv_webhelfer_einpacken(${b})
+endforeach()
