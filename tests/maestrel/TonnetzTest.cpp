@@ -378,3 +378,22 @@ TEST(Tonnetz, ExtremeTakteOhneUeberlauf)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Tonnetz, EinzelzuegeVonCDur)
+{
+    struct Fall { const char* wort; int grund; int moll; };
+    const Fall faelle[] = {{"P", 0, 1}, {"L", 4, 1}, {"R", 9, 1}, {"N", 5, 1}, {"S", 1, 1}, {"H", 8, 1}, {".", 0, 0}};
+    for (const Fall& f : faelle) {
+        tarntn::Programm p;
+        p.an = true;
+        p.wort = f.wort;
+        const tarntn::Ergebnis e = tarntn::schneiden(p, {{1, 0, 42}}, tarntn::tabellenSkalen(), kAnzahlSkalen);
+        ASSERT_EQ(e.schritte.size(), 2u) << f.wort;
+        EXPECT_EQ(((e.schritte[1].grundton % 12) + 12) % 12, f.grund) << f.wort;
+        EXPECT_EQ(e.schritte[1].moll, f.moll) << f.wort;
+    }
+}
+
+} // namespace
