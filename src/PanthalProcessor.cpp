@@ -350,12 +350,14 @@ bool PanthalProcessor::verschiebeErlaubt(int von, int nach) const
     return inversionen(w) <= vorher;
 }
 
-void PanthalProcessor::verschiebe(int von, int nach)
+bool PanthalProcessor::verschiebeIntern(int von, int nach, bool pruefen)
 {
     {
+        // Check and move under one hold; the callbacks run after it.
         std::lock_guard<std::recursive_mutex> l(sperre);
         const int n = (int)module.size();
-        if (von < 0 || nach < 0 || von == nach || von >= n || nach >= n) return;
+        if (von < 0 || nach < 0 || von == nach || von >= n || nach >= n) return false;
+        if (pruefen && !verschiebeErlaubt(von, nach)) return false;
         auto m = std::move(module[(size_t)von]);
         module.erase(module.begin() + von);
         module.insert(module.begin() + nach, std::move(m));
@@ -363,14 +365,17 @@ void PanthalProcessor::verschiebe(int von, int nach)
     }
     aktiv.store(nach);
     aenderungMelden(true);
+    return true;
+}
+
+void PanthalProcessor::verschiebe(int von, int nach)
+{
+    verschiebeIntern(von, nach, false);
 }
 
 bool PanthalProcessor::verschiebeGeprueft(int von, int nach)
 {
-    std::lock_guard<std::recursive_mutex> l(sperre);
-    if (!verschiebeErlaubt(von, nach)) return false;
-    verschiebe(von, nach);
-    return true;
+    return verschiebeIntern(von, nach, true);
 }
 
 void PanthalProcessor::setzeAus(int index, bool a)
@@ -504,7 +509,7 @@ float PanthalProcessor::slotWertOhneWarten(const SlotParam& p) const
     if (auto* m = modulBlock(p.block))
         if (p.slot >= 0 && p.slot < kSlotsJeBlock && m->abbildung[(size_t)p.slot] != nullptr)
             w = m->abbildung[(size_t)p.slot]->getValue();
-    const_cast<SlotParam&>(p).merke(w);
+    p.merke(w);
     return w;
 }
 

@@ -123,6 +123,7 @@ public:
 
 private:
     static BusesProperties busse(bool midi);
+    bool verschiebeIntern(int von, int nach, bool pruefen);
     void geraetAnbinden(Modul& m);
     void aenderungMelden(bool parameterInfo);
     void nummerieren();

@@ -26,7 +26,7 @@ public:
 
     // The value last read from or written to the device; what the audio
     // thread answers when the chain is busy.
-    void merke(float wert) { letzterWert.store(wert, std::memory_order_relaxed); }
+    void merke(float wert) const { letzterWert.store(wert, std::memory_order_relaxed); }
     float gemerkt() const { return letzterWert.load(std::memory_order_relaxed); }
 
     const int block;
@@ -34,7 +34,7 @@ public:
     PanthalProcessor& host;
 
 private:
-    std::atomic<float> letzterWert { 0.0f };
+    mutable std::atomic<float> letzterWert { 0.0f };
 };
 
 // The device parameter this thread is setting from the host right now, so
