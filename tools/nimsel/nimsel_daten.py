@@ -12,7 +12,8 @@ import json
 import os
 import sys
 
-from nimsel_presets import KATEGORIEN
+sys.dont_write_bytecode = True  # keep the source tree clean when run from the tests
+from nimsel_presets import KATEGORIEN  # noqa: E402
 
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.normpath(os.path.join(HIER, "..", ".."))
