@@ -1,4 +1,4 @@
-// Shared pieces of the generated-kernel engines.
+// Shared building blocks of the generated-kernel engines.
 #include "GenKern.h"
 
 #include <gtest/gtest.h>

@@ -8,8 +8,8 @@ five. Waves: 0 Square, 1 Saw, 2 Shark, 3 Triangle, 4 Sine. Play modes:
 """
 
 PADS = [
-    # Given row: its description speaks of five saws, its values hold one saw,
-    # two squares and two triangles; both stay as they were given.
+    # The description speaks of five saws; the values hold one saw, two
+    # squares and two triangles. Both are kept as they were published.
     ("Slow Tide", "Five detuned saws behind a soft lowpass, wide plate reverb.",
      dict(v2wave=0, v3wave=3, v4wave=0, v5wave=3, osclev=0.45, cutoff=1800, reso=0.15, aatt=900, adec=1500,
           arel=2500, rvamt=0.7, rvmix=0.3, spread=0.9, drift=0.35, pmode=4, gain=-10.7)),
