@@ -63,6 +63,9 @@ void Geraet::prepareToPlay(double, int block)
 void Geraet::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
 {
     const int n = audio.getNumSamples();
+    ++bloecke;
+    letzteMidi.clear();
+    for (const auto m : midi) letzteMidi.emplace_back(m.samplePosition, m.getMessage());
     switch (bauart.art) {
     case qivvst::ModulArt::midi: {
         juce::MidiBuffer aus;

@@ -51,6 +51,8 @@ public:
     std::atomic<int> setzeZustandAufrufe { 0 };
     std::atomic<int> vorbereitetMit { 0 };
     std::vector<uint8_t> zuletztEmpfangen;
+    std::atomic<int> bloecke { 0 };
+    std::vector<std::pair<int, juce::MidiMessage>> letzteMidi; // what the last block brought
 
 private:
     static BusesProperties busse(qivvst::ModulArt art);
