@@ -59,3 +59,9 @@ function(qiv_plugin target)
   target_link_libraries(${target} PRIVATE ${A_LIBS} qiv_juce qiv_warnungen)
   target_compile_definitions(${target} PRIVATE JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=1)
 endfunction()
+
+# JUCE's FLAC reader shifts negative samples left (defined since C++20, flagged by
+# UBSan under C++17): keep that one check off for the JUCE modules only.
+if(QIV_SANITIZE STREQUAL "address")
+  target_compile_options(qiv_juce PRIVATE -fno-sanitize=shift-base)
+endif()

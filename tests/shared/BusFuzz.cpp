@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse)
@@ -12,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse)
     std::memset(raum, 0, sizeof *raum);
     // The input is repeated over the whole record so that short inputs reach every channel.
     auto* b = reinterpret_cast<uint8_t*>(raum);
-    for (size_t i = 0; groesse > 0 && i < sizeof *raum; ++i)
-        b[i] = daten[(i * 7919) % groesse];
+    for (size_t i = 0; groesse > 0 && i < sizeof *raum; i += groesse)
+        std::memcpy(b + i, daten, std::min(groesse, sizeof *raum - i));
     volatile double summe = 0;
     for (int c = 0; c < qivvst::kBusKanaele; ++c) {
         raum->kanal[c].herzschlag = 1000;
