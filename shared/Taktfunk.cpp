@@ -109,16 +109,25 @@ void posten(std::string const& name, Woerterbuch const* info)
         return;
     }
     std::deque<Post> eigene;
-    warteschlange = &eigene;
-    ++tiefe;
+    // Restores the thread's state even when a callback throws.
+    struct Tiefe {
+        explicit Tiefe(std::deque<Post>* q)
+        {
+            warteschlange = q;
+            ++tiefe;
+        }
+        ~Tiefe()
+        {
+            --tiefe;
+            warteschlange = nullptr;
+        }
+    } tiefeWache(&eigene);
     zustellen(p);
     while (!eigene.empty()) {
         Post n = std::move(eigene.front());
         eigene.pop_front();
         zustellen(n);
     }
-    --tiefe;
-    warteschlange = nullptr;
 }
 
 void senden(std::vector<std::string> const& worte)

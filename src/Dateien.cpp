@@ -115,7 +115,13 @@ bool GeladeneDatei::laden(std::string const& p, bool mono)
         const double rate = leser->sampleRate;
         if (!std::isfinite(rate) || rate < kMinRate || rate > kMaxRate)
             return fehlschlag("unusable sample rate in the file header");
-        const int64_t n = leser->lengthInSamples;
+        int64_t n = leser->lengthInSamples;
+        // A damaged or unfinished uncompressed file may claim more frames than it holds;
+        // take what is there instead of reading (and allocating) silence.
+        const juce::String art = leser->getFormatName();
+        const int64_t bytesJeFrame = static_cast<int64_t>(leser->numChannels) * leser->bitsPerSample / 8;
+        if ((art == "WAV file" || art == "AIFF file") && bytesJeFrame > 0)
+            n = std::min<int64_t>(n, datei.getSize() / bytesJeFrame);
         if (n < 1 || n > kMaxFrames)
             return fehlschlag(n < 1 ? "the file holds no audio" : "the file is too long");
         if (leser->numChannels < 1)

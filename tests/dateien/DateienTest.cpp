@@ -366,6 +366,23 @@ TEST(Laden, KaputteDateienScheiternUndLassenDenInhalt)
     EXPECT_EQ(frisch.puffer.laenge, 0u);
 }
 
+TEST(Laden, ZuLangerKopfLiestNurWasDaIst)
+{
+    TempOrdner t;
+    std::vector<std::vector<float>> inhalt;
+    const auto f = schreibe(t.datei("lang.wav"), Format::WavFloat, 48000, 2, 2000, &inhalt);
+    juce::MemoryBlock b;
+    ASSERT_TRUE(f.loadFileAsData(b));
+    const size_t data = std::string(static_cast<const char*>(b.getData()), b.getSize()).find("data");
+    ASSERT_NE(data, std::string::npos);
+    flicke(f, data + 4, {0xF0, 0xFF, 0xFF, 0x3F});   // claims about 134 million frames
+    GeladeneDatei g;
+    ASSERT_TRUE(g.laden(pfadVon(f), false)) << g.fehler();
+    ASSERT_LE(g.links.size(), 2000u + 16u);
+    ASSERT_GE(g.links.size(), 2000u);
+    EXPECT_EQ(std::memcmp(g.links.data(), inhalt[0].data(), 2000 * 4), 0);
+}
+
 // Random damage to the first bytes of real files: every load either succeeds with
 // finite, consistent content or fails cleanly (the sanitizers watch the reads).
 TEST(Laden, BeschaedigteKoepfeStuerzenNichtAb)

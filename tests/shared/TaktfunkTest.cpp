@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 using namespace qivvst::taktfunk;
@@ -152,6 +153,25 @@ TEST(Taktfunk, SendenAusEinemRueckrufBlockiertNicht)
     ASSERT_EQ(p.size(), 1u);
     EXPECT_EQ(p[0], (Worte{"taktgeber", std::to_string(b->holeKennung()), "antwort"}));
     EXPECT_EQ(c.nimm().size(), 2u);
+}
+
+TEST(Taktfunk, EinWerfenderRueckrufLegtDenFadenNichtLahm)
+{
+    Teilnehmer c;
+    {
+        Anschluss werfer([](Worte&& w) {
+            if (w[0] == "frage")
+                throw std::runtime_error("callback failed");
+        });
+        Teilnehmer a;
+        EXPECT_THROW(a.a->aus({"frage", "x"}), std::runtime_error);
+        c.nimm();
+    }
+    c.nimm();
+    // Later sends from this thread are delivered at once, not parked.
+    Teilnehmer a;
+    a.a->aus({"puls", "x", "1"});
+    EXPECT_EQ(c.nimm().size(), 1u);
 }
 
 TEST(Taktfunk, RoheBenachrichtigungenWerdenGeprueft)
