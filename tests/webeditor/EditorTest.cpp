@@ -302,7 +302,7 @@ TEST_F(Geraet, PresetExtraStartUndZustand)
     oeffne();
     EXPECT_EQ(static_cast<int>(ruf("qiv_start")), 0);
 
-    EXPECT_EQ(ruf("qiv_zustand").toString(), "probe1;zustand");
+    EXPECT_EQ(ruf("qiv_zustand").toString(), "probe1;farbe,");
     EXPECT_EQ(ruf("qiv_hole", { 4 }).toString(), "{\"block\":4}");
     EXPECT_EQ(ruf("qiv_hole").toString(), "{\"block\":0}");
     EXPECT_EQ(static_cast<int>(ruf("qiv_log", { juce::var("x"), 1 })), 1);

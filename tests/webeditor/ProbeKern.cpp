@@ -33,7 +33,14 @@ public:
         return w[i];
     }
     bool hatFolge() const override { return folge; }
-    std::string zustand() const override { return "probe1;zustand"; }
+    // The keys the page sent, so that a host sees them in the saved state.
+    std::string zustand() const override
+    {
+        std::string s = "probe1;";
+        for (auto& [k, w] : log->extras)
+            s += k + ",";
+        return s;
+    }
     std::string anzeige() const override { return log->anzeige; }
     void extra(const std::string& k, const std::string& w) override { log->extras.emplace_back(k, w); }
     std::string hole(int n) override { return "{\"block\":" + std::to_string(n) + "}"; }

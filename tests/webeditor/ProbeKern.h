@@ -1,5 +1,6 @@
 // A small kernel for editor tests: three parameters (one named "satz"),
-// two presets, optional key following, and a log of every extra() call.
+// two presets, optional key following, and a log of every extra() call;
+// its state text lists the keys of those calls.
 #pragma once
 
 #include "Kern.h"
