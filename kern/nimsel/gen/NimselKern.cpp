@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <cstring>
+#include <limits>
 
 // On x86-64 Linux the tick is built twice, for the baseline and for CPUs
 // with AVX2 and FMA, and the loader picks one: the polynomial and filter
@@ -114,12 +116,51 @@ QIV_INNEN double cosDrehung(double t) { return sinDrehung(t + 0.25); }
 // tan(2π t) for 0 <= t < 0.25, as used for the prewarped filter gains.
 QIV_INNEN double tanDrehung(double t) { return sinPhase(t) / sinPhase(0.25 - t); }
 
+// 2^(i/64), i = 0 .. 63, correctly rounded.
+constexpr double kZweiHoch[64] = {
+    1.0, 1.0108892860517005, 1.0218971486541166, 1.0330248790212284,
+    1.0442737824274138, 1.0556451783605572, 1.0671404006768237, 1.0787607977571199,
+    1.0905077326652577, 1.102382583307841, 1.1143867425958924, 1.1265216186082418,
+    1.1387886347566916, 1.1511892299529827, 1.1637248587775775, 1.1763969916502812,
+    1.189207115002721, 1.202156731452703, 1.215247359980469, 1.22848053610687,
+    1.241857812073484, 1.255380757024691, 1.2690509571917332, 1.2828700160787783,
+    1.2968395546510096, 1.3109612115247644, 1.3252366431597413, 1.339667524053303,
+    1.3542555469368927, 1.3690024229745905, 1.383909881963832, 1.3989796725383112,
+    1.4142135623730951, 1.42961333839197, 1.4451808069770467, 1.460917794180647,
+    1.4768261459394993, 1.4929077282912648, 1.5091644275934228, 1.5255981507445384,
+    1.5422108254079407, 1.559004400237837, 1.5759808451078865, 1.593142151342267,
+    1.6104903319492543, 1.6280274218573478, 1.645755478153965, 1.6636765803267364,
+    1.681792830507429, 1.7001063537185235, 1.718619298122478, 1.7373338352737062,
+    1.7562521603732995, 1.7753764925265212, 1.7947090750031072, 1.8142521755003989,
+    1.8340080864093424, 1.8539791250833855, 1.8741676341103, 1.8945759815869656,
+    1.9152065613971474, 1.9360617934922943, 1.9571441241754002, 1.978456026387951};
+
+// 2^x without a library call: 64 table steps and a degree-5 polynomial on
+// the remaining +-1/128 (error below 1e-16 relative).
+QIV_INNEN double exp2S(double x)
+{
+    if (!(x < 1020.0)) return x != x ? x : std::numeric_limits<double>::infinity();
+    if (!(x > -1020.0)) return 0.0;
+    const double t = x * 64.0;
+    constexpr double kRund = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer
+    const double kd = (t + kRund) - kRund;
+    const int64_t ki = int64_t(kd);
+    const double y = (t - kd) * (0.6931471805599453 / 64.0);
+    const double p = 1.0 + y * (1.0 + y * (0.5 + y * (1.0 / 6.0 + y * (1.0 / 24.0 + y * (1.0 / 120.0)))));
+    const uint64_t bits = uint64_t((ki >> 6) + 1023) << 52;
+    double skala;
+    std::memcpy(&skala, &bits, sizeof skala);
+    return kZweiHoch[ki & 63] * p * skala;
+}
+
+QIV_INNEN double expS(double x) { return exp2S(x * 1.4426950408889634); }
+
 // tanh through one exp; absolute error near 1e-16, which is all a signal needs.
 QIV_INNEN double tanhS(double x)
 {
     if (x > 20.0) return 1.0;
     if (x < -20.0) return -1.0;
-    const double e = std::exp(2.0 * x);
+    const double e = expS(2.0 * x);
     return (e - 1.0) / (e + 1.0);
 }
 
@@ -258,8 +299,8 @@ QIV_INNEN void huelle(double* s, int i, double A, double D, double S, double R, 
             // the decaying part is a geometric sequence while nothing changes
             form = sl.form * sl.faktor;
         } else {
-            form = std::exp(K * (phase - a));
-            if (K != sl.K || schritt != sl.schritt) sl.faktor = std::exp(K * schritt);
+            form = expS(K * (phase - a));
+            if (K != sl.K || schritt != sl.schritt) sl.faktor = expS(K * schritt);
             sl.K = K;
             sl.schritt = schritt;
         }
@@ -336,7 +377,7 @@ QIV_INNEN double allpassMod(Kern& k, int j, double in, double hinten)
 QIV_INNEN double lnCosh(double x)
 {
     const double a = std::fabs(x);
-    return a + std::log1p(std::exp(-2.0 * a)) - 0.6931471805599453;
+    return a + std::log1p(expS(-2.0 * a)) - 0.6931471805599453;
 }
 
 void erstesTick(Kern& k)
@@ -534,10 +575,10 @@ QIV_KLONE void Kern::tick(double* out)
         }
 
         // 5., 6. envelopes
-        const double ktA = p[AKTRK] == 0.0 ? 1.0 : std::exp2(-p[AKTRK] * (logF - ampRef));
+        const double ktA = p[AKTRK] == 0.0 ? 1.0 : exp2S(-p[AKTRK] * (logF - ampRef));
         huelle(s, ASTUFE, zeit[0] * s[FATT], zeit[1] * s[FDEC], p[ASUS], zeit[2] * s[FREL], ktA, ampSchleife,
                mDec[v][0], mRel[v][0], schleife[v][0]);
-        const double ktM = p[MKTRK] == 0.0 ? 1.0 : std::exp2(-p[MKTRK] * (logF - modRef));
+        const double ktM = p[MKTRK] == 0.0 ? 1.0 : exp2S(-p[MKTRK] * (logF - modRef));
         huelle(s, MSTUFE, zeit[3], zeit[4], p[MSUS], zeit[5], ktM, modSchleife, mDec[v][1], mRel[v][1],
                schleife[v][1]);
         const double mod = s[MWERT];
@@ -548,7 +589,7 @@ QIV_KLONE void Kern::tick(double* out)
         {
             double rate = lfoBasis;
             const double e = (p[ATLFO] * druck + p[MLFO] * mod) * 2.0 + p[LKTRK] * trackExp;
-            if (e != 0.0) rate *= std::exp2(e);
+            if (e != 0.0) rate *= exp2S(e);
             rate = std::min(rate, 21600.0);
             const double alt = s[LFOPH];
             double ph = alt + rate * kInvSr;
@@ -566,7 +607,7 @@ QIV_KLONE void Kern::tick(double* out)
             default:
                 if (gewickelt || (alt < 0.5 && ph >= 0.5)) s[WZIEL] = ziehe(zufall);
                 s[WANDER] += (s[WZIEL] - s[WANDER])
-                             * merke(mWander[v], rate, [](double r) { return 1.0 - std::exp(-8.0 * r / kSr); });
+                             * merke(mWander[v], rate, [](double r) { return 1.0 - expS(-8.0 * r * kInvSr); });
                 l = s[WANDER];
             }
             lfo[v] = l;
@@ -644,7 +685,7 @@ QIV_KLONE void Kern::tick(double* out)
         if (tt != 0.0) cent += cluster[v] * tt * 100.0;
 
         // 11. phase increment
-        const double dp = klemme(std::exp2(cent * (1.0 / 1200.0) + logF) * kInvSr, 0.000001, 0.45);
+        const double dp = klemme(exp2S(cent * (1.0 / 1200.0) + logF) * kInvSr, 0.000001, 0.45);
 
         // 12. main oscillator, two points per sample, then the half-band decimator
         const double q = tri4(p[MPD] * mod + p[LPD] * l + sPd + 1.0);
@@ -706,7 +747,7 @@ QIV_KLONE void Kern::tick(double* out)
         // 16. filter
         const double t = fold01(nCut + p[LCUT] * l + p[MCUT] * mod + 0.5 * p[ATCUT] * druck + ashCut);
         if (v == 0) filterPos0 = t;
-        const double fc = std::exp2(kLog2Zwanzig + t * kLog2Tausend + p[FTRACK] * trackExp);
+        const double fc = exp2S(kLog2Zwanzig + t * kLog2Tausend + p[FTRACK] * trackExp);
         const double g = merke(mFc[v], fc, [](double f) {
             return tanDrehung((f < 10.0 ? 10.0 : std::min(f, 21600.0)) * (0.5 * kInvSr));
         });
@@ -842,7 +883,7 @@ QIV_KLONE void Kern::tick(double* out)
 
     // swept drive
     drivePhase = wrap1(drivePhase + 1.0 / 120000.0);
-    const double fd = 300.0 * std::exp2(3.0 * hc + 0.6 * sinPhase(drivePhase));
+    const double fd = 300.0 * exp2S(3.0 * hc + 0.6 * sinPhase(drivePhase));
     const double gd = merke(mDriveF, fd, [](double f) { return tanDrehung(std::min(f, 21600.0) * (0.5 * kInvSr)); });
     const double G = 9.5 * sDramt + 0.5;
     constexpr double t025 = 0.24491866240370913; // tanh(0.25)
