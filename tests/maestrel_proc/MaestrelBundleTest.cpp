@@ -308,6 +308,28 @@ const char* const kNamen[35] = { "Channel", "Root", "Scale", "A4 Hz", "Chords to
 
 class BeideBundles : public ::testing::TestWithParam<bool> {};
 
+TEST_P(BeideBundles, HostStateRoundTripKeepsSongAndParameters)
+{
+    juce::MemoryBlock mb;
+    {
+        Gast a(GetParam(), 48000.0, 512);
+        a.song(kZweiTakte);
+        a.setze("MIDI Channel", 4.0f, 0.0f, 15.0f);
+        a.setze("Root", 2.0f, 0.0f, 11.0f);
+        a.block();
+        a.instanz().getStateInformation(mb);
+    }
+    Gast b(GetParam(), 48000.0, 512);
+    b.instanz().setStateInformation(mb.getData(), (int)mb.getSize());
+    EXPECT_EQ(b.parameter().size(), 35u);
+    EXPECT_EQ(b.parameter("Root")->getText(b.parameter("Root")->getValue(), 100), "D");
+    b.transport.spielt = true;
+    const auto ev = b.bloecke(188);
+    ASSERT_EQ(ev.size(), 9u);
+    EXPECT_EQ(ev[0], an(0, 0, 60, 5));
+    EXPECT_EQ(ev[8], an(187, 256, 74, 5));
+}
+
 TEST_P(BeideBundles, ListTheirParametersInTableOrder)
 {
     Gast g(GetParam(), 48000.0, 512);
