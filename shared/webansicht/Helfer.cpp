@@ -36,6 +36,9 @@ struct Helfer {
 
 Helfer h;
 
+const char* const kSeitenRegel =
+    "default-src juce: data: blob: 'unsafe-inline' 'unsafe-eval'; connect-src juce: data: blob:";
+
 void schreibe(const std::string& rahmen)
 {
     size_t weg = 0;
@@ -197,7 +200,17 @@ void antworte(Leser& l)
         GBytes* bytes = g_bytes_new(daten.data(), daten.size());
         GInputStream* strom = g_memory_input_stream_new_from_bytes(bytes);
         g_bytes_unref(bytes);
-        webkit_uri_scheme_request_finish(anfrage, strom, groesse, mime.c_str());
+        WebKitURISchemeResponse* antwort = webkit_uri_scheme_response_new(strom, groesse);
+        webkit_uri_scheme_response_set_content_type(antwort, mime.c_str());
+        if (mime == "text/html") {
+            // Pages load only what the editor serves: no fetch, image or
+            // script from the network, whatever a page asks for.
+            SoupMessageHeaders* kopf = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+            soup_message_headers_append(kopf, "Content-Security-Policy", kSeitenRegel);
+            webkit_uri_scheme_response_set_http_headers(antwort, kopf);
+        }
+        webkit_uri_scheme_request_finish_with_response(anfrage, antwort);
+        g_object_unref(antwort);
         g_object_unref(strom);
     } else {
         GError* f = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");

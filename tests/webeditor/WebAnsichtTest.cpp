@@ -34,7 +34,10 @@ import { getNativeFunction } from "/juce/index.js";
 import { checkNativeInterop } from "/juce/check_native_interop.js";
 const init = getNativeFunction("qiv_init");
 const melde = getNativeFunction("melde");
+const blockiert = getNativeFunction("blockiert");
+document.addEventListener("securitypolicyviolation", (e) => blockiert(e.blockedURI));
 init().then((t) => melde(checkNativeInterop() ? t : "no bridge", typeof window.__qivTest));
+fetch("https://example.invalid/daten").catch(() => {});
 </script></body></html>)";
 
 } // namespace
@@ -46,7 +49,7 @@ TEST(WebAnsicht, SeiteUeberJuceSchemaRuftNativeFunktionUndFremdeAdresseWirdAbgel
         GTEST_SKIP() << "no X display: " << anzeige.grund();
     juce::ScopedJuceInitialiser_GUI juce;
 
-    juce::StringArray pfade;
+    juce::StringArray pfade, blockiert;
     juce::var gemeldet;
     using WBC = qivweb::WebBrowserComponent;
     auto optionen = WBC::Options()
@@ -69,6 +72,11 @@ TEST(WebAnsicht, SeiteUeberJuceSchemaRuftNativeFunktionUndFremdeAdresseWirdAbgel
                         .withNativeFunction("melde",
                                             [&](const juce::Array<juce::var>& a, WBC::NativeFunctionCompletion c) {
                                                 gemeldet = juce::var(a);
+                                                c(1);
+                                            })
+                        .withNativeFunction("blockiert",
+                                            [&](const juce::Array<juce::var>& a, WBC::NativeFunctionCompletion c) {
+                                                blockiert.add(a[0].toString());
                                                 c(1);
                                             })
                         .withUserScript("window.__qivTest=1;")
@@ -94,6 +102,9 @@ TEST(WebAnsicht, SeiteUeberJuceSchemaRuftNativeFunktionUndFremdeAdresseWirdAbgel
     EXPECT_EQ(gemeldet[1].toString(), "number"); // the user script ran before the page
     EXPECT_TRUE(pfade.contains("/probe/index.html?x=1"));
     EXPECT_NE(ansicht.eingebettet(), nullptr);
+    // The page's own request to the network is stopped before it leaves.
+    ASSERT_TRUE(warte([&] { return blockiert.size() > 0; }, 5000));
+    EXPECT_EQ(blockiert[0], "https://example.invalid/daten");
 
     // A script reaches the page and its value comes back.
     juce::String wert;
