@@ -7,9 +7,12 @@ pakete=(
   juce-modules-source libflac-dev libvorbis-dev libogg-dev
   libwebkit2gtk-4.0-dev libjavascriptcoregtk-4.0-dev
   xvfb x11-apps x11-utils imagemagick
-  python3 nodejs npm chromium
+  python3 chromium
 )
 fehlt=()
+# Node.js may come from elsewhere (with its own npm); only ask Debian for it when missing.
+command -v node >/dev/null 2>&1 || fehlt+=(nodejs)
+command -v npm >/dev/null 2>&1 || fehlt+=(npm)
 for p in "${pakete[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || fehlt+=("$p")
 done
