@@ -93,6 +93,47 @@ TEST(NimselKern, LfoGrundrate)
     }
 }
 
+// Slots of a voice's state block read by the tests.
+constexpr int kTon = 2, kFaktorRelease = 36;
+
+TEST(NimselKern, KurzeGleitzeitSpringtErsteNoteGleitetNie)
+{
+    auto k = kernMitNote(220);
+    k->gl[0] = 400; // the first note of a voice never glides
+    double out[5];
+    k->tick(out);
+    EXPECT_DOUBLE_EQ(k->st[0][kTon], std::log2(220.0));
+    k->vf[0] = 440;
+    k->gl[0] = 0.5;
+    k->tick(out);
+    EXPECT_DOUBLE_EQ(k->st[0][kTon], std::log2(440.0));
+    k->vf[0] = 880;
+    k->gl[0] = 100;
+    k->tick(out);
+    const double nach1 = k->st[0][kTon];
+    EXPECT_GT(nach1, std::log2(440.0));
+    EXPECT_LT(nach1, std::log2(880.0));
+    for (int i = 0; i < 4800; ++i) k->tick(out); // 100 ms covers about 95 %
+    EXPECT_NEAR(k->st[0][kTon], std::log2(880.0), 0.06);
+    EXPECT_LT(k->st[0][kTon], std::log2(880.0) - 0.03);
+}
+
+TEST(NimselKern, StreuungNurWoSieDarf)
+{
+    struct Fall {
+        double scatter, arel;
+        bool gestreut;
+    };
+    for (const Fall& f : {Fall{0, 300, false}, Fall{1, 300, true}, Fall{1, 3000000, false}}) {
+        auto k = kernMitNote();
+        k->p[nm::SCATTER] = f.scatter;
+        k->p[nm::AREL] = f.arel;
+        double out[5];
+        k->tick(out);
+        EXPECT_EQ(k->st[0][kFaktorRelease] != 1.0, f.gestreut) << f.scatter << " " << f.arel;
+    }
+}
+
 TEST(NimselKern, FilterpositionFaltetZurueck)
 {
     auto k = kernMitNote();
