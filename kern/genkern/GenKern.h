@@ -55,18 +55,11 @@ inline int suchParam(const ParamZeile* tab, int n, const char* id)
     return -1;
 }
 
-// The record handed out by preset(i); lives per thread so that readers on
-// other threads never see it change under them. Null outside the table.
-inline const PresetInfo* presetSatz(const PresetZeile* tab, int anzahl, int i, int32_t werte)
+// The record handed out by preset(i): a pointer into a constant table of
+// records, valid on every thread for the program's life; null outside.
+inline const PresetInfo* presetSatz(const PresetInfo* saetze, int anzahl, int i)
 {
-    if (i < 0 || i >= anzahl) return nullptr;
-    thread_local PresetInfo satz{};
-    satz.name = tab[i].name;
-    satz.kategorie = tab[i].kategorie;
-    satz.beschreibung = tab[i].beschreibung;
-    satz.werte = tab[i].werte;
-    satz.anzahl = werte;
-    return &satz;
+    return (i >= 0 && i < anzahl) ? &saetze[i] : nullptr;
 }
 
 inline const char* presetNameAus(const PresetZeile* tab, int anzahl, int i)

@@ -107,16 +107,20 @@ TEST(GenKern, PresetsGeklemmtUndNichtEndlichesUebersprungen)
     EXPECT_EQ(gen::suchParam(kRows, 3, "z"), 2);
 }
 
-TEST(GenKern, PresetSatzJeThread)
+const qivtarn::PresetInfo kSaetze[2] = {{"A", "K", "a", kWerteA, 2}, {"B", "K", nullptr, kWerteB, 2}};
+
+TEST(GenKern, PresetSatzBleibtAufJedemThreadGueltig)
 {
-    const qivtarn::PresetInfo* a = gen::presetSatz(kPresets, 2, 0, 2);
+    const qivtarn::PresetInfo* a = gen::presetSatz(kSaetze, 2, 0);
     ASSERT_NE(a, nullptr);
     const qivtarn::PresetInfo* b = nullptr;
-    std::thread t([&] { b = gen::presetSatz(kPresets, 2, 1, 2); });
+    std::thread t([&] { b = gen::presetSatz(kSaetze, 2, 1); });
     t.join();
     EXPECT_STREQ(a->name, "A") << "another thread's lookup leaves this record alone";
-    EXPECT_NE(a, b);
-    EXPECT_EQ(gen::presetSatz(kPresets, 2, 2, 2), nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(b->name, "B");
+    EXPECT_EQ(gen::presetSatz(kSaetze, 2, 2), nullptr);
+    EXPECT_EQ(gen::presetSatz(kSaetze, 2, -1), nullptr);
     EXPECT_STREQ(gen::presetNameAus(kPresets, 2, -1), "");
 }
 

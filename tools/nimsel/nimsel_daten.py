@@ -190,6 +190,12 @@ def include_text():
     for k, p in enumerate(ps):
         zeilen.append("    {%s, %s, %s, kWerte%d}," % (cstr(p[0]), cstr(p[1]), cstr(p[2]), k))
     zeilen.append("};")
+    zeilen.append("")
+    zeilen.append("// The records preset(i) hands out: constant, so a pointer stays valid on any thread.")
+    zeilen.append("const PresetInfo kPresetSaetze[%d] = {" % len(ps))
+    for k, p in enumerate(ps):
+        zeilen.append("    {%s, %s, %s, kWerte%d, %d}," % (cstr(p[0]), cstr(p[1]), cstr(p[2]), k, PRESET_WERTE))
+    zeilen.append("};")
     return "\n".join(zeilen) + "\n"
 
 
