@@ -71,8 +71,25 @@ def sammle(wurzel):
     return dateien
 
 
+def auswaehlen(dateien, nur, ersetze):
+    """Keeps the rows under the given path prefixes and swaps in replacement files."""
+    if nur:
+        dateien = [d for d in dateien if any(d[0] == p or d[0].startswith(p.rstrip('/') + '/') for p in nur)]
+    ersatz = {}
+    for e in ersetze:
+        pfad, _, datei = e.partition('=')
+        if not pfad.startswith('/') or not datei or not os.path.isfile(datei):
+            sys.exit(f'webtabelle: bad replacement {e!r} (want /path=existing-file)')
+        ersatz[pfad] = os.path.abspath(datei)
+    vorhanden = {d[0] for d in dateien}
+    dateien = [(rel, ersatz.get(rel, p)) for rel, p in dateien]
+    dateien += [(rel, p) for rel, p in ersatz.items() if rel not in vorhanden]
+    dateien.sort(key=lambda d: d[0].encode('ascii'))
+    return dateien
+
+
 def web(args):
-    dateien = sammle(args.wurzel)
+    dateien = auswaehlen(sammle(args.wurzel), args.nur or [], args.ersetze or [])
     praefix = 'qiv_web_' + args.name
     eintraege = [(f'{praefix}_{i}', p) for i, (_, p) in enumerate(dateien)]
     teile = [
@@ -192,6 +209,8 @@ def main():
     w.add_argument('--wurzel', required=True, help='folder whose files become the table')
     w.add_argument('--name', required=True, help='table name, unique per plug-in image')
     w.add_argument('--aus', required=True, help='generated .cpp')
+    w.add_argument('--nur', action='append', help='keep only paths under this prefix (repeatable)')
+    w.add_argument('--ersetze', action='append', help='/path=file: serve file at path (repeatable)')
     r = sub.add_parser('ressourcen')
     r.add_argument('--name', required=True, help='namespace, e.g. QivSchriftenData')
     r.add_argument('--aus', required=True, help='folder for <name>.h and <name>.cpp')
