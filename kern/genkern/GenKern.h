@@ -1,6 +1,6 @@
 // Shared building blocks of the engines that wrap a generated per-sample
 // kernel: parameter and preset rows, the ordered event queue, the block loop
-// with flush-to-zero, and the smoothing constant.
+// with flush-to-zero, the first-tick guard and the smoothing constant.
 #pragma once
 
 #include "QivTarn.h"
@@ -39,6 +39,15 @@ struct PresetZeile {
 constexpr double kGlatt5ms = 0.004157998154890041;
 
 inline double glaette(double& s, double ziel, double c) { return s += (ziel - s) * c; }
+
+// A kernel fills its coefficients on its first tick; its flag member stays
+// below 0.5 until then. True exactly once.
+inline bool ersterTick(double& merker)
+{
+    if (merker >= 0.5) return false;
+    merker = 1;
+    return true;
+}
 
 // Plain value clamped into the row's range (min when below, else min(v, max)).
 inline float klemmeZeile(const ParamZeile& z, float v)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -31,6 +32,18 @@ TEST(GenKern, SchlangeOrdnetNachVersatzUndHaeltAnkunftsfolge)
     q.rest([&](const qivtarn::Note& n) { geliefert.push_back({-1, n.hoehe}); });
     EXPECT_EQ(geliefert, (std::vector<std::pair<int, int>>{{-1, 0}, {-1, 2}}));
     EXPECT_EQ(q.groesse(), 0);
+}
+
+TEST(GenKern, ErsterTickNurEinmalUndGlaettung)
+{
+    double merker = 0;
+    EXPECT_TRUE(gen::ersterTick(merker));
+    EXPECT_FALSE(gen::ersterTick(merker));
+    EXPECT_DOUBLE_EQ(gen::kGlatt5ms, 1.0 - std::exp(-1.0 / 240.0));
+    // 240 samples cover 1 - 1/e of a step
+    double s = 0;
+    for (int i = 0; i < 240; ++i) gen::glaette(s, 1.0, gen::kGlatt5ms);
+    EXPECT_NEAR(s, 1.0 - std::exp(-1.0), 1e-3);
 }
 
 TEST(GenKern, VolleSchlangeVerwirft)

@@ -2,6 +2,7 @@
 #include "NimselKern.h"
 
 #include "../NimselTabellen.h"
+#include "GenKern.h"
 
 #include <algorithm>
 #include <cmath>
@@ -382,8 +383,7 @@ QIV_INNEN double lnCosh(double x)
 
 void erstesTick(Kern& k)
 {
-    k.init = 1;
-    k.c5 = 1.0 - std::exp(-1.0 / 240.0);
+    k.c5 = gen::kGlatt5ms;
     k.c300 = 1.0 - std::exp(-1.0 / 14400.0);
     k.c12 = 1.0 - std::exp(-1.0 / 576.0);
     k.c250 = 1.0 - std::exp(-1.0 / 12000.0);
@@ -461,7 +461,7 @@ Kern::Kern()
 
 QIV_KLONE void Kern::tick(double* out)
 {
-    if (init < 0.5) erstesTick(*this);
+    if (gen::ersterTick(init)) erstesTick(*this);
 
     // 1. snapshot of the voice inputs
     for (int v = 0; v < kStimmen; ++v) {
