@@ -127,6 +127,38 @@ TEST(NimselPresets, LadenLaesstFolgeUndStimmungInRuhe)
     EXPECT_NEAR(e->kernWert("vf", 0), hz(69.5), 1e-6);
 }
 
+// What each category promises, checked on every preset of it.
+TEST(NimselPresets, KategorienHaltenIhrVersprechen)
+{
+    auto e = qivtarn::macheNimselInstrument();
+    auto wert = [&](const qivtarn::PresetInfo* p, const char* id) { return p->werte[e->paramIndex(id)]; };
+    for (int i = 0; i < e->anzahlPresets(); ++i) {
+        const qivtarn::PresetInfo* p = e->preset(i);
+        const std::string k = p->kategorie;
+        if (k == "Pads") {
+            EXPECT_GE(wert(p, "aatt"), 300.0f) << p->name << ": a pad swells in";
+        }
+        if (k == "Bells" || k == "Plucks") {
+            EXPECT_LE(wert(p, "asus"), 0.2f) << p->name << ": struck sounds decay";
+        }
+        if (k == "Plucks") {
+            EXPECT_LE(wert(p, "aatt"), 1.0f) << p->name << ": a pluck starts at once";
+        }
+        if (k == "Bass" || k == "Lead") {
+            EXPECT_GE(wert(p, "pmode"), 4.0f) << p->name << ": one line at a time";
+        }
+        if (k == "Bass") {
+            EXPECT_LE(wert(p, "cutoff"), 2500.0f) << p->name;
+        }
+        if (k == "Motion") {
+            const bool bewegt = wert(p, "aloop") > 0 || wert(p, "mloop") > 0 || wert(p, "lcut") != 0 ||
+                                wert(p, "lspr") != 0 || wert(p, "lpd") != 0 || wert(p, "lfold") != 0 ||
+                                wert(p, "ldrmix") != 0 || wert(p, "lfxcol") != 0;
+            EXPECT_TRUE(bewegt) << p->name << ": something moves on its own";
+        }
+    }
+}
+
 class JedesPreset : public ::testing::TestWithParam<int> {};
 
 TEST_P(JedesPreset, KlingtEndlichUndHoerbar)
