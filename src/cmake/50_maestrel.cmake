@@ -1,5 +1,7 @@
 # The Maestrel: one processor library, two bundles ("tarn maestrel" with a
 # stereo output, "tarn maestrel MIDI" as a MIDI effect without audio buses).
+# The MIDI variant is a VST3 bundle: the Audio Unit wrapper it ships as on
+# macOS cannot be built on Linux, so that build is left out here.
 if(TARGET qiv_maestrel_kern AND TARGET qiv_juce)
   add_library(qiv_maestrel_proc STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/Abschn.cpp
