@@ -128,7 +128,6 @@ if (id === "zirkovnotes") extra.anzeige = () => nimmAlle(anzeigen);
 // The classic editors of these devices are drawn at scale 1 and the window follows them.
 const masstab1 = ["zirkov", "zirkovnotes", "zephal", "amblet"].includes(id);
 if (masstab1) {
-  Object.defineProperty(karte, "clientWidth", { get: () => window.__zirkovW || 1000 });
   const innen = Object.getOwnPropertyDescriptor(window, "innerHeight");
   Object.defineProperty(window, "innerHeight", {
     configurable: true,
@@ -190,6 +189,8 @@ if (!(await warteAufAdapter())) {
     rufe("qiv_set", index.get(k), n).catch(() => {});
   };
   editor = editorOriginal(id, karte, get, set, extra);
+  if (masstab1 && editor && editor.halter)
+    Object.defineProperty(editor.halter, "clientWidth", { get: () => window.__zirkovW || 1000 });
   if (typeof window.qivHellSeite === "function") window.qivHellSeite(() => editor && editor.neuLesen(), document);
   if (typeof window.qivHellNativ === "function") window.qivHellNativ({ rufe: (n, ...a) => rufe(n, ...a).then((t) => json(t, t)) });
 

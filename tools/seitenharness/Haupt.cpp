@@ -9,6 +9,7 @@
 //
 // Control lines on stdin, one answer line each on stdout:
 //   note <pitch> <velocity>   note on (velocity 0: note off)
+//   param <index> <value>     sets a parameter from the device side
 //   startweg                  the native side clears the start flag
 //   datei <text>              the answer of the next qiv_datei (no chooser here)
 //   neu                       a fresh device and editor
@@ -143,6 +144,13 @@ public:
                 return "fehler voll";
             noten[w % kNoten] = (juce::jlimit(0, 127, p) << 8) | juce::jlimit(0, 127, v);
             notenSchreib.store(w + 1);
+            return "ok";
+        }
+        if (befehl == "param") {
+            int i = 0;
+            float v = 0.0f;
+            in >> i >> v;
+            aufNachricht([this, i, v] { proc->setzeRohWert(i, v, true); });
             return "ok";
         }
         if (befehl == "startweg") {

@@ -77,6 +77,7 @@ const buehne = QivBuehne.erstelle({
   },
 });
 qivHellAnbinden(buehne);
+zustand.buehne = buehne;
 
 QivStart.bau({
   bruecke,

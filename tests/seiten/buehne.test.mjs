@@ -1,0 +1,138 @@
+// The shared toolkit on the design sample page, against the real device.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import { starteHarness, starteBrowser, artefakte, bis, schlafe } from "./harness.mjs";
+
+let h, browser;
+before(async () => {
+  h = await starteHarness(["--geraet", "probe"]);
+  browser = await starteBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await h?.ende();
+});
+
+async function oeffne(abfrage = "", viewport = { width: 1000, height: 800 }) {
+  const seite = await browser.newPage({ viewport });
+  seite.on("pageerror", (e) => console.error("page error:", e.message));
+  await seite.goto(h.adresse("/gemeinsam/muster/index.html", abfrage));
+  await seite.waitForFunction(() => window.__muster && window.__muster.buehne && window.__muster.params.length > 0);
+  return seite;
+}
+
+const rufe = async (name) => (await h.zustand()).rufe.filter((r) => r[0] === name);
+
+test("a 1280 by 800 stage in a 1000 by 800 window is drawn at 0.78125, centred vertically", async () => {
+  const seite = await oeffne();
+  const m = await seite.evaluate(() => {
+    const b = window.__muster.buehne, c = b.canvas, r = c.getBoundingClientRect();
+    return { s: b.s, links: r.left, oben: r.top, w: r.width, h: r.height, bw: c.width, bh: c.height, dpr: devicePixelRatio };
+  });
+  assert.equal(m.s, 0.78125);
+  assert.deepEqual([m.links, m.oben, m.w, m.h], [0, 87, 1000, 625]);
+  assert.deepEqual([m.bw, m.bh], [Math.round(1000 * m.dpr), Math.round(625 * m.dpr)]);
+  await seite.screenshot({ path: join(artefakte, "buehne.png") });
+  // A sharper backing store at 150 %: same layout, more pixels.
+  const scharf = await browser.newPage({ viewport: { width: 1000, height: 800 }, deviceScaleFactor: 1.5 });
+  await scharf.goto(h.adresse("/gemeinsam/muster/index.html"));
+  await scharf.waitForFunction(() => window.__muster && window.__muster.buehne);
+  const b2 = await scharf.evaluate(() => [window.__muster.buehne.canvas.width, window.__muster.buehne.canvas.height]);
+  assert.deepEqual(b2, [1500, 938]);
+  await scharf.close();
+  await seite.close();
+});
+
+test("zoom pills follow the steps: a step that does not fit is dimmed and inert, a chosen one goes to qiv_size", async () => {
+  const seite = await oeffne();
+  const texte = await seite.evaluate(async () => {
+    window.__qivStufen = { wirksam: 100, stufen: [
+      { n: 75, l: 75, ok: true, an: false }, { n: 100, l: 100, ok: true, an: true },
+      { n: 125, l: 110, ok: true, an: false }, { n: 150, l: 150, ok: false, an: false }] };
+    const gesehen = [];
+    const ctx = window.__muster.buehne.ctx;
+    const f = ctx.fillText;
+    ctx.fillText = function (t, x, y) { gesehen.push([String(t), this.globalAlpha]); return f.apply(this, arguments); };
+    window.qivStufenNeu();
+    await new Promise((r) => setTimeout(r, 200));
+    ctx.fillText = f;
+    return gesehen;
+  });
+  const pillen = await seite.evaluate(() => window.__muster.buehne.pillen.map((p) => ({ ...p })));
+  assert.deepEqual(pillen.map((p) => p.stufe), [75, 100, 125]);
+  assert.ok(texte.some(([t, a]) => t === "110" && a === 1), "the 125 pill reads 110");
+  assert.ok(texte.some(([t, a]) => t === "150" && Math.abs(a - 0.3) < 1e-6), "the 150 pill is dimmed");
+  assert.ok(!texte.some(([t]) => t === "125"));
+
+  const s = await seite.evaluate(() => window.__muster.buehne.s);
+  const klick = async (x, y) => seite.mouse.click(x * s, 87 + y * s);
+  const vorher = (await rufe("qiv_size")).length;
+  // Where the 150 pill is drawn: one pill step right of the 125 one.
+  const p125 = pillen[2];
+  await klick(p125.x + 46 + p125.w / 2, p125.y + p125.h / 2);
+  await schlafe(300);
+  assert.equal((await rufe("qiv_size")).length, vorher, "the dimmed pill does nothing");
+  await klick(p125.x + p125.w / 2, p125.y + p125.h / 2);
+  const groesse = await bis(async () => (await rufe("qiv_size")).length > vorher && (await rufe("qiv_size")).at(-1));
+  assert.deepEqual(groesse, ["qiv_size", 125]);
+  assert.equal((await h.zustand()).zoom, 125);
+  await seite.close();
+});
+
+test("the start card closes when the device clears its flag, and says nothing then", async () => {
+  await h.steuere("neu");
+  const seite = await oeffne();
+  await seite.waitForSelector("#qivStart", { state: "visible", timeout: 3000 });
+  await h.steuere("startweg");
+  const t0 = Date.now();
+  await seite.waitForSelector("#qivStart", { state: "detached", timeout: 2000 });
+  assert.ok(Date.now() - t0 < 1200, "closed within one poll");
+  assert.ok(!(await rufe("qiv_start")).some((r) => r[1] === "zu"));
+  await seite.close();
+});
+
+test("closing the start card by hand reports zu and clears the device's flag", async () => {
+  await h.steuere("neu");
+  const seite = await oeffne();
+  await seite.waitForSelector("#qivStart", { state: "visible", timeout: 3000 });
+  await seite.screenshot({ path: join(artefakte, "buehne_start.png") });
+  await seite.click(".qiv-start-leer");
+  await seite.waitForSelector("#qivStart", { state: "detached", timeout: 1000 });
+  assert.ok(await bis(async () => (await rufe("qiv_start")).some((r) => r[1] === "zu")));
+  assert.equal((await h.zustand()).start, 0);
+  await seite.close();
+});
+
+test("a new look chosen on one page reaches a second page through the shared look file", async () => {
+  const a = await oeffne();
+  const b = await oeffne();
+  assert.equal(await b.evaluate(() => document.documentElement.getAttribute("data-look")), "dark");
+  const marke = await a.evaluate(() => ({ ...window.__muster.buehne.marke, s: window.__muster.buehne.s }));
+  await a.mouse.click((marke.x + marke.w / 2) * marke.s, 87 + (marke.y + marke.h / 2) * marke.s);
+  assert.equal(await a.evaluate(() => document.documentElement.getAttribute("data-look")), "light");
+  const t0 = Date.now();
+  await b.waitForFunction(() => document.documentElement.getAttribute("data-look") === "light", null, { timeout: 2500 });
+  assert.ok(Date.now() - t0 < 2000);
+  const datei = readFileSync(join(h.home, ".config", "Application Support", "QIV", "look_plugin.json"), "utf8");
+  assert.deepEqual(JSON.parse(datei), { version: 1, theme: "light" });
+  await schlafe(300);
+  await b.screenshot({ path: join(artefakte, "buehne_hell.png") });
+  // and back, so that later pages start dark
+  await b.evaluate(() => window.QivHell.umschalten());
+  await a.waitForFunction(() => document.documentElement.getAttribute("data-look") === "dark", null, { timeout: 2500 });
+  await a.close();
+  await b.close();
+});
+
+test("a note played into the device raises the polled level above 0", async () => {
+  const seite = await oeffne();
+  await schlafe(200);
+  assert.equal(await seite.evaluate(() => window.__muster.pegel), 0);
+  await h.steuere("note 60 100");
+  const hoch = await bis(() => seite.evaluate(() => window.__muster.pegel > 0), 3000);
+  assert.ok(hoch, "level rose while the note sounds");
+  await h.steuere("note 60 0");
+  await seite.close();
+});

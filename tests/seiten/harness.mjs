@@ -1,0 +1,75 @@
+// Starts the page harness with a private home folder and speaks its control lines.
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync, mkdirSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, dirname } from "node:path";
+import { fileURLToPath } from "node:url";
+import { execFileSync } from "node:child_process";
+import { chromium } from "playwright-core";
+
+const hier = dirname(fileURLToPath(import.meta.url));
+export const artefakte = process.env.QIV_ARTEFAKTE || join(hier, "..", "..", "artefakte");
+mkdirSync(artefakte, { recursive: true });
+
+export async function starteHarness(argumente = [], heim = null) {
+  const programm = process.env.QIV_SEITENHARNESS;
+  if (!programm) throw new Error("QIV_SEITENHARNESS is not set");
+  const home = heim || mkdtempSync(join(tmpdir(), "qivseiten-"));
+  const kind = spawn(programm, argumente, { cwd: hier, env: { ...process.env, HOME: home }, stdio: ["pipe", "pipe", "inherit"] });
+  let puffer = "";
+  const warten = [];
+  kind.stdout.on("data", (d) => {
+    puffer += d.toString();
+    let i;
+    while ((i = puffer.indexOf("\n")) >= 0) {
+      const zeile = puffer.slice(0, i);
+      puffer = puffer.slice(i + 1);
+      const w = warten.shift();
+      if (w) w(zeile);
+    }
+  });
+  const naechsteZeile = () => new Promise((r) => warten.push(r));
+  const bereit = await Promise.race([
+    naechsteZeile(),
+    new Promise((_, f) => setTimeout(() => f(new Error("harness did not start")), 20000)),
+  ]);
+  const [, basis, token] = bereit.split(" ");
+  let kette = Promise.resolve();
+  const steuere = (befehl) => {
+    const p = kette.then(() => { const z = naechsteZeile(); kind.stdin.write(befehl + "\n"); return z; });
+    kette = p.catch(() => {});
+    return p;
+  };
+  return {
+    basis, token, home,
+    adresse: (pfad, abfrage = "") => basis + pfad.replace(/^\//, "") + "?token=" + token + (abfrage ? "&" + abfrage : ""),
+    steuere,
+    zustand: async () => JSON.parse(await steuere("zustand")),
+    async ende() {
+      kind.stdin.write("ende\n");
+      await new Promise((r) => { kind.on("exit", r); setTimeout(() => { kind.kill("SIGKILL"); r(); }, 8000); });
+      if (!heim) rmSync(home, { recursive: true, force: true });
+    },
+  };
+}
+
+export function chromiumPfad() {
+  return execFileSync("sh", ["-c", "command -v chromium"]).toString().trim();
+}
+
+export async function starteBrowser() {
+  return chromium.launch({ executablePath: chromiumPfad(), headless: true });
+}
+
+export const schlafe = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Polls f until it returns something truthy or the time runs out.
+export async function bis(f, ms = 3000, takt = 25) {
+  const ende = Date.now() + ms;
+  for (;;) {
+    const v = await f();
+    if (v) return v;
+    if (Date.now() > ende) return v;
+    await schlafe(takt);
+  }
+}

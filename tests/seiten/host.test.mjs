@@ -1,0 +1,93 @@
+// The shared host page with a fixture adapter, against the real device.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { join } from "node:path";
+import { starteHarness, starteBrowser, artefakte, bis, schlafe } from "./harness.mjs";
+
+let browser;
+before(async () => { browser = await starteBrowser(); });
+after(async () => { await browser?.close(); });
+
+async function hostSeite(h) {
+  const seite = await browser.newPage({ viewport: { width: 900, height: 700 } });
+  seite.on("pageerror", (e) => console.error("page error:", e.message));
+  await seite.goto(h.adresse("/host.html"));
+  return seite;
+}
+
+test("a value dragged on the canvas holds against polls while pressed and is written only when it changed", async () => {
+  const h = await starteHarness(["--geraet", "probe", "--zusatz", "zusatz"]);
+  try {
+    const seite = await hostSeite(h);
+    await seite.waitForSelector("canvas.m4l-canvas", { timeout: 5000 });
+    await seite.waitForFunction(() => window.__probe && window.__probe.wert() === 0.5);
+    const r = await seite.evaluate(() => {
+      const b = document.querySelector("canvas.m4l-canvas").getBoundingClientRect();
+      return { x: b.left, y: b.top, sc: b.width / 240 };
+    });
+    const punkt = (x, y) => [r.x + x * r.sc, r.y + y * r.sc];
+    const sets = async () => (await h.zustand()).rufe.filter((c) => c[0] === "qiv_set");
+
+    // A press and release without movement writes nothing.
+    await seite.mouse.move(...punkt(120, 160));
+    await seite.mouse.down();
+    await seite.mouse.up();
+    await schlafe(150);
+    assert.equal((await sets()).length, 0);
+
+    // Drag up by a quarter of the fader: level 0.5 -> 0.75, written as index 1.
+    await seite.mouse.move(...punkt(120, 160));
+    await seite.mouse.down();
+    await seite.mouse.move(...punkt(120, 100), { steps: 4 });
+    const nachZug = await bis(async () => { const s = await sets(); return s.length > 0 && s; });
+    assert.ok(nachZug.every((c) => c[1] === 1));
+    assert.ok(Math.abs(nachZug.at(-1)[2] - 0.75) < 0.01);
+    const anzahl = (await sets()).length;
+    // Sideways movement does not change the value: nothing more is written.
+    await seite.mouse.move(...punkt(130, 100), { steps: 3 });
+    await schlafe(150);
+    assert.equal((await sets()).length, anzahl);
+
+    // The device changes the value while the pointer is still down: polls must not take it.
+    await h.steuere("param 1 0.1");
+    await schlafe(400);
+    assert.ok(Math.abs((await seite.evaluate(() => window.__probe.wert())) - 0.75) < 0.01);
+    await seite.screenshot({ path: join(artefakte, "host.png") });
+    await seite.mouse.up();
+    const uebernommen = await bis(async () => Math.abs((await seite.evaluate(() => window.__probe.wert())) - 0.1) < 1e-6);
+    assert.ok(uebernommen, "after release the device's value shows");
+    await seite.close();
+  } finally {
+    await h.ende();
+  }
+});
+
+test("a note raises the level the frame hands to the classic editor", async () => {
+  const h = await starteHarness(["--geraet", "probe", "--zusatz", "zusatz"]);
+  try {
+    const seite = await hostSeite(h);
+    await seite.waitForSelector("canvas.m4l-canvas", { timeout: 5000 });
+    await h.steuere("note 64 100");
+    assert.ok(await bis(async () => (await h.zustand()).pegel > 0, 3000));
+    await h.steuere("note 64 0");
+    await seite.close();
+  } finally {
+    await h.ende();
+  }
+});
+
+test("a device without an adapter shows the message only after the wait", async () => {
+  const h = await starteHarness(["--geraet", "ohne"]);
+  try {
+    const seite = await hostSeite(h);
+    const t0 = Date.now();
+    await schlafe(2000);
+    assert.equal(await seite.locator("#karte").innerText(), "");
+    await seite.waitForFunction(() => document.getElementById("karte").innerText.includes("NO UI ADAPTER: ohne"), null, { timeout: 9000 });
+    const dauer = Date.now() - t0;
+    assert.ok(dauer >= 5500, "waited about 6 s, took " + dauer);
+    await seite.close();
+  } finally {
+    await h.ende();
+  }
+});
