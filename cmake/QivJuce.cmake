@@ -53,8 +53,7 @@ function(qiv_plugin target)
     NEEDS_MIDI_INPUT ${A_MIDI_EIN}
     NEEDS_MIDI_OUTPUT ${A_MIDI_AUS}
     IS_MIDI_EFFECT ${A_MIDI_EFFECT}
-    COPY_PLUGIN_AFTER_BUILD FALSE
-    VST3_CATEGORIES ${ARGN_VST3_CATEGORIES})
+    COPY_PLUGIN_AFTER_BUILD FALSE)
   target_sources(${target} PRIVATE ${A_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_LIBS} qiv_juce qiv_warnungen)
   target_compile_definitions(${target} PRIVATE JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=1)
