@@ -146,6 +146,48 @@ TEST(Bundle, MidiUndAudioLaufenDurchDieKette)
     EXPECT_EQ(noten, (std::vector<int> { 60, 72 }));
 }
 
+TEST(Bundle, AenderungImGeraetErreichtDenHost)
+{
+    auto p = lade(PRUEF_ARTEFAKTE, "tarn512pruef");
+    ASSERT_NE(p, nullptr);
+    setze(*p, pruef::block({ { "pfx", {} }, { "pinst", {} } }, 0, { 0, 7 }, { 0, 0 }));
+    auto* par = eigene(*p)[7 * 32 + 1];
+    EXPECT_EQ(par->getName(100), "M8 P Inst Param 1");
+    EXPECT_EQ(par->getValue(), 0.0f);
+    juce::AudioBuffer<float> a(2, 256);
+    juce::MidiBuffer m;
+    m.addEvent(juce::MidiMessage::noteOn(1, 60, 0.5f), 0);
+    block(*p, a, m);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    EXPECT_NEAR(par->getValue(), 0.5f, 0.01f);
+}
+
+TEST(Bundle, ZustandKommtUnveraendertZurueck)
+{
+    auto p = lade(PRUEF_ARTEFAKTE, "tarn512pruef");
+    ASSERT_NE(p, nullptr);
+    const auto gespeichert = pruef::block({ { "pmidi", pruef::geraeteWerte({ 0, 0, 0, 0 }) }, { "weg", { 9, 9 } },
+                                            { "pinst", pruef::geraeteWerte(std::vector<float>(40, 0.5f)) },
+                                            { "slabbe", pruef::geraeteWerte({ 0.25f, 0, 0, 0 }) } },
+                                          2, { 5, 0, 2, 6 }, { 0, 0, 1, 1 });
+    setze(*p, gespeichert);
+    juce::MemoryBlock mb;
+    const auto inhalt = lies(*p, mb);
+    ASSERT_EQ(inhalt.saetze.size(), 3u);
+    const std::vector<std::string> ids { "pmidi", "pinst", "slabbe" };
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(inhalt.saetze[i].id, ids[i]);
+    EXPECT_EQ(inhalt.aktiv, 2);
+    EXPECT_EQ(inhalt.bloecke, (std::vector<int32_t> { 5, 2, 6 }));
+    EXPECT_EQ(inhalt.aus, (std::vector<int32_t> { 0, 1, 1 }));
+    EXPECT_EQ(geraeteWert(inhalt.saetze[1], 39), 0.5f);
+    EXPECT_EQ(geraeteWert(inhalt.saetze[2], 0), 0.25f);
+    // Restoring what it wrote gives the same block again.
+    setze(*p, pruef::Bytes(static_cast<const uint8_t*>(mb.getData()), static_cast<const uint8_t*>(mb.getData()) + mb.getSize()));
+    juce::MemoryBlock wieder;
+    lies(*p, wieder);
+    EXPECT_EQ(wieder, mb);
+}
+
 TEST(Bundle, LatenzIstDieSummeDerGeraete)
 {
     auto p = lade(PRUEF_ARTEFAKTE, "tarn512pruef");

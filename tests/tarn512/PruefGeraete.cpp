@@ -43,9 +43,15 @@ Geraet::Geraet(std::string i, const Bauart& b)
 
 Geraet::~Geraet()
 {
+    cancelPendingUpdate();
     if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
         if (mm->isThisTheMessageThread()) ++aufNachrichtenThreadZerstoert;
     --lebende;
+}
+
+void Geraet::handleAsyncUpdate()
+{
+    param(1)->setValueNotifyingHost(editorWert.load());
 }
 
 juce::AudioParameterFloat* Geraet::param(int i) const
@@ -81,7 +87,14 @@ void Geraet::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& mid
     case qivvst::ModulArt::instrument: {
         for (const auto m : midi) {
             const auto msg = m.getMessage();
-            if (msg.isNoteOn()) ++gehalten;
+            if (msg.isNoteOn()) {
+                ++gehalten;
+                // A change made inside the device, as its own editor would make it.
+                if (bauart.parameter > 1) {
+                    editorWert.store(msg.getFloatVelocity());
+                    triggerAsyncUpdate();
+                }
+            }
             else if (msg.isNoteOff() && gehalten > 0) --gehalten;
         }
         const float w = (gehalten > 0 && bauart.parameter > 0) ? param(0)->get() : 0.0f;

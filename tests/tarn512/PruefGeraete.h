@@ -21,8 +21,10 @@ struct Bauart {
 };
 
 // MIDI devices transpose notes by +12; instruments write the value of
-// parameter 0 on both channels while a note is held; effects halve the audio.
-class Geraet : public juce::AudioProcessor {
+// parameter 0 on both channels while a note is held and set parameter 1 to
+// the velocity of each note-on, later on the message thread as an editor
+// would; effects halve the audio.
+class Geraet : public juce::AudioProcessor, private juce::AsyncUpdater {
 public:
     Geraet(std::string id, const Bauart& b);
     ~Geraet() override;
@@ -56,6 +58,8 @@ public:
 
 private:
     static BusesProperties busse(qivvst::ModulArt art);
+    void handleAsyncUpdate() override;
+    std::atomic<float> editorWert { 0.0f };
     int gehalten = 0;
 };
 
