@@ -167,6 +167,11 @@ struct WebBrowserComponent::Prozess : private juce::AsyncUpdater {
             schluss = true;
         }
         schreibSignal.notify_all();
+        // A helper that stopped reading would hold the writer in write(): stop it.
+        for (int i = 0; i < 50 && !schreiberFertig; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!schreiberFertig && pid > 0)
+            ::kill(pid, SIGKILL);
         if (schreiber.joinable())
             schreiber.join();
         if (fdAus >= 0)
@@ -240,6 +245,10 @@ struct WebBrowserComponent::Prozess : private juce::AsyncUpdater {
 
     void schreibSchleife()
     {
+        struct Fertig {
+            std::atomic<bool>& f;
+            ~Fertig() { f = true; }
+        } fertigMelden{ schreiberFertig };
         // A helper that died must not take the host down with SIGPIPE.
         sigset_t menge;
         sigemptyset(&menge);
@@ -340,6 +349,7 @@ struct WebBrowserComponent::Prozess : private juce::AsyncUpdater {
     std::condition_variable schreibSignal;
     std::deque<std::string> aus;
     bool schluss = false, kaputt = false;
+    std::atomic<bool> schreiberFertig{ false };
     std::atomic<bool> leserStopp{ false };
     Zerleger zerleger;
     mutable std::mutex einSperre;

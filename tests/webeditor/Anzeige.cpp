@@ -4,14 +4,12 @@
 #include <csignal>
 #include <fcntl.h>
 #include <cstdlib>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace qivtest {
 
@@ -19,19 +17,21 @@ namespace {
 
 int starte(const std::vector<std::string>& args)
 {
-    // Quiet, and holding none of the test's output pipes open.
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    for (int fd = 0; fd < 3; ++fd)
-        posix_spawn_file_actions_addopen(&fa, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    return rc == 0 ? pid : -1;
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    // Quiet, holding none of the test's pipes, and gone with the test even
+    // when the test is killed.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const int leer = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd < 3; ++fd)
+        dup2(leer, fd);
+    execvp(argv[0], argv.data());
+    _exit(127);
 }
 
 bool laufe(const std::vector<std::string>& args)
@@ -65,11 +65,21 @@ Anzeige::Anzeige()
             warum = "Xvfb could not be started";
             return;
         }
-        for (int i = 0; i < 100 && stat(sock.c_str(), &s) != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         int st = 0;
-        if (waitpid(pid, &st, WNOHANG) == pid) {
+        bool tot = false;
+        for (int i = 0; i < 100 && stat(sock.c_str(), &s) != 0; ++i) {
+            if (waitpid(pid, &st, WNOHANG) == pid) {
+                tot = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (tot || waitpid(pid, &st, WNOHANG) == pid) {
             pid = -1;
+            if (WIFEXITED(st) && WEXITSTATUS(st) == 127) {
+                warum = "Xvfb is not installed";
+                return;
+            }
             continue; // display taken meanwhile
         }
         if (stat(sock.c_str(), &s) != 0) {

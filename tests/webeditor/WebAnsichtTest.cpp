@@ -133,3 +133,43 @@ TEST(WebAnsicht, SeiteUeberJuceSchemaRuftNativeFunktionUndFremdeAdresseWirdAbgel
     EXPECT_EQ(abgelehnt[1], "file:///etc/passwd");
     fenster.removeFromDesktop();
 }
+
+TEST(WebAnsicht, HaengenderOderFehlenderHelferHaeltDenEditorNichtAuf)
+{
+    qivtest::Anzeige anzeige;
+    if (!anzeige.bereit())
+        GTEST_SKIP() << "no X display: " << anzeige.grund();
+    juce::ScopedJuceInitialiser_GUI juce;
+    using WBC = qivweb::WebBrowserComponent;
+    struct Fall {
+        const char* was;
+        juce::File helfer;
+    };
+    for (const auto& f : { Fall{ "hanging", juce::File(QIV_STUMMER_HELFER) }, Fall{ "dying", juce::File("/bin/false") },
+                           Fall{ "missing", juce::File("/nirgends/qiv_webhelfer") } }) {
+        juce::Component fenster;
+        fenster.setSize(200, 100);
+        auto ansicht = std::make_unique<WBC>(WBC::Options().withNativeIntegrationEnabled().withHelper(f.helfer));
+        fenster.addAndMakeVisible(*ansicht);
+        ansicht->setBounds(0, 0, 200, 100);
+        bool ende = false;
+        ansicht->beiHelferEnde = [&] { ende = true; };
+        ansicht->goToURL(WBC::adresseFuer("/x"));
+        fenster.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        fenster.setVisible(true);
+        warte([] { return false; }, 300);
+        // Enough script to fill any pipe buffer of a helper that never reads.
+        const juce::String gross = "var x='" + juce::String::repeatedString("a", 1 << 20) + "';";
+        int antworten = 0;
+        for (int i = 0; i < 8; ++i)
+            ansicht->evaluateJavascript(gross, [&](bool, const juce::String&) { ++antworten; });
+        warte([] { return false; }, 200);
+        if (std::string(f.was) == "dying") {
+            EXPECT_TRUE(warte([&] { return ende; }, 3000)) << f.was;
+        }
+        const auto t0 = juce::Time::getMillisecondCounterHiRes();
+        ansicht.reset();
+        EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - t0, 2500.0) << f.was;
+        fenster.removeFromDesktop();
+    }
+}
