@@ -553,7 +553,13 @@ void PanthalProcessor::getStateInformation(juce::MemoryBlock& ziel)
     s.zahl((int32_t)module.size());
     for (auto& m : module) {
         juce::MemoryBlock eigen;
-        m->proc->getStateInformation(eigen);
+        try {
+            m->proc->getStateInformation(eigen);
+        } catch (...) {
+            // Saved without its own bytes: it comes back with its defaults
+            // and the rest of the chain is still saved.
+            eigen.reset();
+        }
         s.text(m->def->id);
         s.zahl((int32_t)eigen.getSize());
         s.roh(eigen.getData(), eigen.getSize());

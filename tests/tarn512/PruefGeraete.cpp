@@ -109,6 +109,7 @@ void Geraet::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& mid
 
 void Geraet::getStateInformation(juce::MemoryBlock& ziel)
 {
+    if (bauart.zustandWirft) throw std::runtime_error("test device cannot save");
     if (bauart.zustandWarteMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(bauart.zustandWarteMs));
     juce::MemoryOutputStream s(ziel, false);
     s.writeInt(0x54475250); // "PRGT"
@@ -157,6 +158,7 @@ const std::vector<qivvst::ModulDef>& tafel()
         zeile("plang", "P Lang", { A::instrument, 40, 0, 300 }),
         zeile("pwirf", "P Wirf", { A::instrument, 4, 0, 0, true }),
         zeile("plat", "P Lat", { A::effekt, 2, 64 }),
+        zeile("pzwirf", "P Zwirf", { A::instrument, 4, 0, 0, false, true }),
         zeile("nimsel", "Nimsel", { A::instrument, 4 }),
         zeile("slabbe", "Slabbe", { A::effekt, 4 }),
     };

@@ -18,6 +18,7 @@ struct Bauart {
     int latenz = 0;
     int zustandWarteMs = 0;   // getStateInformation sleeps this long
     bool wirft = false;       // the constructor throws
+    bool zustandWirft = false; // getStateInformation throws
 };
 
 // MIDI devices transpose notes by +12; instruments write the value of
@@ -71,7 +72,8 @@ extern std::atomic<int> fabrikAufrufe;
 
 // Rows: "pmidi" (0, 4 parameters), "pinst" (1, 40), "pfx" (2, 8),
 // "pgross" (1, 60), "plang" (1, 40, slow state), "pwirf" (1, throws),
-// "plat" (2, latency 64), "nimsel" (1, 4), "slabbe" (2, 4).
+// "plat" (2, latency 64), "pzwirf" (1, 4, state writer throws),
+// "nimsel" (1, 4), "slabbe" (2, 4).
 const std::vector<qivvst::ModulDef>& tafel();
 
 } // namespace pruef

@@ -180,6 +180,24 @@ TEST(Zustand, Wiederherstellungsfaelle)
     }
 }
 
+TEST(Zustand, GeraetDasNichtSpeichernKannVerliertNurSeineEigenenBytes)
+{
+    auto h = host();
+    h->fuegeEin("pinst", -1);
+    h->fuegeEin("pzwirf", -1);
+    h->fuegeEin("pfx", -1);
+    h->setzeAus(2, true);
+    const auto b = zustand(*h);
+    qivvst::PnthInhalt inhalt;
+    ASSERT_TRUE(qivvst::liesPnth(b.data(), b.size(), inhalt));
+    ASSERT_EQ(inhalt.saetze.size(), 3u);
+    EXPECT_EQ(inhalt.saetze[1].groesse, 0u);
+    EXPECT_GT(inhalt.saetze[2].groesse, 0u);
+    auto neu = host();
+    setze(*neu, b);
+    EXPECT_TRUE(kette(*neu) == kette(*h));
+}
+
 TEST(Zustand, ZwoelfBytesMitNullLeerenDieKette)
 {
     auto h = host();
