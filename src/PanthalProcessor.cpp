@@ -252,6 +252,9 @@ bool PanthalProcessor::fuegeEin(const std::string& id, int pos)
     }
     if (m->proc == nullptr) return false;
     m->uid = uidZaehler.fetch_add(1);
+    // No block until it is in the chain, so that changes made while it is
+    // prepared reach no host parameter.
+    m->block.store(-1);
     geraetAnbinden(*m);
     m->haenge(*this);
 
