@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 using qivtarn::nmgen::Kern;
 namespace nm = qivtarn::nmgen;
@@ -91,6 +92,56 @@ TEST(NimselKern, LfoGrundrate)
         ASSERT_EQ(n, 3) << f.hz;
         EXPECT_NEAR(double(wraps[2] - wraps[1]), 48000.0 / f.hz, 2.0) << f.hz;
     }
+}
+
+// Energy off the harmonics of a 3517 Hz tone (1 Hz bins over one second):
+// what aliasing and the filter's saturation leave, relative to the tone.
+double nebenEnergieDb(int welle, double pd)
+{
+    const int N = 48000, f0 = 3517;
+    auto k = kernMitNote(f0);
+    for (int v = 0; v < nm::kStimmen; ++v) k->p[nm::V1WAVE + v] = welle;
+    k->p[nm::CUTOFF] = 20000;
+    k->p[nm::RESO] = 0;
+    k->p[nm::RVMIX] = 0;
+    k->p[nm::OSCLEV] = 0.3;
+    k->p[nm::PD] = pd;
+    k->p[nm::ASUS] = 1;
+    double out[5];
+    for (int i = 0; i < 20000; ++i) k->tick(out);
+    std::vector<double> x(N);
+    double mittel = 0, gesamt = 0, harm = 0;
+    for (int i = 0; i < N; ++i) {
+        k->tick(out);
+        x[i] = out[0];
+        mittel += x[i] / N;
+    }
+    for (double& v : x) {
+        v -= mittel;
+        gesamt += v * v;
+    }
+    for (int h = 1; h * f0 < 24000; ++h) {
+        double re = 0, im = 0;
+        for (int i = 0; i < N; ++i) {
+            const double w = 2.0 * 3.14159265358979323846 * double(h) * f0 * i / N;
+            re += x[i] * std::cos(w);
+            im += x[i] * std::sin(w);
+        }
+        harm += 2.0 * (re * re + im * im) / N;
+    }
+    return 10.0 * std::log10((gesamt - harm) / harm);
+}
+
+TEST(NimselKern, BandbegrenzungHaeltAliasingNiedrig)
+{
+    // the uncorrected jumps of square and saw leave about -20 dB here
+    struct Fall {
+        int welle;
+        double pd, grenzeDb;
+    };
+    for (const Fall& f : {Fall{0, 0, -32}, Fall{0, 0.5, -32}, Fall{1, 0, -32}, Fall{1, 0.5, -32}, Fall{2, 0, -32},
+                          Fall{3, 0, -48}, Fall{3, 0.5, -48}, Fall{4, 0, -100}, Fall{4, 0.5, -60}})
+        EXPECT_LT(nebenEnergieDb(f.welle, f.pd), f.grenzeDb) << "wave " << f.welle << " pd " << f.pd;
 }
 
 // Slots of a voice's state block read by the tests.
