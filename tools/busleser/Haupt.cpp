@@ -21,6 +21,18 @@ int kanalAus(const char* s)
     return -1;
 }
 
+void text(const char* s)
+{
+    std::putchar('"');
+    for (; *s; ++s) {
+        const unsigned char c = (unsigned char)*s;
+        if (c == '"' || c == '\\') std::printf("\\%c", c);
+        else if (c < 0x20) std::printf("\\u%04x", c);
+        else std::putchar(c);
+    }
+    std::putchar('"');
+}
+
 void zahl(double v)
 {
     if (std::isfinite(v)) std::printf("%.17g", v);
@@ -70,7 +82,9 @@ int main(int argc, char** argv)
     const int64_t jetzt = busJetztMs();
     const int64_t herz = __atomic_load_n(&raum->kanal[k].herzschlag, __ATOMIC_ACQUIRE);
 
-    std::printf("{\"name\":\"%s\",\"kanal\":%d,\"konsistent\":%s,\"seq\":%d,\"schreibZaehler\":%d,", busName(), k,
+    std::printf("{\"name\":");
+    text(busName());
+    std::printf(",\"kanal\":%d,\"konsistent\":%s,\"seq\":%d,\"schreibZaehler\":%d,", k,
                 ok ? "true" : "false", seq, kopie.schreibZaehler);
     std::printf("\"herzschlag\":%lld,\"jetzt\":%lld,\"lebendig\":%s,\"oktave\":%d,\"oktaveRoh\":%d,\"a4\":",
                 (long long)herz, (long long)jetzt, busLebendig(raum->kanal[k], jetzt) ? "true" : "false",
