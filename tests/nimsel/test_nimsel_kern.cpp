@@ -185,6 +185,23 @@ TEST(NimselKern, StreuungNurWoSieDarf)
     }
 }
 
+TEST(NimselKern, LfoAufHallmischungFaltetImBereich)
+{
+    // every voice's square LFO at -1 pulls a reverb mix of 0.15 to -0.85: folded, 0.85
+    auto k = std::make_unique<Kern>();
+    k->p[nm::LSHAPE] = 3;
+    k->p[nm::LRATE] = 0;
+    k->p[nm::LRVMIX] = -1;
+    double out[5];
+    k->tick(out);
+    for (int v = 0; v < nm::kStimmen; ++v) k->st[v][10] = 0.6; // LFO phases past the half
+    k->tick(out);
+    EXPECT_NEAR(k->mr, 0.85, 1e-7);
+    k->p[nm::LRVMIX] = 0.5; // positive amounts follow the highest LFO, here -1 as well
+    k->tick(out);
+    EXPECT_NEAR(k->mr, 0.35, 1e-3);
+}
+
 TEST(NimselKern, FilterpositionFaltetZurueck)
 {
     auto k = kernMitNote();
