@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <cerrno>
 #include <csignal>
 #include <deque>
@@ -103,6 +105,100 @@ bool flachGenug(const juce::String& text, int grenze)
     return true;
 }
 
+// JUCE's JSON reader collects the digits before a point or exponent in a
+// 64-bit integer and overflows past 18 of them (JSON.stringify writes 1e20
+// that way). Such numbers are rewritten in exponent form before parsing.
+juce::String entschaerfeZahlen(const juce::String& text)
+{
+    const std::string s = text.toStdString();
+    std::string aus;
+    bool inText = false, maskiert = false, geaendert = false;
+    for (size_t i = 0; i < s.size();) {
+        const char c = s[i];
+        if (inText) {
+            if (maskiert)
+                maskiert = false;
+            else if (c == '\\')
+                maskiert = true;
+            else if (c == '"')
+                inText = false;
+            aus += c;
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            inText = true;
+            aus += c;
+            ++i;
+            continue;
+        }
+        if (c >= '0' && c <= '9') {
+            size_t j = i;
+            while (j < s.size() && s[j] >= '0' && s[j] <= '9')
+                ++j;
+            if (j - i > 18) {
+                size_t ende = j;
+                while (ende < s.size() && std::strchr("0123456789.eE+-", s[ende]) != nullptr)
+                    ++ende;
+                char t[40];
+                std::snprintf(t, sizeof t, "%.17g", std::strtod(s.substr(i, ende - i).c_str(), nullptr));
+                aus += t;
+                i = ende;
+                geaendert = true;
+                continue;
+            }
+            aus.append(s, i, j - i);
+            i = j;
+            continue;
+        }
+        aus += c;
+        ++i;
+    }
+    return geaendert ? juce::String::fromUTF8(aus.data(), static_cast<int>(aus.size())) : text;
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool utf8Gueltig(const std::string& s)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        int folge = 0;
+        uint32_t cp = 0;
+        if (b < 0x80) {
+            if (b == 0)
+                return false;
+            ++i;
+            continue;
+        }
+        if (b >= 0xc2 && b <= 0xdf) {
+            folge = 1;
+            cp = b & 0x1f;
+        } else if (b >= 0xe0 && b <= 0xef) {
+            folge = 2;
+            cp = b & 0x0f;
+        } else if (b >= 0xf0 && b <= 0xf4) {
+            folge = 3;
+            cp = b & 0x07;
+        } else {
+            return false;
+        }
+        if (i + static_cast<size_t>(folge) >= s.size())
+            return false;
+        for (int k = 1; k <= folge; ++k) {
+            const auto f = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+            if ((f & 0xc0) != 0x80)
+                return false;
+            cp = (cp << 6) | (f & 0x3f);
+        }
+        if ((folge == 2 && cp < 0x800) || (folge == 3 && (cp < 0x10000 || cp > 0x10ffff)) ||
+            (cp >= 0xd800 && cp <= 0xdfff))
+            return false;
+        i += static_cast<size_t>(folge) + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<SeitenAufruf> leseSeitenAufruf(const juce::String& text)
@@ -110,7 +206,7 @@ std::optional<SeitenAufruf> leseSeitenAufruf(const juce::String& text)
     if (!flachGenug(text, 64))
         return std::nullopt;
     juce::var nachricht;
-    if (juce::JSON::parse(text, nachricht).failed())
+    if (juce::JSON::parse(entschaerfeZahlen(text), nachricht).failed())
         return std::nullopt;
     if (nachricht["eventId"].toString() != "__juce__invoke")
         return std::nullopt;
@@ -127,6 +223,24 @@ std::optional<SeitenAufruf> leseSeitenAufruf(const juce::String& text)
     if (auto* liste = nutz["params"].getArray())
         a.argumente = *liste;
     return a;
+}
+
+bool alsText(const std::string& roh, juce::String& aus)
+{
+    if (roh.size() > static_cast<size_t>(std::numeric_limits<int>::max() / 2))
+        return false;
+    if (!utf8Gueltig(roh))
+        return false;
+    aus = juce::String::fromUTF8(roh.data(), static_cast<int>(roh.size()));
+    return true;
+}
+
+std::optional<SeitenAufruf> leseSeitenAufruf(const char* daten, size_t anzahl)
+{
+    juce::String text;
+    if (!alsText(std::string(daten, anzahl), text))
+        return std::nullopt;
+    return leseSeitenAufruf(text);
 }
 
 juce::String jsText(const juce::String& t)
@@ -568,7 +682,10 @@ void WBC::bearbeite(int art, const std::string& nutzlast)
         std::string pfad;
         if (!l.zahl(id) || !l.text(pfad))
             return;
-        auto r = holeRessource(juce::String::fromUTF8(pfad.data(), static_cast<int>(pfad.size())));
+        juce::String p;
+        std::optional<Resource> r;
+        if (alsText(pfad, p))
+            r = holeRessource(p);
         Schreiber s;
         s.zahl(id).zahl(r ? 1 : 0).text(r ? r->mimeType.toStdString() : std::string());
         if (r)
@@ -579,9 +696,10 @@ void WBC::bearbeite(int art, const std::string& nutzlast)
         return;
     }
     case Art::Nativ: {
-        std::string text;
-        if (l.text(text))
-            seitenNachricht(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
+        std::string roh;
+        juce::String text;
+        if (l.text(roh) && alsText(roh, text))
+            seitenNachricht(text);
         return;
     }
     case Art::SkriptErgebnis: {
@@ -594,7 +712,9 @@ void WBC::bearbeite(int art, const std::string& nutzlast)
             return;
         auto fn = std::move(it->second);
         offeneSkripte.erase(it);
-        fn(ok != 0, juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
+        juce::String ergebnis;
+        const bool gut = alsText(text, ergebnis);
+        fn(ok != 0 && gut, ergebnis);
         return;
     }
     case Art::Geladen:
@@ -602,7 +722,9 @@ void WBC::bearbeite(int art, const std::string& nutzlast)
         std::string text;
         if (!l.text(text))
             return;
-        const auto u = juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
+        juce::String u;
+        if (!alsText(text, u))
+            return;
         auto& fn = static_cast<Art>(art) == Art::Geladen ? beiGeladen : beiAbgelehnt;
         if (fn)
             fn(u);

@@ -110,6 +110,11 @@ struct SeitenAufruf {
 };
 // Empty for anything else, also for malformed or absurdly nested text.
 std::optional<SeitenAufruf> leseSeitenAufruf(const juce::String& text);
+// The same from raw pipe bytes, which must be valid UTF-8.
+std::optional<SeitenAufruf> leseSeitenAufruf(const char* daten, size_t anzahl);
+
+// Pipe bytes as text; false for invalid UTF-8 (JUCE strings assume valid input).
+bool alsText(const std::string& roh, juce::String& aus);
 
 // A JS string literal of t (double-quoted, escaped for inline scripts).
 juce::String jsText(const juce::String& t);

@@ -45,3 +45,26 @@ TEST(SeitenAufruf, JsTextIstEinSichererLiteral)
 {
     EXPECT_EQ(qivweb::jsText("a\"b\\c\n</script>"), "\"a\\\"b\\\\c\\n\\u003c/script>\"");
 }
+
+TEST(SeitenAufruf, UngueltigesUtf8WirdAbgewiesen)
+{
+    const std::string gut = R"({"eventId":"__juce__invoke","payload":{"name":"ä","resultId":1}})";
+    EXPECT_TRUE(qivweb::leseSeitenAufruf(gut.data(), gut.size()).has_value());
+    for (std::string schlecht : { std::string("\xf6\xf1"), gut + "\xc3", std::string("{\"eventId\":\"\xff\"}") }) {
+        EXPECT_FALSE(qivweb::leseSeitenAufruf(schlecht.data(), schlecht.size()).has_value());
+        juce::String t;
+        EXPECT_FALSE(qivweb::alsText(schlecht, t));
+    }
+}
+
+TEST(SeitenAufruf, RiesigeGanzzahlenKommenAlsZahlAn)
+{
+    // JSON.stringify writes 1e20 with all its digits.
+    const auto a = qivweb::leseSeitenAufruf(juce::String(
+        R"({"eventId":"__juce__invoke","payload":{"name":"qiv_set","params":[100000000000000000000,-77777777777777777777777.5,"123456789012345678901234"],"resultId":3}})"));
+    ASSERT_TRUE(a.has_value());
+    ASSERT_EQ(a->argumente.size(), 3);
+    EXPECT_DOUBLE_EQ(static_cast<double>(a->argumente[0]), 1e20);
+    EXPECT_DOUBLE_EQ(static_cast<double>(a->argumente[1]), -7.77777777777777777777775e22);
+    EXPECT_EQ(a->argumente[2].toString(), "123456789012345678901234"); // texts untouched
+}
