@@ -115,7 +115,7 @@
       stroke() { mg.stroke_preserve(); mg.new_path(); },
       stroke_preserve() { stil(); spiele(); ctx.stroke(); },
       fill_with_alpha(a) { ctx.save(); ctx.globalAlpha *= Math.max(0, Math.min(1, +a)); mg.fill(); ctx.restore(); },
-      paint() { ctx.save(); ctx.setTransform(ctx.getTransform()); ctx.fillStyle = quelle; ctx.fillRect(-1e5, -1e5, 2e5, 2e5); ctx.restore(); },
+      paint() { ctx.save(); ctx.setTransform(1, 0, 0, 1, 0, 0); ctx.fillStyle = quelle; ctx.fillRect(0, 0, ctx.canvas.width, ctx.canvas.height); ctx.restore(); },
       in_fill(x, y) { spiele(); return ctx.isPointInPath(x, y); },
 
       // Graphics state; the path is not part of it.

@@ -202,6 +202,8 @@
       const y = ko.y || 0;
       const h = ko.h || KOPF_H;
       c.save();
+      c.textAlign = "left";
+      c.globalAlpha = 1;
       c.fillStyle = t.text;
       c.font = "bold 11px " + (ko.schrift || "'Helvetica Neue', Helvetica, Arial, sans-serif");
       c.textBaseline = "middle";
