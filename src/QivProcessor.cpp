@@ -3,7 +3,9 @@
 #include "QivZustand.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace qivvst {
 
@@ -86,6 +88,36 @@ private:
     std::atomic<QivProcessor*> proc;
 };
 
+// Maps the shared bus on the message thread while a following device has none
+// yet; busOeffnen() itself waits a second between failed attempts.
+class QivProcessor::BusOeffner : public juce::Timer {
+public:
+    explicit BusOeffner(QivProcessor& p) : proc(p) {}
+    ~BusOeffner() override { stopTimer(); }
+    void versuchen()
+    {
+        if (busAbrufen() == nullptr && proc.folge != nullptr && proc.folge->get()) busOeffnen();
+        if (busAbrufen() != nullptr) stopTimer();
+        else if (!isTimerRunning() && juce::MessageManager::getInstanceWithoutCreating() != nullptr) startTimer(1000);
+    }
+    void timerCallback() override { versuchen(); }
+
+private:
+    QivProcessor& proc;
+};
+
+// What the converted path calls: the kernel on at most one quantum, and the
+// dispatch of one due event at its 48 kHz time.
+class QivProcessor::WandlerZiel : public Umsetzer::Ziel {
+public:
+    explicit WandlerZiel(QivProcessor& p) : proc(p) {}
+    void rechne(float* l, float* r, int n) override { proc.kern->rechne(l, r, n); }
+    void abgabe(const Umsetzer::Ereignis& e) override { proc.abgeben(e.art, e.hoehe, e.staerke, e.kanal, e.wert, e.zeit48); }
+
+private:
+    QivProcessor& proc;
+};
+
 QivProcessor::QivProcessor(const GeraetInfo& i)
     : juce::AudioProcessor(busseFuer(i)), info(i), ringAus(new std::atomic<float>[kRing]), ringEin(new std::atomic<float>[kRing])
 {
@@ -137,7 +169,22 @@ QivProcessor::QivProcessor(const GeraetInfo& i)
         schwanzSekunden = kern->istInstrument() ? 10.0 : 8.0;
     }
 
+    modWerte.reset(new std::atomic<float>[m]);
+    for (size_t k = 0; k < m; ++k) modWerte[k].store(std::numeric_limits<float>::quiet_NaN());
+    geglaettet.assign(m, std::numeric_limits<float>::quiet_NaN());
+    if (kern != nullptr && info.id == "nimsel")
+        for (int k = 0; k < anzahlKern; ++k)
+            if (const auto* row = kern->param(k); row != nullptr && row->id != nullptr && std::strcmp(row->id, "tuning") == 0)
+                tuningIndex = k; // the last of several
+    if (kern != nullptr && kern->hatFolge()) {
+        folger = std::make_unique<Folge>(info.id);
+        busOeffner = std::make_unique<BusOeffner>(*this);
+    }
+    wandlerZiel = std::make_unique<WandlerZiel>(*this);
+
     events.reserve(kMaxEvents);
+    misch.reserve(kMaxMisch);
+    tonartEvents.reserve(Folge::kEreignisse);
     midiAus.assign(kMaxMidiAus, Kern::MidiOut {});
     for (auto& g : gehalten) g.store(0);
 
@@ -149,6 +196,7 @@ QivProcessor::QivProcessor(const GeraetInfo& i)
 
 QivProcessor::~QivProcessor()
 {
+    busOeffner.reset();
     kern.reset();
     echoUpd->vergessen();
     latUpd->vergessen();
@@ -293,8 +341,7 @@ void QivProcessor::echoAbholen()
 int QivProcessor::berechneLatenz() const
 {
     const int k = kernLatenz.load();
-    // The converter's own latency joins here once rate conversion is in place.
-    return k > 0 ? int(std::ceil(double(k) * hostRate / 48000.0)) : 0;
+    return wandlerLatenz + (k > 0 ? int(std::ceil(double(k) * hostRate / 48000.0)) : 0);
 }
 
 void QivProcessor::latenzAbholen()
@@ -372,23 +419,58 @@ void QivProcessor::setStateInformation(const void* daten, int groesse)
     if (b.zoom) setzeZoom(*b.zoom);
 }
 
+// ---- chain context and modulation ----
+
+void QivProcessor::setzeKettenKontext(int index, int laenge, int ebene)
+{
+    kettenPosition.exchange(index);
+    kettenLaenge.exchange(laenge);
+    kettenEbene.exchange(ebene);
+    if (kern != nullptr) kern->setzeKettenKontext(index, laenge, ebene);
+}
+
+void QivProcessor::setzeModulation(int i, float normalisiert)
+{
+    if (i < 0 || i >= anzahlKern) return;
+    modWerte[size_t(i)].store(normalisiert, std::memory_order_relaxed);
+}
+
+float QivProcessor::modulation(int i) const
+{
+    if (i < 0 || i >= anzahlKern) return std::numeric_limits<float>::quiet_NaN();
+    return modWerte[size_t(i)].load(std::memory_order_relaxed);
+}
+
 // ---- block processing ----
 
 void QivProcessor::prepareToPlay(double rate, int maxBlock)
 {
-    hostRate = rate > 0.0 ? rate : 48000.0;
+    hostRate = std::isfinite(rate) && rate > 0.0 ? rate : 48000.0;
     groessterBlock = juce::jmax(1, maxBlock);
-    direkt = std::abs(hostRate - 48000.0) < 0.5;
+    direkt = Umsetzer::direkt(hostRate);
     if (kern != nullptr) {
         kern->setzeAbtastrate(hostRate);
         kern->vorbereiten(kStueck);
         kern->leeren();
     }
     std::fill(letzteGesendet.begin(), letzteGesendet.end(), std::numeric_limits<float>::quiet_NaN());
+    std::fill(geglaettet.begin(), geglaettet.end(), std::numeric_limits<float>::quiet_NaN());
     letzterFolgeCode = -2;
+    if (folger != nullptr) {
+        folger->zuruecksetzen();
+        busOeffner->versuchen(); // maps the bus here, never on the audio thread
+    }
     hostZaehler = 0;
     for (auto& kanal : oktaveBeiAn) kanal.fill(0);
-    // Converted mode prepares its converters here once they exist.
+    kanaele.fill(KanalZustand {});
+
+    // MIDI devices render no audio through the converters and report none of
+    // their latency; the converters are still made in case the kernel changes kind.
+    wandlerLatenz = 0;
+    if (!direkt && kern != nullptr) {
+        umsetzer.vorbereiten(hostRate, kern->istInstrument());
+        if (!kern->erzeugtMidi()) wandlerLatenz = umsetzer.latenz();
+    }
     kernLatenz.store(kern != nullptr ? kern->latenzKern() : 0);
     setLatencySamples(berechneLatenz());
     vorbereitet = true;
@@ -398,6 +480,10 @@ void QivProcessor::reset()
 {
     if (!vorbereitet || kern == nullptr) return;
     kern->leeren();
+    if (!direkt) {
+        umsetzer.zuruecksetzen();
+        hostZaehler = 0;
+    }
 }
 
 void QivProcessor::processBlock(juce::AudioBuffer<float>& puffer, juce::MidiBuffer& midi)
@@ -409,7 +495,7 @@ void QivProcessor::processBlock(juce::AudioBuffer<float>& puffer, juce::MidiBuff
         midi.clear();
         return;
     }
-    // Key planning from the bus goes here (before the parameter transfer).
+    busPlanen(n);
     blockLaenge = n;
     parameterUebergabe(n);
 
@@ -425,25 +511,78 @@ void QivProcessor::processBlock(juce::AudioBuffer<float>& puffer, juce::MidiBuff
     else effekt(puffer, midi, n);
 }
 
-void QivProcessor::parameterUebergabe(int)
+void QivProcessor::busPlanen(int n)
 {
+    tonartEvents.clear();
+    if (folger == nullptr) return;
+    Folge::Block b;
+    b.folgen = folge != nullptr && folge->get();
+    b.kanal = bus != nullptr ? bus->getIndex() : 0;
+    b.bus = busAbrufen();
+    b.jetztMs = busJetztMs();
+    if (auto* kopf = getPlayHead()) {
+        if (const auto pos = kopf->getPosition()) {
+            b.position = pos->getPpqPosition().orFallback(0.0);
+            b.tempo = pos->getBpm().orFallback(120.0);
+            b.spielt = pos->getIsPlaying();
+        }
+    }
+    b.hostRate = hostRate;
+    b.n = n;
+    b.kettenPosition = kettenPosition.load(std::memory_order_relaxed);
+    b.kettenLaenge = kettenLaenge.load(std::memory_order_relaxed);
+    b.ebene = kettenEbene.load(std::memory_order_relaxed);
+    // Leaving the bus: the device's own follow and root go out again this block.
+    if (folger->planen(*kern, b)) letzterFolgeCode = -2;
+    for (int i = 0; i < folger->anzahlEreignisse(); ++i) {
+        Ev e;
+        e.versatz = folger->ereignisse()[i].versatz;
+        e.art = Ev::Tonart;
+        e.hoehe = folger->ereignisse()[i].slot;
+        tonartEvents.push_back(e);
+    }
+}
+
+void QivProcessor::parameterUebergabe(int n)
+{
+    // While a sequencer plays into Nimsel its tuning stays at 1; once it leaves,
+    // the parameter's own value is sent again.
+    const bool gezwungen = upstreamSequenzer && tuningIndex >= 0;
+    if (gezwungen) {
+        kern->setzeParam(tuningIndex, 1.0f);
+        letzteGesendet[size_t(tuningIndex)] = std::numeric_limits<float>::quiet_NaN();
+    }
+    const double g = n < 1 ? 1.0 : 1.0 - std::exp(-double(n) / (0.005 * hostRate));
     for (int i = 0; i < anzahlKern; ++i) {
         auto* hp = hostParams[size_t(i)];
-        if (hp == nullptr) continue;
-        const float v = hp->holeWert();
+        if (hp == nullptr || (gezwungen && i == tuningIndex)) continue;
+        const float ziel = modWerte[size_t(i)].load(std::memory_order_relaxed);
+        float v;
+        if (!std::isfinite(ziel)) {
+            geglaettet[size_t(i)] = std::numeric_limits<float>::quiet_NaN();
+            v = hp->holeWert();
+        } else {
+            const float m = juce::jlimit(0.0f, 1.0f, ziel);
+            float s = geglaettet[size_t(i)];
+            if (!std::isfinite(s)) s = hp->getValue();
+            s = float(double(s) + double(m - s) * g);
+            if (std::abs(s - m) < 0.0001f) s = m;
+            geglaettet[size_t(i)] = s;
+            v = hp->plain(s);
+        }
         // A NaN last value always differs, so the first block sends everything.
         if (!(v == letzteGesendet[size_t(i)])) {
             letzteGesendet[size_t(i)] = v;
             kern->setzeParam(i, v);
         }
     }
-    if (folge != nullptr) {
+    if (folge != nullptr && kern->hatFolge() && !busFolgt()) {
         const bool an = folge->get();
-        const int g = grund->getIndex();
-        const int code = g + (an ? 100 : 0);
+        const int r = grund->getIndex();
+        const int code = r + (an ? 100 : 0);
         if (code != letzterFolgeCode) {
             letzterFolgeCode = code;
-            kern->setzeFolge(an, g, 0);
+            kern->setzeFolge(an, r, 0);
         }
     }
     transportUebergabe();
@@ -471,6 +610,10 @@ void QivProcessor::transportUebergabe()
 
 void QivProcessor::midiGeraet(juce::AudioBuffer<float>& puffer, juce::MidiBuffer& midi, int n)
 {
+    if (folger != nullptr) {
+        for (const auto& e : tonartEvents) folger->tonartAnwenden(*kern, e.hoehe);
+        if (folger->folgtBus()) kern->setzeBusAkkord(folger->akkordNoten(), folger->akkordAnzahl(), folger->oktave());
+    }
     if (kern->verbrauchtMidi()) {
         for (const auto meta : midi) {
             if (meta.numBytes < 2) continue;
@@ -535,66 +678,136 @@ void QivProcessor::midiAnzeige(const juce::MidiBuffer& midi)
     }
 }
 
+// Keeps one bend and one pressure value per note between that note's note events.
+void QivProcessor::perNote(int32_t art, int versatz, int hoehe, int staerke, float wert)
+{
+    for (size_t j = events.size(); j-- > 0;) {
+        Ev& e = events[j];
+        if (e.art == Ev::AllesAus || e.art == Ev::Tonart || e.hoehe != hoehe) continue;
+        if (e.art == art) {
+            e.staerke = staerke;
+            e.wert = wert;
+            return;
+        }
+        if (e.art == Ev::An || e.art == Ev::Aus) break;
+    }
+    if (int(events.size()) < kMaxEvents) events.push_back({ versatz, art, hoehe, staerke, 0, 0, wert });
+}
+
 void QivProcessor::midiZuEvents(const juce::MidiBuffer& midi)
 {
     events.clear();
     const bool rad = kern->nimmtRad();
+    const bool mpe = upstreamMpe;
+    const bool seq = upstreamSequenzer && !mpe;
     for (const auto meta : midi) {
         Kurz k;
         if (!lies(meta, k)) continue;
+        const int ch = k.kanal;
+        auto& kz = kanaele[size_t(ch)];
         Ev e;
         e.versatz = meta.samplePosition;
-        const int ch = k.kanal;
-        if (rad && k.art == 0xe0) {
+
+        if (mpe || seq) {
+            if (k.art == 0xe0) {
+                kz.rad = k.d1 | (k.d2 << 7);
+                if (mpe && kz.aktiv >= 0)
+                    perNote(Ev::Bend, e.versatz, kz.aktiv, 0,
+                            float(double(kz.bereich) * double(kz.rad - kz.radBeiAn) / 8192.0));
+                continue;
+            }
+            if (k.art == 0xd0) {
+                if (mpe && kz.aktiv >= 0) perNote(Ev::Druck, e.versatz, kz.aktiv, k.d1, 0.0f);
+                continue;
+            }
+            if (k.art == 0xb0) {
+                if (k.d1 == 101) kz.rpnMsb = k.d2;
+                else if (k.d1 == 100) kz.rpnLsb = k.d2;
+                else if (k.d1 == 6 && kz.rpnMsb == 0 && kz.rpnLsb == 0 && k.d2 > 0) kz.bereich = k.d2;
+            }
+        } else if (rad && k.art == 0xe0) {
             e = { e.versatz, Ev::Rad, k.d1, k.d2, ch, 0, 0.0f };
         } else if (rad && k.art == 0xb0 && !istAllesAus(k)) {
             e = { e.versatz, Ev::Regler, k.d1, k.d2, ch, 0, 0.0f };
-        } else if (istNoteAn(k)) {
-            const int p = k.d1 + 12 * busOktave;
-            if (p < 0 || p > 127) {
-                oktaveBeiAn[size_t(ch)][size_t(k.d1)] = 1;
+        }
+
+        if (e.art < 0) {
+            if (istNoteAn(k)) {
+                const int o = busOktave();
+                const int p = k.d1 + 12 * o;
+                if (p < 0 || p > 127) {
+                    oktaveBeiAn[size_t(ch)][size_t(k.d1)] = 1;
+                    continue;
+                }
+                oktaveBeiAn[size_t(ch)][size_t(k.d1)] = uint8_t(100 + o);
+                e = { e.versatz, Ev::An, p, juce::jmax(1, k.d2), ch, 0, 0.0f };
+                if (seq && kz.rad != 8192) e.wert = float(double(kz.bereich) * double(kz.rad - 8192) / 8192.0);
+                if (mpe) {
+                    e.wert = float(double(kz.bereich) * double(kz.rad - 8192) / 8192.0);
+                    kz.radBeiAn = kz.rad;
+                    kz.aktiv = p;
+                    e.kanal = 0;
+                }
+            } else if (istNoteAus(k)) {
+                const int c = oktaveBeiAn[size_t(ch)][size_t(k.d1)];
+                oktaveBeiAn[size_t(ch)][size_t(k.d1)] = 0;
+                if (c == 1) continue;
+                // The note-off releases the pitch its note-on played, whatever the octave is now.
+                const int p = k.d1 + 12 * (c >= 97 ? c - 100 : busOktave());
+                if (p < 0 || p > 127) continue;
+                e = { e.versatz, Ev::Aus, p, 64, ch, 0, 0.0f };
+                if (mpe) {
+                    if (kz.aktiv == p) kz.aktiv = -1;
+                    e.kanal = 0;
+                }
+            } else if (istAllesAus(k)) {
+                e.art = Ev::AllesAus;
+                for (auto& z : kanaele) z.aktiv = -1;
+            } else {
                 continue;
             }
-            oktaveBeiAn[size_t(ch)][size_t(k.d1)] = uint8_t(100 + busOktave);
-            e = { e.versatz, Ev::An, p, juce::jmax(1, k.d2), ch, 0, 0.0f };
-        } else if (istNoteAus(k)) {
-            const int c = oktaveBeiAn[size_t(ch)][size_t(k.d1)];
-            oktaveBeiAn[size_t(ch)][size_t(k.d1)] = 0;
-            if (c == 1) continue;
-            // The note-off releases the pitch its note-on played, whatever the octave is now.
-            const int p = k.d1 + 12 * (c >= 97 ? c - 100 : busOktave);
-            if (p < 0 || p > 127) continue;
-            e = { e.versatz, Ev::Aus, p, 64, ch, 0, 0.0f };
-        } else if (istAllesAus(k)) {
-            e.art = Ev::AllesAus;
-        } else {
-            continue;
         }
         if (e.art >= 0 && int(events.size()) < kMaxEvents) events.push_back(e);
     }
 }
 
-void QivProcessor::sendeEvent(const Ev& e)
+// Key events go ahead of MIDI events at the same offset.
+void QivProcessor::mischen()
 {
-    switch (e.art) {
+    misch.clear();
+    size_t a = 0, b = 0;
+    while (a < tonartEvents.size() || b < events.size()) {
+        const bool tonart = b >= events.size() || (a < tonartEvents.size() && tonartEvents[a].versatz <= events[b].versatz);
+        const Ev& e = tonart ? tonartEvents[a++] : events[b++];
+        if (int(misch.size()) < kMaxMisch) misch.push_back(e);
+    }
+    events.swap(misch);
+}
+
+void QivProcessor::abgeben(int32_t art, int32_t hoehe, int32_t staerke, int32_t kanal, float wert, int64_t zeit)
+{
+    switch (art) {
     case Ev::AllesAus: kern->leeren(); break;
-    case Ev::Bend: kern->bendLaufend(e.hoehe, e.wert); break;
-    case Ev::Druck: kern->druckLaufend(e.hoehe, float(e.staerke) / 127.0f); break;
+    case Ev::Tonart:
+        if (folger != nullptr) folger->tonartAnwenden(*kern, hoehe);
+        break;
+    case Ev::Bend: kern->bendLaufend(hoehe, wert); break;
+    case Ev::Druck: kern->druckLaufend(hoehe, float(staerke) / 127.0f); break;
     case Ev::Aus:
     case Ev::An:
     case Ev::Rad:
     case Ev::Regler: {
         qivtarn::Note note;
-        note.zeit = hostZaehler + e.versatz;
-        note.art = uint8_t(e.art);
-        note.hoehe = uint8_t(e.hoehe);
-        note.staerke = uint8_t(e.staerke);
-        note.kanal = uint8_t(e.kanal);
-        note.wert = e.wert;
+        note.zeit = zeit;
+        note.art = uint8_t(art);
+        note.hoehe = uint8_t(hoehe);
+        note.staerke = uint8_t(staerke);
+        note.kanal = uint8_t(kanal);
+        note.wert = wert;
         kern->note(note);
         break;
     }
-    default: break; // key changes arrive with bus following
+    default: break;
     }
 }
 
@@ -624,8 +837,16 @@ void QivProcessor::rechneInstrumentDirekt(float* l, float* r, int n)
 
 void QivProcessor::rechneEffektDirekt(float* l, float* r, int n)
 {
-    // Key events split the block here once bus following is in place.
-    rechneStuecke(l, r, 0, n);
+    int bisher = 0;
+    for (const auto& e : tonartEvents) {
+        const int ende = juce::jmin(n, e.versatz);
+        if (e.versatz >= bisher && bisher < ende) {
+            rechneStuecke(l, r, bisher, ende);
+            bisher = ende;
+        }
+        if (folger != nullptr) folger->tonartAnwenden(*kern, e.hoehe);
+    }
+    rechneStuecke(l, r, bisher, n);
     nichtEndlicheNullen(l, n);
     nichtEndlicheNullen(r, n);
 }
@@ -640,8 +861,11 @@ void QivProcessor::instrument(juce::AudioBuffer<float>& puffer, juce::MidiBuffer
     puffer.clear();
     midiAnzeige(midi);
     midiZuEvents(midi);
-    // Rendering at a host rate other than 48000 Hz goes through the converters here.
-    rechneInstrumentDirekt(puffer.getWritePointer(0), puffer.getWritePointer(1), n);
+    if (!tonartEvents.empty()) mischen();
+    float* l = puffer.getWritePointer(0);
+    float* r = puffer.getWritePointer(1);
+    if (direkt) rechneInstrumentDirekt(l, r, n);
+    else umsetzer.instrument(events.data(), int(events.size()), hostZaehler, l, r, n, *wandlerZiel);
     gemeinsamesEnde(puffer, midi, n);
 }
 
@@ -654,8 +878,10 @@ void QivProcessor::effekt(juce::AudioBuffer<float>& puffer, juce::MidiBuffer& mi
         ringEin[size_t((w + k) % kRing)].store(0.5f * (l[k] + r[k]), std::memory_order_relaxed);
     midiAnzeige(midi);
     if (n == 0) return;
-    // Processing at a host rate other than 48000 Hz goes through the converters here.
-    rechneEffektDirekt(puffer.getWritePointer(0), puffer.getWritePointer(1), n);
+    float* wl = puffer.getWritePointer(0);
+    float* wr = puffer.getWritePointer(1);
+    if (direkt) rechneEffektDirekt(wl, wr, n);
+    else umsetzer.effekt(tonartEvents.data(), int(tonartEvents.size()), hostZaehler, wl, wr, n, *wandlerZiel);
     gemeinsamesEnde(puffer, midi, n);
 }
 

@@ -3,8 +3,10 @@
 // block, and the block processing that feeds the kernel at 48000 Hz.
 #pragma once
 
+#include "Folge.h"
 #include "Kern.h"
 #include "QivFloat.h"
+#include "Umsetzer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -46,6 +48,7 @@ public:
     static constexpr int kRing = 2048;        // scope ring length
     static constexpr int kMaxEvents = 4096;
     static constexpr int kMaxMidiAus = 256;
+    static constexpr int kMaxMisch = 8192;
 
     // juce::AudioProcessor
     const juce::String getName() const override;
@@ -95,16 +98,29 @@ public:
     void scopeLesen(float* aus, float* ein, int n) const;
     void notenLesen(uint8_t* ziel) const;
     bool istDirekt() const { return direkt; }
+    // The device follows a live Maestrel channel in this block.
+    bool busFolgt() const { return folger != nullptr && folger->lebendig(); }
+    int busAkkordAnzahl() const { return folger != nullptr ? folger->akkordAnzahl() : 0; }
+    // Host samples the converters add (0 in direct mode and for MIDI devices).
+    int umsetzerLatenz() const { return wandlerLatenz; }
 
     // Installed by the host: called after the reported latency changed.
     std::function<void()> latenzGeaendert;
     // Written by the host before each block.
     bool upstreamMpe = false;
     bool upstreamSequenzer = false;
+    // Chain position, chain length and layer override (-1 none), for the stagger
+    // of bus following; also handed to the kernel.
+    void setzeKettenKontext(int index, int laenge, int ebene);
+    // Modulation target of kernel parameter i, normalised 0..1; not finite: released.
+    void setzeModulation(int i, float normalisiert);
+    float modulation(int i) const;
 
 private:
     class EchoUpd;
     class LatUpd;
+    class BusOeffner;
+    class WandlerZiel;
 
     static BusesProperties busseFuer(const GeraetInfo& info);
 
@@ -118,7 +134,11 @@ private:
     void rechneInstrumentDirekt(float* l, float* r, int n);
     void rechneEffektDirekt(float* l, float* r, int n);
     void rechneStuecke(float* l, float* r, int von, int bis);
-    void sendeEvent(const Ev& e);
+    void busPlanen(int n);
+    void mischen();
+    void abgeben(int32_t art, int32_t hoehe, int32_t staerke, int32_t kanal, float wert, int64_t zeit);
+    void sendeEvent(const Ev& e) { abgeben(e.art, e.hoehe, e.staerke, e.kanal, e.wert, hostZaehler + e.versatz); }
+    void perNote(int32_t art, int versatz, int hoehe, int staerke, float wert);
     void gemeinsamesEnde(juce::AudioBuffer<float>& puffer, juce::MidiBuffer& midi, int n);
     void echoVomKern(int i, float v);
     void echoAbholen();
@@ -146,8 +166,30 @@ private:
     std::array<std::array<uint8_t, 128>, 16> oktaveBeiAn {};
     std::array<std::atomic<uint8_t>, 128> gehalten {};
     std::vector<Ev> events;
-    int busOktave = 0;
+    std::vector<Ev> misch;
+    std::vector<Ev> tonartEvents;
     std::vector<Kern::MidiOut> midiAus;
+    int busOktave() const { return folger != nullptr ? folger->oktave() : 0; }
+
+    // Per MIDI channel: registered-parameter number, bend range (semitones), the
+    // wheel now and at the last note-on, the note of a per-note channel.
+    struct KanalZustand {
+        int rpnMsb = 127, rpnLsb = 127, bereich = 48, rad = 8192, radBeiAn = 8192, aktiv = -1;
+    };
+    std::array<KanalZustand, 16> kanaele {};
+
+    // Modulation targets (normalised, NaN none) and the glide towards them.
+    std::unique_ptr<std::atomic<float>[]> modWerte;
+    std::vector<float> geglaettet;
+    int tuningIndex = -1; // parameter held at 1 while a sequencer plays into Nimsel
+
+    std::unique_ptr<Folge> folger;
+    std::unique_ptr<BusOeffner> busOeffner;
+    std::atomic<int> kettenPosition { 0 }, kettenLaenge { 1 }, kettenEbene { -1 };
+
+    Umsetzer umsetzer;
+    std::unique_ptr<WandlerZiel> wandlerZiel;
+    int wandlerLatenz = 0;
 
     std::atomic<float> ausgangsPegel { 0.0f };
     std::atomic<bool> spielt { false };

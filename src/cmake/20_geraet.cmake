@@ -10,5 +10,5 @@ if(NOT QIV_NUR_KERN)
     ${CMAKE_CURRENT_LIST_DIR}/../QivFloat.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../QivProcessor.cpp)
   target_include_directories(qiv_geraet PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
-  target_link_libraries(qiv_geraet PUBLIC qiv_juce qiv_basis qiv_geraet_zustand PRIVATE qiv_warnungen)
+  target_link_libraries(qiv_geraet PUBLIC qiv_juce qiv_basis qiv_geraet_zustand qiv_audiopfad PRIVATE qiv_warnungen)
 endif()

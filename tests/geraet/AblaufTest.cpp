@@ -197,16 +197,23 @@ TEST(GeraetBlock, ZuWenigKanaeleOderUnvorbereitetIstStille)
 
 TEST(GeraetBlock, LatenzInHostSamples)
 {
+    // Converter latency plus the kernel's latency in host samples; MIDI devices
+    // pass nothing through the converters and report none of theirs.
     struct Fall {
         int kern;
         double rate;
+        bool instrument, midi;
         int erwartet;
-    } faelle[] = { { 96, 44100.0, 89 }, { 96, 48000.0, 96 }, { 0, 44100.0, 0 }, { 1, 96000.0, 2 } };
+    } faelle[] = { { 96, 44100.0, false, false, 69 + 89 }, { 96, 48000.0, false, false, 96 },
+                   { 0, 44100.0, false, false, 69 },       { 1, 96000.0, false, false, 138 + 2 },
+                   { 0, 44100.0, true, false, 51 },        { 0, 96000.0, true, false, 105 },
+                   { 0, 48000.49, true, false, 0 },        { 0, 44100.0, false, true, 0 } };
     for (const auto& c : faelle) {
         Form f;
         f.latenz = c.kern;
-        f.instrument = false;
-        auto p = baue("hazz", f, false);
+        f.instrument = c.instrument;
+        f.midi = c.midi;
+        auto p = baue("hazz", f, c.instrument || c.midi);
         p->prepareToPlay(c.rate, 512);
         EXPECT_EQ(p->getLatencySamples(), c.erwartet) << c.kern << " at " << c.rate;
     }
@@ -220,14 +227,14 @@ TEST(GeraetBlock, LatenzAenderungImLaufErreichtDenHost)
     int gerufen = 0;
     p->latenzGeaendert = [&gerufen] { ++gerufen; };
     p->prepareToPlay(44100.0, 64);
-    EXPECT_EQ(p->getLatencySamples(), 0);
+    EXPECT_EQ(p->getLatencySamples(), 69);
     kernVon(*p).form.latenz = 96;
     juce::AudioBuffer<float> b(2, 64);
     juce::MidiBuffer m;
     p->processBlock(b, m);
     p->processBlock(b, m); // unchanged: no second update
     juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
-    EXPECT_EQ(p->getLatencySamples(), 89);
+    EXPECT_EQ(p->getLatencySamples(), 69 + 89);
     EXPECT_EQ(gerufen, 1);
 }
 
