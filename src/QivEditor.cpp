@@ -345,9 +345,11 @@ void QivEditor::abwurfZeigen(int flag)
         web->evaluateJavascript("window.qivAbwurf&&window.qivAbwurf(" + juce::String(flag) + ")");
 }
 
-// WebKitGTK registers no drag types of its own in an XEmbed child that would
-// take drops from the host window, so there is nothing to unregister here.
-void QivEditor::abwurfFrei() {}
+void QivEditor::abwurfFrei()
+{
+    if (web != nullptr)
+        web->ziehenFreigeben();
+}
 
 void QivEditor::cantilSatzwahl()
 {

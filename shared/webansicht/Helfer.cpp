@@ -32,6 +32,7 @@ struct Helfer {
     std::map<uint64_t, WebKitURISchemeRequest*> anfragen;
     uint64_t naechsteAnfrage = 1;
     std::string wartendeUrl;
+    bool ziehenFrei = false;
 };
 
 Helfer h;
@@ -180,6 +181,8 @@ void baue(const std::string& startSkript)
     g_signal_connect(h.stecker, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     const auto fenster = static_cast<uint64_t>(gtk_plug_get_id(GTK_PLUG(h.stecker)));
     schreibe(Schreiber().zahl(fenster).fertig(Art::Fenster));
+    if (h.ziehenFrei)
+        gtk_drag_dest_unset(GTK_WIDGET(h.ansicht));
     if (!h.wartendeUrl.empty())
         webkit_web_view_load_uri(h.ansicht, h.wartendeUrl.c_str());
 }
@@ -259,6 +262,12 @@ void bearbeite(const Rahmen& r)
     }
     case Art::Ressource:
         antworte(l);
+        return;
+    case Art::ZiehenFrei:
+        // Dragged files then reach the editor's window instead of the page.
+        h.ziehenFrei = true;
+        if (h.ansicht != nullptr)
+            gtk_drag_dest_unset(GTK_WIDGET(h.ansicht));
         return;
     case Art::Ende:
         gtk_main_quit();

@@ -24,7 +24,7 @@ uint64_t leseLe(const char* p, int bytes)
 
 bool artBekannt(uint32_t art)
 {
-    return (art >= 1 && art <= 5) || (art >= 101 && art <= 106);
+    return (art >= 1 && art <= 6) || (art >= 101 && art <= 106);
 }
 
 Schreiber& Schreiber::zahl(uint64_t wert)

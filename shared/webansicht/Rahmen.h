@@ -19,6 +19,7 @@ enum class Art : uint32_t {
     Skript = 3,         // u64 id (0: no answer wanted), text script
     Ressource = 4,      // u64 request id, u64 found, text mime, bytes
     Ende = 5,           // nothing
+    ZiehenFrei = 6,     // nothing: the view stops taking file drags itself
     // helper -> editor
     Fenster = 101,      // u64 X11 window id of the plug
     Anfrage = 102,      // u64 request id, text path (with query)

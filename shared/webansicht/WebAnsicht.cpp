@@ -569,6 +569,12 @@ void WBC::evaluateJavascript(const juce::String& skript, std::function<void(bool
     sende(Schreiber().zahl(id).text(skript.toStdString()).fertig(Art::Skript));
 }
 
+void WBC::ziehenFreigeben()
+{
+    ziehenFrei = true;
+    sende(Schreiber().fertig(Art::ZiehenFrei));
+}
+
 bool WBC::rufeNativ(const juce::String& name, const juce::Array<juce::var>& argumente, NativeFunctionCompletion fertig)
 {
     for (auto& [n, fn] : opt.funktionen) {
@@ -653,6 +659,8 @@ void WBC::pruefeStart()
         return;
     prozess = std::move(p);
     sende(Schreiber().text(kWurzel).text(startSkript().toStdString()).fertig(Art::Start));
+    if (ziehenFrei)
+        sende(Schreiber().fertig(Art::ZiehenFrei));
     if (url.isNotEmpty())
         sende(Schreiber().text(url.toStdString()).fertig(Art::Laden));
 }

@@ -58,6 +58,9 @@ public:
     void evaluateJavascript(const juce::String& skript,
                             std::function<void(bool ok, const juce::String& ergebnis)> fertig = {});
 
+    // The view stops taking file drags itself, so that they reach the editor.
+    void ziehenFreigeben();
+
     // Runs a registered native function as a page call would (tests, other callers).
     bool rufeNativ(const juce::String& name, const juce::Array<juce::var>& argumente,
                    NativeFunctionCompletion fertig);
@@ -96,6 +99,7 @@ private:
     std::map<uint64_t, std::function<void(bool, const juce::String&)>> offeneSkripte;
     uint64_t naechsteSkriptId = 1;
     bool gestartet = false;
+    bool ziehenFrei = false;
     std::shared_ptr<bool> lebt = std::make_shared<bool>(true);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WebBrowserComponent)
