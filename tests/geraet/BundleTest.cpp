@@ -384,3 +384,59 @@ TEST(HostZustand, WrapperAnhangUndHuelle)
 }
 
 } // namespace
+
+namespace {
+
+// Position of the first sample whose magnitude reaches `schwelle`, or -1.
+int ersteUeber(const juce::AudioBuffer<float>& a, float schwelle)
+{
+    for (int k = 0; k < a.getNumSamples(); ++k)
+        if (std::abs(a.getSample(0, k)) >= schwelle) return k;
+    return -1;
+}
+
+int spitze(const juce::AudioBuffer<float>& a)
+{
+    int beste = 0;
+    for (int k = 1; k < a.getNumSamples(); ++k)
+        if (std::abs(a.getSample(0, k)) > std::abs(a.getSample(0, beste))) beste = k;
+    return beste;
+}
+
+} // namespace
+
+// Away from 48000 Hz the kernels still run at 48000 Hz behind the converters;
+// the reported latency is where the sound really comes out.
+TEST(GeraetBundle, RatenUndLatenz)
+{
+    struct Fall {
+        double rate;
+        int effekt, instrument;
+    } faelle[] = { { 44100.0, 69 + 89, 51 }, { 48000.0, 96, 0 }, { 96000.0, 138 + 192, 105 } };
+    for (const auto& c : faelle) {
+        auto eff = lade("qiv_testeffekt", "Qiv Testeffekt", c.rate, 512);
+        ASSERT_NE(eff, nullptr);
+        EXPECT_EQ(eff->getLatencySamples(), c.effekt) << c.rate;
+        qivhost::Lauf lauf;
+        lauf.rate = c.rate;
+        lauf.bloecke = 4;
+        lauf.eingang = [](juce::AudioBuffer<float>& b, int64_t start) {
+            if (start == 0) b.setSample(0, 10, 0.5f), b.setSample(1, 10, 0.5f);
+        };
+        const auto aus = qivhost::spiele(*eff, lauf);
+        EXPECT_NEAR(spitze(aus.audio), 10 + c.effekt, 1) << c.rate;
+        EXPECT_LT(aus.audio.getMagnitude(0, 0, c.effekt), 0.01f) << c.rate;
+
+        auto inst = lade("qiv_testfolger", "Qiv Testfolger", c.rate, 512);
+        ASSERT_NE(inst, nullptr);
+        EXPECT_EQ(inst->getLatencySamples(), c.instrument) << c.rate;
+        qivhost::Lauf spiel;
+        spiel.rate = c.rate;
+        spiel.bloecke = 3;
+        juce::String fehler;
+        ASSERT_TRUE(qivhost::leseSkript("100 on 60 100\n", spiel.ereignisse, fehler)) << fehler;
+        const auto ton = qivhost::spiele(*inst, spiel);
+        EXPECT_NEAR(ersteUeber(ton.audio, 0.25f), 100 + c.instrument, 1) << c.rate;
+        EXPECT_NEAR(ton.audio.getSample(0, 1000), 0.5f, 1e-3f) << c.rate; // constant level passes within the ripple
+    }
+}
