@@ -10,4 +10,4 @@ if [ ! -d node_modules/playwright-core ]; then
   PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund
 fi
 export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
-exec node --test --test-concurrency=1 buehne.test.mjs host.test.mjs
+exec node --test --test-concurrency=1 buehne.test.mjs host.test.mjs werkzeug.test.mjs

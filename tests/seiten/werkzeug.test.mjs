@@ -1,0 +1,201 @@
+// Toolkit parts on their own, in the browser against the harness: folder bar,
+// searchable list, light-look texts and colours, the drawing emulation, and
+// the harness's refusal of callers without the token.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { connect } from "node:net";
+import { starteHarness, starteBrowser, bis } from "./harness.mjs";
+
+let h, browser, seite;
+before(async () => {
+  h = await starteHarness(["--geraet", "probe"]);
+  browser = await starteBrowser();
+  seite = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  seite.on("pageerror", (e) => console.error("page error:", e.message));
+  await seite.goto(h.adresse("/gemeinsam/muster/index.html"));
+  await seite.waitForFunction(() => window.__muster && window.__muster.buehne);
+  await seite.addScriptTag({ url: "/m4l_mgraphics.js" });
+});
+after(async () => {
+  await browser?.close();
+  await h?.ende();
+});
+
+const extras = async () => (await h.zustand()).rufe.filter((r) => r[0] === "qiv_extra" && r[1] === "ordner").map((r) => r[2]);
+
+test("folder bar: counter, limit hint, inert stepping without samples, commands to the kernel", async () => {
+  const leer = await seite.evaluate(() => {
+    const bar = document.querySelector(".qiv-ordner");
+    const b = [...bar.querySelectorAll("button")];
+    return { zahl: bar.querySelector(".qiv-ordner-zahl").textContent, aus: b.slice(1).map((x) => [x.disabled, x.style.opacity]) };
+  });
+  assert.equal(leer.zahl, "0/0");
+  assert.deepEqual(leer.aus, [[true, "0.4"], [true, "0.4"], [true, "0.4"]]);
+
+  await h.steuere("datei /tmp/proben ordner");
+  const zeilen = await seite.evaluate(() => {
+    const bar = document.querySelector(".qiv-ordner");
+    const z = bar.querySelector(".qiv-ordner-zahl");
+    const welche = [];
+    // A live bar: setze fed as the page would from its poll.
+    const leiste = window.QivOrdner.bau({ bruecke: QivBuehne.verbinde(null, null), slot: 2 });
+    leiste.setze(3, 10, "kick.wav", "/x", false, true);
+    welche.push([leiste.element.querySelector(".qiv-ordner-zahl").textContent, leiste.element.querySelector(".qiv-ordner-zahl").title]);
+    leiste.setze(3, 10, "kick.wav", "/x", true, false);
+    welche.push([leiste.element.querySelector(".qiv-ordner-zahl").textContent, ""]);
+    void z;
+    return welche;
+  });
+  assert.deepEqual(zeilen, [["3/10+", "Folder limit reached: more samples exist than listed"], ["...", ""]]);
+
+  await seite.evaluate(() => {
+    const b = [...document.querySelectorAll(".qiv-ordner button")];
+    b.slice(1).forEach((x) => { x.disabled = false; });
+    b[0].click(); // Folder: the scripted chooser answer
+    b[2].click(); // next
+    b[1].click(); // previous
+    b[3].click(); // random
+  });
+  const gesehen = await bis(async () => { const e = await extras(); return e.length >= 4 && e; });
+  assert.deepEqual(new Set(gesehen), new Set(["scan\x1f0\x1f/tmp/proben ordner", "step\x1f0\x1f1", "step\x1f0\x1f-1", "rand\x1f0\x1f"]));
+});
+
+test("searchable list filters on both texts, hides groups while filtering and chooses with Enter", async () => {
+  const r = await seite.evaluate(async () => {
+    const l = QivBuehne.liste(window.__muster.buehne, { eintraege: [
+      { text: "Bright", neben: "lead", gruppe: "A", wert: 1 },
+      { text: "Dark", neben: "pad", gruppe: "A", wert: 2 },
+      { text: "Pluck", neben: "bright keys", gruppe: "B", wert: 3 }] });
+    let gewaehlt = null;
+    l.oeffne(100, 100, 200, 300, 2, (w) => { gewaehlt = w; });
+    const gruppen = l.element.querySelectorAll(".qiv-liste-gruppe").length;
+    const feld = l.element.querySelector("input");
+    feld.value = "BRIGHT";
+    feld.dispatchEvent(new Event("input"));
+    const treffer = [...l.element.querySelectorAll(".qiv-liste-eintrag")].map((e) => e.textContent);
+    const gruppenGefiltert = l.element.querySelectorAll(".qiv-liste-gruppe").length;
+    feld.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowDown" }));
+    feld.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter" }));
+    return { placeholder: feld.placeholder, gruppen, treffer, gruppenGefiltert, gewaehlt, zu: l.element.style.display };
+  });
+  assert.equal(r.placeholder, "SEARCH");
+  assert.equal(r.gruppen, 2);
+  assert.deepEqual(r.treffer, ["Bright  lead", "Pluck  bright keys"]);
+  assert.equal(r.gruppenGefiltert, 0);
+  assert.equal(r.gewaehlt, 3);
+  assert.equal(r.zu, "none");
+});
+
+test("light look: texts lower-cased word by word except note names and protocol words; pink only when light", async () => {
+  const r = await seite.evaluate(() => ({
+    text: QivHell.hellText("Filter Cutoff MIDI C#4 LFO Rate MTS-ESP Eb"),
+    pinkDunkel: QivHell.dunkelFarbe("rgb(255,20,147)"),
+    pinkHell: QivHell.hellFarbe("rgb(255,20,147)"),
+    bgHell: QivHell.hellFarbe("rgb(19,20,22)"),
+    haarHell: QivHell.hellFarbe("rgba(214,196,160,0.2)"),
+    naehere: QivBuehne.naehere(0, 1, 0.12, 0.12),
+    treffer: QivBuehne.treffer([{ x: 0, y: 0, w: 10, h: 10, n: 1 }, { x: 5, y: 5, w: 10, h: 10, n: 2 }], 6, 6).n,
+    keiner: QivBuehne.treffer([{ x: 0, y: 0, w: 10, h: 10 }], 10, 3),
+  }));
+  assert.equal(r.text, "filter cutoff MIDI C#4 LFO rate MTS-ESP Eb");
+  assert.equal(r.pinkDunkel, "rgb(224,184,114)");
+  assert.equal(r.pinkHell, "rgb(255,20,147)");
+  assert.equal(r.bgHell, "rgb(255,255,255)");
+  assert.equal(r.haarHell, "rgba(0,0,0,0.2)");
+  assert.ok(Math.abs(r.naehere - (1 - Math.exp(-1))) < 1e-12);
+  assert.equal(r.treffer, 2);
+  assert.equal(r.keiner, null);
+});
+
+test("drawing emulation: fill and stroke consume the path, preserving variants keep it, state and path are apart", async () => {
+  const r = await seite.evaluate(() => {
+    const c = document.createElement("canvas");
+    c.width = 40; c.height = 20;
+    const ctx = c.getContext("2d");
+    const mg = M4L_MGRAPHICS(ctx, 40, 20);
+    const px = (x, y) => [...ctx.getImageData(x, y, 1, 1).data];
+    mg.set_source_rgba(1, 0, 0, 1);
+    mg.rectangle(0, 0, 10, 10);
+    mg.fill();
+    mg.set_source_rgba(0, 0, 1, 1);
+    mg.fill(); // nothing left to fill
+    const nachVerbrauch = px(5, 5);
+    mg.rectangle(20, 0, 10, 10);
+    mg.fill_preserve();
+    mg.save();
+    mg.set_source_rgba(0, 1, 0, 1);
+    mg.restore(); // back to blue, the path survives the restore
+    mg.translate(0, 10);
+    mg.fill(); // the same path, now moved by the transform
+    const bewahrt = px(25, 15);
+    mg.undefinierteFunktion(1, 2);
+    mg.undefinierteFunktion();
+    return { nachVerbrauch, blau: px(25, 5), bewahrt, gezaehlt: M4L_V8UI.fehlend["mgraphics.undefinierteFunktion"] };
+  });
+  assert.deepEqual(r.nachVerbrauch, [255, 0, 0, 255]);
+  assert.deepEqual(r.blau, [0, 0, 255, 255]);
+  assert.deepEqual(r.bewahrt, [0, 0, 255, 255]);
+  assert.equal(r.gezaehlt, 2);
+});
+
+test("Task repeats no faster than every 8 ms and stops on cancel; Dict keeps copies per name", async () => {
+  const r = await seite.evaluate(async () => {
+    const { Task, Dict, File, Folder } = M4L_MAX;
+    let n = 0;
+    const t = new Task(() => { n++; });
+    t.interval = 1;
+    t.repeat(-1, 0);
+    await new Promise((f) => setTimeout(f, 200));
+    t.cancel();
+    const bisHier = n;
+    await new Promise((f) => setTimeout(f, 60));
+    let einmal = 0;
+    const dreimal = new Task(() => { einmal++; });
+    dreimal.interval = 8;
+    dreimal.repeat(3, 0);
+    await new Promise((f) => setTimeout(f, 120));
+    const a = new Dict("geteilt"), b = new Dict("geteilt");
+    const liste = [1, 2];
+    a.set("k", liste);
+    liste.push(3);
+    b.append("k", 9);
+    const d = new Dict("andere");
+    d.parse("{\"x\":1");
+    const f = new File("/etc/passwd", "read");
+    const o = new Folder("/");
+    return { bisHier, nachCancel: n, einmal, k: a.get("k"), keys: b.getkeys(), andere: d.getkeys(), zeile: f.readline(), ende: o.end };
+  });
+  assert.ok(r.bisHier <= 200 / 8 + 2, "at most one call per 8 ms, got " + r.bisHier);
+  assert.ok(r.bisHier >= 5);
+  assert.equal(r.nachCancel, r.bisHier);
+  assert.equal(r.einmal, 3);
+  assert.deepEqual(r.k, [1, 2, 9]);
+  assert.equal(r.keys, "k");
+  assert.equal(r.andere, null);
+  assert.equal(r.zeile, null);
+  assert.equal(r.ende, true);
+});
+
+test("the harness refuses callers without the token or with another host name", async () => {
+  const ruf = JSON.stringify({ eventId: "__juce__invoke", payload: { name: "qiv_set", params: [1, 0.9], resultId: 1 } });
+  const ohne = await fetch(h.basis + "__harness/ruf", { method: "POST", body: ruf });
+  assert.equal(ohne.status, 403);
+  const falsch = await fetch(h.basis + "__harness/ruf?token=" + "0".repeat(32), { method: "POST", body: ruf });
+  assert.equal(falsch.status, 403);
+  const datei = await fetch(h.basis + "host.html");
+  assert.equal(datei.status, 403);
+  const mitToken = await fetch(h.adresse("/host.html"));
+  assert.equal(mitToken.status, 200);
+  assert.ok(!(await h.zustand()).rufe.some((r) => r[0] === "qiv_set" && r[2] === 0.9));
+  // A page of another site that names this address through its own host name.
+  const port = new URL(h.basis).port;
+  const roh = (kopf) => new Promise((fertig) => {
+    const s = connect(Number(port), "127.0.0.1", () => s.write(kopf));
+    let a = "";
+    s.on("data", (d) => { a += d; });
+    s.on("close", () => fertig(a.split("\r\n")[0]));
+  });
+  assert.equal(await roh("GET /host.html?token=" + h.token + " HTTP/1.1\r\nHost: boese.example:" + port + "\r\n\r\n"), "HTTP/1.1 403 Forbidden");
+  assert.equal(await roh("GET /../../etc/passwd?token=" + h.token + " HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n\r\n"), "HTTP/1.1 400 Bad Request");
+  assert.equal(await roh("GET /host.html?token=" + h.token + " HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n\r\n"), "HTTP/1.1 200 OK");
+});
