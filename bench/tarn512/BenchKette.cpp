@@ -1,5 +1,6 @@
 // Render cost of the host chain: one block through [MIDI device, instrument,
-// instrument, effect] with the test devices, and the routing of an empty chain.
+// instrument, effect] with the test devices, the routing of an empty chain, and
+// 48 slot parameters automated in every block.
 #include "PanthalProcessor.h"
 #include "PruefGeraete.h"
 
@@ -7,7 +8,7 @@
 
 namespace {
 
-void kette(benchmark::State& st, std::vector<std::string> ids, bool rampe)
+void kette(benchmark::State& st, std::vector<std::string> ids, bool rampe, bool automation = false)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     constexpr int n = 512;
@@ -28,6 +29,13 @@ void kette(benchmark::State& st, std::vector<std::string> ids, bool rampe)
             aus = !aus;
             h.setzeAus(h.anzahl() - 1, aus);
         }
+        if (automation)
+            // What the VST3 wrapper does per automation point: compare, then write.
+            for (int i = 0; i < 48; ++i) {
+                auto* p = h.getParameters()[i < 32 ? 32 + i : 256 + 16 + (i - 32)];
+                const float w = (float)((bloecke + i) % 100) / 100.0f;
+                if (p->getValue() != w) p->setValue(w);
+            }
         h.processBlock(a, m);
         benchmark::DoNotOptimize(a.getReadPointer(0)[0]);
         ++bloecke;
@@ -38,6 +46,7 @@ void kette(benchmark::State& st, std::vector<std::string> ids, bool rampe)
 
 void leer(benchmark::State& st) { kette(st, {}, false); }
 void vierGeraete(benchmark::State& st) { kette(st, { "pmidi", "pinst", "pinst", "pfx" }, false); }
+void automation(benchmark::State& st) { kette(st, { "pfx", "pgross", "pfx" }, false, true); }
 void achtMitRampen(benchmark::State& st)
 {
     kette(st, { "pmidi", "pinst", "pinst", "pinst", "pfx", "pfx", "plat", "pfx" }, true);
@@ -48,4 +57,5 @@ void achtMitRampen(benchmark::State& st)
 BENCHMARK(leer);
 BENCHMARK(vierGeraete);
 BENCHMARK(achtMitRampen);
+BENCHMARK(automation);
 BENCHMARK_MAIN();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 #include <cstring>
 #include <thread>
 
@@ -228,4 +229,28 @@ TEST(Bundle, AutomationWartetNichtAufDieBelegteKette)
     audio.join();
     EXPECT_EQ(bloecke.load(), 10);   // all of them ran while the chain was held
     EXPECT_LT(laengster.load(), 5.0);
+}
+
+TEST(Bundle, VerdorbeneZustaendeLassenDasPluginLaufen)
+{
+    auto p = lade(PRUEF_ARTEFAKTE, "tarn512pruef");
+    ASSERT_NE(p, nullptr);
+    const auto gut = pruef::block({ { "pmidi", pruef::geraeteWerte({ 0.5f }) }, { "pinst", pruef::geraeteWerte({ 0.5f }) },
+                                    { "plat", {} } },
+                                  1, { 0, 1, 2 }, { 0, 0, 1 });
+    std::mt19937 zufall(99);
+    juce::AudioBuffer<float> a(2, 256);
+    for (int runde = 0; runde < 150; ++runde) {
+        auto b = gut;
+        for (int k = 0; k < 4; ++k) b[zufall() % b.size()] = (uint8_t)zufall();
+        if (runde % 3 == 0) b.resize(zufall() % b.size());
+        pruef::setzeGastZustand(*p, b.data(), b.size());
+        juce::MidiBuffer m;
+        m.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
+        block(*p, a, m);
+        juce::MemoryBlock mb;
+        const auto inhalt = lies(*p, mb);
+        ASSERT_LE(inhalt.saetze.size(), 3u);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
 }
