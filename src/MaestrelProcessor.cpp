@@ -1,5 +1,7 @@
 #include "MaestrelProcessor.h"
 
+#include "MaestrelBus.h"
+#include "MaestrelMts.h"
 #include "Skalen.h"
 
 #include <algorithm>
@@ -91,9 +93,19 @@ MaestrelProcessor::MaestrelProcessor(bool alsMidiEffekt)
 
     uiListe.reserve(kMaxAbschnitte);
     modiVorbereiten();
+
+    busSchreiber = std::make_unique<mbus::Schreiber>();
+    mtsQuelle = std::make_unique<MtsQuelle>(*this);
+    // Without a message loop (a bare test) nothing would run the timer.
+    mts = std::make_unique<MtsMeister>(*mtsQuelle, MtsBibliothek::standard(),
+                                       juce::MessageManager::getInstanceWithoutCreating() != nullptr);
 }
 
-MaestrelProcessor::~MaestrelProcessor() = default;
+MaestrelProcessor::~MaestrelProcessor()
+{
+    mts.reset(); // deregisters while the processor is still whole
+    if (busSchreiber) busSchreiber->freigeben(bus);
+}
 
 const juce::String MaestrelProcessor::getName() const
 {
@@ -136,9 +148,15 @@ void MaestrelProcessor::prepareToPlay(double sampleRate, int)
     resetWunsch.store(true);
     mosLaeuft = false; // the scale is set again without glide
     extraHash = 0;
+    if (bus == nullptr) bus = busOeffnen();
+    busSchreiber->vorbereiten();
 }
 
-void MaestrelProcessor::releaseResources() {}
+void MaestrelProcessor::releaseResources()
+{
+    // Readers stop following within their liveness window.
+    busSchreiber->freigeben(bus);
+}
 
 std::vector<Abschn> MaestrelProcessor::abschnitte() const
 {
@@ -158,11 +176,6 @@ void MaestrelProcessor::setzeAbschnitte(std::vector<Abschn> neu)
         uiListe.assign(neu.begin(), neu.end());
     }
     ++uiRevision;
-}
-
-void MaestrelProcessor::busAktualisieren(double, double, const LoopPlan&)
-{
-    // The bus channel writer is not part of this build: nothing is written.
 }
 
 int MaestrelProcessor::loopPassen(double bpb, double loopStart, double loopLaenge, bool mitVorher, int* vorher) const
@@ -224,19 +237,17 @@ void MaestrelProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::Midi
     anz.beatsProTakt = bpb;
     anz.spielt = spielt;
 
-    // Scale Override: while playing a change waits for the next bar line.
-    const bool reset = !spielt || !letztSpielend || resetWunsch.exchange(false) || ppq < letztePos - 1e-6
-                       || bpb <= 0.0;
-    letztSpielend = spielt;
-    letztePos = ppq;
-    ovr.entscheide(rund(pScaleOverride), reset, ppq, bpb);
-    anz.override = ovr.wirksam;
-
+    ueberAktualisieren(ppq, bpb, spielt);
     extraAktualisieren(ppq, bpm, bpb, spielt, n);
     listeAktualisieren();
     busAktualisieren(bpb, ppq, plan);
 
     if (n > 0) akkordeImBlock(midi, n, ppq, songPos, bpm, bpb, plan);
+
+    // For the tuning timer on the message thread.
+    mtsAbschnitt.store(anz.abschnittId, std::memory_order_relaxed);
+    mtsOverride.store(ovr.wirksam, std::memory_order_relaxed);
+    mtsExtra.store(extraHash, std::memory_order_relaxed);
 }
 
 } // namespace qivvst

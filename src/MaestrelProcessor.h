@@ -12,9 +12,18 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace qivvst {
+
+struct BusKanal;
+struct BusRaum;
+class MtsMeister;
+namespace mbus {
+class Schreiber;
+struct KanalQuelle;
+}
 
 class MaestrelProcessor : public juce::AudioProcessor {
 public:
@@ -87,7 +96,26 @@ public:
     // Rebuilds the effective section list (audio thread).
     void listeNeu(double);
     int loopPassen(double beatsProTakt, double loopStart, double loopLaenge, bool mitVorher, int* vorher) const;
-    bool mtsRegistriert() const { return false; }
+
+    // Bus channel content: the effective list, the global key, a pending Scale
+    // Override as an entry of its own, loop passes when plan is active (audio thread).
+    void bauKanal(BusKanal& kanal, double beatsPerBar, const LoopPlan* plan) const;
+    // Scale Override timing once per block: a change waits for the next bar line.
+    void ueberAktualisieren(double hostBeats, double beatsPerBar, bool playing);
+
+    // Tuning of keys 0..127 for a section id (song index, diamond entry + 1000, or -1).
+    std::array<double, 128> stimmung(int abschnittId) const;
+    // The MTS-ESP master switch (saved with the state) and whether the role is held.
+    bool mtsAn() const { return mtsSchalter.load(); }
+    void setzeMts(bool an) { mtsSchalter.store(an); }
+    bool mtsRegistriert() const;
+    // Runs one tick of the master now (the timer does it every 100 ms).
+    void mtsTakt();
+    // Editor size in percent: 75, 100, 125 or 150.
+    int editorGroesse() const { return editorProzent.load(); }
+    void setzeEditorGroesse(int prozent);
+    // Stagger record as last written to the bus (mode, six delays); page copy.
+    std::array<uint8_t, 7> staffelUi() const;
 
     diamant::Zustand diaZustand() const;
     void setzeDiamantPfad(const diamant::Punkt* punkte, int anzahl);
@@ -125,6 +153,9 @@ private:
     void snapshot();
     void listeAktualisieren();
     void busAktualisieren(double beatsProTakt, double ppq, const LoopPlan& plan);
+    uint32_t stimmHash() const;
+    void kanalQuelle(mbus::KanalQuelle& q) const;
+    struct MtsQuelle;
     void akkordeImBlock(juce::MidiBuffer& midi, int n, double p, double songPos, double bpm, double bpb,
                         const LoopPlan& plan);
 
@@ -166,6 +197,18 @@ private:
     // Stagger record as the bus writer last wrote it: mode, six role delays.
     uint8_t staffelModus = 0;
     uint8_t staffelVerz[6] = {};
+    uint8_t uiStaffel[7] = {};
+
+    // Bus channel writer and MTS-ESP master.
+    BusRaum* bus = nullptr;
+    std::unique_ptr<mbus::Schreiber> busSchreiber;
+    std::atomic<bool> mtsSchalter { false };
+    std::atomic<int> editorProzent { 100 };
+    std::unique_ptr<MtsQuelle> mtsQuelle;
+    std::unique_ptr<MtsMeister> mts;
+    // What the message-thread master reads of the audio thread's state.
+    std::atomic<int32_t> mtsAbschnitt { -1 }, mtsOverride { 0 };
+    std::atomic<uint32_t> mtsExtra { 0 };
 
     // Chord output.
     int letzterAkkord = -2;

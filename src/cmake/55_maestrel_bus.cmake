@@ -3,6 +3,7 @@
 if(TARGET qiv_maestrel_proc)
   target_sources(qiv_maestrel_proc PRIVATE
     ${CMAKE_CURRENT_SOURCE_DIR}/MaestrelBus.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/MaestrelKanal.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/MtsMeister.cpp)
   target_link_libraries(qiv_maestrel_proc PUBLIC qiv_bus ${CMAKE_DL_LIBS})
 endif()

@@ -1,5 +1,6 @@
 // The Maestrel processor used directly: song list rules, chord rules on
 // table scales and MOS scales, the saved state and its corruption.
+#include "Bus.h"
 #include "MaestrelProcessor.h"
 #include "Skalen.h"
 
@@ -200,17 +201,30 @@ TEST(MaestrelTonnetz, ProgramCutsTheSongIntoItsTriads)
     EXPECT_EQ(ev, soll);
 }
 
+// A stagger of one beat, all of it on the harmony role: the bus writer's plan
+// gives mode 1 with a harmony delay of 4 quarter beats.
+void staffelHarmonie(MaestrelProcessor& p)
+{
+    auto setze = [&](int i, float v) {
+        auto* par = p.parameter(i);
+        par->setValueNotifyingHost(par->convertTo0to1(v));
+    };
+    setze(MaestrelProcessor::pStagger, 1.0f);
+    setze(MaestrelProcessor::pStaggerOrd, 4.0f);
+    setze(MaestrelProcessor::pStaggerHarm, 1.0f);
+}
+
 // Stagger mode 1 with a harmony delay of 4 quarter beats: chord changes come
 // one beat late, but the song's first chord is never delayed.
 TEST(MaestrelStaffel, HarmonyDelayMovesChordChanges)
 {
-    const uint8_t verz[6] = { 0, 4, 0, 0, 0, 0 };
+    ASSERT_NE(qivvst::busOeffnen(), nullptr);
     {
         MaestrelProcessor p;
         Kopf kopf;
         p.setPlayHead(&kopf);
         p.prepareToPlay(48000.0, 512);
-        p.setzeStaffel(1, verz);
+        staffelHarmonie(p);
         p.setzeAbschnitte({ sek(1), sek(5, 0, 0, 4) });
         const auto ev = spiele(p, kopf, 800);
         // Beat 17 is sample 408000: block 796, offset 448.
@@ -225,7 +239,7 @@ TEST(MaestrelStaffel, HarmonyDelayMovesChordChanges)
         kopf.ppq = 8.5; // delayed position 7.5 lies before the first section
         p.setPlayHead(&kopf);
         p.prepareToPlay(48000.0, 512);
-        p.setzeStaffel(1, verz);
+        staffelHarmonie(p);
         p.setzeAbschnitte({ sek(3) });
         const auto ev = spiele(p, kopf, 2);
         EXPECT_EQ(ev, (std::vector<std::array<int, 4>> { { 0, 0, 1, 60 }, { 0, 0, 1, 64 }, { 0, 0, 1, 67 } }));
