@@ -63,22 +63,30 @@ constexpr Abgriff kLinks[7] = {{Y, 266, 1}, {Y, 2974, 1}, {Z, 1913, -1}, {AA, 19
 constexpr Abgriff kRechts[7] = {{U, 353, 1}, {U, 3627, 1}, {V, 1228, -1}, {W, 2673, 1},
                                 {Y, 2111, -1}, {Z, 335, -1}, {AA, 121, -1}};
 
+// Nearest integer by the 1.5 * 2^52 addition (round to nearest in effect);
+// beyond 2^51 every double is an integer already. NaN passes through.
+QIV_INNEN double rundeNah(double x)
+{
+    constexpr double kRund = 6755399441055744.0;
+    if (!(std::fabs(x) < 2251799813685248.0)) return x;
+    return (x + kRund) - kRund;
+}
+
 // floor without the library call that baseline x86-64 cannot inline.
 QIV_INNEN double abrunden(double x)
 {
-    if (!(std::fabs(x) < 4e18)) return std::floor(x);
-    const double t = double(int64_t(x));
-    return t > x ? t - 1.0 : t;
+    const double r = rundeNah(x);
+    return r > x ? r - 1.0 : r;
 }
 
 // sin(2π t) for any t, by reduction to a quarter turn and an odd Taylor
 // polynomial; within 1e-13 of std::sin, several times faster.
 QIV_INNEN double sinDrehung(double t)
 {
-    t -= abrunden(t);
+    t -= rundeNah(t); // now in -0.5 .. 0.5
     // fold into -0.25 .. 0.25 using sin(π - x) = sin(x)
-    if (t > 0.75) t -= 1.0;
-    else if (t > 0.25) t = 0.5 - t;
+    if (t > 0.25) t = 0.5 - t;
+    else if (t < -0.25) t = -0.5 - t;
     const double x = t * 6.283185307179586;
     const double x2 = x * x;
     double r = 1.0 / 355687428096000.0;           // 1/17!
