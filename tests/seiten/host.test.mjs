@@ -91,3 +91,21 @@ test("a device without an adapter shows the message only after the wait", async 
     await h.ende();
   }
 });
+
+test("the host page of the note follower resizes the editor whenever its classic view changes size", async () => {
+  const h = await starteHarness(["--geraet", "zirkovnotes", "--zusatz", "zusatz"]);
+  try {
+    const seite = await hostSeite(h);
+    await seite.waitForSelector("canvas.m4l-canvas", { timeout: 5000 });
+    const groessen = async () => (await h.zustand()).rufe.filter((c) => c[0] === "qiv_size").map((c) => c.slice(1));
+    const erste = await bis(async () => { const g = await groessen(); return g.length > 0 && g; });
+    assert.deepEqual(erste.at(-1), [100, 1024, 185]);
+    const box = await seite.locator("canvas.m4l-canvas").boundingBox();
+    await seite.mouse.click(box.x + 50, box.y + 50);
+    const zweite = await bis(async () => { const g = await groessen(); return g.length > erste.length && g; });
+    assert.deepEqual(zweite.at(-1), [100, 1024, 316]);
+    await seite.close();
+  } finally {
+    await h.ende();
+  }
+});
