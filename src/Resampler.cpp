@@ -95,6 +95,9 @@ void Resampler::init(int blockGroesse, double inputRate, double outputRate, bool
         }
     }
     if (periode > 0) {
+        const long schritt = std::lround(verhaeltnis * periode);
+        schrittGanz = static_cast<int32_t>(schritt / periode);
+        schrittRest = static_cast<int32_t>(schritt % periode);
         zeilen.assign(static_cast<size_t>(periode) * taps, 0.0f);
         for (int k = 0; k < periode; ++k) {
             const double t0 = (1.0 - static_cast<double>(k) / periode) * kProSample;
@@ -181,7 +184,7 @@ void dot4(const float* hl, const float* hr, const float* g, int taps, float& ol,
 }
 
 #if QIV_AVX2
-__attribute__((target("avx2"))) inline void summen(__m256 al, __m256 ar, float& sl, float& sr)
+__attribute__((target("avx2,fma"))) inline void summen(__m256 al, __m256 ar, float& sl, float& sr)
 {
     // Both sums at once: [l01 l23 r01 r23 | l45 l67 r45 r67] -> [l r l r].
     __m256 h = _mm256_hadd_ps(al, ar);
@@ -191,15 +194,15 @@ __attribute__((target("avx2"))) inline void summen(__m256 al, __m256 ar, float& 
     sr = _mm_cvtss_f32(_mm_shuffle_ps(x, x, 1));
 }
 
-__attribute__((target("avx2"))) void dot8(const float* hl, const float* hr, const float* g, int taps, float& ol,
+__attribute__((target("avx2,fma"))) void dot8(const float* hl, const float* hr, const float* g, int taps, float& ol,
                                           float& orr)
 {
     __m256 al = _mm256_setzero_ps(), ar = _mm256_setzero_ps();
     int m = 0;
     for (; m + 8 <= taps; m += 8) {
         const __m256 gv = _mm256_loadu_ps(g + m);
-        al = _mm256_add_ps(al, _mm256_mul_ps(_mm256_loadu_ps(hl + m), gv));
-        ar = _mm256_add_ps(ar, _mm256_mul_ps(_mm256_loadu_ps(hr + m), gv));
+        al = _mm256_fmadd_ps(_mm256_loadu_ps(hl + m), gv, al);
+        ar = _mm256_fmadd_ps(_mm256_loadu_ps(hr + m), gv, ar);
     }
     float sl, sr;
     summen(al, ar, sl, sr);
@@ -211,7 +214,7 @@ __attribute__((target("avx2"))) void dot8(const float* hl, const float* hr, cons
     orr = sr;
 }
 
-__attribute__((target("avx2"))) void frame8(const float* hl, const float* hr, const float* p, int taps, float f,
+__attribute__((target("avx2,fma"))) void frame8(const float* hl, const float* hr, const float* p, int taps, float f,
                                             float& ol, float& orr)
 {
     const float* q = p + taps;
@@ -221,8 +224,8 @@ __attribute__((target("avx2"))) void frame8(const float* hl, const float* hr, co
     for (; m + 8 <= taps; m += 8) {
         const __m256 pv = _mm256_loadu_ps(p + m);
         const __m256 g = _mm256_add_ps(pv, _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(q + m), pv), fv));
-        al = _mm256_add_ps(al, _mm256_mul_ps(_mm256_loadu_ps(hl + m), g));
-        ar = _mm256_add_ps(ar, _mm256_mul_ps(_mm256_loadu_ps(hr + m), g));
+        al = _mm256_fmadd_ps(_mm256_loadu_ps(hl + m), g, al);
+        ar = _mm256_fmadd_ps(_mm256_loadu_ps(hr + m), g, ar);
     }
     float sl, sr;
     summen(al, ar, sl, sr);
@@ -257,38 +260,47 @@ inline int Resampler::schieben(const float* left, const float* right, int n, flo
             genommen += m;
             weiter = true;
         }
-        while (geschrieben < maxOut) {
+        if (periode > 0 && geschrieben < maxOut) {
+            // Whole-number ratio of rates: the read position only ever takes
+            // `periode` fractional values, whose coefficients are ready. It moves
+            // in whole steps of 1 / periode, so no rounding adds up and the next
+            // frame never waits for a floating-point division.
             int i0 = static_cast<int>(pos); // pos >= halb > 0: truncation is the floor
-            if (periode > 0) {
-                // Whole-number ratio of rates: the read position only ever takes
-                // `periode` fractional values, whose coefficients are ready.
-                int k = static_cast<int>((pos - i0) * periode + 0.5);
+            int k = static_cast<int>((pos - i0) * periode + 0.5);
+            if (k >= periode) {
+                k -= periode;
+                ++i0;
+            }
+            while (geschrieben < maxOut && i0 + halb < fuellung) {
+                const int k0 = i0 - halb + 1;
+                DOT(hl + k0, hr + k0, zeilen.data() + static_cast<size_t>(k) * static_cast<size_t>(taps), taps,
+                    outLeft[geschrieben], outRight[geschrieben]);
+                ++geschrieben;
+                weiter = true;
+                i0 += schrittGanz;
+                k += schrittRest;
                 if (k >= periode) {
                     k -= periode;
                     ++i0;
                 }
-                if (i0 + halb >= fuellung)
-                    break;
-                const int k0 = i0 - halb + 1;
-                DOT(hl + k0, hr + k0, zeilen.data() + static_cast<size_t>(k) * static_cast<size_t>(taps), taps,
-                          outLeft[geschrieben], outRight[geschrieben]);
-                // Re-anchored on the exact phase, so that rounding never adds up.
-                pos = i0 + static_cast<double>(k) / periode + verhaeltnis;
-            } else {
-                if (i0 + halb >= fuellung)
-                    break;
-                // All taps share one fractional table position: the first tap lies
-                // (i0 + 1 - pos) input samples inside the window's far edge.
-                const double t0 = (i0 + 1.0 - pos) * kProSample;
-                int phase = static_cast<int>(t0);
-                if (phase > kProSample)
-                    phase = kProSample;
-                const size_t zeile = static_cast<size_t>(phase) * static_cast<size_t>(taps);
-                const int k0 = i0 - halb + 1;
-                FRAME(hl + k0, hr + k0, phasen.data() + zeile, taps, static_cast<float>(t0 - phase),
-                            outLeft[geschrieben], outRight[geschrieben]);
-                pos += verhaeltnis;
             }
+            pos = i0 + static_cast<double>(k) / periode;
+        }
+        while (periode == 0 && geschrieben < maxOut) {
+            const int i0 = static_cast<int>(pos); // pos >= halb > 0: truncation is the floor
+            if (i0 + halb >= fuellung)
+                break;
+            // All taps share one fractional table position: the first tap lies
+            // (i0 + 1 - pos) input samples inside the window's far edge.
+            const double t0 = (i0 + 1.0 - pos) * kProSample;
+            int phase = static_cast<int>(t0);
+            if (phase > kProSample)
+                phase = kProSample;
+            const size_t zeile = static_cast<size_t>(phase) * static_cast<size_t>(taps);
+            const int k0 = i0 - halb + 1;
+            FRAME(hl + k0, hr + k0, phasen.data() + zeile, taps, static_cast<float>(t0 - phase), outLeft[geschrieben],
+                  outRight[geschrieben]);
+            pos += verhaeltnis;
             ++geschrieben;
             weiter = true;
         }
@@ -320,8 +332,8 @@ int Resampler::push(const float* left, const float* right, int n, float* outLeft
 }
 
 #if QIV_AVX2
-// The whole loop in the AVX2 build, so that the frame sums inline into it.
-__attribute__((target("avx2"), flatten)) int Resampler::schiebenAvx(const float* left, const float* right, int n,
+// The whole loop in the AVX2 and FMA build, so that the frame sums inline into it.
+__attribute__((target("avx2,fma"), flatten)) int Resampler::schiebenAvx(const float* left, const float* right, int n,
                                                                      float* outLeft, float* outRight, int maxOut)
 {
     return schieben<dot8, frame8>(left, right, n, outLeft, outRight, maxOut);
@@ -331,7 +343,7 @@ __attribute__((target("avx2"), flatten)) int Resampler::schiebenAvx(const float*
 bool Resampler::avxDa()
 {
 #if QIV_AVX2
-    return __builtin_cpu_supports("avx2");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #else
     return false;
 #endif

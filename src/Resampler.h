@@ -70,6 +70,7 @@ private:
     // For rates in a whole-number ratio: the coefficients of each of the
     // `periode` read phases (0 when the ratio has no short period).
     int32_t periode = 0;
+    int32_t schrittGanz = 0, schrittRest = 0; // one output frame's move: whole and periode-th parts
     std::vector<float> zeilen;
 };
 

@@ -1,5 +1,6 @@
 // Cost of the device processor around a test kernel: a held sine voice and
-// the 96-sample delay effect, 512-sample blocks at 48 kHz, MIDI every block.
+// the 96-sample delay effect, 512-sample blocks, MIDI every block; at 48 kHz
+// the kernel renders directly, at 44.1 and 96 kHz through the converters.
 #include "QivProcessor.h"
 #include "TestKerne.h"
 
@@ -7,10 +8,10 @@
 
 namespace {
 
-void melde(benchmark::State& st, int block)
+void melde(benchmark::State& st, int block, double rate)
 {
     // Audio seconds covered per iteration, inverted rate: render time / real time.
-    st.counters["render/real"] = benchmark::Counter(double(block) / 48000.0 * double(st.iterations()),
+    st.counters["render/real"] = benchmark::Counter(double(block) / rate * double(st.iterations()),
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -18,8 +19,9 @@ void BM_Instrument(benchmark::State& st)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     const int block = int(st.range(0));
+    const double rate = double(st.range(1));
     qivvst::QivProcessor p({ &qivtest::macheTestInstrument, "testinstrument", "Testinstrument", true });
-    p.prepareToPlay(48000.0, block);
+    p.prepareToPlay(rate, block);
     p.setzeRohWert(2, 1.0f, false); // sine
     juce::AudioBuffer<float> puffer(2, block);
     juce::MidiBuffer midi;
@@ -33,16 +35,17 @@ void BM_Instrument(benchmark::State& st)
         p.processBlock(puffer, midi);
         benchmark::DoNotOptimize(puffer.getReadPointer(0));
     }
-    melde(st, block);
+    melde(st, block, rate);
 }
-BENCHMARK(BM_Instrument)->Arg(512)->Arg(4096);
+BENCHMARK(BM_Instrument)->Args({ 512, 48000 })->Args({ 4096, 48000 })->Args({ 512, 44100 })->Args({ 512, 96000 });
 
 void BM_Effekt(benchmark::State& st)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     const int block = int(st.range(0));
+    const double rate = double(st.range(1));
     qivvst::QivProcessor p({ &qivtest::macheTestEffekt, "testeffekt", "Testeffekt", false });
-    p.prepareToPlay(48000.0, block);
+    p.prepareToPlay(rate, block);
     juce::AudioBuffer<float> puffer(2, block);
     juce::MidiBuffer midi;
     for (auto _ : st) {
@@ -50,9 +53,9 @@ void BM_Effekt(benchmark::State& st)
         p.processBlock(puffer, midi);
         benchmark::DoNotOptimize(puffer.getReadPointer(1));
     }
-    melde(st, block);
+    melde(st, block, rate);
 }
-BENCHMARK(BM_Effekt)->Arg(512);
+BENCHMARK(BM_Effekt)->Args({ 512, 48000 })->Args({ 512, 44100 });
 
 } // namespace
 
