@@ -3,7 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
+#include <vector>
 #include <memory>
 
 namespace {
@@ -73,11 +75,18 @@ void FuenfStimmen(benchmark::State& st) { rendere(st, 5, false, false); }
 void FuenfStimmenAlleStufen(benchmark::State& st) { rendere(st, 5, true, false); }
 void FuenfStimmenAlleStufenBandpass(benchmark::State& st) { rendere(st, 5, true, true); }
 
-BENCHMARK(Leerlauf)->Unit(benchmark::kMillisecond);
-BENCHMARK(EineStimme)->Unit(benchmark::kMillisecond);
-BENCHMARK(FuenfStimmen)->Unit(benchmark::kMillisecond);
-BENCHMARK(FuenfStimmenAlleStufen)->Unit(benchmark::kMillisecond);
-BENCHMARK(FuenfStimmenAlleStufenBandpass)->Unit(benchmark::kMillisecond);
+// Five repetitions; on a shared machine the smallest is the figure that
+// counts, the mean shows the spread.
+double kleinster(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+#define NIMSEL_BENCH(f) \
+    BENCHMARK(f)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", kleinster)
+
+NIMSEL_BENCH(Leerlauf);
+NIMSEL_BENCH(EineStimme);
+NIMSEL_BENCH(FuenfStimmen);
+NIMSEL_BENCH(FuenfStimmenAlleStufen);
+NIMSEL_BENCH(FuenfStimmenAlleStufenBandpass);
 
 } // namespace
 
