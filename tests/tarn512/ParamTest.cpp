@@ -140,6 +140,23 @@ TEST(Param, AenderungImGeraetErreichtDenHostParameter)
     h->getParameters()[255]->removeListener(&horch);
 }
 
+TEST(Param, SurlowMeldetHostWerteNichtZurueckEigeneAenderungenAber)
+{
+    auto h = hostMitBlock("surlow", 1);
+    auto& g = geraet(*h, 1);
+    Horcher horch;
+    auto* hp = h->getParameters()[32 + 2];
+    hp->addListener(&horch);
+    hp->setValue(0.4f);
+    EXPECT_FLOAT_EQ(g.param(2)->get(), 0.4f);
+    EXPECT_TRUE(horch.werte.empty());
+    EXPECT_EQ(qivvst::slotSetztGerade, nullptr);
+    g.param(2)->setValueNotifyingHost(0.6f);
+    ASSERT_EQ(horch.werte.size(), 1u);
+    EXPECT_EQ(horch.werte[0], std::make_pair(34, 0.6f));
+    hp->removeListener(&horch);
+}
+
 TEST(Param, BelegteKetteHaeltDenAudioThreadNichtAuf)
 {
     auto h = hostMitBlock("pinst", 0);

@@ -160,6 +160,7 @@ const std::vector<qivvst::ModulDef>& tafel()
         zeile("plat", "P Lat", { A::effekt, 2, 64 }),
         zeile("pzwirf", "P Zwirf", { A::instrument, 4, 0, 0, false, true }),
         zeile("nimsel", "Nimsel", { A::instrument, 4 }),
+        zeile("surlow", "Surlow", { A::instrument, 4 }),
         zeile("slabbe", "Slabbe", { A::effekt, 4 }),
     };
     return t;

@@ -73,7 +73,7 @@ extern std::atomic<int> fabrikAufrufe;
 // Rows: "pmidi" (0, 4 parameters), "pinst" (1, 40), "pfx" (2, 8),
 // "pgross" (1, 60), "plang" (1, 40, slow state), "pwirf" (1, throws),
 // "plat" (2, latency 64), "pzwirf" (1, 4, state writer throws),
-// "nimsel" (1, 4), "slabbe" (2, 4).
+// "nimsel" (1, 4), "surlow" (1, 4), "slabbe" (2, 4).
 const std::vector<qivvst::ModulDef>& tafel();
 
 } // namespace pruef
