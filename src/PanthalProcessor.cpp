@@ -1,4 +1,5 @@
 #include "PanthalProcessor.h"
+#include "PanthalEditor.h"
 
 #include "PanthalZustand.h"
 #include "QivProcessor.h"
@@ -151,8 +152,7 @@ const juce::String PanthalProcessor::getName() const
 
 juce::AudioProcessorEditor* PanthalProcessor::createEditor()
 {
-    // Stands in until the native host editor exists.
-    return new juce::GenericAudioProcessorEditor(*this);
+    return machePanthalEditor(*this);
 }
 
 bool PanthalProcessor::isBusesLayoutSupported(const BusesLayout& layout) const
@@ -229,7 +229,19 @@ void PanthalProcessor::nummerieren()
 void PanthalProcessor::aenderungMelden(bool parameterInfo)
 {
     if (parameterInfo) updateHostDisplay(ChangeDetails().withParameterInfoChanged(true));
-    if (beiAenderung) beiAenderung();
+    aenderungRufen();
+}
+
+void PanthalProcessor::aenderungRufen()
+{
+    // The editor sets and clears the callback under the chain lock while
+    // changes may come from any thread: call a copy taken under that lock.
+    std::function<void()> f;
+    {
+        std::lock_guard<std::recursive_mutex> l(sperre);
+        f = beiAenderung;
+    }
+    if (f) f();
 }
 
 bool PanthalProcessor::fuegeEin(const std::string& id, int pos)
@@ -388,7 +400,7 @@ void PanthalProcessor::setzeAus(int index, bool a)
         if (index < 0 || index >= (int)module.size()) return;
         module[(size_t)index]->aus.store(a);
     }
-    if (beiAenderung) beiAenderung();
+    aenderungRufen();
     updateHostDisplay(ChangeDetails().withNonParameterStateChanged(true));
 }
 

@@ -117,7 +117,7 @@ public:
     const std::shared_ptr<RaskelHub>& holeRaskelHub() const { return raskelHub; }
 
     std::function<void()> vorAbbau;
-    std::function<void()> beiAenderung;
+    std::function<void()> beiAenderung; // set and cleared under kettenSperre()
     const bool midi;
     std::atomic<int> aktiv { 0 };
 
@@ -126,6 +126,7 @@ private:
     bool verschiebeIntern(int von, int nach, bool pruefen);
     void geraetAnbinden(Modul& m);
     void aenderungMelden(bool parameterInfo);
+    void aenderungRufen();
     void nummerieren();
     void gehalteneNotenVerfolgen(juce::MidiBuffer& kette, bool panik);
 
