@@ -324,3 +324,10 @@ int main(int argc, char** argv)
     }
     return 0;
 }
+
+// In sanitizer builds: what GTK, WebKit and fontconfig keep until exit is theirs.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\nleak:libjavascriptcoregtk\nleak:libwebkit2gtk\nleak:libgtk-3\nleak:libgdk-3\n"
+           "leak:libglib-2\nleak:libgobject-2\nleak:libgio-2\nleak:libpango\nleak:libcairo\nleak:libdbus-1\n";
+}
