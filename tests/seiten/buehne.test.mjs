@@ -98,6 +98,15 @@ test("closing the start card by hand reports zu and clears the device's flag", a
   const seite = await oeffne();
   await seite.waitForSelector("#qivStart", { state: "visible", timeout: 3000 });
   await seite.screenshot({ path: join(artefakte, "buehne_start.png") });
+  // A file dragged over the editor outlines the card, and the page's own handler still hears it.
+  const umriss = await seite.evaluate(() => {
+    const k = document.getElementById("qivStart");
+    window.qivAbwurf(1);
+    const an = k.classList.contains("schwebt");
+    window.qivAbwurf(0);
+    return [an, k.classList.contains("schwebt")];
+  });
+  assert.deepEqual(umriss, [true, false]);
   await seite.click(".qiv-start-leer");
   await seite.waitForSelector("#qivStart", { state: "detached", timeout: 1000 });
   assert.ok(await bis(async () => (await rufe("qiv_start")).some((r) => r[1] === "zu")));

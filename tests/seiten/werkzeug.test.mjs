@@ -15,6 +15,8 @@ before(async () => {
   await seite.goto(h.adresse("/gemeinsam/muster/index.html"));
   await seite.waitForFunction(() => window.__muster && window.__muster.buehne);
   await seite.addScriptTag({ url: "/m4l_mgraphics.js" });
+  await seite.addScriptTag({ url: "/gemeinsam/harm.js" });
+  await seite.addScriptTag({ url: "/gemeinsam/t512.js" });
 });
 after(async () => {
   await browser?.close();
@@ -198,4 +200,13 @@ test("the harness refuses callers without the token or with another host name", 
   assert.equal(await roh("GET /host.html?token=" + h.token + " HTTP/1.1\r\nHost: boese.example:" + port + "\r\n\r\n"), "HTTP/1.1 403 Forbidden");
   assert.equal(await roh("GET /../../etc/passwd?token=" + h.token + " HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n\r\n"), "HTTP/1.1 400 Bad Request");
   assert.equal(await roh("GET /host.html?token=" + h.token + " HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n\r\n"), "HTTP/1.1 200 OK");
+});
+
+test("pitch-class colours follow the circle of fifths and match the published table", async () => {
+  const r = await seite.evaluate(() => ({ f: HARM.FARBEN, c4: HARM.farbe(60), minus: HARM.farbe(-1), grau: HARM.farbe(3, true), spur: T512.spur(5) }));
+  assert.deepEqual(r.f, ["#6AC9DC", "#DCB66A", "#7D6ADC", "#90DC6A", "#DC6AC9", "#6ADCB6", "#DC7D6A", "#6A90DC", "#C9DC6A", "#B66ADC", "#6ADC7D", "#DC6A90"]);
+  assert.equal(r.c4, "#6AC9DC");
+  assert.equal(r.minus, "#DC6A90");
+  assert.equal(r.grau, "#5a5a5a");
+  assert.equal(r.spur, "#a1f400");
 });
