@@ -170,7 +170,7 @@ function poll() {
         if (isFinite(v) && werte.get(q.id) !== v) { werte.set(q.id, v); werteAnders = true; }
       });
     }
-    if (werteAnders && editor) editor.neuLesen();
+    if ((anders || werteAnders) && editor) editor.neuLesen();
   }).catch(() => {});
 }
 

@@ -210,3 +210,20 @@ test("pitch-class colours follow the circle of fifths and match the published ta
   assert.equal(r.grau, "#5a5a5a");
   assert.equal(r.spur, "#a1f400");
 });
+
+test("outside the editor the bridge answers from the preview replacement with copies, null for the rest", async () => {
+  const r = await seite.evaluate(async () => {
+    const juce = window.__JUCE__;
+    delete window.__JUCE__;
+    try {
+      const quelle = { a: [1, 2] };
+      const b = QivBuehne.verbinde(null, { qiv_poll: () => quelle, qiv_start: () => 1 });
+      const p = await b.rufe("qiv_poll");
+      p.a.push(3);
+      return { drinnen: b.drinnen, quelle: quelle.a.length, start: await b.rufe("qiv_start"), fehlt: await b.rufe("qiv_scope") };
+    } finally {
+      window.__JUCE__ = juce;
+    }
+  });
+  assert.deepEqual(r, { drinnen: false, quelle: 2, start: 1, fehlt: null });
+});
