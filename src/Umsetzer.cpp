@@ -8,11 +8,23 @@ namespace qivvst {
 
 namespace {
 
+// Non-finite samples become 0. Written on the bits (all exponent bits set) so
+// that the loop vectorises.
 void saeubern(float* a, int n)
 {
+    for (int i = 0; i < n; ++i) {
+        uint32_t b;
+        std::memcpy(&b, a + i, sizeof b);
+        a[i] = (b & 0x7f800000u) == 0x7f800000u ? 0.0f : a[i];
+    }
+}
+
+float groesster(const float* a, int n)
+{
+    float m = 0.0f;
     for (int i = 0; i < n; ++i)
-        if (!std::isfinite(a[i]))
-            a[i] = 0.0f;
+        m = std::max(m, std::fabs(a[i]));
+    return m;
 }
 
 } // namespace
@@ -134,12 +146,26 @@ int64_t Umsetzer::zeit48(int64_t hostZeit) const
     return std::llround(static_cast<double>(hostZeit) * kKernRate / hostRate);
 }
 
-void Umsetzer::quantumAusgeben()
+void Umsetzer::quantumAusgeben(int m)
 {
-    saeubern(arbeitL.data(), kQuantum);
-    saeubern(arbeitR.data(), kQuantum);
-    const int k = aus.push(arbeitL.data(), arbeitR.data(), kQuantum, ausL.data(), ausR.data(), pufferLaenge);
+    saeubern(arbeitL.data(), m);
+    saeubern(arbeitR.data(), m);
+    const int k = aus.push(arbeitL.data(), arbeitR.data(), m, ausL.data(), ausR.data(), pufferLaenge);
     ausgang.anhaengen(ausL.data(), ausR.data(), k);
+}
+
+// How many quanta from engine clock `uhr` can run as one kernel call: those the
+// quantum-by-quantum loop would render anyway (the output queue still short of
+// `gebraucht` frames), before the next pending event, within the converter's
+// output buffer. The kernel sees the same frames and events, in fewer calls.
+int Umsetzer::zusammen(int gebraucht, int64_t uhr) const
+{
+    int q = 1;
+    while (!nurEinzeln && q < kMeisteQuanten && aus.hoechstensAus(q * kQuantum) < gebraucht
+           && aus.hoechstensAus((q + 1) * kQuantum) <= pufferLaenge
+           && (lesen >= vorgemerkt.size() || vorgemerkt[lesen].zeit48 >= uhr + int64_t(q + 1) * kQuantum))
+        ++q;
+    return q;
 }
 
 void Umsetzer::instrumentRechnen(float* links, float* rechts, int n, Ziel& z)
@@ -151,10 +177,12 @@ void Umsetzer::instrumentRechnen(float* links, float* rechts, int n, Ziel& z)
         // Enough quanta for c frames and the converter's start-up; a bound so that
         // a converter that stops producing can never hang the audio thread.
         const int grenze = static_cast<int>(c * aus.verhaeltnis / kQuantum) + aus.halb / kQuantum + 8;
-        for (int runde = 0; ausgang.fuell < c && runde < grenze; ++runde) {
-            std::memset(wl, 0, sizeof(float) * kQuantum);
-            std::memset(wr, 0, sizeof(float) * kQuantum);
+        for (int runde = 0; ausgang.fuell < c && runde < grenze;) {
             const int64_t u = uhrInstrument;
+            const int q = zusammen(c - ausgang.fuell, u);
+            const int m = q * kQuantum;
+            std::memset(wl, 0, sizeof(float) * static_cast<size_t>(m));
+            std::memset(wr, 0, sizeof(float) * static_cast<size_t>(m));
             int w = 0;
             while (lesen < vorgemerkt.size() && vorgemerkt[lesen].zeit48 < u + kQuantum) {
                 const Ereignis& e = vorgemerkt[lesen];
@@ -166,17 +194,20 @@ void Umsetzer::instrumentRechnen(float* links, float* rechts, int n, Ziel& z)
                 z.abgabe(e);
                 ++lesen;
             }
-            if (w < kQuantum)
-                z.rechne(wl + w, wr + w, kQuantum - w);
-            uhrInstrument += kQuantum;
-            quantumAusgeben();
+            if (w < m)
+                z.rechne(wl + w, wr + w, m - w);
+            uhrInstrument += m;
+            quantumAusgeben(m);
+            runde += q;
         }
         const int da = ausgang.entnehmen(links + p, rechts + p, c);
         for (int i = da; i < c; ++i)
             links[p + i] = rechts[p + i] = 0.0f;
-        for (int i = 0; i < c; ++i) {
-            links[p + i] = weichBegrenzt(links[p + i]);
-            rechts[p + i] = weichBegrenzt(rechts[p + i]);
+        if (std::max(groesster(links + p, c), groesster(rechts + p, c)) > 0.95f) {
+            for (int i = 0; i < c; ++i) {
+                links[p + i] = weichBegrenzt(links[p + i]);
+                rechts[p + i] = weichBegrenzt(rechts[p + i]);
+            }
         }
         p += c;
     }
@@ -192,12 +223,15 @@ void Umsetzer::effektRechnen(float* links, float* rechts, int n, Ziel& z)
         const int k = ein.push(links + p, rechts + p, c, einL.data(), einR.data(), pufferLaenge);
         eingang.anhaengen(einL.data(), einR.data(), k);
         while (eingang.fuell >= kQuantum) {
-            eingang.entnehmen(wl, wr, kQuantum);
             while (lesen < vorgemerkt.size() && vorgemerkt[lesen].zeit48 < uhrEffekt + kQuantum)
                 z.abgabe(vorgemerkt[lesen++]);
-            uhrEffekt += kQuantum;
-            z.rechne(wl, wr, kQuantum);
-            quantumAusgeben();
+            // Whole quanta waiting in the input queue, as far as no key event falls between them.
+            const int q = std::min(zusammen(1 << 30, uhrEffekt), eingang.fuell / kQuantum);
+            const int m = q * kQuantum;
+            eingang.entnehmen(wl, wr, m);
+            uhrEffekt += m;
+            z.rechne(wl, wr, m);
+            quantumAusgeben(m);
         }
         const int da = ausgang.entnehmen(links + p, rechts + p, c);
         for (int i = da; i < c; ++i)

@@ -13,7 +13,7 @@
 //         umsetzer.instrument(events, count, hostZaehler, left, right, n, ziel);
 //     processBlock, effect (only the block's key events, in order):
 //         umsetzer.effekt(keyEvents, count, hostZaehler, left, right, n, ziel);
-// `ziel` is the device's Umsetzer::Ziel: rechne() runs the kernel on at most 32
+// `ziel` is the device's Umsetzer::Ziel: rechne() runs the kernel on at most 544
 // frames, abgabe() dispatches one event (note kinds get zeit = ev.zeit48).
 // Event types only need the fields versatz, art, hoehe, staerke, kanal, wert.
 // MIDI devices render no audio and need none of this (nor its latency).
@@ -31,6 +31,7 @@ class Umsetzer {
 public:
     static constexpr double kKernRate = 48000.0;
     static constexpr int kQuantum = 32;        // kernel frames per step
+    static constexpr int kMeisteQuanten = 17;  // run together where nothing falls between them
     static constexpr int kStueck = 512;        // host frames per chunk
     static constexpr int kQueue = 16384;       // frames per queue
     static constexpr int kVorgemerkt = 8192;   // pending events kept
@@ -86,6 +87,9 @@ public:
         effektRechnen(links, rechts, n, z);
     }
 
+    // Runs every quantum as a kernel call of its own (tests compare the two).
+    void einzeln() { nurEinzeln = true; }
+
     // Above 0.95 the magnitude bends smoothly towards 1 and never passes it.
     static float weichBegrenzt(float x);
 
@@ -118,7 +122,8 @@ private:
     int64_t zeit48(int64_t hostZeit) const;
     void instrumentRechnen(float* links, float* rechts, int n, Ziel& z);
     void effektRechnen(float* links, float* rechts, int n, Ziel& z);
-    void quantumAusgeben();
+    void quantumAusgeben(int m);
+    int zusammen(int gebraucht, int64_t uhr) const;
     void aufraeumen();
 
     double hostRate = kKernRate;
@@ -133,6 +138,7 @@ private:
     int64_t uhrInstrument = 0, uhrEffekt = 0;
     int64_t verzug = 0;
     int latenzHost = 0;
+    bool nurEinzeln = false;
 };
 
 } // namespace qivvst

@@ -95,7 +95,8 @@ TEST(Umsetzer, InstrumentEventsLandAtTheirTimeAndOutputIsLateByTheLatency)
             alles.insert(alles.end(), l.begin(), l.end());
             zaehler += n;
         }
-        EXPECT_LE(k.groesstes, Umsetzer::kQuantum);
+        // Quanta run together only where no event falls between them.
+        EXPECT_LE(k.groesstes, Umsetzer::kMeisteQuanten * Umsetzer::kQuantum);
         ASSERT_EQ(k.bekommen.size(), 1u);
         const int64_t t = std::llround(s * 48000.0 / rate) + u.ereignisVerzug();
         EXPECT_EQ(k.bekommen[0].zeit48, t);
@@ -298,4 +299,53 @@ TEST(Umsetzer, EventsKeepTheirOrderAtEqualTimes)
     EXPECT_EQ(k.bekommen[1].art, 1);
     EXPECT_EQ(k.bekommen[2].art, 0);
     EXPECT_EQ(k.beiUhr[0], k.beiUhr[2]);
+}
+
+TEST(Umsetzer, QuantaRunTogetherGiveTheSameSoundAndEventTimes)
+{
+    for (double rate : {44100.0, 96000.0, 32000.0}) {
+        for (bool effekt : {false, true}) {
+            Umsetzer zusammen, einzeln;
+            zusammen.vorbereiten(rate, !effekt);
+            einzeln.vorbereiten(rate, !effekt);
+            einzeln.einzeln();
+            Kern a, b;
+            a.pegel = b.pegel = 0.5f;
+            a.effekt = b.effekt = effekt;
+            std::vector<float> al, ar, bl, br;
+            int64_t zaehler = 0;
+            const int groessen[] = {512, 100, 1, 777, 64, 2048, 333};
+            for (int block = 0; block < 21; ++block) {
+                const int n = groessen[block % 7];
+                std::vector<Ev> ev;
+                for (int k = 0; k < 3 && block % 3 != 2; ++k)
+                    ev.push_back(Ev{int32_t((k * 97 + block * 31) % n), effekt ? 3 : (k + block) % 2});
+                std::vector<float> l(static_cast<size_t>(n)), r(static_cast<size_t>(n));
+                for (int i = 0; i < n; ++i)
+                    l[size_t(i)] = r[size_t(i)] = float(std::sin(double(zaehler + i) * 0.01));
+                std::vector<float> l2 = l, r2 = r;
+                if (effekt) {
+                    zusammen.effekt(ev.data(), int(ev.size()), zaehler, l.data(), r.data(), n, a);
+                    einzeln.effekt(ev.data(), int(ev.size()), zaehler, l2.data(), r2.data(), n, b);
+                } else {
+                    zusammen.instrument(ev.data(), int(ev.size()), zaehler, l.data(), r.data(), n, a);
+                    einzeln.instrument(ev.data(), int(ev.size()), zaehler, l2.data(), r2.data(), n, b);
+                }
+                al.insert(al.end(), l.begin(), l.end());
+                bl.insert(bl.end(), l2.begin(), l2.end());
+                ar.insert(ar.end(), r.begin(), r.end());
+                br.insert(br.end(), r2.begin(), r2.end());
+                zaehler += n;
+            }
+            EXPECT_EQ(b.groesstes, Umsetzer::kQuantum);
+            EXPECT_GT(a.groesstes, Umsetzer::kQuantum) << rate << " " << effekt;
+            EXPECT_EQ(a.beiUhr, b.beiUhr) << rate << " " << effekt;
+            EXPECT_EQ(a.gerechnet, b.gerechnet) << rate << " " << effekt;
+            ASSERT_EQ(al.size(), bl.size());
+            size_t anders = 0;
+            for (size_t i = 0; i < al.size(); ++i)
+                anders += (al[i] != bl[i]) + (ar[i] != br[i]);
+            EXPECT_EQ(anders, 0u) << rate << " " << effekt;
+        }
+    }
 }

@@ -217,8 +217,13 @@ TEST(GeraetBlock, DirektBis0Komma49HzDaruberUmgesetzt)
         m.addEvent(juce::MidiMessage::noteOn(1, 60, juce::uint8(90)), 100);
         p->processBlock(b, m);
         auto& k = kern(*p);
-        // Converted mode runs the kernel in quanta of 32 frames.
-        for (int s : k.stuecke) EXPECT_LE(s, c.direkt ? 1024 : 32) << c.rate;
+        // Converted mode runs the kernel in whole quanta of 32 frames, at most 17 together.
+        for (int s : k.stuecke) EXPECT_LE(s, c.direkt ? 1024 : 544) << c.rate;
+        if (!c.direkt) {
+            int64_t summe = 0;
+            for (int s : k.stuecke) summe += s;
+            EXPECT_EQ(summe % 32, 0) << c.rate;
+        }
         const auto noten = k.nur(Ruf::Note);
         ASSERT_EQ(noten.size(), 1u) << c.rate;
         const int64_t zeit = int64_t(noten[0].w[0]);
