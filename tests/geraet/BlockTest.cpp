@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -515,6 +516,49 @@ TEST_F(BusBlock, MidiGeraetBekommtTonartUndAkkordAmBlockanfang)
     const auto akk = kern(*q).nur(Ruf::Akkord);
     ASSERT_EQ(akk.size(), 2u);
     EXPECT_EQ(akk[1].w, (std::vector<double> { 1, 3, 2 }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BusBlock, ZerwuerfelterKanalUndZufaelligesMidiStuerzenNicht)
+{
+    // Another process owns the bus: any bytes may stand in the channel. MIDI
+    // from the host may be any length and any status.
+    std::mt19937 zufall(7);
+    for (int runde = 0; runde < 40; ++runde) {
+        auto* roh = reinterpret_cast<uint8_t*>(&privat);
+        for (size_t i = 0; i < sizeof privat; ++i) roh[i] = uint8_t(zufall());
+        if (runde % 2 == 0) privat.abschnittAnzahl = int32_t(zufall() % 70); // often in range, so entries are read
+        raum->oktave[0] = int8_t(zufall());
+        schreiben();
+        auto p = geraet(runde % 3 == 0 ? "hazz" : "nimsel", runde % 3 != 0);
+        p->upstreamMpe = runde % 4 == 1;
+        p->upstreamSequenzer = runde % 4 == 2;
+        p->setzeKettenKontext(int(zufall() % 9) - 2, int(zufall() % 9) - 2, int(zufall() % 9) - 2);
+        kopf.ppq = double(int(zufall() % 2000)) / 7.0;
+        kopf.spielt = true;
+        for (int b = 0; b < 4; ++b) {
+            juce::MidiBuffer m;
+            for (int k = 0; k < 30; ++k) {
+                uint8_t bytes[3] = { uint8_t(zufall()), uint8_t(zufall()), uint8_t(zufall()) };
+                m.addEvent(bytes, 1 + int(zufall() % 3), int(zufall() % 256));
+            }
+            juce::AudioBuffer<float> puffer(2, 256);
+            puffer.clear();
+            p->processBlock(puffer, m);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int k = 0; k < 256; ++k) ASSERT_TRUE(std::isfinite(puffer.getSample(ch, k)));
+            ASSERT_GE(p->busAkkordAnzahl(), 0);
+            ASSERT_LE(p->busAkkordAnzahl(), 8);
+            kopf.ppq += 256.0 / 48000.0 * 2.0;
+        }
+        for (const auto& r : kern(*p).nur(Ruf::Note)) {
+            ASSERT_LE(r.w[2], 127.0);
+            ASSERT_LE(r.w[4], 15.0);
+        }
+    }
 }
 
 } // namespace
