@@ -41,6 +41,7 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <type_traits>
 
 namespace {
 
@@ -50,17 +51,26 @@ using qivweb::WebBrowserComponent;
 
 constexpr int kBlock = 480; // 10 ms at 48 kHz
 
-// Runs f on the message thread and waits for it, at most a few seconds.
+// Runs f on the message thread and waits for its result, at most a few
+// seconds; the result lives in shared state, so a late run writes nowhere stale.
 template <typename F>
-bool aufNachricht(F f)
+auto aufNachricht(F f)
 {
-    auto fertig = std::make_shared<std::promise<void>>();
-    auto z = fertig->get_future();
-    juce::MessageManager::callAsync([f, fertig]() mutable {
-        f();
-        fertig->set_value();
-    });
-    return z.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    using T = decltype(f());
+    if constexpr (std::is_void_v<T>) {
+        return aufNachricht([f]() mutable {
+                   f();
+                   return true;
+               })
+            .has_value();
+    } else {
+        auto ergebnis = std::make_shared<std::promise<T>>();
+        auto z = ergebnis->get_future();
+        juce::MessageManager::callAsync([f, ergebnis]() mutable { ergebnis->set_value(f()); });
+        if (z.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+            return std::optional<T>();
+        return std::optional<T>(z.get());
+    }
 }
 
 std::string zufallsToken()
@@ -173,8 +183,7 @@ public:
             return "ok";
         }
         if (befehl == "zustand") {
-            juce::String s;
-            aufNachricht([this, &s] {
+            auto s = aufNachricht([this] {
                 auto* o = new juce::DynamicObject();
                 o->setProperty("zoom", proc->zoom());
                 o->setProperty("start", proc->startFlag() ? 1 : 0);
@@ -186,9 +195,9 @@ public:
                         rufe.add(r);
                 }
                 o->setProperty("rufe", rufe);
-                s = juce::JSON::toString(juce::var(o), true);
+                return juce::JSON::toString(juce::var(o), true).toStdString();
             });
-            return s.toStdString();
+            return s ? *s : std::string("fehler");
         }
         return "fehler unbekannt";
     }
@@ -210,8 +219,7 @@ private:
     // The editor's own bootstrap, delivered over fetch instead of the helper's pipe.
     std::string startSkript()
     {
-        juce::String start;
-        aufNachricht([this, &start] { start = web->startSkript(); });
+        const auto start = aufNachricht([this] { return web->startSkript(); }).value_or(juce::String());
         const std::string shim = R"JS((function(){
 var ab=0;
 function erfuelle(a){if(window.__JUCE__&&a)window.__JUCE__.backend.emitByBackend("__juce__complete",a);}
@@ -306,10 +314,9 @@ setTimeout(hole,0);
             }
         }
         if (!gefunden) {
-            std::optional<qivvst::webseite::Antwort> a;
-            aufNachricht([this, &a, &pfad] {
-                a = qivvst::webseite::ressource(proc->holeKern(), juce::String::fromUTF8(pfad.c_str()));
-            });
+            const auto a = aufNachricht([this, pfad] {
+                               return qivvst::webseite::ressource(proc->holeKern(), juce::String::fromUTF8(pfad.c_str()));
+                           }).value_or(std::nullopt);
             if (!a)
                 return antwort(404, "text/plain", "not found");
             inhalt.assign(reinterpret_cast<const char*>(a->daten.data()), a->daten.size());
