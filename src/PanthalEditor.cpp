@@ -150,11 +150,10 @@ public:
             hoehe = rund(c * s) + h0;
             if (n > 0 && eingebettet != nullptr) hoehe = std::max(hoehe, h0 + eingebettet->getHeight());
         }
+        // Hidden first: resized() must not stretch an editor the browser covers.
+        if (eingebettet != nullptr) eingebettet->setVisible(zeigen);
         if (getWidth() != d || getHeight() != hoehe) setSize(d, hoehe);
-        if (eingebettet != nullptr) {
-            eingebettet->setVisible(zeigen);
-            eingebettet->setBounds(0, h0, d, eingebettet->getHeight());
-        }
+        if (eingebettet != nullptr) eingebettet->setBounds(0, h0, d, eingebettet->getHeight());
     }
 
     float massstab() const override { return juce::jlimit(0.75f, 1.5f, (float)getWidth() / 1280.0f); }
