@@ -65,7 +65,7 @@ public:
         anker->ziel = this;
         std::weak_ptr<Anker> schwach = anker;
         {
-            std::lock_guard<std::recursive_mutex> l(processor.kettenSperre());
+            std::lock_guard<std::mutex> l(processor.aenderungSperre());
             processor.beiAenderung = [schwach]() {
                 auto a = schwach.lock();
                 if (a == nullptr) return;
@@ -89,7 +89,7 @@ public:
     ~PanthalEditor() override
     {
         {
-            std::lock_guard<std::recursive_mutex> l(processor.kettenSperre());
+            std::lock_guard<std::mutex> l(processor.aenderungSperre());
             processor.beiAenderung = nullptr;
         }
         processor.vorAbbau = nullptr;

@@ -234,11 +234,11 @@ void PanthalProcessor::aenderungMelden(bool parameterInfo)
 
 void PanthalProcessor::aenderungRufen()
 {
-    // The editor sets and clears the callback under the chain lock while
-    // changes may come from any thread: call a copy taken under that lock.
+    // The editor sets and clears the callback while changes may come from
+    // any thread: call a copy taken under its own lock.
     std::function<void()> f;
     {
-        std::lock_guard<std::recursive_mutex> l(sperre);
+        std::lock_guard<std::mutex> l(rufSperre);
         f = beiAenderung;
     }
     if (f) f();

@@ -117,7 +117,10 @@ public:
     const std::shared_ptr<RaskelHub>& holeRaskelHub() const { return raskelHub; }
 
     std::function<void()> vorAbbau;
-    std::function<void()> beiAenderung; // set and cleared under kettenSperre()
+    std::function<void()> beiAenderung; // set and cleared under aenderungSperre()
+    // Guards only beiAenderung and is never held while calling anything, so
+    // the message thread can take it even while a restore holds the chain.
+    std::mutex& aenderungSperre() const { return rufSperre; }
     const bool midi;
     std::atomic<int> aktiv { 0 };
 
@@ -135,6 +138,7 @@ private:
     std::shared_ptr<RaskelHub> raskelHub;
     std::shared_ptr<std::atomic<bool>> lebt;
     mutable std::recursive_mutex sperre;
+    mutable std::mutex rufSperre;
     std::vector<std::unique_ptr<Modul>> module;
     std::vector<SlotParam*> slots;
     double abtastrate = 48000.0;
