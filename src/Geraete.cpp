@@ -1,14 +1,28 @@
 #include "Geraete.h"
 
+#include "QivProcessor.h"
+#include "dev_nimsel.h"
+
 namespace qivvst {
 
 namespace {
+
+// A kernel device: MIDI in and stereo out for MIDI devices and instruments.
+template <std::unique_ptr<Kern> (*Fabrik)()>
+ModulDef kernZeile(const char* id, const char* name, ModulArt art)
+{
+    return { id, name, art, [id, name, art]() -> std::unique_ptr<juce::AudioProcessor> {
+                 return std::make_unique<QivProcessor>(
+                     GeraetInfo { [] { return Fabrik(); }, id, name, art != ModulArt::effekt });
+             } };
+}
 
 // Rows are added here in table order as their devices are built. A saved
 // chain that names a device without a row restores without it.
 std::vector<ModulDef> baueTafel()
 {
     std::vector<ModulDef> t;
+    t.push_back(kernZeile<&macheKern_nimsel>(kGeraeteId_nimsel, kGeraeteName_nimsel, ModulArt::instrument));
     return t;
 }
 
