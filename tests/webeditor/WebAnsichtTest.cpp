@@ -50,6 +50,8 @@ TEST(WebAnsicht, SeiteUeberJuceSchemaRuftNativeFunktionUndFremdeAdresseWirdAbgel
     juce::ScopedJuceInitialiser_GUI juce;
 
     juce::StringArray pfade, blockiert;
+    int grossLaenge = 0;
+    juce::juce_wchar grossEnde = 0;
     juce::var gemeldet;
     using WBC = qivweb::WebBrowserComponent;
     auto optionen = WBC::Options()
@@ -78,6 +80,12 @@ TEST(WebAnsicht, SeiteUeberJuceSchemaRuftNativeFunktionUndFremdeAdresseWirdAbgel
                                             [&](const juce::Array<juce::var>& a, WBC::NativeFunctionCompletion c) {
                                                 blockiert.add(a[0].toString());
                                                 c(1);
+                                            })
+                        .withNativeFunction("gross",
+                                            [&](const juce::Array<juce::var>& a, WBC::NativeFunctionCompletion c) {
+                                                grossLaenge = a[0].toString().length();
+                                                grossEnde = a[0].toString().getLastCharacter();
+                                                c(grossLaenge);
                                             })
                         .withUserScript("window.__qivTest=1;")
                         .withHelper(juce::File(QIV_WEBHELFER_PFAD));
@@ -116,6 +124,27 @@ TEST(WebAnsicht, SeiteUeberJuceSchemaRuftNativeFunktionUndFremdeAdresseWirdAbgel
                                });
     ASSERT_TRUE(warte([&] { return fertig; }, 5000));
     EXPECT_EQ(wert, "101");
+
+    // A large argument (a dropped file in Base64) crosses whole, and so does its answer.
+    fertig = false;
+    ansicht.evaluateJavascript("window.Juce.getNativeFunction('gross')('A'.repeat(32*1024*1024-1)+'Z')"
+                               ".then(function(n){window.__qivGross=n;});1",
+                               [&](bool ok, const juce::String&) { fertig = ok; });
+    ASSERT_TRUE(warte([&] { return grossLaenge > 0; }, 30000));
+    EXPECT_EQ(grossLaenge, 32 * 1024 * 1024);
+    EXPECT_EQ(grossEnde, 'Z');
+    wert = {};
+    ASSERT_TRUE(warte(
+        [&] {
+            bool da = false;
+            ansicht.evaluateJavascript("window.__qivGross||0", [&](bool ok, const juce::String& e) {
+                da = true;
+                wert = e;
+            });
+            warte([&] { return da; }, 2000);
+            return wert == juce::String(32 * 1024 * 1024);
+        },
+        10000));
 
     // Hidden, the page still answers.
     ansicht.setVisible(false);
