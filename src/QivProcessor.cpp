@@ -341,7 +341,7 @@ void QivProcessor::echoAbholen()
 int QivProcessor::berechneLatenz() const
 {
     const int k = kernLatenz.load();
-    return wandlerLatenz + (k > 0 ? int(std::ceil(double(k) * hostRate / 48000.0)) : 0);
+    return wandlerLatenz.load() + (k > 0 ? int(std::ceil(double(k) * hostRate / 48000.0)) : 0);
 }
 
 void QivProcessor::latenzAbholen()
@@ -466,10 +466,10 @@ void QivProcessor::prepareToPlay(double rate, int maxBlock)
 
     // MIDI devices render no audio through the converters and report none of
     // their latency; the converters are still made in case the kernel changes kind.
-    wandlerLatenz = 0;
+    wandlerLatenz.store(0);
     if (!direkt && kern != nullptr) {
         umsetzer.vorbereiten(hostRate, kern->istInstrument());
-        if (!kern->erzeugtMidi()) wandlerLatenz = umsetzer.latenz();
+        if (!kern->erzeugtMidi()) wandlerLatenz.store(umsetzer.latenz());
     }
     kernLatenz.store(kern != nullptr ? kern->latenzKern() : 0);
     setLatencySamples(berechneLatenz());

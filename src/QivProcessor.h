@@ -102,7 +102,7 @@ public:
     bool busFolgt() const { return folger != nullptr && folger->lebendig(); }
     int busAkkordAnzahl() const { return folger != nullptr ? folger->akkordAnzahl() : 0; }
     // Host samples the converters add (0 in direct mode and for MIDI devices).
-    int umsetzerLatenz() const { return wandlerLatenz; }
+    int umsetzerLatenz() const { return wandlerLatenz.load(); }
 
     // Installed by the host: called after the reported latency changed.
     std::function<void()> latenzGeaendert;
@@ -189,7 +189,7 @@ private:
 
     Umsetzer umsetzer;
     std::unique_ptr<WandlerZiel> wandlerZiel;
-    int wandlerLatenz = 0;
+    std::atomic<int> wandlerLatenz { 0 };
 
     std::atomic<float> ausgangsPegel { 0.0f };
     std::atomic<bool> spielt { false };

@@ -120,6 +120,13 @@ void Resampler::init(int blockGroesse, double inputRate, double outputRate, bool
     pos = halb;
 }
 
+int Resampler::hoechstensAus(int m) const
+{
+    // A frame needs floor(pos) + halb < fuellung, and pos grows by verhaeltnis per frame.
+    const double frei = static_cast<double>(fuellung) + m - halb - pos;
+    return frei > 0.0 ? static_cast<int>(frei / verhaeltnis) + 1 : 0;
+}
+
 void Resampler::reset()
 {
     std::fill(verlaufL.begin(), verlaufL.end(), 0.0f);

@@ -33,6 +33,9 @@ public:
     // Zeroes the history; the read position returns to the start.
     void reset();
 
+    // At most this many output frames come out of the next push of m input frames.
+    int hoechstensAus(int m) const;
+
     double verhaeltnis = 1.0;   // input rate / output rate
     double pos = 0.0;           // read position in the history, input samples
     double schnitt = 0.95;      // cut-off as a fraction of the input Nyquist frequency

@@ -2,9 +2,13 @@
 // their VST3 factory in the headless host.
 #include "Host.h"
 #include "Lader.h"
+#include "Bus.h"
 #include "QivZustand.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <random>
@@ -13,8 +17,18 @@ namespace {
 
 class JuceUmgebung : public ::testing::Environment {
 public:
-    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { juce.reset(); }
+    void SetUp() override
+    {
+        // Following devices map the shared bus when prepared: a private one per run.
+        ::setenv("QIVVST_BUS_NAME", bus.c_str(), 1);
+        juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
+    void TearDown() override
+    {
+        juce.reset();
+        ::shm_unlink(bus.c_str());
+    }
+    const std::string bus = "/qivtest_geraet_" + std::to_string(::getpid());
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
 };
 const auto* const umgebung = ::testing::AddGlobalTestEnvironment(new JuceUmgebung);
@@ -439,4 +453,51 @@ TEST(GeraetBundle, RatenUndLatenz)
         EXPECT_NEAR(ersteUeber(ton.audio, 0.25f), 100 + c.instrument, 1) << c.rate;
         EXPECT_NEAR(ton.audio.getSample(0, 1000), 0.5f, 1e-3f) << c.rate; // constant level passes within the ripple
     }
+}
+
+// The test is the Maestrel: it writes channel A of the bus the bundle maps (the
+// environment names it) and the bundle's kernel reports the key it got.
+TEST(GeraetBundle, FolgtDemBusAmVersatz)
+{
+    const char* name = std::getenv("QIVVST_BUS_NAME");
+    ASSERT_NE(name, nullptr);
+    qivvst::BusRaum* raum = qivvst::busAbbilden(name);
+    ASSERT_NE(raum, nullptr);
+    auto eintrag = [](double start, int grund) {
+        qivvst::BusAbschnitt a;
+        std::memset(&a, 0, sizeof a);
+        a.start = start;
+        a.grundton = grund;
+        a.stufen = 12;
+        a.periode = 1200.0f;
+        for (int i = 0; i < 12; ++i) a.cents[i] = float(100 * i);
+        return a;
+    };
+    qivvst::BusKanal k;
+    std::memset(&k, 0, sizeof k);
+    k.a4 = 440.0f;
+    k.basis = eintrag(0.0, 0);
+    k.abschnittAnzahl = 2;
+    k.abschnitte[0] = eintrag(0.0, 2);
+    k.abschnitte[1] = eintrag(10.01, 7);
+    k.herzschlag = qivvst::busJetztMs();
+    qivvst::busSchreiben(raum->kanal[0], k);
+
+    auto p = folger();
+    ASSERT_NE(p, nullptr);
+    qivhost::Lauf lauf;
+    lauf.transport.spielt = true;
+    lauf.transport.ppq = 10.0;
+    const auto aus = qivhost::spiele(*p, lauf);
+    // 10.01 beats at 120 BPM from 10.0: 240 samples into the block.
+    const auto text = kernText(*p);
+    EXPECT_NE(text.find("tonart=67@240"), std::string::npos) << text;
+
+    // The writer stops: the device goes back to its own key with the next block.
+    k.herzschlag = 0;
+    qivvst::busSchreiben(raum->kanal[0], k);
+    lauf.transport.ppq = 20.0;
+    qivhost::spiele(*p, lauf);
+    EXPECT_NE(kernText(*p).find("folge=1,0"), std::string::npos) << kernText(*p);
+    qivvst::busFreigeben(raum);
 }

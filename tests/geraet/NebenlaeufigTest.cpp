@@ -6,11 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 
 TEST(GeraetNebenlaeufig, ZustandUndProgrammeWaehrendDesRenderns)
 {
+    // The device maps the shared bus when prepared: a private one for this run.
+    const std::string bus = "/qivtest_nebenlaeufig_" + std::to_string(::getpid());
+    ::setenv("QIVVST_BUS_NAME", bus.c_str(), 1);
     juce::ScopedJuceInitialiser_GUI juce;
     qivvst::QivProcessor p({ &qivtest::macheTestFolger, "testfolger", "Testfolger", true });
     p.prepareToPlay(48000.0, 256);
@@ -47,4 +53,5 @@ TEST(GeraetNebenlaeufig, ZustandUndProgrammeWaehrendDesRenderns)
     p.getStateInformation(ende);
     qivvst::zustand::Block b;
     EXPECT_EQ(qivvst::zustand::lies(ende.getData(), ende.getSize(), b), qivvst::zustand::Ergebnis::Gelesen);
+    ::shm_unlink(bus.c_str());
 }

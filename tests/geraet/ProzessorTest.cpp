@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <limits>
 #include <random>
@@ -14,8 +17,18 @@ namespace {
 
 class JuceUmgebung : public ::testing::Environment {
 public:
-    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { juce.reset(); }
+    void SetUp() override
+    {
+        // Following devices map the shared bus when prepared: a private one per run.
+        ::setenv("QIVVST_BUS_NAME", bus.c_str(), 1);
+        juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
+    void TearDown() override
+    {
+        juce.reset();
+        ::shm_unlink(bus.c_str());
+    }
+    const std::string bus = "/qivtest_geraet_" + std::to_string(::getpid());
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
 };
 const auto* const umgebung = ::testing::AddGlobalTestEnvironment(new JuceUmgebung);

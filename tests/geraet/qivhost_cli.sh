@@ -4,7 +4,9 @@ set -euo pipefail
 host=$1
 bundle=$2
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+# The test bundle follows the shared bus: a private one, removed afterwards.
+export QIVVST_BUS_NAME="/qivtest_cli_$$"
+trap 'rm -rf "$tmp"; rm -f "/dev/shm${QIVVST_BUS_NAME}"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 "$host" "$bundle" --list > "$tmp/liste.txt"

@@ -121,6 +121,16 @@ public:
         ++folgeAufrufe;
     }
     void ladePreset(int p) override { geladen.store(p); }
+    void rechne(float* l, float* r, int n) override
+    {
+        KernInstrumentT::rechne(l, r, n);
+        gerechnet.fetch_add(n);
+    }
+    void setzeTonart(int grund, const float*, int, float, double) override
+    {
+        tonart.store(grund);
+        tonartBei.store(gerechnet.load());
+    }
     void zustandParam(int, float v) override
     {
         letzterZp.store(v);
@@ -130,9 +140,9 @@ public:
     {
         std::lock_guard<std::mutex> g(textSperre);
         char gesehen[160];
-        std::snprintf(gesehen, sizeof gesehen, "lade=%d;folge=%d,%d;tune=%.3f;zp=%d,%g", geladen.load(),
+        std::snprintf(gesehen, sizeof gesehen, "lade=%d;folge=%d,%d;tune=%.3f;zp=%d,%g;tonart=%d@%lld", geladen.load(),
                       folge.load(), grund.load(), double(engine->wert(0)), zustandParams.load(),
-                      double(letzterZp.load()));
+                      double(letzterZp.load()), tonart.load(), static_cast<long long>(tonartBei.load()));
         return "tfolg1;" + merk + "|" + gesehen;
     }
     void setzeZustand(const std::string& s) override
@@ -147,6 +157,8 @@ private:
     std::string merk = "neu";
     std::atomic<float> letzterZp { 0.0f };
     std::atomic<int> geladen { -1 }, folge { -1 }, grund { -1 }, folgeAufrufe { 0 }, zustandParams { 0 };
+    std::atomic<int> tonart { -1 };
+    std::atomic<int64_t> gerechnet { 0 }, tonartBei { -1 };
 };
 
 const qivtarn::ParamInfo kEffParams[] = {

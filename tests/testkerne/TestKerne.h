@@ -14,7 +14,8 @@ std::unique_ptr<qivvst::Kern> macheTestInstrument();
 
 // The same instrument as a key follower with presets and a hidden parameter 3.
 // Its state text is "tfolg1;<kept text>|<what it saw>", where the second half
-// reports the last preset loaded, the last follow call and parameter 0.
+// reports the last preset loaded, the last follow call, parameter 0 and the
+// last key from the bus with the number of frames rendered before it.
 std::unique_ptr<qivvst::Kern> macheTestFolger();
 
 // Effect: delays its input by 96 samples and applies "gain" (dB); latency 96.
