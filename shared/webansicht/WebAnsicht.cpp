@@ -444,6 +444,14 @@ struct WebBrowserComponent::Prozess : private juce::AsyncUpdater {
         }
         if (ende && !endeGemeldet) {
             endeGemeldet = true;
+            // Scripts still waiting for the gone page get their failure now.
+            auto offen = std::move(besitzer.offeneSkripte);
+            besitzer.offeneSkripte.clear();
+            for (auto& [id, fn] : offen) {
+                fn(false, "no page");
+                if (!*lebt)
+                    return;
+            }
             if (besitzer.beiHelferEnde)
                 besitzer.beiHelferEnde();
         }

@@ -195,6 +195,7 @@ TEST(WebAnsicht, HaengenderOderFehlenderHelferHaeltDenEditorNichtAuf)
         warte([] { return false; }, 200);
         if (std::string(f.was) == "dying") {
             EXPECT_TRUE(warte([&] { return ende; }, 3000)) << f.was;
+            EXPECT_EQ(antworten, 8) << "scripts sent to a dead helper must fail, not wait forever";
         }
         const auto t0 = juce::Time::getMillisecondCounterHiRes();
         ansicht.reset();
