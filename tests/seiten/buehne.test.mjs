@@ -12,7 +12,7 @@ before(async () => {
 });
 after(async () => {
   await browser?.close();
-  await h?.ende();
+  if (h) assert.equal(await h.ende(), 0, "harness shut down cleanly");
 });
 
 async function oeffne(abfrage = "", viewport = { width: 1000, height: 800 }) {

@@ -45,10 +45,16 @@ export async function starteHarness(argumente = [], heim = null) {
     adresse: (pfad, abfrage = "") => basis + pfad.replace(/^\//, "") + "?token=" + token + (abfrage ? "&" + abfrage : ""),
     steuere,
     zustand: async () => JSON.parse(await steuere("zustand")),
+    // The harness's exit status: 0 after a clean shutdown (a sanitizer report makes it fail).
     async ende() {
-      kind.stdin.write("ende\n");
-      await new Promise((r) => { kind.on("exit", r); setTimeout(() => { kind.kill("SIGKILL"); r(); }, 8000); });
+      const code = kind.exitCode !== null ? kind.exitCode
+        : await new Promise((r) => {
+          kind.on("exit", (c) => r(c));
+          kind.stdin.write("ende\n");
+          setTimeout(() => { kind.kill("SIGKILL"); r(-1); }, 15000);
+        });
       if (!heim) rmSync(home, { recursive: true, force: true });
+      return code;
     },
   };
 }

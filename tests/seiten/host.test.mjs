@@ -58,7 +58,7 @@ test("a value dragged on the canvas holds against polls while pressed and is wri
     assert.ok(uebernommen, "after release the device's value shows");
     await seite.close();
   } finally {
-    await h.ende();
+    assert.equal(await h.ende(), 0, "harness shut down cleanly");
   }
 });
 
@@ -72,7 +72,7 @@ test("a note raises the level the frame hands to the classic editor", async () =
     await h.steuere("note 64 0");
     await seite.close();
   } finally {
-    await h.ende();
+    assert.equal(await h.ende(), 0, "harness shut down cleanly");
   }
 });
 
@@ -88,7 +88,7 @@ test("a device without an adapter shows the message only after the wait", async 
     assert.ok(dauer >= 5500, "waited about 6 s, took " + dauer);
     await seite.close();
   } finally {
-    await h.ende();
+    assert.equal(await h.ende(), 0, "harness shut down cleanly");
   }
 });
 
@@ -106,6 +106,6 @@ test("the host page of the note follower resizes the editor whenever its classic
     assert.deepEqual(zweite.at(-1), [100, 1024, 316]);
     await seite.close();
   } finally {
-    await h.ende();
+    assert.equal(await h.ende(), 0, "harness shut down cleanly");
   }
 });

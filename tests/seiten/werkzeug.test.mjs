@@ -20,7 +20,7 @@ before(async () => {
 });
 after(async () => {
   await browser?.close();
-  await h?.ende();
+  if (h) assert.equal(await h.ende(), 0, "harness shut down cleanly");
 });
 
 const extras = async () => (await h.zustand()).rufe.filter((r) => r[0] === "qiv_extra" && r[1] === "ordner").map((r) => r[2]);
