@@ -1,4 +1,4 @@
-// Arbitrary bytes as a saved state, then a block and a save. The library is
+// Arbitrary bytes as a saved state, then a block, a save and a round trip. The library is
 // not coverage-instrumented, so most inputs get a valid magic and version in
 // front (chosen by the first byte) to reach the readers behind them.
 #include "MaestrelProcessor.h"
@@ -23,5 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     p.processBlock(audio, midi);
     juce::MemoryBlock mb;
     p.getStateInformation(mb);
+    // Whatever was read, its saved form restores to the same bytes.
+    static qivvst::MaestrelProcessor q;
+    q.setStateInformation(mb.getData(), (int)mb.getSize());
+    juce::MemoryBlock wieder;
+    q.getStateInformation(wieder);
+    if (wieder != mb) __builtin_trap();
     return 0;
 }
