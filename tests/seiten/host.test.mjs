@@ -109,3 +109,31 @@ test("the host page of the note follower resizes the editor whenever its classic
     assert.equal(await h.ende(), 0, "harness shut down cleanly");
   }
 });
+
+test("device bridge: block 0 writes files or queues display messages, block 1 opens choosers, broken blocks are skipped", async () => {
+  const h = await starteHarness(["--geraet", "zirkov", "--zusatz", "zusatz"]);
+  try {
+    const seite = await hostSeite(h);
+    await seite.waitForFunction(() => window.__zirkovExtra && typeof window.__zirkovExtra.zirkovHole === "function");
+    await h.steuere("datei /tmp/export.txt");
+    await h.steuere("hole 0 kaputt[");
+    await h.steuere('hole 0 [[["a",1],["b",2]],["__datei","notiz.txt","Hallo"]]');
+    await h.steuere('hole 1 [["save"],["open"],["eigen",7]]');
+    // The loop starts with the editor's first question.
+    await seite.evaluate(() => window.__zirkovExtra.zirkovHole());
+    const extras = async () => (await h.zustand()).rufe.filter((r) => r[0] === "qiv_extra").map((r) => [r[1], r[2]]);
+    const e = await bis(async () => { const x = await extras(); return x.length >= 2 && x; }, 3000);
+    // The broken block costs its round, so the two may arrive in either order.
+    assert.deepEqual(e.map((x) => x.join(" ")).sort(), ["zirkovDatei save\x1f/tmp/export.txt", "zirkovDatei write\x1fnotiz.txt\x1fHallo"]);
+    await schlafe(300);
+    assert.equal((await extras()).length, 2, "the cancelled open chooser sends nothing");
+    const geholt = await seite.evaluate(() => window.__zirkovExtra.zirkovHole());
+    assert.deepEqual(geholt, { anzeigen: [["a", 1], ["b", 2]], anfragen: [["eigen", 7]] });
+    assert.deepEqual(await seite.evaluate(() => window.__zirkovExtra.zirkovHole()), { anzeigen: [], anfragen: [] });
+    await seite.evaluate(() => window.__zirkovExtra.zirkovBefehl("go", [1, "x"]));
+    assert.deepEqual((await bis(async () => (await extras()).at(-1)[0] === "zirkovBefehl" && (await extras()).at(-1))), ["zirkovBefehl", "go\x1f1\x1fx"]);
+    await seite.close();
+  } finally {
+    assert.equal(await h.ende(), 0, "harness shut down cleanly");
+  }
+});

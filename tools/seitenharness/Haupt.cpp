@@ -10,6 +10,7 @@
 // Control lines on stdin, one answer line each on stdout:
 //   note <pitch> <velocity>   note on (velocity 0: note off)
 //   param <index> <value>     sets a parameter from the device side
+//   hole <0|1> <text>         the kernel answers qiv_hole(block) once with text
 //   startweg                  the native side clears the start flag
 //   datei <text>              the answer of the next qiv_datei (no chooser here)
 //   neu                       a fresh device and editor
@@ -39,6 +40,7 @@
 #include <iostream>
 #include <mutex>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <type_traits>
@@ -50,6 +52,19 @@ using qivvst::QivProcessor;
 using qivweb::WebBrowserComponent;
 
 constexpr int kBlock = 480; // 10 ms at 48 kHz
+
+// Set once the harness shuts down: nobody waits for the message thread then.
+std::atomic<bool> gStopp { false };
+
+template <typename Z>
+bool warte(Z& z, int sekunden)
+{
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(sekunden);
+    while (!gStopp.load() && std::chrono::steady_clock::now() < ende)
+        if (z.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready)
+            return true;
+    return false;
+}
 
 // Runs f on the message thread and waits for its result, at most a few
 // seconds; the result lives in shared state, so a late run writes nowhere stale.
@@ -67,7 +82,7 @@ auto aufNachricht(F f)
         auto ergebnis = std::make_shared<std::promise<T>>();
         auto z = ergebnis->get_future();
         juce::MessageManager::callAsync([f, ergebnis]() mutable { ergebnis->set_value(f()); });
-        if (z.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+        if (!warte(z, 10))
             return std::optional<T>();
         return std::optional<T>(z.get());
     }
@@ -83,6 +98,39 @@ std::string zufallsToken()
     return t;
 }
 
+// The test instrument with scripted answers for the page's block requests,
+// so the host page's device bridge can be driven from a test.
+class Bruecke : public qivvst::Kern {
+public:
+    explicit Bruecke(std::unique_ptr<qivvst::Kern> k) : innen(std::move(k)) {}
+    bool istInstrument() const override { return innen->istInstrument(); }
+    int anzahlParam() const override { return innen->anzahlParam(); }
+    const qivtarn::ParamInfo* param(int i) const override { return innen->param(i); }
+    void vorbereiten(int n) override { innen->vorbereiten(n); }
+    void setzeAbtastrate(double r) override { innen->setzeAbtastrate(r); }
+    void setzeParam(int i, float w) override { innen->setzeParam(i, w); }
+    void rechne(float* l, float* r, int n) override { innen->rechne(l, r, n); }
+    void note(const qivtarn::Note& n) override { innen->note(n); }
+    void leeren() override { innen->leeren(); }
+    bool paramVersteckt(int i) const override { return innen->paramVersteckt(i); }
+
+    // Message thread only, like every page call.
+    std::string hole(int block) override
+    {
+        auto& q = bloecke[block == 1 ? 1 : 0];
+        if (q.empty())
+            return {};
+        auto t = q.front();
+        q.pop_front();
+        return t;
+    }
+    void legeAb(int block, std::string text) { bloecke[block == 1 ? 1 : 0].push_back(std::move(text)); }
+
+private:
+    std::unique_ptr<qivvst::Kern> innen;
+    std::deque<std::string> bloecke[2];
+};
+
 class Harness {
 public:
     Harness(std::string id, juce::File zusatz) : geraetId(std::move(id)), zusatzOrdner(std::move(zusatz)) {}
@@ -94,7 +142,9 @@ public:
         editor.reset();
         proc.reset();
         qivvst::GeraetInfo info;
-        info.fabrik = [] { return qivtest::macheTestInstrument(); };
+        info.fabrik = []() -> std::unique_ptr<qivvst::Kern> {
+            return std::make_unique<Bruecke>(qivtest::macheTestInstrument());
+        };
         info.id = geraetId;
         info.name = "Probe " + geraetId;
         info.midi = true;
@@ -161,6 +211,19 @@ public:
             float v = 0.0f;
             in >> i >> v;
             aufNachricht([this, i, v] { proc->setzeRohWert(i, v, true); });
+            return "ok";
+        }
+        if (befehl == "hole") {
+            int block = 0;
+            in >> block;
+            std::string rest;
+            std::getline(in, rest);
+            if (!rest.empty() && rest[0] == ' ')
+                rest.erase(0, 1);
+            aufNachricht([this, block, rest] {
+                if (auto* b = dynamic_cast<Bruecke*>(proc->holeKern()))
+                    b->legeAb(block, rest);
+            });
             return "ok";
         }
         if (befehl == "startweg") {
@@ -275,7 +338,7 @@ setTimeout(hole,0);
                     fertig(juce::var());
             });
         }
-        if (z.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+        if (!warte(z, 20))
             return "null";
         auto* o = new juce::DynamicObject();
         o->setProperty("promiseId", aufruf->id);
@@ -464,6 +527,7 @@ int main(int argc, char** argv)
     std::atomic<bool> ende { false };
     std::mutex verbSperre;
     std::vector<std::thread> verbindungen;
+    std::set<int> offen; // connections still being served
     std::thread annahme([&] {
         while (!ende.load()) {
             const int fd = ::accept(lauscher, nullptr, nullptr);
@@ -476,13 +540,16 @@ int main(int argc, char** argv)
             timeval frist { 30, 0 };
             ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &frist, sizeof frist);
             std::lock_guard<std::mutex> l(verbSperre);
-            verbindungen.emplace_back([&h, fd] {
+            offen.insert(fd);
+            verbindungen.emplace_back([&h, &verbSperre, &offen, fd] {
                 qivseiten::Anfrage a;
                 std::string koerper;
                 if (leseVerbindung(fd, a, koerper))
                     sendeAlles(fd, h.beantworte(a, koerper));
                 else
                     sendeAlles(fd, "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                std::lock_guard<std::mutex> l2(verbSperre);
+                offen.erase(fd);
                 ::close(fd);
             });
         }
@@ -503,14 +570,23 @@ int main(int argc, char** argv)
     juce::MessageManager::getInstance()->runDispatchLoop();
 
     ende.store(true);
+    gStopp.store(true);
     ::shutdown(lauscher, SHUT_RDWR);
     ::close(lauscher);
     annahme.join();
     {
+        // Browsers open connections ahead that may never send a request.
         std::lock_guard<std::mutex> l(verbSperre);
-        for (auto& t : verbindungen)
-            t.join();
+        for (int fd : offen)
+            ::shutdown(fd, SHUT_RDWR);
     }
+    std::vector<std::thread> alle;
+    {
+        std::lock_guard<std::mutex> l(verbSperre);
+        alle.swap(verbindungen);
+    }
+    for (auto& t : alle)
+        t.join();
     steuerung.join();
     h.abbau();
     std::cout << "ENDE" << std::endl;
