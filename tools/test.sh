@@ -12,18 +12,18 @@ mkdir -p artefakte
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$J"
-ctest --test-dir build -L alle -j"$J" --output-on-failure
+ctest --test-dir build -L '^alle$' -j"$J" --output-on-failure
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQIV_SANITIZE=address
 cmake --build build-asan --target ziele_san -j"$J"
-ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan -L san -j"$J" --output-on-failure
+ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan -L '^san$' -j"$J" --output-on-failure
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIV_SANITIZE=thread
 cmake --build build-tsan --target ziele_tsan -j"$J"
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir build-tsan -L tsan -j"$J" --output-on-failure
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir build-tsan -L '^tsan$' -j"$J" --output-on-failure
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIV_FUZZ=ON -DQIV_SANITIZE=address
 cmake --build build-fuzz --target ziele_fuzz -j"$J"
-ctest --test-dir build-fuzz -L fuzz -j"$J" --output-on-failure
+ctest --test-dir build-fuzz -L '^fuzz$' -j"$J" --output-on-failure
 
 bash tools/bench.sh build
