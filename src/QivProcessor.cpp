@@ -547,7 +547,7 @@ void QivProcessor::parameterUebergabe(int n)
 {
     // While a sequencer plays into Nimsel its tuning stays at 1; once it leaves,
     // the parameter's own value is sent again.
-    const bool gezwungen = upstreamSequenzer && tuningIndex >= 0;
+    const bool gezwungen = upstreamSequenzer && !upstreamMpe && tuningIndex >= 0;
     if (gezwungen) {
         kern->setzeParam(tuningIndex, 1.0f);
         letzteGesendet[size_t(tuningIndex)] = std::numeric_limits<float>::quiet_NaN();
