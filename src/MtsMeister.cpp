@@ -9,22 +9,29 @@ namespace qivvst {
 
 MtsBibliothek& MtsBibliothek::standard()
 {
-    // Kept loaded for the life of the image: clients may still hold its tables.
-    static MtsBibliothek* bib = [] {
-        auto* b = new MtsBibliothek();
+    // Loaded once per plug-in image; released when the image goes.
+    static MtsBibliothek bib = [] {
+        MtsBibliothek b;
 #if defined(__APPLE__)
         const char* namen[] = { "/Library/Application Support/MTS-ESP/libMTS.dylib" };
 #else
         const char* namen[] = { "/usr/local/lib/libMTS.so", "libMTS.so" };
 #endif
         for (const char* n : namen) {
-            b->handle = dlopen(n, RTLD_NOW | RTLD_LOCAL);
-            if (b->handle) break;
+            b.handle = dlopen(n, RTLD_NOW | RTLD_LOCAL);
+            if (b.handle) break;
         }
-        b->binden();
+        b.binden();
         return b;
     }();
-    return *bib;
+    return bib;
+}
+
+MtsBibliothek::MtsBibliothek(MtsBibliothek&& o) noexcept
+    : handle(o.handle), fKann(o.fKann), fRegistrieren(o.fRegistrieren), fAbmelden(o.fAbmelden),
+      fStimmung(o.fStimmung), fName(o.fName)
+{
+    o.handle = nullptr;
 }
 
 MtsBibliothek::MtsBibliothek(const char* pfad)

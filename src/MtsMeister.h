@@ -19,6 +19,7 @@ public:
     ~MtsBibliothek();
     MtsBibliothek(const MtsBibliothek&) = delete;
     MtsBibliothek& operator=(const MtsBibliothek&) = delete;
+    MtsBibliothek(MtsBibliothek&& o) noexcept;
 
     bool geladen() const { return handle != nullptr; }
     // True when the library is absent: nothing else holds the role then.
