@@ -9,6 +9,8 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -380,10 +382,41 @@ public:
     {
         const auto t = trifft(p);
         if (t != schwebt) {
+            const R alt = schwebFeld(schwebt);
             schwebt = t;
             setMouseCursor(t.first != 0 ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
-            repaint();
+            neuMalen(alt.getUnion(schwebFeld(t)));
         }
+    }
+
+    // What a hover target changes when it lights up, with its shadows and
+    // tilt; empty when unknown (then everything is repainted).
+    R schwebFeld(std::pair<int, int> t) const
+    {
+        const Geo g = geo();
+        R f;
+        switch (t.first) {
+        case 1:
+        case 2: f = t.second >= 0 && t.second < (int)g.karten.size() ? g.karten[(size_t)t.second] : R(); break;
+        case 3: f = g.endPlus; break;
+        case 4: f = t.second >= 0 && t.second < (int)g.slots.size() ? g.slots[(size_t)t.second] : R(); break;
+        case 5: f = g.hinweisFeld; break;
+        case 6: f = g.entfernen; break;
+        case 8: f = R(g.W - 120, 166, 92, 30); break;
+        case 9: f = t.second >= 0 && t.second < (int)kacheln.size() ? kacheln[(size_t)t.second].first : R(); break;
+        case 10: f = R(g.W / 2 - 90, 392, 180, 40); break;
+        case 11: f = leerKartenFeld(t.second); break;
+        case 15: f = R(tabX(g.W, t.second), 210, tabBreite(g.W), 40); break;
+        case 16: f = spur(g); break;
+        default: return {};
+        }
+        return f.isEmpty() ? R(0, 0, g.W, 4000) : f.expanded(24);
+    }
+
+    void neuMalen(R feld)
+    {
+        if (feld.isEmpty()) return;
+        repaint((feld * massstab()).getSmallestIntegerContainer());
     }
 
     void mouseMove(const juce::MouseEvent& e) override { schweben(design(e)); }
@@ -726,9 +759,17 @@ public:
         if (hintergrund.getWidth() != getWidth() || hintergrund.getHeight() != getHeight())
             hintergrund = beizenwand(getWidth(), getHeight(), s);
         g.drawImageAt(hintergrund, 0, 0);
-        g.addTransform(juce::AffineTransform::scale(s));
-
         const Geo geom = geo();
+        {
+            juce::Graphics::ScopedSaveState skaliert(g);
+            g.addTransform(juce::AffineTransform::scale(s));
+            zeichneStreifen(g, geom, browserAuf);
+        }
+        if (browserAuf) browser(g, geom);
+    }
+
+    void zeichneStreifen(juce::Graphics& g, const Geo& geom, bool browserAuf)
+    {
         const float W = geom.W;
         const int n = (int)geom.karten.size();
         const int aktivIndex = processor.aktiv.load();
@@ -777,8 +818,7 @@ public:
         g.setColour(kCreme);
         g.fillRect(R(0, 148, W, 4));
 
-        if (browserAuf) browser(g, geom);
-        else if (n == 0) startBild(g, W);
+        if (!browserAuf && n == 0) startBild(g, W);
 
         if (!browserAuf && n > 0) {
             if (zieht && ziehQuelle >= 0 && ziehQuelle < n) {
@@ -869,7 +909,10 @@ public:
         const float rechts = namenRechts(k);
         juce::Graphics::ScopedSaveState st(g);
         const bool schicht = gezogen || ab;
-        if (schicht) g.beginTransparencyLayer(gezogen ? 0.3f : 0.42f);
+        if (schicht) {
+            g.reduceClipRegion(k.expanded(14).withTrimmedRight(-10).withTrimmedBottom(-10).getSmallestIntegerContainer());
+            g.beginTransparencyLayer(gezogen ? 0.3f : 0.42f);
+        }
         {
             juce::Graphics::ScopedSaveState st2(g);
             float winkel = kWinkel[i % 5];
@@ -919,11 +962,18 @@ public:
         if (betont) dreieck(g, r.getCentreX());
     }
 
+    // g draws in pixels here: tiles are blitted from a cache, the rest is
+    // drawn in design units.
     void browser(juce::Graphics& g, const Geo& geom)
     {
         const float W = geom.W;
+        const auto skal = juce::AffineTransform::scale(massstab());
         kacheln.clear();
-        knopf(g, R(W - 120, 166, 92, 30), "CLOSE", 3, schwebt.first == 8, 1, 0);
+        {
+            juce::Graphics::ScopedSaveState st(g);
+            g.addTransform(skal);
+            knopf(g, R(W - 120, 166, 92, 30), "CLOSE", 3, schwebt.first == 8, 1, 0);
+        }
         const float tw = tabBreite(W);
         const float tt = (tw - 16) / 2;
         const int sichtZeilen = sichtbareZeilen();
@@ -932,12 +982,20 @@ public:
         for (int v = 0; v < 3; ++v) {
             const float x0 = tabX(W, v);
             const bool passt = artPasstHier(v);
-            if (!passt) g.beginTransparencyLayer(0.3f);
-            artZeichen(g, v, R(x0 + 1, 221, 20, 18), kPink);
-            const juce::Colour tc = (schwebt == std::make_pair(15, v) || art == v) ? kPink : kCreme;
-            text(g, namen[v], R(x0 + 30, 210, tw - 30, 38), 26, anton, 0.5f, tc, juce::Justification::centredLeft, 9);
-            g.setColour(tc);
-            g.fillRect(R(x0, 248, tw, 2));
+            {
+                juce::Graphics::ScopedSaveState st(g);
+                g.addTransform(skal);
+                if (!passt) {
+                    g.reduceClipRegion(R(x0 - 8, 200, tw + 40, 60).getSmallestIntegerContainer());
+                    g.beginTransparencyLayer(0.3f);
+                }
+                artZeichen(g, v, R(x0 + 1, 221, 20, 18), kPink);
+                const juce::Colour tc = (schwebt == std::make_pair(15, v) || art == v) ? kPink : kCreme;
+                text(g, namen[v], R(x0 + 30, 210, tw - 30, 38), 26, anton, 0.5f, tc, juce::Justification::centredLeft, 9);
+                g.setColour(tc);
+                g.fillRect(R(x0, 248, tw, 2));
+                if (!passt) g.endTransparencyLayer();
+            }
             const auto liste = sichtbare(v);
             for (int k = 0; k < (int)liste.size(); ++k) {
                 const int zeile = k / 2 - ersteZeile;
@@ -948,9 +1006,10 @@ public:
                 kacheln.push_back({ r, id });
                 kachel(g, r, id, k, index, voll, passt);
             }
-            if (!passt) g.endTransparencyLayer();
         }
         if (maxWandZeile() > 0) {
+            juce::Graphics::ScopedSaveState st(g);
+            g.addTransform(skal);
             g.setColour(kCreme.withAlpha(0.18f));
             g.fillRoundedRectangle(spur(geom), 3);
             g.setColour(leisteZieht || schwebt.first == 16 ? kPink : kCreme);
@@ -958,33 +1017,69 @@ public:
         }
     }
 
+    // A tile with its shadows, tilt and tape costs dozens of path fills, a full
+    // wall thousands: each look of a tile is drawn once into an image.
     void kachel(juce::Graphics& g, R r, const std::string& id, int k, int index, bool voll, bool passt)
     {
         bool drin = false;
         for (int i = 0, n = processor.anzahl(); i < n; ++i)
             if (processor.idVon(i) == id) drin = true;
         const bool schw = schwebt == std::make_pair(9, index) && !voll && passt;
-        const float tt = r.getWidth();
-        if (voll) g.beginTransparencyLayer(0.45f);
-        {
+        const float s = massstab();
+        const float deckung = (voll ? 0.45f : 1.0f) * (passt ? 1.0f : 0.3f);
+        // Room for the tilt, the tape above and the shadows right and below.
+        const R kasten(r.getX() - 5, r.getY() - 16, r.getWidth() + 23, r.getHeight() + 34);
+        if (misst) {
+            // Measuring records the tile's text, so it is drawn for real.
             juce::Graphics::ScopedSaveState st(g);
-            float winkel = kWinkel[k % 5] * 0.7f;
-            if (schw) winkel -= 0.5f;
-            g.addTransform(juce::AffineTransform::rotation(juce::degreesToRadians(winkel), r.getX() + tt / 2, r.getY() + 22));
-            if (schw) r.translate(0, -2);
-            g.setColour(kCreme);
-            g.fillRoundedRectangle(r.translated(schw ? 12.0f : 8.0f, schw ? 12.0f : 8.0f), 2);
-            g.setColour(kTinte);
-            g.fillRoundedRectangle(r.translated(schw ? 6.0f : 4.0f, schw ? 6.0f : 4.0f), 2);
-            g.setColour(drin ? kachelFarbe(k) : kLime);
-            g.fillRect(r);
-            g.setColour(kCreme);
-            g.drawRect(r, 2);
-            text(g, anzeige(id, processor.tafel()), R(r.getX() + 13, r.getY() + 3, tt - 26, 38), 20, anton, 0.96f, kTinte,
-                 juce::Justification::centredLeft, 12);
-            if (drin) band(g, r.getCentreX(), r.getY(), std::min(tt / 2, 80.0f));
+            g.addTransform(juce::AffineTransform::scale(s));
+            g.reduceClipRegion(kasten.getSmallestIntegerContainer());
+            g.beginTransparencyLayer(deckung);
+            kachelMalen(g, r, id, k, drin, schw);
+            g.endTransparencyLayer();
+            return;
         }
-        if (voll) g.endTransparencyLayer();
+        const auto px = (kasten * s).getSmallestIntegerContainer();
+        const int ox = (int)std::lround((r.getX() * s - (float)px.getX()) * 16.0f);
+        const int oy = (int)std::lround((r.getY() * s - (float)px.getY()) * 16.0f);
+        const std::string schluessel = id + "|" + (drin ? "d" : "-") + (schw ? "h" : "-") + std::to_string(k % 5) + "|"
+                                       + std::to_string(ox) + "," + std::to_string(oy) + "," + std::to_string(px.getWidth());
+        if (kachelMassstab != s || kachelBilder.size() > 400) {
+            kachelBilder.clear();
+            kachelMassstab = s;
+        }
+        auto it = kachelBilder.find(schluessel);
+        if (it == kachelBilder.end()) {
+            juce::Image bild(juce::Image::ARGB, std::max(px.getWidth(), 1), std::max(px.getHeight(), 1), true);
+            juce::Graphics gb(bild);
+            gb.addTransform(juce::AffineTransform::scale(s).translated((float)-px.getX(), (float)-px.getY()));
+            kachelMalen(gb, r, id, k, drin, schw);
+            it = kachelBilder.emplace(schluessel, bild).first;
+        }
+        juce::Graphics::ScopedSaveState st(g);
+        g.setOpacity(deckung);
+        g.drawImageAt(it->second, px.getX(), px.getY());
+    }
+
+    void kachelMalen(juce::Graphics& g, R r, const std::string& id, int k, bool drin, bool schw)
+    {
+        const float tt = r.getWidth();
+        juce::Graphics::ScopedSaveState st(g);
+        float winkel = kWinkel[k % 5] * 0.7f;
+        if (schw) winkel -= 0.5f;
+        g.addTransform(juce::AffineTransform::rotation(juce::degreesToRadians(winkel), r.getX() + tt / 2, r.getY() + 22));
+        if (schw) r.translate(0, -2);
+        g.setColour(kCreme);
+        g.fillRoundedRectangle(r.translated(schw ? 12.0f : 8.0f, schw ? 12.0f : 8.0f), 2);
+        g.setColour(kTinte);
+        g.fillRoundedRectangle(r.translated(schw ? 6.0f : 4.0f, schw ? 6.0f : 4.0f), 2);
+        g.setColour(drin ? kachelFarbe(k) : kLime);
+        g.fillRect(r);
+        g.setColour(kCreme);
+        g.drawRect(r, 2);
+        text(g, anzeige(id, processor.tafel()), R(r.getX() + 13, r.getY() + 3, tt - 26, 38), 20, anton, 0.96f, kTinte,
+             juce::Justification::centredLeft, 12);
+        if (drin) band(g, r.getCentreX(), r.getY(), std::min(tt / 2, 80.0f));
     }
 
     void startBild(juce::Graphics& g, float W)
@@ -1189,6 +1284,8 @@ private:
     float leisteStartY = 0.0f;
     int leisteStartZeile = 0;
     juce::Image hintergrund;
+    std::unordered_map<std::string, juce::Image> kachelBilder;
+    float kachelMassstab = 0.0f;
     std::shared_ptr<Anker> anker;
 };
 
