@@ -88,19 +88,26 @@ private:
     std::atomic<QivProcessor*> proc;
 };
 
-// Maps the shared bus on the message thread while a following device has none
-// yet; busOeffnen() itself waits a second between failed attempts.
+// Maps the shared bus for a following device, never on the audio thread: at
+// prepare, and from a message-thread timer until the mapping exists (the switch
+// may be turned on later, or shared memory come up later). busOeffnen() itself
+// waits a second between failed attempts.
 class QivProcessor::BusOeffner : public juce::Timer {
 public:
-    explicit BusOeffner(QivProcessor& p) : proc(p) {}
+    explicit BusOeffner(QivProcessor& p) : proc(p)
+    {
+        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr) startTimer(1000);
+    }
     ~BusOeffner() override { stopTimer(); }
     void versuchen()
     {
         if (busAbrufen() == nullptr && proc.folge != nullptr && proc.folge->get()) busOeffnen();
-        if (busAbrufen() != nullptr) stopTimer();
-        else if (!isTimerRunning() && juce::MessageManager::getInstanceWithoutCreating() != nullptr) startTimer(1000);
     }
-    void timerCallback() override { versuchen(); }
+    void timerCallback() override
+    {
+        versuchen();
+        if (busAbrufen() != nullptr) stopTimer();
+    }
 
 private:
     QivProcessor& proc;
