@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 TEST(GeraetNebenlaeufig, ZustandUndProgrammeWaehrendDesRenderns)
@@ -41,6 +42,10 @@ TEST(GeraetNebenlaeufig, ZustandUndProgrammeWaehrendDesRenderns)
         p.setCurrentProgram(i % 4);
         p.setzeRohWert(1, float(i % 10) / 10.0f, true);
         p.setzeRootWert(i % 12);
+        p.setzeModulation(0, i % 3 == 0 ? std::numeric_limits<float>::quiet_NaN() : float(i % 7) / 7.0f);
+        (void) p.busFolgt();
+        (void) p.busAkkordAnzahl();
+        (void) p.getLatencySamples();
         p.setStateInformation(block.getData(), int(block.getSize()));
         juce::MemoryBlock neu;
         p.getStateInformation(neu);
