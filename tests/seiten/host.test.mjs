@@ -137,3 +137,16 @@ test("device bridge: block 0 writes files or queues display messages, block 1 op
     assert.equal(await h.ende(), 0, "harness shut down cleanly");
   }
 });
+
+test("an adapter whose scripts fail to load shows why instead of an editor", async () => {
+  const h = await starteHarness(["--geraet", "kaputt", "--zusatz", "zusatz"]);
+  try {
+    const seite = await hostSeite(h);
+    await seite.waitForFunction(() => document.querySelector(".m4l-hinweis")?.textContent.startsWith("ORIGINAL UI NOT AVAILABLE: "), null, { timeout: 5000 });
+    assert.match(await seite.locator(".m4l-hinweis").innerText(), /^ORIGINAL UI NOT AVAILABLE: cannot load kaputt\/fehlt\.js$/);
+    assert.equal(await seite.locator("canvas.m4l-canvas").count(), 0);
+    await seite.close();
+  } finally {
+    assert.equal(await h.ende(), 0, "harness shut down cleanly");
+  }
+});

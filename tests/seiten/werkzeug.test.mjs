@@ -227,3 +227,29 @@ test("outside the editor the bridge answers from the preview replacement with co
   });
   assert.deepEqual(r, { drinnen: false, quelle: 2, start: 1, fehlt: null });
 });
+
+test("a Max-style drawing factory paints through the wrapper, gets mouse calls and sends outlets", async () => {
+  const r = await seite.evaluate(() => {
+    const ausgaenge = [];
+    const ui = M4L_V8UI.bauen({
+      breite: 20, hoehe: 20,
+      ausgang: (i, ...v) => ausgaenge.push([i, ...v]),
+      fabrik: (u) => ({
+        paint(mg) { mg.set_source_rgb(0, 1, 0); mg.rectangle(0, 0, 20, 20); mg.fill(); u.patcher.gibtsNicht(); },
+        onclick(x, y, knopf) { u.outlet(0, x, y, knopf); return true; },
+      }),
+    });
+    const c = document.createElement("canvas");
+    c.width = 20; c.height = 20;
+    const ctx = c.getContext("2d");
+    ui.male(ctx);
+    const gedrueckt = ui.maus("down", 3, 4, {});
+    const unbekannt = ui.maus("drag", 5, 5, {});
+    return { px: [...ctx.getImageData(10, 10, 1, 1).data], gedrueckt, unbekannt, ausgaenge, patcher: M4L_V8UI.fehlend["patcher.gibtsNicht"] };
+  });
+  assert.deepEqual(r.px, [0, 255, 0, 255]);
+  assert.equal(r.gedrueckt, true);
+  assert.equal(r.unbekannt, undefined);
+  assert.deepEqual(r.ausgaenge, [[0, 3, 4, 1]]);
+  assert.equal(r.patcher, 1);
+});
