@@ -201,6 +201,13 @@ __attribute__((target("avx2,fma"))) inline void summen(__m256 al, __m256 ar, flo
     sr = _mm_cvtss_f32(_mm_shuffle_ps(x, x, 1));
 }
 
+// Lanes 0 .. n - 1 of 8 set, for the taps left after whole groups of 8.
+__attribute__((target("avx2,fma"))) inline __m256i rest(int n)
+{
+    static const int32_t quelle[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(quelle + 8 - n));
+}
+
 __attribute__((target("avx2,fma"))) void dot8(const float* hl, const float* hr, const float* g, int taps, float& ol,
                                           float& orr)
 {
@@ -211,14 +218,14 @@ __attribute__((target("avx2,fma"))) void dot8(const float* hl, const float* hr, 
         al = _mm256_fmadd_ps(_mm256_loadu_ps(hl + m), gv, al);
         ar = _mm256_fmadd_ps(_mm256_loadu_ps(hr + m), gv, ar);
     }
-    float sl, sr;
-    summen(al, ar, sl, sr);
-    for (; m < taps; ++m) {
-        sl += hl[m] * g[m];
-        sr += hr[m] * g[m];
+    if (m < taps) {
+        // The last few taps in one masked step: masked lanes read nothing and count 0.
+        const __m256i mk = rest(taps - m);
+        const __m256 gv = _mm256_maskload_ps(g + m, mk);
+        al = _mm256_fmadd_ps(_mm256_maskload_ps(hl + m, mk), gv, al);
+        ar = _mm256_fmadd_ps(_mm256_maskload_ps(hr + m, mk), gv, ar);
     }
-    ol = sl;
-    orr = sr;
+    summen(al, ar, ol, orr);
 }
 
 __attribute__((target("avx2,fma"))) void frame8(const float* hl, const float* hr, const float* p, int taps, float f,
@@ -234,15 +241,14 @@ __attribute__((target("avx2,fma"))) void frame8(const float* hl, const float* hr
         al = _mm256_fmadd_ps(_mm256_loadu_ps(hl + m), g, al);
         ar = _mm256_fmadd_ps(_mm256_loadu_ps(hr + m), g, ar);
     }
-    float sl, sr;
-    summen(al, ar, sl, sr);
-    for (; m < taps; ++m) {
-        const float g = p[m] + (q[m] - p[m]) * f;
-        sl += hl[m] * g;
-        sr += hr[m] * g;
+    if (m < taps) {
+        const __m256i mk = rest(taps - m);
+        const __m256 pv = _mm256_maskload_ps(p + m, mk);
+        const __m256 g = _mm256_add_ps(pv, _mm256_mul_ps(_mm256_sub_ps(_mm256_maskload_ps(q + m, mk), pv), fv));
+        al = _mm256_fmadd_ps(_mm256_maskload_ps(hl + m, mk), g, al);
+        ar = _mm256_fmadd_ps(_mm256_maskload_ps(hr + m, mk), g, ar);
     }
-    ol = sl;
-    orr = sr;
+    summen(al, ar, ol, orr);
 }
 #endif
 
