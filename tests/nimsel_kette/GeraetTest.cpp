@@ -176,3 +176,48 @@ std::vector<uint8_t> geraeteZustand(const std::function<void(qivvst::QivProcesso
 }
 
 } // namespace nkette
+
+namespace {
+
+// The page's data script holds the same rows as the engine's tables.
+TEST(NimselGeraet, PageDataEqualsTheDeviceTables)
+{
+    const juce::String text = juce::File(NIMSEL_DATEN_JS).loadFileAsString();
+    const int von = text.indexOfChar('{'), bis = text.lastIndexOfChar('}');
+    ASSERT_GT(von, 0);
+    ASSERT_GT(bis, von);
+    const juce::var d = juce::JSON::parse(text.substring(von, bis + 1));
+    auto p = neuesGeraet();
+    ASSERT_NE(p, nullptr);
+    auto* k = p->holeKern();
+    const auto* params = d["params"].getArray();
+    ASSERT_NE(params, nullptr);
+    ASSERT_EQ(params->size(), k->anzahlParam());
+    const auto gleich = [](double a, double b) { return std::fabs(a - b) <= 1e-6 * (1.0 + std::fabs(b)); };
+    for (int i = 0; i < k->anzahlParam(); ++i) {
+        const auto& z = (*params)[i];
+        const auto* r = k->param(i);
+        EXPECT_EQ(z[0].toString(), juce::String(r->id)) << i;
+        EXPECT_EQ(z[1].toString(), juce::String(r->name)) << i;
+        EXPECT_TRUE(gleich(double(z[2]), r->min)) << r->id;
+        EXPECT_TRUE(gleich(double(z[3]), r->max)) << r->id;
+        EXPECT_TRUE(gleich(double(z[4]), r->start)) << r->id;
+        EXPECT_TRUE(gleich(double(z[5]), r->exp)) << r->id;
+        EXPECT_EQ(z[6].toString(), juce::String(r->einheit)) << r->id;
+    }
+    const auto* presets = d["presets"].getArray();
+    ASSERT_NE(presets, nullptr);
+    ASSERT_EQ(presets->size(), k->anzahlPresets());
+    for (int i = 0; i < k->anzahlPresets(); ++i) {
+        const auto& z = (*presets)[i];
+        EXPECT_EQ(z[0].toString(), juce::String::fromUTF8(k->presetName(i))) << i;
+        int n = 0;
+        const float* w = k->presetWerte(i, n);
+        const auto* werte = z[3].getArray();
+        ASSERT_NE(werte, nullptr);
+        ASSERT_EQ(werte->size(), n) << i;
+        for (int j = 0; j < n; ++j) EXPECT_TRUE(gleich(double((*werte)[j]), w[j])) << i << " " << j;
+    }
+}
+
+} // namespace
