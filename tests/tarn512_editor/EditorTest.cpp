@@ -82,7 +82,9 @@ TEST_F(HostEditor, GroessenUndMassstab)
     for (const auto& f : faelle) {
         qivvst::setzeAnzeigeHoehe(f.anzeigeHoehe);
         Aufbau a(&edpruef::vollTafel);
-        if (f.geraet != nullptr) ASSERT_TRUE(a.fuege(f.geraet));
+        if (f.geraet != nullptr) {
+            ASSERT_TRUE(a.fuege(f.geraet));
+        }
         a.oeffne();
         if (f.browser) a.pruefer->setzeBrowser(true);
         const std::string was = std::string(f.geraet ? f.geraet : "empty") + (f.browser ? " browser" : "") + " display "
