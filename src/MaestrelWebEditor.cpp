@@ -1,0 +1,181 @@
+#include "MaestrelWebEditor.h"
+
+#include "MaestrelProcessor.h"
+#include "WebDateien.h"
+#include "WebHelfer.h"
+
+#include <cstring>
+
+namespace qivvst {
+
+namespace maestrelseite {
+
+std::optional<Antwort> ressource(const juce::String& anfrage)
+{
+    auto p = anfrage.upToFirstOccurrenceOf("?", false, false);
+    if (p.isEmpty() || p == "/") p = "/maestrel/index.html";
+    const auto gesucht = p.toStdString();
+    const WebDatei* d = webDatei(gesucht.c_str());
+    if (d == nullptr) return std::nullopt;
+    Antwort a;
+    auto* b = reinterpret_cast<const std::byte*>(d->daten);
+    a.daten.assign(b, b + juce::jmax(0, (int)d->groesse));
+    const auto punkt = p.lastIndexOfChar('.');
+    const auto endung = punkt < 0 ? juce::String() : p.substring(punkt + 1).toLowerCase();
+    if (endung == "html") a.mime = "text/html";
+    else if (endung == "js") a.mime = "text/javascript";
+    else if (endung == "css") a.mime = "text/css";
+    else if (endung == "json") a.mime = "application/json";
+    else if (endung == "svg") a.mime = "image/svg+xml";
+    else if (endung == "png") a.mime = "image/png";
+    else if (endung == "ttf") a.mime = "font/ttf";
+    else a.mime = "application/octet-stream";
+    return a;
+}
+
+} // namespace maestrelseite
+
+namespace {
+
+constexpr int kBreite = 1280, kHoehe = 800;
+
+// Animation frames also come by timer: hosts that never deliver frames to a
+// hidden or embedded view would otherwise freeze the page's drawing.
+const char* const kRafSkript =
+    "(function(){var r=window.requestAnimationFrame.bind(window);window.requestAnimationFrame=function(f){var "
+    "d=false;function g(t){if(d)return;d=true;f(t===undefined?performance.now():t);}r(g);setTimeout(g,40);return "
+    "0;};})();";
+
+int gueltigeWahl(int z) { return (z == 75 || z == 100 || z == 125 || z == 150) ? z : 100; }
+
+// Calls the size check every 250 ms while the editor is on screen and not
+// minimised, and lets the web view skip drawing while it is hidden.
+class VerdeckungsWaechter : public juce::Timer {
+public:
+    VerdeckungsWaechter(juce::Component& e, std::function<juce::Component*()> ansicht, std::function<void()> pruefe)
+        : editor(e), holeAnsicht(std::move(ansicht)), groessePruefen(std::move(pruefe))
+    {
+        startTimer(250);
+    }
+
+    void timerCallback() override
+    {
+        auto* peer = editor.getPeer();
+        const bool sichtbar = peer != nullptr && editor.isShowing() && !peer->isMinimised();
+        if (sichtbar) groessePruefen();
+        const int zustand = sichtbar ? 1 : 2;
+        if (zustand != letzterZustand || !gelungen) {
+            gelungen = setzeVerdeckungsErkennung(holeAnsicht(), !sichtbar);
+            letzterZustand = zustand;
+        }
+    }
+
+private:
+    juce::Component& editor;
+    std::function<juce::Component*()> holeAnsicht;
+    std::function<void()> groessePruefen;
+    int letzterZustand = 0;
+    bool gelungen = false;
+};
+
+class MaestrelWebEditor : public juce::AudioProcessorEditor {
+public:
+    explicit MaestrelWebEditor(MaestrelProcessor& p) : juce::AudioProcessorEditor(p), proc(p), natives(p)
+    {
+        natives.stufenVergessen = [this] { stufenText = {}; };
+        natives.groesseAnwenden = [this] { groesseAnwenden(); };
+        web = std::make_unique<WebAnsicht>(optionen());
+        addAndMakeVisible(*web);
+        waechter = std::make_unique<VerdeckungsWaechter>(
+            *this, [this] { return static_cast<juce::Component*>(web.get()); }, [this] { groessePruefen(); });
+        web->goToURL(WebAnsicht::getResourceProviderRoot());
+        setResizable(false, false);
+        groesseAnwenden();
+    }
+
+    ~MaestrelWebEditor() override
+    {
+        waechter.reset(); // holds callbacks into this editor and the view
+        web.reset();
+    }
+
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(0xff131416)); }
+
+    void resized() override
+    {
+        if (web != nullptr) web->setBounds(getLocalBounds());
+    }
+
+    void parentHierarchyChanged() override
+    {
+        if (web != nullptr) groesseAnwenden();
+    }
+
+private:
+    using Args = juce::Array<juce::var>;
+    using Fertig = WebAnsicht::NativeFunctionCompletion;
+
+    int wahl() const { return gueltigeWahl(proc.editorGroesse()); }
+
+    void groesseAnwenden()
+    {
+        zoom = wirksameGroesse(*this, wahl(), kBreite, kHoehe);
+        setSize(zoom * kBreite / 100, zoom * kHoehe / 100);
+        sendeStufen(web.get(), *this, wahl(), kBreite, kHoehe, stufenText, true);
+    }
+
+    void groessePruefen()
+    {
+        const int neu = wirksameGroesse(*this, wahl(), kBreite, kHoehe);
+        if (neu == zoom) {
+            ++ticks;
+            sendeStufen(web.get(), *this, wahl(), kBreite, kHoehe, stufenText, ticks % 8 == 0);
+            return;
+        }
+        zoom = neu;
+        setSize(zoom * kBreite / 100, zoom * kHoehe / 100);
+        sendeStufen(web.get(), *this, wahl(), kBreite, kHoehe, stufenText, true);
+    }
+
+    WebAnsicht::Options optionen()
+    {
+        using M = juce::var (maestrelseite::Natives::*)(const Args&);
+        auto binde = [this](M m) { return [this, m](const Args& a, Fertig f) { f((natives.*m)(a)); }; };
+        auto o = WebAnsicht::Options()
+                     .withNativeIntegrationEnabled()
+                     .withKeepPageLoadedWhenBrowserIsHidden()
+                     .withResourceProvider(
+                         [](const juce::String& pfad) -> std::optional<WebAnsicht::Resource> {
+                             auto a = maestrelseite::ressource(pfad);
+                             if (!a) return std::nullopt;
+                             return WebAnsicht::Resource{ std::move(a->daten), a->mime };
+                         },
+                         std::nullopt)
+                     .withNativeFunction("mstl_init", binde(&maestrelseite::Natives::init))
+                     .withNativeFunction("mstl_poll", binde(&maestrelseite::Natives::poll))
+                     .withNativeFunction("mstl_get", binde(&maestrelseite::Natives::get))
+                     .withNativeFunction("mstl_set", binde(&maestrelseite::Natives::set))
+                     .withNativeFunction("mstl_sections", binde(&maestrelseite::Natives::sections))
+                     .withNativeFunction("mstl_mts", binde(&maestrelseite::Natives::mts))
+                     .withNativeFunction("mstl_size", binde(&maestrelseite::Natives::size))
+                     .withNativeFunction("mstl_songs", binde(&maestrelseite::Natives::songs));
+        return mitQivLook(o).withUserScript(kRafSkript);
+    }
+
+    MaestrelProcessor& proc;
+    maestrelseite::Natives natives;
+    std::unique_ptr<WebAnsicht> web;
+    std::unique_ptr<VerdeckungsWaechter> waechter;
+    int zoom = 100;
+    juce::String stufenText;
+    int ticks = 0;
+};
+
+} // namespace
+
+std::unique_ptr<juce::AudioProcessorEditor> macheMaestrelEditor(MaestrelProcessor& p)
+{
+    return std::make_unique<MaestrelWebEditor>(p);
+}
+
+} // namespace qivvst
