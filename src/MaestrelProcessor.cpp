@@ -2,6 +2,7 @@
 
 #include "MaestrelBus.h"
 #include "MaestrelMts.h"
+#include "MaestrelWebEditor.h"
 #include "Skalen.h"
 
 #include <algorithm>
@@ -120,8 +121,7 @@ bool MaestrelProcessor::isBusesLayoutSupported(const BusesLayout& layout) const
 
 juce::AudioProcessorEditor* MaestrelProcessor::createEditor()
 {
-    // Stands in until the page editor exists.
-    return new juce::GenericAudioProcessorEditor(*this);
+    return macheMaestrelEditor(*this).release();
 }
 
 int MaestrelProcessor::rund(int index) const

@@ -116,6 +116,10 @@ public:
     void setzeEditorGroesse(int prozent);
     // Stagger record as last written to the bus (mode, six delays); page copy.
     std::array<uint8_t, 7> staffelUi() const;
+    // The page's song library (JSON text) and the UI revision it polls for.
+    juce::String songs() const { const juce::SpinLock::ScopedLockType sl(uiSperre); return songsText; }
+    void setzeSongs(juce::String t) { { const juce::SpinLock::ScopedLockType sl(uiSperre); songsText.swapWith(t); } }
+    int64_t uiGen() const { return uiRevision.load(); }
 
     diamant::Zustand diaZustand() const;
     void setzeDiamantPfad(const diamant::Punkt* punkte, int anzahl);
