@@ -2,7 +2,7 @@
 // live spectrum inside the filter field. Values the page sets are held
 // against older polled values for a moment, and a control being dragged is
 // never moved by a poll.
-const D = globalThis.NIMSEL_DATEN;
+const D = typeof NIMSEL_DATEN !== "undefined" ? NIMSEL_DATEN : globalThis.NIMSEL_DATEN;
 const BREITE = 1280, HOEHE = 780;
 const SPERRE_MS = 250;
 const bruecke = globalThis.QivBuehne.verbinde(null, globalThis.QIV_NACHBAU);

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# The Nimsel page in Debian's headless chromium, with the browser driver the
+# page tests install from the npm registry.
+set -euo pipefail
+cd "$(dirname "$0")"
+if ! command -v chromium >/dev/null; then
+  echo "chromium not installed (tools/setup.sh installs it)" >&2
+  exit 1
+fi
+export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
+if [ ! -d ../seiten/node_modules/playwright-core ]; then
+  (cd ../seiten && npm ci --no-audit --no-fund)
+fi
+exec node --test --test-concurrency=1 seite.test.mjs
