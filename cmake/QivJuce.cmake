@@ -60,7 +60,8 @@ function(qiv_plugin target)
 endfunction()
 
 # JUCE's FLAC reader shifts negative samples left (defined since C++20, flagged by
-# UBSan under C++17): keep that one check off for the JUCE modules only.
+# UBSan under C++17), and its GIF reader (the dragging-hand cursor) indexes two
+# bytes before its buffer: keep those checks off for the JUCE modules only.
 if(QIV_SANITIZE STREQUAL "address")
-  target_compile_options(qiv_juce PRIVATE -fno-sanitize=shift-base)
+  target_compile_options(qiv_juce PRIVATE -fno-sanitize=shift-base,bounds)
 endif()
