@@ -268,7 +268,8 @@ void Natives::tonnetzSetzen(const juce::String& key, double wert)
 juce::var Natives::init(const Args&)
 {
     if (stufenVergessen) stufenVergessen();
-    auto o = zustandObjekt().getDynamicObject();
+    const juce::var antwort = zustandObjekt();
+    auto* o = antwort.getDynamicObject();
     juce::Array<juce::var> skalen;
     for (int i = 0; i < kAnzahlSkalen; ++i) {
         const auto& s = kSkalen[i];
@@ -285,7 +286,7 @@ juce::var Natives::init(const Args&)
     o->setProperty("sek", abschnitteVar());
     o->setProperty("groesse", proc.editorGroesse());
     o->setProperty("version", "1.0.0");
-    return alsJson(o);
+    return alsJson(antwort);
 }
 
 juce::var Natives::poll(const Args&) { return alsJson(zustandObjekt()); }

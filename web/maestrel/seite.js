@@ -1,0 +1,1 @@
+// Maestrel page script.
