@@ -1,6 +1,7 @@
 // What the MTS-ESP master asks of the Maestrel processor (message thread).
 #pragma once
 
+#include "Bus.h"
 #include "MaestrelProcessor.h"
 #include "MtsMeister.h"
 
@@ -16,6 +17,12 @@ struct MaestrelProcessor::MtsQuelle : MtsMeister::Quelle {
     {
         const auto t = proc.stimmung(proc.mtsAbschnitt.load());
         std::copy(t.begin(), t.end(), aus);
+    }
+    // A bus that could not be mapped at prepare is tried again here, off the
+    // audio thread; the audio thread picks the mapping up by itself.
+    void jedenTakt() override
+    {
+        if (busAbrufen() == nullptr) busOeffnen();
     }
     MaestrelProcessor& proc;
 };

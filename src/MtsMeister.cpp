@@ -106,6 +106,7 @@ MtsMeister::~MtsMeister()
 
 void MtsMeister::timerCallback()
 {
+    quelle.jedenTakt();
     if (!quelle.mtsAn()) {
         if (angemeldet) {
             bib.abmelden();

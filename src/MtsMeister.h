@@ -56,6 +56,8 @@ public:
         // Changes whenever an input of the tuning changes.
         virtual uint32_t stimmHash() const = 0;
         virtual void stimmung(double aus[128]) const = 0;
+        // Other message-thread upkeep of the owner, once per tick.
+        virtual void jedenTakt() {}
     };
 
     // Starts the 100 ms timer unless starten is false (tests drive timerCallback).
