@@ -35,6 +35,22 @@ void PanthalProcessor::gehalteneNotenVerfolgen(juce::MidiBuffer& kette, bool pan
     }
 }
 
+void PanthalProcessor::uebertragen(const juce::MidiBuffer& ein)
+{
+    // Space is reserved up front; note-offs and all-notes-off are kept even
+    // when ordinary events no longer fit, so no note is left hanging.
+    constexpr int kGewoehnlich = 1024;
+    const int platz = kUebertragBytes;
+    for (const auto meta : ein) {
+        const auto msg = meta.getMessage();
+        const bool freigabe = msg.isNoteOff() || msg.isAllNotesOff() || msg.isAllSoundOff();
+        if (!freigabe && uebertragAnzahl >= kGewoehnlich) continue;
+        if (uebertrag.data.size() + meta.numBytes + 8 > platz) continue;
+        uebertrag.addEvent(meta.data, meta.numBytes, 0);
+        ++uebertragAnzahl;
+    }
+}
+
 void PanthalProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& kette)
 {
     juce::ScopedNoDenormals ohneDenormale;
@@ -42,12 +58,28 @@ void PanthalProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiB
     if (midi) audio.clear();
 
     std::unique_lock<std::recursive_mutex> l(sperre, std::try_to_lock);
-    if (!l.owns_lock() || !vorbereitet || audio.getNumChannels() < 2 || n > blockGroesse) return;
+    if (!l.owns_lock() || (vorbereitet && (audio.getNumChannels() < 2 || n > blockGroesse))) {
+        // A skipped block keeps its input for the next block that runs
+        // instead of losing note-offs; it is not echoed meanwhile.
+        uebertragen(kette);
+        kette.clear();
+        return;
+    }
+    if (!vorbereitet) return;
+
+    if (uebertragAnzahl > 0) {
+        uebertragNeu.clear();
+        uebertragNeu.addEvents(uebertrag, 0, -1, 0);
+        for (const auto meta : kette) uebertragNeu.addEvent(meta.data, meta.numBytes, meta.samplePosition);
+        kette.swapWith(uebertragNeu);
+        uebertrag.clear();
+        uebertragAnzahl = 0;
+    }
 
     juce::AudioBuffer<float> lauf(audio.getArrayOfWritePointers(), 2, n);
     juce::AudioBuffer<float> still(stillPuffer.getArrayOfWritePointers(), 2, n);
     juce::AudioBuffer<float> kopie(kopiePuffer.getArrayOfWritePointers(), 2, n);
-    bool gehaltenErledigt = false, panik = false, midiGelaufen = false;
+    bool gehaltenErledigt = false, panik = false, midiGelaufen = false, mpeDavor = false, sequenzerDavor = false;
     midiSammler.clear();
 
     const float schritt = (float)(1.0 / std::max(0.007 * abtastrate, 8.0));
@@ -60,8 +92,7 @@ void PanthalProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiB
         Modul& m = *module[(size_t)i];
         auto& p = *m.proc;
         const ModulArt art = m.art();
-        // The chain context for the generic device processor is written here
-        // once that processor exists.
+        if (m.kette != nullptr) m.kette->setzeKettenKontext(i, anzahlModule, -1);
         if (art != ModulArt::midi && !gehaltenErledigt) {
             gehalteneNotenVerfolgen(kette, panik);
             gehaltenErledigt = true;
@@ -116,16 +147,24 @@ void PanthalProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiB
             hilfsMidi.addEvents(kette, 0, n, 0);
             still.clear();
             p.processBlock(still, kette);
-            // Devices that consume their input are recognised with the device processor.
-            kette.addEvents(hilfsMidi, 0, n, 0);
+            if (m.kette == nullptr || !m.kette->verbrauchtMidi()) kette.addEvents(hilfsMidi, 0, n, 0);
             midiGelaufen = true;
+            if (m.kette != nullptr) {
+                if (m.kette->mpe()) mpeDavor = true;
+                else if (m.kette->istSequenzer()) sequenzerDavor = true;
+            }
         } else if (art == ModulArt::instrument) {
             for (int c = 0; c < 2; ++c) kopie.copyFrom(c, 0, lauf, c, 0, n);
             lauf.clear();
             hilfsMidi.clear();
             if (istAus) notenAus(hilfsMidi);
             else hilfsMidi.addEvents(kette, 0, n, 0);
+            if (m.kette != nullptr) {
+                m.kette->setzeVorlauf(mpeDavor, sequenzerDavor && !mpeDavor);
+                if (m.kette->brauchtEingang()) m.kette->eingang(kopie.getReadPointer(0), kopie.getReadPointer(1), n);
+            }
             p.processBlock(lauf, hilfsMidi);
+            if (m.kette != nullptr && m.kette->hatBegleitMidi()) begleitungAbholen(*m.kette, n, midi && !midiGelaufen);
             if (rampe)
                 for (int c = 0; c < 2; ++c) juce::FloatVectorOperations::multiply(lauf.getWritePointer(c), rampenPuffer.data(), n);
             for (int c = 0; c < 2; ++c) lauf.addFrom(c, 0, kopie, c, 0, n);
@@ -149,6 +188,21 @@ void PanthalProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiB
     if (midi && !midiGelaufen) {
         kette.clear();
         kette.addEvents(midiSammler, 0, n, 0);
+    }
+}
+
+void PanthalProcessor::begleitungAbholen(KettenGeraet& g, int n, bool sammeln)
+{
+    // The kernel is drained even when its events are not wanted.
+    std::fill(begleitung.begin(), begleitung.end(), Kern::MidiOut {});
+    const int anzahl = std::clamp(g.holeBegleitMidi(begleitung.data(), (int)begleitung.size(), n), 0, (int)begleitung.size());
+    if (!sammeln) return;
+    const int letztes = std::max(n, 1) - 1;
+    for (int k = 0; k < anzahl; ++k) {
+        const auto& e = begleitung[(size_t)k];
+        if (e.status < 0x80 || e.status > 0xEF) continue; // channel messages only
+        const juce::uint8 b[3] = { (juce::uint8)e.status, (juce::uint8)e.daten1, (juce::uint8)e.daten2 };
+        midiSammler.addEvent(b, 3, e.versatz < 0 ? 0 : std::min(e.versatz, letztes));
     }
 }
 

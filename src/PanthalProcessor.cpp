@@ -117,6 +117,8 @@ PanthalProcessor::PanthalProcessor(bool m, ModulTafel t)
       schlagHub(std::make_shared<SchlagHub>()), raskelHub(std::make_shared<RaskelHub>()),
       lebt(std::make_shared<std::atomic<bool>>(true))
 {
+    uebertrag.ensureSize(kUebertragBytes);
+    uebertragNeu.ensureSize(kUebertragBytes * 2);
     slots.reserve(kAnzahlSlots);
     for (int b = 0; b < 8; ++b)
         for (int s = 0; s < 32; ++s) {
@@ -202,13 +204,22 @@ void PanthalProcessor::latenzNeu()
 
 void PanthalProcessor::geraetAnbinden(Modul& m)
 {
-    auto* qp = dynamic_cast<QivProcessor*>(m.proc.get());
-    if (qp == nullptr) return;
-    // The modulation and chain-text callbacks of the modulating devices
-    // join here with the device processor's modulation setter.
+    m.huelle = kettenHuelle(*m.proc, m.kette);
     auto lebtKopie = lebt;
     auto* host = this;
     const int uid = m.uid;
+    if (m.kette != nullptr && m.kette->moduliert()) {
+        // The callbacks live in the device and may outlast the host.
+        m.kette->setzeModRufe(
+            [host, lebtKopie](int ziel, int index, double wert) {
+                if (lebtKopie->load()) host->modSenden(ziel, index, wert);
+            },
+            [host, lebtKopie, uid]() -> std::string {
+                return lebtKopie->load() ? host->modellText(uid) : std::string();
+            });
+    }
+    auto* qp = dynamic_cast<QivProcessor*>(m.proc.get());
+    if (qp == nullptr) return;
     qp->latenzGeaendert = [host, lebtKopie, uid]() {
         if (!lebtKopie->load()) return;
         std::lock_guard<std::recursive_mutex> l(host->sperre);

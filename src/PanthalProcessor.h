@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Geraete.h"
+#include "KettenGeraet.h"
 #include "PanthalHubs.h"
 #include "SlotParam.h"
 
@@ -39,6 +40,11 @@ public:
 
         const ModulDef* def = nullptr;
         std::unique_ptr<juce::AudioProcessor> proc;
+        // The chain view of proc (null: a plain processor); huelle owns it
+        // when the device does not implement it itself. Declared after proc
+        // so that it goes first.
+        KettenGeraet* kette = nullptr;
+        std::unique_ptr<KettenGeraet> huelle;
         std::atomic<int> position { 0 };
         std::atomic<int> block { 0 };
         std::atomic<bool> aus { false };
@@ -90,6 +96,12 @@ public:
     bool verschiebeGeprueft(int von, int nach);
     void setzeAus(int index, bool aus);
     void abbauen(std::unique_ptr<Modul> m);
+
+    // Modulation links: a value for kernel parameter index of the device with
+    // this uid (gives up after 20 busy tries), and the description of the
+    // devices after the one with this uid ("[]" when none; "" when busy).
+    void modSenden(int uid, int index, double wert);
+    std::string modellText(int uid);
 
     int anzahl() const;
     std::string idVon(int index) const;
@@ -149,6 +161,14 @@ private:
     std::vector<float> rampenPuffer;
     std::vector<bool> gehalteneNoten = std::vector<bool>(2048, false);
     juce::MidiBuffer hilfsMidi, midiSammler, panikMidi;
+    // Input MIDI of skipped blocks, delivered at the start of the next block
+    // that runs; bounded, and note-offs are kept over everything else.
+    static constexpr int kUebertragBytes = 65536;
+    juce::MidiBuffer uebertrag, uebertragNeu;
+    int uebertragAnzahl = 0;
+    std::vector<Kern::MidiOut> begleitung = std::vector<Kern::MidiOut>(256);
+    void uebertragen(const juce::MidiBuffer& ein);
+    void begleitungAbholen(KettenGeraet& g, int n, bool sammeln);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PanthalProcessor)
 };

@@ -4,6 +4,8 @@ if(NOT QIV_NUR_KERN)
   add_library(qiv_panthal STATIC
     ${CMAKE_CURRENT_LIST_DIR}/../PanthalProcessor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../PanthalKette.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../PanthalMod.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../KettenGeraet.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../PanthalHubs.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../PanthalZustand.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../SlotParam.cpp

@@ -97,7 +97,8 @@ void Geraet::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& mid
             }
             else if (msg.isNoteOff() && gehalten > 0) --gehalten;
         }
-        const float w = (gehalten > 0 && bauart.parameter > 0) ? param(0)->get() : 0.0f;
+        const bool klingt = gehalten > 0 || bauart.dauerton;
+        const float w = ((klingt && bauart.parameter > 0) ? param(0)->get() : 0.0f) + eingangWert;
         for (int c = 0; c < audio.getNumChannels(); ++c) juce::FloatVectorOperations::fill(audio.getWritePointer(c), w, n);
         break;
     }
@@ -105,6 +106,53 @@ void Geraet::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& mid
         audio.applyGain(0.5f);
         break;
     }
+}
+
+void Geraet::setzeKettenKontext(int index, int laenge, int ebene)
+{
+    kontextIndex = index;
+    kontextLaenge = laenge;
+    kontextEbene = ebene;
+}
+
+void Geraet::setzeVorlauf(bool mpeDavor, bool sequenzerDavor)
+{
+    vorMpe = mpeDavor;
+    vorSequenzer = sequenzerDavor;
+}
+
+void Geraet::eingang(const float* l, const float*, int n)
+{
+    eingangWert = n > 0 ? l[0] : 0.0f;
+}
+
+int Geraet::holeBegleitMidi(qivvst::Kern::MidiOut* aus, int max, int)
+{
+    ++begleitAbrufe;
+    if (max < 3) return 0;
+    aus[0] = { 0x91, 61, 90, -5 };
+    aus[1] = { 0x81, 61, 0, 900 };
+    aus[2] = { 0x12, 1, 2, 3 }; // not a channel message: dropped
+    return 3;
+}
+
+void Geraet::modSetze(int index, double wert)
+{
+    std::lock_guard<std::mutex> l(modSperre);
+    modEmpfangen.emplace_back(index, wert);
+}
+
+std::string Geraet::modModell(int uid) const
+{
+    std::string t = "{\"uid\":" + std::to_string(uid) + ",\"name\":\"" + id + "\",\"inst\":"
+        + (bauart.art == qivvst::ModulArt::instrument ? "1" : "0") + ",\"p\":[]}";
+    return t;
+}
+
+void Geraet::setzeModRufe(qivvst::Kern::ModFn senden, qivvst::Kern::KettenTextFn text)
+{
+    modSenden = std::move(senden);
+    kettenText = std::move(text);
 }
 
 void Geraet::getStateInformation(juce::MemoryBlock& ziel)
@@ -145,6 +193,13 @@ qivvst::ModulDef zeile(const char* id, const char* name, const Bauart& b)
     return d;
 }
 
+template <class F>
+Bauart mit(Bauart b, F f)
+{
+    f(b);
+    return b;
+}
+
 } // namespace
 
 const std::vector<qivvst::ModulDef>& tafel()
@@ -162,6 +217,12 @@ const std::vector<qivvst::ModulDef>& tafel()
         zeile("nimsel", "Nimsel", { A::instrument, 4 }),
         zeile("surlow", "Surlow", { A::instrument, 4 }),
         zeile("slabbe", "Slabbe", { A::effekt, 4 }),
+        zeile("pverb", "P Verb", mit({ A::midi, 4 }, [](Bauart& b) { b.verbraucht = b.mpe = true; })),
+        zeile("pseq", "P Seq", mit({ A::midi, 4 }, [](Bauart& b) { b.sequenzer = true; })),
+        zeile("pbegl", "P Begl", mit({ A::instrument, 4 }, [](Bauart& b) { b.begleitung = true; })),
+        zeile("pein", "P Ein", mit({ A::instrument, 4 }, [](Bauart& b) { b.eingang = true; })),
+        zeile("pmod", "P Mod", mit({ A::midi, 4 }, [](Bauart& b) { b.moduliert = true; })),
+        zeile("pton", "P Ton", mit({ A::instrument, 4 }, [](Bauart& b) { b.dauerton = true; })),
     };
     return t;
 }

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "Geraete.h"
+#include "KettenGeraet.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,13 +21,22 @@ struct Bauart {
     int zustandWarteMs = 0;   // getStateInformation sleeps this long
     bool wirft = false;       // the constructor throws
     bool zustandWirft = false; // getStateInformation throws
+    // Chain behaviour:
+    bool verbraucht = false;  // MIDI device that consumes its input
+    bool mpe = false;         // MIDI device reporting MPE output
+    bool sequenzer = false;   // MIDI device counted as a family sequencer
+    bool begleitung = false;  // instrument with accompaniment events at -5 and 900
+    bool eingang = false;     // instrument that wants the chain audio before it
+    bool moduliert = false;   // gets the host's modulation callbacks
+    bool dauerton = false;    // instrument sounding parameter 0 without notes
 };
 
 // MIDI devices transpose notes by +12; instruments write the value of
 // parameter 0 on both channels while a note is held and set parameter 1 to
 // the velocity of each note-on, later on the message thread as an editor
 // would; effects halve the audio.
-class Geraet : public juce::AudioProcessor, private juce::AsyncUpdater {
+// Instruments wanting the chain audio add its first sample to their output.
+class Geraet : public juce::AudioProcessor, public qivvst::KettenGeraet, private juce::AsyncUpdater {
 public:
     Geraet(std::string id, const Bauart& b);
     ~Geraet() override;
@@ -49,6 +60,30 @@ public:
 
     juce::AudioParameterFloat* param(int i) const;
 
+    // qivvst::KettenGeraet
+    void setzeKettenKontext(int index, int laenge, int ebene) override;
+    void setzeVorlauf(bool mpeDavor, bool sequenzerDavor) override;
+    bool verbrauchtMidi() const override { return bauart.verbraucht; }
+    bool mpe() const override { return bauart.mpe; }
+    bool istSequenzer() const override { return bauart.sequenzer; }
+    bool brauchtEingang() const override { return bauart.eingang; }
+    void eingang(const float* l, const float* r, int n) override;
+    bool hatBegleitMidi() const override { return bauart.begleitung; }
+    int holeBegleitMidi(qivvst::Kern::MidiOut* aus, int max, int n) override;
+    void modSetze(int index, double wert) override;
+    std::string modModell(int uid) const override;
+    bool moduliert() const override { return bauart.moduliert; }
+    void setzeModRufe(qivvst::Kern::ModFn senden, qivvst::Kern::KettenTextFn text) override;
+
+    // What the chain wrote: index, length, layer; upstream MPE and sequencer.
+    std::atomic<int> kontextIndex { -9 }, kontextLaenge { -9 }, kontextEbene { -9 };
+    std::atomic<bool> vorMpe { false }, vorSequenzer { false };
+    std::atomic<int> begleitAbrufe { 0 };
+    // Modulation values received, in order (the last one per index wins).
+    std::vector<std::pair<int, double>> modEmpfangen;
+    qivvst::Kern::ModFn modSenden;
+    qivvst::Kern::KettenTextFn kettenText;
+
     const std::string id;
     const Bauart bauart;
     std::atomic<int> setzeZustandAufrufe { 0 };
@@ -62,6 +97,8 @@ private:
     void handleAsyncUpdate() override;
     std::atomic<float> editorWert { 0.0f };
     int gehalten = 0;
+    float eingangWert = 0.0f;
+    mutable std::mutex modSperre;
 };
 
 // How many test devices exist, how many were destroyed on the message
@@ -73,7 +110,9 @@ extern std::atomic<int> fabrikAufrufe;
 // Rows: "pmidi" (0, 4 parameters), "pinst" (1, 40), "pfx" (2, 8),
 // "pgross" (1, 60), "plang" (1, 40, slow state), "pwirf" (1, throws),
 // "plat" (2, latency 64), "pzwirf" (1, 4, state writer throws),
-// "nimsel" (1, 4), "surlow" (1, 4), "slabbe" (2, 4).
+// "nimsel" (1, 4), "surlow" (1, 4), "slabbe" (2, 4), "pverb" (0, consumes,
+// MPE), "pseq" (0, sequencer), "pbegl" (1, accompaniment), "pein" (1, wants
+// the chain audio), "pmod" (0, modulates), "pton" (1, sounds without notes).
 const std::vector<qivvst::ModulDef>& tafel();
 
 } // namespace pruef

@@ -146,7 +146,10 @@ TEST(Routing, UngeeigneteBloeckeBleibenStill)
     Aufbau t({ { "pinst", 0.5f } });
     t.block({ an60 }, 1024);
     EXPECT_EQ(t.a.getMagnitude(0, 1024), 0.0f);
-    EXPECT_EQ(t.m.getNumEvents(), 1);  // MIDI left as it came
+    EXPECT_TRUE(t.m.isEmpty());          // kept for the next block, not echoed
+    t.block();
+    EXPECT_EQ(t.geraet(0).letzteMidi.size(), 1u);
+    EXPECT_FLOAT_EQ(t.a.getSample(0, 0), 0.5f);
 
     PanthalProcessor fx(false, &pruef::tafel);
     fx.fuegeEin("pfx", -1);
