@@ -252,7 +252,9 @@ bool Schreiber::aktualisiere(BusRaum* raum, const KanalQuelle& q, int kanalWahl,
     bool bauen = neuSchreiben;
     if (plan.aktiv) {
         const double a = plan.start, l = plan.laenge;
-        const int pass = hostBeats < a - kTol ? -1 : (int)std::floor((hostBeats - a) / l + kTol);
+        // A far-off or non-finite host position must not overflow the pass number.
+        const double roh = std::floor((hostBeats - a) / l + kTol);
+        const int pass = !(hostBeats >= a - kTol) ? -1 : (int)std::min(roh, 1.0e9);
         // Before the loop start the written window (pre-loop sections, passes from 0)
         // stays valid, like pass 0: no rewrite is due there.
         const int p = vorLoop ? std::max(pass, 0) : pass;

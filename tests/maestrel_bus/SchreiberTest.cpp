@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -301,5 +303,21 @@ TEST(MaestrelBusSchreiber, LeserUebersteht_ZufallsbytesImKanal)
         EXPECT_LE((int)j["anzahl"], 64);
         EXPECT_GE((int)j["oktave"], -3);
         EXPECT_LE((int)j["oktave"], 3);
+    }
+}
+
+TEST(MaestrelBusSchreiber, FernerOderKaputterKopfImLoop)
+{
+    PrivaterBus bus;
+    ASSERT_NE(bus.raum, nullptr);
+    Lauf l;
+    l.song = { sek(1, 0, 0, 0, 1), sek(2, 0, 0, 4, 1) };
+    l.plan = LoopPlan { true, 0.0, 8.0, 0, false };
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double b : { 1e15, -1e15, std::nan(""), inf, -inf, 0.0 }) {
+        l.block(bus.raum, b);
+        const auto& k = l.s.puffer();
+        ASSERT_GE(k.abschnittAnzahl, 1);
+        EXPECT_TRUE(std::isfinite(k.abschnitte[0].start)) << b;
     }
 }
