@@ -1,1 +1,635 @@
-// Maestrel page script.
+// The Maestrel page: song sections over bars, song library, scales and the
+// MOS, Diamond, Tonnetz and Chain tabs. All state lives in the plug-in; the
+// page keeps a copy that it refreshes by polling.
+import * as Juce from "/juce/index.js";
+
+const brücke = window.QivBuehne.verbinde(Juce.getNativeFunction, window.MAESTREL_NACHBAU);
+const rufe = (name, ...a) => brücke.rufe(name, ...a);
+
+const NOTEN = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"];
+const MAX_SEK = 64;
+let SK = [];
+let SEK = [];
+let sel = -1;
+let Z = {
+  ppq: 0, bpm: 120, lauf: false, vpt: 4, akt: -1, kanal: 0, root: 0, skala: 0, a4: 440, okt: 0, akk: 1, midi: 0,
+  mts: 0, mtsReg: 0, gen: 0, groesse: 100, loop: 0, loopStart: 1, loopEnd: 4, ovr: 0, ovrW: 0, mos_on: 0,
+  mos_gen: 701.96, mos_bend: 0, mos_size: 7, mos_mode: 0, mos_period: 1200, mos_glide: 150, dia_on: 0, dia_limit: 3,
+  dia_axis: 0, dia_row: 0, dia_col: 0, dia_span: 0, dia_voicing: 0, dia_bars: 0, tn: 0, tnp: null, stagger: 0,
+  stagger_ord: 0, stagger_bass: 0, stagger_harm: 0.2, stagger_mel: 0.4, stagger_rhy: 0.6, stagger_tex: 0.8,
+  stagger_fx: 1, plan: [0, 0, 0, 0, 0, 0, 0],
+};
+let groesse = 100;
+let eigene = [];
+let songIndex = -1;
+let undoListe = null;
+let letzteSendung = 0;
+let pollLäuft = false;
+let pollZeit = performance.now();
+let tab = 0;
+let letzteSpreizung = 4;
+
+const $ = (id) => document.getElementById(id);
+const el = (tag, attr, ...kinder) => {
+  const e = document.createElement(tag);
+  for (const [k, v] of Object.entries(attr || {})) {
+    if (k.startsWith("on")) e.addEventListener(k.slice(2), v);
+    else if (k === "class") e.className = v;
+    else e.setAttribute(k, v);
+  }
+  for (const k of kinder) e.append(k);
+  return e;
+};
+
+// ---- scales and chord names
+const skName = (i) => (SK[i] ? SK[i].name.replace(/\s*\([^)]*\)/g, "") : "Scale " + i);
+const zwölf = (s) => s && Math.abs(s.p - 1200) < 0.01 && s.c.every((c) => Math.abs(c / 100 - Math.round(c / 100)) < 0.01);
+function akkordName(r, s, d, a) {
+  const sk = SK[s];
+  if (!sk || a === 0) return a === 0 ? "" : "Step " + (d + 1);
+  const n = sk.n;
+  const stufe = (k) => { const q = Math.floor(k / n), m = ((k % n) + n) % n; return q * 12 + Math.round(sk.c[m] / 100); };
+  if (zwölf(sk)) {
+    const b = stufe(d), i3 = stufe(d + 2) - b, i5 = stufe(d + 4) - b;
+    let name = ({ "4,7": "", "3,7": "m", "3,6": "dim", "4,8": "aug" })[i3 + "," + i5];
+    if (name !== undefined) {
+      if (a === 2) {
+        const i7 = stufe(d + 6) - b;
+        name = ({ "4,7,11": "maj7", "4,7,10": "7", "3,7,10": "m7", "3,6,10": "m7b5", "3,6,9": "dim7",
+          "3,7,11": "m(maj7)", "4,8,10": "aug7", "4,8,11": "maj7#5" })[[i3, i5, i7].join(",")];
+      }
+      if (name !== undefined) return NOTEN[(r + b) % 12] + name;
+    }
+  }
+  return "Step " + (d + 1) + (a === 2 ? " 7th" : " triad");
+}
+function lesbar(label) {
+  return String(label).replace(/_b$/, "").replace(/([A-G])s(?=m|_|7|maj|dim|aug|$)/g, "$1#").replace(/_/g, " ");
+}
+
+// ---- song library
+function leseBibliothek(text) {
+  let a;
+  try { a = typeof text === "string" ? JSON.parse(text) : text; } catch (e) { return []; }
+  if (!Array.isArray(a)) return [];
+  return a.filter((s) => s && typeof s.n === "string" && s.n && Array.isArray(s.a) && s.a.length);
+}
+function alleSongs() {
+  const e = eigene.map((s) => ({ g: "My songs", n: s.n, a: s.a, eigen: true }));
+  return e.concat((window.MAESTREL_VORLAGEN || []).map((v) => ({ g: v.g, n: v.n, a: v.a })));
+}
+function songSektionen(song) {
+  let t = 1;
+  return song.a.map((x) => {
+    const s = song.eigen
+      ? { t, r: x[3] | 0, s: x[2] | 0, d: x[4] | 0, a: x[5] | 0, n: undefined }
+      : { t, r: x[3] | 0, s: x[2] | 0, d: 0, a: 1, n: lesbar(x[0]) };
+    t += Math.max(1, x[1] | 0);
+    return s;
+  });
+}
+function gleicheListe(a, b) {
+  return a.length === b.length && a.every((x, i) => x.t === b[i].t && x.r === b[i].r && x.s === b[i].s && x.d === b[i].d && x.a === b[i].a);
+}
+function erkenneSong() {
+  const alle = alleSongs();
+  for (let i = 0; i < alle.length; i++) {
+    const sek = songSektionen(alle[i]);
+    if (sek.length && gleicheListe(sek, SEK)) {
+      songIndex = i;
+      SEK.forEach((s, k) => (s.n = sek[k].n));
+      return;
+    }
+  }
+  songIndex = -1;
+}
+function ladeSong(i) {
+  const song = alleSongs()[i];
+  if (!song) return;
+  if (!undoListe) undoListe = SEK.map((s) => ({ ...s }));
+  songIndex = i;
+  sendeSektionen(songSektionen(song));
+  sel = 0;
+}
+function schreibeBibliothek() {
+  rufe("mstl_songs", JSON.stringify(eigene)).catch(() => {});
+}
+function speichereSong(name) {
+  if (!name || !SEK.length) return false;
+  const a = SEK.map((s, i) => [NOTEN[s.r], (i + 1 < SEK.length ? SEK[i + 1].t : s.t + 4) - s.t, s.s, s.r, s.d, s.a]);
+  const k = eigene.findIndex((s) => s.n === name);
+  if (k >= 0) eigene[k] = { n: name, a };
+  else eigene.unshift({ n: name, a });
+  songIndex = eigene.findIndex((s) => s.n === name);
+  schreibeBibliothek();
+  return true;
+}
+
+// ---- sending
+function sendeSektionen(liste) {
+  const namen = {};
+  for (const s of liste) if (s.n) namen[s.t] = { n: s.n, r: s.r, s: s.s };
+  letzteSendung = performance.now();
+  SEK = liste.map((s) => ({ ...s }));
+  zeichne();
+  return rufe("mstl_sections", liste.map((s) => [s.t, s.r, s.s, s.d, s.a])).then((ant) => {
+    if (!ant || !Array.isArray(ant.sek)) return;
+    letzteSendung = performance.now();
+    Z.gen = ant.gen;
+    übernimm(ant.sek, namen);
+  }).catch(() => {});
+}
+function übernimm(sek, namen) {
+  const vorher = SEK[sel] ? SEK[sel].t : null;
+  SEK = sek.map((s) => {
+    const n = namen && namen[s.t];
+    return { t: s.t, r: s.r, s: s.s, d: s.d, a: s.a, n: n && n.r === s.r && n.s === s.s ? n.n : undefined };
+  });
+  if (vorher !== null) {
+    const k = SEK.findIndex((s) => s.t === vorher);
+    sel = k >= 0 ? k : Math.min(sel, SEK.length - 1);
+  } else if (sel >= SEK.length) sel = SEK.length - 1;
+  zeichne();
+}
+function namenNachTakt() {
+  const n = {};
+  for (const s of SEK) if (s.n) n[s.t] = { n: s.n, r: s.r, s: s.s };
+  return n;
+}
+const setze = (k, v) => { Z[k] = v; rufe("mstl_set", k, v).catch(() => {}); zeichne(); };
+
+// ---- section edits
+function ändere(feld, wert) {
+  if (sel < 0) {
+    if (feld === "r") setze("root", wert);
+    if (feld === "s") setze("skala", wert);
+    return;
+  }
+  const liste = SEK.map((s) => ({ ...s }));
+  liste[sel][feld] = wert;
+  if (feld === "s" && SK[wert]) liste[sel].d = Math.min(liste[sel].d, SK[wert].n - 1);
+  sendeSektionen(liste);
+}
+function inKraft(t) {
+  let k = -1;
+  for (let i = 0; i < SEK.length; i++) if (SEK[i].t <= t) k = i;
+  return k;
+}
+function neuerAbschnitt(t) {
+  t = Math.max(1, Math.round(t));
+  if (SEK.length >= MAX_SEK) return;
+  const da = SEK.findIndex((s) => s.t === t);
+  if (da >= 0) { sel = da; zeichne(); return; }
+  const k = inKraft(t);
+  const q = k >= 0 ? SEK[k] : { r: Z.root, s: Z.skala, d: -3, a: 1 };
+  const n = SK[q.s] ? SK[q.s].n : 7;
+  const neu = { t, r: q.r, s: q.s, d: k >= 0 ? (q.d + 3) % n : 0, a: k >= 0 ? q.a : 1 };
+  const liste = SEK.concat([neu]).sort((a, b) => a.t - b.t);
+  sel = liste.indexOf(neu);
+  sendeSektionen(liste);
+}
+function verschiebe(d) {
+  if (sel < 0) return;
+  const t = Math.min(9999, Math.max(1, SEK[sel].t + d));
+  if (SEK.some((s, i) => i !== sel && s.t === t)) return;
+  const liste = SEK.map((s) => ({ ...s }));
+  liste[sel].t = t;
+  sendeSektionen(liste.sort((a, b) => a.t - b.t));
+}
+function lösche() {
+  if (sel < 0) return;
+  const liste = SEK.filter((_, i) => i !== sel);
+  sel = Math.min(sel, liste.length - 1);
+  sendeSektionen(liste);
+}
+
+// ---- playhead and lane
+function position() {
+  let p = Z.ppq;
+  if (Z.lauf) p += ((performance.now() - pollZeit) / 1000) * Z.bpm / 60;
+  if (Z.loop) {
+    const A = (Z.loopStart - 1) * Z.vpt, L = (Z.loopEnd - Z.loopStart + 1) * Z.vpt;
+    if (p >= A && L > 0) p = A + ((p - A) % L);
+  }
+  return p;
+}
+function unterKopf(p) {
+  let k = -1;
+  for (let i = 0; i < SEK.length; i++) if ((SEK[i].t - 1) * Z.vpt <= p + 1e-9) k = i;
+  return k;
+}
+let ansicht = { start: 1, länge: 16 };
+function standardAnsicht() {
+  const letzte = SEK.length ? SEK[SEK.length - 1].t : 1;
+  ansicht = { start: 1, länge: Math.max(16, Math.ceil((letzte + 7) / 4) * 4) };
+}
+const bahn = $("bahn");
+const taktX = (t) => ((t - ansicht.start) / ansicht.länge) * bahn.width;
+const xTakt = (x) => ansicht.start + (x / bahn.width) * ansicht.länge;
+function zeichneBahn() {
+  const g = bahn.getContext("2d");
+  const W = bahn.width, H = bahn.height;
+  g.fillStyle = "#17181b"; g.fillRect(0, 0, W, H);
+  const ende = SEK.length ? SEK[SEK.length - 1].t + 4 : 1;
+  SEK.forEach((s, i) => {
+    const x0 = taktX(s.t), x1 = taktX(i + 1 < SEK.length ? SEK[i + 1].t : ende);
+    const n = SK[s.s] ? SK[s.s].n : 7;
+    const h = 30 + ((H - 60) * s.d) / Math.max(1, n - 1);
+    g.fillStyle = i === sel ? "#c8a24a" : i === Z.akt ? "#6a8f4a" : "#3a3d44";
+    g.fillRect(x0 + 1, H - 20 - h, x1 - x0 - 2, h);
+    g.fillStyle = "#e8e4da"; g.font = "12px sans-serif";
+    g.fillText(s.n || akkordName(s.r, s.s, s.d, s.a) || NOTEN[s.r], x0 + 4, H - 26 - h + 12 + 14);
+  });
+  let schritt = 1;
+  for (const s of [1, 2, 4, 8, 16, 32]) { schritt = s; if ((W / ansicht.länge) * s >= 36) break; }
+  g.fillStyle = "#b9b3a6";
+  for (let t = Math.ceil(ansicht.start / schritt) * schritt; t < ansicht.start + ansicht.länge; t += schritt)
+    if (t >= 1) g.fillText(String(t), taktX(t) + 2, H - 6);
+  if (Z.loop) { g.fillStyle = "rgba(200,162,74,0.5)"; g.fillRect(taktX(Z.loopStart), 0, taktX(Z.loopEnd + 1) - taktX(Z.loopStart), 16); }
+  const x = taktX(position() / Z.vpt + 1);
+  g.fillStyle = "#ff21b6"; g.fillRect(x, 0, 2, H);
+}
+let zug = null;
+bahn.addEventListener("mousedown", (e) => {
+  const t = xTakt(e.offsetX);
+  if (e.offsetY < 16) { zug = { loop: true, von: Math.max(1, Math.floor(t)), bis: Math.max(1, Math.floor(t)) }; return; }
+  const k = inKraft(Math.floor(t));
+  sel = k;
+  zug = { x: e.offsetX, y: e.offsetY, art: null, k, ziel: k >= 0 ? SEK[k].t : 0 };
+  zeichne();
+});
+bahn.addEventListener("mousemove", (e) => {
+  if (!zug) return;
+  if (zug.loop) { zug.bis = Math.max(1, Math.floor(xTakt(e.offsetX))); return; }
+  if (zug.k < 0) return;
+  if (!zug.art && Math.hypot(e.offsetX - zug.x, e.offsetY - zug.y) > 6)
+    zug.art = Math.abs(e.offsetX - zug.x) > Math.abs(e.offsetY - zug.y) ? "schiebe" : "male";
+  if (zug.art === "schiebe") zug.ziel = Math.max(1, SEK[zug.k].t + Math.round(xTakt(e.offsetX) - xTakt(zug.x)));
+  if (zug.art === "male") {
+    const k = inKraft(Math.floor(xTakt(e.offsetX)));
+    if (k < 0) return;
+    const n = SK[SEK[k].s] ? SK[SEK[k].s].n : 7;
+    const d = Math.max(0, Math.min(n - 1, Math.round(((bahn.height - 20 - e.offsetY - 30) / (bahn.height - 60)) * (n - 1))));
+    if (d !== SEK[k].d) {
+      const liste = SEK.map((s) => ({ ...s }));
+      liste[k].d = d;
+      sendeSektionen(liste);
+    }
+  }
+});
+window.addEventListener("mouseup", () => {
+  if (zug && zug.loop) {
+    const a = Math.min(zug.von, zug.bis), b = Math.max(zug.von, zug.bis);
+    if (a !== Z.loopStart || b !== Z.loopEnd || !Z.loop) {
+      Z.loopStart = a; Z.loopEnd = b; Z.loop = 1;
+      rufe("mstl_set", "loopRange", a * 10000 + b).catch(() => {});
+    }
+  } else if (zug && zug.art === "schiebe" && zug.k >= 0 && zug.ziel !== SEK[zug.k].t) {
+    sel = zug.k;
+    verschiebe(zug.ziel - SEK[zug.k].t);
+  }
+  zug = null;
+});
+bahn.addEventListener("dblclick", (e) => neuerAbschnitt(Math.floor(xTakt(e.offsetX))));
+bahn.addEventListener("wheel", (e) => {
+  e.preventDefault();
+  if (e.shiftKey || Math.abs(e.deltaX) > Math.abs(e.deltaY)) {
+    ansicht.start = Math.max(1, ansicht.start + ((e.deltaX || e.deltaY) / bahn.width) * ansicht.länge);
+  } else {
+    const mitte = xTakt(e.offsetX);
+    const l = Math.min(512, Math.max(4, ansicht.länge * Math.exp(0.004 * e.deltaY)));
+    ansicht.start = Math.max(1, mitte - ((mitte - ansicht.start) * l) / ansicht.länge);
+    ansicht.länge = l;
+  }
+  zeichneBahn();
+}, { passive: false });
+document.addEventListener("keydown", (e) => {
+  if (e.target.tagName === "INPUT") return;
+  if (e.key === "Delete" || e.key === "Backspace") { lösche(); e.preventDefault(); }
+  if (e.key === "ArrowLeft") { sel = Math.max(-1, sel - 1); zeichne(); }
+  if (e.key === "ArrowRight") { sel = Math.min(SEK.length - 1, sel + 1); zeichne(); }
+});
+
+// ---- widgets
+const knopf = (text, an, aktion) => el("button", { class: an ? "an" : "", onclick: aktion }, text);
+function regler(name, key, lo, hi, schritt, fmt) {
+  const wert = el("span", {}, fmt ? fmt(Z[key]) : String(Z[key]));
+  const r = el("input", { type: "range", min: lo, max: hi, step: schritt, "data-key": key });
+  r.value = Z[key];
+  r.addEventListener("input", () => { wert.textContent = fmt ? fmt(+r.value) : r.value; });
+  r.addEventListener("change", () => setze(key, +r.value));
+  return el("label", {}, name, r, wert);
+}
+function wahlListe(namen, key) {
+  return el("div", {}, ...namen.map((n, i) => knopf(n, Z[key] === i, () => setze(key, i))));
+}
+
+// ---- header
+function zeichneKopf() {
+  const k = $("kopf");
+  k.replaceChildren();
+  const alle = alleSongs();
+  const auswahl = el("select", { id: "songs", onchange: (e) => ladeSong(+e.target.value) });
+  auswahl.append(el("option", { value: "-1" }, "Choose a song"));
+  let gruppe = null, og = null;
+  alle.forEach((s, i) => {
+    if (s.g !== gruppe) { gruppe = s.g; og = el("optgroup", { label: s.g }); auswahl.append(og); }
+    const takte = s.a.reduce((x, y) => x + (y[1] | 0), 0);
+    const o = el("option", { value: String(i) }, s.n + "  ·  " + takte);
+    if (i === songIndex) o.selected = true;
+    og.append(o);
+  });
+  const song = alle[songIndex];
+  const s = SEK[unterKopf(position())];
+  let jetzt = "No section";
+  if (s) {
+    const i = SEK.indexOf(s);
+    const länge = i + 1 < SEK.length ? SEK[i + 1].t - s.t : 4;
+    const takt = Math.floor(position() / Z.vpt) + 1 - s.t + 1;
+    jetzt = [s.n || "Section " + (i + 1), NOTEN[s.r], skName(s.s), akkordName(s.r, s.s, s.d, s.a)].filter(Boolean).join("  ·  ")
+      + "  bar " + takt + "/" + länge + (Z.ovrW > 0 ? "  override" : "");
+  }
+  k.append(
+    knopf("◀", false, () => ladeSong(Math.max(0, songIndex - 1))), auswahl,
+    knopf("▶", false, () => ladeSong(Math.min(alle.length - 1, songIndex + 1))),
+    knopf("Undo load", false, () => { if (undoListe) { const u = undoListe; undoListe = null; songIndex = -1; sendeSektionen(u); } }),
+  );
+  if (song && song.eigen)
+    k.append(knopf("Delete my song", false, () => { eigene = eigene.filter((x) => x.n !== song.n); songIndex = -1; schreibeBibliothek(); zeichne(); }));
+  k.append(el("div", { id: "jetzt", onclick: () => { sel = unterKopf(position()); zeichne(); } }, jetzt));
+  k.append("Channel", ...["A", "B", "C", "D"].map((c, i) => knopf(c, Z.kanal === i, () => setze("kanal", i))));
+  for (const g of [75, 100, 125, 150])
+    k.append(knopf(g + " %", groesse === g, () => { groesse = g; rufe("mstl_size", g).catch(() => {}); zeichne(); }));
+}
+
+// ---- settings column
+function zeichneEinstellungen() {
+  const e = $("einst");
+  e.replaceChildren(
+    regler("A4", "a4", 415, 466, 0.1, (v) => (+v).toFixed(1) + " Hz"),
+    regler("Octave", "okt", -3, 3, 1),
+    knopf("Chords to MIDI", Z.akk, () => setze("akk", Z.akk ? 0 : 1)),
+    el("select", { onchange: (ev) => setze("midi", +ev.target.value) },
+      ...Array.from({ length: 16 }, (_, i) => { const o = el("option", { value: String(i) }, "MIDI ch " + (i + 1)); if (i === Z.midi) o.selected = true; return o; })),
+    knopf("Tuning master", Z.mts, () => { Z.mts = Z.mts ? 0 : 1; rufe("mstl_mts", Z.mts).catch(() => {}); zeichne(); }),
+    knopf("Loop", Z.loop, () => setze("loop", Z.loop ? 0 : 1)),
+    knopf("Scale override", Z.ovr > 0, () => setze("ovr", Z.ovr > 0 ? 0 : (SEK[sel] ? SEK[sel].s : Z.skala) + 1)),
+    el("div", { class: "status" }, "Scale: " + (Z.ovr > 0 ? skName(Z.ovr - 1) : "Song") + (Z.ovr !== Z.ovrW ? "  → at next bar" : "")),
+  );
+  const name = el("input", { id: "blitz", maxlength: "40", placeholder: "Name your song" });
+  const sichern = () => {
+    if (!speichereSong(name.value.trim())) { name.classList.add("rot"); setTimeout(() => name.classList.remove("rot"), 700); }
+    else zeichne();
+  };
+  name.addEventListener("keydown", (ev) => { if (ev.key === "Enter") sichern(); });
+  e.append(name, knopf("Save song", false, sichern));
+}
+
+// ---- section bar
+function zeichneAbschnitt() {
+  const a = $("abschn");
+  const s = sel >= 0 ? SEK[sel] : { r: Z.root, s: Z.skala, d: 0, a: 1 };
+  const n = SK[s.s] ? SK[s.s].n : 7;
+  a.replaceChildren(
+    el("span", {}, sel >= 0 ? "Section " + (sel + 1) + " · bar " + s.t : "Before the song"),
+    el("select", { onchange: (ev) => ändere("r", +ev.target.value) },
+      ...NOTEN.map((x, i) => { const o = el("option", { value: String(i) }, x); if (i === s.r) o.selected = true; return o; })),
+    el("span", {}, skName(s.s)),
+  );
+  if (sel >= 0) {
+    a.append(
+      el("select", { onchange: (ev) => ändere("d", +ev.target.value) },
+        ...Array.from({ length: n }, (_, i) => { const o = el("option", { value: String(i) }, "Degree " + (i + 1)); if (i === s.d) o.selected = true; return o; })),
+      ...["None", "Triad", "7th"].map((x, i) => knopf(x, s.a === i, () => ändere("a", i))),
+      knopf("◀ bar", false, () => verschiebe(-1)), knopf("bar ▶", false, () => verschiebe(1)),
+      knopf("Delete section", false, lösche));
+  }
+  const bar = Math.floor(position() / Z.vpt) + 1;
+  a.append(knopf("+ Section", false, () => neuerAbschnitt(SEK.length ? Math.max(SEK[SEK.length - 1].t + 4, bar) : 1)));
+}
+
+// ---- tabs
+const TABS = ["Scales", "MOS", "Diamond", "Tonnetz", "Chain"];
+function zeichneReiter() {
+  $("reiter").replaceChildren(...TABS.map((t, i) => knopf(t, tab === i, () => { tab = i; zeichne(); })));
+}
+let suche = "";
+function tabSkalen(f) {
+  const feld = el("input", { maxlength: "40", placeholder: "Search scales", value: suche });
+  const liste = el("div", {});
+  const baue = () => {
+    liste.replaceChildren();
+    const worte = suche.toLowerCase().split(/\s+/).filter(Boolean);
+    SK.forEach((s, i) => {
+      const name = s.name.toLowerCase() + (zwölf(s) ? "" : " micro");
+      if (!worte.every((w) => name.includes(w))) return;
+      const aktuell = sel >= 0 && SEK[sel] ? SEK[sel].s : Z.skala;
+      const text = skName(i) + "  " + s.n + (Math.abs(s.p - 1200) > 0.01 ? " / " + Math.round(s.p) : "");
+      liste.append(el("div", { class: "zeile" + (zwölf(s) ? "" : " mikro") + (i === aktuell ? " wahl" : ""),
+        onclick: () => (Z.ovr > 0 ? setze("ovr", i + 1) : ändere("s", i)) }, text));
+    });
+  };
+  feld.addEventListener("input", () => { suche = feld.value; baue(); });
+  baue();
+  f.append(feld, liste);
+}
+function mosGrößen(gen, periode) {
+  const gültig = (n) => {
+    const pos = [];
+    for (let k = 0; k < n; k++) pos.push((((k * gen) % periode) + periode) % periode);
+    pos.sort((a, b) => a - b);
+    for (let i = 1; i < n; i++) if (pos[i] - pos[i - 1] < 0.001) return null;
+    if (periode - pos[n - 1] < 0.001) return null;
+    const schritte = pos.map((p, i) => (i + 1 < n ? pos[i + 1] : periode) - p);
+    const größen = [];
+    for (const s of schritte) if (!größen.some((g) => Math.abs(g - s) < 0.004)) größen.push(s);
+    return größen.length <= 2 ? schritte : null;
+  };
+  return gültig;
+}
+function tabMos(f) {
+  const gen = Math.round((Z.mos_gen + Z.mos_bend) * 100) / 100;
+  const gültig = mosGrößen(gen, Z.mos_period);
+  let größe = null;
+  for (let d = 0; d < 72 && größe === null; d++)
+    for (const n of [Z.mos_size - d, Z.mos_size + d]) if (n >= 2 && n <= 72 && gültig(n)) { größe = n; break; }
+  let status = "Off";
+  if (Z.mos_on && Z.dia_on) status = "Off while Diamond is on";
+  else if (Z.mos_on && größe) {
+    const s = gültig(größe), gross = Math.max(...s);
+    const L = s.filter((x) => Math.abs(x - gross) < 0.004).length;
+    status = größe + " steps · " + (L === größe ? "1 step sizes" : L + " L + " + (größe - L) + " s") + (größe !== Z.mos_size ? " (asked " + Z.mos_size + ")" : "");
+  }
+  f.append(knopf("MOS " + (Z.mos_on ? "on" : "off"), Z.mos_on, () => setze("mos_on", Z.mos_on ? 0 : 1)),
+    regler("Generator", "mos_gen", 100, 1100, 0.01), regler("Bend", "mos_bend", -25, 25, 0.1),
+    regler("Size", "mos_size", 2, 72, 1), regler("Mode", "mos_mode", 0, 71, 1),
+    regler("Period", "mos_period", 600, 2400, 1), regler("Glide", "mos_glide", 0, 2000, 10),
+    el("div", { class: "status" }, status));
+  if (Z.mos_on && Z.dia_on) f.append(el("div", { class: "status" }, "Diamond is on and has priority over MOS."));
+}
+function ggt(a, b) { return b ? ggt(b, a % b) : a; }
+function tabDiamant(f) {
+  const n = [3, 4, 5, 6][Z.dia_limit] || 3;
+  const id = [1, 3, 5, 7, 9, 11].slice(0, n);
+  const verhältnis = (r, c) => {
+    let z = id[c], nn = id[r];
+    while (z / nn >= 2) nn *= 2;
+    while (z / nn < 1) z *= 2;
+    const g = ggt(z, nn);
+    return [z / g, nn / g];
+  };
+  const gitter = el("div", { class: "gitter", style: "grid-template-columns: repeat(" + n + ", 70px)" });
+  for (let r = 0; r < n; r++) for (let c = 0; c < n; c++) {
+    const [z, nn] = verhältnis(r, c);
+    const span = Z.dia_span === 2 || (Z.dia_span === 1 ? (Z.dia_axis ? c === Z.dia_col : r === Z.dia_row) : r === Z.dia_row || c === Z.dia_col);
+    gitter.append(el("div", { class: "zelle" + (span ? " span" : "") + (r === Z.dia_row && c === Z.dia_col ? " wahl" : ""),
+      onclick: () => { setze("dia_row", r); setze("dia_col", c); } }, z + "/" + nn));
+  }
+  const [z, nn] = verhältnis(Math.min(Z.dia_row, n - 1), Math.min(Z.dia_col, n - 1));
+  f.append(knopf("Diamond " + (Z.dia_on ? "on" : "off"), Z.dia_on, () => setze("dia_on", Z.dia_on ? 0 : 1)),
+    wahlListe(["5", "7", "9", "11"], "dia_limit"), wahlListe(["Otonal", "Utonal"], "dia_axis"),
+    wahlListe(["Cross", "Chord", "Full"], "dia_span"), wahlListe(["Focus", "Rooted", "Close"], "dia_voicing"),
+    wahlListe(["Song", "1", "2", "4", "8"], "dia_bars"), gitter,
+    el("div", { class: "status" }, (Z.dia_on ? "" : "Off · ") + "Tone " + z + "/" + nn + "  " + (1200 * Math.log2(z / nn)).toFixed(1) + " ¢"));
+}
+function tabTonnetz(f) {
+  const p = Z.tnp || { ok: false, n: 12, start: 1, takte: 1, wdh: 1, grad: 0, moll: 0, wort: "", ops: "" };
+  const wort = "Word: " + (p.wort || "empty") + (p.wdh > 1 ? "  × " + p.wdh : "");
+  const ops = [..."PLRNSH."].map((c) => knopf(c, false, () => rufe("mstl_set", "tn_op", c.charCodeAt(0)).catch(() => {})));
+  let status = "Off";
+  if (Z.tn) {
+    if (Z.dia_on) status = "Inactive: Diamond is on.";
+    else if (Z.mos_on) status = "Inactive: MOS is on.";
+    else if (!p.ok) status = "Inactive: this scale has no regular thirds.";
+    else {
+      const bar = Math.floor(position() / Z.vpt) + 1, anzahl = p.ops.length;
+      const i = Math.floor((bar - p.start) / p.takte);
+      if (!anzahl) status = "Not sounding";
+      else if (i < 0) status = "Starts at bar " + p.start;
+      else if (i >= anzahl) status = "Ended after bar " + (p.start + anzahl * p.takte - 1);
+      else status = "Chord " + (i + 1) + " of " + anzahl;
+    }
+  }
+  f.append(knopf("Tonnetz " + (Z.tn ? "on" : "off"), Z.tn, () => setze("tn", Z.tn ? 0 : 1)),
+    el("div", {}, ...ops, knopf("Back", false, () => rufe("mstl_set", "tn_op", 8).catch(() => {})),
+      knopf("Clear", false, () => rufe("mstl_set", "tn_op", 0).catch(() => {}))),
+    el("div", { class: "status" }, wort),
+    el("div", {}, ...[1, 2, 4, 8].map((t) => knopf(t + " bars", p.takte === t, () => rufe("mstl_set", "tn_takte", t).catch(() => {}))),
+      knopf("Maj", !p.moll, () => rufe("mstl_set", "tn_moll", 0).catch(() => {})),
+      knopf("Min", !!p.moll, () => rufe("mstl_set", "tn_moll", 1).catch(() => {}))));
+  for (const [name, key, lo, hi, w] of [["Start", "tn_start", 1, 64, p.start], ["Degree", "tn_grad", 0, Math.max(0, p.n - 1), p.grad], ["Repeat", "tn_wdh", 1, 8, p.wdh]]) {
+    const r = el("input", { type: "range", min: lo, max: hi, step: 1 });
+    r.value = w;
+    r.addEventListener("change", () => rufe("mstl_set", key, +r.value).catch(() => {}));
+    f.append(el("label", {}, name, r, String(w)));
+  }
+  if (!p.ok) f.append(el("div", { class: "status" }, "No regular thirds in this scale."), el("div", { class: "status" }, "Pick a scale such as 12 equal steps."));
+  else f.append(el("div", { class: "status" }, "Moves: " + (p.ops || "none")));
+  f.append(el("div", { class: "status" }, status));
+}
+function tabKette(f) {
+  const rollen = ["Bass", "Harmony", "Melody", "Rhythm", "Texture", "FX"];
+  const keys = ["stagger_bass", "stagger_harm", "stagger_mel", "stagger_rhy", "stagger_tex", "stagger_fx"];
+  const plan = Z.plan || [0, 0, 0, 0, 0, 0, 0];
+  let verz = plan.slice(1);
+  if (Z.stagger_ord === 2 || Z.stagger_ord === 3) {
+    const u = verz[0];
+    verz = verz.map((_, i) => Math.round(Z.stagger_ord === 2 ? (u * i) / 5 : (u * (5 - i)) / 5));
+  }
+  const größte = Math.max(...verz) / 4;
+  let status;
+  if (!Z.stagger) status = "Off · all layers start together";
+  else if (!plan.some((x) => x)) status = "Waiting for a plan";
+  else status = "Layers enter over " + String(+größte.toFixed(2)) + " beats";
+  f.append(knopf("Chain", Z.stagger > 0, () => {
+    if (Z.stagger > 0) { letzteSpreizung = Z.stagger; setze("stagger", 0); } else setze("stagger", letzteSpreizung || 4);
+  }), regler("Spread", "stagger", 0, 16, 0.25),
+  wahlListe(["Bass first", "Melody first", "Chain up", "Chain down", "Free"], "stagger_ord"));
+  keys.forEach((k, i) => {
+    const r = regler(rollen[i], k, 0, 1, 0.01, (v) => Math.round(v * 100) + " %");
+    if (Z.stagger_ord !== 4) r.querySelector("input").disabled = true;
+    f.append(r);
+  });
+  f.append(el("div", {}, ...verz.map((v, i) => el("div", {}, ((Z.stagger_ord === 2 || Z.stagger_ord === 3) ? "Slot " + (i + 1) : rollen[i]) + ": " + v / 4 + " beats"))));
+  f.append(el("div", { class: "status" }, status));
+  if (Z.stagger && !plan.some((x) => x)) f.append(el("div", { class: "status" }, "Not sent: needs sections that are long enough."));
+}
+function zeichneFeld() {
+  const f = $("feld");
+  if (document.activeElement && f.contains(document.activeElement)) return; // keep the search field typing
+  f.replaceChildren();
+  [tabSkalen, tabMos, tabDiamant, tabTonnetz, tabKette][tab](f);
+}
+
+function zeichne() {
+  zeichneKopf();
+  zeichneReiter();
+  zeichneEinstellungen();
+  zeichneAbschnitt();
+  zeichneFeld();
+  zeichneBahn();
+}
+
+// ---- stage scaling
+function passe() {
+  const s = Math.min(window.innerWidth / 1280, window.innerHeight / 800) || 1;
+  $("buehne").style.transform = "scale(" + s + ")";
+}
+window.addEventListener("resize", passe);
+
+// ---- polling
+function übernehmeZustand(o) {
+  if (!o || typeof o !== "object") return;
+  for (const k of Object.keys(o)) if (k !== "groesse" && k !== "skalen" && k !== "sek" && k !== "version") Z[k] = o[k];
+}
+let letzterText = "";
+function poll() {
+  if (pollLäuft) return;
+  pollLäuft = true;
+  const genVorher = Z.gen;
+  rufe("mstl_poll").then((o) => {
+    übernehmeZustand(o);
+    pollZeit = performance.now();
+    if (Z.gen !== genVorher && !zug && performance.now() - letzteSendung > 250)
+      return rufe("mstl_get").then((a) => { if (a && Array.isArray(a.sek)) übernimm(a.sek, namenNachTakt()); });
+  }).catch(() => {}).finally(() => {
+    pollLäuft = false;
+    const text = JSON.stringify(Z);
+    if (text !== letzterText) { letzterText = text; zeichneOhneFeld(); }
+  });
+}
+function zeichneOhneFeld() {
+  zeichneKopf();
+  zeichneEinstellungen();
+  zeichneAbschnitt();
+  if (tab !== 0) zeichneFeld();
+}
+
+async function start() {
+  passe();
+  const init = await rufe("mstl_init").catch(() => null);
+  if (init) {
+    SK = Array.isArray(init.skalen) ? init.skalen : [];
+    übernehmeZustand(init);
+    groesse = init.groesse || 100;
+    SEK = (Array.isArray(init.sek) ? init.sek : []).map((s) => ({ t: s.t, r: s.r, s: s.s, d: s.d, a: s.a }));
+  }
+  sel = SEK.length ? Math.max(0, Math.min(SEK.length - 1, Z.akt)) : -1;
+  const lib = await rufe("mstl_songs").catch(() => null);
+  eigene = leseBibliothek(lib);
+  erkenneSong();
+  standardAnsicht();
+  const t = +new URLSearchParams(location.search).get("tab");
+  tab = t >= 0 && t <= 4 ? t : 0;
+  zeichne();
+  setInterval(poll, 100);
+  setInterval(() => {
+    if (Z.lauf) {
+      const x = position() / Z.vpt + 1;
+      if (x < ansicht.start || x > ansicht.start + ansicht.länge) ansicht.start = Math.max(1, Math.floor(x));
+    }
+    zeichneBahn();
+  }, 33);
+}
+window.__maestrel = { get SEK() { return SEK; }, get Z() { return Z; }, alleSongs, neuerAbschnitt };
+start();
