@@ -1155,8 +1155,16 @@ public:
     }
 
     void setzeSchiebHinweis(bool) override {}
-    void setzeBrowserFokus(bool an) override { art = an ? 1 : -1; }
-    void setzeBrowserArt(int k) override { art = k; }
+    void setzeBrowserFokus(bool an) override
+    {
+        art = an ? 1 : -1;
+        repaint();
+    }
+    void setzeBrowserArt(int k) override
+    {
+        art = k;
+        repaint();
+    }
     bool browserOffen() const override { return offen; }
     int browserArt() const override { return art; }
 

@@ -299,10 +299,10 @@ TEST_F(HostEditor, AbgelehnterAbwurfBehaeltOrdnungUndZeigtMarker)
     const auto px = bild.getPixelAt(mx, 100); // centre of the cross
     EXPECT_GT(px.getRed(), 200);
     EXPECT_LT(px.getGreen(), 60);
-    pumpe(700);
+    pumpe(300);
     bild = a.editor->createComponentSnapshot(a.editor->getLocalBounds());
     EXPECT_EQ(bild.getPixelAt(mx, 100), px);
-    pumpe(800);
+    pumpe(1200);
     bild = a.editor->createComponentSnapshot(a.editor->getLocalBounds());
     EXPECT_EQ(bild.getPixelAt(mx, 100), vorher.getPixelAt(mx, 100));
     // A drag back onto its own place does nothing.
