@@ -107,8 +107,9 @@ def einmalig(abschnitte):
     return abschnitte
 
 
-DUR_FOLGEN = ['I-V-vi-IV', 'I-IV-V-I', 'I-vi-IV-V', 'vi-IV-I-V', 'I-iii-IV-V', 'I-bVII-IV-I', 'IV-V-iii-vi',
-              'I-IV-vi-V', 'ii-V-I-vi', 'I-V-IV-V', 'I-ii-IV-V', 'I-vi-ii-V', 'IV-I-V-vi', 'I-bVI-bVII-I']
+# Songs named by a key start on its tonic.
+DUR_FOLGEN = ['I-V-vi-IV', 'I-IV-V-I', 'I-vi-IV-V', 'I-IV-I-V', 'I-iii-IV-V', 'I-bVII-IV-I', 'I-V-IV-vi',
+              'I-IV-vi-V', 'I-ii-V-vi', 'I-V-IV-V', 'I-ii-IV-V', 'I-vi-ii-V', 'I-IV-ii-V', 'I-bVI-bVII-I']
 MOLL_FOLGEN = ['i-VI-III-VII', 'i-iv-v-i', 'i-VII-VI-V', 'i-iv-VII-III', 'i-VI-VII-i', 'i-v-iv-i', 'i-III-VII-iv',
                'i-iv-VI-V', 'i-VII-iv-i', 'i-VI-iv-V', 'i-III-iv-VI', 'i-bII-VII-i', 'i-iv-i-V', 'i-VII-III-VI']
 
