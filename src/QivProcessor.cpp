@@ -211,9 +211,16 @@ QivProcessor::~QivProcessor()
 
 const juce::String QivProcessor::getName() const { return "Qiv " + juce::String::fromUTF8(info.name.c_str()); }
 
+namespace {
+std::atomic<QivProcessor::EditorFabrik> editorFabrik { nullptr };
+}
+
+void QivProcessor::setzeEditorFabrik(EditorFabrik f) { editorFabrik.store(f); }
+
 juce::AudioProcessorEditor* QivProcessor::createEditor()
 {
-    // Until the device's web page is in place, a generic editor shows the parameters.
+    if (auto f = editorFabrik.load())
+        return f(*this).release();
     return new juce::GenericAudioProcessorEditor(*this);
 }
 

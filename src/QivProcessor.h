@@ -57,6 +57,11 @@ public:
     bool isMidiEffect() const override { return false; }
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
+
+    // The deliverable that embeds the web pages installs the web editor here;
+    // images without a web-file table (unit tests) keep the generic editor.
+    using EditorFabrik = std::unique_ptr<juce::AudioProcessorEditor> (*)(QivProcessor&);
+    static void setzeEditorFabrik(EditorFabrik f);
     double getTailLengthSeconds() const override { return schwanzSekunden; }
     void releaseResources() override {}
     int getNumPrograms() override;
