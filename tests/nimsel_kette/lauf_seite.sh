@@ -8,7 +8,5 @@ if ! command -v chromium >/dev/null; then
   exit 1
 fi
 export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
-if [ ! -d ../seiten/node_modules/playwright-core ]; then
-  (cd ../seiten && npm ci --no-audit --no-fund)
-fi
+bash ../seiten/module.sh
 exec node --test --test-concurrency=1 seite.test.mjs

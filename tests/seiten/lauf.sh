@@ -6,8 +6,6 @@ if ! command -v chromium >/dev/null; then
   echo "chromium not installed (tools/setup.sh installs it)" >&2
   exit 1
 fi
-if [ ! -d node_modules/playwright-core ]; then
-  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund
-fi
+bash ./module.sh
 export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
 exec node --test --test-concurrency=1 buehne.test.mjs host.test.mjs werkzeug.test.mjs
