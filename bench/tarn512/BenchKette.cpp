@@ -1,6 +1,6 @@
 // Render cost of the host chain: one block through [MIDI device, instrument,
-// instrument, effect] with the test devices, the routing of an empty chain, and
-// 48 slot parameters automated in every block.
+// instrument, effect] with the test devices, eight real devices, the routing
+// of an empty chain, and 48 slot parameters automated in every block.
 #include "PanthalProcessor.h"
 #include "PruefGeraete.h"
 
@@ -8,12 +8,13 @@
 
 namespace {
 
-void kette(benchmark::State& st, std::vector<std::string> ids, bool rampe, bool automation = false)
+void kette(benchmark::State& st, std::vector<std::string> ids, bool rampe, bool automation = false,
+           qivvst::ModulTafel tafel = &pruef::tafel)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     constexpr int n = 512;
     constexpr double rate = 48000.0;
-    qivvst::PanthalProcessor h(true, &pruef::tafel);
+    qivvst::PanthalProcessor h(true, tafel);
     for (const auto& id : ids) h.fuegeEin(id, -1);
     h.prepareToPlay(rate, n);
     juce::AudioBuffer<float> a(2, n);
@@ -52,9 +53,25 @@ void achtMitRampen(benchmark::State& st)
     kette(st, { "pmidi", "pinst", "pinst", "pinst", "pfx", "pfx", "plat", "pfx" }, true);
 }
 
+// Eight real devices of the release table, the lightest ones that exist.
+void achtEchte(benchmark::State& st)
+{
+    std::vector<std::string> ids;
+    for (const auto& d : qivvst::modulListe())
+        if (d.art != qivvst::ModulArt::effekt) ids.push_back(d.id);
+    if (ids.empty()) {
+        st.SkipWithError("no real device in the table");
+        return;
+    }
+    std::vector<std::string> acht;
+    for (int i = 0; i < 8; ++i) acht.push_back(ids[(size_t)i % ids.size()]);
+    kette(st, acht, false, false, &qivvst::modulListe);
+}
+
 } // namespace
 
 BENCHMARK(leer);
+BENCHMARK(achtEchte);
 BENCHMARK(vierGeraete);
 BENCHMARK(achtMitRampen);
 BENCHMARK(automation);
