@@ -28,9 +28,13 @@ void PanthalProcessor::gehalteneNotenVerfolgen(juce::MidiBuffer& kette, bool pan
         std::fill(gehalteneNoten.begin(), gehalteneNoten.end(), false);
     }
     for (const auto meta : kette) {
+        // Host MIDI may be malformed: short events and data bytes above 127
+        // must not index past the 2048 bits.
+        if (meta.numBytes < 3 || meta.data[1] > 127) continue;
         const auto msg = meta.getMessage();
-        if (msg.isNoteOn()) gehalteneNoten[(size_t)((msg.getChannel() - 1) * 128 + msg.getNoteNumber())] = true;
-        else if (msg.isNoteOff()) gehalteneNoten[(size_t)((msg.getChannel() - 1) * 128 + msg.getNoteNumber())] = false;
+        const size_t bit = (size_t)((msg.getChannel() - 1) * 128 + msg.getNoteNumber());
+        if (msg.isNoteOn()) gehalteneNoten[bit] = true;
+        else if (msg.isNoteOff()) gehalteneNoten[bit] = false;
         else if (msg.isAllNotesOff() || msg.isAllSoundOff()) std::fill(gehalteneNoten.begin(), gehalteneNoten.end(), false);
     }
 }

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <random>
 #include <thread>
 
 using qivvst::PanthalProcessor;
@@ -207,4 +209,35 @@ TEST(KettenLauf, UebertragIstBegrenztBehaeltAberNotenAus)
     EXPECT_LE(ein.size(), 1100u);
     ASSERT_FALSE(ein.empty());
     EXPECT_TRUE(ein.back().second.isNoteOff());
+}
+
+TEST(KettenLauf, ZufallsBytesBeiBelegterKette)
+{
+    Lauf t({ { "pmidi", 0 }, { "pinst", 0.5f } }, 128);
+    std::atomic<bool> gehalten { false }, los { false };
+    std::thread halter([&] {
+        std::lock_guard<std::recursive_mutex> l(t.h->kettenSperre());
+        gehalten = true;
+        while (!los) std::this_thread::yield();
+    });
+    while (!gehalten) std::this_thread::yield();
+    std::minstd_rand zufall(5);
+    for (int b = 0; b < 60; ++b) {
+        t.m.clear();
+        for (int k = 0; k < 200; ++k) {
+            uint8_t roh[6];
+            const int laenge = 1 + (int)(zufall() % 6);
+            for (auto& r : roh) r = (uint8_t)zufall();
+            t.m.addEvent(roh, laenge, (int)(zufall() % 200) - 20);
+        }
+        t.h->processBlock(t.a, t.m);
+        EXPECT_TRUE(t.m.isEmpty());
+    }
+    los = true;
+    halter.join();
+    for (int b = 0; b < 3; ++b) {
+        t.lauf();
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < 128; ++k) ASSERT_TRUE(std::isfinite(t.a.getSample(c, k)));
+    }
 }

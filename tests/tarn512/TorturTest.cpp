@@ -82,3 +82,33 @@ TEST(Tortur, KetteAendernWaehrendAudioUndAutomation)
     }
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
 }
+
+TEST(Tortur, AenderungsRufWirdGesetztWaehrendDieKetteMeldet)
+{
+    PanthalProcessor h(true, &pruef::tafel);
+    std::atomic<bool> ende { false };
+    std::atomic<int> gerufen { 0 };
+    std::thread editor([&] {
+        while (!ende) {
+            {
+                std::lock_guard<std::mutex> l(h.aenderungSperre());
+                h.beiAenderung = [&] { ++gerufen; };
+            }
+            std::lock_guard<std::mutex> l(h.aenderungSperre());
+            h.beiAenderung = nullptr;
+        }
+    });
+    std::thread arbeiter([&] {
+        for (int k = 0; k < 300; ++k) {
+            h.fuegeEin("pfx", -1);
+            h.setzeAus(0, k % 2 == 0);
+            h.verschiebe(0, h.anzahl() - 1);
+            if (h.anzahl() > 4) h.entferne(0);
+        }
+    });
+    arbeiter.join();
+    ende = true;
+    editor.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_GE(h.anzahl(), 1);
+}
