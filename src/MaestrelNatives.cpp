@@ -7,6 +7,7 @@
 #include "Skalen.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <optional>
@@ -20,6 +21,7 @@ namespace {
 using P = MaestrelProcessor;
 constexpr int kMaxSongsZeichen = 400000;
 constexpr int64_t kLebenMs = 1500;
+std::atomic<int> gInitAufrufe { 0 };
 
 float plain(const MaestrelProcessor& p, int i)
 {
@@ -265,8 +267,11 @@ void Natives::tonnetzSetzen(const juce::String& key, double wert)
     hostMelden();
 }
 
+int initAufrufe() { return gInitAufrufe.load(); }
+
 juce::var Natives::init(const Args&)
 {
+    ++gInitAufrufe;
     if (stufenVergessen) stufenVergessen();
     const juce::var antwort = zustandObjekt();
     auto* o = antwort.getDynamicObject();

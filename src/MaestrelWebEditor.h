@@ -59,6 +59,9 @@ private:
     MaestrelProcessor& proc;
 };
 
+// How often a page has started (mstl_init) in this process; for diagnosis.
+int initAufrufe();
+
 // One-line JSON as the page receives it.
 juce::String alsJson(const juce::var& v);
 

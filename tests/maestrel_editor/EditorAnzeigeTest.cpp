@@ -1,0 +1,72 @@
+// The real Maestrel editor on a private X server: it opens at the size its
+// stored zoom gives, and its page starts once.
+#include "Anzeige.h"
+#include "MaestrelProcessor.h"
+#include "MaestrelWebEditor.h"
+#include "WebAnsicht.h"
+#include "WebHelfer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool warte(const std::function<bool()>& fertig, int ms)
+{
+    for (int t = 0; t < ms && !fertig(); t += 20)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    return fertig();
+}
+
+} // namespace
+
+TEST(MaestrelEditorAnzeige, OpensAtTheStoredSizeAndStartsThePageOnce)
+{
+    qivtest::Anzeige anzeige;
+    if (!anzeige.bereit())
+        GTEST_SKIP() << "no X display: " << anzeige.grund();
+    char muster[] = "/tmp/qivmaestrelXXXXXX";
+    const std::string heim = mkdtemp(muster);
+    setenv("HOME", heim.c_str(), 1);
+    juce::ScopedJuceInitialiser_GUI juce;
+    {
+        qivvst::MaestrelProcessor proc;
+        proc.setzeEditorGroesse(75);
+        std::unique_ptr<juce::AudioProcessorEditor> editor(proc.createEditor());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->getWidth(), 960);
+        EXPECT_EQ(editor->getHeight(), 600);
+        EXPECT_FALSE(editor->isResizable());
+        editor->addToDesktop(0);
+        editor->setVisible(true);
+        const int vorher = qivvst::maestrelseite::initAufrufe();
+        const bool gestartet = warte([&] { return qivvst::maestrelseite::initAufrufe() > vorher; }, 30000);
+        EXPECT_TRUE(gestartet) << "the page never called mstl_init";
+        warte([] { return false; }, 1500);
+        EXPECT_EQ(qivvst::maestrelseite::initAufrufe(), vorher + 1);
+
+        // The page drew its song list: every template in its group after the placeholder.
+        qivweb::WebBrowserComponent* web = nullptr;
+        for (auto* c : editor->getChildren())
+            if (auto* w = dynamic_cast<qivweb::WebBrowserComponent*>(c)) web = w;
+        ASSERT_NE(web, nullptr);
+        juce::String liste = "?";
+        web->evaluateJavascript("document.querySelectorAll('#songs optgroup').length+','+"
+                                "document.querySelectorAll('#songs option').length",
+                                [&](bool ok, const juce::String& t) { liste = ok ? t : "error " + t; });
+        warte([&] { return liste != "?"; }, 5000);
+        EXPECT_EQ(liste.unquoted(), "22,311");
+        editor.reset();
+    }
+    {
+        // 150 % does not fit this 1600 x 1000 screen with its frame: the next step that fits.
+        qivvst::MaestrelProcessor proc;
+        proc.setzeEditorGroesse(150);
+        std::unique_ptr<juce::AudioProcessorEditor> editor(proc.createEditor());
+        const int z = qivvst::wirksameGroesse(*editor, 150, 1280, 800);
+        EXPECT_LT(z, 150);
+        EXPECT_EQ(editor->getWidth(), z * 1280 / 100);
+        EXPECT_EQ(editor->getHeight(), z * 8);
+        editor.reset();
+    }
+    juce::File(heim).deleteRecursively();
+}
