@@ -91,10 +91,12 @@ TEST(Bundle, Tarn512ZeigtSichWieVorgesehen)
     EXPECT_EQ(a.getMagnitude(0, 256), 0.0f);
     EXPECT_TRUE(m.isEmpty());
 
-    // Ids the table does not know restore as an empty chain.
+    // Ids the table does not know are left out; known ones restore.
     setze(*p, pruef::block({ { "nimsel", {} }, { "slabbe", {} } }, 1, { 0, 3 }, { 0, 1 }));
     juce::MemoryBlock mb;
-    EXPECT_EQ(lies(*p, mb).saetze.size(), 0u);
+    const auto inhalt = lies(*p, mb);
+    ASSERT_EQ(inhalt.saetze.size(), 1u);
+    EXPECT_EQ(inhalt.saetze[0].id, "nimsel");
 }
 
 TEST(Bundle, SlotParameterDesBlocks2LesenSchreibenUndBenennen)
@@ -253,4 +255,63 @@ TEST(Bundle, VerdorbeneZustaendeLassenDasPluginLaufen)
         ASSERT_LE(inhalt.saetze.size(), 3u);
     }
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+}
+
+TEST(Bundle, RoutingNachGeraeteArt)
+{
+    auto p = lade(PRUEF_ARTEFAKTE, "tarn512pruef");
+    ASSERT_NE(p, nullptr);
+    const auto halb = pruef::geraeteWerte({ 0.5f });
+    struct Fall {
+        const char* name;
+        std::vector<pruef::Satz> kette;
+        float pegel;               // output level while the note is held
+        std::vector<int> ausNoten; // note-ons of the host MIDI output
+    };
+    const Fall faelle[] = {
+        { "leer", {}, 0.0f, {} },
+        { "instrument", { { "pinst", halb } }, 0.5f, {} },
+        { "zwei instrumente", { { "pinst", halb }, { "pinst", pruef::geraeteWerte({ 0.25f }) } }, 0.75f, {} },
+        { "verbrauchendes midi", { { "pverb", {} }, { "pinst", halb } }, 0.5f, { 72 } },
+        { "begleitung", { { "pbegl", {} } }, 0.0f, { 61 } },
+    };
+    for (const auto& f : faelle) {
+        std::vector<int32_t> bloecke, aus;
+        for (int i = 0; i < (int)f.kette.size(); ++i) {
+            bloecke.push_back(i);
+            aus.push_back(0);
+        }
+        setze(*p, pruef::block(f.kette, 0, bloecke, aus));
+        juce::AudioBuffer<float> a(2, 256);
+        juce::MidiBuffer m;
+        m.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
+        block(*p, a, m);
+        EXPECT_NEAR(a.getSample(0, 100), f.pegel, 1e-6) << f.name;
+        EXPECT_NEAR(a.getSample(1, 255), f.pegel, 1e-6) << f.name;
+        std::vector<int> noten;
+        for (const auto e : m)
+            if (e.getMessage().isNoteOn()) noten.push_back(e.getMessage().getNoteNumber());
+        EXPECT_EQ(noten, f.ausNoten) << f.name;
+        m.clear();
+        m.addEvent(juce::MidiMessage::allNotesOff(1), 0);
+        block(*p, a, m);
+    }
+}
+
+TEST(Bundle, EchtesInstrumentKlingtOhneMidiEcho)
+{
+    auto p = lade(TARN512_ARTEFAKTE, "tarn512");
+    ASSERT_NE(p, nullptr);
+    setze(*p, pruef::block({ { "nimsel", {} } }, 0, { 0 }, { 0 }));
+    juce::AudioBuffer<float> a(2, 256);
+    juce::MidiBuffer m;
+    float pegel = 0.0f;
+    for (int b = 0; b < 40; ++b) {
+        m.clear();
+        if (b == 0) m.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)110), 0);
+        block(*p, a, m);
+        pegel = std::max(pegel, a.getMagnitude(0, 256));
+        for (const auto e : m) EXPECT_FALSE(e.getMessage().isNoteOn());
+    }
+    EXPECT_GT(pegel, 0.0f);
 }
