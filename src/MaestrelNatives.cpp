@@ -269,6 +269,12 @@ void Natives::tonnetzSetzen(const juce::String& key, double wert)
 
 int initAufrufe() { return gInitAufrufe.load(); }
 
+juce::StringArray& rufProtokoll()
+{
+    static juce::StringArray protokoll;
+    return protokoll;
+}
+
 juce::var Natives::init(const Args&)
 {
     ++gInitAufrufe;

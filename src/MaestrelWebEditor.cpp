@@ -140,7 +140,14 @@ private:
     WebAnsicht::Options optionen()
     {
         using M = juce::var (maestrelseite::Natives::*)(const Args&);
-        auto binde = [this](M m) { return [this, m](const Args& a, Fertig f) { f((natives.*m)(a)); }; };
+        auto binde = [this](const char* name, M m) {
+            return [this, name, m](const Args& a, Fertig f) {
+                auto& log = maestrelseite::rufProtokoll();
+                if (log.size() > 10000) log.removeRange(0, 5000); // a long session keeps only the recent calls
+                log.add(name);
+                f((natives.*m)(a));
+            };
+        };
         auto o = WebAnsicht::Options()
                      .withNativeIntegrationEnabled()
                      .withKeepPageLoadedWhenBrowserIsHidden()
@@ -151,14 +158,14 @@ private:
                              return WebAnsicht::Resource{ std::move(a->daten), a->mime };
                          },
                          std::nullopt)
-                     .withNativeFunction("mstl_init", binde(&maestrelseite::Natives::init))
-                     .withNativeFunction("mstl_poll", binde(&maestrelseite::Natives::poll))
-                     .withNativeFunction("mstl_get", binde(&maestrelseite::Natives::get))
-                     .withNativeFunction("mstl_set", binde(&maestrelseite::Natives::set))
-                     .withNativeFunction("mstl_sections", binde(&maestrelseite::Natives::sections))
-                     .withNativeFunction("mstl_mts", binde(&maestrelseite::Natives::mts))
-                     .withNativeFunction("mstl_size", binde(&maestrelseite::Natives::size))
-                     .withNativeFunction("mstl_songs", binde(&maestrelseite::Natives::songs));
+                     .withNativeFunction("mstl_init", binde("mstl_init", &maestrelseite::Natives::init))
+                     .withNativeFunction("mstl_poll", binde("mstl_poll", &maestrelseite::Natives::poll))
+                     .withNativeFunction("mstl_get", binde("mstl_get", &maestrelseite::Natives::get))
+                     .withNativeFunction("mstl_set", binde("mstl_set", &maestrelseite::Natives::set))
+                     .withNativeFunction("mstl_sections", binde("mstl_sections", &maestrelseite::Natives::sections))
+                     .withNativeFunction("mstl_mts", binde("mstl_mts", &maestrelseite::Natives::mts))
+                     .withNativeFunction("mstl_size", binde("mstl_size", &maestrelseite::Natives::size))
+                     .withNativeFunction("mstl_songs", binde("mstl_songs", &maestrelseite::Natives::songs));
         return mitQivLook(o).withUserScript(kRafSkript);
     }
 

@@ -61,6 +61,8 @@ private:
 
 // How often a page has started (mstl_init) in this process; for diagnosis.
 int initAufrufe();
+// Names of the natives the pages of this process called, oldest first (message thread).
+juce::StringArray& rufProtokoll();
 
 // One-line JSON as the page receives it.
 juce::String alsJson(const juce::var& v);

@@ -1,5 +1,6 @@
 // The real Maestrel editor on a private X server: it opens at the size its
-// stored zoom gives, and its page starts once.
+// stored zoom gives, its page starts once, then only polls until an edit
+// sends the section list.
 #include "Anzeige.h"
 #include "MaestrelProcessor.h"
 #include "MaestrelWebEditor.h"
@@ -39,10 +40,17 @@ TEST(MaestrelEditorAnzeige, OpensAtTheStoredSizeAndStartsThePageOnce)
         editor->addToDesktop(0);
         editor->setVisible(true);
         const int vorher = qivvst::maestrelseite::initAufrufe();
+        qivvst::maestrelseite::rufProtokoll().clear();
         const bool gestartet = warte([&] { return qivvst::maestrelseite::initAufrufe() > vorher; }, 30000);
         EXPECT_TRUE(gestartet) << "the page never called mstl_init";
         warte([] { return false; }, 1500);
         EXPECT_EQ(qivvst::maestrelseite::initAufrufe(), vorher + 1);
+        {
+            const auto& start = qivvst::maestrelseite::rufProtokoll();
+            ASSERT_GE(start.size(), 2);
+            EXPECT_EQ(start[0], "mstl_init");
+            EXPECT_EQ(start[1], "mstl_songs");
+        }
 
         // The page drew its song list: every template in its group after the placeholder.
         qivweb::WebBrowserComponent* web = nullptr;
@@ -55,6 +63,31 @@ TEST(MaestrelEditorAnzeige, OpensAtTheStoredSizeAndStartsThePageOnce)
                                 [&](bool ok, const juce::String& t) { liste = ok ? t : "error " + t; });
         warte([&] { return liste != "?"; }, 5000);
         EXPECT_EQ(liste.unquoted(), "22,311");
+
+        // Left idle, the page only started and then polls every 100 ms.
+        auto& log = qivvst::maestrelseite::rufProtokoll();
+        log.clear();
+        warte([] { return false; }, 2000);
+        const auto idle = log;
+        int polls = 0;
+        for (const auto& n : idle) {
+            EXPECT_EQ(n, "mstl_poll");
+            polls += n == "mstl_poll";
+        }
+        EXPECT_GE(polls, 6);
+        EXPECT_LE(polls, 22);
+
+        // A new section sends the whole list once and nothing else.
+        log.clear();
+        web->evaluateJavascript("window.__maestrel.neuerAbschnitt(5)");
+        warte([&] { return proc.abschnitte().size() == 1; }, 3000);
+        warte([] { return false; }, 600);
+        int sendungen = 0;
+        for (const auto& n : log) sendungen += n == "mstl_sections";
+        EXPECT_EQ(sendungen, 1);
+        for (const auto& n : log) EXPECT_TRUE(n == "mstl_poll" || n == "mstl_sections") << n;
+        ASSERT_EQ(proc.abschnitte().size(), 1u);
+        EXPECT_EQ(proc.abschnitte()[0].startTakt, 5);
         editor.reset();
     }
     {
