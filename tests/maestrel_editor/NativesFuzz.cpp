@@ -28,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse)
     case 4: antwort = n.mts(a); break;
     case 5: antwort = n.get(a); break;
     case 6: antwort = n.poll(a); break;
-    default: antwort = n.set({ "tn_op", a.isEmpty() ? juce::var() : a[0] }); break;
+    default: antwort = n.set(juce::Array<juce::var>{ juce::var("tn_op"), a.isEmpty() ? juce::var() : a[0] }); break;
     }
-    if (wahl == 1 || wahl >= 5 && wahl <= 6)
+    if (wahl == 1 || wahl == 5 || wahl == 6)
         if (!juce::JSON::parse(antwort.toString()).isObject()) __builtin_trap();
     return 0;
 }
