@@ -105,10 +105,14 @@ TEST(MaestrelVorlagen, TemplatesFollowTheirNames)
         // A named key is where the song starts, except where a line begins off the tonic.
         if (tonal && std::regex_search(name, m, tonart) && name.find("IV-V-iii") == std::string::npos
             && name.find("ii-") == std::string::npos && name.find("iii-") == std::string::npos
-            && name.find("VI-VII-i") == std::string::npos && name.find("Romanesca") == std::string::npos)
+            && name.find("VI-VII-i") == std::string::npos && name.find("Romanesca") == std::string::npos) {
             EXPECT_EQ((int)erste[3], tonVon(m[1].str()));
-        if (std::regex_search(name, m, stufen))
-            for (const auto& s : *t["a"].getArray()) EXPECT_EQ(kSkalen[(int)s[2]].stufen, std::stoi(m[1].str()));
+        }
+        if (std::regex_search(name, m, stufen)) {
+            for (const auto& s : *t["a"].getArray()) {
+                EXPECT_EQ(kSkalen[(int)s[2]].stufen, std::stoi(m[1].str()));
+            }
+        }
     }
 }
 
