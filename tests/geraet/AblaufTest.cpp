@@ -2,6 +2,8 @@
 // MIDI output of the device processor, with a kernel shaped per case.
 #include "QivProcessor.h"
 
+#include "PrivaterBus.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
@@ -15,23 +17,7 @@
 
 namespace {
 
-class JuceUmgebung : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        // Following devices map the shared bus when prepared: a private one per run.
-        ::setenv("QIVVST_BUS_NAME", bus.c_str(), 1);
-        juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    }
-    void TearDown() override
-    {
-        juce.reset();
-        ::shm_unlink(bus.c_str());
-    }
-    const std::string bus = "/qivtest_geraet_" + std::to_string(::getpid());
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
-};
-const auto* const umgebung = ::testing::AddGlobalTestEnvironment(new JuceUmgebung);
+const auto* const umgebung = ::testing::AddGlobalTestEnvironment(new geraettest::JuceUmgebung);
 
 struct Form {
     int anzahl = 3;
