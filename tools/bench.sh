@@ -3,6 +3,10 @@
 set -euo pipefail
 b=${1:-build}
 mkdir -p artefakte
+# Benchmarks that prepare following devices or the Maestrel map the bus: keep
+# them off the machine's real one.
+export QIVVST_BUS_NAME="/qivbench_$$"
+trap 'rm -f "/dev/shm/qivbench_$$"' EXIT
 shopt -s nullglob
 for exe in "$b"/bench/*/bench_*; do
   [ -x "$exe" ] || continue
