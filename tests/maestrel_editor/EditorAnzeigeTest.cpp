@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 bool warte(const std::function<bool()>& fertig, int ms)
@@ -88,6 +90,21 @@ TEST(MaestrelEditorAnzeige, OpensAtTheStoredSizeAndStartsThePageOnce)
         for (const auto& n : log) EXPECT_TRUE(n == "mstl_poll" || n == "mstl_sections") << n;
         ASSERT_EQ(proc.abschnitte().size(), 1u);
         EXPECT_EQ(proc.abschnitte()[0].startTakt, 5);
+
+        // A picture of each tab, kept beside the test for a look by eye.
+        if (std::system("command -v import > /dev/null 2>&1") == 0) {
+            const juce::File ordner(MAESTREL_BILDER);
+            ordner.createDirectory();
+            for (int tab = 0; tab < 5; ++tab) {
+                web->evaluateJavascript("window.__maestrel.zeigeTab(" + juce::String(tab) + ")");
+                warte([] { return false; }, 500);
+                const auto bild = ordner.getChildFile("tab_" + juce::String(tab) + ".png");
+                bild.deleteFile();
+                const auto befehl = "import -window root '" + bild.getFullPathName() + "'";
+                EXPECT_EQ(std::system(befehl.toRawUTF8()), 0);
+                EXPECT_GT(bild.getSize(), 1000) << bild.getFullPathName();
+            }
+        }
         editor.reset();
     }
     {

@@ -631,5 +631,7 @@ async function start() {
     zeichneBahn();
   }, 33);
 }
-window.__maestrel = { get SEK() { return SEK; }, get Z() { return Z; }, alleSongs, neuerAbschnitt };
+// For scripted checks of the page.
+window.__maestrel = { get SEK() { return SEK; }, get Z() { return Z; }, alleSongs, neuerAbschnitt,
+  zeigeTab(i) { tab = Math.max(0, Math.min(4, i | 0)); zeichne(); } };
 start();
