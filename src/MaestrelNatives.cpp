@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <string>
 #include <optional>
 #include <cmath>
 #include <limits>
@@ -46,6 +47,29 @@ int gerundet(double v, int lo, int hi)
 {
     if (std::isnan(v)) return lo;
     return (int)std::clamp(std::round(v), (double)lo, (double)hi);
+}
+
+// Page text with broken UTF-8 sequences dropped: JUCE's string walk trusts
+// the encoding and would read past the end of a malformed one.
+juce::String saubererText(const juce::String& s)
+{
+    const char* r = s.toRawUTF8();
+    const size_t n = std::strlen(r);
+    if (juce::CharPointer_UTF8::isValidString(r, (int)std::min<size_t>(n, INT32_MAX))) return s;
+    std::string aus;
+    aus.reserve(n);
+    for (size_t i = 0; i < n;) {
+        const auto c = (unsigned char)r[i];
+        const size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        bool ok = len > 0 && i + len <= n;
+        for (size_t k = 1; ok && k < len; ++k) ok = ((unsigned char)r[i + k] & 0xC0) == 0x80;
+        if (ok) {
+            aus.append(r + i, len);
+            i += len;
+        } else
+            ++i;
+    }
+    return juce::String::fromUTF8(aus.data(), (int)aus.size());
 }
 
 juce::DynamicObject::Ptr objekt() { return new juce::DynamicObject(); }
@@ -307,7 +331,7 @@ juce::var Natives::get(const Args&) { return abschnitteJson(); }
 juce::var Natives::set(const Args& a)
 {
     if (a.size() < 2 || !a[0].isString() || !istZahl(a[1])) return 1;
-    const juce::String key = a[0].toString();
+    const juce::String key = saubererText(a[0].toString());
     const double v = (double)a[1];
     if (std::isnan(v)) return 1;
     if (key == "kanal") parameterSetzen(P::pChannel, (float)gestutzt(v, 0, 3));
@@ -391,7 +415,7 @@ juce::var Natives::size(const Args& a)
 juce::var Natives::songs(const Args& a)
 {
     if (a.size() > 0 && a[0].isString()) {
-        proc.setzeSongs(a[0].toString().substring(0, kMaxSongsZeichen));
+        proc.setzeSongs(saubererText(a[0].toString()).substring(0, kMaxSongsZeichen));
         hostMelden();
     }
     return proc.songs();

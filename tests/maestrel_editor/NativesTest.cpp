@@ -345,3 +345,12 @@ TEST(MaestrelRessourcen, ServesThePageAndTypesByEnding)
         EXPECT_EQ(std::memcmp(a->daten.data(), d->daten, a->daten.size()), 0);
     }
 }
+
+TEST_F(Natives, BrokenUtf8TextIsCleanedNotOverrun)
+{
+    // A lead byte with no continuation at the very end of the text.
+    const char kaputt[] = { '[', '"', 'a', '"', ']', (char)0xE2, 0 };
+    const auto text = juce::String(juce::CharPointer_UTF8(kaputt));
+    EXPECT_EQ(n->songs({ text }).toString(), "[\"a\"]");
+    EXPECT_EQ((int)n->set(Args{ juce::var(juce::String(juce::CharPointer_UTF8(kaputt))), juce::var(1) }), 1);
+}
