@@ -1,6 +1,7 @@
-// The Nimsel page in headless Chromium with its own stand-in natives: what it
-// calls at start, how preset stepping wraps, and how a value it set holds
-// against an older polled value.
+// The Nimsel page in headless Chromium. What it calls at start, how preset
+// stepping wraps and how a value it set holds against an older polled value
+// run against the real device through the page harness; the drag gesture runs
+// on the page's own stand-in natives, which record what the page does alone.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
@@ -8,6 +9,7 @@ import { readFileSync, existsSync } from "node:fs";
 import { join, dirname, normalize } from "node:path";
 import { fileURLToPath } from "node:url";
 import { execFileSync } from "node:child_process";
+import { starteHarness } from "../seiten/harness.mjs";
 
 const hier = dirname(fileURLToPath(import.meta.url));
 const wurzel = normalize(join(hier, "..", ".."));
@@ -16,17 +18,21 @@ const require = createRequire(join(wurzel, "tests", "seiten", "package.json"));
 const { chromium } = require("playwright-core");
 
 const ARTEN = { html: "text/html", js: "text/javascript", css: "text/css", json: "application/json" };
-let browser;
+let browser, h;
 
 before(async () => {
   const pfad = execFileSync("bash", ["-c", "command -v chromium"]).toString().trim();
   browser = await chromium.launch({ executablePath: pfad, headless: true });
+  h = await starteHarness(["--geraet", "nimsel"]);
 });
-after(async () => { await browser?.close(); });
+after(async () => {
+  await browser?.close();
+  if (h) assert.equal(await h.ende(), 0, "the harness shuts down cleanly");
+});
 
-// Serves web/ under a made-up origin and records every native call the page
-// makes; `anpassen` may replace stand-in natives before the page starts.
-async function oeffne(abfrage = "", anpassen = "") {
+// Serves web/ under a made-up origin with the page's stand-in natives and
+// records every call the page makes to them.
+async function oeffne() {
   const seite = await browser.newPage({ viewport: { width: 1280, height: 780 } });
   await seite.route("http://nimsel.test/**", (route) => {
     const pfad = decodeURIComponent(new URL(route.request().url()).pathname);
@@ -47,24 +53,37 @@ async function oeffne(abfrage = "", anpassen = "") {
           v[k] = (...a) => { window.__rufe.push([k, ...a]); return f(...a); };
         }
         nb = v;
-        ${anpassen}
       },
     });`);
   const fehler = [];
   seite.on("pageerror", (e) => fehler.push(String(e)));
-  await seite.goto("http://nimsel.test/nimsel/index.html" + abfrage);
+  await seite.goto("http://nimsel.test/nimsel/index.html");
+  await seite.waitForFunction(() => document.getElementById("presetname")?.textContent.length > 0);
+  return { seite, fehler };
+}
+
+// The page served by the harness around a fresh real device; the harness logs
+// every native call the page makes.
+async function oeffneEcht(tab = "") {
+  assert.equal(await h.steuere("neu"), "ok");
+  const seite = await browser.newPage({ viewport: { width: 1280, height: 780 } });
+  const fehler = [];
+  seite.on("pageerror", (e) => fehler.push(String(e)));
+  await seite.goto(h.adresse("/nimsel/index.html", tab));
   await seite.waitForFunction(() => document.getElementById("presetname")?.textContent.length > 0);
   return { seite, fehler };
 }
 
 const rufe = (seite) => seite.evaluate(() => window.__rufe.map((r) => r.slice()));
+const echteRufe = async () => (await h.zustand()).rufe;
 const schreibende = (liste) => liste.filter((r) => !["qiv_init", "qiv_size", "qiv_poll", "qiv_scope"].includes(r[0]));
+const wertVon = (seite, i) => seite.evaluate((k) => window.NimselSeite.zustand.V[k], i);
 
-test("at start the page initialises, sizes itself and writes nothing", async () => {
-  for (const tab of ["", "?tab=3"]) {
-    const { seite, fehler } = await oeffne(tab);
+test("at start the page initialises, sizes itself and writes nothing to the device", async () => {
+  for (const tab of ["", "tab=3"]) {
+    const { seite, fehler } = await oeffneEcht(tab);
     await seite.waitForTimeout(400);
-    const r = await rufe(seite);
+    const r = await echteRufe();
     assert.deepEqual(r[0], ["qiv_init"]);
     assert.deepEqual(r.filter((x) => x[0] === "qiv_size"), [["qiv_size", 100, 1280, 780]]);
     assert.ok(r.some((x) => x[0] === "qiv_poll"), "the page polls");
@@ -75,31 +94,53 @@ test("at start the page initialises, sizes itself and writes nothing", async () 
 });
 
 test("preset stepping wraps at both ends", async () => {
-  const { seite } = await oeffne();
+  const { seite, fehler } = await oeffneEcht();
+  const namen = await seite.evaluate(() => window.NimselSeite.zustand.presets.slice());
+  // The device's own list, the same the page's data script holds.
+  assert.deepEqual(namen, await seite.evaluate(() => NIMSEL_DATEN.presets.map((p) => p[0])));
+  const letzter = namen.length - 1;
+  assert.ok(letzter > 0);
   const klick = async (text) => seite.locator("button.knopf", { hasText: new RegExp("^\\" + text + "$") }).first().click();
+  const name = () => seite.locator("#presetname").textContent();
   await klick("<");
+  await seite.waitForTimeout(150);
+  assert.equal(await name(), namen[letzter]);
   await klick(">");
-  await seite.evaluate(() => window.NimselSeite.waehlePreset(128));
+  await seite.waitForTimeout(150);
+  assert.equal(await name(), namen[0]);
+  await seite.evaluate((n) => window.NimselSeite.waehlePreset(n), letzter);
+  await seite.waitForTimeout(150);
   await klick(">");
-  await seite.waitForTimeout(100);
-  const presets = (await rufe(seite)).filter((x) => x[0] === "qiv_preset").map((x) => x[1]);
-  assert.deepEqual(presets, [128, 0, 128, 0]);
-  assert.equal(await seite.locator("#presetname").textContent(), await seite.evaluate(() => NIMSEL_DATEN.presets[0][0]));
+  // The device's answer, after some polls, still names the first preset.
+  await seite.waitForTimeout(400);
+  const presets = (await echteRufe()).filter((x) => x[0] === "qiv_preset").map((x) => x[1]);
+  assert.deepEqual(presets, [letzter, 0, letzter, 0]);
+  assert.equal(await name(), namen[0]);
+  assert.equal(await seite.evaluate(() => window.NimselSeite.zustand.preset), 0);
+  assert.deepEqual(fehler, []);
   await seite.close();
 });
 
 test("a value the page set holds against an older polled value for 250 ms", async () => {
-  // The stand-in device ignores writes, so every poll answers the old value.
-  const { seite } = await oeffne("", "nb.qiv_set = (...a) => { window.__rufe.push(['qiv_set', ...a]); return null; };");
+  const { seite, fehler } = await oeffneEcht();
   const i = await seite.evaluate(() => window.NimselSeite.zustand.index.cutoff);
-  const alt = await seite.evaluate((k) => window.NimselSeite.zustand.V[k], i);
-  await seite.evaluate(() => window.NimselSeite.setze("cutoff", 5000));
-  await seite.waitForTimeout(150);
-  assert.equal(await seite.evaluate((k) => window.NimselSeite.zustand.V[k], i), 5000);
-  await seite.waitForTimeout(400);
-  assert.equal(await seite.evaluate((k) => window.NimselSeite.zustand.V[k], i), alt);
-  const gesetzt = (await rufe(seite)).filter((x) => x[0] === "qiv_set");
-  assert.deepEqual(gesetzt, [["qiv_set", i, 5000]]);
+  const alt = await wertVon(seite, i);
+  const erst = alt === 5000 ? 4000 : 5000;
+  const dann = erst + 1000;
+  // The device keeps what the page wrote: once the hold is over, polls confirm it.
+  await seite.evaluate((v) => window.NimselSeite.setze("cutoff", v), erst);
+  await seite.waitForTimeout(450);
+  assert.equal(await wertVon(seite, i), erst);
+  // A second write, at once overtaken on the device by the older value.
+  await seite.evaluate((v) => window.NimselSeite.setze("cutoff", v), dann);
+  assert.equal(await h.steuere(`param ${i} ${erst}`), "ok");
+  await seite.waitForTimeout(120);
+  assert.equal(await wertVon(seite, i), dann);
+  await seite.waitForTimeout(450);
+  assert.equal(await wertVon(seite, i), erst);
+  const gesetzt = (await echteRufe()).filter((x) => x[0] === "qiv_set");
+  assert.deepEqual(gesetzt, [["qiv_set", i, erst], ["qiv_set", i, dann]]);
+  assert.deepEqual(fehler, []);
   await seite.close();
 });
 

@@ -3,6 +3,9 @@
 // and relays the page's native calls, so a headless browser can load the real
 // pages against the real device. Test tooling only.
 //
+// --geraet <id> names the device: a known id ("nimsel") builds that device's
+// real kernel, any other id the probe instrument under that id.
+//
 // Listens on 127.0.0.1 at a random port. Every request must carry the per-run
 // token, as "token=" in the query (the answer then sets a cookie) or as that
 // cookie, and a Host header naming this very address; anything else is 403.
@@ -10,7 +13,7 @@
 // Control lines on stdin, one answer line each on stdout:
 //   note <pitch> <velocity>   note on (velocity 0: note off)
 //   param <index> <value>     sets a parameter from the device side
-//   hole <0|1> <text>         the kernel answers qiv_hole(block) once with text
+//   hole <0|1> <text>         the probe kernel answers qiv_hole(block) once with text
 //   startweg                  the native side clears the start flag
 //   datei <text>              the answer of the next qiv_datei (no chooser here)
 //   neu                       a fresh device and editor
@@ -22,6 +25,10 @@
 #include "QivProcessor.h"
 #include "TestKerne.h"
 #include "WebAnsicht.h"
+
+#if QIV_HARNESS_NIMSEL
+#include "dev_nimsel.h"
+#endif
 
 #include <juce_events/juce_events.h>
 
@@ -131,6 +138,30 @@ private:
     std::deque<std::string> bloecke[2];
 };
 
+// Devices the harness builds for real when --geraet names them; any other id
+// gets the probe instrument with scripted block answers.
+struct EchtesGeraet {
+    const char* id;
+    const char* name;
+    std::unique_ptr<qivvst::Kern> (*fabrik)();
+    bool midi;
+};
+
+constexpr EchtesGeraet kEchteGeraete[] = {
+#if QIV_HARNESS_NIMSEL
+    { qivvst::kGeraeteId_nimsel, qivvst::kGeraeteName_nimsel, &qivvst::macheKern_nimsel, true },
+#endif
+    { nullptr, nullptr, nullptr, false },
+};
+
+const EchtesGeraet* echtesGeraet(const std::string& id)
+{
+    for (const auto& g : kEchteGeraete)
+        if (g.id != nullptr && id == g.id)
+            return &g;
+    return nullptr;
+}
+
 class Harness {
 public:
     Harness(std::string id, juce::File zusatz) : geraetId(std::move(id)), zusatzOrdner(std::move(zusatz)) {}
@@ -142,12 +173,20 @@ public:
         editor.reset();
         proc.reset();
         qivvst::GeraetInfo info;
-        info.fabrik = []() -> std::unique_ptr<qivvst::Kern> {
-            return std::make_unique<Bruecke>(qivtest::macheTestInstrument());
-        };
-        info.id = geraetId;
-        info.name = "Probe " + geraetId;
-        info.midi = true;
+        if (const auto* g = echtesGeraet(geraetId)) {
+            // The device's own kernel, unwrapped: every operation it has reaches the page.
+            info.fabrik = g->fabrik;
+            info.id = g->id;
+            info.name = g->name;
+            info.midi = g->midi;
+        } else {
+            info.fabrik = []() -> std::unique_ptr<qivvst::Kern> {
+                return std::make_unique<Bruecke>(qivtest::macheTestInstrument());
+            };
+            info.id = geraetId;
+            info.name = "Probe " + geraetId;
+            info.midi = true;
+        }
         proc = std::make_unique<QivProcessor>(info);
         proc->prepareToPlay(48000.0, kBlock);
         // The editor class itself: the harness serves its page whatever the table holds.
@@ -220,11 +259,14 @@ public:
             std::getline(in, rest);
             if (!rest.empty() && rest[0] == ' ')
                 rest.erase(0, 1);
-            aufNachricht([this, block, rest] {
-                if (auto* b = dynamic_cast<Bruecke*>(proc->holeKern()))
+            const auto gelegt = aufNachricht([this, block, rest] {
+                auto* b = dynamic_cast<Bruecke*>(proc->holeKern());
+                if (b != nullptr)
                     b->legeAb(block, rest);
+                return b != nullptr;
             });
-            return "ok";
+            // A real device answers its own block requests.
+            return gelegt.value_or(false) ? "ok" : "fehler echtes Geraet";
         }
         if (befehl == "startweg") {
             aufNachricht([this] { proc->loescheStartFlag(); });
