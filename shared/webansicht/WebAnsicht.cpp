@@ -105,6 +105,51 @@ bool flachGenug(const juce::String& text, int grenze)
     return true;
 }
 
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool utf8Gueltig(const std::string& s)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        int folge = 0;
+        uint32_t cp = 0;
+        if (b < 0x80) {
+            if (b == 0)
+                return false;
+            ++i;
+            continue;
+        }
+        if (b >= 0xc2 && b <= 0xdf) {
+            folge = 1;
+            cp = b & 0x1f;
+        } else if (b >= 0xe0 && b <= 0xef) {
+            folge = 2;
+            cp = b & 0x0f;
+        } else if (b >= 0xf0 && b <= 0xf4) {
+            folge = 3;
+            cp = b & 0x07;
+        } else {
+            return false;
+        }
+        if (i + static_cast<size_t>(folge) >= s.size())
+            return false;
+        for (int k = 1; k <= folge; ++k) {
+            const auto f = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+            if ((f & 0xc0) != 0x80)
+                return false;
+            cp = (cp << 6) | (f & 0x3f);
+        }
+        if ((folge == 2 && cp < 0x800) || (folge == 3 && (cp < 0x10000 || cp > 0x10ffff)) ||
+            (cp >= 0xd800 && cp <= 0xdfff))
+            return false;
+        i += static_cast<size_t>(folge) + 1;
+    }
+    return true;
+}
+
+} // namespace
+
 // JUCE's JSON reader collects the digits before a point or exponent in a
 // 64-bit integer and overflows past 18 of them (JSON.stringify writes 1e20
 // that way). Such numbers are rewritten in exponent form before parsing.
@@ -156,50 +201,6 @@ juce::String entschaerfeZahlen(const juce::String& text)
     }
     return geaendert ? juce::String::fromUTF8(aus.data(), static_cast<int>(aus.size())) : text;
 }
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool utf8Gueltig(const std::string& s)
-{
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        int folge = 0;
-        uint32_t cp = 0;
-        if (b < 0x80) {
-            if (b == 0)
-                return false;
-            ++i;
-            continue;
-        }
-        if (b >= 0xc2 && b <= 0xdf) {
-            folge = 1;
-            cp = b & 0x1f;
-        } else if (b >= 0xe0 && b <= 0xef) {
-            folge = 2;
-            cp = b & 0x0f;
-        } else if (b >= 0xf0 && b <= 0xf4) {
-            folge = 3;
-            cp = b & 0x07;
-        } else {
-            return false;
-        }
-        if (i + static_cast<size_t>(folge) >= s.size())
-            return false;
-        for (int k = 1; k <= folge; ++k) {
-            const auto f = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-            if ((f & 0xc0) != 0x80)
-                return false;
-            cp = (cp << 6) | (f & 0x3f);
-        }
-        if ((folge == 2 && cp < 0x800) || (folge == 3 && (cp < 0x10000 || cp > 0x10ffff)) ||
-            (cp >= 0xd800 && cp <= 0xdfff))
-            return false;
-        i += static_cast<size_t>(folge) + 1;
-    }
-    return true;
-}
-
-} // namespace
 
 std::optional<SeitenAufruf> leseSeitenAufruf(const juce::String& text)
 {

@@ -123,4 +123,8 @@ bool alsText(const std::string& roh, juce::String& aus);
 // A JS string literal of t (double-quoted, escaped for inline scripts).
 juce::String jsText(const juce::String& t);
 
+// JSON text made safe for JUCE's reader: integers of more than 18 digits
+// (which overflow it) are rewritten in exponent form.
+juce::String entschaerfeZahlen(const juce::String& text);
+
 } // namespace qivweb

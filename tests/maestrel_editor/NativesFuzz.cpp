@@ -3,6 +3,7 @@
 // values (numbers of any bit pattern, texts, nested lists).
 #include "MaestrelProcessor.h"
 #include "MaestrelWebEditor.h"
+#include "WebAnsicht.h"
 
 #include <cstdint>
 #include <cstring>
@@ -82,6 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse)
     default: antwort = n.set(juce::Array<juce::var>{ juce::var("tn_op"), a.isEmpty() ? juce::var() : a[0] }); break;
     }
     if (wahl == 1 || wahl == 5 || wahl == 6)
-        if (!juce::JSON::parse(antwort.toString()).isObject()) __builtin_trap();
+        if (!juce::JSON::parse(qivweb::entschaerfeZahlen(antwort.toString())).isObject()) __builtin_trap();
     return 0;
 }
