@@ -536,6 +536,10 @@ void sendeAlles(int fd, const std::string& s)
 
 } // namespace
 
+#if QIV_HARNESS_MAESTREL
+int maestrelSeiteHaupt(); // MaestrelSeite.cpp
+#endif
+
 int main(int argc, char** argv)
 {
     std::string id = "probe";
@@ -547,6 +551,10 @@ int main(int argc, char** argv)
         else if (k == "--zusatz")
             zusatz = juce::File(juce::File::getCurrentWorkingDirectory().getChildFile(argv[i + 1]));
     }
+#if QIV_HARNESS_MAESTREL
+    if (id == "maestrel")
+        return maestrelSeiteHaupt();
+#endif
     // No editor window is ever opened: the browser is the screen.
     unsetenv("DISPLAY");
     juce::ScopedJuceInitialiser_GUI juce;

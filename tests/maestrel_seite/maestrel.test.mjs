@@ -1,0 +1,118 @@
+// The Maestrel page in headless Chromium against the real Maestrel processor
+// and its natives, served from the Maestrel's own web-file table.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { join, dirname } from "node:path";
+import { fileURLToPath } from "node:url";
+import { starteHarness, starteBrowser, artefakte, bis, schlafe } from "../seiten/harness.mjs";
+
+const hier = dirname(fileURLToPath(import.meta.url));
+let browser;
+before(async () => { browser = await starteBrowser(); });
+after(async () => { await browser?.close(); });
+
+// Opens the page on a fresh harness; page errors fail the test at its end.
+async function mitSeite(f) {
+  const h = await starteHarness(["--geraet", "maestrel"]);
+  const fehler = [];
+  const seite = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  seite.on("pageerror", (e) => fehler.push(e.message));
+  try {
+    await seite.goto(h.adresse("/"));
+    await seite.waitForSelector("#reiter button", { timeout: 10000 });
+    await f(h, seite);
+    assert.deepEqual(fehler, []);
+  } finally {
+    await seite.close();
+    assert.equal(await h.ende(), 0);
+  }
+}
+
+const rufe = async (h) => (await h.zustand()).rufe;
+const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.floor(s.length / 2)]; };
+
+test("the idle page calls only its start natives, then polls every 100 ms", async () => {
+  await mitSeite(async (h) => {
+    await schlafe(2000);
+    const r = await rufe(h);
+    const namen = r.map((c) => c.n);
+    assert.deepEqual(namen.slice(0, 2), ["mstl_init", "mstl_songs"]);
+    const rest = namen.slice(2);
+    assert.deepEqual([...new Set(rest)], ["mstl_poll"], "idle calls: " + [...new Set(rest)].join(","));
+    const zeiten = r.slice(2).map((c) => c.t);
+    assert.ok(zeiten.length >= 10, "polls in 2 s: " + zeiten.length);
+    const abstaende = zeiten.slice(1).map((t, i) => t - zeiten[i]);
+    const m = median(abstaende);
+    assert.ok(m >= 80 && m <= 130, "median poll interval " + m + " ms");
+    // Neither a burst nor a stall.
+    assert.ok(Math.min(...abstaende) >= 40, "shortest interval " + Math.min(...abstaende));
+    assert.ok(Math.max(...abstaende) <= 400, "longest interval " + Math.max(...abstaende));
+  });
+});
+
+test("adding a section sends the whole list once and the processor keeps it", async () => {
+  await mitSeite(async (h, seite) => {
+    const sektionenRufe = async () => (await rufe(h)).filter((c) => c.n === "mstl_sections");
+    const plus = seite.locator("#abschn button", { hasText: "+ Section" });
+
+    await plus.click();
+    assert.ok(await bis(async () => (await h.zustand()).sek === 1));
+    await schlafe(300);
+    let s = await sektionenRufe();
+    assert.equal(s.length, 1);
+    assert.equal(s[0].a.length, 1);
+    assert.deepEqual(s[0].a[0].map((x) => x.length), [5]);
+    assert.equal(s[0].a[0][0][0], 1, "the first section starts at bar 1");
+
+    // The second one arrives together with the first, in bar order.
+    await plus.click();
+    assert.ok(await bis(async () => (await h.zustand()).sek === 2));
+    await schlafe(300);
+    s = await sektionenRufe();
+    assert.equal(s.length, 2);
+    const bars = s[1].a[0].map((x) => x[0]);
+    assert.equal(bars.length, 2);
+    assert.equal(bars[0], 1);
+    assert.ok(bars[1] > bars[0]);
+    assert.equal(await seite.evaluate(() => window.__maestrel.SEK.length), 2);
+  });
+});
+
+test("the song list shows every template in its group", async () => {
+  const text = readFileSync(join(hier, "..", "..", "web", "maestrel", "vorlagen.js"), "utf8");
+  const roh = text.slice(text.indexOf("["), text.lastIndexOf("]") + 1);
+  const vorlagen = JSON.parse(roh);
+  assert.ok(vorlagen.length > 0);
+  const gruppen = [];
+  for (const v of vorlagen) {
+    if (!gruppen.length || gruppen[gruppen.length - 1].g !== v.g) gruppen.push({ g: v.g, n: [] });
+    gruppen[gruppen.length - 1].n.push(v.n);
+  }
+  await mitSeite(async (h, seite) => {
+    const gezeigt = await seite.evaluate(() => [...document.querySelectorAll("#songs optgroup")].map((og) => ({
+      g: og.label, n: [...og.querySelectorAll("option")].map((o) => o.textContent.split("  ·  ")[0]),
+    })));
+    // A fresh processor has no songs of its own: exactly the templates.
+    assert.deepEqual(gezeigt, gruppen);
+    const takte = await seite.evaluate(() => [...document.querySelectorAll("#songs optgroup option")]
+      .map((o) => +o.textContent.split("  ·  ")[1]));
+    assert.deepEqual(takte, vorlagen.map((v) => v.a.reduce((x, y) => x + y[1], 0)));
+  });
+});
+
+test("each tab draws, and a screenshot of it is kept", async () => {
+  await mitSeite(async (h, seite) => {
+    const namen = await seite.evaluate(() => [...document.querySelectorAll("#reiter button")].map((b) => b.textContent));
+    assert.deepEqual(namen, ["Scales", "MOS", "Diamond", "Tonnetz", "Chain"]);
+    for (let i = 0; i < namen.length; i++) {
+      await seite.locator("#reiter button", { hasText: namen[i] }).click();
+      assert.ok(await bis(() => seite.evaluate((n) => {
+        const an = document.querySelector("#reiter button.an");
+        return an && an.textContent === n && document.querySelector("#feld").childElementCount > 0;
+      }, namen[i])), "tab " + namen[i] + " shown");
+      await schlafe(200);
+      await seite.screenshot({ path: join(artefakte, "maestrel_tab_" + i + ".png") });
+    }
+  });
+});
