@@ -5,7 +5,12 @@
 const D = typeof NIMSEL_DATEN !== "undefined" ? NIMSEL_DATEN : globalThis.NIMSEL_DATEN;
 const BREITE = 1280, HOEHE = 780;
 const SPERRE_MS = 250;
-const bruecke = globalThis.QivBuehne.verbinde(null, globalThis.QIV_NACHBAU);
+// Inside the editor the natives come through the page bridge; elsewhere the
+// preview stands in for the device.
+let getNativeFunction = null;
+if (window.__JUCE__ && window.__JUCE__.backend)
+  ({ getNativeFunction } = await import("/juce/index.js"));
+const bruecke = globalThis.QivBuehne.verbinde(getNativeFunction, globalThis.QIV_NACHBAU);
 const rufe = (name, ...a) => bruecke.rufe(name, ...a);
 const buehne = document.getElementById("buehne");
 
