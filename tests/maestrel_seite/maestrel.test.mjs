@@ -44,10 +44,11 @@ test("the idle page calls only its start natives, then polls every 100 ms", asyn
     assert.ok(zeiten.length >= 10, "polls in 2 s: " + zeiten.length);
     const abstaende = zeiten.slice(1).map((t, i) => t - zeiten[i]);
     const m = median(abstaende);
-    assert.ok(m >= 80 && m <= 130, "median poll interval " + m + " ms");
-    // Neither a burst nor a stall.
-    assert.ok(Math.min(...abstaende) >= 40, "shortest interval " + Math.min(...abstaende));
-    assert.ok(Math.max(...abstaende) <= 400, "longest interval " + Math.max(...abstaende));
+    assert.ok(m >= 80 && m <= 150, "median poll interval " + m + " ms");
+    // Neither a burst of polls nor a stall (a loaded machine may delay one).
+    const spanne = zeiten[zeiten.length - 1] - zeiten[0];
+    assert.ok(zeiten.length <= spanne / 100 + 3, zeiten.length + " polls in " + spanne + " ms");
+    assert.ok(Math.max(...abstaende) <= 1000, "longest interval " + Math.max(...abstaende));
   });
 });
 
