@@ -80,6 +80,34 @@ test("adding a section sends the whole list once and the processor keeps it", as
   });
 });
 
+test("a scale row dropped on the lane sets the section's scale or starts a new section", async () => {
+  await mitSeite(async (h, seite) => {
+    await seite.locator("#abschn button", { hasText: "+ Section" }).click();
+    assert.ok(await bis(async () => (await h.zustand()).sek === 1));
+    await seite.locator("#reiter button", { hasText: "Scales" }).click();
+    const letzte = async () => { const s = (await rufe(h)).filter((c) => c.n === "mstl_sections"); return s[s.length - 1].a[0]; };
+    // Bar x on the lane in page pixels (the lane shows bars 1 to 1 + length).
+    const ziehe = async (zeile, takt) => {
+      const { x, y } = await seite.evaluate((t) => {
+        const b = document.querySelector("#bahn").getBoundingClientRect();
+        return { x: ((t - 1) / 16) * b.width + 2, y: b.top + b.height / 2 };
+      }, takt);
+      await seite.locator("#feld .zeile").nth(zeile).dragTo(seite.locator("#bahn"),
+        { targetPosition: { x, y: y - (await seite.locator("#bahn").boundingBox()).y } });
+    };
+    // On the section's start bar: its scale changes, nothing is added.
+    await ziehe(5, 1);
+    assert.ok(await bis(async () => (await letzte())[0][2] === 5), "scale of section 1");
+    assert.equal((await letzte()).length, 1);
+    // Far past the first half of the only block: a new section with that scale and degree 0.
+    await ziehe(3, 4.5);
+    assert.ok(await bis(async () => (await letzte()).length === 2), "a second section");
+    const [a, b] = await letzte();
+    assert.equal(a[2], 5);
+    assert.deepEqual([b[0], b[1], b[2], b[3], b[4]], [4, a[1], 3, 0, a[4]]);
+  });
+});
+
 test("the song list shows every template in its group", async () => {
   const text = readFileSync(join(hier, "..", "..", "web", "maestrel", "vorlagen.js"), "utf8");
   const roh = text.slice(text.indexOf("["), text.lastIndexOf("]") + 1);
@@ -113,6 +141,18 @@ test("each tab draws, and a screenshot of it is kept", async () => {
         return an && an.textContent === n && document.querySelector("#feld").childElementCount > 0;
       }, namen[i])), "tab " + namen[i] + " shown");
       await schlafe(200);
+      const bild = { MOS: "mos", Tonnetz: "tonnetz", Chain: "kette" }[namen[i]];
+      if (bild) {
+        // The picture has drawn shapes with a real size, not an empty frame.
+        const b = await seite.evaluate((n) => {
+          const svg = document.querySelector('#feld svg[data-bild="' + n + '"]');
+          if (!svg) return null;
+          const r = svg.getBoundingClientRect();
+          return { w: r.width, h: r.height, formen: svg.querySelectorAll("circle, rect").length };
+        }, bild);
+        assert.ok(b && b.w > 50 && b.h > 50, namen[i] + " picture size " + JSON.stringify(b));
+        assert.ok(b.formen >= 6, namen[i] + " picture shapes " + b.formen);
+      }
       await seite.screenshot({ path: join(artefakte, "maestrel_tab_" + i + ".png") });
     }
   });

@@ -290,6 +290,34 @@ window.addEventListener("mouseup", () => {
   }
   zug = null;
 });
+// A scale row dropped on the lane: before the first section it is the global scale; in the
+// first half of a block (or on its start bar) it is that section's; later it starts a new section.
+function skalaAbgelegt(i, takt) {
+  if (!SK[i]) return;
+  const k = inKraft(Math.floor(takt));
+  if (k < 0) { setze("skala", i); return; }
+  const q = SEK[k], ende = k + 1 < SEK.length ? SEK[k + 1].t : q.t + 4;
+  if (Math.floor(takt) === q.t || takt < q.t + (ende - q.t) / 2) {
+    const liste = SEK.map((s) => ({ ...s }));
+    liste[k].s = i;
+    liste[k].d = Math.min(liste[k].d, SK[i].n - 1);
+    sel = k;
+    sendeSektionen(liste);
+    return;
+  }
+  const t = Math.floor(takt);
+  if (SEK.length >= MAX_SEK || SEK.some((s) => s.t === t)) return;
+  const neu = { t, r: q.r, s: i, d: 0, a: q.a };
+  const liste = SEK.concat([neu]).sort((a, b) => a.t - b.t);
+  sel = liste.indexOf(neu);
+  sendeSektionen(liste);
+}
+bahn.addEventListener("dragover", (e) => e.preventDefault());
+bahn.addEventListener("drop", (e) => {
+  e.preventDefault();
+  const m = /^skala:(\d+)$/.exec(e.dataTransfer.getData("text/plain") || "");
+  if (m) skalaAbgelegt(+m[1], xTakt(e.offsetX));
+});
 bahn.addEventListener("dblclick", (e) => neuerAbschnitt(Math.floor(xTakt(e.offsetX))));
 bahn.addEventListener("wheel", (e) => {
   e.preventDefault();
@@ -426,6 +454,7 @@ function tabSkalen(f) {
       const aktuell = sel >= 0 && SEK[sel] ? SEK[sel].s : Z.skala;
       const text = skName(i) + "  " + s.n + (Math.abs(s.p - 1200) > 0.01 ? " / " + Math.round(s.p) : "");
       liste.append(el("div", { class: "zeile" + (zwölf(s) ? "" : " mikro") + (i === aktuell ? " wahl" : ""),
+        draggable: "true", ondragstart: (e) => e.dataTransfer.setData("text/plain", "skala:" + i),
         onclick: () => (Z.ovr > 0 ? setze("ovr", i + 1) : ändere("s", i)) }, text));
     });
   };
@@ -447,6 +476,93 @@ function mosGrößen(gen, periode) {
   };
   return gültig;
 }
+// Small SVG pictures for the MOS, Tonnetz and Chain tabs.
+const SVGNS = "http://www.w3.org/2000/svg";
+function svgEl(tag, attr) {
+  const e = document.createElementNS(SVGNS, tag);
+  for (const k in attr) e.setAttribute(k, attr[k]);
+  return e;
+}
+function bild(name, w, h, teile) {
+  const b = svgEl("svg", { class: "bild", "data-bild": name, width: w, height: h, viewBox: "0 0 " + w + " " + h });
+  b.append(...teile);
+  return b;
+}
+// Generator stack on the period circle: each point one scale step.
+function mosBild(gen, periode, n) {
+  const r = 90, m = 100, teile = [svgEl("circle", { cx: m, cy: m, r, fill: "none", stroke: "currentColor" })];
+  const lagen = [];
+  for (let k = 0; k < n; k++) {
+    const c = ((gen * k) % periode + periode) % periode;
+    lagen.push(c);
+    const w = (c / periode) * 2 * Math.PI - Math.PI / 2;
+    teile.push(svgEl("circle", { cx: m + r * Math.cos(w), cy: m + r * Math.sin(w), r: 4, fill: k ? "currentColor" : "#e80" }));
+  }
+  // Each step between neighbours labelled L or s (m for a third size).
+  lagen.sort((a, b) => a - b);
+  const schritte = lagen.map((c, i) => (i + 1 < lagen.length ? lagen[i + 1] : periode) - c);
+  const gross = Math.max(...schritte), klein = Math.min(...schritte);
+  schritte.forEach((sz, i) => {
+    const w = ((lagen[i] + sz / 2) / periode) * 2 * Math.PI - Math.PI / 2;
+    const t = svgEl("text", { x: m + (r - 16) * Math.cos(w), y: m + (r - 16) * Math.sin(w) + 4, "text-anchor": "middle", fill: "currentColor", "font-size": 10 });
+    t.textContent = Math.abs(sz - gross) < 0.004 ? "L" : Math.abs(sz - klein) < 0.004 ? "s" : "m";
+    teile.push(t);
+  });
+  return bild("mos", 200, 200, teile);
+}
+// Triangle lattice of scale steps; the program's chords form a path, the sounding one is filled.
+const TN_ZUSAMMEN = { N: "RLP", S: "LPR", H: "LPL" };
+function tonnetzWeg(ops, moll) {
+  let q = 0, t = 0, m = !!moll;
+  const weg = [[q, t, m]];
+  for (const c of ops || "") {
+    for (const z of TN_ZUSAMMEN[c] || c) {
+      if (z === "P") m = !m;
+      else if (z === "L") { t += m ? -1 : 1; m = !m; }
+      else if (z === "R") { if (m) { q += 1; t -= 1; } else { q -= 1; t += 1; } m = !m; }
+    }
+    weg.push([q, t, m]);
+  }
+  return weg.slice(1);
+}
+function tonnetzBild(p, aktuell) {
+  const d = 40, teile = [];
+  const lage = (q, t) => [150 + q * d + t * d / 2, 110 - t * d * 0.87];
+  const weg = p.ok ? tonnetzWeg(p.ops, p.moll) : [];
+  weg.forEach(([q, t, m], i) => {
+    const ecken = m ? [[q, t], [q + 1, t - 1], [q + 1, t]] : [[q, t], [q + 1, t], [q, t + 1]];
+    const pts = ecken.map(([a, b]) => lage(a, b).join(",")).join(" ");
+    teile.push(svgEl("polygon", { points: pts, fill: i === aktuell ? "#e80" : "none", stroke: "#e80", "stroke-width": 2 }));
+  });
+  for (let t = -2; t <= 2; t++) for (let q = -4 + Math.ceil(-t / 2); q <= 3 + Math.ceil(-t / 2); q++) {
+    const [x, y] = lage(q, t);
+    teile.push(svgEl("circle", { cx: x, cy: y, r: 9, fill: "none", stroke: "currentColor" }));
+    if (p.ok && p.n > 0) {
+      const st = (((p.grad + q * (p.sM + p.sm) + t * p.sM) % p.n) + p.n) % p.n;
+      const txt = svgEl("text", { x, y: y + 4, "text-anchor": "middle", fill: "currentColor", "font-size": 10 });
+      txt.textContent = String(st + 1);
+      teile.push(txt);
+    }
+  }
+  return bild("tonnetz", 300, 220, teile);
+}
+// One bar per layer, its length the entry delay, over numbered bars (16 quarter beats each).
+function ketteBild(verz, namen) {
+  const takte = Math.max(1, Math.ceil(Math.max(0, ...verz) / 16) + 1), breite = 180 / (takte * 16), teile = [];
+  for (let b = 0; b < takte; b++) {
+    teile.push(svgEl("line", { x1: 60 + b * 16 * breite, y1: 4, x2: 60 + b * 16 * breite, y2: 124, stroke: "currentColor", "stroke-opacity": 0.3 }));
+    const t = svgEl("text", { x: 62 + b * 16 * breite, y: 138, fill: "currentColor", "font-size": 10 });
+    t.textContent = String(b + 1);
+    teile.push(t);
+  }
+  verz.forEach((v, i) => {
+    teile.push(svgEl("rect", { x: 60 + v * breite, y: 6 + i * 20, width: Math.max(4, 180 - v * breite), height: 14, fill: "currentColor" }));
+    const t = svgEl("text", { x: 0, y: 17 + i * 20, fill: "currentColor", "font-size": 11 });
+    t.textContent = namen[i];
+    teile.push(t);
+  });
+  return bild("kette", 250, 142, teile);
+}
 function tabMos(f) {
   const gen = Math.round((Z.mos_gen + Z.mos_bend) * 100) / 100;
   const gültig = mosGrößen(gen, Z.mos_period);
@@ -466,6 +582,7 @@ function tabMos(f) {
     regler("Period", "mos_period", 600, 2400, 1), regler("Glide", "mos_glide", 0, 2000, 10),
     el("div", { class: "status" }, status));
   if (Z.mos_on && Z.dia_on) f.append(el("div", { class: "status" }, "Diamond is on and has priority over MOS."));
+  f.append(mosBild(gen, Z.mos_period || 1200, größe || Z.mos_size || 2));
 }
 function ggt(a, b) { return b ? ggt(b, a % b) : a; }
 function tabDiamant(f) {
@@ -496,7 +613,7 @@ function tabTonnetz(f) {
   const p = Z.tnp || { ok: false, n: 12, start: 1, takte: 1, wdh: 1, grad: 0, moll: 0, wort: "", ops: "" };
   const wort = "Word: " + (p.wort || "empty") + (p.wdh > 1 ? "  × " + p.wdh : "");
   const ops = [..."PLRNSH."].map((c) => knopf(c, false, () => rufe("mstl_set", "tn_op", c.charCodeAt(0)).catch(() => {})));
-  let status = "Off";
+  let status = "Off", aktuell = -1;
   if (Z.tn) {
     if (Z.dia_on) status = "Inactive: Diamond is on.";
     else if (Z.mos_on) status = "Inactive: MOS is on.";
@@ -507,7 +624,7 @@ function tabTonnetz(f) {
       if (!anzahl) status = "Not sounding";
       else if (i < 0) status = "Starts at bar " + p.start;
       else if (i >= anzahl) status = "Ended after bar " + (p.start + anzahl * p.takte - 1);
-      else status = "Chord " + (i + 1) + " of " + anzahl;
+      else { status = "Chord " + (i + 1) + " of " + anzahl; aktuell = i; }
     }
   }
   f.append(knopf("Tonnetz " + (Z.tn ? "on" : "off"), Z.tn, () => setze("tn", Z.tn ? 0 : 1)),
@@ -525,7 +642,7 @@ function tabTonnetz(f) {
   }
   if (!p.ok) f.append(el("div", { class: "status" }, "No regular thirds in this scale."), el("div", { class: "status" }, "Pick a scale such as 12 equal steps."));
   else f.append(el("div", { class: "status" }, "Moves: " + (p.ops || "none")));
-  f.append(el("div", { class: "status" }, status));
+  f.append(el("div", { class: "status" }, status), tonnetzBild(p, aktuell));
 }
 function tabKette(f) {
   const rollen = ["Bass", "Harmony", "Melody", "Rhythm", "Texture", "FX"];
@@ -553,6 +670,7 @@ function tabKette(f) {
   f.append(el("div", {}, ...verz.map((v, i) => el("div", {}, ((Z.stagger_ord === 2 || Z.stagger_ord === 3) ? "Slot " + (i + 1) : rollen[i]) + ": " + v / 4 + " beats"))));
   f.append(el("div", { class: "status" }, status));
   if (Z.stagger && !plan.some((x) => x)) f.append(el("div", { class: "status" }, "Not sent: needs sections that are long enough."));
+  f.append(ketteBild(verz, (Z.stagger_ord === 2 || Z.stagger_ord === 3) ? rollen.map((_, i) => "Slot " + (i + 1)) : rollen));
 }
 function zeichneFeld() {
   const f = $("feld");
