@@ -80,6 +80,23 @@ test("adding a section sends the whole list once and the processor keeps it", as
   });
 });
 
+test("the circle sets the section's root and degree", async () => {
+  await mitSeite(async (h, seite) => {
+    await seite.locator("#abschn button", { hasText: "+ Section" }).click();
+    assert.ok(await bis(async () => (await h.zustand()).sek === 1));
+    const letzte = async () => { const s = (await rufe(h)).filter((c) => c.n === "mstl_sections"); return s[s.length - 1].a[0][0]; };
+    const schritte = await seite.evaluate(() => document.querySelectorAll('#feld svg[data-bild="kreis"] .stufe').length);
+    assert.ok(schritte >= 5, "one dot per step: " + schritte);
+    for (const [wurzel, stufe] of [[7, 2], [0, 0], [11, schritte - 1]]) {
+      await seite.locator('#feld svg [data-wurzel="' + wurzel + '"]').click();
+      assert.ok(await bis(async () => (await letzte())[1] === wurzel), "root " + wurzel);
+      await seite.locator('#feld svg [data-stufe="' + stufe + '"]').click();
+      assert.ok(await bis(async () => (await letzte())[3] === stufe), "degree " + stufe);
+      assert.equal((await letzte())[1], wurzel);
+    }
+  });
+});
+
 test("a scale row dropped on the lane sets the section's scale or starts a new section", async () => {
   await mitSeite(async (h, seite) => {
     await seite.locator("#abschn button", { hasText: "+ Section" }).click();

@@ -442,6 +442,42 @@ function zeichneReiter() {
   $("reiter").replaceChildren(...TABS.map((t, i) => knopf(t, tab === i, () => { tab = i; zeichne(); })));
 }
 let suche = "";
+// Root and degree circle: twelve root buttons outside, one dot per scale step inside.
+const KREIS_NAMEN = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"];
+function kreisBild() {
+  const q = sel >= 0 && SEK[sel] ? SEK[sel] : { r: Z.root, s: Z.skala, d: 0, a: 1 };
+  const sk = SK[q.s] || { n: 7, p: 1200, c: [] };
+  const m = 260, teile = [];
+  KREIS_NAMEN.forEach((name, i) => {
+    const w = (i / 12) * 2 * Math.PI - Math.PI / 2, x = m + 228 * Math.cos(w), y = m + 228 * Math.sin(w);
+    const g = svgEl("g", { class: "wurzel", "data-wurzel": i, style: "cursor:pointer" });
+    g.append(svgEl("circle", { cx: x, cy: y, r: 20, fill: i === q.r ? "#c8a24a" : "#23252a", stroke: "currentColor" }));
+    const t = svgEl("text", { x, y: y + 4, "text-anchor": "middle", fill: i === q.r ? "#131416" : "currentColor", "font-size": 12 });
+    t.textContent = name;
+    g.append(t);
+    g.addEventListener("click", () => ändere("r", i));
+    teile.push(g);
+  });
+  const n = Math.max(1, sk.n | 0), cents = Array.isArray(sk.c) ? sk.c : [];
+  const lage = (k) => {
+    const c = cents[k] ?? (k * (sk.p || 1200)) / n;
+    const w = (c / (sk.p || 1200)) * 2 * Math.PI - Math.PI / 2;
+    return [m + 176 * Math.cos(w), m + 176 * Math.sin(w), c];
+  };
+  const stufen = q.a ? [0, 2, 4].concat(q.a === 2 ? [6] : []).map((x) => (q.d + x) % n) : [];
+  if (stufen.length) teile.push(svgEl("polygon", { points: stufen.map((k) => lage(k).slice(0, 2).join(",")).join(" "), fill: "none", stroke: "#c8a24a", "stroke-width": 2 }));
+  const r = Math.max(4, Math.min(15, ((Math.PI * 176) / n) * 0.8));
+  for (let k = 0; k < n; k++) {
+    const [x, y, c] = lage(k);
+    const dot = svgEl("circle", { class: "stufe", "data-stufe": k, cx: x, cy: y, r, fill: k === q.d ? "#c8a24a" : "currentColor", style: "cursor:pointer" });
+    const titel = svgEl("title", {});
+    titel.textContent = k + 1 + "  ·  " + (Math.round(c * 10) / 10) + " ct";
+    dot.append(titel);
+    dot.addEventListener("click", () => ändere("d", k));
+    teile.push(dot);
+  }
+  return bild("kreis", 520, 520, teile);
+}
 function tabSkalen(f) {
   const feld = el("input", { maxlength: "40", placeholder: "Search scales", value: suche });
   const liste = el("div", {});
@@ -460,7 +496,7 @@ function tabSkalen(f) {
   };
   feld.addEventListener("input", () => { suche = feld.value; baue(); });
   baue();
-  f.append(feld, liste);
+  f.append(el("div", { style: "display:flex;gap:12px" }, kreisBild(), el("div", { style: "flex:1;min-width:0" }, feld, liste)));
 }
 function mosGrößen(gen, periode) {
   const gültig = (n) => {
