@@ -547,7 +547,8 @@ function mosBild(gen, periode, n) {
   return bild("mos", 200, 200, teile);
 }
 // Triangle lattice of scale steps; the program's chords form a path, the sounding one is filled.
-const TN_ZUSAMMEN = { N: "RLP", S: "LPR", H: "LPL" };
+// Compound moves in the order the Tonnetz engine applies them.
+const TN_ZUSAMMEN = { N: "PLR", S: "RPL", H: "LPL" };
 function tonnetzWeg(ops, moll) {
   let q = 0, t = 0, m = !!moll;
   const weg = [[q, t, m]];
