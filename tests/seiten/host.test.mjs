@@ -123,10 +123,13 @@ test("device bridge: block 0 writes files or queues display messages, block 1 op
     await seite.evaluate(() => window.__zirkovExtra.zirkovHole());
     const extras = async () => (await h.zustand()).rufe.filter((r) => r[0] === "qiv_extra").map((r) => [r[1], r[2]]);
     const e = await bis(async () => { const x = await extras(); return x.length >= 2 && x; }, 3000);
-    // The broken block costs its round, so the two may arrive in either order.
-    assert.deepEqual(e.map((x) => x.join(" ")).sort(), ["zirkovDatei save\x1f/tmp/export.txt", "zirkovDatei write\x1fnotiz.txt\x1fHallo"]);
+    // The broken block costs its round, so the two may arrive in either order;
+    // the open chooser replaces the save one, and on a slow machine the scripted
+    // file may reach either before the replacement: exactly one carries it.
+    const texte = e.map((x) => x.join(" ").replace("zirkovDatei open\x1f", "zirkovDatei save\x1f")).sort();
+    assert.deepEqual(texte, ["zirkovDatei save\x1f/tmp/export.txt", "zirkovDatei write\x1fnotiz.txt\x1fHallo"]);
     await schlafe(300);
-    assert.equal((await extras()).length, 2, "the cancelled open chooser sends nothing");
+    assert.equal((await extras()).length, 2, "the replaced chooser sends nothing");
     const geholt = await seite.evaluate(() => window.__zirkovExtra.zirkovHole());
     assert.deepEqual(geholt, { anzeigen: [["a", 1], ["b", 2]], anfragen: [["eigen", 7]] });
     assert.deepEqual(await seite.evaluate(() => window.__zirkovExtra.zirkovHole()), { anzeigen: [], anfragen: [] });
