@@ -85,15 +85,100 @@ test("the circle sets the section's root and degree", async () => {
     await seite.locator("#abschn button", { hasText: "+ Section" }).click();
     assert.ok(await bis(async () => (await h.zustand()).sek === 1));
     const letzte = async () => { const s = (await rufe(h)).filter((c) => c.n === "mstl_sections"); return s[s.length - 1].a[0][0]; };
-    const schritte = await seite.evaluate(() => document.querySelectorAll('#feld svg[data-bild="kreis"] .stufe').length);
+    const schritte = await seite.evaluate(() => document.querySelectorAll('#kreis svg[data-bild="kreis"] .stufe').length);
     assert.ok(schritte >= 5, "one dot per step: " + schritte);
     for (const [wurzel, stufe] of [[7, 2], [0, 0], [11, schritte - 1]]) {
-      await seite.locator('#feld svg [data-wurzel="' + wurzel + '"]').click();
+      await seite.locator('#kreis svg [data-wurzel="' + wurzel + '"]').click();
       assert.ok(await bis(async () => (await letzte())[1] === wurzel), "root " + wurzel);
-      await seite.locator('#feld svg [data-stufe="' + stufe + '"]').click();
+      await seite.locator('#kreis svg [data-stufe="' + stufe + '"]').click();
       assert.ok(await bis(async () => (await letzte())[3] === stufe), "degree " + stufe);
       assert.equal((await letzte())[1], wurzel);
     }
+  });
+});
+
+test("the circle's centre steps, searches and chooses the scale and the chord type", async () => {
+  await mitSeite(async (h, seite) => {
+    await seite.locator("#abschn button", { hasText: "+ Section" }).click();
+    assert.ok(await bis(async () => (await h.zustand()).sek === 1));
+    const alle = async () => (await rufe(h)).filter((c) => c.n === "mstl_sections");
+    const letzte = async () => { const s = await alle(); return s[s.length - 1].a[0][0]; };
+    const mitte = seite.locator("#kreismitte");
+    const name = () => mitte.locator(".name").textContent();
+    const anfang = (await letzte())[2];
+
+    // Next and previous step through the table from the section's scale.
+    await mitte.locator(".skala_vor").click();
+    assert.ok(await bis(async () => (await letzte())[2] === anfang + 1), "next scale");
+    assert.ok(await bis(async () => (await name()) !== ""));
+    const zweite = await name();
+    await mitte.locator(".skala_vor").click();
+    assert.ok(await bis(async () => (await letzte())[2] === anfang + 2));
+    await mitte.locator(".skala_zurueck").click();
+    assert.ok(await bis(async () => (await letzte())[2] === anfang + 1), "previous scale");
+    assert.equal(await name(), zweite);
+
+    // Every word must occur in the name; " micro" matches the scales that are not 12-tone.
+    const zeilen = () => mitte.locator(".kzeile").evaluateAll((z) => z.map((e) => ({ t: e.textContent, i: +e.dataset.skala, m: e.classList.contains("mikro") })));
+    const alleZeilen = await zeilen();
+    await mitte.locator(".kreissuche").fill("minor pentatonic");
+    const treffer = await zeilen();
+    assert.ok(treffer.length >= 1 && treffer.length < alleZeilen.length, treffer.length + " rows");
+    for (const z of treffer) assert.match(z.t.toLowerCase(), /minor/);
+    await mitte.locator(".kreissuche").fill("micro");
+    const mikro = await zeilen();
+    assert.ok(mikro.length > 0 && mikro.every((z) => z.m), "micro rows are all marked");
+    // Typing survives the polls that redraw the page.
+    await schlafe(400);
+    assert.equal(await mitte.locator(".kreissuche").inputValue(), "micro");
+    await mitte.locator(".kzeile").nth(2).click();
+    assert.ok(await bis(async () => (await letzte())[2] === mikro[2].i), "row chooses scale " + mikro[2].i);
+
+    // Chord type: None, 7th, Triad; each sends the whole list with the new type.
+    for (const [text, art] of [["None", 0], ["7th", 2], ["Triad", 1]]) {
+      const vorher = (await alle()).length;
+      await mitte.locator("button.akkordart", { hasText: text }).click();
+      assert.ok(await bis(async () => (await letzte())[4] === art), text);
+      assert.equal((await alle()).length, vorher + 1);
+    }
+    // With the override on, a scale choice goes to the override instead of the section.
+    await seite.locator("#einst button", { hasText: "Scale override" }).click();
+    assert.ok(await bis(async () => (await seite.evaluate(() => window.__maestrel.Z.ovr)) > 0));
+    const zahl = (await alle()).length;
+    await mitte.locator(".skala_vor").click();
+    const ovr = (await seite.evaluate(() => window.__maestrel.Z.ovr));
+    assert.equal(ovr, mikro[2].i + 2, "override is the next scale");
+    await schlafe(300);
+    assert.equal((await alle()).length, zahl, "the section list is not sent");
+  });
+});
+
+test("loop band: a handle drag sends one range, a drag back to its start sends nothing", async () => {
+  await mitSeite(async (h, seite) => {
+    const bereiche = async () => (await rufe(h)).filter((c) => c.n === "mstl_set" && c.a[0] === "loopRange").map((c) => c.a[1]);
+    const b = await seite.locator("#bahn").boundingBox();
+    // The default view shows bars 1 to 17 over the lane's width; the default range is bars 1 to 4.
+    const x = (takt) => b.x + ((takt - 1) / 16) * b.width;
+    const y = b.y + 8;
+    const ziehe = async (von, bis) => {
+      await seite.mouse.move(x(von), y); await seite.mouse.down();
+      for (const t of [von + (bis - von) / 2, bis]) await seite.mouse.move(x(t), y, { steps: 4 });
+      await seite.mouse.up();
+      await schlafe(300);
+    };
+    // The end handle sits at the line after bar 4; dragged there and back nothing changes.
+    await ziehe(5, 7);
+    await seite.mouse.move(x(7), y); await seite.mouse.down();
+    await seite.mouse.move(x(9), y, { steps: 4 }); await seite.mouse.move(x(7), y, { steps: 4 });
+    await seite.mouse.up();
+    await schlafe(300);
+    assert.deepEqual(await bereiche(), [10006]);
+    // The middle moves the whole range; a fresh range spans press to pointer.
+    await ziehe(3.5, 5.5);
+    await ziehe(12.5, 14.5);
+    assert.deepEqual(await bereiche(), [10006, 30008, 120014]);
+    const z = await seite.evaluate(() => window.__maestrel.Z);
+    assert.deepEqual([z.loop, z.loopStart, z.loopEnd], [1, 12, 14]);
   });
 });
 
@@ -136,19 +221,39 @@ test("the song list shows every template in its group", async () => {
     gruppen[gruppen.length - 1].n.push(v.n);
   }
   await mitSeite(async (h, seite) => {
-    const gezeigt = await seite.evaluate(() => [...document.querySelectorAll("#songs optgroup")].map((og) => ({
-      g: og.label, n: [...og.querySelectorAll("option")].map((o) => o.textContent.split("  ·  ")[0]),
+    await seite.locator("#songname").click();
+    const gezeigt = await seite.evaluate(() => [...document.querySelectorAll("#songwahl .sgruppe")].map((g) => ({
+      g: g.dataset.g, n: [...g.querySelectorAll(".song")].map((o) => o.textContent.split("  ·  ")[0]),
     })));
     // A fresh processor has no songs of its own: exactly the templates.
     assert.deepEqual(gezeigt, gruppen);
-    const takte = await seite.evaluate(() => [...document.querySelectorAll("#songs optgroup option")]
+    const takte = await seite.evaluate(() => [...document.querySelectorAll("#songwahl .song")]
       .map((o) => +o.textContent.split("  ·  ")[1]));
     assert.deepEqual(takte, vorlagen.map((v) => v.a.reduce((x, y) => x + y[1], 0)));
+
+    // Searching narrows the list; a click loads the song and closes the list.
+    await seite.screenshot({ path: join(artefakte, "maestrel_songs.png") });
+    await seite.locator("#songwahl input").fill("12-bar blues");
+    const rest = await seite.locator("#songwahl .song").allTextContents();
+    assert.deepEqual(rest.map((t) => t.split("  ·  ")[0]), ["12-bar blues (C)"]);
+    await seite.locator("#songwahl .song").first().click();
+    assert.ok(await bis(async () => (await h.zustand()).sek === 7), "the blues has seven sections");
+    const s = (await rufe(h)).filter((c) => c.n === "mstl_sections");
+    assert.equal(s.length, 1);
+    assert.deepEqual(s[0].a[0].map((x) => [x[0], x[1], x[2]]), [[1, 0, 10], [5, 5, 10], [7, 0, 10], [9, 7, 10], [10, 5, 10], [11, 0, 10], [12, 7, 10]]);
+    assert.equal(await seite.locator("#songwahl.offen").count(), 0);
+    assert.equal(await seite.locator("#songname").textContent(), "12-bar blues (C)");
   });
 });
 
 test("each tab draws, and a screenshot of it is kept", async () => {
   await mitSeite(async (h, seite) => {
+    // The circle shows whole on the stage, left of the tabs and above the lane.
+    const kreis = await seite.locator('#kreis svg[data-bild="kreis"]').boundingBox();
+    const bahn = await seite.locator("#bahn").boundingBox();
+    const feld = await seite.locator("#feld").boundingBox();
+    assert.deepEqual([kreis.width, kreis.height], [520, 520]);
+    assert.ok(kreis.x >= 0 && kreis.y >= 0 && kreis.y + kreis.height <= bahn.y && kreis.x + kreis.width <= feld.x, JSON.stringify(kreis));
     const namen = await seite.evaluate(() => [...document.querySelectorAll("#reiter button")].map((b) => b.textContent));
     assert.deepEqual(namen, ["Scales", "MOS", "Diamond", "Tonnetz", "Chain"]);
     for (let i = 0; i < namen.length; i++) {
@@ -169,6 +274,11 @@ test("each tab draws, and a screenshot of it is kept", async () => {
         }, bild);
         assert.ok(b && b.w > 50 && b.h > 50, namen[i] + " picture size " + JSON.stringify(b));
         assert.ok(b.formen >= 6, namen[i] + " picture shapes " + b.formen);
+      }
+      // Beside the scale list, whose rows scroll, every tab fits its area.
+      if (i > 0) {
+        const [sh, ch] = await seite.evaluate(() => { const f = document.querySelector("#feld"); return [f.scrollHeight, f.clientHeight]; });
+        assert.ok(sh <= ch, namen[i] + " scrolls: " + sh + " > " + ch);
       }
       await seite.screenshot({ path: join(artefakte, "maestrel_tab_" + i + ".png") });
     }

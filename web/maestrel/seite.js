@@ -170,6 +170,16 @@ function ändere(feld, wert) {
   if (feld === "s" && SK[wert]) liste[sel].d = Math.min(liste[sel].d, SK[wert].n - 1);
   sendeSektionen(liste);
 }
+// The scale a choice applies to: the override while it is on, else the selection's.
+function aktuelleSkala() {
+  if (Z.ovr > 0) return Z.ovr - 1;
+  return sel >= 0 && SEK[sel] ? SEK[sel].s : Z.skala;
+}
+function wähleSkala(i) {
+  if (!SK[i]) return;
+  if (Z.ovr > 0) setze("ovr", i + 1);
+  else ändere("s", i);
+}
 function inKraft(t) {
   let k = -1;
   for (let i = 0; i < SEK.length; i++) if (SEK[i].t <= t) k = i;
@@ -245,14 +255,42 @@ function zeichneBahn() {
   g.fillStyle = "#b9b3a6";
   for (let t = Math.ceil(ansicht.start / schritt) * schritt; t < ansicht.start + ansicht.länge; t += schritt)
     if (t >= 1) g.fillText(String(t), taktX(t) + 2, H - 6);
-  if (Z.loop) { g.fillStyle = "rgba(200,162,74,0.5)"; g.fillRect(taktX(Z.loopStart), 0, taktX(Z.loopEnd + 1) - taktX(Z.loopStart), 16); }
+  // The loop band: the range in force (dim while the loop is off, or the one being dragged) and its handles.
+  const [la, lb] = zug && zug.loop ? loopBereich(zug) : [Z.loopStart, Z.loopEnd];
+  g.fillStyle = Z.loop || (zug && zug.loop) ? "rgba(200,162,74,0.5)" : "rgba(200,162,74,0.18)";
+  g.fillRect(taktX(la), 0, taktX(lb + 1) - taktX(la), 16);
+  g.fillStyle = "#c8a24a";
+  g.fillRect(taktX(la), 0, 3, 16); g.fillRect(taktX(lb + 1) - 3, 0, 3, 16);
+  if (zug && zug.art === "schiebe" && zug.k >= 0 && SEK[zug.k] && zug.ziel !== SEK[zug.k].t) {
+    const s = SEK[zug.k], länge = (zug.k + 1 < SEK.length ? SEK[zug.k + 1].t : s.t + 4) - s.t;
+    g.strokeStyle = "#e8e4da"; g.setLineDash([4, 3]);
+    g.strokeRect(taktX(zug.ziel) + 1, 18, taktX(zug.ziel + länge) - taktX(zug.ziel) - 2, H - 40);
+    g.setLineDash([]);
+  }
   const x = taktX(position() / Z.vpt + 1);
   g.fillStyle = "#ff21b6"; g.fillRect(x, 0, 2, H);
 }
 let zug = null;
+// The loop range a band drag gives: a handle moves one end, the middle moves the whole range,
+// a press on an empty part spans a new range from the press bar to the pointer bar.
+function loopBereich(z) {
+  const d = z.bis - z.von;
+  if (z.griff === "anfang") return [Math.max(1, Math.min(z.b, z.a + d)), z.b];
+  if (z.griff === "ende") return [z.a, Math.max(z.a, z.b + d)];
+  if (z.griff === "mitte") { const v = Math.max(1 - z.a, d); return [z.a + v, z.b + v]; }
+  return [Math.min(z.von, z.bis), Math.max(z.von, z.bis)];
+}
 bahn.addEventListener("mousedown", (e) => {
   const t = xTakt(e.offsetX);
-  if (e.offsetY < 16) { zug = { loop: true, von: Math.max(1, Math.floor(t)), bis: Math.max(1, Math.floor(t)) }; return; }
+  if (e.offsetY < 16) {
+    const x0 = taktX(Z.loopStart), x1 = taktX(Z.loopEnd + 1), x = e.offsetX;
+    const griff = Math.abs(x - x0) <= 6 ? "anfang" : Math.abs(x - x1) <= 6 ? "ende" : x > x0 && x < x1 ? "mitte" : null;
+    // Handles move by the bars the pointer travels, so a press near a line takes the nearest bar.
+    const takt = griff === "anfang" || griff === "ende" ? Math.round(t) : Math.floor(t);
+    zug = { loop: true, griff, a: Z.loopStart, b: Z.loopEnd, von: Math.max(1, takt), bis: Math.max(1, takt), rund: griff === "anfang" || griff === "ende" };
+    zeichneBahn();
+    return;
+  }
   const k = inKraft(Math.floor(t));
   sel = k;
   zug = { x: e.offsetX, y: e.offsetY, art: null, k, ziel: k >= 0 ? SEK[k].t : 0 };
@@ -260,11 +298,14 @@ bahn.addEventListener("mousedown", (e) => {
 });
 bahn.addEventListener("mousemove", (e) => {
   if (!zug) return;
-  if (zug.loop) { zug.bis = Math.max(1, Math.floor(xTakt(e.offsetX))); return; }
+  if (zug.loop) { const t = xTakt(e.offsetX); zug.bis = Math.max(1, zug.rund ? Math.round(t) : Math.floor(t)); zeichneBahn(); return; }
   if (zug.k < 0) return;
   if (!zug.art && Math.hypot(e.offsetX - zug.x, e.offsetY - zug.y) > 6)
     zug.art = Math.abs(e.offsetX - zug.x) > Math.abs(e.offsetY - zug.y) ? "schiebe" : "male";
-  if (zug.art === "schiebe") zug.ziel = Math.max(1, SEK[zug.k].t + Math.round(xTakt(e.offsetX) - xTakt(zug.x)));
+  if (zug.art === "schiebe") {
+    zug.ziel = Math.min(9999, Math.max(1, SEK[zug.k].t + Math.round(xTakt(e.offsetX) - xTakt(zug.x))));
+    zeichneBahn();
+  }
   if (zug.art === "male") {
     const k = inKraft(Math.floor(xTakt(e.offsetX)));
     if (k < 0) return;
@@ -279,8 +320,9 @@ bahn.addEventListener("mousemove", (e) => {
 });
 window.addEventListener("mouseup", () => {
   if (zug && zug.loop) {
-    const a = Math.min(zug.von, zug.bis), b = Math.max(zug.von, zug.bis);
-    if (a !== Z.loopStart || b !== Z.loopEnd || !Z.loop) {
+    // A drag that ends where it started changes nothing.
+    const [a, b] = loopBereich(zug);
+    if (zug.bis !== zug.von && (a !== Z.loopStart || b !== Z.loopEnd || !Z.loop)) {
       Z.loopStart = a; Z.loopEnd = b; Z.loop = 1;
       rufe("mstl_set", "loopRange", a * 10000 + b).catch(() => {});
     }
@@ -349,7 +391,7 @@ function regler(name, key, lo, hi, schritt, fmt) {
   return el("label", {}, name, r, wert);
 }
 function wahlListe(namen, key) {
-  return el("div", {}, ...namen.map((n, i) => knopf(n, Z[key] === i, () => setze(key, i))));
+  return el("div", { class: "reihe" }, ...namen.map((n, i) => knopf(n, Z[key] === i, () => setze(key, i))));
 }
 
 // ---- header
@@ -357,17 +399,9 @@ function zeichneKopf() {
   const k = $("kopf");
   k.replaceChildren();
   const alle = alleSongs();
-  const auswahl = el("select", { id: "songs", onchange: (e) => ladeSong(+e.target.value) });
-  auswahl.append(el("option", { value: "-1" }, "Choose a song"));
-  let gruppe = null, og = null;
-  alle.forEach((s, i) => {
-    if (s.g !== gruppe) { gruppe = s.g; og = el("optgroup", { label: s.g }); auswahl.append(og); }
-    const takte = s.a.reduce((x, y) => x + (y[1] | 0), 0);
-    const o = el("option", { value: String(i) }, s.n + "  ·  " + takte);
-    if (i === songIndex) o.selected = true;
-    og.append(o);
-  });
   const song = alle[songIndex];
+  const auswahl = knopf(song ? song.n : "Choose a song", songWahlOffen, () => öffneSongWahl(!songWahlOffen));
+  auswahl.id = "songname";
   const s = SEK[unterKopf(position())];
   let jetzt = "No section";
   if (s) {
@@ -389,6 +423,40 @@ function zeichneKopf() {
   for (const g of [75, 100, 125, 150])
     k.append(knopf(g + " %", groesse === g, () => { groesse = g; rufe("mstl_size", g).catch(() => {}); zeichne(); }));
 }
+// Every song, grouped (own songs first), filtered by the words typed; built when opened so
+// that polling never disturbs the search field.
+let songWahlOffen = false;
+let songSuche = "";
+const songTakte = (s) => s.a.reduce((x, y) => x + (y[1] | 0), 0);
+function öffneSongWahl(offen) {
+  songWahlOffen = offen;
+  const w = $("songwahl");
+  w.classList.toggle("offen", offen);
+  zeichneKopf();
+  if (!offen) { w.replaceChildren(); return; }
+  const feld = el("input", { maxlength: "40", placeholder: "Search songs", value: songSuche });
+  const liste = el("div", { class: "liste" });
+  const baue = () => {
+    liste.replaceChildren();
+    const worte = songSuche.toLowerCase().split(/\s+/).filter(Boolean);
+    let gruppe = null, g = null;
+    alleSongs().forEach((s, i) => {
+      const name = (s.n + " " + s.g).toLowerCase();
+      if (!worte.every((x) => name.includes(x))) return;
+      if (s.g !== gruppe) { gruppe = s.g; g = el("div", { class: "sgruppe", "data-g": s.g }, el("div", {}, s.g)); liste.append(g); }
+      g.append(el("div", { class: "zeile song" + (i === songIndex ? " wahl" : ""), "data-i": String(i),
+        onclick: () => { öffneSongWahl(false); ladeSong(i); } }, s.n + "  ·  " + songTakte(s)));
+    });
+  };
+  feld.addEventListener("input", () => { songSuche = feld.value; baue(); });
+  feld.addEventListener("keydown", (e) => { if (e.key === "Escape") öffneSongWahl(false); });
+  baue();
+  w.replaceChildren(feld, liste);
+  feld.focus();
+}
+document.addEventListener("mousedown", (e) => {
+  if (songWahlOffen && !$("songwahl").contains(e.target) && e.target.id !== "songname") öffneSongWahl(false);
+});
 
 // ---- settings column
 function zeichneEinstellungen() {
@@ -422,13 +490,12 @@ function zeichneAbschnitt() {
     el("span", {}, sel >= 0 ? "Section " + (sel + 1) + " · bar " + s.t : "Before the song"),
     el("select", { onchange: (ev) => ändere("r", +ev.target.value) },
       ...NOTEN.map((x, i) => { const o = el("option", { value: String(i) }, x); if (i === s.r) o.selected = true; return o; })),
-    el("span", {}, skName(s.s)),
+    el("span", { class: "skala", title: skName(s.s) }, skName(s.s)),
   );
   if (sel >= 0) {
     a.append(
       el("select", { onchange: (ev) => ändere("d", +ev.target.value) },
         ...Array.from({ length: n }, (_, i) => { const o = el("option", { value: String(i) }, "Degree " + (i + 1)); if (i === s.d) o.selected = true; return o; })),
-      ...["None", "Triad", "7th"].map((x, i) => knopf(x, s.a === i, () => ändere("a", i))),
       knopf("◀ bar", false, () => verschiebe(-1)), knopf("bar ▶", false, () => verschiebe(1)),
       knopf("Delete section", false, lösche));
   }
@@ -442,12 +509,26 @@ function zeichneReiter() {
   $("reiter").replaceChildren(...TABS.map((t, i) => knopf(t, tab === i, () => { tab = i; zeichne(); })));
 }
 let suche = "";
+// Rows of scales whose lower-cased name (plus " micro" for the non-12-tone ones) holds every word.
+function skalenZeilen(wort, aktuell, klasse) {
+  const worte = wort.toLowerCase().split(/\s+/).filter(Boolean);
+  const zeilen = [];
+  SK.forEach((s, i) => {
+    const name = s.name.toLowerCase() + (zwölf(s) ? "" : " micro");
+    if (!worte.every((w) => name.includes(w))) return;
+    const text = skName(i) + "  " + s.n + (Math.abs(s.p - 1200) > 0.01 ? " / " + Math.round(s.p) : "");
+    zeilen.push(el("div", { class: klasse + (zwölf(s) ? "" : " mikro") + (i === aktuell ? " wahl" : ""), "data-skala": String(i),
+      draggable: "true", ondragstart: (e) => e.dataTransfer.setData("text/plain", "skala:" + i),
+      onclick: () => wähleSkala(i) }, text));
+  });
+  return zeilen;
+}
 // Root and degree circle: twelve root buttons outside, one dot per scale step inside.
 const KREIS_NAMEN = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"];
 function kreisBild() {
   const q = sel >= 0 && SEK[sel] ? SEK[sel] : { r: Z.root, s: Z.skala, d: 0, a: 1 };
   const sk = SK[q.s] || { n: 7, p: 1200, c: [] };
-  const m = 260, teile = [];
+  const m = 260, teile = [svgEl("circle", { cx: m, cy: m, r: 176, fill: "none", stroke: "currentColor", "stroke-opacity": 0.25 })];
   KREIS_NAMEN.forEach((name, i) => {
     const w = (i / 12) * 2 * Math.PI - Math.PI / 2, x = m + 228 * Math.cos(w), y = m + 228 * Math.sin(w);
     const g = svgEl("g", { class: "wurzel", "data-wurzel": i, style: "cursor:pointer" });
@@ -464,7 +545,7 @@ function kreisBild() {
     const w = (c / (sk.p || 1200)) * 2 * Math.PI - Math.PI / 2;
     return [m + 176 * Math.cos(w), m + 176 * Math.sin(w), c];
   };
-  const stufen = q.a ? [0, 2, 4].concat(q.a === 2 ? [6] : []).map((x) => (q.d + x) % n) : [];
+  const stufen = sel >= 0 && q.a ? [0, 2, 4].concat(q.a === 2 ? [6] : []).map((x) => (q.d + x) % n) : [];
   if (stufen.length) teile.push(svgEl("polygon", { points: stufen.map((k) => lage(k).slice(0, 2).join(",")).join(" "), fill: "none", stroke: "#c8a24a", "stroke-width": 2 }));
   const r = Math.max(4, Math.min(15, ((Math.PI * 176) / n) * 0.8));
   for (let k = 0; k < n; k++) {
@@ -478,25 +559,54 @@ function kreisBild() {
   }
   return bild("kreis", 520, 520, teile);
 }
+// The centre is built once, so typing in its search field survives every redraw; its
+// list is rebuilt only when the search or the chosen scale changes.
+let mitte = null;
+function zeichneKreis() {
+  const k = $("kreis");
+  if (!mitte) {
+    const feld = el("input", { class: "kreissuche", maxlength: "40", placeholder: "Search scales" });
+    mitte = {
+      wort: "", liste: el("div", { class: "liste" }), name: el("div", { class: "name" }), feld, schlüssel: "",
+      arten: el("div", { class: "arten" }),
+    };
+    feld.addEventListener("input", () => { mitte.wort = feld.value; zeichneKreis(); });
+    const schritt = (d) => () => wähleSkala(Math.max(0, Math.min(SK.length - 1, aktuelleSkala() + d)));
+    const zurück = knopf("◀", false, schritt(-1)), vor = knopf("▶", false, schritt(1));
+    zurück.classList.add("skala_zurueck"); vor.classList.add("skala_vor");
+    mitte.knoten = el("div", { id: "kreismitte" }, el("div", { class: "kopfzeile" }, zurück, mitte.name, vor), feld, mitte.liste, mitte.arten);
+  }
+  const aktuell = aktuelleSkala();
+  mitte.name.textContent = skName(aktuell);
+  mitte.name.title = skName(aktuell);
+  const schlüssel = mitte.wort + "|" + aktuell + "|" + SK.length;
+  const neueListe = schlüssel !== mitte.schlüssel;
+  if (neueListe) {
+    mitte.schlüssel = schlüssel;
+    mitte.liste.replaceChildren(...skalenZeilen(mitte.wort, aktuell, "zeile kzeile"));
+  }
+  // A chord type belongs to a section; the area before the song has none.
+  const art = sel >= 0 && SEK[sel] ? SEK[sel].a : -1;
+  mitte.arten.replaceChildren(...["None", "Triad", "7th"].map((x, i) => {
+    const b = knopf(x, art === i, () => ändere("a", i));
+    b.classList.add("akkordart");
+    if (art < 0) b.disabled = true;
+    return b;
+  }));
+  // Only the picture is replaced: moving the centre would take the focus from its search field.
+  const alt = k.querySelector("svg"), neu = kreisBild();
+  if (alt) alt.replaceWith(neu); else k.prepend(neu);
+  if (!mitte.knoten.isConnected) k.append(mitte.knoten);
+  const gewählt = neueListe && document.activeElement !== mitte.feld && mitte.liste.querySelector(".wahl");
+  if (gewählt) mitte.liste.scrollTop = gewählt.offsetTop - mitte.liste.offsetTop - (mitte.liste.clientHeight - gewählt.offsetHeight) / 2;
+}
 function tabSkalen(f) {
   const feld = el("input", { maxlength: "40", placeholder: "Search scales", value: suche });
-  const liste = el("div", {});
-  const baue = () => {
-    liste.replaceChildren();
-    const worte = suche.toLowerCase().split(/\s+/).filter(Boolean);
-    SK.forEach((s, i) => {
-      const name = s.name.toLowerCase() + (zwölf(s) ? "" : " micro");
-      if (!worte.every((w) => name.includes(w))) return;
-      const aktuell = sel >= 0 && SEK[sel] ? SEK[sel].s : Z.skala;
-      const text = skName(i) + "  " + s.n + (Math.abs(s.p - 1200) > 0.01 ? " / " + Math.round(s.p) : "");
-      liste.append(el("div", { class: "zeile" + (zwölf(s) ? "" : " mikro") + (i === aktuell ? " wahl" : ""),
-        draggable: "true", ondragstart: (e) => e.dataTransfer.setData("text/plain", "skala:" + i),
-        onclick: () => (Z.ovr > 0 ? setze("ovr", i + 1) : ändere("s", i)) }, text));
-    });
-  };
+  const liste = el("div", { style: "align-self:stretch" });
+  const baue = () => liste.replaceChildren(...skalenZeilen(suche, aktuelleSkala(), "zeile"));
   feld.addEventListener("input", () => { suche = feld.value; baue(); });
   baue();
-  f.append(el("div", { style: "display:flex;gap:12px" }, kreisBild(), el("div", { style: "flex:1;min-width:0" }, feld, liste)));
+  f.append(feld, liste);
 }
 function mosGrößen(gen, periode) {
   const gültig = (n) => {
@@ -564,7 +674,7 @@ function tonnetzWeg(ops, moll) {
 }
 function tonnetzBild(p, aktuell) {
   const d = 40, teile = [];
-  const lage = (q, t) => [150 + q * d + t * d / 2, 110 - t * d * 0.87];
+  const lage = (q, t) => [150 + q * d + t * d / 2, 90 - t * d * 0.87];
   const weg = p.ok ? tonnetzWeg(p.ops, p.moll) : [];
   weg.forEach(([q, t, m], i) => {
     const ecken = m ? [[q, t], [q + 1, t - 1], [q + 1, t]] : [[q, t], [q + 1, t], [q, t + 1]];
@@ -581,7 +691,7 @@ function tonnetzBild(p, aktuell) {
       teile.push(txt);
     }
   }
-  return bild("tonnetz", 300, 220, teile);
+  return bild("tonnetz", 300, 180, teile);
 }
 // One bar per layer, its length the entry delay, over numbered bars (16 quarter beats each).
 function ketteBild(verz, namen) {
@@ -614,9 +724,11 @@ function tabMos(f) {
     status = größe + " steps · " + (L === größe ? "1 step sizes" : L + " L + " + (größe - L) + " s") + (größe !== Z.mos_size ? " (asked " + Z.mos_size + ")" : "");
   }
   f.append(knopf("MOS " + (Z.mos_on ? "on" : "off"), Z.mos_on, () => setze("mos_on", Z.mos_on ? 0 : 1)),
-    regler("Generator", "mos_gen", 100, 1100, 0.01), regler("Bend", "mos_bend", -25, 25, 0.1),
+    regler("Generator", "mos_gen", 100, 1100, 0.01, (v) => (+v).toFixed(2) + " ct"),
+    regler("Bend", "mos_bend", -25, 25, 0.1, (v) => (+v).toFixed(1) + " ct"),
     regler("Size", "mos_size", 2, 72, 1), regler("Mode", "mos_mode", 0, 71, 1),
-    regler("Period", "mos_period", 600, 2400, 1), regler("Glide", "mos_glide", 0, 2000, 10),
+    regler("Period", "mos_period", 600, 2400, 1, (v) => Math.round(v) + " ct"),
+    regler("Glide", "mos_glide", 0, 2000, 10, (v) => Math.round(v) + " ms"),
     el("div", { class: "status" }, status));
   if (Z.mos_on && Z.dia_on) f.append(el("div", { class: "status" }, "Diamond is on and has priority over MOS."));
   f.append(mosBild(gen, Z.mos_period || 1200, größe || Z.mos_size || 2));
@@ -632,7 +744,7 @@ function tabDiamant(f) {
     const g = ggt(z, nn);
     return [z / g, nn / g];
   };
-  const gitter = el("div", { class: "gitter", style: "grid-template-columns: repeat(" + n + ", 70px)" });
+  const gitter = el("div", { class: "gitter", style: "grid-template-columns: repeat(" + n + ", 60px)" });
   for (let r = 0; r < n; r++) for (let c = 0; c < n; c++) {
     const [z, nn] = verhältnis(r, c);
     const span = Z.dia_span === 2 || (Z.dia_span === 1 ? (Z.dia_axis ? c === Z.dia_col : r === Z.dia_row) : r === Z.dia_row || c === Z.dia_col);
@@ -665,10 +777,10 @@ function tabTonnetz(f) {
     }
   }
   f.append(knopf("Tonnetz " + (Z.tn ? "on" : "off"), Z.tn, () => setze("tn", Z.tn ? 0 : 1)),
-    el("div", {}, ...ops, knopf("Back", false, () => rufe("mstl_set", "tn_op", 8).catch(() => {})),
+    el("div", { class: "reihe" }, ...ops, knopf("Back", false, () => rufe("mstl_set", "tn_op", 8).catch(() => {})),
       knopf("Clear", false, () => rufe("mstl_set", "tn_op", 0).catch(() => {}))),
     el("div", { class: "status" }, wort),
-    el("div", {}, ...[1, 2, 4, 8].map((t) => knopf(t + " bars", p.takte === t, () => rufe("mstl_set", "tn_takte", t).catch(() => {}))),
+    el("div", { class: "reihe" }, ...[1, 2, 4, 8].map((t) => knopf(t + " bars", p.takte === t, () => rufe("mstl_set", "tn_takte", t).catch(() => {}))),
       knopf("Maj", !p.moll, () => rufe("mstl_set", "tn_moll", 0).catch(() => {})),
       knopf("Min", !!p.moll, () => rufe("mstl_set", "tn_moll", 1).catch(() => {}))));
   for (const [name, key, lo, hi, w] of [["Start", "tn_start", 1, 64, p.start], ["Degree", "tn_grad", 0, Math.max(0, p.n - 1), p.grad], ["Repeat", "tn_wdh", 1, 8, p.wdh]]) {
@@ -699,15 +811,18 @@ function tabKette(f) {
     if (Z.stagger > 0) { letzteSpreizung = Z.stagger; setze("stagger", 0); } else setze("stagger", letzteSpreizung || 4);
   }), regler("Spread", "stagger", 0, 16, 0.25),
   wahlListe(["Bass first", "Melody first", "Chain up", "Chain down", "Free"], "stagger_ord"));
+  const rollenRegler = el("div", { class: "rollen" });
   keys.forEach((k, i) => {
     const r = regler(rollen[i], k, 0, 1, 0.01, (v) => Math.round(v * 100) + " %");
     if (Z.stagger_ord !== 4) r.querySelector("input").disabled = true;
-    f.append(r);
+    rollenRegler.append(r);
   });
-  f.append(el("div", {}, ...verz.map((v, i) => el("div", {}, ((Z.stagger_ord === 2 || Z.stagger_ord === 3) ? "Slot " + (i + 1) : rollen[i]) + ": " + v / 4 + " beats"))));
+  f.append(rollenRegler);
+  const kettenModus = Z.stagger_ord === 2 || Z.stagger_ord === 3;
+  f.append(el("div", { class: "status" }, verz.map((v, i) => (kettenModus ? "Slot " + (i + 1) : rollen[i]) + " " + v / 4).join(" · ") + " beats"));
   f.append(el("div", { class: "status" }, status));
   if (Z.stagger && !plan.some((x) => x)) f.append(el("div", { class: "status" }, "Not sent: needs sections that are long enough."));
-  f.append(ketteBild(verz, (Z.stagger_ord === 2 || Z.stagger_ord === 3) ? rollen.map((_, i) => "Slot " + (i + 1)) : rollen));
+  f.append(ketteBild(verz, kettenModus ? rollen.map((_, i) => "Slot " + (i + 1)) : rollen));
 }
 function zeichneFeld() {
   const f = $("feld");
@@ -718,6 +833,7 @@ function zeichneFeld() {
 
 function zeichne() {
   zeichneKopf();
+  zeichneKreis();
   zeichneReiter();
   zeichneEinstellungen();
   zeichneAbschnitt();
@@ -755,6 +871,7 @@ function poll() {
 }
 function zeichneOhneFeld() {
   zeichneKopf();
+  zeichneKreis();
   zeichneEinstellungen();
   zeichneAbschnitt();
   if (tab !== 0) zeichneFeld();
