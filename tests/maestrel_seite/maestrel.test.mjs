@@ -182,6 +182,62 @@ test("loop band: a handle drag sends one range, a drag back to its start sends n
   });
 });
 
+test("painting across two sections sends only the section list and changes both degrees", async () => {
+  await mitSeite(async (h, seite) => {
+    const plus = seite.locator("#abschn button", { hasText: "+ Section" });
+    await plus.click();
+    assert.ok(await bis(async () => (await h.zustand()).sek === 1));
+    await plus.click();
+    assert.ok(await bis(async () => (await h.zustand()).sek === 2));
+    await schlafe(300);
+    const vorher = (await rufe(h)).length;
+    const b = await seite.locator("#bahn").boundingBox();
+    const x = (takt) => b.x + ((takt - 1) / 16) * b.width;
+    // Degree d of seven steps sits at height 168 - 158 * d / 6 on the lane.
+    const y = (d) => b.y + 168 - (158 * d) / 6;
+    await seite.mouse.move(x(2), y(1)); await seite.mouse.down();
+    await seite.mouse.move(x(2), y(4), { steps: 5 });
+    await seite.mouse.move(x(6.5), y(4), { steps: 8 });
+    await seite.mouse.up();
+    const neu = async () => (await rufe(h)).slice(vorher).filter((c) => c.n !== "mstl_poll" && c.n !== "mstl_get");
+    assert.ok(await bis(async () => { const s = (await neu()).filter((c) => c.n === "mstl_sections"); return s.length && s[s.length - 1].a[0].every((x) => x[3] === 4); }),
+      "both degrees painted: " + JSON.stringify((await neu()).map((c) => c.a)));
+    assert.deepEqual([...new Set((await neu()).map((c) => c.n))], ["mstl_sections"]);
+  });
+});
+
+test("saving under an existing name replaces the song; deleting rewrites the library without it", async () => {
+  await mitSeite(async (h, seite) => {
+    const bibliothek = async () => (await rufe(h)).filter((c) => c.n === "mstl_songs" && c.a.length).map((c) => JSON.parse(c.a[0]));
+    const name = seite.locator("#einst input[placeholder='Name your song']");
+    const sichern = seite.locator("#einst button", { hasText: "Save song" });
+    // Without sections the field flashes and nothing is written.
+    await name.fill("Mine");
+    await sichern.click();
+    assert.equal(await name.getAttribute("class"), "rot");
+    assert.deepEqual(await bibliothek(), []);
+
+    await seite.locator("#abschn button", { hasText: "+ Section" }).click();
+    assert.ok(await bis(async () => (await h.zustand()).sek === 1));
+    await seite.locator("#einst input[placeholder='Name your song']").fill("Mine");
+    await seite.locator("#einst button", { hasText: "Save song" }).click();
+    assert.ok(await bis(async () => (await bibliothek()).length === 1));
+    await seite.locator('#kreis svg [data-wurzel="7"]').click();
+    assert.ok(await bis(async () => (await seite.evaluate(() => window.__maestrel.SEK[0].r)) === 7));
+    await seite.locator("#einst input[placeholder='Name your song']").fill("Mine");
+    await seite.locator("#einst input[placeholder='Name your song']").press("Enter");
+    assert.ok(await bis(async () => (await bibliothek()).length === 2));
+    const [, zweite] = await bibliothek();
+    assert.equal(zweite.length, 1, "replaced, not added");
+    assert.equal(zweite[0].n, "Mine");
+    assert.deepEqual(zweite[0].a, [["G", 4, 0, 7, 0, 1]]);
+
+    await seite.locator("#kopf button", { hasText: "Delete my song" }).click();
+    assert.ok(await bis(async () => (await bibliothek()).length === 3));
+    assert.deepEqual((await bibliothek())[2], []);
+  });
+});
+
 test("a scale row dropped on the lane sets the section's scale or starts a new section", async () => {
   await mitSeite(async (h, seite) => {
     await seite.locator("#abschn button", { hasText: "+ Section" }).click();
@@ -249,9 +305,9 @@ test("the song list shows every template in its group", async () => {
 test("each tab draws, and a screenshot of it is kept", async () => {
   await mitSeite(async (h, seite) => {
     // The circle shows whole on the stage, left of the tabs and above the lane.
-    const kreis = await seite.locator('#kreis svg[data-bild="kreis"]').boundingBox();
-    const bahn = await seite.locator("#bahn").boundingBox();
-    const feld = await seite.locator("#feld").boundingBox();
+    // (Read in one go: a redraw replaces the picture's element.)
+    const [kreis, bahn, feld] = await seite.evaluate(() => ['#kreis svg[data-bild="kreis"]', "#bahn", "#feld"]
+      .map((w) => { const r = document.querySelector(w).getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }; }));
     assert.deepEqual([kreis.width, kreis.height], [520, 520]);
     assert.ok(kreis.x >= 0 && kreis.y >= 0 && kreis.y + kreis.height <= bahn.y && kreis.x + kreis.width <= feld.x, JSON.stringify(kreis));
     const namen = await seite.evaluate(() => [...document.querySelectorAll("#reiter button")].map((b) => b.textContent));

@@ -239,36 +239,44 @@ const xTakt = (x) => ansicht.start + (x / bahn.width) * ansicht.länge;
 function zeichneBahn() {
   const g = bahn.getContext("2d");
   const W = bahn.width, H = bahn.height;
-  g.fillStyle = "#17181b"; g.fillRect(0, 0, W, H);
+  g.fillStyle = "#120c07"; g.fillRect(0, 0, W, H);
   const ende = SEK.length ? SEK[SEK.length - 1].t + 4 : 1;
+  // The global area before the first section: the song's root and scale, no chord.
+  const g0 = taktX(SEK.length ? SEK[0].t : ansicht.start + ansicht.länge);
+  if (g0 > 0) {
+    g.fillStyle = sel < 0 ? "rgba(255,33,182,0.25)" : "#181009";
+    g.fillRect(0, 18, g0, H - 38);
+    g.fillStyle = "#b1a291"; g.font = "12px 'Space Grotesk', sans-serif";
+    if (g0 > 60) g.fillText(NOTEN[Z.root] + " " + skName(Z.skala), 6, 34);
+  }
   SEK.forEach((s, i) => {
     const x0 = taktX(s.t), x1 = taktX(i + 1 < SEK.length ? SEK[i + 1].t : ende);
     const n = SK[s.s] ? SK[s.s].n : 7;
     const h = 30 + ((H - 60) * s.d) / Math.max(1, n - 1);
-    g.fillStyle = i === sel ? "#c8a24a" : i === Z.akt ? "#6a8f4a" : "#3a3d44";
+    g.fillStyle = i === sel ? "#ff21b6" : i === Z.akt ? "#5f8a12" : "#362c24";
     g.fillRect(x0 + 1, H - 20 - h, x1 - x0 - 2, h);
-    g.fillStyle = "#e8e4da"; g.font = "12px sans-serif";
+    g.fillStyle = "#f8eace"; g.font = "12px 'Space Grotesk', sans-serif";
     g.fillText(s.n || akkordName(s.r, s.s, s.d, s.a) || NOTEN[s.r], x0 + 4, H - 26 - h + 12 + 14);
   });
   let schritt = 1;
   for (const s of [1, 2, 4, 8, 16, 32]) { schritt = s; if ((W / ansicht.länge) * s >= 36) break; }
-  g.fillStyle = "#b9b3a6";
+  g.fillStyle = "#b1a291";
   for (let t = Math.ceil(ansicht.start / schritt) * schritt; t < ansicht.start + ansicht.länge; t += schritt)
     if (t >= 1) g.fillText(String(t), taktX(t) + 2, H - 6);
   // The loop band: the range in force (dim while the loop is off, or the one being dragged) and its handles.
   const [la, lb] = zug && zug.loop ? loopBereich(zug) : [Z.loopStart, Z.loopEnd];
-  g.fillStyle = Z.loop || (zug && zug.loop) ? "rgba(200,162,74,0.5)" : "rgba(200,162,74,0.18)";
+  g.fillStyle = Z.loop || (zug && zug.loop) ? "rgba(0,223,253,0.5)" : "rgba(0,223,253,0.18)";
   g.fillRect(taktX(la), 0, taktX(lb + 1) - taktX(la), 16);
-  g.fillStyle = "#c8a24a";
+  g.fillStyle = "#00dffd";
   g.fillRect(taktX(la), 0, 3, 16); g.fillRect(taktX(lb + 1) - 3, 0, 3, 16);
   if (zug && zug.art === "schiebe" && zug.k >= 0 && SEK[zug.k] && zug.ziel !== SEK[zug.k].t) {
     const s = SEK[zug.k], länge = (zug.k + 1 < SEK.length ? SEK[zug.k + 1].t : s.t + 4) - s.t;
-    g.strokeStyle = "#e8e4da"; g.setLineDash([4, 3]);
+    g.strokeStyle = "#f8eace"; g.setLineDash([4, 3]);
     g.strokeRect(taktX(zug.ziel) + 1, 18, taktX(zug.ziel + länge) - taktX(zug.ziel) - 2, H - 40);
     g.setLineDash([]);
   }
   const x = taktX(position() / Z.vpt + 1);
-  g.fillStyle = "#ff21b6"; g.fillRect(x, 0, 2, H);
+  g.fillStyle = "#a1f400"; g.fillRect(x, 0, 2, H);
 }
 let zug = null;
 // The loop range a band drag gives: a handle moves one end, the middle moves the whole range,
@@ -532,8 +540,8 @@ function kreisBild() {
   KREIS_NAMEN.forEach((name, i) => {
     const w = (i / 12) * 2 * Math.PI - Math.PI / 2, x = m + 228 * Math.cos(w), y = m + 228 * Math.sin(w);
     const g = svgEl("g", { class: "wurzel", "data-wurzel": i, style: "cursor:pointer" });
-    g.append(svgEl("circle", { cx: x, cy: y, r: 20, fill: i === q.r ? "#c8a24a" : "#23252a", stroke: "currentColor" }));
-    const t = svgEl("text", { x, y: y + 4, "text-anchor": "middle", fill: i === q.r ? "#131416" : "currentColor", "font-size": 12 });
+    g.append(svgEl("circle", { cx: x, cy: y, r: 20, fill: i === q.r ? "#ff21b6" : "#241e1a", stroke: "currentColor" }));
+    const t = svgEl("text", { x, y: y + 4, "text-anchor": "middle", fill: i === q.r ? "#060606" : "currentColor", "font-size": 12 });
     t.textContent = name;
     g.append(t);
     g.addEventListener("click", () => ändere("r", i));
@@ -546,11 +554,11 @@ function kreisBild() {
     return [m + 176 * Math.cos(w), m + 176 * Math.sin(w), c];
   };
   const stufen = sel >= 0 && q.a ? [0, 2, 4].concat(q.a === 2 ? [6] : []).map((x) => (q.d + x) % n) : [];
-  if (stufen.length) teile.push(svgEl("polygon", { points: stufen.map((k) => lage(k).slice(0, 2).join(",")).join(" "), fill: "none", stroke: "#c8a24a", "stroke-width": 2 }));
+  if (stufen.length) teile.push(svgEl("polygon", { points: stufen.map((k) => lage(k).slice(0, 2).join(",")).join(" "), fill: "none", stroke: "#ff21b6", "stroke-width": 2 }));
   const r = Math.max(4, Math.min(15, ((Math.PI * 176) / n) * 0.8));
   for (let k = 0; k < n; k++) {
     const [x, y, c] = lage(k);
-    const dot = svgEl("circle", { class: "stufe", "data-stufe": k, cx: x, cy: y, r, fill: k === q.d ? "#c8a24a" : "currentColor", style: "cursor:pointer" });
+    const dot = svgEl("circle", { class: "stufe", "data-stufe": k, cx: x, cy: y, r, fill: k === q.d ? "#ff21b6" : "currentColor", style: "cursor:pointer" });
     const titel = svgEl("title", {});
     titel.textContent = k + 1 + "  ·  " + (Math.round(c * 10) / 10) + " ct";
     dot.append(titel);
@@ -642,7 +650,7 @@ function mosBild(gen, periode, n) {
     const c = ((gen * k) % periode + periode) % periode;
     lagen.push(c);
     const w = (c / periode) * 2 * Math.PI - Math.PI / 2;
-    teile.push(svgEl("circle", { cx: m + r * Math.cos(w), cy: m + r * Math.sin(w), r: 4, fill: k ? "currentColor" : "#e80" }));
+    teile.push(svgEl("circle", { cx: m + r * Math.cos(w), cy: m + r * Math.sin(w), r: 4, fill: k ? "currentColor" : "#00dffd" }));
   }
   // Each step between neighbours labelled L or s (m for a third size).
   lagen.sort((a, b) => a - b);
@@ -679,7 +687,7 @@ function tonnetzBild(p, aktuell) {
   weg.forEach(([q, t, m], i) => {
     const ecken = m ? [[q, t], [q + 1, t - 1], [q + 1, t]] : [[q, t], [q + 1, t], [q, t + 1]];
     const pts = ecken.map(([a, b]) => lage(a, b).join(",")).join(" ");
-    teile.push(svgEl("polygon", { points: pts, fill: i === aktuell ? "#e80" : "none", stroke: "#e80", "stroke-width": 2 }));
+    teile.push(svgEl("polygon", { points: pts, fill: i === aktuell ? "#00dffd" : "none", stroke: "#00dffd", "stroke-width": 2 }));
   });
   for (let t = -2; t <= 2; t++) for (let q = -4 + Math.ceil(-t / 2); q <= 3 + Math.ceil(-t / 2); q++) {
     const [x, y] = lage(q, t);
