@@ -266,6 +266,25 @@ test("a scale row dropped on the lane sets the section's scale or starts a new s
   });
 });
 
+test("with 64 sections, + Section, a double click and a drop that would add one do nothing", async () => {
+  await mitSeite(async (h, seite) => {
+    await seite.evaluate(() => { for (let i = 0; i < 64; i++) window.__maestrel.neuerAbschnitt(1 + 4 * i); });
+    assert.ok(await bis(async () => (await h.zustand()).sek === 64));
+    await schlafe(400);
+    const zahl = async () => (await rufe(h)).filter((c) => c.n === "mstl_sections").length;
+    const vorher = await zahl();
+    const b = await seite.locator("#bahn").boundingBox();
+    const x = (takt) => ((takt - 1) / 16) * b.width;
+    await seite.locator("#abschn button", { hasText: "+ Section" }).click();
+    await seite.locator("#bahn").dblclick({ position: { x: x(3.5), y: 120 } });
+    await seite.locator("#reiter button", { hasText: "Scales" }).click();
+    await seite.locator("#feld .zeile").nth(4).dragTo(seite.locator("#bahn"), { targetPosition: { x: x(3.5), y: 120 } });
+    await schlafe(400);
+    assert.equal(await zahl(), vorher);
+    assert.equal((await h.zustand()).sek, 64);
+  });
+});
+
 test("the song list shows every template in its group", async () => {
   const text = readFileSync(join(hier, "..", "..", "web", "maestrel", "vorlagen.js"), "utf8");
   const roh = text.slice(text.indexOf("["), text.lastIndexOf("]") + 1);
