@@ -5,10 +5,7 @@
 //
 // --geraet <id> names the device: a known id ("nimsel") builds that device's
 // real kernel, any other id the probe instrument under that id.
-//
-// Listens on 127.0.0.1 at a random port. Every request must carry the per-run
-// token, as "token=" in the query (the answer then sets a cookie) or as that
-// cookie, and a Host header naming this very address; anything else is 403.
+// --zusatz <folder> serves fixture files from there ahead of the table.
 //
 // Control lines on stdin, one answer line each on stdout:
 //   note <pitch> <velocity>   note on (velocity 0: note off)
@@ -19,7 +16,7 @@
 //   neu                       a fresh device and editor
 //   zustand                   {"zoom":..,"start":..,"pegel":..,"rufe":[[name,args..]..]}
 //   ende
-#include "Anfrage.h"
+#include "Server.h"
 
 #include "QivEditorIntern.h"
 #include "QivProcessor.h"
@@ -32,78 +29,21 @@
 
 #include <juce_events/juce_events.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
+#include <cstdlib>
 #include <deque>
-#include <fstream>
-#include <future>
-#include <iostream>
 #include <mutex>
-#include <random>
-#include <set>
 #include <sstream>
 #include <thread>
-#include <type_traits>
 
 namespace {
 
+using qivseiten::aufNachricht;
 using qivvst::QivEditor;
 using qivvst::QivProcessor;
-using qivweb::WebBrowserComponent;
 
 constexpr int kBlock = 480; // 10 ms at 48 kHz
-
-// Set once the harness shuts down: nobody waits for the message thread then.
-std::atomic<bool> gStopp { false };
-
-template <typename Z>
-bool warte(Z& z, int sekunden)
-{
-    const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(sekunden);
-    while (!gStopp.load() && std::chrono::steady_clock::now() < ende)
-        if (z.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready)
-            return true;
-    return false;
-}
-
-// Runs f on the message thread and waits for its result, at most a few
-// seconds; the result lives in shared state, so a late run writes nowhere stale.
-template <typename F>
-auto aufNachricht(F f)
-{
-    using T = decltype(f());
-    if constexpr (std::is_void_v<T>) {
-        return aufNachricht([f]() mutable {
-                   f();
-                   return true;
-               })
-            .has_value();
-    } else {
-        auto ergebnis = std::make_shared<std::promise<T>>();
-        auto z = ergebnis->get_future();
-        juce::MessageManager::callAsync([f, ergebnis]() mutable { ergebnis->set_value(f()); });
-        if (!warte(z, 10))
-            return std::optional<T>();
-        return std::optional<T>(z.get());
-    }
-}
-
-std::string zufallsToken()
-{
-    std::random_device rd;
-    std::string t;
-    const char* hex = "0123456789abcdef";
-    for (int i = 0; i < 32; ++i)
-        t += hex[rd() & 15u];
-    return t;
-}
 
 // The test instrument with scripted answers for the page's block requests,
 // so the host page's device bridge can be driven from a test.
@@ -170,6 +110,7 @@ public:
     void baue()
     {
         stoppeAudio();
+        server.verbinde(nullptr);
         editor.reset();
         proc.reset();
         qivvst::GeraetInfo info;
@@ -191,43 +132,22 @@ public:
         proc->prepareToPlay(48000.0, kBlock);
         // The editor class itself: the harness serves its page whatever the table holds.
         editor = std::make_unique<QivEditor>(*proc);
-        web = editor->ansicht();
-        web->beiSkript = [this](const juce::String& s) {
-            std::lock_guard<std::mutex> l(skriptSperre);
-            skripte.push_back(s.toStdString());
-            ++skriptZahl;
-        };
+        server.verbinde(editor->ansicht());
         starteAudio();
     }
 
+    int laufe()
+    {
+        return server.laufe([this] { abbau(); });
+    }
+
+private:
     void abbau()
     {
         stoppeAudio();
+        server.verbinde(nullptr);
         editor.reset();
         proc.reset();
-    }
-
-    // The answer to one HTTP request (any thread).
-    std::string beantworte(const qivseiten::Anfrage& a, const std::string& koerper)
-    {
-        const std::string erwartet = "127.0.0.1:" + std::to_string(port);
-        const std::string ausAbfrage = qivseiten::abfrageWert(a.abfrage, "token");
-        const bool perAbfrage = qivseiten::gleichKonstant(ausAbfrage, token);
-        const bool perCookie = qivseiten::gleichKonstant(qivseiten::cookieWert(a.cookie, "qivharness"), token);
-        if (a.host != erwartet || !(perAbfrage || perCookie))
-            return antwort(403, "text/plain", "forbidden");
-        const std::string keks = perAbfrage ? "Set-Cookie: qivharness=" + token + "; Path=/; HttpOnly; SameSite=Strict\r\n"
-                                            : std::string();
-        if (a.pfad == "/__harness/start.js")
-            return antwort(200, "text/javascript", startSkript(), keks);
-        if (a.pfad == "/__harness/ruf" && a.methode == "POST")
-            return antwort(200, "application/json", ruf(koerper), keks);
-        if (a.pfad == "/__harness/skripte")
-            return antwort(200, "application/json", skripteAb(std::atoll(qivseiten::abfrageWert(a.abfrage, "ab").c_str())),
-                           keks);
-        if (a.methode != "GET")
-            return antwort(405, "text/plain", "method not allowed");
-        return datei(a.pfad, keks);
     }
 
     std::string steuere(const std::string& zeile)
@@ -277,14 +197,13 @@ public:
             std::getline(in, rest);
             if (!rest.empty() && rest[0] == ' ')
                 rest.erase(0, 1);
-            std::lock_guard<std::mutex> l(rufSperre);
+            std::lock_guard<std::mutex> l(dateiSperre);
             dateiAntworten.push_back(rest);
             return "ok";
         }
         if (befehl == "neu") {
             aufNachricht([this] { baue(); });
-            std::lock_guard<std::mutex> l(rufSperre);
-            rufLog.clear();
+            server.leereRufe();
             return "ok";
         }
         if (befehl == "zustand") {
@@ -293,13 +212,7 @@ public:
                 o->setProperty("zoom", proc->zoom());
                 o->setProperty("start", proc->startFlag() ? 1 : 0);
                 o->setProperty("pegel", proc->pegel());
-                juce::Array<juce::var> rufe;
-                {
-                    std::lock_guard<std::mutex> l(rufSperre);
-                    for (auto& r : rufLog)
-                        rufe.add(r);
-                }
-                o->setProperty("rufe", rufe);
+                o->setProperty("rufe", server.rufe());
                 return juce::JSON::toString(juce::var(o), true).toStdString();
             });
             return s ? *s : std::string("fehler");
@@ -307,136 +220,51 @@ public:
         return "fehler unbekannt";
     }
 
-    std::string token = zufallsToken();
-    int port = 0;
-
-private:
-    static std::string antwort(int code, const std::string& art, const std::string& text,
-                               const std::string& zusatz = {})
+    // Calls are logged as [name, args..].
+    static juce::var eintrag(const qivweb::SeitenAufruf& aufruf)
     {
-        const char* wort = code == 200 ? "OK" : code == 403 ? "Forbidden" : code == 404 ? "Not Found" : "Error";
-        std::string s = "HTTP/1.1 " + std::to_string(code) + " " + wort + "\r\nContent-Type: " + art
-                        + "\r\nContent-Length: " + std::to_string(text.size())
-                        + "\r\nCache-Control: no-store\r\nConnection: close\r\n" + zusatz + "\r\n";
-        return s + text;
+        juce::Array<juce::var> e;
+        e.add(aufruf.name);
+        for (auto& v : aufruf.argumente)
+            e.add(v);
+        return juce::var(e);
     }
 
-    // The editor's own bootstrap, delivered over fetch instead of the helper's pipe.
-    std::string startSkript()
+    std::optional<juce::var> vorweg(const qivweb::SeitenAufruf& aufruf)
     {
-        const auto start = aufNachricht([this] { return web->startSkript(); }).value_or(juce::String());
-        const std::string shim = R"JS((function(){
-var ab=0;
-function erfuelle(a){if(window.__JUCE__&&a)window.__JUCE__.backend.emitByBackend("__juce__complete",a);}
-window.webkit={messageHandlers:{__JUCE__backend:{postMessage:function(text){
-fetch("/__harness/ruf",{method:"POST",body:text,credentials:"same-origin"})
-.then(function(r){return r.ok?r.json():null;}).then(erfuelle,function(){});}}}};
-function hole(){fetch("/__harness/skripte?ab="+ab,{credentials:"same-origin"}).then(function(r){return r.json();})
-.then(function(a){ab=a.ab;for(var i=0;i<a.s.length;i++){try{(0,eval)(a.s[i]);}catch(e){console.error(e);}}},function(){})
-.then(function(){setTimeout(hole,50);});}
-setTimeout(hole,0);
-})();
-)JS";
-        return shim + start.toStdString();
-    }
-
-    std::string ruf(const std::string& koerper)
-    {
-        auto aufruf = qivweb::leseSeitenAufruf(juce::String::fromUTF8(koerper.data(), static_cast<int>(koerper.size())));
-        if (!aufruf)
-            return "null";
+        if (aufruf.name != "qiv_datei")
+            return std::nullopt;
+        // No chooser can open here: the test scripts the chosen path.
+        std::string t;
         {
-            juce::Array<juce::var> eintrag;
-            eintrag.add(aufruf->name);
-            for (auto& v : aufruf->argumente)
-                eintrag.add(v);
-            std::lock_guard<std::mutex> l(rufSperre);
-            if (rufLog.size() < 20000)
-                rufLog.push_back(juce::var(eintrag));
-        }
-        auto ergebnis = std::make_shared<std::promise<juce::var>>();
-        auto z = ergebnis->get_future();
-        auto einmal = std::make_shared<std::atomic<bool>>(false);
-        auto fertig = [ergebnis, einmal](juce::var v) {
-            if (!einmal->exchange(true))
-                ergebnis->set_value(v);
-        };
-        if (aufruf->name == "qiv_datei") {
-            // No chooser can open here: the test scripts the chosen path.
-            std::string t;
-            {
-                std::lock_guard<std::mutex> l(rufSperre);
-                if (!dateiAntworten.empty()) {
-                    t = dateiAntworten.front();
-                    dateiAntworten.pop_front();
-                }
+            std::lock_guard<std::mutex> l(dateiSperre);
+            if (!dateiAntworten.empty()) {
+                t = dateiAntworten.front();
+                dateiAntworten.pop_front();
             }
-            fertig(juce::String::fromUTF8(t.c_str()));
-        } else {
-            const auto name = aufruf->name;
-            const auto args = aufruf->argumente;
-            juce::MessageManager::callAsync([this, name, args, fertig] {
-                if (web == nullptr || !web->rufeNativ(name, args, fertig))
-                    fertig(juce::var());
-            });
         }
-        if (!warte(z, 20))
-            return "null";
-        auto* o = new juce::DynamicObject();
-        o->setProperty("promiseId", aufruf->id);
-        o->setProperty("result", z.get());
-        return juce::JSON::toString(juce::var(o), true).toStdString();
+        return juce::var(juce::String::fromUTF8(t.c_str()));
     }
 
-    std::string skripteAb(long long ab)
+    std::optional<qivseiten::Datei> datei(const std::string& pfad)
     {
-        std::lock_guard<std::mutex> l(skriptSperre);
-        const long long erstes = skriptZahl - static_cast<long long>(skripte.size());
-        juce::Array<juce::var> liste;
-        for (long long i = std::max(ab, erstes); i < skriptZahl; ++i)
-            liste.add(juce::String(skripte[static_cast<size_t>(i - erstes)]));
-        while (skripte.size() > 500)
-            skripte.pop_front();
-        auto* o = new juce::DynamicObject();
-        o->setProperty("ab", skriptZahl);
-        o->setProperty("s", liste);
-        return juce::JSON::toString(juce::var(o), true).toStdString();
-    }
-
-    std::string datei(const std::string& pfad, const std::string& keks)
-    {
-        std::string inhalt, art;
-        bool gefunden = false;
         // Fixture files first; the path was refused earlier if it held "..".
         if (zusatzOrdner != juce::File() && pfad.size() > 1) {
             const auto f = zusatzOrdner.getChildFile(juce::String::fromUTF8(pfad.c_str() + 1));
             if (f.isAChildOf(zusatzOrdner) && f.existsAsFile()) {
                 juce::MemoryBlock mb;
                 f.loadFileAsData(mb);
-                inhalt.assign(static_cast<const char*>(mb.getData()), mb.getSize());
-                art = qivvst::webseite::mimeFuer(juce::String::fromUTF8(pfad.c_str())).toStdString();
-                gefunden = true;
+                return qivseiten::Datei { std::string(static_cast<const char*>(mb.getData()), mb.getSize()),
+                                          qivvst::webseite::mimeFuer(juce::String::fromUTF8(pfad.c_str())).toStdString() };
             }
         }
-        if (!gefunden) {
-            const auto a = aufNachricht([this, pfad] {
-                               return qivvst::webseite::ressource(proc->holeKern(), juce::String::fromUTF8(pfad.c_str()));
-                           }).value_or(std::nullopt);
-            if (!a)
-                return antwort(404, "text/plain", "not found");
-            inhalt.assign(reinterpret_cast<const char*>(a->daten.data()), a->daten.size());
-            art = a->mime.toStdString();
-        }
-        if (art == "text/html") {
-            // The bridge must exist before any page script runs.
-            const std::string marke = "<script src=\"/__harness/start.js\"></script>";
-            const auto kopf = inhalt.find("<head>");
-            if (kopf != std::string::npos)
-                inhalt.insert(kopf + 6, marke);
-            else
-                inhalt.insert(0, marke);
-        }
-        return antwort(200, art, inhalt, keks);
+        const auto a = aufNachricht([this, pfad] {
+                           return qivvst::webseite::ressource(proc->holeKern(), juce::String::fromUTF8(pfad.c_str()));
+                       }).value_or(std::nullopt);
+        if (!a)
+            return std::nullopt;
+        return qivseiten::Datei { std::string(reinterpret_cast<const char*>(a->daten.data()), a->daten.size()),
+                                  a->mime.toStdString() };
     }
 
     void starteAudio()
@@ -476,14 +304,8 @@ setTimeout(hole,0);
     juce::File zusatzOrdner;
     std::unique_ptr<QivProcessor> proc;
     std::unique_ptr<QivEditor> editor;
-    WebBrowserComponent* web = nullptr;
 
-    std::mutex skriptSperre;
-    std::deque<std::string> skripte;
-    long long skriptZahl = 0;
-
-    std::mutex rufSperre;
-    std::vector<juce::var> rufLog;
+    std::mutex dateiSperre;
     std::deque<std::string> dateiAntworten;
 
     static constexpr int kNoten = 64;
@@ -491,48 +313,14 @@ setTimeout(hole,0);
     std::atomic<int> notenSchreib { 0 }, notenLies { 0 };
     std::atomic<bool> laeuft { false };
     std::thread audio;
+
+    qivseiten::Server server { qivseiten::Betrieb {
+        [this](const std::string& pfad) { return datei(pfad); },
+        &Harness::eintrag,
+        [this](const qivweb::SeitenAufruf& a) { return vorweg(a); },
+        [this](const std::string& zeile) { return steuere(zeile); },
+    } };
 };
-
-// Reads one request (head and body) from a connection; empty on any fault.
-bool leseVerbindung(int fd, qivseiten::Anfrage& a, std::string& koerper)
-{
-    std::string daten;
-    char puffer[4096];
-    size_t kopfEnde = std::string::npos;
-    while (kopfEnde == std::string::npos) {
-        const ssize_t n = ::recv(fd, puffer, sizeof puffer, 0);
-        if (n <= 0)
-            return false;
-        daten.append(puffer, static_cast<size_t>(n));
-        kopfEnde = daten.find("\r\n\r\n");
-        if (kopfEnde == std::string::npos && daten.size() > qivseiten::kKopfGrenze)
-            return false;
-    }
-    auto gelesen = qivseiten::leseAnfrage(daten.substr(0, kopfEnde));
-    if (!gelesen)
-        return false;
-    a = *gelesen;
-    koerper = daten.substr(kopfEnde + 4);
-    while (koerper.size() < a.laenge) {
-        const ssize_t n = ::recv(fd, puffer, sizeof puffer, 0);
-        if (n <= 0)
-            return false;
-        koerper.append(puffer, static_cast<size_t>(n));
-    }
-    koerper.resize(a.laenge);
-    return true;
-}
-
-void sendeAlles(int fd, const std::string& s)
-{
-    size_t weg = 0;
-    while (weg < s.size()) {
-        const ssize_t n = ::send(fd, s.data() + weg, s.size() - weg, MSG_NOSIGNAL);
-        if (n <= 0)
-            return;
-        weg += static_cast<size_t>(n);
-    }
-}
 
 } // namespace
 
@@ -551,94 +339,14 @@ int main(int argc, char** argv)
         else if (k == "--zusatz")
             zusatz = juce::File(juce::File::getCurrentWorkingDirectory().getChildFile(argv[i + 1]));
     }
+    // No editor window is ever opened: the browser is the screen.
+    unsetenv("DISPLAY");
+    juce::ScopedJuceInitialiser_GUI juce;
 #if QIV_HARNESS_MAESTREL
     if (id == "maestrel")
         return maestrelSeiteHaupt();
 #endif
-    // No editor window is ever opened: the browser is the screen.
-    unsetenv("DISPLAY");
-    juce::ScopedJuceInitialiser_GUI juce;
     Harness h(id, zusatz);
     h.baue();
-
-    const int lauscher = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in adr {};
-    adr.sin_family = AF_INET;
-    adr.sin_port = 0;
-    adr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t laenge = sizeof adr;
-    if (lauscher < 0 || ::bind(lauscher, reinterpret_cast<sockaddr*>(&adr), sizeof adr) != 0
-        || ::listen(lauscher, 64) != 0 || ::getsockname(lauscher, reinterpret_cast<sockaddr*>(&adr), &laenge) != 0) {
-        std::fprintf(stderr, "seitenharness: cannot listen on 127.0.0.1\n");
-        return 1;
-    }
-    h.port = ntohs(adr.sin_port);
-
-    std::atomic<bool> ende { false };
-    std::mutex verbSperre;
-    std::vector<std::thread> verbindungen;
-    std::set<int> offen; // connections still being served
-    std::thread annahme([&] {
-        while (!ende.load()) {
-            const int fd = ::accept(lauscher, nullptr, nullptr);
-            if (fd < 0)
-                continue;
-            if (ende.load()) {
-                ::close(fd);
-                break;
-            }
-            timeval frist { 30, 0 };
-            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &frist, sizeof frist);
-            std::lock_guard<std::mutex> l(verbSperre);
-            offen.insert(fd);
-            verbindungen.emplace_back([&h, &verbSperre, &offen, fd] {
-                qivseiten::Anfrage a;
-                std::string koerper;
-                if (leseVerbindung(fd, a, koerper))
-                    sendeAlles(fd, h.beantworte(a, koerper));
-                else
-                    sendeAlles(fd, "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-                std::lock_guard<std::mutex> l2(verbSperre);
-                offen.erase(fd);
-                ::close(fd);
-            });
-        }
-    });
-
-    std::cout << "BEREIT http://127.0.0.1:" << h.port << "/ " << h.token << std::endl;
-    std::thread steuerung([&] {
-        std::string zeile;
-        while (std::getline(std::cin, zeile)) {
-            if (zeile == "ende")
-                break;
-            const auto a = h.steuere(zeile);
-            std::cout << a << std::endl;
-        }
-        juce::MessageManager::getInstance()->stopDispatchLoop();
-    });
-
-    juce::MessageManager::getInstance()->runDispatchLoop();
-
-    ende.store(true);
-    gStopp.store(true);
-    ::shutdown(lauscher, SHUT_RDWR);
-    ::close(lauscher);
-    annahme.join();
-    {
-        // Browsers open connections ahead that may never send a request.
-        std::lock_guard<std::mutex> l(verbSperre);
-        for (int fd : offen)
-            ::shutdown(fd, SHUT_RDWR);
-    }
-    std::vector<std::thread> alle;
-    {
-        std::lock_guard<std::mutex> l(verbSperre);
-        alle.swap(verbindungen);
-    }
-    for (auto& t : alle)
-        t.join();
-    steuerung.join();
-    h.abbau();
-    std::cout << "ENDE" << std::endl;
-    return 0;
+    return h.laufe();
 }
