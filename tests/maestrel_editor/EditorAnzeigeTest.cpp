@@ -54,17 +54,19 @@ TEST(MaestrelEditorAnzeige, OpensAtTheStoredSizeAndStartsThePageOnce)
             EXPECT_EQ(start[1], "mstl_songs");
         }
 
-        // The page drew its song list: every template in its group after the placeholder.
+        // The song list opens with every template in its group.
         qivweb::WebBrowserComponent* web = nullptr;
         for (auto* c : editor->getChildren())
             if (auto* w = dynamic_cast<qivweb::WebBrowserComponent*>(c)) web = w;
         ASSERT_NE(web, nullptr);
         juce::String liste = "?";
-        web->evaluateJavascript("document.querySelectorAll('#songs optgroup').length+','+"
-                                "document.querySelectorAll('#songs option').length",
+        web->evaluateJavascript("document.querySelector('#songname').click();"
+                                "document.querySelectorAll('#songwahl .sgruppe').length+','+"
+                                "document.querySelectorAll('#songwahl .song').length",
                                 [&](bool ok, const juce::String& t) { liste = ok ? t : "error " + t; });
         warte([&] { return liste != "?"; }, 5000);
-        EXPECT_EQ(liste.unquoted(), "22,311");
+        EXPECT_EQ(liste.unquoted(), "22,310");
+        web->evaluateJavascript("document.querySelector('#songname').click()");
 
         // Left idle, the page only started and then polls every 100 ms.
         auto& log = qivvst::maestrelseite::rufProtokoll();
