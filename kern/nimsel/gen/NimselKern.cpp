@@ -12,12 +12,11 @@
 #include <limits>
 
 // On x86-64 Linux the tick is built twice, for the baseline and for CPUs
-// with AVX2 and FMA, and the loader picks one: the polynomial and filter
-// chains run much shorter with fused multiply-add.
+// with AVX2 and FMA, and the constructor picks one: the polynomial and filter
+// chains run much shorter with fused multiply-add, and floor and rounding
+// are single instructions there.
 #if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define QIV_KLONE __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define QIV_KLONE
+#define QIV_ZWEI_VARIANTEN 1
 #endif
 // Helpers are folded into the tick so that they share its instruction set.
 #define QIV_INNEN inline __attribute__((always_inline))
@@ -38,7 +37,7 @@ enum : int {
     MPHASE = 8, ONC = 9, LFOPH = 10, WANDER = 11, WZIEL = 12, TILT = 13, FALTALT = 14,
     PINK = 15, ZUF = 18, WOWW = 19, WOWZ = 20, WOWC = 21, FLW = 22, FLZ = 23, FLC = 24,
     SPO = 25, SPC = 26, ASH1 = 27, ASH1Z = 28, ASH2 = 29, ASH2Z = 30, ASHB = 31, ASHBC = 32,
-    ASHZC = 33, FATT = 34, FDEC = 35, FREL = 36, PEGEL = 37, KLANG = 38, FILT = 48, OS = 56
+    ASHZC = 33, FATT = 34, FDEC = 35, FREL = 36, PEGEL = 37, KLANG = 38, OS = 56
 };
 
 // Snapshot slots.
@@ -65,25 +64,31 @@ constexpr Abgriff kRechts[7] = {{U, 353, 1}, {U, 3627, 1}, {V, 1228, -1}, {W, 26
 
 // Nearest integer by the 1.5 * 2^52 addition (round to nearest in effect);
 // beyond 2^51 every double is an integer already. NaN passes through.
+// With R the instruction does the same (the tick keeps round-to-nearest).
+template <bool R>
 QIV_INNEN double rundeNah(double x)
 {
+    if constexpr (R) return __builtin_rint(x);
     constexpr double kRund = 6755399441055744.0;
     if (!(std::fabs(x) < 2251799813685248.0)) return x;
     return (x + kRund) - kRund;
 }
 
 // floor without the library call that baseline x86-64 cannot inline.
+template <bool R>
 QIV_INNEN double abrunden(double x)
 {
-    const double r = rundeNah(x);
+    if constexpr (R) return __builtin_floor(x);
+    const double r = rundeNah<R>(x);
     return r > x ? r - 1.0 : r;
 }
 
 // sin(2π t) for any t, by reduction to a quarter turn and an odd Taylor
 // polynomial; within 1e-13 of std::sin, several times faster.
+template <bool R>
 QIV_INNEN double sinDrehung(double t)
 {
-    t -= rundeNah(t); // now in -0.5 .. 0.5
+    t -= rundeNah<R>(t); // now in -0.5 .. 0.5
     // fold into -0.25 .. 0.25 using sin(π - x) = sin(x)
     if (t > 0.25) t = 0.5 - t;
     else if (t < -0.25) t = -0.5 - t;
@@ -120,7 +125,8 @@ QIV_INNEN double sinPhase(double t)
     return r * x;
 }
 
-QIV_INNEN double cosDrehung(double t) { return sinDrehung(t + 0.25); }
+template <bool R>
+QIV_INNEN double cosDrehung(double t) { return sinDrehung<R>(t + 0.25); }
 
 // tan(2π t) for 0 <= t < 0.25, as used for the prewarped filter gains.
 QIV_INNEN double tanDrehung(double t) { return sinPhase(t) / sinPhase(0.25 - t); }
@@ -173,15 +179,104 @@ QIV_INNEN double tanhS(double x)
     return (e - 1.0) / (e + 1.0);
 }
 
+// Four voices at once through the compiler's vector types (AVX2 in the
+// x86-64-v3 clone, SSE2 pairs otherwise). No tables and no branches, so the
+// five voices' filter and pitch terms run side by side.
+typedef double V4 __attribute__((vector_size(32)));
+typedef int64_t I4 __attribute__((vector_size(32)));
+constexpr int kBahnen = 8; // the five voices, padded to two vectors
+
+QIV_INNEN V4 alle(double c) { return V4{c, c, c, c}; }
+QIV_INNEN V4 lade(const double* a)
+{
+    V4 v;
+    std::memcpy(&v, a, sizeof v);
+    return v;
+}
+QIV_INNEN void lege(double* a, V4 v) { std::memcpy(a, &v, sizeof v); }
+QIV_INNEN V4 klemmeV(V4 x, double lo, double hi)
+{
+    x = x < alle(lo) ? alle(lo) : x;
+    return x > alle(hi) ? alle(hi) : x;
+}
+
+// 2^x for |x| <= 1000 (beyond, the bound): the integer part goes into the
+// exponent, a degree-12 series covers the remaining +-1/2 (error near 2e-16).
+QIV_INNEN V4 exp2V(V4 x)
+{
+    constexpr double kRund = 6755399441055744.0;
+    x = klemmeV(x, -1000.0, 1000.0);
+    const V4 r = x + alle(kRund);
+    const V4 y = (x - (r - alle(kRund))) * alle(0.6931471805599453);
+    V4 q = alle(1.0 / 479001600.0);
+    q = q * y + alle(1.0 / 39916800.0);
+    q = q * y + alle(1.0 / 3628800.0);
+    q = q * y + alle(1.0 / 362880.0);
+    q = q * y + alle(1.0 / 40320.0);
+    q = q * y + alle(1.0 / 5040.0);
+    q = q * y + alle(1.0 / 720.0);
+    q = q * y + alle(1.0 / 120.0);
+    q = q * y + alle(1.0 / 24.0);
+    q = q * y + alle(1.0 / 6.0);
+    q = q * y + alle(0.5);
+    q = q * y + alle(1.0);
+    q = q * y + alle(1.0);
+    // the low bits of r hold the integer part
+    const I4 k = (I4)r - (I4)alle(kRund);
+    return q * (V4)((k + 1023) << 52);
+}
+
+// tanh; from |x| = 20 on the quotient is exactly +-1 in double anyway.
+QIV_INNEN V4 tanhV(V4 x)
+{
+    x = klemmeV(x, -20.0, 20.0);
+    const V4 e = exp2V(alle(2.0) * x * alle(1.4426950408889634));
+    return (e - alle(1.0)) / (e + alle(1.0));
+}
+
+// sin(2π t) for -0.25 <= t <= 0.25.
+QIV_INNEN V4 sinViertelV(V4 t)
+{
+    const V4 x = t * alle(6.283185307179586);
+    const V4 m = -(x * x);
+    V4 r = alle(1.0 / 355687428096000.0);
+    r = r * m + alle(1.0 / 1307674368000.0);
+    r = r * m + alle(1.0 / 6227020800.0);
+    r = r * m + alle(1.0 / 39916800.0);
+    r = r * m + alle(1.0 / 362880.0);
+    r = r * m + alle(1.0 / 5040.0);
+    r = r * m + alle(1.0 / 120.0);
+    r = r * m + alle(1.0 / 6.0);
+    r = r * m + alle(1.0);
+    return r * x;
+}
+
+// sin(2π t) for any t, as sinDrehung: reduction to a half turn, then the
+// fold into a quarter.
+QIV_INNEN V4 sinDrehungV(V4 t)
+{
+    constexpr double kRund = 6755399441055744.0;
+    const V4 r = (t + alle(kRund)) - alle(kRund);
+    const V4 betrag = t < alle(0.0) ? -t : t;
+    t -= betrag < alle(2251799813685248.0) ? r : t;
+    t = t > alle(0.25) ? alle(0.5) - t : (t < alle(-0.25) ? alle(-0.5) - t : t);
+    return sinViertelV(t);
+}
+
+// tan(2π t) for 0 <= t <= 0.25.
+QIV_INNEN V4 tanDrehungV(V4 t) { return sinViertelV(t) / sinViertelV(alle(0.25) - t); }
+
+template <bool R>
 QIV_INNEN double tri4(double x)
 {
-    const double y = x - 4.0 * abrunden(x * 0.25);
+    const double y = x - 4.0 * abrunden<R>(x * 0.25);
     return (y > 2.0 ? 4.0 - y : y) - 1.0;
 }
 
+template <bool R>
 QIV_INNEN double fold01(double x)
 {
-    const double z = x - 2.0 * abrunden(x * 0.5);
+    const double z = x - 2.0 * abrunden<R>(x * 0.5);
     return z <= 1.0 ? z : 2.0 - z;
 }
 
@@ -212,7 +307,7 @@ QIV_INNEN double merke(Kern::Merk& m, double arg, F&& f)
     return m.wert;
 }
 
-// Per-tick constants of the main oscillator's band limiting.
+// Per-tick band-limiting constants (the sub oscillator's square).
 struct OszKonst {
     double knie, h, invH, sLo, sHi;
 };
@@ -230,36 +325,59 @@ QIV_INNEN double blep(double x, const OszKonst& o)
     return 0.0;
 }
 
-QIV_INNEN double blamp(double x, const OszKonst& o)
+// sin(2π t) for 0 <= t <= 1.25, four at once.
+QIV_INNEN V4 sinPhaseV(V4 t)
 {
-    if (x < o.h) {
-        const double t = 1.0 - x * o.invH;
-        return t * t * t * (1.0 / 3.0);
-    }
-    if (x > 1.0 - o.h) {
-        const double t = (x - 1.0) * o.invH + 1.0;
-        return t * t * t * (1.0 / 3.0);
-    }
-    return 0.0;
+    return sinViertelV(t > alle(0.75) ? t - alle(1.0) : (t > alle(0.25) ? alle(0.5) - t : t));
 }
 
-// One band-limited point of the main oscillator at phase phi.
-QIV_INNEN double oszPunkt(int welle, double phi, const OszKonst& o)
+QIV_INNEN V4 blepV(V4 x, V4 h, V4 invH)
 {
-    const double knie = o.knie, h = o.h, sLo = o.sLo, sHi = o.sHi;
-    const double w = phi < knie ? phi * sLo : (phi - knie) * sHi + 0.5;
-    double psi = phi - knie;
-    if (psi < 0.0) psi += 1.0;
-    switch (welle) {
-    case 0: return (w < 0.5 ? 1.0 : -1.0) + blep(phi, o) - blep(psi, o);
-    case 1: return 2.0 * w - 1.0 - blep(phi, o) + 2.0 * h * (sHi - sLo) * (blamp(psi, o) - blamp(phi, o));
-    case 2:
-        return 2.0 * sinPhase(w * 0.25) - 1.0 - blep(phi, o)
-               + h * (kPi * sLo * blamp(phi, o) + (kPi / std::sqrt(2.0)) * (sHi - sLo) * blamp(psi, o));
-    case 3: return 4.0 * std::fabs(w - 0.5) - 1.0 + 4.0 * h * (sLo + sHi) * (blamp(psi, o) - blamp(phi, o));
-    default:
-        return sinPhase(w) + 2.0 * kPi * h * (sLo - sHi) * (blamp(phi, o) + blamp(psi, o));
+    const V4 t0 = x * invH, t1 = (x - alle(1.0)) * invH;
+    const V4 a = alle(2.0) * t0 - t0 * t0 - alle(1.0), b = t1 * t1 + alle(2.0) * t1 + alle(1.0);
+    return x < h ? a : (x > alle(1.0) - h ? b : alle(0.0));
+}
+
+QIV_INNEN V4 blampV(V4 x, V4 h, V4 invH)
+{
+    const V4 t0 = alle(1.0) - x * invH, t1 = (x - alle(1.0)) * invH + alle(1.0);
+    const V4 a = t0 * t0 * t0 * alle(1.0 / 3.0), b = t1 * t1 * t1 * alle(1.0 / 3.0);
+    return x < h ? a : (x > alle(1.0) - h ? b : alle(0.0));
+}
+
+// One band-limited point of the main oscillator at phase phi, for four
+// voices; `da` names the waveforms present among them, only those are
+// evaluated.
+QIV_INNEN V4 oszPunktV(V4 welle, const bool* da, V4 phi, V4 knie, V4 h, V4 invH, V4 sLo, V4 sHi)
+{
+    const V4 w = phi < knie ? phi * sLo : (phi - knie) * sHi + alle(0.5);
+    V4 psi = phi - knie;
+    psi = psi < alle(0.0) ? psi + alle(1.0) : psi;
+    const V4 bPhi = blepV(phi, h, invH), lPhi = blampV(phi, h, invH), lPsi = blampV(psi, h, invH);
+    V4 r = alle(0.0);
+    if (da[0]) {
+        const V4 f = (w < alle(0.5) ? alle(1.0) : alle(-1.0)) + bPhi - blepV(psi, h, invH);
+        r = welle == alle(0.0) ? f : r;
     }
+    if (da[1]) {
+        const V4 f = alle(2.0) * w - alle(1.0) - bPhi + alle(2.0) * h * (sHi - sLo) * (lPsi - lPhi);
+        r = welle == alle(1.0) ? f : r;
+    }
+    if (da[2]) {
+        const V4 f = alle(2.0) * sinPhaseV(w * alle(0.25)) - alle(1.0) - bPhi
+                     + h * (alle(kPi) * sLo * lPhi + alle(kPi / std::sqrt(2.0)) * (sHi - sLo) * lPsi);
+        r = welle == alle(2.0) ? f : r;
+    }
+    if (da[3]) {
+        const V4 d = w - alle(0.5);
+        const V4 f = alle(4.0) * (d < alle(0.0) ? -d : d) - alle(1.0) + alle(4.0) * h * (sLo + sHi) * (lPsi - lPhi);
+        r = welle == alle(3.0) ? f : r;
+    }
+    if (da[4]) {
+        const V4 f = sinPhaseV(w) + alle(2.0 * kPi) * h * (sLo - sHi) * (lPhi + lPsi);
+        r = welle == alle(4.0) ? f : r;
+    }
+    return r;
 }
 
 // Snaps a time in ms to the closest of the 27 note divisions of beat b.
@@ -372,9 +490,10 @@ QIV_INNEN double verzoegere(Kern& k, int j, double in)
     return d;
 }
 
+template <bool R>
 QIV_INNEN double allpassMod(Kern& k, int j, double in, double hinten)
 {
-    const int i = int(abrunden(hinten));
+    const int i = int(abrunden<R>(hinten));
     const double f = hinten - i;
     const double x0 = lies(k, j, i - 1), x1 = lies(k, j, i), x2 = lies(k, j, i + 1), x3 = lies(k, j, i + 2);
     const double d = x1 + 0.5 * f * (x2 - x0 + f * (2.0 * x0 - 5.0 * x1 + 4.0 * x2 - x3 + f * (3.0 * (x1 - x2) + x3 - x0)));
@@ -437,10 +556,10 @@ void erstesTick(Kern& k)
         s[WOWC] = s[FLC] = s[SPC] = s[ASHBC] = s[ASHZC] = 1;
         s[FATT] = s[FDEC] = s[FREL] = 1;
     }
-    for (int j = 0; j < 12; ++j) k.laenge[j] = int(abrunden(k.hallSkala * kLinie[j] + 0.5));
+    for (int j = 0; j < 12; ++j) k.laenge[j] = int(abrunden<false>(k.hallSkala * kLinie[j] + 0.5));
     for (int t = 0; t < 7; ++t) {
-        k.laenge[12 + t] = int(abrunden(k.hallSkala * kLinks[t].laenge + 0.5));
-        k.laenge[19 + t] = int(abrunden(k.hallSkala * kRechts[t].laenge + 0.5));
+        k.laenge[12 + t] = int(abrunden<false>(k.hallSkala * kLinks[t].laenge + 0.5));
+        k.laenge[19 + t] = int(abrunden<false>(k.hallSkala * kRechts[t].laenge + 0.5));
     }
 }
 
@@ -461,13 +580,8 @@ QIV_INNEN double spanne(uint32_t& z, double a, double b) { return ((ziehe(z) + 1
 
 } // namespace
 
-Kern::Kern()
-{
-    for (int i = 0; i < ANZAHL_EINGAENGE; ++i) p[i] = nimsel::kParam[tabellenZeile(i)].kopf.start;
-    for (int v = 0; v < kStimmen; ++v) vg[v] = 1;
-}
-
-QIV_KLONE void Kern::tick(double* out)
+template <bool R>
+QIV_INNEN void Kern::rumpf(double* out)
 {
     if (gen::ersterTick(init)) erstesTick(*this);
 
@@ -530,7 +644,7 @@ QIV_KLONE void Kern::tick(double* out)
     const bool ampSchleife = p[ALOOP] > 0.5, modSchleife = p[MLOOP] > 0.5;
     const double ampRef = ampSchleife ? std::log2(32.703) : std::log2(261.6256);
     const double modRef = modSchleife ? std::log2(32.703) : std::log2(261.6256);
-    int lshape = int(abrunden(p[LSHAPE] + 0.5));
+    int lshape = int(abrunden<R>(p[LSHAPE] + 0.5));
     lshape = lshape < 0 ? 0 : (lshape > 4 ? 4 : lshape);
     const bool bp36 = p[FTYPE] >= 0.5;
     const double gTiltN = gTilt / (1.0 + gTilt);
@@ -542,9 +656,17 @@ QIV_KLONE void Kern::tick(double* out)
     lfoLo = 2;
     double filterPos0 = 0;
 
+    // The voices run stage by stage: each stage is a long dependent chain per
+    // voice, and interleaving the five independent chains keeps the CPU busy.
+    // All random draws stay in the first stage, in voice order.
+    bool laut[kStimmen];
+    alignas(32) double dpV[kBahnen]{}, xV[kBahnen]{}, gV[kBahnen]{};
+    double trackV[kStimmen], ashGainV[kStimmen], ashCutV[kStimmen], pinkV[kStimmen], rauschV[kStimmen],
+        hauptV[kStimmen];
     for (int v = 0; v < kStimmen; ++v) {
         double* s = st[v];
         const double* n = snap[v];
+        laut[v] = false;
 
         // 1. glide
         if (n[S_VF] > 0) {
@@ -622,20 +744,14 @@ QIV_KLONE void Kern::tick(double* out)
             lfoHi = std::max(lfoHi, l);
             lfoLo = std::min(lfoLo, l);
         }
-        const double l = lfo[v];
-
-        // 8. pan (only a sounding voice is heard)
-        if (klingt) {
-            const double base = tri4(sSpread + p[MSPR] * mod + 1.0) * panVz[v];
-            pan[v] = tri4(p[LSPR] * l + base + (v == 0 ? 0.5 * p[MSPR] * mod : 0.0) + 1.0);
-        }
+        // 8. pan: further down, only a sounding voice is heard
 
         // 9. idle voices add nothing
         if (s[ASTUFE] == 0.0) {
             s[PEGEL] = n[S_LEV];
             if (s[KLANG] != 0.0) {
                 s[KLANG] = 0;
-                for (int i = FILT; i < FILT + 8; ++i) s[i] = 0;
+                for (int i = 0; i < 8; ++i) filt[i][v] = 0;
                 s[TILT] = s[FALTALT] = 0;
                 s[PINK] = s[PINK + 1] = s[PINK + 2] = 0;
             }
@@ -644,6 +760,8 @@ QIV_KLONE void Kern::tick(double* out)
         }
         s[KLANG] = 1;
         ++aktiv;
+        laut[v] = true;
+        trackV[v] = trackExp;
 
         // 10. pitch modulation in cents
         double cent = 0;
@@ -693,20 +811,71 @@ QIV_KLONE void Kern::tick(double* out)
         if (tt != 0.0) cent += cluster[v] * tt * 100.0;
 
         // 11. phase increment
-        const double dp = klemme(exp2S(cent * (1.0 / 1200.0) + logF) * kInvSr, 0.000001, 0.45);
+        dpV[v] = cent * (1.0 / 1200.0) + logF;
+        ashGainV[v] = ashGain;
+        ashCutV[v] = ashCut;
 
-        // 12. main oscillator, two points per sample, then the half-band decimator
-        const double q = tri4(p[MPD] * mod + p[LPD] * l + sPd + 1.0);
+        // 14. pink noise
+        const double weiss = ziehe(zufall);
+        double* b = s + PINK;
+        b[0] = 0.99765 * b[0] + 0.099046 * weiss;
+        b[1] = 0.963 * b[1] + 0.2965164 * weiss;
+        b[2] = 0.57 * b[2] + 1.0526913 * weiss;
+        const double pink = b[0] + b[1] + b[2] + 0.1848 * weiss;
+        const double weiss2 = ziehe(zufall);
+        pinkV[v] = pink * 0.11 * 1.5 * sPink;
+        rauschV[v] = ashRausch * weiss2;
+    }
+
+    // a half of the lanes with no sounding voice is skipped
+    const bool haelfte[2] = {laut[0] || laut[1] || laut[2] || laut[3], laut[4]};
+    static_assert(kStimmen == 5, "lane halves");
+    for (int h = 0; h < kBahnen; h += 4)
+        if (haelfte[h / 4]) lege(dpV + h, klemmeV(exp2V(lade(dpV + h)) * alle(kInvSr), 0.000001, 0.45));
+
+    // idle lanes get harmless oscillator constants
+    alignas(32) double knieV[kBahnen], hV[kBahnen], welleV[kBahnen], phi1V[kBahnen], phi2V[kBahnen];
+    for (int v = 0; v < kBahnen; ++v) {
+        knieV[v] = 0.5;
+        hV[v] = 0.25;
+        welleV[v] = phi1V[v] = phi2V[v] = 0.0;
+    }
+    bool welleDa[2][5] = {};
+
+    for (int v = 0; v < kStimmen; ++v) {
+        if (!laut[v]) continue;
+        double* s = st[v];
+        const double* n = snap[v];
+        const double mod = s[MWERT], l = lfo[v], dp = dpV[v];
+
+        // 12. main oscillator, two points per sample (all voices at once below),
+        // then the half-band decimator
+        const double q = tri4<R>(p[MPD] * mod + p[LPD] * l + sPd + 1.0);
         const double m = std::min(0.45, 6.0 * dp);
-        const double knie = klemme(0.5 - 0.45 * q, m, 1.0 - m);
-        int welle = int(abrunden(n[S_WELLE] + 0.5));
+        knieV[v] = klemme(0.5 - 0.45 * q, m, 1.0 - m);
+        int welle = int(abrunden<R>(n[S_WELLE] + 0.5));
         welle = welle < 0 ? 0 : (welle > 4 ? 4 : welle);
+        welleV[v] = welle;
+        welleDa[v / 4][welle] = true;
         const double h = dp * 0.5;
-        const OszKonst ok{knie, h, 1.0 / h, 0.5 / knie, 0.5 / (1.0 - knie)};
+        hV[v] = h;
         s[PH] = wrap1(s[PH] + h);
-        const double mitte = oszPunkt(welle, s[PH], ok);
+        phi1V[v] = s[PH];
         s[PH] = wrap1(s[PH] + h);
-        const double ende = oszPunkt(welle, s[PH], ok);
+        phi2V[v] = s[PH];
+    }
+    for (int h = 0; h < kBahnen; h += 4) {
+        if (!haelfte[h / 4]) continue;
+        const V4 knie = lade(knieV + h), hh = lade(hV + h), welle = lade(welleV + h);
+        const V4 invH = alle(1.0) / hh, sLo = alle(0.5) / knie, sHi = alle(0.5) / (alle(1.0) - knie);
+        lege(phi1V + h, oszPunktV(welle, welleDa[h / 4], lade(phi1V + h), knie, hh, invH, sLo, sHi));
+        lege(phi2V + h, oszPunktV(welle, welleDa[h / 4], lade(phi2V + h), knie, hh, invH, sLo, sHi));
+    }
+    for (int v = 0; v < kStimmen; ++v) {
+        if (!laut[v]) continue;
+        double* s = st[v];
+        const double* n = snap[v];
+        const double mitte = phi1V[v], ende = phi2V[v];
         double* os = s + OS; // mids t-1 .. t-5, then ends t-1 .. t-3
         const double haupt = 0.5008113220272191 * os[7]
                              + 0.29134753521184376 * (os[1] + os[2])
@@ -720,7 +889,13 @@ QIV_KLONE void Kern::tick(double* out)
         os[7] = os[6];
         os[6] = os[5];
         os[5] = ende;
-        const double main = haupt * n[S_AN];
+        hauptV[v] = haupt * n[S_AN];
+    }
+
+    for (int v = 0; v < kStimmen; ++v) {
+        if (!laut[v]) continue;
+        double* s = st[v];
+        const double mod = s[MWERT], l = lfo[v], dp = dpV[v], main = hauptV[v];
 
         // 13. sub oscillator
         const double d = merke(mSub, p[SUBOCT], [](double o) { return std::exp2(o); }) * dp;
@@ -735,17 +910,8 @@ QIV_KLONE void Kern::tick(double* out)
             sub = (s[SUBPH] < 0.5 ? 1.0 : -1.0) + blep(s[SUBPH], so) - blep(halb, so);
         }
 
-        // 14. pink noise
-        const double weiss = ziehe(zufall);
-        double* b = s + PINK;
-        b[0] = 0.99765 * b[0] + 0.099046 * weiss;
-        b[1] = 0.963 * b[1] + 0.2965164 * weiss;
-        b[2] = 0.57 * b[2] + 1.0526913 * weiss;
-        const double pink = b[0] + b[1] + b[2] + 0.1848 * weiss;
-        const double weiss2 = ziehe(zufall);
-
         // 15. mix, soft pre-shaping and tilt
-        double x = (main + sub * sSub + pink * 0.11 * 1.5 * sPink + ashRausch * weiss2) * sOsc * 2.0;
+        double x = (main + sub * sSub + pinkV[v] + rauschV[v]) * sOsc * 2.0;
         if (std::fabs(x) > 0.7) x = std::copysign(0.7 + 0.3 * tanhS((std::fabs(x) - 0.7) / 0.3), x);
         {
             const double low = tiefpass1(s[TILT], x, gTiltN);
@@ -753,76 +919,122 @@ QIV_KLONE void Kern::tick(double* out)
         }
 
         // 16. filter
-        const double t = fold01(nCut + p[LCUT] * l + p[MCUT] * mod + 0.5 * p[ATCUT] * druck + ashCut);
+        const double t = fold01<R>(nCut + p[LCUT] * l + p[MCUT] * mod + 0.5 * p[ATCUT] * druck + ashCutV[v]);
         if (v == 0) filterPos0 = t;
-        const double fc = exp2S(kLog2Zwanzig + t * kLog2Tausend + p[FTRACK] * trackExp);
-        const double g = merke(mFc[v], fc, [](double f) {
-            return tanDrehung((f < 10.0 ? 10.0 : std::min(f, 21600.0)) * (0.5 * kInvSr));
-        });
-        double* z = s + FILT;
+        gV[v] = kLog2Zwanzig + t * kLog2Tausend + p[FTRACK] * trackV[v];
+        xV[v] = x;
+
+        // 8. pan
+        const double base = tri4<R>(sSpread + p[MSPR] * mod + 1.0) * panVz[v];
+        pan[v] = tri4<R>(p[LSPR] * l + base + (v == 0 ? 0.5 * p[MSPR] * mod : 0.0) + 1.0);
+    }
+
+    // 16. filter, all voices at once; an idle voice's lane holds zeros and stays at zero
+    for (int h = 0; h < kBahnen; h += 4) {
+        if (!haelfte[h / 4]) continue;
+        // the prewarped gains change only with the cutoff terms
+        if (std::memcmp(gV + h, fcArg + h, sizeof(V4)) != 0) {
+            std::memcpy(fcArg + h, gV + h, sizeof(V4));
+            lege(fcG + h, tanDrehungV(klemmeV(exp2V(lade(gV + h)), 10.0, 21600.0) * alle(0.5 * kInvSr)));
+        }
+        const V4 g = lade(fcG + h);
+        V4 x = lade(xV + h);
+        V4 z[8];
+        for (int i = 0; i < 8; ++i) z[i] = lade(filt[i] + h);
         if (!bp36) {
-            const double G = g / (1.0 + g), inv = 1.0 / (1.0 + g);
-            const double P1 = z[0] * inv, P2 = G * P1 + z[1] * inv, P3 = G * P2 + z[2] * inv, P4 = G * P3 + z[3] * inv;
-            const double G2 = G * G, G4 = G2 * G2;
-            const double u = tanhS((x - resoK * P4) / (resoK * G4 + 1.0));
-            const double y1 = G * u + P1, y2 = G2 * u + P2, y3 = G2 * G * u + P3, y4 = G4 * u + P4;
-            z[0] = 2.0 * y1 - z[0];
-            z[1] = 2.0 * y2 - z[1];
-            z[2] = 2.0 * y3 - z[2];
-            z[3] = 2.0 * y4 - z[3];
-            x = y4 * resoMake;
+            const V4 eins = alle(1.0), zwei = alle(2.0), k = alle(resoK);
+            const V4 G = g / (eins + g), inv = eins / (eins + g);
+            const V4 P1 = z[0] * inv, P2 = G * P1 + z[1] * inv, P3 = G * P2 + z[2] * inv, P4 = G * P3 + z[3] * inv;
+            const V4 G2 = G * G, G4 = G2 * G2;
+            const V4 u = tanhV((x - k * P4) / (k * G4 + eins));
+            const V4 y1 = G * u + P1, y2 = G2 * u + P2, y3 = G2 * G * u + P3, y4 = G4 * u + P4;
+            z[0] = zwei * y1 - z[0];
+            z[1] = zwei * y2 - z[1];
+            z[2] = zwei * y3 - z[2];
+            z[3] = zwei * y4 - z[3];
+            x = y4 * alle(resoMake);
         } else {
-            const double xs = tanhS(x);
-            auto svf = [g](double* zz, double in, double del, double& lp) {
-                const double hp = (in - (del + g) * zz[0] - zz[1]) / (1.0 + g * del + g * g);
-                const double bp = zz[0] + g * hp;
+            const V4 xs = tanhV(x);
+            auto svf = [g](V4* zz, V4 in, V4 del, V4& lp) {
+                const V4 hp = (in - (del + g) * zz[0] - zz[1]) / (alle(1.0) + g * del + g * g);
+                const V4 bp = zz[0] + g * hp;
                 lp = zz[1] + g * bp;
-                zz[0] = tanhS(2.0 * bp - zz[0]);
-                zz[1] = zz[1] + 2.0 * g * bp;
+                zz[0] = tanhV(alle(2.0) * bp - zz[0]);
+                zz[1] = zz[1] + alle(2.0) * g * bp;
                 return bp;
             };
-            const double del = 2.0 * resoD;
-            double lp;
-            const double bp1 = svf(z, xs, del, lp);
-            const double bp2 = svf(z + 2, del * bp1, del, lp);
-            const double bp3 = svf(z + 4, del * bp2, del, lp);
-            double lp4;
-            svf(z + 6, xs, 1.4, lp4);
-            x = del * bp3 + 0.3 * lp4;
+            const V4 del = alle(2.0 * resoD);
+            V4 lp;
+            const V4 bp1 = svf(z, xs, del, lp);
+            const V4 bp2 = svf(z + 2, del * bp1, del, lp);
+            const V4 bp3 = svf(z + 4, del * bp2, del, lp);
+            V4 lp4;
+            svf(z + 6, xs, alle(1.4), lp4);
+            x = del * bp3 + alle(0.3) * lp4;
         }
+        lege(xV + h, x);
+        for (int i = 0; i < 8; ++i) lege(filt[i] + h, z[i]);
+    }
 
-        // 17. wavefolder with antiderivative anti-aliasing
-        {
-            const double a = fold01(sFold + p[MFOLD] * mod + p[LFOLD] * l);
-            const double xp = s[FALTALT];
-            s[FALTALT] = x;
-            if (a > 0.0) {
-                const double kk = (7.0 * a + 1.0) * kPi * 0.5;
-                const double dx = x - xp;
-                constexpr double kDreh = 1.0 / (2.0 * kPi); // radians to turns
-                const double gefaltet = std::fabs(dx) < 0.0001
-                                            ? sinDrehung(kk * (x + xp) * 0.5 * kDreh)
-                                            : (cosDrehung(kk * xp * kDreh) - cosDrehung(kk * x * kDreh)) / (dx * kk);
-                x += std::min(1.0, 8.0 * a) * (gefaltet - x);
-            }
+    // 17. wavefolder with antiderivative anti-aliasing, all voices at once
+    alignas(32) double aV[kBahnen]{}, xpV[kBahnen]{};
+    bool faltHalb[2] = {false, false};
+    for (int v = 0; v < kStimmen; ++v) {
+        if (!laut[v]) continue;
+        double* s = st[v];
+        aV[v] = fold01<R>(sFold + p[MFOLD] * s[MWERT] + p[LFOLD] * lfo[v]);
+        xpV[v] = s[FALTALT];
+        s[FALTALT] = xV[v];
+        if (aV[v] > 0.0) faltHalb[v / 4] = true;
+    }
+    for (int h = 0; h < kBahnen; h += 4) {
+        if (!faltHalb[h / 4]) continue;
+        constexpr double kDreh = 1.0 / (2.0 * kPi); // radians to turns
+        const V4 a = lade(aV + h), x = lade(xV + h), xp = lade(xpV + h);
+        const V4 kk = (alle(7.0) * a + alle(1.0)) * alle(kPi * 0.5);
+        const V4 dx = x - xp;
+        const V4 mitte = sinDrehungV(kk * (x + xp) * alle(0.5) * alle(kDreh));
+        // where dx is tiny the quotient is not taken
+        const V4 quotient = (sinDrehungV(kk * xp * alle(kDreh) + alle(0.25)) - sinDrehungV(kk * x * alle(kDreh) + alle(0.25)))
+                            / (dx * kk);
+        const V4 gefaltet = (dx < alle(0.0) ? -dx : dx) < alle(0.0001) ? mitte : quotient;
+        const V4 m = alle(8.0) * a < alle(1.0) ? alle(8.0) * a : alle(1.0);
+        lege(xV + h, a > alle(0.0) ? x + m * (gefaltet - x) : x);
+    }
+
+    // 18. level and pan
+    alignas(32) double wV[kBahnen]{}, linksV[kBahnen], rechtsV[kBahnen];
+    bool panNeu[kStimmen], panHalb[2] = {false, false};
+    for (int v = 0; v < kStimmen; ++v) {
+        panNeu[v] = laut[v] && pan[v] != mPan[v].arg;
+        if (!panNeu[v]) continue;
+        mPan[v].arg = pan[v];
+        wV[v] = (pan[v] + 1.0) * 0.125; // (pan + 1) π/4 in turns, 0 .. 1/4
+        panHalb[v / 4] = true;
+    }
+    for (int h = 0; h < kBahnen; h += 4) {
+        if (!panHalb[h / 4]) continue;
+        const V4 w = lade(wV + h);
+        lege(linksV + h, sinViertelV(alle(0.5) - (w + alle(0.25))));
+        lege(rechtsV + h, sinViertelV(w));
+    }
+    for (int v = 0; v < kStimmen; ++v) {
+        if (!laut[v]) continue;
+        double* s = st[v];
+        const double* n = snap[v];
+        if (panNeu[v]) {
+            panL[v] = linksV[v];
+            panR[v] = rechtsV[v];
         }
-
-        // 18. level and pan
         s[PEGEL] += (n[S_LEV] - s[PEGEL]) * c;
-        const double y = x * s[AWERT] * s[PEGEL] * n[S_VG] * ashGain;
-        if (pan[v] != mPan[v].arg) {
-            mPan[v].arg = pan[v];
-            const double w = (pan[v] + 1.0) * 0.125; // (pan + 1) π/4 in turns
-            panL[v] = sinPhase(w + 0.25);
-            panR[v] = sinPhase(w);
-        }
+        const double y = xV[v] * s[AWERT] * s[PEGEL] * n[S_VG] * ashGainV[v];
         trockenL += y * panL[v];
         trockenR += y * panR[v];
     }
 
     // ---- mix stage
     auto wirksam = [this](double amount, double base) {
-        return fold01(base + (amount >= 0.0 ? lfoHi : lfoLo) * std::fabs(amount));
+        return fold01<R>(base + (amount >= 0.0 ? lfoHi : lfoLo) * std::fabs(amount));
     };
     mr = wirksam(p[LRVMIX], sRvmix);
     md = wirksam(p[LDRMIX], sDrmix);
@@ -831,8 +1043,8 @@ QIV_KLONE void Kern::tick(double* out)
 
     if (ha != mHallA.arg) {
         mHallA.arg = ha;
-        const double rt = std::exp((0.964 * ha + 1.568) * ha - 0.357);
-        hallG = std::exp(-2.471 / rt);
+        const double rt = expS((0.964 * ha + 1.568) * ha - 0.357);
+        hallG = expS(-2.471 / rt);
         hallD2 = klemme(hallG + 0.15, 0.25, 0.5);
         hallE = (12.0 * ha + 0.5) * hallSkala;
         hallW = 0.5 * (0.85 * ha + 0.15);
@@ -841,8 +1053,8 @@ QIV_KLONE void Kern::tick(double* out)
         mFarbeC.arg = hc;
         hallH = 0.75 * (1.0 - hc) * std::sqrt(1.0 - hc) + 0.05; // (1 - c)^1.5
         const double tf = (hc - 0.5) * 1.6;
-        farbeHoch = std::exp2(tf);
-        farbeTief = std::exp2(-tf);
+        farbeHoch = exp2S(tf);
+        farbeTief = exp2S(-tf);
     }
 
     // plate reverb
@@ -857,7 +1069,7 @@ QIV_KLONE void Kern::tick(double* out)
     {
         kreuz[0] += (letztB - kreuz[0]) * kKreuz;
         double a = in + hallG * kreuz[0];
-        a = allpassMod(*this, 4, a, laenge[4] + hallE * sp);
+        a = allpassMod<R>(*this, 4, a, laenge[4] + hallE * sp);
         a = verzoegere(*this, 5, a);
         daempf[0] = daempf[0] * hallH + a * (1.0 - hallH);
         a = allpass(*this, 6, daempf[0], hallD2);
@@ -866,7 +1078,7 @@ QIV_KLONE void Kern::tick(double* out)
     {
         kreuz[1] += (letztA - kreuz[1]) * kKreuz;
         double b = in + hallG * kreuz[1];
-        b = allpassMod(*this, 8, b, laenge[8] + hallE * cp);
+        b = allpassMod<R>(*this, 8, b, laenge[8] + hallE * cp);
         b = verzoegere(*this, 9, b);
         daempf[1] = daempf[1] * hallH + b * (1.0 - hallH);
         b = allpass(*this, 10, daempf[1], hallD2);
@@ -938,5 +1150,36 @@ QIV_KLONE void Kern::tick(double* out)
     out[3] = filterPos0;
     out[4] = st[0][AWERT];
 }
+
+} // namespace qivtarn::nmgen
+
+namespace qivtarn::nmgen {
+namespace {
+#ifdef QIV_ZWEI_VARIANTEN
+__attribute__((target("arch=x86-64-v3"))) void tickV3(Kern& k, double* out) { k.rumpf<true>(out); }
+void tickBasis(Kern& k, double* out) { k.rumpf<false>(out); }
+#else
+void tickBasis(Kern& k, double* out) { k.rumpf<false>(out); }
+#endif
+
+Kern::Ausfuehrung waehleTick()
+{
+#ifdef QIV_ZWEI_VARIANTEN
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("x86-64-v3")) return tickV3;
+#endif
+    return tickBasis;
+}
+} // namespace
+
+Kern::Kern()
+{
+    for (int i = 0; i < ANZAHL_EINGAENGE; ++i) p[i] = nimsel::kParam[tabellenZeile(i)].kopf.start;
+    for (int v = 0; v < kStimmen; ++v) vg[v] = 1;
+    for (double& a : fcArg) a = -1e300; // no gain computed yet
+    ausfuehren = waehleTick();
+}
+
+void Kern::tick(double* out) { ausfuehren(*this, out); }
 
 } // namespace qivtarn::nmgen

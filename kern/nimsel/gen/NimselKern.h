@@ -73,7 +73,9 @@ struct Kern {
     Merk mHallA, mFarbeC, mGain, mTilt, mReso, mDriveF;
     double hallG = 0, hallD2 = 0, hallH = 0, hallE = 0, hallW = 0, farbeHoch = 1, farbeTief = 1;
     double tiltHoch = 1, tiltTief = 1, resoK = 0, resoD = 0, resoMake = 1;
-    Merk mDec[kStimmen][2], mRel[kStimmen][2], mGl[kStimmen], mFc[kStimmen], mPan[kStimmen], mVf[kStimmen];
+    Merk mDec[kStimmen][2], mRel[kStimmen][2], mGl[kStimmen], mPan[kStimmen], mVf[kStimmen];
+    double fcArg[8]{}, fcG[8]{}; // filter gain per voice lane and its log2 cutoff term
+    alignas(32) double filt[8][8]{}; // filter states, [state][voice lane]
     Merk mSub, mCut, mDriveG, mWander[kStimmen], mLnCosh[2];
     double panL[kStimmen]{}, panR[kStimmen]{};
     int32_t laenge[26]{}; // scaled reverb lines, then the output taps
@@ -83,6 +85,12 @@ struct Kern {
 
     Kern();
     void tick(double* out);
+
+    // the tick body, R: floor and rounding by instruction
+    template <bool R>
+    void rumpf(double* out);
+    using Ausfuehrung = void (*)(Kern&, double*);
+    Ausfuehrung ausfuehren = nullptr; // the variant for this CPU
 };
 
 } // namespace qivtarn::nmgen
