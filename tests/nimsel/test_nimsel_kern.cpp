@@ -263,6 +263,53 @@ TEST(NimselKern, SchlimmsterFallBleibtEndlichUnterDerGrenze)
     }
 }
 
+// The variant for AVX2 CPUs and the baseline one differ only in rounding
+// (where a CPU has just the baseline, both are it).
+TEST(NimselKern, BeideVariantenKlingenGleich)
+{
+    for (bool schlimm : {false, true})
+        for (double ftype : {0.0, 1.0}) {
+            std::unique_ptr<Kern> k[2];
+            for (auto& kk : k) {
+                kk = std::make_unique<Kern>();
+                if (schlimm) {
+                    schlimmsterFall(*kk);
+                } else {
+                    for (int v = 0; v < nm::kStimmen; ++v) {
+                        kk->vf[v] = 110 * std::exp2(v * 7 / 12.0);
+                        kk->gate[v] = kk->onc[v] = 1;
+                        kk->p[nm::V1WAVE + v] = v;
+                    }
+                    double* p = kk->p;
+                    for (int i : {nm::OSCLEV, nm::SUBLEV, nm::PNOISE, nm::WFOLD, nm::DRIFT, nm::WOW, nm::FLUTTER,
+                                  nm::SPARK, nm::ASH, nm::SCATTER, nm::RVMIX, nm::DRMIX, nm::DRAMT, nm::RVAMT})
+                        p[i] = 0.8;
+                    for (int i = nm::MPD; i <= nm::MFOLD; ++i) p[i] = 0.3;
+                    for (int i = nm::LPD; i <= nm::LFOLD; ++i) p[i] = 0.3;
+                    p[nm::RESO] = 0.7;
+                    p[nm::ALOOP] = p[nm::MLOOP] = 1;
+                    p[nm::LSHAPE] = 4;
+                    kk->at = 0.5;
+                }
+                kk->p[nm::FTYPE] = ftype;
+            }
+            k[1]->ausfuehren = Kern::variante(false);
+            double a[5], b[5], d = 0, e = 0;
+            for (long i = 0; i < 48000; ++i) {
+                if (i == 30000)
+                    for (auto& kk : k) kk->gate[0] = kk->gate[3] = 0;
+                k[0]->tick(a);
+                k[1]->tick(b);
+                for (int c = 0; c < 2; ++c) {
+                    d += (a[c] - b[c]) * (a[c] - b[c]);
+                    e += a[c] * a[c];
+                }
+            }
+            ASSERT_GT(e, 1.0);
+            EXPECT_LT(10 * std::log10(d / e + 1e-300), -140.0) << schlimm << " " << ftype;
+        }
+}
+
 TEST(NimselKern, VolleHallmengeKlingtSekundenLangNach)
 {
     auto k = kernMitNote(220);

@@ -43,8 +43,18 @@ enum : int {
 // Snapshot slots.
 enum : int { S_VF, S_GATE, S_VG, S_ONC, S_GL, S_AN, S_LEV, S_OKT, S_WELLE };
 
+// Reverb line lengths needed; each line gets the next power of two, so that
+// wrapping around is a mask.
 constexpr int kKap[12] = {1031, 804, 2572, 1909, 4476, 29053, 11808, 24288, 6010, 27519, 17372, 20668};
-constexpr int basis(int j) { return j == 0 ? 0 : basis(j - 1) + kKap[j - 1]; }
+constexpr int platz(int j)
+{
+    int n = 1;
+    while (n < kKap[j]) n *= 2;
+    return n;
+}
+constexpr int kMaske[12] = {platz(0) - 1, platz(1) - 1, platz(2) - 1, platz(3) - 1, platz(4) - 1,  platz(5) - 1,
+                            platz(6) - 1, platz(7) - 1, platz(8) - 1, platz(9) - 1, platz(10) - 1, platz(11) - 1};
+constexpr int basis(int j) { return j == 0 ? 0 : basis(j - 1) + platz(j - 1); }
 constexpr int kBasis[12] = {basis(0), basis(1), basis(2), basis(3), basis(4), basis(5),
                             basis(6), basis(7), basis(8), basis(9), basis(10), basis(11)};
 static_assert(basis(12) == kHallSpeicher, "reverb memory size");
@@ -462,17 +472,12 @@ QIV_INNEN double tiefpass1(double& s, double x, double gg)
 }
 
 // Reverb ring buffers.
-QIV_INNEN double lies(Kern& k, int j, int hinten)
-{
-    int i = k.pos[j] - hinten;
-    if (i < 0) i += kKap[j];
-    return k.rv[kBasis[j] + i];
-}
+QIV_INNEN double lies(Kern& k, int j, int hinten) { return k.rv[kBasis[j] + ((k.pos[j] - hinten) & kMaske[j])]; }
 
 QIV_INNEN void schreibe(Kern& k, int j, double x)
 {
     k.rv[kBasis[j] + k.pos[j]] = x;
-    if (++k.pos[j] >= kKap[j]) k.pos[j] = 0;
+    k.pos[j] = (k.pos[j] + 1) & kMaske[j];
 }
 
 QIV_INNEN double allpass(Kern& k, int j, double in, double kk)
@@ -827,209 +832,212 @@ QIV_INNEN void Kern::rumpf(double* out)
         rauschV[v] = ashRausch * weiss2;
     }
 
-    // a half of the lanes with no sounding voice is skipped
-    const bool haelfte[2] = {laut[0] || laut[1] || laut[2] || laut[3], laut[4]};
-    static_assert(kStimmen == 5, "lane halves");
-    for (int h = 0; h < kBahnen; h += 4)
-        if (haelfte[h / 4]) lege(dpV + h, klemmeV(exp2V(lade(dpV + h)) * alle(kInvSr), 0.000001, 0.45));
+    // with every voice idle only the mix stage runs
+    if (aktiv > 0) {
+        // a half of the lanes with no sounding voice is skipped
+        const bool haelfte[2] = {laut[0] || laut[1] || laut[2] || laut[3], laut[4]};
+        static_assert(kStimmen == 5, "lane halves");
+        for (int h = 0; h < kBahnen; h += 4)
+            if (haelfte[h / 4]) lege(dpV + h, klemmeV(exp2V(lade(dpV + h)) * alle(kInvSr), 0.000001, 0.45));
 
-    // idle lanes get harmless oscillator constants
-    alignas(32) double knieV[kBahnen], hV[kBahnen], welleV[kBahnen], phi1V[kBahnen], phi2V[kBahnen];
-    for (int v = 0; v < kBahnen; ++v) {
-        knieV[v] = 0.5;
-        hV[v] = 0.25;
-        welleV[v] = phi1V[v] = phi2V[v] = 0.0;
-    }
-    bool welleDa[2][5] = {};
+        // idle lanes get harmless oscillator constants
+        alignas(32) double knieV[kBahnen], hV[kBahnen], welleV[kBahnen], phi1V[kBahnen], phi2V[kBahnen];
+        for (int v = 0; v < kBahnen; ++v) {
+            knieV[v] = 0.5;
+            hV[v] = 0.25;
+            welleV[v] = phi1V[v] = phi2V[v] = 0.0;
+        }
+        bool welleDa[2][5] = {};
 
-    for (int v = 0; v < kStimmen; ++v) {
-        if (!laut[v]) continue;
-        double* s = st[v];
-        const double* n = snap[v];
-        const double mod = s[MWERT], l = lfo[v], dp = dpV[v];
+        for (int v = 0; v < kStimmen; ++v) {
+            if (!laut[v]) continue;
+            double* s = st[v];
+            const double* n = snap[v];
+            const double mod = s[MWERT], l = lfo[v], dp = dpV[v];
 
-        // 12. main oscillator, two points per sample (all voices at once below),
-        // then the half-band decimator
-        const double q = tri4<R>(p[MPD] * mod + p[LPD] * l + sPd + 1.0);
-        const double m = std::min(0.45, 6.0 * dp);
-        knieV[v] = klemme(0.5 - 0.45 * q, m, 1.0 - m);
-        int welle = int(abrunden<R>(n[S_WELLE] + 0.5));
-        welle = welle < 0 ? 0 : (welle > 4 ? 4 : welle);
-        welleV[v] = welle;
-        welleDa[v / 4][welle] = true;
-        const double h = dp * 0.5;
-        hV[v] = h;
-        s[PH] = wrap1(s[PH] + h);
-        phi1V[v] = s[PH];
-        s[PH] = wrap1(s[PH] + h);
-        phi2V[v] = s[PH];
-    }
-    for (int h = 0; h < kBahnen; h += 4) {
-        if (!haelfte[h / 4]) continue;
-        const V4 knie = lade(knieV + h), hh = lade(hV + h), welle = lade(welleV + h);
-        const V4 invH = alle(1.0) / hh, sLo = alle(0.5) / knie, sHi = alle(0.5) / (alle(1.0) - knie);
-        lege(phi1V + h, oszPunktV(welle, welleDa[h / 4], lade(phi1V + h), knie, hh, invH, sLo, sHi));
-        lege(phi2V + h, oszPunktV(welle, welleDa[h / 4], lade(phi2V + h), knie, hh, invH, sLo, sHi));
-    }
-    for (int v = 0; v < kStimmen; ++v) {
-        if (!laut[v]) continue;
-        double* s = st[v];
-        const double* n = snap[v];
-        const double mitte = phi1V[v], ende = phi2V[v];
-        double* os = s + OS; // mids t-1 .. t-5, then ends t-1 .. t-3
-        const double haupt = 0.5008113220272191 * os[7]
-                             + 0.29134753521184376 * (os[1] + os[2])
-                             - 0.04409407647549766 * (os[0] + os[3])
-                             + 0.0023408802500443473 * (mitte + os[4]);
-        os[4] = os[3];
-        os[3] = os[2];
-        os[2] = os[1];
-        os[1] = os[0];
-        os[0] = mitte;
-        os[7] = os[6];
-        os[6] = os[5];
-        os[5] = ende;
-        hauptV[v] = haupt * n[S_AN];
-    }
-
-    for (int v = 0; v < kStimmen; ++v) {
-        if (!laut[v]) continue;
-        double* s = st[v];
-        const double mod = s[MWERT], l = lfo[v], dp = dpV[v], main = hauptV[v];
-
-        // 13. sub oscillator
-        const double d = merke(mSub, p[SUBOCT], [](double o) { return std::exp2(o); }) * dp;
-        s[SUBPH] = wrap1(s[SUBPH] + d);
-        double sub;
-        if (p[SUBSHAPE] < 0.5) {
-            sub = sinPhase(s[SUBPH]);
-        } else {
-            double halb = s[SUBPH] - 0.5;
-            if (halb < 0.0) halb += 1.0;
-            const OszKonst so{0.5, d, 1.0 / d, 1.0, 1.0};
-            sub = (s[SUBPH] < 0.5 ? 1.0 : -1.0) + blep(s[SUBPH], so) - blep(halb, so);
+            // 12. main oscillator, two points per sample (all voices at once below),
+            // then the half-band decimator
+            const double q = tri4<R>(p[MPD] * mod + p[LPD] * l + sPd + 1.0);
+            const double m = std::min(0.45, 6.0 * dp);
+            knieV[v] = klemme(0.5 - 0.45 * q, m, 1.0 - m);
+            int welle = int(abrunden<R>(n[S_WELLE] + 0.5));
+            welle = welle < 0 ? 0 : (welle > 4 ? 4 : welle);
+            welleV[v] = welle;
+            welleDa[v / 4][welle] = true;
+            const double h = dp * 0.5;
+            hV[v] = h;
+            s[PH] = wrap1(s[PH] + h);
+            phi1V[v] = s[PH];
+            s[PH] = wrap1(s[PH] + h);
+            phi2V[v] = s[PH];
+        }
+        for (int h = 0; h < kBahnen; h += 4) {
+            if (!haelfte[h / 4]) continue;
+            const V4 knie = lade(knieV + h), hh = lade(hV + h), welle = lade(welleV + h);
+            const V4 invH = alle(1.0) / hh, sLo = alle(0.5) / knie, sHi = alle(0.5) / (alle(1.0) - knie);
+            lege(phi1V + h, oszPunktV(welle, welleDa[h / 4], lade(phi1V + h), knie, hh, invH, sLo, sHi));
+            lege(phi2V + h, oszPunktV(welle, welleDa[h / 4], lade(phi2V + h), knie, hh, invH, sLo, sHi));
+        }
+        for (int v = 0; v < kStimmen; ++v) {
+            if (!laut[v]) continue;
+            double* s = st[v];
+            const double* n = snap[v];
+            const double mitte = phi1V[v], ende = phi2V[v];
+            double* os = s + OS; // mids t-1 .. t-5, then ends t-1 .. t-3
+            const double haupt = 0.5008113220272191 * os[7]
+                                 + 0.29134753521184376 * (os[1] + os[2])
+                                 - 0.04409407647549766 * (os[0] + os[3])
+                                 + 0.0023408802500443473 * (mitte + os[4]);
+            os[4] = os[3];
+            os[3] = os[2];
+            os[2] = os[1];
+            os[1] = os[0];
+            os[0] = mitte;
+            os[7] = os[6];
+            os[6] = os[5];
+            os[5] = ende;
+            hauptV[v] = haupt * n[S_AN];
         }
 
-        // 15. mix, soft pre-shaping and tilt
-        double x = (main + sub * sSub + pinkV[v] + rauschV[v]) * sOsc * 2.0;
-        if (std::fabs(x) > 0.7) x = std::copysign(0.7 + 0.3 * tanhS((std::fabs(x) - 0.7) / 0.3), x);
-        {
-            const double low = tiefpass1(s[TILT], x, gTiltN);
-            x = (x - low) * tiltHoch + low * tiltTief;
+        for (int v = 0; v < kStimmen; ++v) {
+            if (!laut[v]) continue;
+            double* s = st[v];
+            const double mod = s[MWERT], l = lfo[v], dp = dpV[v], main = hauptV[v];
+
+            // 13. sub oscillator
+            const double d = merke(mSub, p[SUBOCT], [](double o) { return std::exp2(o); }) * dp;
+            s[SUBPH] = wrap1(s[SUBPH] + d);
+            double sub;
+            if (p[SUBSHAPE] < 0.5) {
+                sub = sinPhase(s[SUBPH]);
+            } else {
+                double halb = s[SUBPH] - 0.5;
+                if (halb < 0.0) halb += 1.0;
+                const OszKonst so{0.5, d, 1.0 / d, 1.0, 1.0};
+                sub = (s[SUBPH] < 0.5 ? 1.0 : -1.0) + blep(s[SUBPH], so) - blep(halb, so);
+            }
+
+            // 15. mix, soft pre-shaping and tilt
+            double x = (main + sub * sSub + pinkV[v] + rauschV[v]) * sOsc * 2.0;
+            if (std::fabs(x) > 0.7) x = std::copysign(0.7 + 0.3 * tanhS((std::fabs(x) - 0.7) / 0.3), x);
+            {
+                const double low = tiefpass1(s[TILT], x, gTiltN);
+                x = (x - low) * tiltHoch + low * tiltTief;
+            }
+
+            // 16. filter
+            const double t = fold01<R>(nCut + p[LCUT] * l + p[MCUT] * mod + 0.5 * p[ATCUT] * druck + ashCutV[v]);
+            if (v == 0) filterPos0 = t;
+            gV[v] = kLog2Zwanzig + t * kLog2Tausend + p[FTRACK] * trackV[v];
+            xV[v] = x;
+
+            // 8. pan
+            const double base = tri4<R>(sSpread + p[MSPR] * mod + 1.0) * panVz[v];
+            pan[v] = tri4<R>(p[LSPR] * l + base + (v == 0 ? 0.5 * p[MSPR] * mod : 0.0) + 1.0);
         }
 
-        // 16. filter
-        const double t = fold01<R>(nCut + p[LCUT] * l + p[MCUT] * mod + 0.5 * p[ATCUT] * druck + ashCutV[v]);
-        if (v == 0) filterPos0 = t;
-        gV[v] = kLog2Zwanzig + t * kLog2Tausend + p[FTRACK] * trackV[v];
-        xV[v] = x;
-
-        // 8. pan
-        const double base = tri4<R>(sSpread + p[MSPR] * mod + 1.0) * panVz[v];
-        pan[v] = tri4<R>(p[LSPR] * l + base + (v == 0 ? 0.5 * p[MSPR] * mod : 0.0) + 1.0);
-    }
-
-    // 16. filter, all voices at once; an idle voice's lane holds zeros and stays at zero
-    for (int h = 0; h < kBahnen; h += 4) {
-        if (!haelfte[h / 4]) continue;
-        // the prewarped gains change only with the cutoff terms
-        if (std::memcmp(gV + h, fcArg + h, sizeof(V4)) != 0) {
-            std::memcpy(fcArg + h, gV + h, sizeof(V4));
-            lege(fcG + h, tanDrehungV(klemmeV(exp2V(lade(gV + h)), 10.0, 21600.0) * alle(0.5 * kInvSr)));
+        // 16. filter, all voices at once; an idle voice's lane holds zeros and stays at zero
+        for (int h = 0; h < kBahnen; h += 4) {
+            if (!haelfte[h / 4]) continue;
+            // the prewarped gains change only with the cutoff terms
+            if (std::memcmp(gV + h, fcArg + h, sizeof(V4)) != 0) {
+                std::memcpy(fcArg + h, gV + h, sizeof(V4));
+                lege(fcG + h, tanDrehungV(klemmeV(exp2V(lade(gV + h)), 10.0, 21600.0) * alle(0.5 * kInvSr)));
+            }
+            const V4 g = lade(fcG + h);
+            V4 x = lade(xV + h);
+            V4 z[8];
+            for (int i = 0; i < 8; ++i) z[i] = lade(filt[i] + h);
+            if (!bp36) {
+                const V4 eins = alle(1.0), zwei = alle(2.0), k = alle(resoK);
+                const V4 G = g / (eins + g), inv = eins / (eins + g);
+                const V4 P1 = z[0] * inv, P2 = G * P1 + z[1] * inv, P3 = G * P2 + z[2] * inv, P4 = G * P3 + z[3] * inv;
+                const V4 G2 = G * G, G4 = G2 * G2;
+                const V4 u = tanhV((x - k * P4) / (k * G4 + eins));
+                const V4 y1 = G * u + P1, y2 = G2 * u + P2, y3 = G2 * G * u + P3, y4 = G4 * u + P4;
+                z[0] = zwei * y1 - z[0];
+                z[1] = zwei * y2 - z[1];
+                z[2] = zwei * y3 - z[2];
+                z[3] = zwei * y4 - z[3];
+                x = y4 * alle(resoMake);
+            } else {
+                const V4 xs = tanhV(x);
+                auto svf = [g](V4* zz, V4 in, V4 del, V4& lp) {
+                    const V4 hp = (in - (del + g) * zz[0] - zz[1]) / (alle(1.0) + g * del + g * g);
+                    const V4 bp = zz[0] + g * hp;
+                    lp = zz[1] + g * bp;
+                    zz[0] = tanhV(alle(2.0) * bp - zz[0]);
+                    zz[1] = zz[1] + alle(2.0) * g * bp;
+                    return bp;
+                };
+                const V4 del = alle(2.0 * resoD);
+                V4 lp;
+                const V4 bp1 = svf(z, xs, del, lp);
+                const V4 bp2 = svf(z + 2, del * bp1, del, lp);
+                const V4 bp3 = svf(z + 4, del * bp2, del, lp);
+                V4 lp4;
+                svf(z + 6, xs, alle(1.4), lp4);
+                x = del * bp3 + alle(0.3) * lp4;
+            }
+            lege(xV + h, x);
+            for (int i = 0; i < 8; ++i) lege(filt[i] + h, z[i]);
         }
-        const V4 g = lade(fcG + h);
-        V4 x = lade(xV + h);
-        V4 z[8];
-        for (int i = 0; i < 8; ++i) z[i] = lade(filt[i] + h);
-        if (!bp36) {
-            const V4 eins = alle(1.0), zwei = alle(2.0), k = alle(resoK);
-            const V4 G = g / (eins + g), inv = eins / (eins + g);
-            const V4 P1 = z[0] * inv, P2 = G * P1 + z[1] * inv, P3 = G * P2 + z[2] * inv, P4 = G * P3 + z[3] * inv;
-            const V4 G2 = G * G, G4 = G2 * G2;
-            const V4 u = tanhV((x - k * P4) / (k * G4 + eins));
-            const V4 y1 = G * u + P1, y2 = G2 * u + P2, y3 = G2 * G * u + P3, y4 = G4 * u + P4;
-            z[0] = zwei * y1 - z[0];
-            z[1] = zwei * y2 - z[1];
-            z[2] = zwei * y3 - z[2];
-            z[3] = zwei * y4 - z[3];
-            x = y4 * alle(resoMake);
-        } else {
-            const V4 xs = tanhV(x);
-            auto svf = [g](V4* zz, V4 in, V4 del, V4& lp) {
-                const V4 hp = (in - (del + g) * zz[0] - zz[1]) / (alle(1.0) + g * del + g * g);
-                const V4 bp = zz[0] + g * hp;
-                lp = zz[1] + g * bp;
-                zz[0] = tanhV(alle(2.0) * bp - zz[0]);
-                zz[1] = zz[1] + alle(2.0) * g * bp;
-                return bp;
-            };
-            const V4 del = alle(2.0 * resoD);
-            V4 lp;
-            const V4 bp1 = svf(z, xs, del, lp);
-            const V4 bp2 = svf(z + 2, del * bp1, del, lp);
-            const V4 bp3 = svf(z + 4, del * bp2, del, lp);
-            V4 lp4;
-            svf(z + 6, xs, alle(1.4), lp4);
-            x = del * bp3 + alle(0.3) * lp4;
-        }
-        lege(xV + h, x);
-        for (int i = 0; i < 8; ++i) lege(filt[i] + h, z[i]);
-    }
 
-    // 17. wavefolder with antiderivative anti-aliasing, all voices at once
-    alignas(32) double aV[kBahnen]{}, xpV[kBahnen]{};
-    bool faltHalb[2] = {false, false};
-    for (int v = 0; v < kStimmen; ++v) {
-        if (!laut[v]) continue;
-        double* s = st[v];
-        aV[v] = fold01<R>(sFold + p[MFOLD] * s[MWERT] + p[LFOLD] * lfo[v]);
-        xpV[v] = s[FALTALT];
-        s[FALTALT] = xV[v];
-        if (aV[v] > 0.0) faltHalb[v / 4] = true;
-    }
-    for (int h = 0; h < kBahnen; h += 4) {
-        if (!faltHalb[h / 4]) continue;
-        constexpr double kDreh = 1.0 / (2.0 * kPi); // radians to turns
-        const V4 a = lade(aV + h), x = lade(xV + h), xp = lade(xpV + h);
-        const V4 kk = (alle(7.0) * a + alle(1.0)) * alle(kPi * 0.5);
-        const V4 dx = x - xp;
-        const V4 mitte = sinDrehungV(kk * (x + xp) * alle(0.5) * alle(kDreh));
-        // where dx is tiny the quotient is not taken
-        const V4 quotient = (sinDrehungV(kk * xp * alle(kDreh) + alle(0.25)) - sinDrehungV(kk * x * alle(kDreh) + alle(0.25)))
-                            / (dx * kk);
-        const V4 gefaltet = (dx < alle(0.0) ? -dx : dx) < alle(0.0001) ? mitte : quotient;
-        const V4 m = alle(8.0) * a < alle(1.0) ? alle(8.0) * a : alle(1.0);
-        lege(xV + h, a > alle(0.0) ? x + m * (gefaltet - x) : x);
-    }
-
-    // 18. level and pan
-    alignas(32) double wV[kBahnen]{}, linksV[kBahnen], rechtsV[kBahnen];
-    bool panNeu[kStimmen], panHalb[2] = {false, false};
-    for (int v = 0; v < kStimmen; ++v) {
-        panNeu[v] = laut[v] && pan[v] != mPan[v].arg;
-        if (!panNeu[v]) continue;
-        mPan[v].arg = pan[v];
-        wV[v] = (pan[v] + 1.0) * 0.125; // (pan + 1) π/4 in turns, 0 .. 1/4
-        panHalb[v / 4] = true;
-    }
-    for (int h = 0; h < kBahnen; h += 4) {
-        if (!panHalb[h / 4]) continue;
-        const V4 w = lade(wV + h);
-        lege(linksV + h, sinViertelV(alle(0.5) - (w + alle(0.25))));
-        lege(rechtsV + h, sinViertelV(w));
-    }
-    for (int v = 0; v < kStimmen; ++v) {
-        if (!laut[v]) continue;
-        double* s = st[v];
-        const double* n = snap[v];
-        if (panNeu[v]) {
-            panL[v] = linksV[v];
-            panR[v] = rechtsV[v];
+        // 17. wavefolder with antiderivative anti-aliasing, all voices at once
+        alignas(32) double aV[kBahnen]{}, xpV[kBahnen]{};
+        bool faltHalb[2] = {false, false};
+        for (int v = 0; v < kStimmen; ++v) {
+            if (!laut[v]) continue;
+            double* s = st[v];
+            aV[v] = fold01<R>(sFold + p[MFOLD] * s[MWERT] + p[LFOLD] * lfo[v]);
+            xpV[v] = s[FALTALT];
+            s[FALTALT] = xV[v];
+            if (aV[v] > 0.0) faltHalb[v / 4] = true;
         }
-        s[PEGEL] += (n[S_LEV] - s[PEGEL]) * c;
-        const double y = xV[v] * s[AWERT] * s[PEGEL] * n[S_VG] * ashGainV[v];
-        trockenL += y * panL[v];
-        trockenR += y * panR[v];
+        for (int h = 0; h < kBahnen; h += 4) {
+            if (!faltHalb[h / 4]) continue;
+            constexpr double kDreh = 1.0 / (2.0 * kPi); // radians to turns
+            const V4 a = lade(aV + h), x = lade(xV + h), xp = lade(xpV + h);
+            const V4 kk = (alle(7.0) * a + alle(1.0)) * alle(kPi * 0.5);
+            const V4 dx = x - xp;
+            const V4 mitte = sinDrehungV(kk * (x + xp) * alle(0.5) * alle(kDreh));
+            // where dx is tiny the quotient is not taken
+            const V4 quotient = (sinDrehungV(kk * xp * alle(kDreh) + alle(0.25)) - sinDrehungV(kk * x * alle(kDreh) + alle(0.25)))
+                                / (dx * kk);
+            const V4 gefaltet = (dx < alle(0.0) ? -dx : dx) < alle(0.0001) ? mitte : quotient;
+            const V4 m = alle(8.0) * a < alle(1.0) ? alle(8.0) * a : alle(1.0);
+            lege(xV + h, a > alle(0.0) ? x + m * (gefaltet - x) : x);
+        }
+
+        // 18. level and pan
+        alignas(32) double wV[kBahnen]{}, linksV[kBahnen], rechtsV[kBahnen];
+        bool panNeu[kStimmen], panHalb[2] = {false, false};
+        for (int v = 0; v < kStimmen; ++v) {
+            panNeu[v] = laut[v] && pan[v] != mPan[v].arg;
+            if (!panNeu[v]) continue;
+            mPan[v].arg = pan[v];
+            wV[v] = (pan[v] + 1.0) * 0.125; // (pan + 1) π/4 in turns, 0 .. 1/4
+            panHalb[v / 4] = true;
+        }
+        for (int h = 0; h < kBahnen; h += 4) {
+            if (!panHalb[h / 4]) continue;
+            const V4 w = lade(wV + h);
+            lege(linksV + h, sinViertelV(alle(0.5) - (w + alle(0.25))));
+            lege(rechtsV + h, sinViertelV(w));
+        }
+        for (int v = 0; v < kStimmen; ++v) {
+            if (!laut[v]) continue;
+            double* s = st[v];
+            const double* n = snap[v];
+            if (panNeu[v]) {
+                panL[v] = linksV[v];
+                panR[v] = rechtsV[v];
+            }
+            s[PEGEL] += (n[S_LEV] - s[PEGEL]) * c;
+            const double y = xV[v] * s[AWERT] * s[PEGEL] * n[S_VG] * ashGainV[v];
+            trockenL += y * panL[v];
+            trockenR += y * panR[v];
+        }
     }
 
     // ---- mix stage
@@ -1151,33 +1159,28 @@ QIV_INNEN void Kern::rumpf(double* out)
     out[4] = st[0][AWERT];
 }
 
-} // namespace qivtarn::nmgen
-
-namespace qivtarn::nmgen {
 namespace {
 #ifdef QIV_ZWEI_VARIANTEN
 __attribute__((target("arch=x86-64-v3"))) void tickV3(Kern& k, double* out) { k.rumpf<true>(out); }
-void tickBasis(Kern& k, double* out) { k.rumpf<false>(out); }
-#else
-void tickBasis(Kern& k, double* out) { k.rumpf<false>(out); }
 #endif
+void tickBasis(Kern& k, double* out) { k.rumpf<false>(out); }
+} // namespace
 
-Kern::Ausfuehrung waehleTick()
+Kern::Ausfuehrung Kern::variante(bool befehle)
 {
 #ifdef QIV_ZWEI_VARIANTEN
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("x86-64-v3")) return tickV3;
+    if (befehle && __builtin_cpu_supports("x86-64-v3")) return tickV3;
 #endif
     return tickBasis;
 }
-} // namespace
 
 Kern::Kern()
 {
     for (int i = 0; i < ANZAHL_EINGAENGE; ++i) p[i] = nimsel::kParam[tabellenZeile(i)].kopf.start;
     for (int v = 0; v < kStimmen; ++v) vg[v] = 1;
     for (double& a : fcArg) a = -1e300; // no gain computed yet
-    ausfuehren = waehleTick();
+    ausfuehren = variante(true);
 }
 
 void Kern::tick(double* out) { ausfuehren(*this, out); }

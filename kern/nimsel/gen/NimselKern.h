@@ -23,7 +23,7 @@ enum Eingang : int {
 constexpr int tabellenZeile(int i) { return i < 83 ? i : (i < 85 ? i + 5 : i - 2); }
 
 constexpr int kStimmen = 5;
-constexpr int kHallSpeicher = 147510;
+constexpr int kHallSpeicher = 205824;
 
 struct Kern {
     // --- inputs written by the engine
@@ -91,6 +91,9 @@ struct Kern {
     void rumpf(double* out);
     using Ausfuehrung = void (*)(Kern&, double*);
     Ausfuehrung ausfuehren = nullptr; // the variant for this CPU
+    // With `befehle` the AVX2 and FMA variant where the CPU has it, else the
+    // baseline one.
+    static Ausfuehrung variante(bool befehle);
 };
 
 } // namespace qivtarn::nmgen
