@@ -211,26 +211,21 @@ QIV_INNEN V4 klemmeV(V4 x, double lo, double hi)
 }
 
 // 2^x for |x| <= 1000 (beyond, the bound): the integer part goes into the
-// exponent, a degree-12 series covers the remaining +-1/2 (error near 2e-16).
+// exponent, a degree-12 series covers the remaining +-1/2 (error near 2e-16),
+// summed in a tree (Estrin) so that the chain stays short.
 QIV_INNEN V4 exp2V(V4 x)
 {
     constexpr double kRund = 6755399441055744.0;
     x = klemmeV(x, -1000.0, 1000.0);
     const V4 r = x + alle(kRund);
     const V4 y = (x - (r - alle(kRund))) * alle(0.6931471805599453);
-    V4 q = alle(1.0 / 479001600.0);
-    q = q * y + alle(1.0 / 39916800.0);
-    q = q * y + alle(1.0 / 3628800.0);
-    q = q * y + alle(1.0 / 362880.0);
-    q = q * y + alle(1.0 / 40320.0);
-    q = q * y + alle(1.0 / 5040.0);
-    q = q * y + alle(1.0 / 720.0);
-    q = q * y + alle(1.0 / 120.0);
-    q = q * y + alle(1.0 / 24.0);
-    q = q * y + alle(1.0 / 6.0);
-    q = q * y + alle(0.5);
-    q = q * y + alle(1.0);
-    q = q * y + alle(1.0);
+    const V4 y2 = y * y, y4 = y2 * y2, y8 = y4 * y4;
+    const V4 p01 = alle(1.0) + y, p23 = alle(0.5) + alle(1.0 / 6.0) * y;
+    const V4 p45 = alle(1.0 / 24.0) + alle(1.0 / 120.0) * y, p67 = alle(1.0 / 720.0) + alle(1.0 / 5040.0) * y;
+    const V4 p89 = alle(1.0 / 40320.0) + alle(1.0 / 362880.0) * y;
+    const V4 p1011 = alle(1.0 / 3628800.0) + alle(1.0 / 39916800.0) * y;
+    const V4 q = (p01 + p23 * y2) + (p45 + p67 * y2) * y4
+                 + ((p89 + p1011 * y2) + alle(1.0 / 479001600.0) * y4) * y8;
     // the low bits of r hold the integer part
     const I4 k = (I4)r - (I4)alle(kRund);
     return q * (V4)((k + 1023) << 52);
@@ -244,20 +239,16 @@ QIV_INNEN V4 tanhV(V4 x)
     return (e - alle(1.0)) / (e + alle(1.0));
 }
 
-// sin(2π t) for -0.25 <= t <= 0.25.
+// sin(2π t) for -0.25 <= t <= 0.25, the odd Taylor polynomial of sinPhase
+// summed in a tree.
 QIV_INNEN V4 sinViertelV(V4 t)
 {
     const V4 x = t * alle(6.283185307179586);
-    const V4 m = -(x * x);
-    V4 r = alle(1.0 / 355687428096000.0);
-    r = r * m + alle(1.0 / 1307674368000.0);
-    r = r * m + alle(1.0 / 6227020800.0);
-    r = r * m + alle(1.0 / 39916800.0);
-    r = r * m + alle(1.0 / 362880.0);
-    r = r * m + alle(1.0 / 5040.0);
-    r = r * m + alle(1.0 / 120.0);
-    r = r * m + alle(1.0 / 6.0);
-    r = r * m + alle(1.0);
+    const V4 m = -(x * x), m2 = m * m, m4 = m2 * m2;
+    const V4 p01 = alle(1.0) + alle(1.0 / 6.0) * m, p23 = alle(1.0 / 120.0) + alle(1.0 / 5040.0) * m;
+    const V4 p45 = alle(1.0 / 362880.0) + alle(1.0 / 39916800.0) * m;
+    const V4 p67 = alle(1.0 / 6227020800.0) + alle(1.0 / 1307674368000.0) * m;
+    const V4 r = (p01 + p23 * m2) + ((p45 + p67 * m2) + alle(1.0 / 355687428096000.0) * m4) * m4;
     return r * x;
 }
 
@@ -507,10 +498,35 @@ QIV_INNEN double allpassMod(Kern& k, int j, double in, double hinten)
     return d + 0.7 * w;
 }
 
+// ln(1 + e) for 0 <= e <= 1 without the library call (within 2 ulp):
+// 1 + e scaled into 0.71 .. 1.41, the atanh series of the logarithm, and
+// the part of e that the sum 1 + e rounded away.
+QIV_INNEN double log1pS(double e)
+{
+    const double y = 1.0 + e;
+    const double korr = (e - (y - 1.0)) / y;
+    const bool gross = y > 1.4142135623730951;
+    const double m = gross ? y * 0.5 : y;
+    const double s = (m - 1.0) / (m + 1.0);
+    const double s2 = s * s;
+    double r = 1.0 / 21.0;
+    r = r * s2 + 1.0 / 19.0;
+    r = r * s2 + 1.0 / 17.0;
+    r = r * s2 + 1.0 / 15.0;
+    r = r * s2 + 1.0 / 13.0;
+    r = r * s2 + 1.0 / 11.0;
+    r = r * s2 + 1.0 / 9.0;
+    r = r * s2 + 1.0 / 7.0;
+    r = r * s2 + 1.0 / 5.0;
+    r = r * s2 + 1.0 / 3.0;
+    r = r * s2 + 1.0;
+    return (gross ? 0.6931471805599453 : 0.0) + (2.0 * s * r + korr);
+}
+
 QIV_INNEN double lnCosh(double x)
 {
     const double a = std::fabs(x);
-    return a + std::log1p(expS(-2.0 * a)) - 0.6931471805599453;
+    return a + log1pS(expS(-2.0 * a)) - 0.6931471805599453;
 }
 
 void erstesTick(Kern& k)
@@ -665,7 +681,7 @@ QIV_INNEN void Kern::rumpf(double* out)
     // voice, and interleaving the five independent chains keeps the CPU busy.
     // All random draws stay in the first stage, in voice order.
     bool laut[kStimmen];
-    alignas(32) double dpV[kBahnen]{}, xV[kBahnen]{}, gV[kBahnen]{};
+    alignas(32) double dpV[kBahnen]{}, xV[kBahnen]{}, gV[kBahnen]{}, tiltV[kBahnen]{};
     double trackV[kStimmen], ashGainV[kStimmen], ashCutV[kStimmen], pinkV[kStimmen], rauschV[kStimmen],
         hauptV[kStimmen];
     for (int v = 0; v < kStimmen; ++v) {
@@ -917,13 +933,9 @@ QIV_INNEN void Kern::rumpf(double* out)
                 sub = (s[SUBPH] < 0.5 ? 1.0 : -1.0) + blep(s[SUBPH], so) - blep(halb, so);
             }
 
-            // 15. mix, soft pre-shaping and tilt
-            double x = (main + sub * sSub + pinkV[v] + rauschV[v]) * sOsc * 2.0;
-            if (std::fabs(x) > 0.7) x = std::copysign(0.7 + 0.3 * tanhS((std::fabs(x) - 0.7) / 0.3), x);
-            {
-                const double low = tiefpass1(s[TILT], x, gTiltN);
-                x = (x - low) * tiltHoch + low * tiltTief;
-            }
+            // 15. mix; soft pre-shaping and tilt below, with the filter
+            const double x = (main + sub * sSub + pinkV[v] + rauschV[v]) * sOsc * 2.0;
+            tiltV[v] = s[TILT];
 
             // 16. filter
             const double t = fold01<R>(nCut + p[LCUT] * l + p[MCUT] * mod + 0.5 * p[ATCUT] * druck + ashCutV[v]);
@@ -936,7 +948,8 @@ QIV_INNEN void Kern::rumpf(double* out)
             pan[v] = tri4<R>(p[LSPR] * l + base + (v == 0 ? 0.5 * p[MSPR] * mod : 0.0) + 1.0);
         }
 
-        // 16. filter, all voices at once; an idle voice's lane holds zeros and stays at zero
+        // 15., 16. pre-shaping, tilt and filter, all voices at once; an idle
+        // voice's lane holds zeros and stays at zero
         for (int h = 0; h < kBahnen; h += 4) {
             if (!haelfte[h / 4]) continue;
             // the prewarped gains change only with the cutoff terms
@@ -946,6 +959,17 @@ QIV_INNEN void Kern::rumpf(double* out)
             }
             const V4 g = lade(fcG + h);
             V4 x = lade(xV + h);
+            {
+                const V4 betrag = x < alle(0.0) ? -x : x;
+                const V4 weich = alle(0.7) + alle(0.3) * tanhV((betrag - alle(0.7)) / alle(0.3));
+                x = betrag > alle(0.7) ? (x < alle(0.0) ? -weich : weich) : x;
+                // trapezoidal one-pole low-pass, as tiefpass1
+                V4 tz = lade(tiltV + h);
+                const V4 vv = (x - tz) * alle(gTiltN);
+                const V4 low = tz + vv;
+                lege(tiltV + h, low + vv);
+                x = (x - low) * alle(tiltHoch) + low * alle(tiltTief);
+            }
             V4 z[8];
             for (int i = 0; i < 8; ++i) z[i] = lade(filt[i] + h);
             if (!bp36) {
@@ -982,6 +1006,8 @@ QIV_INNEN void Kern::rumpf(double* out)
             lege(xV + h, x);
             for (int i = 0; i < 8; ++i) lege(filt[i] + h, z[i]);
         }
+        for (int v = 0; v < kStimmen; ++v)
+            if (laut[v]) st[v][TILT] = tiltV[v];
 
         // 17. wavefolder with antiderivative anti-aliasing, all voices at once
         alignas(32) double aV[kBahnen]{}, xpV[kBahnen]{};
