@@ -8,13 +8,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <cstring>
-#include <limits>
 
 // On x86-64 Linux the tick is built twice, for the baseline and for CPUs
 // with AVX2 and FMA, and the constructor picks one: the polynomial and filter
-// chains run much shorter with fused multiply-add, and floor and rounding
-// are single instructions there.
+// chains run much shorter with fused multiply-add, and floor is a single
+// instruction there.
 #if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define QIV_ZWEI_VARIANTEN 1
 #endif
@@ -74,46 +72,21 @@ constexpr Abgriff kRechts[7] = {{U, 353, 1}, {U, 3627, 1}, {V, 1228, -1}, {W, 26
 
 // Nearest integer by the 1.5 * 2^52 addition (round to nearest in effect);
 // beyond 2^51 every double is an integer already. NaN passes through.
-// With R the instruction does the same (the tick keeps round-to-nearest).
-template <bool R>
 QIV_INNEN double rundeNah(double x)
 {
-    if constexpr (R) return __builtin_rint(x);
     constexpr double kRund = 6755399441055744.0;
     if (!(std::fabs(x) < 2251799813685248.0)) return x;
     return (x + kRund) - kRund;
 }
 
-// floor without the library call that baseline x86-64 cannot inline.
+// floor; with R by the instruction, else without the library call that
+// baseline x86-64 cannot inline.
 template <bool R>
 QIV_INNEN double abrunden(double x)
 {
     if constexpr (R) return __builtin_floor(x);
-    const double r = rundeNah<R>(x);
+    const double r = rundeNah(x);
     return r > x ? r - 1.0 : r;
-}
-
-// sin(2π t) for any t, by reduction to a quarter turn and an odd Taylor
-// polynomial; within 1e-13 of std::sin, several times faster.
-template <bool R>
-QIV_INNEN double sinDrehung(double t)
-{
-    t -= rundeNah<R>(t); // now in -0.5 .. 0.5
-    // fold into -0.25 .. 0.25 using sin(π - x) = sin(x)
-    if (t > 0.25) t = 0.5 - t;
-    else if (t < -0.25) t = -0.5 - t;
-    const double x = t * 6.283185307179586;
-    const double x2 = x * x;
-    double r = 1.0 / 355687428096000.0;           // 1/17!
-    r = r * -x2 + 1.0 / 1307674368000.0;           // 1/15!
-    r = r * -x2 + 1.0 / 6227020800.0;              // 1/13!
-    r = r * -x2 + 1.0 / 39916800.0;                // 1/11!
-    r = r * -x2 + 1.0 / 362880.0;                  // 1/9!
-    r = r * -x2 + 1.0 / 5040.0;                    // 1/7!
-    r = r * -x2 + 1.0 / 120.0;                     // 1/5!
-    r = r * -x2 + 1.0 / 6.0;                       // 1/3!
-    r = r * -x2 + 1.0;
-    return r * x;
 }
 
 // sin(2π t) for 0 <= t <= 1.25 (phases and quarter-shifted phases).
@@ -134,9 +107,6 @@ QIV_INNEN double sinPhase(double t)
     r = r * -x2 + 1.0;
     return r * x;
 }
-
-template <bool R>
-QIV_INNEN double cosDrehung(double t) { return sinDrehung<R>(t + 0.25); }
 
 // tan(2π t) for 0 <= t < 0.25, as used for the prewarped filter gains.
 QIV_INNEN double tanDrehung(double t) { return sinPhase(t) / sinPhase(0.25 - t); }
@@ -252,8 +222,9 @@ QIV_INNEN V4 sinViertelV(V4 t)
     return r * x;
 }
 
-// sin(2π t) for any t, as sinDrehung: reduction to a half turn, then the
-// fold into a quarter.
+// sin(2π t) for any t, four at once: reduction to -1/2 .. 1/2 turn, the fold
+// into a quarter by sin(π - x) = sin(x), then the polynomial (within 1e-13 of
+// std::sin).
 QIV_INNEN V4 sinDrehungV(V4 t)
 {
     constexpr double kRund = 6755399441055744.0;
@@ -1028,8 +999,9 @@ QIV_INNEN void Kern::rumpf(double* out)
             const V4 dx = x - xp;
             const V4 mitte = sinDrehungV(kk * (x + xp) * alle(0.5) * alle(kDreh));
             // where dx is tiny the quotient is not taken
-            const V4 quotient = (sinDrehungV(kk * xp * alle(kDreh) + alle(0.25)) - sinDrehungV(kk * x * alle(kDreh) + alle(0.25)))
-                                / (dx * kk);
+            const V4 cosAlt = sinDrehungV(kk * xp * alle(kDreh) + alle(0.25));
+            const V4 cosNeu = sinDrehungV(kk * x * alle(kDreh) + alle(0.25));
+            const V4 quotient = (cosAlt - cosNeu) / (dx * kk);
             const V4 gefaltet = (dx < alle(0.0) ? -dx : dx) < alle(0.0001) ? mitte : quotient;
             const V4 m = alle(8.0) * a < alle(1.0) ? alle(8.0) * a : alle(1.0);
             lege(xV + h, a > alle(0.0) ? x + m * (gefaltet - x) : x);

@@ -86,7 +86,7 @@ struct Kern {
     Kern();
     void tick(double* out);
 
-    // the tick body, R: floor and rounding by instruction
+    // the tick body; R: floor by instruction
     template <bool R>
     void rumpf(double* out);
     using Ausfuehrung = void (*)(Kern&, double*);
