@@ -1047,9 +1047,18 @@ QIV_INNEN void Kern::rumpf(double* out)
     ha = wirksam(p[LFXAMT], sRvamt);
     hc = wirksam(p[LFXCOL], sFxcol);
 
+    // the modulation sines of reverb and drive, and the powers that follow
+    // the effect amount and colour, four at once
+    hallPhase = wrap1(hallPhase + 1.0 / 60000.0);
+    drivePhase = wrap1(drivePhase + 1.0 / 120000.0);
+    const V4 sinus = sinPhaseV(V4{hallPhase, hallPhase + 0.25, drivePhase, 0.0});
+    const double sp = sinus[0], cp = sinus[1];
+    const double tf = (hc - 0.5) * 1.6;
+    const V4 potenz =
+        exp2V(V4{((0.964 * ha + 1.568) * ha - 0.357) * 1.4426950408889634, tf, -tf, 3.0 * hc + 0.6 * sinus[2]});
     if (ha != mHallA.arg) {
         mHallA.arg = ha;
-        const double rt = expS((0.964 * ha + 1.568) * ha - 0.357);
+        const double rt = potenz[0];
         hallG = expS(-2.471 / rt);
         hallD2 = klemme(hallG + 0.15, 0.25, 0.5);
         hallE = (12.0 * ha + 0.5) * hallSkala;
@@ -1058,9 +1067,8 @@ QIV_INNEN void Kern::rumpf(double* out)
     if (hc != mFarbeC.arg) {
         mFarbeC.arg = hc;
         hallH = 0.75 * (1.0 - hc) * std::sqrt(1.0 - hc) + 0.05; // (1 - c)^1.5
-        const double tf = (hc - 0.5) * 1.6;
-        farbeHoch = exp2S(tf);
-        farbeTief = exp2S(-tf);
+        farbeHoch = potenz[1];
+        farbeTief = potenz[2];
     }
 
     // plate reverb
@@ -1069,8 +1077,6 @@ QIV_INNEN void Kern::rumpf(double* out)
     in = allpass(*this, 1, in, 0.75);
     in = allpass(*this, 2, in, 0.625);
     in = allpass(*this, 3, in, 0.625);
-    hallPhase = wrap1(hallPhase + 1.0 / 60000.0);
-    const double sp = sinPhase(hallPhase), cp = sinPhase(hallPhase + 0.25);
     constexpr double kKreuz = 0.7299091618559801;
     {
         kreuz[0] += (letztB - kreuz[0]) * kKreuz;
@@ -1108,9 +1114,9 @@ QIV_INNEN void Kern::rumpf(double* out)
     double ch[2] = {trockenL * (1.0 - mr) + nassL * mr * 1.6, trockenR * (1.0 - mr) + nassR * mr * 1.6};
 
     // swept drive
-    drivePhase = wrap1(drivePhase + 1.0 / 120000.0);
-    const double fd = 300.0 * exp2S(3.0 * hc + 0.6 * sinPhase(drivePhase));
-    const double gd = merke(mDriveF, fd, [](double f) { return tanDrehung(std::min(f, 21600.0) * (0.5 * kInvSr)); });
+    const double fd = 300.0 * potenz[3];
+    const double gd =
+        merke(mDriveF, fd, [](double f) { return tanDrehungV(alle(std::min(f, 21600.0) * (0.5 * kInvSr)))[0]; });
     const double G = 9.5 * sDramt + 0.5;
     constexpr double t025 = 0.24491866240370913; // tanh(0.25)
     const double norm = merke(mDriveG, G, [](double g) { return 1.0 / std::max(0.3, tanhS(g)); });
