@@ -108,9 +108,6 @@ QIV_INNEN double sinPhase(double t)
     return r * x;
 }
 
-// tan(2π t) for 0 <= t < 0.25, as used for the prewarped filter gains.
-QIV_INNEN double tanDrehung(double t) { return sinPhase(t) / sinPhase(0.25 - t); }
-
 // 2^(i/64), i = 0 .. 63, correctly rounded.
 constexpr double kZweiHoch[64] = {
     1.0, 1.0108892860517005, 1.0218971486541166, 1.0330248790212284,
@@ -235,7 +232,7 @@ QIV_INNEN V4 sinDrehungV(V4 t)
     return sinViertelV(t);
 }
 
-// tan(2π t) for 0 <= t <= 0.25.
+// tan(2π t) for 0 <= t < 0.25, for the prewarped filter gains.
 QIV_INNEN V4 tanDrehungV(V4 t) { return sinViertelV(t) / sinViertelV(alle(0.25) - t); }
 
 template <bool R>
@@ -469,35 +466,26 @@ QIV_INNEN double allpassMod(Kern& k, int j, double in, double hinten)
     return d + 0.7 * w;
 }
 
-// ln(1 + e) for 0 <= e <= 1 without the library call (within 2 ulp):
-// 1 + e scaled into 0.71 .. 1.41, the atanh series of the logarithm, and
-// the part of e that the sum 1 + e rounded away.
-QIV_INNEN double log1pS(double e)
+// ln cosh x = |x| + ln(1 + e) - ln 2 with e = exp(-2|x|), four at once and
+// without the library log1p (within 2 ulp): 1 + e scaled into 0.71 .. 1.41,
+// the atanh series of the logarithm, and the part of e that the sum 1 + e
+// rounded away.
+QIV_INNEN V4 lnCoshV(V4 x)
 {
-    const double y = 1.0 + e;
-    const double korr = (e - (y - 1.0)) / y;
-    const bool gross = y > 1.4142135623730951;
-    const double m = gross ? y * 0.5 : y;
-    const double s = (m - 1.0) / (m + 1.0);
-    const double s2 = s * s;
-    double r = 1.0 / 21.0;
-    r = r * s2 + 1.0 / 19.0;
-    r = r * s2 + 1.0 / 17.0;
-    r = r * s2 + 1.0 / 15.0;
-    r = r * s2 + 1.0 / 13.0;
-    r = r * s2 + 1.0 / 11.0;
-    r = r * s2 + 1.0 / 9.0;
-    r = r * s2 + 1.0 / 7.0;
-    r = r * s2 + 1.0 / 5.0;
-    r = r * s2 + 1.0 / 3.0;
-    r = r * s2 + 1.0;
-    return (gross ? 0.6931471805599453 : 0.0) + (2.0 * s * r + korr);
-}
-
-QIV_INNEN double lnCosh(double x)
-{
-    const double a = std::fabs(x);
-    return a + log1pS(expS(-2.0 * a)) - 0.6931471805599453;
+    const V4 a = x < alle(0.0) ? -x : x;
+    const V4 e = exp2V(alle(-2.0) * a * alle(1.4426950408889634));
+    const V4 y = alle(1.0) + e;
+    const V4 korr = (e - (y - alle(1.0))) / y;
+    const I4 gross = y > alle(1.4142135623730951);
+    const V4 m = gross ? y * alle(0.5) : y;
+    const V4 s = (m - alle(1.0)) / (m + alle(1.0));
+    const V4 s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
+    const V4 p01 = alle(1.0) + alle(1.0 / 3.0) * s2, p23 = alle(1.0 / 5.0) + alle(1.0 / 7.0) * s2;
+    const V4 p45 = alle(1.0 / 9.0) + alle(1.0 / 11.0) * s2, p67 = alle(1.0 / 13.0) + alle(1.0 / 15.0) * s2;
+    const V4 p89 = alle(1.0 / 17.0) + alle(1.0 / 19.0) * s2;
+    const V4 r = (p01 + p23 * s4) + (p45 + p67 * s4) * s8 + (p89 + alle(1.0 / 21.0) * s4) * (s8 * s8);
+    const V4 log1p = (gross ? alle(0.6931471805599453) : alle(0.0)) + (alle(2.0) * s * r + korr);
+    return a + log1p - alle(0.6931471805599453);
 }
 
 void erstesTick(Kern& k)
@@ -1120,6 +1108,7 @@ QIV_INNEN void Kern::rumpf(double* out)
     const double G = 9.5 * sDramt + 0.5;
     constexpr double t025 = 0.24491866240370913; // tanh(0.25)
     const double norm = merke(mDriveG, G, [](double g) { return 1.0 / std::max(0.3, tanhS(g)); });
+    double vvK[2], vpK[2];
     for (int k = 0; k < 2; ++k) {
         double* z = driveF[k];
         const double x = ch[k];
@@ -1128,24 +1117,30 @@ QIV_INNEN void Kern::rumpf(double* out)
         const double lp = z[1] + gd * bp;
         z[0] = 2.0 * bp - z[0];
         z[1] = 2.0 * lp - z[1];
-        const double vv = (x - 0.8 * bp) * G + 0.25;
-        const double vp = driveAlt[k];
-        driveAlt[k] = vv;
-        if (md == 0.0) continue; // the shaped value would be weighted by 0; the states above still move
-        const double dv = vv - vp;
-        double form;
-        if (std::fabs(dv) < 0.0001) {
-            form = tanhS((vv + vp) * 0.5);
-        } else {
-            // ln cosh of the previous input is usually the one computed last tick
-            const double fp = mLnCosh[k].arg == vp ? mLnCosh[k].wert : lnCosh(vp);
-            const double fv = lnCosh(vv);
-            mLnCosh[k].arg = vv;
-            mLnCosh[k].wert = fv;
-            form = (fv - fp) / dv;
+        vvK[k] = (x - 0.8 * bp) * G + 0.25;
+        vpK[k] = driveAlt[k];
+        driveAlt[k] = vvK[k];
+    }
+    // the shaped value would be weighted by 0; the states above still move
+    if (md != 0.0) {
+        // both channels' ln cosh, new and previous input, at once
+        const V4 lc = lnCoshV(V4{vvK[0], vvK[1], vpK[0], vpK[1]});
+        for (int k = 0; k < 2; ++k) {
+            const double vv = vvK[k], vp = vpK[k], dv = vv - vp;
+            double form;
+            if (std::fabs(dv) < 0.0001) {
+                form = tanhS((vv + vp) * 0.5);
+            } else {
+                // ln cosh of the previous input is usually the one computed last tick
+                const double fp = mLnCosh[k].arg == vp ? mLnCosh[k].wert : lc[2 + k];
+                const double fv = lc[k];
+                mLnCosh[k].arg = vv;
+                mLnCosh[k].wert = fv;
+                form = (fv - fp) / dv;
+            }
+            const double drive = (form - t025) * norm;
+            ch[k] = ch[k] * (1.0 - md) + drive * md;
         }
-        const double drive = (form - t025) * norm;
-        ch[k] = x * (1.0 - md) + drive * md;
     }
 
     // DC blocker, gain, limiter
@@ -1170,7 +1165,7 @@ __attribute__((target("arch=x86-64-v3"))) void tickV3(Kern& k, double* out) { k.
 void tickBasis(Kern& k, double* out) { k.rumpf<false>(out); }
 } // namespace
 
-Kern::Ausfuehrung Kern::variante(bool befehle)
+Kern::Ausfuehrung Kern::variante([[maybe_unused]] bool befehle)
 {
 #ifdef QIV_ZWEI_VARIANTEN
     __builtin_cpu_init();
