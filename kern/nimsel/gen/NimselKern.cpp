@@ -640,7 +640,7 @@ QIV_INNEN void Kern::rumpf(double* out)
     // voice, and interleaving the five independent chains keeps the CPU busy.
     // All random draws stay in the first stage, in voice order.
     bool laut[kStimmen];
-    alignas(32) double dpV[kBahnen]{}, xV[kBahnen]{}, gV[kBahnen]{}, tiltV[kBahnen]{};
+    alignas(32) double dpV[kBahnen]{}, xV[kBahnen]{}, gV[kBahnen]{}, tiltV[kBahnen]{}, wanderV[kBahnen]{};
     double trackV[kStimmen], ashGainV[kStimmen], ashCutV[kStimmen], pinkV[kStimmen], rauschV[kStimmen],
         hauptV[kStimmen];
     for (int v = 0; v < kStimmen; ++v) {
@@ -715,14 +715,15 @@ QIV_INNEN void Kern::rumpf(double* out)
             case 2: l = 1.0 - 2.0 * ph; break;
             case 3: l = ph < 0.5 ? 1.0 : -1.0; break;
             default:
+                // the wandering value follows its target below, all voices at once
                 if (gewickelt || (alt < 0.5 && ph >= 0.5)) s[WZIEL] = ziehe(zufall);
-                s[WANDER] += (s[WZIEL] - s[WANDER])
-                             * merke(mWander[v], rate, [](double r) { return 1.0 - expS(-8.0 * r * kInvSr); });
-                l = s[WANDER];
+                wanderV[v] = -8.0 * rate * kInvSr * 1.4426950408889634;
             }
-            lfo[v] = l;
-            lfoHi = std::max(lfoHi, l);
-            lfoLo = std::min(lfoLo, l);
+            if (lshape != 4) {
+                lfo[v] = l;
+                lfoHi = std::max(lfoHi, l);
+                lfoLo = std::min(lfoLo, l);
+            }
         }
         // 8. pan: further down, only a sounding voice is heard
 
@@ -805,6 +806,18 @@ QIV_INNEN void Kern::rumpf(double* out)
         const double weiss2 = ziehe(zufall);
         pinkV[v] = pink * 0.11 * 1.5 * sPink;
         rauschV[v] = ashRausch * weiss2;
+    }
+
+    if (lshape == 4) {
+        alignas(32) double folgeV[kBahnen];
+        for (int h = 0; h < kBahnen; h += 4) lege(folgeV + h, alle(1.0) - exp2V(lade(wanderV + h)));
+        for (int v = 0; v < kStimmen; ++v) {
+            double* s = st[v];
+            s[WANDER] += (s[WZIEL] - s[WANDER]) * folgeV[v];
+            lfo[v] = s[WANDER];
+            lfoHi = std::max(lfoHi, lfo[v]);
+            lfoLo = std::min(lfoLo, lfo[v]);
+        }
     }
 
     // with every voice idle only the mix stage runs
