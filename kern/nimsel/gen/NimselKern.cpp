@@ -958,21 +958,23 @@ QIV_INNEN void Kern::rumpf(double* out)
                 x = y4 * alle(resoMake);
             } else {
                 const V4 xs = tanhV(x);
-                auto svf = [g](V4* zz, V4 in, V4 del, V4& lp) {
-                    const V4 hp = (in - (del + g) * zz[0] - zz[1]) / (alle(1.0) + g * del + g * g);
+                // kehr: 1 / (1 + g del + g^2), shared by the three resonant stages
+                auto svf = [g](V4* zz, V4 in, V4 del, V4 kehr, V4& lp) {
+                    const V4 hp = (in - (del + g) * zz[0] - zz[1]) * kehr;
                     const V4 bp = zz[0] + g * hp;
                     lp = zz[1] + g * bp;
                     zz[0] = tanhV(alle(2.0) * bp - zz[0]);
                     zz[1] = zz[1] + alle(2.0) * g * bp;
                     return bp;
                 };
-                const V4 del = alle(2.0 * resoD);
+                const V4 del = alle(2.0 * resoD), eins = alle(1.0);
+                const V4 kehr = eins / (eins + g * del + g * g), kehr4 = eins / (eins + g * alle(1.4) + g * g);
                 V4 lp;
-                const V4 bp1 = svf(z, xs, del, lp);
-                const V4 bp2 = svf(z + 2, del * bp1, del, lp);
-                const V4 bp3 = svf(z + 4, del * bp2, del, lp);
+                const V4 bp1 = svf(z, xs, del, kehr, lp);
+                const V4 bp2 = svf(z + 2, del * bp1, del, kehr, lp);
+                const V4 bp3 = svf(z + 4, del * bp2, del, kehr, lp);
                 V4 lp4;
-                svf(z + 6, xs, alle(1.4), lp4);
+                svf(z + 6, xs, alle(1.4), kehr4, lp4);
                 x = del * bp3 + alle(0.3) * lp4;
             }
             lege(xV + h, x);
