@@ -61,12 +61,11 @@ TEST(MaestrelEditorAnzeige, OpensAtTheStoredSizeAndStartsThePageOnce)
         ASSERT_NE(web, nullptr);
         juce::String liste = "?";
         web->evaluateJavascript("document.querySelector('#songname').click();"
-                                "document.querySelectorAll('#songwahl .sgruppe').length+','+"
-                                "document.querySelectorAll('#songwahl .song').length",
+                                "document.querySelectorAll('.qiv-liste-gruppe').length+','+"
+                                "document.querySelectorAll('.qiv-liste-eintrag').length",
                                 [&](bool ok, const juce::String& t) { liste = ok ? t : "error " + t; });
         warte([&] { return liste != "?"; }, 5000);
         EXPECT_EQ(liste.unquoted(), "22,310");
-        web->evaluateJavascript("document.querySelector('#songname').click()");
 
         // Left idle, the page only started and then polls every 100 ms.
         auto& log = qivvst::maestrelseite::rufProtokoll();

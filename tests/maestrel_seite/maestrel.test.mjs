@@ -297,26 +297,32 @@ test("the song list shows every template in its group", async () => {
   }
   await mitSeite(async (h, seite) => {
     await seite.locator("#songname").click();
-    const gezeigt = await seite.evaluate(() => [...document.querySelectorAll("#songwahl .sgruppe")].map((g) => ({
-      g: g.dataset.g, n: [...g.querySelectorAll(".song")].map((o) => o.textContent.split("  ·  ")[0]),
-    })));
+    // The list shows each group's heading followed by its songs.
+    const gezeigt = await seite.evaluate(() => {
+      const g = [];
+      for (const e of document.querySelectorAll(".qiv-liste-gruppe, .qiv-liste-eintrag")) {
+        if (e.classList.contains("qiv-liste-gruppe")) g.push({ g: e.textContent, n: [] });
+        else g[g.length - 1].n.push(e.textContent.split("  ·  ")[0]);
+      }
+      return g;
+    });
     // A fresh processor has no songs of its own: exactly the templates.
     assert.deepEqual(gezeigt, gruppen);
-    const takte = await seite.evaluate(() => [...document.querySelectorAll("#songwahl .song")]
+    const takte = await seite.evaluate(() => [...document.querySelectorAll(".qiv-liste-eintrag")]
       .map((o) => +o.textContent.split("  ·  ")[1]));
     assert.deepEqual(takte, vorlagen.map((v) => v.a.reduce((x, y) => x + y[1], 0)));
 
     // Searching narrows the list; a click loads the song and closes the list.
     await seite.screenshot({ path: join(artefakte, "maestrel_songs.png") });
-    await seite.locator("#songwahl input").fill("12-bar blues");
-    const rest = await seite.locator("#songwahl .song").allTextContents();
+    await seite.locator(".qiv-liste input").fill("12-bar blues");
+    const rest = await seite.locator(".qiv-liste-eintrag").allTextContents();
     assert.deepEqual(rest.map((t) => t.split("  ·  ")[0]), ["12-bar blues (C)"]);
-    await seite.locator("#songwahl .song").first().click();
+    await seite.locator(".qiv-liste-eintrag").first().click();
     assert.ok(await bis(async () => (await h.zustand()).sek === 7), "the blues has seven sections");
     const s = (await rufe(h)).filter((c) => c.n === "mstl_sections");
     assert.equal(s.length, 1);
     assert.deepEqual(s[0].a[0].map((x) => [x[0], x[1], x[2]]), [[1, 0, 10], [5, 5, 10], [7, 0, 10], [9, 7, 10], [10, 5, 10], [11, 0, 10], [12, 7, 10]]);
-    assert.equal(await seite.locator("#songwahl.offen").count(), 0);
+    assert.equal(await seite.locator(".qiv-liste").isVisible(), false);
     assert.equal(await seite.locator("#songname").textContent(), "12-bar blues (C)");
   });
 });

@@ -127,8 +127,7 @@ function speichereSong(name) {
 
 // ---- sending
 function sendeSektionen(liste) {
-  const namen = {};
-  for (const s of liste) if (s.n) namen[s.t] = { n: s.n, r: s.r, s: s.s };
+  const namen = namenNachTakt(liste);
   letzteSendung = performance.now();
   SEK = liste.map((s) => ({ ...s }));
   zeichne();
@@ -151,9 +150,10 @@ function übernimm(sek, namen) {
   } else if (sel >= SEK.length) sel = SEK.length - 1;
   zeichne();
 }
-function namenNachTakt() {
+// Labels by start bar, with the root and scale they were given for.
+function namenNachTakt(liste = SEK) {
   const n = {};
-  for (const s of SEK) if (s.n) n[s.t] = { n: s.n, r: s.r, s: s.s };
+  for (const s of liste) if (s.n) n[s.t] = { n: s.n, r: s.r, s: s.s };
   return n;
 }
 const setze = (k, v) => { Z[k] = v; rufe("mstl_set", k, v).catch(() => {}); zeichne(); };
@@ -408,7 +408,7 @@ function zeichneKopf() {
   k.replaceChildren();
   const alle = alleSongs();
   const song = alle[songIndex];
-  const auswahl = knopf(song ? song.n : "Choose a song", songWahlOffen, () => öffneSongWahl(!songWahlOffen));
+  const auswahl = knopf(song ? song.n : "Choose a song", false, öffneSongWahl);
   auswahl.id = "songname";
   const s = SEK[unterKopf(position())];
   let jetzt = "No section";
@@ -431,40 +431,17 @@ function zeichneKopf() {
   for (const g of [75, 100, 125, 150])
     k.append(knopf(g + " %", groesse === g, () => { groesse = g; rufe("mstl_size", g).catch(() => {}); zeichne(); }));
 }
-// Every song, grouped (own songs first), filtered by the words typed; built when opened so
-// that polling never disturbs the search field.
-let songWahlOffen = false;
-let songSuche = "";
-const songTakte = (s) => s.a.reduce((x, y) => x + (y[1] | 0), 0);
-function öffneSongWahl(offen) {
-  songWahlOffen = offen;
-  const w = $("songwahl");
-  w.classList.toggle("offen", offen);
-  zeichneKopf();
-  if (!offen) { w.replaceChildren(); return; }
-  const feld = el("input", { maxlength: "40", placeholder: "Search songs", value: songSuche });
-  const liste = el("div", { class: "liste" });
-  const baue = () => {
-    liste.replaceChildren();
-    const worte = songSuche.toLowerCase().split(/\s+/).filter(Boolean);
-    let gruppe = null, g = null;
-    alleSongs().forEach((s, i) => {
-      const name = (s.n + " " + s.g).toLowerCase();
-      if (!worte.every((x) => name.includes(x))) return;
-      if (s.g !== gruppe) { gruppe = s.g; g = el("div", { class: "sgruppe", "data-g": s.g }, el("div", {}, s.g)); liste.append(g); }
-      g.append(el("div", { class: "zeile song" + (i === songIndex ? " wahl" : ""), "data-i": String(i),
-        onclick: () => { öffneSongWahl(false); ladeSong(i); } }, s.n + "  ·  " + songTakte(s)));
-    });
-  };
-  feld.addEventListener("input", () => { songSuche = feld.value; baue(); });
-  feld.addEventListener("keydown", (e) => { if (e.key === "Escape") öffneSongWahl(false); });
-  baue();
-  w.replaceChildren(feld, liste);
-  feld.focus();
+// Every song, grouped (own songs first), in the stage's searchable list; the entries are
+// refilled on each opening so that own songs saved since show up.
+const songEinträge = [];
+let songListe = null;
+function öffneSongWahl() {
+  if (!songListe) songListe = window.QivBuehne.liste({ ebene: $("buehne") }, { eintraege: songEinträge });
+  const alle = alleSongs();
+  songEinträge.length = 0;
+  alle.forEach((s, i) => songEinträge.push({ text: s.n, neben: "·  " + s.a.reduce((x, y) => x + (y[1] | 0), 0), gruppe: s.g, wert: i }));
+  songListe.oeffne(28, 54, 440, 520, songIndex, (i) => ladeSong(i));
 }
-document.addEventListener("mousedown", (e) => {
-  if (songWahlOffen && !$("songwahl").contains(e.target) && e.target.id !== "songname") öffneSongWahl(false);
-});
 
 // ---- settings column
 function zeichneEinstellungen() {
@@ -532,12 +509,11 @@ function skalenZeilen(wort, aktuell, klasse) {
   return zeilen;
 }
 // Root and degree circle: twelve root buttons outside, one dot per scale step inside.
-const KREIS_NAMEN = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"];
 function kreisBild() {
   const q = sel >= 0 && SEK[sel] ? SEK[sel] : { r: Z.root, s: Z.skala, d: 0, a: 1 };
   const sk = SK[q.s] || { n: 7, p: 1200, c: [] };
   const m = 260, teile = [svgEl("circle", { cx: m, cy: m, r: 176, fill: "none", stroke: "currentColor", "stroke-opacity": 0.25 })];
-  KREIS_NAMEN.forEach((name, i) => {
+  NOTEN.forEach((name, i) => {
     const w = (i / 12) * 2 * Math.PI - Math.PI / 2, x = m + 228 * Math.cos(w), y = m + 228 * Math.sin(w);
     const g = svgEl("g", { class: "wurzel", "data-wurzel": i, style: "cursor:pointer" });
     g.append(svgEl("circle", { cx: x, cy: y, r: 20, fill: i === q.r ? "#ff21b6" : "#241e1a", stroke: "currentColor" }));
@@ -806,7 +782,8 @@ function tabKette(f) {
   const keys = ["stagger_bass", "stagger_harm", "stagger_mel", "stagger_rhy", "stagger_tex", "stagger_fx"];
   const plan = Z.plan || [0, 0, 0, 0, 0, 0, 0];
   let verz = plan.slice(1);
-  if (Z.stagger_ord === 2 || Z.stagger_ord === 3) {
+  const kettenModus = Z.stagger_ord === 2 || Z.stagger_ord === 3;
+  if (kettenModus) {
     const u = verz[0];
     verz = verz.map((_, i) => Math.round(Z.stagger_ord === 2 ? (u * i) / 5 : (u * (5 - i)) / 5));
   }
@@ -826,11 +803,11 @@ function tabKette(f) {
     rollenRegler.append(r);
   });
   f.append(rollenRegler);
-  const kettenModus = Z.stagger_ord === 2 || Z.stagger_ord === 3;
-  f.append(el("div", { class: "status" }, verz.map((v, i) => (kettenModus ? "Slot " + (i + 1) : rollen[i]) + " " + v / 4).join(" · ") + " beats"));
+  const namen = kettenModus ? rollen.map((_, i) => "Slot " + (i + 1)) : rollen;
+  f.append(el("div", { class: "status" }, verz.map((v, i) => namen[i] + " " + v / 4).join(" · ") + " beats"));
   f.append(el("div", { class: "status" }, status));
   if (Z.stagger && !plan.some((x) => x)) f.append(el("div", { class: "status" }, "Not sent: needs sections that are long enough."));
-  f.append(ketteBild(verz, kettenModus ? rollen.map((_, i) => "Slot " + (i + 1)) : rollen));
+  f.append(ketteBild(verz, namen));
 }
 function zeichneFeld() {
   const f = $("feld");
