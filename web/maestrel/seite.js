@@ -170,10 +170,13 @@ function ändere(feld, wert) {
   if (feld === "s" && SK[wert]) liste[sel].d = Math.min(liste[sel].d, SK[wert].n - 1);
   sendeSektionen(liste);
 }
+// The selected section, or the global area before the song: its root and scale, degree 0, no chord.
+function auswahl() {
+  return sel >= 0 && SEK[sel] ? SEK[sel] : { r: Z.root, s: Z.skala, d: 0, a: -1 };
+}
 // The scale a choice applies to: the override while it is on, else the selection's.
 function aktuelleSkala() {
-  if (Z.ovr > 0) return Z.ovr - 1;
-  return sel >= 0 && SEK[sel] ? SEK[sel].s : Z.skala;
+  return Z.ovr > 0 ? Z.ovr - 1 : auswahl().s;
 }
 function wähleSkala(i) {
   if (!SK[i]) return;
@@ -454,7 +457,7 @@ function zeichneEinstellungen() {
       ...Array.from({ length: 16 }, (_, i) => { const o = el("option", { value: String(i) }, "MIDI ch " + (i + 1)); if (i === Z.midi) o.selected = true; return o; })),
     knopf("Tuning master", Z.mts, () => { Z.mts = Z.mts ? 0 : 1; rufe("mstl_mts", Z.mts).catch(() => {}); zeichne(); }),
     knopf("Loop", Z.loop, () => setze("loop", Z.loop ? 0 : 1)),
-    knopf("Scale override", Z.ovr > 0, () => setze("ovr", Z.ovr > 0 ? 0 : (SEK[sel] ? SEK[sel].s : Z.skala) + 1)),
+    knopf("Scale override", Z.ovr > 0, () => setze("ovr", Z.ovr > 0 ? 0 : auswahl().s + 1)),
     el("div", { class: "status" }, "Scale: " + (Z.ovr > 0 ? skName(Z.ovr - 1) : "Song") + (Z.ovr !== Z.ovrW ? "  → at next bar" : "")),
   );
   const name = el("input", { id: "blitz", maxlength: "40", placeholder: "Name your song" });
@@ -469,7 +472,7 @@ function zeichneEinstellungen() {
 // ---- section bar
 function zeichneAbschnitt() {
   const a = $("abschn");
-  const s = sel >= 0 ? SEK[sel] : { r: Z.root, s: Z.skala, d: 0, a: 1 };
+  const s = auswahl();
   const n = SK[s.s] ? SK[s.s].n : 7;
   a.replaceChildren(
     el("span", {}, sel >= 0 ? "Section " + (sel + 1) + " · bar " + s.t : "Before the song"),
@@ -499,10 +502,11 @@ function skalenZeilen(wort, aktuell, klasse) {
   const worte = wort.toLowerCase().split(/\s+/).filter(Boolean);
   const zeilen = [];
   SK.forEach((s, i) => {
-    const name = s.name.toLowerCase() + (zwölf(s) ? "" : " micro");
+    const mikro = !zwölf(s);
+    const name = s.name.toLowerCase() + (mikro ? " micro" : "");
     if (!worte.every((w) => name.includes(w))) return;
     const text = skName(i) + "  " + s.n + (Math.abs(s.p - 1200) > 0.01 ? " / " + Math.round(s.p) : "");
-    zeilen.push(el("div", { class: klasse + (zwölf(s) ? "" : " mikro") + (i === aktuell ? " wahl" : ""), "data-skala": String(i),
+    zeilen.push(el("div", { class: klasse + (mikro ? " mikro" : "") + (i === aktuell ? " wahl" : ""), "data-skala": String(i),
       draggable: "true", ondragstart: (e) => e.dataTransfer.setData("text/plain", "skala:" + i),
       onclick: () => wähleSkala(i) }, text));
   });
@@ -510,7 +514,7 @@ function skalenZeilen(wort, aktuell, klasse) {
 }
 // Root and degree circle: twelve root buttons outside, one dot per scale step inside.
 function kreisBild() {
-  const q = sel >= 0 && SEK[sel] ? SEK[sel] : { r: Z.root, s: Z.skala, d: 0, a: 1 };
+  const q = auswahl();
   const sk = SK[q.s] || { n: 7, p: 1200, c: [] };
   const m = 260, teile = [svgEl("circle", { cx: m, cy: m, r: 176, fill: "none", stroke: "currentColor", "stroke-opacity": 0.25 })];
   NOTEN.forEach((name, i) => {
@@ -529,7 +533,7 @@ function kreisBild() {
     const w = (c / (sk.p || 1200)) * 2 * Math.PI - Math.PI / 2;
     return [m + 176 * Math.cos(w), m + 176 * Math.sin(w), c];
   };
-  const stufen = sel >= 0 && q.a ? [0, 2, 4].concat(q.a === 2 ? [6] : []).map((x) => (q.d + x) % n) : [];
+  const stufen = q.a > 0 ? [0, 2, 4].concat(q.a === 2 ? [6] : []).map((x) => (q.d + x) % n) : [];
   if (stufen.length) teile.push(svgEl("polygon", { points: stufen.map((k) => lage(k).slice(0, 2).join(",")).join(" "), fill: "none", stroke: "#ff21b6", "stroke-width": 2 }));
   const r = Math.max(4, Math.min(15, ((Math.PI * 176) / n) * 0.8));
   for (let k = 0; k < n; k++) {
@@ -570,7 +574,7 @@ function zeichneKreis() {
     mitte.liste.replaceChildren(...skalenZeilen(mitte.wort, aktuell, "zeile kzeile"));
   }
   // A chord type belongs to a section; the area before the song has none.
-  const art = sel >= 0 && SEK[sel] ? SEK[sel].a : -1;
+  const art = auswahl().a;
   mitte.arten.replaceChildren(...["None", "Triad", "7th"].map((x, i) => {
     const b = knopf(x, art === i, () => ändere("a", i));
     b.classList.add("akkordart");
