@@ -1146,12 +1146,7 @@ QIV_INNEN void Kern::rumpf(double* out)
             if (std::fabs(dv) < 0.0001) {
                 form = tanhS((vv + vp) * 0.5);
             } else {
-                // ln cosh of the previous input is usually the one computed last tick
-                const double fp = mLnCosh[k].arg == vp ? mLnCosh[k].wert : lc[2 + k];
-                const double fv = lc[k];
-                mLnCosh[k].arg = vv;
-                mLnCosh[k].wert = fv;
-                form = (fv - fp) / dv;
+                form = (lc[k] - lc[2 + k]) / dv;
             }
             const double drive = (form - t025) * norm;
             ch[k] = ch[k] * (1.0 - md) + drive * md;

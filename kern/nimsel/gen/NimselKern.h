@@ -76,7 +76,7 @@ struct Kern {
     Merk mDec[kStimmen][2], mRel[kStimmen][2], mGl[kStimmen], mPan[kStimmen], mVf[kStimmen];
     double fcArg[8]{}, fcG[8]{}; // filter gain per voice lane and its log2 cutoff term
     alignas(32) double filt[8][8]{}; // filter states, [state][voice lane]
-    Merk mSub, mCut, mDriveG, mLnCosh[2];
+    Merk mSub, mCut, mDriveG;
     double panL[kStimmen]{}, panR[kStimmen]{};
     int32_t laenge[26]{}; // scaled reverb lines, then the output taps
 
