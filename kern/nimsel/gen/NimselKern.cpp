@@ -276,19 +276,15 @@ QIV_INNEN double merke(Kern::Merk& m, double arg, F&& f)
     return m.wert;
 }
 
-// Per-tick band-limiting constants (the sub oscillator's square).
-struct OszKonst {
-    double knie, h, invH, sLo, sHi;
-};
-
-QIV_INNEN double blep(double x, const OszKonst& o)
+// Band-limiting step of the sub oscillator's square; h is its phase step.
+QIV_INNEN double blep(double x, double h, double invH)
 {
-    if (x < o.h) {
-        const double t = x * o.invH;
+    if (x < h) {
+        const double t = x * invH;
         return 2.0 * t - t * t - 1.0;
     }
-    if (x > 1.0 - o.h) {
-        const double t = (x - 1.0) * o.invH;
+    if (x > 1.0 - h) {
+        const double t = (x - 1.0) * invH;
         return t * t + 2.0 * t + 1.0;
     }
     return 0.0;
@@ -901,8 +897,8 @@ QIV_INNEN void Kern::rumpf(double* out)
             } else {
                 double halb = s[SUBPH] - 0.5;
                 if (halb < 0.0) halb += 1.0;
-                const OszKonst so{0.5, d, 1.0 / d, 1.0, 1.0};
-                sub = (s[SUBPH] < 0.5 ? 1.0 : -1.0) + blep(s[SUBPH], so) - blep(halb, so);
+                const double invD = 1.0 / d;
+                sub = (s[SUBPH] < 0.5 ? 1.0 : -1.0) + blep(s[SUBPH], d, invD) - blep(halb, d, invD);
             }
 
             // 15. mix; soft pre-shaping and tilt below, with the filter
