@@ -238,7 +238,7 @@ function kopf() {
   zeichner.push(() => { name.textContent = zustand.presets[zustand.preset] || ""; kanaeleZeigen(); });
   schalter(k, 470, 0, "Follow", "follow");
   schalter(k, 540, 0, "Tuning", "tuning");
-  [75, 100, 125, 150].forEach((z, n) => {
+  globalThis.QivBuehne.GROESSEN.forEach((z, n) => {
     const b = knopf(k, 1000 + n * 56, 0, z + "%", () => groesse(z));
     zeichner.push(() => b.classList.toggle("an", zustand.zoom === z));
   });
@@ -253,39 +253,18 @@ function waehlePreset(i) {
   neuGezeichnet();
 }
 
+// The presets by category in the stage's searchable list, built on first opening.
 let liste = null;
 function oeffneListe() {
-  if (liste) { liste.remove(); liste = null; return; }
-  liste = el("div", "liste", { left: "28px", top: "46px" });
-  const suche = el("input", "", null, liste);
-  suche.placeholder = "Search " + zustand.presets.length + " presets";
-  const inhalt = el("div", "eintraege", null, liste);
-  const fuelle = () => {
-    inhalt.textContent = "";
-    const f = suche.value.trim().toLowerCase();
-    let erster = null;
+  if (!liste) {
+    const eintraege = [];
     D.kategorien.forEach(([start, kat], k) => {
       const ende = k + 1 < D.kategorien.length ? D.kategorien[k + 1][0] : zustand.presets.length;
-      const treffer = [];
-      for (let i = start; i < ende; i++) if (!f || zustand.presets[i].toLowerCase().includes(f)) treffer.push(i);
-      if (!treffer.length) return;
-      el("div", "kat", null, inhalt).textContent = kat;
-      for (const i of treffer) {
-        const e = el("div", "ein" + (i === zustand.preset ? " wahl" : ""), null, inhalt);
-        e.textContent = zustand.presets[i];
-        e.addEventListener("click", () => { waehlePreset(i); oeffneListe(); });
-        if (erster === null) erster = i;
-      }
+      for (let i = start; i < ende; i++) eintraege.push({ text: zustand.presets[i], gruppe: kat, wert: i });
     });
-    return erster;
-  };
-  suche.addEventListener("input", fuelle);
-  suche.addEventListener("keydown", (e) => {
-    if (e.key === "Enter") { const i = fuelle(); if (i !== null) { waehlePreset(i); oeffneListe(); } }
-    if (e.key === "Escape") oeffneListe();
-  });
-  fuelle();
-  suche.focus();
+    liste = globalThis.QivBuehne.liste({ ebene: buehne }, { eintraege });
+  }
+  liste.oeffne(28, 46, 320, 520, zustand.preset, waehlePreset);
 }
 
 function filterFeld() {
@@ -296,6 +275,7 @@ function filterFeld() {
   const fx = (f) => Math.log(f / 20) / Math.log(1000) * b;
   const fAus = (x) => 20 * Math.pow(1000, x / b);
   const dbY = (d) => (1 - (d + 90) / 90) * h;
+  let fenster = new Float64Array(0); // the Hann window, kept while the block length stays
   const zeichne = () => {
     g.fillStyle = "#120c07"; g.fillRect(0, 0, b, h);
     g.strokeStyle = "#241e1a";
@@ -325,13 +305,15 @@ function filterFeld() {
       let n = 1; while (n * 2 <= s.length && n < 2048) n *= 2;
       const x0 = s.slice(s.length - n);
       g.strokeStyle = "#00dffd"; g.lineWidth = 1; g.beginPath();
+      if (fenster.length !== n) {
+        fenster = new Float64Array(n);
+        for (let i = 0; i < n; i++) fenster[i] = 0.5 - 0.5 * Math.cos(2 * Math.PI * i / (n - 1));
+      }
+      for (let i = 0; i < n; i++) x0[i] *= fenster[i];
       for (let k = 0; k <= 100; k++) {
         const f = 20 * Math.pow(1000, k / 100), w = 2 * Math.PI * f / zustand.rate;
         let re = 0, im = 0;
-        for (let i = 0; i < n; i++) {
-          const hw = 0.5 - 0.5 * Math.cos(2 * Math.PI * i / (n - 1));
-          re += hw * x0[i] * Math.cos(w * i); im -= hw * x0[i] * Math.sin(w * i);
-        }
+        for (let i = 0; i < n; i++) { re += x0[i] * Math.cos(w * i); im -= x0[i] * Math.sin(w * i); }
         const d = Math.max(-90, Math.min(0, 20 * Math.log10(Math.hypot(re, im) * 4 / n + 1e-9)));
         const x = fx(f), y = dbY(d);
         k === 0 ? g.moveTo(x, y) : g.lineTo(x, y);
