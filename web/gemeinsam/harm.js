@@ -14,15 +14,16 @@
   const FARBEN = [];
   for (let pc = 0; pc < 12; pc++) FARBEN.push(hsl((190 + ((pc * 7) % 12) * 30) % 360, 0.62, 0.64));
 
+  const GRAU = "#5a5a5a", MATT = "#ACACAC";
   window.HARM = {
     FARBEN,
-    GRAU: "#5a5a5a",
-    MATT: "#ACACAC",
+    GRAU,
+    MATT,
     // The colour of a pitch class or MIDI note; greyed when not in use.
     farbe(ton, aus) {
-      if (aus) return "#5a5a5a";
+      if (aus) return GRAU;
       const n = Math.round(Number(ton));
-      return isFinite(n) ? FARBEN[((n % 12) + 12) % 12] : "#ACACAC";
+      return isFinite(n) ? FARBEN[((n % 12) + 12) % 12] : MATT;
     },
   };
 })();

@@ -21,8 +21,6 @@ const buehne = QivBuehne.erstelle({
   hoehe: 800,
   zoom: zustand.zoom,
   zeichne(c, dt, b) {
-    const t = QivHell.istHell() ? QivHell.PAARE : null;
-    void t;
     b.kopf(c, { name: zustand.name, id: zustand.id, zoom: zustand.zoom });
     zustand.anzeige = QivBuehne.naehere(zustand.anzeige, zustand.pegel, dt, 0.08);
     // level meter
