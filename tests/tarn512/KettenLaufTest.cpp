@@ -6,10 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <random>
-#include <thread>
 
 using qivvst::PanthalProcessor;
 
@@ -157,18 +155,11 @@ TEST(KettenLauf, BelegterBlockVerliertKeinMidi)
     t.lauf({ { 0, an60 } });
     EXPECT_FLOAT_EQ(t.a.getSample(0, 0), 0.5f);
 
-    std::atomic<bool> gehalten { false }, los { false };
-    std::thread halter([&] {
-        std::lock_guard<std::recursive_mutex> l(t.h->kettenSperre());
-        gehalten = true;
-        while (!los) std::this_thread::yield();
-    });
-    while (!gehalten) std::this_thread::yield();
+    pruef::FremdGehalten halter(t.h->kettenSperre());
     t.lauf({ { 100, aus60 }, { 200, juce::MidiMessage::noteOn(1, 64, (juce::uint8)80) } });
     EXPECT_EQ(t.a.getMagnitude(0, 512), 0.0f);
     EXPECT_TRUE(t.m.isEmpty()); // nothing echoed
-    los = true;
-    halter.join();
+    halter.freigeben();
 
     t.lauf({ { 50, juce::MidiMessage::noteOff(1, 64, (juce::uint8)0) } });
     const auto& ein = t.geraet(0).letzteMidi;
@@ -188,13 +179,7 @@ TEST(KettenLauf, BelegterBlockVerliertKeinMidi)
 TEST(KettenLauf, UebertragIstBegrenztBehaeltAberNotenAus)
 {
     Lauf t({ { "pinst", 0.5f } });
-    std::atomic<bool> gehalten { false }, los { false };
-    std::thread halter([&] {
-        std::lock_guard<std::recursive_mutex> l(t.h->kettenSperre());
-        gehalten = true;
-        while (!los) std::this_thread::yield();
-    });
-    while (!gehalten) std::this_thread::yield();
+    pruef::FremdGehalten halter(t.h->kettenSperre());
     // Several busy blocks full of controller data, then a note-off.
     for (int b = 0; b < 4; ++b) {
         std::vector<std::pair<int, juce::MidiMessage>> flut;
@@ -202,8 +187,7 @@ TEST(KettenLauf, UebertragIstBegrenztBehaeltAberNotenAus)
         t.lauf(flut);
     }
     t.lauf({ { 10, aus60 } });
-    los = true;
-    halter.join();
+    halter.freigeben();
     t.lauf();
     const auto& ein = t.geraet(0).letzteMidi;
     EXPECT_LE(ein.size(), 1100u);
@@ -214,13 +198,7 @@ TEST(KettenLauf, UebertragIstBegrenztBehaeltAberNotenAus)
 TEST(KettenLauf, ZufallsBytesBeiBelegterKette)
 {
     Lauf t({ { "pmidi", 0 }, { "pinst", 0.5f } }, 128);
-    std::atomic<bool> gehalten { false }, los { false };
-    std::thread halter([&] {
-        std::lock_guard<std::recursive_mutex> l(t.h->kettenSperre());
-        gehalten = true;
-        while (!los) std::this_thread::yield();
-    });
-    while (!gehalten) std::this_thread::yield();
+    pruef::FremdGehalten halter(t.h->kettenSperre());
     std::minstd_rand zufall(5);
     for (int b = 0; b < 60; ++b) {
         t.m.clear();
@@ -233,8 +211,7 @@ TEST(KettenLauf, ZufallsBytesBeiBelegterKette)
         t.h->processBlock(t.a, t.m);
         EXPECT_TRUE(t.m.isEmpty());
     }
-    los = true;
-    halter.join();
+    halter.freigeben();
     for (int b = 0; b < 3; ++b) {
         t.lauf();
         for (int c = 0; c < 2; ++c)

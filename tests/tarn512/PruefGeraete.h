@@ -10,6 +10,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pruef {
@@ -114,5 +115,30 @@ extern std::atomic<int> fabrikAufrufe;
 // MPE), "pseq" (0, sequencer), "pbegl" (1, accompaniment), "pein" (1, wants
 // the chain audio), "pmod" (0, modulates), "pton" (1, sounds without notes).
 const std::vector<qivvst::ModulDef>& tafel();
+
+// Holds a lock on another thread from construction until freigeben() or the
+// end of scope, as a busy message thread holds the chain while blocks run.
+class FremdGehalten {
+public:
+    explicit FremdGehalten(std::recursive_mutex& sperre)
+        : faden([this, &sperre] {
+              std::lock_guard<std::recursive_mutex> l(sperre);
+              gehalten = true;
+              while (!los) std::this_thread::yield();
+          })
+    {
+        while (!gehalten) std::this_thread::yield();
+    }
+    ~FremdGehalten() { freigeben(); }
+    void freigeben()
+    {
+        los = true;
+        if (faden.joinable()) faden.join();
+    }
+
+private:
+    std::atomic<bool> gehalten { false }, los { false }; // before the thread that reads them
+    std::thread faden;
+};
 
 } // namespace pruef

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <thread>
 
 using qivvst::PanthalProcessor;
 
@@ -167,15 +166,8 @@ TEST(Routing, UngeeigneteBloeckeBleibenStill)
 TEST(Routing, BelegteKetteGibtEinenStillenBlock)
 {
     Aufbau t({ { "pinst", 0.5f } });
-    std::atomic<bool> gehalten { false }, los { false };
-    std::thread halter([&] {
-        std::lock_guard<std::recursive_mutex> l(t.h->kettenSperre());
-        gehalten = true;
-        while (!los) std::this_thread::yield();
-    });
-    while (!gehalten) std::this_thread::yield();
+    pruef::FremdGehalten halter(t.h->kettenSperre());
     t.block({ an60 });
-    los = true;
-    halter.join();
+    halter.freigeben();
     EXPECT_EQ(t.a.getMagnitude(0, kBlock), 0.0f);
 }
