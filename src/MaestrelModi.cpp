@@ -1,5 +1,6 @@
 // The harmonic modes around the song: diamond path, MOS follower, Tonnetz
 // cut; the audio thread's snapshot of the page data and the effective list.
+#include "MaestrelBus.h"
 #include "MaestrelProcessor.h"
 
 #include <algorithm>
@@ -9,15 +10,7 @@ namespace qivvst {
 
 namespace {
 
-struct Fnv {
-    uint32_t h = 2166136261u;
-    Fnv& operator<<(int32_t v)
-    {
-        h = (h ^ (uint32_t)v) * 16777619u;
-        return *this;
-    }
-    uint32_t wert() const { return h | 1u; }
-};
+using mbus::Fnv;
 
 int32_t packe(const diamant::Punkt& pt)
 {
@@ -28,11 +21,6 @@ void diaFelder(Fnv& f, const diamant::Zustand& z)
 {
     f << z.limit << z.zeile << z.spalte << (int32_t)z.utonal << z.spanne << z.lage << z.takte << z.pfadAnzahl;
     for (int i = 0; i < z.pfadAnzahl; ++i) f << packe(z.pfad[i]);
-}
-
-int32_t rundeWeg(float v)
-{
-    return (int32_t)std::lround(v);
 }
 
 } // namespace
@@ -159,8 +147,8 @@ void MaestrelProcessor::extraAktualisieren(double ppq, double bpm, double bpb, b
     }
     mosSkala = mosFolger.skala;
     Fnv f;
-    f << mosSkala.n << rundeWeg(mosSkala.periode * 20.0f);
-    for (int i = 0; i < std::clamp(mosSkala.n, 0, mos::kMaxStufen); ++i) f << rundeWeg(mosSkala.cents[i] * 20.0f);
+    f << mosSkala.n << mbus::runde(mosSkala.periode * 20.0f);
+    for (int i = 0; i < std::clamp(mosSkala.n, 0, mos::kMaxStufen); ++i) f << mbus::runde(mosSkala.cents[i] * 20.0f);
     const uint32_t mosHash = f.h;
     if (mosHash != mosHashUi && uiSperre.tryEnter()) {
         uiMos = mosSkala;
