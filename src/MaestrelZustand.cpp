@@ -20,7 +20,8 @@ constexpr int32_t kMagic = vierZeichen('Q', 'I', 'V', 'C');
 constexpr int32_t kDiaMagic = vierZeichen('D', 'I', 'A', '1');
 constexpr int32_t kVersion = 3;
 constexpr size_t kMaxSongsText = 400000;
-constexpr size_t kMosBlock = 28, kDiaBlock = 180, kStaffelBlock = 32;
+// Bytes of the later parts: MOS 7 fields, diamond tag and ints, stagger 8 fields.
+constexpr size_t kMosBlock = 7 * 4, kDiaBlock = 4 + 4 * (size_t)diamant::kAnzahlInts, kStaffelBlock = 8 * 4;
 
 struct Schreiber {
     juce::MemoryBlock& mb;
