@@ -121,7 +121,7 @@ bool GeladeneDatei::laden(std::string const& p, bool mono)
         const juce::String art = leser->getFormatName();
         const int64_t bytesJeFrame = static_cast<int64_t>(leser->numChannels) * leser->bitsPerSample / 8;
         if ((art == "WAV file" || art == "AIFF file") && bytesJeFrame > 0)
-            n = std::min<int64_t>(n, datei.getSize() / bytesJeFrame);
+            n = std::min<int64_t>(n, static_cast<int64_t>(st.st_size) / bytesJeFrame);
         if (n < 1 || n > kMaxFrames)
             return fehlschlag(n < 1 ? "the file holds no audio" : "the file is too long");
         if (leser->numChannels < 1)
