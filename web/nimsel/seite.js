@@ -203,11 +203,17 @@ function xy(eltern, x, y, b, h, nameX, idX, nameY, idY) {
 // A bar row over several parameters of one range.
 function reihe(eltern, x, y, b, h, ids, opt) {
   const z0 = D.params.find((p) => p[0] === ids[0]);
+  const gegriffen = new Set(); // columns this drag has touched, each gripped once
   const r = globalThis.bahnN({
     n: ids.length, x, y, breite: b, hoehe: h, min: z0[2], max: z0[3], ganz: opt.ganz, schalter: opt.schalter,
     werte: ids.map(wert), text: (v) => text(ids[0], v),
-    bei: (geaendert, w) => { for (const c of geaendert) { griff(ids[c], true); setze(ids[c], w[c]); } },
-    ende: () => { for (const id of ids) if (gehalten(id)) griff(id, false); },
+    bei: (geaendert, w) => {
+      for (const c of geaendert) {
+        if (!gegriffen.has(c)) { gegriffen.add(c); griff(ids[c], true); }
+        setze(ids[c], w[c]);
+      }
+    },
+    ende: () => { for (const c of gegriffen) griff(ids[c], false); gegriffen.clear(); },
   });
   eltern.appendChild(r.el);
   if (opt.namen) opt.namen.forEach((n, k) => {
