@@ -189,7 +189,8 @@ QivProcessor::QivProcessor(const GeraetInfo& i)
     }
     wandlerZiel = std::make_unique<WandlerZiel>(*this);
 
-    events.reserve(kMaxEvents);
+    // mischen() swaps the two, so both need the merged size.
+    events.reserve(kMaxMisch);
     misch.reserve(kMaxMisch);
     tonartEvents.reserve(Folge::kEreignisse);
     midiAus.assign(kMaxMidiAus, Kern::MidiOut {});
@@ -677,10 +678,11 @@ bool istAllesAus(const Kurz& k) { return k.art == 0xb0 && (k.d1 == 120 || k.d1 =
 
 void QivProcessor::midiAnzeige(const juce::MidiBuffer& midi)
 {
+    const bool scrivel = info.id == "scrivel";
     for (const auto meta : midi) {
         Kurz k;
         if (!lies(meta, k)) continue;
-        if (info.id == "scrivel" && k.art == 0xb0 && k.d1 == 1) {
+        if (scrivel && k.art == 0xb0 && k.d1 == 1) {
             char text[16];
             std::snprintf(text, sizeof text, "%.4f", double(k.d2) / 127.0);
             kern->extra("mod", text);
