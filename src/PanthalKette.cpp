@@ -29,8 +29,9 @@ void PanthalProcessor::gehalteneNotenVerfolgen(juce::MidiBuffer& kette, bool pan
     }
     for (const auto meta : kette) {
         // Host MIDI may be malformed: short events and data bytes above 127
-        // must not index past the 2048 bits.
-        if (meta.numBytes < 3 || meta.data[1] > 127) continue;
+        // must not index past the 2048 bits. System messages carry no note and
+        // are not turned into a MidiMessage (a long sysex would allocate).
+        if (meta.numBytes < 3 || meta.data[0] >= 0xf0 || meta.data[1] > 127) continue;
         const auto msg = meta.getMessage();
         const size_t bit = (size_t)((msg.getChannel() - 1) * 128 + msg.getNoteNumber());
         if (msg.isNoteOn()) gehalteneNoten[bit] = true;
@@ -46,8 +47,11 @@ void PanthalProcessor::uebertragen(const juce::MidiBuffer& ein)
     constexpr int kGewoehnlich = 1024;
     const int platz = kUebertragBytes;
     for (const auto meta : ein) {
-        const auto msg = meta.getMessage();
-        const bool freigabe = msg.isNoteOff() || msg.isAllNotesOff() || msg.isAllSoundOff();
+        bool freigabe = false;
+        if (meta.numBytes >= 2 && meta.data[0] >= 0x80 && meta.data[0] < 0xf0) { // no sysex MidiMessage
+            const auto msg = meta.getMessage();
+            freigabe = msg.isNoteOff() || msg.isAllNotesOff() || msg.isAllSoundOff();
+        }
         if (!freigabe && uebertragAnzahl >= kGewoehnlich) continue;
         if (uebertrag.data.size() + meta.numBytes + 8 > platz) continue;
         uebertrag.addEvent(meta.data, meta.numBytes, 0);
