@@ -45,25 +45,30 @@ int ovrFuer(const KanalQuelle& q, double start)
     return q.wartendOvr >= 0 && start >= q.wartendBeat - kTol ? q.wartendOvr : q.wirksamOvr;
 }
 
-// Counts of a loop layout over the list: sections before the loop, and the
-// segments of one pass (the section in effect at the start plus those inside).
-void loopZaehlen(const KanalQuelle& q, double bpb, double a, double l, int& vor, int& seg)
-{
-    vor = 0;
-    seg = 1;
-    for (int i = 0; i < q.anzahl; ++i) {
-        const double b = startBeat(q.abschnitte[i], bpb);
-        if (b < a - kTol) ++vor;
-        else if (b > a + kTol && b < a + l - kTol) ++seg;
-    }
-}
-
 void herzschlagSetzen(BusKanal& k, int64_t wert)
 {
     __atomic_store_n(&k.herzschlag, wert, __ATOMIC_RELEASE);
 }
 
 } // namespace
+
+void loopZaehlen(const Abschn* liste, int anzahl, double bpb, double a, double l, int& vor, int& seg)
+{
+    vor = 0;
+    seg = 1;
+    for (int i = 0; i < anzahl; ++i) {
+        const double b = startBeat(liste[i], bpb);
+        if (b < a - kTol) ++vor;
+        else if (b > a + kTol && b < a + l - kTol) ++seg;
+    }
+}
+
+int loopPassen(int vor, int seg, bool mitVorher, int* vorMit)
+{
+    const int mit = seg > 32 || !mitVorher ? 0 : std::min(std::max(kBusAbschnitte - 3 * seg, 0), vor);
+    if (vorMit) *vorMit = mit;
+    return seg > 32 ? 0 : (kBusAbschnitte - mit) / seg;
+}
 
 int32_t runde(double x)
 {
@@ -127,12 +132,10 @@ void bauKanal(BusKanal& k, const KanalQuelle& q, double bpb, const MaestrelProce
         for (int i = 0; i < n; ++i) schreibe(q.abschnitte[i], startBeat(q.abschnitte[i], bpb));
     } else {
         const double a = plan->start, l = plan->laenge, ende = a + l;
-        int vor = 0, seg = 1;
-        loopZaehlen(q, bpb, a, l, vor, seg);
-        int passen = 0, vorMit = 0;
+        int vor = 0, seg = 1, vorMit = 0;
+        loopZaehlen(q.abschnitte, q.anzahl, bpb, a, l, vor, seg);
+        const int passen = loopPassen(vor, seg, plan->mitVorher, &vorMit);
         if (seg <= 32) {
-            vorMit = plan->mitVorher ? std::min(std::max(kBusAbschnitte - 3 * seg, 0), vor) : 0;
-            passen = (kBusAbschnitte - vorMit) / seg;
             // Sections before the loop nearest to its start.
             for (int i = vor - vorMit; i < vor; ++i) schreibe(q.abschnitte[i], startBeat(q.abschnitte[i], bpb));
             // One pass: the section in effect at the loop start, then those inside.
@@ -222,9 +225,8 @@ bool Schreiber::aktualisiere(BusRaum* raum, const KanalQuelle& q, int kanalWahl,
     MaestrelProcessor::LoopPlan plan = planEin;
     int vor = 0, seg = 1;
     if (plan.aktiv) {
-        loopZaehlen(q, bpb, plan.start, plan.laenge, vor, seg);
-        if (seg > 32 || (kBusAbschnitte - std::min(std::max(kBusAbschnitte - 3 * seg, 0), vor)) / seg <= 1)
-            plan.aktiv = false;
+        loopZaehlen(q.abschnitte, q.anzahl, bpb, plan.start, plan.laenge, vor, seg);
+        if (loopPassen(vor, seg, true) <= 1) plan.aktiv = false;
     }
     const bool loopGeaendert = plan.aktiv != loopAktiv
                                || (plan.aktiv && (plan.start != loopStart || plan.laenge != loopLaenge));
@@ -263,9 +265,7 @@ bool Schreiber::aktualisiere(BusRaum* raum, const KanalQuelle& q, int kanalWahl,
         if (neuSchreiben || !fensterGut) {
             bauen = true;
             const bool mit = pass <= 0;
-            const int np = seg > 32 ? 0
-                                    : (kBusAbschnitte - (mit ? std::min(std::max(kBusAbschnitte - 3 * seg, 0), vor) : 0))
-                                          / seg;
+            const int np = loopPassen(vor, seg, mit);
             erstePassage = pass > 0 ? (np >= 4 ? pass - 1 : pass) : 0;
             passen = np;
             vorLoop = mit;

@@ -43,6 +43,14 @@ struct KanalQuelle {
     const MaestrelProcessor* proc = nullptr; // derived scales; null = table rows only
 };
 
+// Counts of a loop layout over a section list: sections before the loop, and
+// the segments of one pass (the section in effect at the start plus those inside).
+void loopZaehlen(const Abschn* liste, int anzahl, double beatsProTakt, double start, double laenge, int& vor,
+                 int& seg);
+// Whole passes that fit into the channel's entries, 0 when a pass has more than
+// 32 segments; vorMit: how many sections before the loop are written with them.
+int loopPassen(int vor, int seg, bool mitVorher, int* vorMit = nullptr);
+
 // Scale and chord of one entry.
 void fuelleEintrag(BusAbschnitt& e, const Abschn& a, double start, int ovr, const KanalQuelle& q);
 

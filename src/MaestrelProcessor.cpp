@@ -180,19 +180,9 @@ void MaestrelProcessor::setzeAbschnitte(std::vector<Abschn> neu)
 
 int MaestrelProcessor::loopPassen(double bpb, double loopStart, double loopLaenge, bool mitVorher, int* vorher) const
 {
-    int vor = 0, drin = 1;
-    for (int i = 0; i < listeAnzahl; ++i) {
-        const double x = startBeat(liste[i], bpb);
-        if (x < loopStart - kBeatToleranz) ++vor;
-        else if (x > loopStart + kBeatToleranz && x < loopStart + loopLaenge - kBeatToleranz) ++drin;
-    }
-    if (drin > 32) {
-        if (vorher) *vorher = 0;
-        return 0;
-    }
-    const int mit = mitVorher ? std::min(std::max(kMaxAbschnitte - 3 * drin, 0), vor) : 0;
-    if (vorher) *vorher = mit;
-    return (kMaxAbschnitte - mit) / drin;
+    int vor = 0, seg = 1;
+    mbus::loopZaehlen(liste, listeAnzahl, bpb, loopStart, loopLaenge, vor, seg);
+    return mbus::loopPassen(vor, seg, mitVorher, vorher);
 }
 
 void MaestrelProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
