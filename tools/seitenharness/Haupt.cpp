@@ -16,6 +16,7 @@
 //   neu                       a fresh device and editor
 //   zustand                   {"zoom":..,"start":..,"pegel":..,"rufe":[[name,args..]..]}
 //   ende
+#include "AudioTakt.h"
 #include "Server.h"
 
 #include "QivEditorIntern.h"
@@ -30,20 +31,16 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <sstream>
-#include <thread>
 
 namespace {
 
 using qivseiten::aufNachricht;
 using qivvst::QivEditor;
 using qivvst::QivProcessor;
-
-constexpr int kBlock = 480; // 10 ms at 48 kHz
 
 // The test instrument with scripted answers for the page's block requests,
 // so the host page's device bridge can be driven from a test.
@@ -109,7 +106,7 @@ public:
     // Message thread.
     void baue()
     {
-        stoppeAudio();
+        takt.stoppe();
         server.verbinde(nullptr);
         editor.reset();
         proc.reset();
@@ -129,7 +126,7 @@ public:
             info.midi = true;
         }
         proc = std::make_unique<QivProcessor>(info);
-        proc->prepareToPlay(48000.0, kBlock);
+        proc->prepareToPlay(qivseiten::AudioTakt::kRate, qivseiten::AudioTakt::kBlock);
         // The editor class itself: the harness serves its page whatever the table holds.
         editor = std::make_unique<QivEditor>(*proc);
         server.verbinde(editor->ansicht());
@@ -144,7 +141,7 @@ public:
 private:
     void abbau()
     {
-        stoppeAudio();
+        takt.stoppe();
         server.verbinde(nullptr);
         editor.reset();
         proc.reset();
@@ -269,35 +266,18 @@ private:
 
     void starteAudio()
     {
-        laeuft.store(true);
-        audio = std::thread([this] {
-            juce::AudioBuffer<float> puffer(2, kBlock);
-            juce::MidiBuffer midi;
-            auto naechster = std::chrono::steady_clock::now();
-            while (laeuft.load()) {
-                midi.clear();
-                while (notenLies.load() < notenSchreib.load()) {
-                    const int r = notenLies.load();
-                    const int n = noten[r % kNoten];
-                    const int p = n >> 8, v = n & 127;
-                    midi.addEvent(v > 0 ? juce::MidiMessage::noteOn(1, p, static_cast<juce::uint8>(v))
-                                        : juce::MidiMessage::noteOff(1, p),
-                                  0);
-                    notenLies.store(r + 1);
-                }
-                puffer.clear();
-                proc->processBlock(puffer, midi);
-                naechster += std::chrono::milliseconds(10);
-                std::this_thread::sleep_until(naechster);
+        takt.starte([this](juce::AudioBuffer<float>& puffer, juce::MidiBuffer& midi) {
+            while (notenLies.load() < notenSchreib.load()) {
+                const int r = notenLies.load();
+                const int n = noten[r % kNoten];
+                const int p = n >> 8, v = n & 127;
+                midi.addEvent(v > 0 ? juce::MidiMessage::noteOn(1, p, static_cast<juce::uint8>(v))
+                                    : juce::MidiMessage::noteOff(1, p),
+                              0);
+                notenLies.store(r + 1);
             }
+            proc->processBlock(puffer, midi);
         });
-    }
-
-    void stoppeAudio()
-    {
-        laeuft.store(false);
-        if (audio.joinable())
-            audio.join();
     }
 
     std::string geraetId;
@@ -311,8 +291,7 @@ private:
     static constexpr int kNoten = 64;
     int noten[kNoten] = {};
     std::atomic<int> notenSchreib { 0 }, notenLies { 0 };
-    std::atomic<bool> laeuft { false };
-    std::thread audio;
+    qivseiten::AudioTakt takt;
 
     qivseiten::Server server { qivseiten::Betrieb {
         [this](const std::string& pfad) { return datei(pfad); },

@@ -6,6 +6,7 @@
 // Control lines on stdin, one answer line each on stdout:
 //   zustand   {"rufe":[{"n":name,"t":ms,"a":[args..]}..],"sek":<section count>}
 //   ende
+#include "AudioTakt.h"
 #include "Server.h"
 
 #include "MaestrelProcessor.h"
@@ -13,17 +14,13 @@
 
 #include <juce_events/juce_events.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 namespace {
 
 using qivseiten::aufNachricht;
 using qivweb::WebBrowserComponent;
-
-constexpr int kBlock = 480; // 10 ms at 48 kHz
 
 class MaestrelHarness {
 public:
@@ -31,32 +28,18 @@ public:
     void baue()
     {
         proc = std::make_unique<qivvst::MaestrelProcessor>();
-        proc->prepareToPlay(48000.0, kBlock);
+        proc->prepareToPlay(qivseiten::AudioTakt::kRate, qivseiten::AudioTakt::kBlock);
         editor.reset(proc->createEditor());
         for (int i = 0; editor != nullptr && i < editor->getNumChildComponents() && web == nullptr; ++i)
             web = dynamic_cast<WebBrowserComponent*>(editor->getChildComponent(i));
         server.verbinde(web);
         beginn = std::chrono::steady_clock::now();
-        laeuft.store(true);
-        audio = std::thread([this] {
-            juce::AudioBuffer<float> puffer(2, kBlock);
-            juce::MidiBuffer midi;
-            auto naechster = std::chrono::steady_clock::now();
-            while (laeuft.load()) {
-                midi.clear();
-                puffer.clear();
-                proc->processBlock(puffer, midi);
-                naechster += std::chrono::milliseconds(10);
-                std::this_thread::sleep_until(naechster);
-            }
-        });
+        takt.starte([this](juce::AudioBuffer<float>& puffer, juce::MidiBuffer& midi) { proc->processBlock(puffer, midi); });
     }
 
     void abbau()
     {
-        laeuft.store(false);
-        if (audio.joinable())
-            audio.join();
+        takt.stoppe();
         server.verbinde(nullptr);
         web = nullptr;
         editor.reset();
@@ -114,8 +97,7 @@ private:
     WebBrowserComponent* web = nullptr;
     std::chrono::steady_clock::time_point beginn;
 
-    std::atomic<bool> laeuft { false };
-    std::thread audio;
+    qivseiten::AudioTakt takt;
 
     qivseiten::Server server { qivseiten::Betrieb {
         [this](const std::string& pfad) { return datei(pfad); },

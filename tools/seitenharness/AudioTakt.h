@@ -1,0 +1,54 @@
+// The stand-in audio thread both harness modes run: one block every 10 ms of
+// wall time, as a host at 48 kHz with 480-sample blocks calls it.
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace qivseiten {
+
+class AudioTakt {
+public:
+    static constexpr double kRate = 48000.0;
+    static constexpr int kBlock = 480;
+    // Gets a cleared stereo buffer and an empty MIDI buffer each block.
+    using Block = std::function<void(juce::AudioBuffer<float>&, juce::MidiBuffer&)>;
+
+    ~AudioTakt() { stoppe(); }
+
+    void starte(Block block)
+    {
+        stoppe();
+        laeuft.store(true);
+        faden = std::thread([this, block = std::move(block)] {
+            juce::AudioBuffer<float> puffer(2, kBlock);
+            juce::MidiBuffer midi;
+            auto naechster = std::chrono::steady_clock::now();
+            while (laeuft.load()) {
+                midi.clear();
+                puffer.clear();
+                block(puffer, midi);
+                naechster += std::chrono::milliseconds(10);
+                std::this_thread::sleep_until(naechster);
+            }
+        });
+    }
+
+    // Returns once the last block has finished.
+    void stoppe()
+    {
+        laeuft.store(false);
+        if (faden.joinable())
+            faden.join();
+    }
+
+private:
+    std::atomic<bool> laeuft { false };
+    std::thread faden;
+};
+
+} // namespace qivseiten
