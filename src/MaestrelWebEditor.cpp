@@ -4,8 +4,6 @@
 #include "WebDateien.h"
 #include "WebHelfer.h"
 
-#include <cstring>
-
 namespace qivvst {
 
 namespace maestrelseite {
@@ -14,22 +12,12 @@ std::optional<Antwort> ressource(const juce::String& anfrage)
 {
     auto p = anfrage.upToFirstOccurrenceOf("?", false, false);
     if (p.isEmpty() || p == "/") p = "/maestrel/index.html";
-    const auto gesucht = p.toStdString();
-    const WebDatei* d = webDatei(gesucht.c_str());
+    const WebDatei* d = webDatei(p.toRawUTF8());
     if (d == nullptr) return std::nullopt;
     Antwort a;
     auto* b = reinterpret_cast<const std::byte*>(d->daten);
     a.daten.assign(b, b + juce::jmax(0, (int)d->groesse));
-    const auto punkt = p.lastIndexOfChar('.');
-    const auto endung = punkt < 0 ? juce::String() : p.substring(punkt + 1).toLowerCase();
-    if (endung == "html") a.mime = "text/html";
-    else if (endung == "js") a.mime = "text/javascript";
-    else if (endung == "css") a.mime = "text/css";
-    else if (endung == "json") a.mime = "application/json";
-    else if (endung == "svg") a.mime = "image/svg+xml";
-    else if (endung == "png") a.mime = "image/png";
-    else if (endung == "ttf") a.mime = "font/ttf";
-    else a.mime = "application/octet-stream";
+    a.mime = webseite::mimeFuer(p);
     return a;
 }
 
@@ -38,13 +26,6 @@ std::optional<Antwort> ressource(const juce::String& anfrage)
 namespace {
 
 constexpr int kBreite = 1280, kHoehe = 800;
-
-// Animation frames also come by timer: hosts that never deliver frames to a
-// hidden or embedded view would otherwise freeze the page's drawing.
-const char* const kRafSkript =
-    "(function(){var r=window.requestAnimationFrame.bind(window);window.requestAnimationFrame=function(f){var "
-    "d=false;function g(t){if(d)return;d=true;f(t===undefined?performance.now():t);}r(g);setTimeout(g,40);return "
-    "0;};})();";
 
 int gueltigeWahl(int z) { return (z == 75 || z == 100 || z == 125 || z == 150) ? z : 100; }
 

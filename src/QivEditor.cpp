@@ -12,27 +12,7 @@ namespace webseite {
 
 bool hatDatei(const juce::String& pfad)
 {
-    int anzahl = 0;
-    const WebDatei* t = webDateien(anzahl);
-    const auto p = pfad.toStdString();
-    for (int i = 0; i < anzahl; ++i)
-        if (std::strcmp(t[i].pfad, p.c_str()) == 0)
-            return true;
-    return false;
-}
-
-juce::String mimeFuer(const juce::String& pfad)
-{
-    const auto punkt = pfad.lastIndexOfChar('.');
-    const auto endung = punkt < 0 ? juce::String() : pfad.substring(punkt + 1).toLowerCase();
-    if (endung == "html") return "text/html";
-    if (endung == "js") return "text/javascript";
-    if (endung == "css") return "text/css";
-    if (endung == "json") return "application/json";
-    if (endung == "svg") return "image/svg+xml";
-    if (endung == "png") return "image/png";
-    if (endung == "ttf") return "font/ttf";
-    return "application/octet-stream";
+    return webDatei(pfad.toRawUTF8()) != nullptr;
 }
 
 std::optional<Antwort> ressource(Kern* kern, const juce::String& anfrage)
@@ -52,29 +32,19 @@ std::optional<Antwort> ressource(Kern* kern, const juce::String& anfrage)
     }
     if (p.isEmpty() || p == "/")
         p = "/host.html";
-    int anzahl = 0;
-    const WebDatei* t = webDateien(anzahl);
-    const auto gesucht = p.toStdString();
-    for (int i = 0; i < anzahl; ++i) {
-        if (std::strcmp(t[i].pfad, gesucht.c_str()) != 0)
-            continue;
-        Antwort a;
-        auto* b = reinterpret_cast<const std::byte*>(t[i].daten);
-        a.daten.assign(b, b + juce::jmax(0, static_cast<int>(t[i].groesse)));
-        a.mime = mimeFuer(p);
-        return a;
-    }
-    return std::nullopt;
+    const WebDatei* d = webDatei(p.toRawUTF8());
+    if (d == nullptr)
+        return std::nullopt;
+    Antwort a;
+    auto* b = reinterpret_cast<const std::byte*>(d->daten);
+    a.daten.assign(b, b + juce::jmax(0, static_cast<int>(d->groesse)));
+    a.mime = mimeFuer(p);
+    return a;
 }
 
 } // namespace webseite
 
 namespace {
-
-const char* const kRafSkript =
-    "(function(){var r=window.requestAnimationFrame.bind(window);window.requestAnimationFrame=function(f){var "
-    "d=false;function g(t){if(d)return;d=true;f(t===undefined?performance.now():t);}r(g);setTimeout(g,40);return "
-    "0;};})();";
 
 // The audio extensions the sample library reads.
 bool endungOk(const juce::String& pfad)
@@ -214,9 +184,7 @@ QivEditor::QivEditor(QivProcessor& p) : juce::AudioProcessorEditor(p), proc(p)
 
     if (seite) {
         setResizable(false, false);
-        wirksam = wirksameGroesse(*this, proc.zoom(), basisBreite, basisHoehe);
-        setSize(wirksam * basisBreite / 100, wirksam * basisHoehe / 100);
-        sendeStufen(web.get(), *this, proc.zoom(), basisBreite, basisHoehe, letzteStufen, true);
+        passeAn(true);
     } else {
         setResizable(true, true);
         setResizeLimits(480, 120, 2400, 1600);

@@ -28,7 +28,6 @@ struct Antwort {
 
 // What the editor's resource provider answers for a request path.
 std::optional<Antwort> ressource(Kern* kern, const juce::String& pfad);
-juce::String mimeFuer(const juce::String& pfad);
 bool hatDatei(const juce::String& pfad);
 
 } // namespace webseite

@@ -45,18 +45,6 @@ juce::String json(const juce::var& v)
     return juce::JSON::toString(v, true, 15);
 }
 
-template <typename P>
-auto busFolgtVon(const P& p, int) -> decltype(static_cast<bool>(p.busFolgt()))
-{
-    return p.busFolgt();
-}
-
-template <typename P>
-bool busFolgtVon(const P&, long)
-{
-    return false;
-}
-
 int auswahl(const juce::AudioParameterChoice* c, int ohne)
 {
     return c != nullptr ? juce::roundToInt(c->getIndex()) : ohne;
@@ -142,7 +130,7 @@ void QivEditor::qivPoll(const Args&, Fertig f)
     o->setProperty("follow", proc.folgeParam() != nullptr && proc.folgeParam()->get() ? 1 : 0);
     o->setProperty("root", auswahl(proc.grundParam(), 0));
     o->setProperty("bus", auswahl(proc.busParam(), -1));
-    o->setProperty("busFolgt", busFolgtVon(proc, 0));
+    o->setProperty("busFolgt", proc.busFolgt());
     if (k != nullptr) {
         const auto anz = k->anzeige();
         if (!anz.empty()) {
@@ -355,9 +343,7 @@ void QivEditor::qivSize(const Args& a, Fertig f)
         basisBreite = juce::jmax(320, ganzArg(a, 1));
         basisHoehe = juce::jmax(200, ganzArg(a, 2));
     }
-    wirksam = wirksameGroesse(*this, proc.zoom(), basisBreite, basisHoehe);
-    setSize(wirksam * basisBreite / 100, wirksam * basisHoehe / 100);
-    sendeStufen(web.get(), *this, proc.zoom(), basisBreite, basisHoehe, letzteStufen, true);
+    passeAn(true);
     f(proc.zoom());
 }
 

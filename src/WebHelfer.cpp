@@ -171,6 +171,29 @@ juce::var qivLook(const juce::Array<juce::var>& argumente)
     return "\"" + leseLook(lookDatei()) + "\"";
 }
 
+const char* const kRafSkript =
+    "(function(){var r=window.requestAnimationFrame.bind(window);window.requestAnimationFrame=function(f){var "
+    "d=false;function g(t){if(d)return;d=true;f(t===undefined?performance.now():t);}r(g);setTimeout(g,40);return "
+    "0;};})();";
+
+namespace webseite {
+
+juce::String mimeFuer(const juce::String& pfad)
+{
+    const auto punkt = pfad.lastIndexOfChar('.');
+    const auto endung = punkt < 0 ? juce::String() : pfad.substring(punkt + 1).toLowerCase();
+    if (endung == "html") return "text/html";
+    if (endung == "js") return "text/javascript";
+    if (endung == "css") return "text/css";
+    if (endung == "json") return "application/json";
+    if (endung == "svg") return "image/svg+xml";
+    if (endung == "png") return "image/png";
+    if (endung == "ttf") return "font/ttf";
+    return "application/octet-stream";
+}
+
+} // namespace webseite
+
 WebAnsicht::Options mitQivLook(const WebAnsicht::Options& optionen)
 {
     return optionen.withNativeFunction("qiv_look", [](const juce::Array<juce::var>& a,

@@ -38,4 +38,13 @@ juce::String leseLook(const juce::File& datei);
 bool schreibeLook(const juce::File& datei, const juce::String& thema);
 juce::var qivLook(const juce::Array<juce::var>& argumente);
 
+// Animation frames also come by timer: hosts that never deliver frames to a
+// hidden or embedded view would otherwise freeze the page's drawing.
+extern const char* const kRafSkript;
+
+namespace webseite {
+// The content type of an embedded web file, by its extension.
+juce::String mimeFuer(const juce::String& pfad);
+} // namespace webseite
+
 } // namespace qivvst
