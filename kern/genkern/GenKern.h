@@ -27,13 +27,9 @@ struct ParamZeile {
     const char* const* wahl; // null-terminated, only for Auswahl
 };
 
-// A factory preset row: the plain values of a fixed prefix of the table.
-struct PresetZeile {
-    const char* name;
-    const char* kategorie;
-    const char* beschreibung;
-    const float* werte;
-};
+// A factory preset row: the plain values of a fixed prefix of the table. It is
+// the very record preset(i) hands out, so one constant table serves both.
+using PresetZeile = PresetInfo;
 
 // One-pole smoothing coefficient of a 240-sample (5 ms) time constant.
 constexpr double kGlatt5ms = 0.004157998154890041;

@@ -138,7 +138,7 @@ public:
     }
     const PresetInfo* preset(int i) const override
     {
-        return gen::presetSatz(nimsel::kPresetSaetze, nimsel::kAnzahlPresets, i);
+        return gen::presetSatz(nimsel::kPresets, nimsel::kAnzahlPresets, i);
     }
     void ladePreset(int i) override
     {

@@ -11,6 +11,5 @@ constexpr int kPresetWerte = 88; // presets leave follow and tuning alone
 extern const gen::ParamZeile kParam[kAnzahlParam];
 extern const int kAnzahlPresets;
 extern const gen::PresetZeile kPresets[];
-extern const PresetInfo kPresetSaetze[];
 
 } // namespace qivtarn::nimsel

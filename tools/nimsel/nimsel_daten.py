@@ -186,13 +186,8 @@ def include_text():
         zeilen.append("static const float kWerte%d[%d] = {%s};" % (k, PRESET_WERTE, ", ".join(cfloat(x) for x in p[3])))
     zeilen.append("")
     zeilen.append("const int kAnzahlPresets = %d;" % len(ps))
+    zeilen.append("// Also the records preset(i) hands out: constant, so a pointer stays valid on any thread.")
     zeilen.append("const gen::PresetZeile kPresets[%d] = {" % len(ps))
-    for k, p in enumerate(ps):
-        zeilen.append("    {%s, %s, %s, kWerte%d}," % (cstr(p[0]), cstr(p[1]), cstr(p[2]), k))
-    zeilen.append("};")
-    zeilen.append("")
-    zeilen.append("// The records preset(i) hands out: constant, so a pointer stays valid on any thread.")
-    zeilen.append("const PresetInfo kPresetSaetze[%d] = {" % len(ps))
     for k, p in enumerate(ps):
         zeilen.append("    {%s, %s, %s, kWerte%d, %d}," % (cstr(p[0]), cstr(p[1]), cstr(p[2]), k, PRESET_WERTE))
     zeilen.append("};")
