@@ -162,3 +162,21 @@ test("dragging the On row from voice 1 to voice 5 with voice 1 on switches all f
   assert.equal(griffe.filter((x) => x[2] === 1).length, griffe.filter((x) => x[2] === 0).length, "every gesture ends");
   await seite.close();
 });
+
+test("moving up and down within one column of a bar row grips and lets go of its parameter once", async () => {
+  const { seite } = await oeffne();
+  // The second bar row holds levels: a column is dragged over its height.
+  const bahn = seite.locator(".bahn").nth(1);
+  const b = await bahn.boundingBox();
+  const x = b.x + b.width * 0.1;
+  await seite.mouse.move(x, b.y + b.height * 0.5);
+  await seite.mouse.down();
+  for (const f of [0.2, 0.8, 0.3, 0.7, 0.4]) await seite.mouse.move(x, b.y + b.height * f, { steps: 3 });
+  await seite.mouse.up();
+  const griffe = (await rufe(seite)).filter((r) => r[0] === "qiv_griff");
+  const an = griffe.filter((r) => r[2] === 1), aus = griffe.filter((r) => r[2] === 0);
+  assert.ok(an.length >= 1, "the drag grips");
+  assert.deepEqual(an.map((r) => r[1]), aus.map((r) => r[1]), "each gripped parameter is let go once");
+  assert.equal(new Set(an.map((r) => r[1])).size, an.length, "gripped once per drag");
+  await seite.close();
+});
