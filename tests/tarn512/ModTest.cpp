@@ -168,19 +168,12 @@ TEST(Modulation, GibtBeiBelegterKetteNach20VersuchenAuf)
 {
     ModAufbau t({ "raskel", "qziel" });
     const int uid = t.h.uidVon(1), sender = t.h.uidVon(0);
-    std::atomic<bool> gehalten { false }, los { false };
-    std::thread halter([&] {
-        std::lock_guard<std::recursive_mutex> l(t.h.kettenSperre());
-        gehalten = true;
-        while (!los) std::this_thread::yield();
-    });
-    while (!gehalten) std::this_thread::yield();
+    pruef::FremdGehalten halter(t.h.kettenSperre());
     const auto t0 = std::chrono::steady_clock::now();
     t.h.modSenden(uid, 2, 0.5);
     const auto dauer = std::chrono::steady_clock::now() - t0;
     EXPECT_EQ(t.h.modellText(sender), ""); // busy: empty text
-    los = true;
-    halter.join();
+    halter.freigeben();
     EXPECT_TRUE(std::isnan(t.qiv(1).modulation(2))); // dropped
     EXPECT_GE(dauer, std::chrono::microseconds(20 * 200));
     EXPECT_LT(dauer, std::chrono::milliseconds(500));

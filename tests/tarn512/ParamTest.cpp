@@ -164,21 +164,14 @@ TEST(Param, BelegteKetteHaeltDenAudioThreadNichtAuf)
     auto* hp = h->getParameters()[0];
     g.param(0)->setValueNotifyingHost(0.3f);
     EXPECT_FLOAT_EQ(hp->getValue(), 0.3f);
-    std::atomic<bool> gehalten { false }, los { false };
-    std::thread halter([&] {
-        std::lock_guard<std::recursive_mutex> l(h->kettenSperre());
-        gehalten = true;
-        while (!los) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
-    while (!gehalten) std::this_thread::yield();
+    pruef::FremdGehalten halter(h->kettenSperre());
     const auto t0 = std::chrono::steady_clock::now();
     for (int k = 0; k < 100; ++k) {
         EXPECT_FLOAT_EQ(hp->getValue(), 0.3f);   // last known value
         hp->setValue(0.9f);                       // dropped, does not wait
     }
     const auto dauer = std::chrono::steady_clock::now() - t0;
-    los = true;
-    halter.join();
+    halter.freigeben();
     const double ms = std::chrono::duration<double, std::milli>(dauer).count();
     EXPECT_LT(ms, 20.0);
     EXPECT_FLOAT_EQ(g.param(0)->get(), 0.3f);
