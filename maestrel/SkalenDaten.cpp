@@ -140,8 +140,8 @@ const float c65[7] = {0.0f, 62.961f, 111.731f, 498.045f, 701.955f, 764.916f, 813
 const float c66[7] = {0.0f, 111.731f, 182.404f, 498.045f, 701.955f, 813.686f, 884.359f};
 // 67 Ableton/Greek Diatonic Ditoniaion (Ptolemy): Ptolemy, ditonic diatonic 256/243 9/8 9/8
 const float c67[7] = {0.0f, 90.225f, 294.135f, 498.045f, 701.955f, 792.18f, 996.09f};
-// 68 Ableton/Greek Diatonic Hemiolion (Aristoxenus): Aristoxenus, hemiolic chromatic 4.5 + 4.5 + 21 parts of a 30-part fourth
-const float c68[7] = {0.0f, 74.707f, 149.413f, 498.045f, 701.955f, 776.662f, 851.369f};
+// 68 Ableton/Greek Diatonic Hemiolion (Aristoxenus): Aristoxenus, diatonic with the hemiolic parhypate: 4.5 + 13.5 + 12 parts of a 30-part fourth (lichanos at the tense diatonic place)
+const float c68[7] = {0.0f, 74.707f, 298.827f, 498.045f, 701.955f, 776.662f, 1000.782f};
 // 69 Ableton/Bulgarian Bagpipe: rule: nine-hole gaida chanter as 5-limit ratios, compressed into the narrow 1193-cent octave of the pipe
 const float c69[9] = {0.0f, 202.721f, 313.8f, 384.06f, 495.14f, 697.86f, 879.2f, 990.279f, 1081.92f};
 // 70 Ableton/Chopi Xylophone: rule: near-equal heptatonic of the timbila (Tracey, Chopi Musicians, 1948), 14 equal steps over two stretched octaves
@@ -418,8 +418,8 @@ const float c204[9] = {0.0f, 149.1f, 298.2f, 379.6f, 528.7f, 677.8f, 826.9f, 976
 const float c205[11] = {0.0f, 63.327f, 126.655f, 189.982f, 253.309f, 316.636f, 379.964f, 443.291f, 506.618f, 569.945f, 633.273f};
 // 206 miracle_12: miracle temperament, chain of 12 secors (116.7 cents)
 const float c206[12] = {0.0f, 83.876f, 116.716f, 233.432f, 350.148f, 466.864f, 583.58f, 700.296f, 817.012f, 933.728f, 1050.444f, 1167.16f};
-// 207 12-step tuning, series aa (1/12-comma): rule: fifths narrowed by 1/12 of a syntonic comma (1.75 cents), chain Eb..G#
-const float c207[12] = {0.0f, 101.4f, 200.4f, 299.4f, 400.8f, 499.8f, 601.2f, 700.2f, 801.6f, 900.6f, 999.6f, 1101.0f};
+// 207 12-step tuning, series aa (1/12-comma): rule: fifths narrowed by 1/12 of a syntonic comma (21.506 / 12 = 1.792 cents: 701.955 - 1.792), chain Eb..G#
+const float c207[12] = {0.0f, 101.14f, 200.326f, 299.512f, 400.651f, 499.837f, 600.977f, 700.163f, 801.302f, 900.488f, 999.674f, 1100.814f};
 // 208 xenharmonic_6-7-9: the 6:7:9 triad
 const float c208[3] = {0.0f, 266.871f, 701.955f};
 // 209 xenharmonic_7-9-11: the 7:9:11 triad

@@ -268,6 +268,35 @@ TEST(Skalen, RegelzeilenAusGanzzahligenVerhaeltnissen)
     }
 }
 
+// Rows built from a named construction, recomputed from it here.
+TEST(Skalen, AristoxenischesDiatonischUndZwoelftelKomma)
+{
+    // Aristoxenus' diatonic with the hemiolic parhypate: 4.5 + 13.5 + 12 parts
+    // of a 30-part 4/3, two tetrachords disjoined by 9/8.
+    const double quarte = centsVon(4, 3), quinte = centsVon(3, 2), teil = quarte / 30.0;
+    const double unten[] = {0.0, 4.5 * teil, 18.0 * teil};
+    const Skala& h = kSkalen[68];
+    ASSERT_EQ(h.stufen, 7);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(h.cents[k], unten[k], 0.002);
+        EXPECT_NEAR(h.cents[4 + k], quinte + unten[k], 0.002);
+    }
+    EXPECT_NEAR(h.cents[3], quarte, 0.002);
+    // The upper step of each tetrachord is a whole tone of 12 parts: diatonic, not chromatic.
+    EXPECT_NEAR(h.cents[3] - h.cents[2], 12.0 * teil, 0.002);
+
+    // 1/12-comma: every fifth of the chain Eb..G# is 3/2 narrowed by a twelfth of 81/80.
+    const double fuenfte = quinte - centsVon(81, 80) / 12.0;
+    EXPECT_NEAR(quinte - fuenfte, 1.792, 0.0005);
+    const Skala& z = kSkalen[207];
+    ASSERT_EQ(z.stufen, 12);
+    for (int k = -3; k <= 8; ++k) {
+        const int taste = ((7 * k) % 12 + 12) % 12;
+        const double c = std::fmod(k * fuenfte + 12000.0, 1200.0);
+        EXPECT_NEAR(z.cents[taste], c, 0.002) << "fifth " << k;
+    }
+}
+
 TEST(Skalen, DiamantZeilenHabenIhreAnzahl)
 {
     // The diamond of identities holds every ratio a/b, octave-reduced.
