@@ -3,6 +3,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import { starteHarness, starteBrowser, artefakte, bis, schlafe } from "../seiten/harness.mjs";
@@ -362,6 +363,92 @@ test("each tab draws, and a screenshot of it is kept", async () => {
         assert.ok(sh <= ch, namen[i] + " scrolls: " + sh + " > " + ch);
       }
       await seite.screenshot({ path: join(artefakte, "maestrel_tab_" + i + ".png") });
+    }
+  });
+});
+
+// What the processor's MOS follower plays over the sweep (tests/maestrel_seite/MosTabelle.cpp).
+function mosTabelle() {
+  const programm = process.env.QIV_MOS_TABELLE;
+  assert.ok(programm, "QIV_MOS_TABELLE is not set");
+  return JSON.parse(execFileSync(programm, { maxBuffer: 64 << 20 }).toString());
+}
+// Generator, size asked, size the processor plays.
+const MOS_PUNKTE = [[466.67, 22, 18], [942.86, 17, 14], [840, 9, 10], [568.42, 31, 19]];
+const mosText = (n, L, s, groessen, verlangt) =>
+  n + " steps · " + (groessen === 2 ? L + " L + " + s + " s" : groessen + " step sizes") + (n !== verlangt ? " (asked " + verlangt + ")" : "");
+
+test("the MOS tab's size rule is the processor's for every generator 100..1100 (0.5 ct) and size 5..40", async () => {
+  const t = mosTabelle();
+  await mitSeite(async (h, seite) => {
+    const seiten = await seite.evaluate(() => {
+      const aus = [];
+      for (let k = 0; k <= 2000; k++) for (let n = 5; n <= 40; n++) {
+        const w = window.__maestrel.mosWahl(100 + 0.5 * k, 1200, n, 0);
+        aus.push([w.n, w.L, w.S, w.größen, w.gültig ? 1 : 0]);
+      }
+      return aus;
+    });
+    assert.equal(seiten.length, t.w.length);
+    const falsch = [];
+    for (let i = 0; i < seiten.length; i++) {
+      if (seiten[i].join() !== t.w[i].join())
+        falsch.push((100 + 0.5 * Math.floor(i / 36)) + " ct size " + (5 + (i % 36)) + ": page " + seiten[i] + ", processor " + t.w[i]);
+    }
+    assert.deepEqual(falsch.slice(0, 10), [], falsch.length + " disagreements");
+  });
+});
+
+test("the MOS tab shows the size and status the processor plays", async () => {
+  await mitSeite(async (h, seite) => {
+    await seite.locator("#reiter button", { hasText: "MOS" }).click();
+    const schiebe = async (key, wert) => {
+      await seite.evaluate(([k, v]) => {
+        const r = document.querySelector('#feld input[data-key="' + k + '"]');
+        r.value = String(v);
+        r.dispatchEvent(new Event("change"));
+      }, [key, wert]);
+      assert.ok(await bis(async () => Math.abs((await seite.evaluate((k) => window.__maestrel.Z[k], key)) - wert) < 0.006), key + " " + wert);
+    };
+    await schiebe("mos_glide", 0);
+    await seite.locator("#feld button", { hasText: "MOS off" }).click();
+    assert.ok(await bis(async () => (await seite.evaluate(() => window.__maestrel.Z.mos_on)) === 1));
+    for (const [gen, groesse, gespielt] of MOS_PUNKTE) {
+      await schiebe("mos_gen", gen);
+      await schiebe("mos_size", groesse);
+      // A new shape waits 0.3 s unchanged, then the stopped transport lets it through.
+      let m = null;
+      const soll = () => mosText(m.n, m.L, m.s, m.groessen, groesse);
+      const status = () => seite.evaluate(() => document.querySelector("#feld .status").textContent);
+      const gleich = await bis(async () => {
+        m = (await h.zustand()).mos;
+        return m.n === gespielt && (await status()) === soll();
+      }, 5000);
+      assert.ok(gleich, gen + " ct asked " + groesse + ": page \"" + (await status()) + "\", processor " + JSON.stringify(m));
+      await schlafe(500);
+      m = (await h.zustand()).mos;
+      assert.equal(await status(), soll(), gen + " ct: still the same after the shape settled");
+      assert.ok(m.gueltig, gen + " ct: a valid MOS");
+    }
+  });
+});
+
+test("a loaded template plays the chords its name promises", async () => {
+  // Root pitch class and triad above it, per section.
+  const erwartet = {
+    "Circle of fifths (C)": "0:047 5:047 11:036 4:037 9:037 2:037 7:047 0:047",
+    "La Folia (Dm)": "2:037 9:047 2:037 0:047 5:047 0:047 2:037 9:047",
+    "Phrygian vamp (E)": "4:037 5:047 4:037",
+  };
+  await mitSeite(async (h, seite) => {
+    for (const [name, soll] of Object.entries(erwartet)) {
+      await seite.locator("#songname").click();
+      await seite.locator(".qiv-liste input").fill(name);
+      await seite.locator(".qiv-liste-eintrag").first().click();
+      // Two templates may have the same section count: wait for the chords themselves.
+      const ist = async () => (await h.zustand()).akkorde.map((n) => (n[0] % 12) + ":" + n.map((x) => x - n[0]).join("")).join(" ");
+      await bis(async () => (await ist()) === soll);
+      assert.equal(await ist(), soll, name);
     }
   });
 });

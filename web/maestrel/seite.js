@@ -596,19 +596,91 @@ function tabSkalen(f) {
   baue();
   f.append(feld, liste);
 }
-function mosGrößen(gen, periode) {
-  const gültig = (n) => {
-    const pos = [];
-    for (let k = 0; k < n; k++) pos.push((((k * gen) % periode) + periode) % periode);
-    pos.sort((a, b) => a - b);
-    for (let i = 1; i < n; i++) if (pos[i] - pos[i - 1] < 0.001) return null;
-    if (periode - pos[n - 1] < 0.001) return null;
-    const schritte = pos.map((p, i) => (i + 1 < n ? pos[i + 1] : periode) - p);
-    const größen = [];
-    for (const s of schritte) if (!größen.some((g) => Math.abs(g - s) < 0.004)) größen.push(s);
-    return größen.length <= 2 ? schritte : null;
-  };
-  return gültig;
+// The MOS rule exactly as the processor applies it (generator rounded to
+// 0.01, a size valid at the generator and 0.004 cent to either side, steps
+// told apart above 0.001 cent), so the tab shows the scale that is played.
+const MOS_EPS = 0.001, MOS_RAND = 0.004, MOS_FALTE = 5e-4;
+// x mod P as the engine takes it: the remainder, plus P when negative.
+function mosMod(x, p) {
+  const r = x % p;
+  return r < 0 ? r + p : r;
+}
+function mosLagen(gen, periode, n) {
+  const pos = [];
+  for (let k = 0; k < n; k++) {
+    let v = mosMod(k * gen, periode);
+    if (periode - v < MOS_FALTE) v = 0;
+    pos.push(v);
+  }
+  return pos.sort((a, b) => a - b);
+}
+function mosSchritte(pos, periode) {
+  return pos.map((p, i) => (i + 1 < pos.length ? pos[i + 1] : periode) - p);
+}
+function mosGetrennt(pos, periode) {
+  for (let i = 1; i < pos.length; i++) if (pos[i] - pos[i - 1] < MOS_EPS) return false;
+  return periode - pos[pos.length - 1] >= MOS_EPS;
+}
+function mosGrößenZahl(schritte) {
+  const s = [...schritte].sort((a, b) => a - b);
+  let g = s.length ? 1 : 0;
+  for (let i = 1; i < s.length; i++) if (s[i] > s[i - 1] + MOS_EPS) g++;
+  return g;
+}
+function mosGültigBei(gen, periode, n) {
+  if (n < 2 || n > 72 || !(periode > 0)) return false;
+  const pos = mosLagen(gen, periode, n);
+  return mosGetrennt(pos, periode) && mosGrößenZahl(mosSchritte(pos, periode)) <= 2;
+}
+function mosGültigeGröße(gen, periode, n) {
+  return mosGültigBei(gen - MOS_RAND, periode, n) && mosGültigBei(gen + MOS_RAND, periode, n) && mosGültigBei(gen, periode, n);
+}
+// Valid sizes 2..72, kept for the last generator and period asked about.
+let mosGrößenMerk = { gen: NaN, periode: NaN, liste: [] };
+function mosGültigeGrößen(gen, periode) {
+  if (mosGrößenMerk.gen !== gen || mosGrößenMerk.periode !== periode) {
+    const liste = [];
+    for (let k = 2; k <= 72; k++) if (mosGültigeGröße(gen, periode, k)) liste.push(k);
+    mosGrößenMerk = { gen, periode, liste };
+  }
+  return mosGrößenMerk.liste;
+}
+// Size played for a request (nearest valid size, the smaller on a tie; the
+// request itself when none is valid) and its step pattern.
+function mosWahl(genRoh, periode, verlangtRoh, modusRoh) {
+  const gen = Math.round(genRoh / 0.01) * 0.01;
+  const verlangt = Math.min(72, Math.max(2, Math.round(verlangtRoh) || 2));
+  let n = -1;
+  for (const k of mosGültigeGrößen(gen, periode))
+    if (n < 0 || Math.abs(k - verlangt) < Math.abs(n - verlangt)) n = k;
+  if (n < 0) n = verlangt;
+  const stapelOk = periode > 0 && mosGetrennt(mosLagen(gen, periode, n), periode);
+  // The mode rotates the stack so that its r-th position becomes the root.
+  const r = (((modusRoh | 0) % n) + n) % n;
+  const w = mosMod(r * gen, periode);
+  const pos = [];
+  for (let k = 0; k < n; k++) {
+    let v = mosMod(mosMod(k * gen, periode) - w, periode);
+    if (periode - v < MOS_FALTE) v = 0;
+    pos.push(v);
+  }
+  pos.sort((a, b) => a - b);
+  const schritte = mosSchritte(pos, periode);
+  const gross = Math.max(...schritte), klein = Math.min(...schritte);
+  let L = 0, S = 0;
+  const muster = schritte.map((x) => {
+    if (!(gross - klein > MOS_EPS)) { L++; return "L"; }
+    if (Math.abs(x - gross) <= MOS_EPS) { L++; return "L"; }
+    if (Math.abs(x - klein) <= MOS_EPS) { S++; return "s"; }
+    return "m";
+  });
+  const größen = mosGrößenZahl(schritte);
+  const gültig = stapelOk && größen < 3;
+  return { gen, n, verlangt, lagen: pos, schritte, muster, L, S, größen, gültig };
+}
+function mosStatus(w) {
+  return w.n + " steps · " + (w.größen === 2 ? w.L + " L + " + w.S + " s" : w.größen + " step sizes")
+    + (w.n !== w.verlangt ? " (asked " + w.verlangt + ")" : "");
 }
 // Small SVG pictures for the MOS, Tonnetz and Chain tabs.
 const SVGNS = "http://www.w3.org/2000/svg";
@@ -623,23 +695,17 @@ function bild(name, w, h, teile) {
   return b;
 }
 // Generator stack on the period circle: each point one scale step.
-function mosBild(gen, periode, n) {
+function mosBild(w, periode) {
   const r = 90, m = 100, teile = [svgEl("circle", { cx: m, cy: m, r, fill: "none", stroke: "currentColor" })];
-  const lagen = [];
-  for (let k = 0; k < n; k++) {
-    const c = ((gen * k) % periode + periode) % periode;
-    lagen.push(c);
-    const w = (c / periode) * 2 * Math.PI - Math.PI / 2;
-    teile.push(svgEl("circle", { cx: m + r * Math.cos(w), cy: m + r * Math.sin(w), r: 4, fill: k ? "currentColor" : "#00dffd" }));
-  }
+  w.lagen.forEach((c, k) => {
+    const a = (c / periode) * 2 * Math.PI - Math.PI / 2;
+    teile.push(svgEl("circle", { cx: m + r * Math.cos(a), cy: m + r * Math.sin(a), r: 4, fill: k ? "currentColor" : "#00dffd" }));
+  });
   // Each step between neighbours labelled L or s (m for a third size).
-  lagen.sort((a, b) => a - b);
-  const schritte = lagen.map((c, i) => (i + 1 < lagen.length ? lagen[i + 1] : periode) - c);
-  const gross = Math.max(...schritte), klein = Math.min(...schritte);
-  schritte.forEach((sz, i) => {
-    const w = ((lagen[i] + sz / 2) / periode) * 2 * Math.PI - Math.PI / 2;
-    const t = svgEl("text", { x: m + (r - 16) * Math.cos(w), y: m + (r - 16) * Math.sin(w) + 4, "text-anchor": "middle", fill: "currentColor", "font-size": 10 });
-    t.textContent = Math.abs(sz - gross) < 0.004 ? "L" : Math.abs(sz - klein) < 0.004 ? "s" : "m";
+  w.schritte.forEach((sz, i) => {
+    const a = ((w.lagen[i] + sz / 2) / periode) * 2 * Math.PI - Math.PI / 2;
+    const t = svgEl("text", { x: m + (r - 16) * Math.cos(a), y: m + (r - 16) * Math.sin(a) + 4, "text-anchor": "middle", fill: "currentColor", "font-size": 10 });
+    t.textContent = w.muster[i];
     teile.push(t);
   });
   return bild("mos", 200, 200, teile);
@@ -699,18 +765,11 @@ function ketteBild(verz, namen) {
   return bild("kette", 250, 142, teile);
 }
 function tabMos(f) {
-  const gen = Math.round((Z.mos_gen + Z.mos_bend) * 100) / 100;
-  const gültig = mosGrößen(gen, Z.mos_period);
-  let größe = null;
-  for (let d = 0; d < 72 && größe === null; d++)
-    for (const n of [Z.mos_size - d, Z.mos_size + d]) if (n >= 2 && n <= 72 && gültig(n)) { größe = n; break; }
+  const periode = Z.mos_period || 1200;
+  const w = mosWahl(Z.mos_gen + Z.mos_bend, periode, Z.mos_size, Z.mos_mode);
   let status = "Off";
   if (Z.mos_on && Z.dia_on) status = "Off while Diamond is on";
-  else if (Z.mos_on && größe) {
-    const s = gültig(größe), gross = Math.max(...s);
-    const L = s.filter((x) => Math.abs(x - gross) < 0.004).length;
-    status = größe + " steps · " + (L === größe ? "1 step sizes" : L + " L + " + (größe - L) + " s") + (größe !== Z.mos_size ? " (asked " + Z.mos_size + ")" : "");
-  }
+  else if (Z.mos_on) status = mosStatus(w);
   f.append(knopf("MOS " + (Z.mos_on ? "on" : "off"), Z.mos_on, () => setze("mos_on", Z.mos_on ? 0 : 1)),
     regler("Generator", "mos_gen", 100, 1100, 0.01, (v) => (+v).toFixed(2) + " ct"),
     regler("Bend", "mos_bend", -25, 25, 0.1, (v) => (+v).toFixed(1) + " ct"),
@@ -719,7 +778,7 @@ function tabMos(f) {
     regler("Glide", "mos_glide", 0, 2000, 10, (v) => Math.round(v) + " ms"),
     el("div", { class: "status" }, status));
   if (Z.mos_on && Z.dia_on) f.append(el("div", { class: "status" }, "Diamond is on and has priority over MOS."));
-  f.append(mosBild(gen, Z.mos_period || 1200, größe || Z.mos_size || 2));
+  f.append(mosBild(w, periode));
 }
 function ggt(a, b) { return b ? ggt(b, a % b) : a; }
 function tabDiamant(f) {
@@ -815,7 +874,9 @@ function tabKette(f) {
 }
 function zeichneFeld() {
   const f = $("feld");
-  if (document.activeElement && f.contains(document.activeElement)) return; // keep the search field typing
+  // Keep a field being typed in or a slider being dragged; a pressed button gives way.
+  const a = document.activeElement;
+  if (a && f.contains(a) && a.tagName === "INPUT") return;
   f.replaceChildren();
   [tabSkalen, tabMos, tabDiamant, tabTonnetz, tabKette][tab](f);
 }
@@ -893,6 +954,6 @@ async function start() {
   }, 33);
 }
 // For scripted checks of the page.
-window.__maestrel = { get SEK() { return SEK; }, get Z() { return Z; }, alleSongs, neuerAbschnitt,
+window.__maestrel = { get SEK() { return SEK; }, get Z() { return Z; }, alleSongs, neuerAbschnitt, mosWahl, mosStatus,
   zeigeTab(i) { tab = Math.max(0, Math.min(4, i | 0)); zeichne(); } };
 start();
