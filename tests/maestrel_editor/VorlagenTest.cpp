@@ -69,6 +69,7 @@ TEST(MaestrelVorlagen, EveryTemplateIsWellFormedAndDistinct)
     const auto v = vorlagen();
     ASSERT_TRUE(v.isArray());
     std::set<juce::String> namen, listen;
+    std::map<juce::String, std::set<std::string>> folgen; // scale and root per section, by group
     for (const auto& t : *v.getArray()) {
         const auto name = t["n"].toString();
         SCOPED_TRACE(name.toStdString());
@@ -92,6 +93,9 @@ TEST(MaestrelVorlagen, EveryTemplateIsWellFormedAndDistinct)
         EXPECT_GE(takte, 6);
         EXPECT_LE(takte, 64);
         EXPECT_TRUE(listen.insert(juce::JSON::toString(t["a"], true)).second) << "same sections as another";
+        std::string folge;
+        for (const auto& s : *a) folge += std::to_string((int)s[2]) + "/" + std::to_string((int)s[3]) + " ";
+        EXPECT_TRUE(folgen[t["g"].toString()].insert(folge).second) << "plays the same scales and roots as another song of its group";
     }
 }
 

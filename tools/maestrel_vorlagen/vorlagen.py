@@ -387,8 +387,13 @@ FEST = {
 MIKRO = {'Pattern Journeys', 'Microtonal Journeys', 'Temperament Drifts', 'World Tunings'}
 
 
+def akkordfolge(a):
+    return tuple((x[2], x[3]) for x in a)
+
+
 def vorlagen():
     alle = []
+    akkorde = {g: set() for g, _ in GRUPPEN}
     for gruppe, namen in GRUPPEN:
         for nr, name in enumerate(namen):
             if name in FEST:
@@ -399,7 +404,13 @@ def vorlagen():
             elif gruppe in MIKRO or (gruppe == 'Afterhours' and 'Prism' in name):
                 a = mikro(gruppe, name, nr)
             else:
+                # Within a group no two songs play the same chords: a repeat takes the next progression.
+                versuch = 0
                 a = einmalig(tonal(gruppe, name, nr))
+                while akkordfolge(a) in akkorde[gruppe] and versuch < 14:
+                    versuch += 1
+                    a = einmalig(tonal(gruppe, name, nr + 3 * versuch))
+            akkorde[gruppe].add(akkordfolge(a))
             while sum(x[1] for x in a) < 6:
                 a = a + [[x[0] + '_r', x[1], x[2], x[3]] for x in a]
             while sum(x[1] for x in a) > 64:
