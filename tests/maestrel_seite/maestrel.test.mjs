@@ -430,6 +430,18 @@ test("the MOS tab shows the size and status the processor plays", async () => {
       assert.equal(await status(), soll(), gen + " ct: still the same after the shape settled");
       assert.ok(m.gueltig, gen + " ct: a valid MOS");
     }
+    // A size chosen with the pointer on the slider shows once the slider is let go,
+    // though the slider keeps the focus.
+    const r = await seite.locator('#feld input[data-key="mos_size"]').boundingBox();
+    await seite.mouse.click(r.x + r.width * 0.1, r.y + r.height / 2);
+    const groesse = await seite.evaluate(() => window.__maestrel.Z.mos_size);
+    assert.notEqual(groesse, 31);
+    const stimmt = await bis(async () => {
+      const m = (await h.zustand()).mos;
+      const t = await seite.evaluate(() => document.querySelector("#feld .status").textContent);
+      return t === mosText(m.n, m.L, m.s, m.groessen, groesse) && t.startsWith(m.n + " steps");
+    }, 5000);
+    assert.ok(stimmt, "status after a slider click: " + await seite.evaluate(() => document.querySelector("#feld .status").textContent));
   });
 });
 

@@ -26,9 +26,7 @@ DUR = [0, 2, 4, 5, 7, 9, 11]
 MOLL = [0, 2, 3, 5, 7, 8, 10]
 # Scale rows of the diatonic modes.
 IONISCH, AEOLISCH, HMOLL, MMOLL, DORISCH, PHRYGISCH, LYDISCH, MIXO, LOKRISCH = 0, 1, 2, 3, 7, 8, 9, 10, 11
-GANZTON, CHROMATISCH, VERMINDERT = 43, 42, 45
-DUR_MODI = [IONISCH, DORISCH, PHRYGISCH, LYDISCH, MIXO, AEOLISCH, LOKRISCH]
-MOLL_MODI = [AEOLISCH, LOKRISCH, IONISCH, DORISCH, PHRYGISCH, LYDISCH, MIXO]
+GANZTON, VERMINDERT = 43, 45
 STUFEN = {'i': 0, 'ii': 1, 'iii': 2, 'iv': 3, 'v': 4, 'vi': 5, 'vii': 6}
 
 
@@ -56,7 +54,8 @@ def halbtoene(i):
 KANDIDATEN = [IONISCH, AEOLISCH, DORISCH, PHRYGISCH, LYDISCH, MIXO, LOKRISCH, HMOLL, MMOLL, 4] + \
     [i for i in range(26, 64) if halbtoene(i) and len(halbtoene(i)) == 7]
 
-# Key modes: row, and whether numerals count from the minor scale.
+# Key modes by the word that names them; numerals count from the minor scale
+# in the minor-like ones.
 MODUS = {'major': IONISCH, 'minor': AEOLISCH, 'dorian': DORISCH, 'phrygian': PHRYGISCH, 'lydian': LYDISCH,
          'mixolydian': MIXO, 'locrian': LOKRISCH, 'melodic minor': MMOLL, 'harmonic minor': HMOLL}
 MOLLARTIG = {AEOLISCH, DORISCH, PHRYGISCH, LOKRISCH, MMOLL, HMOLL}

@@ -872,13 +872,24 @@ function tabKette(f) {
   if (Z.stagger && !plan.some((x) => x)) f.append(el("div", { class: "status" }, "Not sent: needs sections that are long enough."));
   f.append(ketteBild(verz, namen));
 }
+// A slider held down in the tab area; a redraw held back meanwhile follows on release.
+let reglerGedrückt = false, feldVerpasst = false;
+window.addEventListener("pointerdown", (e) => { reglerGedrückt = e.target instanceof HTMLInputElement && e.target.type === "range"; }, true);
+window.addEventListener("pointerup", () => {
+  reglerGedrückt = false;
+  if (feldVerpasst) setTimeout(zeichneFeld, 0);
+}, true);
 function zeichneFeld() {
   const f = $("feld");
-  // Keep a field being typed in or a slider being dragged; a pressed button gives way.
+  // Keep a field being typed in and a slider being dragged; a pressed button or a released slider gives way.
   const a = document.activeElement;
-  if (a && f.contains(a) && a.tagName === "INPUT") return;
+  if (a && f.contains(a) && a.tagName === "INPUT" && (a.type !== "range" || reglerGedrückt)) { feldVerpasst = true; return; }
+  feldVerpasst = false;
+  const fokus = a && f.contains(a) ? a.dataset.key : undefined;
   f.replaceChildren();
   [tabSkalen, tabMos, tabDiamant, tabTonnetz, tabKette][tab](f);
+  // A slider stepped from the keyboard keeps the focus across the redraw.
+  if (fokus) f.querySelector('input[data-key="' + fokus + '"]')?.focus();
 }
 
 function zeichne() {
