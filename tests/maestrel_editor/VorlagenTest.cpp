@@ -243,6 +243,7 @@ std::set<int> tonvorrat(int tonika, const std::string& name, bool moll)
         { "harmonic", { 0, 2, 3, 5, 7, 8, 11 } },
         // Blues and boogie live on the dominant-seventh colour of the tonic.
         { "blues", { 0, 2, 4, 5, 7, 9, 10 } }, { "boogie (", { 0, 2, 4, 5, 7, 9, 10 } },
+        { "boogie form", { 0, 2, 4, 5, 7, 9, 10 } }, { "dominant vamp", { 0, 2, 4, 5, 7, 9, 10 } },
         { "chicago", { 0, 2, 4, 5, 7, 9, 10 } },
     };
     for (const auto& [wort, stufen] : modi)
@@ -385,6 +386,15 @@ TEST(MaestrelVorlagen, NamedProgressionsFollowWhatTheNameMeans)
         { "Dorian vamp (D)", "Dm G Dm" },
         { "Lydian float (C)", "C D C" },
         { "Line cliché i-i(maj7)-i7-i6", "Cm Cmmaj7 Cm7 Cm6" },
+        { "One Chord Groove (Em)", "Em Em" },
+        { "Filter Arc Four Chords (Cm)", "Cm Ab Eb Bb" },
+        { "Acid Two Notes (Gm)", "Gm F Gm F" },
+        { "Acid Dominant Vamp (A)", "A7 G A7 D" },
+        { "Boogie Form (F)", "F7 Bb7 F7 C7 Bb7 F7 C7" },
+        { "Planing Majors (pedal D)", "D C Bb C" },
+        // Never on the tonic.
+        { "Withheld Home (pedal D)", "G A Bm G A" },
+        { "Orbit Without Home (pedal E)", "Csm A Fsm B" },
     };
     int gefunden = 0;
     for (const auto& t : *v.getArray()) {
@@ -409,6 +419,30 @@ TEST(MaestrelVorlagen, NamedProgressionsFollowWhatTheNameMeans)
         }
     }
     EXPECT_EQ(gefunden, (int)tabelle.size());
+}
+
+TEST(MaestrelVorlagen, PhraseLengthsFollowTheirNames)
+{
+    const auto v = vorlagen();
+    ASSERT_TRUE(v.isArray());
+    int gefunden = 0;
+    for (const auto& t : *v.getArray()) {
+        const auto name = t["n"].toString();
+        std::vector<int> takte;
+        for (const auto& s : *t["a"].getArray()) takte.push_back((int)s[1]);
+        SCOPED_TRACE(name.toStdString());
+        if (name == "Five Bar Halo (pedal G)") {
+            ++gefunden;
+            for (int b : takte) EXPECT_EQ(b, 5);
+        } else if (name == "Odd Phrase Circuit") {
+            ++gefunden;
+            for (int b : takte) EXPECT_EQ(b % 2, 1);
+        } else if (name == "Irregular Chorus (A)") {
+            ++gefunden;
+            EXPECT_GT(std::set<int>(takte.begin(), takte.end()).size(), 2u);
+        }
+    }
+    EXPECT_EQ(gefunden, 3);
 }
 
 TEST(MaestrelVorlagen, EverySectionStaysInTheSongsKey)

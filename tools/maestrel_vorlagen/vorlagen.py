@@ -289,6 +289,19 @@ BENANNT = {
     'Gospel Shuffle (Eb)': (3, IONISCH, 'I-IV-I-V-IV-I', [2, 2, 2, 1, 1, 2]),
     'Filter House Loop (Am7-D7)': (9, AEOLISCH, 'i7-IV7', [4, 4]),
     'Neapolitan Drift (pedal E)': (4, IONISCH, 'I-bII-V-I', [4, 4, 2, 4]),
+    # Names that say how many chords, which colour or where home is.
+    'One Chord Groove (Em)': (4, AEOLISCH, 'i-i', [4, 4]),
+    'Filter Arc Four Chords (Cm)': (0, AEOLISCH, 'i-VI-III-VII', [2, 2, 2, 2]),
+    'Acid Two Notes (Gm)': (7, AEOLISCH, 'i-VII-i-VII', [2, 2, 2, 2]),
+    'Acid Dominant Vamp (A)': (9, MIXO, 'I7-bVII-I7-IV', [2, 2, 2, 2]),
+    'Boogie Form (F)': (5, MIXO, 'I7-IV7-I7-V7-IV7-I7-V7', [4, 2, 2, 1, 1, 1, 1]),
+    'Planing Majors (pedal D)': (2, IONISCH, 'I-bVII-bVI-bVII', [2, 2, 2, 2]),
+    'Withheld Home (pedal D)': (2, IONISCH, 'IV-V-vi-IV-V', [2, 2, 2, 2, 4]),
+    'Orbit Without Home (pedal E)': (4, IONISCH, 'vi-IV-ii-V', [2, 2, 2, 2]),
+    # Phrases of odd and uneven lengths.
+    'Odd Phrase Circuit': (0, IONISCH, 'I-bVI-bVII-I', [3, 5, 3, 5]),
+    'Irregular Chorus (A)': (9, IONISCH, 'I-ii-V-vi', [3, 2, 3, 5]),
+    'Five Bar Halo (pedal G)': (7, IONISCH, 'I-ii-V-vi', [5, 5, 5, 5]),
 }
 
 
