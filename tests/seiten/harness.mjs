@@ -69,8 +69,9 @@ export async function starteBrowser() {
 
 export const schlafe = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Polls f until it returns something truthy or the time runs out.
-export async function bis(f, ms = 3000, takt = 25) {
+// Polls f until it returns something truthy or the time runs out; the limit is
+// generous because CI runs many browsers and builds side by side.
+export async function bis(f, ms = 10000, takt = 25) {
   const ende = Date.now() + ms;
   for (;;) {
     const v = await f();
