@@ -60,9 +60,10 @@ inline double musterSekunden()
 
 // Runs candidate 0 (ours) and every peer on the chord pattern, the same
 // pattern with one note, and silence, alternating round by round; reports
-// each one's best figure and the same-round ratios ours / peer.
-inline void vergleiche(benchmark::State& st, const qivpeer::Lauf& unser, Peers& peers, double rate, int block,
-                       int runden)
+// each one's best figure and the same-round ratios ours / peer. Silence is
+// ours on `unserStill`: an instance that never played, past its first second.
+inline void vergleiche(benchmark::State& st, const qivpeer::Lauf& unser, const qivpeer::Lauf& unserStill,
+                       Peers& peers, double rate, int block, int runden)
 {
     qivpeer::pinne(sched_getcpu()); // no migration between rounds
     const double sek = musterSekunden();
@@ -71,12 +72,15 @@ inline void vergleiche(benchmark::State& st, const qivpeer::Lauf& unser, Peers& 
     const qivpeer::Muster stille = qivpeer::stilleMuster(rate, sek);
     std::vector<qivpeer::Lauf> k{unser};
     for (auto& p : peers.liste) k.push_back(qivpeer::laufVon(*p));
+    std::vector<qivpeer::Lauf> kStill = k;
+    kStill[0] = unserStill;
+    qivpeer::miss(unserStill, qivpeer::stilleMuster(rate, 1.0), block);
     std::vector<std::vector<qivpeer::Messung>> fA, fE, fS;
     for (auto _ : st)
         for (int r = 0; r < runden; ++r) {
             fA.push_back(qivpeer::abwechselnd(k, akkord, block, 1)[0]);
             fE.push_back(qivpeer::abwechselnd(k, eine, block, 1)[0]);
-            fS.push_back(qivpeer::abwechselnd(k, stille, block, 1)[0]);
+            fS.push_back(qivpeer::abwechselnd(kStill, stille, block, 1)[0]);
         }
     // cost of each voice beyond the first: (five notes - one note) / 4, per round
     std::vector<std::vector<qivpeer::Messung>> fV = fA;

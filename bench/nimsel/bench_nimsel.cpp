@@ -98,21 +98,22 @@ NIMSEL_BENCH(FuenfStimmenAlleStufenBandpass);
 void GegenPeers(benchmark::State& st)
 {
     static nmbench::Peers peers = nmbench::ladePeers(48000, 512);
-    auto e = qivtarn::macheNimselInstrument();
-    float l[512], r[512];
-    e->rechne(l, r, 512);
-    qivpeer::Lauf unser = [&e](const qivpeer::Muster&, int64_t, int n, const qivpeer::MidiEreignis* ev, int nEv,
-                               float* L, float* R) {
-        for (int i = 0; i < nEv; ++i) {
-            qivtarn::Note no;
-            no.art = (ev[i].bytes[0] & 0xF0) == 0x90 && ev[i].bytes[2] > 0 ? qivtarn::Note::An : qivtarn::Note::Aus;
-            no.hoehe = ev[i].bytes[1];
-            no.staerke = ev[i].bytes[2];
-            e->note(no, int(ev[i].frame));
-        }
-        e->rechne(L, R, n);
+    auto lauf = [](qivtarn::NimselInstrument& e) -> qivpeer::Lauf {
+        return [&e](const qivpeer::Muster&, int64_t, int n, const qivpeer::MidiEreignis* ev, int nEv, float* L,
+                    float* R) {
+            for (int i = 0; i < nEv; ++i) {
+                qivtarn::Note no;
+                no.art = (ev[i].bytes[0] & 0xF0) == 0x90 && ev[i].bytes[2] > 0 ? qivtarn::Note::An
+                                                                                 : qivtarn::Note::Aus;
+                no.hoehe = ev[i].bytes[1];
+                no.staerke = ev[i].bytes[2];
+                e.note(no, int(ev[i].frame));
+            }
+            e.rechne(L, R, n);
+        };
     };
-    nmbench::vergleiche(st, unser, peers, 48000, 512, 3);
+    auto e = qivtarn::macheNimselInstrument(), still = qivtarn::macheNimselInstrument();
+    nmbench::vergleiche(st, lauf(*e), lauf(*still), peers, 48000, 512, 3);
 }
 BENCHMARK(GegenPeers)->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif

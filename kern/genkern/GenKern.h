@@ -1,6 +1,7 @@
 // Shared building blocks of the engines that wrap a generated per-sample
 // kernel: parameter and preset rows, the ordered event queue, the block loop
-// with flush-to-zero, the first-tick guard and the smoothing constant.
+// with flush-to-zero, the first-tick guard, the smoothing constant, and
+// sleeping when nothing sounds.
 #pragma once
 
 #include "QivTarn.h"
@@ -202,6 +203,82 @@ void rechneBlock(Q& schlange, float* L, float* R, int n, Ereignis&& ereignis, Pr
         R[s] = float(o[1]);
     }
     schlange.rest(ereignis);
+}
+
+// ---- Sleeping when nothing sounds
+//
+// A kernel sleeps in two layers. Its effects stages after the voices watch
+// what they write into their memory (delay lines, filter states); once
+// nothing at or above kSchlafSchwelle was written for as long as the stage
+// remembers, the stage clears its memory to exact zero and is skipped until a
+// voice sounds or an input changes. Its output while asleep is exactly what
+// the cleared stage would give, within the threshold of what it would have
+// given. When besides that every voice's envelope has ended and the inputs
+// stayed the same, the whole block is silence: the kernel advances only what
+// runs free (LFO and modulation phases, control counters) in `ruhe(n)`, so
+// that the next note starts exactly where it would have.
+//
+// A kernel taking part provides `bool kannRuhen() const` and `void ruhe(int n)`.
+
+// -140 dBFS: far below anything audible, and below the 24-bit floor.
+constexpr double kSchlafSchwelle = 1e-7;
+
+// Watches a stage's writes: `melde` each value written during a sample, then
+// `schritt` once; true once the whole span passed without a value at or
+// above the threshold (a NaN counts as loud).
+class StilleWaechter {
+public:
+    explicit StilleWaechter(int32_t spanne = 1) : spanne_(spanne) {}
+    void melde(double x)
+    {
+        const double a = std::fabs(x);
+        spitze_ = a < spitze_ ? spitze_ : a;
+    }
+    bool schritt()
+    {
+        if (spitze_ < kSchlafSchwelle)
+            leise_ = leise_ < spanne_ ? leise_ + 1 : leise_;
+        else
+            leise_ = 0;
+        spitze_ = 0;
+        return leise_ >= spanne_;
+    }
+    void zurueck()
+    {
+        leise_ = 0;
+        spitze_ = 0;
+    }
+    int32_t spanne() const { return spanne_; }
+
+private:
+    int32_t spanne_;
+    int32_t leise_ = 0;
+    double spitze_ = 0;
+};
+
+// True when a one-pole smoother `s += (ziel - s) * c` has come to rest: the
+// step is below a quarter of s's last digit, so s stays as it is whether the
+// product is rounded on its own or fused into the addition.
+inline bool glaettungRuht(double s, double ziel, double c)
+{
+    if (s == ziel) return true;
+    const double schritt = std::fabs((ziel - s) * c);
+    const double a = std::fabs(s);
+    return a > 0 && schritt < 0.25 * (std::nextafter(a, INFINITY) - a);
+}
+
+// The block of a sleeping kernel: nothing queued and the kernel can rest, so
+// only its free-running parts advance and the block is exact silence.
+template <class Q, class K>
+bool ruheBlock(Q& schlange, K& kern, float* L, float* R, int n)
+{
+    if (schlange.groesse() != 0 || !kern.kannRuhen()) return false;
+    kern.ruhe(n);
+    if (n > 0) {
+        std::memset(L, 0, sizeof(float) * size_t(n));
+        std::memset(R, 0, sizeof(float) * size_t(n));
+    }
+    return true;
 }
 
 } // namespace qivtarn::gen

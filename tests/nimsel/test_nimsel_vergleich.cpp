@@ -64,3 +64,84 @@ TEST_P(JedesPresetWieVorher, GehalteneNoteUndAkkord)
 INSTANTIATE_TEST_SUITE_P(Alle, JedesPresetWieVorher, ::testing::Range(-1, 129));
 
 } // namespace
+
+// ---- Sleeping once everything has died away
+
+namespace {
+
+constexpr int kSr = 48000;
+
+// A note held 1 s, released, then `nach` frames; optionally a parameter set
+// during the silence and a second note.
+struct Verlauf {
+    int nach = 12 * kSr;
+    const char* param = nullptr;
+    float wert = 0;
+    int zweite = -1;
+};
+
+Spur spieleVerlauf(qivtarn::NimselInstrument& e, const Verlauf& v)
+{
+    Spur s;
+    e.note(an(60, 100), 0);
+    rendere(e, kSr, s.L, &s.R);
+    e.note(aus(60), 0);
+    rendere(e, v.nach, s.L, &s.R);
+    if (v.param) setze(e, v.param, v.wert);
+    rendere(e, kSr / 2, s.L, &s.R);
+    if (v.zweite >= 0) e.note(an(v.zweite, 100), 0);
+    rendere(e, kSr, s.L, &s.R);
+    return s;
+}
+
+size_t ersterNichtNull(const Spur& s, size_t ab)
+{
+    for (size_t i = ab; i < s.L.size(); ++i)
+        if (s.L[i] != 0 || s.R[i] != 0) return i;
+    return s.L.size();
+}
+
+TEST(NimselSchlaf, ZehnSekundenNachDemLoslassenExaktStill)
+{
+    auto e = qivtarn::macheNimselInstrument();
+    Verlauf v;
+    v.nach = 15 * kSr;
+    const Spur s = spieleVerlauf(*e, v);
+    const size_t ab = size_t(kSr + 10 * kSr);
+    EXPECT_EQ(ersterNichtNull(s, ab), s.L.size()) << "a sample after 10 s of release was not exactly 0";
+    // and it sounded before
+    EXPECT_LT(ersterNichtNull(s, 0), size_t(kSr));
+}
+
+TEST(NimselSchlaf, NaechsteNoteWieOhneSchlaf)
+{
+    struct Fall {
+        const char* param;
+        float wert;
+    };
+    // no change; a change of filter and gain while asleep; LFO on pitch, so
+    // that its free-running phase shows
+    for (const Fall f : {Fall{nullptr, 0}, Fall{"cutoff", 600.0f}, Fall{"gain", 6.0f}, Fall{"lpd", 0.8f}}) {
+        auto neu = qivtarn::macheNimselInstrument();
+        auto alt = qivtarn::macheNimselVorher();
+        Verlauf v;
+        v.param = f.param;
+        v.wert = f.wert;
+        v.zweite = 64;
+        const Spur a = spieleVerlauf(*neu, v), b = spieleVerlauf(*alt, v);
+        const size_t note = size_t(kSr + v.nach + kSr / 2);
+        EXPECT_EQ(ersterNichtNull(a, note - kSr), note) << (f.param ? f.param : "-") << ": starts on its sample";
+        EXPECT_EQ(ersterNichtNull(b, note), note);
+        EXPECT_LE(abstandDb(a, b), -120.0) << (f.param ? f.param : "-");
+        if (f.param) {
+            // the change took effect: without it the note differs
+            auto ohne = qivtarn::macheNimselInstrument();
+            Verlauf w = v;
+            w.param = nullptr;
+            const Spur c = spieleVerlauf(*ohne, w);
+            EXPECT_GT(abstandDb(a, c), -60.0) << f.param;
+        }
+    }
+}
+
+} // namespace

@@ -431,6 +431,7 @@ QIV_INNEN double lies(Kern& k, int j, int hinten) { return k.rv[kBasis[j] + ((k.
 
 QIV_INNEN void schreibe(Kern& k, int j, double x)
 {
+    k.mixWaechter.melde(x);
     k.rv[kBasis[j] + k.pos[j]] = x;
     k.pos[j] = (k.pos[j] + 1) & kMaske[j];
 }
@@ -1037,7 +1038,20 @@ QIV_INNEN void Kern::rumpf(double* out)
         }
     }
 
-    // ---- mix stage
+    // ---- mix stage; asleep it stays silent until a voice sounds
+    if (mixSchlaeft) {
+        if (aktiv == 0) {
+            hallPhase = wrap1(hallPhase + 1.0 / 60000.0);
+            drivePhase = wrap1(drivePhase + 1.0 / 120000.0);
+            out[0] = out[1] = 0;
+            out[2] = 0;
+            out[3] = filterPos0;
+            out[4] = st[0][AWERT];
+            return;
+        }
+        mixSchlaeft = false;
+        mixWaechter.zurueck();
+    }
     auto wirksam = [this](double amount, double base) {
         return fold01<R>(base + (amount >= 0.0 ? lfoHi : lfoLo) * std::fabs(amount));
     };
@@ -1107,6 +1121,12 @@ QIV_INNEN void Kern::rumpf(double* out)
         const double r = (0.5 + hallW) * nassR + (0.5 - hallW) * nassL;
         const double gf = gFarbe / (1.0 + gFarbe);
         const double lowL = tiefpass1(farbe[0], l, gf), lowR = tiefpass1(farbe[1], r, gf);
+        mixWaechter.melde(farbe[0]);
+        mixWaechter.melde(farbe[1]);
+        mixWaechter.melde(daempf[0]);
+        mixWaechter.melde(daempf[1]);
+        mixWaechter.melde(kreuz[0]);
+        mixWaechter.melde(kreuz[1]);
         nassL = lowL * farbeTief + (l - lowL) * farbeHoch;
         nassR = lowR * farbeTief + (r - lowR) * farbeHoch;
     }
@@ -1128,6 +1148,9 @@ QIV_INNEN void Kern::rumpf(double* out)
         const double lp = z[1] + gd * bp;
         z[0] = 2.0 * bp - z[0];
         z[1] = 2.0 * lp - z[1];
+        mixWaechter.melde(x);
+        mixWaechter.melde(z[0]);
+        mixWaechter.melde(z[1]);
         vvK[k] = (x - 0.8 * bp) * G + 0.25;
         vpK[k] = driveAlt[k];
         driveAlt[k] = vvK[k];
@@ -1155,6 +1178,7 @@ QIV_INNEN void Kern::rumpf(double* out)
         const double y = ch[k] - dcEin[k] + dcPol * dcAus[k];
         dcEin[k] = ch[k];
         dcAus[k] = y;
+        mixWaechter.melde(y);
         double o = y * gainLinNeu;
         if (std::fabs(o) > 0.6) o = std::copysign(0.6 + 0.2913 * tanhS((std::fabs(o) - 0.6) / 0.2913), o);
         out[k] = o;
@@ -1162,13 +1186,104 @@ QIV_INNEN void Kern::rumpf(double* out)
     out[2] = aktiv;
     out[3] = filterPos0;
     out[4] = st[0][AWERT];
+
+    // Everything the stage holds is below the threshold and nothing comes
+    // in: cleared to the exact state silence leaves, it sleeps.
+    if (mixWaechter.schritt() && aktiv == 0) {
+        std::memset(rv, 0, sizeof rv);
+        for (int k = 0; k < 2; ++k) {
+            daempf[k] = farbe[k] = kreuz[k] = dcEin[k] = dcAus[k] = 0;
+            driveF[k][0] = driveF[k][1] = 0;
+            driveAlt[k] = 0.25; // what zero input leaves there
+        }
+        letztA = letztB = 0;
+        mixSchlaeft = true;
+    }
+}
+
+// A resting block: the voices have ended, the mix stage sleeps, the inputs
+// and smoothers stand still. What runs free advances exactly as the ticks
+// would have moved it.
+template <bool R>
+QIV_INNEN void Kern::ruhRumpf(int n)
+{
+    if (n <= 0) return;
+    zaehler = double((int64_t(zaehler) + n) % 32);
+    const double druck = sAt;
+    double rate[kStimmen], ph[kStimmen];
+    for (int v = 0; v < kStimmen; ++v) {
+        double* s = st[v];
+        const double* nn = snap[v];
+        const double logF = nn[S_OKT] + s[TON] + p[OCTAVE];
+        const double mod = s[MWERT];
+        const double trackExp = logF + kLog2Tracking;
+        double r = lfoBasis;
+        const double e = (p[ATLFO] * druck + p[MLFO] * mod) * 2.0 + p[LKTRK] * trackExp;
+        if (e != 0.0) r *= exp2S(e);
+        rate[v] = std::min(r, 21600.0);
+        ph[v] = s[LFOPH];
+    }
+    // the seven phases side by side in registers, each stepped as its tick steps it
+    static_assert(kStimmen == 5, "one phase per voice below");
+    double p0 = ph[0], p1 = ph[1], p2 = ph[2], p3 = ph[3], p4 = ph[4], hp = hallPhase, dp = drivePhase;
+    const double r0 = rate[0], r1 = rate[1], r2 = rate[2], r3 = rate[3], r4 = rate[4];
+    for (int i = 0; i < n; ++i) {
+        p0 = wrap1(p0 + r0 * kInvSr);
+        p1 = wrap1(p1 + r1 * kInvSr);
+        p2 = wrap1(p2 + r2 * kInvSr);
+        p3 = wrap1(p3 + r3 * kInvSr);
+        p4 = wrap1(p4 + r4 * kInvSr);
+        hp = wrap1(hp + 1.0 / 60000.0);
+        dp = wrap1(dp + 1.0 / 120000.0);
+    }
+    hallPhase = hp;
+    drivePhase = dp;
+    const double neu[kStimmen] = {p0, p1, p2, p3, p4};
+    for (int v = 0; v < kStimmen; ++v) st[v][LFOPH] = neu[v];
+}
+
+bool Kern::kannRuhen() const
+{
+    if (!mixSchlaeft || init < 0.5 || ruhigSeit < 64) return false;
+    // the wandering LFO draws from the voices' random sequence even at rest
+    if (int(std::floor(p[LSHAPE] + 0.5)) >= 4) return false;
+    for (int v = 0; v < kStimmen; ++v)
+        if (st[v][ASTUFE] != 0.0 || st[v][MSTUFE] != 0.0 || st[v][KLANG] != 0.0) return false;
+    const double c = c5;
+    const std::pair<double, double> glatt[] = {
+        {sCut, mCut.wert}, {sReso, p[RESO]},     {sOsc, p[OSCLEV]},  {sColor, p[COLOR]}, {sSub, p[SUBLEV]},
+        {sPink, p[PNOISE]}, {sFold, p[WFOLD]},   {sPd, p[PD]},       {sSpread, p[SPREAD]}, {sRvamt, p[RVAMT]},
+        {sRvmix, p[RVMIX]}, {sDramt, p[DRAMT]},  {sDrmix, p[DRMIX]}, {sFxcol, p[FXCOL]}, {sGain, p[GAIN]},
+        {sAt, at}};
+    for (const auto& [wert, ziel] : glatt)
+        if (!gen::glaettungRuht(wert, ziel, c)) return false;
+    return true;
+}
+
+void Kern::eingaengeGeschrieben()
+{
+    double jetzt[sizeof ruheEin / sizeof(double)];
+    double* z = jetzt;
+    z = std::copy(p, p + ANZAHL_EINGAENGE, z);
+    *z++ = at;
+    *z++ = bpm;
+    for (const double* a : {vf, gate, vg, onc, gl}) z = std::copy(a, a + kStimmen, z);
+    if (std::memcmp(jetzt, ruheEin, sizeof jetzt) == 0) return;
+    std::memcpy(ruheEin, jetzt, sizeof jetzt);
+    ruhigSeit = 0;
+    if (mixSchlaeft) {
+        mixSchlaeft = false;
+        mixWaechter.zurueck();
+    }
 }
 
 namespace {
 #ifdef QIV_ZWEI_VARIANTEN
 __attribute__((target("arch=x86-64-v3"))) void tickV3(Kern& k, double* out) { k.rumpf<true>(out); }
+__attribute__((target("arch=x86-64-v3"))) void ruheV3(Kern& k, int n) { k.ruhRumpf<true>(n); }
 #endif
 void tickBasis(Kern& k, double* out) { k.rumpf<false>(out); }
+void ruheBasis(Kern& k, int n) { k.ruhRumpf<false>(n); }
 } // namespace
 
 Kern::Ausfuehrung Kern::variante([[maybe_unused]] bool befehle)
@@ -1180,12 +1295,23 @@ Kern::Ausfuehrung Kern::variante([[maybe_unused]] bool befehle)
     return tickBasis;
 }
 
+Kern::Ruhen Kern::ruhVariante([[maybe_unused]] bool befehle)
+{
+#ifdef QIV_ZWEI_VARIANTEN
+    if (variante(befehle) == tickV3) return ruheV3;
+#endif
+    return ruheBasis;
+}
+
 Kern::Kern()
 {
     for (int i = 0; i < ANZAHL_EINGAENGE; ++i) p[i] = nimsel::kParam[tabellenZeile(i)].kopf.start;
     for (int v = 0; v < kStimmen; ++v) vg[v] = 1;
     for (double& a : fcArg) a = -1e300; // no gain computed yet
     ausfuehren = variante(true);
+    ruhen = ruhVariante(true);
+    // every reverb line is read within its ring, the longest of which is 32768
+    mixWaechter = gen::StilleWaechter(32768);
 }
 
 void Kern::tick(double* out) { ausfuehren(*this, out); }

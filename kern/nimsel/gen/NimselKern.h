@@ -2,6 +2,8 @@
 // gain and limiter. One stereo frame per tick at 48000 Hz, double precision.
 #pragma once
 
+#include "GenKern.h"
+
 #include <cstdint>
 
 namespace qivtarn::nmgen {
@@ -83,17 +85,37 @@ struct Kern {
     double rv[kHallSpeicher]{};
     uint32_t zufall = 1;
 
+    // --- sleeping (see GenKern.h): the mix stage after the voices, and the
+    // whole kernel once every voice has ended and the inputs stay the same
+    gen::StilleWaechter mixWaechter;
+    bool mixSchlaeft = false;
+    int32_t ruhigSeit = 0; // samples rendered in full since the inputs last changed
+    double ruheEin[ANZAHL_EINGAENGE + 2 + 5 * kStimmen]{};
+
     Kern();
     void tick(double* out);
+
+    // Called by the engine at each block start, after writing the inputs:
+    // a change wakes the mix stage and restarts the count towards rest.
+    void eingaengeGeschrieben();
+    // After a block rendered in full.
+    void blockGerechnet(int n) { ruhigSeit = ruhigSeit > (1 << 30) - n ? ruhigSeit : ruhigSeit + n; }
+    bool kannRuhen() const;
+    void ruhe(int n) { ruhen(*this, n); }
 
     // the tick body; R: floor by instruction
     template <bool R>
     void rumpf(double* out);
+    template <bool R>
+    void ruhRumpf(int n);
     using Ausfuehrung = void (*)(Kern&, double*);
+    using Ruhen = void (*)(Kern&, int);
     Ausfuehrung ausfuehren = nullptr; // the variant for this CPU
+    Ruhen ruhen = nullptr;            // and its resting block
     // With `befehle` the AVX2 and FMA variant where the CPU has it, else the
     // baseline one.
     static Ausfuehrung variante(bool befehle);
+    static Ruhen ruhVariante(bool befehle);
 };
 
 } // namespace qivtarn::nmgen
