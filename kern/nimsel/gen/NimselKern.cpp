@@ -431,7 +431,7 @@ QIV_INNEN double lies(Kern& k, int j, int hinten) { return k.rv[kBasis[j] + ((k.
 
 QIV_INNEN void schreibe(Kern& k, int j, double x)
 {
-    k.mixWaechter.melde(x);
+    if (k.mixBeobachtet) k.mixWaechter.melde(x);
     k.rv[kBasis[j] + k.pos[j]] = x;
     k.pos[j] = (k.pos[j] + 1) & kMaske[j];
 }
@@ -626,6 +626,8 @@ QIV_INNEN void Kern::rumpf(double* out)
     const bool bp36 = p[FTYPE] >= 0.5;
     const double gTiltN = gTilt / (1.0 + gTilt);
     const bool lfoFx = p[LRVMIX] != 0.0 || p[LDRMIX] != 0.0 || p[LFXAMT] != 0.0 || p[LFXCOL] != 0.0;
+    // with every depth at zero the LFO's value is multiplied away
+    const bool lfoGehoert = lfoFx || p[LPD] != 0.0 || p[LCUT] != 0.0 || p[LSPR] != 0.0 || p[LFOLD] != 0.0;
 
     double trockenL = 0, trockenR = 0;
     int aktiv = 0;
@@ -706,7 +708,7 @@ QIV_INNEN void Kern::rumpf(double* out)
             double l = 0;
             switch (lshape) {
             case 0:
-                if (klingt || lfoFx) l = sinPhase(ph);
+                if ((klingt || lfoFx) && lfoGehoert) l = sinPhase(ph);
                 break;
             case 1: l = 2.0 * ph - 1.0; break;
             case 2: l = 1.0 - 2.0 * ph; break;
@@ -823,7 +825,14 @@ QIV_INNEN void Kern::rumpf(double* out)
         const bool haelfte[2] = {laut[0] || laut[1] || laut[2] || laut[3], laut[4]};
         static_assert(kStimmen == 5, "lane halves");
         for (int h = 0; h < kBahnen; h += 4)
-            if (haelfte[h / 4]) lege(dpV + h, klemmeV(exp2V(lade(dpV + h)) * alle(kInvSr), 0.000001, 0.45));
+            if (haelfte[h / 4]) {
+                // steady pitch: the same increments as last sample
+                if (std::memcmp(dpV + h, dpArg + h, sizeof(V4)) != 0) {
+                    std::memcpy(dpArg + h, dpV + h, sizeof(V4));
+                    lege(dpWert + h, klemmeV(exp2V(lade(dpV + h)) * alle(kInvSr), 0.000001, 0.45));
+                }
+                std::memcpy(dpV + h, dpWert + h, sizeof(V4));
+            }
 
         // idle lanes get harmless oscillator constants
         alignas(32) double knieV[kBahnen], hV[kBahnen], welleV[kBahnen], phi1V[kBahnen], phi2V[kBahnen];
@@ -859,7 +868,15 @@ QIV_INNEN void Kern::rumpf(double* out)
         for (int h = 0; h < kBahnen; h += 4) {
             if (!haelfte[h / 4]) continue;
             const V4 knie = lade(knieV + h), hh = lade(hV + h), welle = lade(welleV + h);
-            const V4 invH = alle(1.0) / hh, sLo = alle(0.5) / knie, sHi = alle(0.5) / (alle(1.0) - knie);
+            // the three quotients change only with pitch and knee
+            if (std::memcmp(knieV + h, knieArg + h, sizeof(V4)) != 0 || std::memcmp(hV + h, hArg + h, sizeof(V4)) != 0) {
+                std::memcpy(knieArg + h, knieV + h, sizeof(V4));
+                std::memcpy(hArg + h, hV + h, sizeof(V4));
+                lege(invHW + h, alle(1.0) / hh);
+                lege(sLoW + h, alle(0.5) / knie);
+                lege(sHiW + h, alle(0.5) / (alle(1.0) - knie));
+            }
+            const V4 invH = lade(invHW + h), sLo = lade(sLoW + h), sHi = lade(sHiW + h);
             lege(phi1V + h, oszPunktV(welle, welleDa[h / 4], lade(phi1V + h), knie, hh, invH, sLo, sHi));
             lege(phi2V + h, oszPunktV(welle, welleDa[h / 4], lade(phi2V + h), knie, hh, invH, sLo, sHi));
         }
@@ -892,8 +909,9 @@ QIV_INNEN void Kern::rumpf(double* out)
             // 13. sub oscillator
             const double d = merke(mSub, p[SUBOCT], [](double o) { return std::exp2(o); }) * dp;
             s[SUBPH] = wrap1(s[SUBPH] + d);
-            double sub;
-            if (p[SUBSHAPE] < 0.5) {
+            double sub = 0; // at zero level it is multiplied away
+            if (sSub == 0.0) {
+            } else if (p[SUBSHAPE] < 0.5) {
                 sub = sinPhase(s[SUBPH]);
             } else {
                 double halb = s[SUBPH] - 0.5;
@@ -924,14 +942,20 @@ QIV_INNEN void Kern::rumpf(double* out)
             // the prewarped gains change only with the cutoff terms
             if (std::memcmp(gV + h, fcArg + h, sizeof(V4)) != 0) {
                 std::memcpy(fcArg + h, gV + h, sizeof(V4));
-                lege(fcG + h, tanDrehungV(klemmeV(exp2V(lade(gV + h)), 10.0, 21600.0) * alle(0.5 * kInvSr)));
+                const V4 gg = tanDrehungV(klemmeV(exp2V(lade(gV + h)), 10.0, 21600.0) * alle(0.5 * kInvSr));
+                lege(fcG + h, gg);
+                lege(fcGG + h, gg / (alle(1.0) + gg));
+                lege(fcInv + h, alle(1.0) / (alle(1.0) + gg));
             }
             const V4 g = lade(fcG + h);
             V4 x = lade(xV + h);
             {
                 const V4 betrag = x < alle(0.0) ? -x : x;
-                const V4 weich = alle(0.7) + alle(0.3) * tanhV((betrag - alle(0.7)) / alle(0.3));
-                x = betrag > alle(0.7) ? (x < alle(0.0) ? -weich : weich) : x;
+                const I4 ueber = betrag > alle(0.7);
+                if (ueber[0] | ueber[1] | ueber[2] | ueber[3]) {
+                    const V4 weich = alle(0.7) + alle(0.3) * tanhV((betrag - alle(0.7)) / alle(0.3));
+                    x = betrag > alle(0.7) ? (x < alle(0.0) ? -weich : weich) : x;
+                }
                 // trapezoidal one-pole low-pass, as tiefpass1
                 V4 tz = lade(tiltV + h);
                 const V4 vv = (x - tz) * alle(gTiltN);
@@ -943,7 +967,7 @@ QIV_INNEN void Kern::rumpf(double* out)
             for (int i = 0; i < 8; ++i) z[i] = lade(filt[i] + h);
             if (!bp36) {
                 const V4 eins = alle(1.0), zwei = alle(2.0), k = alle(resoK);
-                const V4 G = g / (eins + g), inv = eins / (eins + g);
+                const V4 G = lade(fcGG + h), inv = lade(fcInv + h);
                 const V4 P1 = z[0] * inv, P2 = G * P1 + z[1] * inv, P3 = G * P2 + z[2] * inv, P4 = G * P3 + z[3] * inv;
                 const V4 G2 = G * G, G4 = G2 * G2;
                 const V4 u = tanhV((x - k * P4) / (k * G4 + eins));
@@ -1052,6 +1076,8 @@ QIV_INNEN void Kern::rumpf(double* out)
         mixSchlaeft = false;
         mixWaechter.zurueck();
     }
+    // while a voice sounds the stage cannot fall asleep: nothing to watch
+    mixBeobachtet = aktiv == 0;
     auto wirksam = [this](double amount, double base) {
         return fold01<R>(base + (amount >= 0.0 ? lfoHi : lfoLo) * std::fabs(amount));
     };
@@ -1121,12 +1147,8 @@ QIV_INNEN void Kern::rumpf(double* out)
         const double r = (0.5 + hallW) * nassR + (0.5 - hallW) * nassL;
         const double gf = gFarbe / (1.0 + gFarbe);
         const double lowL = tiefpass1(farbe[0], l, gf), lowR = tiefpass1(farbe[1], r, gf);
-        mixWaechter.melde(farbe[0]);
-        mixWaechter.melde(farbe[1]);
-        mixWaechter.melde(daempf[0]);
-        mixWaechter.melde(daempf[1]);
-        mixWaechter.melde(kreuz[0]);
-        mixWaechter.melde(kreuz[1]);
+        if (mixBeobachtet)
+            for (double z : {farbe[0], farbe[1], daempf[0], daempf[1], kreuz[0], kreuz[1]}) mixWaechter.melde(z);
         nassL = lowL * farbeTief + (l - lowL) * farbeHoch;
         nassR = lowR * farbeTief + (r - lowR) * farbeHoch;
     }
@@ -1148,9 +1170,8 @@ QIV_INNEN void Kern::rumpf(double* out)
         const double lp = z[1] + gd * bp;
         z[0] = 2.0 * bp - z[0];
         z[1] = 2.0 * lp - z[1];
-        mixWaechter.melde(x);
-        mixWaechter.melde(z[0]);
-        mixWaechter.melde(z[1]);
+        if (mixBeobachtet)
+            for (double w : {x, z[0], z[1]}) mixWaechter.melde(w);
         vvK[k] = (x - 0.8 * bp) * G + 0.25;
         vpK[k] = driveAlt[k];
         driveAlt[k] = vvK[k];
@@ -1178,7 +1199,7 @@ QIV_INNEN void Kern::rumpf(double* out)
         const double y = ch[k] - dcEin[k] + dcPol * dcAus[k];
         dcEin[k] = ch[k];
         dcAus[k] = y;
-        mixWaechter.melde(y);
+        if (mixBeobachtet) mixWaechter.melde(y);
         double o = y * gainLinNeu;
         if (std::fabs(o) > 0.6) o = std::copysign(0.6 + 0.2913 * tanhS((std::fabs(o) - 0.6) / 0.2913), o);
         out[k] = o;
@@ -1189,7 +1210,9 @@ QIV_INNEN void Kern::rumpf(double* out)
 
     // Everything the stage holds is below the threshold and nothing comes
     // in: cleared to the exact state silence leaves, it sleeps.
-    if (mixWaechter.schritt() && aktiv == 0) {
+    if (!mixBeobachtet) {
+        mixWaechter.zurueck();
+    } else if (mixWaechter.schritt()) {
         std::memset(rv, 0, sizeof rv);
         for (int k = 0; k < 2; ++k) {
             daempf[k] = farbe[k] = kreuz[k] = dcEin[k] = dcAus[k] = 0;
@@ -1308,6 +1331,8 @@ Kern::Kern()
     for (int i = 0; i < ANZAHL_EINGAENGE; ++i) p[i] = nimsel::kParam[tabellenZeile(i)].kopf.start;
     for (int v = 0; v < kStimmen; ++v) vg[v] = 1;
     for (double& a : fcArg) a = -1e300; // no gain computed yet
+    for (double* a : {dpArg, knieArg, hArg})
+        for (int i = 0; i < kBahnen; ++i) a[i] = -1e300;
     ausfuehren = variante(true);
     ruhen = ruhVariante(true);
     // every reverb line is read within its ring, the longest of which is 32768

@@ -77,6 +77,9 @@ struct Kern {
     double tiltHoch = 1, tiltTief = 1, resoK = 0, resoD = 0, resoMake = 1;
     Merk mDec[kStimmen][2], mRel[kStimmen][2], mGl[kStimmen], mPan[kStimmen], mVf[kStimmen];
     double fcArg[8]{}, fcG[8]{}; // filter gain per voice lane and its log2 cutoff term
+    double fcGG[8]{}, fcInv[8]{}; // g / (1 + g) and 1 / (1 + g) of that gain
+    double dpArg[8]{}, dpWert[8]{}; // phase increment per lane and its log2 pitch
+    double knieArg[8]{}, hArg[8]{}, invHW[8]{}, sLoW[8]{}, sHiW[8]{}; // oscillator quotients
     alignas(32) double filt[8][8]{}; // filter states, [state][voice lane]
     Merk mSub, mCut, mDriveG;
     double panL[kStimmen]{}, panR[kStimmen]{};
@@ -89,6 +92,7 @@ struct Kern {
     // whole kernel once every voice has ended and the inputs stay the same
     gen::StilleWaechter mixWaechter;
     bool mixSchlaeft = false;
+    bool mixBeobachtet = false; // no voice sounds: the stage's writes are watched
     int32_t ruhigSeit = 0; // samples rendered in full since the inputs last changed
     double ruheEin[ANZAHL_EINGAENGE + 2 + 5 * kStimmen]{};
 
