@@ -842,6 +842,13 @@ QIV_INNEN void Kern::rumpf(double* out)
             welleV[v] = phi1V[v] = phi2V[v] = 0.0;
         }
         bool welleDa[2][5] = {};
+        // without modulation the terms below are the same for every voice
+        // (a depth of zero multiplies its source away)
+        const bool kniePd = p[MPD] != 0.0 || p[LPD] != 0.0;
+        const double qGemein = kniePd ? 0.0 : tri4<R>(sPd + 1.0);
+        const bool posMod = p[LCUT] != 0.0 || p[MCUT] != 0.0 || p[ATCUT] != 0.0 || p[ASH] > 0;
+        const double tGemein = posMod ? 0.0 : fold01<R>(nCut);
+        const bool panMod = p[MSPR] != 0.0 || p[LSPR] != 0.0;
 
         for (int v = 0; v < kStimmen; ++v) {
             if (!laut[v]) continue;
@@ -851,7 +858,7 @@ QIV_INNEN void Kern::rumpf(double* out)
 
             // 12. main oscillator, two points per sample (all voices at once below),
             // then the half-band decimator
-            const double q = tri4<R>(p[MPD] * mod + p[LPD] * l + sPd + 1.0);
+            const double q = kniePd ? tri4<R>(p[MPD] * mod + p[LPD] * l + sPd + 1.0) : qGemein;
             const double m = std::min(0.45, 6.0 * dp);
             knieV[v] = klemme(0.5 - 0.45 * q, m, 1.0 - m);
             int welle = int(abrunden<R>(n[S_WELLE] + 0.5));
@@ -925,14 +932,22 @@ QIV_INNEN void Kern::rumpf(double* out)
             tiltV[v] = s[TILT];
 
             // 16. filter
-            const double t = fold01<R>(nCut + p[LCUT] * l + p[MCUT] * mod + 0.5 * p[ATCUT] * druck + ashCutV[v]);
+            const double t =
+                posMod ? fold01<R>(nCut + p[LCUT] * l + p[MCUT] * mod + 0.5 * p[ATCUT] * druck + ashCutV[v]) : tGemein;
             if (v == 0) filterPos0 = t;
             gV[v] = kLog2Zwanzig + t * kLog2Tausend + p[FTRACK] * trackV[v];
             xV[v] = x;
 
             // 8. pan
-            const double base = tri4<R>(sSpread + p[MSPR] * mod + 1.0) * panVz[v];
-            pan[v] = tri4<R>(p[LSPR] * l + base + (v == 0 ? 0.5 * p[MSPR] * mod : 0.0) + 1.0);
+            if (panMod) {
+                const double base = tri4<R>(sSpread + p[MSPR] * mod + 1.0) * panVz[v];
+                pan[v] = tri4<R>(p[LSPR] * l + base + (v == 0 ? 0.5 * p[MSPR] * mod : 0.0) + 1.0);
+                panSpread[v] = -1e300;
+            } else if (sSpread != panSpread[v]) {
+                // unmodulated, the pan follows the spread alone
+                panSpread[v] = sSpread;
+                pan[v] = tri4<R>(tri4<R>(sSpread + 1.0) * panVz[v] + 1.0);
+            }
         }
 
         // 15., 16. pre-shaping, tilt and filter, all voices at once; an idle
@@ -1007,10 +1022,11 @@ QIV_INNEN void Kern::rumpf(double* out)
         // 17. wavefolder with antiderivative anti-aliasing, all voices at once
         alignas(32) double aV[kBahnen]{}, xpV[kBahnen]{};
         bool faltHalb[2] = {false, false};
+        const bool faltet = sFold != 0.0 || p[MFOLD] != 0.0 || p[LFOLD] != 0.0;
         for (int v = 0; v < kStimmen; ++v) {
             if (!laut[v]) continue;
             double* s = st[v];
-            aV[v] = fold01<R>(sFold + p[MFOLD] * s[MWERT] + p[LFOLD] * lfo[v]);
+            aV[v] = faltet ? fold01<R>(sFold + p[MFOLD] * s[MWERT] + p[LFOLD] * lfo[v]) : 0.0;
             xpV[v] = s[FALTALT];
             s[FALTALT] = xV[v];
             if (aV[v] > 0.0) faltHalb[v / 4] = true;
@@ -1331,6 +1347,7 @@ Kern::Kern()
     for (int i = 0; i < ANZAHL_EINGAENGE; ++i) p[i] = nimsel::kParam[tabellenZeile(i)].kopf.start;
     for (int v = 0; v < kStimmen; ++v) vg[v] = 1;
     for (double& a : fcArg) a = -1e300; // no gain computed yet
+    for (double& a : panSpread) a = -1e300;
     for (double* a : {dpArg, knieArg, hArg})
         for (int i = 0; i < kBahnen; ++i) a[i] = -1e300;
     ausfuehren = variante(true);

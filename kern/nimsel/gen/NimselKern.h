@@ -48,6 +48,7 @@ struct Kern {
     double snap[kStimmen][9]{};
     double st[kStimmen][64]{};
     double pan[kStimmen]{}, lfo[kStimmen]{};
+    double panSpread[kStimmen]{}; // the spread an unmodulated pan was computed for
 
     // --- mix stage
     double mr = 0, md = 0, ha = 0, hc = 0;
