@@ -229,42 +229,39 @@ constexpr double kSchlafSchwelle = 1e-7;
 class StilleWaechter {
 public:
     explicit StilleWaechter(int32_t spanne = 1) : spanne_(spanne) {}
-    void melde(double x)
-    {
-        const double a = std::fabs(x);
-        spitze_ = a < spitze_ ? spitze_ : a;
-    }
+    void melde(double x) { laut_ |= !(std::fabs(x) < kSchlafSchwelle); }
     bool schritt()
     {
-        if (spitze_ < kSchlafSchwelle)
-            leise_ = leise_ < spanne_ ? leise_ + 1 : leise_;
-        else
+        if (laut_)
             leise_ = 0;
-        spitze_ = 0;
+        else
+            leise_ = leise_ < spanne_ ? leise_ + 1 : leise_;
+        laut_ = false;
         return leise_ >= spanne_;
     }
     void zurueck()
     {
         leise_ = 0;
-        spitze_ = 0;
+        laut_ = false;
     }
     int32_t spanne() const { return spanne_; }
 
 private:
     int32_t spanne_;
     int32_t leise_ = 0;
-    double spitze_ = 0;
+    bool laut_ = false;
 };
 
-// True when a one-pole smoother `s += (ziel - s) * c` has come to rest: the
-// step is below a quarter of s's last digit, so s stays as it is whether the
-// product is rounded on its own or fused into the addition.
+// True when a one-pole smoother `s += (ziel - s) * c` has come to rest: one
+// more step leaves it as it is. Call it from code built like the kernel's
+// tick (same instruction set, under its flush-to-zero), so that the step is
+// rounded, or fused, as there; towards zero a smoother rests where its step
+// flushes away.
 inline bool glaettungRuht(double s, double ziel, double c)
 {
-    if (s == ziel) return true;
-    const double schritt = std::fabs((ziel - s) * c);
-    const double a = std::fabs(s);
-    return a > 0 && schritt < 0.25 * (std::nextafter(a, INFINITY) - a);
+    double t = s;
+    glaette(t, ziel, c);
+    return t == s;
 }
 
 // The block of a sleeping kernel: nothing queued and the kernel can rest, so

@@ -101,16 +101,23 @@ size_t ersterNichtNull(const Spur& s, size_t ab)
     return s.L.size();
 }
 
+// At the defaults, and with a smoothed level turned down to zero at the
+// note-off (its smoother must come to rest too).
 TEST(NimselSchlaf, ZehnSekundenNachDemLoslassenExaktStill)
 {
-    auto e = qivtarn::macheNimselInstrument();
-    Verlauf v;
-    v.nach = 15 * kSr;
-    const Spur s = spieleVerlauf(*e, v);
-    const size_t ab = size_t(kSr + 10 * kSr);
-    EXPECT_EQ(ersterNichtNull(s, ab), s.L.size()) << "a sample after 10 s of release was not exactly 0";
-    // and it sounded before
-    EXPECT_LT(ersterNichtNull(s, 0), size_t(kSr));
+    for (bool zuNull : {false, true}) {
+        auto e = qivtarn::macheNimselInstrument();
+        Spur s;
+        if (zuNull) setze(*e, "sublev", 0.5f);
+        e->note(an(60, 100), 0);
+        rendere(*e, kSr, s.L, &s.R);
+        e->note(aus(60), 0);
+        if (zuNull) setze(*e, "sublev", 0.0f);
+        rendere(*e, 15 * kSr, s.L, &s.R);
+        const size_t ab = size_t(kSr + 10 * kSr);
+        EXPECT_EQ(ersterNichtNull(s, ab), s.L.size()) << zuNull << ": a sample 10 s after the note-off was not 0";
+        EXPECT_LT(ersterNichtNull(s, 0), size_t(kSr)) << "it sounded before";
+    }
 }
 
 TEST(NimselSchlaf, NaechsteNoteWieOhneSchlaf)

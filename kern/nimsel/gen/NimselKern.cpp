@@ -1284,6 +1284,14 @@ QIV_INNEN void Kern::ruhRumpf(int n)
 bool Kern::kannRuhen() const
 {
     if (!mixSchlaeft || init < 0.5 || ruhigSeit < 64) return false;
+    return ruhtGeprueft(*this);
+}
+
+// The rest of the check, built like the tick so that the smoothers' steps
+// round as they do there.
+template <bool R>
+QIV_INNEN bool Kern::ruhtRumpf() const
+{
     // the wandering LFO draws from the voices' random sequence even at rest
     if (int(std::floor(p[LSHAPE] + 0.5)) >= 4) return false;
     for (int v = 0; v < kStimmen; ++v)
@@ -1320,9 +1328,11 @@ namespace {
 #ifdef QIV_ZWEI_VARIANTEN
 __attribute__((target("arch=x86-64-v3"))) void tickV3(Kern& k, double* out) { k.rumpf<true>(out); }
 __attribute__((target("arch=x86-64-v3"))) void ruheV3(Kern& k, int n) { k.ruhRumpf<true>(n); }
+__attribute__((target("arch=x86-64-v3"))) bool ruhtV3(const Kern& k) { return k.ruhtRumpf<true>(); }
 #endif
 void tickBasis(Kern& k, double* out) { k.rumpf<false>(out); }
 void ruheBasis(Kern& k, int n) { k.ruhRumpf<false>(n); }
+bool ruhtBasis(const Kern& k) { return k.ruhtRumpf<false>(); }
 } // namespace
 
 Kern::Ausfuehrung Kern::variante([[maybe_unused]] bool befehle)
@@ -1333,6 +1343,17 @@ Kern::Ausfuehrung Kern::variante([[maybe_unused]] bool befehle)
 #endif
     return tickBasis;
 }
+
+namespace {
+Kern::Ruht ruhtVariante()
+{
+#ifdef QIV_ZWEI_VARIANTEN
+    return ruhtV3;
+#else
+    return ruhtBasis;
+#endif
+}
+} // namespace
 
 Kern::Ruhen Kern::ruhVariante([[maybe_unused]] bool befehle)
 {
@@ -1352,6 +1373,7 @@ Kern::Kern()
         for (int i = 0; i < kBahnen; ++i) a[i] = -1e300;
     ausfuehren = variante(true);
     ruhen = ruhVariante(true);
+    ruhtGeprueft = ruhen == ruheBasis ? ruhtBasis : ruhtVariante();
     // every reverb line is read within its ring, the longest of which is 32768
     mixWaechter = gen::StilleWaechter(32768);
 }

@@ -113,10 +113,14 @@ struct Kern {
     void rumpf(double* out);
     template <bool R>
     void ruhRumpf(int n);
+    template <bool R>
+    bool ruhtRumpf() const;
     using Ausfuehrung = void (*)(Kern&, double*);
     using Ruhen = void (*)(Kern&, int);
     Ausfuehrung ausfuehren = nullptr; // the variant for this CPU
     Ruhen ruhen = nullptr;            // and its resting block
+    using Ruht = bool (*)(const Kern&);
+    Ruht ruhtGeprueft = nullptr; // and its check that the smoothers rest
     // With `befehle` the AVX2 and FMA variant where the CPU has it, else the
     // baseline one.
     static Ausfuehrung variante(bool befehle);
