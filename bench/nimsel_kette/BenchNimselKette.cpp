@@ -100,6 +100,14 @@ void GegenPeers(benchmark::State& st)
     nmbench::vergleiche(st, k.lauf(), still.lauf(), peers, 48000, 512, 3);
 }
 BENCHMARK(GegenPeers)->Unit(benchmark::kMillisecond)->Iterations(1);
+#else
+void GegenPeers(benchmark::State& st)
+{
+    for (auto _ : st) {
+    }
+    st.SkipWithError("peers skipped: the LV2 peer runner was not built (liblilv-dev, lv2-dev, dssi-dev)");
+}
+BENCHMARK(GegenPeers)->Iterations(1);
 #endif
 
 } // namespace
