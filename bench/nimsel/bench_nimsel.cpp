@@ -1,5 +1,9 @@
-// Nimsel render cost: idle, one voice, five voices with every stage engaged.
+// Nimsel render cost: idle, one voice, five voices with every stage engaged;
+// with the LV2 peer runner also beside synthv1, amsynth and ZynAddSubFX.
 #include "NimselInstrument.h"
+#ifdef QIV_MIT_PEERS
+#include "NimselPeers.h"
+#endif
 
 #include <benchmark/benchmark.h>
 
@@ -87,6 +91,40 @@ NIMSEL_BENCH(EineStimme);
 NIMSEL_BENCH(FuenfStimmen);
 NIMSEL_BENCH(FuenfStimmenAlleStufen);
 NIMSEL_BENCH(FuenfStimmenAlleStufenBandpass);
+
+#ifdef QIV_MIT_PEERS
+// The chord pattern (five notes held 1.5 s, released 0.5 s) through the
+// engine at its defaults, 48 kHz, 512-frame blocks; counters: see vergleiche.
+void GegenPeers(benchmark::State& st)
+{
+    static nmbench::Peers peers = nmbench::ladePeers(48000, 512);
+    auto lauf = [](qivtarn::NimselInstrument& e) -> qivpeer::Lauf {
+        return [&e](const qivpeer::Muster&, int64_t, int n, const qivpeer::MidiEreignis* ev, int nEv, float* L,
+                    float* R) {
+            for (int i = 0; i < nEv; ++i) {
+                qivtarn::Note no;
+                no.art = (ev[i].bytes[0] & 0xF0) == 0x90 && ev[i].bytes[2] > 0 ? qivtarn::Note::An
+                                                                                 : qivtarn::Note::Aus;
+                no.hoehe = ev[i].bytes[1];
+                no.staerke = ev[i].bytes[2];
+                e.note(no, int(ev[i].frame));
+            }
+            e.rechne(L, R, n);
+        };
+    };
+    auto e = qivtarn::macheNimselInstrument(), still = qivtarn::macheNimselInstrument();
+    nmbench::vergleiche(st, lauf(*e), lauf(*still), peers, 48000, 512, 3);
+}
+BENCHMARK(GegenPeers)->Unit(benchmark::kMillisecond)->Iterations(1);
+#else
+void GegenPeers(benchmark::State& st)
+{
+    for (auto _ : st) {
+    }
+    st.SkipWithError("peers skipped: the LV2 peer runner was not built (liblilv-dev, lv2-dev, dssi-dev)");
+}
+BENCHMARK(GegenPeers)->Iterations(1);
+#endif
 
 } // namespace
 

@@ -3,9 +3,13 @@
 // conversion to and from the kernel's 48 kHz adds (the same chain at 48 kHz
 // runs without conversion).
 #include "PanthalProcessor.h"
+#ifdef QIV_MIT_PEERS
+#include "NimselPeers.h"
+#endif
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -59,6 +63,52 @@ void FuenfStimmen44100(benchmark::State& st)
     st.counters["direkt48k/real"] = td / n;
     st.counters["umsetzung/real"] = (tu - td) / n;
 }
+
+#ifdef QIV_MIT_PEERS
+// tarn512 with one Nimsel at its defaults beside the peers: the chord
+// pattern at 48 kHz in 512-frame blocks (counters: see nmbench::vergleiche).
+struct Kette {
+    Kette() : h(true)
+    {
+        h.fuegeEin("nimsel", -1);
+        h.prepareToPlay(48000.0, 512);
+        m.ensureSize(4096);
+    }
+    qivpeer::Lauf lauf()
+    {
+        return [this](const qivpeer::Muster&, int64_t, int n, const qivpeer::MidiEreignis* ev, int nEv, float* L,
+                      float* R) {
+            m.clear();
+            for (int i = 0; i < nEv; ++i) m.addEvent(ev[i].bytes, ev[i].laenge, int(ev[i].frame));
+            juce::AudioBuffer<float> a(puffer, 2, n);
+            h.processBlock(a, m);
+            std::memcpy(L, puffer[0], sizeof(float) * size_t(n));
+            std::memcpy(R, puffer[1], sizeof(float) * size_t(n));
+        };
+    }
+    qivvst::PanthalProcessor h;
+    juce::MidiBuffer m;
+    float kl[512] {}, kr[512] {};
+    float* puffer[2] = { kl, kr };
+};
+
+void GegenPeers(benchmark::State& st)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    static nmbench::Peers peers = nmbench::ladePeers(48000, 512);
+    Kette k, still;
+    nmbench::vergleiche(st, k.lauf(), still.lauf(), peers, 48000, 512, 3);
+}
+BENCHMARK(GegenPeers)->Unit(benchmark::kMillisecond)->Iterations(1);
+#else
+void GegenPeers(benchmark::State& st)
+{
+    for (auto _ : st) {
+    }
+    st.SkipWithError("peers skipped: the LV2 peer runner was not built (liblilv-dev, lv2-dev, dssi-dev)");
+}
+BENCHMARK(GegenPeers)->Iterations(1);
+#endif
 
 } // namespace
 

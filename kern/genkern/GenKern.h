@@ -1,6 +1,7 @@
 // Shared building blocks of the engines that wrap a generated per-sample
 // kernel: parameter and preset rows, the ordered event queue, the block loop
-// with flush-to-zero, the first-tick guard and the smoothing constant.
+// with flush-to-zero, the first-tick guard, the smoothing constant, and
+// sleeping when nothing sounds.
 #pragma once
 
 #include "QivTarn.h"
@@ -202,6 +203,79 @@ void rechneBlock(Q& schlange, float* L, float* R, int n, Ereignis&& ereignis, Pr
         R[s] = float(o[1]);
     }
     schlange.rest(ereignis);
+}
+
+// ---- Sleeping when nothing sounds
+//
+// A kernel sleeps in two layers. Its effects stages after the voices watch
+// what they write into their memory (delay lines, filter states); once
+// nothing at or above kSchlafSchwelle was written for as long as the stage
+// remembers, the stage clears its memory to exact zero and is skipped until a
+// voice sounds or an input changes. Its output while asleep is exactly what
+// the cleared stage would give, within the threshold of what it would have
+// given. When besides that every voice's envelope has ended and the inputs
+// stayed the same, the whole block is silence: the kernel advances only what
+// runs free (LFO and modulation phases, control counters) in `ruhe(n)`, so
+// that the next note starts exactly where it would have.
+//
+// A kernel taking part provides `bool kannRuhen() const` and `void ruhe(int n)`.
+
+// -140 dBFS: far below anything audible, and below the 24-bit floor.
+constexpr double kSchlafSchwelle = 1e-7;
+
+// Watches a stage's writes: `melde` each value written during a sample, then
+// `schritt` once; true once the whole span passed without a value at or
+// above the threshold (a NaN counts as loud).
+class StilleWaechter {
+public:
+    explicit StilleWaechter(int32_t spanne = 1) : spanne_(spanne) {}
+    void melde(double x) { laut_ |= !(std::fabs(x) < kSchlafSchwelle); }
+    bool schritt()
+    {
+        if (laut_)
+            leise_ = 0;
+        else
+            leise_ = leise_ < spanne_ ? leise_ + 1 : leise_;
+        laut_ = false;
+        return leise_ >= spanne_;
+    }
+    void zurueck()
+    {
+        leise_ = 0;
+        laut_ = false;
+    }
+    int32_t spanne() const { return spanne_; }
+
+private:
+    int32_t spanne_;
+    int32_t leise_ = 0;
+    bool laut_ = false;
+};
+
+// True when a one-pole smoother `s += (ziel - s) * c` has come to rest: one
+// more step leaves it as it is. Call it from code built like the kernel's
+// tick (same instruction set, under its flush-to-zero), so that the step is
+// rounded, or fused, as there; towards zero a smoother rests where its step
+// flushes away.
+inline bool glaettungRuht(double s, double ziel, double c)
+{
+    double t = s;
+    glaette(t, ziel, c);
+    return t == s;
+}
+
+// The block of a sleeping kernel: nothing queued and the kernel can rest, so
+// only its free-running parts advance and the block is exact silence.
+template <class Q, class K>
+bool ruheBlock(Q& schlange, K& kern, float* L, float* R, int n)
+{
+    if (schlange.groesse() != 0 || !kern.kannRuhen()) return false;
+    kern.ruhe(n);
+    if (n > 0) {
+        std::memset(L, 0, sizeof(float) * size_t(n));
+        std::memset(R, 0, sizeof(float) * size_t(n));
+    }
+    return true;
 }
 
 } // namespace qivtarn::gen

@@ -91,6 +91,12 @@ public:
         nmgen::Kern& k = *kern;
         for (int i = 0; i < nmgen::ANZAHL_EINGAENGE; ++i) k.p[i] = double(speicher[nmgen::tabellenZeile(i)]);
         blockArbeit();
+        k.eingaengeGeschrieben();
+        if (!bendSchritt && gen::ruheBlock(schlange, k, L, R, n)) {
+            anzeigeWert = 0;
+            if (n > 0) klingend = 0;
+            return;
+        }
         double aus[5] = {0, 0, 0, 0, 0};
         gen::rechneBlock(
             schlange, L, R, n, [this](const Note& e) { ereignis(e); },
@@ -103,6 +109,7 @@ public:
                 return aus;
             });
         if (n > 0) klingend = int(anzeigeWert);
+        k.blockGerechnet(n);
     }
 
     void allesAus() override

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <thread>
@@ -135,6 +136,72 @@ TEST(GenKern, PresetSatzBleibtAufJedemThreadGueltig)
     EXPECT_EQ(gen::presetSatz(kSaetze, 2, 2), nullptr);
     EXPECT_EQ(gen::presetSatz(kSaetze, 2, -1), nullptr);
     EXPECT_STREQ(gen::presetNameAus(kPresets, 2, -1), "");
+}
+
+// The watch sleeps only after a whole quiet span; one loud value (or a NaN)
+// starts the span again.
+TEST(GenKern, StilleWaechterBrauchtDieGanzeSpanne)
+{
+    gen::StilleWaechter w(4);
+    for (int i = 0; i < 3; ++i) {
+        w.melde(0.9 * gen::kSchlafSchwelle);
+        EXPECT_FALSE(w.schritt()) << i;
+    }
+    w.melde(gen::kSchlafSchwelle);
+    EXPECT_FALSE(w.schritt());
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(w.schritt());
+    EXPECT_TRUE(w.schritt());
+    w.melde(-1e-9);
+    w.melde(std::nan(""));
+    w.melde(0.0);
+    EXPECT_FALSE(w.schritt());
+    w.zurueck();
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(w.schritt());
+    EXPECT_TRUE(w.schritt());
+}
+
+// A smoother said to rest does not move; towards zero it comes to rest too.
+TEST(GenKern, GlaettungRuhtNurWennSieStehtBleibt)
+{
+    for (double ziel : {0.0, 1.0, -3.5, 1e-5, 20000.0}) {
+        gen::FtzSchutz ftz; // as in the kernels: towards zero it ends in an exact 0
+        double s = ziel == 0.0 ? 0.7 : ziel * 0.25 + 0.3;
+        int schritte = 0;
+        while (!gen::glaettungRuht(s, ziel, gen::kGlatt5ms) && schritte < 1000000) {
+            gen::glaette(s, ziel, gen::kGlatt5ms);
+            ++schritte;
+        }
+        ASSERT_LT(schritte, 1000000) << ziel;
+        EXPECT_EQ(s + (ziel - s) * gen::kGlatt5ms, s) << ziel;
+    }
+    EXPECT_FALSE(gen::glaettungRuht(0.0, 1e-300, 0.5));
+}
+
+struct RuhenderKern {
+    bool kann = true;
+    int geruht = 0;
+    bool kannRuhen() const { return kann; }
+    void ruhe(int n) { geruht += n; }
+};
+
+TEST(GenKern, RuheBlockNurOhneEreignisUndWennDerKernDarf)
+{
+    gen::Schlange<8> q;
+    RuhenderKern k;
+    float L[16], R[16];
+    std::fill(L, L + 16, 1.0f);
+    std::fill(R, R + 16, 1.0f);
+    q.einreihen(ereignis(1), 3);
+    EXPECT_FALSE(gen::ruheBlock(q, k, L, R, 16));
+    q.leeren();
+    k.kann = false;
+    EXPECT_FALSE(gen::ruheBlock(q, k, L, R, 16));
+    EXPECT_EQ(k.geruht, 0);
+    EXPECT_EQ(L[0], 1.0f);
+    k.kann = true;
+    EXPECT_TRUE(gen::ruheBlock(q, k, L, R, 16));
+    EXPECT_EQ(k.geruht, 16);
+    for (int i = 0; i < 16; ++i) EXPECT_TRUE(L[i] == 0.0f && R[i] == 0.0f) << i;
 }
 
 } // namespace

@@ -431,6 +431,7 @@ QIV_INNEN double lies(Kern& k, int j, int hinten) { return k.rv[kBasis[j] + ((k.
 
 QIV_INNEN void schreibe(Kern& k, int j, double x)
 {
+    if (k.mixBeobachtet) k.mixWaechter.melde(x);
     k.rv[kBasis[j] + k.pos[j]] = x;
     k.pos[j] = (k.pos[j] + 1) & kMaske[j];
 }
@@ -625,6 +626,8 @@ QIV_INNEN void Kern::rumpf(double* out)
     const bool bp36 = p[FTYPE] >= 0.5;
     const double gTiltN = gTilt / (1.0 + gTilt);
     const bool lfoFx = p[LRVMIX] != 0.0 || p[LDRMIX] != 0.0 || p[LFXAMT] != 0.0 || p[LFXCOL] != 0.0;
+    // with every depth at zero the LFO's value is multiplied away
+    const bool lfoGehoert = lfoFx || p[LPD] != 0.0 || p[LCUT] != 0.0 || p[LSPR] != 0.0 || p[LFOLD] != 0.0;
 
     double trockenL = 0, trockenR = 0;
     int aktiv = 0;
@@ -705,7 +708,7 @@ QIV_INNEN void Kern::rumpf(double* out)
             double l = 0;
             switch (lshape) {
             case 0:
-                if (klingt || lfoFx) l = sinPhase(ph);
+                if ((klingt || lfoFx) && lfoGehoert) l = sinPhase(ph);
                 break;
             case 1: l = 2.0 * ph - 1.0; break;
             case 2: l = 1.0 - 2.0 * ph; break;
@@ -822,7 +825,14 @@ QIV_INNEN void Kern::rumpf(double* out)
         const bool haelfte[2] = {laut[0] || laut[1] || laut[2] || laut[3], laut[4]};
         static_assert(kStimmen == 5, "lane halves");
         for (int h = 0; h < kBahnen; h += 4)
-            if (haelfte[h / 4]) lege(dpV + h, klemmeV(exp2V(lade(dpV + h)) * alle(kInvSr), 0.000001, 0.45));
+            if (haelfte[h / 4]) {
+                // steady pitch: the same increments as last sample
+                if (std::memcmp(dpV + h, dpArg + h, sizeof(V4)) != 0) {
+                    std::memcpy(dpArg + h, dpV + h, sizeof(V4));
+                    lege(dpWert + h, klemmeV(exp2V(lade(dpV + h)) * alle(kInvSr), 0.000001, 0.45));
+                }
+                std::memcpy(dpV + h, dpWert + h, sizeof(V4));
+            }
 
         // idle lanes get harmless oscillator constants
         alignas(32) double knieV[kBahnen], hV[kBahnen], welleV[kBahnen], phi1V[kBahnen], phi2V[kBahnen];
@@ -832,6 +842,13 @@ QIV_INNEN void Kern::rumpf(double* out)
             welleV[v] = phi1V[v] = phi2V[v] = 0.0;
         }
         bool welleDa[2][5] = {};
+        // without modulation the terms below are the same for every voice
+        // (a depth of zero multiplies its source away)
+        const bool kniePd = p[MPD] != 0.0 || p[LPD] != 0.0;
+        const double qGemein = kniePd ? 0.0 : tri4<R>(sPd + 1.0);
+        const bool posMod = p[LCUT] != 0.0 || p[MCUT] != 0.0 || p[ATCUT] != 0.0 || p[ASH] > 0;
+        const double tGemein = posMod ? 0.0 : fold01<R>(nCut);
+        const bool panMod = p[MSPR] != 0.0 || p[LSPR] != 0.0;
 
         for (int v = 0; v < kStimmen; ++v) {
             if (!laut[v]) continue;
@@ -841,7 +858,7 @@ QIV_INNEN void Kern::rumpf(double* out)
 
             // 12. main oscillator, two points per sample (all voices at once below),
             // then the half-band decimator
-            const double q = tri4<R>(p[MPD] * mod + p[LPD] * l + sPd + 1.0);
+            const double q = kniePd ? tri4<R>(p[MPD] * mod + p[LPD] * l + sPd + 1.0) : qGemein;
             const double m = std::min(0.45, 6.0 * dp);
             knieV[v] = klemme(0.5 - 0.45 * q, m, 1.0 - m);
             int welle = int(abrunden<R>(n[S_WELLE] + 0.5));
@@ -858,7 +875,15 @@ QIV_INNEN void Kern::rumpf(double* out)
         for (int h = 0; h < kBahnen; h += 4) {
             if (!haelfte[h / 4]) continue;
             const V4 knie = lade(knieV + h), hh = lade(hV + h), welle = lade(welleV + h);
-            const V4 invH = alle(1.0) / hh, sLo = alle(0.5) / knie, sHi = alle(0.5) / (alle(1.0) - knie);
+            // the three quotients change only with pitch and knee
+            if (std::memcmp(knieV + h, knieArg + h, sizeof(V4)) != 0 || std::memcmp(hV + h, hArg + h, sizeof(V4)) != 0) {
+                std::memcpy(knieArg + h, knieV + h, sizeof(V4));
+                std::memcpy(hArg + h, hV + h, sizeof(V4));
+                lege(invHW + h, alle(1.0) / hh);
+                lege(sLoW + h, alle(0.5) / knie);
+                lege(sHiW + h, alle(0.5) / (alle(1.0) - knie));
+            }
+            const V4 invH = lade(invHW + h), sLo = lade(sLoW + h), sHi = lade(sHiW + h);
             lege(phi1V + h, oszPunktV(welle, welleDa[h / 4], lade(phi1V + h), knie, hh, invH, sLo, sHi));
             lege(phi2V + h, oszPunktV(welle, welleDa[h / 4], lade(phi2V + h), knie, hh, invH, sLo, sHi));
         }
@@ -891,8 +916,9 @@ QIV_INNEN void Kern::rumpf(double* out)
             // 13. sub oscillator
             const double d = merke(mSub, p[SUBOCT], [](double o) { return std::exp2(o); }) * dp;
             s[SUBPH] = wrap1(s[SUBPH] + d);
-            double sub;
-            if (p[SUBSHAPE] < 0.5) {
+            double sub = 0; // at zero level it is multiplied away
+            if (sSub == 0.0) {
+            } else if (p[SUBSHAPE] < 0.5) {
                 sub = sinPhase(s[SUBPH]);
             } else {
                 double halb = s[SUBPH] - 0.5;
@@ -906,14 +932,22 @@ QIV_INNEN void Kern::rumpf(double* out)
             tiltV[v] = s[TILT];
 
             // 16. filter
-            const double t = fold01<R>(nCut + p[LCUT] * l + p[MCUT] * mod + 0.5 * p[ATCUT] * druck + ashCutV[v]);
+            const double t =
+                posMod ? fold01<R>(nCut + p[LCUT] * l + p[MCUT] * mod + 0.5 * p[ATCUT] * druck + ashCutV[v]) : tGemein;
             if (v == 0) filterPos0 = t;
             gV[v] = kLog2Zwanzig + t * kLog2Tausend + p[FTRACK] * trackV[v];
             xV[v] = x;
 
             // 8. pan
-            const double base = tri4<R>(sSpread + p[MSPR] * mod + 1.0) * panVz[v];
-            pan[v] = tri4<R>(p[LSPR] * l + base + (v == 0 ? 0.5 * p[MSPR] * mod : 0.0) + 1.0);
+            if (panMod) {
+                const double base = tri4<R>(sSpread + p[MSPR] * mod + 1.0) * panVz[v];
+                pan[v] = tri4<R>(p[LSPR] * l + base + (v == 0 ? 0.5 * p[MSPR] * mod : 0.0) + 1.0);
+                panSpread[v] = -1e300;
+            } else if (sSpread != panSpread[v]) {
+                // unmodulated, the pan follows the spread alone
+                panSpread[v] = sSpread;
+                pan[v] = tri4<R>(tri4<R>(sSpread + 1.0) * panVz[v] + 1.0);
+            }
         }
 
         // 15., 16. pre-shaping, tilt and filter, all voices at once; an idle
@@ -923,14 +957,20 @@ QIV_INNEN void Kern::rumpf(double* out)
             // the prewarped gains change only with the cutoff terms
             if (std::memcmp(gV + h, fcArg + h, sizeof(V4)) != 0) {
                 std::memcpy(fcArg + h, gV + h, sizeof(V4));
-                lege(fcG + h, tanDrehungV(klemmeV(exp2V(lade(gV + h)), 10.0, 21600.0) * alle(0.5 * kInvSr)));
+                const V4 gg = tanDrehungV(klemmeV(exp2V(lade(gV + h)), 10.0, 21600.0) * alle(0.5 * kInvSr));
+                lege(fcG + h, gg);
+                lege(fcGG + h, gg / (alle(1.0) + gg));
+                lege(fcInv + h, alle(1.0) / (alle(1.0) + gg));
             }
             const V4 g = lade(fcG + h);
             V4 x = lade(xV + h);
             {
                 const V4 betrag = x < alle(0.0) ? -x : x;
-                const V4 weich = alle(0.7) + alle(0.3) * tanhV((betrag - alle(0.7)) / alle(0.3));
-                x = betrag > alle(0.7) ? (x < alle(0.0) ? -weich : weich) : x;
+                const I4 ueber = betrag > alle(0.7);
+                if (ueber[0] | ueber[1] | ueber[2] | ueber[3]) {
+                    const V4 weich = alle(0.7) + alle(0.3) * tanhV((betrag - alle(0.7)) / alle(0.3));
+                    x = betrag > alle(0.7) ? (x < alle(0.0) ? -weich : weich) : x;
+                }
                 // trapezoidal one-pole low-pass, as tiefpass1
                 V4 tz = lade(tiltV + h);
                 const V4 vv = (x - tz) * alle(gTiltN);
@@ -942,7 +982,7 @@ QIV_INNEN void Kern::rumpf(double* out)
             for (int i = 0; i < 8; ++i) z[i] = lade(filt[i] + h);
             if (!bp36) {
                 const V4 eins = alle(1.0), zwei = alle(2.0), k = alle(resoK);
-                const V4 G = g / (eins + g), inv = eins / (eins + g);
+                const V4 G = lade(fcGG + h), inv = lade(fcInv + h);
                 const V4 P1 = z[0] * inv, P2 = G * P1 + z[1] * inv, P3 = G * P2 + z[2] * inv, P4 = G * P3 + z[3] * inv;
                 const V4 G2 = G * G, G4 = G2 * G2;
                 const V4 u = tanhV((x - k * P4) / (k * G4 + eins));
@@ -982,10 +1022,11 @@ QIV_INNEN void Kern::rumpf(double* out)
         // 17. wavefolder with antiderivative anti-aliasing, all voices at once
         alignas(32) double aV[kBahnen]{}, xpV[kBahnen]{};
         bool faltHalb[2] = {false, false};
+        const bool faltet = sFold != 0.0 || p[MFOLD] != 0.0 || p[LFOLD] != 0.0;
         for (int v = 0; v < kStimmen; ++v) {
             if (!laut[v]) continue;
             double* s = st[v];
-            aV[v] = fold01<R>(sFold + p[MFOLD] * s[MWERT] + p[LFOLD] * lfo[v]);
+            aV[v] = faltet ? fold01<R>(sFold + p[MFOLD] * s[MWERT] + p[LFOLD] * lfo[v]) : 0.0;
             xpV[v] = s[FALTALT];
             s[FALTALT] = xV[v];
             if (aV[v] > 0.0) faltHalb[v / 4] = true;
@@ -1037,7 +1078,22 @@ QIV_INNEN void Kern::rumpf(double* out)
         }
     }
 
-    // ---- mix stage
+    // ---- mix stage; asleep it stays silent until a voice sounds
+    if (mixSchlaeft) {
+        if (aktiv == 0) {
+            hallPhase = wrap1(hallPhase + 1.0 / 60000.0);
+            drivePhase = wrap1(drivePhase + 1.0 / 120000.0);
+            out[0] = out[1] = 0;
+            out[2] = 0;
+            out[3] = filterPos0;
+            out[4] = st[0][AWERT];
+            return;
+        }
+        mixSchlaeft = false;
+        mixWaechter.zurueck();
+    }
+    // while a voice sounds the stage cannot fall asleep: nothing to watch
+    mixBeobachtet = aktiv == 0;
     auto wirksam = [this](double amount, double base) {
         return fold01<R>(base + (amount >= 0.0 ? lfoHi : lfoLo) * std::fabs(amount));
     };
@@ -1107,6 +1163,8 @@ QIV_INNEN void Kern::rumpf(double* out)
         const double r = (0.5 + hallW) * nassR + (0.5 - hallW) * nassL;
         const double gf = gFarbe / (1.0 + gFarbe);
         const double lowL = tiefpass1(farbe[0], l, gf), lowR = tiefpass1(farbe[1], r, gf);
+        if (mixBeobachtet)
+            for (double z : {farbe[0], farbe[1], daempf[0], daempf[1], kreuz[0], kreuz[1]}) mixWaechter.melde(z);
         nassL = lowL * farbeTief + (l - lowL) * farbeHoch;
         nassR = lowR * farbeTief + (r - lowR) * farbeHoch;
     }
@@ -1128,6 +1186,8 @@ QIV_INNEN void Kern::rumpf(double* out)
         const double lp = z[1] + gd * bp;
         z[0] = 2.0 * bp - z[0];
         z[1] = 2.0 * lp - z[1];
+        if (mixBeobachtet)
+            for (double w : {x, z[0], z[1]}) mixWaechter.melde(w);
         vvK[k] = (x - 0.8 * bp) * G + 0.25;
         vpK[k] = driveAlt[k];
         driveAlt[k] = vvK[k];
@@ -1155,6 +1215,7 @@ QIV_INNEN void Kern::rumpf(double* out)
         const double y = ch[k] - dcEin[k] + dcPol * dcAus[k];
         dcEin[k] = ch[k];
         dcAus[k] = y;
+        if (mixBeobachtet) mixWaechter.melde(y);
         double o = y * gainLinNeu;
         if (std::fabs(o) > 0.6) o = std::copysign(0.6 + 0.2913 * tanhS((std::fabs(o) - 0.6) / 0.2913), o);
         out[k] = o;
@@ -1162,13 +1223,116 @@ QIV_INNEN void Kern::rumpf(double* out)
     out[2] = aktiv;
     out[3] = filterPos0;
     out[4] = st[0][AWERT];
+
+    // Everything the stage holds is below the threshold and nothing comes
+    // in: cleared to the exact state silence leaves, it sleeps.
+    if (!mixBeobachtet) {
+        mixWaechter.zurueck();
+    } else if (mixWaechter.schritt()) {
+        std::memset(rv, 0, sizeof rv);
+        for (int k = 0; k < 2; ++k) {
+            daempf[k] = farbe[k] = kreuz[k] = dcEin[k] = dcAus[k] = 0;
+            driveF[k][0] = driveF[k][1] = 0;
+            driveAlt[k] = 0.25; // what zero input leaves there
+        }
+        letztA = letztB = 0;
+        mixSchlaeft = true;
+    }
+}
+
+// A resting block: the voices have ended, the mix stage sleeps, the inputs
+// and smoothers stand still. What runs free advances exactly as the ticks
+// would have moved it.
+template <bool R>
+QIV_INNEN void Kern::ruhRumpf(int n)
+{
+    if (n <= 0) return;
+    zaehler = double((int64_t(zaehler) + n) % 32);
+    const double druck = sAt;
+    double rate[kStimmen], ph[kStimmen];
+    for (int v = 0; v < kStimmen; ++v) {
+        double* s = st[v];
+        const double* nn = snap[v];
+        const double logF = nn[S_OKT] + s[TON] + p[OCTAVE];
+        const double mod = s[MWERT];
+        const double trackExp = logF + kLog2Tracking;
+        double r = lfoBasis;
+        const double e = (p[ATLFO] * druck + p[MLFO] * mod) * 2.0 + p[LKTRK] * trackExp;
+        if (e != 0.0) r *= exp2S(e);
+        rate[v] = std::min(r, 21600.0);
+        ph[v] = s[LFOPH];
+    }
+    // the seven phases side by side in registers, each stepped as its tick steps it
+    static_assert(kStimmen == 5, "one phase per voice below");
+    double p0 = ph[0], p1 = ph[1], p2 = ph[2], p3 = ph[3], p4 = ph[4], hp = hallPhase, dp = drivePhase;
+    const double r0 = rate[0], r1 = rate[1], r2 = rate[2], r3 = rate[3], r4 = rate[4];
+    for (int i = 0; i < n; ++i) {
+        p0 = wrap1(p0 + r0 * kInvSr);
+        p1 = wrap1(p1 + r1 * kInvSr);
+        p2 = wrap1(p2 + r2 * kInvSr);
+        p3 = wrap1(p3 + r3 * kInvSr);
+        p4 = wrap1(p4 + r4 * kInvSr);
+        hp = wrap1(hp + 1.0 / 60000.0);
+        dp = wrap1(dp + 1.0 / 120000.0);
+    }
+    hallPhase = hp;
+    drivePhase = dp;
+    const double neu[kStimmen] = {p0, p1, p2, p3, p4};
+    for (int v = 0; v < kStimmen; ++v) st[v][LFOPH] = neu[v];
+}
+
+bool Kern::kannRuhen() const
+{
+    if (!mixSchlaeft || init < 0.5 || ruhigSeit < 64) return false;
+    return ruhtGeprueft(*this);
+}
+
+// The rest of the check, built like the tick so that the smoothers' steps
+// round as they do there.
+template <bool R>
+QIV_INNEN bool Kern::ruhtRumpf() const
+{
+    // the wandering LFO draws from the voices' random sequence even at rest
+    if (int(std::floor(p[LSHAPE] + 0.5)) >= 4) return false;
+    for (int v = 0; v < kStimmen; ++v)
+        if (st[v][ASTUFE] != 0.0 || st[v][MSTUFE] != 0.0 || st[v][KLANG] != 0.0) return false;
+    const double c = c5;
+    const std::pair<double, double> glatt[] = {
+        {sCut, mCut.wert}, {sReso, p[RESO]},     {sOsc, p[OSCLEV]},  {sColor, p[COLOR]}, {sSub, p[SUBLEV]},
+        {sPink, p[PNOISE]}, {sFold, p[WFOLD]},   {sPd, p[PD]},       {sSpread, p[SPREAD]}, {sRvamt, p[RVAMT]},
+        {sRvmix, p[RVMIX]}, {sDramt, p[DRAMT]},  {sDrmix, p[DRMIX]}, {sFxcol, p[FXCOL]}, {sGain, p[GAIN]},
+        {sAt, at}};
+    for (const auto& [wert, ziel] : glatt)
+        if (!gen::glaettungRuht(wert, ziel, c)) return false;
+    return true;
+}
+
+void Kern::eingaengeGeschrieben()
+{
+    double jetzt[sizeof ruheEin / sizeof(double)];
+    double* z = jetzt;
+    z = std::copy(p, p + ANZAHL_EINGAENGE, z);
+    *z++ = at;
+    *z++ = bpm;
+    for (const double* a : {vf, gate, vg, onc, gl}) z = std::copy(a, a + kStimmen, z);
+    if (std::memcmp(jetzt, ruheEin, sizeof jetzt) == 0) return;
+    std::memcpy(ruheEin, jetzt, sizeof jetzt);
+    ruhigSeit = 0;
+    if (mixSchlaeft) {
+        mixSchlaeft = false;
+        mixWaechter.zurueck();
+    }
 }
 
 namespace {
 #ifdef QIV_ZWEI_VARIANTEN
 __attribute__((target("arch=x86-64-v3"))) void tickV3(Kern& k, double* out) { k.rumpf<true>(out); }
+__attribute__((target("arch=x86-64-v3"))) void ruheV3(Kern& k, int n) { k.ruhRumpf<true>(n); }
+__attribute__((target("arch=x86-64-v3"))) bool ruhtV3(const Kern& k) { return k.ruhtRumpf<true>(); }
 #endif
 void tickBasis(Kern& k, double* out) { k.rumpf<false>(out); }
+void ruheBasis(Kern& k, int n) { k.ruhRumpf<false>(n); }
+bool ruhtBasis(const Kern& k) { return k.ruhtRumpf<false>(); }
 } // namespace
 
 Kern::Ausfuehrung Kern::variante([[maybe_unused]] bool befehle)
@@ -1180,12 +1344,38 @@ Kern::Ausfuehrung Kern::variante([[maybe_unused]] bool befehle)
     return tickBasis;
 }
 
+namespace {
+Kern::Ruht ruhtVariante()
+{
+#ifdef QIV_ZWEI_VARIANTEN
+    return ruhtV3;
+#else
+    return ruhtBasis;
+#endif
+}
+} // namespace
+
+Kern::Ruhen Kern::ruhVariante([[maybe_unused]] bool befehle)
+{
+#ifdef QIV_ZWEI_VARIANTEN
+    if (variante(befehle) == tickV3) return ruheV3;
+#endif
+    return ruheBasis;
+}
+
 Kern::Kern()
 {
     for (int i = 0; i < ANZAHL_EINGAENGE; ++i) p[i] = nimsel::kParam[tabellenZeile(i)].kopf.start;
     for (int v = 0; v < kStimmen; ++v) vg[v] = 1;
     for (double& a : fcArg) a = -1e300; // no gain computed yet
+    for (double& a : panSpread) a = -1e300;
+    for (double* a : {dpArg, knieArg, hArg})
+        for (int i = 0; i < kBahnen; ++i) a[i] = -1e300;
     ausfuehren = variante(true);
+    ruhen = ruhVariante(true);
+    ruhtGeprueft = ruhen == ruheBasis ? ruhtBasis : ruhtVariante();
+    // every reverb line is read within its ring, the longest of which is 32768
+    mixWaechter = gen::StilleWaechter(32768);
 }
 
 void Kern::tick(double* out) { ausfuehren(*this, out); }

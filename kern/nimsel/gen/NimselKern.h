@@ -2,6 +2,8 @@
 // gain and limiter. One stereo frame per tick at 48000 Hz, double precision.
 #pragma once
 
+#include "GenKern.h"
+
 #include <cstdint>
 
 namespace qivtarn::nmgen {
@@ -46,6 +48,7 @@ struct Kern {
     double snap[kStimmen][9]{};
     double st[kStimmen][64]{};
     double pan[kStimmen]{}, lfo[kStimmen]{};
+    double panSpread[kStimmen]{}; // the spread an unmodulated pan was computed for
 
     // --- mix stage
     double mr = 0, md = 0, ha = 0, hc = 0;
@@ -75,6 +78,9 @@ struct Kern {
     double tiltHoch = 1, tiltTief = 1, resoK = 0, resoD = 0, resoMake = 1;
     Merk mDec[kStimmen][2], mRel[kStimmen][2], mGl[kStimmen], mPan[kStimmen], mVf[kStimmen];
     double fcArg[8]{}, fcG[8]{}; // filter gain per voice lane and its log2 cutoff term
+    double fcGG[8]{}, fcInv[8]{}; // g / (1 + g) and 1 / (1 + g) of that gain
+    double dpArg[8]{}, dpWert[8]{}; // phase increment per lane and its log2 pitch
+    double knieArg[8]{}, hArg[8]{}, invHW[8]{}, sLoW[8]{}, sHiW[8]{}; // oscillator quotients
     alignas(32) double filt[8][8]{}; // filter states, [state][voice lane]
     Merk mSub, mCut, mDriveG;
     double panL[kStimmen]{}, panR[kStimmen]{};
@@ -83,17 +89,42 @@ struct Kern {
     double rv[kHallSpeicher]{};
     uint32_t zufall = 1;
 
+    // --- sleeping (see GenKern.h): the mix stage after the voices, and the
+    // whole kernel once every voice has ended and the inputs stay the same
+    gen::StilleWaechter mixWaechter;
+    bool mixSchlaeft = false;
+    bool mixBeobachtet = false; // no voice sounds: the stage's writes are watched
+    int32_t ruhigSeit = 0; // samples rendered in full since the inputs last changed
+    double ruheEin[ANZAHL_EINGAENGE + 2 + 5 * kStimmen]{};
+
     Kern();
     void tick(double* out);
+
+    // Called by the engine at each block start, after writing the inputs:
+    // a change wakes the mix stage and restarts the count towards rest.
+    void eingaengeGeschrieben();
+    // After a block rendered in full.
+    void blockGerechnet(int n) { ruhigSeit = ruhigSeit > (1 << 30) - n ? ruhigSeit : ruhigSeit + n; }
+    bool kannRuhen() const;
+    void ruhe(int n) { ruhen(*this, n); }
 
     // the tick body; R: floor by instruction
     template <bool R>
     void rumpf(double* out);
+    template <bool R>
+    void ruhRumpf(int n);
+    template <bool R>
+    bool ruhtRumpf() const;
     using Ausfuehrung = void (*)(Kern&, double*);
+    using Ruhen = void (*)(Kern&, int);
     Ausfuehrung ausfuehren = nullptr; // the variant for this CPU
+    Ruhen ruhen = nullptr;            // and its resting block
+    using Ruht = bool (*)(const Kern&);
+    Ruht ruhtGeprueft = nullptr; // and its check that the smoothers rest
     // With `befehle` the AVX2 and FMA variant where the CPU has it, else the
     // baseline one.
     static Ausfuehrung variante(bool befehle);
+    static Ruhen ruhVariante(bool befehle);
 };
 
 } // namespace qivtarn::nmgen

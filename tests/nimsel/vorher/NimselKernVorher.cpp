@@ -1,0 +1,1193 @@
+// Per-sample kernel of the Nimsel synthesiser.
+#include "NimselKernVorher.h"
+
+#include "NimselTabellen.h"
+#include "GenKern.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+// On x86-64 Linux the tick is built twice, for the baseline and for CPUs
+// with AVX2 and FMA, and the constructor picks one: the polynomial and filter
+// chains run much shorter with fused multiply-add, and floor is a single
+// instruction there.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define QIV_ZWEI_VARIANTEN 1
+#endif
+// Helpers are folded into the tick so that they share its instruction set.
+#define QIV_INNEN inline __attribute__((always_inline))
+
+namespace qivtarn::nmvorher {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kSr = 48000.0;
+constexpr double kInvSr = 1.0 / kSr;
+constexpr double kLog2Zwanzig = 4.321928094887363;   // log2 20
+constexpr double kLog2Tausend = 9.965784284662087;   // log2 1000
+constexpr double kLog2Tracking = -8.031340853946013; // log2 0.0038222
+
+// Voice state block slots.
+enum : int {
+    PH = 0, SUBPH = 1, TON = 2, ASTUFE = 3, AWERT = 4, APHASE = 5, MSTUFE = 6, MWERT = 7,
+    MPHASE = 8, ONC = 9, LFOPH = 10, WANDER = 11, WZIEL = 12, TILT = 13, FALTALT = 14,
+    PINK = 15, ZUF = 18, WOWW = 19, WOWZ = 20, WOWC = 21, FLW = 22, FLZ = 23, FLC = 24,
+    SPO = 25, SPC = 26, ASH1 = 27, ASH1Z = 28, ASH2 = 29, ASH2Z = 30, ASHB = 31, ASHBC = 32,
+    ASHZC = 33, FATT = 34, FDEC = 35, FREL = 36, PEGEL = 37, KLANG = 38, OS = 56
+};
+
+// Snapshot slots.
+enum : int { S_VF, S_GATE, S_VG, S_ONC, S_GL, S_AN, S_LEV, S_OKT, S_WELLE };
+
+// Reverb line lengths needed; each line gets the next power of two, so that
+// wrapping around is a mask.
+constexpr int kKap[12] = {1031, 804, 2572, 1909, 4476, 29053, 11808, 24288, 6010, 27519, 17372, 20668};
+constexpr int platz(int j)
+{
+    int n = 1;
+    while (n < kKap[j]) n *= 2;
+    return n;
+}
+constexpr int kMaske[12] = {platz(0) - 1, platz(1) - 1, platz(2) - 1, platz(3) - 1, platz(4) - 1,  platz(5) - 1,
+                            platz(6) - 1, platz(7) - 1, platz(8) - 1, platz(9) - 1, platz(10) - 1, platz(11) - 1};
+constexpr int basis(int j) { return j == 0 ? 0 : basis(j - 1) + platz(j - 1); }
+constexpr int kBasis[12] = {basis(0), basis(1), basis(2), basis(3), basis(4), basis(5),
+                            basis(6), basis(7), basis(8), basis(9), basis(10), basis(11)};
+static_assert(basis(12) == kHallSpeicher, "reverb memory size");
+
+// Unscaled reverb lengths: the twelve lines, then the fourteen output taps.
+constexpr int kLinie[12] = {142, 107, 379, 277, 672, 4453, 1800, 3720, 908, 4217, 2656, 3163};
+enum : int { U = 5, V = 6, W = 7, Y = 9, Z = 10, AA = 11 };
+struct Abgriff {
+    int linie;
+    int laenge;
+    double vz;
+};
+constexpr Abgriff kLinks[7] = {{Y, 266, 1}, {Y, 2974, 1}, {Z, 1913, -1}, {AA, 1996, 1},
+                               {U, 1990, -1}, {V, 187, -1}, {W, 1066, -1}};
+constexpr Abgriff kRechts[7] = {{U, 353, 1}, {U, 3627, 1}, {V, 1228, -1}, {W, 2673, 1},
+                                {Y, 2111, -1}, {Z, 335, -1}, {AA, 121, -1}};
+
+// Nearest integer by the 1.5 * 2^52 addition (round to nearest in effect);
+// beyond 2^51 every double is an integer already. NaN passes through.
+QIV_INNEN double rundeNah(double x)
+{
+    constexpr double kRund = 6755399441055744.0;
+    if (!(std::fabs(x) < 2251799813685248.0)) return x;
+    return (x + kRund) - kRund;
+}
+
+// floor; with R by the instruction, else without the library call that
+// baseline x86-64 cannot inline.
+template <bool R>
+QIV_INNEN double abrunden(double x)
+{
+    if constexpr (R) return __builtin_floor(x);
+    const double r = rundeNah(x);
+    return r > x ? r - 1.0 : r;
+}
+
+// sin(2π t) for 0 <= t <= 1.25 (phases and quarter-shifted phases).
+QIV_INNEN double sinPhase(double t)
+{
+    if (t > 0.75) t -= 1.0;
+    else if (t > 0.25) t = 0.5 - t;
+    const double x = t * 6.283185307179586;
+    const double x2 = x * x;
+    double r = 1.0 / 355687428096000.0;
+    r = r * -x2 + 1.0 / 1307674368000.0;
+    r = r * -x2 + 1.0 / 6227020800.0;
+    r = r * -x2 + 1.0 / 39916800.0;
+    r = r * -x2 + 1.0 / 362880.0;
+    r = r * -x2 + 1.0 / 5040.0;
+    r = r * -x2 + 1.0 / 120.0;
+    r = r * -x2 + 1.0 / 6.0;
+    r = r * -x2 + 1.0;
+    return r * x;
+}
+
+// 2^(i/64), i = 0 .. 63, correctly rounded.
+constexpr double kZweiHoch[64] = {
+    1.0, 1.0108892860517005, 1.0218971486541166, 1.0330248790212284,
+    1.0442737824274138, 1.0556451783605572, 1.0671404006768237, 1.0787607977571199,
+    1.0905077326652577, 1.102382583307841, 1.1143867425958924, 1.1265216186082418,
+    1.1387886347566916, 1.1511892299529827, 1.1637248587775775, 1.1763969916502812,
+    1.189207115002721, 1.202156731452703, 1.215247359980469, 1.22848053610687,
+    1.241857812073484, 1.255380757024691, 1.2690509571917332, 1.2828700160787783,
+    1.2968395546510096, 1.3109612115247644, 1.3252366431597413, 1.339667524053303,
+    1.3542555469368927, 1.3690024229745905, 1.383909881963832, 1.3989796725383112,
+    1.4142135623730951, 1.42961333839197, 1.4451808069770467, 1.460917794180647,
+    1.4768261459394993, 1.4929077282912648, 1.5091644275934228, 1.5255981507445384,
+    1.5422108254079407, 1.559004400237837, 1.5759808451078865, 1.593142151342267,
+    1.6104903319492543, 1.6280274218573478, 1.645755478153965, 1.6636765803267364,
+    1.681792830507429, 1.7001063537185235, 1.718619298122478, 1.7373338352737062,
+    1.7562521603732995, 1.7753764925265212, 1.7947090750031072, 1.8142521755003989,
+    1.8340080864093424, 1.8539791250833855, 1.8741676341103, 1.8945759815869656,
+    1.9152065613971474, 1.9360617934922943, 1.9571441241754002, 1.978456026387951};
+
+// 2^x without a library call: 64 table steps and a degree-5 polynomial on
+// the remaining +-1/128 (error below 1e-16 relative).
+QIV_INNEN double exp2S(double x)
+{
+    if (!(x < 1020.0)) return x != x ? x : std::numeric_limits<double>::infinity();
+    if (!(x > -1020.0)) return 0.0;
+    const double t = x * 64.0;
+    constexpr double kRund = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer
+    const double kd = (t + kRund) - kRund;
+    const int64_t ki = int64_t(kd);
+    const double y = (t - kd) * (0.6931471805599453 / 64.0);
+    const double p = 1.0 + y * (1.0 + y * (0.5 + y * (1.0 / 6.0 + y * (1.0 / 24.0 + y * (1.0 / 120.0)))));
+    const uint64_t bits = uint64_t((ki >> 6) + 1023) << 52;
+    double skala;
+    std::memcpy(&skala, &bits, sizeof skala);
+    return kZweiHoch[ki & 63] * p * skala;
+}
+
+QIV_INNEN double expS(double x) { return exp2S(x * 1.4426950408889634); }
+
+// tanh through one exp; absolute error near 1e-16, which is all a signal needs.
+QIV_INNEN double tanhS(double x)
+{
+    if (x > 20.0) return 1.0;
+    if (x < -20.0) return -1.0;
+    const double e = expS(2.0 * x);
+    return (e - 1.0) / (e + 1.0);
+}
+
+// Four voices at once through the compiler's vector types (AVX2 in the
+// x86-64-v3 clone, SSE2 pairs otherwise). No tables and no branches, so the
+// five voices' filter and pitch terms run side by side.
+typedef double V4 __attribute__((vector_size(32)));
+typedef int64_t I4 __attribute__((vector_size(32)));
+constexpr int kBahnen = 8; // the five voices, padded to two vectors
+
+QIV_INNEN V4 alle(double c) { return V4{c, c, c, c}; }
+QIV_INNEN V4 lade(const double* a)
+{
+    V4 v;
+    std::memcpy(&v, a, sizeof v);
+    return v;
+}
+QIV_INNEN void lege(double* a, V4 v) { std::memcpy(a, &v, sizeof v); }
+QIV_INNEN V4 klemmeV(V4 x, double lo, double hi)
+{
+    x = x < alle(lo) ? alle(lo) : x;
+    return x > alle(hi) ? alle(hi) : x;
+}
+
+// 2^x for |x| <= 1000 (beyond, the bound): the integer part goes into the
+// exponent, a degree-12 series covers the remaining +-1/2 (error near 2e-16),
+// summed in a tree (Estrin) so that the chain stays short.
+QIV_INNEN V4 exp2V(V4 x)
+{
+    constexpr double kRund = 6755399441055744.0;
+    x = klemmeV(x, -1000.0, 1000.0);
+    const V4 r = x + alle(kRund);
+    const V4 y = (x - (r - alle(kRund))) * alle(0.6931471805599453);
+    const V4 y2 = y * y, y4 = y2 * y2, y8 = y4 * y4;
+    const V4 p01 = alle(1.0) + y, p23 = alle(0.5) + alle(1.0 / 6.0) * y;
+    const V4 p45 = alle(1.0 / 24.0) + alle(1.0 / 120.0) * y, p67 = alle(1.0 / 720.0) + alle(1.0 / 5040.0) * y;
+    const V4 p89 = alle(1.0 / 40320.0) + alle(1.0 / 362880.0) * y;
+    const V4 p1011 = alle(1.0 / 3628800.0) + alle(1.0 / 39916800.0) * y;
+    const V4 q = (p01 + p23 * y2) + (p45 + p67 * y2) * y4
+                 + ((p89 + p1011 * y2) + alle(1.0 / 479001600.0) * y4) * y8;
+    // the low bits of r hold the integer part
+    const I4 k = (I4)r - (I4)alle(kRund);
+    return q * (V4)((k + 1023) << 52);
+}
+
+// tanh; from |x| = 20 on the quotient is exactly +-1 in double anyway.
+QIV_INNEN V4 tanhV(V4 x)
+{
+    x = klemmeV(x, -20.0, 20.0);
+    const V4 e = exp2V(alle(2.0) * x * alle(1.4426950408889634));
+    return (e - alle(1.0)) / (e + alle(1.0));
+}
+
+// sin(2π t) for -0.25 <= t <= 0.25, the odd Taylor polynomial of sinPhase
+// summed in a tree.
+QIV_INNEN V4 sinViertelV(V4 t)
+{
+    const V4 x = t * alle(6.283185307179586);
+    const V4 m = -(x * x), m2 = m * m, m4 = m2 * m2;
+    const V4 p01 = alle(1.0) + alle(1.0 / 6.0) * m, p23 = alle(1.0 / 120.0) + alle(1.0 / 5040.0) * m;
+    const V4 p45 = alle(1.0 / 362880.0) + alle(1.0 / 39916800.0) * m;
+    const V4 p67 = alle(1.0 / 6227020800.0) + alle(1.0 / 1307674368000.0) * m;
+    const V4 r = (p01 + p23 * m2) + ((p45 + p67 * m2) + alle(1.0 / 355687428096000.0) * m4) * m4;
+    return r * x;
+}
+
+// sin(2π t) for any t, four at once: reduction to -1/2 .. 1/2 turn, the fold
+// into a quarter by sin(π - x) = sin(x), then the polynomial (within 1e-13 of
+// std::sin).
+QIV_INNEN V4 sinDrehungV(V4 t)
+{
+    constexpr double kRund = 6755399441055744.0;
+    const V4 r = (t + alle(kRund)) - alle(kRund);
+    const V4 betrag = t < alle(0.0) ? -t : t;
+    t -= betrag < alle(2251799813685248.0) ? r : t;
+    t = t > alle(0.25) ? alle(0.5) - t : (t < alle(-0.25) ? alle(-0.5) - t : t);
+    return sinViertelV(t);
+}
+
+// tan(2π t) for 0 <= t < 0.25, for the prewarped filter gains.
+QIV_INNEN V4 tanDrehungV(V4 t) { return sinViertelV(t) / sinViertelV(alle(0.25) - t); }
+
+template <bool R>
+QIV_INNEN double tri4(double x)
+{
+    const double y = x - 4.0 * abrunden<R>(x * 0.25);
+    return (y > 2.0 ? 4.0 - y : y) - 1.0;
+}
+
+template <bool R>
+QIV_INNEN double fold01(double x)
+{
+    const double z = x - 2.0 * abrunden<R>(x * 0.5);
+    return z <= 1.0 ? z : 2.0 - z;
+}
+
+QIV_INNEN void glatt(double& s, double x, double c) { s += (x - s) * c; }
+
+QIV_INNEN double klemme(double x, double lo, double hi) { return x < lo ? lo : (x > hi ? hi : x); }
+
+QIV_INNEN double wrap1(double x)
+{
+    while (x >= 1.0) x -= 1.0;
+    return x;
+}
+
+QIV_INNEN double ziehe(uint32_t& z)
+{
+    z = z * 1664525u + 1013904223u;
+    return double(z) * (1.0 / 2147483648.0) - 1.0;
+}
+
+// Returns f(arg), recomputed only when the argument changed.
+template <class F>
+QIV_INNEN double merke(Kern::Merk& m, double arg, F&& f)
+{
+    if (arg != m.arg) {
+        m.arg = arg;
+        m.wert = f(arg);
+    }
+    return m.wert;
+}
+
+// Band-limiting step of the sub oscillator's square; h is its phase step.
+QIV_INNEN double blep(double x, double h, double invH)
+{
+    if (x < h) {
+        const double t = x * invH;
+        return 2.0 * t - t * t - 1.0;
+    }
+    if (x > 1.0 - h) {
+        const double t = (x - 1.0) * invH;
+        return t * t + 2.0 * t + 1.0;
+    }
+    return 0.0;
+}
+
+// sin(2π t) for 0 <= t <= 1.25, four at once.
+QIV_INNEN V4 sinPhaseV(V4 t)
+{
+    return sinViertelV(t > alle(0.75) ? t - alle(1.0) : (t > alle(0.25) ? alle(0.5) - t : t));
+}
+
+QIV_INNEN V4 blepV(V4 x, V4 h, V4 invH)
+{
+    const V4 t0 = x * invH, t1 = (x - alle(1.0)) * invH;
+    const V4 a = alle(2.0) * t0 - t0 * t0 - alle(1.0), b = t1 * t1 + alle(2.0) * t1 + alle(1.0);
+    return x < h ? a : (x > alle(1.0) - h ? b : alle(0.0));
+}
+
+QIV_INNEN V4 blampV(V4 x, V4 h, V4 invH)
+{
+    const V4 t0 = alle(1.0) - x * invH, t1 = (x - alle(1.0)) * invH + alle(1.0);
+    const V4 a = t0 * t0 * t0 * alle(1.0 / 3.0), b = t1 * t1 * t1 * alle(1.0 / 3.0);
+    return x < h ? a : (x > alle(1.0) - h ? b : alle(0.0));
+}
+
+// One band-limited point of the main oscillator at phase phi, for four
+// voices; `da` names the waveforms present among them, only those are
+// evaluated.
+QIV_INNEN V4 oszPunktV(V4 welle, const bool* da, V4 phi, V4 knie, V4 h, V4 invH, V4 sLo, V4 sHi)
+{
+    const V4 w = phi < knie ? phi * sLo : (phi - knie) * sHi + alle(0.5);
+    V4 psi = phi - knie;
+    psi = psi < alle(0.0) ? psi + alle(1.0) : psi;
+    const V4 bPhi = blepV(phi, h, invH), lPhi = blampV(phi, h, invH), lPsi = blampV(psi, h, invH);
+    V4 r = alle(0.0);
+    if (da[0]) {
+        const V4 f = (w < alle(0.5) ? alle(1.0) : alle(-1.0)) + bPhi - blepV(psi, h, invH);
+        r = welle == alle(0.0) ? f : r;
+    }
+    if (da[1]) {
+        const V4 f = alle(2.0) * w - alle(1.0) - bPhi + alle(2.0) * h * (sHi - sLo) * (lPsi - lPhi);
+        r = welle == alle(1.0) ? f : r;
+    }
+    if (da[2]) {
+        const V4 f = alle(2.0) * sinPhaseV(w * alle(0.25)) - alle(1.0) - bPhi
+                     + h * (alle(kPi) * sLo * lPhi + alle(kPi / std::sqrt(2.0)) * (sHi - sLo) * lPsi);
+        r = welle == alle(2.0) ? f : r;
+    }
+    if (da[3]) {
+        const V4 d = w - alle(0.5);
+        const V4 f = alle(4.0) * (d < alle(0.0) ? -d : d) - alle(1.0) + alle(4.0) * h * (sLo + sHi) * (lPsi - lPhi);
+        r = welle == alle(3.0) ? f : r;
+    }
+    if (da[4]) {
+        const V4 f = sinPhaseV(w) + alle(2.0 * kPi) * h * (sLo - sHi) * (lPhi + lPsi);
+        r = welle == alle(4.0) ? f : r;
+    }
+    return r;
+}
+
+// Snaps a time in ms to the closest of the 27 note divisions of beat b.
+inline double schnappe(const Kern& k, double t, double b)
+{
+    double best = 1e9, wahl = t;
+    for (double d : k.teilung) {
+        const double c = d * b;
+        const double abst = std::fabs(std::log(t / c));
+        if (abst < best) {
+            best = abst;
+            wahl = c;
+        }
+    }
+    return wahl;
+}
+
+// One envelope step; stage, value and loop phase live in s[i], s[i+1], s[i+2].
+QIV_INNEN void huelle(double* s, int i, double A, double D, double S, double R, double kt, bool schleife,
+                   Kern::Merk& mD, Kern::Merk& mR, Kern::Schleife& sl)
+{
+    double& stufe = s[i];
+    double& wert = s[i + 1];
+    double& phase = s[i + 2];
+    if (schleife && (stufe == 1.0 || stufe == 2.0)) {
+        if (A != sl.A || D != sl.D || S != sl.S || kt != sl.kt) {
+            sl.A = A;
+            sl.D = D;
+            sl.S = S;
+            sl.kt = kt;
+            const double c = 1.0 - 0.75 * S;
+            const double a1 = A * kt * c, d1 = D * kt * c;
+            const double P = 29.08 * kt + a1 + d1;
+            sl.neuSchritt = 1000.0 * kInvSr / P;
+            sl.a = a1 / P;
+            sl.invA = 1.0 / sl.a;
+            sl.neuK = P * -4.0 / std::max(d1, 0.01);
+        }
+        const double schritt = sl.neuSchritt, a = sl.a, K = sl.neuK;
+        const double alt = phase;
+        phase = wrap1(phase + schritt);
+        double form;
+        if (phase < a) {
+            form = phase * sl.invA;
+        } else if (K == sl.K && schritt == sl.schritt && alt == sl.phase && alt >= a && phase == alt + schritt) {
+            // the decaying part is a geometric sequence while nothing changes
+            form = sl.form * sl.faktor;
+        } else {
+            form = expS(K * (phase - a));
+            if (K != sl.K || schritt != sl.schritt) sl.faktor = expS(K * schritt);
+            sl.K = K;
+            sl.schritt = schritt;
+        }
+        sl.phase = phase;
+        sl.form = form;
+        wert = (1.0 - S) * form + S;
+        stufe = 1.0;
+    } else if (stufe == 1.0) {
+        wert += 1000.0 * kInvSr / std::max(A * kt, 0.1);
+        if (wert >= 1.0) {
+            wert = 1.0;
+            stufe = 2.0;
+        }
+    } else if (stufe == 2.0) {
+        wert += (S - wert) * merke(mD, D * kt, [](double t) { return 1.0 - std::exp(-4000.0 * kInvSr / std::max(t, 0.1)); });
+    } else if (stufe == 3.0) {
+        wert *= merke(mR, R * kt, [](double t) { return std::exp(-4000.0 * kInvSr / std::max(t, 0.1)); });
+        if (wert < 0.0001) {
+            wert = 0.0;
+            stufe = 0.0;
+        }
+    }
+}
+
+// Trapezoidal one-pole low-pass; returns the low part.
+QIV_INNEN double tiefpass1(double& s, double x, double gg)
+{
+    const double v = (x - s) * gg;
+    const double low = s + v;
+    s = low + v;
+    return low;
+}
+
+// Reverb ring buffers.
+QIV_INNEN double lies(Kern& k, int j, int hinten) { return k.rv[kBasis[j] + ((k.pos[j] - hinten) & kMaske[j])]; }
+
+QIV_INNEN void schreibe(Kern& k, int j, double x)
+{
+    k.rv[kBasis[j] + k.pos[j]] = x;
+    k.pos[j] = (k.pos[j] + 1) & kMaske[j];
+}
+
+QIV_INNEN double allpass(Kern& k, int j, double in, double kk)
+{
+    const double d = lies(k, j, k.laenge[j]);
+    const double w = in - kk * d;
+    schreibe(k, j, w);
+    return d + kk * w;
+}
+
+QIV_INNEN double verzoegere(Kern& k, int j, double in)
+{
+    const double d = lies(k, j, k.laenge[j]);
+    schreibe(k, j, in);
+    return d;
+}
+
+template <bool R>
+QIV_INNEN double allpassMod(Kern& k, int j, double in, double hinten)
+{
+    const int i = int(abrunden<R>(hinten));
+    const double f = hinten - i;
+    const double x0 = lies(k, j, i - 1), x1 = lies(k, j, i), x2 = lies(k, j, i + 1), x3 = lies(k, j, i + 2);
+    const double d = x1 + 0.5 * f * (x2 - x0 + f * (2.0 * x0 - 5.0 * x1 + 4.0 * x2 - x3 + f * (3.0 * (x1 - x2) + x3 - x0)));
+    const double w = in - 0.7 * d;
+    schreibe(k, j, w);
+    return d + 0.7 * w;
+}
+
+// ln cosh x = |x| + ln(1 + e) - ln 2 with e = exp(-2|x|), four at once and
+// without the library log1p (within 2 ulp): 1 + e scaled into 0.71 .. 1.41,
+// the atanh series of the logarithm, and the part of e that the sum 1 + e
+// rounded away.
+QIV_INNEN V4 lnCoshV(V4 x)
+{
+    const V4 a = x < alle(0.0) ? -x : x;
+    const V4 e = exp2V(alle(-2.0) * a * alle(1.4426950408889634));
+    const V4 y = alle(1.0) + e;
+    const V4 korr = (e - (y - alle(1.0))) / y;
+    const I4 gross = y > alle(1.4142135623730951);
+    const V4 m = gross ? y * alle(0.5) : y;
+    const V4 s = (m - alle(1.0)) / (m + alle(1.0));
+    const V4 s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
+    const V4 p01 = alle(1.0) + alle(1.0 / 3.0) * s2, p23 = alle(1.0 / 5.0) + alle(1.0 / 7.0) * s2;
+    const V4 p45 = alle(1.0 / 9.0) + alle(1.0 / 11.0) * s2, p67 = alle(1.0 / 13.0) + alle(1.0 / 15.0) * s2;
+    const V4 p89 = alle(1.0 / 17.0) + alle(1.0 / 19.0) * s2;
+    const V4 r = (p01 + p23 * s4) + (p45 + p67 * s4) * s8 + (p89 + alle(1.0 / 21.0) * s4) * (s8 * s8);
+    const V4 log1p = (gross ? alle(0.6931471805599453) : alle(0.0)) + (alle(2.0) * s * r + korr);
+    return a + log1p - alle(0.6931471805599453);
+}
+
+void erstesTick(Kern& k)
+{
+    k.c5 = gen::kGlatt5ms;
+    k.c300 = 1.0 - std::exp(-1.0 / 14400.0);
+    k.c12 = 1.0 - std::exp(-1.0 / 576.0);
+    k.c250 = 1.0 - std::exp(-1.0 / 12000.0);
+    k.f120 = std::exp(-1.0 / 5760.0);
+    k.f40 = std::exp(-1.0 / 1920.0);
+    k.hallSkala = 48000.0 / 29761.0;
+    k.dcPol = 1.0 - 2.0 * kPi * 20.0 / kSr;
+    k.gTilt = std::tan(kPi / 60.0);
+    k.gFarbe = std::tan(kPi / 32.0);
+
+    const double* p = k.p;
+    k.sCut = std::log2(std::max(20.0, p[CUTOFF]));
+    k.sReso = p[RESO];
+    k.sOsc = p[OSCLEV];
+    k.sColor = p[COLOR];
+    k.sSub = p[SUBLEV];
+    k.sPink = p[PNOISE];
+    k.sFold = p[WFOLD];
+    k.sPd = p[PD];
+    k.sSpread = p[SPREAD];
+    k.sRvamt = p[RVAMT];
+    k.sRvmix = p[RVMIX];
+    k.sDramt = p[DRAMT];
+    k.sDrmix = p[DRMIX];
+    k.sFxcol = p[FXCOL];
+    k.sGain = p[GAIN];
+    k.sAt = k.at;
+    const int zeitEin[6] = {AATT, ADEC, AREL, MATT, MDEC, MREL};
+    for (int i = 0; i < 6; ++i) k.zeit[i] = p[zeitEin[i]];
+    k.lfoBasis = 1;
+    k.zaehler = 31;
+
+    const double teil[27] = {1.0 / 16, 1.0 / 8, 1.0 / 4, 1.0 / 2, 1, 2, 4, 8, 16,
+                             3.0 / 32, 3.0 / 16, 3.0 / 8, 3.0 / 4, 3.0 / 2, 3, 6, 12, 24,
+                             1.0 / 24, 1.0 / 12, 1.0 / 6, 1.0 / 3, 2.0 / 3, 4.0 / 3, 8.0 / 3, 16.0 / 3, 32.0 / 3};
+    std::copy(teil, teil + 27, k.teilung);
+    const double cl[5] = {12, 7, 0, -12, 4}, vz[5] = {0, -1, 1, -1, 1};
+    std::copy(cl, cl + 5, k.cluster);
+    std::copy(vz, vz + 5, k.panVz);
+    for (int v = 0; v < kStimmen; ++v) {
+        double* s = k.st[v];
+        s[LFOPH] = 0.2 * v;
+        s[WOWC] = s[FLC] = s[SPC] = s[ASHBC] = s[ASHZC] = 1;
+        s[FATT] = s[FDEC] = s[FREL] = 1;
+    }
+    for (int j = 0; j < 12; ++j) k.laenge[j] = int(abrunden<false>(k.hallSkala * kLinie[j] + 0.5));
+    for (int t = 0; t < 7; ++t) {
+        k.laenge[12 + t] = int(abrunden<false>(k.hallSkala * kLinks[t].laenge + 0.5));
+        k.laenge[19 + t] = int(abrunden<false>(k.hallSkala * kRechts[t].laenge + 0.5));
+    }
+}
+
+void steuerBlock(Kern& k)
+{
+    const double* p = k.p;
+    const double b = 60000.0 / std::max(k.bpm, 20.0);
+    const int zeitEin[6] = {AATT, ADEC, AREL, MATT, MDEC, MREL};
+    const bool takt = p[ECLK] > 0.5;
+    for (int i = 0; i < 6; ++i) k.zeit[i] = takt ? schnappe(k, p[zeitEin[i]], b) : p[zeitEin[i]];
+    double rate = p[LRANGE] < 0.5 ? 0.064 * std::pow(4.8 / 0.064, p[LRATE]) : 1.02 * std::pow(65.4 / 1.02, p[LRATE]);
+    if (p[LCLK] > 0.5) rate = 1000.0 / schnappe(k, 1000.0 / rate, b);
+    k.lfoBasis = rate;
+}
+
+// Countdown in samples for a span of (u × a + b) seconds.
+QIV_INNEN double spanne(uint32_t& z, double a, double b) { return ((ziehe(z) + 1.0) * a + b) * kSr; }
+
+} // namespace
+
+template <bool R>
+QIV_INNEN void Kern::rumpf(double* out)
+{
+    if (gen::ersterTick(init)) erstesTick(*this);
+
+    // 1. snapshot of the voice inputs
+    for (int v = 0; v < kStimmen; ++v) {
+        double* n = snap[v];
+        n[S_VF] = vf[v];
+        n[S_GATE] = gate[v];
+        n[S_VG] = vg[v];
+        n[S_ONC] = onc[v];
+        n[S_GL] = gl[v];
+        n[S_AN] = p[V1ON + v];
+        n[S_LEV] = p[V1LEV + v];
+        n[S_OKT] = p[V1OCT + v] + p[V1FIFTH + v] * (7.0 / 12.0);
+        n[S_WELLE] = p[V1WAVE + v];
+    }
+
+    // 2. smoothing
+    const double c = c5;
+    glatt(sCut, merke(mCut, p[CUTOFF], [](double f) { return std::log2(std::max(20.0, f)); }), c);
+    glatt(sReso, p[RESO], c);
+    glatt(sOsc, p[OSCLEV], c);
+    glatt(sColor, p[COLOR], c);
+    glatt(sSub, p[SUBLEV], c);
+    glatt(sPink, p[PNOISE], c);
+    glatt(sFold, p[WFOLD], c);
+    glatt(sPd, p[PD], c);
+    glatt(sSpread, p[SPREAD], c);
+    glatt(sRvamt, p[RVAMT], c);
+    glatt(sRvmix, p[RVMIX], c);
+    glatt(sDramt, p[DRAMT], c);
+    glatt(sDrmix, p[DRMIX], c);
+    glatt(sFxcol, p[FXCOL], c);
+    glatt(sGain, p[GAIN], c);
+    glatt(sAt, at, c);
+
+    // 3. control block every 32 samples
+    zaehler += 1;
+    if (zaehler >= 32) {
+        zaehler = 0;
+        steuerBlock(*this);
+    }
+
+    // derived once per tick
+    if (sColor != mTilt.arg) {
+        mTilt.arg = sColor;
+        tiltHoch = std::exp2(sColor);
+        tiltTief = std::exp2(-sColor);
+    }
+    if (sReso != mReso.arg) {
+        mReso.arg = sReso;
+        resoD = 0.7 * (1.0 - sReso) * (1.0 - sReso) + 0.02;
+        resoK = 4.15 * sReso;
+        resoMake = std::pow(4.15 * sReso + 1.0, 0.6);
+    }
+    const double nCut = (sCut - kLog2Zwanzig) / kLog2Tausend;
+    const double druck = sAt;
+    const double ts = 1.0 + 3.0 * std::max(p[ATPITCH], 0.0) * druck;
+    const double tt = std::max(-p[ATPITCH], 0.0) * druck;
+    const bool ampSchleife = p[ALOOP] > 0.5, modSchleife = p[MLOOP] > 0.5;
+    const double ampRef = ampSchleife ? std::log2(32.703) : std::log2(261.6256);
+    const double modRef = modSchleife ? std::log2(32.703) : std::log2(261.6256);
+    int lshape = int(abrunden<R>(p[LSHAPE] + 0.5));
+    lshape = lshape < 0 ? 0 : (lshape > 4 ? 4 : lshape);
+    const bool bp36 = p[FTYPE] >= 0.5;
+    const double gTiltN = gTilt / (1.0 + gTilt);
+    const bool lfoFx = p[LRVMIX] != 0.0 || p[LDRMIX] != 0.0 || p[LFXAMT] != 0.0 || p[LFXCOL] != 0.0;
+
+    double trockenL = 0, trockenR = 0;
+    int aktiv = 0;
+    lfoHi = -2;
+    lfoLo = 2;
+    double filterPos0 = 0;
+
+    // The voices run stage by stage: each stage is a long dependent chain per
+    // voice, and interleaving the five independent chains keeps the CPU busy.
+    // All random draws stay in the first stage, in voice order.
+    bool laut[kStimmen];
+    alignas(32) double dpV[kBahnen]{}, xV[kBahnen]{}, gV[kBahnen]{}, tiltV[kBahnen]{}, wanderV[kBahnen]{};
+    double trackV[kStimmen], ashGainV[kStimmen], ashCutV[kStimmen], pinkV[kStimmen], rauschV[kStimmen],
+        hauptV[kStimmen];
+    for (int v = 0; v < kStimmen; ++v) {
+        double* s = st[v];
+        const double* n = snap[v];
+        laut[v] = false;
+
+        // 1. glide
+        if (n[S_VF] > 0) {
+            const double ziel = merke(mVf[v], n[S_VF], [](double f) { return std::log2(std::max(f, 1.0)); });
+            if (!(s[TON] >= 1.0 && s[ASTUFE] != 0.0)) s[TON] = ziel;
+            if (n[S_GL] > 0.5) {
+                const double g = merke(mGl[v], n[S_GL], [](double t) { return 1.0 - std::exp(-3000.0 / (t * kSr)); });
+                s[TON] += (ziel - s[TON]) * g;
+            } else {
+                s[TON] = ziel;
+            }
+        }
+
+        // 2. onset
+        if (n[S_ONC] != s[ONC]) {
+            s[ONC] = n[S_ONC];
+            s[ASTUFE] = 1;
+            s[APHASE] = 0;
+            s[MSTUFE] = 1;
+            s[MPHASE] = 0;
+            const double r1 = ziehe(zufall), r2 = ziehe(zufall), r3 = ziehe(zufall), r4 = ziehe(zufall);
+            const double sc = p[SCATTER];
+            s[ZUF] = r1;
+            s[FATT] = (p[AATT] > 2.0 || p[ADEC] <= 3.0) ? std::exp2(r2 * 3.0 * sc) : 1.0;
+            s[FDEC] = (p[AATT] <= 2.0 || p[ADEC] > 3.0) ? std::exp2(r3 * 3.0 * sc) : 1.0;
+            s[FREL] = p[AREL] < 3000000.0 ? std::exp2(r4 * 3.0 * sc) : 1.0;
+        }
+
+        // 3. voice pitch, log2 Hz
+        const double logF = n[S_OKT] + s[TON] + p[OCTAVE];
+
+        // 4. gate off
+        if (n[S_GATE] < 0.5) {
+            if (s[ASTUFE] == 1.0 || s[ASTUFE] == 2.0) s[ASTUFE] = 3;
+            if (s[MSTUFE] == 1.0 || s[MSTUFE] == 2.0) s[MSTUFE] = 3;
+        }
+
+        // 5., 6. envelopes
+        const double ktA = p[AKTRK] == 0.0 ? 1.0 : exp2S(-p[AKTRK] * (logF - ampRef));
+        huelle(s, ASTUFE, zeit[0] * s[FATT], zeit[1] * s[FDEC], p[ASUS], zeit[2] * s[FREL], ktA, ampSchleife,
+               mDec[v][0], mRel[v][0], schleife[v][0]);
+        const double ktM = p[MKTRK] == 0.0 ? 1.0 : exp2S(-p[MKTRK] * (logF - modRef));
+        huelle(s, MSTUFE, zeit[3], zeit[4], p[MSUS], zeit[5], ktM, modSchleife, mDec[v][1], mRel[v][1],
+               schleife[v][1]);
+        const double mod = s[MWERT];
+
+        // 7. LFO; an idle voice needs its value only when the LFO reaches the effects
+        const bool klingt = s[ASTUFE] != 0.0;
+        const double trackExp = logF + kLog2Tracking;
+        {
+            double rate = lfoBasis;
+            const double e = (p[ATLFO] * druck + p[MLFO] * mod) * 2.0 + p[LKTRK] * trackExp;
+            if (e != 0.0) rate *= exp2S(e);
+            rate = std::min(rate, 21600.0);
+            const double alt = s[LFOPH];
+            double ph = alt + rate * kInvSr;
+            const bool gewickelt = ph >= 1.0;
+            ph = wrap1(ph);
+            s[LFOPH] = ph;
+            double l = 0;
+            switch (lshape) {
+            case 0:
+                if (klingt || lfoFx) l = sinPhase(ph);
+                break;
+            case 1: l = 2.0 * ph - 1.0; break;
+            case 2: l = 1.0 - 2.0 * ph; break;
+            case 3: l = ph < 0.5 ? 1.0 : -1.0; break;
+            default:
+                // the wandering value follows its target below, all voices at once
+                if (gewickelt || (alt < 0.5 && ph >= 0.5)) s[WZIEL] = ziehe(zufall);
+                wanderV[v] = -8.0 * rate * kInvSr * 1.4426950408889634;
+            }
+            if (lshape != 4) {
+                lfo[v] = l;
+                lfoHi = std::max(lfoHi, l);
+                lfoLo = std::min(lfoLo, l);
+            }
+        }
+        // 8. pan: further down, only a sounding voice is heard
+
+        // 9. idle voices add nothing
+        if (s[ASTUFE] == 0.0) {
+            s[PEGEL] = n[S_LEV];
+            if (s[KLANG] != 0.0) {
+                s[KLANG] = 0;
+                for (int i = 0; i < 8; ++i) filt[i][v] = 0;
+                s[TILT] = s[FALTALT] = 0;
+                s[PINK] = s[PINK + 1] = s[PINK + 2] = 0;
+            }
+            if (v == 0) filterPos0 = 0;
+            continue;
+        }
+        s[KLANG] = 1;
+        ++aktiv;
+        laut[v] = true;
+        trackV[v] = trackExp;
+
+        // 10. pitch modulation in cents
+        double cent = 0;
+        if (p[DRIFT] > 0) cent += p[DRIFT] * 50.0 * s[ZUF] * ts;
+        if (p[WOW] > 0) {
+            if (--s[WOWC] <= 0) {
+                s[WOWZ] = ziehe(zufall);
+                s[WOWC] = spanne(zufall, 0.3, 0.4);
+            }
+            s[WOWW] += (s[WOWZ] - s[WOWW]) * c300;
+            cent += p[WOW] * 30.0 * s[WOWW] * ts;
+        }
+        if (p[FLUTTER] > 0) {
+            if (--s[FLC] <= 0) {
+                s[FLZ] = ziehe(zufall);
+                s[FLC] = spanne(zufall, 0.025, 0.03);
+            }
+            s[FLW] += (s[FLZ] - s[FLW]) * c12;
+            cent += p[FLUTTER] * 15.0 * s[FLW] * ts;
+        }
+        if (p[SPARK] > 0) {
+            if (--s[SPC] <= 0) {
+                s[SPO] = ziehe(zufall) * 120.0;
+                s[SPC] = spanne(zufall, 1.3, 0.4);
+            }
+            s[SPO] *= f120;
+            cent += p[SPARK] * s[SPO] * ts;
+        }
+        double ashGain = 1, ashCut = 0, ashRausch = 0;
+        if (p[ASH] > 0) {
+            if (--s[ASHZC] <= 0) {
+                s[ASH1Z] = ziehe(zufall);
+                s[ASH2Z] = ziehe(zufall);
+                s[ASHZC] = spanne(zufall, 0.3, 0.2);
+            }
+            if (--s[ASHBC] <= 0) {
+                s[ASHB] = 1;
+                s[ASHBC] = spanne(zufall, 0.85, 0.3);
+            }
+            s[ASH1] += (s[ASH1Z] - s[ASH1]) * c250;
+            s[ASH2] += (s[ASH2Z] - s[ASH2]) * c250;
+            s[ASHB] *= f40;
+            ashGain = 1.0 + 0.5 * p[ASH] * s[ASH1];
+            ashCut = 0.25 * p[ASH] * s[ASH2];
+            ashRausch = 0.5 * p[ASH] * s[ASHB];
+        }
+        if (tt != 0.0) cent += cluster[v] * tt * 100.0;
+
+        // 11. phase increment
+        dpV[v] = cent * (1.0 / 1200.0) + logF;
+        ashGainV[v] = ashGain;
+        ashCutV[v] = ashCut;
+
+        // 14. pink noise
+        const double weiss = ziehe(zufall);
+        double* b = s + PINK;
+        b[0] = 0.99765 * b[0] + 0.099046 * weiss;
+        b[1] = 0.963 * b[1] + 0.2965164 * weiss;
+        b[2] = 0.57 * b[2] + 1.0526913 * weiss;
+        const double pink = b[0] + b[1] + b[2] + 0.1848 * weiss;
+        const double weiss2 = ziehe(zufall);
+        pinkV[v] = pink * 0.11 * 1.5 * sPink;
+        rauschV[v] = ashRausch * weiss2;
+    }
+
+    if (lshape == 4) {
+        alignas(32) double folgeV[kBahnen];
+        for (int h = 0; h < kBahnen; h += 4) lege(folgeV + h, alle(1.0) - exp2V(lade(wanderV + h)));
+        for (int v = 0; v < kStimmen; ++v) {
+            double* s = st[v];
+            s[WANDER] += (s[WZIEL] - s[WANDER]) * folgeV[v];
+            lfo[v] = s[WANDER];
+            lfoHi = std::max(lfoHi, lfo[v]);
+            lfoLo = std::min(lfoLo, lfo[v]);
+        }
+    }
+
+    // with every voice idle only the mix stage runs
+    if (aktiv > 0) {
+        // a half of the lanes with no sounding voice is skipped
+        const bool haelfte[2] = {laut[0] || laut[1] || laut[2] || laut[3], laut[4]};
+        static_assert(kStimmen == 5, "lane halves");
+        for (int h = 0; h < kBahnen; h += 4)
+            if (haelfte[h / 4]) lege(dpV + h, klemmeV(exp2V(lade(dpV + h)) * alle(kInvSr), 0.000001, 0.45));
+
+        // idle lanes get harmless oscillator constants
+        alignas(32) double knieV[kBahnen], hV[kBahnen], welleV[kBahnen], phi1V[kBahnen], phi2V[kBahnen];
+        for (int v = 0; v < kBahnen; ++v) {
+            knieV[v] = 0.5;
+            hV[v] = 0.25;
+            welleV[v] = phi1V[v] = phi2V[v] = 0.0;
+        }
+        bool welleDa[2][5] = {};
+
+        for (int v = 0; v < kStimmen; ++v) {
+            if (!laut[v]) continue;
+            double* s = st[v];
+            const double* n = snap[v];
+            const double mod = s[MWERT], l = lfo[v], dp = dpV[v];
+
+            // 12. main oscillator, two points per sample (all voices at once below),
+            // then the half-band decimator
+            const double q = tri4<R>(p[MPD] * mod + p[LPD] * l + sPd + 1.0);
+            const double m = std::min(0.45, 6.0 * dp);
+            knieV[v] = klemme(0.5 - 0.45 * q, m, 1.0 - m);
+            int welle = int(abrunden<R>(n[S_WELLE] + 0.5));
+            welle = welle < 0 ? 0 : (welle > 4 ? 4 : welle);
+            welleV[v] = welle;
+            welleDa[v / 4][welle] = true;
+            const double h = dp * 0.5;
+            hV[v] = h;
+            s[PH] = wrap1(s[PH] + h);
+            phi1V[v] = s[PH];
+            s[PH] = wrap1(s[PH] + h);
+            phi2V[v] = s[PH];
+        }
+        for (int h = 0; h < kBahnen; h += 4) {
+            if (!haelfte[h / 4]) continue;
+            const V4 knie = lade(knieV + h), hh = lade(hV + h), welle = lade(welleV + h);
+            const V4 invH = alle(1.0) / hh, sLo = alle(0.5) / knie, sHi = alle(0.5) / (alle(1.0) - knie);
+            lege(phi1V + h, oszPunktV(welle, welleDa[h / 4], lade(phi1V + h), knie, hh, invH, sLo, sHi));
+            lege(phi2V + h, oszPunktV(welle, welleDa[h / 4], lade(phi2V + h), knie, hh, invH, sLo, sHi));
+        }
+        for (int v = 0; v < kStimmen; ++v) {
+            if (!laut[v]) continue;
+            double* s = st[v];
+            const double* n = snap[v];
+            const double mitte = phi1V[v], ende = phi2V[v];
+            double* os = s + OS; // mids t-1 .. t-5, then ends t-1 .. t-3
+            const double haupt = 0.5008113220272191 * os[7]
+                                 + 0.29134753521184376 * (os[1] + os[2])
+                                 - 0.04409407647549766 * (os[0] + os[3])
+                                 + 0.0023408802500443473 * (mitte + os[4]);
+            os[4] = os[3];
+            os[3] = os[2];
+            os[2] = os[1];
+            os[1] = os[0];
+            os[0] = mitte;
+            os[7] = os[6];
+            os[6] = os[5];
+            os[5] = ende;
+            hauptV[v] = haupt * n[S_AN];
+        }
+
+        for (int v = 0; v < kStimmen; ++v) {
+            if (!laut[v]) continue;
+            double* s = st[v];
+            const double mod = s[MWERT], l = lfo[v], dp = dpV[v], main = hauptV[v];
+
+            // 13. sub oscillator
+            const double d = merke(mSub, p[SUBOCT], [](double o) { return std::exp2(o); }) * dp;
+            s[SUBPH] = wrap1(s[SUBPH] + d);
+            double sub;
+            if (p[SUBSHAPE] < 0.5) {
+                sub = sinPhase(s[SUBPH]);
+            } else {
+                double halb = s[SUBPH] - 0.5;
+                if (halb < 0.0) halb += 1.0;
+                const double invD = 1.0 / d;
+                sub = (s[SUBPH] < 0.5 ? 1.0 : -1.0) + blep(s[SUBPH], d, invD) - blep(halb, d, invD);
+            }
+
+            // 15. mix; soft pre-shaping and tilt below, with the filter
+            const double x = (main + sub * sSub + pinkV[v] + rauschV[v]) * sOsc * 2.0;
+            tiltV[v] = s[TILT];
+
+            // 16. filter
+            const double t = fold01<R>(nCut + p[LCUT] * l + p[MCUT] * mod + 0.5 * p[ATCUT] * druck + ashCutV[v]);
+            if (v == 0) filterPos0 = t;
+            gV[v] = kLog2Zwanzig + t * kLog2Tausend + p[FTRACK] * trackV[v];
+            xV[v] = x;
+
+            // 8. pan
+            const double base = tri4<R>(sSpread + p[MSPR] * mod + 1.0) * panVz[v];
+            pan[v] = tri4<R>(p[LSPR] * l + base + (v == 0 ? 0.5 * p[MSPR] * mod : 0.0) + 1.0);
+        }
+
+        // 15., 16. pre-shaping, tilt and filter, all voices at once; an idle
+        // voice's lane holds zeros and stays at zero
+        for (int h = 0; h < kBahnen; h += 4) {
+            if (!haelfte[h / 4]) continue;
+            // the prewarped gains change only with the cutoff terms
+            if (std::memcmp(gV + h, fcArg + h, sizeof(V4)) != 0) {
+                std::memcpy(fcArg + h, gV + h, sizeof(V4));
+                lege(fcG + h, tanDrehungV(klemmeV(exp2V(lade(gV + h)), 10.0, 21600.0) * alle(0.5 * kInvSr)));
+            }
+            const V4 g = lade(fcG + h);
+            V4 x = lade(xV + h);
+            {
+                const V4 betrag = x < alle(0.0) ? -x : x;
+                const V4 weich = alle(0.7) + alle(0.3) * tanhV((betrag - alle(0.7)) / alle(0.3));
+                x = betrag > alle(0.7) ? (x < alle(0.0) ? -weich : weich) : x;
+                // trapezoidal one-pole low-pass, as tiefpass1
+                V4 tz = lade(tiltV + h);
+                const V4 vv = (x - tz) * alle(gTiltN);
+                const V4 low = tz + vv;
+                lege(tiltV + h, low + vv);
+                x = (x - low) * alle(tiltHoch) + low * alle(tiltTief);
+            }
+            V4 z[8];
+            for (int i = 0; i < 8; ++i) z[i] = lade(filt[i] + h);
+            if (!bp36) {
+                const V4 eins = alle(1.0), zwei = alle(2.0), k = alle(resoK);
+                const V4 G = g / (eins + g), inv = eins / (eins + g);
+                const V4 P1 = z[0] * inv, P2 = G * P1 + z[1] * inv, P3 = G * P2 + z[2] * inv, P4 = G * P3 + z[3] * inv;
+                const V4 G2 = G * G, G4 = G2 * G2;
+                const V4 u = tanhV((x - k * P4) / (k * G4 + eins));
+                const V4 y1 = G * u + P1, y2 = G2 * u + P2, y3 = G2 * G * u + P3, y4 = G4 * u + P4;
+                z[0] = zwei * y1 - z[0];
+                z[1] = zwei * y2 - z[1];
+                z[2] = zwei * y3 - z[2];
+                z[3] = zwei * y4 - z[3];
+                x = y4 * alle(resoMake);
+            } else {
+                const V4 xs = tanhV(x);
+                // kehr: 1 / (1 + g del + g^2), shared by the three resonant stages
+                auto svf = [g](V4* zz, V4 in, V4 del, V4 kehr, V4& lp) {
+                    const V4 hp = (in - (del + g) * zz[0] - zz[1]) * kehr;
+                    const V4 bp = zz[0] + g * hp;
+                    lp = zz[1] + g * bp;
+                    zz[0] = tanhV(alle(2.0) * bp - zz[0]);
+                    zz[1] = zz[1] + alle(2.0) * g * bp;
+                    return bp;
+                };
+                const V4 del = alle(2.0 * resoD), eins = alle(1.0);
+                const V4 kehr = eins / (eins + g * del + g * g), kehr4 = eins / (eins + g * alle(1.4) + g * g);
+                V4 lp;
+                const V4 bp1 = svf(z, xs, del, kehr, lp);
+                const V4 bp2 = svf(z + 2, del * bp1, del, kehr, lp);
+                const V4 bp3 = svf(z + 4, del * bp2, del, kehr, lp);
+                V4 lp4;
+                svf(z + 6, xs, alle(1.4), kehr4, lp4);
+                x = del * bp3 + alle(0.3) * lp4;
+            }
+            lege(xV + h, x);
+            for (int i = 0; i < 8; ++i) lege(filt[i] + h, z[i]);
+        }
+        for (int v = 0; v < kStimmen; ++v)
+            if (laut[v]) st[v][TILT] = tiltV[v];
+
+        // 17. wavefolder with antiderivative anti-aliasing, all voices at once
+        alignas(32) double aV[kBahnen]{}, xpV[kBahnen]{};
+        bool faltHalb[2] = {false, false};
+        for (int v = 0; v < kStimmen; ++v) {
+            if (!laut[v]) continue;
+            double* s = st[v];
+            aV[v] = fold01<R>(sFold + p[MFOLD] * s[MWERT] + p[LFOLD] * lfo[v]);
+            xpV[v] = s[FALTALT];
+            s[FALTALT] = xV[v];
+            if (aV[v] > 0.0) faltHalb[v / 4] = true;
+        }
+        for (int h = 0; h < kBahnen; h += 4) {
+            if (!faltHalb[h / 4]) continue;
+            constexpr double kDreh = 1.0 / (2.0 * kPi); // radians to turns
+            const V4 a = lade(aV + h), x = lade(xV + h), xp = lade(xpV + h);
+            const V4 kk = (alle(7.0) * a + alle(1.0)) * alle(kPi * 0.5);
+            const V4 dx = x - xp;
+            const V4 mitte = sinDrehungV(kk * (x + xp) * alle(0.5) * alle(kDreh));
+            // where dx is tiny the quotient is not taken
+            const V4 cosAlt = sinDrehungV(kk * xp * alle(kDreh) + alle(0.25));
+            const V4 cosNeu = sinDrehungV(kk * x * alle(kDreh) + alle(0.25));
+            const V4 quotient = (cosAlt - cosNeu) / (dx * kk);
+            const V4 gefaltet = (dx < alle(0.0) ? -dx : dx) < alle(0.0001) ? mitte : quotient;
+            const V4 m = alle(8.0) * a < alle(1.0) ? alle(8.0) * a : alle(1.0);
+            lege(xV + h, a > alle(0.0) ? x + m * (gefaltet - x) : x);
+        }
+
+        // 18. level and pan
+        alignas(32) double wV[kBahnen]{}, linksV[kBahnen], rechtsV[kBahnen];
+        bool panNeu[kStimmen], panHalb[2] = {false, false};
+        for (int v = 0; v < kStimmen; ++v) {
+            panNeu[v] = laut[v] && pan[v] != mPan[v].arg;
+            if (!panNeu[v]) continue;
+            mPan[v].arg = pan[v];
+            wV[v] = (pan[v] + 1.0) * 0.125; // (pan + 1) π/4 in turns, 0 .. 1/4
+            panHalb[v / 4] = true;
+        }
+        for (int h = 0; h < kBahnen; h += 4) {
+            if (!panHalb[h / 4]) continue;
+            const V4 w = lade(wV + h);
+            lege(linksV + h, sinViertelV(alle(0.5) - (w + alle(0.25))));
+            lege(rechtsV + h, sinViertelV(w));
+        }
+        for (int v = 0; v < kStimmen; ++v) {
+            if (!laut[v]) continue;
+            double* s = st[v];
+            const double* n = snap[v];
+            if (panNeu[v]) {
+                panL[v] = linksV[v];
+                panR[v] = rechtsV[v];
+            }
+            s[PEGEL] += (n[S_LEV] - s[PEGEL]) * c;
+            const double y = xV[v] * s[AWERT] * s[PEGEL] * n[S_VG] * ashGainV[v];
+            trockenL += y * panL[v];
+            trockenR += y * panR[v];
+        }
+    }
+
+    // ---- mix stage
+    auto wirksam = [this](double amount, double base) {
+        return fold01<R>(base + (amount >= 0.0 ? lfoHi : lfoLo) * std::fabs(amount));
+    };
+    mr = wirksam(p[LRVMIX], sRvmix);
+    md = wirksam(p[LDRMIX], sDrmix);
+    ha = wirksam(p[LFXAMT], sRvamt);
+    hc = wirksam(p[LFXCOL], sFxcol);
+
+    // the modulation sines of reverb and drive, and the powers that follow
+    // the effect amount and colour, four at once
+    hallPhase = wrap1(hallPhase + 1.0 / 60000.0);
+    drivePhase = wrap1(drivePhase + 1.0 / 120000.0);
+    const V4 sinus = sinPhaseV(V4{hallPhase, hallPhase + 0.25, drivePhase, 0.0});
+    const double sp = sinus[0], cp = sinus[1];
+    const double tf = (hc - 0.5) * 1.6;
+    const V4 potenz =
+        exp2V(V4{((0.964 * ha + 1.568) * ha - 0.357) * 1.4426950408889634, tf, -tf, 3.0 * hc + 0.6 * sinus[2]});
+    if (ha != mHallA.arg) {
+        mHallA.arg = ha;
+        const double rt = potenz[0];
+        hallG = expS(-2.471 / rt);
+        hallD2 = klemme(hallG + 0.15, 0.25, 0.5);
+        hallE = (12.0 * ha + 0.5) * hallSkala;
+        hallW = 0.5 * (0.85 * ha + 0.15);
+    }
+    if (hc != mFarbeC.arg) {
+        mFarbeC.arg = hc;
+        hallH = 0.75 * (1.0 - hc) * std::sqrt(1.0 - hc) + 0.05; // (1 - c)^1.5
+        farbeHoch = potenz[1];
+        farbeTief = potenz[2];
+    }
+
+    // plate reverb
+    double in = (trockenL + trockenR) * 0.25;
+    in = allpass(*this, 0, in, 0.75);
+    in = allpass(*this, 1, in, 0.75);
+    in = allpass(*this, 2, in, 0.625);
+    in = allpass(*this, 3, in, 0.625);
+    constexpr double kKreuz = 0.7299091618559801;
+    {
+        kreuz[0] += (letztB - kreuz[0]) * kKreuz;
+        double a = in + hallG * kreuz[0];
+        a = allpassMod<R>(*this, 4, a, laenge[4] + hallE * sp);
+        a = verzoegere(*this, 5, a);
+        daempf[0] = daempf[0] * hallH + a * (1.0 - hallH);
+        a = allpass(*this, 6, daempf[0], hallD2);
+        letztA = verzoegere(*this, 7, a);
+    }
+    {
+        kreuz[1] += (letztA - kreuz[1]) * kKreuz;
+        double b = in + hallG * kreuz[1];
+        b = allpassMod<R>(*this, 8, b, laenge[8] + hallE * cp);
+        b = verzoegere(*this, 9, b);
+        daempf[1] = daempf[1] * hallH + b * (1.0 - hallH);
+        b = allpass(*this, 10, daempf[1], hallD2);
+        letztB = verzoegere(*this, 11, b);
+    }
+    double nassL = 0, nassR = 0;
+    for (int t = 0; t < 7; ++t) {
+        nassL += kLinks[t].vz * lies(*this, kLinks[t].linie, laenge[12 + t]);
+        nassR += kRechts[t].vz * lies(*this, kRechts[t].linie, laenge[19 + t]);
+    }
+    nassL *= 0.6;
+    nassR *= 0.6;
+    {
+        const double l = (0.5 + hallW) * nassL + (0.5 - hallW) * nassR;
+        const double r = (0.5 + hallW) * nassR + (0.5 - hallW) * nassL;
+        const double gf = gFarbe / (1.0 + gFarbe);
+        const double lowL = tiefpass1(farbe[0], l, gf), lowR = tiefpass1(farbe[1], r, gf);
+        nassL = lowL * farbeTief + (l - lowL) * farbeHoch;
+        nassR = lowR * farbeTief + (r - lowR) * farbeHoch;
+    }
+    double ch[2] = {trockenL * (1.0 - mr) + nassL * mr * 1.6, trockenR * (1.0 - mr) + nassR * mr * 1.6};
+
+    // swept drive
+    const double fd = 300.0 * potenz[3];
+    const double gd =
+        merke(mDriveF, fd, [](double f) { return tanDrehungV(alle(std::min(f, 21600.0) * (0.5 * kInvSr)))[0]; });
+    const double G = 9.5 * sDramt + 0.5;
+    constexpr double t025 = 0.24491866240370913; // tanh(0.25)
+    const double norm = merke(mDriveG, G, [](double g) { return 1.0 / std::max(0.3, tanhS(g)); });
+    double vvK[2], vpK[2];
+    for (int k = 0; k < 2; ++k) {
+        double* z = driveF[k];
+        const double x = ch[k];
+        const double hp = (x - (1.0 + gd) * z[0] - z[1]) / (1.0 + gd + gd * gd);
+        const double bp = z[0] + gd * hp;
+        const double lp = z[1] + gd * bp;
+        z[0] = 2.0 * bp - z[0];
+        z[1] = 2.0 * lp - z[1];
+        vvK[k] = (x - 0.8 * bp) * G + 0.25;
+        vpK[k] = driveAlt[k];
+        driveAlt[k] = vvK[k];
+    }
+    // the shaped value would be weighted by 0; the states above still move
+    if (md != 0.0) {
+        // both channels' ln cosh, new and previous input, at once
+        const V4 lc = lnCoshV(V4{vvK[0], vvK[1], vpK[0], vpK[1]});
+        for (int k = 0; k < 2; ++k) {
+            const double vv = vvK[k], vp = vpK[k], dv = vv - vp;
+            double form;
+            if (std::fabs(dv) < 0.0001) {
+                form = tanhS((vv + vp) * 0.5);
+            } else {
+                form = (lc[k] - lc[2 + k]) / dv;
+            }
+            const double drive = (form - t025) * norm;
+            ch[k] = ch[k] * (1.0 - md) + drive * md;
+        }
+    }
+
+    // DC blocker, gain, limiter
+    const double gainLinNeu = merke(mGain, sGain, [](double db) { return std::pow(10.0, db / 20.0); });
+    for (int k = 0; k < 2; ++k) {
+        const double y = ch[k] - dcEin[k] + dcPol * dcAus[k];
+        dcEin[k] = ch[k];
+        dcAus[k] = y;
+        double o = y * gainLinNeu;
+        if (std::fabs(o) > 0.6) o = std::copysign(0.6 + 0.2913 * tanhS((std::fabs(o) - 0.6) / 0.2913), o);
+        out[k] = o;
+    }
+    out[2] = aktiv;
+    out[3] = filterPos0;
+    out[4] = st[0][AWERT];
+}
+
+namespace {
+#ifdef QIV_ZWEI_VARIANTEN
+__attribute__((target("arch=x86-64-v3"))) void tickV3(Kern& k, double* out) { k.rumpf<true>(out); }
+#endif
+void tickBasis(Kern& k, double* out) { k.rumpf<false>(out); }
+} // namespace
+
+Kern::Ausfuehrung Kern::variante([[maybe_unused]] bool befehle)
+{
+#ifdef QIV_ZWEI_VARIANTEN
+    __builtin_cpu_init();
+    if (befehle && __builtin_cpu_supports("x86-64-v3")) return tickV3;
+#endif
+    return tickBasis;
+}
+
+Kern::Kern()
+{
+    for (int i = 0; i < ANZAHL_EINGAENGE; ++i) p[i] = nimsel::kParam[tabellenZeile(i)].kopf.start;
+    for (int v = 0; v < kStimmen; ++v) vg[v] = 1;
+    for (double& a : fcArg) a = -1e300; // no gain computed yet
+    ausfuehren = variante(true);
+}
+
+void Kern::tick(double* out) { ausfuehren(*this, out); }
+
+} // namespace qivtarn::nmvorher
