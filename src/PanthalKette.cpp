@@ -24,7 +24,10 @@ void PanthalProcessor::gehalteneNotenVerfolgen(juce::MidiBuffer& kette, bool pan
             if (gehalteneNoten[(size_t)bit])
                 panikMidi.addEvent(juce::MidiMessage::noteOff(bit / 128 + 1, bit % 128, (juce::uint8)0), 0);
         panikMidi.addEvents(kette, 0, -1, 0);
-        kette.swapWith(panikMidi);
+        // Copied back, not swapped: a swap would hand our reserved buffer to
+        // the host and make the next panic allocate.
+        kette.clear();
+        kette.addEvents(panikMidi, 0, -1, 0);
         std::fill(gehalteneNoten.begin(), gehalteneNoten.end(), false);
     }
     for (const auto meta : kette) {
@@ -79,7 +82,9 @@ void PanthalProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiB
         uebertragNeu.clear();
         uebertragNeu.addEvents(uebertrag, 0, -1, 0);
         for (const auto meta : kette) uebertragNeu.addEvent(meta.data, meta.numBytes, meta.samplePosition);
-        kette.swapWith(uebertragNeu);
+        // Copied back so that both reserved buffers stay ours.
+        kette.clear();
+        kette.addEvents(uebertragNeu, 0, -1, 0);
         uebertrag.clear();
         uebertragAnzahl = 0;
     }
