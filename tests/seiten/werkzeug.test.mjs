@@ -32,7 +32,7 @@ test("folder bar: counter, limit hint, inert stepping (not Random) without sampl
     return { zahl: bar.querySelector(".qiv-ordner-zahl").textContent, aus: b.slice(1).map((x) => [x.disabled, x.style.opacity]) };
   });
   assert.equal(leer.zahl, "0/0");
-  assert.deepEqual(leer.aus, [[true, "0.4"], [true, "0.4"], [false, "1"]]);
+  assert.deepEqual(leer.aus, [[true, "0.4"], [true, "0.4"], [false, ""]]); // Random is never dimmed
 
   await h.steuere("datei /tmp/proben ordner");
   const zeilen = await seite.evaluate(() => {
