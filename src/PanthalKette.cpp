@@ -13,6 +13,15 @@ void notenAus(juce::MidiBuffer& ziel)
         for (int note = 0; note < 128; ++note) ziel.addEvent(juce::MidiMessage::noteOff(kanal, note, (juce::uint8)0), 0);
 }
 
+// Copies the events into the target's own storage byte for byte: they are
+// already in order, and the target keeps its buffer (a swap would hand one
+// of our reserved buffers to the host and make the next use allocate).
+void kopiereInDen(juce::MidiBuffer& ziel, const juce::MidiBuffer& quelle)
+{
+    ziel.data.clearQuick();
+    ziel.data.addArray(quelle.data.begin(), quelle.data.size());
+}
+
 } // namespace
 
 void PanthalProcessor::gehalteneNotenVerfolgen(juce::MidiBuffer& kette, bool panik)
@@ -24,7 +33,7 @@ void PanthalProcessor::gehalteneNotenVerfolgen(juce::MidiBuffer& kette, bool pan
             if (gehalteneNoten[(size_t)bit])
                 panikMidi.addEvent(juce::MidiMessage::noteOff(bit / 128 + 1, bit % 128, (juce::uint8)0), 0);
         panikMidi.addEvents(kette, 0, -1, 0);
-        kette.swapWith(panikMidi);
+        kopiereInDen(kette, panikMidi);
         std::fill(gehalteneNoten.begin(), gehalteneNoten.end(), false);
     }
     for (const auto meta : kette) {
@@ -79,7 +88,7 @@ void PanthalProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiB
         uebertragNeu.clear();
         uebertragNeu.addEvents(uebertrag, 0, -1, 0);
         for (const auto meta : kette) uebertragNeu.addEvent(meta.data, meta.numBytes, meta.samplePosition);
-        kette.swapWith(uebertragNeu);
+        kopiereInDen(kette, uebertragNeu);
         uebertrag.clear();
         uebertragAnzahl = 0;
     }

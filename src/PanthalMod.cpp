@@ -19,7 +19,7 @@ void PanthalProcessor::modSenden(int uid, int index, double wert)
     if (!l.owns_lock()) return;
     for (auto& m : module)
         if (m->uid == uid) {
-            if (m->kette != nullptr) m->kette->modSetze(index, wert);
+            if (m->qiv && m->kette != nullptr) m->kette->modSetze(index, wert);
             return;
         }
 }
@@ -34,7 +34,7 @@ std::string PanthalProcessor::modellText(int uid)
         if (danach) {
             if (!erstes) t += ",";
             erstes = false;
-            if (m->kette != nullptr) t += m->kette->modModell(m->uid);
+            if (m->qiv && m->kette != nullptr) t += m->kette->modModell(m->uid);
             else
                 t += "{\"uid\":" + std::to_string(m->uid) + ",\"name\":\"" + (m->def != nullptr ? m->def->name : std::string())
                     + "\",\"inst\":0,\"p\":[]}";

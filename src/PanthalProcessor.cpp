@@ -48,6 +48,9 @@ PanthalProcessor::Modul::~Modul()
     loesen();
     abbildung.clear();
     namen.clear();
+    // The wrapper refers to the device: it goes first.
+    kette = nullptr;
+    huelle.reset();
     proc.reset();
 }
 
@@ -219,6 +222,7 @@ void PanthalProcessor::geraetAnbinden(Modul& m)
             });
     }
     auto* qp = dynamic_cast<QivProcessor*>(m.proc.get());
+    m.qiv = qp != nullptr;
     if (qp == nullptr) return;
     qp->latenzGeaendert = [host, lebtKopie, uid]() {
         if (!lebtKopie->load()) return;
@@ -288,7 +292,8 @@ bool PanthalProcessor::fuegeEin(const std::string& id, int pos)
         // may have filled the chain while the factory ran.
         if ((int)module.size() >= kMaxModule) {
             l.unlock();
-            abbauen(std::move(m));
+            // It never was in the chain: the editor shows nothing of it.
+            abbauen(std::move(m), false);
             return false;
         }
         if (vorbereitet) vorbereiten(*m);
@@ -415,7 +420,7 @@ void PanthalProcessor::setzeAus(int index, bool a)
     updateHostDisplay(ChangeDetails().withNonParameterStateChanged(true));
 }
 
-void PanthalProcessor::abbauen(std::unique_ptr<Modul> m)
+void PanthalProcessor::abbauen(std::unique_ptr<Modul> m, bool editorMelden)
 {
     if (m == nullptr) return;
     // Out of the chain now: its device must not reach the host any more,
@@ -425,13 +430,13 @@ void PanthalProcessor::abbauen(std::unique_ptr<Modul> m)
     std::shared_ptr<Modul> geteilt(std::move(m));
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     if (mm == nullptr || mm->isThisTheMessageThread()) {
-        if (lebtKopie->load() && vorAbbau) vorAbbau();
+        if (editorMelden && lebtKopie->load() && vorAbbau) vorAbbau();
         geteilt.reset();
         return;
     }
     auto* host = this;
-    juce::MessageManager::callAsync([host, lebtKopie, geteilt]() mutable {
-        if (lebtKopie->load() && host->vorAbbau) host->vorAbbau();
+    juce::MessageManager::callAsync([host, lebtKopie, geteilt, editorMelden]() mutable {
+        if (editorMelden && lebtKopie->load() && host->vorAbbau) host->vorAbbau();
         geteilt.reset();
     });
 }
@@ -625,7 +630,8 @@ void PanthalProcessor::setStateInformation(const void* daten, int groesse)
             std::lock_guard<std::recursive_mutex> l(sperre);
             if (!module.empty()) p = module.back()->proc.get();
         }
-        if (p == nullptr || satz.groesse == 0) continue;
+        // An empty record goes to the device too: it decides what that means.
+        if (p == nullptr) continue;
         try {
             p->setStateInformation(satz.daten, (int)satz.groesse);
         } catch (...) {

@@ -41,10 +41,11 @@ public:
         const ModulDef* def = nullptr;
         std::unique_ptr<juce::AudioProcessor> proc;
         // The chain view of proc (null: a plain processor); huelle owns it
-        // when the device does not implement it itself. Declared after proc
-        // so that it goes first.
+        // when the device does not implement it itself, and goes first.
         KettenGeraet* kette = nullptr;
         std::unique_ptr<KettenGeraet> huelle;
+        // Kernel-based device processors take modulation; others are only described.
+        bool qiv = false;
         std::atomic<int> position { 0 };
         std::atomic<int> block { 0 };
         std::atomic<bool> aus { false };
@@ -95,7 +96,9 @@ public:
     bool verschiebeErlaubt(int von, int nach) const;
     bool verschiebeGeprueft(int von, int nach);
     void setzeAus(int index, bool aus);
-    void abbauen(std::unique_ptr<Modul> m);
+    // Destroys an entry on the message thread; editorMelden tells the editor
+    // first (vorAbbau), which a device that never entered the chain skips.
+    void abbauen(std::unique_ptr<Modul> m, bool editorMelden = true);
 
     // Modulation links: a value for kernel parameter index of the device with
     // this uid (gives up after 20 busy tries), and the description of the

@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cmath>
 
 namespace qivvst {
 
@@ -53,7 +54,9 @@ private:
 // Rounds to the nearest integer, halves away from zero.
 inline float rundeHalbWeg(float v) noexcept
 {
-    return v < 0.0f ? -std::floor(-v + 0.5f) : std::floor(v + 0.5f);
+    // Exact, unlike floor(v + 0.5f), which rounds 0.49999997 up and shifts
+    // large odd integers.
+    return std::round(v);
 }
 
 } // namespace qivvst

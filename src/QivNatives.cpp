@@ -1,8 +1,10 @@
 // The native functions through which a device page talks to its device.
 #include "QivEditorIntern.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace qivvst {
 
@@ -18,6 +20,127 @@ int ganz(const juce::var& v)
     if (!std::isfinite(d))
         return 0;
     return static_cast<int>(juce::jlimit(-2147483648.0, 2147483647.0, std::trunc(d)));
+}
+
+// Strict JSON (one value, nothing but white space after it). JUCE's reader
+// takes only objects and arrays and stops without complaint at trailing text.
+class JsonPruefer {
+public:
+    JsonPruefer(const char* anfang, size_t n) : p(anfang), e(anfang + n) {}
+    bool ganz()
+    {
+        if (!wert()) return false;
+        leer();
+        return p == e;
+    }
+
+private:
+    static constexpr int kTiefe = 200; // deeper nesting would strain the recursive reader
+    const char* p;
+    const char* e;
+    int tiefe = 0;
+
+    void leer()
+    {
+        while (p < e && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) ++p;
+    }
+    bool zeichen(char c)
+    {
+        if (p < e && *p == c) {
+            ++p;
+            return true;
+        }
+        return false;
+    }
+    bool wort(const char* w)
+    {
+        for (; *w != 0; ++w)
+            if (!zeichen(*w)) return false;
+        return true;
+    }
+    bool ziffern()
+    {
+        const char* a = p;
+        while (p < e && *p >= '0' && *p <= '9') ++p;
+        return p > a;
+    }
+    bool zahl()
+    {
+        zeichen('-');
+        if (!zeichen('0') && !(p < e && *p >= '1' && *p <= '9' && ziffern())) return false;
+        if (zeichen('.') && !ziffern()) return false;
+        if (p < e && (*p == 'e' || *p == 'E')) {
+            ++p;
+            if (!zeichen('+')) zeichen('-');
+            if (!ziffern()) return false;
+        }
+        return true;
+    }
+    bool text()
+    {
+        if (!zeichen('"')) return false;
+        while (p < e) {
+            const auto c = static_cast<unsigned char>(*p++);
+            if (c == '"') return true;
+            if (c < 0x20) return false;
+            if (c != '\\') continue;
+            if (p >= e) return false;
+            const char x = *p++;
+            if (x == 'u') {
+                for (int k = 0; k < 4; ++k, ++p)
+                    if (p >= e || !std::isxdigit(static_cast<unsigned char>(*p))) return false;
+            } else if (std::strchr("\"\\/bfnrt", x) == nullptr || x == 0) {
+                return false;
+            }
+        }
+        return false;
+    }
+    template <class F>
+    bool liste(char zu, F eintrag)
+    {
+        if (++tiefe > kTiefe) return false;
+        leer();
+        if (!zeichen(zu)) {
+            for (;;) {
+                if (!eintrag()) return false;
+                leer();
+                if (zeichen(zu)) break;
+                if (!zeichen(',')) return false;
+            }
+        }
+        --tiefe;
+        return true;
+    }
+    bool wert()
+    {
+        leer();
+        if (p >= e) return false;
+        switch (*p) {
+        case '{':
+            ++p;
+            return liste('}', [this] {
+                leer();
+                if (!text()) return false;
+                leer();
+                return zeichen(':') && wert();
+            });
+        case '[':
+            ++p;
+            return liste(']', [this] { return wert(); });
+        case '"': return text();
+        case 't': return wort("true");
+        case 'f': return wort("false");
+        case 'n': return wort("null");
+        default: return zahl();
+        }
+    }
+};
+
+// The kernel's display text as a value for the page; null when it is not JSON.
+juce::var anzeigeWert(const std::string& t)
+{
+    if (!JsonPruefer(t.data(), t.size()).ganz()) return {};
+    return juce::JSON::fromString(juce::String::fromUTF8(t.data(), static_cast<int>(t.size())));
 }
 
 int ganzArg(const juce::Array<juce::var>& a, int i)
@@ -133,12 +256,7 @@ void QivEditor::qivPoll(const Args&, Fertig f)
     o->setProperty("busFolgt", proc.busFolgt());
     if (k != nullptr) {
         const auto anz = k->anzeige();
-        if (!anz.empty()) {
-            juce::var wert;
-            if (juce::JSON::parse(juce::String::fromUTF8(anz.data(), static_cast<int>(anz.size())), wert).failed())
-                wert = juce::var();
-            o->setProperty("anz", wert);
-        }
+        if (!anz.empty()) o->setProperty("anz", anzeigeWert(anz));
     }
     f(json(juce::var(o)));
 }

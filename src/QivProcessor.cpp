@@ -460,7 +460,8 @@ float QivProcessor::modulation(int i) const
 
 void QivProcessor::prepareToPlay(double rate, int maxBlock)
 {
-    hostRate = std::isfinite(rate) && rate > 0.0 ? rate : 48000.0;
+    // Rates no host runs at (outside 8-768 kHz, not finite) run direct at 48 kHz.
+    hostRate = Umsetzer::wirksameRate(rate);
     groessterBlock = juce::jmax(1, maxBlock);
     direkt = Umsetzer::direkt(hostRate);
     if (kern != nullptr) {
@@ -608,9 +609,10 @@ void QivProcessor::transportUebergabe()
     auto* kopf = getPlayHead();
     if (kopf == nullptr) return;
     const auto pos = kopf->getPosition();
-    if (!pos.hasValue() || !pos->getPpqPosition().hasValue()) return;
+    if (!pos.hasValue()) return;
+    // A host that gives a position without quarter notes still sets tempo and playing.
     const double t = pos->getBpm().orFallback(120.0);
-    const double q = *pos->getPpqPosition();
+    const double q = pos->getPpqPosition().orFallback(0.0);
     const auto sig = pos->getTimeSignature().orFallback(juce::AudioPlayHead::TimeSignature {});
     const bool laeuft = pos->getIsPlaying();
     kern->setzeTransport4(laeuft, t, q, double(sig.numerator) * 4.0 / double(juce::jmax(sig.denominator, 1)));

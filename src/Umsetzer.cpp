@@ -29,11 +29,16 @@ float groesster(const float* a, int n)
 
 } // namespace
 
+double Umsetzer::wirksameRate(double hostRate)
+{
+    if (!std::isfinite(hostRate) || hostRate < kKleinsteRate || hostRate > kGroessteRate)
+        return kKernRate;
+    return hostRate;
+}
+
 bool Umsetzer::direkt(double hostRate)
 {
-    if (!std::isfinite(hostRate) || hostRate <= 0.0)
-        return true;
-    return std::fabs(hostRate - kKernRate) < 0.5;
+    return std::fabs(wirksameRate(hostRate) - kKernRate) < 0.5;
 }
 
 float Umsetzer::weichBegrenzt(float x)
@@ -97,8 +102,8 @@ int Umsetzer::Ring::entnehmen(float* a, float* b, int n)
 void Umsetzer::vorbereiten(double rate, bool instrument)
 {
     // Hosts run from 8 kHz to 768 kHz; anything outside would only make the
-    // filter tables and buffers huge.
-    hostRate = (std::isfinite(rate) && rate > 0.0) ? std::clamp(rate, kKleinsteRate, kGroessteRate) : kKernRate;
+    // filter tables and buffers huge (the device runs such rates direct).
+    hostRate = wirksameRate(rate);
     istInstrument = instrument;
     eingang.anlegen();
     ausgang.anlegen();

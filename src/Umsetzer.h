@@ -37,8 +37,10 @@ public:
     static constexpr int kVorgemerkt = 8192;   // pending events kept
     static constexpr double kKleinsteRate = 8000.0, kGroessteRate = 768000.0;
 
-    // True when the host rate is within 0.5 Hz of 48000 Hz (render directly), and
-    // for rates that are not finite and positive, which no converter can serve.
+    // The rate a device runs at: the host rate within 8-768 kHz, else 48000 Hz
+    // (no converter serves such rates; the device then runs direct).
+    static double wirksameRate(double hostRate);
+    // True when the effective rate is within 0.5 Hz of 48000 Hz (render directly).
     static bool direkt(double hostRate);
 
     // A block event with its time at 48 kHz.

@@ -1,11 +1,11 @@
 # The Maestrel's web editor with its own web-file table: the page folder,
-# the shared look and stage files and JUCE's page library.
+# the shared files tarn512 carries and JUCE's page library.
 if(NOT TARGET qiv_maestrel_proc OR NOT TARGET qiv_webwerkzeug OR NOT COMMAND qiv_webtabelle)
   return()
 endif()
 
 qiv_webtabelle(qiv_web_maestrel NAME maestrel WURZEL ${CMAKE_SOURCE_DIR}/web
-  NUR /maestrel/ /gemeinsam/ /juce/)
+  NUR /maestrel/ ${QIV_WEB_TARN512_GEMEINSAM} /juce/)
 set_target_properties(qiv_web_maestrel PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
 
 add_library(qiv_maestrel_editor STATIC

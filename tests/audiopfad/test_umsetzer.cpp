@@ -55,9 +55,15 @@ TEST(Umsetzer, DirectOnlyWithinHalfAHertz)
     const std::pair<double, bool> faelle[] = {
         {48000.0, true}, {48000.4, true}, {48000.49, true}, {47999.51, true},
         {48000.5, false}, {47999.5, false}, {44100.0, false}, {96000.0, false},
+        {8000.0, false}, {768000.0, false},
+        // No converter serves rates outside 8-768 kHz: such devices run direct at 48 kHz.
+        {4000.0, true}, {7999.9, true}, {768000.1, true}, {0.0, true}, {-48000.0, true}, {std::nan(""), true},
     };
-    for (auto [rate, direkt] : faelle)
+    for (auto [rate, direkt] : faelle) {
         EXPECT_EQ(Umsetzer::direkt(rate), direkt) << rate;
+        const bool imBereich = std::isfinite(rate) && rate >= 8000.0 && rate <= 768000.0;
+        EXPECT_EQ(Umsetzer::wirksameRate(rate), imBereich ? rate : 48000.0) << rate;
+    }
 }
 
 TEST(Umsetzer, LatencyAndDelayPerRate)

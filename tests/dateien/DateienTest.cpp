@@ -433,15 +433,35 @@ TEST(Eingebaut, FesterTestklang)
     EXPECT_EQ(g.puffer.links, g.links.data());
     EXPECT_EQ(g.puffer.rechts, g.links.data());
     float spitze = 0;
-    double energie = 0;
-    for (float v : g.links) {
+    for (float v : g.links)
         spitze = std::max(spitze, std::abs(v));
-        energie += double(v) * v;
-    }
     EXPECT_NEAR(spitze, 0.7f, 1e-6f);
-    EXPECT_GT(energie / 288000.0, 0.005);   // a real tone, not a lone spike
-    // 110 Hz fundamental with upper partials: more crossings than the fundamental's 176 in 0.8 s.
-    EXPECT_GT(nulldurchgaenge(g.links), 176);
+
+    // The sound itself, worked out here sample by sample from its recipe:
+    // twelve stretched partials of 110 Hz with a slow wobble, each rounded to
+    // float before it is added, then the noise, then scaled to a peak of 0.7.
+    std::vector<float> soll(288000);
+    uint32_t zustand = 12345;
+    float roh = 0;
+    for (size_t n = 0; n < soll.size(); ++n) {
+        const double t = double(n) / 48000.0;
+        float summe = 0.0f;
+        for (int k = 1; k <= 12; ++k) {
+            const double teil = 0.5 / (0.9 * k + 0.1) * (0.6 + 0.4 * std::sin(2.0 * M_PI * (0.05 * k + 0.15) * t + k))
+                                * std::sin(2.0 * M_PI * 110.0 * k * (1.0 + 0.0007 * k) * t);
+            summe += float(teil);
+        }
+        zustand = zustand * 1664525u + 1013904223u;
+        summe += (float(zustand >> 8) * 0x1p-23f - 1.0f) * 0.05f;
+        soll[n] = summe;
+        roh = std::max(roh, std::abs(summe));
+    }
+    for (size_t n : {size_t(0), size_t(1), size_t(37), size_t(4800), size_t(100000), size_t(200003), size_t(287999)})
+        EXPECT_NEAR(g.links[n], soll[n] * (0.7f / roh), 1e-6f) << "sample " << n;
+    size_t abweichend = 0;
+    for (size_t n = 0; n < soll.size(); ++n)
+        if (std::abs(g.links[n] - soll[n] * (0.7f / roh)) > 1e-6f) ++abweichend;
+    EXPECT_EQ(abweichend, 0u);
     GeladeneDatei h;
     h.eingebaut();
     EXPECT_EQ(std::memcmp(g.links.data(), h.links.data(), 288000 * 4), 0);

@@ -45,6 +45,52 @@ TEST(WebTabelle, InhaltGleichtDerQuelldatei)
     }
 }
 
+TEST(WebTabelle, NurWasTarn512Traegt)
+{
+    // The root and the shared folder by name; every other folder whole but
+    // the Maestrel's, which has its own table.
+    const std::set<std::string> wurzel = {"/host.html", "/host.js", "/m4l_editoren.js", "/m4l_mgraphics.js",
+                                          "/qiv_design.js", "/qiv_hell_browser.js", "/qiv_logo.js", "/qiv_regler.js",
+                                          "/skalen_tone.js"};
+    std::set<std::string> gemeinsam;
+    for (const char* d : {"buehne.js", "harm.js", "hell.js", "look.css", "muster/index.html", "muster/tarn2-entwurf.html",
+                          "punkte.css", "punkte.js", "qiv_ordner.js", "qiv_start.js", "schriften/Anton-Regular.ttf",
+                          "schriften/PermanentMarker-Regular.ttf", "schriften/SpaceGrotesk-Bold.ttf",
+                          "schriften/SpaceGrotesk-Medium.ttf", "schriften/SpaceGrotesk-Regular.ttf",
+                          "schriften/SpecialElite-Regular.ttf", "t512-wand.js", "t512.css", "t512.js", "zeichen.js"})
+        gemeinsam.insert(std::string("/gemeinsam/") + d);
+    int n = 0;
+    const WebDatei* t = webDateien(n);
+    std::set<std::string> inTabelle;
+    for (int i = 0; i < n; ++i) {
+        const std::string p = t[i].pfad;
+        inTabelle.insert(p);
+        EXPECT_NE(p.rfind("/maestrel/", 0), 0u) << p;
+        if (p.find('/', 1) == std::string::npos) EXPECT_EQ(wurzel.count(p), 1u) << "root file not carried: " << p;
+        if (p.rfind("/gemeinsam/", 0) == 0) EXPECT_EQ(gemeinsam.count(p), 1u) << "shared file not carried: " << p;
+    }
+    // What is on disk: every folder but the two above lands whole, with no list to edit.
+    const juce::File web(QIV_WEB_WURZEL);
+    int ordner = 0;
+    for (const auto& o : web.findChildFiles(juce::File::findDirectories, false)) {
+        const std::string name = o.getFileName().toStdString();
+        if (name == "maestrel" || name == "gemeinsam" || name.front() == '.') continue;
+        ++ordner;
+        for (const auto& f : o.findChildFiles(juce::File::findFiles, true)) {
+            if (f.getFileName().startsWith(".")) continue;
+            const std::string p = "/" + f.getRelativePathFrom(web).toStdString();
+            EXPECT_EQ(inTabelle.count(p), 1u) << "missing: " << p;
+        }
+    }
+    EXPECT_GE(ordner, 2); // juce/ and at least one device
+    for (const auto& g : gemeinsam)
+        if (web.getChildFile(juce::String(g.substr(1))).existsAsFile()) EXPECT_EQ(inTabelle.count(g), 1u) << g;
+    for (const auto& w : wurzel)
+        if (web.getChildFile(juce::String(w.substr(1))).existsAsFile()) EXPECT_EQ(inTabelle.count(w), 1u) << w;
+    EXPECT_EQ(inTabelle.count("/gemeinsam/muster/seite.js"), 0u);
+    EXPECT_EQ(inTabelle.count("/gemeinsam/muster/nachbau.js"), 0u);
+}
+
 TEST(WebTabelle, UnbekanntePfadeGebenNichts)
 {
     for (const char* p : {"", "/", "/gemeinsam", "/gemeinsam/", "/gemeinsam/schriften/anton-regular.ttf",

@@ -87,6 +87,11 @@ public:
     {
         rufe.push_back({ Ruf::Akkord, gerechnet, { double(noten != nullptr), double(anzahl), double(oktave) } });
     }
+    void setzeTransport4(bool spielt, double tempo, double position, double schlaege) override
+    {
+        transport.push_back({ spielt ? 1.0 : 0.0, tempo, position, schlaege });
+    }
+    void setzeAbtastrate(double r) override { rate = r; }
 
     std::vector<Ruf> nur(Ruf::Art a) const
     {
@@ -101,6 +106,8 @@ public:
     std::vector<int> stuecke;
     std::vector<Ruf> rufe;
     std::vector<std::pair<int, float>> gesendet;
+    std::vector<std::vector<double>> transport; // playing, tempo, position, beats per bar
+    double rate = 0.0;
 };
 
 std::unique_ptr<qivvst::QivProcessor> baue(const std::string& id = "dulvar", bool instrument = true)
@@ -204,18 +211,26 @@ TEST(GeraetBlock, StueckeHoechstens1024UndEreignisseAnIhremVersatz)
 
 TEST(GeraetBlock, DirektBis0Komma49HzDaruberUmgesetzt)
 {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
     struct Fall {
         double rate;
         bool direkt;
-    } faelle[] = { { 48000.0, true }, { 48000.49, true }, { 47999.51, true }, { 48000.5, false }, { 47999.5, false }, { 44100.0, false } };
+        int versatz = 100;
+    } faelle[] = { { 48000.0, true }, { 48000.49, true }, { 47999.51, true }, { 48000.5, false }, { 47999.5, false },
+                   { 44100.0, false }, { 8000.0, false }, { 768000.0, false },
+                   // Rates no host runs at: direct at 48 kHz, events at their own sample.
+                   { 4000.0, true, 400 }, { 7999.9, true }, { 768001.0, true }, { 0.0, true }, { -44100.0, true },
+                   { kInf, true }, { std::nan(""), true } };
     for (const auto& c : faelle) {
         auto p = baue();
         p->prepareToPlay(c.rate, 512);
         EXPECT_EQ(p->istDirekt(), c.direkt) << c.rate;
         EXPECT_EQ(p->getLatencySamples() > 0, !c.direkt) << c.rate;
+        const bool hostRate = std::isfinite(c.rate) && c.rate >= 8000.0 && c.rate <= 768000.0;
+        EXPECT_EQ(kern(*p).rate, hostRate ? c.rate : 48000.0) << c.rate;
         juce::AudioBuffer<float> b(2, 512);
         juce::MidiBuffer m;
-        m.addEvent(juce::MidiMessage::noteOn(1, 60, juce::uint8(90)), 100);
+        m.addEvent(juce::MidiMessage::noteOn(1, 60, juce::uint8(90)), c.versatz);
         p->processBlock(b, m);
         auto& k = kern(*p);
         // Converted mode runs the kernel in whole quanta of 32 frames, at most 17 together.
@@ -228,10 +243,72 @@ TEST(GeraetBlock, DirektBis0Komma49HzDaruberUmgesetzt)
         const auto noten = k.nur(Ruf::Note);
         ASSERT_EQ(noten.size(), 1u) << c.rate;
         const int64_t zeit = int64_t(noten[0].w[0]);
-        if (c.direkt) EXPECT_EQ(zeit, 100);
-        else EXPECT_EQ(zeit, std::llround(100 * 48000.0 / c.rate) + int64_t(std::ceil(p->getLatencySamples() * 48000.0 / c.rate)))
+        if (c.direkt) EXPECT_EQ(zeit, c.versatz) << c.rate;
+        else EXPECT_EQ(zeit, std::llround(c.versatz * 48000.0 / c.rate) + int64_t(std::ceil(p->getLatencySamples() * 48000.0 / c.rate)))
             << c.rate;
         EXPECT_EQ(noten[0].bei, zeit) << "dispatched at its 48 kHz frame, " << c.rate;
+    }
+}
+
+// A play head that gives only what the case sets.
+class TeilKopf : public juce::AudioPlayHead {
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (!da) return {};
+        PositionInfo i;
+        if (ppq) i.setPpqPosition(*ppq);
+        if (bpm) i.setBpm(*bpm);
+        i.setIsPlaying(spielt);
+        return i;
+    }
+    bool da = true, spielt = false;
+    juce::Optional<double> ppq, bpm;
+};
+
+TEST(GeraetBlock, TransportMitFehlendenAngabenDesHosts)
+{
+    struct Fall {
+        const char* was;
+        bool da, spielt;
+        juce::Optional<double> ppq, bpm;
+        std::vector<double> erwartet; // playing, tempo, position, beats per bar; empty: no call
+    } faelle[] = {
+        { "everything", true, true, 7.5, 90.0, { 1, 90, 7.5, 4 } },
+        { "no quarter notes", true, true, {}, 90.0, { 1, 90, 0, 4 } },
+        { "no tempo", true, false, 3.0, {}, { 0, 120, 3, 4 } },
+        { "neither", true, true, {}, {}, { 1, 120, 0, 4 } },
+        { "no position at all", false, true, 7.5, 90.0, {} },
+    };
+    for (const auto& f : faelle) {
+        TeilKopf kopf;
+        auto p = baue();
+        p->setPlayHead(&kopf);
+        p->prepareToPlay(48000.0, 256);
+        // A first block with a full position sets the display values.
+        kopf.ppq = 1.0;
+        kopf.bpm = 100.0;
+        juce::AudioBuffer<float> b(2, 256);
+        juce::MidiBuffer m;
+        p->processBlock(b, m);
+        kern(*p).transport.clear();
+        kopf.da = f.da;
+        kopf.spielt = f.spielt;
+        kopf.ppq = f.ppq;
+        kopf.bpm = f.bpm;
+        p->processBlock(b, m);
+        const auto& t = kern(*p).transport;
+        if (f.erwartet.empty()) {
+            EXPECT_TRUE(t.empty()) << f.was;
+            EXPECT_EQ(p->hostTempo(), 100.0) << f.was; // the display keeps the last values
+            EXPECT_EQ(p->hostPosition(), 1.0) << f.was;
+            continue;
+        }
+        ASSERT_EQ(t.size(), 1u) << f.was;
+        EXPECT_EQ(t[0], f.erwartet) << f.was;
+        EXPECT_EQ(p->hostSpielt(), f.erwartet[0] != 0.0) << f.was;
+        EXPECT_EQ(p->hostTempo(), f.erwartet[1]) << f.was;
+        EXPECT_EQ(p->hostPosition(), f.erwartet[2]) << f.was;
     }
 }
 

@@ -63,6 +63,19 @@ TEST(QivFloat, UmrechnungenUndTexte)
     EXPECT_EQ(st.snap(-2.5f), -3.0f);
     EXPECT_EQ(st.snap(kNaN), 0.0f);
 
+    // Halves away from zero, and exactly: float sums must not round first.
+    const qivtarn::ParamInfo weitGanz { "g", "G", -33554432.0f, 33554432.0f, 0.0f, 1.0f, "" };
+    qivvst::QivFloat g(weitGanz, true);
+    const std::pair<float, float> runden[] = {
+        { 0.49999997f, 0.0f }, { -0.49999997f, 0.0f }, { 0.5f, 1.0f }, { -0.5f, -1.0f }, { 1.5f, 2.0f },
+        { -2.5f, -3.0f }, { 2.4999998f, 2.0f }, { 8388609.0f, 8388609.0f }, { -8388609.0f, -8388609.0f },
+        { 16777215.0f, 16777215.0f }, { 4194304.5f, 4194305.0f },
+    };
+    for (auto [ein, aus] : runden) {
+        EXPECT_EQ(g.snap(ein), aus) << ein;
+        EXPECT_EQ(qivvst::rundeHalbWeg(ein), aus) << ein;
+    }
+
     // Faulty rows stay usable: a range upside down, an empty range, a NaN default.
     const qivtarn::ParamInfo kopf { "k", "K", 10.0f, 0.0f, 5.0f, 1.0f, "" };
     qivvst::QivFloat k(kopf, false);

@@ -25,14 +25,14 @@ after(async () => {
 
 const extras = async () => (await h.zustand()).rufe.filter((r) => r[0] === "qiv_extra" && r[1] === "ordner").map((r) => r[2]);
 
-test("folder bar: counter, limit hint, inert stepping without samples, commands to the kernel", async () => {
+test("folder bar: counter, limit hint, inert stepping (not Random) without samples, commands to the kernel", async () => {
   const leer = await seite.evaluate(() => {
     const bar = document.querySelector(".qiv-ordner");
     const b = [...bar.querySelectorAll("button")];
     return { zahl: bar.querySelector(".qiv-ordner-zahl").textContent, aus: b.slice(1).map((x) => [x.disabled, x.style.opacity]) };
   });
   assert.equal(leer.zahl, "0/0");
-  assert.deepEqual(leer.aus, [[true, "0.4"], [true, "0.4"], [true, "0.4"]]);
+  assert.deepEqual(leer.aus, [[true, "0.4"], [true, "0.4"], [false, ""]]); // Random is never dimmed
 
   await h.steuere("datei /tmp/proben ordner");
   const zeilen = await seite.evaluate(() => {

@@ -1,4 +1,5 @@
 // tarn512 as a DAW sees it: the built bundles loaded through their VST3 factory.
+#include "Allokzaehler.h"
 #include "HostZustand.h"
 #include "Lader.h"
 #include "PanthalZustand.h"
@@ -314,4 +315,36 @@ TEST(Bundle, EchtesInstrumentKlingtOhneMidiEcho)
         for (const auto e : m) EXPECT_FALSE(e.getMessage().isNoteOn());
     }
     EXPECT_GT(pegel, 0.0f);
+}
+
+TEST(Bundle, RendernOhneAllokationMitEchtemGeraet)
+{
+    // Through the VST3 wrapper and the hosting layer, with Nimsel in the chain:
+    // the thread that renders allocates nothing once it runs.
+    ASSERT_TRUE(qiv::allokzaehler::wirkt());
+    auto p = lade(TARN512_ARTEFAKTE, "tarn512");
+    ASSERT_NE(p, nullptr);
+    setze(*p, pruef::block({ { "nimsel", {} } }, 0, { 0 }, { 0 }));
+    juce::AudioBuffer<float> a(2, 256);
+    juce::MidiBuffer m;
+    const auto par = eigene(*p);
+    std::size_t anzahl = 0, erste = 0;
+    float spitze = 0.0f;
+    for (int k = 0; k < 80; ++k) {
+        m.clear();
+        if (k % 8 == 0) m.addEvent(juce::MidiMessage::noteOn(1, 48 + k % 12, (juce::uint8)100), 17);
+        if (k % 8 == 5) m.addEvent(juce::MidiMessage::noteOff(1, 48 + (k - 5) % 12, (juce::uint8)0), 90);
+        a.clear();
+        qiv::allokzaehler::Zaehlung z;
+        // Automation of the device's proxied parameters, on the rendering thread.
+        for (int i = 0; i < 4; ++i) par[(size_t)i]->setValue((float)((k * 11 + i * 23) % 100) / 100.0f);
+        p->processBlock(a, m);
+        if (k >= 16) {
+            if (z.anzahl() > 0 && erste == 0) erste = z.ersteGroesse();
+            anzahl += z.anzahl();
+        }
+        spitze = std::max(spitze, a.getMagnitude(0, 256));
+    }
+    EXPECT_GT(spitze, 0.0f); // it really played
+    EXPECT_EQ(anzahl, 0u) << "first allocation " << erste << " bytes";
 }

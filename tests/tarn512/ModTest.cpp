@@ -182,17 +182,31 @@ TEST(Modulation, GibtBeiBelegterKetteNach20VersuchenAuf)
 TEST(Modulation, AufDemAudioThreadGelingtDerErsteVersuch)
 {
     // A modulating test device sends from inside its block, as Raskel does.
+    PanthalProcessor h(true, &modTafel);
+    h.fuegeEin("raskel", -1);
+    h.fuegeEin("qziel", -1);
+    h.prepareToPlay(48000.0, 64);
+    auto* k = dynamic_cast<qivvst::QivProcessor*>(h.proc(0))->holeKern();
+    ASSERT_TRUE(k->modulation && k->kettenText);
+    std::unique_lock<std::recursive_mutex> l(h.kettenSperre()); // as the block holds it
+    k->modulation(h.uidVon(1), 1, 0.75);
+    EXPECT_EQ(dynamic_cast<qivvst::QivProcessor*>(h.proc(1))->modulation(1), 0.75f);
+    EXPECT_NE(k->kettenText().find("\"name\":\"Q Ziel\""), std::string::npos);
+}
+
+TEST(Modulation, NurKerngeraeteWerdenModuliertUndBeschrieben)
+{
+    // Devices of another kind, even with a chain view of their own, get no
+    // values and the plain record.
     PanthalProcessor h(true, &pruef::tafel);
     h.fuegeEin("pmod", -1);
     h.fuegeEin("pinst", -1);
     h.prepareToPlay(48000.0, 64);
     auto& sender = *dynamic_cast<pruef::Geraet*>(h.proc(0));
     ASSERT_TRUE(sender.modSenden && sender.kettenText);
-    std::unique_lock<std::recursive_mutex> l(h.kettenSperre()); // as the block holds it
     sender.modSenden(h.uidVon(1), 1, 0.75);
-    EXPECT_EQ(sender.kettenText(), "[{\"uid\":" + std::to_string(h.uidVon(1)) + ",\"name\":\"pinst\",\"inst\":1,\"p\":[]}]");
+    EXPECT_EQ(sender.kettenText(), "[{\"uid\":" + std::to_string(h.uidVon(1)) + ",\"name\":\"P Inst\",\"inst\":0,\"p\":[]}]");
     auto& ziel = *dynamic_cast<pruef::Geraet*>(h.proc(1));
-    ASSERT_EQ(ziel.modEmpfangen.size(), 1u);
-    EXPECT_EQ(ziel.modEmpfangen[0], std::make_pair(1, 0.75));
+    EXPECT_TRUE(ziel.modEmpfangen.empty());
     EXPECT_FALSE(ziel.modSenden); // not a modulating device
 }

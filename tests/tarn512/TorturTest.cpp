@@ -98,8 +98,11 @@ TEST(Tortur, AenderungsRufWirdGesetztWaehrendDieKetteMeldet)
             h.beiAenderung = nullptr;
         }
     });
+    // Changes go on until the callback was seen from the chain's thread a
+    // few times (it is set only half of the time), at least 300 rounds.
     std::thread arbeiter([&] {
-        for (int k = 0; k < 300; ++k) {
+        const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (int k = 0; k < 300 || (gerufen.load() < 20 && std::chrono::steady_clock::now() < bis); ++k) {
             h.fuegeEin("pfx", -1);
             h.setzeAus(0, k % 2 == 0);
             h.verschiebe(0, h.anzahl() - 1);
@@ -110,5 +113,11 @@ TEST(Tortur, AenderungsRufWirdGesetztWaehrendDieKetteMeldet)
     ende = true;
     editor.join();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-    EXPECT_GE(h.anzahl(), 1);
+    EXPECT_GE(gerufen.load(), 20);
+    EXPECT_EQ(h.anzahl(), 4);
+    // Cleared for good: no further call.
+    const int vorher = gerufen.load();
+    h.setzeAus(0, true);
+    h.entferne(0);
+    EXPECT_EQ(gerufen.load(), vorher);
 }

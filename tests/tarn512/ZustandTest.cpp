@@ -126,7 +126,9 @@ TEST(Zustand, GeraeteBytesReisenUngelesen)
     auto* g0 = dynamic_cast<pruef::Geraet*>(h->proc(0));
     auto* g1 = dynamic_cast<pruef::Geraet*>(h->proc(1));
     EXPECT_EQ(g0->zuletztEmpfangen, fremd);
-    EXPECT_EQ(g1->setzeZustandAufrufe.load(), 0);  // nothing to hand over
+    // An empty record reaches its device too, as zero bytes.
+    EXPECT_EQ(g1->setzeZustandAufrufe.load(), 1);
+    EXPECT_TRUE(g1->zuletztEmpfangen.empty());
 }
 
 TEST(Zustand, Wiederherstellungsfaelle)

@@ -220,6 +220,18 @@ TEST_F(Geraet, InitUndPollTragenIhreSchluessel)
         { "", "w,pegel,laeuft,bpm,ppq,preset,follow,root,bus,busFolgt", nullptr },
         { "{\"rev\":3,\"t\":[1,2]}", "w,pegel,laeuft,bpm,ppq,preset,follow,root,bus,busFolgt,anz", "{\"rev\": 3, \"t\": [1, 2]}" },
         { "{kaputt", "w,pegel,laeuft,bpm,ppq,preset,follow,root,bus,busFolgt,anz", "null" },
+        // Any JSON value is embedded; trailing text makes it no JSON at all.
+        { "42", "w,pegel,laeuft,bpm,ppq,preset,follow,root,bus,busFolgt,anz", "42" },
+        { "\"x\"", "w,pegel,laeuft,bpm,ppq,preset,follow,root,bus,busFolgt,anz", "\"x\"" },
+        { "true", "w,pegel,laeuft,bpm,ppq,preset,follow,root,bus,busFolgt,anz", "true" },
+        { " [1.5, -2e3, {}] \n", "w,pegel,laeuft,bpm,ppq,preset,follow,root,bus,busFolgt,anz", "[1.5, -2000.0, {}]" },
+        { "{\"a\":1}garbage", "w,pegel,laeuft,bpm,ppq,preset,follow,root,bus,busFolgt,anz", "null" },
+        { "{\"a\":1} {}", "w,pegel,laeuft,bpm,ppq,preset,follow,root,bus,busFolgt,anz", "null" },
+        { "{'a':1}", "w,pegel,laeuft,bpm,ppq,preset,follow,root,bus,busFolgt,anz", "null" },
+        { "[01]", "w,pegel,laeuft,bpm,ppq,preset,follow,root,bus,busFolgt,anz", "null" },
+        { "[1,]", "w,pegel,laeuft,bpm,ppq,preset,follow,root,bus,busFolgt,anz", "null" },
+        { "\"a\\q\"", "w,pegel,laeuft,bpm,ppq,preset,follow,root,bus,busFolgt,anz", "null" },
+        { std::string(300, '[') + std::string(300, ']'), "w,pegel,laeuft,bpm,ppq,preset,follow,root,bus,busFolgt,anz", "null" },
     };
     for (const auto& f : faelle) {
         log->anzeige = f.anzeige;

@@ -71,10 +71,26 @@ def sammle(wurzel):
     return dateien
 
 
-def auswaehlen(dateien, nur, ersetze):
-    """Keeps the rows under the given path prefixes and swaps in replacement files."""
-    if nur:
-        dateien = [d for d in dateien if any(d[0] == p or d[0].startswith(p.rstrip('/') + '/') for p in nur)]
+def unter(pfad, p):
+    return pfad == p or pfad.startswith(p.rstrip('/') + '/')
+
+
+def auswaehlen(dateien, nur, ersetze, jeder_ordner=False, ohne=()):
+    """Keeps the rows under the given path prefixes and swaps in replacement files.
+
+    jeder_ordner also keeps every top-level folder whole, except the folders that
+    --nur chooses from file by file; so folders added later join the table
+    without any list being edited. ohne drops rows under its prefixes last.
+    """
+    if nur or jeder_ordner:
+        wahl = list(nur)
+        if jeder_ordner:
+            einzeln = {p.strip('/').split('/')[0] for p in nur}
+            ordner = {d[0].split('/')[1] for d in dateien if d[0].count('/') >= 2}
+            wahl += ['/' + o + '/' for o in sorted(ordner) if o not in einzeln]
+        dateien = [d for d in dateien if any(unter(d[0], p) for p in wahl)]
+    if ohne:
+        dateien = [d for d in dateien if not any(unter(d[0], p) for p in ohne)]
     ersatz = {}
     for e in ersetze:
         pfad, _, datei = e.partition('=')
@@ -89,7 +105,7 @@ def auswaehlen(dateien, nur, ersetze):
 
 
 def web(args):
-    dateien = auswaehlen(sammle(args.wurzel), args.nur or [], args.ersetze or [])
+    dateien = auswaehlen(sammle(args.wurzel), args.nur or [], args.ersetze or [], args.jeder_ordner, args.ohne or [])
     praefix = 'qiv_web_' + args.name
     eintraege = [(f'{praefix}_{i}', p) for i, (_, p) in enumerate(dateien)]
     teile = [
@@ -211,6 +227,9 @@ def main():
     w.add_argument('--aus', required=True, help='generated .cpp')
     w.add_argument('--nur', action='append', help='keep only paths under this prefix (repeatable)')
     w.add_argument('--ersetze', action='append', help='/path=file: serve file at path (repeatable)')
+    w.add_argument('--jeder-ordner', action='store_true',
+                   help='also keep every top-level folder that no --nur path lies in')
+    w.add_argument('--ohne', action='append', help='drop paths under this prefix (repeatable)')
     r = sub.add_parser('ressourcen')
     r.add_argument('--name', required=True, help='namespace, e.g. QivSchriftenData')
     r.add_argument('--aus', required=True, help='folder for <name>.h and <name>.cpp')

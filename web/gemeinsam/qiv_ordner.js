@@ -51,7 +51,8 @@
       const leer = !(n > 0);
       zaehler.textContent = sucht ? "..." : (leer ? 0 : pos) + "/" + (n | 0) + (grenze ? "+" : "");
       zaehler.title = grenze ? "Folder limit reached: more samples exist than listed" : "";
-      for (const b of [zurueck, vor, zufall]) {
+      // Only stepping needs a position; "Random" stays live (it also rescans).
+      for (const b of [zurueck, vor]) {
         b.disabled = leer;
         b.style.opacity = leer ? "0.4" : "1";
       }
