@@ -6,6 +6,14 @@
 #include <cmath>
 #include <cstring>
 
+// A second build of the mode loop for AVX2 machines, chosen at load time.
+// Both builds compute the same operations in the same order (no FMA).
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+#define QIV_BRONTAL_KLONE __attribute__((target_clones("avx2", "default")))
+#else
+#define QIV_BRONTAL_KLONE
+#endif
+
 namespace qivtarn::brontal {
 
 namespace {
@@ -111,6 +119,50 @@ void Brontal::neuModen(int v)
     ableitenModen(s);
 }
 
+namespace {
+
+typedef double V4 __attribute__((vector_size(32)));
+
+inline V4 lade(const double* p)
+{
+    V4 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void speichere(double* p, V4 v) { __builtin_memcpy(p, &v, sizeof v); }
+
+// The resonator bank of one voice for one sample, four modes per step. The
+// two sums are kept in four lanes and added at the end, the same way on every
+// target, so the result does not depend on the instruction set.
+template <bool Daempfen>
+QIV_BRONTAL_KLONE void modenSchritt(Stimme& s, int M, double e, double c, double& L, double& R)
+{
+    V4 l = {0, 0, 0, 0}, r = {0, 0, 0, 0};
+    const V4 ev = {e, e, e, e};
+    for (int i = 0; i < M; i += 4) {
+        const V4 x = lade(s.x + i), y = lade(s.y + i), a = lade(s.rA + i), sn = lade(s.rS + i);
+        V4 xn = lade(s.rG + i) * ev + a * x - sn * y;
+        V4 yn = a * y + sn * x;
+        if (Daempfen) {
+            V4 g;
+            for (int j = 0; j < 4; ++j) {
+                const double gi = 1.0 - (1.0 + 0.16 * (i + j)) * c;
+                g[j] = gi < 0.88 ? 0.88 : (gi > 1.0 ? 1.0 : gi);
+            }
+            xn *= g;
+            yn *= g;
+        }
+        speichere(s.x + i, xn);
+        speichere(s.y + i, yn);
+        l += lade(s.rGl + i) * xn;
+        r += lade(s.rGr + i) * xn;
+    }
+    L = (l[0] + l[1]) + (l[2] + l[3]);
+    R = (r[0] + r[1]) + (r[2] + r[3]);
+}
+
+} // namespace
+
 void Brontal::stimmeTick(Stimme* sp, int index, double kl, double& links, double& rechts)
 {
     Stimme& s = *sp;
@@ -161,31 +213,9 @@ void Brontal::stimmeTick(Stimme* sp, int index, double kl, double& links, double
         const double c =
             1.0 - std::exp(-1.0 / (std::pow(0.2, std::min(s.daempfung, 1.0)) * 0.075 * kRate));
         s.bedHuelle *= 1.0 - 2.0 * c;
-        for (int i = 0; i < M; ++i) {
-            const double gi = klemme(1.0 - (1.0 + 0.16 * i) * c, 0.88, 1.0);
-            const double x = s.x[i], y = s.y[i];
-            const double xn = gi * (s.rG[i] * e + s.rA[i] * x - s.rS[i] * y);
-            s.y[i] = gi * (s.rA[i] * y + s.rS[i] * x);
-            s.x[i] = xn;
-            L += s.rGl[i] * xn;
-            R += s.rGr[i] * xn;
-        }
+        modenSchritt<true>(s, M, e, c, L, R);
     } else {
-        double* __restrict X = s.x;
-        double* __restrict Y = s.y;
-        const double* __restrict A = s.rA;
-        const double* __restrict S = s.rS;
-        const double* __restrict G = s.rG;
-        const double* __restrict GL = s.rGl;
-        const double* __restrict GR = s.rGr;
-        for (int i = 0; i < M; ++i) {
-            const double x = X[i], y = Y[i];
-            const double xn = G[i] * e + A[i] * x - S[i] * y;
-            Y[i] = A[i] * y + S[i] * x;
-            X[i] = xn;
-            L += GL[i] * xn;
-            R += GR[i] * xn;
-        }
+        modenSchritt<false>(s, M, e, 0, L, R);
     }
     // 7. noise bed
     if (s.bedAmp > 0) {
