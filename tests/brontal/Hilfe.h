@@ -62,11 +62,11 @@ inline void rendere(qivtarn::BrontalInstrument& e, int n, std::vector<float>& L,
 }
 
 // Magnitude of the Hann-windowed DTFT of x at f (Hz, 48 kHz).
-inline double dtft(const std::vector<float>& x, double f)
+inline double dtft(const std::vector<float>& x, double f, double rate = 48000.0)
 {
     double re = 0, im = 0;
     const size_t n = x.size();
-    const double w = 2 * kPi * f / 48000.0;
+    const double w = 2 * kPi * f / rate;
     for (size_t i = 0; i < n; ++i) {
         const double h = 0.5 - 0.5 * std::cos(2 * kPi * double(i) / double(n - 1));
         re += h * x[i] * std::cos(w * double(i));
@@ -76,12 +76,12 @@ inline double dtft(const std::vector<float>& x, double f)
 }
 
 // The strongest partial between lo and hi: a coarse scan, then a golden-section search.
-inline double spitze(const std::vector<float>& x, double lo, double hi)
+inline double spitze(const std::vector<float>& x, double lo, double hi, double rate = 48000.0)
 {
-    const double schritt = 48000.0 / double(x.size()) * 0.5;
+    const double schritt = rate / double(x.size()) * 0.5;
     double best = lo, bestWert = -1;
     for (double f = lo; f <= hi; f += schritt) {
-        const double m = dtft(x, f);
+        const double m = dtft(x, f, rate);
         if (m > bestWert) {
             bestWert = m;
             best = f;
@@ -90,12 +90,12 @@ inline double spitze(const std::vector<float>& x, double lo, double hi)
     double a = best - schritt, b = best + schritt;
     const double phi = 0.6180339887498949;
     double c = b - phi * (b - a), d = a + phi * (b - a);
-    double fc = dtft(x, c), fd = dtft(x, d);
+    double fc = dtft(x, c, rate), fd = dtft(x, d, rate);
     for (int i = 0; i < 60; ++i) {
         if (fc > fd) {
-            b = d, d = c, fd = fc, c = b - phi * (b - a), fc = dtft(x, c);
+            b = d, d = c, fd = fc, c = b - phi * (b - a), fc = dtft(x, c, rate);
         } else {
-            a = c, c = d, fc = fd, d = a + phi * (b - a), fd = dtft(x, d);
+            a = c, c = d, fc = fd, d = a + phi * (b - a), fd = dtft(x, d, rate);
         }
     }
     return 0.5 * (a + b);
