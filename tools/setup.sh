@@ -8,6 +8,8 @@ pakete=(
   libwebkit2gtk-4.0-dev libjavascriptcoregtk-4.0-dev
   xvfb x11-apps x11-utils imagemagick
   python3 chromium
+  # benchmark peers: Kars (plucked string) beside Brontal
+  dpf-plugins-lv2
 )
 fehlt=()
 # Node.js may come from elsewhere (with its own npm); only ask Debian for it when missing.

@@ -4,6 +4,9 @@
 #include "BrontalInstrument.h"
 
 #include <benchmark/benchmark.h>
+#ifdef QIV_MIT_PEER
+#include "Lv2Peer.h"
+#endif
 
 #include <algorithm>
 #include <ctime>
@@ -111,6 +114,53 @@ void PlattenStart(benchmark::State& st) { notenStart(st, false, false); }
 void GitarrenStart(benchmark::State& st) { notenStart(st, true, false); }
 void MembranStartNeueBessel128(benchmark::State& st) { notenStart(st, false, true); }
 
+#ifdef QIV_MIT_PEER
+// The plucked chord pattern (six notes struck every 100 ms, released just
+// before the next) on Brontal's String/Pluck and on Kars, a plucked-string
+// synthesiser from Debian, in alternating rounds of the same run.
+qivpeer::Muster akkordAlle100ms(double sekunden)
+{
+    qivpeer::Muster m;
+    m.rate = 48000;
+    m.frames = int64_t(sekunden * 48000);
+    for (int64_t t = 0; t + 4800 <= m.frames; t += 4800) {
+        for (int p : kAkkord) m.ereignisse.push_back({t, {0x90, uint8_t(p), 100}, 3});
+        for (int p : kAkkord) m.ereignisse.push_back({t + 4700, {0x80, uint8_t(p), 0}, 3});
+    }
+    std::stable_sort(m.ereignisse.begin(), m.ereignisse.end(),
+                     [](const qivpeer::MidiEreignis& a, const qivpeer::MidiEreignis& b) { return a.frame < b.frame; });
+    return m;
+}
+
+void SaitePluckNebenKars(benchmark::State& st)
+{
+    std::string fehler;
+    auto kars = qivpeer::macheLv2Peer("http://distrho.sf.net/plugins/Kars", 48000, 256, fehler);
+    if (!kars) {
+        st.SkipWithError(("Kars not available: " + fehler).c_str());
+        return;
+    }
+    auto e = qivtarn::macheBrontalInstrument();
+    setze(*e, "voices", 6);
+    setze(*e, "exc", 1);
+    qivpeer::Lauf brontal = [&](const qivpeer::Muster&, int64_t, int n, const qivpeer::MidiEreignis* ev, int nEv,
+                                float* l, float* r) {
+        for (int i = 0; i < nEv; ++i) {
+            qivtarn::Note no = note(ev[i].bytes[1], (ev[i].bytes[0] & 0xF0) == 0x90);
+            e->note(no, int(ev[i].frame));
+        }
+        e->rechne(l, r, n);
+    };
+    const auto muster = akkordAlle100ms(4.0);
+    for (auto _ : st) {
+        const auto runden = qivpeer::abwechselnd({brontal, qivpeer::laufVon(*kars)}, muster, 256, 3);
+        st.counters["render/real"] = qivpeer::bester(runden, 0);
+        st.counters["kars render/real"] = qivpeer::bester(runden, 1);
+        st.counters["brontal/kars"] = qivpeer::rundenVerhaeltnis(runden, 0, 1);
+    }
+}
+#endif
+
 double kleinster(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 } // namespace
@@ -121,4 +171,7 @@ BENCHMARK(SaitePluckAkkordAlle100ms)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK(PlattenStart)->Iterations(300)->Repetitions(3)->ComputeStatistics("min", kleinster);
 BENCHMARK(GitarrenStart)->Iterations(300)->Repetitions(3)->ComputeStatistics("min", kleinster);
 BENCHMARK(MembranStartNeueBessel128)->Iterations(300)->Repetitions(3)->ComputeStatistics("min", kleinster);
+#ifdef QIV_MIT_PEER
+BENCHMARK(SaitePluckNebenKars)->Unit(benchmark::kMillisecond)->Iterations(1);
+#endif
 BENCHMARK_MAIN();

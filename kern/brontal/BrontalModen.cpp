@@ -92,20 +92,20 @@ double grund(const PS& ps, double pitch)
 
 double hcAus(double fc) { return klemme(1.0 - std::exp(-2.0 * kPi * std::min(fc, kFMax) / kRate), 0.0001, 1.0); }
 
-double h2Aus(double hc, double th, bool pluck)
+double h2Aus(double hc, double cosTh, bool pluck)
 {
     const double q = 1.0 - hc;
-    double h2 = hc * hc / (1.0 - 2.0 * q * std::cos(th) + q * q);
+    double h2 = hc * hc / (1.0 - 2.0 * q * cosTh + q * q);
     return pluck ? h2 * h2 : h2;
 }
 
-// Mode i of the block from its frequency step, decay and gains.
-void schreibeMode(float* block, int i, double th, double tau, double gl, double gr, double g)
+// Mode i of the block from its frequency step (as sine and cosine of half
+// of it), decay and gains.
+void schreibeMode(float* block, int i, double sh, double ch, double tau, double gl, double gr, double g)
 {
     const double rr = std::min(std::exp(-1.0 / (tau * kRate)), 0.99999);
-    const double sh = std::sin(th / 2);
     block[5 * i + 0] = float((1.0 - rr) + 2.0 * rr * sh * sh);
-    block[5 * i + 1] = float(rr * std::sin(th));
+    block[5 * i + 1] = float(rr * 2.0 * sh * ch);
     block[5 * i + 2] = float(gl);
     block[5 * i + 3] = float(gr);
     block[5 * i + 4] = float(g);
@@ -227,13 +227,17 @@ void ModenRechner::slot(const PS& ps, double pitch, double velocity, bool eco, f
         Zeile& z = zeile[i];
         const double f = kand[i].f;
         z.f = f;
-        z.th = 2.0 * kPi * f / kRate;
-        z.tau = std::max(0.02, tau1 * std::pow(f1 / f, expo));
-        z.gin = kand[i].ws * std::pow(f / f1, -tilt);
+        const double halb = kPi * f / kRate; // half the phase step
+        z.sh = std::sin(halb);
+        z.ch = std::cos(halb);
+        // (f1 / f)^expo and (f / f1)^-tilt from one logarithm
+        const double lf = std::log(f / f1);
+        z.tau = std::max(0.02, tau1 * std::exp(-expo * lf));
+        z.gin = kand[i].ws * std::exp(-tilt * lf);
         const double p = 0.5 + 0.5 * ps.width * std::sin(2.399963 * i);
         z.gl = kand[i].wp * std::cos(p * kPi / 2);
         z.gr = kand[i].wp * std::sin(p * kPi / 2);
-        const double h2 = h2Aus(hc, z.th, pluck);
+        const double h2 = h2Aus(hc, 1.0 - 2.0 * z.sh * z.sh, pluck);
         z.pw = (z.gl * z.gl + z.gr * z.gr) / 2 * z.gin * z.gin * h2 / 2;
         if (stoss) z.pe = z.pw * z.tau / 2 * (1.0 - std::exp(-0.6 / z.tau)) / 0.3;
         else z.pe = z.pw * z.tau * kRate / 6;
@@ -254,7 +258,7 @@ void ModenRechner::slot(const PS& ps, double pitch, double velocity, bool eco, f
     leereModen(block, n);
     for (int i = 0; i < n; ++i) {
         const Zeile& z = zeile[i];
-        schreibeMode(block, i, z.th, z.tau, z.gl, z.gr, z.gin * norm);
+        schreibeMode(block, i, z.sh, z.ch, z.tau, z.gl, z.gr, z.gin * norm);
     }
     block[H_ART] = float(exc);
     block[H_HC] = float(hc);
@@ -314,14 +318,17 @@ void ModenRechner::slotGitarre(const PS& ps, double pitch, double velocity, bool
     for (int i = 0; i < n; ++i) {
         Zeile& z = zeile[i];
         const double f = kand[i].f, c = kand[i].c;
-        z.th = 2.0 * kPi * f / kRate;
-        z.tau = std::max(0.006, tau1 * std::pow(f1 / f, expo)) * c;
-        const double taue = std::max(0.006, 2.0 * std::pow(f1 / f, 0.73)) * c;
-        z.gin = kand[i].ws * std::pow(f / f1, -tilt);
+        const double halb = kPi * f / kRate;
+        z.sh = std::sin(halb);
+        z.ch = std::cos(halb);
+        const double lf = std::log(f / f1);
+        z.tau = std::max(0.006, tau1 * std::exp(-expo * lf)) * c;
+        const double taue = std::max(0.006, 2.0 * std::exp(-0.73 * lf)) * c;
+        z.gin = kand[i].ws * std::exp(-tilt * lf);
         const double p = klemme(0.5 + 0.25 * ps.width * std::sin(2.399963 * i) + 0.22 * pan, 0.1, 0.9);
         z.gl = kand[i].wp * std::cos(p * kPi / 2);
         z.gr = kand[i].wp * std::sin(p * kPi / 2);
-        const double h2 = h2Aus(hc, z.th, exc == 1);
+        const double h2 = h2Aus(hc, 1.0 - 2.0 * z.sh * z.sh, exc == 1);
         z.pw = (z.gl * z.gl + z.gr * z.gr) / 2 * z.gin * z.gin * h2 / 2;
         P += z.pw * taue / 2 * (1.0 - std::exp(-0.6 / taue)) / 0.3;
     }
@@ -329,7 +336,7 @@ void ModenRechner::slotGitarre(const PS& ps, double pitch, double velocity, bool
     leereModen(block, n);
     for (int i = 0; i < n; ++i) {
         const Zeile& z = zeile[i];
-        schreibeMode(block, i, z.th, z.tau, z.gl, z.gr, z.gin * norm);
+        schreibeMode(block, i, z.sh, z.ch, z.tau, z.gl, z.gr, z.gin * norm);
     }
     block[H_ART] = float(exc);
     block[H_HC] = float(hc);

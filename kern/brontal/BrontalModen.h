@@ -56,7 +56,7 @@ public:
 
 private:
     struct Zeile {
-        double f, th, tau, gin, gl, gr, pw, pe;
+        double f, sh, ch, tau, gin, gl, gr, pw, pe;
     };
     void tab(double x, double* t, bool& g, double& cx);
     Mode kand[kKandidaten];
