@@ -266,3 +266,39 @@ TEST(BrontalKette, SpeichernUndLadenBehaeltJedenParameter)
     const auto tb = spieleA4(*b, 48000.0, 0.4, nullptr);
     EXPECT_EQ(ta, tb);
 }
+
+// The page's data script holds the engine's tables.
+TEST(BrontalGeraet, SeitendatenGleichDenTabellen)
+{
+    const juce::String text = juce::File(BRONTAL_DATEN_JS).loadFileAsString();
+    const int von = text.indexOfChar('{'), bis = text.lastIndexOfChar('}');
+    ASSERT_GT(bis, von);
+    const juce::var d = juce::JSON::parse(text.substring(von, bis + 1));
+    using namespace qivtarn::brontal;
+    const auto* namen = d["namen"].getArray();
+    const auto* werte = d["werte"].getArray();
+    ASSERT_NE(namen, nullptr);
+    ASSERT_NE(werte, nullptr);
+    ASSERT_EQ(namen->size(), kAnzahlPresets);
+    ASSERT_EQ(werte->size(), kAnzahlPresets);
+    for (int i = 0; i < kAnzahlPresets; ++i) {
+        EXPECT_EQ((*namen)[i].toString(), juce::String::fromUTF8(kPresets[i].name)) << i;
+        const auto* w = (*werte)[i].getArray();
+        ASSERT_EQ(w->size(), 16);
+        for (int k = 0; k < 16; ++k) EXPECT_EQ(float(double((*w)[k])), kPresets[i].werte[k]) << i << " " << k;
+    }
+    const auto* kat = d["kategorien"].getArray();
+    ASSERT_NE(kat, nullptr);
+    const int starts[9] = {0, 8, 17, 26, 34, 47, 56, 60, 67};
+    ASSERT_EQ(kat->size(), 9);
+    for (int k = 0; k < 9; ++k) {
+        EXPECT_EQ(int((*kat)[k][0]), starts[k]);
+        EXPECT_EQ((*kat)[k][1].toString(), juce::String(kPresets[starts[k]].kategorie));
+    }
+    for (int m = 0; m < 21; ++m)
+        for (int k = 0; k < 12; ++k) EXPECT_EQ(double(d["bessel"][m][k]), BESSEL0[m][k]);
+    for (int j = 0; j < 16; ++j) {
+        EXPECT_EQ(double(d["glocke"][j][0]), BELL[j][0]);
+        EXPECT_EQ(double(d["glocke"][j][1]), BELL[j][1]);
+    }
+}
