@@ -302,3 +302,32 @@ TEST(BrontalGeraet, SeitendatenGleichDenTabellen)
         EXPECT_EQ(double(d["glocke"][j][1]), BELL[j][1]);
     }
 }
+
+// Damaged device bytes inside a chain never crash the host; the device either
+// restores or is left out, and the chain keeps playing finite samples.
+TEST(BrontalKette, BeschaedigteGeraeteBytesSindSicher)
+{
+    pruef::Bytes gut;
+    {
+        auto g = neuesGeraet();
+        ASSERT_NE(g, nullptr);
+        g->setzeRohWert(index(*g, "body"), 2.0f, false);
+        juce::MemoryBlock m;
+        g->getStateInformation(m);
+        gut.assign((const uint8_t*)m.getData(), (const uint8_t*)m.getData() + m.getSize());
+    }
+    ASSERT_FALSE(gut.empty());
+    auto p = lade(48000.0);
+    ASSERT_NE(p, nullptr);
+    juce::Random r(65);
+    for (int runde = 0; runde < 40; ++runde) {
+        auto b = gut;
+        if (runde % 3 == 0) b.resize(size_t(r.nextInt(int(b.size()))));
+        else
+            for (int k = 0; k < 1 + runde % 7; ++k) b[size_t(r.nextInt(int(b.size())))] = uint8_t(r.nextInt(256));
+        setze(*p, pruef::block({{"brontal", b}}, 0, {0}, {0}));
+        std::vector<float> R;
+        const auto L = spieleA4(*p, 48000.0, 0.05, &R);
+        for (size_t i = 0; i < L.size(); ++i) ASSERT_TRUE(std::isfinite(L[i]) && std::isfinite(R[i])) << runde;
+    }
+}
