@@ -160,6 +160,8 @@ test("tiles set body and exciter to their index, pads set both of their values",
   assert.deepEqual(neue.filter((r) => r[1] === body), [["qiv_set", body, 2]]);
   assert.deepEqual(neue.filter((r) => r[1] === exc), [["qiv_set", exc, 2]]);
   const pick = neue.filter((r) => r[1] === pi).pop(), press = neue.filter((r) => r[1] === pr).pop();
+  const griffe = (await rufe()).slice(vorher).filter((r) => r[0] === "qiv_griff");
+  assert.deepEqual(griffe.filter((r) => r[1] === body).map((r) => r[2]), [1, 0]); // a click is a gesture
   assert.ok(Math.abs(pick[2] - 0.25) < 0.01 && Math.abs(press[2] - 0.75) < 0.01);
   assert.deepEqual(fehler, []);
   await seite.close();

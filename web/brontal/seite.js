@@ -53,6 +53,12 @@ function lasse() {
   zustand.bisZeit = performance.now() + SPERRE_MS;
   neu();
 }
+// A click is a gesture of its own: grip, set, let go.
+function klick(id, v) {
+  greife([id]);
+  setze(id, v);
+  lasse();
+}
 const normal = (id, v) => {
   const z = zustand.zeilen[zustand.index[id]], s = z.exp > 0 ? z.exp : 1;
   return Math.pow(Math.min(1, Math.max(0, (v - z.min) / (z.max - z.min || 1))), 1 / s);
@@ -216,7 +222,7 @@ function gruppe(x, y, titel, id, texte, werte, breite) {
   t.dataset.gruppe = titel;
   const l = el("div", "beschrift", { left: "0px", top: "6px" }, t);
   l.textContent = titel;
-  const knoepfe = texte.map((s, k) => knopf(t, 64 + k * (breite || 40), 0, s, () => { setze(id, werte[k]); zustand.bisZeit = performance.now() + SPERRE_MS; }));
+  const knoepfe = texte.map((s, k) => knopf(t, 64 + k * (breite || 40), 0, s, () => klick(id, werte[k])));
   zeichner.push(() => knoepfe.forEach((b, k) => b.classList.toggle("an", wert(id) === werte[k])));
 }
 
@@ -238,7 +244,7 @@ function kacheln(x, y, id, namen) {
     c.width = 64; c.height = 32;
     const g = c.getContext("2d");
     const l = el("div", "", null, b); l.textContent = n;
-    b.addEventListener("click", () => { setze(id, k); zustand.bisZeit = performance.now() + SPERRE_MS; });
+    b.addEventListener("click", () => klick(id, k));
     zeichner.push(() => {
       const an = Math.round(wert(id)) === k;
       b.classList.toggle("an", an);
@@ -532,7 +538,7 @@ async function start() {
   [["STIFFNESS", "stiff"], ["DISTANCE", "dist"], ["NOISE BED", "bed"], ["WIDTH", "width"], ["DAMP", "damp"],
     ["SNAP", "snap"], ["DRIVE", "drive"], ["VOLUME", "vol"]].forEach(([n, id], k) => regler(16 + 156 * k, 636, n, id));
   gruppe(16, 704, "Voices", "voices", ["1", "2", "3", "4", "5", "6"], [1, 2, 3, 4, 5, 6], 34);
-  const eco = knopf(buehne, 300, 704, "Eco", () => { setze("g_eco", wert("g_eco") >= 0.5 ? 0 : 1); zustand.bisZeit = performance.now() + SPERRE_MS; });
+  const eco = knopf(buehne, 300, 704, "Eco", () => klick("g_eco", wert("g_eco") >= 0.5 ? 0 : 1));
   eco.id = "eco";
   zeichner.push(() => eco.classList.toggle("an", wert("g_eco") >= 0.5));
   if (hat("cab")) gruppe(380, 704, "Cabinet", "cab", ["Off", "Wood", "Clean", "Amp"], [0, 1, 2, 3], 56);
