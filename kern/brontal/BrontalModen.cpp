@@ -299,6 +299,8 @@ void ModenRechner::slotGitarre(const PS& ps, double pitch, double velocity, bool
             ++nk;
         }
         if (nk > 1021) break;
+        // Only the first ncap candidates are used (no bed here): the rest need not be made.
+        if (nk >= (eco ? 64 : 128)) break;
     }
     kandidatenErzeugt = kandidatenBehalten = nk;
 
