@@ -153,4 +153,11 @@ private:
 
 void ableitenModen(Stimme& s);
 
+// One sample of a voice's resonator bank (damping c > 0 scales each mode).
+// The plain build and the one the engine uses (AVX2 where the machine has it)
+// give the same bits; tests compare them.
+using ModenSchritt = void (*)(Stimme& s, int M, double e, double c, double& L, double& R);
+ModenSchritt modenSchrittEinfach();
+ModenSchritt modenSchrittSchnell();
+
 } // namespace qivtarn::brontal

@@ -6,12 +6,10 @@
 #include <cmath>
 #include <cstring>
 
-// A second build of the mode loop for AVX2 machines, chosen at load time.
+// A second build of the mode loop for AVX2 machines, chosen once at start.
 // Both builds compute the same operations in the same order (no FMA).
 #if defined(__x86_64__) && !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
-#define QIV_BRONTAL_KLONE __attribute__((target_clones("avx2", "default")))
-#else
-#define QIV_BRONTAL_KLONE
+#define QIV_BRONTAL_AVX2 1
 #endif
 
 namespace qivtarn::brontal {
@@ -135,7 +133,7 @@ inline void speichere(double* p, V4 v) { __builtin_memcpy(p, &v, sizeof v); }
 // two sums are kept in four lanes and added at the end, the same way on every
 // target, so the result does not depend on the instruction set.
 template <bool Daempfen>
-QIV_BRONTAL_KLONE void modenSchritt(Stimme& s, int M, double e, double c, double& L, double& R)
+__attribute__((always_inline)) inline void modenKern(Stimme& s, int M, double e, double c, double& L, double& R)
 {
     V4 l = {0, 0, 0, 0}, r = {0, 0, 0, 0};
     const V4 ev = {e, e, e, e};
@@ -161,7 +159,35 @@ QIV_BRONTAL_KLONE void modenSchritt(Stimme& s, int M, double e, double c, double
     R = (r[0] + r[1]) + (r[2] + r[3]);
 }
 
+void modenEinfach(Stimme& s, int M, double e, double c, double& L, double& R)
+{
+    if (c > 0) modenKern<true>(s, M, e, c, L, R);
+    else modenKern<false>(s, M, e, c, L, R);
+}
+
+#ifdef QIV_BRONTAL_AVX2
+__attribute__((target("avx2"))) void modenAvx2(Stimme& s, int M, double e, double c, double& L, double& R)
+{
+    if (c > 0) modenKern<true>(s, M, e, c, L, R);
+    else modenKern<false>(s, M, e, c, L, R);
+}
+#endif
+
+ModenSchritt waehleModen()
+{
+#ifdef QIV_BRONTAL_AVX2
+    __builtin_cpu_init(); // runs during static initialisation
+    if (__builtin_cpu_supports("avx2")) return &modenAvx2;
+#endif
+    return &modenEinfach;
+}
+
+const ModenSchritt kModen_ = waehleModen();
+
 } // namespace
+
+ModenSchritt modenSchrittEinfach() { return &modenEinfach; }
+ModenSchritt modenSchrittSchnell() { return kModen_; }
 
 void Brontal::stimmeTick(Stimme* sp, int index, double kl, double& links, double& rechts)
 {
@@ -213,9 +239,9 @@ void Brontal::stimmeTick(Stimme* sp, int index, double kl, double& links, double
         const double c =
             1.0 - std::exp(-1.0 / (std::pow(0.2, std::min(s.daempfung, 1.0)) * 0.075 * kRate));
         s.bedHuelle *= 1.0 - 2.0 * c;
-        modenSchritt<true>(s, M, e, c, L, R);
+        kModen_(s, M, e, c, L, R);
     } else {
-        modenSchritt<false>(s, M, e, 0, L, R);
+        kModen_(s, M, e, 0, L, R);
     }
     // 7. noise bed
     if (s.bedAmp > 0) {

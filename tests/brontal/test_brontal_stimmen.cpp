@@ -233,3 +233,37 @@ TEST(BrontalStimmen, ZweiMotorenGleich)
     rendere(*m.e, 512, c);
     EXPECT_EQ(qivtarn::gen::FtzSchutz::zustand(), vor);
 }
+
+// The AVX2 build of the mode loop (where the machine has it) gives the plain build's bits.
+TEST(BrontalStimmen, ModenSchleifeInBeidenBauartenGleich)
+{
+    auto a = std::make_unique<Stimme>(), b = std::make_unique<Stimme>();
+    std::memset(a.get(), 0, sizeof(Stimme));
+    uint32_t z = 7;
+    auto zahl = [&] {
+        z = z * 1664525u + 1013904223u;
+        return double(z >> 8) / double(1u << 24) - 0.5;
+    };
+    for (int i = 0; i < kModen; ++i) {
+        a->x[i] = zahl();
+        a->y[i] = zahl();
+        a->rA[i] = 0.999 + 0.001 * zahl();
+        a->rS[i] = 0.1 * zahl();
+        a->rGl[i] = zahl();
+        a->rGr[i] = zahl();
+        a->rG[i] = zahl();
+    }
+    *b = *a;
+    for (double c : {0.0, 0.002, 0.05})
+        for (int M : {64, 128})
+            for (int n = 0; n < 50; ++n) {
+                double la = 0, ra = 0, lb = 0, rb = 0;
+                const double e = zahl();
+                modenSchrittEinfach()(*a, M, e, c, la, ra);
+                modenSchrittSchnell()(*b, M, e, c, lb, rb);
+                ASSERT_EQ(la, lb);
+                ASSERT_EQ(ra, rb);
+            }
+    EXPECT_EQ(0, std::memcmp(a->x, b->x, sizeof a->x));
+    EXPECT_EQ(0, std::memcmp(a->y, b->y, sizeof a->y));
+}
