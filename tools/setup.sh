@@ -8,7 +8,10 @@ pakete=(
   libwebkit2gtk-4.0-dev libjavascriptcoregtk-4.0-dev
   xvfb x11-apps x11-utils imagemagick
   python3 chromium
+  # LV2/DSSI hosting and the peer plug-ins the benchmarks time beside ours
   liblilv-dev lv2-dev dssi-dev synthv1-lv2 amsynth zynaddsubfx-lv2 dragonfly-reverb-lv2
+  # Kars (plucked string) beside Brontal
+  dpf-plugins-lv2
 )
 fehlt=()
 # Node.js may come from elsewhere (with its own npm); only ask Debian for it when missing.

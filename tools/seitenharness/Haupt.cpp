@@ -3,7 +3,7 @@
 // and relays the page's native calls, so a headless browser can load the real
 // pages against the real device. Test tooling only.
 //
-// --geraet <id> names the device: a known id ("nimsel") builds that device's
+// --geraet <id> names the device: a known id ("nimsel", "brontal") builds that device's
 // real kernel, any other id the probe instrument under that id.
 // --zusatz <folder> serves fixture files from there ahead of the table.
 //
@@ -26,6 +26,9 @@
 
 #if QIV_HARNESS_NIMSEL
 #include "dev_nimsel.h"
+#endif
+#if QIV_HARNESS_BRONTAL
+#include "dev_brontal.h"
 #endif
 
 #include <juce_events/juce_events.h>
@@ -87,6 +90,9 @@ struct EchtesGeraet {
 constexpr EchtesGeraet kEchteGeraete[] = {
 #if QIV_HARNESS_NIMSEL
     { qivvst::kGeraeteId_nimsel, qivvst::kGeraeteName_nimsel, &qivvst::macheKern_nimsel, true },
+#endif
+#if QIV_HARNESS_BRONTAL
+    { qivvst::kGeraeteId_brontal, qivvst::kGeraeteName_brontal, &qivvst::macheKern_brontal, true },
 #endif
     { nullptr, nullptr, nullptr, false },
 };

@@ -1,0 +1,5 @@
+#include "BrontalTabellen.h"
+
+namespace qivtarn::brontal {
+#include "BrontalTabellen.inc"
+} // namespace qivtarn::brontal
