@@ -56,7 +56,46 @@ constexpr int kAllpassVerz[8] = {113, 162, 240, 336, 127, 181, 267, 361};
 constexpr double kStartPhase[kLinienMax] = {0,      0.125,  0.25,   0.375,  0.5,    0.625,  0.75,   0.875,
                                             0.0625, 0.1875, 0.3125, 0.4375, 0.5625, 0.6875, 0.8125, 0.9375};
 
-inline double frac(double x) { return x - std::floor(x); }
+// floor without a library call on the baseline instruction set (exact for
+// |x| < 2^62, far beyond every phase and position here).
+inline double boden(double x)
+{
+    const double t = double(int64_t(x));
+    return t > x ? t - 1.0 : t;
+}
+
+inline double frac(double x) { return x - boden(x); }
+
+// sin(2 pi p) for any p: reduced to a quarter wave, then the Taylor series to
+// x^19 (error below 3e-16 on the quarter wave). Inline, as the kernel's many
+// LFO and head-weight sines would otherwise be a library call each.
+inline double sin2pi(double p)
+{
+    double r = p - boden(p + 0.5); // -0.5 .. 0.5
+    if (r > 0.25) r = 0.5 - r;
+    else if (r < -0.25) r = -0.5 - r;
+    const double x = kZweiPi * r, x2 = x * x;
+    double t = -1.0 / 121645100408832000.0;          // -1/19!
+    t = t * x2 + 1.0 / 355687428096000.0;            // 1/17!
+    t = t * x2 - 1.0 / 1307674368000.0;              // -1/15!
+    t = t * x2 + 1.0 / 6227020800.0;                 // 1/13!
+    t = t * x2 - 1.0 / 39916800.0;                   // -1/11!
+    t = t * x2 + 1.0 / 362880.0;                     // 1/9!
+    t = t * x2 - 1.0 / 5040.0;                       // -1/7!
+    t = t * x2 + 1.0 / 120.0;                        // 1/5!
+    t = t * x2 - 1.0 / 6.0;                          // -1/3!
+    return x + x * x2 * t;
+}
+
+// tanh through one expm1, cheaper than the library's tanh and as accurate
+// for the line levels that occur.
+inline double tanhS(double x)
+{
+    if (x > 20.0) return 1.0;
+    if (x < -20.0) return -1.0;
+    const double e = std::expm1(2.0 * x);
+    return e / (e + 2.0);
+}
 
 inline int64_t klemmeIndex(int64_t i)
 {
@@ -68,7 +107,7 @@ inline double lies(const double* buf, int64_t start, int64_t len, double w, doub
 {
     double p = w - d;
     if (p < 0) p += double(len);
-    const double fl = std::floor(p);
+    const double fl = boden(p);
     const double t = p - fl;
     int64_t i = int64_t(fl);
     int64_t j = i + 1;
@@ -169,7 +208,11 @@ void Kern::tick(const double* in, double* out)
 
     // 2. control values
     const int n = lines < 0.5 ? 4 : (lines < 1.5 ? 8 : 16);
-    const double G = std::exp(gain / 20.0 * kLn10);
+    if (gain != merk.fuerGain) {
+        merk.fuerGain = gain;
+        merk.G = std::exp(gain / 20.0 * kLn10);
+    }
+    const double G = merk.G;
 
     if (s[G_LFORATE] != merk.fuerLfoRate) {
         merk.fuerLfoRate = s[G_LFORATE];
@@ -177,7 +220,7 @@ void Kern::tick(const double* in, double* out)
     }
     const double fL = merk.fL;
     const double tiefe = s[G_LFODEPTH] / 100.0;
-    const double q = tiefe != 0.0 ? tiefe * std::sin(kZweiPi * lfoPhase) : 0.0;
+    const double q = tiefe != 0.0 ? tiefe * sin2pi(lfoPhase) : 0.0;
     lfoPhase = frac(lfoPhase + fL / kSr);
     const int ziel = lfo_target < 0.5 ? 0 : (lfo_target < 1.5 ? 1 : 2);
 
@@ -267,11 +310,11 @@ void Kern::tick(const double* in, double* out)
     schreibe(buf, kShimL, wR, letztL);
     schreibe(buf, kShimR, wR, letztR);
     shimPhase = frac(shimPhase + shimInc);
-    double shL, shR;
-    {
+    double shL = 0, shR = 0;
+    if (s[G_SHIMMER] != 0.0) { // silent shimmer adds exactly nothing: skip the heads
         const double ph = shimPhase;
         const double ph2 = frac(ph + 0.5);
-        const double s1 = std::sin(kPi * ph), s2 = std::sin(kPi * ph2);
+        const double s1 = sin2pi(0.5 * ph), s2 = sin2pi(0.5 * ph2);
         const double w1 = s1 * s1, w2 = s2 * s2;
         const double amt = s[G_SHIMMER] / 100.0;
         shL = (w1 * lies(buf, kShimL, kRingLaenge, wRd, ph * 2048.0 + 1.0)
@@ -299,6 +342,9 @@ void Kern::tick(const double* in, double* out)
     const int* basis = n == 4 ? kBasis4 : kBasis16;
     const double wLd = double(wL);
     double y[kLinienMax];
+    // The shift phases of all lines usually move in step: their head weights
+    // are computed once per distinct phase.
+    double memoPh = -1, memoW1 = 0, memoW2 = 0;
     for (int k = 0; k < kLinienMax; ++k) {
         Linie& li = linie[k];
         if (k >= n) {
@@ -315,7 +361,7 @@ void Kern::tick(const double* in, double* out)
             merk.g[k] = g + (1.0 - g) * F;
         }
         const double gk = merk.g[k];
-        const double verz = Lk + (D != 0.0 ? D * std::sin(kZweiPi * li.modPhase) : 0.0);
+        const double verz = Lk + (D != 0.0 ? D * sin2pi(li.modPhase) : 0.0);
         li.modPhase = frac(li.modPhase + (0.11 + 0.043 * k) / kSr);
         const double wert = lies(buf, int64_t(k) * kLinienLaenge, kLinienLaenge, wLd, verz);
         li.daempf = aD * li.daempf + (1.0 - aD) * wert;
@@ -325,11 +371,11 @@ void Kern::tick(const double* in, double* out)
         for (int i = 0; i < 2; ++i) {
             const Stufe& sf = st[i];
             switch (sf.modus) {
-            case 1: v = std::tanh(sf.satK * v) / sf.satK; break;
+            case 1: v = tanhS(sf.satK * v) / sf.satK; break;
             case 2: {
                 double& ph = i == 0 ? li.ringA : li.ringB;
                 ph = frac(ph + sf.ringHz * m / kSr);
-                v = (1.0 - sf.a) * v + sf.a * kWurzel2 * v * std::sin(kZweiPi * ph);
+                v = (1.0 - sf.a) * v + sf.a * kWurzel2 * v * sin2pi(ph);
                 break;
             }
             case 3: {
@@ -348,7 +394,12 @@ void Kern::tick(const double* in, double* out)
                 ph = frac(ph + cShift);
                 double k1, k2, ph2;
                 zweiKoepfe(buf, ring, wRd, ph, k1, k2, ph2);
-                v = (1.0 - sf.a) * v + sf.a * (std::sin(kPi * ph) * k1 + std::sin(kPi * ph2) * k2);
+                if (ph != memoPh) {
+                    memoPh = ph;
+                    memoW1 = sin2pi(0.5 * ph);
+                    memoW2 = sin2pi(0.5 * ph2);
+                }
+                v = (1.0 - sf.a) * v + sf.a * (memoW1 * k1 + memoW2 * k2);
                 break;
             }
             default: break;
@@ -358,7 +409,7 @@ void Kern::tick(const double* in, double* out)
         const double yy = 0.995 * li.dcAus + v - li.dcEin;
         li.dcEin = v;
         li.dcAus = yy;
-        y[k] = std::tanh(yy);
+        y[k] = tanhS(yy);
     }
 
     // 8. wet tap

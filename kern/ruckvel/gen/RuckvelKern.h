@@ -70,6 +70,7 @@ struct Kern {
 
     // Per-frame values cached while their inputs stay the same.
     struct Merker {
+        double fuerGain = -1e300, G = 1;
         double fuerLfoRate = -1e300, fL = 0;
         double fuerShift = -1e300, shiftInc = 0;
         double fuerTone = -1e300, aD = 0;
