@@ -2,6 +2,7 @@
 
 #include "QivProcessor.h"
 #include "dev_nimsel.h"
+#include "dev_ruckvel.h"
 
 namespace qivvst {
 
@@ -23,6 +24,7 @@ std::vector<ModulDef> baueTafel()
 {
     std::vector<ModulDef> t;
     t.push_back(kernZeile<&macheKern_nimsel>(kGeraeteId_nimsel, kGeraeteName_nimsel, ModulArt::instrument));
+    t.push_back(kernZeile<&macheKern_ruckvel>(kGeraeteId_ruckvel, kGeraeteName_ruckvel, ModulArt::effekt));
     return t;
 }
 
