@@ -1,5 +1,6 @@
 // The Ruckvel engine through its factory: tables, key following of the shift,
 // parameter and preset edges, reset, prepare and the floating-point mode.
+#include "Allokzaehler.h"
 #include "GenKern.h"
 #include "Hilfe.h"
 #include "RuckvelEffekt.h"
@@ -209,4 +210,23 @@ TEST(RuckvelEngine, RechneStelltDenGleitkommamodusWiederHer)
     const uint64_t vorher = qivtarn::gen::FtzSchutz::zustand();
     rendere(*e, rauschen(2048, 0.5));
     EXPECT_EQ(qivtarn::gen::FtzSchutz::zustand(), vorher);
+}
+
+TEST(RuckvelEngine, RechnetOhneAllokation)
+{
+    if (!qiv::allokzaehler::wirkt()) GTEST_SKIP() << "allocation counting not available in this build";
+    auto e = qivtarn::macheRuckvel();
+    const auto ein = rauschen(512, 0.5);
+    std::vector<float> l = ein, r = ein;
+    e->rechne(l.data(), r.data(), 512);
+    const float dur[] = {0, 200, 400, 500, 700, 900, 1100};
+    qiv::allokzaehler::Zaehlung z;
+    for (int b = 0; b < 50; ++b) {
+        e->setzeParam(b % 31, float(b));
+        if (b == 10) e->leeren();
+        if (b == 20) e->setzeFolge(true, dur, 7, 1200);
+        if (b == 30) e->ladePreset(64);
+        e->rechne(l.data(), r.data(), 512);
+    }
+    EXPECT_EQ(z.anzahl(), 0u) << z.bericht();
 }
