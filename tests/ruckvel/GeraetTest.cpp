@@ -182,3 +182,58 @@ TEST(RuckvelGeraet, RendersWithoutAllocatingAfterPrepare)
 }
 
 } // namespace
+
+namespace {
+
+// The page's data script holds the same rows as the engine's tables.
+TEST(RuckvelGeraet, PageDataEqualsTheEngineTables)
+{
+    const juce::String text = juce::File(RUCKVEL_DATEN_JS).loadFileAsString();
+    const int von = text.indexOfChar('{'), bis = text.lastIndexOfChar('}');
+    ASSERT_GT(von, 0);
+    ASSERT_GT(bis, von);
+    const juce::var d = juce::JSON::parse(text.substring(von, bis + 1));
+    auto e = qivtarn::macheRuckvel();
+    const auto* params = d["params"].getArray();
+    ASSERT_NE(params, nullptr);
+    ASSERT_EQ(params->size(), e->anzahlParam());
+    for (int i = 0; i < e->anzahlParam(); ++i) {
+        const auto& z = (*params)[i];
+        const auto* r = e->param(i);
+        EXPECT_EQ(z[0].toString(), juce::String(r->id)) << i;
+        EXPECT_EQ(z[1].toString(), juce::String(r->name)) << i;
+        EXPECT_FLOAT_EQ(float(double(z[2])), r->min) << r->id;
+        EXPECT_FLOAT_EQ(float(double(z[3])), r->max) << r->id;
+        EXPECT_FLOAT_EQ(float(double(z[4])), r->start) << r->id;
+        EXPECT_FLOAT_EQ(float(double(z[5])), r->exp) << r->id;
+        EXPECT_EQ(z[6].toString(), juce::String(r->einheit)) << r->id;
+        const char* const* wahl = e->paramEnum(i);
+        const auto* enums = d["enums"][r->id].getArray();
+        EXPECT_EQ(wahl != nullptr, enums != nullptr) << r->id;
+        if (wahl != nullptr && enums != nullptr) {
+            int n = 0;
+            for (; wahl[n] != nullptr; ++n) EXPECT_EQ((*enums)[n].toString(), juce::String(wahl[n])) << r->id;
+            EXPECT_EQ(enums->size(), n) << r->id;
+        }
+    }
+    auto k = qivvst::macheKern_ruckvel();
+    const auto* presets = d["presets"].getArray();
+    ASSERT_NE(presets, nullptr);
+    ASSERT_EQ(presets->size(), 75);
+    for (int i = 0; i < 75; ++i) {
+        const auto& z = (*presets)[i];
+        EXPECT_EQ(z[0].toString(), juce::String(e->presetName(i))) << i;
+        EXPECT_EQ(z[1].toString(), juce::String(e->presetKategorie(i))) << i;
+        int n = 0;
+        const float* w = k->presetWerte(i, n);
+        const auto* werte = z[2].getArray();
+        ASSERT_NE(werte, nullptr);
+        ASSERT_EQ(werte->size(), n) << i;
+        for (int j = 0; j < n; ++j) {
+            if (std::isnan(w[j])) EXPECT_TRUE((*werte)[j].isVoid()) << i << " " << j;
+            else EXPECT_FLOAT_EQ(float(double((*werte)[j])), w[j]) << i << " " << j;
+        }
+    }
+}
+
+} // namespace
