@@ -54,8 +54,9 @@ public:
         if (leerenAnstehend.exchange(false)) kern->zuruecksetzen();
         double ein[2], aus[2];
         for (int k = 0; k < n; ++k) {
-            ein[0] = double(L[k]);
-            ein[1] = double(R[k]);
+            // A non-finite input sample would stay in the delay lines for good.
+            ein[0] = std::isfinite(L[k]) ? double(L[k]) : 0.0;
+            ein[1] = std::isfinite(R[k]) ? double(R[k]) : 0.0;
             kern->tick(ein, aus);
             L[k] = float(aus[0]);
             R[k] = float(aus[1]);

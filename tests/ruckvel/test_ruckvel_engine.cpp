@@ -230,3 +230,23 @@ TEST(RuckvelEngine, RechnetOhneAllokation)
     }
     EXPECT_EQ(z.anzahl(), 0u) << z.bericht();
 }
+
+TEST(RuckvelEngine, NichtEndlicheEingabeVergiftetNichts)
+{
+    auto e = qivtarn::macheRuckvel();
+    auto ref = qivtarn::macheRuckvel();
+    auto ein = rauschen(4096, 0.5);
+    auto mitLoch = ein;
+    mitLoch[100] = std::nanf("");
+    mitLoch[200] = INFINITY;
+    mitLoch[300] = -INFINITY;
+    ein[100] = ein[200] = ein[300] = 0.0f;
+    const auto a = rendere(*e, mitLoch);
+    const auto b = rendere(*ref, ein);
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (i == 100 || i == 200 || i == 300) continue; // the dry part of the bad sample itself
+        ASSERT_EQ(a[i], b[i]) << i;
+    }
+    const auto spaeter = rendere(*e, rauschen(48000, 0.5, 4));
+    for (float v : spaeter) ASSERT_TRUE(std::isfinite(v));
+}
