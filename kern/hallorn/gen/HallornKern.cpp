@@ -42,7 +42,11 @@ void Kern::tick(double inL, double inR, double beatFraction, double* out)
     gBeef += kGlatt5ms * (klemme(beef, 0, 1) - gBeef);
     gXmod += kGlatt5ms * (klemme(xmod, 0, 1) - gXmod);
     for (int k = 0; k < kStimmen; ++k) gLvl[k] += kGlatt5ms * (klemme(v[k].lvl, 0, 2) - gLvl[k]);
-    const double tonhoehe = std::exp2(gTransp);
+    if (gTransp != merk.fuerTransp) {
+        merk.fuerTransp = gTransp;
+        merk.tonhoehe = std::exp2(gTransp);
+    }
+    const double tonhoehe = merk.tonhoehe;
 
     // 2. control rate
     const bool steuer = zaehler <= 0;
@@ -195,17 +199,37 @@ void Kern::tick(double inL, double inR, double beatFraction, double* out)
                 if (f > 10 && f < 21600) {
                     const double T = std::max(
                         1.0, decay * 0.001 * kSr / (1 + 6 * damp * dmpxKopie[k] * std::sqrt(std::max(0.0, rho - 1))));
-                    const double g = std::exp(-6.907755 / T);
-                    const double w = kZweiPi * f / kSr;
-                    c[m] = g * std::cos(w);
-                    s[m] = g * std::sin(w);
-                    const double A = (1 - g) * (0.25 + 0.75 * std::fabs(std::sin((p + 1) * 3.14159265 * point))) * 4
-                                     / (1 + 0.08 * p) * std::pow(rho, -neigKopie[k]);
-                    einG[m] = A / std::max(s[m], 1e-9);
-                    energie[k] += 2 * A * A / std::max(1 - g * g, 1e-12);
-                    omega[m] = w;
+                    ModusMerker& mm = merk.modus[m];
+                    // Exponentials and powers only when the ring or the weight
+                    // moved; the sine and cosine only when the frequency did.
+                    const bool form = T != mm.T || point != mm.point || neigKopie[k] != mm.neig || rho != mm.rho;
+                    if (form) {
+                        mm.g = std::exp(-6.907755 / T);
+                        mm.A = (1 - mm.g) * (0.25 + 0.75 * std::fabs(std::sin((p + 1) * 3.14159265 * point))) * 4
+                               / (1 + 0.08 * p) * std::pow(rho, -neigKopie[k]);
+                        mm.energie = 2 * mm.A * mm.A / std::max(1 - mm.g * mm.g, 1e-12);
+                        mm.T = T;
+                        mm.point = point;
+                        mm.neig = neigKopie[k];
+                        mm.rho = rho;
+                    }
+                    if (form || f != mm.f) {
+                        const double w = kZweiPi * f / kSr;
+                        mm.c = mm.g * std::cos(w);
+                        mm.s = mm.g * std::sin(w);
+                        mm.einG = mm.A / std::max(mm.s, 1e-9);
+                        mm.omega = w;
+                        mm.f = f;
+                    }
+                    c[m] = mm.c;
+                    s[m] = mm.s;
+                    einG[m] = mm.einG;
+                    energie[k] += mm.energie;
+                    omega[m] = mm.omega;
                 } else {
                     c[m] = s[m] = einG[m] = re[m] = im[m] = omega[m] = 0;
+                    merk.modus[m].f = -1; // tuned afresh when it comes back
+                    merk.modus[m].T = -1;
                 }
             }
         }
@@ -213,8 +237,11 @@ void Kern::tick(double inL, double inR, double beatFraction, double* out)
 
     // 13. excitation
     const double mono = (inL + inR) / 2;
-    const double fc = 150 + 14000 * gTone * gTone;
-    lp += (1 - std::exp(-kZweiPi * fc / kSr)) * (mono - lp);
+    if (gTone != merk.fuerTone) {
+        merk.fuerTone = gTone;
+        merk.lpK = 1 - std::exp(-kZweiPi * (150 + 14000 * gTone * gTone) / kSr);
+    }
+    lp += merk.lpK * (mono - lp);
     const double e = lp - lpVor2;
     lpVor2 = lpVor1;
     lpVor1 = lp;
@@ -225,6 +252,14 @@ void Kern::tick(double inL, double inR, double beatFraction, double* out)
     const bool kreuz = gXmod > 0.0001;
 
     // 15. voices
+    if (gSpread != merk.fuerSpread) {
+        merk.fuerSpread = gSpread;
+        for (int k = 0; k < kStimmen; ++k) {
+            const double th = ((k - 1.5) / 1.5 * gSpread + 1) * 0.785398;
+            merk.cosTh[k] = std::cos(th);
+            merk.sinTh[k] = std::sin(th);
+        }
+    }
     double wetL = 0, wetR = 0, summe = 0;
     double ausNeu[kStimmen];
     for (int k = 0; k < kStimmen; ++k) {
@@ -255,9 +290,8 @@ void Kern::tick(double inL, double inR, double beatFraction, double* out)
         tiefVor[k] = tief / N;
         const double betrag = std::fabs(ov);
         laut[k] += (betrag > laut[k] ? huelleAn : huelleAb) * (betrag - laut[k]);
-        const double th = ((k - 1.5) / 1.5 * gSpread + 1) * 0.785398;
-        wetL += ov * std::cos(th);
-        wetR += ov * std::sin(th);
+        wetL += ov * merk.cosTh[k];
+        wetR += ov * merk.sinTh[k];
         ausNeu[k] = ov;
         summe += ov;
     }
@@ -270,8 +304,12 @@ void Kern::tick(double inL, double inR, double beatFraction, double* out)
     wetR = 0.5 * std::tanh(d * wetR) / teiler;
 
     // 17. equal-power mix
-    const double phi = gMix * 1.5707963;
-    const double sp = std::sin(phi), cp = std::cos(phi);
+    if (gMix != merk.fuerMix) {
+        merk.fuerMix = gMix;
+        merk.sinPhi = std::sin(gMix * 1.5707963);
+        merk.cosPhi = std::cos(gMix * 1.5707963);
+    }
+    const double sp = merk.sinPhi, cp = merk.cosPhi;
     const double L = wetL * sp + inL * cp;
     const double Rr = wetR * sp + inR * cp;
 
@@ -282,7 +320,12 @@ void Kern::tick(double inL, double inR, double beatFraction, double* out)
     tR2 += (tR1 - tR2) * kTief120;
     const double tiefBand = (tL2 + tR2) / 2;
     const double b = gBeef;
-    const double geformt = (std::tanh(3 * tiefBand + 0.3 * b) - std::tanh(0.3 * b)) * 0.3 * b + (1 + 0.5 * b) * tiefBand;
+    if (b != merk.fuerBeef) {
+        merk.fuerBeef = b;
+        merk.tanhBeef = std::tanh(0.3 * b);
+    }
+    const double geformt =
+        b != 0 ? (std::tanh(3 * tiefBand + 0.3 * b) - merk.tanhBeef) * 0.3 * b + (1 + 0.5 * b) * tiefBand : tiefBand;
     dcAus = 0.9995 * dcAus + geformt - formVor;
     formVor = geformt;
 

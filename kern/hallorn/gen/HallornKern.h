@@ -63,6 +63,21 @@ struct Kern {
     double naechst[kStimmen] = {}, aktuell[kStimmen] = {}, gleit[kStimmen] = {}, accKopie[kStimmen] = {},
            vorStufe[kStimmen] = {}, laut[kStimmen] = {}, tiefVor[kStimmen] = {}; // 19
 
+    // A mode's tuning and what it gave, reused while the tuning stays.
+    struct ModusMerker {
+        double f = -1, T = -1, point = 0, neig = 0, rho = 0;
+        double g = 0, A = 0, c = 0, s = 0, einG = 0, energie = 0, omega = 0;
+    };
+    // Values of smoothed quantities, kept while those stay the same.
+    struct Merker {
+        ModusMerker modus[kModi];
+        double fuerTransp = -1e300, tonhoehe = 1;
+        double fuerTone = -1e300, lpK = 0;
+        double fuerSpread = -1e300, cosTh[kStimmen] = {}, sinTh[kStimmen] = {};
+        double fuerMix = -1e300, sinPhi = 0, cosPhi = 1;
+        double fuerBeef = -1e300, tanhBeef = 0;
+    } merk;
+
     // Set by the last tick: a hit, a grid trigger (for tests and display).
     bool letzterTreffer = false, letzterRaster = false;
 
