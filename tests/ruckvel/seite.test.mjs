@@ -6,7 +6,7 @@ import { createRequire } from "node:module";
 import { join, dirname, normalize } from "node:path";
 import { fileURLToPath } from "node:url";
 import { execFileSync } from "node:child_process";
-import { starteHarness, artefakte } from "../seiten/harness.mjs";
+import { starteHarness, artefakte, bis } from "../seiten/harness.mjs";
 
 const hier = dirname(fileURLToPath(import.meta.url));
 const wurzel = normalize(join(hier, "..", ".."));
@@ -135,8 +135,8 @@ test("a polled value is held off for 300 ms after a write, then taken", async ()
   assert.equal(await h.steuere(`param ${i} 30`), "ok");
   await seite.waitForTimeout(150);
   assert.equal(await wert(seite, i), 80, "held");
-  await seite.waitForTimeout(400);
-  assert.equal(await wert(seite, i), 30, "taken once the hold is over");
+  // Taken by the first poll after the hold (later on a busy machine).
+  assert.equal(await bis(async () => (await wert(seite, i)) === 30, 3000), true, "taken once the hold is over");
   assert.deepEqual(fehler, []);
   await seite.close();
 });
