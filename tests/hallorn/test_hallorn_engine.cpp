@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -225,4 +227,30 @@ TEST(HallornEngine, RechneOhneAllokationUndMitGleitkommamodus)
     if (qiv::allokzaehler::wirkt()) {
         EXPECT_EQ(n, 0u);
     }
+}
+
+// The key published from another thread while the audio thread renders: every
+// block sees one whole scale, never a mix of two.
+TEST(HallornEngine, SkalaVonAnderemFadenKommtGanzAn)
+{
+    auto e = qivtarn::macheHallornEffekt();
+    setze(*e, "va_step", 2);
+    const float a[7] = {0, 200, 400, 500, 700, 900, 1100}; // step 2: 200 cents
+    const float b[5] = {0, 300, 500, 700, 1000};           // step 2: 300 cents
+    std::atomic<bool> ende{false};
+    std::thread schreiber([&] {
+        for (int i = 0; !ende.load(); ++i) {
+            if (i % 2) e->setzeTonart(48, a, 7, 1200);
+            else e->setzeTonart(48, b, 5, 1200);
+        }
+    });
+    const double erlaubt[2] = {hz(50), hz(51)};
+    std::vector<float> l(64, 0.0f), r(64, 0.0f);
+    for (int blockNr = 0; blockNr < 3000; ++blockNr) {
+        e->rechne(l.data(), r.data(), 64);
+        const double f = e->stimmeHz(0);
+        ASSERT_TRUE(std::fabs(f - erlaubt[0]) < 0.01 || std::fabs(f - erlaubt[1]) < 0.01) << f;
+    }
+    ende.store(true);
+    schreiber.join();
 }
