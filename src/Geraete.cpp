@@ -3,6 +3,7 @@
 #include "QivProcessor.h"
 #include "dev_brontal.h"
 #include "dev_nimsel.h"
+#include "dev_ruckvel.h"
 
 namespace qivvst {
 
@@ -25,6 +26,7 @@ std::vector<ModulDef> baueTafel()
     std::vector<ModulDef> t;
     t.push_back(kernZeile<&macheKern_brontal>(kGeraeteId_brontal, kGeraeteName_brontal, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_nimsel>(kGeraeteId_nimsel, kGeraeteName_nimsel, ModulArt::instrument));
+    t.push_back(kernZeile<&macheKern_ruckvel>(kGeraeteId_ruckvel, kGeraeteName_ruckvel, ModulArt::effekt));
     return t;
 }
 

@@ -9,7 +9,8 @@ pakete=(
   xvfb x11-apps x11-utils imagemagick
   python3 chromium
   # LV2/DSSI hosting and the peer plug-ins the benchmarks time beside ours
-  liblilv-dev lv2-dev dssi-dev synthv1-lv2 amsynth zynaddsubfx-lv2 dragonfly-reverb-lv2
+  liblilv-dev lv2-dev dssi-dev lilv-utils
+  synthv1-lv2 amsynth zynaddsubfx-lv2 dragonfly-reverb-lv2 zam-plugins swh-lv2
   # Kars (plucked string) beside Brontal
   dpf-plugins-lv2
 )

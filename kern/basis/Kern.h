@@ -88,4 +88,13 @@ public:
 
 using KernFabrik = std::unique_ptr<Kern> (*)();
 
+// The default key of following kernels until a scale arrives: the major scale
+// in cents above the root.
+inline const float* durCents(int& n)
+{
+    static const float dur[7] = {0.0f, 200.0f, 400.0f, 500.0f, 700.0f, 900.0f, 1100.0f};
+    n = 7;
+    return dur;
+}
+
 } // namespace qivvst

@@ -21,6 +21,13 @@ inline const float* presetZeile(const qivtarn::PresetInfo* row, int anzahlParam,
     anzahl = int(a);
     return row->werte;
 }
+// An engine whose preset rows carry no plain value prefix: its device kernel
+// supplies the values itself.
+inline const float* presetZeile(const void*, int, int& anzahl)
+{
+    anzahl = 0;
+    return nullptr;
+}
 } // namespace adapter
 
 template <class Engine, class Basis = qivtarn::Instrument>
@@ -91,7 +98,7 @@ public:
     int anzahlPresets() const override { return engine->anzahlPresets(); }
     const char* presetName(int p) const override
     {
-        const qivtarn::PresetInfo* row = engine->preset(p);
+        const auto* row = engine->preset(p);
         return row != nullptr && row->name != nullptr ? row->name : "";
     }
     const float* presetWerte(int p, int& anzahl) const override

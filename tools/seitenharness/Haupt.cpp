@@ -30,6 +30,9 @@
 #if QIV_HARNESS_BRONTAL
 #include "dev_brontal.h"
 #endif
+#if QIV_HARNESS_RUCKVEL
+#include "dev_ruckvel.h"
+#endif
 
 #include <juce_events/juce_events.h>
 
@@ -93,6 +96,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_BRONTAL
     { qivvst::kGeraeteId_brontal, qivvst::kGeraeteName_brontal, &qivvst::macheKern_brontal, true },
+#endif
+#if QIV_HARNESS_RUCKVEL
+    { qivvst::kGeraeteId_ruckvel, qivvst::kGeraeteName_ruckvel, &qivvst::macheKern_ruckvel, false },
 #endif
     { nullptr, nullptr, nullptr, false },
 };

@@ -1,0 +1,5 @@
+#include "HallornTabellen.h"
+
+namespace qivtarn::hallorn {
+#include "HallornTabellen.inc"
+} // namespace qivtarn::hallorn

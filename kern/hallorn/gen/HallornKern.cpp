@@ -1,0 +1,339 @@
+// Per-sample kernel of the Hallorn resonator bank.
+#include "HallornKern.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qivtarn::hrgen {
+namespace {
+
+constexpr double kSr = 48000.0;
+constexpr double kZweiPi = 6.283185307179586;
+constexpr double kGlatt5ms = 0.004157998154890041; // 1 - e^(-1/240)
+constexpr double kTief120 = 0.01558523664828626;   // one-pole low-pass at 120 Hz
+constexpr double kQ0 = 3.548133892335755;          // 10^(11/20)
+
+inline double klemme(double x, double lo, double hi) { return x < lo ? lo : (x > hi ? hi : x); }
+
+// Non-negative remainder with floor.
+inline double modBoden(double a, double m) { return a - m * std::floor(a / m); }
+
+inline double startwert(double a, int modus, double R)
+{
+    if (a == 0) return 0;
+    if (modus == 0) return modBoden(a, R + 1);
+    if (modus == 1) return modBoden(a, 2 * R);
+    return a < 0 ? R : (a > R ? 0 : a);
+}
+
+inline double flush(double x) { return std::fabs(x) < 1e-18 ? 0.0 : x; }
+
+} // namespace
+
+void Kern::tick(double inL, double inR, double beatFraction, double* out)
+{
+    // 1. smoothing
+    gTransp += kGlatt5ms * (klemme(transp, -3, 3) - gTransp);
+    gMix += kGlatt5ms * (klemme(mix, 0, 1) - gMix);
+    gGain += kGlatt5ms * (gain - gGain);
+    gBody += kGlatt5ms * (klemme(body, 0, 1) - gBody);
+    gSpread += kGlatt5ms * (klemme(spread, 0, 1) - gSpread);
+    gTone += kGlatt5ms * (klemme(tone, 0, 1) - gTone);
+    gBeef += kGlatt5ms * (klemme(beef, 0, 1) - gBeef);
+    gXmod += kGlatt5ms * (klemme(xmod, 0, 1) - gXmod);
+    for (int k = 0; k < kStimmen; ++k) gLvl[k] += kGlatt5ms * (klemme(v[k].lvl, 0, 2) - gLvl[k]);
+    if (gTransp != merk.fuerTransp) {
+        merk.fuerTransp = gTransp;
+        merk.tonhoehe = std::exp2(gTransp);
+    }
+    const double tonhoehe = merk.tonhoehe;
+
+    // 2. control rate
+    const bool steuer = zaehler <= 0;
+
+    // 3. control tick, first half
+    if (steuer) {
+        aSchnell = 1 - std::exp(-1.0 / 24);
+        rSchnell = 1 - std::exp(-1.0 / 576);
+        aLangsam = 1 - std::exp(-1.0 / 2160);
+        rLangsam = 1 - std::exp(-1.0 / 4320);
+        schwelle = acc_sens < 0 ? kQ0 : std::pow(10.0, (11 - 0.1 * std::min(acc_sens, 100.0)) / 20);
+        wiederScharf = 1 + 0.45 * (schwelle - 1);
+        huelleAn = kGlatt5ms;
+        huelleAb = 1 - std::exp(-1.0 / 3840);
+        gleitK = 1 - std::exp(-16.0 / (std::max(acc_glide, 0.01) * 0.001 * kSr));
+        for (int k = 0; k < kStimmen; ++k) accKopie[k] = v[k].acc;
+    }
+
+    // 4. hit detector
+    bool treffer = false;
+    {
+        const double x = std::max(std::fabs(inL), std::fabs(inR));
+        schnell += (x > schnell ? aSchnell : rSchnell) * (x - schnell);
+        langsam += (x > langsam ? aLangsam : rLangsam) * (x - langsam);
+        sperre = std::max(0.0, sperre - 1);
+        const double verh = schnell / (langsam + 0.00001);
+        if (scharf > 0.5) {
+            if (sperre <= 0 && schnell > 0.0015 && verh > schwelle) {
+                treffer = true;
+                scharf = 0;
+                sperre = 2880;
+            }
+        } else if (verh < wiederScharf && sperre <= 0) {
+            scharf = 1;
+        }
+    }
+
+    // 5. grid length in quarter notes
+    const double G = acc_rate < 0.5 ? 0.25 : acc_rate < 1.5 ? 0.5 : acc_rate < 2.5 ? 1 : acc_rate < 3.5 ? 2
+                                                                                                    : std::max(taktViertel, 1.0);
+
+    // 6. restart
+    const bool spielt = laeuft > 0.5;
+    bool neustart = false;
+    if (gestartet < 0.5) {
+        neustart = true;
+        gestartet = 1;
+    }
+    if (spielt && spielteVor <= 0.5) neustart = true;
+    if (zaehlerReset != letzterReset) {
+        neustart = true;
+        letzterReset = zaehlerReset;
+    }
+
+    // 7. free clock
+    if (!spielt) freiPos += std::max(tempo, 20.0) / 2880000.0;
+
+    // 8. grid trigger
+    bool raster = false;
+    {
+        double bf = std::isnan(beatFraction) ? 0.0 : klemme(beatFraction, 0, 0.999999);
+        const double p = spielt ? schlag + bf : freiPos;
+        const double g = std::floor(p / G);
+        const bool vorherSpielend = spielteVor > 0.5;
+        const bool zurueck = spielt && vorherSpielend && (vorPos - p) > G / 2;
+        if (spielt == vorherSpielend) {
+            if (g != rasterIndex || zurueck) {
+                raster = true;
+                rasterIndex = g;
+            }
+        } else {
+            rasterIndex = g;
+        }
+        spielteVor = spielt ? 1 : 0;
+        vorPos = p;
+    }
+
+    // 9. trigger choice
+    bool eingeschaltet = false;
+    if (acc_trig > 0.5) eingeschaltet = vorTrig <= 0.5;
+    else treffer = false;
+    vorTrig = acc_trig;
+    const bool ausloeser = acc_trig > 1.5 ? raster : treffer;
+    letzterTreffer = treffer;
+    letzterRaster = raster;
+
+    // 10. range and mode
+    const double R = klemme(std::floor(acc_range + 0.5), 1, 16);
+    const int modus = acc_mode < 0.5 ? 0 : (acc_mode < 1.5 ? 1 : 2);
+
+    // 11. accumulators
+    for (int k = 0; k < kStimmen; ++k) {
+        const double a = accKopie[k];
+        if (neustart) {
+            aktuell[k] = 0;
+            naechst[k] = startwert(a, modus, R);
+        } else if (a == 0) {
+            aktuell[k] = 0;
+            naechst[k] = 0;
+        } else {
+            if ((vorStufe[k] == 0 || eingeschaltet) && aktuell[k] == 0 && naechst[k] == 0)
+                naechst[k] = startwert(a, modus, R);
+            if (ausloeser) {
+                if (modus == 0) {
+                    const double n = modBoden(naechst[k], R + 1);
+                    aktuell[k] = n;
+                    naechst[k] = modBoden(n + a, R + 1);
+                } else if (modus == 1) {
+                    const double n = modBoden(naechst[k], 2 * R);
+                    aktuell[k] = n <= R ? n : 2 * R - n;
+                    naechst[k] = modBoden(n + a, 2 * R);
+                } else {
+                    const double aus = a < 0 ? R : 0;
+                    aktuell[k] = (naechst[k] >= 0 && naechst[k] <= R) ? naechst[k] : aus;
+                    const double n = aktuell[k] + a;
+                    naechst[k] = (n >= 0 && n <= R) ? n : aus;
+                }
+            }
+        }
+        vorStufe[k] = a;
+    }
+
+    // 12. control tick, second half: tune the modes
+    if (steuer) {
+        zaehler = 16;
+        for (int k = 0; k < kStimmen; ++k) {
+            f0Kopie[k] = v[k].f0;
+            neigKopie[k] = v[k].neig;
+            dmpxKopie[k] = v[k].dmpx;
+            idxKopie[k] = v[k].idx;
+            for (int p = 0; p < kTeile; ++p) rKopie[k * kTeile + p] = v[k].r[p];
+        }
+        for (int i = 0; i < kTabelle; ++i) tbKopie[i] = tb[i];
+        const double biege = klemme(gong_bend, 0, 1);
+        for (int k = 0; k < kStimmen; ++k) {
+            double ziel = 0;
+            if (accKopie[k] != 0) {
+                const int i1 = int(klemme(std::floor(idxKopie[k] + aktuell[k]), 0, 31));
+                const int i0 = int(klemme(std::floor(idxKopie[k]), 0, 31));
+                ziel = tbKopie[i1] - tbKopie[i0];
+            }
+            gleit[k] += gleitK * (ziel - gleit[k]);
+            const double accF = std::exp2(gleit[k] / 1200);
+            const double biegF = std::exp2(std::tanh(4 * laut[k]) * 100 * biege / 1200);
+            energie[k] = 0;
+            for (int p = 0; p < kTeile; ++p) {
+                const int m = k * kTeile + p;
+                const double rho = rKopie[m];
+                const double f = f0Kopie[k] * tonhoehe * rho * accF * biegF;
+                if (f > 10 && f < 21600) {
+                    const double T = std::max(
+                        1.0, decay * 0.001 * kSr / (1 + 6 * damp * dmpxKopie[k] * std::sqrt(std::max(0.0, rho - 1))));
+                    ModusMerker& mm = merk.modus[m];
+                    // Exponentials and powers only when the ring or the weight
+                    // moved; the sine and cosine only when the frequency did.
+                    const bool form = T != mm.T || point != mm.point || neigKopie[k] != mm.neig || rho != mm.rho;
+                    if (form) {
+                        mm.g = std::exp(-6.907755 / T);
+                        mm.A = (1 - mm.g) * (0.25 + 0.75 * std::fabs(std::sin((p + 1) * 3.14159265 * point))) * 4
+                               / (1 + 0.08 * p) * std::pow(rho, -neigKopie[k]);
+                        mm.energie = 2 * mm.A * mm.A / std::max(1 - mm.g * mm.g, 1e-12);
+                        mm.T = T;
+                        mm.point = point;
+                        mm.neig = neigKopie[k];
+                        mm.rho = rho;
+                    }
+                    if (form || f != mm.f) {
+                        const double w = kZweiPi * f / kSr;
+                        mm.c = mm.g * std::cos(w);
+                        mm.s = mm.g * std::sin(w);
+                        mm.einG = mm.A / std::max(mm.s, 1e-9);
+                        mm.omega = w;
+                        mm.f = f;
+                    }
+                    c[m] = mm.c;
+                    s[m] = mm.s;
+                    einG[m] = mm.einG;
+                    energie[k] += mm.energie;
+                    omega[m] = mm.omega;
+                } else {
+                    c[m] = s[m] = einG[m] = re[m] = im[m] = omega[m] = 0;
+                    merk.modus[m].f = -1; // tuned afresh when it comes back
+                    merk.modus[m].T = -1;
+                }
+            }
+        }
+    }
+
+    // 13. excitation
+    const double mono = (inL + inR) / 2;
+    if (gTone != merk.fuerTone) {
+        merk.fuerTone = gTone;
+        merk.lpK = 1 - std::exp(-kZweiPi * (150 + 14000 * gTone * gTone) / kSr);
+    }
+    lp += merk.lpK * (mono - lp);
+    const double e = lp - lpVor2;
+    lpVor2 = lpVor1;
+    lpVor1 = lp;
+
+    // 14. shimmer and cross modulation depth
+    const double S = 12 * klemme(gong_shim, 0, 1);
+    const double D = gXmod * gXmod / 4;
+    const bool kreuz = gXmod > 0.0001;
+
+    // 15. voices
+    if (gSpread != merk.fuerSpread) {
+        merk.fuerSpread = gSpread;
+        for (int k = 0; k < kStimmen; ++k) {
+            const double th = ((k - 1.5) / 1.5 * gSpread + 1) * 0.785398;
+            merk.cosTh[k] = std::cos(th);
+            merk.sinTh[k] = std::sin(th);
+        }
+    }
+    double wetL = 0, wetR = 0, summe = 0;
+    double ausNeu[kStimmen];
+    for (int k = 0; k < kStimmen; ++k) {
+        const double Lv = tiefVor[k];
+        const double hoch = e + Lv * std::fabs(Lv) * S;
+        const double zug = kreuz ? std::tanh(1.5 * (summeVor - 0.75 * ausVor[k])) * D : 0.0;
+        double stimme = 0, tief = 0;
+        for (int p = 0; p < kTeile; ++p) {
+            const int m = k * kTeile + p;
+            double cc = c[m], ss = s[m];
+            if (kreuz) {
+                const double d = omega[m] * zug;
+                const double sd = d - 0.16666667 * d * d * d, cd = 1 - d * d / 2;
+                const double n = 1.0 / std::sqrt(sd * sd + cd * cd);
+                cc = (c[m] * cd - s[m] * sd) * n;
+                ss = (c[m] * sd + s[m] * cd) * n;
+            }
+            const double antrieb = p < 4 ? e : hoch;
+            const double r2 = flush(cc * re[m] - ss * im[m] + einG[m] * antrieb);
+            const double i2 = flush(ss * re[m] + cc * im[m]);
+            re[m] = r2;
+            im[m] = i2;
+            stimme += i2;
+            if (p < 4) tief += i2;
+        }
+        const double N = std::sqrt(std::max(energie[k], 1e-9));
+        const double ov = stimme / N * 0.8 * gLvl[k];
+        tiefVor[k] = tief / N;
+        const double betrag = std::fabs(ov);
+        laut[k] += (betrag > laut[k] ? huelleAn : huelleAb) * (betrag - laut[k]);
+        wetL += ov * merk.cosTh[k];
+        wetR += ov * merk.sinTh[k];
+        ausNeu[k] = ov;
+        summe += ov;
+    }
+    for (int k = 0; k < kStimmen; ++k) ausVor[k] = ausNeu[k];
+    summeVor = summe;
+
+    // 16. body
+    const double d = 1 + 6 * gBody, teiler = 1 + 1.5 * gBody;
+    wetL = 0.5 * std::tanh(d * wetL) / teiler;
+    wetR = 0.5 * std::tanh(d * wetR) / teiler;
+
+    // 17. equal-power mix
+    if (gMix != merk.fuerMix) {
+        merk.fuerMix = gMix;
+        merk.sinPhi = std::sin(gMix * 1.5707963);
+        merk.cosPhi = std::cos(gMix * 1.5707963);
+    }
+    const double sp = merk.sinPhi, cp = merk.cosPhi;
+    const double L = wetL * sp + inL * cp;
+    const double Rr = wetR * sp + inR * cp;
+
+    // 18. low end
+    tL1 += (L - tL1) * kTief120;
+    tL2 += (tL1 - tL2) * kTief120;
+    tR1 += (Rr - tR1) * kTief120;
+    tR2 += (tR1 - tR2) * kTief120;
+    const double tiefBand = (tL2 + tR2) / 2;
+    const double b = gBeef;
+    if (b != merk.fuerBeef) {
+        merk.fuerBeef = b;
+        merk.tanhBeef = std::tanh(0.3 * b);
+    }
+    const double geformt =
+        b != 0 ? (std::tanh(3 * tiefBand + 0.3 * b) - merk.tanhBeef) * 0.3 * b + (1 + 0.5 * b) * tiefBand : tiefBand;
+    dcAus = 0.9995 * dcAus + geformt - formVor;
+    formVor = geformt;
+
+    // 19. output
+    out[0] = (L + b * (dcAus - tL2)) * gGain;
+    out[1] = (Rr + b * (dcAus - tR2)) * gGain;
+
+    zaehler -= 1;
+}
+
+} // namespace qivtarn::hrgen

@@ -1,0 +1,5 @@
+#include "RuckvelTabellen.h"
+
+namespace qivtarn::ruckvel {
+#include "RuckvelTabellen.inc"
+} // namespace qivtarn::ruckvel

@@ -1,0 +1,299 @@
+// The Ruckvel kernel ticked directly: mixing, line delays, limiter, filter
+// bypass, control edges, freeze, decay time and ducking.
+#include "Hilfe.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace rvtest;
+using qivtarn::rkgen::Kern;
+
+namespace {
+
+std::unique_ptr<KernLauf> neu() { return std::make_unique<KernLauf>(); }
+
+} // namespace
+
+TEST(RuckvelKern, OhneWetIstDerAusgangDerEingang)
+{
+    // Every stage on, so the wet path is busy; with wet 0 none of it is heard.
+    auto k = neu();
+    k->setze(WET, 0);
+    k->setze(MODE, 4);
+    k->setze(MODE2, 3);
+    k->setze(SHIMMER, 80);
+    k->setze(DIFFUSION, 70);
+    k->setze(DUCK, 50);
+    k->setze(LOWCUT, 300);
+    k->setze(HIGHCUT, 5000);
+    k->setze(GAIN, 24);
+    Rauschen r;
+    for (int i = 0; i < 20000; ++i) {
+        const double l = r(), rr = 0.5 * r();
+        double ol, orr;
+        k->tick(l, rr, ol, orr);
+        ASSERT_EQ(ol, l) << i;
+        ASSERT_EQ(orr, rr) << i;
+    }
+}
+
+TEST(RuckvelKern, ImpulsErscheintNachDerKuerzestenLinie)
+{
+    struct Fall {
+        double lines;
+        int erster;     // first non-zero frame
+        double faktor;  // level against 8 lines (the wet tap is sqrt(2/n))
+    };
+    const Fall faelle[] = {{0.4, 3196, 0}, {0.5, 2044, 1.0}, {1.0, 2044, 1.0}, {1.5, 2044, std::sqrt(0.5)}};
+    double acht = 0;
+    for (const Fall& f : faelle) {
+        auto k = neu();
+        k->setze(WET, 100);
+        k->setze(SIZE, 60);
+        k->setze(LINES, f.lines);
+        k->setze(PREDELAY, 0);
+        k->setze(DIFFUSION, 0);
+        k->setze(MODDEPTH, 0);
+        int erster = -1;
+        double wert = 0;
+        for (int i = 0; i < 4000 && erster < 0; ++i) {
+            const double o = k->tick(i == 0 ? 1.0 : 0.0);
+            if (o != 0.0) {
+                erster = i;
+                wert = o;
+            }
+        }
+        EXPECT_EQ(erster, f.erster) << "lines " << f.lines;
+        if (f.lines == 0.5) acht = wert;
+        if (f.faktor > 0 && acht != 0) {
+            EXPECT_NEAR(wert / acht, f.faktor, 1e-9) << "lines " << f.lines;
+        }
+    }
+}
+
+TEST(RuckvelKern, BegrenzerWeichAbAchtZehntel)
+{
+    auto k = neu();
+    k->setze(WET, 0);
+    k->setze(LIMIT, 1);
+    EXPECT_NEAR(k->tick(0.9), 0.8924234, 1e-6);
+    EXPECT_NEAR(k->tick(-0.9), -0.8924234, 1e-6);
+    EXPECT_EQ(k->tick(0.75), 0.75);
+
+    // Loud input and full gain: nothing limited exceeds 1.
+    auto laut = neu();
+    laut->setze(WET, 70);
+    laut->setze(GAIN, 24);
+    laut->setze(LIMIT, 1);
+    laut->setze(DECAY, 90);
+    Rauschen r;
+    double spitze = 0;
+    for (int i = 0; i < 48000; ++i) {
+        double ol, orr;
+        laut->tick(4 * r(), 4 * r(), ol, orr);
+        spitze = std::max({spitze, std::fabs(ol), std::fabs(orr)});
+    }
+    EXPECT_LE(spitze, 1.0);
+    EXPECT_GT(spitze, 0.99);
+}
+
+TEST(RuckvelKern, AusgangsfilterNurAbIhrenSchwellen)
+{
+    // Settings on the bypass side of each threshold must give the same bits
+    // whatever their coefficients; a step past a threshold must not.
+    struct Fall {
+        double lowcut, highcut;
+        bool gleich;
+    };
+    const Fall faelle[] = {{20.4, 20000, true}, {20, 19999.5, true}, {21, 20000, false}, {20, 19990, false}};
+    auto lauf = [](double lo, double hi) {
+        auto k = neu();
+        k->setze(WET, 100);
+        k->setze(LOWCUT, lo);
+        k->setze(HIGHCUT, hi);
+        Rauschen r;
+        std::vector<double> o;
+        for (int i = 0; i < 12000; ++i) o.push_back(k->tick(i < 600 ? r() : 0.0));
+        return o;
+    };
+    const auto basis = lauf(20, 20000);
+    for (const Fall& f : faelle) {
+        const auto o = lauf(f.lowcut, f.highcut);
+        EXPECT_EQ(o == basis, f.gleich) << f.lowcut << " / " << f.highcut;
+    }
+}
+
+TEST(RuckvelKern, LfoJenseitsDerGrenzen)
+{
+    // Tone: the LFO pushes T below 0 (400 Hz) and above 100 (16 kHz).
+    {
+        auto k = neu();
+        k->setze(TONE, 0);
+        k->setze(LFODEPTH, 100);
+        k->setze(LFOTARGET, 1);
+        k->setze(LFORATE, 100); // 5 Hz
+        bool unten = false;
+        for (int i = 0; i < 9600 && !unten; ++i) {
+            k->tick(0.0);
+            if (k->k.merk.fuerTone < 0) {
+                EXPECT_EQ(k->k.merk.aD, 0.948987286154113);
+                unten = true;
+            }
+        }
+        EXPECT_TRUE(unten);
+    }
+    {
+        auto k = neu();
+        k->setze(TONE, 100);
+        k->setze(LFODEPTH, 100);
+        k->setze(LFOTARGET, 1);
+        k->setze(LFORATE, 100);
+        bool oben = false;
+        for (int i = 0; i < 9600 && !oben; ++i) {
+            k->tick(0.0);
+            if (k->k.merk.fuerTone > 100) {
+                EXPECT_NEAR(k->k.merk.aD, std::exp(-2 * kPi * 16000.0 / 48000.0), 1e-15);
+                oben = true;
+            }
+        }
+        EXPECT_TRUE(oben);
+    }
+    // Shift: beyond -24 semitones the increment is that of a quarter ratio.
+    {
+        auto k = neu();
+        k->setze(SHIFT, -20);
+        k->setze(LFODEPTH, 100);
+        k->setze(LFOTARGET, 2);
+        k->setze(LFORATE, 100);
+        bool unten = false;
+        for (int i = 0; i < 9600 && !unten; ++i) {
+            k->tick(0.0);
+            if (k->k.merk.fuerShift < -24) {
+                EXPECT_EQ(k->k.merk.shiftInc, 3.0 / 8192.0);
+                unten = true;
+            }
+        }
+        EXPECT_TRUE(unten);
+    }
+}
+
+TEST(RuckvelKern, FreezeHaeltDieLinienUndSperrtDenEingang)
+{
+    auto k = neu();
+    k->setze(WET, 100);
+    k->setze(FREEZE, 1);
+    k->setze(LINES, 2);
+    Rauschen r;
+    for (int i = 0; i < 30000; ++i) ASSERT_EQ(k->tick(r()), 0.0) << i;
+    for (int j = 0; j < 16; ++j) EXPECT_EQ(k->k.merk.g[j], 1.0) << "line " << j;
+}
+
+namespace {
+
+// Level of each 100 ms window of the left output.
+std::vector<double> fensterPegel(const std::vector<double>& x)
+{
+    std::vector<double> p;
+    for (size_t i = 0; i + 4800 <= x.size(); i += 4800) p.push_back(db(rms(x, i, i + 4800) + 1e-30));
+    return p;
+}
+
+} // namespace
+
+TEST(RuckvelKern, GefrorenerBurstKlingtWeiter)
+{
+    auto k = neu();
+    k->setze(WET, 100);
+    k->setze(TONE, 100);
+    k->setze(SIZE, 100);
+    k->setze(MODDEPTH, 0);
+    k->setze(DECAY, 100);
+    std::vector<double> o;
+    for (int i = 0; i < 24000; ++i) k->tick(0.5 * std::sin(2 * kPi * 200.0 * i / 48000.0));
+    k->setze(FREEZE, 1);
+    for (int i = 0; i < 48000; ++i) k->tick(0.0); // the gate closes, the tank fills
+    for (int i = 0; i < 480000; ++i) o.push_back(k->tick(0.0));
+    const auto p = fensterPegel(o);
+    const double anfang = p.front(), ende = p.back();
+    // Unfrozen, this decay would lose 50 dB in the 10 s. Frozen, only the DC
+    // blocker in each line still takes about 0.15 dB off 200 Hz per pass.
+    std::printf("frozen tail %.2f dB -> %.2f dB\n", anfang, ende);
+    EXPECT_GT(ende, anfang - 8.0) << anfang << " -> " << ende;
+    EXPECT_LT(ende, anfang + 1.0);
+    EXPECT_GT(anfang, -40.0);
+}
+
+TEST(RuckvelKern, NachhallzeitFolgtDemDecay)
+{
+    auto k = neu();
+    k->setze(WET, 100);
+    k->setze(DECAY, 50); // RT 1.897 s
+    k->setze(TONE, 100);
+    k->setze(MODDEPTH, 0);
+    k->setze(PREDELAY, 0);
+    Rauschen r;
+    for (int i = 0; i < 48000; ++i) k->tick(0.3 * r());
+    std::vector<double> o;
+    for (int i = 0; i < 4 * 48000; ++i) o.push_back(k->tick(0.0));
+    // Time from -5 dB to -35 dB of the energy envelope, doubled.
+    std::vector<double> edc(o.size());
+    double s = 0;
+    for (size_t i = o.size(); i-- > 0;) edc[i] = s += o[i] * o[i];
+    const double e0 = edc[0];
+    double t5 = -1, t35 = -1;
+    for (size_t i = 0; i < edc.size(); ++i) {
+        const double d = 10 * std::log10(edc[i] / e0);
+        if (t5 < 0 && d <= -5) t5 = double(i) / 48000.0;
+        if (t35 < 0 && d <= -35) t35 = double(i) / 48000.0;
+    }
+    ASSERT_GT(t35, 0);
+    const double t60 = 2.0 * (t35 - t5);
+    std::printf("T60 %.3f s\n", t60);
+    EXPECT_NEAR(t60, 1.897, 0.15 * 1.897) << t60;
+}
+
+TEST(RuckvelKern, DuckingSchweigtAbMinusZwoelf)
+{
+    auto k = neu();
+    k->setze(WET, 100);
+    k->setze(DUCK, 100);
+    k->setze(DUCKREL, 20);
+    k->setze(DECAY, 90);
+    k->setze(PREDELAY, 0);
+    Rauschen r;
+    for (int i = 0; i < 9600; ++i) k->tick(0.05 * r()); // -26 dBFS: a tail, mostly unducked
+    for (int i = 0; i < 24000; ++i) k->tick(0.0);       // the envelope falls away
+    std::vector<double> o;
+    for (int i = 0; i < 2000; ++i) o.push_back(k->tick(0.5));
+    for (int i = 0; i < 150; ++i) EXPECT_NE(o[i], 0.0) << i; // the tail, not yet fully ducked
+    for (int i = 167; i < 2000; ++i) ASSERT_EQ(o[i], 0.0) << i;
+    EXPECT_NE(o[166], 0.0);
+}
+
+TEST(RuckvelKern, ZuruecksetzenWieNeu)
+{
+    auto a = neu();
+    auto b = neu();
+    for (auto* k : {a.get(), b.get()}) {
+        k->setze(WET, 100);
+        k->setze(MODE, 4);
+        k->setze(MODE2, 2);
+        k->setze(SHIMMER, 50);
+        k->setze(DIFFUSION, 60);
+        k->setze(LINES, 2);
+    }
+    Rauschen r;
+    for (int i = 0; i < 30000; ++i) a->tick(r());
+    a->k.zuruecksetzen();
+    Rauschen r2(7);
+    for (int i = 0; i < 30000; ++i) {
+        const double x = r2();
+        ASSERT_EQ(a->tick(x), b->tick(x)) << i;
+    }
+    EXPECT_EQ(a->k.zeiger(31), nullptr);
+    EXPECT_EQ(a->k.zeiger(-1), nullptr);
+}
