@@ -58,17 +58,18 @@ function(qiv_plugin target)
   target_compile_definitions(${target} PRIVATE JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=1)
 endfunction()
 
-# (JUCE's recommended config flags are left out: they only repeat the build
-# type's -g -O0 or -O3, and after everything else, so they would undo these.)
 # The JUCE modules are linked into every bundle, tool and test, so what they
-# carry is paid dozens of times per build folder: line tables only (enough
-# for backtraces and sanitizer reports) instead of full debug information;
-# in the AddressSanitizer build no UBSan check data (its source locations and
-# type records made each executable ~100 MB larger; AddressSanitizer still
-# covers JUCE, and UBSan would flag JUCE's FLAC reader shifting negative
-# samples and its GIF reader indexing before its buffer) and -O1 in place of
-# -O0, which also speeds the tests up.
-target_compile_options(qiv_juce PRIVATE -g1)
+# carry is paid dozens of times per build folder. They get one section per
+# function and datum, so that each link keeps only what it reaches, and line
+# tables only (enough for backtraces and sanitizer reports) instead of full
+# debug information. In the AddressSanitizer build they also go without UBSan
+# check data (its source locations and type records made each executable
+# ~100 MB larger; UBSan would flag JUCE's FLAC reader shifting negative samples
+# and its GIF reader indexing before its buffer, so it was partly off there
+# anyway) and at -O1 instead of -O0; AddressSanitizer still covers them.
+# JUCE's recommended config flags are left out: they only repeat the build
+# type's -g -O0 or -O3, after everything else, and would undo this.
+target_compile_options(qiv_juce PRIVATE -g1 -ffunction-sections -fdata-sections)
 if(QIV_SANITIZE STREQUAL "address")
   target_compile_options(qiv_juce PRIVATE -fno-sanitize=undefined $<$<CONFIG:Debug>:-O1>)
 endif()

@@ -42,7 +42,7 @@ lied_spielen() {
   echo
   echo "=== the song: tarn maestrel -> tarn512"
   if ! "$host" "$maestrel" --load-state "$lauf/maestrel.bin" --raw-state \
-      --then "$tarn512" --load-state "$lauf/kette.bin" --raw-state \
+      --then "$tarn512" --load-state "$lauf/kette.bin" --raw-state --save-state "$lauf/kette_danach.bin" \
       --script "$lauf/script.txt" --rate 48000 --block 512 --blocks "$blocks" \
       --midi-log "$lauf/midi.txt" --wav "$lauf/song.wav" \
       --run-after "$(cd "$b/tools/busleser" && pwd)/busleser A" > "$lauf/host.txt" 2>&1; then

@@ -114,6 +114,24 @@ def vorbereiten(ordner, song, takte, tempo, a4):
     print(bloecke)
 
 
+def kette_ids(pfad):
+    """The device ids of a saved tarn512 chain (its own bytes, not the host's wrapper)."""
+    try:
+        d = open(pfad, 'rb').read()
+    except OSError:
+        return None
+    if len(d) < 12 or d[:4] != b'PNTH':
+        return None
+    n, pos, ids = struct.unpack('<i', d[8:12])[0], 12, []
+    for _ in range(max(0, min(n, 8))):
+        ende = d.find(b'\0', pos)
+        if ende < 0 or ende + 5 > len(d):
+            break
+        ids.append(d[pos:ende].decode('utf-8', 'replace'))
+        pos = ende + 5 + struct.unpack('<i', d[ende + 1:ende + 5])[0]
+    return ids
+
+
 def lies_wav(pfad):
     d = open(pfad, 'rb').read()
     pos, fmt, daten = 12, None, None
@@ -206,6 +224,9 @@ def bericht(ordner):
     else:
         probleme.append('the bus reader printed nothing')
     print('chain: ' + ', '.join('%s (%s)' % (i, w) for i, w in plan['kette']))
+    danach = kette_ids(os.path.join(ordner, 'kette_danach.bin'))
+    if danach != [i for i, _ in plan['kette']]:
+        probleme.append('tarn512 holds the chain %s, not the one of kette.py' % (danach,))
 
     wav = os.path.join(ordner, 'song.wav')
     kanaele, wrate, werte = lies_wav(wav)
@@ -219,7 +240,8 @@ def bericht(ordner):
     if not endlich:
         probleme.append('the render holds non-finite samples')
     if spitze == 0:
-        probleme.append('the render is silent')
+        probleme.append('the render is silent: ' + ('the Maestrel sent no chord' if not ak else
+                        'chords went in, but the chain (%s) made no sound' % ', '.join(i for i, _ in plan['kette'])))
     if spitze >= 1.0:
         probleme.append('the render reaches 0 dBFS')
     if not ak:
