@@ -44,14 +44,13 @@ lied_spielen() {
   if ! "$host" "$maestrel" --load-state "$lauf/maestrel.bin" --raw-state \
       --then "$tarn512" --load-state "$lauf/kette.bin" --raw-state --save-state "$lauf/kette_danach.bin" \
       --script "$lauf/script.txt" --rate 48000 --block 512 --blocks "$blocks" \
-      --midi-log "$lauf/midi.txt" --wav "$lauf/song.wav" \
+      --midi-log "$lauf/midi.txt" --wav "$aus/song.wav" \
       --run-after "$(cd "$b/tools/busleser" && pwd)/busleser A" > "$lauf/host.txt" 2>&1; then
     cat "$lauf/host.txt"
     echo "the headless host failed"
     return 1
   fi
-  cp "$lauf/song.wav" "$aus/song.wav"
-  python3 tools/hauptlauf/hauptlauf.py bericht "$lauf"
+  python3 tools/hauptlauf/hauptlauf.py bericht "$lauf" "$aus/song.wav"
 }
 
 if [ "$nur_lied" = 1 ]; then

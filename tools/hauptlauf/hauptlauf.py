@@ -4,8 +4,8 @@ tarn512 chain of kette.py.
 
     hauptlauf.py vorbereiten <dir> [--song NAME] [--bars N] [--tempo BPM]
         writes <dir>/maestrel.bin, <dir>/kette.bin, <dir>/script.txt, <dir>/plan.json
-    hauptlauf.py bericht <dir>
-        reads what qivhost left in <dir> (host.txt, midi.txt, the WAV), prints the
+    hauptlauf.py bericht <dir> <wav>
+        reads what qivhost left in <dir> (host.txt, midi.txt, kette_danach.bin) and the WAV, prints the
         report and fails on silence, non-finite samples, a peak at or above 0 dBFS,
         or a section start without its chord
 """
@@ -169,7 +169,7 @@ def akkorde(midi, stufe):
     return [(t, sorted(n)) for t, n in sorted(gruppen.items())]
 
 
-def bericht(ordner):
+def bericht(ordner, wav):
     plan = json.load(open(os.path.join(ordner, 'plan.json')))
     host = open(os.path.join(ordner, 'host.txt')).read()
     midi = [tuple(int(x) for x in z.split()) for z in open(os.path.join(ordner, 'midi.txt')) if z.strip()]
@@ -228,7 +228,6 @@ def bericht(ordner):
     if danach != [i for i, _ in plan['kette']]:
         probleme.append('tarn512 holds the chain %s, not the one of kette.py' % (danach,))
 
-    wav = os.path.join(ordner, 'song.wav')
     kanaele, wrate, werte = lies_wav(wav)
     endlich = all(math.isfinite(v) for v in werte)
     spitze = max((abs(v) for v in werte if math.isfinite(v)), default=0.0)
@@ -258,8 +257,8 @@ def main():
         for i in range(2, len(a) - 1, 2):
             opt[a[i]] = a[i + 1]
         vorbereiten(a[1], opt['--song'], int(opt['--bars']), float(opt['--tempo']), float(opt['--a4']))
-    elif len(a) == 2 and a[0] == 'bericht':
-        sys.exit(bericht(a[1]))
+    elif len(a) == 3 and a[0] == 'bericht':
+        sys.exit(bericht(a[1], a[2]))
     else:
         sys.exit(__doc__)
 
