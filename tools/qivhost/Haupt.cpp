@@ -50,11 +50,13 @@ struct Glied {
     std::unique_ptr<juce::AudioPluginInstance> p;
 };
 
+// The kind as the bundle declares it to a host, then by its buses.
 juce::String art(juce::AudioPluginInstance& p)
 {
     const int ein = p.getTotalNumInputChannels(), aus = p.getTotalNumOutputChannels();
     if (ein == 0 && aus == 0) return "MIDI effect";
-    if (ein == 0) return p.acceptsMidi() ? "instrument" : "generator";
+    if (p.getPluginDescription().isInstrument) return "instrument";
+    if (ein == 0) return p.producesMidi() ? "MIDI generator" : "generator";
     return "effect";
 }
 
