@@ -198,7 +198,9 @@ def bericht(ordner, wav):
         else:
             akk = 'NO CHORD within one block of %.2f s' % (soll / rate)
             probleme.append('no chord at the start of section %s (bar %d)' % (s['label'], s['takt']))
-        print('  bar %-3d %-10s %-3s %-22s -> %s' % (s['takt'], s['label'], NAMEN[s['root']], namen[s['skala']][:22], akk))
+        skala = namen[s['skala']]
+        skala = skala if len(skala) <= 24 else skala[:23] + '~'
+        print('  bar %-3d %-10s %-3s %-24s -> %s' % (s['takt'], s['label'], NAMEN[s['root']], skala, akk))
     andere = [a for a in ak if not any(abs(a[0] - (s['takt'] - 1) * spt) <= plan['block'] for s in gespielt)]
     for t, n in andere:
         print('  (also %s at %.2f s, bar %s)' % (akkordname(n), t / rate, takt_von(t)))
@@ -232,7 +234,9 @@ def bericht(ordner, wav):
     endlich = all(math.isfinite(v) for v in werte)
     spitze = max((abs(v) for v in werte if math.isfinite(v)), default=0.0)
     db = 20 * math.log10(spitze) if spitze > 0 else float('-inf')
-    print('wrote %s: %.2f s, %d channels, peak %.2f dBFS' % (os.path.relpath(wav), len(werte) / kanaele / wrate, kanaele, db))
+    wo = os.path.relpath(wav)
+    print('wrote %s: %.2f s, %d channels, peak %.2f dBFS' % (wav if wo.startswith('..') else wo,
+                                                              len(werte) / kanaele / wrate, kanaele, db))
     m = re.search(r'\(([\d.]+) of real time\)', host)
     if m:
         print('render time: %s of real time' % m.group(1))
