@@ -3,6 +3,7 @@
 // restores into a fresh instance unchanged. The device processors that the
 // device table builds get the same program check.
 #include "Geraete.h"
+#include "PanthalProcessor.h"
 #include "Host.h"
 #include "Lader.h"
 
@@ -124,14 +125,19 @@ TEST(Konformitaet, ZustandKommtUnveraendertZurueck)
     }
 }
 
+// Each device is made as the chain makes it (with the host's hubs published).
 TEST(Konformitaet, JedesGeraetDerTafelBenenntSeineProgramme)
 {
     for (const auto& d : qivvst::modulListe()) {
-        auto p = d.fabrik();
+        qivvst::PanthalProcessor host(true);
+        ASSERT_TRUE(host.fuegeEin(d.id, 0)) << d.id;
+        auto* p = host.proc(0);
         ASSERT_NE(p, nullptr) << d.id;
         EXPECT_GE(p->getNumPrograms(), 1) << d.id;
         for (int i = 0; i < p->getNumPrograms(); ++i) EXPECT_TRUE(p->getProgramName(i).isNotEmpty()) << d.id << " program " << i;
         for (auto* q : p->getParameters()) EXPECT_TRUE(q->getName(128).trim().isNotEmpty()) << d.id << " #" << q->getParameterIndex();
+        host.entferne(0);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     }
 }
 
