@@ -142,7 +142,6 @@ BusRaum* busOeffnen()
 
 BusRaum* busAbrufen() { return abbildung.load(std::memory_order_acquire); }
 
-
 void busSchreiben(BusKanal& d, const BusKanal& s)
 {
     const int32_t v = __atomic_load_n(&d.seq, __ATOMIC_RELAXED);
