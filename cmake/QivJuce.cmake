@@ -12,7 +12,6 @@ target_link_libraries(qiv_juce
     juce::juce_gui_extra
     juce::juce_dsp
   PUBLIC
-    juce::juce_recommended_config_flags
     juce::pkgconfig_JUCE_IMG_LINUX_DEPS
     PkgConfig::QIV_CODECS)
 target_compile_definitions(qiv_juce
@@ -59,9 +58,18 @@ function(qiv_plugin target)
   target_compile_definitions(${target} PRIVATE JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=1)
 endfunction()
 
-# JUCE's FLAC reader shifts negative samples left (defined since C++20, flagged by
-# UBSan under C++17), and its GIF reader (the dragging-hand cursor) indexes two
-# bytes before its buffer: keep those checks off for the JUCE modules only.
+# The JUCE modules are linked into every bundle, tool and test, so what they
+# carry is paid dozens of times per build folder. They get one section per
+# function and datum, so that each link keeps only what it reaches, and line
+# tables only (enough for backtraces and sanitizer reports) instead of full
+# debug information. In the AddressSanitizer build they also go without UBSan
+# check data (its source locations and type records made each executable
+# ~100 MB larger; UBSan would flag JUCE's FLAC reader shifting negative samples
+# and its GIF reader indexing before its buffer, so it was partly off there
+# anyway) and at -O1 instead of -O0; AddressSanitizer still covers them.
+# JUCE's recommended config flags are left out: they only repeat the build
+# type's -g -O0 or -O3, after everything else, and would undo this.
+target_compile_options(qiv_juce PRIVATE -g1 -ffunction-sections -fdata-sections)
 if(QIV_SANITIZE STREQUAL "address")
-  target_compile_options(qiv_juce PRIVATE -fno-sanitize=shift-base,bounds)
+  target_compile_options(qiv_juce PRIVATE -fno-sanitize=undefined $<$<CONFIG:Debug>:-O1>)
 endif()

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -42,6 +43,27 @@ inline void kurzWarten()
 }
 
 int32_t klemme(int32_t v, int32_t hoch) { return v < 0 ? 0 : (v > hoch ? hoch : v); }
+
+// The sequence lock without stand-alone fences (ThreadSanitizer cannot follow
+// those): the payload moves as 32-bit atomic words, stored with release and
+// loaded with acquire. A reader that sees any word of a write therefore also
+// sees the odd sequence word stored before it, and one that sees the even word
+// at a write's end sees all of that write's words. On x86-64 these are plain
+// moves; the bytes in shared memory are the same as with a block copy.
+void wortePublizieren(int32_t* ziel, const int32_t* quelle, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        __atomic_store_n(ziel + i, quelle[i], __ATOMIC_RELEASE);
+}
+
+void worteHolen(int32_t* ziel, const int32_t* quelle, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        ziel[i] = __atomic_load_n(quelle + i, __ATOMIC_ACQUIRE);
+}
+
+static_assert(kBusNutzlast % 4 == 0 && alignof(BusKanal) >= 4, "the payload moves in 32-bit words");
+static_assert(offsetof(BusKanal, schreibZaehler) == 4, "the write counter is the payload's first word");
 
 } // namespace
 
@@ -82,9 +104,8 @@ BusRaum* busAbbilden(const char* name)
         // concurrent opener never sees a valid header over stale channels.
         std::memset(static_cast<char*>(p) + 12, 0, kBusGroesse - 12);
         raum->version = kBusVersion;
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        raum->magie = kBusMagie;
         raum->groesse = kBusGroesse;
+        __atomic_store_n(&raum->magie, kBusMagie, __ATOMIC_RELEASE);
     }
     return raum;
 }
@@ -125,11 +146,11 @@ void busSchreiben(BusKanal& d, const BusKanal& s)
 {
     const int32_t v = __atomic_load_n(&d.seq, __ATOMIC_RELAXED);
     __atomic_store_n(&d.seq, plus(v, 1), __ATOMIC_RELAXED);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    const int32_t c = d.schreibZaehler;
-    std::memcpy(nutzlast(d), nutzlast(s), kBusNutzlast);
-    d.schreibZaehler = plus(c, 1);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    auto* ziel = reinterpret_cast<int32_t*>(nutzlast(d));
+    const int32_t c = __atomic_load_n(ziel, __ATOMIC_RELAXED);
+    // The counter word goes first and with release: whoever sees it sees the odd word.
+    __atomic_store_n(ziel, plus(c, 1), __ATOMIC_RELEASE);
+    wortePublizieren(ziel + 1, reinterpret_cast<const int32_t*>(nutzlast(s)) + 1, kBusNutzlast / 4 - 1);
     __atomic_store_n(&d.seq, plus(v, 2), __ATOMIC_RELEASE);
 }
 
@@ -141,8 +162,9 @@ bool busLesen(const BusKanal& d, BusKanal& p, int32_t& letzteSeq)
         const int32_t v = __atomic_load_n(&d.seq, __ATOMIC_ACQUIRE);
         if ((static_cast<uint32_t>(v) & 1u) != 0)
             continue;
-        std::memcpy(nutzlast(p), nutzlast(d), kBusNutzlast);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        worteHolen(reinterpret_cast<int32_t*>(nutzlast(p)), reinterpret_cast<const int32_t*>(nutzlast(d)),
+                   kBusNutzlast / 4);
+        // Ordered after the acquire loads above.
         if (__atomic_load_n(&d.seq, __ATOMIC_RELAXED) == v) {
             letzteSeq = v;
             return true;

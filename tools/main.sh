@@ -1,113 +1,81 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds every plug-in bundle and the
-# headless host, then shows what the host reads from each bundle and renders a
-# short phrase through it into artefakte/<bundle>.wav. Last, tarn512 restores
-# a chain with Nimsel and plays a phrase into artefakte/tarn512_nimsel.wav.
+# headless host, tells in one line per bundle what the host reads from it, then
+# plays a song through the suite: tarn maestrel plays one of its song templates
+# with the transport running, its chord MIDI goes into tarn512 (the chain of
+# tools/hauptlauf/kette.py) on the same audio clock, and the devices follow the
+# channel the Maestrel publishes on a private bus. Writes artefakte/song.wav
+# and prints a short report.
+#
+# Settings (environment):
+#   QIV_SONG="12-bar blues (C)"  song template to play     QIV_TEMPO=120  QIV_A4=440
+#   QIV_TAKTE=0        bars to play (0: the whole song)
+#   QIV_NUR_LIED=1     only play the song from an existing build (CI smoke step)
+#   QIV_OHNE_SETUP=1   skip the package check           QIV_BUILD=build  QIV_AUSGABE=artefakte
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_SLOPPINESS=time_macros
 b=${QIV_BUILD:-build}
-# QIV_NUR_KETTE=1 renders only the Nimsel chain from an existing build (tests).
-nur_kette=${QIV_NUR_KETTE:-}
 aus=${QIV_AUSGABE:-artefakte}
+nur_lied=${QIV_NUR_LIED:-${QIV_NUR_KETTE:-}}
 mkdir -p "$aus"
 host="$b/tools/qivhost/qivhost"
 
-kette_spielen() {
-  local bundle wav chain phrase
-  bundle=$(find "$b/src" -path '*tarn512_artefacts/*/VST3/tarn512.vst3' -type d -print -quit)
-  if [ -z "$bundle" ]; then echo "tarn512 was not built"; return 1; fi
-  bundle=$(cd "$bundle" && pwd)
-  wav="$aus/tarn512_nimsel.wav"
-  chain="$aus/kette_nimsel.bin"
-  phrase="$aus/phrase_nimsel.txt"
-  # A saved tarn512 chain holding one Nimsel with its default sound.
-  python3 - "$chain" <<'PY'
-import struct, sys
-le = lambda *v: struct.pack("<" + "i" * len(v), *v)
-magie = lambda s: struct.unpack("<i", s.encode())[0]
-b = le(magie("PNTH"), 1, 1) + b"nimsel\0" + le(0)
-b += le(magie("VTKA"), 0) + le(magie("SKLB"), 1, 0) + le(magie("SSUA"), 1, 0)
-open(sys.argv[1], "wb").write(b)
-PY
-  cat > "$phrase" <<'PHRASE'
-# a rising figure over a held fifth, then a chord
-0 play
-0 on 57 90
-0 on 64 80
-6000 on 69 100
-18000 off 69
-18000 on 72 100
-30000 off 72
-30000 on 76 105
-42000 off 76
-42000 off 57
-42000 off 64
-48000 on 60 95
-48000 on 64 95
-48000 on 67 95
-84000 off 60
-84000 off 64
-84000 off 67
-PHRASE
-  echo
-  echo "=== tarn512 with Nimsel"
-  "$host" "$bundle" --load-state "$chain" --raw-state --script "$phrase" --rate 48000 --block 512 \
-    --blocks 240 --wav "$wav"
-  python3 - "$wav" <<'PY'
-import math, struct, sys
-d = open(sys.argv[1], "rb").read()
-pos, fmt, daten = 12, None, None
-while pos + 8 <= len(d):
-    cid, n = d[pos:pos + 4], struct.unpack("<I", d[pos + 4:pos + 8])[0]
-    if cid == b"fmt ": fmt = struct.unpack("<HHIIHH", d[pos + 8:pos + 24])
-    if cid == b"data": daten = d[pos + 8:pos + 8 + n]
-    pos += 8 + n + (n & 1)
-if fmt is None or daten is None: sys.exit("no audio in " + sys.argv[1])
-if fmt[0] == 3 and fmt[5] == 32: werte = struct.unpack("<%df" % (len(daten) // 4), daten)
-elif fmt[0] == 1 and fmt[5] == 16: werte = [v / 32768 for v in struct.unpack("<%dh" % (len(daten) // 2), daten)]
-elif fmt[0] == 1 and fmt[5] == 24: werte = [int.from_bytes(daten[i:i + 3], "little", signed=True) / 8388608 for i in range(0, len(daten) - 2, 3)]
-else: sys.exit("unexpected WAV format %r" % (fmt,))
-spitze = max((abs(v) for v in werte), default=0.0)
-if not all(math.isfinite(v) for v in werte): sys.exit("the render holds non-finite samples")
-db = 20 * math.log10(spitze) if spitze > 0 else float("-inf")
-print("wrote %s: %.2f s, peak %.2f dBFS" % (sys.argv[1], len(werte) / fmt[1] / fmt[2], db))
-if spitze == 0: sys.exit("the render is silent")
-if spitze > 1.0: sys.exit("the render goes above 0 dBFS")
-PY
+bundle_von() {
+  local d
+  d=$(find "$b/src" -path "*_artefacts/*/VST3/$1.vst3" -type d -print -quit)
+  [ -n "$d" ] || { echo "the bundle \"$1\" was not built in $b" >&2; return 1; }
+  (cd "$d" && pwd)
 }
 
-if [ "$nur_kette" = 1 ]; then
-  kette_spielen
+lied_spielen() {
+  local maestrel tarn512 blocks lauf
+  maestrel=$(bundle_von "tarn maestrel")
+  tarn512=$(bundle_von tarn512)
+  lauf="$aus/lied"
+  rm -rf "$lauf"
+  blocks=$(python3 tools/hauptlauf/hauptlauf.py vorbereiten "$lauf" --song "${QIV_SONG:-12-bar blues (C)}" \
+    --bars "${QIV_TAKTE:-0}" --tempo "${QIV_TEMPO:-120}" --a4 "${QIV_A4:-440}")
+  # A bus of this run's own, so that nothing else on the machine hears or disturbs it.
+  export QIVVST_BUS_NAME="/tarn_main_$$"
+  trap 'rm -f "/dev/shm/tarn_main_$$"' EXIT
+  echo
+  echo "=== the song: tarn maestrel -> tarn512"
+  if ! "$host" "$maestrel" --load-state "$lauf/maestrel.bin" --raw-state \
+      --then "$tarn512" --load-state "$lauf/kette.bin" --raw-state --save-state "$lauf/kette_danach.bin" \
+      --script "$lauf/script.txt" --rate 48000 --block 512 --blocks "$blocks" \
+      --midi-log "$lauf/midi.txt" --wav "$aus/song.wav" \
+      --run-after "$(cd "$b/tools/busleser" && pwd)/busleser A" > "$lauf/host.txt" 2>&1; then
+    cat "$lauf/host.txt"
+    echo "the headless host failed"
+    return 1
+  fi
+  python3 tools/hauptlauf/hauptlauf.py bericht "$lauf" "$aus/song.wav"
+}
+
+if [ "$nur_lied" = 1 ]; then
+  lied_spielen
   exit
 fi
 
 # QIV_OHNE_SETUP=1 skips the package check on a machine that is already set up.
 [ "${QIV_OHNE_SETUP:-}" = 1 ] || bash tools/setup.sh
-cmake -S . -B "$b" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$b" -j"$(nproc)"
+echo "building into $b (log: $aus/build.log) ..."
+start=$(date +%s)
+if ! { cmake -S . -B "$b" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build "$b" -j"$(nproc)"; } \
+     > "$aus/build.log" 2>&1; then
+  tail -n 40 "$aus/build.log"
+  echo "the build failed; the whole log is $aus/build.log"
+  exit 1
+fi
+echo "built in $(( $(date +%s) - start )) s"
 
-phrase="$aus/phrase.txt"
-cat > "$phrase" <<'PHRASE'
-# sample command ...
-0 play
-0 on 60 100
-12000 on 64 90
-24000 off 60
-24000 off 64
-30000 on 67 110
-46000 off 67
-PHRASE
-
-host="$b/tools/qivhost/qivhost"
+echo
+echo "=== bundles (qivhost <bundle> --list shows every parameter)"
 found=0
 while IFS= read -r -d '' bundle; do
   found=1
-  name=$(basename "$bundle" .vst3)
-  echo
-  echo "=== $name"
-  "$host" "$bundle" --list --script "$phrase" --input sine --blocks 96 --block 512 \
-    --print-midi --wav "$aus/$name.wav" || echo "(qivhost failed for $name)"
+  "$host" "$(cd "$bundle" && pwd)" || echo "(qivhost failed for $(basename "$bundle" .vst3))"
 done < <(find "$b" -path "$b/tests" -prune -o -path '*_artefacts/*/VST3/*.vst3' -type d -prune -print0 | sort -z)
 [ "$found" = 1 ] || echo "no bundles were built"
-kette_spielen
+lied_spielen

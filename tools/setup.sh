@@ -21,9 +21,22 @@ command -v npm >/dev/null 2>&1 || fehlt+=(npm)
 for p in "${pakete[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || fehlt+=("$p")
 done
+# The package manager's progress goes to a log; one line says what happened.
+cd "$(dirname "$0")/.."
+mkdir -p artefakte
+log=artefakte/setup.log
 if [ ${#fehlt[@]} -gt 0 ]; then
   sudo_cmd=""
   [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
-  $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${fehlt[@]}"
+  echo "installing ${#fehlt[@]} packages (${fehlt[*]}); progress in $log"
+  if ! { $sudo_cmd apt-get update -qq &&
+         DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${fehlt[@]}"; } \
+       > "$log" 2>&1; then
+    tail -n 20 "$log"
+    echo "package installation failed; the whole log is $log"
+    exit 1
+  fi
+else
+  echo "packages: all ${#pakete[@]} present" > "$log"
+  echo "packages: all present"
 fi

@@ -13,6 +13,9 @@ mkdir -p artefakte
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$J"
 ctest --test-dir build -L '^alle$' -j"$J" --output-on-failure
+# The main job's song, a few bars of it: fails on silence, non-finite samples,
+# a peak at 0 dBFS or a section start without its chord.
+QIV_NUR_LIED=1 QIV_TAKTE=6 QIV_AUSGABE=artefakte/smoke bash tools/main.sh
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQIV_SANITIZE=address
 cmake --build build-asan --target ziele_san -j"$J"

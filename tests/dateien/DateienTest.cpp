@@ -232,8 +232,9 @@ TEST(Laden, DateienVerschiedenerFormateUndRaten)
         if (f.frames == f.rate) {
             // The tone keeps its pitch: 440 Hz crosses zero 880 times a second.
             EXPECT_NEAR(nulldurchgaenge(g.links), 704, 2) << f.name;
-            if (f.kanaele == 2)
+            if (f.kanaele == 2) {
                 EXPECT_NEAR(nulldurchgaenge(g.rechts), 1056, 2) << f.name;
+            }
         }
         for (float v : g.links)
             ASSERT_TRUE(std::isfinite(v) && std::abs(v) < 1.0f);

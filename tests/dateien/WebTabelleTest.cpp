@@ -23,8 +23,9 @@ TEST(WebTabelle, PfadeSortiertEindeutigUndAbsolut)
         EXPECT_NE(p.back(), '/') << p;
         EXPECT_EQ(p.find("//"), std::string::npos) << p;
         EXPECT_TRUE(gesehen.insert(p).second) << "twice: " << p;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(std::strcmp(t[i - 1].pfad, t[i].pfad), 0) << p;
+        }
         ASSERT_GE(t[i].groesse, 0);
         ASSERT_NE(t[i].daten, nullptr);
         EXPECT_EQ(t[i].daten[t[i].groesse], 0) << "no NUL after " << p;

@@ -447,8 +447,11 @@ TEST(GeraetBlock, GezwungeneStimmungKehrtNachDemSequenzerZurueck)
     anders->prepareToPlay(48000.0, 64);
     anders->upstreamSequenzer = true;
     anders->processBlock(b, m);
-    for (auto [i, v] : kern(*anders).gesendet)
-        if (i == 1) EXPECT_FLOAT_EQ(v, 0.3f);
+    for (auto [i, v] : kern(*anders).gesendet) {
+        if (i == 1) {
+            EXPECT_FLOAT_EQ(v, 0.3f);
+        }
+    }
 }
 
 TEST_F(BusBlock, TonartVorNoteAmSelbenVersatz)

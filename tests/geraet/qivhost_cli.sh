@@ -10,7 +10,7 @@ trap 'rm -rf "$tmp"; rm -f "/dev/shm${QIVVST_BUS_NAME}"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 "$host" "$bundle" --list > "$tmp/liste.txt"
-grep -q "^plug-in: Qiv Testfolger$" "$tmp/liste.txt" || fail "name"
+grep -q "^Qiv Testfolger: instrument, in 0 / out 2, MIDI in/-, 10 parameters, 4 programs, latency 0$" "$tmp/liste.txt" || fail "name"
 grep -qP "^  0\tTune\t\[40.00 .. 110.0\] Hz\tdefault 70.00" "$tmp/liste.txt" || fail "Tune row"
 grep -qP "^  7\tMaestrel Channel\t\[A .. D\]" "$tmp/liste.txt" || fail "bus row"
 grep -q "^programs: 4 (Bright, Short, Overfull, Gap)$" "$tmp/liste.txt" || fail "programs"

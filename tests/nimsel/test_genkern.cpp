@@ -98,7 +98,7 @@ TEST(GenKern, FlushToZeroNurInnerhalbUndAuchBeiAusnahme)
 
 const float kWerteA[2] = {0.5f, 7.0f};
 const float kWerteB[2] = {NAN, -9.0f};
-const gen::PresetZeile kPresets[2] = {{"A", "K", "a", kWerteA}, {"B", "K", nullptr, kWerteB}};
+const gen::PresetZeile kPresets[2] = {{"A", "K", "a", kWerteA, 2}, {"B", "K", nullptr, kWerteB, 2}};
 const gen::ParamZeile kRows[3] = {{{"x", "X", 0, 1, 0.25f, 1, ""}, gen::Stetig, nullptr},
                                   {{"y", "Y", -2, 2, 0, 1, ""}, gen::Ganzzahl, nullptr},
                                   {{"z", "Z", 0, 1, 1, 1, ""}, gen::Stetig, nullptr}};

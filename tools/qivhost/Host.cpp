@@ -1,6 +1,10 @@
 #include "Host.h"
 
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace qivhost {
@@ -28,6 +32,45 @@ std::vector<ParamZeile> parameterListe(juce::AudioPluginInstance& p, bool mitMid
         aus.push_back(z);
     }
     return aus;
+}
+
+namespace {
+
+struct ProgrammLeser : juce::ExtensionsVisitor {
+    std::vector<std::vector<juce::String>> listen;
+
+    void visitVST3Client(const VST3Client& c) override
+    {
+        auto* komponente = c.getIComponentPtr();
+        Steinberg::Vst::IUnitInfo* info = nullptr;
+        if (komponente == nullptr
+            || komponente->queryInterface(Steinberg::Vst::IUnitInfo_iid, reinterpret_cast<void**>(&info))
+                   != Steinberg::kResultOk
+            || info == nullptr)
+            return;
+        for (Steinberg::int32 l = 0; l < info->getProgramListCount(); ++l) {
+            Steinberg::Vst::ProgramListInfo li {};
+            auto& namen = listen.emplace_back();
+            if (info->getProgramListInfo(l, li) != Steinberg::kResultOk) continue;
+            for (Steinberg::int32 k = 0; k < li.programCount; ++k) {
+                Steinberg::Vst::String128 n {};
+                const bool ok = info->getProgramName(li.id, k, n) == Steinberg::kResultOk;
+                namen.push_back(ok ? juce::String(juce::CharPointer_UTF16(
+                                         reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(n)))
+                                   : juce::String());
+            }
+        }
+        info->release();
+    }
+};
+
+} // namespace
+
+std::vector<std::vector<juce::String>> programmListen(juce::AudioPluginInstance& p)
+{
+    ProgrammLeser l;
+    p.getExtensions(l);
+    return l.listen;
 }
 
 int findeParameter(juce::AudioPluginInstance& p, const juce::String& name)
@@ -172,25 +215,33 @@ void vorbereiten(juce::AudioPluginInstance& p, double rate, int block)
         if (mm->isThisTheMessageThread()) mm->runDispatchLoopUntil(20);
 }
 
-Ausgabe spiele(juce::AudioPluginInstance& p, const Lauf& lauf)
+Ausgabe spiele(juce::AudioPluginInstance& p, const Lauf& lauf) { return spieleReihe({ &p }, lauf); }
+
+Ausgabe spieleReihe(const std::vector<juce::AudioPluginInstance*>& reihe, const Lauf& lauf)
 {
+    Ausgabe ergebnis;
+    if (reihe.empty()) return ergebnis;
     Kopf kopf;
     kopf.t = lauf.transport;
     kopf.rate = lauf.rate;
-    p.setPlayHead(&kopf);
+    for (auto* p : reihe) p->setPlayHead(&kopf);
 
-    const int kanaele = juce::jmax(2, p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
-    const int ausKanaele = juce::jmax(1, p.getTotalNumOutputChannels());
-    Ausgabe ergebnis;
+    const size_t n = reihe.size();
+    std::vector<juce::AudioBuffer<float>> puffer(n);
+    for (size_t i = 0; i < n; ++i)
+        puffer[i].setSize(juce::jmax(2, reihe[i]->getTotalNumInputChannels(), reihe[i]->getTotalNumOutputChannels()),
+                          lauf.block);
+    auto& letzter = *reihe.back();
+    const int ausKanaele = juce::jmax(1, letzter.getTotalNumOutputChannels());
     ergebnis.audio.setSize(ausKanaele, lauf.block * juce::jmax(0, lauf.bloecke));
     ergebnis.audio.clear();
-    juce::AudioBuffer<float> puffer(kanaele, lauf.block);
+    ergebnis.midiJeStufe.resize(n);
     juce::MidiBuffer midi;
     size_t naechstes = 0;
+    double sekunden = 0.0;
     for (int b = 0; b < lauf.bloecke; ++b) {
         const int64_t start = int64_t(b) * lauf.block;
         const int64_t ende = start + lauf.block;
-        puffer.clear();
         midi.clear();
         while (naechstes < lauf.ereignisse.size() && lauf.ereignisse[naechstes].zeit < ende) {
             const auto& e = lauf.ereignisse[naechstes++];
@@ -204,14 +255,30 @@ Ausgabe spiele(juce::AudioPluginInstance& p, const Lauf& lauf)
             }
         }
         kopf.sample = start;
-        if (lauf.eingang) lauf.eingang(puffer, start);
-        p.processBlock(puffer, midi);
-        for (int c = 0; c < ausKanaele && c < puffer.getNumChannels(); ++c)
-            ergebnis.audio.copyFrom(c, int(start), puffer, c, 0, lauf.block);
-        for (const auto meta : midi) ergebnis.midi.push_back({ start + meta.samplePosition, meta.getMessage() });
+        for (size_t i = 0; i < n; ++i) {
+            auto& buf = puffer[i];
+            buf.clear();
+            if (i == 0) {
+                if (lauf.eingang) lauf.eingang(buf, start);
+            } else {
+                const int ein = reihe[i]->getTotalNumInputChannels();
+                const int vorher = juce::jmax(1, reihe[i - 1]->getTotalNumOutputChannels());
+                for (int c = 0; c < ein && c < buf.getNumChannels(); ++c)
+                    buf.copyFrom(c, 0, puffer[i - 1], juce::jmin(c, vorher - 1), 0, lauf.block);
+            }
+            const auto t0 = std::chrono::steady_clock::now();
+            reihe[i]->processBlock(buf, midi);
+            sekunden += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            for (const auto meta : midi)
+                ergebnis.midiJeStufe[i].push_back({ start + meta.samplePosition, meta.getMessage() });
+        }
+        for (int c = 0; c < ausKanaele && c < puffer[n - 1].getNumChannels(); ++c)
+            ergebnis.audio.copyFrom(c, int(start), puffer[n - 1], c, 0, lauf.block);
         if (kopf.t.spielt) kopf.t.ppq += double(lauf.block) / lauf.rate * kopf.t.tempo / 60.0;
     }
-    p.setPlayHead(nullptr);
+    for (auto* p : reihe) p->setPlayHead(nullptr);
+    ergebnis.midi = ergebnis.midiJeStufe.back();
+    ergebnis.sekunden = sekunden;
     return ergebnis;
 }
 

@@ -23,6 +23,9 @@ struct ParamZeile {
 
 // The wrapper's "MIDI CC" emulation rows are left out unless asked for.
 std::vector<ParamZeile> parameterListe(juce::AudioPluginInstance& p, bool mitMidiCC = false);
+// The program lists as the VST3 unit interface tells them to a host (a scanner
+// reads these; JUCE's own host shows no programs when there is only one).
+std::vector<std::vector<juce::String>> programmListen(juce::AudioPluginInstance& p);
 // Index of the first parameter with this name, or -1.
 int findeParameter(juce::AudioPluginInstance& p, const juce::String& name);
 
@@ -72,10 +75,16 @@ struct Lauf {
 struct Ausgabe {
     juce::AudioBuffer<float> audio; // the output channels, all blocks in a row
     std::vector<MidiAus> midi;
+    std::vector<std::vector<MidiAus>> midiJeStufe; // what each instance of a series sent
+    double sekunden = 0.0;          // wall-clock time spent in processBlock calls
 };
 
 // Processes the run on an instance prepared at its rate and block size.
 Ausgabe spiele(juce::AudioPluginInstance& p, const Lauf& lauf);
+// Instances in series on one audio clock and one transport: the script's events
+// go into the first; each later one gets the MIDI and audio the one before it
+// produced in the same block. audio and midi are the last one's.
+Ausgabe spieleReihe(const std::vector<juce::AudioPluginInstance*>& reihe, const Lauf& lauf);
 void vorbereiten(juce::AudioPluginInstance& p, double rate, int block);
 
 bool schreibeWav(const juce::File& datei, const juce::AudioBuffer<float>& audio, double rate, juce::String& fehler);

@@ -1,0 +1,271 @@
+#!/usr/bin/env python3
+"""The main job's song: the Maestrel plays one of its song templates into the
+tarn512 chain of kette.py.
+
+    hauptlauf.py vorbereiten <dir> [--song NAME] [--bars N] [--tempo BPM]
+        writes <dir>/maestrel.bin, <dir>/kette.bin, <dir>/script.txt, <dir>/plan.json
+    hauptlauf.py bericht <dir> <wav>
+        reads what qivhost left in <dir> (host.txt, midi.txt, kette_danach.bin) and the WAV, prints the
+        report and fails on silence, non-finite samples, a peak at or above 0 dBFS,
+        or a section start without its chord
+"""
+import json
+import math
+import os
+import re
+import struct
+import sys
+
+HIER = os.path.dirname(os.path.abspath(__file__))
+WURZEL = os.path.abspath(os.path.join(HIER, '..', '..'))
+sys.path.insert(0, HIER)
+from kette import KETTE  # noqa: E402
+
+RATE = 48000
+BLOCK = 512
+BEATS_PRO_TAKT = 4
+NAMEN = ['C', 'C#', 'D', 'Eb', 'E', 'F', 'F#', 'G', 'Ab', 'A', 'Bb', 'B']
+ARTEN = {(0, 4, 7): '', (0, 3, 7): 'm', (0, 3, 6): 'dim', (0, 4, 8): 'aug', (0, 2, 7): 'sus2', (0, 5, 7): 'sus4',
+         (0, 4, 7, 10): '7', (0, 4, 7, 11): 'maj7', (0, 3, 7, 10): 'm7', (0, 3, 6, 10): 'm7b5', (0, 3, 6, 9): 'dim7',
+         (0, 3, 7, 11): 'm(maj7)'}
+
+
+def le(*v):
+    return struct.pack('<' + 'i' * len(v), *v)
+
+
+def lef(*v):
+    return struct.pack('<' + 'f' * len(v), *v)
+
+
+def vorlagen():
+    text = open(os.path.join(WURZEL, 'web', 'maestrel', 'vorlagen.js'), encoding='utf-8').read()
+    return json.loads(text[text.index('['):text.rindex(']') + 1])
+
+
+def skalen_namen():
+    text = open(os.path.join(WURZEL, 'maestrel', 'SkalenDaten.cpp'), encoding='utf-8').read()
+    return [n.replace('Ableton/', '') for n in re.findall(r'^    \{"((?:[^"\\]|\\.)*)", \d+, [\d.]+f', text, re.M)]
+
+
+def abschnitte(vorlage):
+    """Sections as the Maestrel's page makes them from a template: a triad on
+    the first degree of each section's scale, start bars one after another."""
+    aus, takt = [], 1
+    for label, takte, skala, root in vorlage['a']:
+        aus.append({'label': label, 'takt': takt, 'takte': max(1, int(takte)), 'skala': int(skala), 'root': int(root)})
+        takt += max(1, int(takte))
+    return aus
+
+
+def maestrel_zustand(sek, a4):
+    """The Maestrel's own state block: channel A, key of the first section, the
+    given A4, chords to MIDI on, then the sections. What the block leaves out
+    keeps the Maestrel's defaults."""
+    b = b'CVIQ' + le(3)
+    b += lef(0.0, sek[0]['root'] / 11.0, sek[0]['skala'] / 408.0, (a4 - 415.0) / 51.0, 1.0)
+    b += le(0, len(sek))
+    for s in sek:
+        b += le(s['takt'], s['root'], s['skala'], 0, 1)
+    b += le(100) + b'\0'
+    return b
+
+
+def kette_zustand():
+    """A saved tarn512 chain of the devices in kette.py, all on, each in its own block."""
+    if not 1 <= len(KETTE) <= 8:
+        sys.exit('kette.py: a tarn512 chain holds 1 to 8 devices, not %d' % len(KETTE))
+    magie = lambda s: struct.unpack('<i', s.encode())[0]
+    b = le(magie('PNTH'), 1, len(KETTE))
+    for eintrag in KETTE:
+        eigen = eintrag[2]() if len(eintrag) > 2 else b''
+        b += eintrag[0].encode() + b'\0' + le(len(eigen)) + eigen
+    b += le(magie('VTKA'), 0)
+    b += le(magie('SKLB'), len(KETTE), *range(len(KETTE)))
+    b += le(magie('SSUA'), len(KETTE), *([0] * len(KETTE)))
+    return b
+
+
+def vorbereiten(ordner, song, takte, tempo, a4):
+    alle = vorlagen()
+    treffer = [v for v in alle if v['n'] == song]
+    if not treffer:
+        sys.exit('no song template named "%s"' % song)
+    v = treffer[0]
+    sek = abschnitte(v)
+    laenge = sek[-1]['takt'] + sek[-1]['takte'] - 1
+    gespielt = laenge if takte <= 0 else min(takte, laenge)
+    # One bar more of transport for the last chord's release.
+    sekunden = (gespielt + 1) * BEATS_PRO_TAKT * 60.0 / tempo
+    bloecke = int(math.ceil(sekunden * RATE / BLOCK))
+    os.makedirs(ordner, exist_ok=True)
+    open(os.path.join(ordner, 'maestrel.bin'), 'wb').write(maestrel_zustand(sek, a4))
+    open(os.path.join(ordner, 'kette.bin'), 'wb').write(kette_zustand())
+    # The transport stops in the last block before the next bar, so the section
+    # after the last bar played never starts.
+    stopp = int(round(gespielt * BEATS_PRO_TAKT * 60.0 / tempo * RATE)) - BLOCK
+    open(os.path.join(ordner, 'script.txt'), 'w').write(
+        '# the transport plays the song from bar 1, then stops for the release\n'
+        '0 tempo %g\n0 play\n%d stop\n' % (tempo, stopp))
+    plan = {'song': v['n'], 'gruppe': v['g'], 'abschnitte': sek, 'laenge': laenge, 'takte': gespielt,
+            'tempo': tempo, 'a4': a4, 'bloecke': bloecke, 'rate': RATE, 'block': BLOCK,
+            'kette': [[e[0], e[1]] for e in KETTE]}
+    json.dump(plan, open(os.path.join(ordner, 'plan.json'), 'w'), indent=1)
+    print(bloecke)
+
+
+def kette_ids(pfad):
+    """The device ids of a saved tarn512 chain (its own bytes, not the host's wrapper)."""
+    try:
+        d = open(pfad, 'rb').read()
+    except OSError:
+        return None
+    if len(d) < 12 or d[:4] != b'PNTH':
+        return None
+    n, pos, ids = struct.unpack('<i', d[8:12])[0], 12, []
+    for _ in range(max(0, min(n, 8))):
+        ende = d.find(b'\0', pos)
+        if ende < 0 or ende + 5 > len(d):
+            break
+        ids.append(d[pos:ende].decode('utf-8', 'replace'))
+        pos = ende + 5 + struct.unpack('<i', d[ende + 1:ende + 5])[0]
+    return ids
+
+
+def lies_wav(pfad):
+    d = open(pfad, 'rb').read()
+    pos, fmt, daten = 12, None, None
+    while pos + 8 <= len(d):
+        cid, n = d[pos:pos + 4], struct.unpack('<I', d[pos + 4:pos + 8])[0]
+        if cid == b'fmt ':
+            fmt = struct.unpack('<HHIIHH', d[pos + 8:pos + 24])
+        if cid == b'data':
+            daten = d[pos + 8:pos + 8 + n]
+        pos += 8 + n + (n & 1)
+    if fmt is None or daten is None or fmt[0] != 3 or fmt[5] != 32:
+        sys.exit('%s: not a 32-bit float WAV' % pfad)
+    return fmt[1], fmt[2], struct.unpack('<%df' % (len(daten) // 4), daten)
+
+
+def akkordname(noten):
+    pcs = sorted(set(n % 12 for n in noten))
+    for r in [min(noten) % 12] + pcs:
+        form = tuple(sorted((p - r) % 12 for p in pcs))
+        if form in ARTEN:
+            return NAMEN[r] + ARTEN[form]
+    return '(' + ' '.join(NAMEN[p] for p in pcs) + ')'
+
+
+def notenname(n):
+    return NAMEN[n % 12] + str(n // 12 - 1)
+
+
+def akkorde(midi, stufe):
+    """Chords as the MIDI of one bundle carried them: the note-ons of one sample time."""
+    gruppen = {}
+    for z in midi:
+        if z[0] == stufe and (z[2] & 0xF0) == 0x90 and z[4] > 0:
+            gruppen.setdefault(z[1], []).append(z[3])
+    return [(t, sorted(n)) for t, n in sorted(gruppen.items())]
+
+
+def bericht(ordner, wav):
+    plan = json.load(open(os.path.join(ordner, 'plan.json')))
+    host = open(os.path.join(ordner, 'host.txt')).read()
+    midi = [tuple(int(x) for x in z.split()) for z in open(os.path.join(ordner, 'midi.txt')) if z.strip()]
+    namen = skalen_namen()
+    tempo, rate = plan['tempo'], plan['rate']
+    probleme = []
+    spt = BEATS_PRO_TAKT * 60.0 / tempo * rate  # samples per bar
+
+    def takt_von(t):
+        # A chord a sample early still names the bar it opens.
+        beats = round(t / rate * tempo / 60.0 * 64) / 64
+        return '%d.%d' % (int(beats // BEATS_PRO_TAKT) + 1, int(beats % BEATS_PRO_TAKT) + 1)
+
+    sek = plan['abschnitte']
+    gespielt = [s for s in sek if s['takt'] <= plan['takte']]
+    print('song: "%s" (%s), %d sections, %d of %d bars at %g BPM in 4/4, A4 %g Hz'
+          % (plan['song'], plan['gruppe'], len(sek), plan['takte'], plan['laenge'], tempo, plan['a4']))
+    ak = akkorde(midi, 0)
+    print('sections played and the chords the Maestrel sent (MIDI into tarn512):')
+    for s in gespielt:
+        soll = (s['takt'] - 1) * spt
+        da = [a for a in ak if abs(a[0] - soll) <= plan['block']]
+        if da:
+            t, n = da[0]
+            akk = '%-6s %-14s at %6.2f s (bar %s)' % (akkordname(n), ' '.join(notenname(x) for x in n), t / rate, takt_von(t))
+        else:
+            akk = 'NO CHORD within one block of %.2f s' % (soll / rate)
+            probleme.append('no chord at the start of section %s (bar %d)' % (s['label'], s['takt']))
+        skala = namen[s['skala']]
+        skala = skala if len(skala) <= 24 else skala[:23] + '~'
+        print('  bar %-3d %-10s %-3s %-24s -> %s' % (s['takt'], s['label'], NAMEN[s['root']], skala, akk))
+    andere = [a for a in ak if not any(abs(a[0] - (s['takt'] - 1) * spt) <= plan['block'] for s in gespielt)]
+    for t, n in andere:
+        print('  (also %s at %.2f s, bar %s)' % (akkordname(n), t / rate, takt_von(t)))
+    print('chords sent: %d, note-ons %d, note-offs %d' % (len(ak), sum(len(n) for _, n in ak),
+          sum(1 for z in midi if z[0] == 0 and ((z[2] & 0xF0) == 0x80 or ((z[2] & 0xF0) == 0x90 and z[4] == 0)))))
+
+    bus = [z for z in host.splitlines() if z.startswith('{"name":')]
+    if bus:
+        k = json.loads(bus[-1])
+        ende = plan['takte'] * BEATS_PRO_TAKT
+        jetzt = [e for e in k['abschnitte'] if e['start'] < ende - 1e-9]
+        e = jetzt[-1] if jetzt else k['basis']
+        wo = [s for s in sek if (s['takt'] - 1) * BEATS_PRO_TAKT < ende]
+        print('bus channel %s of %s as a second process read it: %s, A4 %.2f Hz, %d entries'
+              % ('ABCD'[k['kanal']], k['name'], 'live' if k['lebendig'] else 'NOT LIVE', k['a4'], k['anzahl']))
+        print('  scale at the end of bar %d: root %s, %s, %d steps: %s cents' % (
+            plan['takte'], NAMEN[e['grundton'] % 12], namen[wo[-1]['skala']] if wo else '?', e['stufen'],
+            ' '.join('%g' % round(c, 1) for c in e['cents'])))
+        if not k['lebendig']:
+            probleme.append('the bus channel was not live')
+        if abs(k['a4'] - plan['a4']) > 0.01:
+            probleme.append('the bus carries A4 %.2f, not %.2f' % (k['a4'], plan['a4']))
+    else:
+        probleme.append('the bus reader printed nothing')
+    print('chain: ' + ', '.join('%s (%s)' % (i, w) for i, w in plan['kette']))
+    danach = kette_ids(os.path.join(ordner, 'kette_danach.bin'))
+    if danach != [i for i, _ in plan['kette']]:
+        probleme.append('tarn512 holds the chain %s, not the one of kette.py' % (danach,))
+
+    kanaele, wrate, werte = lies_wav(wav)
+    endlich = all(math.isfinite(v) for v in werte)
+    spitze = max((abs(v) for v in werte if math.isfinite(v)), default=0.0)
+    db = 20 * math.log10(spitze) if spitze > 0 else float('-inf')
+    wo = os.path.relpath(wav)
+    print('wrote %s: %.2f s, %d channels, peak %.2f dBFS' % (wav if wo.startswith('..') else wo,
+                                                              len(werte) / kanaele / wrate, kanaele, db))
+    m = re.search(r'\(([\d.]+) of real time\)', host)
+    if m:
+        print('render time: %s of real time' % m.group(1))
+    if not endlich:
+        probleme.append('the render holds non-finite samples')
+    if spitze == 0:
+        probleme.append('the render is silent: ' + ('the Maestrel sent no chord' if not ak else
+                        'chords went in, but the chain (%s) made no sound' % ', '.join(i for i, _ in plan['kette'])))
+    if spitze >= 1.0:
+        probleme.append('the render reaches 0 dBFS')
+    if not ak:
+        probleme.append('the Maestrel sent no chord')
+    for p in probleme:
+        print('PROBLEM: ' + p)
+    return 1 if probleme else 0
+
+
+def main():
+    a = sys.argv[1:]
+    if len(a) >= 2 and a[0] == 'vorbereiten':
+        opt = {'--song': '12-bar blues (C)', '--bars': '0', '--tempo': '120', '--a4': '440'}
+        for i in range(2, len(a) - 1, 2):
+            opt[a[i]] = a[i + 1]
+        vorbereiten(a[1], opt['--song'], int(opt['--bars']), float(opt['--tempo']), float(opt['--a4']))
+    elif len(a) == 3 and a[0] == 'bericht':
+        sys.exit(bericht(a[1], a[2]))
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == '__main__':
+    main()

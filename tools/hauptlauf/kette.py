@@ -1,0 +1,15 @@
+"""The main job's tarn512 chain: every device that is built, in the order the
+chain plays them (MIDI devices first, then instruments, then effects).
+
+To add a device, add one line at its place: its id as in the device table and
+a few words for the report. An optional third item is a function that returns
+the device's own state bytes; without one the device starts from its defaults
+("Follow" is on by default for every device that follows the bus).
+"""
+
+KETTE = [
+    # MIDI devices
+    # instruments
+    ("nimsel", "Follow on, default sound"),
+    # effects
+]
