@@ -67,8 +67,8 @@ TEST(WebTabelle, NurWasTarn512Traegt)
         const std::string p = t[i].pfad;
         inTabelle.insert(p);
         EXPECT_NE(p.rfind("/maestrel/", 0), 0u) << p;
-        if (p.find('/', 1) == std::string::npos) EXPECT_EQ(wurzel.count(p), 1u) << "root file not carried: " << p;
-        if (p.rfind("/gemeinsam/", 0) == 0) EXPECT_EQ(gemeinsam.count(p), 1u) << "shared file not carried: " << p;
+        if (p.find('/', 1) == std::string::npos) { EXPECT_EQ(wurzel.count(p), 1u) << "root file not carried: " << p; }
+        if (p.rfind("/gemeinsam/", 0) == 0) { EXPECT_EQ(gemeinsam.count(p), 1u) << "shared file not carried: " << p; }
     }
     // What is on disk: every folder but the two above lands whole, with no list to edit.
     const juce::File web(QIV_WEB_WURZEL);
@@ -85,9 +85,9 @@ TEST(WebTabelle, NurWasTarn512Traegt)
     }
     EXPECT_GE(ordner, 2); // juce/ and at least one device
     for (const auto& g : gemeinsam)
-        if (web.getChildFile(juce::String(g.substr(1))).existsAsFile()) EXPECT_EQ(inTabelle.count(g), 1u) << g;
+        if (web.getChildFile(juce::String(g.substr(1))).existsAsFile()) { EXPECT_EQ(inTabelle.count(g), 1u) << g; }
     for (const auto& w : wurzel)
-        if (web.getChildFile(juce::String(w.substr(1))).existsAsFile()) EXPECT_EQ(inTabelle.count(w), 1u) << w;
+        if (web.getChildFile(juce::String(w.substr(1))).existsAsFile()) { EXPECT_EQ(inTabelle.count(w), 1u) << w; }
     EXPECT_EQ(inTabelle.count("/gemeinsam/muster/seite.js"), 0u);
     EXPECT_EQ(inTabelle.count("/gemeinsam/muster/nachbau.js"), 0u);
 }

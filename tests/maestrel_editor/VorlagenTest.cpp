@@ -187,12 +187,6 @@ std::set<int> toene(int skala, int root)
     return t;
 }
 
-std::string text(const Akkord& a)
-{
-    return std::to_string(a.root) + ":" + std::to_string(a.terz) + "," + std::to_string(a.quinte)
-        + (a.zusatz >= 0 && !a.sechste ? "," + std::to_string(a.zusatz) : "");
-}
-
 // The played chord has the promised root and triad, and the promised seventh
 // at degree 0 (a sixth must be in the scale).
 void erwarte(const Akkord& soll, int skala, int root, const std::string& wo)
@@ -201,10 +195,11 @@ void erwarte(const Akkord& soll, int skala, int root, const std::string& wo)
     EXPECT_EQ(ist.root, soll.root) << wo;
     EXPECT_EQ(ist.terz, soll.terz) << wo;
     EXPECT_EQ(ist.quinte, soll.quinte) << wo;
-    if (soll.sechste)
+    if (soll.sechste) {
         EXPECT_TRUE(toene(skala, root).count((soll.root + 9) % 12)) << wo << ": no sixth";
-    else if (soll.zusatz >= 0)
+    } else if (soll.zusatz >= 0) {
         EXPECT_EQ(ist.zusatz, soll.zusatz) << wo;
+    }
 }
 
 // Keys in the name's last parentheses ("(Am)", "(Eb-F)", "(pedal D#)"): tonic, minor.
@@ -548,7 +543,7 @@ TEST(MaestrelVorlagen, TuningTemplatesTakeTheRowsTheirNamesName)
             reihen.push_back(klein(kSkalen[(int)s[2]].name));
             stufen.push_back(kSkalen[(int)s[2]].stufen);
             liste += std::to_string((int)s[2]) + " ";
-            if (alle.count(name)) EXPECT_TRUE(alle.at(name)(kSkalen[(int)s[2]])) << kSkalen[(int)s[2]].name;
+            if (alle.count(name)) { EXPECT_TRUE(alle.at(name)(kSkalen[(int)s[2]])) << kSkalen[(int)s[2]].name; }
         }
         EXPECT_TRUE(listen[t["g"].toString().toStdString()].insert(liste).second) << "same rows as another template of the group";
         std::smatch m;
@@ -583,8 +578,9 @@ TEST(MaestrelVorlagen, TuningTemplatesTakeTheRowsTheirNamesName)
             EXPECT_LT(i, reihen.size()) << "no row carries \"" << w << "\" (in order)";
             if (i < reihen.size() && it->second.size() > 1) ab = i;
         }
-        if (it->second.size() == 1)
+        if (it->second.size() == 1) {
             for (const auto& r : reihen) EXPECT_NE(r.find(it->second[0]), std::string::npos) << r;
+        }
     }
     EXPECT_EQ(geprueft, 71);
 }
