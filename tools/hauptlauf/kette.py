@@ -10,6 +10,8 @@ the device's own state bytes; without one the device starts from its defaults
 KETTE = [
     # MIDI devices
     # instruments
+    ("brontal", "String body, strike, four voices"),
     ("nimsel", "Follow on, default sound"),
     # effects
+    ("ruckvel", "Reverb at its defaults, key following on"),
 ]
