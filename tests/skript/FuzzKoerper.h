@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,19 +42,22 @@ bool gueltigesUtf8(const std::string& s)
 // Returns an empty text when all held, else what went wrong.
 std::string fuzzEinmal(const uint8_t* daten, std::size_t laenge)
 {
-    // Built once: a context per input would cost more than the checks.
-    static qivvst::QivMotorSeq* motor = [] {
-        static const Texte t = standIn();
-        auto* m = new qivvst::QivMotorSeq(t.q());
-        m->js("var gespeichert = null; __setzeZustand = function(t){ gespeichert = t; };"
-              "function laenge(){ return arguments.length; }");
-        return m;
-    }();
-    static JSContextGroupRef gruppe = [] {
-        JSContextGroupRef g = JSContextGroupCreate();
-        qivtarn::setzeSkriptGrenze(g);
-        return g;
-    }();
+    // Built once, a context per input would cost more than the checks; torn
+    // down at exit, so that the leak check sees every script object go.
+    struct Dauer {
+        Texte texte = standIn();
+        std::unique_ptr<qivvst::QivMotorSeq> motor;
+        JSContextGroupRef gruppe = JSContextGroupCreate();
+        Dauer() : motor(std::make_unique<qivvst::QivMotorSeq>(texte.q()))
+        {
+            qivtarn::setzeSkriptGrenze(gruppe);
+            motor->js("var gespeichert = null; __setzeZustand = function(t){ gespeichert = t; };");
+        }
+        ~Dauer() { JSContextGroupRelease(gruppe); }
+    };
+    static Dauer dauer;
+    qivvst::QivMotorSeq* motor = dauer.motor.get();
+    JSContextGroupRef gruppe = dauer.gruppe;
 
     const std::string s(reinterpret_cast<const char*>(daten), laenge);
     motor->setzeZustand(s);
