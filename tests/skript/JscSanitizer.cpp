@@ -24,10 +24,12 @@ extern "C" const char* __tsan_default_suppressions()
 // The collector keeps block bitmaps reachable only from its own mapped heap,
 // which the leak check does not scan; the full stack is needed to tell them
 // from other allocations of the library.
+#ifndef QIV_JSC_FUZZ
 extern "C" const char* __asan_default_options()
 {
     return "fast_unwind_on_malloc=0";
 }
+#endif
 
 extern "C" const char* __lsan_default_suppressions()
 {
