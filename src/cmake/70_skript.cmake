@@ -33,3 +33,9 @@ target_link_libraries(qiv_skript PUBLIC PkgConfig::QIV_JSC qiv_einb PRIVATE qiv_
 
 add_library(qiv_qivmotor STATIC ${qiv_src}/QivMotor.cpp ${qiv_src}/QivParam.cpp ${qiv_src}/QivMotorSeq.cpp)
 target_link_libraries(qiv_qivmotor PUBLIC qiv_skript PRIVATE qiv_warnungen)
+
+# The sequencer insert: the worker thread and the audio-side hand-over.
+if(TARGET qiv_juce)
+  add_library(qiv_seqeinschub STATIC ${qiv_src}/SeqEinschub.cpp)
+  target_link_libraries(qiv_seqeinschub PUBLIC qiv_qivmotor qiv_juce PRIVATE qiv_warnungen)
+endif()

@@ -1,0 +1,374 @@
+// The sequencer insert with a recording fake engine: the order of the
+// worker's engine calls, the timing of the engine's MIDI in host blocks,
+// note bookkeeping, and the offline wait.
+#include "SeqEinschub.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+using namespace qivvst;
+
+namespace {
+
+// What the fake engine was asked, and what it plays.
+struct Protokoll {
+    std::mutex m;
+    std::vector<std::string> rufe;
+    std::vector<SeqMidi> plan; // played once the engine clock passes their time
+    bool laden = true;
+    int schlafMs = 0;
+
+    void neu(const std::string& s)
+    {
+        std::lock_guard<std::mutex> l(m);
+        rufe.push_back(s);
+    }
+    std::vector<std::string> kopie()
+    {
+        std::lock_guard<std::mutex> l(m);
+        return rufe;
+    }
+};
+
+class FakeMotor : public SeqMotor {
+public:
+    explicit FakeMotor(std::shared_ptr<Protokoll> p) : p_(std::move(p))
+    {
+        std::lock_guard<std::mutex> l(p_->m);
+        plan_ = p_->plan;
+    }
+    bool bereit() const override { return p_->laden; }
+    std::string letzterFehler() const override { return "laden qiv.js: kaputt"; }
+    int jsFehler() const override { return 0; }
+    void init() override { p_->neu("init"); }
+    void setzeParam(const std::string& id, double v) override { p_->neu("param " + id + " " + std::to_string(v)); }
+    void setzePreset(int i) override { p_->neu("preset " + std::to_string(i)); }
+    void rufe(const std::string& f, const std::vector<std::string>& a) override
+    {
+        std::string s = f;
+        for (const auto& x : a)
+            s += " " + x;
+        p_->neu(s);
+    }
+    void setzeTempo(double bpm) override { p_->neu("tempo " + std::to_string(int(bpm))); }
+    void rechneBis(int64_t t) override
+    {
+        if (p_->schlafMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(p_->schlafMs));
+        if (t > jetzt_)
+            jetzt_ = t;
+        while (naechste_ < plan_.size() && plan_[naechste_].zeit <= jetzt_)
+            raus_.push_back(plan_[naechste_++]);
+    }
+    int64_t jetzt() const override { return jetzt_; }
+    std::vector<SeqMidi> holeMidi() override
+    {
+        std::vector<SeqMidi> r;
+        r.swap(raus_);
+        return r;
+    }
+    std::string zustand() const override { return "{\"v\":1,\"presets\":\"\",\"fake\":1}"; }
+    void setzeZustand(const std::string&) override {}
+    std::string js(const char*) const override { return {}; }
+    double wert(const std::string&) const override { return 0; }
+    std::string werteJson() const override { return "{}"; }
+    std::string skalaName(const std::string&) override { return {}; }
+
+private:
+    std::shared_ptr<Protokoll> p_;
+    std::vector<SeqMidi> plan_;
+    std::size_t naechste_ = 0;
+    std::vector<SeqMidi> raus_;
+    int64_t jetzt_ = 0;
+};
+
+struct Aufbau {
+    std::shared_ptr<Protokoll> p = std::make_shared<Protokoll>();
+    SeqProfil profil;
+    std::unique_ptr<SeqEinschub> e;
+    double rate = 48000;
+
+    explicit Aufbau(double r = 48000, std::function<void(Protokoll&)> vorher = {}) : rate(r)
+    {
+        if (vorher)
+            vorher(*p);
+        profil.id = "fake";
+        profil.name = "FAKE";
+        profil.params = {{"a", "A", "MAIN", 0, 1, 0, false}, {"b", "B", "MAIN", 0, 10, 3, true}};
+        auto pp = p;
+        profil.fabrik = [pp] { return std::make_unique<FakeMotor>(pp); };
+        SeqEinschub::Anbindung a;
+        a.paramWert = [](int i) { return i == 1 ? 3.0f : 0.0f; };
+        e = std::make_unique<SeqEinschub>(std::move(a), &profil);
+        e->bereit(rate);
+        e->starte();
+    }
+    ~Aufbau()
+    {
+        e->beenden(1500);
+        e.reset();
+    }
+
+    // One block; offline so that the worker has computed it fully.
+    std::vector<juce::MidiMessageMetadata> block(const SeqTransport& t, int n, juce::MidiBuffer& midi,
+                                                 bool offline = true)
+    {
+        e->verarbeite(t, offline, n, midi);
+        std::vector<juce::MidiMessageMetadata> r;
+        for (const auto m : midi)
+            r.push_back(m);
+        return r;
+    }
+};
+
+SeqTransport spielt(double ppq, double bpm = 120)
+{
+    SeqTransport t;
+    t.laeuft = true;
+    t.ppq = ppq;
+    t.bpm = bpm;
+    return t;
+}
+
+std::vector<std::string> ohneParam(const std::vector<std::string>& v)
+{
+    std::vector<std::string> r;
+    for (const auto& s : v)
+        if (s.rfind("param ", 0) != 0 && s != "init")
+            r.push_back(s);
+    return r;
+}
+
+} // namespace
+
+TEST(SeqTransport, WithoutPlayHeadAndOddTempi)
+{
+    const SeqTransport t = seqTransportAus(nullptr);
+    EXPECT_FALSE(t.laeuft);
+    EXPECT_FALSE(t.schleife);
+    EXPECT_EQ(t.ppq, 0);
+    EXPECT_EQ(t.bpm, 120);
+    EXPECT_EQ(t.zaehler, 4);
+    EXPECT_EQ(t.nenner, 4);
+
+    struct Kopf : juce::AudioPlayHead {
+        juce::AudioPlayHead::PositionInfo info;
+        juce::Optional<PositionInfo> getPosition() const override { return info; }
+    };
+    for (const auto& [bpm, soll] : std::vector<std::pair<double, double>>{{1, 120}, {2000, 120}, {1.5, 1.5}, {1999, 1999}}) {
+        Kopf k;
+        k.info.setBpm(bpm);
+        k.info.setIsPlaying(true);
+        k.info.setIsLooping(true);
+        EXPECT_EQ(seqTransportAus(&k).bpm, soll);
+        // Playing counts only with a position, looping only with loop points.
+        EXPECT_FALSE(seqTransportAus(&k).laeuft);
+        EXPECT_FALSE(seqTransportAus(&k).schleife);
+    }
+    Kopf k;
+    k.info.setPpqPosition(3.5);
+    k.info.setIsPlaying(true);
+    k.info.setIsLooping(true);
+    k.info.setLoopPoints(juce::AudioPlayHead::LoopPoints{2, 6});
+    k.info.setTimeSignature(juce::AudioPlayHead::TimeSignature{7, 8});
+    const SeqTransport u = seqTransportAus(&k);
+    EXPECT_TRUE(u.laeuft);
+    EXPECT_TRUE(u.schleife);
+    EXPECT_EQ(u.ppq, 3.5);
+    EXPECT_EQ(u.schleifeStart, 2);
+    EXPECT_EQ(u.schleifeEnde, 6);
+    EXPECT_EQ(u.zaehler, 7);
+    EXPECT_EQ(u.nenner, 8);
+}
+
+TEST(SeqEinschub, StartSyncAndCallOrder)
+{
+    Aufbau a;
+    ASSERT_TRUE(a.e->warteBereit(3000));
+    juce::MidiBuffer midi;
+    a.block(SeqTransport(), 480, midi);
+    a.block(spielt(2.5), 480, midi);
+    const auto r = a.p->kopie();
+    ASSERT_GE(r.size(), 3u);
+    EXPECT_EQ(r[0], "init");
+    // Only the parameter that differs from the engine's value is sent.
+    EXPECT_EQ(r[1], "param b 3.000000");
+    const auto v = ohneParam(r);
+    ASSERT_GE(v.size(), 4u);
+    EXPECT_EQ(v[0], "__zeit 4 4");
+    EXPECT_EQ(v[1], "tempo 120");
+    EXPECT_EQ(v[2], "__run 1");
+    EXPECT_EQ(v[3], "__pos 480");
+    EXPECT_EQ(a.e->indexVon("b"), 1);
+    EXPECT_EQ(a.e->indexVon("c"), -1);
+}
+
+TEST(SeqEinschub, LoopWrapsThePositionWithoutNewGeneration)
+{
+    Aufbau a;
+    ASSERT_TRUE(a.e->warteBereit(3000));
+    juce::MidiBuffer midi;
+    const int n = 512;
+    double ppq = 4;
+    for (int b = 0; b < 600; ++b) {
+        SeqTransport t = spielt(ppq);
+        t.schleife = true;
+        t.schleifeStart = 4;
+        t.schleifeEnde = 8;
+        a.block(t, n, midi);
+        ppq += n * 120.0 / (48000 * 60.0);
+        if (ppq >= 8)
+            ppq = 4 + std::fmod(ppq - 8, 4.0);
+    }
+    const auto v = ohneParam(a.p->kopie());
+    int vorher = -1, wraps = 0, hoechster = 0;
+    for (const auto& s : v) {
+        EXPECT_NE(s, "panik");
+        EXPECT_NE(s, "__run 0");
+        if (s.rfind("__pos ", 0) != 0)
+            continue;
+        const int p = std::stoi(s.substr(6));
+        if (vorher >= 0 && p != vorher + 1) {
+            EXPECT_EQ(vorher, 1535);
+            EXPECT_EQ(p, 768);
+            ++wraps;
+        }
+        hoechster = std::max(hoechster, p);
+        vorher = p;
+    }
+    EXPECT_GE(wraps, 2);
+    EXPECT_EQ(hoechster, 1535);
+}
+
+TEST(SeqEinschub, EngineMidiLandsOnItsSample)
+{
+    for (const double rate : {48000.0, 44100.0}) {
+        const std::vector<int64_t> zeiten = {100, 4799, 4800, 12345, 30000};
+        Aufbau a(rate, [&](Protokoll& p) {
+            for (int64_t z : zeiten)
+                p.plan.push_back({z, 3, 0x90, 60, 100});
+        });
+        ASSERT_TRUE(a.e->warteBereit(3000));
+        juce::MidiBuffer midi;
+        std::vector<int64_t> gefunden;
+        const int n = 256;
+        for (int b = 0; b < 200; ++b) {
+            for (const auto& m : a.block(SeqTransport(), n, midi))
+                gefunden.push_back(int64_t(b) * n + m.samplePosition);
+        }
+        std::vector<int64_t> soll;
+        for (int64_t z : zeiten)
+            soll.push_back(std::llround(rate * double(z) / 48000.0));
+        // The first block starts the generation at engine time 0.
+        EXPECT_EQ(gefunden, soll) << rate;
+        EXPECT_EQ(a.e->spaeteEreignisse(), 0);
+    }
+}
+
+TEST(SeqEinschub, NoteBookkeepingAndAllNotesOff)
+{
+    Aufbau a(48000, [](Protokoll& p) {
+        p.plan = {{10, 3, 0x80, 61, 0}, {20, 3, 0x91, 62, 0}, {30, 3, 0x90, 60, 100}, {40, 3, 0x93, 64, 90},
+                  {50, 2, 0xC0, 5, 0}};
+    });
+    ASSERT_TRUE(a.e->warteBereit(3000));
+    juce::MidiBuffer midi;
+    auto r = a.block(SeqTransport(), 256, midi);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].getMessage().getNoteNumber(), 60);
+    EXPECT_EQ(r[1].getMessage().getNoteNumber(), 64);
+    EXPECT_TRUE(r[2].getMessage().isProgramChange());
+
+    juce::MidiBuffer aus;
+    a.e->allesAus(aus, 7);
+    std::vector<std::string> t;
+    for (const auto m : aus) {
+        EXPECT_EQ(m.samplePosition, 7);
+        t.push_back(m.getMessage().getDescription().toStdString());
+    }
+    const std::vector<std::string> soll = {
+        "Note off C3 Velocity 0 Channel 1", "Pitch wheel 8192 Channel 1", "Channel pressure 0 Channel 1",
+        "Note off E3 Velocity 0 Channel 4", "Pitch wheel 8192 Channel 4", "Channel pressure 0 Channel 4"};
+    EXPECT_EQ(t, soll);
+    juce::MidiBuffer leer;
+    a.e->allesAus(leer, 0);
+    EXPECT_TRUE(leer.isEmpty());
+}
+
+TEST(SeqEinschub, JumpSendsPanicAndEndsNotes)
+{
+    Aufbau a(48000, [](Protokoll& p) { p.plan = {{300, 3, 0x90, 60, 100}}; });
+    ASSERT_TRUE(a.e->warteBereit(3000));
+    juce::MidiBuffer midi;
+    a.block(spielt(0), 512, midi);
+    double ppq = 512 * 120.0 / (48000 * 60.0);
+    a.block(spielt(ppq), 512, midi);
+    // Half a quarter note away from where the transport should be.
+    const auto r = a.block(spielt(ppq + 0.5), 512, midi);
+    ASSERT_GE(r.size(), 3u);
+    EXPECT_TRUE(r[0].getMessage().isNoteOff());
+    EXPECT_EQ(r[0].samplePosition, 0);
+    const auto v = ohneParam(a.p->kopie());
+    int runs = 0, paniken = 0;
+    for (const auto& s : v) {
+        runs += s.rfind("__run", 0) == 0;
+        paniken += s == "panik";
+    }
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(paniken, 1);
+}
+
+TEST(SeqEinschub, InputIsForwardedToTheEngineAndNotPassedOn)
+{
+    Aufbau a;
+    ASSERT_TRUE(a.e->warteBereit(3000));
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(2, 64, static_cast<juce::uint8>(90)), 5);
+    midi.addEvent(juce::MidiMessage::midiClock(), 6);
+    auto r = a.block(SeqTransport(), 256, midi);
+    EXPECT_TRUE(r.empty());
+    a.block(SeqTransport(), 256, midi);
+    const auto v = ohneParam(a.p->kopie());
+    const std::vector<std::string> soll = {"midi 145 -1", "midi 64 -1", "midi 90 -1"};
+    EXPECT_EQ(v, soll);
+}
+
+TEST(SeqEinschub, EngineThatFailsNeverBecomesReady)
+{
+    Aufbau a(48000, [](Protokoll& p) { p.laden = false; });
+    EXPECT_FALSE(a.e->warteBereit(500));
+    EXPECT_EQ(a.e->motorFehler(), "QIV engine: laden qiv.js: kaputt");
+    juce::MidiBuffer midi;
+    // Offline blocks do not wait for an engine that will never come.
+    const auto t0 = std::chrono::steady_clock::now();
+    a.block(spielt(0), 256, midi);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1.0);
+}
+
+TEST(SeqEinschub, SlowEngineNeverHoldsTheAudioThread)
+{
+    Aufbau a(48000, [](Protokoll& p) {
+        p.schlafMs = 50;
+        for (int i = 0; i < 40; ++i)
+            p.plan.push_back({int64_t(i) * 240, 3, 0x90, 60, 100});
+    });
+    ASSERT_TRUE(a.e->warteBereit(3000));
+    juce::MidiBuffer midi;
+    midi.ensureSize(4096);
+    double laengster = 0;
+    int noten = 0;
+    for (int b = 0; b < 300; ++b) {
+        const auto t0 = std::chrono::steady_clock::now();
+        a.e->verarbeite(SeqTransport(), false, 64, midi);
+        laengster = std::max(laengster, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        noten += midi.getNumEvents();
+        std::this_thread::sleep_for(std::chrono::microseconds(1333));
+    }
+    EXPECT_LT(laengster, 0.002);
+    EXPECT_GT(a.e->spaeteEreignisse(), 0);
+    EXPECT_GT(noten, 0);
+}
