@@ -97,28 +97,57 @@ struct SeqEinschub::Werk {
 SeqEinschub::SeqEinschub(Anbindung anbindung, const SeqProfil* profil)
     : anbindung_(std::move(anbindung)), profil_(profil), ein_(kEinGroesse), aus_(kAusGroesse)
 {
-    paramKopie_.assign(static_cast<std::size_t>(anzahlParam()), 0.0f);
+    const int n = nParam();
+    paramKopie_ = std::make_unique<std::atomic<float>[]>(static_cast<std::size_t>(n));
+    echoOffen_ = std::make_unique<std::atomic<int32_t>[]>(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        paramKopie_[i] = 0.0f;
+        echoOffen_[i] = 0;
+    }
     zustandCache_ = kLeererZustand;
     ausPuffer_.ensureSize(static_cast<std::size_t>(kBlockRaum) * 9);
 }
 
 SeqEinschub::~SeqEinschub()
 {
+    stopTimer();
     stop_ = true;
     wecken();
+    antwortCv_.notify_all();
     if (faden_.joinable())
         faden_.join();
     werk_.reset();
 }
 
-int SeqEinschub::anzahlParam() const
+int SeqEinschub::nParam() const
 {
     return profil_ != nullptr ? static_cast<int>(profil_->params.size()) : qivtarn::QivMotor::anzahlParam();
 }
 
+int SeqEinschub::anzahlParam() { return qivtarn::QivMotor::anzahlParam(); }
+
+int SeqEinschub::nPresets() const
+{
+    if (profil_ != nullptr)
+        return static_cast<int>(profil_->presets.size());
+    int n = 0;
+    qivPresetNamen(n);
+    return n;
+}
+
+std::string SeqEinschub::presetName(int i) const
+{
+    if (i < 0 || i >= nPresets())
+        return {};
+    if (profil_ != nullptr)
+        return profil_->presets[static_cast<std::size_t>(i)];
+    int n = 0;
+    return qivPresetNamen(n)[i];
+}
+
 std::string SeqEinschub::idVon(int i) const
 {
-    if (i < 0 || i >= anzahlParam())
+    if (i < 0 || i >= nParam())
         return {};
     return profil_ != nullptr ? profil_->params[static_cast<std::size_t>(i)].id : qivtarn::QivMotor::param(i).id;
 }
@@ -126,26 +155,143 @@ std::string SeqEinschub::idVon(int i) const
 int SeqEinschub::indexVon(const juce::String& id) const
 {
     const std::string s = id.toStdString();
-    for (int i = 0; i < anzahlParam(); ++i)
+    for (int i = 0; i < nParam(); ++i)
         if (idVon(i) == s)
             return i;
     return -1;
 }
 
-std::string SeqEinschub::motorFehler() const
+juce::String SeqEinschub::motorFehler() const
 {
     std::lock_guard<std::mutex> l(zustandMutex_);
-    return motorFehler_;
+    return juce::String::fromUTF8(motorFehler_.c_str());
+}
+
+std::string SeqEinschub::zustandCache() const
+{
+    std::lock_guard<std::mutex> l(zustandMutex_);
+    return zustandCache_;
+}
+
+void SeqEinschub::reihe(Befehl b)
+{
+    {
+        std::lock_guard<std::mutex> l(befehlMutex_);
+        befehle_.push_back(std::move(b));
+    }
+    wecken();
+}
+
+void SeqEinschub::befehl(const juce::String& name, const juce::StringArray& args)
+{
+    Befehl b;
+    b.name = name.toStdString();
+    for (const auto& a : args)
+        b.args.push_back(a.toStdString());
+    if (b.name == "preset" && !b.args.empty()) {
+        b.art = 1;
+        b.args.resize(1);
+        const int i = std::atoi(b.args[0].c_str());
+        if (i >= 0 && i < nPresets())
+            preset_ = i;
+    }
+    reihe(std::move(b));
+}
+
+void SeqEinschub::preset(int i)
+{
+    if (i < 0 || i >= nPresets())
+        return;
+    preset_ = i;
+    reihe({"preset", {std::to_string(i)}, 1});
+}
+
+void SeqEinschub::setzeZustand(const std::string& text)
+{
+    {
+        std::lock_guard<std::mutex> l(zustandMutex_);
+        zustandCache_ = text;
+    }
+    reihe({"", {text}, 2});
+}
+
+void SeqEinschub::editorOffen(bool offen)
+{
+    editorOffen_ = offen;
+    {
+        std::lock_guard<std::mutex> l(uiMutex_);
+        ui_.clear();
+    }
+    if (offen)
+        reihe({"", {}, 4});
+}
+
+bool SeqEinschub::abgleichen(int ms)
+{
+    if (!bereit_.load() || stop_.load())
+        return false;
+    uint64_t ticket;
+    {
+        std::lock_guard<std::mutex> l(antwortMutex_);
+        ticket = ++tickets_;
+    }
+    reihe({"", {}, 5});
+    bool gut;
+    {
+        std::unique_lock<std::mutex> l(antwortMutex_);
+        gut = antwortCv_.wait_for(l, std::chrono::milliseconds(ms),
+                                  [&] { return beantwortet_ >= ticket || stop_.load(); });
+    }
+    if (gut && juce::MessageManager::getInstanceWithoutCreating() != nullptr
+        && juce::MessageManager::getInstanceWithoutCreating()->isThisTheMessageThread())
+        timerCallback();
+    return gut;
+}
+
+juce::StringArray SeqEinschub::holeUi(int maxLines, int maxChars, int keepAtMost)
+{
+    juce::StringArray aus;
+    std::lock_guard<std::mutex> l(uiMutex_);
+    if (keepAtMost > 0)
+        while (static_cast<int>(ui_.size()) > keepAtMost)
+            ui_.pop_front();
+    int zeichen = 0;
+    while (aus.size() < maxLines && !ui_.empty()) {
+        const int n = ui_.front().length();
+        if (maxChars > 0 && aus.size() > 0 && zeichen + n > maxChars)
+            break;
+        zeichen += n;
+        aus.add(ui_.front());
+        ui_.pop_front();
+    }
+    return aus;
+}
+
+void SeqEinschub::timerCallback()
+{
+    std::vector<std::pair<int32_t, float>> e;
+    {
+        std::lock_guard<std::mutex> l(echoMutex_);
+        e.swap(echos_);
+    }
+    for (const auto& [i, v] : e) {
+        if (anbindung_.paramSetzen)
+            anbindung_.paramSetzen(i, v);
+        echoOffen_[i].fetch_sub(1);
+    }
+    if (!e.empty() && anbindung_.programmGeaendert)
+        anbindung_.programmGeaendert();
 }
 
 void SeqEinschub::starte()
 {
     if (gestartet_.exchange(true))
         return;
-    for (int i = 0; i < anzahlParam(); ++i)
-        paramKopie_[static_cast<std::size_t>(i)] = anbindung_.paramWert ? anbindung_.paramWert(i) : 0.0f;
+    for (int i = 0; i < nParam(); ++i)
+        paramKopie_[i] = anbindung_.paramWert ? anbindung_.paramWert(i) : 0.0f;
     werk_ = std::make_unique<Werk>();
     faden_ = std::thread([this] { arbeiterLauf(); });
+    startTimerHz(30);
 }
 
 bool SeqEinschub::warteBereit(int ms)
@@ -161,8 +307,13 @@ bool SeqEinschub::warteBereit(int ms)
 
 bool SeqEinschub::beenden(int ms)
 {
+    stopTimer();
     stop_ = true;
     wecken();
+    {
+        std::lock_guard<std::mutex> l(antwortMutex_);
+    }
+    antwortCv_.notify_all();
     if (!gestartet_.load())
         return true;
     const double ende = msJetzt() + ms;
@@ -383,12 +534,13 @@ void SeqEinschub::werkLauf()
     }
     m.init();
     m.editorOffen = [this] { return editorOffen_.load(); };
-    for (int i = 0; i < anzahlParam(); ++i) {
+    m.nachEditor = [this](const std::vector<qivtarn::JsWert>& l) { uiZeile(l); };
+    for (int i = 0; i < nParam(); ++i) {
         const float v = anbindung_.paramWert ? anbindung_.paramWert(i) : 0.0f;
         const std::string id = idVon(i);
         if (std::fabs(m.wert(id) - v) > 1e-6)
             m.setzeParam(id, v);
-        paramKopie_[static_cast<std::size_t>(i)] = v;
+        paramKopie_[i] = v;
     }
     {
         std::lock_guard<std::mutex> l(zustandMutex_);
@@ -397,8 +549,17 @@ void SeqEinschub::werkLauf()
     }
     bereit_ = true;
 
+    double letztesEcho = msJetzt();
     while (!stop_.load()) {
-        bool etwas = false;
+        std::deque<Befehl> befehle;
+        {
+            std::lock_guard<std::mutex> l(befehlMutex_);
+            befehle.swap(befehle_);
+        }
+        bool etwas = !befehle.empty();
+        for (const auto& b : befehle)
+            fuehreAus(b);
+        hostNachMotor();
         int s1, n1, s2, n2;
         einFifo_.prepareToRead(kEinGroesse, s1, n1, s2, n2);
         for (int i = 0; i < n1 + n2; ++i) {
@@ -409,7 +570,7 @@ void SeqEinschub::werkLauf()
                 bearbeiteMidi(r);
         }
         einFifo_.finishedRead(n1 + n2);
-        etwas = n1 + n2 > 0;
+        etwas = etwas || n1 + n2 > 0;
 
         if (w.hatBlock && w.ziel >= 0) {
             const bool ganz = rechneBisHost(w.ziel);
@@ -419,6 +580,11 @@ void SeqEinschub::werkLauf()
             const int64_t bis = (w.offline && !ganz) ? std::min(w.ziel, w.zuHost(m.jetzt())) : w.ziel;
             fertigBis_.store(bis);
             fertigGen_.store(w.generation);
+        }
+        if (w.echoWunsch || msJetzt() - letztesEcho > 250) {
+            w.echoWunsch = false;
+            letztesEcho = msJetzt();
+            echo();
         }
         if (profil_ != nullptr && msJetzt() - w.letzteAuffrischung > 500) {
             w.letzteAuffrischung = msJetzt();
@@ -441,6 +607,101 @@ void SeqEinschub::werkLauf()
             weck_ = false;
         }
     }
+}
+
+void SeqEinschub::fuehreAus(const Befehl& b)
+{
+    Werk& w = *werk_;
+    SeqMotor& m = *w.motor;
+    switch (b.art) {
+    case 0:
+        m.rufe(b.name, b.args);
+        w.echoWunsch = true;
+        if (!b.name.empty() && b.name[0] == 'p')
+            w.zustandWunsch = true;
+        break;
+    case 1:
+        m.setzePreset(std::atoi(b.args.empty() ? "0" : b.args[0].c_str()));
+        w.echoWunsch = true;
+        break;
+    case 2:
+        m.setzeZustand(b.args.empty() ? std::string() : b.args[0]);
+        w.zustandWunsch = true;
+        break;
+    case 4:
+        m.rufe("editoroffen", {});
+        m.rufe("bildStand", {});
+        break;
+    case 5: {
+        echo();
+        const std::string z = m.zustand();
+        {
+            std::lock_guard<std::mutex> l(zustandMutex_);
+            zustandCache_ = z;
+        }
+        {
+            std::lock_guard<std::mutex> l(antwortMutex_);
+            ++beantwortet_;
+        }
+        antwortCv_.notify_all();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void SeqEinschub::hostNachMotor()
+{
+    if (!anbindung_.paramWert)
+        return;
+    for (int i = 0; i < nParam(); ++i) {
+        if (echoOffen_[i].load() > 0)
+            continue;
+        const float v = anbindung_.paramWert(i);
+        if (std::fabs(v - paramKopie_[i].load()) >= 1e-6f) {
+            paramKopie_[i] = v;
+            werk_->motor->setzeParam(idVon(i), v);
+        }
+    }
+}
+
+void SeqEinschub::echo()
+{
+    const juce::var werte = juce::JSON::parse(juce::String::fromUTF8(werk_->motor->werteJson().c_str()));
+    if (!werte.isObject())
+        return;
+    std::vector<std::pair<int32_t, float>> neu;
+    for (int i = 0; i < nParam(); ++i) {
+        const juce::var v = werte.getProperty(juce::Identifier(juce::String::fromUTF8(idVon(i).c_str())), {});
+        if (!(v.isDouble() || v.isInt() || v.isInt64() || v.isBool()))
+            continue;
+        const float roh = static_cast<float>(static_cast<double>(v));
+        const float e = anbindung_.paramRunden ? anbindung_.paramRunden(i, roh) : roh;
+        if (std::fabs(e - paramKopie_[i].load()) >= 1e-6f) {
+            paramKopie_[i] = e;
+            echoOffen_[i].fetch_add(1);
+            neu.emplace_back(i, e);
+        }
+    }
+    if (neu.empty())
+        return;
+    std::lock_guard<std::mutex> l(echoMutex_);
+    echos_.insert(echos_.end(), neu.begin(), neu.end());
+}
+
+void SeqEinschub::uiZeile(const std::vector<qivtarn::JsWert>& l)
+{
+    if (!editorOffen_.load() || l.size() < 3 || l[1].istZahl || (l[1].wort != "bild" && l[1].wort != "status"))
+        return;
+    juce::Array<juce::var> werte;
+    for (std::size_t i = 1; i < l.size(); ++i)
+        werte.add(l[i].istZahl ? juce::var(l[i].zahl) : juce::var(juce::String::fromUTF8(l[i].wort.c_str())));
+    const juce::String zeile = juce::JSON::toString(juce::var(werte), true, 15);
+    std::lock_guard<std::mutex> g(uiMutex_);
+    if (ui_.size() > 6000)
+        ui_.pop_front();
+    ui_.push_back(zeile);
 }
 
 void SeqEinschub::bearbeiteMidi(const AufWerk& r)

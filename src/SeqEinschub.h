@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,7 +39,10 @@ struct SeqTransport {
 // tempo outside 1..2000 (exclusive) counts as 120.
 SeqTransport seqTransportAus(juce::AudioPlayHead* head);
 
-class SeqEinschub {
+// The 337 QIVS preset names in preset order.
+const char* const* qivPresetNamen(int& anzahl);
+
+class SeqEinschub : private juce::Timer {
 public:
     struct Anbindung {
         std::function<float(int)> paramWert;
@@ -75,6 +79,13 @@ public:
         uint8_t laenge = 0;
     };
 
+    // A command that only the worker may run on the engine.
+    struct Befehl {
+        std::string name;
+        std::vector<std::string> args;
+        int32_t art = 0; // 0 call, 1 preset, 2 state, 4 editor opened, 5 sync
+    };
+
     struct Werk;
 
     static constexpr int kEinGroesse = 8192;
@@ -96,13 +107,31 @@ public:
     void verarbeite(const SeqTransport& t, bool offline, int numSamples, juce::MidiBuffer& midi);
     void allesAus(juce::MidiBuffer& aus, int sampleOffset);
 
-    int anzahlParam() const;
+    int nParam() const;
     std::string idVon(int index) const;
     int indexVon(const juce::String& id) const;
+    int nPresets() const;
+    std::string presetName(int i) const;
+    // The QIVS engine's parameter count, before any insert exists.
+    static int anzahlParam();
     bool istBereit() const { return bereit_.load(); }
-    // "QIV engine: ..." when the engine did not load.
-    std::string motorFehler() const;
     int64_t spaeteEreignisse() const { return spaet_.load(); }
+    int aktuellesPreset() const { return preset_.load(); }
+
+    // Message thread.
+    void befehl(const juce::String& name, const juce::StringArray& args);
+    void preset(int i);
+    void setzeZustand(const std::string& text);
+    std::string zustandCache() const;
+    // "QIV engine: ..." when the engine did not load, else its last error.
+    juce::String motorFehler() const;
+    void editorOffen(bool offen);
+    // Waits until the worker has echoed the engine's values and refreshed
+    // the state; false at once when the worker is not ready.
+    bool abgleichen(int ms);
+    juce::StringArray holeUi(int maxLines, int maxChars, int keepAtMost);
+    // Delivers the engine's parameter values to the host (30 Hz).
+    void timerCallback() override;
 
     // Written by the host at the start of every block.
     int32_t kettenPos = 0;
@@ -117,6 +146,11 @@ private:
     void bearbeiteMidi(const AufWerk& r);
     bool rechneBisHost(int64_t h);
     void ernte();
+    void reihe(Befehl b);
+    void fuehreAus(const Befehl& b);
+    void hostNachMotor();
+    void echo();
+    void uiZeile(const std::vector<qivtarn::JsWert>& l);
 
     Anbindung anbindung_;
     const SeqProfil* profil_;
@@ -157,12 +191,24 @@ private:
     bool weck_ = false;
 
     std::unique_ptr<Werk> werk_;
-    std::vector<float> paramKopie_;
 
+    std::mutex befehlMutex_;
+    std::deque<Befehl> befehle_;
+    std::mutex antwortMutex_;
+    std::condition_variable antwortCv_;
+    uint64_t tickets_ = 0;
+    uint64_t beantwortet_ = 0;
+    std::mutex uiMutex_;
+    std::deque<juce::String> ui_;
+    std::atomic<bool> editorOffen_{false};
+    std::unique_ptr<std::atomic<float>[]> paramKopie_;
+    std::unique_ptr<std::atomic<int32_t>[]> echoOffen_;
+    std::mutex echoMutex_;
+    std::vector<std::pair<int32_t, float>> echos_;
     mutable std::mutex zustandMutex_;
     std::string zustandCache_;
     std::string motorFehler_;
-    std::atomic<bool> editorOffen_{false};
+    std::atomic<int32_t> preset_{0};
 };
 
 } // namespace qivvst

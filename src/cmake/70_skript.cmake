@@ -36,6 +36,6 @@ target_link_libraries(qiv_qivmotor PUBLIC qiv_skript PRIVATE qiv_warnungen)
 
 # The sequencer insert: the worker thread and the audio-side hand-over.
 if(TARGET qiv_juce)
-  add_library(qiv_seqeinschub STATIC ${qiv_src}/SeqEinschub.cpp)
+  add_library(qiv_seqeinschub STATIC ${qiv_src}/SeqEinschub.cpp ${qiv_src}/QivPresets.cpp)
   target_link_libraries(qiv_seqeinschub PUBLIC qiv_qivmotor qiv_juce PRIVATE qiv_warnungen)
 endif()

@@ -49,6 +49,15 @@ public:
     void setzePreset(int i) override { p_->neu("preset " + std::to_string(i)); }
     void rufe(const std::string& f, const std::vector<std::string>& a) override
     {
+        // "sprich n len": n display lines of len characters.
+        if (f == "sprich" && a.size() == 2 && nachEditor) {
+            for (int i = 0; i < std::stoi(a[0]); ++i)
+                nachEditor({qivtarn::JsWert("ui"), qivtarn::JsWert("bild"),
+                            qivtarn::JsWert(std::string(std::size_t(std::stoi(a[1])), 'x'))});
+            nachEditor({qivtarn::JsWert("ui"), qivtarn::JsWert("andere"), qivtarn::JsWert(1.0)});
+            nachEditor({qivtarn::JsWert("ui"), qivtarn::JsWert("status")});
+            return;
+        }
         std::string s = f;
         for (const auto& x : a)
             s += " " + x;
@@ -371,4 +380,185 @@ TEST(SeqEinschub, SlowEngineNeverHoldsTheAudioThread)
     EXPECT_LT(laengster, 0.002);
     EXPECT_GT(a.e->spaeteEreignisse(), 0);
     EXPECT_GT(noten, 0);
+}
+
+namespace {
+
+// A fake engine whose values the test sets, for the parameter exchange.
+struct WerteMotor : FakeMotor {
+    using FakeMotor::FakeMotor;
+    static inline std::mutex m;
+    static inline std::string json = "{}";
+    std::string werteJson() const override
+    {
+        std::lock_guard<std::mutex> l(m);
+        return json;
+    }
+};
+
+struct BefehlsAufbau {
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::shared_ptr<Protokoll> p = std::make_shared<Protokoll>();
+    SeqProfil profil;
+    std::unique_ptr<SeqEinschub> e;
+    std::mutex hm;
+    std::vector<float> host = {0.0f, 3.0f};
+    std::vector<std::pair<int, float>> gesetzt;
+    int programme = 0;
+
+    BefehlsAufbau()
+    {
+        profil.id = "fake";
+        profil.params = {{"a", "A", "MAIN", 0, 1, 0, false}, {"b", "B", "MAIN", 0, 10, 3, true}};
+        for (int i = 0; i < 5; ++i)
+            profil.presets.push_back("P" + std::to_string(i));
+        auto pp = p;
+        profil.fabrik = [pp] { return std::make_unique<WerteMotor>(pp); };
+        SeqEinschub::Anbindung a;
+        a.paramWert = [this](int i) {
+            std::lock_guard<std::mutex> l(hm);
+            return host[static_cast<std::size_t>(i)];
+        };
+        a.paramSetzen = [this](int i, float v) {
+            std::lock_guard<std::mutex> l(hm);
+            gesetzt.emplace_back(i, v);
+            host[static_cast<std::size_t>(i)] = v;
+        };
+        a.programmGeaendert = [this] { ++programme; };
+        a.paramRunden = [](int i, float v) { return i == 1 ? std::round(std::clamp(v, 0.0f, 10.0f)) : v; };
+        e = std::make_unique<SeqEinschub>(std::move(a), &profil);
+        e->bereit(48000);
+    }
+    ~BefehlsAufbau()
+    {
+        e->beenden(1500);
+        e.reset();
+    }
+    void warte(int ms = 30) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    void hostSetzt(int i, float v)
+    {
+        std::lock_guard<std::mutex> l(hm);
+        host[static_cast<std::size_t>(i)] = v;
+    }
+};
+
+} // namespace
+
+TEST(SeqEinschubBefehle, PresetsCommandsAndStateRequests)
+{
+    BefehlsAufbau a;
+    // Queued before the worker is ready: run in order once it is.
+    a.e->befehl("preset", {"400"});
+    a.e->starte();
+    ASSERT_TRUE(a.e->warteBereit(3000));
+    EXPECT_EQ(a.e->aktuellesPreset(), 0);
+    a.e->befehl("preset", {"3"});
+    EXPECT_EQ(a.e->aktuellesPreset(), 3);
+    a.e->preset(9);
+    EXPECT_EQ(a.e->aktuellesPreset(), 3);
+    a.e->befehl("tempo", {"1", "x"});
+    ASSERT_TRUE(a.e->abgleichen(2000));
+    const auto v = ohneParam(a.p->kopie());
+    const std::vector<std::string> soll = {"preset 400", "preset 3", "tempo 1 x"};
+    EXPECT_EQ(v, soll);
+    EXPECT_EQ(a.e->presetName(-1), "");
+    EXPECT_EQ(a.e->presetName(5), "");
+    EXPECT_EQ(a.e->presetName(4), "P4");
+
+    a.e->setzeZustand("{\"v\":1,\"neu\":2}");
+    EXPECT_EQ(a.e->zustandCache(), "{\"v\":1,\"neu\":2}");
+    ASSERT_TRUE(a.e->abgleichen(2000));
+    // The engine's own state text replaces it once the worker ran the command.
+    EXPECT_EQ(a.e->zustandCache(), "{\"v\":1,\"presets\":\"\",\"fake\":1}");
+}
+
+TEST(SeqEinschubBefehle, QivsPresetNames)
+{
+    SeqEinschub e(SeqEinschub::Anbindung(), nullptr);
+    EXPECT_EQ(e.nPresets(), 337);
+    EXPECT_EQ(e.presetName(-1), "");
+    EXPECT_EQ(e.presetName(337), "");
+    EXPECT_EQ(e.presetName(0), "First Sound");
+    EXPECT_EQ(e.presetName(336), "Blank slate");
+    EXPECT_EQ(e.nParam(), 276);
+    EXPECT_EQ(SeqEinschub::anzahlParam(), 276);
+    EXPECT_EQ(e.indexVon("g_skala"), 244);
+    EXPECT_EQ(e.indexVon("nicht_da"), -1);
+    // Never started: nothing to wait for.
+    EXPECT_FALSE(e.abgleichen(1000));
+    EXPECT_TRUE(e.beenden(10));
+}
+
+TEST(SeqEinschubBefehle, EngineValuesReachTheHostAndWinOverOldHostValues)
+{
+    BefehlsAufbau a;
+    a.e->starte();
+    ASSERT_TRUE(a.e->warteBereit(3000));
+    {
+        std::lock_guard<std::mutex> l(WerteMotor::m);
+        WerteMotor::json = "{\"a\": true, \"b\": 7.4, \"c\": 1}";
+    }
+    a.e->befehl("zufall", {});
+    a.warte(100);
+    // Not delivered yet: a different host value for b is not sent meanwhile.
+    a.hostSetzt(1, 5.0f);
+    a.warte(50);
+    for (const auto& s : a.p->kopie())
+        EXPECT_NE(s, "param b 5.000000");
+    a.e->timerCallback();
+    {
+        std::lock_guard<std::mutex> l(a.hm);
+        const std::vector<std::pair<int, float>> soll = {{0, 1.0f}, {1, 7.0f}};
+        EXPECT_EQ(a.gesetzt, soll);
+    }
+    EXPECT_EQ(a.programme, 1);
+    // Delivered: host changes go to the engine again.
+    a.hostSetzt(1, 2.0f);
+    a.warte(50);
+    const auto r = a.p->kopie();
+    EXPECT_NE(std::find(r.begin(), r.end(), "param b 2.000000"), r.end());
+    {
+        std::lock_guard<std::mutex> l(WerteMotor::m);
+        WerteMotor::json = "[1, 2]";
+    }
+}
+
+TEST(SeqEinschubBefehle, UiLines)
+{
+    BefehlsAufbau a;
+    a.e->starte();
+    ASSERT_TRUE(a.e->warteBereit(3000));
+    // Closed editor: lines are dropped.
+    a.e->befehl("sprich", {"5", "49"});
+    ASSERT_TRUE(a.e->abgleichen(2000));
+    EXPECT_EQ(a.e->holeUi(10, 0, 0).size(), 0);
+
+    a.e->editorOffen(true);
+    ASSERT_TRUE(a.e->abgleichen(2000));
+    const auto v = ohneParam(a.p->kopie());
+    ASSERT_GE(v.size(), 2u);
+    EXPECT_EQ(v[v.size() - 2], "editoroffen");
+    EXPECT_EQ(v[v.size() - 1], "bildStand");
+
+    // Lines of 60 characters: ["bild", "x…"].
+    a.e->befehl("sprich", {"3", "48"});
+    ASSERT_TRUE(a.e->abgleichen(2000));
+    auto l = a.e->holeUi(10, 100, 0);
+    ASSERT_EQ(l.size(), 1);
+    EXPECT_EQ(l[0].length(), 60);
+    EXPECT_TRUE(l[0].startsWith("[\"bild\""));
+    EXPECT_EQ(a.e->holeUi(10, 0, 0).size(), 2);
+
+    a.e->befehl("sprich", {"7000", "49"});
+    ASSERT_TRUE(a.e->abgleichen(5000));
+    EXPECT_EQ(a.e->holeUi(100000, 0, 0).size(), 6001);
+
+    a.e->befehl("sprich", {"20", "1"});
+    ASSERT_TRUE(a.e->abgleichen(2000));
+    EXPECT_EQ(a.e->holeUi(100, 0, 4).size(), 4);
+    // Opening empties the queue.
+    a.e->befehl("sprich", {"3", "1"});
+    ASSERT_TRUE(a.e->abgleichen(2000));
+    a.e->editorOffen(true);
+    EXPECT_EQ(a.e->holeUi(100, 0, 0).size(), 0);
 }
