@@ -557,8 +557,14 @@ void SeqEinschub::werkLauf()
             befehle.swap(befehle_);
         }
         bool etwas = !befehle.empty();
-        for (const auto& b : befehle)
+        for (const auto& b : befehle) {
+            if (stop_.load())
+                break;
             fuehreAus(b);
+        }
+        // After a long call the owner may be gone: touch its callbacks no more.
+        if (stop_.load())
+            break;
         hostNachMotor();
         int s1, n1, s2, n2;
         einFifo_.prepareToRead(kEinGroesse, s1, n1, s2, n2);
@@ -668,6 +674,8 @@ void SeqEinschub::hostNachMotor()
 
 void SeqEinschub::echo()
 {
+    if (stop_.load())
+        return;
     const juce::var werte = juce::JSON::parse(juce::String::fromUTF8(werk_->motor->werteJson().c_str()));
     if (!werte.isObject())
         return;

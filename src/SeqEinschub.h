@@ -117,6 +117,8 @@ public:
     bool istBereit() const { return bereit_.load(); }
     int64_t spaeteEreignisse() const { return spaet_.load(); }
     int aktuellesPreset() const { return preset_.load(); }
+    // The index only: a restored state carries the preset's values itself.
+    void setzePresetIndex(int i) { preset_ = i; }
 
     // Message thread.
     void befehl(const juce::String& name, const juce::StringArray& args);

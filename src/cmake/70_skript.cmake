@@ -39,3 +39,9 @@ if(TARGET qiv_juce)
   add_library(qiv_seqeinschub STATIC ${qiv_src}/SeqEinschub.cpp ${qiv_src}/QivPresets.cpp)
   target_link_libraries(qiv_seqeinschub PUBLIC qiv_qivmotor qiv_juce PRIVATE qiv_warnungen)
 endif()
+
+# The sequencer device processor and its "QIVSEQ" state.
+if(TARGET qiv_seqeinschub)
+  add_library(qiv_seqprozessor STATIC ${qiv_src}/QivSeqProcessor.cpp)
+  target_link_libraries(qiv_seqprozessor PUBLIC qiv_seqeinschub qiv_basis PRIVATE qiv_warnungen)
+endif()
