@@ -485,29 +485,34 @@ void SeqEinschub::verarbeite(const SeqTransport& t, bool offline, int n, juce::M
             liefere(gehalten_, B, belegt);
         }
     }
-    while (lesen) {
-        // Past the room reserved for a block the rest waits for the next one.
-        if (belegt + 9 > kBlockRaum * 9)
-            break;
+    if (lesen) {
         int s1, n1, s2, n2;
-        ausFifo_.prepareToRead(1, s1, n1, s2, n2);
-        if (n1 + n2 < 1)
-            break;
-        const Ereignis e = aus_[static_cast<std::size_t>(n1 > 0 ? s1 : s2)];
-        ausFifo_.finishedRead(1);
-        if (e.generation != generation_)
-            continue;
-        if (e.zeit >= T) {
-            gehalten_ = e;
-            haelt_ = true;
-            break;
+        ausFifo_.prepareToRead(kAusGroesse, s1, n1, s2, n2);
+        int genommen = 0;
+        for (; genommen < n1 + n2; ++genommen) {
+            // Past the room reserved for a block the rest waits for the next one.
+            if (belegt + 9 > kBlockRaum * 9)
+                break;
+            const Ereignis& e = aus_[static_cast<std::size_t>(genommen < n1 ? s1 + genommen : s2 + genommen - n1)];
+            if (e.generation != generation_)
+                continue;
+            if (e.zeit >= T) {
+                gehalten_ = e;
+                haelt_ = true;
+                ++genommen;
+                break;
+            }
+            liefere(e, B, belegt);
         }
-        liefere(e, B, belegt);
+        ausFifo_.finishedRead(genommen);
     }
 
-    // 8. Copied, so that the reserved buffer stays ours.
-    midi.addEvents(ausPuffer_, 0, -1, 0);
+    // 8. Swapped; the buffer coming back gets the reserved room too, which
+    // costs an allocation at most once (when the host's buffer was smaller),
+    // after that both buffers carry it.
+    midi.swapWith(ausPuffer_);
     ausPuffer_.clear();
+    ausPuffer_.ensureSize(static_cast<std::size_t>(kBlockRaum) * 9);
     hostZeit_ = T;
 }
 
