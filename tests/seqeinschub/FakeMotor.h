@@ -25,10 +25,14 @@ struct Protokoll {
     int schlafMs = 0;
     int schlafJede = 1; // sleep in every n-th rechneBis
 
+    std::vector<std::thread::id> faeden; // every thread that called the engine
+    int zustaende = 0;                   // zustand() calls
+
     void neu(const std::string& s)
     {
         std::lock_guard<std::mutex> l(m);
         rufe.push_back(s);
+        faeden.push_back(std::this_thread::get_id());
     }
     std::vector<std::string> kopie()
     {
@@ -83,7 +87,12 @@ public:
         r.swap(raus_);
         return r;
     }
-    std::string zustand() const override { return "{\"v\":1,\"presets\":\"\",\"fake\":1}"; }
+    std::string zustand() const override
+    {
+        std::lock_guard<std::mutex> l(p_->m);
+        ++p_->zustaende;
+        return "{\"v\":1,\"presets\":\"\",\"fake\":1}";
+    }
     void setzeZustand(const std::string&) override {}
     std::string js(const char*) const override { return {}; }
     double wert(const std::string&) const override { return 0; }

@@ -67,6 +67,54 @@ TEST(SeqEinschub, StartSyncAndCallOrder)
     EXPECT_EQ(a.e->indexVon("c"), -1);
 }
 
+TEST(SeqEinschub, TempoWhileStoppedNewLoopPointsAndTheCallingThread)
+{
+    Aufbau a;
+    ASSERT_TRUE(a.e->warteBereit(3000));
+    juce::MidiBuffer midi;
+    SeqTransport t;
+    a.block(t, 256, midi);
+    t.bpm = 90;
+    a.block(t, 256, midi);
+    // The worker may take the record after this block returned (it was ahead).
+    auto v = ohneParam(a.p->kopie());
+    for (int i = 0; i < 500 && v.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        v = ohneParam(a.p->kopie());
+    }
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0], "tempo 90");
+
+    // Playing in a loop 0..4, then the loop moves to 8..12 while the host goes on.
+    double ppq = 1;
+    const double schritt = 256 * 90.0 / (48000 * 60.0);
+    for (int b = 0; b < 40; ++b, ppq += schritt) {
+        SeqTransport s = spielt(ppq, 90);
+        s.schleife = true;
+        s.schleifeStart = b < 20 ? 0 : 8;
+        s.schleifeEnde = b < 20 ? 4 : 12;
+        a.block(s, 256, midi);
+    }
+    v = ohneParam(a.p->kopie());
+    int vorher = -1;
+    for (const auto& s : v) {
+        EXPECT_NE(s, "panik");
+        EXPECT_NE(s, "__run 0");
+        if (s.rfind("__pos ", 0) == 0) {
+            const int p = std::stoi(s.substr(6));
+            // The host did not jump: the position just goes on.
+            if (vorher >= 0)
+                EXPECT_EQ(p, vorher + 1);
+            vorher = p;
+        }
+    }
+    EXPECT_GT(vorher, 192);
+    // Every engine call came from the worker, none from this (audio) thread.
+    std::lock_guard<std::mutex> l(a.p->m);
+    for (const auto& f : a.p->faeden)
+        EXPECT_NE(f, std::this_thread::get_id());
+}
+
 TEST(SeqEinschub, LoopWrapsThePositionWithoutNewGeneration)
 {
     Aufbau a;
@@ -360,11 +408,34 @@ TEST(SeqEinschubBefehle, PresetsCommandsAndStateRequests)
     EXPECT_EQ(a.e->presetName(5), "");
     EXPECT_EQ(a.e->presetName(4), "P4");
 
+    // Stored at once (the worker's periodic refresh may replace it any time).
     a.e->setzeZustand("{\"v\":1,\"neu\":2}");
-    EXPECT_EQ(a.e->zustandCache(), "{\"v\":1,\"neu\":2}");
     ASSERT_TRUE(a.e->abgleichen(2000));
     // The engine's own state text replaces it once the worker ran the command.
     EXPECT_EQ(a.e->zustandCache(), "{\"v\":1,\"presets\":\"\",\"fake\":1}");
+}
+
+TEST(SeqEinschubBefehle, CommandsStartingWithPRefreshTheState)
+{
+    BefehlsAufbau a;
+    a.e->starte();
+    ASSERT_TRUE(a.e->warteBereit(3000));
+    auto zustaende = [&] {
+        std::lock_guard<std::mutex> l(a.p->m);
+        return a.p->zustaende;
+    };
+    // With a profile the state also refreshes every 500 ms, at most once in
+    // each of these short windows.
+    auto zaehle = [&](const char* name) {
+        const int z0 = zustaende();
+        for (int i = 0; i < 10; ++i) {
+            a.e->befehl(name, {"1"});
+            EXPECT_TRUE(a.e->abgleichen(2000));
+        }
+        return zustaende() - z0 - 10; // abgleichen refreshes once each
+    };
+    EXPECT_LE(zaehle("tempo"), 1);
+    EXPECT_GE(zaehle("pattern"), 10);
 }
 
 TEST(SeqEinschubBefehle, QivsPresetNames)
