@@ -432,7 +432,9 @@ TEST(SeqEinschubBefehle, CommandsStartingWithPRefreshTheState)
             a.e->befehl(name, {"1"});
             EXPECT_TRUE(a.e->abgleichen(2000));
         }
-        return zustaende() - z0 - 10; // abgleichen refreshes once each
+        // One more, so that the last pass's own refresh is counted too.
+        EXPECT_TRUE(a.e->abgleichen(2000));
+        return zustaende() - z0 - 11; // abgleichen refreshes once each
     };
     EXPECT_LE(zaehle("tempo"), 1);
     EXPECT_GE(zaehle("pattern"), 10);
