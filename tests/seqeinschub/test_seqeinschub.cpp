@@ -530,3 +530,46 @@ TEST(SeqEinschubBefehle, UiLines)
     a.e->editorOffen(true);
     EXPECT_EQ(a.e->holeUi(100, 0, 0).size(), 0);
 }
+
+TEST(SeqEinschubBefehle, JumpsCommandsAndStateSavesAtOnce)
+{
+    BefehlsAufbau a;
+    a.e->starte();
+    ASSERT_TRUE(a.e->warteBereit(3000));
+    a.e->editorOffen(true);
+    std::atomic<bool> fertig{false};
+    // The audio thread: real-time blocks, jumping every 50th block.
+    std::thread audio([&] {
+        juce::MidiBuffer midi;
+        midi.ensureSize(64 * 1024);
+        double ppq = 0;
+        for (int b = 0; !fertig.load(); ++b) {
+            midi.clear();
+            midi.addEvent(juce::MidiMessage::noteOn(1, 60 + b % 12, 0.5f), 1);
+            SeqTransport t = spielt(ppq);
+            t.laeuft = (b / 200) % 2 == 0;
+            a.e->verarbeite(t, false, 128, midi);
+            ppq += 128 * 120.0 / (48000 * 60.0);
+            if (b % 50 == 49)
+                ppq += 3;
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    });
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (int i = 0; std::chrono::steady_clock::now() < ende; ++i) {
+        a.e->befehl(i % 2 ? "pattern" : "sprich", {"2", "5"});
+        a.e->preset(i % 5);
+        if (i % 7 == 0)
+            a.e->setzeZustand("{\"v\":1,\"i\":" + std::to_string(i) + "}");
+        a.e->zustandCache();
+        a.e->holeUi(4, 0, 100);
+        a.e->timerCallback();
+        if (i % 10 == 0)
+            a.e->abgleichen(500);
+        a.hostSetzt(1, float(i % 10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    fertig = true;
+    audio.join();
+    EXPECT_TRUE(a.e->abgleichen(2000));
+}
