@@ -1,0 +1,216 @@
+// The sequencer insert: runs a sequencer engine on a worker thread ahead of
+// the audio. The audio thread hands each block's transport and MIDI to the
+// worker through a lock-free FIFO and writes the worker's MIDI into its
+// blocks at their sample offsets; it never waits on the worker except when
+// the host renders offline.
+#pragma once
+
+#include "SeqMotor.h"
+#include "SeqProfil.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qivvst {
+
+struct SeqTransport {
+    bool laeuft = false;
+    bool schleife = false;
+    double ppq = 0;
+    double bpm = 120;
+    double schleifeStart = 0;
+    double schleifeEnde = 0;
+    int32_t zaehler = 4;
+    int32_t nenner = 4;
+};
+
+// The host transport of this block; no play head gives the defaults, and a
+// tempo outside 1..2000 (exclusive) counts as 120.
+SeqTransport seqTransportAus(juce::AudioPlayHead* head);
+
+// The 337 QIVS preset names in preset order.
+const char* const* qivPresetNamen(int& anzahl);
+
+class SeqEinschub : private juce::Timer {
+public:
+    struct Anbindung {
+        std::function<float(int)> paramWert;
+        std::function<int()> kanalWahl;
+        std::function<void(int, float)> paramSetzen;
+        std::function<void()> programmGeaendert;
+        std::function<float(int, float)> paramRunden;
+    };
+
+    // Audio thread to worker.
+    struct AufWerk {
+        int32_t art = 2; // 1 block, 2 MIDI event
+        int64_t zeit = 0;
+        int32_t anzahl = 0;
+        int32_t generation = 0;
+        bool laeuft = false;
+        bool schleife = false;
+        bool offline = false;
+        double ppq = 0;
+        double bpm = 120;
+        double rate = 48000;
+        double schleifeStart = 0;
+        double schleifeEnde = 0;
+        int32_t zaehler = 4;
+        int32_t nenner = 4;
+        uint8_t midi[4] = {0, 0, 0, 0}; // bytes 0..2, count in 3
+    };
+
+    // Worker to audio thread.
+    struct Ereignis {
+        int32_t generation = 0;
+        int64_t zeit = 0; // host sample
+        uint8_t daten[3] = {0, 0, 0};
+        uint8_t laenge = 0;
+    };
+
+    // A command that only the worker may run on the engine.
+    struct Befehl {
+        std::string name;
+        std::vector<std::string> args;
+        int32_t art = 0; // 0 call, 1 preset, 2 state, 4 editor opened, 5 sync
+    };
+
+    struct Werk;
+
+    static constexpr int kEinGroesse = 8192;
+    static constexpr int kAusGroesse = 32768;
+    // Output events one block can carry without the audio thread allocating.
+    static constexpr int kBlockRaum = 4096;
+
+    SeqEinschub(Anbindung anbindung, const SeqProfil* profil);
+    ~SeqEinschub();
+    SeqEinschub(const SeqEinschub&) = delete;
+    SeqEinschub& operator=(const SeqEinschub&) = delete;
+
+    void starte();
+    bool warteBereit(int ms);
+    bool beenden(int ms);
+    void wecken();
+
+    void bereit(double rate);
+    void verarbeite(const SeqTransport& t, bool offline, int numSamples, juce::MidiBuffer& midi);
+    void allesAus(juce::MidiBuffer& aus, int sampleOffset);
+
+    int nParam() const;
+    std::string idVon(int index) const;
+    int indexVon(const juce::String& id) const;
+    int nPresets() const;
+    std::string presetName(int i) const;
+    // The QIVS engine's parameter count, before any insert exists.
+    static int anzahlParam();
+    bool istBereit() const { return bereit_.load(); }
+    int64_t spaeteEreignisse() const { return spaet_.load(); }
+    int aktuellesPreset() const { return preset_.load(); }
+    // The index only: a restored state carries the preset's values itself.
+    void setzePresetIndex(int i) { preset_ = i; }
+
+    // Message thread.
+    void befehl(const juce::String& name, const juce::StringArray& args);
+    void preset(int i);
+    void setzeZustand(const std::string& text);
+    std::string zustandCache() const;
+    // "QIV engine: ..." when the engine did not load, else its last error.
+    juce::String motorFehler() const;
+    void editorOffen(bool offen);
+    // Waits until the worker has echoed the engine's values and refreshed
+    // the state; false at once when the worker is not ready.
+    bool abgleichen(int ms);
+    juce::StringArray holeUi(int maxLines, int maxChars, int keepAtMost);
+    // Delivers the engine's parameter values to the host (30 Hz).
+    void timerCallback() override;
+
+    // Written by the host at the start of every block.
+    int32_t kettenPos = 0;
+    int32_t kettenAnzahl = 0;
+    int32_t ebeneUeber = -1;
+
+private:
+    void arbeiterLauf();
+    void werkLauf();
+    void liefere(const Ereignis& e, int64_t blockStart, int& belegt);
+    void bearbeiteBlock(const AufWerk& r);
+    void bearbeiteMidi(const AufWerk& r);
+    bool rechneBisHost(int64_t h);
+    void ernte();
+    void reihe(Befehl b);
+    void fuehreAus(const Befehl& b);
+    void hostNachMotor();
+    void echo();
+    void uiZeile(const std::vector<qivtarn::JsWert>& l);
+
+    Anbindung anbindung_;
+    const SeqProfil* profil_;
+
+    juce::AbstractFifo einFifo_{kEinGroesse};
+    std::vector<AufWerk> ein_;
+    juce::AbstractFifo ausFifo_{kAusGroesse};
+    std::vector<Ereignis> aus_;
+
+    // Audio thread only.
+    int64_t hostZeit_ = 0;
+    int32_t generation_ = 1;
+    bool vorLaeuft_ = false;
+    double vorPpq_ = 0, vorBpm_ = 120;
+    int vorAnzahl_ = 0;
+    bool vorSchleife_ = false;
+    double vorStart_ = 0, vorEnde_ = 0;
+    double rate_ = 48000;
+    Ereignis gehalten_;
+    bool haelt_ = false;
+    uint8_t noten_[16][128] = {};
+    juce::MidiBuffer ausPuffer_;
+
+    std::atomic<bool> laeuftPub_{false};
+    std::atomic<double> tempoPub_{120};
+    std::atomic<double> ppqPub_{0};
+    std::atomic<int64_t> spaet_{0};
+    std::atomic<int64_t> fertigBis_{-1};
+    std::atomic<int32_t> fertigGen_{0};
+
+    std::thread faden_;
+    std::atomic<bool> gestartet_{false};
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> bereit_{false};
+    std::atomic<bool> beendet_{false};
+    std::mutex weckMutex_;
+    std::condition_variable weckCv_;
+    bool weck_ = false;
+
+    std::unique_ptr<Werk> werk_;
+
+    std::mutex befehlMutex_;
+    std::deque<Befehl> befehle_;
+    std::mutex antwortMutex_;
+    std::condition_variable antwortCv_;
+    uint64_t tickets_ = 0;
+    uint64_t beantwortet_ = 0;
+    std::mutex uiMutex_;
+    std::deque<juce::String> ui_;
+    std::atomic<bool> editorOffen_{false};
+    std::unique_ptr<std::atomic<float>[]> paramKopie_;
+    std::unique_ptr<std::atomic<int32_t>[]> echoOffen_;
+    std::mutex echoMutex_;
+    std::vector<std::pair<int32_t, float>> echos_;
+    mutable std::mutex zustandMutex_;
+    std::string zustandCache_;
+    std::string motorFehler_;
+    std::atomic<int32_t> preset_{0};
+};
+
+} // namespace qivvst

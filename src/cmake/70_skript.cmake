@@ -1,0 +1,47 @@
+# The script runtime: JavaScriptCore contexts, the embedded script texts of
+# scripts/ and the QIVS engine. No JUCE, so engines and tests use it alone.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(QIV_JSC REQUIRED IMPORTED_TARGET javascriptcoregtk-4.0)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+# Every file below scripts/ becomes qivtarn::einb::<file name with dots as
+# underscores>; the shim also answers to the name the sequencer engines use.
+set(QIV_SKRIPTE_DIR ${CMAKE_SOURCE_DIR}/scripts)
+set(QIV_SKRIPTTABELLE ${CMAKE_SOURCE_DIR}/tools/skripttabelle/skripttabelle.py)
+file(GLOB_RECURSE qiv_skripte CONFIGURE_DEPENDS LIST_DIRECTORIES false ${QIV_SKRIPTE_DIR}/*)
+set(qiv_einb_aus ${CMAKE_CURRENT_BINARY_DIR}/einb)
+# The file list is an input too, so that a removed file regenerates the table.
+string(JOIN "\n" qiv_skripte_inhalt ${qiv_skripte})
+file(CONFIGURE OUTPUT ${qiv_einb_aus}/skripte.liste CONTENT "${qiv_skripte_inhalt}\n" @ONLY)
+add_custom_command(OUTPUT ${qiv_einb_aus}/Einb.h ${qiv_einb_aus}/Einb.cpp
+  COMMAND ${Python3_EXECUTABLE} ${QIV_SKRIPTTABELLE} --wurzel ${QIV_SKRIPTE_DIR} --aus ${qiv_einb_aus}
+          --alias qiv_logikshim_js=shim_js
+  DEPENDS ${QIV_SKRIPTTABELLE} ${CMAKE_SOURCE_DIR}/tools/webtabelle/webtabelle.py ${qiv_skripte}
+          ${qiv_einb_aus}/skripte.liste
+  COMMENT "Embedded script texts"
+  VERBATIM)
+# The bytes come in through .incbin: recompile when any script changes.
+set_source_files_properties(${qiv_einb_aus}/Einb.cpp PROPERTIES OBJECT_DEPENDS "${qiv_skripte}")
+add_library(qiv_einb STATIC ${qiv_einb_aus}/Einb.cpp ${qiv_einb_aus}/Einb.h)
+target_include_directories(qiv_einb PUBLIC ${qiv_einb_aus})
+set_target_properties(qiv_einb PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN TRUE)
+
+set(qiv_src ${CMAKE_CURRENT_LIST_DIR}/..)
+add_library(qiv_skript STATIC ${qiv_src}/JsKontext.cpp)
+target_include_directories(qiv_skript PUBLIC ${qiv_src})
+target_link_libraries(qiv_skript PUBLIC PkgConfig::QIV_JSC qiv_einb PRIVATE qiv_warnungen)
+
+add_library(qiv_qivmotor STATIC ${qiv_src}/QivMotor.cpp ${qiv_src}/QivParam.cpp ${qiv_src}/QivMotorSeq.cpp)
+target_link_libraries(qiv_qivmotor PUBLIC qiv_skript PRIVATE qiv_warnungen)
+
+# The sequencer insert: the worker thread and the audio-side hand-over.
+if(TARGET qiv_juce)
+  add_library(qiv_seqeinschub STATIC ${qiv_src}/SeqEinschub.cpp ${qiv_src}/QivPresets.cpp)
+  target_link_libraries(qiv_seqeinschub PUBLIC qiv_qivmotor qiv_juce PRIVATE qiv_warnungen)
+endif()
+
+# The sequencer device processor and its "QIVSEQ" state.
+if(TARGET qiv_seqeinschub)
+  add_library(qiv_seqprozessor STATIC ${qiv_src}/QivSeqProcessor.cpp)
+  target_link_libraries(qiv_seqprozessor PUBLIC qiv_seqeinschub qiv_basis PRIVATE qiv_warnungen)
+endif()
