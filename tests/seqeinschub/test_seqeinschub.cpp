@@ -103,8 +103,9 @@ TEST(SeqEinschub, TempoWhileStoppedNewLoopPointsAndTheCallingThread)
         if (s.rfind("__pos ", 0) == 0) {
             const int p = std::stoi(s.substr(6));
             // The host did not jump: the position just goes on.
-            if (vorher >= 0)
+            if (vorher >= 0) {
                 EXPECT_EQ(p, vorher + 1);
+            }
             vorher = p;
         }
     }

@@ -190,8 +190,9 @@ TEST_F(SeqProzessor, DamagedStateBlocksChangeNothing)
             EXPECT_TRUE(par->getValue() >= 0.0f && par->getValue() <= 1.0f);
         EXPECT_GE(q.groesse(), 50);
         EXPECT_LE(q.groesse(), 200);
-        if (faelle.size() > 1 && &b == &faelle[0])
+        if (faelle.size() > 1 && &b == &faelle[0]) {
             EXPECT_EQ(q.getParameters()[1]->getValue(), p.getParameters()[1]->getValue());
+        }
     }
     (void)vorher;
 }
