@@ -8,6 +8,7 @@ pakete=(
   libwebkit2gtk-4.0-dev libjavascriptcoregtk-4.0-dev
   xvfb x11-apps x11-utils imagemagick
   python3 chromium
+  liblilv-dev lv2-dev dragonfly-reverb-lv2
 )
 fehlt=()
 # Node.js may come from elsewhere (with its own npm); only ask Debian for it when missing.

@@ -6,7 +6,12 @@
 
 #include <benchmark/benchmark.h>
 
+#ifdef QIV_MIT_PEER
+#include "Lv2Peer.h"
+#endif
+
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <random>
@@ -109,6 +114,36 @@ void slabbe(benchmark::State& st, bool eco)
 void SlabbeVoll(benchmark::State& st) { slabbe(st, false); }
 void SlabbeEco(benchmark::State& st) { slabbe(st, true); }
 
+// Debian's Dragonfly Plate Reverb on the same noise, for comparison.
+void DragonflyPlate(benchmark::State& st)
+{
+#ifdef QIV_MIT_PEER
+    std::string fehler;
+    auto p = qivpeer::macheLv2Peer("urn:dragonfly:plate", 48000, kStueck, fehler);
+    if (!p) {
+        st.SkipWithError(("Dragonfly Plate Reverb skipped: " + fehler).c_str());
+        for (auto _ : st) {}
+        return;
+    }
+    const auto rauschen = rosaRauschen(size_t(kStueck) * kStuecke);
+    std::vector<float> l(kStueck), r(kStueck);
+    double sekunden = 0;
+    for (auto _ : st) {
+        for (int b = 0; b < kStuecke; ++b) {
+            const float* ein = rauschen.data() + b * kStueck;
+            const double t0 = cpuSekunden();
+            p->rechne(ein, ein, l.data(), r.data(), kStueck, nullptr, 0);
+            sekunden += cpuSekunden() - t0;
+            benchmark::DoNotOptimize(l[0]);
+        }
+    }
+    st.counters["render/real"] = sekunden / (double(st.iterations()) * kStuecke * kStueck / 48000.0);
+#else
+    st.SkipWithError("Dragonfly Plate Reverb skipped: built without the LV2 peer runner (liblilv-dev)");
+    for (auto _ : st) {}
+#endif
+}
+
 // On a shared machine the smallest of the repetitions is the figure that counts.
 double kleinster(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
@@ -122,6 +157,7 @@ PLATTE_BENCH(VollSchlaeft);
 PLATTE_BENCH(EcoSchlaeft);
 PLATTE_BENCH(SlabbeVoll);
 PLATTE_BENCH(SlabbeEco);
+PLATTE_BENCH(DragonflyPlate);
 
 } // namespace
 

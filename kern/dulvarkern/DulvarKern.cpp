@@ -135,8 +135,47 @@ double KernT<Eco>::ausgabeStufe(int k, double pk)
     return weichBegrenzt(z.dcY[k] * z.volFaktor);
 }
 
+// On x86-64 Linux the step is built twice, for the baseline and for CPUs with
+// AVX2 and FMA (the grid loops run twice as wide there); one is chosen once.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define QIV_PLATTE_ZWEI 1
+#endif
+
+namespace {
+template <bool Eco>
+void schrittBasis(KernT<Eco>& k, double x) { k.template schrittRumpf<false>(x); }
+#ifdef QIV_PLATTE_ZWEI
+template <bool Eco>
+__attribute__((target("arch=x86-64-v3"))) void schrittV3(KernT<Eco>& k, double x) { k.template schrittRumpf<true>(x); }
+#endif
+template <bool Eco>
+using SchrittFn = void (*)(KernT<Eco>&, double);
+template <bool Eco>
+SchrittFn<Eco> waehle()
+{
+#ifdef QIV_PLATTE_ZWEI
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("x86-64-v3")) return &schrittV3<Eco>;
+#endif
+    return &schrittBasis<Eco>;
+}
+const SchrittFn<false> kSchrittVoll = waehle<false>();
+const SchrittFn<true> kSchrittEco = waehle<true>();
+} // namespace
+
 template <bool Eco>
 void KernT<Eco>::schritt(double x)
+{
+    SchrittFn<Eco> f;
+    if constexpr (Eco) f = kSchrittEco;
+    else f = kSchrittVoll;
+    if (f == nullptr) f = &schrittBasis<Eco>; // a step before static initialisation
+    f(*this, x);
+}
+
+template <bool Eco>
+template <bool V3>
+inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
 {
     using M = Mass<Eco>;
     auto& s = z;

@@ -82,6 +82,10 @@ struct KernT {
     // 10 kHz Butterworth input low-pass of KernEco, one 48 kHz sample.
     double eingangsfilter(double x);
 
+    // One plate step; built for the baseline and for AVX2 with FMA.
+    template <bool V3>
+    void schrittRumpf(double x);
+
 private:
     void schritt(double x);
     void tabellen();

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
+// Folded into the step that calls them, so that they share its instruction set.
+#define QIV_PLATTE_INNEN inline __attribute__((always_inline))
+
 namespace qivtarn::dulvarkern::schnell {
 
 template <int N>
@@ -20,7 +23,7 @@ struct Platte {
     // cells touching the node (B is N x N, row-major). The ring of w is read
     // as it stands.
     template <bool mitKlammer>
-    static void la_sx_t(const double* w, double* Lw, double* B, double ir, double r, double s)
+    QIV_PLATTE_INNEN static void la_sx_t(const double* w, double* Lw, double* B, double ir, double r, double s)
     {
         for (int i = 1; i <= N; ++i) {
             const double* o = w + (i - 1) * S;
@@ -61,7 +64,7 @@ struct Platte {
     // Phi = sum_mn e_mn (phi_m^T B phi_n) phi_m phi_n over m, n = 1..4, as two
     // small matrix products each way. phi[m][k] holds phi_{m+1}(k+1);
     // scratch holds 4 * N doubles; Phi's ring stays as it is (zero).
-    static void loesen(const double (*phi)[N], const double* B, double* scratch, const double (*e)[4], double* Phi)
+    QIV_PLATTE_INNEN static void loesen(const double (*phi)[N], const double* B, double* scratch, const double (*e)[4], double* Phi)
     {
         // T = phi * B (4 x N): T[m][j] = sum_i phi_m(i) B(i, j)
         for (int m = 0; m < 4; ++m) {
@@ -105,7 +108,7 @@ struct Platte {
     // 1/2 sum [(w_{n+1} - w_n)^2 + mu^2 D L(w_n)^2]. The coupled form adds the
     // term mu^2 alpha [Phi, w_n] and writes the largest |Phi_ii|, |Phi_jj| to M.
     template <bool mitKopplung>
-    static void haupt_t(const double* wn, const double* Lwn, double* wAlt, const double* LwAlt, const double* Phi,
+    QIV_PLATTE_INNEN static void haupt_t(const double* wn, const double* Lwn, double* wAlt, const double* LwAlt, const double* Phi,
                         double& energie, double ap, double ir, double r, double s, const Koeff& k, double* M)
     {
         double dq[S]; // (i - c)^2 by index
@@ -124,17 +127,20 @@ struct Platte {
         double Q[mitKopplung ? (N + 1) * (N + 1) : 1]; // cell mean of Phi * cell cross difference of w
         if constexpr (mitKopplung) {
             for (int x = 0; x < G; ++x) { P1[x] = 0.0; P2[x] = 0.0; }
+            double kr[N]; // curvature magnitudes of one row; kept apart so the loops vectorise
             double mx = 0.0;
-            for (int i = 1; i <= N; ++i)
+            for (int i = 1; i <= N; ++i) {
                 for (int j = 1; j <= N; ++j) {
                     const int x = i * S + j;
                     const double f = Phi[x];
                     P1[x] = f * (wn[x - 1] - 2.0 * wn[x] + wn[x + 1]);
                     P2[x] = f * (wn[x - S] - 2.0 * wn[x] + wn[x + S]);
-                    const double fii = Phi[x - S] - 2.0 * f + Phi[x + S];
-                    const double fjj = Phi[x - 1] - 2.0 * f + Phi[x + 1];
-                    mx = std::max(mx, std::max(std::fabs(fii), std::fabs(fjj)));
+                    const double fii = std::fabs(Phi[x - S] - 2.0 * f + Phi[x + S]);
+                    const double fjj = std::fabs(Phi[x - 1] - 2.0 * f + Phi[x + 1]);
+                    kr[j - 1] = fii > fjj ? fii : fjj;
                 }
+                for (int j = 0; j < N; ++j) mx = kr[j] > mx ? kr[j] : mx;
+            }
             for (int a = 0; a <= N; ++a)
                 for (int b = 0; b <= N; ++b) {
                     const int x = a * S + b;
@@ -146,7 +152,8 @@ struct Platte {
         }
 
         double e = 0.0;
-        for (int i = 1; i <= N; ++i)
+        for (int i = 1; i <= N; ++i) {
+            double en[N]; // energy terms of one row, summed after the vector loop
             for (int j = 1; j <= N; ++j) {
                 const int x = i * S + j;
                 const double ldl = r * (DL[x - S] + DL[x + S]) + ir * (DL[x - 1] + DL[x + 1]) - s * DL[x];
@@ -160,9 +167,11 @@ struct Platte {
                 const double neu = z * k.inv1ps0;
                 const double dw = neu - wn[x];
                 const double d = 1.0 - ap * (dq[i] + dq[j]);
-                e += dw * dw + k.mu2 * d * Lwn[x] * Lwn[x];
+                en[j - 1] = dw * dw + k.mu2 * d * Lwn[x] * Lwn[x];
                 wAlt[x] = neu;
             }
+            for (int j = 0; j < N; ++j) e += en[j];
+        }
         energie = 0.5 * e;
     }
 };

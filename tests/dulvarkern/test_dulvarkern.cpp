@@ -225,7 +225,9 @@ void pruefeWirbel()
     for (size_t i = 1; i < zeiten.size(); ++i) {
         EXPECT_NEAR(double(zeiten[i] - zeiten[i - 1]), P, 0.12 * P + 1) << K::N << " stroke " << i;
         EXPECT_NE(orte[i], orte[i - 1]);
-        if (i >= 2) EXPECT_DOUBLE_EQ(orte[i], orte[i - 2]);
+        if (i >= 2) {
+            EXPECT_DOUBLE_EQ(orte[i], orte[i - 2]);
+        }
     }
 
     // Nearly off: about four strokes per second.
