@@ -1,6 +1,7 @@
 #include "Geraete.h"
 
 #include "QivProcessor.h"
+#include "dev_dulvar.h"
 #include "dev_nimsel.h"
 
 namespace qivvst {
@@ -22,6 +23,7 @@ ModulDef kernZeile(const char* id, const char* name, ModulArt art)
 std::vector<ModulDef> baueTafel()
 {
     std::vector<ModulDef> t;
+    t.push_back(kernZeile<&macheKern_dulvar>(kGeraeteId_dulvar, kGeraeteName_dulvar, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_nimsel>(kGeraeteId_nimsel, kGeraeteName_nimsel, ModulArt::instrument));
     return t;
 }
