@@ -27,6 +27,9 @@
 #if QIV_HARNESS_NIMSEL
 #include "dev_nimsel.h"
 #endif
+#if QIV_HARNESS_DULVAR
+#include "dev_dulvar.h"
+#endif
 
 #include <juce_events/juce_events.h>
 
@@ -87,6 +90,9 @@ struct EchtesGeraet {
 constexpr EchtesGeraet kEchteGeraete[] = {
 #if QIV_HARNESS_NIMSEL
     { qivvst::kGeraeteId_nimsel, qivvst::kGeraeteName_nimsel, &qivvst::macheKern_nimsel, true },
+#endif
+#if QIV_HARNESS_DULVAR
+    { qivvst::kGeraeteId_dulvar, qivvst::kGeraeteName_dulvar, &qivvst::macheKern_dulvar, true },
 #endif
     { nullptr, nullptr, nullptr, false },
 };
