@@ -114,6 +114,30 @@ TEST(DulvarKette, TempleGongRingsAt55Hz)
     EXPECT_LE(plattentest::cent(f, 55.0), 20.0) << f;
 }
 
+// Two fresh bundles restored from one saved chain render a note alike, down
+// to the sample.
+TEST(DulvarKette, TwoRestoredChainsRenderAlike)
+{
+    auto a = lade(48000.0);
+    ASSERT_NE(a, nullptr);
+    setze(*a, kette(dkette::geraeteZustand([](qivvst::QivProcessor& g) {
+        g.setCurrentProgram(63); // "Human Hands": every strike varies
+        dkette::setze(g, "eco", 1);
+    })));
+    juce::MemoryBlock gespeichert = pruef::holeGastZustand(*a);
+    juce::AudioBuffer<float> aus[2];
+    for (auto& x : aus) {
+        auto p = lade(48000.0);
+        ASSERT_NE(p, nullptr);
+        pruef::setzeGastZustand(*p, gespeichert.getData(), gespeichert.getSize());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        x = spiele(*p, 48000.0, 1.0, 60, 100);
+    }
+    ASSERT_GT(aus[0].getMagnitude(0, 0, aus[0].getNumSamples()), 0.001f);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < aus[0].getNumSamples(); ++i) ASSERT_EQ(aus[0].getSample(c, i), aus[1].getSample(c, i)) << i;
+}
+
 // Damaged device bytes inside a chain never crash the host; the chain keeps
 // playing finite audio.
 TEST(DulvarKette, DamagedDeviceBytesAreSafe)
