@@ -354,7 +354,7 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
         const double torZiel = (reiben > 0.0 && s.halten != 0.0) ? 1.0 : 0.0;
         double v = std::min(ein[eStaerke], 1.0);
         if (!(v >= 0.0)) v = 0.0;
-        const double pegelZiel = begrenze(reiben, 0.0, 1.0) * torZiel * std::pow(v, 1.6);
+        const double pegelZiel = torZiel > 0.0 ? begrenze(reiben, 0.0, 1.0) * std::pow(v, 1.6) : 0.0;
         s.reibTor += (torZiel - s.reibTor) * M::reibGlatt;
         s.reibPegel += (pegelZiel - s.reibPegel) * M::reibGlatt;
         if (s.reibTor < 1e-6 && torZiel == 0.0) s.reibTor = s.reibPegel = 0.0;

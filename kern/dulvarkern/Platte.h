@@ -23,7 +23,8 @@ struct Platte {
     // cells touching the node (B is N x N, row-major). The ring of w is read
     // as it stands.
     template <bool mitKlammer>
-    QIV_PLATTE_INNEN static void la_sx_t(const double* w, double* Lw, double* B, double ir, double r, double s)
+    QIV_PLATTE_INNEN static void la_sx_t(const double* __restrict w, double* __restrict Lw, double* __restrict B, double ir,
+                                         double r, double s)
     {
         for (int i = 1; i <= N; ++i) {
             const double* o = w + (i - 1) * S;
@@ -108,7 +109,8 @@ struct Platte {
     // 1/2 sum [(w_{n+1} - w_n)^2 + mu^2 D L(w_n)^2]. The coupled form adds the
     // term mu^2 alpha [Phi, w_n] and writes the largest |Phi_ii|, |Phi_jj| to M.
     template <bool mitKopplung>
-    QIV_PLATTE_INNEN static void haupt_t(const double* wn, const double* Lwn, double* wAlt, const double* LwAlt, const double* Phi,
+    QIV_PLATTE_INNEN static void haupt_t(const double* __restrict wn, const double* __restrict Lwn, double* __restrict wAlt,
+                                         const double* __restrict LwAlt, const double* __restrict Phi,
                         double& energie, double ap, double ir, double r, double s, const Koeff& k, double* M)
     {
         double dq[S]; // (i - c)^2 by index
