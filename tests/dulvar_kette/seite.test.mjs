@@ -35,6 +35,7 @@ async function oeffne() {
   return { seite, fehler };
 }
 
+const geliefert = (seite) => seite.evaluate(() => window.DulvarSeite.geliefert());
 const rufe = async () => (await h.zustand()).rufe;
 const ohnePoll = (r) => r.filter((x) => !["qiv_init", "qiv_size", "qiv_poll", "qiv_scope"].includes(x[0]));
 const seit = async (n) => ohnePoll((await rufe()).slice(n));
@@ -53,7 +54,7 @@ async function ziehe(seite, name, von, nach) {
   await seite.mouse.down();
   await seite.mouse.move(x1, y1, { steps: 5 });
   await seite.mouse.up();
-  await seite.waitForTimeout(120);
+  await geliefert(seite);
 }
 
 // Every write in balanced grab brackets of the given parameters only.
@@ -147,7 +148,7 @@ test("a dial move is one grab, one write and one release; Eco toggles inside one
   await seite.mouse.down();
   await seite.mouse.move(b.x + 32, b.y + 10);
   await seite.mouse.up();
-  await seite.waitForTimeout(100);
+  await geliefert(seite);
   const r = await seit(n);
   assert.equal(r.length, 3, JSON.stringify(r));
   assert.deepEqual(r[0], ["qiv_griff", i, 1]);
@@ -158,7 +159,7 @@ test("a dial move is one grab, one write and one release; Eco toggles inside one
   const e = await index(seite, "eco");
   n = (await rufe()).length;
   await seite.locator("#eco").click();
-  await seite.waitForTimeout(100);
+  await geliefert(seite);
   assert.deepEqual(await seit(n), [["qiv_griff", e, 1], ["qiv_set", e, 1], ["qiv_griff", e, 0]]);
   assert.deepEqual(fehler, []);
   await seite.close();
@@ -171,7 +172,7 @@ test("choosing a preset sends only the preset; the list is grouped and searchabl
   await seite.waitForTimeout(100);
   await seite.locator('button[aria-label="Previous preset"]').click();
   await seite.locator('button[aria-label="Previous preset"]').click();
-  await seite.waitForTimeout(150);
+  await geliefert(seite);
   assert.deepEqual(await seit(n), [["qiv_preset", 1], ["qiv_preset", 0], ["qiv_preset", 71]]);
   assert.equal(await seite.locator("#presetname").textContent(), "Slow Shudder");
   n = (await rufe()).length;
@@ -182,6 +183,7 @@ test("choosing a preset sends only the preset; the list is grouped and searchabl
   assert.deepEqual(gruppen.slice(0, 3), ["Gongs", "Plates", "Short"]);
   await feld.fill("gong");
   await seite.locator(".qiv-liste-eintrag", { hasText: "Temple Gong" }).dispatchEvent("mousedown");
+  await geliefert(seite);
   await seite.waitForTimeout(300);
   assert.deepEqual(await seit(n), [["qiv_preset", 0]]);
   // The values arrive through the poll.
@@ -191,6 +193,14 @@ test("choosing a preset sends only the preset; the list is grouped and searchabl
   await seite.close();
 });
 
+// Samples a value inside the page for `ms`, with page times, so that the
+// test's own delays do not matter.
+const probe = (seite, i, ms) => seite.evaluate(([k, dauer]) => new Promise((fertig) => {
+  const z = window.DulvarSeite.zustand, proben = [];
+  const t = setInterval(() => proben.push([performance.now(), z.V[k]]), 5);
+  setTimeout(() => { clearInterval(t); fertig(proben); }, dauer);
+}), [i, ms]);
+
 test("the poll overwrites nothing for 220 ms after a release and 80 ms after a preset change", async () => {
   const { seite, fehler } = await oeffne();
   const i = await index(seite, "mute");
@@ -199,22 +209,23 @@ test("the poll overwrites nothing for 220 ms after a release and 80 ms after a p
   await seite.mouse.down();
   await seite.mouse.move(b.x + 32, b.y + 0);
   await seite.mouse.up();
-  const gesetzt = await seite.evaluate((k) => window.DulvarSeite.zustand.V[k], i);
+  const [los, gesetzt] = await seite.evaluate((k) => [window.DulvarSeite.zustand.losgelassen, window.DulvarSeite.zustand.V[k]], i);
   // The device answers with another value at once; the page holds its own first.
+  const proben = probe(seite, i, 600);
   assert.equal(await h.steuere(`param ${i} 0.9`), "ok");
-  await seite.waitForTimeout(120);
-  assert.equal(await seite.evaluate((k) => window.DulvarSeite.zustand.V[k], i), gesetzt);
-  await seite.waitForTimeout(300);
-  assert.ok(Math.abs(await seite.evaluate((k) => window.DulvarSeite.zustand.V[k], i) - 0.9) < 1e-6);
+  const p = await proben;
+  for (const [t, v] of p) if (t < los + 215) assert.equal(v, gesetzt, `at ${(t - los).toFixed(0)} ms`);
+  assert.ok(Math.abs(p[p.length - 1][1] - 0.9) < 1e-6, "then the poll brings the device's value");
+
   // After a preset change for 80 ms: the old values stay, then the preset's arrive.
-  const alt = await seite.evaluate(() => {
-    window.DulvarSeite.waehlePreset(31); // "Tick", tune 108
-    return window.DulvarSeite.zustand.V[0];
-  });
-  await seite.waitForTimeout(40);
-  assert.equal(await seite.evaluate(() => window.DulvarSeite.zustand.V[0]), alt);
-  await seite.waitForTimeout(300);
-  assert.equal(await seite.evaluate(() => window.DulvarSeite.zustand.V[0]), 108);
+  const [t0, alt, danach] = await seite.evaluate(() => new Promise((fertig) => {
+    const S = window.DulvarSeite, t0 = performance.now(), alt = S.zustand.V[0], proben = [];
+    S.waehlePreset(31); // "Tick", tune 108
+    const t = setInterval(() => proben.push([performance.now(), S.zustand.V[0]]), 5);
+    setTimeout(() => { clearInterval(t); fertig([t0, alt, proben]); }, 500);
+  }));
+  for (const [t, v] of danach) if (t < t0 + 75) assert.equal(v, alt, `at ${(t - t0).toFixed(0)} ms`);
+  assert.equal(danach[danach.length - 1][1], 108);
   assert.deepEqual(fehler, []);
   await seite.close();
 });

@@ -9,7 +9,16 @@ let getNativeFunction = null;
 if (window.__JUCE__ && window.__JUCE__.backend)
   ({ getNativeFunction } = await import("/juce/index.js"));
 const bruecke = globalThis.QivBuehne.verbinde(getNativeFunction, globalThis.QIV_NACHBAU);
-const rufe = (name, ...a) => bruecke.rufe(name, ...a);
+// Writes and grab brackets go out one after the other, so that every bridge
+// delivers them in the order the page made them; polls need no order.
+const GEORDNET = new Set(["qiv_size", "qiv_set", "qiv_griff", "qiv_preset", "qiv_extra"]);
+let kette = Promise.resolve();
+function rufe(name, ...a) {
+  if (!GEORDNET.has(name)) return bruecke.rufe(name, ...a);
+  const p = kette.then(() => bruecke.rufe(name, ...a));
+  kette = p.catch(() => {});
+  return p;
+}
 const buehne = document.getElementById("buehne");
 const F = globalThis.T512 ? globalThis.T512.farben : { grund: "#120c07", creme: "#f8eace", pink: "#ff21b6", lime: "#a1f400", cyan: "#00dffd", leise: "#b1a291", linie: "#362c24" };
 
@@ -54,7 +63,8 @@ function griff(id, an) {
   if (vorher === 0 && jetzt === 1) rufe("qiv_griff", i, 1);
   if (vorher === 1 && jetzt === 0) {
     rufe("qiv_griff", i, 0);
-    zustand.sperreBis = Math.max(zustand.sperreBis, performance.now() + HALT_LOSLASSEN);
+    zustand.losgelassen = performance.now();
+    zustand.sperreBis = Math.max(zustand.sperreBis, zustand.losgelassen + HALT_LOSLASSEN);
   }
 }
 
@@ -458,5 +468,6 @@ async function start() {
 }
 
 // Tests reach the page state and geometry through this.
-globalThis.DulvarSeite = { zustand, setze, text, waehlePreset, tail, platte, schlag };
+// geliefert() resolves once every write made so far has reached the device.
+globalThis.DulvarSeite = { zustand, setze, text, waehlePreset, tail, platte, schlag, geliefert: () => kette };
 start();
