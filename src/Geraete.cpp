@@ -2,6 +2,7 @@
 
 #include "QivProcessor.h"
 #include "dev_brontal.h"
+#include "dev_dulvar.h"
 #include "dev_nimsel.h"
 #include "dev_ruckvel.h"
 
@@ -24,6 +25,7 @@ ModulDef kernZeile(const char* id, const char* name, ModulArt art)
 std::vector<ModulDef> baueTafel()
 {
     std::vector<ModulDef> t;
+    t.push_back(kernZeile<&macheKern_dulvar>(kGeraeteId_dulvar, kGeraeteName_dulvar, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_brontal>(kGeraeteId_brontal, kGeraeteName_brontal, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_nimsel>(kGeraeteId_nimsel, kGeraeteName_nimsel, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_ruckvel>(kGeraeteId_ruckvel, kGeraeteName_ruckvel, ModulArt::effekt));

@@ -33,6 +33,9 @@
 #if QIV_HARNESS_RUCKVEL
 #include "dev_ruckvel.h"
 #endif
+#if QIV_HARNESS_DULVAR
+#include "dev_dulvar.h"
+#endif
 
 #include <juce_events/juce_events.h>
 
@@ -99,6 +102,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_RUCKVEL
     { qivvst::kGeraeteId_ruckvel, qivvst::kGeraeteName_ruckvel, &qivvst::macheKern_ruckvel, false },
+#endif
+#if QIV_HARNESS_DULVAR
+    { qivvst::kGeraeteId_dulvar, qivvst::kGeraeteName_dulvar, &qivvst::macheKern_dulvar, true },
 #endif
     { nullptr, nullptr, nullptr, false },
 };

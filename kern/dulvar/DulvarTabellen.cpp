@@ -1,0 +1,5 @@
+#include "DulvarInstrument.h"
+
+namespace qivtarn {
+#include "DulvarTabellen.inc"
+} // namespace qivtarn

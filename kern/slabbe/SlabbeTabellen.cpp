@@ -1,0 +1,5 @@
+#include "SlabbeEffekt.h"
+
+namespace qivtarn {
+#include "SlabbeTabellen.inc"
+} // namespace qivtarn
