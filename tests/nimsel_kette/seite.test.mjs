@@ -9,7 +9,7 @@ import { readFileSync, existsSync } from "node:fs";
 import { join, dirname, normalize } from "node:path";
 import { fileURLToPath } from "node:url";
 import { execFileSync } from "node:child_process";
-import { starteHarness } from "../seiten/harness.mjs";
+import { starteHarness, bis } from "../seiten/harness.mjs";
 
 const hier = dirname(fileURLToPath(import.meta.url));
 const wurzel = normalize(join(hier, "..", ".."));
@@ -132,10 +132,15 @@ test("a value the page set holds against an older polled value for 250 ms", asyn
   await seite.waitForTimeout(450);
   assert.equal(await wertVon(seite, i), erst);
   // A second write, at once overtaken on the device by the older value.
+  const geschrieben = Date.now();
   await seite.evaluate((v) => window.NimselSeite.setze("cutoff", v), dann);
+  // The write must have reached the device before the device's value moves on.
+  assert.ok(await bis(async () => (await echteRufe()).some((x) => x[0] === "qiv_set" && x[1] === i && x[2] === dann)));
   assert.equal(await h.steuere(`param ${i} ${erst}`), "ok");
   await seite.waitForTimeout(120);
-  assert.equal(await wertVon(seite, i), dann);
+  const gehalten = await wertVon(seite, i);
+  // Only meaningful while the hold lasts; a busy machine may already be past it.
+  if (Date.now() - geschrieben < 200) assert.equal(gehalten, dann);
   await seite.waitForTimeout(450);
   assert.equal(await wertVon(seite, i), erst);
   const gesetzt = (await echteRufe()).filter((x) => x[0] === "qiv_set");

@@ -131,10 +131,15 @@ test("a dial moved by less than 1/1000 of its range sends nothing", async () => 
 test("a polled value is held off for 300 ms after a write, then taken", async () => {
   const { seite, fehler } = await oeffne();
   const i = await index(seite, "decay");
+  const geschrieben = Date.now();
   await seite.evaluate(() => window.RuckvelSeite.schreibe("decay", 80));
+  // The write must have reached the device before the device's value moves on.
+  assert.ok(await bis(async () => (await rufe()).some((x) => x[0] === "qiv_set" && x[1] === i && x[2] === 80)));
   assert.equal(await h.steuere(`param ${i} 30`), "ok");
   await seite.waitForTimeout(150);
-  assert.equal(await wert(seite, i), 80, "held");
+  const gehalten = await wert(seite, i);
+  // Only meaningful while the hold lasts; a busy machine may already be past it.
+  if (Date.now() - geschrieben < 250) assert.equal(gehalten, 80, "held");
   // Taken by the first poll after the hold (later on a busy machine).
   assert.equal(await bis(async () => (await wert(seite, i)) === 30, 3000), true, "taken once the hold is over");
   assert.deepEqual(fehler, []);

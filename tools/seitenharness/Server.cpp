@@ -131,11 +131,12 @@ std::string Server::startSkript()
     const auto start =
         aufNachricht([this] { return web != nullptr ? web->startSkript() : juce::String(); }).value_or(juce::String());
     const std::string shim = R"JS((function(){
-var ab=0;
+var ab=0,kette=Promise.resolve();
 function erfuelle(a){if(window.__JUCE__&&a)window.__JUCE__.backend.emitByBackend("__juce__complete",a);}
+// One call after the other, as the web view delivers its messages in order.
 window.webkit={messageHandlers:{__JUCE__backend:{postMessage:function(text){
-fetch("/__harness/ruf",{method:"POST",body:text,credentials:"same-origin"})
-.then(function(r){return r.ok?r.json():null;}).then(erfuelle,function(){});}}}};
+kette=kette.then(function(){return fetch("/__harness/ruf",{method:"POST",body:text,credentials:"same-origin"})
+.then(function(r){return r.ok?r.json():null;}).then(erfuelle,function(){});});}}}};
 function hole(){fetch("/__harness/skripte?ab="+ab,{credentials:"same-origin"}).then(function(r){return r.json();})
 .then(function(a){ab=a.ab;for(var i=0;i<a.s.length;i++){try{(0,eval)(a.s[i]);}catch(e){console.error(e);}}},function(){})
 .then(function(){setTimeout(hole,50);});}
