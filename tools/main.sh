@@ -15,6 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_SLOPPINESS=time_macros
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 b=${QIV_BUILD:-build}
 aus=${QIV_AUSGABE:-artefakte}
 nur_lied=${QIV_NUR_LIED:-${QIV_NUR_KETTE:-}}

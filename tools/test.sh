@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 export CCACHE_SLOPPINESS=time_macros
+# Paths inside the tree are hashed relative to it, so a fresh clone elsewhere reuses the cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
 J=$(nproc)
 mkdir -p artefakte

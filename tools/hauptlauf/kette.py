@@ -10,6 +10,7 @@ the device's own state bytes; without one the device starts from its defaults
 KETTE = [
     # MIDI devices
     # instruments
+    ("dulvar", "Struck plate, full kernel, bloom 0.6"),
     ("brontal", "String body, strike, four voices"),
     ("nimsel", "Follow on, default sound"),
     # effects
