@@ -2,6 +2,7 @@
 
 #include "QivProcessor.h"
 #include "dev_nimsel.h"
+#include "dev_wexen.h"
 
 namespace qivvst {
 
@@ -22,6 +23,7 @@ ModulDef kernZeile(const char* id, const char* name, ModulArt art)
 std::vector<ModulDef> baueTafel()
 {
     std::vector<ModulDef> t;
+    t.push_back(kernZeile<&macheKern_wexen>(kGeraeteId_wexen, kGeraeteName_wexen, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_nimsel>(kGeraeteId_nimsel, kGeraeteName_nimsel, ModulArt::instrument));
     return t;
 }

@@ -17,6 +17,10 @@ public:
     virtual const char* const* paramEnum(int i) const = 0;
     virtual std::string schnappschuesse() const = 0;
     virtual void setzeSchnappschuesse(const std::string& text) = 0;
+
+    // No factory presets; the kernel adapter asks for them.
+    int anzahlPresets() const { return 0; }
+    const PresetInfo* preset(int) const { return nullptr; }
 };
 
 std::unique_ptr<WexenInstrument> macheWexen();
