@@ -1,10 +1,16 @@
 // Wexen model render cost: one thread, 48 kHz, 128-frame compute calls, the
 // zones written from the parameter space once per call as the engine does.
+#include "WexenInstrument.h"
 #include "WexenParam.h"
+#ifdef WEXEN_KERN
+#include "Resampler.h"
+#include "dev_wexen.h"
+#endif
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <vector>
 #include <xmmintrin.h>
@@ -49,16 +55,73 @@ void rendere(benchmark::State& st, bool raum, bool cspu)
     st.counters["render/real"] = sekunden / audio;
 }
 
-void Standard(benchmark::State& st) { rendere(st, false, false); }
-void RaumAn(benchmark::State& st) { rendere(st, true, false); }
-void RaumUndCspu(benchmark::State& st) { rendere(st, true, true); }
-
 double kleinster(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 #define WEXEN_BENCH(f) \
     BENCHMARK(f)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3)->ComputeStatistics("min", kleinster)
 
+// The whole engine in 128-frame host calls.
+void engine(benchmark::State& st, bool lauf)
+{
+    auto e = qivtarn::macheWexen();
+    e->setzeParam(e->paramIndex("csg_run"), lauf ? 1.0f : 0.0f);
+    e->setzeParam(e->paramIndex("csg_p19"), 1.0f);
+    e->setzeParam(e->paramIndex("csg_p21"), 1.0f);
+    float l[128], r[128];
+    double sekunden = 0;
+    for (auto _ : st) {
+        const double t0 = cpuSekunden();
+        for (int b = 0; b < 48000 / 128; ++b) e->rechne(l, r, 128);
+        benchmark::DoNotOptimize(l[0]);
+        sekunden += cpuSekunden() - t0;
+    }
+    st.counters["render/real"] = sekunden / (double(st.iterations()) * (48000 / 128) * 128 / 48000.0);
+}
+
+#ifdef WEXEN_KERN
+// The kernel at a 44.1 kHz host: chain audio in, converted to 48 kHz; the
+// output converted back as the device processor does.
+void Kern44k1(benchmark::State& st)
+{
+    auto k = qivvst::macheKern_wexen();
+    k->setzeAbtastrate(44100.0);
+    k->vorbereiten(1024);
+    k->setzeParam(0, 1.0f);
+    k->setzeParam(22, 1.0f);
+    k->setzeParam(24, 1.0f);
+    k->setzeParam(19, 1.0f);
+    qivvst::Resampler zurueck;
+    zurueck.init(480, 48000.0, 44100.0);
+    std::vector<float> ein(441), l(480), r(480), al(1024), ar(1024);
+    for (size_t i = 0; i < ein.size(); ++i) ein[i] = float(0.3 * std::sin(0.1 * double(i)));
+    double sekunden = 0;
+    for (auto _ : st) {
+        const double t0 = cpuSekunden();
+        for (int b = 0; b < 100; ++b) {
+            k->eingang(ein.data(), ein.data(), 441);
+            k->rechne(l.data(), r.data(), 480);
+            zurueck.push(l.data(), r.data(), 480, al.data(), ar.data(), 1024);
+        }
+        benchmark::DoNotOptimize(al[0]);
+        sekunden += cpuSekunden() - t0;
+    }
+    st.counters["render/real"] = sekunden / double(st.iterations());
+}
+WEXEN_BENCH(Kern44k1);
+#endif
+
+void EngineLaufRaumCspu(benchmark::State& st) { engine(st, true); }
+void EngineGestopptRaumCspu(benchmark::State& st) { engine(st, false); }
+
+void Standard(benchmark::State& st) { rendere(st, false, false); }
+void RaumAn(benchmark::State& st) { rendere(st, true, false); }
+void RaumUndCspu(benchmark::State& st) { rendere(st, true, true); }
+
+
+
 WEXEN_BENCH(Standard);
+WEXEN_BENCH(EngineLaufRaumCspu);
+WEXEN_BENCH(EngineGestopptRaumCspu);
 WEXEN_BENCH(RaumAn);
 WEXEN_BENCH(RaumUndCspu);
 
