@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 #if defined(__SSE__) || defined(__x86_64__)
@@ -24,6 +26,26 @@ constexpr int kRingFrames = 65536;
 constexpr int kQueue = 512;
 constexpr double kRampe = 1.0 / 960.0;
 constexpr double kAusglaettung = 0.002081164700700744;
+constexpr int kSlots = 16;
+constexpr int kVerlauf = 158400;     // 3.3 s of history
+constexpr int kSchleifeMax = 144000; // 3 s of loop
+constexpr int kNahtFrames = 14400;   // 0.3 s seam
+constexpr int kMindestVerlauf = 96000;
+constexpr float kKreuzSchritt = 1.0f / 1440.0f;
+constexpr size_t kTextGrenze = 16384;
+
+// One snapshot: the model's complete state and the 25 values. Created with
+// the engine, so that stores and recalls on the audio thread allocate nothing.
+struct Slot {
+    wexen_faust::CoupledCSG dsp;
+    std::atomic<float> werte[kAnzahlWerte];
+    std::atomic<uint8_t> gueltig{0};
+    std::atomic<uint8_t> hatZustand{0};
+    Slot()
+    {
+        for (auto& w : werte) w.store(0.0f, std::memory_order_relaxed);
+    }
+};
 
 struct Ereignis {
     int64_t zeit = 0;
@@ -60,14 +82,14 @@ public:
     int paramIndex(const char* id) const override { return wexen::paramIndex(id); }
     int paramArt(int i) const override { return wexen::paramArt(i); }
     const char* const* paramEnum(int i) const override { return wexen::paramEnum(i); }
-    std::string schnappschuesse() const override { return {}; }
-    void setzeSchnappschuesse(const std::string&) override {}
+    std::string schnappschuesse() const override;
+    void setzeSchnappschuesse(const std::string& text) override;
 
     WexenEinblick einblick() const
     {
         return {core->tonVerhaeltnis, anzahlGehalten, core->dsp->fMidiImpulse, core->dsp->fFrequency,
                 core->laeuft.load() != 0, laufGain, stumm != 0, resetAussteht != 0, stummRest, rueckzug,
-                uint32_t(core->dsp->IOTA0), dspEinL, dspEinR, verschraenkt};
+                uint32_t(core->dsp->IOTA0), dspEinL, dspEinR, verschraenkt, schleifeLaenge, schleifeBereit != 0, kreuz, aufgenommen};
     }
     void vergiften() { core->dsp->fY[0] = std::numeric_limits<float>::quiet_NaN(); }
 
@@ -75,7 +97,10 @@ private:
     void zustandZuruecksetzen();
     void wende(const Ereignis& e);
     void wiederruf(int slot);
+    void speichern(int slot);
     void rechneChunk();
+    void verlaufVerwerfen();
+    void frieren();
 
     // Input ring.
     std::vector<float> ringL, ringR;
@@ -116,10 +141,26 @@ private:
     double laufGain = 0.0;
     double ausGain = 0.5011872336272722;
     std::atomic<float> spitzeL{0.0f}, spitzeR{0.0f};
+    // Snapshot slots.
+    std::unique_ptr<Slot> slots[kSlots];
+    std::atomic<uint32_t> gefuellt{0};
+    std::atomic<uint32_t> speichernOffen{0};
+    std::atomic<uint32_t> abrufAnfrage{0};
+    std::atomic<int32_t> zuletztAbgerufen{0};
+    std::atomic<uint32_t> abrufe{0};
+    // Freeze.
+    std::vector<float> verlaufL, verlaufR, schleifeL, schleifeR;
+    int64_t verlaufPos = 0, aufgenommen = 0;
+    int32_t schleifeLaenge = 0, schleifePos = 0;
+    uint8_t schleifeBereit = 0;
+    float kreuz = 0.0f;
 };
 
-WexenImpl::WexenImpl() : ringL(kRingFrames, 0.0f), ringR(kRingFrames, 0.0f), core(std::make_unique<Core>())
+WexenImpl::WexenImpl()
+    : ringL(kRingFrames, 0.0f), ringR(kRingFrames, 0.0f), core(std::make_unique<Core>()),
+      verlaufL(kVerlauf, 0.0f), verlaufR(kVerlauf, 0.0f), schleifeL(kSchleifeMax, 0.0f), schleifeR(kSchleifeMax, 0.0f)
 {
+    for (auto& sl : slots) sl = std::make_unique<Slot>();
     // The Core has set every row but the command row to its default.
     zustandZuruecksetzen();
 }
@@ -128,6 +169,8 @@ void WexenImpl::zustandZuruecksetzen()
 {
     core->dsp->instanceClear();
     core->impulsRest = 0;
+    verlaufPos = 0;
+    verlaufVerwerfen();
     laufGain = 0.0;
     resetAussteht = 0;
     stumm = 0;
@@ -161,14 +204,163 @@ void WexenImpl::setzeParam(int i, float x)
     const int code = int(n % 64);
     if (code == 1) {
         resetAnfragen.fetch_add(1);
+    } else if (code >= 2 && code <= 17) {
+        speichern(code - 1);
     } else if (code >= 18 && code <= 33) {
         wiederruf(code - 17);
     }
-    // Codes 2..17 (stores) are taken by the snapshot slots.
 }
 
-// No slot holds a state yet: a recall only counts as a request for an empty slot.
-void WexenImpl::wiederruf(int) { leereSlotAnfragen.fetch_add(1); }
+void WexenImpl::speichern(int slot)
+{
+    const uint32_t bit = 1u << (slot - 1);
+    speichernOffen.fetch_or(bit);
+    gefuellt.fetch_or(bit);
+}
+
+void WexenImpl::wiederruf(int slot)
+{
+    const uint32_t bit = 1u << (slot - 1);
+    if (gefuellt.load() & bit)
+        abrufAnfrage.store(bit);
+    else
+        leereSlotAnfragen.fetch_add(1);
+}
+
+void WexenImpl::verlaufVerwerfen()
+{
+    aufgenommen = 0;
+    schleifeLaenge = 0;
+    schleifePos = 0;
+    schleifeBereit = 0;
+    kreuz = 0.0f;
+}
+
+// Records the live chunk and, while frozen, replaces it by the loop.
+void WexenImpl::frieren()
+{
+    const bool F = core->friert.load(std::memory_order_relaxed) != 0;
+    if (F && !schleifeBereit && aufgenommen >= kMindestVerlauf) {
+        const int64_t A = std::min<int64_t>(aufgenommen, kVerlauf);
+        const int64_t start = ((verlaufPos - A) % kVerlauf + kVerlauf) % kVerlauf;
+        const int32_t N = int32_t(A - kNahtFrames);
+        for (int32_t i = 0; i < N; ++i) {
+            const size_t j = size_t((start + i) % kVerlauf);
+            schleifeL[size_t(i)] = verlaufL[j];
+            schleifeR[size_t(i)] = verlaufR[j];
+        }
+        // The loop's end runs into its start: the seam fades from the most
+        // recent history into the loop's first frames.
+        for (int i = 0; i < kNahtFrames; ++i) {
+            const size_t j = size_t((start + N + i) % kVerlauf);
+            const double th = double(i) * (M_PI / 2.0) / double(kNahtFrames);
+            const double si = std::sin(th), co = std::cos(th);
+            schleifeL[size_t(i)] = float(double(schleifeL[size_t(i)]) * si + double(verlaufL[j]) * co);
+            schleifeR[size_t(i)] = float(double(schleifeR[size_t(i)]) * si + double(verlaufR[j]) * co);
+        }
+        schleifeLaenge = N;
+        schleifePos = 0;
+        kreuz = 0.0f;
+        schleifeBereit = 1;
+    }
+    bool dabei = schleifeBereit != 0;
+    const float ziel = F ? 1.0f : 0.0f;
+    if (dabei && !F && kreuz <= 0.0f) {
+            kreuz = 0.0f;
+        schleifeBereit = 0;
+        schleifeLaenge = 0;
+        schleifePos = 0;
+        dabei = false;
+    }
+    for (int i = 0; i < kChunk; ++i) {
+        verlaufL[size_t(verlaufPos)] = dspAusL[i];
+        verlaufR[size_t(verlaufPos)] = dspAusR[i];
+        verlaufPos = (verlaufPos + 1) % kVerlauf;
+        aufgenommen = std::min<int64_t>(aufgenommen + 1, kVerlauf);
+        if (!dabei) continue;
+        if (kreuz < ziel)
+            kreuz = std::min(ziel, kreuz + kKreuzSchritt);
+        else if (kreuz > ziel)
+            kreuz = std::max(ziel, kreuz - kKreuzSchritt);
+        if (kreuz > 0.0f) {
+            const float sl = schleifeL[size_t(schleifePos)], sr = schleifeR[size_t(schleifePos)];
+            if (kreuz >= 1.0f) {
+                dspAusL[i] = sl;
+                dspAusR[i] = sr;
+            } else {
+                const float w = kreuz * float(M_PI / 2.0);
+                const float si = std::sin(w), co = std::cos(w);
+                dspAusL[i] = sl * si + dspAusL[i] * co;
+                dspAusR[i] = sr * si + dspAusR[i] * co;
+            }
+        }
+        if (++schleifePos >= schleifeLaenge) schleifePos = 0;
+    }
+    if (dabei && !F && kreuz <= 0.0f) {
+        kreuz = 0.0f;
+        schleifeBereit = 0;
+        schleifeLaenge = 0;
+        schleifePos = 0;
+    }
+}
+
+std::string WexenImpl::schnappschuesse() const
+{
+    std::string text;
+    const uint32_t maske = gefuellt.load();
+    char zahl[32];
+    for (int k = 1; k <= kSlots; ++k) {
+        if (!(maske & (1u << (k - 1)))) continue;
+        const Slot& sl = *slots[k - 1];
+        if (!text.empty()) text += ';';
+        text += std::to_string(k);
+        text += ':';
+        for (int i = 0; i < kAnzahlWerte; ++i) {
+            std::snprintf(zahl, sizeof zahl, i == 0 ? "%.9g" : ",%.9g",
+                          double(sl.werte[i].load(std::memory_order_relaxed)));
+            text += zahl;
+        }
+    }
+    return text;
+}
+
+void WexenImpl::setzeSchnappschuesse(const std::string& text)
+{
+    if (text.size() >= kTextGrenze) return;
+    size_t anfang = 0;
+    while (anfang <= text.size()) {
+        size_t ende = text.find(';', anfang);
+        if (ende == std::string::npos) ende = text.size();
+        const std::string stueck = text.substr(anfang, ende - anfang);
+        anfang = ende + 1;
+        const size_t doppel = stueck.find(':');
+        if (doppel == std::string::npos) continue;
+        const int k = std::atoi(stueck.c_str());
+        if (k < 1 || k > kSlots) continue;
+        const uint32_t bit = 1u << (k - 1);
+        if (gefuellt.load() & bit) continue;
+        float werte[kAnzahlWerte];
+        const char* p = stueck.c_str() + doppel + 1;
+        bool gut = true;
+        for (int i = 0; i < kAnzahlWerte && gut; ++i) {
+            char* weiter = nullptr;
+            const float v = std::strtof(p, &weiter);
+            if (weiter == p || !std::isfinite(v)) {
+                gut = false;
+                break;
+            }
+            werte[i] = v;
+            p = weiter;
+            if (*p == ',') ++p;
+        }
+        if (!gut) continue;
+        Slot& sl = *slots[k - 1];
+        for (int i = 0; i < kAnzahlWerte; ++i) sl.werte[i].store(werte[i], std::memory_order_relaxed);
+        sl.hatZustand.store(0);
+        sl.gueltig.store(1);
+        gefuellt.fetch_or(bit);
+    }
+}
 
 void WexenImpl::note(const Note& n, int versatz)
 {
@@ -284,7 +476,32 @@ void WexenImpl::rechneChunk()
         ++schlangeLesen;
         wende(e);
     }
-    // 3. and 4.: stores and recalls of the snapshot slots come here.
+    // 3. Stores, ascending.
+    const uint32_t offen = speichernOffen.exchange(0);
+    for (int k = 0; k < kSlots; ++k) {
+        if (!(offen & (1u << k))) continue;
+        Slot& sl = *slots[k];
+        sl.dsp = *core->dsp;
+        for (int i = 0; i < kAnzahlWerte; ++i)
+            sl.werte[i].store(core->werte[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
+        sl.hatZustand.store(1);
+        sl.gueltig.store(1);
+    }
+    // 4. Recall.
+    const uint32_t abruf = abrufAnfrage.exchange(0);
+    for (int k = 0; k < kSlots; ++k) {
+        if (abruf != (1u << k)) continue;
+        Slot& sl = *slots[k];
+        if (!sl.gueltig.load()) break;
+        if (sl.hatZustand.load()) *core->dsp = sl.dsp;
+        for (int i = 0; i < kAnzahlWerte; ++i)
+            core->werte[i].store(sl.werte[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
+        core->friert.store(core->werte[WertFreeze].load() > 0.5f ? 1 : 0);
+        verlaufVerwerfen();
+        zuletztAbgerufen.store(k + 1, std::memory_order_relaxed);
+        abrufe.fetch_add(1);
+        break;
+    }
 
     // 5. Reset bookkeeping.
     bool abgelaufen;
@@ -303,6 +520,8 @@ void WexenImpl::rechneChunk()
     if (resetAussteht && laufGain == 0.0 && abgelaufen) {
         core->dsp->instanceClear();
         core->impulsRest = 0;
+        verlaufPos = 0;
+        verlaufVerwerfen();
         stumm = 0;
         resetAussteht = 0;
     }
@@ -314,7 +533,8 @@ void WexenImpl::rechneChunk()
         float* ein[2] = {dspEinL, dspEinR};
         float* aus[2] = {dspAusL, dspAusR};
         core->dsp->compute(kChunk, ein, aus);
-        // 8. The freeze loop comes here.
+        // 8. Freeze.
+        frieren();
         // 9.
         for (int i = 0; i < kChunk; ++i) {
             verschraenkt[2 * i] = dspAusL[i];
@@ -369,9 +589,9 @@ void WexenImpl::rechneChunk()
 int WexenImpl::anzeigeDaten(float* aus, int n) const
 {
     if (aus == nullptr || n < 33) return 0;
-    aus[0] = 0.0f; // filled slots
-    aus[1] = 0.0f; // last recalled slot
-    aus[2] = 0.0f; // recalls
+    aus[0] = float(gefuellt.load());
+    aus[1] = float(zuletztAbgerufen.load(std::memory_order_relaxed));
+    aus[2] = float(abrufe.load());
     aus[3] = float(fehler.load());
     aus[4] = spitzeL.load(std::memory_order_relaxed);
     aus[5] = spitzeR.load(std::memory_order_relaxed);

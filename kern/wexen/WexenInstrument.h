@@ -42,6 +42,10 @@ struct WexenEinblick {
     const float* dspEinL;   // the last chunk's model input
     const float* dspEinR;
     const float* modellAus; // the last chunk's model output, interleaved
+    int32_t schleifeLaenge;
+    bool schleifeBereit;
+    float kreuz;
+    int64_t aufgenommen;
 };
 WexenEinblick einblickFuerTest(const WexenInstrument& e);
 

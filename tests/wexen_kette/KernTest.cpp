@@ -54,6 +54,29 @@ TEST(WexenKern, ZeileUndParameter)
     EXPECT_EQ(d->art, qivvst::ModulArt::instrument);
 }
 
+TEST(WexenKern, ZustandIstDerSchnappschussText)
+{
+    auto k = qivvst::macheKern_wexen();
+    k->vorbereiten(1024);
+    EXPECT_EQ(k->zustand(), "");
+    k->setzeParam(30, 69.0f);
+    float l[128], r[128];
+    k->rechne(l, r, 128);
+    const std::string text = k->zustand();
+    EXPECT_EQ(text.rfind("4:0.460000008,", 0), 0u) << text;
+    EXPECT_EQ(k->anzeige(), "{\"mask\":8,\"recall\":0}");
+    auto b = qivvst::macheKern_wexen();
+    b->setzeZustand(text);
+    EXPECT_EQ(b->zustand(), text);
+    qivtarn::Note n;
+    n.art = qivtarn::Note::An;
+    n.hoehe = 3;
+    n.staerke = 100;
+    b->note(n);
+    b->rechne(l, r, 128);
+    EXPECT_EQ(b->anzeige(), "{\"mask\":8,\"recall\":1}");
+}
+
 // Collects the model input chunk by chunk.
 struct Sammler {
     std::unique_ptr<qivvst::Kern> k;

@@ -176,4 +176,34 @@ TEST(WexenKette, SaveAndRestoreKeepTheValues)
     for (auto [i, v] : neu) EXPECT_NEAR(parB[size_t(i)]->getValue(), v, 1e-3f) << i;
 }
 
+// A store command reaches the saved device state as the snapshot text, and
+// a restored chain saves it again.
+TEST(WexenKette, SavedStateCarriesTheSnapshotText)
+{
+    auto a = lade(48000.0);
+    ASSERT_NE(a, nullptr);
+    setze(*a, pruef::block({{"wexen", {}}}, 0, {0}, {0}));
+    auto par = eigene(*a);
+    ASSERT_TRUE(par[30]->getName(100).endsWith("Command")) << par[30]->getName(100);
+    par[30]->setValueNotifyingHost(69.0f / 16777215.0f);
+    spiele(*a, 48000.0, 0.05);
+    juce::MemoryBlock m = pruef::holeGastZustand(*a);
+    qivvst::PnthInhalt ia;
+    ASSERT_TRUE(qivvst::liesPnth(m.getData(), m.getSize(), ia));
+    ASSERT_EQ(ia.saetze.size(), 1u);
+    const std::string da((const char*)ia.saetze[0].daten, ia.saetze[0].groesse);
+    EXPECT_NE(da.find("4:0.460000008,0.949999988,314,17"), std::string::npos);
+
+    auto b = lade(48000.0);
+    ASSERT_NE(b, nullptr);
+    pruef::setzeGastZustand(*b, m.getData(), m.getSize());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    juce::MemoryBlock mb = pruef::holeGastZustand(*b);
+    qivvst::PnthInhalt ib;
+    ASSERT_TRUE(qivvst::liesPnth(mb.getData(), mb.getSize(), ib));
+    ASSERT_EQ(ib.saetze.size(), 1u);
+    const std::string db((const char*)ib.saetze[0].daten, ib.saetze[0].groesse);
+    EXPECT_NE(db.find("4:0.460000008,0.949999988,314,17"), std::string::npos);
+}
+
 } // namespace

@@ -1,0 +1,221 @@
+// Wexen snapshots and freeze: store and recall by command and note, the
+// snapshot text and its restore rules, and the frozen loop.
+#include "WexenInstrument.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+using qivtarn::einblickFuerTest;
+using qivtarn::macheWexen;
+using qivtarn::WexenInstrument;
+
+namespace {
+
+void setze(WexenInstrument& e, const char* id, float v) { e.setzeParam(e.paramIndex(id), v); }
+
+std::vector<float> rendere(WexenInstrument& e, int n)
+{
+    std::vector<float> aus(size_t(2 * n));
+    std::vector<float> l(static_cast<size_t>(n)), r(static_cast<size_t>(n));
+    for (int i = 0; i < n; i += 128) {
+        const int k = std::min(128, n - i);
+        e.rechne(l.data() + i, r.data() + i, k);
+    }
+    for (int i = 0; i < n; ++i) {
+        aus[size_t(2 * i)] = l[size_t(i)];
+        aus[size_t(2 * i + 1)] = r[size_t(i)];
+    }
+    return aus;
+}
+
+float anzeige(const WexenInstrument& e, int i)
+{
+    float a[33];
+    e.anzeigeDaten(a, 33);
+    return a[i];
+}
+
+const std::string kStandard3 = "3:0.460000008,0.949999988,314,17,0.100000001,0.600000024,1,1,1,1,1,1,1,1,1,1,1,0,0,0,"
+                               "0.300000012,0,0.200000003,0.400000006,0";
+
+TEST(WexenSchnapp, TextNachDemSpeichern)
+{
+    auto e = macheWexen();
+    EXPECT_EQ(e->schnappschuesse(), "");
+    setze(*e, "csg_cmd", 4);
+    rendere(*e, 128);
+    EXPECT_EQ(e->schnappschuesse(), kStandard3);
+    EXPECT_EQ(anzeige(*e, 0), 4.0f);
+    auto f = macheWexen();
+    f->setzeSchnappschuesse(e->schnappschuesse());
+    EXPECT_EQ(f->schnappschuesse(), kStandard3);
+    EXPECT_EQ(anzeige(*f, 0), 4.0f);
+}
+
+TEST(WexenSchnapp, BefehleSpeichernEinmal)
+{
+    struct Fall {
+        std::vector<float> zweite; // commands after Damping moved to 0.7
+        float damping;              // the value slot 4 then holds
+    };
+    const Fall faelle[] = {{{5}, 0.3f}, {{0, 5}, 0.3f}, {{69}, 0.7f}, {{0, 69}, 0.7f}};
+    for (const Fall& f : faelle) {
+        auto e = macheWexen();
+        setze(*e, "csg_p0", 0.3f);
+        setze(*e, "csg_cmd", 5);
+        rendere(*e, 128);
+        setze(*e, "csg_p0", 0.7f);
+        for (float v : f.zweite) setze(*e, "csg_cmd", v);
+        rendere(*e, 128);
+        const std::string t = e->schnappschuesse();
+        ASSERT_EQ(t.rfind("4:", 0), 0u) << t;
+        EXPECT_EQ(std::stof(t.substr(2)), f.damping) << t;
+        // 21 recalls slot 4.
+        setze(*e, "csg_cmd", 21);
+        rendere(*e, 128);
+        EXPECT_EQ(anzeige(*e, 1), 4.0f);
+        EXPECT_EQ(anzeige(*e, 2), 1.0f);
+        float v;
+        e->leseParam(2, v);
+        EXPECT_EQ(v, f.damping);
+    }
+}
+
+TEST(WexenSchnapp, AbrufLeererSlotsZaehltNur)
+{
+    auto e = macheWexen();
+    setze(*e, "csg_cmd", 5);
+    rendere(*e, 128);
+    const std::string text = e->schnappschuesse();
+    setze(*e, "csg_cmd", 22); // slot 5, empty
+    qivtarn::Note n;
+    n.art = qivtarn::Note::An;
+    n.hoehe = 7;
+    n.staerke = 90;
+    e->note(n, 0);
+    rendere(*e, 128);
+    EXPECT_EQ(anzeige(*e, 7), 2.0f);
+    EXPECT_EQ(anzeige(*e, 2), 0.0f);
+    EXPECT_EQ(anzeige(*e, 1), 0.0f);
+    EXPECT_EQ(e->schnappschuesse(), text);
+    // Note 3 recalls slot 4.
+    n.hoehe = 3;
+    e->note(n, 0);
+    rendere(*e, 128);
+    EXPECT_EQ(anzeige(*e, 2), 1.0f);
+    EXPECT_EQ(anzeige(*e, 1), 4.0f);
+    EXPECT_EQ(einblickFuerTest(*e).gehalten, 0);
+}
+
+TEST(WexenSchnapp, WiederherstellRegeln)
+{
+    const std::string werte25 = "0.5,0.5,200,10,0,1,0.5,0.5,2,2,2,2,2,2,2,2,1,0,0,1,0.5,0,1,0.25,0";
+    struct Fall {
+        std::string text;
+        std::string erwartet;
+    };
+    const Fall faelle[] = {
+        {"2:" + werte25, "2:" + werte25},
+        {"0:" + werte25 + ";17:" + werte25, ""},
+        {"2:0.5,0.5,200", ""},
+        {"2:" + werte25 + ",9,9,9", "2:" + werte25},
+        {"2:inf," + werte25, ""},
+        {"2:nan," + werte25, ""},
+        {";;" + std::string("  2:") + werte25 + ";", "2:" + werte25},
+        {"2" + werte25, ""},
+        {"2:" + werte25 + ";2:" + std::string("1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1"), "2:" + werte25},
+        {"16:" + werte25 + ";1:" + werte25, "1:" + werte25 + ";16:" + werte25},
+        {"2:" + werte25 + std::string(16384, ' '), ""},
+        {"", ""},
+        {"2:x," + werte25, ""},
+    };
+    for (const Fall& f : faelle) {
+        auto e = macheWexen();
+        e->setzeSchnappschuesse(f.text);
+        EXPECT_EQ(e->schnappschuesse(), f.erwartet) << f.text.substr(0, 80);
+    }
+    // A filled slot keeps its content; recalling a restored slot loads its
+    // values and leaves the running model as it is.
+    auto e = macheWexen();
+    setze(*e, "csg_cmd", 3);
+    rendere(*e, 256);
+    const std::string vorher = e->schnappschuesse();
+    e->setzeSchnappschuesse("2:" + werte25 + ";5:" + werte25);
+    const std::string nachher = e->schnappschuesse();
+    EXPECT_EQ(nachher.substr(0, vorher.size()), vorher);
+    EXPECT_EQ(nachher.substr(vorher.size()), ";5:" + werte25);
+    const uint32_t zaehler = einblickFuerTest(*e).modellZaehler;
+    setze(*e, "csg_cmd", 22);
+    rendere(*e, 128);
+    EXPECT_EQ(einblickFuerTest(*e).modellZaehler, zaehler + 128);
+    float v;
+    e->leseParam(4, v);
+    EXPECT_EQ(v, 200.0f);
+    e->leseParam(10, v);
+    EXPECT_EQ(v, 2.0f);
+}
+
+TEST(WexenSchnapp, AbrufFaehrtBitgleichFort)
+{
+    auto e = macheWexen();
+    setze(*e, "csg_run", 1);
+    rendere(*e, 9600);
+    setze(*e, "csg_cmd", 5);
+    const std::vector<float> danach = rendere(*e, 12800);
+    setze(*e, "csg_cmd", 21);
+    const std::vector<float> wieder = rendere(*e, 12800);
+    EXPECT_EQ(danach, wieder);
+}
+
+TEST(WexenSchnapp, FrierenBautEineSchleife)
+{
+    auto e = macheWexen();
+    setze(*e, "csg_run", 1);
+    setze(*e, "csg_p24", 1);
+    // The chunk that finds 96000 frames recorded builds the loop.
+    rendere(*e, 96000);
+    EXPECT_FALSE(einblickFuerTest(*e).schleifeBereit);
+    rendere(*e, 128);
+    auto b = einblickFuerTest(*e);
+    EXPECT_TRUE(b.schleifeBereit);
+    EXPECT_EQ(b.schleifeLaenge, 81600);
+    EXPECT_NEAR(b.kreuz, 128.0f / 1440.0f, 1e-5f);
+    rendere(*e, 1408);
+    EXPECT_EQ(einblickFuerTest(*e).kreuz, 1.0f);
+    // Frozen: the output repeats with the loop's period.
+    const std::vector<float> a = rendere(*e, 81600 + 9600);
+    for (size_t i = 0; i < 2 * 9600; ++i) ASSERT_EQ(a[i], a[i + 2 * 81600]) << i;
+    // Unfreeze fades out over 1440 frames; freeze again during it returns.
+    setze(*e, "csg_p24", 0);
+    rendere(*e, 640);
+    EXPECT_NEAR(einblickFuerTest(*e).kreuz, 1.0f - 640.0f / 1440.0f, 1e-4f);
+    setze(*e, "csg_p24", 1);
+    rendere(*e, 1280);
+    b = einblickFuerTest(*e);
+    EXPECT_EQ(b.kreuz, 1.0f);
+    EXPECT_EQ(b.schleifeLaenge, 81600);
+    setze(*e, "csg_p24", 0);
+    rendere(*e, 1536);
+    b = einblickFuerTest(*e);
+    EXPECT_FALSE(b.schleifeBereit);
+    EXPECT_EQ(b.schleifeLaenge, 0);
+    // With 3.3 s recorded the loop is 3 s long.
+    rendere(*e, 160000 - 1536);
+    setze(*e, "csg_p24", 1);
+    rendere(*e, 128);
+    EXPECT_EQ(einblickFuerTest(*e).schleifeLaenge, 144000);
+    // A recall discards loop and history.
+    setze(*e, "csg_cmd", 6);
+    rendere(*e, 128);
+    setze(*e, "csg_cmd", 22);
+    rendere(*e, 128);
+    b = einblickFuerTest(*e);
+    EXPECT_FALSE(b.schleifeBereit);
+    EXPECT_EQ(b.aufgenommen, 128);
+}
+
+} // namespace
