@@ -1,12 +1,15 @@
 // Wexen snapshots and freeze: store and recall by command and note, the
 // snapshot text and its restore rules, and the frozen loop.
+#include "Allokzaehler.h"
 #include "WexenInstrument.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using qivtarn::einblickFuerTest;
@@ -216,6 +219,62 @@ TEST(WexenSchnapp, FrierenBautEineSchleife)
     b = einblickFuerTest(*e);
     EXPECT_FALSE(b.schleifeBereit);
     EXPECT_EQ(b.aufgenommen, 128);
+}
+
+// Commands arrive as parameter changes on the audio thread: stores, recalls,
+// freezing and the loop build allocate nothing there.
+TEST(WexenSchnapp, AudioThreadAllocatesNothing)
+{
+    if (!qiv::allokzaehler::wirkt()) GTEST_SKIP() << "no allocation counting in this build";
+    auto e = macheWexen();
+    float l[128], r[128];
+    e->rechne(l, r, 128);
+    qiv::allokzaehler::Zaehlung z;
+    e->setzeParam(0, 1.0f);
+    for (int c = 0; c < 900; ++c) {
+        if (c == 10) e->setzeParam(30, 5.0f);            // store slot 4
+        if (c == 11) e->setzeParam(30, 64.0f + 17.0f);   // store slot 16
+        if (c == 20) e->setzeParam(30, 128.0f + 21.0f);  // recall slot 4
+        if (c == 30) e->setzeParam(27, 1.0f);            // freeze; the loop is built at 96000 frames
+        if (c == 40) e->setzeParam(30, 192.0f + 1.0f);   // reset
+        if (c == 880) e->setzeParam(27, 0.0f);
+        if (c % 50 == 0) {
+            qivtarn::Note n;
+            n.art = qivtarn::Note::An;
+            n.hoehe = uint8_t(c % 16);
+            n.staerke = 90;
+            e->note(n, 0);
+        }
+        e->rechne(l, r, 128);
+    }
+    EXPECT_EQ(z.anzahl(), 0u) << z.bericht();
+    EXPECT_GT(anzeige(*e, 2), 0.0f);
+}
+
+// The message thread reads and restores the text while the audio thread
+// stores into the same slots.
+TEST(WexenSchnapp, TextWhileStoring)
+{
+    auto e = macheWexen();
+    e->setzeParam(0, 1.0f);
+    std::atomic<bool> fertig{false};
+    std::thread nachricht([&] {
+        size_t laenge = 0;
+        for (int i = 0; !fertig.load(); ++i) {
+            laenge += e->schnappschuesse().size();
+            e->setzeSchnappschuesse(std::to_string(1 + i % 16) +
+                                    ":1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1");
+        }
+        EXPECT_GT(laenge, 0u);
+    });
+    float l[128], r[128];
+    for (int c = 0; c < 200; ++c) {
+        e->setzeParam(30, float(64 * c + 2 + c % 16));
+        e->rechne(l, r, 128);
+    }
+    fertig.store(true);
+    nachricht.join();
+    EXPECT_EQ(anzeige(*e, 0), 65535.0f);
 }
 
 } // namespace
