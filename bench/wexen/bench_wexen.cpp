@@ -110,6 +110,58 @@ void Kern44k1(benchmark::State& st)
 WEXEN_BENCH(Kern44k1);
 #endif
 
+// CPU time of single chunks: with a store, with a recall, and the chunk that
+// builds a freeze loop (milliseconds, counter "ms/chunk"); a plain chunk
+// beside them gives the cost of the command itself.
+void chunkMit(benchmark::State& st, int art)
+{
+    auto e = qivtarn::macheWexen();
+    e->setzeParam(0, 1.0f);
+    float l[128], r[128];
+    for (int c = 0; c < 40; ++c) e->rechne(l, r, 128);
+    e->setzeParam(30, 5.0f);
+    e->rechne(l, r, 128);
+    double sekunden = 0;
+    int64_t zaehler = 1;
+    for (auto _ : st) {
+        if (art == 2) {
+            // Enough history, then the chunk that cuts the loop.
+            e->setzeParam(27, 0.0f);
+            for (int c = 0; c < 760; ++c) e->rechne(l, r, 128);
+            e->setzeParam(27, 1.0f);
+        } else if (art < 2) {
+            e->setzeParam(30, float(64 * ++zaehler + (art == 0 ? 5 : 21)));
+        }
+        const double t0 = cpuSekunden();
+        e->rechne(l, r, 128);
+        sekunden += cpuSekunden() - t0;
+        benchmark::DoNotOptimize(l[0]);
+    }
+    st.counters["ms/chunk"] = 1000.0 * sekunden / double(st.iterations());
+}
+void ChunkOhneBefehl(benchmark::State& st) { chunkMit(st, 3); }
+void ChunkMitSpeichern(benchmark::State& st) { chunkMit(st, 0); }
+void ChunkMitAbruf(benchmark::State& st) { chunkMit(st, 1); }
+void ChunkBautSchleife(benchmark::State& st) { chunkMit(st, 2); }
+
+// Rendering while frozen, after the loop has faded in.
+void Gefroren(benchmark::State& st)
+{
+    auto e = qivtarn::macheWexen();
+    e->setzeParam(0, 1.0f);
+    e->setzeParam(27, 1.0f);
+    float l[128], r[128];
+    for (int c = 0; c < 800; ++c) e->rechne(l, r, 128);
+    double sekunden = 0;
+    for (auto _ : st) {
+        const double t0 = cpuSekunden();
+        for (int b = 0; b < 48000 / 128; ++b) e->rechne(l, r, 128);
+        benchmark::DoNotOptimize(l[0]);
+        sekunden += cpuSekunden() - t0;
+    }
+    st.counters["render/real"] = sekunden / (double(st.iterations()) * (48000 / 128) * 128 / 48000.0);
+}
+
 void EngineLaufRaumCspu(benchmark::State& st) { engine(st, true); }
 void EngineGestopptRaumCspu(benchmark::State& st) { engine(st, false); }
 
@@ -122,6 +174,11 @@ void RaumUndCspu(benchmark::State& st) { rendere(st, true, true); }
 WEXEN_BENCH(Standard);
 WEXEN_BENCH(EngineLaufRaumCspu);
 WEXEN_BENCH(EngineGestopptRaumCspu);
+WEXEN_BENCH(Gefroren);
+BENCHMARK(ChunkOhneBefehl)->Iterations(50)->Repetitions(3)->ComputeStatistics("min", kleinster);
+BENCHMARK(ChunkMitSpeichern)->Iterations(50)->Repetitions(3)->ComputeStatistics("min", kleinster);
+BENCHMARK(ChunkMitAbruf)->Iterations(50)->Repetitions(3)->ComputeStatistics("min", kleinster);
+BENCHMARK(ChunkBautSchleife)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", kleinster);
 WEXEN_BENCH(RaumAn);
 WEXEN_BENCH(RaumUndCspu);
 
