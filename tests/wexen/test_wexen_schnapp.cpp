@@ -221,6 +221,34 @@ TEST(WexenSchnapp, FrierenBautEineSchleife)
     EXPECT_EQ(b.aufgenommen, 128);
 }
 
+// Damaged texts: cut, with bytes changed, or random; each restores without
+// harm and what it saves restores to the same text.
+TEST(WexenSchnapp, BeschaedigteTexte)
+{
+    auto quelle = macheWexen();
+    for (int k : {2, 5, 9, 16}) quelle->setzeParam(30, float(64 * k + k));
+    rendere(*quelle, 128);
+    const std::string gut = quelle->schnappschuesse();
+    uint32_t zufall = 12345;
+    auto naechste = [&] { return zufall = zufall * 1664525u + 1013904223u; };
+    for (int runde = 0; runde < 120; ++runde) {
+        std::string t = gut;
+        if (runde % 3 == 0) t.resize(naechste() % (t.size() + 1));
+        else if (runde % 3 == 1)
+            for (int i = 0; i < 1 + runde % 9; ++i) t[naechste() % t.size()] = char(naechste() % 256);
+        else {
+            t.assign(naechste() % 400, ' ');
+            for (char& c : t) c = "0123456789:;,.-e+ infa"[naechste() % 22];
+        }
+        auto e = macheWexen();
+        e->setzeSchnappschuesse(t);
+        const std::string gespeichert = e->schnappschuesse();
+        auto f = macheWexen();
+        f->setzeSchnappschuesse(gespeichert);
+        EXPECT_EQ(f->schnappschuesse(), gespeichert) << runde;
+    }
+}
+
 // Commands arrive as parameter changes on the audio thread: stores, recalls,
 // freezing and the loop build allocate nothing there.
 TEST(WexenSchnapp, AudioThreadAllocatesNothing)
