@@ -27,6 +27,9 @@
 #if QIV_HARNESS_NIMSEL
 #include "dev_nimsel.h"
 #endif
+#if QIV_HARNESS_WEXEN
+#include "dev_wexen.h"
+#endif
 
 #include <juce_events/juce_events.h>
 
@@ -87,6 +90,9 @@ struct EchtesGeraet {
 constexpr EchtesGeraet kEchteGeraete[] = {
 #if QIV_HARNESS_NIMSEL
     { qivvst::kGeraeteId_nimsel, qivvst::kGeraeteName_nimsel, &qivvst::macheKern_nimsel, true },
+#endif
+#if QIV_HARNESS_WEXEN
+    { qivvst::kGeraeteId_wexen, qivvst::kGeraeteName_wexen, &qivvst::macheKern_wexen, true },
 #endif
     { nullptr, nullptr, nullptr, false },
 };
