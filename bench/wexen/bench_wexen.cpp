@@ -35,6 +35,9 @@ void rendere(benchmark::State& st, bool raum, bool cspu)
     core->setzeParam(paramIndex("csg_p19"), raum ? 1.0f : 0.0f);
     core->setzeParam(paramIndex("csg_p20"), 0.3f);
     core->setzeParam(paramIndex("csg_p21"), cspu ? 1.0f : 0.0f);
+    // At 5 Hz the drift moves the filter frequencies all the time, so every
+    // tangent is computed anew: the model's worst case.
+    core->setzeParam(paramIndex("csg_p22"), 5.0f);
     const unsigned alt = _mm_getcsr();
     _mm_setcsr(alt | 0x8040); // flush-to-zero and denormals-are-zero, as the engine does
     float inL[128] = {}, inR[128] = {}, l[128], r[128];

@@ -128,6 +128,9 @@ void CoupledCSG::instanceConstants(int sr) {
     fConstRelease = std::exp(-144.44786f / fConstR);
     fConstAttack = std::exp(-1444.4786f / fConstR);
     iConstLA = 8 * int(std::rint(0.00125f * fConstR));
+    // Cached tangents belong to the old rate.
+    std::fill(std::begin(fFcTan), std::end(fFcTan), -1.0f);
+    fToneTan = -1.0f;
 }
 
 void CoupledCSG::instanceResetUserInterface() {
@@ -155,7 +158,11 @@ void CoupledCSG::instanceClear() {
     fPhase = 0.0f;
     auto null = [](auto& feld) { std::fill(std::begin(feld), std::end(feld), 0.0f); };
     null(fV); null(fY); null(fX1); null(fX2);
-    null(fFc); null(fBy1); null(fBy2); null(fGate);
+    null(fFc); null(fBy1); null(fBy2); null(fGate); null(fWTan);
+    // No frequency is negative, so the first sample computes every tangent.
+    std::fill(std::begin(fFcTan), std::end(fFcTan), -1.0f);
+    fToneTan = -1.0f;
+    fToneG = 0.0f;
     null(fDcIn); null(fDcOut); null(fTone);
     null(fPsi); null(fApPrev); null(fFb);
     for (int k = 0; k < kKerne; ++k) {
@@ -316,7 +323,13 @@ void CoupledCSG::compute(int count, float** inputs, float** outputs) {
                 const int n = k * kFilter + j;
                 const float a = tab[k][j] * P;
                 const float fc = std::min(20000.0f, std::max(20.0f, ppLowpass(fFc[n], fConstG10, a)));
-                const float w = std::tan(fc * fConstPiR);
+                // A settled filter keeps its frequency bit for bit: its
+                // tangent is then the one already computed.
+                if (fc != fFcTan[n]) {
+                    fFcTan[n] = fc;
+                    fWTan[n] = std::tan(fc * fConstPiR);
+                }
+                const float w = fWTan[n];
                 const float y = bandpassSchritt(w, q, x0, x2, fBy1[n], fBy2[n]);
                 fBy2[n] = fBy1[n];
                 fBy1[n] = y;
@@ -331,8 +344,13 @@ void CoupledCSG::compute(int count, float** inputs, float** outputs) {
             fDcOut[k] = d;
             yNeu[k] = d;
         }
-        const float tT = std::tan(toneCutoff() * fConstPiR);
-        const float gT = tT / (tT + 1.0f);
+        const float fT = toneCutoff();
+        if (fT != fToneTan) {
+            fToneTan = fT;
+            const float tT = std::tan(fT * fConstPiR);
+            fToneG = tT / (tT + 1.0f);
+        }
+        const float gT = fToneG;
         for (int k = 0; k < kKerne; ++k) {
             yNeu[k] = ppLowpass(fTone[k], gT, yNeu[k]);
             fY[k] = yNeu[k];

@@ -155,6 +155,9 @@ public:
     float fFc[kKerne * kFilter] = {}, fBy1[kKerne * kFilter] = {}, fBy2[kKerne * kFilter] = {},
           fGate[kKerne * kFilter] = {};
     float fDcIn[kKerne] = {}, fDcOut[kKerne] = {}, fTone[kKerne] = {};
+    // The last frequency each tangent was taken of, and its result.
+    float fFcTan[kKerne * kFilter] = {}, fWTan[kKerne * kFilter] = {};
+    float fToneTan = -1.0f, fToneG = 0.0f;
     float fPsi[16] = {}, fApPrev[16] = {}, fFb[kKerne] = {};
     float fLaRing[kKerne][kRing] = {};
     float fHeld[kKerne][8] = {}, fHoldCnt[kKerne][8] = {};
