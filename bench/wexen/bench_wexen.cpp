@@ -121,7 +121,7 @@ void chunkMit(benchmark::State& st, int art)
     auto e = qivtarn::macheWexen();
     e->setzeParam(0, 1.0f);
     float l[128], r[128];
-    for (int c = 0; c < 40; ++c) e->rechne(l, r, 128);
+    for (int c = 0; c < 800; ++c) e->rechne(l, r, 128); // settled smoothers
     e->setzeParam(30, 5.0f);
     e->rechne(l, r, 128);
     double sekunden = 0;
@@ -178,9 +178,9 @@ WEXEN_BENCH(Standard);
 WEXEN_BENCH(EngineLaufRaumCspu);
 WEXEN_BENCH(EngineGestopptRaumCspu);
 WEXEN_BENCH(Gefroren);
-BENCHMARK(ChunkOhneBefehl)->Iterations(50)->Repetitions(3)->ComputeStatistics("min", kleinster);
-BENCHMARK(ChunkMitSpeichern)->Iterations(50)->Repetitions(3)->ComputeStatistics("min", kleinster);
-BENCHMARK(ChunkMitAbruf)->Iterations(50)->Repetitions(3)->ComputeStatistics("min", kleinster);
+BENCHMARK(ChunkOhneBefehl)->Iterations(200)->Repetitions(3)->ComputeStatistics("min", kleinster);
+BENCHMARK(ChunkMitSpeichern)->Iterations(200)->Repetitions(3)->ComputeStatistics("min", kleinster);
+BENCHMARK(ChunkMitAbruf)->Iterations(200)->Repetitions(3)->ComputeStatistics("min", kleinster);
 BENCHMARK(ChunkBautSchleife)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", kleinster);
 WEXEN_BENCH(RaumAn);
 WEXEN_BENCH(RaumUndCspu);
