@@ -5,6 +5,7 @@
 #include "dev_dulvar.h"
 #include "dev_nimsel.h"
 #include "dev_ruckvel.h"
+#include "dev_wexen.h"
 
 namespace qivvst {
 
@@ -26,6 +27,7 @@ std::vector<ModulDef> baueTafel()
 {
     std::vector<ModulDef> t;
     t.push_back(kernZeile<&macheKern_dulvar>(kGeraeteId_dulvar, kGeraeteName_dulvar, ModulArt::instrument));
+    t.push_back(kernZeile<&macheKern_wexen>(kGeraeteId_wexen, kGeraeteName_wexen, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_brontal>(kGeraeteId_brontal, kGeraeteName_brontal, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_nimsel>(kGeraeteId_nimsel, kGeraeteName_nimsel, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_ruckvel>(kGeraeteId_ruckvel, kGeraeteName_ruckvel, ModulArt::effekt));

@@ -36,6 +36,9 @@
 #if QIV_HARNESS_DULVAR
 #include "dev_dulvar.h"
 #endif
+#if QIV_HARNESS_WEXEN
+#include "dev_wexen.h"
+#endif
 
 #include <juce_events/juce_events.h>
 
@@ -105,6 +108,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_DULVAR
     { qivvst::kGeraeteId_dulvar, qivvst::kGeraeteName_dulvar, &qivvst::macheKern_dulvar, true },
+#endif
+#if QIV_HARNESS_WEXEN
+    { qivvst::kGeraeteId_wexen, qivvst::kGeraeteName_wexen, &qivvst::macheKern_wexen, true },
 #endif
     { nullptr, nullptr, nullptr, false },
 };
