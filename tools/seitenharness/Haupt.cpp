@@ -33,6 +33,9 @@
 #if QIV_HARNESS_RUCKVEL
 #include "dev_ruckvel.h"
 #endif
+#if QIV_HARNESS_HALLORN
+#include "dev_hallorn.h"
+#endif
 
 #include <juce_events/juce_events.h>
 
@@ -99,6 +102,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_RUCKVEL
     { qivvst::kGeraeteId_ruckvel, qivvst::kGeraeteName_ruckvel, &qivvst::macheKern_ruckvel, false },
+#endif
+#if QIV_HARNESS_HALLORN
+    { qivvst::kGeraeteId_hallorn, qivvst::kGeraeteName_hallorn, &qivvst::macheKern_hallorn, false },
 #endif
     { nullptr, nullptr, nullptr, false },
 };
