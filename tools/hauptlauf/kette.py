@@ -14,4 +14,5 @@ KETTE = [
     ("nimsel", "Follow on, default sound"),
     # effects
     ("ruckvel", "Reverb at its defaults, key following on"),
+    ("hallorn", "Resonator bank at its defaults, ringing in the key"),
 ]
