@@ -129,7 +129,7 @@ TEST(HallornGeraet, ProgramsLeaveMixAndGain)
     }
 }
 
-// The strongest peak of the impulse response below 700 Hz, in Hz.
+// The strongest peaks of the impulse response between 100 and 700 Hz, in Hz.
 std::vector<double> tiefeSpitzen(qivvst::QivProcessor& p, int anzahl)
 {
     const int n = 32768;
@@ -179,17 +179,21 @@ TEST(HallornGeraet, FreshDeviceRingsCMajorAndFollowsTheRoot)
     const double soll[4] = { 261.63, 329.63, 392.00, 523.25 };
     for (int v = 0; v < 4; ++v) EXPECT_NEAR(e.stimmeHz(v), soll[v], 0.01) << v;
 
-    // Only voice A: its impulse response peaks at C4. Voice types ring
-    // partials too, so the test looks at the fundamental region only.
-    auto q = neuesGeraet();
-    q->prepareToPlay(48000.0, 512);
-    for (int v = 1; v < 4; ++v) q->setzeRohWert(index(q->holeKern(), v == 1 ? "vb_on" : v == 2 ? "vc_on" : "vd_on"), 0.0f, false);
-    q->setzeRohWert(index(q->holeKern(), "va_type"), 3.0f, false); // String: harmonic partials
-    q->setzeRohWert(index(q->holeKern(), "mix"), 100.0f, false);
-    bloecke(*q, 2);
-    const auto f = tiefeSpitzen(*q, 1);
-    ASSERT_EQ(f.size(), 1u);
-    EXPECT_NEAR(f[0], 261.63, 1.0);
+    // Each voice alone, as a string body (harmonic partials): the strongest
+    // low peak of its impulse response sits on the voice's pitch.
+    const char* an[4] = { "va_on", "vb_on", "vc_on", "vd_on" };
+    const char* typ[4] = { "va_type", "vb_type", "vc_type", "vd_type" };
+    for (int v = 0; v < 4; ++v) {
+        auto q = neuesGeraet();
+        q->prepareToPlay(48000.0, 512);
+        for (int w = 0; w < 4; ++w) q->setzeRohWert(index(q->holeKern(), an[w]), w == v ? 1.0f : 0.0f, false);
+        q->setzeRohWert(index(q->holeKern(), typ[v]), 3.0f, false);
+        q->setzeRohWert(index(q->holeKern(), "mix"), 100.0f, false);
+        bloecke(*q, 2);
+        const auto f = tiefeSpitzen(*q, 1);
+        ASSERT_EQ(f.size(), 1u);
+        EXPECT_NEAR(f[0], soll[v], 1.0) << v;
+    }
 
     p->setzeRootWert(2);
     bloecke(*p, 1);
