@@ -16,4 +16,5 @@ KETTE = [
     ("wexen", "Coupled oscillators, driven by the chain before it"),
     # effects
     ("ruckvel", "Reverb at its defaults, key following on"),
+    ("hallorn", "Resonator bank at its defaults, ringing in the key"),
 ]

@@ -39,6 +39,9 @@
 #if QIV_HARNESS_WEXEN
 #include "dev_wexen.h"
 #endif
+#if QIV_HARNESS_HALLORN
+#include "dev_hallorn.h"
+#endif
 
 #include <juce_events/juce_events.h>
 
@@ -111,6 +114,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_WEXEN
     { qivvst::kGeraeteId_wexen, qivvst::kGeraeteName_wexen, &qivvst::macheKern_wexen, true },
+#endif
+#if QIV_HARNESS_HALLORN
+    { qivvst::kGeraeteId_hallorn, qivvst::kGeraeteName_hallorn, &qivvst::macheKern_hallorn, false },
 #endif
     { nullptr, nullptr, nullptr, false },
 };
