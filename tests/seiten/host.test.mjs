@@ -39,9 +39,10 @@ test("a value dragged on the canvas holds against polls while pressed and is wri
     await seite.mouse.move(...punkt(120, 160));
     await seite.mouse.down();
     await seite.mouse.move(...punkt(120, 100), { steps: 4 });
-    const nachZug = await bis(async () => { const s = await sets(); return s.length > 0 && s; });
+    // The writes arrive one after the other; wait for the drag's last one.
+    const nachZug = await bis(async () => { const s = await sets(); return s.length > 0 && Math.abs(s.at(-1)[2] - 0.75) < 0.01 && s; });
+    assert.ok(nachZug, "the drag ends at 0.75");
     assert.ok(nachZug.every((c) => c[1] === 1));
-    assert.ok(Math.abs(nachZug.at(-1)[2] - 0.75) < 0.01);
     const anzahl = (await sets()).length;
     // Sideways movement does not change the value: nothing more is written.
     await seite.mouse.move(...punkt(130, 100), { steps: 3 });
