@@ -682,10 +682,7 @@ void Kern::tick(double inLeft, double inRight, double* out)
         const double y = x - dcX[ch] + dcPol * dcY[ch];
         dcX[ch] = x;
         dcY[ch] = y;
-        double v = v0 * y;
-        const double av = std::fabs(v);
-        if (av > 0.6) v = std::copysign(0.6 + 0.2913 * std::tanh((av - 0.6) / 0.2913), v);
-        out[ch] = v;
+        out[ch] = weichBegrenzt(v0 * y);
     }
     out[3] = maske;
     out[4] = 0;

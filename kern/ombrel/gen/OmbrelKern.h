@@ -6,6 +6,7 @@
 
 #include "GenKern.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace qivtarn::obgen {
@@ -108,6 +109,16 @@ struct Kern {
         return double(zufall) * (1.0 / 2147483648.0) - 1.0;
     }
 };
+
+// Soft limiter: above 0.6 the peaks bend toward a ceiling of 0.8913, just
+// below -1 dBFS.
+inline double weichBegrenzt(double v)
+{
+    const double a = v < 0 ? -v : v;
+    if (a <= 0.6) return v;
+    const double y = 0.6 + 0.2913 * std::tanh((a - 0.6) / 0.2913);
+    return v < 0 ? -y : y;
+}
 
 // Memory length a program uses in its slot's half (what a switch clears).
 int fxLaenge(int programm);
