@@ -119,6 +119,26 @@ TEST(OmbrelKern, StummerSchwarmLaeuftWeiter)
     EXPECT_TRUE(int(out[3]) & 1);
 }
 
+TEST(OmbrelKern, TonUndBuzzSpielenIhreTonhoehe)
+{
+    // through the oversampled oscillator and the half-band decimator
+    auto t = stillerKern();
+    t->t1wave = 5;
+    t->vf7 = 440;
+    t->gate7 = 1;
+    auto x = links(*t, 24000, 4800);
+    EXPECT_NEAR(nmtest::spitze(x, 400, 480), 440, 0.2);
+    EXPECT_GT(nmtest::rms(x, 0, x.size()), 0.05);
+
+    auto b = stillerKern();
+    b->b1hold = 1;
+    b->b1am = 0;
+    b->b1wave = 3;
+    b->b2lev = 0;
+    auto y = links(*b, 48000, 4800);
+    EXPECT_NEAR(nmtest::spitze(y, 25, 40), 16.351597831287414 * 2, 0.05);
+}
+
 TEST(OmbrelKern, TonLoSpieltSiebenOktavenTiefer)
 {
     auto k = stillerKern();
