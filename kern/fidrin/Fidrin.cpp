@@ -260,8 +260,26 @@ public:
             }
     }
 
-    // For tests: the kernel as the engine feeds it.
-    const fdgen::Kern& kernel() const { return kern; }
+    double kernWert(const char* name, int i) const override
+    {
+        if (name == nullptr) return NAN;
+        const bool v = i >= 0 && i < kStimmen;
+        if (std::strcmp(name, "freq") == 0 && v) return kern.freq[i];
+        if (std::strcmp(name, "gate") == 0 && v) return kern.gate[i];
+        if (std::strcmp(name, "onset") == 0 && v) return kern.onset[i];
+        if (std::strcmp(name, "druck") == 0 && v) return kern.druck[i];
+        if (std::strcmp(name, "stufe") == 0 && v) return kern.stimme[i].stufe;
+        if (std::strcmp(name, "pegel") == 0 && v) return kern.stimme[i].pegel;
+        if (std::strcmp(name, "glide") == 0 && v) return kern.stimme[i].fGlide;
+        if (std::strcmp(name, "schritt") == 0 && i >= 0 && i < kStufen) return kern.stufen[i];
+        if (std::strcmp(name, "stufen") == 0) return kern.stufenZahl;
+        if (std::strcmp(name, "periode") == 0) return kern.periode;
+        if (std::strcmp(name, "grundton") == 0) return kern.grundton;
+        if (std::strcmp(name, "kammerton") == 0) return kern.kammerton;
+        if (std::strcmp(name, "neustart") == 0) return kern.neustart;
+        if (std::strcmp(name, "spielt") == 0) return kern.spielt;
+        return NAN;
+    }
 
 private:
     void ungueltig()

@@ -25,6 +25,11 @@ public:
     virtual void setzeTransport(bool spielt, double tempo, double position, double viertelProTakt) = 0;
     virtual void anzeige(int& slot, float& amp, float& dauer) const = 0;
     virtual int gehalten() const = 0;
+    virtual void bendLaufend(int note, double halbtoene) = 0;
+    virtual void druckLaufend(int note, double druck) = 0;
+    // A kernel input or voice value by name, for tests and checking tools;
+    // NaN for an unknown name or index.
+    virtual double kernWert(const char* name, int index) const = 0;
 
     using Instrument::setzeTransport;
 };

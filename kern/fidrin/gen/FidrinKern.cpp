@@ -74,8 +74,9 @@ inline double schranke(double x, double b)
     return klemme(x, -b, b);
 }
 
-// Value and slope (per unit t) of the readout curve of segment `seg` at t.
-inline void lese(const Schicht& s, int seg, int n, double t, double ip, double& y, double& m)
+} // namespace
+
+void lese(const Schicht& s, int seg, int n, double t, double ip, double& y, double& m)
 {
     const double a0 = s.A[seg];
     const double a1 = seg > n - 2 ? s.traeger : s.A[seg + 1];
@@ -94,6 +95,8 @@ inline void lese(const Schicht& s, int seg, int n, double t, double ip, double& 
     y = cr * (ip - 1) + lin * (2 - ip);
     m = dcr * (ip - 1) + (a1 - a0) * (2 - ip);
 }
+
+namespace {
 
 void stimmeLeeren(Stimme& st)
 {
@@ -133,6 +136,13 @@ inline double fir(const double (&ring)[2 * N], double idx, double mitte, const d
 }
 
 } // namespace
+
+double meister(double x, double gainDb)
+{
+    x *= std::pow(10.0, gainDb / 20);
+    const double a = std::fabs(x);
+    return a > 0.8 ? std::copysign(0.8 + 0.2 * std::tanh((a - 0.8) / 0.2), x) : x;
+}
 
 Kern::Kern() { zuruecksetzen(); }
 
@@ -538,15 +548,8 @@ void Kern::tick(double phase, double* out)
                 sumR += y;
         }
     }
-    // master
-    const double gn = std::pow(10.0, p[GAIN] / 20);
-    double lr[2] = {sumL * gn, sumR * gn};
-    for (double& x : lr) {
-        const double a = std::fabs(x);
-        if (a > 0.8) x = std::copysign(0.8 + 0.2 * std::tanh((a - 0.8) / 0.2), x);
-    }
-    out[0] = lr[0];
-    out[1] = lr[1];
+    out[0] = meister(sumL, p[GAIN]);
+    out[1] = meister(sumR, p[GAIN]);
     // display code
     anzZaehler += 1;
     if (anzZaehler >= 512) {

@@ -86,4 +86,12 @@ struct Kern {
     void tick(double phase, double* out);
 };
 
+// Value and slope (per unit t) of a layer's readout curve in segment `seg` of
+// an n-point cycle at t (0 .. 1) with interpolation ip (0 hold .. 1 linear
+// .. 2 Catmull-Rom).
+void lese(const Schicht& s, int seg, int n, double t, double ip, double& y, double& m);
+
+// The master stage of one channel: gain in dB, soft knee above 0.8.
+double meister(double x, double gainDb);
+
 } // namespace qivtarn::fdgen
