@@ -1,6 +1,8 @@
 #include "FidrinKern.h"
 
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 
 namespace qivtarn::fdgen {
 
@@ -50,7 +52,14 @@ inline double verteilung(int d, double r)
 {
     double x;
     switch (d) {
-    case 1: x = 0.25 * std::tan((r - 0.5) * kPi); break;
+    case 1: {
+        // beyond atan(4) the value is clamped anyway
+        const double w = (r - 0.5) * kPi;
+        if (w > 1.3258176636680326) return 1;
+        if (w < -1.3258176636680326) return -1;
+        x = 0.25 * std::tan(w);
+        break;
+    }
     case 2: x = 0.2 * std::log(r / (1 - r)); break;
     case 3: x = 0.3 * std::log(std::tan(r * kPi / 2)); break;
     case 4: x = std::sin((r - 0.5) * kPi); break;
@@ -263,8 +272,9 @@ void Kern::tick(double phase, double* out)
     const int nSchichten = int(klemme(runde(p[LAYERS]), 1, 3));
     const double ip = klemme(p[INTERP] * 0.02, 0, 2);
     const double sperre = klemme(p[LOCK] / 100, 0, 1);
-    const double c240 = 1 - std::exp(-1.0 / 240);
-    sCut += (std::log2(std::fmax(20.0, p[CUTOFF])) - sCut) * c240;
+    static const double c240 = 1 - std::exp(-1.0 / 240);
+    sCut += ((koeffGueltig > 0.5 && koeffFuer[CUTOFF] == p[CUTOFF] ? kCutZiel : std::log2(std::fmax(20.0, p[CUTOFF]))) -
+             sCut) * c240;
     sReso += (p[RESO] / 100 - sReso) * c240;
     // 8. beat tracking
     if (letztePhase - phase > 0.5) schlaege += 1;
@@ -321,23 +331,36 @@ void Kern::tick(double phase, double* out)
     const double schichtGain = 1 / std::sqrt(double(nSchichten));
     const double abar = p[ABAR];
 
-    // voice block values
-    const double cg = std::exp(-3 / (std::fmax(1.0, p[GLIDE]) * 48));
-    const double cd = std::exp(-3 / (std::fmax(1.0, p[DECAY]) * 48));
-    const double cr = std::exp(-3 / (std::fmax(1.0, p[RELEASE]) * 48));
-    const double attInk = 1 / (std::fmax(1.0, p[ATTACK]) * 48);
-    const double sustain = p[SUSTAIN] / 100;
-    const double driftHalt = std::floor(48000 / std::fmax(0.01, p[DRATE]));
-    const double driftGlatt = std::exp(-2 * p[DRATE] / 48000);
-    const double gs = std::tan(kPi * 21600 * std::pow(1.0 / 72, p[SMOOTH] / 100) / 48000);
-    const double G = gs / (1 + gs);
-    const double ks = std::pow(10.0, p[SAT] / 20) - 1 + 0.001;
-    const double tks = std::tanh(ks);
+    // voice block values: transcendental work only when a parameter changed
+    if (koeffGueltig < 0.5 || std::memcmp(koeffFuer, p, sizeof(p)) != 0) {
+        std::memcpy(koeffFuer, p, sizeof(p));
+        koeffGueltig = 1;
+        kCg = std::exp(-3 / (std::fmax(1.0, p[GLIDE]) * 48));
+        kCd = std::exp(-3 / (std::fmax(1.0, p[DECAY]) * 48));
+        kCr = std::exp(-3 / (std::fmax(1.0, p[RELEASE]) * 48));
+        kAtt = 1 / (std::fmax(1.0, p[ATTACK]) * 48);
+        kSus = p[SUSTAIN] / 100;
+        kDHalt = std::floor(48000 / std::fmax(0.01, p[DRATE]));
+        kDGlatt = std::exp(-2 * p[DRATE] / 48000);
+        const double gs = std::tan(kPi * 21600 * std::pow(1.0 / 72, p[SMOOTH] / 100) / 48000);
+        kG = gs / (1 + gs);
+        kK = std::pow(10.0, p[SAT] / 20) - 1 + 0.001;
+        kTk = std::tanh(kK);
+        kGain = std::pow(10.0, p[GAIN] / 20);
+        kCutZiel = std::log2(std::fmax(20.0, p[CUTOFF]));
+        const double breite = p[WIDTH] / 100;
+        for (int l = 0; l < kSchichten; ++l)
+            for (int v = 0; v < kStimmen; ++v) {
+                const double wnk = (klemme(kPan[l][v] * breite, -1, 1) + 1) * kPi / 4;
+                kPanL[l][v] = std::cos(wnk);
+                kPanR[l][v] = std::sin(wnk);
+            }
+    }
+    const double cg = kCg, cd = kCd, cr = kCr, attInk = kAtt, sustain = kSus;
+    const double driftHalt = kDHalt, driftGlatt = kDGlatt, G = kG, ks = kK, tks = kTk;
     const int ftyp = int(klemme(runde(p[FTYPE]), 0, 3));
     const double daempf = 1.5 - 1.44 * sReso;
-    const double cutHz = std::exp2(sCut);
-    const double breite = p[WIDTH] / 100;
-    const double cChaos = 1 - std::exp(-1.0 / 960);
+    static const double cChaos = 1 - std::exp(-1.0 / 960);
 
     double sumL = 0, sumR = 0;
     for (int v = 0; v < kStimmen; ++v) {
@@ -371,14 +394,13 @@ void Kern::tick(double phase, double* out)
         st.dGlatt += (st.dWeg - st.dGlatt) * (1 - driftGlatt);
         st.chaos += (rad * p[WHCHAOS] * 0.04 + druck[v] * p[ATCHAOS] * 0.04 + st.vTerm * p[VELCHAOS] * 0.02 -
                      st.chaos) * cChaos;
-        const double chaosMul = std::exp2(st.chaos);
+        // the chaos multiplier and the voice frequency are read at cycle starts only
+        double chaosMul = -1, f = -1;
         double gl[kSchichten], gr[kSchichten];
         for (int l = 0; l < kSchichten; ++l) {
-            const double wnk = (klemme(kPan[l][v] * breite, -1, 1) + 1) * kPi / 4;
-            gl[l] = std::cos(wnk) * schichtGain;
-            gr[l] = std::sin(wnk) * schichtGain;
+            gl[l] = kPanL[l][v] * schichtGain;
+            gr[l] = kPanR[l][v] * schichtGain;
         }
-        const double f = st.fGlide * std::exp2(st.dGlatt / 1200);
 
         double roh[2] = {0, 0};
         for (int q = 0; q < Q; ++q) {
@@ -387,6 +409,10 @@ void Kern::tick(double phase, double* out)
                 Schicht& s = schicht[v * kSchichten + l];
                 // 1. cycle start
                 if (s.seg > N - 0.5) {
+                    if (f < 0) {
+                        chaosMul = std::exp2(st.chaos);
+                        f = st.fGlide * std::exp2(st.dGlatt / 1200);
+                    }
                     s.seg = 0;
                     const double req = s.neuSaat;
                     s.neuSaat = 0;
@@ -395,10 +421,14 @@ void Kern::tick(double phase, double* out)
                         const double as = p[ASTEP] * hubMul * chaosMul;
                         const double ds = p[DSTEP] * hubMul * chaosMul;
                         for (int k = 0; k < N; ++k) {
-                            const double d1 = verteilung(dist, zufall(s.zufall));
-                            const double d2 = verteilung(dist, zufall(s.zufall));
-                            const double d3 = verteilung(dist, zufall(s.zufall));
-                            const double d4 = verteilung(dist, zufall(s.zufall));
+                            // every draw advances the generator; a draw whose step is 0
+                            // changes nothing, so its distribution is not evaluated
+                            const double r1 = zufall(s.zufall), r2 = zufall(s.zufall);
+                            const double r3 = zufall(s.zufall), r4 = zufall(s.zufall);
+                            const double d1 = as != 0 ? verteilung(dist, r1) : 0;
+                            const double d2 = ds != 0 ? verteilung(dist, r2) : 0;
+                            const double d3 = schrittWeg != 0 ? verteilung(dist, r3) : 0;
+                            const double d4 = schrittWeg != 0 ? verteilung(dist, r4) : 0;
                             s.SA[k] = falte(s.SA[k] + d3 * schrittWeg);
                             s.SD[k] = falte(s.SD[k] + d4 * schrittWeg);
                             double a = schranke((k == 0 ? s.traeger : s.A[k]) + as * s.SA[k] * d1, abar);
@@ -531,10 +561,18 @@ void Kern::tick(double phase, double* out)
             st.g2[c] = y + vv;
             y = std::tanh(ks * y) / tks;
             if (ftyp != 0) {
-                const double fc = std::exp2(std::log2(std::fmax(1.0, st.fGlide) / 261.6256) * p[KEYTRK] / 100) * cutHz;
-                const double g = fc < 20 ? std::tan(kPi * 20 / 48000) : std::tan(kPi * std::fmin(fc, 21600.0) / 48000);
-                const double a1 = 1 / (1 + g * (g + daempf));
-                const double a2 = g * a1;
+                if (st.fcGlide != st.fGlide || st.fcCut != sCut || st.fcTrk != p[KEYTRK] || st.fcDaempf != daempf) {
+                    st.fcGlide = st.fGlide;
+                    st.fcCut = sCut;
+                    st.fcTrk = p[KEYTRK];
+                    st.fcDaempf = daempf;
+                    const double fc =
+                        std::exp2(std::log2(std::fmax(1.0, st.fGlide) / 261.6256) * p[KEYTRK] / 100 + sCut);
+                    st.fG = fc < 20 ? std::tan(kPi * 20 / 48000) : std::tan(kPi * std::fmin(fc, 21600.0) / 48000);
+                    st.fA1 = 1 / (1 + st.fG * (st.fG + daempf));
+                    st.fA2 = st.fG * st.fA1;
+                }
+                const double g = st.fG, a1 = st.fA1, a2 = st.fA2;
                 const double band = a1 * st.s1[c] + a2 * (y - st.s2[c]);
                 const double low = st.s2[c] + g * band;
                 st.s1[c] = 2 * band - st.s1[c];
@@ -548,8 +586,13 @@ void Kern::tick(double phase, double* out)
                 sumR += y;
         }
     }
-    out[0] = meister(sumL, p[GAIN]);
-    out[1] = meister(sumR, p[GAIN]);
+    for (double* x : {&sumL, &sumR}) {
+        *x *= kGain;
+        const double a = std::fabs(*x);
+        if (a > 0.8) *x = std::copysign(0.8 + 0.2 * std::tanh((a - 0.8) / 0.2), *x);
+    }
+    out[0] = sumL;
+    out[1] = sumR;
     // display code
     anzZaehler += 1;
     if (anzZaehler >= 512) {

@@ -44,6 +44,8 @@ struct Stimme {
     double vTerm = 0;
     double dcX[2]{}, dcY[2]{}, g1[2]{}, g2[2]{}, s1[2]{}, s2[2]{};
     double chaos = 0;
+    // filter coefficients for the glided frequency and cutoff they were made for
+    double fcGlide = -1, fcCut = -1, fcTrk = -1, fcDaempf = -1, fG = 0, fA1 = 0, fA2 = 0;
     // High quality
     double letzt[2]{};
     double r23[2][46]{};
@@ -76,6 +78,13 @@ struct Kern {
     double anzZaehler = 0, anzIndex = 0, anzStimme = 0, anzCode = 0, anzSumme = 1;
     double stufenKopie[kStufen]{};
     double ankerA[kPunkte]{}, ankerD[kPunkte]{};
+
+    // coefficients of the block values, remade when a parameter changes
+    double koeffFuer[ANZAHL_EINGAENGE]{};
+    double koeffGueltig = 0;
+    double kCg = 0, kCd = 0, kCr = 0, kAtt = 0, kSus = 0, kDHalt = 0, kDGlatt = 0, kG = 0, kK = 0, kTk = 1;
+    double kGain = 1, kCutZiel = 13;
+    double kPanL[kSchichten][kStimmen]{}, kPanR[kSchichten][kStimmen]{};
 
     Schicht schicht[kStimmen * kSchichten];
     Stimme stimme[kStimmen];
