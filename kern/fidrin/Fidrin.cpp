@@ -200,7 +200,7 @@ public:
         const int m = n < 64 ? n : 64;
         for (int i = 0; i < m; ++i) {
             w[i] = double(cents[i]);
-            if (!std::isfinite(w[i])) return ungueltig();
+            if (!std::isfinite(w[i])) return; // a broken list leaves the published key as it was
         }
         const double* wert = w;
         int anzahl = m;
@@ -277,6 +277,9 @@ public:
         if (std::strcmp(name, "grundton") == 0) return kern.grundton;
         if (std::strcmp(name, "kammerton") == 0) return kern.kammerton;
         if (std::strcmp(name, "neustart") == 0) return kern.neustart;
+        if (std::strcmp(name, "hub") == 0) return kern.hubMul;
+        // breakpoint amplitudes of voice 0, layer 0
+        if (std::strcmp(name, "amp") == 0 && i >= 0 && i < fdgen::kPunkte) return kern.schicht[0].A[i];
         if (std::strcmp(name, "spielt") == 0) return kern.spielt;
         return NAN;
     }

@@ -61,6 +61,8 @@ TEST(FidrinEngine, NichtEndlicheWerteWerdenIgnoriert)
     e->setzeDruck(NAN);
     e->setzeBend(INFINITY);
     e->setzeTransport(true, NAN, 0, 4);
+    const float quinte[2] = {700, 1200};
+    e->setzeSkala(0, quinte, 2);
     const float schritte[3] = {100, NAN, 1200};
     e->setzeSkala(0, schritte, 3);
     e->note(an(60), 0);
@@ -72,7 +74,7 @@ TEST(FidrinEngine, NichtEndlicheWerteWerdenIgnoriert)
     for (float x : L) ASSERT_TRUE(std::isfinite(x));
     EXPECT_NEAR(e->kernWert("freq", 0), hz(60), 1e-9);
     EXPECT_EQ(e->kernWert("druck", 0), 0);
-    EXPECT_EQ(e->kernWert("stufen", 0), 12);
+    EXPECT_EQ(e->kernWert("stufen", 0), 2);
 }
 
 TEST(FidrinEngine, FolgenUndKammerton)

@@ -75,13 +75,18 @@ TEST(FidrinPresets, JedesPresetKlingtEndlichUndBegrenzt)
     }
 }
 
+// A reseed draws the fixed start shape; a hub pumps the steps. With the
+// transport at 120 bpm each rhythmic row shows its division: a reseeding row
+// draws the start shape once in every division, a pumping row's step
+// multiplier repeats with the hub length and swings within it.
 TEST(FidrinPresets, RhythmischeZeilenWechselnDieFormAnIhrerTeilung)
 {
     auto e = qivtarn::macheFidrinInstrument();
     const double teilung[] = {0, 0.25, 0.5, 1, 2, 4, 8, 16};
+    const double hubLaenge[] = {1, 2, 4, 8, 16};
     for (int i = 0; i < e->anzahlPresets(); ++i) {
-        if (std::strcmp(e->preset(i)->kategorie, "Rhythmic") != 0) continue;
         const auto* p = e->preset(i);
+        if (std::strcmp(p->kategorie, "Rhythmic") != 0) continue;
         const int rs = int(p->werte[12]);
         const bool hub = p->werte[15] > 0;
         ASSERT_TRUE(rs > 0 || hub) << p->name;
@@ -89,16 +94,38 @@ TEST(FidrinPresets, RhythmischeZeilenWechselnDieFormAnIhrerTeilung)
         e->ladePreset(i);
         e->setzeTransport(true, 120, 0, 4);
         e->note(an(48), 0);
-        // the breakpoint display follows the shape; compare it around division edges
-        const double viertel = 24000;
-        const double laenge = rs > 0 ? teilung[rs] : (p->werte[16] == 0 ? 1 : p->werte[16] == 1 ? 2 : 4);
-        float vorher[48], nachher[48];
-        rendere(*e, int(viertel * laenge * 2 - 2000));
-        e->anzeigeDaten(vorher, 48);
-        rendere(*e, 2000 + 12000);
-        e->anzeigeDaten(nachher, 48);
-        bool anders = false;
-        for (int k = 0; k < 48; ++k) anders |= vorher[k] != nachher[k];
-        EXPECT_TRUE(anders) << p->name;
+        if (rs > 0) {
+            const double abar = p->werte[3];
+            const double a1 = std::sin(2.399963 + 0.5) * abar * 0.8, a2 = std::sin(2 * 2.399963 + 0.5) * abar * 0.8;
+            const int laenge = int(24000 * teilung[rs]);
+            std::vector<int> eintritte;
+            bool vorher = false;
+            for (int s = 0; s < laenge * 3; ++s) {
+                rendere(*e, 1);
+                const bool start = std::fabs(e->kernWert("amp", 1) - a1) < 1e-9 &&
+                                   std::fabs(e->kernWert("amp", 2) - a2) < 1e-9;
+                if (start && !vorher) eintritte.push_back(s);
+                vorher = start;
+            }
+            ASSERT_EQ(eintritte.size(), 3u) << p->name;
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_GE(eintritte[k], k * laenge) << p->name;
+                EXPECT_LT(eintritte[k], k * laenge + 1000) << p->name; // within a few cycles of note 48
+            }
+        } else {
+            const int laenge = int(24000 * hubLaenge[int(p->werte[16])]);
+            std::vector<double> h;
+            for (int s = 0; s < laenge * 2; ++s) {
+                rendere(*e, 1);
+                h.push_back(e->kernWert("hub", 0));
+            }
+            double lo = 1e9, hi = 0;
+            for (int s = 0; s < laenge; ++s) {
+                EXPECT_NEAR(h[size_t(s + laenge)], h[size_t(s)], 1e-6) << p->name;
+                lo = std::fmin(lo, h[size_t(s)]);
+                hi = std::fmax(hi, h[size_t(s)]);
+            }
+            EXPECT_GT(hi / lo, 4) << p->name;
+        }
     }
 }
