@@ -83,9 +83,8 @@ inline double schranke(double x, double b)
     return klemme(x, -b, b);
 }
 
-} // namespace
-
-void lese(const Schicht& s, int seg, int n, double t, double ip, double& y, double& m)
+// The readout, inlined into the per-sample loop.
+inline void leseInnen(const Schicht& s, int seg, int n, double t, double ip, double& y, double& m)
 {
     const double a0 = s.A[seg];
     const double a1 = seg > n - 2 ? s.traeger : s.A[seg + 1];
@@ -103,6 +102,13 @@ void lese(const Schicht& s, int seg, int n, double t, double ip, double& y, doub
     const double dcr = 0.5 * ((a1 - am1) + 2 * t * b + 3 * t * t * c);
     y = cr * (ip - 1) + lin * (2 - ip);
     m = dcr * (ip - 1) + (a1 - a0) * (2 - ip);
+}
+
+} // namespace
+
+void lese(const Schicht& s, int seg, int n, double t, double ip, double& y, double& m)
+{
+    leseInnen(s, seg, n, t, ip, y, m);
 }
 
 namespace {
@@ -490,7 +496,8 @@ void Kern::tick(double phase, double* out)
                 const int seg = int(s.seg);
                 const double w = s.W[seg];
                 double y, mm;
-                lese(s, seg, N, std::fmin(s.pos / w, 1.0), ip, y, mm);
+                const double t = s.pos / w;
+                leseInnen(s, seg, N, t < 1 ? t : 1.0, ip, y, mm);
                 if (!hoch) {
                     s.pos += 1;
                     if (s.pos >= w) {
@@ -504,7 +511,7 @@ void Kern::tick(double phase, double* out)
                 if (s.offen > 0.5) {
                     s.offen = 0;
                     double ys, ms;
-                    lese(s, seg, N, 0, ip, ys, ms);
+                    leseInnen(s, seg, N, 0, ip, ys, ms);
                     ms /= w;
                     const double J = ys - s.yEnde, dM = ms - s.mEnde, phi = s.ueber, d = 1 - phi;
                     y += -J * d * d / 2 + dM * d * d * d / 6;
@@ -514,7 +521,7 @@ void Kern::tick(double phase, double* out)
                 }
                 if (s.pos + 1 >= w) {
                     double ye, me;
-                    lese(s, seg, N, 1, ip, ye, me);
+                    leseInnen(s, seg, N, 1, ip, ye, me);
                     s.yEnde = ye;
                     s.mEnde = me / w;
                     s.ueber = s.pos + 1 - w;
