@@ -314,8 +314,10 @@ void Kern::tick(double phase, double* out)
                 if (s.neuSaat <= 0.5) s.neuSaat = 1;
         }
     }
-    // 12. hub
-    {
+    // 12. hub (at depth 0 the multiplier is exactly 1)
+    if (p[HUB] == 0) {
+        hubMul = 1;
+    } else {
         const int hr = int(klemme(runde(p[HUBRATE]), 0, 4));
         const double hl = hr == 0 ? 1 : hr == 1 ? 2 : hr == 2 ? viertelProTakt : hr == 3 ? 2 * viertelProTakt
                                                                                          : 4 * viertelProTakt;
