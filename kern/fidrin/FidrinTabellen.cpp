@@ -1,0 +1,5 @@
+#include "FidrinTabellen.h"
+
+namespace qivtarn::fidrin {
+#include "FidrinTabellen.inc"
+} // namespace qivtarn::fidrin
