@@ -36,6 +36,11 @@ async function oeffne() {
   return { seite, fehler };
 }
 
+// The page copies its error list out every 500 ms: wait for the first copy.
+const fehlerListe = async (seite) => {
+  await seite.waitForFunction(() => document.getElementById("__fehler")?.textContent.length > 0, null, { timeout: 5000 });
+  return seite.locator("#__fehler").textContent();
+};
 const rufe = async () => (await h.zustand()).rufe;
 const schreibende = (liste) => liste.filter((r) => ["qiv_set", "qiv_griff", "qiv_preset", "qiv_extra"].includes(r[0]));
 const index = (seite, id) => seite.evaluate((k) => window.HallornSeite.zustand.index[k], id);
@@ -62,7 +67,7 @@ test("at start the page initialises and sizes itself, then idles without writing
   assert.ok(r.filter((x) => x[0] === "qiv_poll").length > 15, "the page polls every 33 ms");
   assert.ok(r.filter((x) => x[0] === "qiv_scope").length > 8, "and reads the scope every 60 ms");
   assert.deepEqual(r.filter((x) => !["qiv_init", "qiv_size", "qiv_poll", "qiv_scope"].includes(x[0])), []);
-  assert.equal(await seite.locator("#__fehler").textContent(), "[]");
+  assert.equal(await fehlerListe(seite), "[]");
   assert.deepEqual(fehler, []);
   await seite.close();
 });
@@ -148,7 +153,7 @@ test("a polled value is held off for 250 ms after the page's own write, then tak
     rest: window.HallornSeite.zustand.halten[k] - performance.now() }), i);
   if (jetzt.rest > 0) assert.equal(jetzt.v, 0.8, "held");
   assert.equal(await bis(async () => Math.abs((await wert(seite, i)) - 0.1) < 1e-6, 3000), true, "taken after the hold");
-  assert.equal(await seite.locator("#__fehler").textContent(), "[]");
+  assert.equal(await fehlerListe(seite), "[]");
   assert.deepEqual(fehler, []);
   await seite.close();
 });
