@@ -425,16 +425,24 @@ void Kern::tick(double* out)
             if (clean) {
                 const int n = int(s.schleife);
                 if (n > 0) {
-                    double cs[kHarm + 1], sn[kHarm + 1];
+                    double cs[kHarm + 8], sn[kHarm + 8];
                     const double c1 = std::cos(2 * kPi * s.phase), s1 = std::sin(2 * kPi * s.phase);
+                    // harmonics 1..8 by rotating by the fundamental, then
+                    // eight independent chains rotating by the eighth
                     double ch = c1, sh = s1;
-                    for (int h = 1; h <= n; ++h) {
+                    for (int h = 1; h <= 8; ++h) {
                         cs[h] = ch;
                         sn[h] = sh;
                         const double t = ch * c1 - sh * s1;
                         sh = sh * c1 + ch * s1;
                         ch = t;
                     }
+                    const double c8 = cs[8], s8 = sn[8];
+                    for (int h = 9; h <= n; h += 8)
+                        for (int j = 0; j < 8; ++j) {
+                            cs[h + j] = cs[h + j - 8] * c8 - sn[h + j - 8] * s8;
+                            sn[h + j] = sn[h + j - 8] * c8 + cs[h + j - 8] * s8;
+                        }
                     const double mm = m;
                     const double *re = s.re[0], *dre = s.dre[0], *im = s.im[0], *dim = s.dim[0];
                     for (int h = 1; h <= n; ++h) l += (re[h] + mm * dre[h]) * cs[h] - (im[h] + mm * dim[h]) * sn[h];
