@@ -2,6 +2,7 @@
 
 #include "QivProcessor.h"
 #include "dev_nimsel.h"
+#include "dev_quillon.h"
 
 namespace qivvst {
 
@@ -23,6 +24,8 @@ std::vector<ModulDef> baueTafel()
 {
     std::vector<ModulDef> t;
     t.push_back(kernZeile<&macheKern_nimsel>(kGeraeteId_nimsel, kGeraeteName_nimsel, ModulArt::instrument));
+    // quillon comes after vosk
+    t.push_back(kernZeile<&macheKern_quillon>(kGeraeteId_quillon, kGeraeteName_quillon, ModulArt::instrument));
     return t;
 }
 
