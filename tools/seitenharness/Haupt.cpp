@@ -27,6 +27,9 @@
 #if QIV_HARNESS_NIMSEL
 #include "dev_nimsel.h"
 #endif
+#if QIV_HARNESS_QUILLON
+#include "dev_quillon.h"
+#endif
 
 #include <juce_events/juce_events.h>
 
@@ -87,6 +90,9 @@ struct EchtesGeraet {
 constexpr EchtesGeraet kEchteGeraete[] = {
 #if QIV_HARNESS_NIMSEL
     { qivvst::kGeraeteId_nimsel, qivvst::kGeraeteName_nimsel, &qivvst::macheKern_nimsel, true },
+#endif
+#if QIV_HARNESS_QUILLON
+    { qivvst::kGeraeteId_quillon, qivvst::kGeraeteName_quillon, &qivvst::macheKern_quillon, true },
 #endif
     { nullptr, nullptr, nullptr, false },
 };
