@@ -238,3 +238,42 @@ TEST(QuillonGeraet, ProgrammwechselWaehrendDesRenderns)
 }
 
 } // namespace
+
+namespace {
+
+// Cut or scrambled state blocks restore nothing or something whole, never a
+// crash: the slot rows then stay defaults or a whole preset's rows.
+TEST(QuillonGeraet, BeschaedigteZustandsbloecke)
+{
+    auto a = neuesGeraet();
+    a->setCurrentProgram(14);
+    spiele(*a, {}, 1);
+    const auto block = sichere(*a);
+    const qivtarn::PresetInfo* w = engine(*a).preset(14);
+    uint32_t zufall = 7;
+    for (int fall = 0; fall < 200; ++fall) {
+        auto kaputt = block;
+        if (fall < 100) {
+            kaputt.resize(kaputt.size() * size_t(fall) / 100);
+        } else {
+            for (int k = 0; k < 4; ++k) {
+                zufall = zufall * 1664525u + 1013904223u;
+                kaputt[zufall % kaputt.size()] ^= uint8_t(zufall >> 24);
+            }
+        }
+        auto b = neuesGeraet();
+        b->setStateInformation(kaputt.data(), int(kaputt.size()));
+        spiele(*b, an(48), 2);
+        auto& e = engine(*b);
+        float v0;
+        e.leseParam(37 + 64 + 2, v0); // "Loud 2": 0.5 by default, 0.8 in the preset
+        const bool vorgabe = v0 == e.param(37 + 64 + 2)->start;
+        for (int i = 37; i < 869; ++i) {
+            float v;
+            e.leseParam(i, v);
+            ASSERT_EQ(v, vorgabe ? e.param(i)->start : w->werte[i]) << fall << " " << i;
+        }
+    }
+}
+
+} // namespace
