@@ -42,6 +42,9 @@
 #if QIV_HARNESS_HALLORN
 #include "dev_hallorn.h"
 #endif
+#if QIV_HARNESS_QUILLON
+#include "dev_quillon.h"
+#endif
 
 #include <juce_events/juce_events.h>
 
@@ -117,6 +120,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_HALLORN
     { qivvst::kGeraeteId_hallorn, qivvst::kGeraeteName_hallorn, &qivvst::macheKern_hallorn, false },
+#endif
+#if QIV_HARNESS_QUILLON
+    { qivvst::kGeraeteId_quillon, qivvst::kGeraeteName_quillon, &qivvst::macheKern_quillon, true },
 #endif
     { nullptr, nullptr, nullptr, false },
 };

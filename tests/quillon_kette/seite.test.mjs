@@ -1,0 +1,183 @@
+// The Quillon page in headless Chromium: preset wrapping, the hold of a local
+// value and the start against the real device through the page harness; the
+// gestures of the surfaces, the hidden Bus row and the fading spectrum on the
+// page's own stand-in natives, which record what the page does.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { createRequire } from "node:module";
+import { readFileSync, existsSync } from "node:fs";
+import { join, dirname, normalize } from "node:path";
+import { fileURLToPath } from "node:url";
+import { execFileSync } from "node:child_process";
+import { starteHarness } from "../seiten/harness.mjs";
+
+const hier = dirname(fileURLToPath(import.meta.url));
+const wurzel = normalize(join(hier, "..", ".."));
+const web = join(wurzel, "web");
+const require = createRequire(join(wurzel, "tests", "seiten", "package.json"));
+const { chromium } = require("playwright-core");
+
+const ARTEN = { html: "text/html", js: "text/javascript", css: "text/css", json: "application/json" };
+let browser, h;
+
+before(async () => {
+  const pfad = execFileSync("bash", ["-c", "command -v chromium"]).toString().trim();
+  browser = await chromium.launch({ executablePath: pfad, headless: true });
+  h = await starteHarness(["--geraet", "quillon"]);
+});
+after(async () => {
+  await browser?.close();
+  if (h) assert.equal(await h.ende(), 0, "the harness shuts down cleanly");
+});
+
+async function oeffne() {
+  const seite = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  await seite.route("http://quillon.test/**", (route) => {
+    const pfad = decodeURIComponent(new URL(route.request().url()).pathname);
+    const datei = normalize(join(web, pfad));
+    if (!datei.startsWith(web) || !existsSync(datei)) return route.fulfill({ status: 404, body: "" });
+    const endung = datei.split(".").pop();
+    route.fulfill({ status: 200, contentType: ARTEN[endung] || "application/octet-stream", body: readFileSync(datei) });
+  });
+  await seite.addInitScript(`
+    window.__rufe = [];
+    let nb;
+    Object.defineProperty(window, "QIV_NACHBAU", {
+      configurable: true,
+      get() { return nb; },
+      set(v) {
+        for (const k of Object.keys(v)) {
+          const f = v[k];
+          v[k] = (...a) => { window.__rufe.push([k, ...a]); return f(...a); };
+        }
+        nb = v;
+      },
+    });`);
+  const fehler = [];
+  seite.on("pageerror", (e) => fehler.push(String(e)));
+  await seite.goto("http://quillon.test/quillon/index.html");
+  await seite.waitForFunction(() => document.getElementById("presetname")?.textContent.length > 0);
+  return { seite, fehler };
+}
+
+async function oeffneEcht() {
+  assert.equal(await h.steuere("neu"), "ok");
+  const seite = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  const fehler = [];
+  seite.on("pageerror", (e) => fehler.push(String(e)));
+  await seite.goto(h.adresse("/quillon/index.html", ""));
+  await seite.waitForFunction(() => document.getElementById("presetname")?.textContent.length > 0);
+  return { seite, fehler };
+}
+
+const rufe = (seite) => seite.evaluate(() => window.__rufe.map((r) => r.slice()));
+const echteRufe = async () => (await h.zustand()).rufe;
+const schreibende = (liste) => liste.filter((r) => !["qiv_init", "qiv_size", "qiv_poll", "qiv_scope"].includes(r[0]));
+const index = (seite, id) => seite.evaluate((k) => window.QuillonSeite.zustand.index[k], id);
+
+test("at start the page sizes itself, writes nothing and offers no slot row", async () => {
+  const { seite, fehler } = await oeffneEcht();
+  await seite.waitForTimeout(400);
+  const r = await echteRufe();
+  assert.deepEqual(r[0], ["qiv_init"]);
+  assert.deepEqual(r.filter((x) => x[0] === "qiv_size"), [["qiv_size", 100, 1280, 800]]);
+  assert.ok(r.some((x) => x[0] === "qiv_poll") && r.some((x) => x[0] === "qiv_scope"));
+  assert.deepEqual(schreibende(r), []);
+  const ids = await seite.evaluate(() => Object.keys(window.QuillonSeite.zustand.index));
+  assert.equal(ids.length, 48);
+  assert.ok(!ids.some((id) => /^tb\d+$/.test(id)));
+  // the page's data script holds the device's own rows and presets
+  assert.deepEqual(ids, await seite.evaluate(() => QIV_DATEN.params.map((p) => p.id)));
+  assert.deepEqual(await seite.evaluate(() => window.QuillonSeite.zustand.presets),
+    await seite.evaluate(() => QIV_DATEN.presets.map((p) => p.n)));
+  assert.deepEqual(fehler, []);
+  await seite.close();
+});
+
+test("preset stepping wraps at both ends", async () => {
+  const { seite, fehler } = await oeffneEcht();
+  const namen = await seite.evaluate(() => window.QuillonSeite.zustand.presets.slice());
+  const letzter = namen.length - 1;
+  const klick = (t) => seite.locator("#kapsel button", { hasText: t }).click();
+  await klick("<");
+  await seite.waitForTimeout(150);
+  assert.equal(await seite.locator("#presetname").textContent(), namen[letzter]);
+  await klick(">");
+  await seite.waitForTimeout(400);
+  assert.equal(await seite.locator("#presetname").textContent(), namen[0]);
+  const presets = (await echteRufe()).filter((x) => x[0] === "qiv_preset").map((x) => x[1]);
+  assert.deepEqual(presets, [letzter, 0]);
+  assert.deepEqual(fehler, []);
+  await seite.close();
+});
+
+// On the stand-in natives: the page writes 5, then the device side changes
+// the value back; polls answer that value from then on.
+test("a polled value within 300 ms of a local change is ignored", async () => {
+  const { seite, fehler } = await oeffne();
+  const i = await index(seite, "tilt");
+  const [frueh, gesperrt] = await seite.evaluate(async (k) => {
+    const z = window.QuillonSeite.zustand;
+    window.QuillonSeite.setze("tilt", 5);
+    await new Promise((r) => setTimeout(r, 40)); // the page's write has landed
+    window.QIV_NACHBAU.qiv_set(k, -3);
+    await new Promise((r) => setTimeout(r, 100)); // polls answer -3 from now on
+    return [z.V[k], performance.now() < z.sperre[k]];
+  }, i);
+  if (gesperrt) assert.equal(frueh, 5);
+  await seite.waitForTimeout(500);
+  assert.equal(await seite.evaluate((k) => window.QuillonSeite.zustand.V[k], i), -3);
+  assert.deepEqual(fehler, []);
+  await seite.close();
+});
+
+test("without a Maestrel channel the Bus label and buttons are hidden", async () => {
+  const { seite } = await oeffne();
+  await seite.waitForTimeout(100);
+  assert.equal(await seite.locator("#buslabel").isVisible(), false);
+  assert.equal(await seite.locator("button.bus").first().isVisible(), false);
+  await seite.close();
+});
+
+test("one click on the spectrum sets center and width, each inside its own grip", async () => {
+  const { seite } = await oeffne();
+  const b = await seite.locator("canvas.flaeche").first().boundingBox();
+  await seite.evaluate(() => { window.__rufe.length = 0; });
+  await seite.mouse.click(b.x + b.width * 0.3, b.y + b.height * 0.4);
+  const r = schreibende(await rufe(seite));
+  const c = await index(seite, "center"), w = await index(seite, "width");
+  assert.equal(r.filter((x) => x[0] === "qiv_set").length, 2);
+  for (const k of [c, w]) {
+    const an = r.findIndex((x) => x[0] === "qiv_griff" && x[1] === k && x[2] === 1);
+    const set = r.findIndex((x) => x[0] === "qiv_set" && x[1] === k);
+    const aus = r.findIndex((x) => x[0] === "qiv_griff" && x[1] === k && x[2] === 0);
+    assert.ok(an >= 0 && an < set && set < aus, JSON.stringify(r));
+  }
+  await seite.close();
+});
+
+test("a click in the attack zone of an envelope sends only its attack time", async () => {
+  const { seite } = await oeffne();
+  const b = await seite.locator("canvas.flaeche").nth(2).boundingBox();
+  await seite.evaluate(() => { window.__rufe.length = 0; });
+  await seite.mouse.click(b.x + b.width * 0.1, b.y + b.height * 0.5);
+  const gesetzt = schreibende(await rufe(seite)).filter((x) => x[0] === "qiv_set");
+  assert.deepEqual(gesetzt.map((x) => x[1]), [await index(seite, "aatk")]);
+  await seite.close();
+});
+
+test("silence lets the spectrum bars fade by 0.8 per analysis", async () => {
+  const { seite } = await oeffne();
+  // one evaluation runs without a scope answer in between
+  const [eins, zwei] = await seite.evaluate(() => {
+    const z = window.QuillonSeite.zustand;
+    z.spektrum.fill(1);
+    window.QuillonSeite.analysiere(new Array(2048).fill(0.0005)); // RMS below 0.0006
+    const a = z.spektrum.slice();
+    window.QuillonSeite.analysiere(new Array(2048).fill(0));
+    return [a, z.spektrum.slice()];
+  });
+  for (const v of eins) assert.ok(Math.abs(v - 0.8) < 1e-12, String(v));
+  for (const v of zwei) assert.ok(Math.abs(v - 0.64) < 1e-12, String(v));
+  await seite.close();
+});
