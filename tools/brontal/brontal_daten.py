@@ -15,6 +15,8 @@ import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean when run from the tests
 from brontal_presets import BASIS, FELDER, KATEGORIEN  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gemeinsam"))
+from cpp_text import cfloat, cstr  # noqa: E402
 
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.normpath(os.path.join(HIER, "..", ".."))
@@ -121,17 +123,6 @@ def presets():
     folgen = [tuple(p[3]) for p in aus]
     assert len(set(folgen)) == len(folgen), "two presets with the same values"
     return aus
-
-
-def cfloat(x):
-    t = repr(float(x))
-    if "e" not in t and "." not in t:
-        t += ".0"
-    return t + "f"
-
-
-def cstr(s):
-    return json.dumps(s, ensure_ascii=False)
 
 
 def include_text(nullstellen):

@@ -4,12 +4,13 @@
     fidrin_daten.py                 rewrite kern/fidrin/FidrinTabellen.inc
     fidrin_daten.py --pruefe        exit 1 when the include is out of date
 """
-import json
 import os
 import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean when run from the tests
 from fidrin_presets import KATEGORIEN  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gemeinsam"))
+from cpp_text import cfloat, cstr  # noqa: E402
 
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.normpath(os.path.join(HIER, "..", ".."))
@@ -135,17 +136,6 @@ def presets():
     assert len(set(folgen)) == len(folgen), "two presets with the same values"
     assert len(aus) == 74, len(aus)
     return aus
-
-
-def cfloat(x):
-    t = repr(float(x))
-    if "e" not in t and "." not in t:
-        t += ".0"
-    return t + "f"
-
-
-def cstr(s):
-    return json.dumps(s, ensure_ascii=False)
 
 
 def include_text():

@@ -14,6 +14,8 @@ import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean when run from the tests
 from hallorn_presets import PRESETS  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gemeinsam"))
+from cpp_text import cfloat, cstr  # noqa: E402
 
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.normpath(os.path.join(HIER, "..", ".."))
@@ -131,22 +133,11 @@ def presets():
     return aus
 
 
-def cfloat(x):
-    t = repr(float(x))
-    if "e" not in t and "." not in t:
-        t += ".0"
-    return t + "f"
-
-
 def cdouble(x):
     t = repr(float(x))
     if "e" not in t and "." not in t:
         t += ".0"
     return t
-
-
-def cstr(s):
-    return json.dumps(s, ensure_ascii=False)
 
 
 def zahl(x):

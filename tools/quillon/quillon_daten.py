@@ -16,6 +16,8 @@ import sys
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from quillon_presets import KATEGORIEN, werte_aus  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gemeinsam"))
+from cpp_text import cstr  # noqa: E402
 
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.normpath(os.path.join(HIER, "..", ".."))
@@ -152,10 +154,6 @@ def cfloat(x):
     if "e" not in t and "." not in t:
         t += ".0"
     return t + "f"
-
-
-def cstr(s):
-    return json.dumps(s, ensure_ascii=False)
 
 
 def include_text():

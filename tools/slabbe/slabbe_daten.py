@@ -13,6 +13,8 @@ part of a preset.
 import json
 import os
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gemeinsam"))
+from cpp_text import cfloat, cstr  # noqa: E402
 
 HIER = os.path.dirname(os.path.abspath(__file__))
 INC = os.path.join(HIER, "..", "..", "kern", "slabbe", "SlabbeTabellen.inc")
@@ -216,17 +218,6 @@ def presets():
     assert len({p[0] for p in aus}) == 72, "duplicate preset name"
     assert len({tuple(p[3]) for p in aus}) == 72, "two presets with the same values"
     return aus
-
-
-def cfloat(x):
-    t = repr(float(x))
-    if "e" not in t and "." not in t:
-        t += ".0"
-    return t + "f"
-
-
-def cstr(s):
-    return json.dumps(s, ensure_ascii=False)
 
 
 def include_text():
