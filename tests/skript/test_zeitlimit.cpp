@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <thread>
 
@@ -23,14 +24,25 @@ double sekundenSeit(Uhr::time_point t0)
     return std::chrono::duration<double>(Uhr::now() - t0).count();
 }
 
+// The limit counts the script thread's CPU time, so a busy machine stretches
+// the wall clock but not this.
+double threadSekunden()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 bool laden(JsKontext& k, const char* text, const char* name = "t")
 {
     return k.laden(text, std::strlen(text), name);
 }
 
-// Sanitizer builds run the same library, but the machine may be busy.
+// Sanitizer builds run the same library; bounds in CPU seconds of the thread,
+// and a wall-clock bound far out that only a hang passes.
 constexpr double kFrueh = 1.4;
 constexpr double kSpaet = 2.0;
+constexpr double kHaengt = 15.0;
 
 } // namespace
 
@@ -58,10 +70,12 @@ TEST(Zeitlimit, EndlessCallsEndAndTheContextGoesOn)
     for (const auto& f : faelle) {
         fehler.clear();
         const auto t0 = Uhr::now();
+        const double c0 = threadSekunden();
         EXPECT_FALSE(f.lauf()) << f.name;
-        const double s = sekundenSeit(t0);
-        EXPECT_GE(s, kFrueh) << f.name;
-        EXPECT_LE(s, kSpaet) << f.name;
+        const double c = threadSekunden() - c0;
+        EXPECT_GE(c, kFrueh) << f.name;
+        EXPECT_LE(c, kSpaet) << f.name;
+        EXPECT_LE(sekundenSeit(t0), kHaengt) << f.name;
         ASSERT_EQ(fehler.size(), 1u) << f.name;
         EXPECT_EQ(fehler[0].rfind(f.praefix, 0), 0u) << fehler[0];
         EXPECT_NE(fehler[0].find("JavaScript execution terminated"), std::string::npos) << fehler[0];
