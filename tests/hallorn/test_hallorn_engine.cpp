@@ -242,15 +242,21 @@ TEST(HallornEngine, SkalaVonAnderemFadenKommtGanzAn)
         for (int i = 0; !ende.load(); ++i) {
             if (i % 2) e->setzeTonart(48, a, 7, 1200);
             else e->setzeTonart(48, b, 5, 1200);
+            std::this_thread::yield();
         }
     });
     const double erlaubt[2] = {hz(50), hz(51)};
     std::vector<float> l(64, 0.0f), r(64, 0.0f);
+    int gesehen = 0;
     for (int blockNr = 0; blockNr < 3000; ++blockNr) {
         e->rechne(l.data(), r.data(), 64);
         const double f = e->stimmeHz(0);
+        // Before the first whole copy (a slow build may see the writer busy) no voice is tuned yet.
+        if (f == 0.0 && gesehen == 0) continue;
+        ++gesehen;
         ASSERT_TRUE(std::fabs(f - erlaubt[0]) < 0.01 || std::fabs(f - erlaubt[1]) < 0.01) << f;
     }
     ende.store(true);
     schreiber.join();
+    EXPECT_GT(gesehen, 0);
 }
