@@ -115,7 +115,8 @@ WEXEN_BENCH(Kern44k1);
 
 // CPU time of single chunks: with a store, with a recall, and the chunk that
 // builds a freeze loop (milliseconds, counter "ms/chunk"); a plain chunk
-// beside them gives the cost of the command itself.
+// beside them gives the cost of the command itself, and "ms/befehl" is the
+// command chunk less the plain chunk that follows it in the same run.
 void chunkMit(benchmark::State& st, int art)
 {
     auto e = qivtarn::macheWexen();
@@ -124,7 +125,7 @@ void chunkMit(benchmark::State& st, int art)
     for (int c = 0; c < 800; ++c) e->rechne(l, r, 128); // settled smoothers
     e->setzeParam(30, 5.0f);
     e->rechne(l, r, 128);
-    double sekunden = 0;
+    double sekunden = 0, ohne = 0;
     int64_t zaehler = 1;
     for (auto _ : st) {
         if (art == 2) {
@@ -139,8 +140,17 @@ void chunkMit(benchmark::State& st, int art)
         e->rechne(l, r, 128);
         sekunden += cpuSekunden() - t0;
         benchmark::DoNotOptimize(l[0]);
+        if (art < 2) {
+            // The plain chunk right after, for the command's own cost on a
+            // machine whose speed drifts between runs.
+            const double t1 = cpuSekunden();
+            e->rechne(l, r, 128);
+            ohne += cpuSekunden() - t1;
+            benchmark::DoNotOptimize(l[0]);
+        }
     }
     st.counters["ms/chunk"] = 1000.0 * sekunden / double(st.iterations());
+    if (art < 2) st.counters["ms/befehl"] = 1000.0 * (sekunden - ohne) / double(st.iterations());
 }
 void ChunkOhneBefehl(benchmark::State& st) { chunkMit(st, 3); }
 void ChunkMitSpeichern(benchmark::State& st) { chunkMit(st, 0); }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace qivtarn::wexen_faust {
@@ -419,6 +420,45 @@ void CoupledCSG::compute(int count, float** inputs, float** outputs) {
 
         iVec0[1] = iVec0[0];
         IOTA0 = int(c + 1u);
+    }
+}
+
+namespace {
+
+// Copies the `laenge` frames of a ring that end just before write index `n`.
+inline void kopiereFenster(float* ziel, const float* quelle, uint32_t groesse, uint32_t n, uint32_t laenge) {
+    const uint32_t anfang = (n - laenge) & (groesse - 1);
+    const uint32_t erst = std::min(laenge, groesse - anfang);
+    std::memcpy(ziel + anfang, quelle + anfang, erst * sizeof(float));
+    std::memcpy(ziel, quelle, (laenge - erst) * sizeof(float));
+}
+
+} // namespace
+
+void CoupledCSG::uebernimmZustand(const CoupledCSG& quelle) {
+    if (&quelle == this) return;
+    // Every field from the first zone up to the rings, in one block.
+    const char* von = reinterpret_cast<const char*>(&quelle.fBandpassF);
+    const char* bis = reinterpret_cast<const char*>(&quelle.fLaRing[0][0]);
+    std::memcpy(static_cast<void*>(&fBandpassF), von, size_t(bis - von));
+    // A sample at write index c reads a ring at most its longest delay back,
+    // and older frames are overwritten before any read reaches them again.
+    const uint32_t n = uint32_t(quelle.IOTA0);
+    const uint32_t la = uint32_t(std::clamp(quelle.iConstLA, 0, kRing));
+    for (int k = 0; k < kKerne; ++k) {
+        kopiereFenster(fLaRing[k], quelle.fLaRing[k], kRing, n, la);
+        kopiereFenster(fLimRing[k], quelle.fLimRing[k], kRing, n, uint32_t(kKopplung));
+    }
+    float* const ziele[16] = {fAp0, fAp1, fAp2,  fAp3,  fAp4,  fAp5,  fAp6,  fAp7,
+                              fAp8, fAp9, fAp10, fAp11, fAp12, fAp13, fAp14, fAp15};
+    const float* const quellen[16] = {quelle.fAp0,  quelle.fAp1,  quelle.fAp2,  quelle.fAp3,
+                                      quelle.fAp4,  quelle.fAp5,  quelle.fAp6,  quelle.fAp7,
+                                      quelle.fAp8,  quelle.fAp9,  quelle.fAp10, quelle.fAp11,
+                                      quelle.fAp12, quelle.fAp13, quelle.fAp14, quelle.fAp15};
+    for (int a = 0; a < 16; ++a) {
+        const int groesse = kAbschnitte[a].groesse;
+        const uint32_t laenge = uint32_t(std::clamp(quelle.iConstApMax[a], 0, groesse));
+        kopiereFenster(ziele[a], quellen[a], uint32_t(groesse), n, laenge);
     }
 }
 

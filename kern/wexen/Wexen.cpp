@@ -481,7 +481,7 @@ void WexenImpl::rechneChunk()
     for (int k = 0; k < kSlots; ++k) {
         if (!(offen & (1u << k))) continue;
         Slot& sl = *slots[k];
-        sl.dsp = *core->dsp;
+        sl.dsp.uebernimmZustand(*core->dsp);
         for (int i = 0; i < kAnzahlWerte; ++i)
             sl.werte[i].store(core->werte[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
         sl.hatZustand.store(1);
@@ -493,7 +493,7 @@ void WexenImpl::rechneChunk()
         if (abruf != (1u << k)) continue;
         Slot& sl = *slots[k];
         if (!sl.gueltig.load()) break;
-        if (sl.hatZustand.load()) *core->dsp = sl.dsp;
+        if (sl.hatZustand.load()) core->dsp->uebernimmZustand(sl.dsp);
         for (int i = 0; i < kAnzahlWerte; ++i)
             core->werte[i].store(sl.werte[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
         core->friert.store(core->werte[WertFreeze].load() > 0.5f ? 1 : 0);

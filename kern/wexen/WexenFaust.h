@@ -129,6 +129,12 @@ public:
     // Tone filter cutoff that the current smoothed state gives.
     float toneCutoff() const;
 
+    // Makes this object compute from now on exactly what `quelle` would: all
+    // zones, constants and state, but of each delay ring only the frames
+    // within its longest read-back (about a fifth of the object), so a
+    // snapshot store or recall costs a fraction of a whole copy.
+    void uebernimmZustand(const CoupledCSG& quelle);
+
     // Zones, written by the engine between compute calls.
     float fBandpassF = 0, fBandpassG = 0, fBandpassQ = 0, fDamping = 0, fForcing = 0,
           fFrequency = 0, fInteraction = 0, fSmooth = 0;
@@ -159,9 +165,11 @@ public:
     float fFcTan[kKerne * kFilter] = {}, fWTan[kKerne * kFilter] = {};
     float fToneTan = -1.0f, fToneG = 0.0f;
     float fPsi[16] = {}, fApPrev[16] = {}, fFb[kKerne] = {};
-    float fLaRing[kKerne][kRing] = {};
     float fHeld[kKerne][8] = {}, fHoldCnt[kKerne][8] = {};
     float fEnv[kKerne][4] = {};
+    // The rings come last: uebernimmZustand copies every field above as one
+    // block and of the rings only the frames a later sample can still read.
+    float fLaRing[kKerne][kRing] = {};
     float fLimRing[kKerne][kRing] = {};
     float fAp0[8192] = {}, fAp1[8192] = {}, fAp2[16384] = {}, fAp3[16384] = {}, fAp4[16384] = {},
           fAp5[16384] = {}, fAp6[32768] = {}, fAp7[32768] = {}, fAp8[32768] = {}, fAp9[32768] = {},

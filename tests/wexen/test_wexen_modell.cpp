@@ -319,6 +319,33 @@ TEST(WexenModell, DeterministischUndKlonFaehrtGleichFort)
     EXPECT_EQ(neu.L, la.L);
 }
 
+// Taking over another model's state (the snapshot copy, which skips the ring
+// frames no later sample reads) continues exactly like the source, also when
+// every all-pass is swept to its longest delay.
+TEST(WexenModell, UebernommenerZustandRechnetGleichWeiter)
+{
+    std::vector<float> in0(40000), in1(40000);
+    for (size_t i = 0; i < in0.size(); ++i) {
+        in0[i] = float(std::sin(0.013 * double(i)));
+        in1[i] = float((i * 7919) % 101) / 101.0f - 0.5f;
+    }
+    auto a = neuesModell();
+    auto b = neuesModell();
+    for (auto* m : {a.get(), b.get()}) {
+        m->fExtInEnable = 1.0f;
+        m->fSpaceEnable = 1.0f;
+        m->fSpaceAmount = 0.9f;
+    }
+    rendere(*a, 20000, in0, in1);
+    rendere(*b, 30000, in1, in0); // other ring contents everywhere
+    // Just before the phase where each all-pass reads furthest back.
+    for (float& psi : a->fPsi) psi = 0.7495f;
+    b->uebernimmZustand(*a);
+    const Lauf la = rendere(*a, 20000, in0, in1), lb = rendere(*b, 20000, in0, in1);
+    EXPECT_EQ(la.L, lb.L);
+    EXPECT_EQ(la.R, lb.R);
+}
+
 // Records every declaration as one line.
 struct Protokoll : UI {
     std::vector<std::string> z;

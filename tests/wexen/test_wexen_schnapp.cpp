@@ -164,14 +164,20 @@ TEST(WexenSchnapp, WiederherstellRegeln)
 
 TEST(WexenSchnapp, AbrufFaehrtBitgleichFort)
 {
-    auto e = macheWexen();
-    setze(*e, "csg_run", 1);
-    rendere(*e, 9600);
-    setze(*e, "csg_cmd", 5);
-    const std::vector<float> danach = rendere(*e, 12800);
-    setze(*e, "csg_cmd", 21);
-    const std::vector<float> wieder = rendere(*e, 12800);
-    EXPECT_EQ(danach, wieder);
+    // With the space ring on, its all-pass rings reach the output, so a ring
+    // frame missing from the stored state would show within the longest delay.
+    for (const float raum : {0.0f, 1.0f}) {
+        auto e = macheWexen();
+        setze(*e, "csg_run", 1);
+        setze(*e, "csg_p19", raum);
+        setze(*e, "csg_p20", 0.8f);
+        rendere(*e, 9600);
+        setze(*e, "csg_cmd", 5);
+        const std::vector<float> danach = rendere(*e, 12800);
+        setze(*e, "csg_cmd", 21);
+        const std::vector<float> wieder = rendere(*e, 12800);
+        EXPECT_EQ(danach, wieder) << "space " << raum;
+    }
 }
 
 TEST(WexenSchnapp, FrierenBautEineSchleife)
