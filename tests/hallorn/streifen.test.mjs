@@ -72,6 +72,12 @@ test("the strip loads from the adapter, idles without writing and writes what a 
   assert.ok(decay && Math.abs(decay[1] - 1000) < 15 && Math.abs(decay[1] * 10 - Math.round(decay[1] * 10)) < 1e-6, JSON.stringify(decay));
   assert.ok(damp && Math.abs(damp[1] - 0.6) < 0.03 && Math.abs(damp[1] / 0.02 - Math.round(damp[1] / 0.02)) < 1e-6, JSON.stringify(damp));
 
+  // A double-click on the pad brings both back to their defaults.
+  ab = (await rufe()).length;
+  await seite.mouse.dblclick(...punkt(860 + 20, 14 + 20));
+  assert.ok(await bis(async () => { const x = setzt((await rufe()).slice(ab));
+    return x.some((y) => y[0] === i("decay") && y[1] === 600) && x.some((y) => y[0] === i("damp") && y[1] === 0.35); }, 3000));
+
   // A value the device changes shows on the strip once the pointer is up.
   assert.equal(await h.steuere(`param ${i("va_step")} 12`), "ok");
   await seite.waitForTimeout(300);
