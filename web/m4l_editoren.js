@@ -5,7 +5,7 @@
   "use strict";
 
   // Devices that ship a classic editor; a missing adapter file is no error.
-  const GERAETE = ["amblet", "zirkovnotes", "zirkov", "zephal"];
+  const GERAETE = ["amblet", "zirkovnotes", "zirkov", "zephal", "hallorn"];
   const basis = (() => {
     const s = document.currentScript && document.currentScript.src;
     return s ? s.slice(0, s.lastIndexOf("/") + 1) : "/";

@@ -14,4 +14,4 @@ if [ -z "${QIV_SEITENHARNESS:-}" ] || [ ! -x "$QIV_SEITENHARNESS" ]; then
 fi
 export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
 bash ../seiten/module.sh
-exec node --test --test-concurrency=1 seite.test.mjs
+exec node --test --test-concurrency=1 seite.test.mjs streifen.test.mjs

@@ -157,3 +157,88 @@ test("a polled value is held off for 250 ms after the page's own write, then tak
   assert.deepEqual(fehler, []);
   await seite.close();
 });
+
+test("a press on the step field takes the nearest disc and one gesture moves its step and octave", async () => {
+  const { seite, fehler } = await oeffne();
+  const ids = await Promise.all(["va_step", "va_oct", "vb_step", "vb_oct"].map((k) => index(seite, k)));
+  const b = await seite.locator("#feld canvas").boundingBox();
+  // The field is 16 steps by 5 octaves; the centre of a cell, in page pixels.
+  const punkt = (step, oct) => [b.x + (step - 0.5) * b.width / 16, b.y + (2 - oct + 0.5) * b.height / 5];
+  // Voice B sits at step 3, octave 0 by default: a press 6 px beside its disc takes B, not A.
+  const [bx, by] = punkt(3, 0);
+  const ab = (await rufe()).length;
+  await seite.mouse.move(bx + 6, by);
+  await seite.mouse.down();
+  await seite.mouse.move(...punkt(9, -1), { steps: 6 });
+  await seite.mouse.up();
+  await seite.waitForTimeout(200);
+  const r = schreibende((await rufe()).slice(ab));
+  inGesten(r);
+  // One gesture on both values for the whole drag.
+  assert.deepEqual(r.filter((x) => x[0] === "qiv_griff").map((x) => x.slice(1)).sort(),
+    [[ids[2], 1], [ids[3], 1], [ids[2], 0], [ids[3], 0]].sort());
+  const s = setzt(r);
+  assert.ok(s.every(([i, v]) => (i === ids[2] || i === ids[3]) && Number.isInteger(v)), JSON.stringify(s));
+  assert.deepEqual(s.filter((x) => x[0] === ids[2]).pop(), [ids[2], 9]);
+  assert.deepEqual(s.filter((x) => x[0] === ids[3]).pop(), [ids[3], -1]);
+  assert.equal(await wert(seite, ids[0]), 1, "voice A stays");
+  // A drag past the field's edge is clamped to step 16 and octave +2.
+  const ab2 = (await rufe()).length;
+  await seite.mouse.move(...punkt(9, -1));
+  await seite.mouse.down();
+  await seite.mouse.move(b.x + b.width + 40, b.y - 40, { steps: 4 });
+  await seite.mouse.up();
+  await seite.waitForTimeout(200);
+  const s2 = setzt(schreibende((await rufe()).slice(ab2)));
+  assert.deepEqual(s2.filter((x) => x[0] === ids[2]).pop(), [ids[2], 16]);
+  assert.deepEqual(s2.filter((x) => x[0] === ids[3]).pop(), [ids[3], 2]);
+  assert.deepEqual(fehler, []);
+  await seite.close();
+});
+
+test("a voice card sets its body type and switches its voice off, each inside a gesture", async () => {
+  const { seite, fehler } = await oeffne();
+  const typ = await index(seite, "vc_type"), an = await index(seite, "vc_on");
+  const ab = (await rufe()).length;
+  await seite.locator("#stimme-C select").selectOption("7");
+  await seite.locator("#stimme-C button", { hasText: "On" }).click();
+  await seite.waitForTimeout(200);
+  const r = schreibende((await rufe()).slice(ab));
+  inGesten(r);
+  assert.deepEqual(setzt(r).sort(), [[typ, 7], [an, 0]].sort());
+  assert.equal(await seite.locator("#stimme-C button", { hasText: "On" }).evaluate((k) => k.classList.contains("an")), false);
+  // The device turning the voice back on shows on the card.
+  assert.equal(await h.steuere(`param ${an} 1`), "ok");
+  assert.ok(await bis(async () => seite.locator("#stimme-C button", { hasText: "On" }).evaluate((k) => k.classList.contains("an")), 3000));
+  assert.deepEqual(fehler, []);
+  await seite.close();
+});
+
+test("the preset list groups by category, filters by search and loads the chosen preset", async () => {
+  const { seite, fehler } = await oeffne();
+  const D = await seite.evaluate(() => window.QIV_HALLORN_DATEN.presets.map((p) => [p[0], p[1]]));
+  await seite.locator("#presetname").click();
+  const liste = seite.locator("#presetliste");
+  await liste.waitFor({ state: "visible" });
+  assert.equal(await liste.locator("input").getAttribute("placeholder"), "Search presets");
+  const box = await liste.boundingBox();
+  // 300 x 480 inside a one-pixel border.
+  assert.ok(Math.abs(box.width - 302) < 1 && box.height <= 482.5, JSON.stringify(box));
+  // Without a search every category heads its presets once.
+  const gruppen = await liste.locator(".qiv-liste-gruppe").allTextContents();
+  assert.deepEqual(gruppen, D.map((p) => p[1]).filter((k, i, a) => i === 0 || a[i - 1] !== k));
+  assert.equal(await liste.locator(".qiv-liste-eintrag").count(), D.length);
+  // A search keeps only matching names, without headings.
+  await liste.locator("input").fill("plate");
+  const treffer = await liste.locator(".qiv-liste-eintrag").allTextContents();
+  assert.deepEqual(treffer, D.map((p) => p[0]).filter((n) => n.toLowerCase().includes("plate")));
+  assert.equal(await liste.locator(".qiv-liste-gruppe").count(), 0);
+  const ab = (await rufe()).length;
+  await liste.locator(".qiv-liste-eintrag").nth(1).dispatchEvent("mousedown");
+  const nummer = D.findIndex((p) => p[0] === treffer[1]);
+  assert.ok(await bis(async () => (await rufe()).slice(ab).some((x) => x[0] === "qiv_preset" && x[1] === nummer), 3000));
+  await liste.waitFor({ state: "hidden" });
+  assert.ok(await bis(async () => (await seite.locator("#presetname").textContent()) === treffer[1], 3000));
+  assert.deepEqual(fehler, []);
+  await seite.close();
+});
