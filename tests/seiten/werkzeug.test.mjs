@@ -395,7 +395,7 @@ test("shared list: groups in first-seen order under its anchor, filters as typed
   await seite.evaluate(() => document.querySelectorAll("#probeAnker").forEach((e) => e.remove()));
 });
 
-test("shared stage scaling takes the smaller ratio of window to stage", async () => {
+test("shared stage scaling takes the smaller ratio of window to stage; the look's fonts load", async () => {
   const s = await seite.evaluate(() => {
     const e = document.createElement("div");
     document.body.append(e);
@@ -405,4 +405,9 @@ test("shared stage scaling takes the smaller ratio of window to stage", async ()
     return [a, b, t];
   });
   assert.deepEqual(s, [0.5, 0.5, "scale(0.5)"]);
+  const schriften = await seite.evaluate(async () => {
+    await T512.schriftenBereit();
+    return ["Anton", "Permanent Marker", "Special Elite", "Space Grotesk"].map((f) => [...document.fonts].some((x) => x.family.replace(/["']/g, "") === f && x.status === "loaded"));
+  });
+  assert.deepEqual(schriften, [true, true, true, true], JSON.stringify(await seite.evaluate(() => [...document.fonts].map((x) => [x.family, x.status]))));
 });
