@@ -1,7 +1,8 @@
 // The Quillon page in headless Chromium: preset wrapping, the hold of a local
 // value and the start against the real device through the page harness; the
-// gestures of the surfaces, the hidden Bus row and the fading spectrum on the
-// page's own stand-in natives, which record what the page does.
+// gestures of the surfaces and of the shared knobs, switches, groups and
+// preset list, the hidden Bus row and the fading spectrum on the page's own
+// stand-in natives, which record what the page does.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
@@ -179,5 +180,84 @@ test("silence lets the spectrum bars fade by 0.8 per analysis", async () => {
   });
   for (const v of eins) assert.ok(Math.abs(v - 0.8) < 1e-12, String(v));
   for (const v of zwei) assert.ok(Math.abs(v - 0.64) < 1e-12, String(v));
+  await seite.close();
+});
+
+// The controls are the shared ones of the tarn512 look.
+test("a shared knob grips its parameter once around its writes; 200 px span the range; a double click resets", async () => {
+  const { seite, fehler } = await oeffne();
+  const i = await index(seite, "velsens");
+  const knopf = seite.locator('.t512-regler[data-id="velsens"]');
+  assert.equal(await knopf.locator(".name").textContent(), "Vel Sens");
+  await seite.evaluate(() => window.QuillonSeite.setze("velsens", 0.1));
+  await seite.waitForTimeout(100);
+  assert.equal(await knopf.locator(".text").textContent(), "10%");
+  const b = await knopf.boundingBox();
+  await seite.evaluate(() => { window.__rufe.length = 0; });
+  await seite.mouse.move(b.x + b.width / 2, b.y + b.height / 2);
+  await seite.mouse.down();
+  await seite.mouse.move(b.x + b.width / 2, b.y + b.height / 2 - 100, { steps: 8 });
+  await seite.mouse.up();
+  let r = schreibende(await rufe(seite));
+  assert.deepEqual(r[0], ["qiv_griff", i, 1]);
+  assert.deepEqual(r[r.length - 1], ["qiv_griff", i, 0]);
+  assert.equal(r.filter((x) => x[0] === "qiv_griff").length, 2);
+  assert.ok(r.slice(1, -1).every((x) => x[0] === "qiv_set" && x[1] === i), JSON.stringify(r));
+  assert.equal(r[r.length - 2][2], 0.6);
+  await seite.waitForTimeout(100);
+  assert.equal(await knopf.locator(".text").textContent(), "60%");
+
+  const start = await seite.evaluate((k) => window.QuillonSeite.zustand.zeilen[k].start, i);
+  await seite.evaluate(() => { window.__rufe.length = 0; });
+  await knopf.dblclick();
+  r = schreibende(await rufe(seite)).filter((x) => x[0] === "qiv_set");
+  assert.deepEqual(r, [["qiv_set", i, Math.round(start * 1000) / 1000]]);
+  assert.deepEqual(fehler, []);
+  await seite.close();
+});
+
+test("switches and choice groups are shared buttons, each click one gesture", async () => {
+  const { seite, fehler } = await oeffne();
+  const morph = await index(seite, "morph"), ftype = await index(seite, "ftype");
+  const schalter = seite.locator('button.t512-knopf[data-id="morph"]');
+  const vorher = await seite.evaluate((k) => window.QuillonSeite.zustand.V[k], morph);
+  await seite.evaluate(() => { window.__rufe.length = 0; });
+  await schalter.click();
+  await seite.locator('.t512-gruppe[data-id="ftype"] button', { hasText: "HP" }).click();
+  await seite.waitForTimeout(100);
+  assert.deepEqual(schreibende(await rufe(seite)), [
+    ["qiv_griff", morph, 1], ["qiv_set", morph, vorher >= 0.5 ? 0 : 1], ["qiv_griff", morph, 0],
+    ["qiv_griff", ftype, 1], ["qiv_set", ftype, 2], ["qiv_griff", ftype, 0]]);
+  assert.equal(await schalter.getAttribute("aria-pressed"), vorher >= 0.5 ? "false" : "true");
+  assert.deepEqual(await seite.locator('.t512-gruppe[data-id="ftype"] button').evaluateAll((l) => l.map((b) => b.classList.contains("an"))),
+    [false, false, true]);
+  assert.deepEqual(fehler, []);
+  await seite.close();
+});
+
+test("the preset list is the shared one: grouped by first-seen category, Enter takes the first hit", async () => {
+  const { seite, fehler } = await oeffne();
+  await seite.locator("#presetname").click();
+  const liste = seite.locator(".t512-liste");
+  assert.ok(await liste.isVisible());
+  assert.equal(await liste.locator("input").getAttribute("placeholder"), "Search presets");
+  const box = await liste.boundingBox();
+  assert.deepEqual([Math.round(box.width), Math.round(box.height)], [302, 482]); // 300 × 480 and its frame
+  const kategorien = await seite.evaluate(() => [...new Set(QIV_DATEN.presets.map((p) => p.k))]);
+  assert.deepEqual(await liste.locator(".kat").allTextContents(), kategorien);
+  const ziel = 57;
+  const name = await seite.evaluate((k) => QIV_DATEN.presets[k].n, ziel);
+  await seite.evaluate(() => { window.__rufe.length = 0; });
+  await liste.locator("input").fill(name);
+  await liste.locator("input").press("Enter");
+  await seite.waitForTimeout(100);
+  assert.equal(await liste.count(), 0);
+  assert.deepEqual(schreibende(await rufe(seite)).filter((x) => x[0] === "qiv_preset"), [["qiv_preset", ziel]]);
+  assert.equal(await seite.locator("#presetname").textContent(), name);
+  // a second click on the name closes the list again
+  await seite.locator("#presetname").click();
+  await seite.locator("#presetname").click();
+  assert.equal(await liste.count(), 0);
+  assert.deepEqual(fehler, []);
   await seite.close();
 });

@@ -253,3 +253,161 @@ test("a Max-style drawing factory paints through the wrapper, gets mouse calls a
   assert.deepEqual(r.ausgaenge, [[0, 3, 4, 1]]);
   assert.equal(r.patcher, 1);
 });
+
+test("shared knob: 200 px of drag for the range, five times finer with Shift, wheel, keys and double click inside start and end", async () => {
+  await seite.evaluate(() => {
+    const log = (window.__regler = []);
+    const r = T512.regler({ name: "Probe", wert: 0.25, standard: 0.5, anzeige: (t) => (t * 10).toFixed(1),
+      bei: (t) => log.push(["bei", +t.toFixed(4)]), start: () => log.push(["start"]), ende: () => log.push(["ende"]) });
+    r.id = "probeRegler";
+    Object.assign(r.style, { position: "fixed", left: "600px", top: "300px", zIndex: 99 });
+    document.body.append(r);
+  });
+  const lies = () => seite.evaluate(() => {
+    const r = document.getElementById("probeRegler");
+    const log = window.__regler.splice(0);
+    return { t: +r.wert().toFixed(4), text: r.querySelector(".text").textContent, name: r.querySelector(".name").textContent,
+      starts: log.filter((x) => x[0] === "start").length, enden: log.filter((x) => x[0] === "ende").length,
+      letzt: log.filter((x) => x[0] === "bei").pop() };
+  });
+  assert.deepEqual(await lies(), { t: 0.25, text: "2.5", name: "Probe", starts: 0, enden: 0, letzt: undefined });
+  const b = await seite.locator("#probeRegler").boundingBox();
+  const x = b.x + b.width / 2, y = b.y + b.height / 2;
+  await seite.mouse.move(x, y);
+  await seite.mouse.down();
+  await seite.mouse.move(x, y - 50, { steps: 5 });
+  await seite.mouse.move(x, y - 100, { steps: 5 });
+  await seite.mouse.up();
+  let r = await lies();
+  assert.equal(r.t, 0.75);
+  assert.equal(r.text, "7.5");
+  assert.deepEqual([r.starts, r.enden, r.letzt], [1, 1, ["bei", 0.75]]);
+
+  await seite.keyboard.down("Shift");
+  await seite.mouse.move(x, y);
+  await seite.mouse.down();
+  await seite.mouse.move(x, y - 100, { steps: 4 });
+  await seite.mouse.up();
+  await seite.keyboard.up("Shift");
+  assert.equal((await lies()).t, 0.85);
+
+  // far past the end stays at the end
+  await seite.mouse.move(x, y);
+  await seite.mouse.down();
+  await seite.mouse.move(x, y - 400, { steps: 4 });
+  await seite.mouse.up();
+  assert.equal((await lies()).t, 1);
+
+  await seite.mouse.move(x, y);
+  await seite.mouse.wheel(0, 100); // down one notch
+  await seite.waitForTimeout(50);
+  r = await lies();
+  assert.deepEqual([r.t, r.starts, r.enden], [0.99, 1, 1]);
+  await seite.locator("#probeRegler").focus();
+  await seite.keyboard.press("ArrowDown");
+  await seite.keyboard.press("ArrowDown");
+  assert.equal((await lies()).t, 0.97);
+
+  await seite.mouse.dblclick(x, y);
+  r = await lies();
+  assert.equal(r.t, 0.5);
+  assert.deepEqual(r.letzt, ["bei", 0.5]);
+  assert.equal(r.starts, r.enden);
+  // setze moves the arc without reporting a change
+  await seite.evaluate(() => document.getElementById("probeRegler").setze(2));
+  r = await lies();
+  assert.deepEqual([r.t, r.letzt], [1, undefined]);
+  await seite.evaluate(() => document.getElementById("probeRegler").remove());
+});
+
+test("shared buttons, switches, groups and drop-downs report choices; setze only shows them", async () => {
+  const r = await seite.evaluate(() => {
+    const log = [];
+    const knopf = T512.knopf({ text: "Go", label: "Start it", bei: () => log.push("knopf") });
+    const schalter = T512.knopf({ text: "Follow", an: false, bei: (an) => log.push(["schalter", an]) });
+    const gruppe = T512.gruppe({ texte: ["A", "B", "C"], wahl: 1, bei: (i) => log.push(["gruppe", i]) });
+    const auswahl = T512.auswahl({ texte: ["x", "y"], wahl: 1, bei: (i) => log.push(["auswahl", i]) });
+    document.body.append(knopf, schalter, gruppe, auswahl);
+    const an = () => [schalter.classList.contains("an"), schalter.getAttribute("aria-pressed"),
+      gruppe.knoepfe.map((b) => b.classList.contains("an"))];
+    const vorher = an();
+    knopf.click();
+    schalter.click();
+    const geklickt = an();
+    gruppe.knoepfe[2].click();
+    gruppe.knoepfe[2].click(); // the choice in force: nothing new
+    const gewaehlt = an();
+    schalter.setze(false);
+    gruppe.setze(0);
+    const gesetzt = an();
+    auswahl.selectedIndex = 0;
+    auswahl.dispatchEvent(new Event("change"));
+    const aria = knopf.getAttribute("aria-label");
+    const klassen = [knopf.className, T512.knopf({ text: "A", klein: true, quadrat: true }).className];
+    for (const e of [knopf, schalter, gruppe, auswahl]) e.remove();
+    return { log, vorher, geklickt, gewaehlt, gesetzt, aria, klassen, font: T512.font("schreib", 13),
+      svg: T512.sv("svg", { viewBox: "0 0 4 4" }).namespaceURI };
+  });
+  assert.deepEqual(r.log, ["knopf", ["schalter", true], ["gruppe", 2], ["auswahl", 0]]);
+  assert.deepEqual(r.vorher, [false, "false", [false, true, false]]);
+  assert.deepEqual(r.geklickt, [true, "true", [false, true, false]]);
+  assert.deepEqual(r.gewaehlt, [true, "true", [false, false, true]]);
+  assert.deepEqual(r.gesetzt, [false, "false", [true, false, false]]);
+  assert.equal(r.aria, "Start it");
+  assert.deepEqual(r.klassen, ["t512-knopf", "t512-knopf klein quadrat"]);
+  assert.equal(r.font, "400 13px 'Special Elite', 'Courier New', monospace");
+  assert.equal(r.svg, "http://www.w3.org/2000/svg");
+});
+
+test("shared list: groups in first-seen order under its anchor, filters as typed, Enter takes the first hit, Escape closes", async () => {
+  const oeffne = () => seite.evaluate(() => {
+    window.__wahl = [];
+    const anker = document.createElement("div");
+    anker.id = "probeAnker";
+    Object.assign(anker.style, { position: "absolute", left: "40px", top: "30px", width: "100px", height: "20px" });
+    document.body.append(anker);
+    window.__liste = T512.liste({ anker, breite: 250, hoehe: 300, platzhalter: "Search presets", wahl: 1,
+      eintraege: [{ text: "Bell", kategorie: "Keys" }, { text: "Bass One", kategorie: "Bass" },
+        { text: "Organ", kategorie: "Keys" }, { text: "Sub Bass", kategorie: "Bass" }],
+      bei: (i) => window.__wahl.push(i) });
+    const k = window.__liste.element;
+    return { kat: [...k.querySelectorAll(".kat")].map((e) => e.textContent),
+      eintraege: [...k.querySelectorAll(".eintrag")].map((e) => e.textContent + (e.classList.contains("an") ? "*" : "")),
+      platz: k.querySelector("input").placeholder, fokus: document.activeElement === k.querySelector("input"),
+      lage: [k.style.left, k.style.top, k.style.width, k.style.height] };
+  });
+  const r = await oeffne();
+  assert.deepEqual(r.kat, ["Keys", "Bass"]);
+  assert.deepEqual(r.eintraege, ["Bell", "Organ", "Bass One*", "Sub Bass"]);
+  assert.equal(r.platz, "Search presets");
+  assert.ok(r.fokus);
+  assert.deepEqual(r.lage, ["40px", "54px", "250px", "300px"]);
+  await seite.keyboard.type("bass");
+  assert.deepEqual(await seite.evaluate(() => [...window.__liste.element.querySelectorAll(".eintrag")].map((e) => e.textContent)),
+    ["Bass One", "Sub Bass"]);
+  await seite.fill(".t512-liste input", "sub");
+  await seite.keyboard.press("Enter");
+  assert.deepEqual(await seite.evaluate(() => [window.__wahl, window.__liste.offen(), !!document.querySelector(".t512-liste")]),
+    [[3], false, false]);
+  await oeffne();
+  await seite.keyboard.press("Escape");
+  assert.deepEqual(await seite.evaluate(() => [window.__wahl, window.__liste.offen()]), [[], false]);
+  await seite.evaluate(() => document.querySelectorAll("#probeAnker").forEach((e) => e.remove()));
+});
+
+test("shared stage scaling takes the smaller ratio of window to stage; the look's fonts load", async () => {
+  const s = await seite.evaluate(() => {
+    const e = document.createElement("div");
+    document.body.append(e);
+    const a = T512.skaliere(e, 2560, 800), b = T512.skaliere(e, 640, 1600);
+    const t = e.style.transform;
+    e.remove();
+    return [a, b, t];
+  });
+  assert.deepEqual(s, [0.5, 0.5, "scale(0.5)"]);
+  const schriften = await seite.evaluate(async () => {
+    await T512.schriftenBereit();
+    return ["Anton", "Permanent Marker", "Special Elite", "Space Grotesk"].map((f) => [...document.fonts].some((x) => x.family.replace(/["']/g, "") === f && x.status === "loaded"));
+  });
+  assert.deepEqual(schriften, [true, true, true, true], JSON.stringify(await seite.evaluate(() => [...document.fonts].map((x) => [x.family, x.status]))));
+});

@@ -15,7 +15,8 @@ const seite = document.getElementById("seite");
 const LOG = new Set(["width", "cutoff", "mt1", "mt2", "mt3", "datk", "ddec", "drel", "aatk", "adec", "arel"]);
 const GANZ = new Set(["loop", "morph", "mloop", "dmode", "dshape", "engine", "ftype", "voices", "octave", "order",
   "tuning", "orbit"]);
-const FARBE = { cyan: "#00dffd", lime: "#a1f400", pink: "#ff21b6", creme: "#f8eace", leise: "#b1a291", linie: "#362c24" };
+const T = globalThis.T512;
+const FARBE = T.farben;
 
 const Z = {
   V: [], zeilen: [], index: {}, sperre: [], griffe: [], presets: [], preset: 0, bus: -1, groesse: 100,
@@ -219,22 +220,22 @@ function flaeche(titel, x, y, w, h, zeichne, ziehe) {
   return f;
 }
 
+function platziere(e, x, y) {
+  e.style.left = x + "px";
+  e.style.top = y + "px";
+  seite.appendChild(e);
+  return e;
+}
+// A click on a choice or switch is one gesture.
 function gruppe(id, x, y, namen) {
-  const g = element("div", "gruppe", x, y);
-  const knoepfe = namen.map((n, k) => {
-    const b = document.createElement("button");
-    b.className = "knopf";
-    b.textContent = n;
-    b.addEventListener("click", () => geste(id, k));
-    g.appendChild(b);
-    return b;
-  });
-  aktualisierer.push(() => knoepfe.forEach((b, k) => b.classList.toggle("an", Math.round(wert(id)) === k)));
+  const g = platziere(T.gruppe({ texte: namen, wahl: Math.round(wert(id)), bei: (k) => geste(id, k) }), x, y);
+  g.dataset.id = id;
+  aktualisierer.push(() => g.setze(Math.round(wert(id))));
 }
 function schalter(id, x, y, name) {
-  const b = element("button", "knopf", x, y, 0, 0, name);
-  b.addEventListener("click", () => geste(id, wert(id) >= 0.5 ? 0 : 1));
-  aktualisierer.push(() => b.classList.toggle("an", wert(id) >= 0.5));
+  const b = platziere(T.knopf({ text: name, an: wert(id) >= 0.5, bei: (an) => geste(id, an ? 1 : 0) }), x, y);
+  b.dataset.id = id;
+  aktualisierer.push(() => b.setze(wert(id) >= 0.5));
 }
 
 const KNOPF_TEXT = {
@@ -245,28 +246,19 @@ const KNOPF_TEXT = {
   ddepth: (v) => v.toFixed(1), drate: (v) => v.toFixed(2) + " Hz",
 };
 const prozent = (v) => Math.round(v * 100) + "%";
+// A shared knob on the parameter's 0..1 position (logarithmic for times and
+// the cutoff); its drag, wheel, keys and double click each grip the
+// parameter once around what they write.
 function regler(id, x, y, name) {
-  const r = element("div", "regler", x, y);
-  r.innerHTML = `<div class="name"></div><div class="text"></div><div class="balken"><div></div></div>`;
-  r.querySelector(".name").textContent = name;
-  let start = null;
-  r.addEventListener("pointerdown", (ev) => {
-    r.setPointerCapture?.(ev.pointerId);
-    start = { y: ev.clientY, t: position(id, wert(id)) };
-    griff(id, true);
-  });
-  r.addEventListener("pointermove", (ev) => {
-    if (start) setze(id, ausPosition(id, start.t + (start.y - ev.clientY) / 200));
-  });
-  const ende = () => { if (start) { start = null; griff(id, false); } };
-  r.addEventListener("pointerup", ende);
-  r.addEventListener("pointercancel", ende);
-  r.addEventListener("dblclick", () => geste(id, zeile(id).start));
-  aktualisierer.push(() => {
-    const v = wert(id);
-    r.querySelector(".text").textContent = (KNOPF_TEXT[id] || prozent)(v);
-    r.querySelector(".balken div").style.width = Math.round(100 * position(id, v)) + "%";
-  });
+  const text = KNOPF_TEXT[id] || prozent;
+  const r = platziere(T.regler({
+    name, wert: position(id, wert(id)), standard: position(id, zeile(id).start), weg: 200,
+    anzeige: (t) => text(runde(id, ausPosition(id, t))),
+    bei: (t) => setze(id, ausPosition(id, t)),
+    start: () => griff(id, true), ende: () => griff(id, false),
+  }), x, y);
+  r.dataset.id = id;
+  aktualisierer.push(() => { if (!(Z.griffe[Z.index[id]] > 0)) r.setze(position(id, wert(id))); });
 }
 const aktualisierer = [];
 
@@ -283,79 +275,46 @@ function waehlePreset(n) {
 function kopf() {
   const kapsel = element("div", "", 28, 12);
   kapsel.id = "kapsel";
-  const zurueck = document.createElement("button");
-  zurueck.className = "knopf";
-  zurueck.textContent = "<";
-  zurueck.addEventListener("click", () => waehlePreset(Z.preset - 1));
-  const name = document.createElement("span");
-  name.id = "presetname";
-  name.addEventListener("click", liste);
-  const vor = document.createElement("button");
-  vor.className = "knopf";
-  vor.textContent = ">";
-  vor.addEventListener("click", () => waehlePreset(Z.preset + 1));
+  const zurueck = T.knopf({ text: "<", label: "Previous preset", klein: true, bei: () => waehlePreset(Z.preset - 1) });
+  const name = T.el("span", { id: "presetname", onclick: liste });
+  name.style.font = T.font("schreib", 13);
+  const vor = T.knopf({ text: ">", label: "Next preset", klein: true, bei: () => waehlePreset(Z.preset + 1) });
   kapsel.append(zurueck, name, vor);
-  const folge = element("button", "knopf", 344, 12, 0, 0, "Follow");
+  const folge = platziere(T.knopf({ text: "Follow", an: wert("follow") >= 0.5, bei: (an) => {
+    geste("follow", an ? 1 : 0);
+    rufe("qiv_extra", "follow", an ? 1 : 0);
+  } }), 344, 12);
   folge.id = "follow";
-  folge.addEventListener("click", () => {
-    const an = wert("follow") >= 0.5 ? 0 : 1;
-    geste("follow", an);
-    rufe("qiv_extra", "follow", an);
-  });
   const busName = element("div", "titel", 860, 18, 0, 0, "Bus");
   busName.id = "buslabel";
   const busKnoepfe = ["A", "B", "C", "D"].map((b, k) => {
-    const e = element("button", "knopf bus", 890 + 28 * k, 12, 0, 0, b);
-    e.addEventListener("click", () => { Z.bus = k; rufe("qiv_extra", "bus", k); Z.dirty = true; });
+    const e = platziere(T.knopf({ text: b, quadrat: true, bei: () => { Z.bus = k; rufe("qiv_extra", "bus", k); Z.dirty = true; } }),
+      890 + 28 * k, 12);
+    e.classList.add("bus");
     return e;
   });
-  const groessen = [75, 100, 125, 150].map((p, k) => {
-    const e = element("button", "knopf", 1020 + 58 * k, 12, 0, 0, p + "%");
-    e.addEventListener("click", () => groesse(p));
-    return e;
-  });
+  const groessen = [75, 100, 125, 150].map((p, k) =>
+    platziere(T.knopf({ text: p + "%", klein: true, bei: () => groesse(p) }), 1020 + 58 * k, 14));
   aktualisierer.push(() => {
     name.textContent = Z.presets[Z.preset] || "";
-    folge.classList.toggle("an", wert("follow") >= 0.5);
+    folge.setze(wert("follow") >= 0.5);
     const sichtbar = Z.bus >= 0 && Z.bus <= 3;
     busName.style.display = sichtbar ? "" : "none";
-    busKnoepfe.forEach((e, k) => { e.style.display = sichtbar ? "" : "none"; e.classList.toggle("an", k === Z.bus); });
-    groessen.forEach((e, k) => e.classList.toggle("an", [75, 100, 125, 150][k] === Z.groesse));
+    busKnoepfe.forEach((e, k) => { e.style.display = sichtbar ? "" : "none"; e.setze(k === Z.bus); });
+    groessen.forEach((e, k) => e.setze([75, 100, 125, 150][k] === Z.groesse));
   });
 }
+// The preset list under the capsule; a second click on the name closes it.
+let offeneListe = null;
 function liste() {
-  let l = document.getElementById("liste");
-  if (l) { l.remove(); return; }
-  l = element("div", "", 28, 44);
-  l.id = "liste";
-  const suche = document.createElement("input");
-  suche.placeholder = "Search presets";
-  l.appendChild(suche);
-  const inhalt = document.createElement("div");
-  l.appendChild(inhalt);
-  const fuelle = () => {
-    inhalt.textContent = "";
-    const q = suche.value.toLowerCase();
-    const kategorien = [];
-    D.presets.forEach((p) => { if (!kategorien.includes(p.k)) kategorien.push(p.k); });
-    for (const k of kategorien) {
-      const treffer = D.presets.map((p, i) => [p, i]).filter(([p]) => p.k === k && p.n.toLowerCase().includes(q));
-      if (!treffer.length) continue;
-      const kopfzeile = document.createElement("div");
-      kopfzeile.className = "kat";
-      kopfzeile.textContent = k;
-      inhalt.appendChild(kopfzeile);
-      for (const [p, i] of treffer) {
-        const e = document.createElement("div");
-        e.className = "eintrag";
-        e.textContent = p.n;
-        e.addEventListener("click", () => { waehlePreset(i); l.remove(); });
-        inhalt.appendChild(e);
-      }
-    }
-  };
-  suche.addEventListener("input", fuelle);
-  fuelle();
+  if (offeneListe && offeneListe.offen()) { offeneListe.schliesse(); return; }
+  const kat = new Map(D.presets.map((p) => [p.n, p.k]));
+  offeneListe = T.liste({
+    anker: document.getElementById("kapsel"), breite: 300, hoehe: 480, platzhalter: "Search presets", wahl: Z.preset,
+    eintraege: Z.presets.map((n, i) => ({ text: n, kategorie: (D.presets[i] && D.presets[i].n === n ? D.presets[i].k : kat.get(n)) || "" })),
+    bei: (i) => waehlePreset(i),
+  });
+  offeneListe.element.id = "liste";
 }
 function groesse(p) {
   Z.groesse = p;
@@ -475,7 +434,7 @@ function zeichneFlaechen() {
       const text = [...Z.ziehen.ids].map((id) => zeile(id).name + " " + textVon(id)).join("   ");
       const letzte = Z.spur[Z.spur.length - 1];
       const links = letzte && letzte.x > f.w / 2;
-      g.font = "11px sans-serif";
+      g.font = T.font("grotesk", 11, 500);
       const tw = g.measureText(text).width + 12;
       const x = links ? 8 : f.w - tw - 8;
       g.fillStyle = "#060606";
@@ -540,10 +499,6 @@ function bild() {
   }
   requestAnimationFrame(bild);
 }
-function skaliere() {
-  const s = Math.min(window.innerWidth / BREITE, window.innerHeight / HOEHE) || 1;
-  seite.style.transform = `scale(${s})`;
-}
 
 async function start() {
   const i = await rufe("qiv_init");
@@ -564,8 +519,8 @@ async function start() {
   bedienung();
   Z.groesse = [75, 100, 125, 150].includes(i.groesse) ? i.groesse : 100;
   rufe("qiv_size", Z.groesse, BREITE, HOEHE);
-  skaliere();
-  window.addEventListener("resize", skaliere);
+  T.skaliere(seite, BREITE, HOEHE);
+  T.schriftenBereit().then(() => { Z.dirty = true; });
   setInterval(poll, 33);
   setInterval(scope, 50);
   requestAnimationFrame(bild);
