@@ -43,6 +43,19 @@ const fehlerListe = async (seite) => {
 };
 const rufe = async () => (await h.zustand()).rufe;
 const schreibende = (liste) => liste.filter((r) => ["qiv_set", "qiv_griff", "qiv_preset", "qiv_extra"].includes(r[0]));
+// What the page wrote since `ab`, once its writes have come to rest: they reach
+// the device one after the other, and a busy machine takes longer.
+async function geschrieben(ab) {
+  const ende = Date.now() + 8000;
+  let n = -1, seit = Date.now();
+  for (;;) {
+    const r = schreibende((await rufe()).slice(ab));
+    if (r.length !== n) { n = r.length; seit = Date.now(); }
+    else if (n > 0 && Date.now() - seit >= 300) return r;
+    if (Date.now() > ende) return r;
+    await new Promise((fertig) => setTimeout(fertig, 25));
+  }
+}
 const index = (seite, id) => seite.evaluate((k) => window.HallornSeite.zustand.index[k], id);
 const wert = (seite, i) => seite.evaluate((k) => window.HallornSeite.zustand.V[k], i);
 
@@ -81,15 +94,13 @@ test("the trigger from Off to Hit with all steps 0 lifts each voice that is on t
   await bis(async () => (await wert(seite, ids[4])) === 0, 3000);
   const ab1 = (await rufe()).length;
   await seite.locator("#gruppe-acc_trig button", { hasText: "Hit" }).click();
-  await seite.waitForTimeout(200);
-  const r = schreibende((await rufe()).slice(ab1));
+  const r = await geschrieben(ab1);
   inGesten(r);
   assert.deepEqual(setzt(r).sort(), [[trig, 1], [ids[0], 1], [ids[1], 1], [ids[3], 1]].sort());
   // A second switch, to Grid, with steps set: only the trigger.
   const ab2 = (await rufe()).length;
   await seite.locator("#gruppe-acc_trig button", { hasText: "Grid" }).click();
-  await seite.waitForTimeout(200);
-  assert.deepEqual(setzt(schreibende((await rufe()).slice(ab2))), [[trig, 2]]);
+  assert.deepEqual(setzt(await geschrieben(ab2)), [[trig, 2]]);
   assert.deepEqual(fehler, []);
   await seite.close();
 });
@@ -105,8 +116,7 @@ test("a stroke across the accumulator columns paints interpolated steps and sets
   await seite.mouse.down();
   await seite.mouse.move(b.x + b.width * 7 / 8, y(-2));
   await seite.mouse.up();
-  await seite.waitForTimeout(200);
-  const r = schreibende((await rufe()).slice(ab3));
+  const r = await geschrieben(ab3);
   inGesten(r);
   assert.deepEqual(setzt(r).sort(), [[ids[0], 7], [trig, 2], [ids[1], 4], [ids[2], 1], [ids[3], -2]].sort());
   assert.deepEqual(fehler, []);
@@ -122,8 +132,7 @@ test("a decay and damp drag writes decay to 0.1 ms and damp to steps of 0.02, in
   await seite.mouse.down();
   await seite.mouse.move(b.x + b.width * 0.713, b.y + b.height * 0.517, { steps: 5 });
   await seite.mouse.up();
-  await seite.waitForTimeout(200);
-  const r = schreibende((await rufe()).slice(ab4));
+  const r = await geschrieben(ab4);
   assert.deepEqual(r.filter((x) => x[0] === "qiv_griff").map((x) => x.slice(1)).sort(),
     [[decay, 1], [damp, 1], [decay, 0], [damp, 0]].sort());
   inGesten(r);
@@ -171,8 +180,7 @@ test("a press on the step field takes the nearest disc and one gesture moves its
   await seite.mouse.down();
   await seite.mouse.move(...punkt(9, -1), { steps: 6 });
   await seite.mouse.up();
-  await seite.waitForTimeout(200);
-  const r = schreibende((await rufe()).slice(ab));
+  const r = await geschrieben(ab);
   inGesten(r);
   // One gesture on both values for the whole drag.
   assert.deepEqual(r.filter((x) => x[0] === "qiv_griff").map((x) => x.slice(1)).sort(),
@@ -188,8 +196,7 @@ test("a press on the step field takes the nearest disc and one gesture moves its
   await seite.mouse.down();
   await seite.mouse.move(b.x + b.width + 40, b.y - 40, { steps: 4 });
   await seite.mouse.up();
-  await seite.waitForTimeout(200);
-  const s2 = setzt(schreibende((await rufe()).slice(ab2)));
+  const s2 = setzt(await geschrieben(ab2));
   assert.deepEqual(s2.filter((x) => x[0] === ids[2]).pop(), [ids[2], 16]);
   assert.deepEqual(s2.filter((x) => x[0] === ids[3]).pop(), [ids[3], 2]);
   assert.deepEqual(fehler, []);
@@ -202,8 +209,7 @@ test("a voice card sets its body type and switches its voice off, each inside a 
   const ab = (await rufe()).length;
   await seite.locator("#stimme-C select").selectOption("7");
   await seite.locator("#stimme-C button", { hasText: "On" }).click();
-  await seite.waitForTimeout(200);
-  const r = schreibende((await rufe()).slice(ab));
+  const r = await geschrieben(ab);
   inGesten(r);
   assert.deepEqual(setzt(r).sort(), [[typ, 7], [an, 0]].sort());
   assert.equal(await seite.locator("#stimme-C button", { hasText: "On" }).evaluate((k) => k.classList.contains("an")), false);
