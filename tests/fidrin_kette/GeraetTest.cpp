@@ -189,7 +189,7 @@ TEST(FidrinGeraet, NichtEndlicheWerteBleibenDraussen)
 }
 
 // The orbit steps every 4800 samples, 0.03 rad at rate 0, and never touches
-// the breakpoint or layer count.
+// the breakpoint or layer count; its writes and echoes allocate nothing.
 TEST(FidrinGeraet, OrbitSchrittUndGanzzahlen)
 {
     auto p = neuesGeraet(480);
@@ -202,15 +202,19 @@ TEST(FidrinGeraet, OrbitSchrittUndGanzzahlen)
     k->setzeParam(idx(*p, "orbit"), 1);
     double phase = 0;
     // the point is written when it moved by at least 0.05 %
+    size_t allok = 0;
     for (int schritt = 0; schritt < 30; ++schritt) {
+        qiv::allokzaehler::Zaehlung z;
         k->rechne(l.data(), r.data(), 480); // a step: at once, then after 4800 samples
         phase += 0.03;
         EXPECT_NEAR(zeile(*p, "xyx"), (0.5 + 0.33 * std::cos(phase)) * 100, 0.05) << schritt;
         EXPECT_NEAR(zeile(*p, "xyy"), (0.5 + 0.33 * std::sin(1.3 * phase)) * 100, 0.05) << schritt;
         const float x = zeile(*p, "xyx");
         for (int b = 0; b < 9; ++b) k->rechne(l.data(), r.data(), 480);
+        allok += z.anzahl();
         EXPECT_EQ(zeile(*p, "xyx"), x);
     }
+    EXPECT_EQ(allok, 0u);
     EXPECT_EQ(zeile(*p, "points"), 5.f);
     EXPECT_EQ(zeile(*p, "layers"), 3.f);
     k->setzeParam(idx(*p, "orbit"), 0);
