@@ -451,3 +451,51 @@ TEST(FidrinGeraet, TonartMitPeriode)
 }
 
 } // namespace
+
+namespace {
+
+// The page's data script holds exactly the engine's rows, choice lists and
+// preset names.
+TEST(FidrinGeraet, SeitendatenGleichDenEngineTabellen)
+{
+    const juce::String text = juce::File(QIV_QUELLE "/web/fidrin/daten.js").loadFileAsString();
+    const int a = text.indexOfChar('{'), b = text.lastIndexOfChar('}');
+    ASSERT_GT(a, 0);
+    const juce::var d = juce::JSON::parse(text.substring(a, b + 1));
+    auto p = neuesGeraet();
+    auto& e = engine(*p);
+    auto* params = d["params"].getDynamicObject();
+    ASSERT_NE(params, nullptr);
+    const auto& props = params->getProperties();
+    ASSERT_EQ(props.size(), e.anzahlParam());
+    for (int i = 0; i < e.anzahlParam(); ++i) {
+        const qivtarn::ParamInfo* z = e.param(i);
+        ASSERT_EQ(props.getName(i).toString(), juce::String(z->id)) << i;
+        const juce::var& r = props.getValueAt(i);
+        EXPECT_EQ(r[0].toString(), juce::String(z->name)) << z->id;
+        EXPECT_EQ(r[1].toString(), juce::String(z->einheit)) << z->id;
+        EXPECT_EQ(int(r[2]), e.paramArt(i)) << z->id;
+        EXPECT_EQ(float(double(r[4])), z->min) << z->id;
+        EXPECT_EQ(float(double(r[5])), z->max) << z->id;
+        EXPECT_EQ(float(double(r[6])), z->start) << z->id;
+        EXPECT_EQ(float(double(r[7])), z->exp) << z->id;
+        const char* const* wahl = e.paramEnum(i);
+        if (wahl == nullptr) {
+            EXPECT_EQ(int(r[3]), -1) << z->id;
+            continue;
+        }
+        const juce::var& liste = d["enums"][int(r[3])];
+        int k = 0;
+        for (; wahl[k] != nullptr; ++k) EXPECT_EQ(liste[k].toString(), juce::String::fromUTF8(wahl[k])) << z->id;
+        EXPECT_EQ(liste.size(), k) << z->id;
+    }
+    ASSERT_EQ(d["presets"].size(), e.anzahlPresets());
+    for (int i = 0; i < e.anzahlPresets(); ++i) {
+        const qivtarn::PresetInfo* w = e.preset(i);
+        EXPECT_EQ(d["presets"][i][0].toString(), juce::String::fromUTF8(w->name)) << i;
+        EXPECT_EQ(d["presets"][i][1].toString(), juce::String::fromUTF8(w->kategorie)) << i;
+        EXPECT_EQ(d["presets"][i][2].toString(), juce::String::fromUTF8(w->beschreibung ? w->beschreibung : "")) << i;
+    }
+}
+
+} // namespace
