@@ -3,6 +3,7 @@
 #include "QivProcessor.h"
 #include "dev_brontal.h"
 #include "dev_dulvar.h"
+#include "dev_fidrin.h"
 #include "dev_hallorn.h"
 #include "dev_nimsel.h"
 #include "dev_quillon.h"
@@ -32,6 +33,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_wexen>(kGeraeteId_wexen, kGeraeteName_wexen, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_brontal>(kGeraeteId_brontal, kGeraeteName_brontal, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_nimsel>(kGeraeteId_nimsel, kGeraeteName_nimsel, ModulArt::instrument));
+    t.push_back(kernZeile<&macheKern_fidrin>(kGeraeteId_fidrin, kGeraeteName_fidrin, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_quillon>(kGeraeteId_quillon, kGeraeteName_quillon, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_ruckvel>(kGeraeteId_ruckvel, kGeraeteName_ruckvel, ModulArt::effekt));
     t.push_back(kernZeile<&macheKern_hallorn>(kGeraeteId_hallorn, kGeraeteName_hallorn, ModulArt::effekt));

@@ -45,6 +45,9 @@
 #if QIV_HARNESS_QUILLON
 #include "dev_quillon.h"
 #endif
+#if QIV_HARNESS_FIDRIN
+#include "dev_fidrin.h"
+#endif
 
 #include <juce_events/juce_events.h>
 
@@ -123,6 +126,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_QUILLON
     { qivvst::kGeraeteId_quillon, qivvst::kGeraeteName_quillon, &qivvst::macheKern_quillon, true },
+#endif
+#if QIV_HARNESS_FIDRIN
+    { qivvst::kGeraeteId_fidrin, qivvst::kGeraeteName_fidrin, &qivvst::macheKern_fidrin, true },
 #endif
     { nullptr, nullptr, nullptr, false },
 };
