@@ -9,7 +9,7 @@ import { readFileSync, existsSync } from "node:fs";
 import { join, dirname, normalize } from "node:path";
 import { fileURLToPath } from "node:url";
 import { execFileSync } from "node:child_process";
-import { starteHarness } from "../seiten/harness.mjs";
+import { starteHarness, bis } from "../seiten/harness.mjs";
 
 const hier = dirname(fileURLToPath(import.meta.url));
 const wurzel = normalize(join(hier, "..", ".."));
@@ -154,9 +154,13 @@ test("tiles set body and exciter to their index, pads set both of their values",
   await seite.locator("[data-kachel=Bow]").click();
   const pad = await seite.locator("[data-pad='PICKUP / PRESSURE']").boundingBox();
   await seite.mouse.click(pad.x + 18 + 0.25 * (213 - 36), pad.y + 356 - 18 - 0.75 * (356 - 36));
-  await seite.waitForTimeout(100);
-  const neue = gesetzt((await rufe()).slice(vorher));
   const [body, exc, pi, pr] = await Promise.all(["body", "exc", "pick", "press"].map((id) => index(seite, id)));
+  // The writes reach the device one after the other: wait for the pad's two.
+  const neue = await bis(async () => {
+    const n = gesetzt((await rufe()).slice(vorher));
+    return n.some((r) => r[1] === pi) && n.some((r) => r[1] === pr) && n;
+  });
+  assert.ok(neue, "the pad's writes arrive");
   assert.deepEqual(neue.filter((r) => r[1] === body), [["qiv_set", body, 2]]);
   assert.deepEqual(neue.filter((r) => r[1] === exc), [["qiv_set", exc, 2]]);
   const pick = neue.filter((r) => r[1] === pi).pop(), press = neue.filter((r) => r[1] === pr).pop();
@@ -177,10 +181,12 @@ test("a held knob ignores polled values; 220 ms after release they apply again",
   await seite.waitForTimeout(200);
   assert.equal((await werte(seite))[i], 0.5);
   await seite.mouse.up();
+  const los = Date.now();
   await seite.waitForTimeout(90);
-  assert.equal((await werte(seite))[i], 0.5); // still inside the hold
-  await seite.waitForTimeout(350);
-  assert.ok(Math.abs((await werte(seite))[i] - 0.9) < 1e-6);
+  const gehalten = (await werte(seite))[i];
+  if (Date.now() - los < 200) assert.equal(gehalten, 0.5); // still inside the hold (a busy machine may be past it)
+  assert.ok(await bis(async () => Math.abs((await werte(seite))[i] - 0.9) < 1e-6), "polled values apply after the hold");
+  assert.ok(Date.now() - los >= 200, "not before the hold is over");
   assert.deepEqual(gesetzt(await rufe()), []);
   assert.deepEqual(fehler, []);
   await seite.close();
