@@ -106,6 +106,8 @@ test("handle A moves Tune and Decay, B Material, C Tone, nothing else", async ()
     const [x1, y1] = ziel(p);
     const vorher = (await rufe()).length;
     await ziehe(seite, p.x, p.y, x1, y1);
+    // The drag's gesture ends last: once that has reached the device, all its writes have.
+    await bis(async () => (await rufe()).slice(vorher).filter((r) => r[0] === "qiv_griff" && r[2] === 0).length >= erlaubt.length);
     const nach = await werte(seite);
     assert.deepEqual(nurGeaendert(vor, nach).sort(), erlaubt.slice().sort(), name);
     const neue = gesetzt((await rufe()).slice(vorher));

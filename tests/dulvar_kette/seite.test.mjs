@@ -2,7 +2,7 @@
 // harness, which logs every native call the page makes.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { starteHarness } from "../seiten/harness.mjs";
+import { starteHarness, bis } from "../seiten/harness.mjs";
 import { createRequire } from "node:module";
 import { join, dirname, normalize } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -210,6 +210,8 @@ test("the poll overwrites nothing for 220 ms after a release and 80 ms after a p
   await seite.mouse.move(b.x + 32, b.y + 0);
   await seite.mouse.up();
   const [los, gesetzt] = await seite.evaluate((k) => [window.DulvarSeite.zustand.losgelassen, window.DulvarSeite.zustand.V[k]], i);
+  // The drag's writes, up to its gesture end, reach the device before the device's own value changes.
+  assert.ok(await bis(async () => { const g = (await rufe()).filter((x) => x[0] === "qiv_griff" && x[1] === i).pop(); return g && g[2] === 0; }));
   // The device answers with another value at once; the page holds its own first.
   const proben = probe(seite, i, 600);
   assert.equal(await h.steuere(`param ${i} 0.9`), "ok");
