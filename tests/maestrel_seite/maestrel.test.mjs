@@ -225,8 +225,11 @@ test("saving under an existing name replaces the song; deleting rewrites the lib
     assert.ok(await bis(async () => (await bibliothek()).length === 1));
     await seite.locator('#kreis svg [data-wurzel="7"]').click();
     assert.ok(await bis(async () => (await seite.evaluate(() => window.__maestrel.SEK[0].r)) === 7));
-    await seite.locator("#einst input[placeholder='Name your song']").fill("Mine");
-    await seite.locator("#einst input[placeholder='Name your song']").press("Enter");
+    // A redraw of the column while the name is typed keeps the text.
+    await name.fill("Mine");
+    await seite.locator("#einst button", { hasText: "Loop" }).click();
+    assert.equal(await name.inputValue(), "Mine");
+    await name.press("Enter");
     assert.ok(await bis(async () => (await bibliothek()).length === 2));
     const [, zweite] = await bibliothek();
     assert.equal(zweite.length, 1, "replaced, not added");

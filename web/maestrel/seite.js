@@ -447,9 +447,22 @@ function öffneSongWahl() {
 }
 
 // ---- settings column
+// The name field and its button are built once: the column is redrawn on every state change
+// of a poll, and rebuilding the field would drop what is being typed and its focus.
+let einstRegler = null;
 function zeichneEinstellungen() {
   const e = $("einst");
-  e.replaceChildren(
+  if (!einstRegler) {
+    einstRegler = el("div", { style: "display: contents" });
+    const name = el("input", { id: "blitz", maxlength: "40", placeholder: "Name your song" });
+    const sichern = () => {
+      if (!speichereSong(name.value.trim())) { name.classList.add("rot"); setTimeout(() => name.classList.remove("rot"), 700); }
+      else zeichne();
+    };
+    name.addEventListener("keydown", (ev) => { if (ev.key === "Enter") sichern(); });
+    e.replaceChildren(einstRegler, name, knopf("Save song", false, sichern));
+  }
+  einstRegler.replaceChildren(
     regler("A4", "a4", 415, 466, 0.1, (v) => (+v).toFixed(1) + " Hz"),
     regler("Octave", "okt", -3, 3, 1),
     knopf("Chords to MIDI", Z.akk, () => setze("akk", Z.akk ? 0 : 1)),
@@ -460,13 +473,6 @@ function zeichneEinstellungen() {
     knopf("Scale override", Z.ovr > 0, () => setze("ovr", Z.ovr > 0 ? 0 : auswahl().s + 1)),
     el("div", { class: "status" }, "Scale: " + (Z.ovr > 0 ? skName(Z.ovr - 1) : "Song") + (Z.ovr !== Z.ovrW ? "  → at next bar" : "")),
   );
-  const name = el("input", { id: "blitz", maxlength: "40", placeholder: "Name your song" });
-  const sichern = () => {
-    if (!speichereSong(name.value.trim())) { name.classList.add("rot"); setTimeout(() => name.classList.remove("rot"), 700); }
-    else zeichne();
-  };
-  name.addEventListener("keydown", (ev) => { if (ev.key === "Enter") sichern(); });
-  e.append(name, knopf("Save song", false, sichern));
 }
 
 // ---- section bar
