@@ -1,0 +1,5 @@
+#include "HarlumeTabellen.h"
+
+namespace qivtarn::harlume {
+#include "HarlumeTabellen.inc"
+} // namespace qivtarn::harlume
