@@ -173,9 +173,17 @@ Ergebnis analysiere(const std::vector<double>& xs)
         const long L = std::clamp(long(std::ceil(240000.0 / f)), 1024L, 8192L);
         if (q + L <= n) {
             const int N = int(std::clamp(std::floor(21600.0 / f), 1.0, 10.0));
+            // Scored by power, not magnitude: the window spans whole periods,
+            // so at the true pitch every other harmonic sits on a zero of the
+            // window's leakage, which grows linearly off it; summed as
+            // magnitudes those slopes outweigh the flat main lobe and pull a
+            // pure tone a third of a percent sharp.
             auto S = [&](double g) {
                 double s = 0;
-                for (int h = 1; h <= N; ++h) s += betrag(x, q, L, h * g);
+                for (int h = 1; h <= N; ++h) {
+                    const double m = betrag(x, q, L, h * g);
+                    s += m * m;
+                }
                 return s;
             };
             double g0 = f, s0 = -1;
