@@ -45,6 +45,9 @@
 #if QIV_HARNESS_QUILLON
 #include "dev_quillon.h"
 #endif
+#if QIV_HARNESS_HARLUME
+#include "dev_harlume.h"
+#endif
 #if QIV_HARNESS_FIDRIN
 #include "dev_fidrin.h"
 #endif
@@ -126,6 +129,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_QUILLON
     { qivvst::kGeraeteId_quillon, qivvst::kGeraeteName_quillon, &qivvst::macheKern_quillon, true },
+#endif
+#if QIV_HARNESS_HARLUME
+    { qivvst::kGeraeteId_harlume, qivvst::kGeraeteName_harlume, &qivvst::macheKern_harlume, true },
 #endif
 #if QIV_HARNESS_FIDRIN
     { qivvst::kGeraeteId_fidrin, qivvst::kGeraeteName_fidrin, &qivvst::macheKern_fidrin, true },

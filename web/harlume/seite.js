@@ -221,7 +221,8 @@ function platziere(e, x, y) {
 const panele = [];
 // A drawing panel. `fasse(x, y)` answers the gesture under the pointer:
 // {ids, zieh(x, y) -> {id: value}, karte() -> text}, or null.
-function panel(titel, x, y, w, h, zeichne, fasse) {
+function panel(titel, x, y, w, h, zeichne, fasse, ids) {
+  for (const id of ids) bedient.add(id);
   const c = element("canvas", "flaeche", x, y, w, h);
   c.width = w;
   c.height = h;
@@ -271,17 +272,20 @@ function panel(titel, x, y, w, h, zeichne, fasse) {
 }
 
 function gruppe(id, x, y, namen, versatz = 0) {
+  bedient.add(id);
   const g = platziere(T.gruppe({ texte: namen, wahl: Math.round(wert(id)) - versatz, bei: (k) => geste(id, k + versatz) }), x, y);
   g.dataset.id = id;
   aktualisierer.push(() => g.setze(Math.round(wert(id)) - versatz));
 }
 function schalter(id, x, y, name, label) {
+  bedient.add(id);
   const b = platziere(T.knopf({ text: name, label, an: wert(id) >= 0.5, bei: (an) => geste(id, an ? 1 : 0) }), x, y);
   b.dataset.id = id;
   aktualisierer.push(() => b.setze(wert(id) >= 0.5));
   return b;
 }
 function regler(id, x, y, name) {
+  bedient.add(id);
   const text = KNOPF_TEXT[id] || ((v) => String(+v.toFixed(2)));
   const r = platziere(T.regler({
     name, wert: position(id, wert(id)), standard: position(id, zeile(id).start), weg: 200,
@@ -293,6 +297,8 @@ function regler(id, x, y, name) {
   aktualisierer.push(() => { if (!(Z.griffe[Z.index[id]] > 0)) r.setze(position(id, wert(id))); });
 }
 const aktualisierer = [];
+// every id some control or panel sets, for the self-check
+const bedient = new Set();
 
 // ---- header
 
@@ -412,7 +418,7 @@ function harmonikPanel() {
     if (Math.abs(y - RAIL) <= 12)
       return { ids: ["fbias"], zieh: (px) => ({ fbias: Math.round(ausRail(px)) }), karte: () => "Bias " + wert("fbias") + " st" };
     return null;
-  });
+  }, ["fbias", "fdepth", "hlo", "hhi", "evenodd"]);
 }
 
 // ---- envelope and filter panels
@@ -447,7 +453,7 @@ function huellePanel(titel, kurz, x, y, a, d, s, r) {
         karte: () => kurz + " decay " + zeit(wert(d)) + "  sustain " + wert(s).toFixed(2) };
     return { ids: [r], zieh: (qx) => ({ [r]: zeitAus(r, (qx - punkte().pkt[3][0]) / drittel) }),
       karte: () => kurz + " release " + zeit(wert(r)) };
-  });
+  }, [a, d, s, r]);
 }
 
 function filterPanel() {
@@ -467,7 +473,7 @@ function filterPanel() {
     zieh: (px, py) => ({ cutoff: Math.round(20 * Math.pow(1000, Math.min(1, Math.max(0, px / W))) * 10) / 10,
       reso: r2(Math.min(1, Math.max(0, 1 - py / H))) }),
     karte: () => "Cutoff " + Math.round(wert("cutoff")) + " Hz  reso " + wert("reso").toFixed(2),
-  }));
+  }), ["cutoff", "reso"]);
 }
 
 function zeichnePanele() {
@@ -514,9 +520,10 @@ function selbstTest() {
   if (Object.keys(Z.index).some((id) => /^tb\d+$/.test(id))) funde.push("a table row is offered");
   if (panele.length !== 4) funde.push("panels: " + panele.length);
   if (Z.balken.length !== 64) funde.push("bars: " + Z.balken.length);
-  for (const id of ids.filter((i) => i !== "follow")) {
-    if (!document.querySelector(`[data-id="${id}"]`)) funde.push("no control for " + id);
-  }
+  for (const id of ids) if (!bedient.has(id)) funde.push("no control for " + id);
+  for (const id of bedient) if (!document.querySelector(`[data-id="${id}"]`) && !["fbias", "fdepth", "hlo", "hhi",
+    "evenodd", "cutoff", "reso", "aatk", "adec", "asus", "arel", "fatk", "fdec", "fsus", "frel"].includes(id))
+    funde.push("control of " + id + " not on the page");
   if (!document.getElementById("follow")?.getAttribute("aria-label")?.includes("Follow maestrel")) funde.push("follow switch label");
   if (runde("cutoff", 1234.5678) !== 1234.6) funde.push("rounding");
   if (runde("fbias", 3.4) !== 3) funde.push("whole numbers");
