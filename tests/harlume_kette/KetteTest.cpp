@@ -1,0 +1,189 @@
+// Harlume inside tarn512 as a DAW sees it: the built bundle restores a chain
+// with the device on program 37 ("Resyn Bell"), plays it, follows a bus channel's reference
+// pitch, and a saved project plays the same partial table again.
+#include "Bus.h"
+#include "Geraete.h"
+#include "Host.h"
+#include "HostZustand.h"
+#include "Lader.h"
+#include "PnthBau.h"
+#include "QivProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const std::string kBusName = "/qivtest_harlume_" + std::to_string(::getpid());
+qivvst::BusRaum* gBus = nullptr;
+float gA4 = 0;
+
+void busSchreiben(float a4)
+{
+    gA4 = a4;
+    if (gBus == nullptr) return;
+    qivvst::BusKanal k;
+    std::memset(&k, 0, sizeof k);
+    k.a4 = a4 > 0 ? a4 : 440.0f;
+    k.basis.stufen = 12;
+    k.basis.periode = 1200.0f;
+    for (int i = 0; i < 12; ++i) k.basis.cents[i] = float(100 * i);
+    k.herzschlag = a4 > 0 ? qivvst::busJetztMs() : 0;
+    qivvst::busSchreiben(gBus->kanal[0], k);
+}
+
+class Umgebung : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        ::shm_unlink(kBusName.c_str());
+        ::setenv("QIVVST_BUS_NAME", kBusName.c_str(), 1);
+        juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        gBus = qivvst::busAbbilden(kBusName.c_str());
+    }
+    void TearDown() override
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        if (gBus != nullptr) qivvst::busFreigeben(gBus);
+        juce.reset();
+        ::shm_unlink(kBusName.c_str());
+    }
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
+};
+[[maybe_unused]] const auto* const umgebung = ::testing::AddGlobalTestEnvironment(new Umgebung);
+
+std::unique_ptr<juce::AudioPluginInstance> lade(double rate)
+{
+    const auto pfad = qivhost::bundlePfad(TARN512_ARTEFAKTE, "tarn512");
+    juce::String fehler;
+    auto p = qivhost::ladeBundle(pfad.getFullPathName(), rate, 512, fehler);
+    EXPECT_NE(p, nullptr) << fehler;
+    if (p != nullptr) {
+        p->setPlayConfigDetails(0, 2, rate, 512);
+        p->prepareToPlay(rate, 512);
+    }
+    return p;
+}
+
+// The state block of a Harlume device built by the table row, on `programm`
+// (-1: fresh).
+std::vector<uint8_t> geraeteZustand(int programm)
+{
+    auto roh = qivvst::modulDef("harlume")->fabrik();
+    auto& p = dynamic_cast<qivvst::QivProcessor&>(*roh);
+    p.setPlayConfigDetails(0, 2, 48000.0, 512);
+    p.prepareToPlay(48000.0, 512);
+    if (programm >= 0) p.setCurrentProgram(programm);
+    juce::AudioBuffer<float> b(2, 512);
+    juce::MidiBuffer m;
+    p.processBlock(b, m);
+    juce::MemoryBlock z;
+    p.getStateInformation(z);
+    return {(const uint8_t*)z.getData(), (const uint8_t*)z.getData() + z.getSize()};
+}
+
+void setze(juce::AudioPluginInstance& p, const pruef::Bytes& b)
+{
+    pruef::setzeGastZustand(p, b.data(), b.size());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+}
+
+juce::AudioBuffer<float> spiele(juce::AudioPluginInstance& p, double rate, double sekunden, int note)
+{
+    qivhost::Lauf lauf;
+    lauf.rate = rate;
+    lauf.block = 512;
+    lauf.bloecke = int(std::ceil(sekunden * rate / 512));
+    qivhost::Ereignis e;
+    e.zeit = 0;
+    e.midi = juce::MidiMessage::noteOn(1, note, juce::uint8(100));
+    lauf.ereignisse.push_back(e);
+    lauf.eingang = [](juce::AudioBuffer<float>&, int64_t) {
+        if (gA4 > 0) busSchreiben(gA4);
+    };
+    return qivhost::spiele(p, lauf).audio;
+}
+
+double betrag(const juce::AudioBuffer<float>& a, int von, double f, double rate)
+{
+    double re = 0, im = 0;
+    const int n = a.getNumSamples() - von;
+    for (int i = 0; i < n; ++i) {
+        const double h = 0.5 - 0.5 * std::cos(2 * M_PI * i / (n - 1));
+        const double x = h * a.getSample(0, von + i);
+        re += x * std::cos(2 * M_PI * f * i / rate);
+        im -= x * std::sin(2 * M_PI * f * i / rate);
+    }
+    return std::hypot(re, im);
+}
+
+// Strongest frequency within 5 % of `ziel`, to a tenth of a cent's grid.
+double tonhoehe(const juce::AudioBuffer<float>& a, double rate, double ziel)
+{
+    double best = ziel, wert = -1;
+    for (double c = -90; c <= 90; c += 0.25) {
+        const double f = ziel * std::pow(2.0, c / 1200);
+        const double m = betrag(a, int(rate / 4), f, rate);
+        if (m > wert) {
+            wert = m;
+            best = f;
+        }
+    }
+    return best;
+}
+
+TEST(HarlumeKette, Programm37SpieltUndKommtGesichertWieder)
+{
+    busSchreiben(0);
+    auto a = lade(48000.0);
+    ASSERT_NE(a, nullptr);
+    setze(*a, pruef::block({{"harlume", geraeteZustand(37)}}, 0, {0}, {0}));
+    const auto erst = spiele(*a, 48000.0, 0.5, 48);
+    ASSERT_GT(erst.getMagnitude(0, 0, erst.getNumSamples()), 0.01f);
+    EXPECT_LE(erst.getMagnitude(0, 0, erst.getNumSamples()), 1.0f);
+    const juce::MemoryBlock gespeichert = pruef::holeGastZustand(*a);
+
+    auto b = lade(48000.0);
+    ASSERT_NE(b, nullptr);
+    pruef::setzeGastZustand(*b, gespeichert.getData(), gespeichert.getSize());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    // the same chain set afresh, and one with a fresh device
+    auto d = lade(48000.0);
+    setze(*d, pruef::block({{"harlume", geraeteZustand(37)}}, 0, {0}, {0}));
+    auto c = lade(48000.0);
+    setze(*c, pruef::block({{"harlume", geraeteZustand(-1)}}, 0, {0}, {0}));
+    const auto tb = spiele(*b, 48000.0, 0.5, 60), td = spiele(*d, 48000.0, 0.5, 60), tc = spiele(*c, 48000.0, 0.5, 60);
+    ASSERT_GT(tb.getMagnitude(0, 0, tb.getNumSamples()), 0.01f);
+    int anders = 0, andersFrisch = 0;
+    for (int k = 0; k < 2; ++k)
+        for (int i = 0; i < tb.getNumSamples(); ++i) {
+            anders += tb.getSample(k, i) != td.getSample(k, i);
+            andersFrisch += tb.getSample(k, i) != tc.getSample(k, i);
+        }
+    EXPECT_EQ(anders, 0);
+    EXPECT_GT(andersFrisch, 1000); // a fresh device plays the default table
+}
+
+TEST(HarlumeKette, FolgtDemKammertonDesBus)
+{
+    for (double rate : {44100.0, 48000.0}) {
+        busSchreiben(432.0f);
+        auto p = lade(rate);
+        ASSERT_NE(p, nullptr);
+        // the chain follows bus channel A
+        setze(*p, pruef::block({{"harlume", geraeteZustand(-1)}}, 0, {0}, {0}));
+        const auto a = spiele(*p, rate, 1.0, 69);
+        ASSERT_GT(a.getMagnitude(0, 0, a.getNumSamples()), 0.01f);
+        const double f = tonhoehe(a, rate, 432.0);
+        EXPECT_NEAR(1200 * std::log2(f / 432.0), 0, 1.0) << rate;
+        busSchreiben(0);
+    }
+}
+
+} // namespace
