@@ -219,3 +219,51 @@ test("a UI state text of another version is ignored; rows of five finite values 
   assert.deepEqual(fehler, []);
   await seite.close();
 });
+
+test("a drag across the anchor pad sets the level of every column passed, and Pull to 50 % in the same bracket", async () => {
+  const { seite, fehler } = await oeffne();
+  const a = await seite.locator('canvas[data-name="anker"]').boundingBox();
+  const spalte = a.width / 12; // twelve points of equal length by default
+  const n = await anzahl();
+  await seite.mouse.move(a.x + spalte * 0.5, a.y + 60);
+  await seite.mouse.down();
+  await seite.mouse.move(a.x + spalte * 5.5, a.y + 120, { steps: 2 });
+  await seite.mouse.up();
+  assert.ok(await gestenZu(n));
+  const r = await ab(n);
+  const ids = await seite.evaluate(() => window.FidrinSeite.zustand.zeilen.map((z) => z.id));
+  const gesetzt = new Set(r.filter((x) => x[0] === "qiv_set").map((x) => ids[x[1]]));
+  assert.deepEqual([...gesetzt].sort(), ["ga0", "ga1", "ga2", "ga3", "ga4", "ga5", "pull"]);
+  const pull = ids.indexOf("pull");
+  const pullSet = r.findIndex((x) => x[0] === "qiv_set" && x[1] === pull);
+  assert.deepEqual(r[pullSet], ["qiv_set", pull, 50]);
+  assert.ok(r.findIndex((x) => x[0] === "qiv_griff" && x[1] === pull && x[2] === 1) < pullSet);
+  assert.ok(r.findIndex((x) => x[0] === "qiv_griff" && x[1] === pull && x[2] === 0) > pullSet);
+  assert.deepEqual(fehler, []);
+  await seite.close();
+});
+
+test("a macro knob brackets the macro and its targets, which follow the macro table", async () => {
+  const { seite, fehler } = await oeffne();
+  const knopf = seite.locator('.t512-regler[data-id="chaos"]');
+  const b = await knopf.boundingBox();
+  const n = await anzahl();
+  await seite.mouse.move(b.x + 20, b.y + b.height / 2);
+  await seite.mouse.down();
+  await seite.mouse.move(b.x + 20, b.y + b.height / 2 - 40, { steps: 4 });
+  await seite.mouse.up();
+  assert.ok(await gestenZu(n));
+  const r = await ab(n);
+  const ids = await seite.evaluate(() => window.FidrinSeite.zustand.zeilen.map((z) => z.id));
+  const ziele = ["chaos", "astep", "dstep", "abar", "velchaos"];
+  assert.deepEqual([...new Set(r.filter((x) => x[0] === "qiv_griff").map((x) => ids[x[1]]))].sort(), [...ziele].sort());
+  const ersterSet = r.findIndex((x) => x[0] === "qiv_set");
+  assert.equal(r.slice(0, ersterSet).filter((x) => x[0] === "qiv_griff" && x[2] === 1).length, 5);
+  const v = await werte(seite);
+  const chaos = v[ids.indexOf("chaos")];
+  assert.ok(Math.abs(chaos - 70) < 1, String(chaos)); // 40 px of 200 from 50 %
+  assert.ok(Math.abs(v[ids.indexOf("astep")] - 0.5 * (0.04 + 0.91 * chaos / 100)) < 1e-9);
+  assert.ok(Math.abs(v[ids.indexOf("velchaos")] - 60 * chaos / 100) < 1e-9);
+  assert.deepEqual(fehler, []);
+  await seite.close();
+});
