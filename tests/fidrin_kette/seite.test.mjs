@@ -185,11 +185,11 @@ test("a polled value within 300 ms of a local change is ignored", async () => {
   assert.ok(await bis(async () => (await rufe()).some((r) => r[0] === "qiv_set" && r[1] === i && r[2] === 50)));
   assert.equal(await h.steuere(`param ${i} 77`), "ok");
   assert.ok(await bis(async () => (await geraet(seite))[i] === 77));
-  // the device says 77 while the page still holds its own value
-  const [v, jetzt] = await seite.evaluate(async (k) => {
-    await new Promise((r) => setTimeout(r, 70)); // two poll periods
-    return [window.FidrinSeite.zustand.V[k], performance.now()];
-  }, i);
+  // the device says 77 and the page polled twice since, while it still holds its own value
+  const polls = async () => (await rufe()).filter((r) => r[0] === "qiv_poll").length;
+  const p0 = await polls();
+  assert.ok(await bis(async () => (await polls()) >= p0 + 2, 3000, 5));
+  const [v, jetzt] = await seite.evaluate((k) => [window.FidrinSeite.zustand.V[k], performance.now()], i);
   if (jetzt - t0 < 290) assert.equal(v, 50);
   assert.ok(await bis(async () => (await werte(seite))[i] === 77, 3000), "taken once the hold is over");
   assert.deepEqual(fehler, []);
