@@ -566,13 +566,14 @@ function dichte(d, u) {
 function filterDb(f) {
   const typ = Math.round(wert("ftype"));
   const fc = Math.min(21600, Math.max(20, wert("cutoff"))), daempf = 1.5 - 1.44 * wert("reso") / 100;
-  const s2 = (f / fc) * (f / fc);
-  // analogue prototype of the state-variable filter: 1 / (1 - s2 + j d s)
-  const re = 1 - s2, im = daempf * f / fc, nenner = re * re + im * im;
+  // the trapezoidal filter is its analogue prototype 1 / (1 - w^2 + j d w) on
+  // the prewarped frequency axis
+  const w = Math.tan(Math.PI * Math.min(f, 23999) / 48000) / Math.tan(Math.PI * fc / 48000);
+  const re = 1 - w * w, im = daempf * w, nenner = Math.sqrt(re * re + im * im);
   let betrag = 1;
-  if (typ === 1) betrag = 1 / Math.sqrt(nenner);
-  else if (typ === 2) betrag = daempf * (f / fc) / Math.sqrt(nenner);
-  else if (typ === 3) betrag = s2 / Math.sqrt(nenner);
+  if (typ === 1) betrag = 1 / nenner;
+  else if (typ === 2) betrag = daempf * w / nenner;
+  else if (typ === 3) betrag = w * w / nenner;
   return 20 * Math.log10(Math.max(1e-9, betrag));
 }
 const HUELLE_IDS = ["attack", "decay", "sustain", "release"];
