@@ -262,8 +262,9 @@ test("a macro knob brackets the macro and its targets, which follow the macro ta
   const v = await werte(seite);
   const chaos = v[ids.indexOf("chaos")];
   assert.ok(Math.abs(chaos - 70) < 1, String(chaos)); // 40 px of 200 from 50 %
-  assert.ok(Math.abs(v[ids.indexOf("astep")] - 0.5 * (0.04 + 0.91 * chaos / 100)) < 1e-9);
-  assert.ok(Math.abs(v[ids.indexOf("velchaos")] - 60 * chaos / 100) < 1e-9);
+  // once the hold is over the page shows the device's single-precision values
+  assert.ok(Math.abs(v[ids.indexOf("astep")] - 0.5 * (0.04 + 0.91 * chaos / 100)) < 1e-6);
+  assert.ok(Math.abs(v[ids.indexOf("velchaos")] - 60 * chaos / 100) < 1e-4);
   assert.deepEqual(fehler, []);
   await seite.close();
 });
