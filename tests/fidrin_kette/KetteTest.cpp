@@ -104,9 +104,8 @@ juce::AudioBuffer<float> spiele(juce::AudioPluginInstance& p, double rate, doubl
     lauf.block = 512;
     lauf.bloecke = int(std::ceil(sekunden * rate / 512));
     qivhost::Ereignis e;
-    // a few blocks in: the engine drops a note that arrives in the block
-    // right after the chain silences it on restore
-    e.zeit = 2048;
+    // at sample 0: the first block after a restore silenced the chain
+    e.zeit = 0;
     e.midi = juce::MidiMessage::noteOn(1, note, juce::uint8(100));
     lauf.ereignisse.push_back(e);
     lauf.eingang = [](juce::AudioBuffer<float>&, int64_t) {
