@@ -187,8 +187,29 @@ TEST(HazzKern, PeaksBereitNach765Bis952SamplesZyklus293)
         EXPECT_LE(bereit, 952) << f.name;
         EXPECT_EQ(l.k->zyklusPeaks, sel) << f.name;
         EXPECT_EQ(ende - start + 1, 293) << f.name;
-        if (!f.rauschen && f.sinus[0].a < 1e-4) { EXPECT_EQ(bereit, 765); }
+        if (!f.rauschen && f.sinus[0].a < 1e-4) {
+            EXPECT_EQ(kand, 0);
+            EXPECT_EQ(bereit, 765);
+        }
         if (f.rauschen) { EXPECT_EQ(sel, 64); }
+    }
+}
+
+TEST(HazzKern, LeisePeaksNebenLautenSindMaskiert)
+{
+    // Bin-centred sines: 85 (996.09 Hz) loud, a weak one 5 or 20 bins above.
+    struct Fall {
+        int bin;
+        double verhaeltnis;
+        bool spur;
+    };
+    const Fall faelle[] = {{90, 0.005, false}, {90, 0.02, true}, {105, 0.005, true}};
+    for (const Fall& f : faelle) {
+        Lauf l;
+        const double fw = f.bin * 11.71875;
+        l.spiele({{85 * 11.71875, 0.5}, {fw, 0.5 * f.verhaeltnis}}, 8 * 1024);
+        EXPECT_GE(spurBei(*l.k, 85 * 11.71875, 2), 0);
+        EXPECT_EQ(spurBei(*l.k, fw, 2) >= 0, f.spur) << f.bin << " " << f.verhaeltnis;
     }
 }
 
@@ -197,25 +218,29 @@ TEST(HazzKern, RasterZiehtSinusAufDieStufe)
     // 450 Hz is 938.9 cents above middle C; the nearer degree of C major is 900.
     struct Fall {
         double raster;
+        double grund;    // root cents
+        double ziel;     // snapped target
         double cent;     // expected output pitch
         double tolCent;
     };
     const Fall faelle[] = {
-        {100, 900, cents(440.5) - 900},
-        {50, 0.5 * (cents(450) + 900), 1.0},
-        {0, cents(450), cents(450.5) - cents(450)},
+        {100, 0, 900, 900, cents(440.5) - 900},
+        {50, 0, 900, 0.5 * (cents(450) + 900), 1.0},
+        {0, 0, 900, cents(450), cents(450.5) - cents(450)},
+        {100, 200, 900, 900, 0.05}, // D major: 738.9 above its root, nearest 700
     };
     for (const Fall& f : faelle) {
         Lauf l;
         setzeSkala(*l.k, kDur);
         l.k->raster = f.raster;
+        l.k->grundCent = f.grund;
         l.spiele({{450, 0.5}}, 3 * 48000);
         const int j = spurBei(*l.k, 450, 2);
         ASSERT_GE(j, 0) << f.raster;
-        EXPECT_EQ(l.k->anzeige[3 + 3 * j], 900.0f) << f.raster;
+        EXPECT_EQ(l.k->anzeige[3 + 3 * j], float(f.ziel)) << f.raster;
         EXPECT_NEAR(l.k->anzeige[1 + 3 * j], f.cent, f.tolCent) << f.raster;
         EXPECT_NEAR(l.k->anzeige[193 + j], cents(450), 0.01) << f.raster;
-        if (f.raster == 100) {
+        if (f.raster == 100 && f.grund == 0) {
             std::vector<double> aus;
             for (int i = 0; i < 24000; ++i) {
                 l.tick(summe({{450, 0.5}}, l.n));
@@ -295,6 +320,38 @@ TEST(HazzKern, DichteBehaeltDieStaerkstenSpuren)
     }
 }
 
+TEST(HazzKern, VolleSpurenNeuerPeakNimmtDieLeisesteFreie)
+{
+    // 90 quiet sines keep every track busy; a loud new one takes the quietest track.
+    std::vector<Sinus> akkord;
+    for (int s = 0; s < 90; ++s) akkord.push_back({110.0 * std::pow(12000.0 / 110.0, s / 89.0), 0.008});
+    Lauf l;
+    l.spiele(akkord, 48000);
+    ASSERT_EQ(aktive(*l.k), 64);
+    akkord.push_back({3333, 0.2});
+    bool gesehen = false;
+    for (int i = 0; i < 3 * 1024 && !gesehen; ++i) {
+        const Kern& k = *l.k;
+        if (k.verfolgSchritt == 4 && k.zyklusPeaks > 0 && std::fabs(k.peakFreq[0] - 3333) < 5 && spurBei(k, 3333, 13) < 0) {
+            int j = -1;
+            for (int t = 0; t < hz::kSpuren; ++t)
+                if (k.amp[t] < k.peakAmp[0] && (j < 0 || k.amp[t] < k.amp[j])) j = t;
+            ASSERT_GE(j, 0);
+            const int vor = k.geburten;
+            l.tick(summe(akkord, l.n));
+            EXPECT_EQ(k.geburten, vor + 1);
+            EXPECT_EQ(k.freq[j], k.peakFreq[0]);
+            EXPECT_EQ(k.amp[j], k.peakAmp[0]);
+            EXPECT_EQ(k.alter[j], 0);
+            EXPECT_EQ(aktive(k), 64);
+            gesehen = true;
+        } else {
+            l.tick(summe(akkord, l.n));
+        }
+    }
+    EXPECT_TRUE(gesehen);
+}
+
 TEST(HazzKern, StartphasenOhneLockUndMitLock)
 {
     // Lock off: golden-ratio phases for consecutive births; spread 0 leaves
@@ -330,26 +387,32 @@ TEST(HazzKern, StartphasenOhneLockUndMitLock)
         EXPECT_EQ(l.k->unY[geboren[i]], unY[i]);
     }
 
-    // Lock on: the resynthesised sine starts in phase with the input; off, it does not.
+    // Lock on: a resynthesised sine starts in phase with the input (the first
+    // estimates drift a little, so over several sines); off, it does not.
     for (const double lock : {1.0, 0.0}) {
-        Lauf m;
-        m.k->frost = 10; // activity 1, the grid left alone
-        m.k->lock = lock;
-        const std::vector<Sinus> eins = {{1000, 0.3}};
-        m.spiele(eins, 3072);
-        double xy = 0, xx = 0, yy = 0;
-        for (int i = 0; i < 1200; ++i) {
-            const double e = summe(eins, m.n);
-            m.tick(e);
-            xy += e * m.o[0];
-            xx += e * e;
-            yy += m.o[0] * m.o[0];
+        double mittel = 0;
+        const double frequenzen[] = {300, 523, 777, 1100, 1733, 2900};
+        for (const double fq : frequenzen) {
+            Lauf m;
+            m.k->frost = 10; // activity 1, the grid left alone
+            m.k->lock = lock;
+            const std::vector<Sinus> eins = {{fq, 0.3}};
+            m.spiele(eins, 3072);
+            double xy = 0, xx = 0, yy = 0;
+            for (int i = 0; i < 1200; ++i) {
+                const double e = summe(eins, m.n);
+                m.tick(e);
+                xy += e * m.o[0];
+                xx += e * e;
+                yy += m.o[0] * m.o[0];
+            }
+            ASSERT_GT(yy, 0);
+            mittel += xy / std::sqrt(xx * yy) / 6;
         }
-        ASSERT_GT(yy, 0);
         if (lock > 0.5) {
-            EXPECT_GT(xy / std::sqrt(xx * yy), 0.9);
+            EXPECT_GT(mittel, 0.7);
         } else {
-            EXPECT_LT(xy / std::sqrt(xx * yy), 0.5);
+            EXPECT_LT(mittel, 0.3);
         }
     }
 }
@@ -376,6 +439,27 @@ TEST(HazzKern, NebelSeitenrotatoren)
     EXPECT_NEAR(l.k->kompensation, 1 / std::sqrt(3.0), 1e-9);
     EXPECT_EQ(l.k->detune, 38.0);
     EXPECT_GT(hoechst, 20.0);
+
+    // One sounding track, held: the upper side rotator sits at the opposite
+    // stereo position to the main one, the lower at the same.
+    l.k->frost = 100;
+    l.spiele({{800, 0.3}}, 24000);
+    int j = -1, klingen = 0;
+    for (int t = 0; t < hz::kSpuren; ++t)
+        if (l.k->klingt[t]) {
+            j = t;
+            ++klingen;
+        }
+    ASSERT_EQ(klingen, 1);
+    while (l.k->updateZaehler == j / 2) l.tick(0.0);
+    const Kern& k = *l.k;
+    const double a = (k.ampJetzt[j] + k.ampSchritt[j]) * k.kompensation, b = a * k.nebelGlatt;
+    const double links = a * k.x[j] * k.stereoC[j] + b * (k.obX[j] * k.stereoS[j] + k.unX[j] * k.stereoC[j]);
+    const double rechts = a * k.x[j] * k.stereoS[j] + b * (k.obX[j] * k.stereoC[j] + k.unX[j] * k.stereoS[j]);
+    l.tick(0.0);
+    EXPECT_NEAR(l.o[0], links * k.mixSin, 1e-12);
+    EXPECT_NEAR(l.o[1], rechts * k.mixSin, 1e-12);
+    EXPECT_GT(std::fabs(b * k.obX[j] * (k.stereoS[j] - k.stereoC[j])), 1e-4); // the placement shows
 }
 
 TEST(HazzKern, StilleHaeltDieAnalyseAnUndLaesstSpurenAusklingen)
@@ -419,6 +503,16 @@ TEST(HazzKern, StilleHaeltDieAnalyseAnUndLaesstSpurenAusklingen)
             }
         }
         EXPECT_EQ(l.k->anzeige[300], 5.0f);
+
+        // The track dies at the first decay step that takes it below 1e-5.
+        double zuletzt = l.k->amp[j];
+        while (l.k->aktiv[j] && l.n < 30 * 48000) {
+            l.tick(0.0);
+            if (l.k->aktiv[j]) zuletzt = l.k->amp[j];
+        }
+        ASSERT_FALSE(l.k->aktiv[j]);
+        EXPECT_GE(zuletzt, 0.00001);
+        EXPECT_LT(zuletzt * c, 0.00001);
 
         // Everything dies away to exact silence, and the kernel then idles.
         for (int i = 0; i < 12 * 48000; ++i) l.tick(0.0);
@@ -505,7 +599,7 @@ TEST(HazzKern, BandgrenzeNachDerOktave)
         double f;     // input; an octave up at the output
         double band;  // expected band gain
     };
-    const Fall faelle[] = {{8000, 1.0}, {10200, 0.5}, {12000, 0.0}};
+    const Fall faelle[] = {{8000, 1.0}, {10200, 0.5}, {10700, 0.5 * (1 + std::cos((21400.0 / 48000 - 0.4) * kPi / 0.05))}, {12000, 0.0}};
     for (const Fall& f : faelle) {
         Lauf l;
         l.k->octave = 1;
