@@ -11,6 +11,8 @@ pakete=(
   # LV2/DSSI hosting and the peer plug-ins the benchmarks time beside ours
   liblilv-dev lv2-dev dssi-dev lilv-utils
   synthv1-lv2 amsynth zynaddsubfx-lv2 dragonfly-reverb-lv2 zam-plugins swh-lv2
+  # autotune and pitch shifter beside Hazz
+  x42-plugins rubberband-lv2
   # Kars (plucked string) beside Brontal
   dpf-plugins-lv2
 )
