@@ -1,21 +1,25 @@
 // The sample index: a folder of "index.bin" (32-byte header, one 404-byte
 // analysis record per file), "meta.json" (the paths in record order and the
 // stamp that ties the two together) and "stat.json" (size and time of every
-// file, and the files whose analysis failed), its writer, and the shared
-// read-only form that queries use. Not for the audio thread.
+// file, and the files whose analysis failed), its writer, the shared read-only
+// form with its queries by role, key and tempo, and the pick among the hits
+// that avoids repeats. Not for the audio thread.
 #pragma once
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace qivvst::ohr {
@@ -93,6 +97,30 @@ int rolleAusId(const std::string& id);  // exact id, else -1
 extern const std::vector<std::string> FXW;
 extern const std::vector<std::string> KDW;
 
+// A key target: root in semitones (C = 0), period in cents, steps in cents above
+// the root with the root's own step first.
+struct Ziel {
+    double grundton = 0.0;
+    double periode = 1200.0;
+    std::vector<double> stufen;
+};
+
+// Query settings; the values callers usually pass are the defaults.
+struct Regler {
+    double strafe = 0.5;          // how much pitches outside the scale count against a sample
+    double maxHalbtoene = 1.0;    // largest transposition, clamped to 0..12
+    double tempoToleranz = 4.0;   // percent
+    int32_t mitNamen = 1;         // file-name key bonus when at least 1
+    int32_t ohneTonartFilter = 0; // > 0: tonal roles also take entries without a usable key
+};
+
+// One hit of a query; cents is the transposition that fits the sample to the target.
+struct Treffer {
+    int32_t eintrag = -1;
+    float punkte = 0.0f;
+    float cents = 0.0f;
+};
+
 // An open index folder, shared read-only between threads. Records are read
 // straight from the mapping.
 class Index {
@@ -135,9 +163,76 @@ public:
     // Bytes held in the derived tables (not the mapping, pool or path map).
     size_t speicherByte() const;
 
+    // At most 64 hits for a role, best first. Drum roles are ranked by level and
+    // tempo and ignore the target; tonal roles need a target with steps.
+    std::vector<Treffer> rangliste(int rolle, const Ziel* ziel, double tempo, const Regler& regler) const;
+    // The transposition (cents) that fits entry i to the target for a tonal role,
+    // with shifts up to an octave and no key-compatibility test.
+    bool verschiebung(int i, int rolle, const Ziel& ziel, double& cents) const;
+
     Index() = default;
     Index(const Index&) = delete;
     Index& operator=(const Index&) = delete;
 };
+
+// The memory of picks that keeps a device from getting the same sample every
+// time. Not for concurrent use.
+class Auswahl {
+public:
+    std::vector<int32_t> zuletzt; // the recent picks, oldest first, at most kZuletzt
+    std::mt19937 zufall;
+    static constexpr size_t kZuletzt = 16;
+
+    Auswahl();                            // seeded from the system random device
+    explicit Auswahl(uint32_t startwert); // for reproducible tests
+};
+
+// Picks one hit at random among the best n, weighted by score squared, leaving
+// out excluded entries and, while others remain, recent picks. test(entry) may
+// reject a pick; after 64 rejections, or with nothing to pick, the result has
+// entry -1.
+template <typename F>
+Treffer waehleAusRangliste(const std::vector<Treffer>& treffer, const std::unordered_set<int32_t>& ausschluss,
+                           Auswahl& auswahl, int n, F&& test)
+{
+    std::vector<Treffer> liste;
+    liste.reserve(treffer.size());
+    for (const auto& t : treffer)
+        if (ausschluss.count(t.eintrag) == 0)
+            liste.push_back(t);
+    std::vector<Treffer> frisch;
+    frisch.reserve(liste.size());
+    for (const auto& t : liste)
+        if (std::find(auswahl.zuletzt.begin(), auswahl.zuletzt.end(), t.eintrag) == auswahl.zuletzt.end())
+            frisch.push_back(t);
+    if (!frisch.empty())
+        liste.swap(frisch);
+    const size_t oben = static_cast<size_t>(std::max(n, 1));
+    for (int versuch = 0; versuch < 64 && !liste.empty(); ++versuch) {
+        const size_t k = std::min(oben, liste.size());
+        double summe = 0.0;
+        for (size_t j = 0; j < k; ++j)
+            summe += static_cast<double>(liste[j].punkte) * liste[j].punkte + 0.001;
+        const double x1 = static_cast<double>(auswahl.zufall());
+        const double x2 = static_cast<double>(auswahl.zufall());
+        double r = (x1 + x2 * 4294967296.0) / 18446744073709551616.0 * summe;
+        size_t wahl = 0;
+        for (size_t j = 0; j < k; ++j) {
+            r -= static_cast<double>(liste[j].punkte) * liste[j].punkte + 0.001;
+            if (r <= 0.0) {
+                wahl = j;
+                break;
+            }
+        }
+        if (test(liste[wahl].eintrag)) {
+            auswahl.zuletzt.push_back(liste[wahl].eintrag);
+            while (auswahl.zuletzt.size() > Auswahl::kZuletzt)
+                auswahl.zuletzt.erase(auswahl.zuletzt.begin());
+            return liste[wahl];
+        }
+        liste.erase(liste.begin() + static_cast<std::ptrdiff_t>(wahl));
+    }
+    return Treffer{};
+}
 
 } // namespace qivvst::ohr

@@ -3,6 +3,8 @@
 // test of paths.
 #pragma once
 
+#include "SampleIndex.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -55,6 +57,46 @@ private:
 // end after it. Separators: space - . / _
 bool wortTreffer(const std::string& pfad, const std::vector<std::string>& woerter);
 bool wortTreffer(const char* pfad, size_t laenge, const std::vector<std::string>& woerter);
+
+// The scoring context of one query: the target's pitch classes and the templates
+// built for it, per register band.
+class Rechner {
+public:
+    // Fine template: three copies of 240 bins of 5 cents; coarse: three copies of
+    // 24 bins of 50 cents, so that shifted reads need no modulo.
+    struct Schab {
+        float fein[720];
+        float grob[72];
+    };
+
+    Rechner(const Index& index, const Ziel* ziel, double tempo, const Regler& regler);
+
+    const Index& index;
+    const Ziel* ziel;
+    double tempo;
+    Regler regler;
+    bool gelockert = false;
+    std::vector<double> zielTonklassen;
+    std::unordered_map<int64_t, Schab> schablonen;
+
+    std::vector<Treffer> schlag(const std::vector<int32_t>& kandidaten) const;
+    std::vector<Treffer> tonal(int rolle, const std::vector<int32_t>& kandidaten);
+    bool direkt(int i, bool nurGrundton, double grenze, Treffer& treffer) const;
+    bool passtTon(int i, double verschiebung) const;
+    double nameBonus(int i, double verschiebung) const;
+    const Schab& schablone(int i);
+    void baue(Schab& s, double lage) const;
+    double tempoStrafe(int i) const;
+    bool zielGueltig() const;
+};
+
+// Record fields as the queries use them: a non-finite float counts as the field's
+// value for "none".
+float f0Von(const uint8_t* satz);
+float lageVon(const uint8_t* satz);
+float stabVon(const uint8_t* satz);
+float tempoVon(const uint8_t* satz);
+float spitzeVon(const uint8_t* satz);
 
 // A regular file: a pipe or device under an index name would block the reader.
 bool regulaereDatei(const juce::File& f);

@@ -32,6 +32,16 @@ float endlichOder(const uint8_t* s, int versatz, float sonst)
     return std::isfinite(v) ? v : sonst;
 }
 
+} // namespace
+
+float f0Von(const uint8_t* s) { return endlichOder(s, feld::f0, -1.0f); }
+float lageVon(const uint8_t* s) { return endlichOder(s, feld::lage, 0.0f); }
+float stabVon(const uint8_t* s) { return endlichOder(s, feld::stab, 999.0f); }
+float tempoVon(const uint8_t* s) { return endlichOder(s, feld::tempo, 0.0f); }
+float spitzeVon(const uint8_t* s) { return endlichOder(s, feld::spitze, -120.0f); }
+
+namespace {
+
 bool endetAufOgg(std::string_view p)
 {
     if (p.size() < 4)
@@ -203,8 +213,8 @@ std::shared_ptr<Index> Index::oeffnen(const std::string& ordner, bool oggLesbar,
         idx->eintragFlags[i] = fl;
 
         const int klasse = s[feld::klasse];
-        const float f0 = endlichOder(s, feld::f0, -1.0f);
-        const float stab = endlichOder(s, feld::stab, 999.0f);
+        const float f0 = f0Von(s);
+        const float stab = stabVon(s);
         if (version == 1) {
             idx->tonartNutzbar[i] = 1;
             idx->quelle[i] = 0;
@@ -227,7 +237,7 @@ std::shared_ptr<Index> Index::oeffnen(const std::string& ordner, bool oggLesbar,
 
         if (fl & 0x80)
             continue;
-        const float lage = endlichOder(s, feld::lage, 0.0f);
+        const float lage = lageVon(s);
         const float dauer = leseF32(s, feld::dauer);
         const bool lOffen = !(lage > 0.0f);
         const bool bass = (!lOffen && lage <= 55.0f) || (fl & 1) != 0;
@@ -235,7 +245,7 @@ std::shared_ptr<Index> Index::oeffnen(const std::string& ordner, bool oggLesbar,
         switch (klasse) {
         case 0: {
             dazu(3);
-            const float tempo = endlichOder(s, feld::tempo, 0.0f);
+            const float tempo = tempoVon(s);
             const float dichte = leseF32(s, feld::dichte);
             const bool fx = wortTreffer(pfad.data(), pfad.size(), FXW);
             if (dauer > 0.0f && dauer < 1.5f && !fx)
@@ -316,7 +326,7 @@ void Index::tonartInfo(int i, bool& nutzbar, int& grundton, int& modus) const
     if (quelle[static_cast<size_t>(i)] == 3) {
         // Rounded half away from zero, then into 0..11, in double so that no
         // large value meets an integer conversion.
-        double r = std::fmod(std::round(static_cast<double>(endlichOder(s, feld::f0, -1.0f))), 12.0);
+        double r = std::fmod(std::round(static_cast<double>(f0Von(s))), 12.0);
         if (r < 0.0)
             r += 12.0;
         grundton = static_cast<int>(r);

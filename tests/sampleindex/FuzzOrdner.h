@@ -9,16 +9,17 @@
 
 namespace indexfuzz {
 
+struct Ordner {
+    juce::File f = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                       .getNonexistentChildFile("qivohr_fuzz", "", false);
+    Ordner() { f.createDirectory(); }
+    ~Ordner() { f.deleteRecursively(); }
+};
+
 inline const juce::File& ordner()
 {
-    static const juce::File o = [] {
-        juce::File f = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                           .getNonexistentChildFile("qivohr_fuzz", "", false);
-        f.createDirectory();
-        std::atexit([] { ordner().deleteRecursively(); });
-        return f;
-    }();
-    return o;
+    static const Ordner o;
+    return o.f;
 }
 
 inline std::string pfad() { return ordner().getFullPathName().toStdString(); }
