@@ -24,6 +24,16 @@ constexpr size_t kVorauswahl = 300;
 
 double mod1200(double x)
 {
+    // Most values lie within one period of the range; these subtractions are
+    // exact, as fmod is, so the fast path gives the same value.
+    if (x >= 0.0 && x < 1200.0)
+        return x;
+    if (x >= 1200.0 && x < 2400.0)
+        return x - 1200.0;
+    if (x >= -1200.0 && x < 0.0) {
+        const double m = x + 1200.0;
+        return m >= 1200.0 ? 0.0 : m;
+    }
     double m = std::fmod(x, 1200.0);
     if (m < 0.0)
         m += 1200.0;
@@ -34,7 +44,17 @@ double mod1200(double x)
 
 double abstand(double a, double b) { return std::abs(mod1200(a - b + 600.0) - 600.0); }
 
-bool trifft(double a, double b) { return abstand(a, b) <= 35.0; }
+// The same distance for two pitch classes already in 0..1200, without fmod
+// (which is exact, so both give the same value): this runs for every candidate.
+bool trifft(double a, double b)
+{
+    double d = a - b + 600.0;
+    if (d < 0.0)
+        d += 1200.0;
+    else if (d >= 1200.0)
+        d -= 1200.0;
+    return std::abs(d - 600.0) <= 35.0;
+}
 
 double klemme(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -43,11 +63,24 @@ double runde(double v) { return std::round(v); }
 
 bool oktave(double periode) { return std::abs(periode - 1200.0) <= 0.5; }
 
+// By score, descending and stable, keeping the first 64: only those are ordered,
+// with the list position deciding ties.
 void sortiere(std::vector<Treffer>& t)
 {
-    std::stable_sort(t.begin(), t.end(), [](const Treffer& a, const Treffer& b) { return a.punkte > b.punkte; });
-    if (t.size() > kMaxTreffer)
-        t.resize(kMaxTreffer);
+    if (t.size() <= kMaxTreffer) {
+        std::stable_sort(t.begin(), t.end(), [](const Treffer& a, const Treffer& b) { return a.punkte > b.punkte; });
+        return;
+    }
+    std::vector<uint32_t> pos(t.size());
+    for (size_t k = 0; k < pos.size(); ++k)
+        pos[k] = static_cast<uint32_t>(k);
+    std::partial_sort(pos.begin(), pos.begin() + kMaxTreffer, pos.end(), [&t](uint32_t a, uint32_t b) {
+        return t[a].punkte > t[b].punkte || (t[a].punkte == t[b].punkte && a < b);
+    });
+    std::vector<Treffer> beste(kMaxTreffer);
+    for (size_t k = 0; k < kMaxTreffer; ++k)
+        beste[k] = t[pos[k]];
+    t.swap(beste);
 }
 
 } // namespace
@@ -299,22 +332,28 @@ std::vector<Treffer> Rechner::tonal(int rolle, const std::vector<int32_t>& kandi
     }
 
     // Coarse pass over every histogram candidate.
+    const Schab* oktavSchab = oktave(ziel->periode) && !liste.empty() ? &schablone(liste.front()) : nullptr;
     const int n = std::min(static_cast<int>(std::floor(grenze / 50.0)), 24);
     std::vector<double> grobPunkte(liste.size());
     std::vector<int> grobVers(liste.size());
     for (size_t e = 0; e < liste.size(); ++e) {
         const int32_t i = liste[e];
-        const Schab& sch = schablone(i);
+        const Schab& sch = oktavSchab != nullptr ? *oktavSchab : schablone(i);
         float grob[24];
         std::memcpy(grob, index.satz(i) + feld::grob, sizeof grob);
         double beste = -9.0;
         int besteS = 0;
         for (int sv = -n; sv <= n; ++sv) {
             const float* t = sch.grob + 24 + sv;
-            double summe = 0.0;
-            for (int k = 0; k < 24; ++k)
-                summe += static_cast<double>(grob[k]) * t[k];
-            const double p = summe - 0.015 * std::abs(sv);
+            // Four partial sums: the dot product is the cost of the whole query.
+            double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+            for (int k = 0; k < 24; k += 4) {
+                a0 += static_cast<double>(grob[k]) * t[k];
+                a1 += static_cast<double>(grob[k + 1]) * t[k + 1];
+                a2 += static_cast<double>(grob[k + 2]) * t[k + 2];
+                a3 += static_cast<double>(grob[k + 3]) * t[k + 3];
+            }
+            const double p = (a0 + a1) + (a2 + a3) - 0.015 * std::abs(sv);
             if (p > beste) {
                 beste = p;
                 besteS = sv;

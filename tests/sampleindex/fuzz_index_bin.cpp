@@ -1,10 +1,12 @@
 // A fuzzed "index.bin", header and body, with a "meta.json" that matches
 // whatever small count and stamp the header claims, so that records reach the
 // per-entry derivation. Inputs whose first byte is odd get a valid header
-// built from their next bytes in front of the rest.
+// built from their next bytes in front of the rest. What opens is also queried
+// for every role.
 #include "FuzzOrdner.h"
 #include "SampleIndex.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -64,5 +66,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse)
     if (idx->anzahl != anzahl || idx->stempel != stempel)
         std::abort();
     indexfuzz::pruefe(*idx);
+
+    // Queries read the fuzzed record floats: every hit must be finite and in range.
+    using namespace qivvst::ohr;
+    const Ziel ziele[2] = {{0, 1200, {0, 200, 400, 500, 700, 900, 1100}}, {3, 1900, {0, 300, 600, 1100}}};
+    Regler regler;
+    regler.maxHalbtoene = groesse % 13;
+    regler.ohneTonartFilter = groesse & 8 ? 1 : 0;
+    for (const Ziel& z : ziele)
+        for (int rolle = 0; rolle < kRollen; ++rolle) {
+            for (const Treffer& t : idx->rangliste(rolle, &z, (groesse & 16) ? 120.0 : 0.0, regler))
+                if (t.eintrag < 0 || t.eintrag >= idx->anzahl || !(t.punkte >= 0.0f && t.punkte <= 1.0f)
+                    || !std::isfinite(t.cents))
+                    std::abort();
+            for (int i = 0; i < idx->anzahl; ++i) {
+                double cents = 0.0;
+                if (idx->verschiebung(i, rolle, z, cents) && !(std::abs(cents) <= 1200.0 + 1e-6))
+                    std::abort();
+            }
+        }
     return 0;
 }
