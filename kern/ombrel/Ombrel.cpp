@@ -937,6 +937,11 @@ double ombrelKernWert(const OmbrelInstrument& e, const char* glied)
     if (std::strcmp(glied, "beat") == 0) return k.beat;
     if (std::strcmp(glied, "tempo") == 0) return k.tempo;
     if (std::strcmp(glied, "playing") == 0) return k.playing;
+    if (std::strcmp(glied, "press") == 0) return k.press;
+    if (std::strcmp(glied, "wheel") == 0) return k.wheel;
+    if (std::strcmp(glied, "bend") == 0) return k.bend;
+    for (const Protokolliert& p : kProtokolliert)
+        if (std::strcmp(p.name, glied) == 0) return k.*p.glied;
     for (const ombrel::KernGlied& g : ombrel::kKernGlieder)
         if (std::strcmp(kParam[g.zeile].kopf.id, glied) == 0) return k.*g.glied;
     return std::nan("");
