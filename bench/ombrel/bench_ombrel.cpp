@@ -5,6 +5,7 @@
 // around it: what the block work (snapshot, changes, keys) adds to the kernel.
 // With the LV2 peer runner also beside synthv1 in the same run.
 #include "OmbrelInstrument.h"
+#include "OmbrelTabellen.h"
 #include "gen/OmbrelKern.h"
 #ifdef QIV_MIT_PEER
 #include "Lv2Peer.h"
@@ -82,12 +83,13 @@ void AlleStimmenGlimmerAscend(benchmark::State& st) { rendere(st, true, 13, 14);
 // The engine in Arp with 32 held notes (tones gated by the steps), every row
 // but the mode and the two effect programs moving in every 256-frame block,
 // against the bare kernel with both tones open: the engine's share on top of
-// the kernel's time. Both sides take the best of their rounds.
+// the kernel's time. The bare kernel gets the same row values in every block,
+// so both sides compute the same sound. Both take the best of their rounds.
 void EngineAufwand(benchmark::State& st)
 {
     auto e = qivtarn::macheOmbrelInstrument();
     const int n = e->anzahlParam();
-    std::vector<float> a(size_t(n)), b(size_t(n));
+    std::vector<float> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         const qivtarn::ParamInfo* z = e->param(i);
         a[size_t(i)] = z->start;
@@ -128,7 +130,11 @@ void EngineAufwand(benchmark::State& st)
         benchmark::DoNotOptimize(l[0]);
         besteEngine = std::min(besteEngine, cpuSekunden() - t0);
         t0 = cpuSekunden();
-        for (int blk = 0; blk < 48000 / 256; ++blk) rendereBlock(*k, l, r, 256);
+        for (int blk = 0; blk < 48000 / 256; ++blk) {
+            const std::vector<float>& w = blk % 2 ? b : a;
+            for (const auto& g : qivtarn::ombrel::kKernGlieder) (*k).*g.glied = double(w[size_t(g.zeile)]);
+            rendereBlock(*k, l, r, 256);
+        }
         benchmark::DoNotOptimize(l[0]);
         besterKern = std::min(besterKern, cpuSekunden() - t0);
     }
