@@ -501,3 +501,29 @@ TEST(FidrinGeraet, SeitendatenGleichDenEngineTabellen)
 }
 
 } // namespace
+
+namespace {
+
+// Corner B from a fresh device: the vector the page test checks the page
+// against, so both compute the same rows from the same input.
+TEST(FidrinGeraet, EckeBWieImGeteiltenVektor)
+{
+    const juce::var d = juce::JSON::parse(juce::File(QIV_QUELLE "/tests/fidrin_kette/ecke_b.json"));
+    auto* soll = d["soll"].getDynamicObject();
+    ASSERT_NE(soll, nullptr);
+    auto p = neuesGeraet();
+    spiele(*p, {}, 1);
+    for (const auto& e : d["eingabe"].getDynamicObject()->getProperties())
+        p->setzeRohWert(idx(*p, e.name.toString().toStdString().c_str()), float(double(e.value)), false);
+    spiele(*p, {}, 1);
+    ASSERT_EQ(soll->getProperties().size(), 24);
+    for (const auto& e : soll->getProperties()) {
+        const std::string s = e.name.toString().toStdString();
+        const char* id = s.c_str();
+        const qivtarn::ParamInfo* z = engine(*p).param(idx(*p, id));
+        ASSERT_NE(z, nullptr) << id;
+        EXPECT_NEAR(zeile(*p, id), double(e.value), 1e-5 * (z->max - z->min)) << id;
+    }
+}
+
+} // namespace
