@@ -722,8 +722,15 @@ private:
         } else if (m == M_ARP) {
             ArpNote sortiert[kMaxArp];
             const int n = anzahlArp;
-            std::copy(arp, arp + n, sortiert);
-            std::stable_sort(sortiert, sortiert + n, [](const ArpNote& a, const ArpNote& b) { return a.note < b.note; });
+            // insertion sort: stable, in place, and no temporary buffer on the audio thread
+            for (int x = 0; x < n; ++x) {
+                int y = x;
+                while (y > 0 && sortiert[y - 1].note > arp[x].note) {
+                    sortiert[y] = sortiert[y - 1];
+                    --y;
+                }
+                sortiert[y] = arp[x];
+            }
             if (n == 0) {
                 uhrStopp();
                 return;
