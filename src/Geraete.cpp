@@ -6,6 +6,7 @@
 #include "dev_fidrin.h"
 #include "dev_hallorn.h"
 #include "dev_nimsel.h"
+#include "dev_ombrel.h"
 #include "dev_quillon.h"
 #include "dev_ruckvel.h"
 #include "dev_wexen.h"
@@ -33,6 +34,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_wexen>(kGeraeteId_wexen, kGeraeteName_wexen, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_brontal>(kGeraeteId_brontal, kGeraeteName_brontal, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_nimsel>(kGeraeteId_nimsel, kGeraeteName_nimsel, ModulArt::instrument));
+    t.push_back(kernZeile<&macheKern_ombrel>(kGeraeteId_ombrel, kGeraeteName_ombrel, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_fidrin>(kGeraeteId_fidrin, kGeraeteName_fidrin, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_quillon>(kGeraeteId_quillon, kGeraeteName_quillon, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_ruckvel>(kGeraeteId_ruckvel, kGeraeteName_ruckvel, ModulArt::effekt));

@@ -91,14 +91,16 @@ std::vector<uint8_t> sichere(qivvst::QivProcessor& p)
 TEST(FidrinGeraet, ZeileParameterUndProgramme)
 {
     const auto& t = qivvst::modulListe();
-    int nimsel = -1, fidrin = -1, quillon = -1;
+    int nimsel = -1, ombrel = -1, fidrin = -1, quillon = -1;
     for (int i = 0; i < int(t.size()); ++i) {
         if (t[size_t(i)].id == "nimsel") nimsel = i;
+        if (t[size_t(i)].id == "ombrel") ombrel = i;
         if (t[size_t(i)].id == "fidrin") fidrin = i;
         if (t[size_t(i)].id == "quillon") quillon = i;
     }
     ASSERT_GE(fidrin, 0);
-    EXPECT_EQ(fidrin, nimsel + 1);
+    EXPECT_EQ(ombrel, nimsel + 1);
+    EXPECT_EQ(fidrin, ombrel + 1);
     EXPECT_LT(fidrin, quillon);
     const qivvst::ModulDef* d = qivvst::modulDef("fidrin");
     EXPECT_EQ(d->name, "Fidrin");

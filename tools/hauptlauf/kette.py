@@ -19,6 +19,7 @@ KETTE = [
     ("dulvar", "Struck plate, full kernel, bloom 0.6"),
     ("brontal", "String body, strike, four voices"),
     ("nimsel", "Follow on, default sound"),
+    ("ombrel", "Drones and tones, follow on, default sound"),
     ("fidrin", "Stochastic breakpoints, four voices, defaults"),
     ("quillon", "Walsh functions, its first preset"),
     ("wexen", "Coupled oscillators, driven by the chain before it"),
