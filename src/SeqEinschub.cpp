@@ -2,6 +2,7 @@
 
 #include "QivMotor.h"
 #include "QivMotorSeq.h"
+#include "SeqWerk.h"
 
 #include <algorithm>
 #include <chrono>
@@ -51,48 +52,6 @@ SeqTransport seqTransportAus(juce::AudioPlayHead* head)
         t.bpm = 120;
     return t;
 }
-
-// Worker-side state; touched by the worker thread alone.
-struct SeqEinschub::Werk {
-    std::unique_ptr<SeqMotor> motor;
-    int32_t generation = 0;
-    bool laeuft = false;
-    bool offline = false;
-    double rate = 48000;
-    int64_t motorAnker = 0;
-    int64_t hostAnker = 0;
-    double schlagAnkerZeit = 0;
-    double schlagAnker = 0;
-    double proSchlag = 24000;
-    double tempo = 120;
-    double schleifeAb = 0;
-    bool schleife = false;
-    double schleifeStart = 0, schleifeEnde = 0;
-    int32_t zaehler = 4, nenner = 4;
-    int64_t tick = 0;
-    bool hatBlock = false;
-    AufWerk letzterBlock;
-    double letzterBlockMs = 0;
-    int64_t ziel = -1;
-    bool echoWunsch = false;
-    bool zustandWunsch = false;
-    double letzteAuffrischung = 0;
-    bool busPruefWunsch = true;
-
-    int64_t zuMotor(double h) const { return motorAnker + std::llround((h - double(hostAnker)) * 48000.0 / rate); }
-    int64_t zuHost(int64_t e) const { return hostAnker + std::llround(rate * double(e - motorAnker) / 48000.0); }
-    double position(double h) const { return schlagAnker + (h - schlagAnkerZeit) / proSchlag; }
-    int64_t tickMotor(int64_t k) const
-    {
-        return zuMotor(schlagAnkerZeit + (double(k) / 192.0 - schlagAnker) * proSchlag);
-    }
-    double gewickelt(double p) const
-    {
-        if (schleife && schleifeEnde - schleifeStart > 1e-6 && p >= schleifeEnde && schleifeEnde - 1e-9 > schleifeAb)
-            return schleifeStart + std::fmod(p - schleifeEnde, schleifeEnde - schleifeStart);
-        return p;
-    }
-};
 
 SeqEinschub::SeqEinschub(Anbindung anbindung, const SeqProfil* profil)
     : anbindung_(std::move(anbindung)), profil_(profil), ein_(kEinGroesse), aus_(kAusGroesse)
@@ -538,8 +497,17 @@ void SeqEinschub::werkLauf()
         return;
     }
     m.init();
+    for (const char* id : {"g_folgen", "o_folgen", "v_folgen"}) {
+        w.folgeIndex = indexVon(id);
+        if (w.folgeIndex >= 0)
+            break;
+    }
+    w.geraetId = profil_ != nullptr ? profil_->id : "qiv";
     m.editorOffen = [this] { return editorOffen_.load(); };
     m.nachEditor = [this](const std::vector<qivtarn::JsWert>& l) { uiZeile(l); };
+    if (profil_ == nullptr || profil_->id == "mumbel")
+        taktOeffnen();
+    m.nachBus = [this](const std::vector<qivtarn::JsWert>& l) { taktAus(l); };
     for (int i = 0; i < nParam(); ++i) {
         const float v = anbindung_.paramWert ? anbindung_.paramWert(i) : 0.0f;
         const std::string id = idVon(i);
@@ -562,6 +530,7 @@ void SeqEinschub::werkLauf()
             befehle.swap(befehle_);
         }
         bool etwas = !befehle.empty();
+        etwas = taktWeiter() || etwas;
         for (const auto& b : befehle) {
             if (stop_.load())
                 break;
@@ -582,6 +551,8 @@ void SeqEinschub::werkLauf()
         }
         einFifo_.finishedRead(n1 + n2);
         etwas = etwas || n1 + n2 > 0;
+        if (msJetzt() - w.letztePruefung > 40 || w.nochmal)
+            busPruefen();
 
         if (w.hatBlock && w.ziel >= 0) {
             const bool ganz = rechneBisHost(w.ziel);
@@ -618,6 +589,8 @@ void SeqEinschub::werkLauf()
             weck_ = false;
         }
     }
+    // No clock message reaches this insert any more once the connection is gone.
+    w.takt.reset();
 }
 
 void SeqEinschub::fuehreAus(const Befehl& b)
@@ -775,8 +748,11 @@ void SeqEinschub::bearbeiteBlock(const AufWerk& r)
             w.schleifeStart = r.schleifeStart;
             w.schleifeEnde = r.schleifeEnde;
             w.tick = static_cast<int64_t>(std::ceil(r.ppq * 192 - 1e-6));
+            if (w.folgt)
+                w.letzterAbschnitt = -99;
         }
         ernte();
+        busPruefen();
     } else if (r.laeuft && w.laeuft) {
         rechneBisHost(r.zeit);
         const double P = w.position(double(r.zeit));
@@ -812,8 +788,10 @@ void SeqEinschub::bearbeiteBlock(const AufWerk& r)
             m.setzeTempo(r.bpm);
         }
     }
-    if (w.busPruefWunsch)
-        w.busPruefWunsch = false; // the bus follower hooks in here
+    if (w.busPruefWunsch) {
+        w.busPruefWunsch = false;
+        busPruefen();
+    }
 
     const int64_t a = r.zeit + 3 * int64_t(r.anzahl) + static_cast<int64_t>(0.012 * r.rate);
     w.ziel = std::max(w.ziel, a);
@@ -842,6 +820,7 @@ bool SeqEinschub::rechneBisHost(int64_t h)
                 break;
             if (m.jetzt() < Tk)
                 m.rechneBis(Tk);
+            abschnittPlanen(w.tick);
             m.rufe("__pos", {zahlText(std::llround(w.gewickelt(double(w.tick) / 192.0) * 192.0))});
             ++w.tick;
             if (schritt == 199999)

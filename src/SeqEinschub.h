@@ -135,6 +135,14 @@ public:
     // Delivers the engine's parameter values to the host (30 Hz).
     void timerCallback() override;
 
+    // What the bus follower last told the engine, for the editor.
+    bool busLebt() const { return busLebtPub_.load(); }
+    int folgeStufen() const { return stufenPub_.load(); }
+    float folgePeriode() const { return periodePub_.load(); }
+    int folgeGrund() const { return grundPub_.load(); }
+    bool folgeZwoelf() const { return zwoelfPub_.load(); }
+    std::string folgeSkala() const;
+
     // Written by the host at the start of every block.
     int32_t kettenPos = 0;
     int32_t kettenAnzahl = 0;
@@ -153,6 +161,19 @@ private:
     void hostNachMotor();
     void echo();
     void uiZeile(const std::vector<qivtarn::JsWert>& l);
+    // Bus follower and clock relay (SeqFolger.cpp).
+    void busPruefen();
+    void abschnittPlanen(int64_t k);
+    void abschnittSenden(int u, int64_t versatz, bool zwingend);
+    void folgenStoppen();
+    double staffel() const;
+    double gestaffelt(double p) const;
+    int abschnittBei(double p) const;
+    std::string abschnittText(int i) const;
+    std::string versatzWort(int64_t ticks) const;
+    void taktOeffnen();
+    void taktAus(const std::vector<qivtarn::JsWert>& l);
+    bool taktWeiter();
 
     Anbindung anbindung_;
     const SeqProfil* profil_;
@@ -211,6 +232,14 @@ private:
     std::string zustandCache_;
     std::string motorFehler_;
     std::atomic<int32_t> preset_{0};
+
+    std::atomic<bool> busLebtPub_{false};
+    std::atomic<int32_t> stufenPub_{0};
+    std::atomic<float> periodePub_{1200.0f};
+    std::atomic<int32_t> grundPub_{-1};
+    std::atomic<bool> zwoelfPub_{true};
+    mutable std::mutex skalaMutex_;
+    std::string skalaPub_;
 };
 
 } // namespace qivvst
