@@ -207,6 +207,23 @@ bool SeqEinschub::abgleichen(int ms)
     return gut;
 }
 
+double SeqEinschub::messeBusPruefung(int n, int ms)
+{
+    if (!bereit_.load() || stop_.load())
+        return -1;
+    uint64_t ticket;
+    {
+        std::lock_guard<std::mutex> l(antwortMutex_);
+        ticket = ++tickets_;
+    }
+    busPruefNs_ = -1;
+    reihe({"", {std::to_string(n)}, 6});
+    std::unique_lock<std::mutex> l(antwortMutex_);
+    if (!antwortCv_.wait_for(l, std::chrono::milliseconds(ms), [&] { return beantwortet_ >= ticket || stop_.load(); }))
+        return -1;
+    return busPruefNs_.load();
+}
+
 juce::StringArray SeqEinschub::holeUi(int maxLines, int maxChars, int keepAtMost)
 {
     juce::StringArray aus;
@@ -616,6 +633,19 @@ void SeqEinschub::fuehreAus(const Befehl& b)
         m.rufe("editoroffen", {});
         m.rufe("bildStand", {});
         break;
+    case 6: {
+        const int n = std::max(1, std::atoi(b.args.empty() ? "1" : b.args[0].c_str()));
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < n; ++i)
+            busPruefen();
+        busPruefNs_ = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / n;
+        {
+            std::lock_guard<std::mutex> l(antwortMutex_);
+            ++beantwortet_;
+        }
+        antwortCv_.notify_all();
+        break;
+    }
     case 5: {
         echo();
         const std::string z = m.zustand();

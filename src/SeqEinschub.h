@@ -83,7 +83,7 @@ public:
     struct Befehl {
         std::string name;
         std::vector<std::string> args;
-        int32_t art = 0; // 0 call, 1 preset, 2 state, 4 editor opened, 5 sync
+        int32_t art = 0; // 0 call, 1 preset, 2 state, 4 editor opened, 5 sync, 6 bus check timing
     };
 
     struct Werk;
@@ -132,6 +132,9 @@ public:
     // the state; false at once when the worker is not ready.
     bool abgleichen(int ms);
     juce::StringArray holeUi(int maxLines, int maxChars, int keepAtMost);
+    // For benchmarks: the worker runs n bus checks in a row; their mean cost
+    // in nanoseconds, or -1 when the worker did not answer within ms.
+    double messeBusPruefung(int n, int ms);
     // Delivers the engine's parameter values to the host (30 Hz).
     void timerCallback() override;
 
@@ -240,6 +243,7 @@ private:
     std::atomic<bool> zwoelfPub_{true};
     mutable std::mutex skalaMutex_;
     std::string skalaPub_;
+    std::atomic<double> busPruefNs_{-1};
 };
 
 } // namespace qivvst
