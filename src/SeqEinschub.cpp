@@ -632,6 +632,9 @@ void SeqEinschub::fuehreAus(const Befehl& b)
     case 4:
         m.rufe("editoroffen", {});
         m.rufe("bildStand", {});
+        // The opened editor hears the current section at the next bus check.
+        if (w.folgt)
+            w.letzterAbschnitt = -99;
         break;
     case 6: {
         const int n = std::max(1, std::atoi(b.args.empty() ? "1" : b.args[0].c_str()));
@@ -676,6 +679,8 @@ void SeqEinschub::hostNachMotor()
         if (std::fabs(v - paramKopie_[i].load()) >= 1e-6f) {
             paramKopie_[i] = v;
             werk_->motor->setzeParam(idVon(i), v);
+            if (i == werk_->folgeIndex)
+                werk_->letzterAbschnitt = -99;
         }
     }
 }

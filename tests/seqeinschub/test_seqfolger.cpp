@@ -622,3 +622,22 @@ TEST(SeqTakt, PulseCountLosesTheEnginesLeadAndNeverGoesNegative)
     EXPECT_GE(r, 10000 - 262);
     EXPECT_EQ(p[1].w[2], "0");
 }
+
+TEST(SeqFolger, ResendsWhenTheEditorOpensAndOncePerSecond)
+{
+    Schreiber s;
+    s.setze(0, [](BusKanal& k) { skala(k.basis, 2, kDur); });
+    Einschub x;
+    ASSERT_TRUE(warte([&] { return x.p->mit("leiter").size() >= 1; }));
+    const double t0 = x.p->mit("leiter")[0].ms;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    x.e->editorOffen(true);
+    ASSERT_TRUE(warte([&] { return x.p->mit("leiter").size() >= 2; }));
+    const double t1 = x.p->mit("leiter")[1].ms;
+    EXPECT_LT(t1 - t0, 500.0);
+    ASSERT_TRUE(warte([&] { return x.p->mit("leiter").size() >= 3; }, 2000));
+    const double t2 = x.p->mit("leiter")[2].ms;
+    EXPECT_GT(t2 - t1, 950.0);
+    EXPECT_LT(t2 - t1, 1200.0);
+    EXPECT_EQ(x.p->mit("leiter")[2].w, x.p->mit("leiter")[0].w);
+}
