@@ -71,8 +71,11 @@ double SeqEinschub::staffel() const
     const Werk& w = *werk_;
     if (!w.kopie)
         return 0;
-    const int rolle = (ebeneUeber >= 0 && ebeneUeber <= 5) ? ebeneUeber : kette::ebeneVon(w.geraetId);
-    return busStaffelSchlaege(*w.kopie, rolle, kettenAnzahl, kettenPos);
+    // Written by the host on the audio thread at every block.
+    const int32_t ueber = __atomic_load_n(&ebeneUeber, __ATOMIC_RELAXED);
+    const int rolle = (ueber >= 0 && ueber <= 5) ? ueber : kette::ebeneVon(w.geraetId);
+    return busStaffelSchlaege(*w.kopie, rolle, __atomic_load_n(&kettenAnzahl, __ATOMIC_RELAXED),
+                              __atomic_load_n(&kettenPos, __ATOMIC_RELAXED));
 }
 
 // A delayed device hears each section D quarter notes late, but never
@@ -202,7 +205,9 @@ void SeqEinschub::abschnittPlanen(int64_t k)
         a = b;
     } else if (a != b && a >= 0) {
         const double start = w.kopie->abschnitte[a].start + (a > 0 ? staffel() : 0.0);
-        versatz = static_cast<int64_t>(std::ceil(start * 192.0 - 1e-6)) - (k - 1);
+        // Starts come from another process: bounded before they become integers.
+        const double v = std::ceil(start * 192.0 - 1e-6) - double(k - 1);
+        versatz = v > 0 ? static_cast<int64_t>(std::min(v, 1e9)) : 0;
     }
     if (a == w.letzterAbschnitt || (gewickeltVoraus && b == w.letzterAbschnitt))
         return;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -640,4 +641,32 @@ TEST(SeqFolger, ResendsWhenTheEditorOpensAndOncePerSecond)
     EXPECT_GT(t2 - t1, 950.0);
     EXPECT_LT(t2 - t1, 1200.0);
     EXPECT_EQ(x.p->mit("leiter")[2].w, x.p->mit("leiter")[0].w);
+}
+
+TEST(SeqFolger, DamagedChannelContentIsFollowedWithoutHarm)
+{
+    Schreiber s;
+    std::mt19937 z(11);
+    for (int runde = 0; runde < 6; ++runde) {
+        s.setze(0, [&](BusKanal& k) {
+            auto* b = reinterpret_cast<uint8_t*>(&k);
+            for (std::size_t i = 4; i < sizeof k; ++i)
+                b[i] = uint8_t(z());
+            k.abschnittAnzahl = runde < 3 ? int32_t(z()) : int32_t(z() % 65);
+            if (runde % 2)
+                for (auto& a : k.abschnitte)
+                    a.start = runde == 1 ? std::nan("") : (z() % 2 ? -1e300 : 1e300);
+        });
+        Einschub x("fake", true);
+        x.spiele(0, 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (const auto& f : x.p->mit("leiter")) {
+            ASSERT_GE(f.w.size(), 13u);
+            const long n = std::atol(f.w[8].c_str());
+            EXPECT_GE(n, 1);
+            EXPECT_LE(n, 72);
+            EXPECT_EQ(f.w.size(), std::size_t(9 + n + 3));
+            EXPECT_GE(std::atoll(f.w[5].c_str()), 0);
+        }
+    }
 }
