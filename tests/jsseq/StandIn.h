@@ -5,9 +5,19 @@
 #include "JsSeqMotor.h"
 
 #include <cstring>
+#include <ctime>
 #include <string>
 
 namespace {
+
+// CPU seconds of this thread: sanitizer builds run the same time limit, so
+// bounds hold in CPU time; a wall-clock bound far out only catches a hang.
+inline double threadSekunden()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 
 inline const char* kStandIn = R"JS(
 var log = [];

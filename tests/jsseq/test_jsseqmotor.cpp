@@ -206,9 +206,10 @@ TEST(JsSeqMotor, RunawayCallIsCutOffAndTheEngineGoesOn)
     Motor a(Geraet::gradel);
     const int vorher = a.m.jsFehler();
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = threadSekunden();
     a.m.rufe("__pos", {"-7"});
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_LT(s, 2.0);
+    EXPECT_LE(threadSekunden() - c0, 2.0);
+    EXPECT_LE(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 15.0);
     EXPECT_GT(a.m.jsFehler(), vorher);
     a.leeren();
     a.m.rufe("__pos", {"1"});

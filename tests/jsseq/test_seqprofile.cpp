@@ -125,8 +125,10 @@ TEST(SeqProfile, ScriptThatThrowsOrHangsWhileLoadingGivesNoRows)
                           "var PARAMS = [{id: 'a', name: 'A', min: 0, max: 1, init: 0}];"
                           "var FACTORY_RECIPES = [{name: 'x'}]; while (true) {}"}) {
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = threadSekunden();
         const SeqProfil p = profilAusSkript(Geraet::gradel, "gradel", "GRADEL", standIn(s));
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.0);
+        EXPECT_LE(threadSekunden() - c0, 2.0);
+        EXPECT_LE(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 15.0);
         EXPECT_TRUE(p.params.empty()) << s;
         EXPECT_TRUE(p.presets.empty()) << s;
         ASSERT_TRUE(p.fabrik);
