@@ -175,10 +175,14 @@ void SeqEinschub::busPruefen()
         w.letzterAbschnitt = -99;
     }
     if (w.laeuft) {
-        if (w.letzterAbschnitt == -99)
-            abschnittSenden(abschnittBei(gestaffelt(w.gewickelt(double(w.tick) / 192.0))), 0, true);
-        else
+        if (w.letzterAbschnitt == -99) {
+            // Remembered as sent, so the next tick does not send it once more.
+            const int s = abschnittBei(gestaffelt(w.gewickelt(double(w.tick) / 192.0)));
+            abschnittSenden(s, 0, true);
+            w.letzterAbschnitt = s;
+        } else {
             abschnittSenden(w.letzterAbschnitt, 0, false);
+        }
     } else {
         const int s = abschnittBei(gestaffelt(ppqPub_.load()));
         abschnittSenden(s, 0, s != w.letzterAbschnitt);

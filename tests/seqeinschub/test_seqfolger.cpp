@@ -490,6 +490,11 @@ TEST(SeqFolger, SectionChangesAreAnnouncedAheadInTicksOrFourHundredEightieths)
                 zweite.push_back(f);
         ASSERT_FALSE(zweite.empty());
         EXPECT_EQ(zweite[0].pos, 957); // sent at tick 958, before its own position call
+        // Once while standing, once at the start of the transport.
+        int amStart = 0;
+        for (const auto& f : x.p->mit("dirigent"))
+            amStart += f.pos == -1;
+        EXPECT_EQ(amStart, 2);
         const auto l = x.p->mit("leiter");
         bool gefunden = false;
         for (const auto& f : l)
