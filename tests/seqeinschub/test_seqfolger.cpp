@@ -406,7 +406,7 @@ TEST(SeqFolger, TornReadKeepsTheOldCopy)
     // A writer that never finishes: the sequence stays odd while the key changes.
     const int32_t seq = __atomic_load_n(&k.seq, __ATOMIC_ACQUIRE);
     __atomic_store_n(&k.seq, seq + 1, __ATOMIC_RELEASE);
-    k.basis.grundton = 4;
+    __atomic_store_n(&k.basis.grundton, 4, __ATOMIC_RELEASE);
     __atomic_store_n(&k.herzschlag, busJetztMs(), __ATOMIC_RELEASE);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_TRUE(x.e->busLebt());
