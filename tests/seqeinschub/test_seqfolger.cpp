@@ -620,13 +620,17 @@ TEST(SeqTakt, PulseCountLosesTheEnginesLeadAndNeverGoesNegative)
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     sender.aus({"puls", "x", "10000"});
     sender.aus({"puls", "x", "5"});
-    ASSERT_TRUE(warte([&] { return b.p->mit("puls").size() >= 2; }));
+    for (const char* kaputt : {"nan", "1e400", "-1e300", "zehn"})
+        sender.aus({"puls", "x", kaputt});
+    ASSERT_TRUE(warte([&] { return b.p->mit("puls").size() >= 6; }));
     const auto p = b.p->mit("puls");
     // The engine runs about 3 blocks and 12 ms ahead: at most about 257 480ths.
     const long long r = std::atoll(p[0].w[2].c_str());
     EXPECT_LT(r, 10000);
     EXPECT_GE(r, 10000 - 262);
     EXPECT_EQ(p[1].w[2], "0");
+    for (std::size_t i = 2; i < 6; ++i)
+        EXPECT_EQ(p[i].w[2], "0") << i;
 }
 
 TEST(SeqFolger, ResendsWhenTheEditorOpensAndOncePerSecond)
