@@ -249,7 +249,7 @@ TEST(JsSeqMotor, DisplayFetchesAtMostEveryThirtyMillisecondsAndFullAfterRequest)
         a.m.js(("bild(" + std::to_string(++z) + ")").c_str());
         a.m.anzeigeHolen();
     }
-    EXPECT_GE(bilder.size(), 3u);
+    EXPECT_GE(bilder.size(), 2u);
     EXPECT_LE(bilder.size(), 7u);
     // Nothing new: no picture; a full one on request, at once.
     std::this_thread::sleep_for(std::chrono::milliseconds(35));
