@@ -110,7 +110,7 @@ void BusPruefung(benchmark::State& st)
 
 double kleinster(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
-BENCHMARK(Viertel)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ComputeStatistics("min", kleinster);
+BENCHMARK(Viertel)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(3)->ComputeStatistics("min", kleinster);
 BENCHMARK(BusPruefung)->Unit(benchmark::kMicrosecond)->Iterations(50)->Repetitions(3)->ComputeStatistics("min", kleinster);
 
 } // namespace
