@@ -271,3 +271,40 @@ TEST(JsSeqMotor, DisplayFetchesAtMostEveryThirtyMillisecondsAndFullAfterRequest)
     ASSERT_EQ(bilder.size(), n + 2);
     EXPECT_EQ(bilder.back(), "{\"state\":1}");
 }
+
+TEST(JsSeqMotor, EditorLayersCollectThePicture)
+{
+    struct Fall {
+        Geraet g;
+        std::string skript, bild;
+    };
+    const std::vector<Fall> faelle = {
+        {Geraet::ovelt,
+         "var e = this.patcher.getnamed('editor'); e.message('wt', 1, 2); e.message('info', 'x', 'y');"
+         "e.message('farbe', 3, 4); this.patcher.getnamed('status').message('set', 'weg');",
+         "{\"info\":\"x\",\"farbe\":[3,4],\"wt\":[[1,2]]}"},
+        {Geraet::yendle,
+         "var m = this.patcher.getnamed('mini'); m.message('schritt', 5); m.message('spiel', 7, 8);"
+         "m.message('an', 60, 99); m.message('an', 62, 1); m.message('los', 62);"
+         "this.patcher.getnamed('status').message('set', 'Ready');",
+         "{\"status\":\"Ready\",\"wt\":[[5]],\"sp\":[[7,8,1]],\"an\":[60,100]}"},
+        {Geraet::mabrik, "outlet(1, 'frame', 'f'); outlet(1, 'note', 60, 90); outlet(1, 'hit', 2); outlet(1, 'phase', 1, 2);",
+         "{\"frame\":\"f\",\"phase\":[1,2],\"notes\":[[60,90],[\"hit\",2]]}"},
+    };
+    for (const auto& f : faelle) {
+        Motor a(f.g);
+        std::string bild;
+        a.m.editorOffen = [] { return true; };
+        a.m.nachEditor = [&](const std::vector<qivtarn::JsWert>& l) { bild = l[2].wort; };
+        a.m.anzeigeHolen(); // the first, full fetch empties what start-up left
+        bild.clear();
+        a.m.js(f.skript.c_str());
+        a.m.rufe("bildStand", {});
+        a.m.anzeigeHolen();
+        EXPECT_EQ(bild, f.bild) << geraetId(f.g) << " " << a.m.letzterFehler();
+    }
+    // The saved-state slot of the Kobrast layer joins what is set into it.
+    Motor k(Geraet::kobrast);
+    k.m.js("this.patcher.getnamed('p_kobrast').message('set', 'abc', 'def%21xyz')");
+    EXPECT_EQ(k.m.zustand(), "{\"v\":1,\"presets\":\"\",\"blob\":\"abcdef%21xyz\"}");
+}
