@@ -157,7 +157,7 @@ TEST(JsSeqMotor, ZibbleSettlingWindowAndItsPatternCheck)
     a.m.setzeParam("form", 2);
     EXPECT_EQ(a.log(), "setValue left 3|setValue right 1|p left 4|p form 2");
 
-    for (const std::string bad : {"zbl1" + std::string("0123456789abc"), std::string("ZB1"), gut + "g",
+    for (const std::string& bad : {"zbl1" + std::string("0123456789abc"), std::string("ZB1"), gut + "g",
                                   gut + "\\\"", std::string("ZBL1');L('x")}) {
         a.leeren();
         a.m.setzeZustand("{\"masks\":\"" + bad + "\"}");
