@@ -6,8 +6,9 @@ the letter-to-sound rules and the phoneme tables, and writes them as the C++
 include of the front end, so that the engine and the page copy read the same
 rows.
 
-    vosk_daten.py             rewrite kern/vosk/VoslauteTabellen.inc
-    vosk_daten.py --pruefe    exit 1 when the include is out of date
+    vosk_daten.py             rewrite kern/vosk/VoslauteTabellen.inc and
+                              kern/vosk/VoskTabellen.inc (rows, presets)
+    vosk_daten.py --pruefe    exit 1 when an include is out of date
 """
 import os
 import sys
@@ -17,6 +18,11 @@ sys.dont_write_bytecode = True
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.normpath(os.path.join(HIER, "..", ".."))
 INC = os.path.join(WURZEL, "kern", "vosk", "VoslauteTabellen.inc")
+INC_ENGINE = os.path.join(WURZEL, "kern", "vosk", "VoskTabellen.inc")
+sys.path.insert(0, HIER)
+sys.path.insert(0, os.path.join(HIER, "..", "gemeinsam"))
+from vosk_presets import zeilen as preset_zeilen  # noqa: E402
+from cpp_text import cfloat, cstr  # noqa: E402
 
 # Key, then the transcription: syllables split by ".", optionally "|" and the
 # written word cut into the same syllables (only the page labels use that).
@@ -237,16 +243,87 @@ def include_text():
     return "\n".join(z) + "\n"
 
 
+STETIG, GANZ, WAHL = 0, 1, 2
+ENUMS = {"era": ["1980", "NOW"], "aus_an": ["Off", "On"], "restart": ["Off", "On Play"],
+         "tuning": ["Bend", "MTS synth"]}
+
+
+def param_zeilen():
+    z = []
+
+    def f(i, label, lo, hi, start, unit="", art=STETIG, wahl=None):
+        z.append((i, label, lo, hi, start, unit, art, wahl))
+
+    f("era", "Era", 0, 1, 1, art=WAHL, wahl="era")
+    f("size", "Tract Size", 0.7, 1.4, 1)
+    f("voicing", "Voicing", 0, 100, 100, "%")
+    f("breath", "Breath", 0, 60, 0)
+    f("tilt", "Tilt", 0, 20, 0)
+    f("oq", "Open Quotient", 0.3, 0.8, 0.5)
+    f("vibrate", "Vibrato Rate", 0.5, 12, 5.5, "Hz")
+    f("vibdepth", "Vibrato Depth", 0, 100, 0)
+    f("vibdelay", "Vibrato Delay", 0, 2000, 300, "ms")
+    f("jitter", "Jitter", 0, 5, 0, "%")
+    f("shimmer", "Shimmer", 0, 20, 0, "%")
+    f("glide", "Glide", 0, 1000, 40, "ms")
+    f("speed", "Speed", 0.25, 4, 1)
+    f("ens", "Ensemble", 0, 50, 0)
+    f("release", "Release", 10, 2000, 120, "ms")
+    f("gain", "Gain", -36, 12, 0, "dB")
+    f("voices", "Voices", 1, 4, 4, art=GANZ)
+    f("octave", "Octave", -2, 2, 0, art=GANZ)
+    f("follow", "Follow", 0, 1, 1, art=WAHL, wahl="aus_an")
+    f("restart", "Restart", 0, 1, 1, art=WAHL, wahl="restart")
+    f("tuning", "Tuning", 0, 1, 0, art=WAHL, wahl="tuning")
+    for n in range(96):
+        f("tx%d" % n, "Lyrics Byte %d" % n, 0, 16777215, 0, art=GANZ)
+    f("txn", "Lyrics Length", 0, 16777215, 0, art=GANZ)
+    return z
+
+
+def engine_text():
+    rows = param_zeilen()
+    presets = preset_zeilen()
+    assert len(rows) == 118 and len(presets) == 76
+    z = ["// Written by tools/vosk/vosk_daten.py; do not edit.", ""]
+    for k, v in ENUMS.items():
+        z.append("const char* const enum_%s[] = {%s, nullptr};" % (k, ", ".join(cstr(x) for x in v)))
+    z.append("")
+    z.append("const gen::ParamZeile kParam[kAnzahlParam] = {")
+    art = {STETIG: "gen::Stetig", GANZ: "gen::Ganzzahl", WAHL: "gen::Auswahl"}
+    for i, label, lo, hi, start, unit, a, wahl in rows:
+        z.append("    {{%s, %s, %s, %s, %s, 1.0f, %s}, %s, %s}," % (
+            cstr(i), cstr(label), cfloat(lo), cfloat(hi), cfloat(start), cstr(unit), art[a],
+            "enum_" + wahl if wahl else "nullptr"))
+    z.append("};")
+    z.append("")
+    for n, (kat, name, werte, text) in enumerate(presets):
+        for k, w in enumerate(werte):
+            lo, hi = rows[k][2], rows[k][3]
+            assert lo <= w <= hi, (name, k, w)
+        z.append("const float kWerte%d[kPresetWerte] = {%s};" % (n, ", ".join(cfloat(w) for w in werte)))
+    z.append("")
+    z.append("const gen::PresetZeile kPresets[kAnzahlPresets] = {")
+    for n, (kat, name, werte, text) in enumerate(presets):
+        z.append("    {%s, %s, %s, kWerte%d, kPresetWerte}," % (cstr(name), cstr(kat), cstr(text), n))
+    z.append("};")
+    return "\n".join(z) + "\n"
+
+
 def main(argv):
-    text = include_text()
+    ausgaben = [(INC, include_text()), (INC_ENGINE, engine_text())]
     if "--pruefe" in argv:
-        with open(INC, encoding="utf-8") as f:
-            if f.read() != text:
-                print("kern/vosk/VoslauteTabellen.inc is stale: run tools/vosk/vosk_daten.py", file=sys.stderr)
-                return 1
-        return 0
-    with open(INC, "w", encoding="utf-8") as f:
-        f.write(text)
+        alt = 0
+        for pfad, text in ausgaben:
+            with open(pfad, encoding="utf-8") as f:
+                if f.read() != text:
+                    print("%s is stale: run tools/vosk/vosk_daten.py" % os.path.relpath(pfad, WURZEL),
+                          file=sys.stderr)
+                    alt = 1
+        return alt
+    for pfad, text in ausgaben:
+        with open(pfad, "w", encoding="utf-8") as f:
+            f.write(text)
     return 0
 
 
