@@ -19,6 +19,8 @@ namespace {
 using vsgen::kStimmen;
 constexpr int32_t kKeinSprung = -1000000;
 constexpr int kMaxTextBytes = 288;
+// Its effective text: every bad byte may turn into a three-byte U+FFFD.
+constexpr int kMaxEffektiv = 3 * kMaxTextBytes;
 constexpr int kErsterText = 21; // tx0
 constexpr int kHalteKapazitaet = 16;
 
@@ -42,8 +44,9 @@ public:
         for (auto& b : puffer) {
             b = std::make_unique<voslaute::Silben>();
             std::memset(b->bloecke, 0, sizeof b->bloecke);
-            b->text.reserve(kMaxTextBytes + 32);
+            b->text.reserve(kMaxEffektiv);
         }
+        effektiv.reserve(kMaxEffektiv);
         voslaute::textZuPuffer(std::string(), *puffer[0]);
         vorbereiten(1024);
     }
@@ -295,16 +298,18 @@ public:
     }
 
 private:
-    // Writer side of the hand-over; the caller holds the mutex.
-    void baueText(const std::string& utf8)
+    // Writer side of the hand-over; the caller holds the mutex. With the
+    // Werkbank (lyric bytes, at most 288) nothing is allocated.
+    void baueText(std::string_view utf8, bool mitWerkbank = false)
     {
         const int32_t p = veroeffentlicht.load(std::memory_order_acquire);
         const int32_t u = inBenutzung.load(std::memory_order_acquire);
         int32_t b = 0;
         while (b == p || b == u) ++b;
         voslaute::Silben& z = *puffer[std::size_t(b)];
-        voslaute::textZuPuffer(utf8, z);
-        effektiv = z.text;
+        if (mitWerkbank) voslaute::textZuPuffer(utf8, z, werkbank);
+        else voslaute::textZuPuffer(std::string(utf8), z);
+        effektiv = z.text; // reserved room: no allocation for short texts
         letzteZahl.store(int32_t(z.anzahl));
         letzteGekuerzt.store(z.gekuerzt != 0);
         veroeffentlicht.store(b, std::memory_order_release);
@@ -328,8 +333,7 @@ private:
         std::unique_lock<std::mutex> g(sperre, std::try_to_lock);
         if (!g.owns_lock()) return;
         textWartet = false;
-        textPuffer.assign(textBytes, std::size_t(textLaenge));
-        baueText(textPuffer);
+        baueText(std::string_view(textBytes, std::size_t(textLaenge)), true);
     }
 
     void setzeGate(int v, double a)
@@ -492,7 +496,7 @@ private:
     char textBytes[kMaxTextBytes]{};
     int textLaenge = 0;
     bool textWartet = false;
-    std::string textPuffer = std::string(kMaxTextBytes, '\0');
+    voslaute::Werkbank werkbank{std::size_t(1) << 20};
 
     // requests from other threads
     std::atomic<int32_t> sprung{kKeinSprung}, panikZaehler{0}, transportZaehler{0};

@@ -77,7 +77,7 @@ void jedesWort(std::u32string_view text, F&& f)
 
 bool istSolmisationswort(std::u32string_view w)
 {
-    std::u32string k(w);
+    Text32 k(w);
     for (auto& c : k) c = kleinAscii(c);
     if (k == U"constructor" || k == U"__proto__") return true;
     for (const char* s : tab::kSolmisation) {
@@ -100,9 +100,9 @@ bool istSolmisationswort(std::u32string_view w)
     return true;
 }
 
-std::u32string schluessel(std::u32string_view w)
+Text32 schluessel(std::u32string_view w)
 {
-    std::u32string k;
+    Text32 k;
     for (char32_t c : w) {
         if (c == 0x2019 || c == '`') c = '\'';
         else if (c == 0x212A) c = 'k';
@@ -121,9 +121,9 @@ struct Laut {
     bool doppelt;   // consonants
 };
 
-void lautiere(std::u32string_view wort, std::vector<Laut>& l)
+void lautiere(std::u32string_view wort, Liste<Laut>& l)
 {
-    std::u32string w;
+    Text32 w;
     for (char32_t c : wort) {
         c = regelKlein(c);
         if (istRegelBuchstabe(c)) w.push_back(c);
@@ -248,10 +248,10 @@ void lautiere(std::u32string_view wort, std::vector<Laut>& l)
     }
 }
 
-void silbiere(const std::vector<Laut>& l, std::vector<Silbe>& out)
+void silbiere(const Liste<Laut>& l, Liste<Silbe>& out)
 {
     if (l.empty()) return;
-    std::vector<std::size_t> v;
+    Liste<std::size_t> v;
     for (std::size_t k = 0; k < l.size(); ++k)
         if (l[k].vokal) v.push_back(k);
     if (v.empty()) {
@@ -300,9 +300,9 @@ bool istLeerzeichen(char32_t c)
     return false;
 }
 
-std::u32string dekodiere(std::string_view s)
+Text32 dekodiere(std::string_view s)
 {
-    std::u32string out;
+    Text32 out;
     out.reserve(s.size());
     std::size_t i = 0;
     while (i < s.size()) {
@@ -349,10 +349,10 @@ std::u32string dekodiere(std::string_view s)
     return out;
 }
 
-std::string kodiere(std::u32string_view t)
+template <class S>
+void kodiereIn(std::u32string_view t, S& out)
 {
-    std::string out;
-    out.reserve(t.size());
+    out.clear();
     for (char32_t c : t) {
         if (c < 0x80) {
             out.push_back(char(c));
@@ -370,12 +370,27 @@ std::string kodiere(std::u32string_view t)
             out.push_back(char(0x80 | (c & 0x3F)));
         }
     }
+}
+
+std::string kodiere(std::u32string_view t)
+{
+    std::string out;
+    out.reserve(t.size());
+    kodiereIn(t, out);
     return out;
 }
 
-std::u32string normalisiere(std::u32string_view text)
+Text8 kodiere8(std::u32string_view t)
 {
-    std::u32string out;
+    Text8 out;
+    out.reserve(t.size() * 2);
+    kodiereIn(t, out);
+    return out;
+}
+
+Text32 normalisiere(std::u32string_view text)
+{
+    Text32 out;
     jedesWort(text, [&](std::u32string_view w) {
         if (!out.empty()) out.push_back(' ');
         out.append(w);
@@ -384,7 +399,7 @@ std::u32string normalisiere(std::u32string_view text)
     return out;
 }
 
-int lexSuche(std::u32string_view key, std::u32string& transcription)
+int lexSuche(std::u32string_view key, Text32& transcription)
 {
     if (istKonstruktor(key)) return 2;
     const tab::LexPaar* p = lexFinde(key);
@@ -403,13 +418,13 @@ std::size_t lexGroesse() { return lexSortiert() ? anzahl(tab::kLexikon) : 0; }
 std::string_view lexSchluessel(std::size_t i) { return tab::kLexikon[i].schluessel; }
 std::u32string_view lexLaute(std::size_t i) { return tab::kLexikon[i].laute; }
 
-void lautschrift(std::u32string_view notation, std::vector<Silbe>& out)
+void lautschrift(std::u32string_view notation, Liste<Silbe>& out)
 {
     std::size_t i = 0;
     while (i <= notation.size()) {
         std::size_t j = notation.find(U'.', i);
         if (j == std::u32string_view::npos) j = notation.size();
-        std::u32string teil;
+        Text32 teil;
         for (char32_t c : notation.substr(i, j - i))
             if (istVokalLaut(c) || istPhonem(c)) teil.push_back(c);
         std::size_t k = 0;
@@ -429,21 +444,21 @@ void lautschrift(std::u32string_view notation, std::vector<Silbe>& out)
     }
 }
 
-void regelnZuSilben(std::u32string_view wort, std::vector<Silbe>& out)
+void regelnZuSilben(std::u32string_view wort, Liste<Silbe>& out)
 {
-    std::vector<Laut> l;
+    Liste<Laut> l;
     lautiere(wort, l);
     silbiere(l, out);
 }
 
-bool textZuSilben(std::u32string_view text, std::vector<Silbe>& out, std::size_t grenze)
+bool textZuSilben(std::u32string_view text, Liste<Silbe>& out, std::size_t grenze)
 {
     bool solmisation = true;
     jedesWort(text, [&](std::u32string_view w) { return solmisation = istSolmisationswort(w); });
 
     const std::size_t start = out.size();
     bool abgelehnt = false;
-    std::u32string laute;
+    Text32 laute;
     jedesWort(text, [&](std::u32string_view w) {
         const bool sammeln = out.size() - start < grenze;
         if (w.size() > 2 && w.front() == '/' && w.back() == '/') {
@@ -452,10 +467,10 @@ bool textZuSilben(std::u32string_view text, std::vector<Silbe>& out, std::size_t
         }
         const bool bindestrich = w.find(U'-') != std::u32string_view::npos;
         if (!solmisation && !bindestrich) {
-            const std::u32string key = schluessel(w);
+            const Text32 key = schluessel(w);
             int r = lexSuche(key, laute);
-            if (r == 0 && key.find(U'\'') != std::u32string::npos) {
-                std::u32string ohne;
+            if (r == 0 && key.find(U'\'') != Text32::npos) {
+                Text32 ohne;
                 for (char32_t c : key)
                     if (c != '\'') ohne.push_back(c);
                 r = lexSuche(ohne, laute);
@@ -489,14 +504,14 @@ bool textZuSilben(std::u32string_view text, std::vector<Silbe>& out, std::size_t
     return true;
 }
 
-std::u32string silbenDesTextes(std::string_view utf8, std::vector<Silbe>& silben, std::size_t grenze)
+Text32 silbenDesTextes(std::string_view utf8, Liste<Silbe>& silben, std::size_t grenze)
 {
     silben.clear();
-    std::u32string text = normalisiere(dekodiere(utf8));
+    Text32 text = normalisiere(dekodiere(utf8));
     if (text.empty()) text = dekodiere(kStandardText);
     if (!textZuSilben(text, silben, grenze)) silben.clear();
     if (silben.empty()) {
-        const std::u32string standard = dekodiere(kStandardText);
+        const Text32 standard = dekodiere(kStandardText);
         if (textZuSilben(standard, silben, grenze) && !silben.empty()) text = standard;
     }
     return text;

@@ -10,14 +10,16 @@
 #include <string_view>
 #include <vector>
 
+#include "Werkbank.h"
+
 namespace qivtarn::voslaute {
 
 // One syllable: sounds are single code points. A pause has no nucleus (0).
 struct Silbe {
-    std::u32string onset;
+    Text32 onset;
     char32_t kern = 0;
     char32_t gleit = 0;
-    std::u32string koda;
+    Text32 koda;
     bool englisch = false; // from the lexicon or notation: no final devoicing
 
     bool operator==(const Silbe& o) const
@@ -43,9 +45,9 @@ struct Seg {
 };
 
 struct Segmente {
-    std::vector<Seg> onset;
+    Liste<Seg> onset;
     Seg kern;
-    std::vector<Seg> koda;
+    Liste<Seg> koda;
 };
 
 constexpr int kMaxSilben = 64;
@@ -67,15 +69,16 @@ inline constexpr std::string_view kStandardText = "do re mi fa so la ti do";
 
 // Lenient UTF-8: U+FFFD per bad byte; a sequence cut off by the end gives one
 // U+FFFD and ends the decoding.
-std::u32string dekodiere(std::string_view utf8);
+Text32 dekodiere(std::string_view utf8);
 std::string kodiere(std::u32string_view utf32);
+Text8 kodiere8(std::u32string_view utf32); // in the thread's Werkbank, if any
 
 bool istLeerzeichen(char32_t c);
 // Whitespace runs → one blank, trimmed at both ends.
-std::u32string normalisiere(std::u32string_view text);
+Text32 normalisiere(std::u32string_view text);
 
 // 0 not found, 1 found (transcription before "|"), 2 the key "constructor".
-int lexSuche(std::u32string_view key, std::u32string& transcription);
+int lexSuche(std::u32string_view key, Text32& transcription);
 // The written syllables after "|" of an entry, empty when it has none.
 std::string_view lexSchrift(std::u32string_view key);
 std::size_t lexGroesse();
@@ -90,14 +93,14 @@ bool istPhonem(char32_t c);
 // Appends the syllables of a text; false (and nothing appended) when the text
 // is rejected. Once `grenze` syllables are known, no more are collected, but
 // the rest of the text is still checked for rejection.
-bool textZuSilben(std::u32string_view text, std::vector<Silbe>& out, std::size_t grenze = SIZE_MAX);
-void lautschrift(std::u32string_view notation, std::vector<Silbe>& out);
+bool textZuSilben(std::u32string_view text, Liste<Silbe>& out, std::size_t grenze = SIZE_MAX);
+void lautschrift(std::u32string_view notation, Liste<Silbe>& out);
 // Letter-to-sound rules and syllabification of one word or hyphen part.
-void regelnZuSilben(std::u32string_view wort, std::vector<Silbe>& out);
+void regelnZuSilben(std::u32string_view wort, Liste<Silbe>& out);
 
 // Steps before writing: the syllables to sing (at most `grenze`) and the
 // effective text (the normalised text, or the default text).
-std::u32string silbenDesTextes(std::string_view utf8, std::vector<Silbe>& silben,
+Text32 silbenDesTextes(std::string_view utf8, Liste<Silbe>& silben,
                                std::size_t grenze = kMaxSilben + 1);
 
 Segmente silbeZuSegmenten(const Silbe& s);
@@ -106,6 +109,10 @@ void schreibeBlock(const Segmente& seg, float* block);
 
 // Never fails: at least the default text's syllables are written.
 void textZuPuffer(const std::string& utf8, Silben& out);
+// The same, taking all working memory from `werkbank`: for the audio thread,
+// where the text is at most a few hundred bytes and out.text has room for
+// the effective text, nothing is allocated.
+void textZuPuffer(std::string_view utf8, Silben& out, Werkbank& werkbank);
 
 // FNV-1a over the bytes of the 16384 floats (little-endian).
 uint32_t pruefsumme(const Silben& s);

@@ -177,7 +177,7 @@ bool istUnstimmFrikativ(char32_t c)
     return f != nullptr && !f->stimmhaft;
 }
 
-void onsetSegmente(char32_t k, char32_t v, char32_t vor, char32_t nach, std::vector<Seg>& out)
+void onsetSegmente(char32_t k, char32_t v, char32_t vor, char32_t nach, Liste<Seg>& out)
 {
     const Formanten vt = vokalFormanten(v);
     if (const auto* p = plosiv(k)) {
@@ -262,7 +262,7 @@ void onsetSegmente(char32_t k, char32_t v, char32_t vor, char32_t nach, std::vec
     if (k == U'ʔ') out.push_back(seg(25, 5, 5, neutral()));
 }
 
-void kodaSegmente(char32_t k, char32_t v, char32_t vor, char32_t nach, std::vector<Seg>& out)
+void kodaSegmente(char32_t k, char32_t v, char32_t vor, char32_t nach, Liste<Seg>& out)
 {
     const Formanten vt = vokalFormanten(v);
     const bool geraeuschVor = geraeusch(vor);
@@ -337,10 +337,10 @@ void kodaSegmente(char32_t k, char32_t v, char32_t vor, char32_t nach, std::vect
 void begrenze(Segmente& s)
 {
     while (s.onset.size() + s.koda.size() + 1 > std::size_t(tab::kMaxSegmente)) {
-        std::vector<Seg>* bestListe = nullptr;
+        Liste<Seg>* bestListe = nullptr;
         std::size_t best = 0;
         int bestExp = 0;
-        for (std::vector<Seg>* liste : {&s.onset, &s.koda})
+        for (Liste<Seg>* liste : {&s.onset, &s.koda})
             for (std::size_t i = 0; i < liste->size(); ++i) {
                 const int e = (*liste)[i].expendability;
                 if (e <= 0) continue;
@@ -392,7 +392,7 @@ Segmente silbeZuSegmenten(const Silbe& s)
 
     const char32_t ende = s.gleit != 0 ? s.gleit : v;
     if (s.gleit != 0) out.koda.push_back(seg(110, 70, 30, vokalFrame(s.gleit, 58)));
-    std::u32string koda = s.koda;
+    Text32 koda = s.koda;
     if (!s.englisch)
         for (auto& c : koda) c = entstimme(c);
     for (std::size_t i = 0; i < koda.size(); ++i)
@@ -413,16 +413,29 @@ void schreibeBlock(const Segmente& seg, float* block)
     for (const auto& s : seg.koda) schreibeSeg(s, p), p += kSegFloats;
 }
 
-void textZuPuffer(const std::string& utf8, Silben& out)
+namespace {
+
+void baue(std::string_view utf8, Silben& out)
 {
-    std::vector<Silbe> silben;
-    const std::u32string text = silbenDesTextes(utf8, silben, kMaxSilben + 1);
+    Liste<Silbe> silben;
+    const Text32 text = silbenDesTextes(utf8, silben, kMaxSilben + 1);
     std::memset(out.bloecke, 0, sizeof out.bloecke);
     const std::size_t n = std::min<std::size_t>(silben.size(), kMaxSilben);
     out.anzahl = uint32_t(n);
     out.gekuerzt = silben.size() > std::size_t(kMaxSilben) ? 1 : 0;
     for (std::size_t i = 0; i < n; ++i) schreibeBlock(silbeZuSegmenten(silben[i]), out.bloecke + i * kBlock);
-    out.text = kodiere(text);
+    const Text8 t = kodiere8(text);
+    out.text.assign(t.data(), t.size()); // keeps the capacity the owner reserved
+}
+
+} // namespace
+
+void textZuPuffer(const std::string& utf8, Silben& out) { baue(utf8, out); }
+
+void textZuPuffer(std::string_view utf8, Silben& out, Werkbank& werkbank)
+{
+    WerkbankBereich bereich(&werkbank);
+    baue(utf8, out);
 }
 
 uint32_t pruefsumme(const Silben& s)

@@ -186,6 +186,10 @@ TEST(VoskKern, OhneStimmeNurHauchUndReibung)
     h.an(0, 150);
     h.rendere(2400);
     EXPECT_GT(nmtest::rms(h.rendere(4800), 0, 4800), 0.0005); // aspiration
+    // Breath belongs to a sounding voice: an idle kernel stays silent.
+    Lauf still("ah");
+    still.k->p[vg::BREATH] = 60;
+    EXPECT_EQ(spitzenbetrag(still.rendere(4800)), 0.0);
 }
 
 TEST(VoskKern, VierStimmenLautBleibenUnterEins)

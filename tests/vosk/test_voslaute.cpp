@@ -17,7 +17,7 @@ namespace {
 std::string zeige(const vl::Silbe& s)
 {
     if (s.kern == 0) return "_";
-    std::u32string t = s.onset + U"[";
+    vl::Text32 t = s.onset + U"[";
     t += s.kern;
     if (s.gleit) t += s.gleit;
     t += U"]" + s.koda;
@@ -25,7 +25,7 @@ std::string zeige(const vl::Silbe& s)
     return vl::kodiere(t);
 }
 
-std::string zeige(const std::vector<vl::Silbe>& l)
+std::string zeige(const vl::Liste<vl::Silbe>& l)
 {
     std::string t;
     for (const auto& s : l) t += (t.empty() ? "" : " ") + zeige(s);
@@ -34,7 +34,7 @@ std::string zeige(const std::vector<vl::Silbe>& l)
 
 std::string regeln(const char* wort)
 {
-    std::vector<vl::Silbe> l;
+    vl::Liste<vl::Silbe> l;
     vl::regelnZuSilben(vl::dekodiere(wort), l);
     return zeige(l);
 }
@@ -65,7 +65,7 @@ TEST(VoskLexikon, ZweihundertEinsSchluesselInSchriftUndSortiert)
             EXPECT_TRUE(c == '.' || vl::istVokalLaut(c) || vl::istPhonem(c))
                 << vl::lexSchluessel(i) << " U+" << std::hex << unsigned(c);
     }
-    std::u32string t;
+    vl::Text32 t;
     EXPECT_EQ(vl::lexSuche(U"constructor", t), 2);
     EXPECT_EQ(vl::lexSuche(U"hello", t), 1);
     EXPECT_EQ(vl::kodiere(t), "hə.loʊ");
@@ -105,8 +105,8 @@ TEST(VoskLeser, Randfaelle)
         {"!!! 123", standard, "do re mi fa so la ti do"},
     };
     for (const auto& f : faelle) {
-        std::vector<vl::Silbe> l;
-        const std::u32string eff = vl::silbenDesTextes(f.text, l);
+        vl::Liste<vl::Silbe> l;
+        const vl::Text32 eff = vl::silbenDesTextes(f.text, l);
         EXPECT_EQ(zeige(l), f.silben) << f.text;
         EXPECT_EQ(vl::kodiere(eff), f.effektiv) << f.text;
         const auto p = puffer(f.text);
@@ -134,9 +134,12 @@ TEST(VoskLeser, Utf8Dekodierung)
         {"\xF8\xFC", U"\uFFFD\uFFFD"}, // no lead byte of any length
         {"\xC0\x80", std::u32string(1, U'\0')},
     };
-    for (const auto& f : faelle) EXPECT_EQ(vl::dekodiere(f.bytes), f.code) << f.bytes;
+    for (const auto& f : faelle) {
+        const vl::Text32 d = vl::dekodiere(f.bytes);
+        EXPECT_EQ(std::u32string(d.begin(), d.end()), f.code) << f.bytes;
+    }
     const std::u32string rund = U"aä€🎵";
-    EXPECT_EQ(vl::dekodiere(vl::kodiere(rund)), rund);
+    EXPECT_TRUE(vl::dekodiere(vl::kodiere(rund)) == std::u32string_view(rund));
 }
 
 TEST(VoskRegeln, WoerterZuSilben)
@@ -166,7 +169,7 @@ TEST(VoskRegeln, WoerterZuSilben)
         {"\u0130\u212aA", "[i] k[a]"}, // capital dotted I and the Kelvin sign
     };
     for (const auto& f : faelle) EXPECT_EQ(regeln(f.wort), f.silben) << f.wort;
-    std::vector<vl::Silbe> l;
+    vl::Liste<vl::Silbe> l;
     vl::regelnZuSilben(U"Vater", l);
     EXPECT_FALSE(l[0].englisch);
 }
@@ -191,7 +194,7 @@ TEST(VoskSegmente, Randfaelle)
     }
     vl::Silbe s;
     auto silbe = [&](const char* text) {
-        std::vector<vl::Silbe> l;
+        vl::Liste<vl::Silbe> l;
         vl::silbenDesTextes(text, l);
         EXPECT_EQ(l.size(), 1u) << text;
         s = l[0];

@@ -113,10 +113,10 @@ std::string json(std::u32string_view t)
 }
 
 // Onset, [nucleus glide], coda; "*" marks an English syllable; "_" a pause.
-std::u32string zeige(const vl::Silbe& s)
+vl::Text32 zeige(const vl::Silbe& s)
 {
-    if (s.kern == 0) return U"_";
-    std::u32string t = s.onset + U"[";
+    if (s.kern == 0) return vl::Text32(U"_");
+    vl::Text32 t = s.onset + U"[";
     t += s.kern;
     if (s.gleit) t += s.gleit;
     t += U"]" + s.koda;
@@ -131,7 +131,7 @@ std::string tabelle()
     o << "[\n";
     const auto& t = texte();
     for (std::size_t i = 0; i < t.size(); ++i) {
-        std::vector<vl::Silbe> silben;
+        vl::Liste<vl::Silbe> silben;
         vl::silbenDesTextes(t[i], silben, vl::kMaxSilben);
         vl::textZuPuffer(t[i], *puffer);
         char pr[16];

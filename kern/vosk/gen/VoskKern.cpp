@@ -126,7 +126,11 @@ void Kern::erneuere(bool jetzt)
 
     aStimm = lin(s[AV]) * p[VOICING] / 100.0;
     aQuasi = lin(s[AVS]) * p[VOICING] / 100.0;
-    aHauch = lin(s[AH]) + lin(p[BREATH]);
+    // Breath belongs to a sounding voice: scaled by the loudest voice level,
+    // so that an idle kernel with breath set does not hiss.
+    double m = 0;
+    for (const auto& v : st) m = std::max(m, v.pegel);
+    aHauch = lin(s[AH]) + lin(p[BREATH]) * std::min(1.0, m);
     aFrik = lin(s[AF]);
     aP[0] = lin(s[A1]) * 0.4;
     aP[1] = lin(s[A2]) * 0.15;
