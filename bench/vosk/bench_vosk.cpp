@@ -86,11 +86,31 @@ void singe(benchmark::State& st, float era)
     st.counters["render/real"] = sekunden / (double(st.iterations()) * (48000 / 256) * 256 / 48000.0);
 }
 
+// After one note has died away: the kernel sleeps.
+void Leerlauf(benchmark::State& st)
+{
+    auto e = qivtarn::macheVoskInstrument();
+    e->vorbereiten(256);
+    float l[256], r[256];
+    e->note(note(qivtarn::Note::An, 60), 0);
+    e->note(note(qivtarn::Note::Aus, 60), 200);
+    for (int b = 0; b < 48000 * 8 / 256; ++b) e->rechne(l, r, 256);
+    double sekunden = 0;
+    for (auto _ : st) {
+        const double t0 = cpuSekunden();
+        for (int b = 0; b < 48000 / 256; ++b) e->rechne(l, r, 256);
+        benchmark::DoNotOptimize(l[0]);
+        sekunden += cpuSekunden() - t0;
+    }
+    st.counters["render/real"] = sekunden / (double(st.iterations()) * (48000 / 256) * 256 / 48000.0);
+}
+
 void VierStimmenNowEnsemble(benchmark::State& st) { singe(st, 1); }
 void VierStimmen1980Ensemble(benchmark::State& st) { singe(st, 0); }
 
 double kleinster(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
+BENCHMARK(Leerlauf)->Unit(benchmark::kMillisecond)->Repetitions(3)->ComputeStatistics("min", kleinster);
 BENCHMARK(VierStimmenNowEnsemble)->Unit(benchmark::kMillisecond)->Repetitions(3)->ComputeStatistics("min", kleinster);
 BENCHMARK(VierStimmen1980Ensemble)->Unit(benchmark::kMillisecond)->Repetitions(3)->ComputeStatistics("min", kleinster);
 

@@ -173,6 +173,17 @@ public:
             }
             spieltGesehen = jetzt;
         }
+        // Nothing sounds and nothing is queued: the block is exact silence.
+        if (!resetAnfrage && !bendBewegt && k.init >= 0.5) {
+            k.reset = 0;
+            if (gen::ruheBlock(schlange, k, L, R, n)) {
+                zaehler += n;
+                double aus[vsgen::kAusgaben]{};
+                k.anzeige(aus);
+                zeige(aus);
+                return;
+            }
+        }
         // 9. samples
         double aus[vsgen::kAusgaben]{};
         for (int s = 0; s < n; ++s) {
@@ -190,6 +201,11 @@ public:
         }
         // 10.
         schlange.rest([this](const Note& e) { ereignis(e); });
+        zeige(aus);
+    }
+
+    void zeige(const double* aus)
+    {
         anzeigeWerte[0].store(float(aus[2]));
         anzeigeWerte[1].store(float(aus[3]));
         anzeigeWerte[2].store(float(aus[4]));

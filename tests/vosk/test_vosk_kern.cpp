@@ -1,6 +1,7 @@
 // Vosk's formant kernel, ticked directly on buffers from the real front end.
 #include "Voslaute.h"
 #include "gen/VoskKern.h"
+#include "GenKern.h"
 
 #include "Analyse.h"
 
@@ -240,4 +241,56 @@ TEST(VoskKern, ResetSchweigtSofort)
     l.k->gateAmp[0] = 0;
     const auto y = l.rendere(4800);
     EXPECT_LT(spitzenbetrag(std::vector<float>(y.begin() + 2400, y.end())), 1e-3);
+}
+
+TEST(VoskKern, SchlafenAendertNichts)
+{
+    // One kernel ticks every sample, the other sleeps whenever it can; under
+    // flush-to-zero, as in the engine, both draw the same random numbers and
+    // their samples differ by no more than the cleared residue.
+    for (const bool jetzt : {false, true}) {
+        qivtarn::gen::FtzSchutz ftz;
+        Lauf a("la li", jetzt), b("la li", jetzt);
+        int geschlafen = 0;
+        std::vector<float> ya, yb;
+        for (Lauf* l : {&a, &b}) {
+            l->k->p[vg::BREATH] = 20;
+            l->k->p[vg::ENS] = 30;
+            l->k->p[vg::JITTER] = 1;
+            l->k->p[vg::RELEASE] = 10; // amplitudes reach exact zero within seconds
+        }
+        auto schritt = [&](int bloecke) {
+            for (int i = 0; i < bloecke; ++i) {
+                const auto y = a.rendere(256);
+                ya.insert(ya.end(), y.begin(), y.end());
+                if (b.k->kannRuhen()) {
+                    b.k->ruhe(256);
+                    yb.insert(yb.end(), 256, 0.f);
+                    ++geschlafen;
+                } else {
+                    const auto z = b.rendere(256);
+                    yb.insert(yb.end(), z.begin(), z.end());
+                }
+            }
+        };
+        for (int ton = 0; ton < 2; ++ton) {
+            for (Lauf* l : {&a, &b}) l->an(0, 196, ton);
+            schritt(40);
+            for (Lauf* l : {&a, &b}) l->k->gate = 0;
+            schritt(40);
+            for (Lauf* l : {&a, &b}) l->k->gateAmp[0] = 0; // as the engine does once idle
+            schritt(900);
+        }
+        EXPECT_GT(geschlafen, 100) << jetzt;
+        ASSERT_EQ(ya.size(), yb.size());
+        double abw = 0, spitze = 0;
+        for (std::size_t i = 0; i < ya.size(); ++i) {
+            abw = std::max(abw, double(std::fabs(ya[i] - yb[i])));
+            spitze = std::max(spitze, double(std::fabs(ya[i])));
+        }
+        EXPECT_LT(abw, 1e-6) << jetzt;
+        EXPECT_GT(spitze, 0.01);
+        EXPECT_EQ(a.k->zufall, b.k->zufall);
+        EXPECT_EQ(a.k->vibPhase, b.k->vibPhase);
+    }
 }

@@ -19,7 +19,12 @@ constexpr double kVerstimmung[kStimmen] = {1, 0.87, 1.13, 0.94};
 
 bool istAmplitude(int i) { return i <= AVS || i >= A2; }
 
-double lin(double db) { return db <= 0 ? 0.0 : std::pow(10.0, (db - 60.0) / 20.0); }
+// Values gliding toward 0 dB never reach it (under flush-to-zero they stop
+// just above), and just above 0 the formula still gives -60 dB: so the
+// tail below a millionth of a dB counts as silent.
+constexpr double kStummDb = 1e-6;
+double lin(double db) { return db <= kStummDb ? 0.0 : std::pow(10.0, (db - 60.0) / 20.0); }
+bool aktiv(double pegel, double gate) { return pegel > 0.00001 || gate != 0; }
 
 // Time constant of a third of t ms at 48 kHz.
 double uebergang(double t) { return 1.0 - std::exp(-1.0 / (std::max(1.0, t) * 16.0)); }
@@ -73,6 +78,15 @@ double Kern::zug()
     zufall = s;
     zuege += 1;
     return double((s * 0x2545F4914F6CDD1Dull) >> 11) * (1.0 / 9007199254740992.0);
+}
+
+double Kern::rauschSchritt(bool jetzt)
+{
+    const double rho = jetzt ? 0.9418269133353265 : 0.75;
+    double u = 0;
+    for (int i = 0; i < 4; ++i) u += 2 * zug() - 1;
+    rausch = rho * rausch + 0.5 * u;
+    return rho;
 }
 
 void Kern::ladeSegment(int k)
@@ -129,7 +143,8 @@ void Kern::erneuere(bool jetzt)
     // Breath belongs to a sounding voice: scaled by the loudest voice level,
     // so that an idle kernel with breath set does not hiss.
     double m = 0;
-    for (const auto& v : st) m = std::max(m, v.pegel);
+    for (int v = 0; v < kStimmen; ++v)
+        if (aktiv(st[v].pegel, gateAmp[v])) m = std::max(m, st[v].pegel);
     aHauch = lin(s[AH]) + lin(p[BREATH]) * std::min(1.0, m);
     aFrik = lin(s[AF]);
     aP[0] = lin(s[A1]) * 0.4;
@@ -173,7 +188,7 @@ double Kern::netz(bool jetzt)
     };
     for (int v = 0; v < kStimmen; ++v) {
         Stimme& s = st[v];
-        if (!(s.pegel > 0.00001 || gateAmp[v] != 0)) continue;
+        if (!aktiv(s.pegel, gateAmp[v])) continue;
         const double a = s.pegel * n;
         const double d = ens ? p[ENS] / 1200.0 * kVerstimmung[v] : 0.0;
         auto schwinge = [&](double& ph, double& jit, double& shim, double f, double gewicht) {
@@ -213,10 +228,7 @@ double Kern::netz(bool jetzt)
     }
 
     // d. noise, modulated by voice 0's glottal cycle
-    const double rho = jetzt ? 0.9418269133353265 : 0.75;
-    double u = 0;
-    for (int i = 0; i < 4; ++i) u += 2 * zug() - 1;
-    rausch = rho * rausch + 0.5 * u;
+    const double rho = rauschSchritt(jetzt);
     double laerm = std::sqrt(fs / 10000.0) * 4 * (1 - rho) * rausch;
     if (phase0 > 0.5 && aStimm > 0) laerm *= 0.5;
 
@@ -263,6 +275,38 @@ void Kern::tick(double* out)
         ersteErneuerung = true;
         init = 1;
     }
+    steuerung();
+    rate(false);
+    const bool jetzt = p[ERA] >= 0.5;
+    // 13. output
+    double x;
+    if (jetzt) {
+        x = neu;
+    } else {
+        x = alt + (neu - alt) * phase10k;
+        x = biquad(lp1, x, 0.06188535224006315, 0.1237707044801263, -1.0486022356017057, 0.29614364456195835);
+        x = biquad(lp2, x, 0.07795674627709699, 0.15591349255419398, -1.3209203061379464, 0.6327472912463343);
+    }
+    double y = x * std::pow(10.0, p[GAIN] / 20.0);
+    const double b = std::fabs(y);
+    // tanh reaches 1.0 in floating point; keep the limit strictly below 1.
+    if (b > 0.8) y = std::copysign(std::min(0.8 + 0.2 * std::tanh((b - 0.8) / 0.2), 0.9999999), y);
+    out[0] = out[1] = y;
+    anzeige(out);
+}
+
+void Kern::anzeige(double* out) const
+{
+    const double z = 1.0 / (p[SIZE] > 0 ? p[SIZE] : 1.0);
+    out[2] = cur[F1] * z;
+    out[3] = cur[F2] * z;
+    out[4] = cur[F3] * z;
+    out[5] = phase;
+    out[6] = cur[AV] <= 0 ? 0.0 : std::pow(10.0, (cur[AV] - 60.0) / 20.0);
+}
+
+void Kern::steuerung()
+{
     // 3. reset edge
     if (reset > 0.5 && gesehenReset < 0.5) {
         for (int v = 0; v < kStimmen; ++v) {
@@ -352,6 +396,10 @@ void Kern::tick(double* out)
         break;
     default: break;
     }
+}
+
+void Kern::rate(bool schlafend)
+{
     // 10.-12. rate, coefficients and network
     const bool jetzt = p[ERA] >= 0.5;
     if (jetzt) {
@@ -363,7 +411,7 @@ void Kern::tick(double* out)
         }
         ersteErneuerung = false;
         alt = neu;
-        neu = netz(true);
+        neu = schlafend ? (rauschSchritt(true), 0.0) : netz(true);
     } else {
         phase10k += 10000.0 / 48000.0;
         bool subtick = false;
@@ -382,29 +430,58 @@ void Kern::tick(double* out)
         ersteErneuerung = false;
         if (subtick) {
             alt = neu;
-            neu = netz(false);
+            neu = schlafend ? (rauschSchritt(false), 0.0) : netz(false);
         }
     }
-    // 13. output
-    double x;
-    if (jetzt) {
-        x = neu;
-    } else {
-        x = alt + (neu - alt) * phase10k;
-        x = biquad(lp1, x, 0.06188535224006315, 0.1237707044801263, -1.0486022356017057, 0.29614364456195835);
-        x = biquad(lp2, x, 0.07795674627709699, 0.15591349255419398, -1.3209203061379464, 0.6327472912463343);
+}
+
+bool Kern::kannRuhen() const
+{
+    if (init < 0.5 || phase != 0 || reset > 0.5 || ausloeser != gesehenAusloeser || ersteErneuerung) return false;
+    for (int v = 0; v < kStimmen; ++v)
+        if (aktiv(st[v].pegel, gateAmp[v]) || noteAn[v] != gesehenNote[v]) return false;
+    // Amplitudes silent now and at every renewal to come.
+    for (int i = 0; i < kWerte; ++i)
+        if (istAmplitude(i) && (cur[i] > kStummDb || ziel[i] > 0)) return false;
+    if (aStimm != 0 || aQuasi != 0 || aHauch != 0 || aFrik != 0) return false;
+    for (double a : aP)
+        if (a != 0) return false;
+    // The network's memory has died away (below the sleep threshold).
+    const double q = gen::kSchlafSchwelle;
+    auto leise = [q](double x) { return std::fabs(x) < q; };
+    auto still = [&](const Resonator& r) { return leise(r.z1) && leise(r.z2); };
+    if (!still(rgp) || !still(rgz) || !still(rgs) || !still(rnp) || !still(rnz) || !still(rnpp)) return false;
+    for (const auto& r : this->r)
+        if (!still(r)) return false;
+    for (const auto& r : rp)
+        if (!still(r)) return false;
+    if (aufgeschoben != 0 || !leise(gekippt) || !leise(vorSumme) || !leise(neu) || !leise(alt)) return false;
+    for (int i = 0; i < 4; ++i)
+        if (!leise(lp1[i]) || !leise(lp2[i])) return false;
+    return true;
+}
+
+void Kern::leereNetz()
+{
+    for (Resonator* r : {&rgp, &rgz, &rgs, &rnp, &rnz, &rnpp}) r->z1 = r->z2 = 0;
+    for (auto& x : r) x.z1 = x.z2 = 0;
+    for (auto& x : rp) x.z1 = x.z2 = 0;
+    gekippt = vorSumme = neu = alt = 0;
+    std::fill(std::begin(lp1), std::end(lp1), 0.0);
+    std::fill(std::begin(lp2), std::end(lp2), 0.0);
+}
+
+// Everything silent: the network's memory is cleared to exact zero, where
+// it stays without input, so only the control work, the coefficient
+// renewals and the noise generator advance.
+void Kern::ruhe(int n)
+{
+    leereNetz();
+    for (int i = 0; i < n; ++i) {
+        proben += 1;
+        steuerung();
+        rate(true);
     }
-    double y = x * std::pow(10.0, p[GAIN] / 20.0);
-    const double b = std::fabs(y);
-    // tanh reaches 1.0 in floating point; keep the limit strictly below 1.
-    if (b > 0.8) y = std::copysign(std::min(0.8 + 0.2 * std::tanh((b - 0.8) / 0.2), 0.9999999), y);
-    const double z = 1.0 / (p[SIZE] > 0 ? p[SIZE] : 1.0);
-    out[0] = out[1] = y;
-    out[2] = cur[F1] * z;
-    out[3] = cur[F2] * z;
-    out[4] = cur[F3] * z;
-    out[5] = phase;
-    out[6] = cur[AV] <= 0 ? 0.0 : std::pow(10.0, (cur[AV] - 60.0) / 20.0);
 }
 
 } // namespace qivtarn::vsgen

@@ -66,6 +66,13 @@ struct Kern {
     double lp1[4]{}, lp2[4]{};
 
     void tick(double* out);
+    // Sleeping (see GenKern.h): true when nothing sounds or can start and the
+    // network's memory is below the sleep threshold; ruhe(n) clears it and
+    // advances n samples of everything else.
+    bool kannRuhen() const;
+    void ruhe(int n);
+    // out[2..6] from the current state.
+    void anzeige(double* out) const;
 
 private:
     double lies(int i) const { return (puffer != nullptr && i >= 0 && i < kPufferFloats) ? double(puffer[i]) : 0.0; }
@@ -74,6 +81,10 @@ private:
     void freigabe();
     void erneuere(bool jetzt);
     double netz(bool jetzt);
+    double rauschSchritt(bool jetzt);
+    void steuerung();
+    void rate(bool schlafend);
+    void leereNetz();
 };
 
 } // namespace qivtarn::vsgen
