@@ -1,5 +1,6 @@
 // Any bytes as lyrics: the buffer always holds 1 to 64 syllables whose blocks
-// fit and are finite, and the effective text reads back as the same text.
+// fit and are finite, the effective text reads back as the same text, and
+// the arena path of the audio thread gives the same buffer as the heap path.
 #include "Voslaute.h"
 
 #include <cmath>
@@ -25,5 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n)
     auto q = std::make_unique<vl::Silben>();
     vl::textZuPuffer(p->text, *q);
     if (q->text != p->text || q->anzahl != p->anzahl || vl::pruefsumme(*q) != vl::pruefsumme(*p)) std::abort();
+    if (n <= 288) {
+        static vl::Werkbank werkbank(std::size_t(1) << 20);
+        vl::textZuPuffer(std::string_view(text), *q, werkbank);
+        if (werkbank.ueberlaeufe != 0 || q->text != p->text || q->anzahl != p->anzahl ||
+            q->gekuerzt != p->gekuerzt || vl::pruefsumme(*q) != vl::pruefsumme(*p))
+            std::abort();
+    }
     return 0;
 }
