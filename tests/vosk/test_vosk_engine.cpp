@@ -188,12 +188,21 @@ TEST(VoskEngine, StimmenStehlenUndVerringern)
         EXPECT_EQ(e->gehalten(), 1);
     }
     {
+        // Four keys held, then one voice: voices 1 to 3 fall silent.
         auto e = neu();
-        for (int p : {60, 64, 67, 71}) spiele(*e, an(p), ms(5)); // one chord
+        e->setzeText("ah");
+        setze(*e, "vibdepth", 0);
+        const int noten[4] = {45, 50, 54, 59}; // none a harmonic of another
+        for (int p : noten) spiele(*e, an(p), ms(5)); // one chord
+        rendere(*e, ms(200));
         EXPECT_EQ(e->gehalten(), 4);
         setze(*e, "voices", 1);
-        rendere(*e, 64);
+        rendere(*e, ms(100));
         EXPECT_EQ(e->gehalten(), 1);
+        std::vector<float> y;
+        rendere(*e, ms(200), &y);
+        const double grund = nmtest::dtft(y, nmtest::hz(45));
+        for (int i = 1; i < 4; ++i) EXPECT_LT(nmtest::dtft(y, nmtest::hz(noten[i])), 0.05 * grund) << noten[i];
     }
 }
 

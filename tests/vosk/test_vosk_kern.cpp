@@ -125,10 +125,14 @@ TEST(VoskKern, TempoViertelt)
         l.k->p[vg::SPEED] = speed;
         l.an(0, 200);
         std::vector<double> ph;
+        l.rendere(1, &ph);
+        const double sigma = std::max(0.25, speed);
+        // the closure's transitions: ft 5 ms, at 5 ms
+        EXPECT_DOUBLE_EQ(l.k->kf, 1 - std::exp(-1 / (std::max(1.0, 5 / sigma) * 16)));
+        EXPECT_DOUBLE_EQ(l.k->ka, 1 - std::exp(-1 / (std::max(1.0, 5 / sigma) * 16)));
         l.rendere(24000, &ph);
         int n = 0;
         while (ph[std::size_t(n)] == 1) ++n;
-        const double sigma = std::max(0.25, speed);
         EXPECT_NEAR(n, 102 * 48 / sigma, 3) << speed;
     }
 }
@@ -163,6 +167,16 @@ TEST(VoskKern, ObereGrenzeJeEra)
         if (jetzt) {
             EXPECT_EQ(l.k->blende[3], 1.0);
             EXPECT_EQ(l.k->blende[4], 1.0);
+            // F5 at 19000 Hz puts R8 (F5 + 3300) above 21600 Hz: limited, faded out.
+            Lauf h("ah", true);
+            h.puffer->bloecke[vl::kSegStart + vl::kSegFloats + 3 + vl::F5] = 19000;
+            h.an(0, 110);
+            h.rendere(9600);
+            EXPECT_EQ(h.k->blende[7], 0.0);
+            EXPECT_GT(h.k->blende[5], 0.0); // R6 at 20100 Hz: fading
+            EXPECT_LT(h.k->blende[5], 1.0);
+            EXPECT_NEAR(h.k->r[7].b, 2 * std::exp(-3.14159265358979323846 * 600 / 48000.0) *
+                                         std::cos(2 * 3.14159265358979323846 * 21600 / 48000.0), 1e-12);
         } else {
             EXPECT_EQ(l.k->blende[3], 0.0);
             EXPECT_NEAR(l.k->r[3].b, 2 * std::exp(-3.14159265358979323846 * 250 / 10000.0) *
