@@ -289,3 +289,33 @@ TEST(VoskEngine, TextwechselWaehrendDesRechnens)
     rendere(*e, 64);
     EXPECT_EQ(e->text(), "canary one two");
 }
+
+TEST(VoskEngine, ZufaelligeEinstellungenBleibenEndlich)
+{
+    // Rows 0 to 17 at random values of their ranges (ends included), random
+    // chords and bends: the output stays finite and below 1.
+    uint32_t z = 987654321u;
+    auto zufall = [&] { return double((z = z * 1664525u + 1013904223u) >> 8) / 16777216.0; };
+    for (int lauf = 0; lauf < 12; ++lauf) {
+        auto e = neu();
+        e->setzeText(lauf % 2 ? "/stɹɛŋkθs/ hello Straße _ brr" : "ah oh la li lo");
+        for (int i = 0; i < 18; ++i) {
+            const auto* p = e->param(i);
+            const double u = zufall();
+            const double v = u < 0.15 ? p->min : (u > 0.85 ? p->max : p->min + (p->max - p->min) * zufall());
+            e->setzeParam(i, float(v));
+        }
+        float L[256], R[256];
+        bool gut = true;
+        for (int b = 0; b < 190; ++b) {
+            if (b % 10 == 0)
+                for (int k = 0; k < 1 + int(zufall() * 4); ++k) e->note(an(24 + int(zufall() * 80), 1 + int(zufall() * 126)), k);
+            if (b % 10 == 7)
+                for (int p = 0; p < 128; ++p) e->note(aus(p), 0);
+            if (b % 13 == 0) e->setzeBend(zufall() * 96 - 48);
+            e->rechne(L, R, 256);
+            for (int i = 0; i < 256; ++i) gut = gut && std::isfinite(L[i]) && std::fabs(L[i]) < 1.f && L[i] == R[i];
+        }
+        EXPECT_TRUE(gut) << lauf;
+    }
+}
