@@ -368,6 +368,7 @@ TEST(TriskKern, RuhtWennNichtsKlingtUndWachtGenauAuf)
     for (auto* k : {a.get(), b.get()}) {
         k->ein[REL] = 20;
         k->ein[DAMP] = 0.1;
+        k->ein[SPEED] = 20; // a slow chain creeps back far slower than Damp says
         an(*k, 1, 60);
         ticks(*k, 2400);
         aus(*k, 1);
