@@ -26,7 +26,9 @@ TEST(TriskTausch, TexteAufAnderemFadenWaehrendRechne)
             e->setzeGesteText("3:1;4:0.5;5:" + std::to_string(i % 7) + ";");
             const std::string t = e->gesteText();
             // whole entries only: a torn copy would show as a broken text
-            if (!t.empty()) EXPECT_EQ(t.back(), ';');
+            if (!t.empty()) {
+                EXPECT_EQ(t.back(), ';');
+            }
             gelesen.fetch_add(1);
         }
     });

@@ -212,6 +212,7 @@ void Kern::notenStart(int v)
     double* s = st[v];
     s[S_SERIAL] = double(block[v][B_SERIAL]);
     s[S_VEL] = klemme(double(block[v][B_VEL]), 0, 1);
+    velGain[v] = 0.25 + 0.75 * std::pow(s[S_VEL], 1.5);
     s[S_PITCH] = double(block[v][B_PITCH]);
     s[S_OFFSET] = double(block[v][B_OFFSET]);
     if (s[S_KLINGT] < 0.5) {
@@ -393,36 +394,33 @@ void Kern::steuerSchritt(int v)
     // 6. forces
     const double zug = zugStaerke * zugK;
     for (int m = 0; m < kMassen; ++m) f[m] = Sx[m] * F + P[m] * zug * (zugMenge - x[m]);
-    // 7. substeps
+    // 7. substeps; the neighbours come from padded copies (walls 0, or the ring's wrap)
+    double kL[kMassen], kR[kMassen];
+    for (int m = 0; m < kMassen; ++m) {
+        kL[m] = r ? kr[(m + 63) & 63] : kr[m];
+        kR[m] = r ? kr[m] : kr[m + 1];
+    }
+    double xp[kMassen + 2], vp[kMassen + 2];
     const int ns = int(n);
     for (int sub = 0; sub < ns; ++sub) {
-        if (r) {
-            for (int m = 0; m < kMassen; ++m) {
-                const int l = (m + 63) & 63, rr = (m + 1) & 63;
-                const double xm = x[m];
-                vel[m] = (vel[m] + h * (kr[l] * (x[l] - xm) + kr[m] * (x[rr] - xm) - c * xm + f[m])) * d;
-            }
-        } else {
-            for (int m = 0; m < kMassen; ++m) {
-                const double xm = x[m];
-                const double xl = m > 0 ? x[m - 1] : 0, xr = m < 63 ? x[m + 1] : 0;
-                vel[m] = (vel[m] + h * (kr[m] * (xl - xm) + kr[m + 1] * (xr - xm) - c * xm + f[m])) * d;
-            }
-        }
-        double alt[kMassen];
-        std::memcpy(alt, vel, sizeof alt);
+        std::memcpy(xp + 1, x, sizeof(double) * kMassen);
+        xp[0] = r ? x[63] : 0;
+        xp[kMassen + 1] = r ? x[0] : 0;
         for (int m = 0; m < kMassen; ++m) {
-            double vl, vr;
-            if (r) {
-                vl = alt[(m + 63) & 63];
-                vr = alt[(m + 1) & 63];
-            } else {
-                vl = m > 0 ? alt[m - 1] : 0;
-                vr = m < 63 ? alt[m + 1] : 0;
-            }
-            vel[m] += t * (vl - 2 * alt[m] + vr);
-            x[m] = weichBegrenzt(x[m] + h * vel[m]);
+            const double xm = xp[m + 1];
+            vel[m] = (vel[m] + h * (kL[m] * (xp[m] - xm) + kR[m] * (xp[m + 2] - xm) - c * xm + f[m])) * d;
         }
+        std::memcpy(vp + 1, vel, sizeof(double) * kMassen);
+        vp[0] = r ? vel[63] : 0;
+        vp[kMassen + 1] = r ? vel[0] : 0;
+        bool grenze = false;
+        for (int m = 0; m < kMassen; ++m) {
+            vel[m] += t * (vp[m] - 2 * vp[m + 1] + vp[m + 2]);
+            x[m] += h * vel[m];
+            grenze |= std::fabs(x[m]) > 3;
+        }
+        if (grenze)
+            for (int m = 0; m < kMassen; ++m) x[m] = weichBegrenzt(x[m]);
     }
     const bool klingt = s[S_KLINGT] > 0.5;
     double E = 0;
@@ -485,16 +483,24 @@ void Kern::tabelleBauen(int v)
         if (!(g < 0.999999)) continue;
         const double a = (1 - g) / 32;
         if (r) {
-            double cs = 0, sn = 0;
-            for (int m = 0; m < kMassen; ++m) {
-                cs += t[m] * C[(4 * hh * m) & 255];
-                sn += t[m] * C[(4 * hh * m + 192) & 255];
-            }
-            for (int m = 0; m < kMassen; ++m) t[m] -= a * (cs * C[(4 * hh * m) & 255] + sn * C[(4 * hh * m + 192) & 255]);
+            const double* bc = basisC[hh - 1];
+            const double* bs = basisSn[hh - 1];
+            double cs[4] = {0, 0, 0, 0}, sn[4] = {0, 0, 0, 0};
+            for (int m = 0; m < kMassen; m += 4)
+                for (int j = 0; j < 4; ++j) {
+                    cs[j] += t[m + j] * bc[m + j];
+                    sn[j] += t[m + j] * bs[m + j];
+                }
+            const double ac = a * ((cs[0] + cs[1]) + (cs[2] + cs[3]));
+            const double as = a * ((sn[0] + sn[1]) + (sn[2] + sn[3]));
+            for (int m = 0; m < kMassen; ++m) t[m] -= ac * bc[m] + as * bs[m];
         } else {
-            double cs = 0;
-            for (int m = 0; m < kMassen; ++m) cs += t[m] * C[(2 * hh * m + hh) & 255];
-            for (int m = 0; m < kMassen; ++m) t[m] -= a * cs * C[(2 * hh * m + hh) & 255];
+            const double* b = basisS[hh - 1];
+            double cs[4] = {0, 0, 0, 0};
+            for (int m = 0; m < kMassen; m += 4)
+                for (int j = 0; j < 4; ++j) cs[j] += t[m + j] * b[m + j];
+            const double ac = a * ((cs[0] + cs[1]) + (cs[2] + cs[3]));
+            for (int m = 0; m < kMassen; ++m) t[m] -= ac * b[m];
         }
     }
     int n = 64;
@@ -527,15 +533,26 @@ double Kern::stimmeAudio(int v, double& l, double& r)
 {
     double* s = st[v];
     s[S_OFFSET] += (double(block[v][B_OFFSET]) - s[S_OFFSET]) * kOffsetGlatt;
-    const double fq = 440 * std::exp2((double(block[v][B_BEND]) + s[S_PITCH] + s[S_OFFSET] - 69) / 12);
+    const double bend = double(block[v][B_BEND]);
+    double* fc = fCache[v];
+    if (fc[0] != bend || fc[1] != s[S_PITCH] || fc[2] != s[S_OFFSET] || fc[3] != s[S_PFAD]) {
+        fc[0] = bend;
+        fc[1] = s[S_PITCH];
+        fc[2] = s[S_OFFSET];
+        fc[3] = s[S_PFAD];
+        const double f = 440 * std::exp2((bend + s[S_PITCH] + s[S_OFFSET] - 69) / 12);
+        const double x = f * (s[S_PFAD] > 0.5 ? 64 : 128) / 40320;
+        fCache[v][4] = f;
+        lamCache[v] = klemme(std::log2(x > 1e-9 ? x : 1e-9) + 0.75, 0, s[S_PFAD] > 0.5 ? 3 : 4);
+    }
+    const double fq = fc[4];
     double ph = s[S_PHASE] + fq / 48000;
     ph -= std::floor(ph);
     s[S_PHASE] = ph;
     const bool rp = s[S_PFAD] > 0.5;
     const int N = rp ? 64 : 128;
     const int lmax = rp ? 3 : 4;
-    const double x = fq * N / 40320;
-    const double lam = klemme(std::log2(x > 1e-9 ? x : 1e-9) + 0.75, 0, lmax);
+    const double lam = lamCache[v];
     const int lv = int(lam);
     const double rho = lam - lv;
     int pos = (int(posBlock) - 3 * v) % kBlock;
@@ -561,12 +578,18 @@ double Kern::stimmeAudio(int v, double& l, double& r)
         e += (1 - e) * attK;
     else
         e -= e * relK;
-    const double vel = s[S_VEL];
-    y *= e * (0.25 + 0.75 * vel * std::sqrt(vel));
-    const double sp = klemme(ein[SPREAD], 0, 1);
-    const double p = (v & 1) ? 0.5 + 0.5 * sp : 0.5 - 0.5 * sp;
-    l += y * std::sqrt(1 - p);
-    r += y * std::sqrt(p);
+    y *= e * velGain[v];
+    if (ein[SPREAD] != panSpread) {
+        panSpread = ein[SPREAD];
+        const double sp = klemme(panSpread, 0, 1);
+        for (int u = 0; u < 2; ++u) {
+            const double p = u ? 0.5 + 0.5 * sp : 0.5 - 0.5 * sp;
+            panG[u][0] = std::sqrt(1 - p);
+            panG[u][1] = std::sqrt(p);
+        }
+    }
+    l += y * panG[v & 1][0];
+    r += y * panG[v & 1][1];
     if (e < 1e-5 && s[S_GATE] < 0.5) {
         s[S_KLINGT] = 0;
         e = 0;
@@ -584,6 +607,12 @@ void Kern::tick(double bruch, double* aus)
             s[S_PFAD] = 1;
         }
         for (int i = 0; i < 256; ++i) C[i] = std::cos(2 * kPi * i / 256);
+        for (int h = 1; h <= 16; ++h)
+            for (int m = 0; m < kMassen; ++m) {
+                basisS[h - 1][m] = C[(2 * h * m + h) & 255];
+                basisC[h - 1][m] = C[(4 * h * m) & 255];
+                basisSn[h - 1][m] = C[(4 * h * m + 192) & 255];
+            }
     }
     takt(bruch);
     if (posBlock < 0.5) blockStart(bruch);

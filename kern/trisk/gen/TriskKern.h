@@ -62,6 +62,15 @@ struct Kern {
     double G[kStimmen][16]{};
     double C[256]{};
 
+    // ---- derived once or cached, to keep the hot loops short
+    double basisS[16][kMassen]{};  // string: cos(π h (2m + 1)/128)
+    double basisC[16][kMassen]{};  // ring: cos(2π h m/64)
+    double basisSn[16][kMassen]{}; // ring: sin(2π h m/64)
+    double velGain[kStimmen]{};    // 0.25 + 0.75 velocity^1.5
+    double fCache[kStimmen][5]{};  // bend, pitch, offset, path -> frequency
+    double lamCache[kStimmen]{};   // mip level for that frequency
+    double panSpread = -1, panG[2][2]{}; // spread they were made for; [odd][left, right]
+
     // Start values of everything but the gesture and the engine's inputs.
     void zuruecksetzen();
     void tick(double bruch, double* aus);
