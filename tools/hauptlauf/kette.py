@@ -15,6 +15,7 @@ KETTE = [
     ("nimsel", "Follow on, default sound"),
     ("fidrin", "Stochastic breakpoints, four voices, defaults"),
     ("quillon", "Walsh functions, its first preset"),
+    ("trisk", "Struck spring chains read as wavetables, defaults"),
     ("wexen", "Coupled oscillators, driven by the chain before it"),
     # effects
     ("ruckvel", "Reverb at its defaults, key following on"),
