@@ -1,8 +1,8 @@
 """Trisk tables: the 31 parameter rows and the 72 factory presets.
 
-Writes kern/trisk/TriskTabellen.inc; with --daten-js PATH also the page's
-data script; --pruefe only compares the committed include with what this
-script writes and fails when it is stale.
+Writes kern/trisk/TriskTabellen.inc and the page's data script
+web/trisk/daten.js; --pruefe only compares the committed files with what this
+script writes and fails when one is stale.
 
 A preset sets the first 17 parameters (speed .. pend decay); the pendulum
 stays at rest in every factory preset (target Speed, rate 0.5 Hz, amount 0,
@@ -16,6 +16,7 @@ import sys
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.normpath(os.path.join(HIER, "..", ".."))
 INC = os.path.join(WURZEL, "kern", "trisk", "TriskTabellen.inc")
+DATEN_JS = os.path.join(WURZEL, "web", "trisk", "daten.js")
 
 STETIG, GANZ, WAHL = 0, 1, 2
 
@@ -287,18 +288,19 @@ def daten_js_text():
 
 
 def main(argv):
-    text = include_text()
+    dateien = [(INC, include_text()), (DATEN_JS, daten_js_text())]
     if "--pruefe" in argv:
-        with open(INC, encoding="utf-8") as f:
-            if f.read() != text:
-                print("TriskTabellen.inc is out of date: run tools/trisk/trisk_daten.py", file=sys.stderr)
-                return 1
-        return 0
-    with open(INC, "w", encoding="utf-8") as f:
-        f.write(text)
-    if "--daten-js" in argv:
-        with open(argv[argv.index("--daten-js") + 1], "w", encoding="utf-8") as f:
-            f.write(daten_js_text())
+        alt = False
+        for pfad, text in dateien:
+            with open(pfad, encoding="utf-8") as f:
+                if f.read() != text:
+                    print("%s is out of date: run tools/trisk/trisk_daten.py" % os.path.relpath(pfad, WURZEL),
+                          file=sys.stderr)
+                    alt = True
+        return 1 if alt else 0
+    for pfad, text in dateien:
+        with open(pfad, "w", encoding="utf-8") as f:
+            f.write(text)
     return 0
 
 
