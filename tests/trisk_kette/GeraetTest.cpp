@@ -179,4 +179,49 @@ TEST(TriskGeraet, ProgrammSetztNurDieKlangzeilen)
     EXPECT_EQ(p->holeKern()->zustand(), "9:1;");
 }
 
+// The page's data script holds exactly the engine's rows and presets.
+TEST(TriskGeraet, SeitendatenGleichDenEngineTabellen)
+{
+    const juce::String text = juce::File(QIV_QUELLE "/web/trisk/daten.js").loadFileAsString();
+    const int a = text.indexOfChar('{'), b = text.lastIndexOfChar('}');
+    ASSERT_GT(a, 0);
+    const juce::var d = juce::JSON::parse(text.substring(a, b + 1));
+    auto p = neuesGeraet();
+    auto& e = engine(*p);
+    const juce::Array<juce::var>* params = d["params"].getArray();
+    ASSERT_NE(params, nullptr);
+    ASSERT_EQ(params->size(), e.anzahlParam());
+    for (int i = 0; i < e.anzahlParam(); ++i) {
+        const juce::var& z = (*params)[i];
+        const qivtarn::ParamInfo* r = e.param(i);
+        EXPECT_EQ(z["id"].toString(), juce::String(r->id));
+        EXPECT_EQ(z["name"].toString(), juce::String(r->name));
+        EXPECT_EQ(float(double(z["min"])), r->min) << r->id;
+        EXPECT_EQ(float(double(z["max"])), r->max) << r->id;
+        EXPECT_EQ(float(double(z["start"])), r->start) << r->id;
+        EXPECT_EQ(float(double(z["exp"])), r->exp) << r->id;
+        EXPECT_EQ(z["unit"].toString(), juce::String(r->einheit));
+        EXPECT_EQ(int(z["art"]), e.paramArt(i)) << r->id;
+        const char* const* wahl = e.paramEnum(i);
+        const juce::Array<juce::var>* en = z["enum"].getArray();
+        ASSERT_NE(en, nullptr);
+        int n = 0;
+        for (; wahl != nullptr && wahl[n] != nullptr; ++n) EXPECT_EQ((*en)[n].toString(), juce::String(wahl[n]));
+        EXPECT_EQ(en->size(), n) << r->id;
+    }
+    const juce::Array<juce::var>* presets = d["presets"].getArray();
+    ASSERT_NE(presets, nullptr);
+    ASSERT_EQ(presets->size(), e.anzahlPresets());
+    for (int i = 0; i < e.anzahlPresets(); ++i) {
+        const juce::var& q = (*presets)[i];
+        const qivtarn::PresetInfo* r = e.preset(i);
+        EXPECT_EQ(q["n"].toString(), juce::String(r->name));
+        EXPECT_EQ(q["k"].toString(), juce::String(r->kategorie));
+        const juce::Array<juce::var>* w = q["w"].getArray();
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->size(), r->anzahl);
+        for (int k = 0; k < r->anzahl; ++k) EXPECT_EQ(float(double((*w)[k])), r->werte[k]) << r->name << " " << k;
+    }
+}
+
 } // namespace
