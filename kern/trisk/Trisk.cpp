@@ -110,7 +110,7 @@ public:
         letzterDruck = letzterBend = 0;
         cache = Skala{};
         angewandtSk = Skala{};
-        anstossGesehen = anstossZaehler.load();
+        anstossGesehen = 0;
         sustainGesehen = sustainZaehler.load();
         letzterClear = -1;
         gehaltenZahl = 0;
