@@ -90,6 +90,18 @@ TEST(TriskGeraet, ZeileParameterUndProgramme)
     EXPECT_EQ(d->name, "Trisk");
     EXPECT_EQ(d->art, qivvst::ModulArt::instrument);
     EXPECT_STREQ(qivvst::kGeraeteId_trisk, "trisk");
+    // the last of its piece's instruments: after Quillon, before the first effect
+    const auto& t = qivvst::modulListe();
+    int quillon = -1, trisk = -1, effekt = -1;
+    for (int i = 0; i < int(t.size()); ++i) {
+        if (t[size_t(i)].id == "quillon") quillon = i;
+        if (t[size_t(i)].id == "trisk") trisk = i;
+        if (effekt < 0 && t[size_t(i)].art == qivvst::ModulArt::effekt) effekt = i;
+    }
+    EXPECT_GT(trisk, quillon);
+    if (effekt >= 0) {
+        EXPECT_LT(trisk, effekt);
+    }
     auto p = neuesGeraet();
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(p->holeKern()->hatFolge());
