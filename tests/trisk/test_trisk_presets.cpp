@@ -111,8 +111,38 @@ double formTreue(const char* name)
     return ab / std::sqrt(aa * bb + 1e-300);
 }
 
+// A second of note 60: the brightness (RMS frequency of the signal, in Hz)
+// and the level of its last quarter against its first.
+struct Klang {
+    double hell, spaet;
+};
+Klang klang(const char* name)
+{
+    auto e = qivtarn::macheTriskInstrument();
+    e->ladePreset(presetNr(*e, name));
+    e->note(noteAn(60), 0);
+    std::vector<float> L;
+    rendere(*e, 48000, &L);
+    double s = 0, d = 0, frueh = 0, spaet = 0;
+    for (size_t k = 1; k < L.size(); ++k) {
+        s += double(L[k]) * L[k];
+        d += double(L[k] - L[k - 1]) * (L[k] - L[k - 1]);
+        if (k < 12000) frueh += double(L[k]) * L[k];
+        if (k >= 36000) spaet += double(L[k]) * L[k];
+    }
+    return {std::sqrt(d / s) * 48000 / (2 * M_PI), std::sqrt(spaet / frueh)};
+}
+
 TEST(TriskPresets, TreuZumNamen)
 {
+    const double c4 = 261.63;
+    EXPECT_LT(klang("Sub Bass").hell, 1.5 * c4);
+    EXPECT_LT(klang("Whistle Lead").hell, 1.5 * c4);
+    EXPECT_GT(klang("Saw Lead").hell, 8 * c4);
+    EXPECT_GT(klang("Clav Edge").hell, 8 * c4);
+    for (const char* n : {"Pizzicato", "Short Stab", "Felt Pluck"}) EXPECT_LT(klang(n).spaet, 0.05) << n;
+    for (const char* n : {"Reverse Swell", "Late Bloom", "Slow Strings"}) EXPECT_GT(klang(n).spaet, 2.0) << n;
+
     auto e = qivtarn::macheTriskInstrument();
     const float* cello = e->preset(presetNr(*e, "Bowed Cello"))->werte;
     EXPECT_GT(cello[8], 0.2f); // drive
