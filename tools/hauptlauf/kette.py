@@ -22,6 +22,7 @@ KETTE = [
     ("ombrel", "Drones and tones, follow on, default sound"),
     ("fidrin", "Stochastic breakpoints, four voices, defaults"),
     ("quillon", "Walsh functions, its first preset"),
+    ("trisk", "Struck spring chains read as wavetables, defaults"),
     ("wexen", "Coupled oscillators, driven by the chain before it"),
     # effects
     ("ruckvel", "Reverb at its defaults, key following on"),
