@@ -1,27 +1,12 @@
 // Rebuilding the lyrics from the byte rows, as a txn change on the audio
 // thread does, allocates nothing, whatever the 288 bytes hold.
+#include "Allokzaehler.h"
 #include "VoskInstrument.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <algorithm>
 #include <string>
-
-namespace {
-std::atomic<bool> zaehlen{false};
-std::atomic<int> anforderungen{0};
-} // namespace
-
-void* operator new(std::size_t n)
-{
-    if (zaehlen.load(std::memory_order_relaxed)) anforderungen.fetch_add(1);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -60,12 +45,11 @@ TEST(VoskOhneAlloc, TxnAufDemAudiothread)
         setzeBytes(*e, f);
         laenge = laenge == 288 ? 287 : 288; // a changed length rebuilds
         const int n = std::min<int>(laenge, int(f.size()));
-        anforderungen = 0;
-        zaehlen = true;
-        e->setzeParam(e->paramIndex("txn"), float(n == int(f.size()) ? laenge : n));
-        e->rechne(L, R, 256);
-        zaehlen = false;
-        EXPECT_EQ(anforderungen.load(), 0) << f.substr(0, 20);
+        const auto neu = qiv::allokzaehler::zaehle([&] {
+            e->setzeParam(e->paramIndex("txn"), float(n == int(f.size()) ? laenge : n));
+            e->rechne(L, R, 256);
+        });
+        EXPECT_EQ(neu, 0u) << f.substr(0, 20);
         EXPECT_GE(e->silbenZahl(), 1);
         EXPECT_LE(e->text().size(), 3 * 288u); // bad bytes read as U+FFFD
     }
