@@ -7,7 +7,9 @@
 #include "dev_hallorn.h"
 #include "dev_harlume.h"
 #include "dev_nimsel.h"
+#include "dev_ombrel.h"
 #include "dev_quillon.h"
+#include "dev_trisk.h"
 #include "dev_ruckvel.h"
 #include "dev_wexen.h"
 
@@ -34,9 +36,11 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_wexen>(kGeraeteId_wexen, kGeraeteName_wexen, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_brontal>(kGeraeteId_brontal, kGeraeteName_brontal, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_nimsel>(kGeraeteId_nimsel, kGeraeteName_nimsel, ModulArt::instrument));
+    t.push_back(kernZeile<&macheKern_ombrel>(kGeraeteId_ombrel, kGeraeteName_ombrel, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_fidrin>(kGeraeteId_fidrin, kGeraeteName_fidrin, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_quillon>(kGeraeteId_quillon, kGeraeteName_quillon, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_harlume>(kGeraeteId_harlume, kGeraeteName_harlume, ModulArt::instrument));
+    t.push_back(kernZeile<&macheKern_trisk>(kGeraeteId_trisk, kGeraeteName_trisk, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_ruckvel>(kGeraeteId_ruckvel, kGeraeteName_ruckvel, ModulArt::effekt));
     t.push_back(kernZeile<&macheKern_hallorn>(kGeraeteId_hallorn, kGeraeteName_hallorn, ModulArt::effekt));
     return t;

@@ -187,9 +187,10 @@ void QivSeqProcessor::setStateInformation(const void* daten, int laenge)
 
 void QivSeqProcessor::setzeKettenKontext(int index, int laenge, int)
 {
-    einschub_->kettenPos = index;
-    einschub_->kettenAnzahl = laenge;
-    einschub_->ebeneUeber = -1; // the layer comes from the device id, never from the host
+    // The worker reads these while following the bus.
+    __atomic_store_n(&einschub_->kettenPos, index, __ATOMIC_RELAXED);
+    __atomic_store_n(&einschub_->kettenAnzahl, laenge, __ATOMIC_RELAXED);
+    __atomic_store_n(&einschub_->ebeneUeber, -1, __ATOMIC_RELAXED); // the layer comes from the device id
 }
 
 bool QivSeqProcessor::verbrauchtMidi() const

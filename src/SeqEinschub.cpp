@@ -2,6 +2,7 @@
 
 #include "QivMotor.h"
 #include "QivMotorSeq.h"
+#include "SeqWerk.h"
 
 #include <algorithm>
 #include <chrono>
@@ -51,48 +52,6 @@ SeqTransport seqTransportAus(juce::AudioPlayHead* head)
         t.bpm = 120;
     return t;
 }
-
-// Worker-side state; touched by the worker thread alone.
-struct SeqEinschub::Werk {
-    std::unique_ptr<SeqMotor> motor;
-    int32_t generation = 0;
-    bool laeuft = false;
-    bool offline = false;
-    double rate = 48000;
-    int64_t motorAnker = 0;
-    int64_t hostAnker = 0;
-    double schlagAnkerZeit = 0;
-    double schlagAnker = 0;
-    double proSchlag = 24000;
-    double tempo = 120;
-    double schleifeAb = 0;
-    bool schleife = false;
-    double schleifeStart = 0, schleifeEnde = 0;
-    int32_t zaehler = 4, nenner = 4;
-    int64_t tick = 0;
-    bool hatBlock = false;
-    AufWerk letzterBlock;
-    double letzterBlockMs = 0;
-    int64_t ziel = -1;
-    bool echoWunsch = false;
-    bool zustandWunsch = false;
-    double letzteAuffrischung = 0;
-    bool busPruefWunsch = true;
-
-    int64_t zuMotor(double h) const { return motorAnker + std::llround((h - double(hostAnker)) * 48000.0 / rate); }
-    int64_t zuHost(int64_t e) const { return hostAnker + std::llround(rate * double(e - motorAnker) / 48000.0); }
-    double position(double h) const { return schlagAnker + (h - schlagAnkerZeit) / proSchlag; }
-    int64_t tickMotor(int64_t k) const
-    {
-        return zuMotor(schlagAnkerZeit + (double(k) / 192.0 - schlagAnker) * proSchlag);
-    }
-    double gewickelt(double p) const
-    {
-        if (schleife && schleifeEnde - schleifeStart > 1e-6 && p >= schleifeEnde && schleifeEnde - 1e-9 > schleifeAb)
-            return schleifeStart + std::fmod(p - schleifeEnde, schleifeEnde - schleifeStart);
-        return p;
-    }
-};
 
 SeqEinschub::SeqEinschub(Anbindung anbindung, const SeqProfil* profil)
     : anbindung_(std::move(anbindung)), profil_(profil), ein_(kEinGroesse), aus_(kAusGroesse)
@@ -246,6 +205,23 @@ bool SeqEinschub::abgleichen(int ms)
         && juce::MessageManager::getInstanceWithoutCreating()->isThisTheMessageThread())
         timerCallback();
     return gut;
+}
+
+double SeqEinschub::messeBusPruefung(int n, int ms)
+{
+    if (!bereit_.load() || stop_.load())
+        return -1;
+    uint64_t ticket;
+    {
+        std::lock_guard<std::mutex> l(antwortMutex_);
+        ticket = ++tickets_;
+    }
+    busPruefNs_ = -1;
+    reihe({"", {std::to_string(n)}, 6});
+    std::unique_lock<std::mutex> l(antwortMutex_);
+    if (!antwortCv_.wait_for(l, std::chrono::milliseconds(ms), [&] { return beantwortet_ >= ticket || stop_.load(); }))
+        return -1;
+    return busPruefNs_.load();
 }
 
 juce::StringArray SeqEinschub::holeUi(int maxLines, int maxChars, int keepAtMost)
@@ -538,8 +514,17 @@ void SeqEinschub::werkLauf()
         return;
     }
     m.init();
+    for (const char* id : {"g_folgen", "o_folgen", "v_folgen"}) {
+        w.folgeIndex = indexVon(id);
+        if (w.folgeIndex >= 0)
+            break;
+    }
+    w.geraetId = profil_ != nullptr ? profil_->id : "qiv";
     m.editorOffen = [this] { return editorOffen_.load(); };
     m.nachEditor = [this](const std::vector<qivtarn::JsWert>& l) { uiZeile(l); };
+    if (profil_ == nullptr || profil_->id == "mumbel")
+        taktOeffnen();
+    m.nachBus = [this](const std::vector<qivtarn::JsWert>& l) { taktAus(l); };
     for (int i = 0; i < nParam(); ++i) {
         const float v = anbindung_.paramWert ? anbindung_.paramWert(i) : 0.0f;
         const std::string id = idVon(i);
@@ -562,6 +547,7 @@ void SeqEinschub::werkLauf()
             befehle.swap(befehle_);
         }
         bool etwas = !befehle.empty();
+        etwas = taktWeiter() || etwas;
         for (const auto& b : befehle) {
             if (stop_.load())
                 break;
@@ -582,6 +568,8 @@ void SeqEinschub::werkLauf()
         }
         einFifo_.finishedRead(n1 + n2);
         etwas = etwas || n1 + n2 > 0;
+        if (msJetzt() - w.letztePruefung > 40 || w.nochmal)
+            busPruefen();
 
         if (w.hatBlock && w.ziel >= 0) {
             const bool ganz = rechneBisHost(w.ziel);
@@ -618,6 +606,8 @@ void SeqEinschub::werkLauf()
             weck_ = false;
         }
     }
+    // No clock message reaches this insert any more once the connection is gone.
+    w.takt.reset();
 }
 
 void SeqEinschub::fuehreAus(const Befehl& b)
@@ -642,7 +632,23 @@ void SeqEinschub::fuehreAus(const Befehl& b)
     case 4:
         m.rufe("editoroffen", {});
         m.rufe("bildStand", {});
+        // The opened editor hears the current section at the next bus check.
+        if (w.folgt)
+            w.letzterAbschnitt = -99;
         break;
+    case 6: {
+        const int n = std::max(1, std::atoi(b.args.empty() ? "1" : b.args[0].c_str()));
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < n; ++i)
+            busPruefen();
+        busPruefNs_ = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / n;
+        {
+            std::lock_guard<std::mutex> l(antwortMutex_);
+            ++beantwortet_;
+        }
+        antwortCv_.notify_all();
+        break;
+    }
     case 5: {
         echo();
         const std::string z = m.zustand();
@@ -673,6 +679,8 @@ void SeqEinschub::hostNachMotor()
         if (std::fabs(v - paramKopie_[i].load()) >= 1e-6f) {
             paramKopie_[i] = v;
             werk_->motor->setzeParam(idVon(i), v);
+            if (i == werk_->folgeIndex)
+                werk_->letzterAbschnitt = -99;
         }
     }
 }
@@ -775,8 +783,11 @@ void SeqEinschub::bearbeiteBlock(const AufWerk& r)
             w.schleifeStart = r.schleifeStart;
             w.schleifeEnde = r.schleifeEnde;
             w.tick = static_cast<int64_t>(std::ceil(r.ppq * 192 - 1e-6));
+            if (w.folgt)
+                w.letzterAbschnitt = -99;
         }
         ernte();
+        busPruefen();
     } else if (r.laeuft && w.laeuft) {
         rechneBisHost(r.zeit);
         const double P = w.position(double(r.zeit));
@@ -812,8 +823,10 @@ void SeqEinschub::bearbeiteBlock(const AufWerk& r)
             m.setzeTempo(r.bpm);
         }
     }
-    if (w.busPruefWunsch)
-        w.busPruefWunsch = false; // the bus follower hooks in here
+    if (w.busPruefWunsch) {
+        w.busPruefWunsch = false;
+        busPruefen();
+    }
 
     const int64_t a = r.zeit + 3 * int64_t(r.anzahl) + static_cast<int64_t>(0.012 * r.rate);
     w.ziel = std::max(w.ziel, a);
@@ -842,6 +855,7 @@ bool SeqEinschub::rechneBisHost(int64_t h)
                 break;
             if (m.jetzt() < Tk)
                 m.rechneBis(Tk);
+            abschnittPlanen(w.tick);
             m.rufe("__pos", {zahlText(std::llround(w.gewickelt(double(w.tick) / 192.0) * 192.0))});
             ++w.tick;
             if (schritt == 199999)

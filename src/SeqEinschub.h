@@ -83,7 +83,7 @@ public:
     struct Befehl {
         std::string name;
         std::vector<std::string> args;
-        int32_t art = 0; // 0 call, 1 preset, 2 state, 4 editor opened, 5 sync
+        int32_t art = 0; // 0 call, 1 preset, 2 state, 4 editor opened, 5 sync, 6 bus check timing
     };
 
     struct Werk;
@@ -132,8 +132,19 @@ public:
     // the state; false at once when the worker is not ready.
     bool abgleichen(int ms);
     juce::StringArray holeUi(int maxLines, int maxChars, int keepAtMost);
+    // For benchmarks: the worker runs n bus checks in a row; their mean cost
+    // in nanoseconds, or -1 when the worker did not answer within ms.
+    double messeBusPruefung(int n, int ms);
     // Delivers the engine's parameter values to the host (30 Hz).
     void timerCallback() override;
+
+    // What the bus follower last told the engine, for the editor.
+    bool busLebt() const { return busLebtPub_.load(); }
+    int folgeStufen() const { return stufenPub_.load(); }
+    float folgePeriode() const { return periodePub_.load(); }
+    int folgeGrund() const { return grundPub_.load(); }
+    bool folgeZwoelf() const { return zwoelfPub_.load(); }
+    std::string folgeSkala() const;
 
     // Written by the host at the start of every block.
     int32_t kettenPos = 0;
@@ -153,6 +164,19 @@ private:
     void hostNachMotor();
     void echo();
     void uiZeile(const std::vector<qivtarn::JsWert>& l);
+    // Bus follower and clock relay (SeqFolger.cpp).
+    void busPruefen();
+    void abschnittPlanen(int64_t k);
+    void abschnittSenden(int u, int64_t versatz, bool zwingend);
+    void folgenStoppen();
+    double staffel() const;
+    double gestaffelt(double p) const;
+    int abschnittBei(double p) const;
+    std::string abschnittText(int i) const;
+    std::string versatzWort(int64_t ticks) const;
+    void taktOeffnen();
+    void taktAus(const std::vector<qivtarn::JsWert>& l);
+    bool taktWeiter();
 
     Anbindung anbindung_;
     const SeqProfil* profil_;
@@ -211,6 +235,15 @@ private:
     std::string zustandCache_;
     std::string motorFehler_;
     std::atomic<int32_t> preset_{0};
+
+    std::atomic<bool> busLebtPub_{false};
+    std::atomic<int32_t> stufenPub_{0};
+    std::atomic<float> periodePub_{1200.0f};
+    std::atomic<int32_t> grundPub_{-1};
+    std::atomic<bool> zwoelfPub_{true};
+    mutable std::mutex skalaMutex_;
+    std::string skalaPub_;
+    std::atomic<double> busPruefNs_{-1};
 };
 
 } // namespace qivvst

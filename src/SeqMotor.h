@@ -23,6 +23,10 @@ struct SeqMidi {
 };
 static_assert(sizeof(SeqMidi) == 16, "SeqMidi is a 16-byte record");
 
+// A number as a word for a script: an integer when within 1e-9 of one and
+// below 1e15 in magnitude, otherwise "%.10g".
+std::string zahl(double v);
+
 class SeqMotor {
 public:
     virtual ~SeqMotor() = default;

@@ -30,20 +30,29 @@ bundle_von() {
 }
 
 lied_spielen() {
-  local maestrel tarn512 blocks lauf
+  local maestrel tarn512 blocks racks lauf i
   maestrel=$(bundle_von "tarn maestrel")
   tarn512=$(bundle_von tarn512)
   lauf="$aus/lied"
   rm -rf "$lauf"
-  blocks=$(python3 tools/hauptlauf/hauptlauf.py vorbereiten "$lauf" --song "${QIV_SONG:-12-bar blues (C)}" \
-    --bars "${QIV_TAKTE:-0}" --tempo "${QIV_TEMPO:-120}" --a4 "${QIV_A4:-440}")
+  read -r blocks racks < <(python3 tools/hauptlauf/hauptlauf.py vorbereiten "$lauf" \
+    --song "${QIV_SONG:-12-bar blues (C)}" --bars "${QIV_TAKTE:-0}" --tempo "${QIV_TEMPO:-120}" --a4 "${QIV_A4:-440}")
+  [ -n "$racks" ] || { echo "the song could not be prepared"; return 1; }
+  # The first tarn512 follows the Maestrel; a longer chain goes on in tarn512s beside it.
+  # Each of n side by side plays at 1/n, so the mix has one chain's headroom.
+  local ketten=() pegel
+  pegel=$(python3 -c "import math; print('%.3f' % (-20 * math.log10($racks)))")
+  for ((i = 1; i <= racks; i++)); do
+    ketten+=("$([ "$i" = 1 ] && echo --then || echo --with)" "$tarn512" --load-state "$lauf/kette$i.bin" --raw-state
+             --save-state "$lauf/kette${i}_danach.bin" --gain "$pegel")
+  done
   # A bus of this run's own, so that nothing else on the machine hears or disturbs it.
   export QIVVST_BUS_NAME="/tarn_main_$$"
   trap 'rm -f "/dev/shm/tarn_main_$$"' EXIT
   echo
-  echo "=== the song: tarn maestrel -> tarn512"
+  echo "=== the song: tarn maestrel -> tarn512$([ "$racks" -gt 1 ] && echo " (x$racks, side by side)")"
   if ! "$host" "$maestrel" --load-state "$lauf/maestrel.bin" --raw-state \
-      --then "$tarn512" --load-state "$lauf/kette.bin" --raw-state --save-state "$lauf/kette_danach.bin" \
+      "${ketten[@]}" \
       --script "$lauf/script.txt" --rate 48000 --block 512 --blocks "$blocks" \
       --midi-log "$lauf/midi.txt" --wav "$aus/song.wav" \
       --run-after "$(cd "$b/tools/busleser" && pwd)/busleser A" > "$lauf/host.txt" 2>&1; then

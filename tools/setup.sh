@@ -8,9 +8,13 @@ pakete=(
   libwebkit2gtk-4.0-dev libjavascriptcoregtk-4.0-dev
   xvfb x11-apps x11-utils imagemagick
   python3 chromium
+  # locale sources: a test builds a decimal-comma locale for itself
+  locales
   # LV2/DSSI hosting and the peer plug-ins the benchmarks time beside ours
   liblilv-dev lv2-dev dssi-dev lilv-utils
   synthv1-lv2 amsynth zynaddsubfx-lv2 dragonfly-reverb-lv2 zam-plugins swh-lv2
+  # autotune and pitch shifter beside Hazz
+  x42-plugins rubberband-lv2
   # Kars (plucked string) beside Brontal
   dpf-plugins-lv2
 )

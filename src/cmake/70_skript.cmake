@@ -34,10 +34,17 @@ target_link_libraries(qiv_skript PUBLIC PkgConfig::QIV_JSC qiv_einb PRIVATE qiv_
 add_library(qiv_qivmotor STATIC ${qiv_src}/QivMotor.cpp ${qiv_src}/QivParam.cpp ${qiv_src}/QivMotorSeq.cpp)
 target_link_libraries(qiv_qivmotor PUBLIC qiv_skript PRIVATE qiv_warnungen)
 
-# The sequencer insert: the worker thread and the audio-side hand-over.
+# The script sequencer engine and the profiles built from the device scripts.
+add_library(qiv_jsseq STATIC ${qiv_src}/JsSeqMotor.cpp ${qiv_src}/JsSeqSchichten.cpp ${qiv_src}/SeqProfile.cpp
+  ${qiv_src}/SeqZahl.cpp)
+target_link_libraries(qiv_jsseq PUBLIC qiv_skript PRIVATE qiv_warnungen)
+
+# The sequencer insert: the worker thread and the audio-side hand-over, the
+# bus follower and the clock relay.
 if(TARGET qiv_juce)
-  add_library(qiv_seqeinschub STATIC ${qiv_src}/SeqEinschub.cpp ${qiv_src}/QivPresets.cpp)
-  target_link_libraries(qiv_seqeinschub PUBLIC qiv_qivmotor qiv_juce PRIVATE qiv_warnungen)
+  add_library(qiv_seqeinschub STATIC ${qiv_src}/SeqEinschub.cpp ${qiv_src}/SeqFolger.cpp ${qiv_src}/QivPresets.cpp)
+  target_link_libraries(qiv_seqeinschub PUBLIC qiv_qivmotor qiv_jsseq qiv_juce qiv_bus qiv_taktfunk
+    qiv_maestrel_kern qiv_audiopfad PRIVATE qiv_warnungen)
 endif()
 
 # The sequencer device processor and its "QIVSEQ" state.

@@ -1,60 +1,21 @@
 // Dulvar inside tarn512 as a DAW sees it: the built bundle restores a chain
 // with the device and plays the plate in tune at 44100 and 48000 Hz.
-#include "HostZustand.h"
-#include "Host.h"
-#include "Lader.h"
+#include "KettenPruefstand.h"
 #include "Messung.h"
 #include "PanthalZustand.h"
 #include "PnthBau.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <memory>
 
 namespace {
 
-const std::string kBusName = "/qivtest_dulvar_" + std::to_string(::getpid());
+KPRUEF_UMGEBUNG("dulvar");
 
-class Umgebung : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        // Keep the devices off the machine's real bus.
-        ::shm_unlink(kBusName.c_str());
-        ::setenv("QIVVST_BUS_NAME", kBusName.c_str(), 1);
-        juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    }
-    void TearDown() override
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-        juce.reset();
-        ::shm_unlink(kBusName.c_str());
-    }
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
-};
-[[maybe_unused]] const auto* const umgebung = ::testing::AddGlobalTestEnvironment(new Umgebung);
+using kpruef::setze;
 
-std::unique_ptr<juce::AudioPluginInstance> lade(double rate, int block = 512)
-{
-    const auto pfad = qivhost::bundlePfad(TARN512_ARTEFAKTE, "tarn512");
-    juce::String fehler;
-    auto p = qivhost::ladeBundle(pfad.getFullPathName(), rate, block, fehler);
-    EXPECT_NE(p, nullptr) << fehler;
-    if (p != nullptr) {
-        p->setPlayConfigDetails(0, 2, rate, block);
-        p->prepareToPlay(rate, block);
-    }
-    return p;
-}
-
-void setze(juce::AudioPluginInstance& p, const pruef::Bytes& b)
-{
-    pruef::setzeGastZustand(p, b.data(), b.size());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-}
+std::unique_ptr<juce::AudioPluginInstance> lade(double rate) { return kpruef::ladeTarn512(rate); }
 
 pruef::Bytes kette(const std::vector<uint8_t>& geraet = {})
 {
@@ -129,8 +90,7 @@ TEST(DulvarKette, TwoRestoredChainsRenderAlike)
     for (auto& x : aus) {
         auto p = lade(48000.0);
         ASSERT_NE(p, nullptr);
-        pruef::setzeGastZustand(*p, gespeichert.getData(), gespeichert.getSize());
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        setze(*p, gespeichert);
         x = spiele(*p, 48000.0, 1.0, 60, 100);
     }
     ASSERT_GT(aus[0].getMagnitude(0, 0, aus[0].getNumSamples()), 0.001f);
@@ -142,20 +102,9 @@ TEST(DulvarKette, TwoRestoredChainsRenderAlike)
 // playing finite audio.
 TEST(DulvarKette, DamagedDeviceBytesAreSafe)
 {
-    const auto gut = dkette::geraeteZustand([](qivvst::QivProcessor& g) { g.setCurrentProgram(13); });
-    auto p = lade(48000.0);
-    ASSERT_NE(p, nullptr);
-    juce::Random r(61);
-    for (int runde = 0; runde < 40; ++runde) {
-        auto b = gut;
-        if (runde % 3 == 0) b.resize(size_t(r.nextInt(int(b.size()))));
-        else
-            for (int k = 0; k < 1 + runde % 7; ++k) b[size_t(r.nextInt(int(b.size())))] = uint8_t(r.nextInt(256));
-        setze(*p, kette(b));
-        const auto a = spiele(*p, 48000.0, 0.05, 60, 100);
-        for (int k = 0; k < a.getNumChannels(); ++k)
-            for (int i = 0; i < a.getNumSamples(); ++i) ASSERT_TRUE(std::isfinite(a.getSample(k, i)));
-    }
+    kpruef::pruefeBeschaedigteBytes(dkette::geraeteZustand([](qivvst::QivProcessor& g) { g.setCurrentProgram(13); }),
+        [](const pruef::Bytes& b) { return kette(b); },
+        [](juce::AudioPluginInstance& p) { return spiele(p, 48000.0, 0.05, 60, 100); });
 }
 
 } // namespace

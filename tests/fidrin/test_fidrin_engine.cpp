@@ -204,6 +204,32 @@ TEST(FidrinEngine, AllesAusLoestDenNeustartAmNaechstenSampleAus)
     EXPECT_EQ(e->kernWert("neustart", 0), 0);
 }
 
+TEST(FidrinEngine, NoteGleichNachAllesAusKlingt)
+{
+    // a note in the first sample after all notes off starts at its own pitch
+    // and its velocity, whether a voice was sounding before or not
+    for (const bool vorher : {false, true}) {
+        auto e = neu();
+        if (vorher) {
+            spiele(*e, an(67));
+            rendere(*e, 4800);
+        }
+        e->allesAus();
+        e->note(an(60, 127), 0);
+        std::vector<float> L;
+        rendere(*e, 1, &L);
+        EXPECT_EQ(e->kernWert("neustart", 0), 1) << vorher;
+        int v = 0;
+        while (v < 3 && !(e->kernWert("gate", v) > 0)) ++v;
+        EXPECT_EQ(e->kernWert("stufe", v), 1) << vorher;
+        EXPECT_NEAR(e->kernWert("glide", v), hz(60), 1e-9) << vorher;
+        rendere(*e, 4800, &L);
+        double summe = 0;
+        for (float x : L) summe += double(x) * x;
+        EXPECT_GT(std::sqrt(summe / double(L.size())), 0.01) << vorher;
+    }
+}
+
 TEST(FidrinEngine, BendLaufendInSchrittenAlleSechzehnSamples)
 {
     auto e = neu();

@@ -91,14 +91,16 @@ std::vector<uint8_t> sichere(qivvst::QivProcessor& p)
 TEST(FidrinGeraet, ZeileParameterUndProgramme)
 {
     const auto& t = qivvst::modulListe();
-    int nimsel = -1, fidrin = -1, quillon = -1;
+    int nimsel = -1, ombrel = -1, fidrin = -1, quillon = -1;
     for (int i = 0; i < int(t.size()); ++i) {
         if (t[size_t(i)].id == "nimsel") nimsel = i;
+        if (t[size_t(i)].id == "ombrel") ombrel = i;
         if (t[size_t(i)].id == "fidrin") fidrin = i;
         if (t[size_t(i)].id == "quillon") quillon = i;
     }
     ASSERT_GE(fidrin, 0);
-    EXPECT_EQ(fidrin, nimsel + 1);
+    EXPECT_EQ(ombrel, nimsel + 1);
+    EXPECT_EQ(fidrin, ombrel + 1);
     EXPECT_LT(fidrin, quillon);
     const qivvst::ModulDef* d = qivvst::modulDef("fidrin");
     EXPECT_EQ(d->name, "Fidrin");
@@ -495,6 +497,32 @@ TEST(FidrinGeraet, SeitendatenGleichDenEngineTabellen)
         EXPECT_EQ(d["presets"][i][0].toString(), juce::String::fromUTF8(w->name)) << i;
         EXPECT_EQ(d["presets"][i][1].toString(), juce::String::fromUTF8(w->kategorie)) << i;
         EXPECT_EQ(d["presets"][i][2].toString(), juce::String::fromUTF8(w->beschreibung ? w->beschreibung : "")) << i;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Corner B from a fresh device: the vector the page test checks the page
+// against, so both compute the same rows from the same input.
+TEST(FidrinGeraet, EckeBWieImGeteiltenVektor)
+{
+    const juce::var d = juce::JSON::parse(juce::File(QIV_QUELLE "/tests/fidrin_kette/ecke_b.json"));
+    auto* soll = d["soll"].getDynamicObject();
+    ASSERT_NE(soll, nullptr);
+    auto p = neuesGeraet();
+    spiele(*p, {}, 1);
+    for (const auto& e : d["eingabe"].getDynamicObject()->getProperties())
+        p->setzeRohWert(idx(*p, e.name.toString().toStdString().c_str()), float(double(e.value)), false);
+    spiele(*p, {}, 1);
+    ASSERT_EQ(soll->getProperties().size(), 24);
+    for (const auto& e : soll->getProperties()) {
+        const std::string s = e.name.toString().toStdString();
+        const char* id = s.c_str();
+        const qivtarn::ParamInfo* z = engine(*p).param(idx(*p, id));
+        ASSERT_NE(z, nullptr) << id;
+        EXPECT_NEAR(zeile(*p, id), double(e.value), 1e-5 * (z->max - z->min)) << id;
     }
 }
 

@@ -1,18 +1,10 @@
 // Fidrin inside tarn512 as a DAW sees it: the built bundle restores a chain
 // with the device on a program and its own corners, plays it, and a saved
 // project plays sample for sample the same again.
-#include "Bus.h"
 #include "Geraete.h"
-#include "Host.h"
-#include "HostZustand.h"
-#include "Lader.h"
-#include "PnthBau.h"
-#include "QivProcessor.h"
+#include "KettenPruefstand.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -20,56 +12,19 @@
 
 namespace {
 
-const std::string kBusName = "/qivtest_fidrin_" + std::to_string(::getpid());
-qivvst::BusRaum* gBus = nullptr;
-float gA4 = 0;
+KPRUEF_UMGEBUNG("fidrin");
 
+using kpruef::setze;
+
+// Channel A live in equal temperament at this A4 (0: stale); kept fresh while playing.
+float gA4 = 0;
 void busSchreiben(float a4)
 {
     gA4 = a4;
-    if (gBus == nullptr) return;
-    qivvst::BusKanal k;
-    std::memset(&k, 0, sizeof k);
-    k.a4 = a4 > 0 ? a4 : 440.0f;
-    k.basis.stufen = 12;
-    k.basis.periode = 1200.0f;
-    for (int i = 0; i < 12; ++i) k.basis.cents[i] = float(100 * i);
-    k.herzschlag = a4 > 0 ? qivvst::busJetztMs() : 0;
-    qivvst::busSchreiben(gBus->kanal[0], k);
+    kpruef::busGleichstufig(a4);
 }
 
-class Umgebung : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ::shm_unlink(kBusName.c_str());
-        ::setenv("QIVVST_BUS_NAME", kBusName.c_str(), 1);
-        juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        gBus = qivvst::busAbbilden(kBusName.c_str());
-    }
-    void TearDown() override
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-        if (gBus != nullptr) qivvst::busFreigeben(gBus);
-        juce.reset();
-        ::shm_unlink(kBusName.c_str());
-    }
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
-};
-[[maybe_unused]] const auto* const umgebung = ::testing::AddGlobalTestEnvironment(new Umgebung);
-
-std::unique_ptr<juce::AudioPluginInstance> lade(double rate)
-{
-    const auto pfad = qivhost::bundlePfad(TARN512_ARTEFAKTE, "tarn512");
-    juce::String fehler;
-    auto p = qivhost::ladeBundle(pfad.getFullPathName(), rate, 512, fehler);
-    EXPECT_NE(p, nullptr) << fehler;
-    if (p != nullptr) {
-        p->setPlayConfigDetails(0, 2, rate, 512);
-        p->prepareToPlay(rate, 512);
-    }
-    return p;
-}
+std::unique_ptr<juce::AudioPluginInstance> lade(double rate) { return kpruef::ladeTarn512(rate); }
 
 // The state block of a Fidrin device built by the table row, on `programm`
 // (-1: fresh).
@@ -91,12 +46,6 @@ std::vector<uint8_t> geraeteZustand(int programm)
     return {(const uint8_t*)z.getData(), (const uint8_t*)z.getData() + z.getSize()};
 }
 
-void setze(juce::AudioPluginInstance& p, const pruef::Bytes& b)
-{
-    pruef::setzeGastZustand(p, b.data(), b.size());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-}
-
 juce::AudioBuffer<float> spiele(juce::AudioPluginInstance& p, double rate, double sekunden, int note)
 {
     qivhost::Lauf lauf;
@@ -104,9 +53,8 @@ juce::AudioBuffer<float> spiele(juce::AudioPluginInstance& p, double rate, doubl
     lauf.block = 512;
     lauf.bloecke = int(std::ceil(sekunden * rate / 512));
     qivhost::Ereignis e;
-    // a few blocks in: the engine drops a note that arrives in the block
-    // right after the chain silences it on restore
-    e.zeit = 2048;
+    // at sample 0: the first block after a restore silenced the chain
+    e.zeit = 0;
     e.midi = juce::MidiMessage::noteOn(1, note, juce::uint8(100));
     lauf.ereignisse.push_back(e);
     lauf.eingang = [](juce::AudioBuffer<float>&, int64_t) {
@@ -128,8 +76,7 @@ TEST(FidrinKette, ProgrammSpieltUndKommtGesichertWieder)
 
     auto b = lade(48000.0);
     ASSERT_NE(b, nullptr);
-    pruef::setzeGastZustand(*b, gespeichert.getData(), gespeichert.getSize());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    setze(*b, gespeichert);
     // the same chain set afresh, and one with a fresh device
     auto d = lade(48000.0);
     setze(*d, pruef::block({{"fidrin", geraeteZustand(9)}}, 0, {0}, {0}));

@@ -3,6 +3,7 @@
 #include "Allokzaehler.h"
 #include "Bus.h"
 #include "Geraete.h"
+#include "KettenPruefstand.h"
 #include "HallornEffekt.h"
 #include "QivProcessor.h"
 #include "dev_hallorn.h"
@@ -14,14 +15,9 @@
 #include <cstring>
 #include <vector>
 
-namespace hnkette {
-void busSchreiben(const std::vector<float>& cents, bool lebendig, float a4 = 440.0f, int grundton = 0);
-std::unique_ptr<qivvst::QivProcessor> neuesGeraet();
-} // namespace hnkette
-
 namespace {
 
-using hnkette::neuesGeraet;
+std::unique_ptr<qivvst::QivProcessor> neuesGeraet() { return kpruef::neuesGeraet("hallorn"); }
 
 qivtarn::HallornEffekt& engineVon(qivvst::Kern* k)
 {
@@ -170,7 +166,7 @@ std::vector<double> tiefeSpitzen(qivvst::QivProcessor& p, int anzahl)
 
 TEST(HallornGeraet, FreshDeviceRingsCMajorAndFollowsTheRoot)
 {
-    hnkette::busSchreiben({}, false);
+    kpruef::busSchreiben({}, false);
     auto p = neuesGeraet();
     ASSERT_NE(p, nullptr);
     p->prepareToPlay(48000.0, 512);
@@ -207,17 +203,17 @@ TEST(HallornGeraet, FreshDeviceRingsCMajorAndFollowsTheRoot)
 
 TEST(HallornGeraet, BusKeyWithItsA4Retunes)
 {
-    hnkette::busSchreiben({ 0, 200, 400, 500, 700, 900, 1100 }, true, 432.0f, 0);
+    kpruef::busSchreiben({ 0, 200, 400, 500, 700, 900, 1100 }, true, 432.0f, 0);
     auto p = neuesGeraet();
     ASSERT_NE(p, nullptr);
     p->prepareToPlay(48000.0, 512);
     for (int i = 0; i < 3; ++i) {
-        hnkette::busSchreiben({ 0, 200, 400, 500, 700, 900, 1100 }, true, 432.0f, 0);
+        kpruef::busSchreiben({ 0, 200, 400, 500, 700, 900, 1100 }, true, 432.0f, 0);
         bloecke(*p, 1);
     }
     auto& e = engineVon(p->holeKern());
     EXPECT_NEAR(1200.0 * std::log2(e.stimmeHz(0) / 261.6256), -31.77, 0.05);
-    hnkette::busSchreiben({}, false);
+    kpruef::busSchreiben({}, false);
 }
 
 // A new key restarts the accumulators only while playing, and never the
@@ -285,7 +281,7 @@ int trigger(qivvst::QivProcessor& p, Kopf* kopf, int bloeckeAnzahl, std::vector<
 
 TEST(HallornGeraet, GridFromFreeClockOrHostQuarters)
 {
-    hnkette::busSchreiben({}, false);
+    kpruef::busSchreiben({}, false);
     for (bool mitKopf : { false, true }) {
         auto p = neuesGeraet();
         ASSERT_NE(p, nullptr);
@@ -323,7 +319,7 @@ TEST(HallornGeraet, GridFromFreeClockOrHostQuarters)
 
 TEST(HallornGeraet, RendersWithoutAllocatingAfterPrepare)
 {
-    hnkette::busSchreiben({}, false);
+    kpruef::busSchreiben({}, false);
     auto p = neuesGeraet();
     ASSERT_NE(p, nullptr);
     Kopf kopf;

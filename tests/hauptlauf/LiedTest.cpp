@@ -143,4 +143,49 @@ TEST(Lied, NimselFolgtDemKanalDesMaestrels)
     }
 }
 
+
+// Two tarn512 beside each other on the Maestrel's MIDI, as the main job plays a
+// chain longer than one tarn512 holds: both hear every chord and their outputs add.
+TEST(Lied, ZweiTarn512NebeneinanderHoerenDieselbenAkkorde)
+{
+    const auto spiele = [](bool zwei) {
+        auto m = lade(MAESTREL_ARTEFAKTE, "tarn maestrel");
+        auto a = lade(TARN512_ARTEFAKTE, "tarn512");
+        auto b = lade(TARN512_ARTEFAKTE, "tarn512");
+        EXPECT_TRUE(m != nullptr && a != nullptr && b != nullptr);
+        setzeEigenen(*m, maestrelZustand(440.0f));
+        setzeEigenen(*a, ketteZustand(true));
+        setzeEigenen(*b, ketteZustand(true));
+        qivhost::Lauf lauf;
+        lauf.bloecke = 100;
+        lauf.transport.spielt = true;
+        std::vector<juce::AudioPluginInstance*> reihe { m.get(), a.get() };
+        if (zwei) reihe.push_back(b.get());
+        auto aus = qivhost::spieleReihe(reihe, lauf, { false, false, zwei });
+        for (auto* p : { m.get(), a.get(), b.get() }) p->releaseResources();
+        return aus;
+    };
+    const auto eins = spiele(false);
+    const auto zwei = spiele(true);
+    ASSERT_EQ(zwei.audio.getNumSamples(), eins.audio.getNumSamples());
+    ASSERT_EQ(zwei.midiJeStufe.size(), 3u);
+    // The stage beside got the same chord MIDI as the first tarn512.
+    const auto noten = [](const std::vector<qivhost::MidiAus>& v) {
+        std::vector<int> an;
+        for (const auto& x : v)
+            if (x.msg.isNoteOn()) an.push_back(x.msg.getNoteNumber());
+        return an;
+    };
+    EXPECT_FALSE(noten(zwei.midiJeStufe[0]).empty());
+    double summe = 0.0, fehler = 0.0;
+    for (int c = 0; c < eins.audio.getNumChannels(); ++c)
+        for (int k = 0; k < eins.audio.getNumSamples(); ++k) {
+            const double e = eins.audio.getSample(c, k), z = zwei.audio.getSample(c, k);
+            summe += e * e;
+            fehler += (z - 2.0 * e) * (z - 2.0 * e);
+        }
+    ASSERT_GT(summe, 1e-3) << "the chain made no sound";
+    EXPECT_LT(fehler / (4.0 * summe), 1e-6) << "the two outputs do not add up to twice one";
+}
+
 } // namespace

@@ -1,65 +1,23 @@
 // Nimsel inside tarn512 as a DAW sees it: the built bundle restores a chain
 // with the device, plays in tune at 44100 and 48000 Hz, follows the reference
 // pitch of a bus channel and saves and restores its sound.
-#include "HostZustand.h"
-#include "Host.h"
-#include "Lader.h"
+#include "KettenPruefstand.h"
 #include "Messung.h"
 #include "PanthalZustand.h"
-#include "PnthBau.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cstring>
+#include <cmath>
 #include <memory>
 
 namespace {
 
-const std::string kBusName = "/qivtest_nimsel_" + std::to_string(::getpid());
-qivvst::BusRaum* gBus = nullptr;
+KPRUEF_UMGEBUNG("nimsel");
 
-class Umgebung : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        // Before any device maps the bus: each image maps it once.
-        ::shm_unlink(kBusName.c_str());
-        ::setenv("QIVVST_BUS_NAME", kBusName.c_str(), 1);
-        juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        gBus = qivvst::busAbbilden(kBusName.c_str());
-    }
-    void TearDown() override
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-        if (gBus != nullptr) qivvst::busFreigeben(gBus);
-        juce.reset();
-        ::shm_unlink(kBusName.c_str());
-    }
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
-};
-[[maybe_unused]] const auto* const umgebung = ::testing::AddGlobalTestEnvironment(new Umgebung);
+using kpruef::eigene;
+using kpruef::setze;
 
-std::unique_ptr<juce::AudioPluginInstance> lade(double rate, int block = 512)
-{
-    const auto pfad = qivhost::bundlePfad(TARN512_ARTEFAKTE, "tarn512");
-    juce::String fehler;
-    auto p = qivhost::ladeBundle(pfad.getFullPathName(), rate, block, fehler);
-    EXPECT_NE(p, nullptr) << fehler;
-    if (p != nullptr) {
-        p->setPlayConfigDetails(0, 2, rate, block);
-        p->prepareToPlay(rate, block);
-    }
-    return p;
-}
-
-void setze(juce::AudioPluginInstance& p, const pruef::Bytes& b)
-{
-    pruef::setzeGastZustand(p, b.data(), b.size());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-}
+std::unique_ptr<juce::AudioPluginInstance> lade(double rate) { return kpruef::ladeTarn512(rate); }
 
 pruef::Bytes kette(const std::vector<uint8_t>& geraet = {})
 {
@@ -79,14 +37,6 @@ juce::AudioBuffer<float> spieleA4(juce::AudioPluginInstance& p, double rate, dou
     lauf.ereignisse.push_back(e);
     lauf.eingang = [](juce::AudioBuffer<float>&, int64_t) { nkette::busAuffrischen(); };
     return qivhost::spiele(p, lauf).audio;
-}
-
-std::vector<juce::AudioProcessorParameter*> eigene(juce::AudioPluginInstance& p)
-{
-    std::vector<juce::AudioProcessorParameter*> v;
-    for (auto* x : p.getParameters())
-        if (!x->getName(100).startsWith("MIDI CC")) v.push_back(x);
-    return v;
 }
 
 class NimselRate : public ::testing::TestWithParam<double> {};
@@ -151,8 +101,7 @@ TEST(NimselKette, SaveAndRestoreKeepValuesAndSound)
 
     auto b = lade(48000.0);
     ASSERT_NE(b, nullptr);
-    pruef::setzeGastZustand(*b, gespeichert.getData(), gespeichert.getSize());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    setze(*b, gespeichert);
     auto parB = eigene(*b);
     ASSERT_EQ(par.size(), parB.size());
     for (size_t i = 0; i < 384; ++i) {
@@ -185,27 +134,16 @@ TEST(NimselKette, SaveAndRestoreKeepValuesAndSound)
 // restores or is left out, and the chain keeps playing.
 TEST(NimselKette, DamagedDeviceBytesAreSafe)
 {
-    auto gut = nkette::geraeteZustand([](qivvst::QivProcessor&) {});
-    auto p = lade(48000.0);
-    ASSERT_NE(p, nullptr);
-    juce::Random r(15);
-    for (int runde = 0; runde < 60; ++runde) {
-        auto b = gut;
-        if (runde % 3 == 0) b.resize(size_t(r.nextInt(int(b.size()))));
-        else
-            for (int k = 0; k < 1 + runde % 7; ++k) b[size_t(r.nextInt(int(b.size())))] = uint8_t(r.nextInt(256));
-        setze(*p, kette(b));
-        const auto a = spieleA4(*p, 48000.0, 0.05);
-        for (int k = 0; k < a.getNumChannels(); ++k)
-            for (int i = 0; i < a.getNumSamples(); ++i) ASSERT_TRUE(std::isfinite(a.getSample(k, i)));
-    }
+    kpruef::pruefeBeschaedigteBytes(nkette::geraeteZustand([](qivvst::QivProcessor&) {}),
+        [](const pruef::Bytes& b) { return kette(b); },
+        [](juce::AudioPluginInstance& p) { return spieleA4(p, 48000.0, 0.05); }, 60);
 }
 
 } // namespace
 
 namespace nkette {
 
-qivvst::BusRaum* bus() { return gBus; }
+qivvst::BusRaum* bus() { return kpruef::bus(); }
 
 namespace {
 float gA4 = 0.0f;
@@ -219,15 +157,7 @@ void busAuffrischen()
 void busSchreiben(float a4)
 {
     gA4 = a4;
-    if (gBus == nullptr) return;
-    qivvst::BusKanal k;
-    std::memset(&k, 0, sizeof k);
-    k.a4 = a4 > 0 ? a4 : 440.0f;
-    k.basis.stufen = 12;
-    k.basis.periode = 1200.0f;
-    for (int i = 0; i < 12; ++i) k.basis.cents[i] = float(100 * i);
-    k.herzschlag = a4 > 0 ? qivvst::busJetztMs() : 0;
-    qivvst::busSchreiben(gBus->kanal[0], k);
+    kpruef::busGleichstufig(a4);
 }
 
 } // namespace nkette

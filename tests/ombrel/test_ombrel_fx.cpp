@@ -149,10 +149,4 @@ TEST(OmbrelFx, RechteSeiteSchnellerLaengerVersetzt)
     EXPECT_NEAR(l0 / l1, 1.003, 1e-9);
 }
 
-TEST(OmbrelFx, BankProgrammeNochOhneNassanteil)
-{
-    auto k = std::make_unique<Kern>();
-    for (int p = 13; p <= 51; ++p) EXPECT_EQ(ob::fxNass(*k, 0, p, 0.7, 0.5, 0.5, 0.5), 0);
-}
-
 } // namespace

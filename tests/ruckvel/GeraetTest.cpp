@@ -3,6 +3,7 @@
 #include "Allokzaehler.h"
 #include "Bus.h"
 #include "Geraete.h"
+#include "KettenPruefstand.h"
 #include "KernAdapter.h"
 #include "QivProcessor.h"
 #include "RuckvelEffekt.h"
@@ -15,15 +16,9 @@
 #include <cstring>
 #include <map>
 
-namespace rvkette {
-qivvst::BusRaum* bus();
-void busSchreiben(const std::vector<float>& cents, bool lebendig);
-std::unique_ptr<qivvst::QivProcessor> neuesGeraet();
-} // namespace rvkette
-
 namespace {
 
-using rvkette::neuesGeraet;
+std::unique_ptr<qivvst::QivProcessor> neuesGeraet() { return kpruef::neuesGeraet("ruckvel"); }
 
 const qivtarn::RuckvelEffekt& engineVon(qivvst::QivProcessor& p)
 {
@@ -134,7 +129,7 @@ TEST(RuckvelGeraet, ShiftFollowsTheKey)
     const Fall faelle[] = {{"major without bus", true, false, 5}, {"follow off", false, false, 6},
                            {"bus key 0 300 700", true, true, 7}, {"bus, follow off", false, true, 6}};
     for (const Fall& f : faelle) {
-        rvkette::busSchreiben({0, 300, 700}, f.bus);
+        kpruef::busSchreiben({0, 300, 700}, f.bus);
         auto p = neuesGeraet();
         ASSERT_NE(p, nullptr);
         p->setzeRohWert(index(*p, "shift"), 6.0f, false);
@@ -144,12 +139,12 @@ TEST(RuckvelGeraet, ShiftFollowsTheKey)
         juce::MidiBuffer m;
         for (int i = 0; i < 3; ++i) {
             b.clear();
-            if (f.bus) rvkette::busSchreiben({0, 300, 700}, true);
+            if (f.bus) kpruef::busSchreiben({0, 300, 700}, true);
             p->processBlock(b, m);
         }
         EXPECT_DOUBLE_EQ(engineVon(*p).shiftWirksam(), f.erwartet) << f.name;
     }
-    rvkette::busSchreiben({}, false);
+    kpruef::busSchreiben({}, false);
 }
 
 TEST(RuckvelGeraet, RendersWithoutAllocatingAfterPrepare)

@@ -1,5 +1,6 @@
-// A device table with one sequencer row ("seqtest") whose engine plays a
-// fixed plan in engine time, for the sequencer device in the built host bundle.
+// A device table for the sequencer device in the built host bundle: "seqtest"
+// plays a fixed plan in engine time, "seqfolge" plays every key the bus
+// follower tells it as a short root note on the channel's MIDI channel.
 #pragma once
 
 #include "Geraete.h"

@@ -1,69 +1,24 @@
 // Wexen inside tarn512 as a DAW sees it: the built bundle restores a chain
 // with the device, drones at its defaults, plays keyed, takes Nimsel's audio
 // as its input at several host rates, and saves and restores its values.
-#include "HostZustand.h"
-#include "Host.h"
-#include "Lader.h"
+#include "KettenPruefstand.h"
 #include "PanthalZustand.h"
 #include "PnthBau.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <memory>
 
 namespace {
 
-const std::string kBusName = "/qivtest_wexen_" + std::to_string(::getpid());
+KPRUEF_UMGEBUNG("wexen");
 
-class Umgebung : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        // A bus of the test's own, so that no other process's bus is touched.
-        ::shm_unlink(kBusName.c_str());
-        ::setenv("QIVVST_BUS_NAME", kBusName.c_str(), 1);
-        juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    }
-    void TearDown() override
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-        juce.reset();
-        ::shm_unlink(kBusName.c_str());
-    }
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
-};
-[[maybe_unused]] const auto* const umgebung = ::testing::AddGlobalTestEnvironment(new Umgebung);
+using kpruef::setze;
 
-std::unique_ptr<juce::AudioPluginInstance> lade(double rate, int block = 512)
-{
-    const auto pfad = qivhost::bundlePfad(TARN512_ARTEFAKTE, "tarn512");
-    juce::String fehler;
-    auto p = qivhost::ladeBundle(pfad.getFullPathName(), rate, block, fehler);
-    EXPECT_NE(p, nullptr) << fehler;
-    if (p != nullptr) {
-        p->setPlayConfigDetails(0, 2, rate, block);
-        p->prepareToPlay(rate, block);
-    }
-    return p;
-}
+std::unique_ptr<juce::AudioPluginInstance> lade(double rate) { return kpruef::ladeTarn512(rate); }
 
-void setze(juce::AudioPluginInstance& p, const pruef::Bytes& b)
-{
-    pruef::setzeGastZustand(p, b.data(), b.size());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-}
-
-std::vector<juce::AudioProcessorParameter*> eigene(juce::AudioPluginInstance& p)
-{
-    std::vector<juce::AudioProcessorParameter*> v;
-    for (auto* x : p.getParameters())
-        if (!x->getName(100).startsWith("MIDI CC")) v.push_back(x);
-    return v;
-}
+using kpruef::eigene;
 
 juce::AudioBuffer<float> spiele(juce::AudioPluginInstance& p, double rate, double sekunden,
                                 std::vector<qivhost::Ereignis> ereignisse = {})
@@ -165,8 +120,7 @@ TEST(WexenKette, SaveAndRestoreKeepTheValues)
 
     auto b = lade(48000.0);
     ASSERT_NE(b, nullptr);
-    pruef::setzeGastZustand(*b, gespeichert.getData(), gespeichert.getSize());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    setze(*b, gespeichert);
     auto parB = eigene(*b);
     ASSERT_EQ(par.size(), parB.size());
     for (size_t i = 0; i < par.size(); ++i) {

@@ -3,9 +3,10 @@
 tarn512 chain of kette.py.
 
     hauptlauf.py vorbereiten <dir> [--song NAME] [--bars N] [--tempo BPM]
-        writes <dir>/maestrel.bin, <dir>/kette.bin, <dir>/script.txt, <dir>/plan.json
+        writes <dir>/maestrel.bin, <dir>/kette<i>.bin (one per tarn512), <dir>/script.txt,
+        <dir>/plan.json and prints the number of blocks and of tarn512
     hauptlauf.py bericht <dir> <wav>
-        reads what qivhost left in <dir> (host.txt, midi.txt, kette_danach.bin) and the WAV, prints the
+        reads what qivhost left in <dir> (host.txt, midi.txt, kette<i>_danach.bin) and the WAV, prints the
         report and fails on silence, non-finite samples, a peak at or above 0 dBFS,
         or a section start without its chord
 """
@@ -19,7 +20,7 @@ import sys
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.abspath(os.path.join(HIER, '..', '..'))
 sys.path.insert(0, HIER)
-from kette import KETTE  # noqa: E402
+from kette import RACKS  # noqa: E402
 
 RATE = 48000
 BLOCK = 512
@@ -71,18 +72,18 @@ def maestrel_zustand(sek, a4):
     return b
 
 
-def kette_zustand():
-    """A saved tarn512 chain of the devices in kette.py, all on, each in its own block."""
-    if not 1 <= len(KETTE) <= 8:
-        sys.exit('kette.py: a tarn512 chain holds 1 to 8 devices, not %d' % len(KETTE))
+def kette_zustand(kette):
+    """A saved tarn512 chain of one rack of kette.py, all on, each device in its own block."""
+    if not 1 <= len(kette) <= 8:
+        sys.exit('kette.py: a tarn512 chain holds 1 to 8 devices, not %d' % len(kette))
     magie = lambda s: struct.unpack('<i', s.encode())[0]
-    b = le(magie('PNTH'), 1, len(KETTE))
-    for eintrag in KETTE:
+    b = le(magie('PNTH'), 1, len(kette))
+    for eintrag in kette:
         eigen = eintrag[2]() if len(eintrag) > 2 else b''
         b += eintrag[0].encode() + b'\0' + le(len(eigen)) + eigen
     b += le(magie('VTKA'), 0)
-    b += le(magie('SKLB'), len(KETTE), *range(len(KETTE)))
-    b += le(magie('SSUA'), len(KETTE), *([0] * len(KETTE)))
+    b += le(magie('SKLB'), len(kette), *range(len(kette)))
+    b += le(magie('SSUA'), len(kette), *([0] * len(kette)))
     return b
 
 
@@ -100,7 +101,8 @@ def vorbereiten(ordner, song, takte, tempo, a4):
     bloecke = int(math.ceil(sekunden * RATE / BLOCK))
     os.makedirs(ordner, exist_ok=True)
     open(os.path.join(ordner, 'maestrel.bin'), 'wb').write(maestrel_zustand(sek, a4))
-    open(os.path.join(ordner, 'kette.bin'), 'wb').write(kette_zustand())
+    for i, rack in enumerate(RACKS):
+        open(os.path.join(ordner, 'kette%d.bin' % (i + 1)), 'wb').write(kette_zustand(rack))
     # The transport stops in the last block before the next bar, so the section
     # after the last bar played never starts.
     stopp = int(round(gespielt * BEATS_PRO_TAKT * 60.0 / tempo * RATE)) - BLOCK
@@ -109,9 +111,9 @@ def vorbereiten(ordner, song, takte, tempo, a4):
         '0 tempo %g\n0 play\n%d stop\n' % (tempo, stopp))
     plan = {'song': v['n'], 'gruppe': v['g'], 'abschnitte': sek, 'laenge': laenge, 'takte': gespielt,
             'tempo': tempo, 'a4': a4, 'bloecke': bloecke, 'rate': RATE, 'block': BLOCK,
-            'kette': [[e[0], e[1]] for e in KETTE]}
+            'racks': [[[e[0], e[1]] for e in r] for r in RACKS]}
     json.dump(plan, open(os.path.join(ordner, 'plan.json'), 'w'), indent=1)
-    print(bloecke)
+    print(bloecke, len(RACKS))
 
 
 def kette_ids(pfad):
@@ -225,10 +227,13 @@ def bericht(ordner, wav):
             probleme.append('the bus carries A4 %.2f, not %.2f' % (k['a4'], plan['a4']))
     else:
         probleme.append('the bus reader printed nothing')
-    print('chain: ' + ', '.join('%s (%s)' % (i, w) for i, w in plan['kette']))
-    danach = kette_ids(os.path.join(ordner, 'kette_danach.bin'))
-    if danach != [i for i, _ in plan['kette']]:
-        probleme.append('tarn512 holds the chain %s, not the one of kette.py' % (danach,))
+    alle = [e for r in plan['racks'] for e in r]
+    for n, rack in enumerate(plan['racks'], 1):
+        vor = 'chain' if len(plan['racks']) == 1 else 'tarn512 #%d' % n
+        print('%s: %s' % (vor, ', '.join('%s (%s)' % (i, w) for i, w in rack)))
+        danach = kette_ids(os.path.join(ordner, 'kette%d_danach.bin' % n))
+        if danach != [i for i, _ in rack]:
+            probleme.append('tarn512 #%d holds the chain %s, not the one of kette.py' % (n, danach))
 
     kanaele, wrate, werte = lies_wav(wav)
     endlich = all(math.isfinite(v) for v in werte)
@@ -244,7 +249,7 @@ def bericht(ordner, wav):
         probleme.append('the render holds non-finite samples')
     if spitze == 0:
         probleme.append('the render is silent: ' + ('the Maestrel sent no chord' if not ak else
-                        'chords went in, but the chain (%s) made no sound' % ', '.join(i for i, _ in plan['kette'])))
+                        'chords went in, but the chain (%s) made no sound' % ', '.join(i for i, _ in alle)))
     if spitze >= 1.0:
         probleme.append('the render reaches 0 dBFS')
     if not ak:

@@ -1,10 +1,16 @@
-"""The main job's tarn512 chain: every device that is built, in the order the
+"""The main job's tarn512 chains: every device that is built, in the order the
 chain plays them (MIDI devices first, then instruments, then effects).
 
 To add a device, add one line at its place: its id as in the device table and
 a few words for the report. An optional third item is a function that returns
 the device's own state bytes; without one the device starts from its defaults
 ("Follow" is on by default for every device that follows the bus).
+
+One tarn512 holds 8 devices. A longer list is played by several tarn512 side by
+side on the Maestrel's MIDI, their outputs mixed (two instruments on one track):
+KETTE is cut into RACKS of up to 8, and each rack's effects take the audio of
+the instruments in the same rack, so every rack keeps at least one instrument
+or MIDI device before its effects.
 """
 
 KETTE = [
@@ -13,11 +19,43 @@ KETTE = [
     ("dulvar", "Struck plate, full kernel, bloom 0.6"),
     ("brontal", "String body, strike, four voices"),
     ("nimsel", "Follow on, default sound"),
+    ("ombrel", "Drones and tones, follow on, default sound"),
     ("fidrin", "Stochastic breakpoints, four voices, defaults"),
     ("quillon", "Walsh functions, its first preset"),
     ("harlume", "64 partials, its default table"),
+    ("trisk", "Struck spring chains read as wavetables, defaults"),
     ("wexen", "Coupled oscillators, driven by the chain before it"),
     # effects
     ("ruckvel", "Reverb at its defaults, key following on"),
     ("hallorn", "Resonator bank at its defaults, ringing in the key"),
 ]
+
+
+def _effekte():
+    """The effect ids, as the device table declares each row's kind."""
+    import os
+    import re
+    pfad = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'src', 'Geraete.cpp')
+    text = open(pfad, encoding='utf-8').read()
+    return set(re.findall(r'kGeraeteId_(\w+)\s*,[^;]*ModulArt::effekt', text))
+
+
+EFFEKTE = _effekte()
+
+
+def racks(kette=None, groesse=8):
+    """KETTE cut into tarn512 chains of at most `groesse` devices: the sources (MIDI devices and
+    instruments) are dealt out in order, then the effects, each to the rack with the fewest."""
+    kette = KETTE if kette is None else kette
+    quellen = [e for e in kette if e[0] not in EFFEKTE]
+    effekte = [e for e in kette if e[0] in EFFEKTE]
+    n = max(1, -(-len(kette) // groesse))
+    aus = [[] for _ in range(n)]
+    for i, e in enumerate(quellen):
+        aus[i * n // max(1, len(quellen))].append(e)
+    for e in effekte:
+        min(aus, key=len).append(e)
+    return [r for r in aus if r]
+
+
+RACKS = racks()

@@ -28,12 +28,15 @@ const char* kHilfe = R"(usage: qivhost <bundle.vst3> [options] [--then <bundle.v
                          bundles are still loaded and prepared, and print its output
   --then <bundle.vst3>   the next bundle in series: it gets the MIDI and audio of the one
                          before it, on the same clock and transport
+  --with <bundle.vst3>   a bundle beside the one before it: it gets the same MIDI and audio,
+                         and its output is added to that one's (two instruments on one track)
  options of the bundle named last:
   --set <index>=<normalised>       set a parameter before processing
   --program <n>          select a program before processing
   --load-state <file>    restore state from a file first
   --save-state <file>    save state after processing
   --raw-state            states in files are the plug-in's own bytes, not the host's wrapper
+  --gain <dB>            scale its output (-60..24 dB), as a mixer's fader
 )";
 
 int fehler(const juce::String& text)
@@ -47,6 +50,8 @@ struct Glied {
     juce::StringArray setzen;
     int programm = -1;
     bool roh = false;
+    bool neben = false; // plays beside the bundle before it
+    float pegel = 1.0f; // its output's gain
     std::unique_ptr<juce::AudioPluginInstance> p;
 };
 
@@ -137,6 +142,15 @@ int main(int argc, char** argv)
             else if (o == "--then") {
                 if (reihe.empty()) return fehler("--then before the first bundle");
                 reihe.emplace_back().bundle = wert();
+            } else if (o == "--with") {
+                if (reihe.empty()) return fehler("--with before the first bundle");
+                auto& g = reihe.emplace_back();
+                g.bundle = wert();
+                g.neben = true;
+            } else if (o == "--gain") {
+                const double db = wert().getDoubleValue();
+                if (!(db >= -60.0 && db <= 24.0)) return fehler("--gain must be -60..24 dB");
+                glied().pegel = float(std::pow(10.0, db / 20.0));
             } else if (o == "--set") glied().setzen.add(wert());
             else if (o == "--program") glied().programm = wert().getIntValue();
             else if (o == "--load-state") glied().ladeZustand = wert();
@@ -207,8 +221,14 @@ int main(int argc, char** argv)
 
     if (lauf.bloecke > 0) {
         std::vector<juce::AudioPluginInstance*> ps;
-        for (auto& g : reihe) ps.push_back(g.p.get());
-        const auto aus = qivhost::spieleReihe(ps, lauf);
+        std::vector<bool> neben;
+        std::vector<float> pegel;
+        for (auto& g : reihe) {
+            ps.push_back(g.p.get());
+            neben.push_back(g.neben);
+            pegel.push_back(g.pegel);
+        }
+        const auto aus = qivhost::spieleReihe(ps, lauf, neben, pegel);
         float spitze = 0.0f;
         bool endlich = true;
         for (int c = 0; c < aus.audio.getNumChannels(); ++c) {

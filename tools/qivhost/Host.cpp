@@ -217,7 +217,8 @@ void vorbereiten(juce::AudioPluginInstance& p, double rate, int block)
 
 Ausgabe spiele(juce::AudioPluginInstance& p, const Lauf& lauf) { return spieleReihe({ &p }, lauf); }
 
-Ausgabe spieleReihe(const std::vector<juce::AudioPluginInstance*>& reihe, const Lauf& lauf)
+Ausgabe spieleReihe(const std::vector<juce::AudioPluginInstance*>& reihe, const Lauf& lauf,
+                    const std::vector<bool>& neben, const std::vector<float>& pegel)
 {
     Ausgabe ergebnis;
     if (reihe.empty()) return ergebnis;
@@ -227,16 +228,20 @@ Ausgabe spieleReihe(const std::vector<juce::AudioPluginInstance*>& reihe, const 
     for (auto* p : reihe) p->setPlayHead(&kopf);
 
     const size_t n = reihe.size();
+    const auto istNeben = [&](size_t i) { return i > 0 && i < neben.size() && neben[i]; };
     std::vector<juce::AudioBuffer<float>> puffer(n);
     for (size_t i = 0; i < n; ++i)
         puffer[i].setSize(juce::jmax(2, reihe[i]->getTotalNumInputChannels(), reihe[i]->getTotalNumOutputChannels()),
                           lauf.block);
-    auto& letzter = *reihe.back();
+    // The last group's first stage holds the group's summed output.
+    size_t letzteGruppe = n - 1;
+    while (istNeben(letzteGruppe)) --letzteGruppe;
+    auto& letzter = *reihe[letzteGruppe];
     const int ausKanaele = juce::jmax(1, letzter.getTotalNumOutputChannels());
     ergebnis.audio.setSize(ausKanaele, lauf.block * juce::jmax(0, lauf.bloecke));
     ergebnis.audio.clear();
     ergebnis.midiJeStufe.resize(n);
-    juce::MidiBuffer midi;
+    juce::MidiBuffer midi, gruppenEin, einzeln;
     size_t naechstes = 0;
     double sekunden = 0.0;
     for (int b = 0; b < lauf.bloecke; ++b) {
@@ -255,25 +260,44 @@ Ausgabe spieleReihe(const std::vector<juce::AudioPluginInstance*>& reihe, const 
             }
         }
         kopf.sample = start;
+        // A group is a stage and the stages beside it: each gets the MIDI and audio that went
+        // into the group; their audio is added up and their MIDI merged for the next group.
+        size_t gruppe = 0;
+        long quelle = -1; // the previous group's first stage, or -1 for the run's input
         for (size_t i = 0; i < n; ++i) {
+            const bool nb = istNeben(i);
+            if (!nb) {
+                if (i > 0) quelle = long(gruppe);
+                gruppe = i;
+                gruppenEin = midi;
+            }
             auto& buf = puffer[i];
             buf.clear();
-            if (i == 0) {
+            if (quelle < 0) {
                 if (lauf.eingang) lauf.eingang(buf, start);
             } else {
                 const int ein = reihe[i]->getTotalNumInputChannels();
-                const int vorher = juce::jmax(1, reihe[i - 1]->getTotalNumOutputChannels());
+                const int vorher = juce::jmax(1, reihe[size_t(quelle)]->getTotalNumOutputChannels());
                 for (int c = 0; c < ein && c < buf.getNumChannels(); ++c)
-                    buf.copyFrom(c, 0, puffer[i - 1], juce::jmin(c, vorher - 1), 0, lauf.block);
+                    buf.copyFrom(c, 0, puffer[size_t(quelle)], juce::jmin(c, vorher - 1), 0, lauf.block);
             }
+            auto& m = nb ? einzeln : midi;
+            if (nb) einzeln = gruppenEin;
             const auto t0 = std::chrono::steady_clock::now();
-            reihe[i]->processBlock(buf, midi);
+            reihe[i]->processBlock(buf, m);
             sekunden += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            for (const auto meta : midi)
+            for (const auto meta : m)
                 ergebnis.midiJeStufe[i].push_back({ start + meta.samplePosition, meta.getMessage() });
+            if (i < pegel.size() && pegel[i] != 1.0f) buf.applyGain(pegel[i]);
+            if (nb) {
+                midi.addEvents(einzeln, 0, -1, 0);
+                const int aus = juce::jmin(reihe[i]->getTotalNumOutputChannels(), buf.getNumChannels(),
+                                           puffer[gruppe].getNumChannels());
+                for (int c = 0; c < aus; ++c) puffer[gruppe].addFrom(c, 0, buf, c, 0, lauf.block);
+            }
         }
-        for (int c = 0; c < ausKanaele && c < puffer[n - 1].getNumChannels(); ++c)
-            ergebnis.audio.copyFrom(c, int(start), puffer[n - 1], c, 0, lauf.block);
+        for (int c = 0; c < ausKanaele && c < puffer[letzteGruppe].getNumChannels(); ++c)
+            ergebnis.audio.copyFrom(c, int(start), puffer[letzteGruppe], c, 0, lauf.block);
         if (kopf.t.spielt) kopf.t.ppq += double(lauf.block) / lauf.rate * kopf.t.tempo / 60.0;
     }
     for (auto* p : reihe) p->setPlayHead(nullptr);

@@ -84,7 +84,11 @@ Ausgabe spiele(juce::AudioPluginInstance& p, const Lauf& lauf);
 // Instances in series on one audio clock and one transport: the script's events
 // go into the first; each later one gets the MIDI and audio the one before it
 // produced in the same block. audio and midi are the last one's.
-Ausgabe spieleReihe(const std::vector<juce::AudioPluginInstance*>& reihe, const Lauf& lauf);
+// Stages in series; a stage marked in `neben` plays beside the one before it (same MIDI and
+// audio in, outputs added), as two instruments on one MIDI track do; `pegel` scales a
+// stage's output (1 where not given).
+Ausgabe spieleReihe(const std::vector<juce::AudioPluginInstance*>& reihe, const Lauf& lauf,
+                    const std::vector<bool>& neben = {}, const std::vector<float>& pegel = {});
 void vorbereiten(juce::AudioPluginInstance& p, double rate, int block);
 
 bool schreibeWav(const juce::File& datei, const juce::AudioBuffer<float>& audio, double rate, juce::String& fehler);

@@ -51,6 +51,9 @@
 #if QIV_HARNESS_FIDRIN
 #include "dev_fidrin.h"
 #endif
+#if QIV_HARNESS_TRISK
+#include "dev_trisk.h"
+#endif
 
 #include <juce_events/juce_events.h>
 
@@ -135,6 +138,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_FIDRIN
     { qivvst::kGeraeteId_fidrin, qivvst::kGeraeteName_fidrin, &qivvst::macheKern_fidrin, true },
+#endif
+#if QIV_HARNESS_TRISK
+    { qivvst::kGeraeteId_trisk, qivvst::kGeraeteName_trisk, &qivvst::macheKern_trisk, true },
 #endif
     { nullptr, nullptr, nullptr, false },
 };

@@ -113,11 +113,17 @@ void lese(const Schicht& s, int seg, int n, double t, double ip, double& y, doub
 
 namespace {
 
+// Clears what sounds (stage, level, filter, decimators); keeps the inputs
+// taken this tick, so a note starting in the same tick as the restart after
+// all notes off still sees its frequency and gate.
 void stimmeLeeren(Stimme& st)
 {
     const double f = st.fGlide, on = st.onGesehen, dz = st.dZufall;
     const double dw = st.dWeg, dg = st.dGlatt, dc = st.dZaehler, vt = st.vTerm;
+    const double fe = st.fEin, ge = st.gEin;
     st = Stimme{};
+    st.fEin = fe;
+    st.gEin = ge;
     st.fGlide = f;
     st.onGesehen = on;
     st.dZufall = dz;

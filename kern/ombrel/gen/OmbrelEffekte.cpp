@@ -2,6 +2,7 @@
 // in the slot's 64 registers (0 to 3 belong to the frame: program, fade, clear
 // marker, LFO phase) and its delay lines in the slot's half of the memory.
 #include "OmbrelKern.h"
+#include "FxLinie.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,49 +11,10 @@ namespace qivtarn::obgen {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kZweiPi = 2 * kPi;
-constexpr double kSR = 48000.0;
-
-inline double klemm(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
-inline double frac(double v) { return v - std::floor(v); }
-inline double einpol(double f) { return 1 - std::exp(-kZweiPi * f / kSR); }
-
-// A circular delay line of length n at offset off of the slot's half; its
-// write position lives in a register.
-struct Linie {
-    double* m;
-    int n;
-    double& pos;
-
-    // Element at write position - d, linearly interpolated.
-    double lies(double d) const
-    {
-        double p = pos - d;
-        while (p < 0) p += n;
-        const int i = int(p);
-        const double fr = p - i;
-        const double a = m[i % n], b = m[(i + 1) % n];
-        return a + fr * (b - a);
-    }
-    void schreibe(double v)
-    {
-        m[int(pos)] = v;
-        pos += 1;
-        if (pos >= n) pos = 0;
-    }
-};
+using namespace fx;
 
 // Frame registers 0..3; program registers from 4.
 enum : int { R_LFO = 3, R0 = 4 };
-
-// Two crossfaded taps of a pitch-shifting line: ramp r, window length span.
-inline double schiebeTaps(const Linie& l, double r, double span)
-{
-    const double r2 = frac(r + 0.5);
-    return l.lies(2 + span * r) * (0.5 - 0.5 * std::cos(kZweiPi * r)) +
-           l.lies(2 + span * r2) * (0.5 - 0.5 * std::cos(kZweiPi * r2));
-}
 
 inline double glaetteZeit(double& z, double ziel, double k)
 {
@@ -265,7 +227,7 @@ double fxNass(Kern& k, int s, int prog, double x, double p1, double p2, double p
         }
         return 0.55 * summe;
     }
-    default: return 0;
+    default: return fxBank(k, s, prog, x, p1, p2, p3);
     }
 }
 

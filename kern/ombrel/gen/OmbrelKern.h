@@ -129,4 +129,6 @@ namespace qivtarn::obgen {
 // Wet signal of program prog (1..51) in slot s for dry input x; programs
 // without an algorithm yet give 0.
 double fxNass(Kern& k, int s, int prog, double x, double p1, double p2, double p3);
+// Programs 13 to 51: the configurable bank chain; 0 for anything else.
+double fxBank(Kern& k, int s, int prog, double x, double p1, double p2, double p3);
 } // namespace qivtarn::obgen

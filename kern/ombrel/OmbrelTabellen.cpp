@@ -1,0 +1,5 @@
+#include "OmbrelTabellen.h"
+
+namespace qivtarn::ombrel {
+#include "OmbrelTabellen.inc"
+} // namespace qivtarn::ombrel

@@ -1,0 +1,5 @@
+#include "TriskTabellen.h"
+
+namespace qivtarn::trisk {
+#include "TriskTabellen.inc"
+} // namespace qivtarn::trisk

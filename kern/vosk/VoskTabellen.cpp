@@ -1,0 +1,5 @@
+#include "VoskTabellen.h"
+
+namespace qivtarn::vosk {
+#include "VoskTabellen.inc"
+} // namespace qivtarn::vosk

@@ -1,0 +1,20 @@
+#include "SeqMotor.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace qivvst {
+
+std::string zahl(double v)
+{
+    char puffer[40];
+    const double r = std::round(v);
+    if (std::fabs(v) < 1e15 && std::fabs(v - r) <= 1e-9) {
+        std::snprintf(puffer, sizeof puffer, "%lld", static_cast<long long>(r));
+        return puffer;
+    }
+    std::snprintf(puffer, sizeof puffer, "%.10g", v);
+    return puffer;
+}
+
+} // namespace qivvst

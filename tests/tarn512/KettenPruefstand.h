@@ -1,0 +1,63 @@
+// What the tests of a device inside the built tarn512 bundle share: a bus of the
+// test's own, the bundle loaded and prepared as a DAW does, chain states set,
+// the bus channel written as the Maestrel would.
+#pragma once
+
+#include "Bus.h"
+#include "Host.h"
+#include "HostZustand.h"
+#include "Lader.h"
+#include "PnthBau.h"
+#include "QivProcessor.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kpruef {
+
+// Registers the test environment once per executable: the bus "/qivtest_<name>_<pid>",
+// named before any device maps it, JUCE's GUI services, and the bus mapped for busSchreiben.
+bool umgebung(const char* name);
+qivvst::BusRaum* bus();
+
+// Channel A with these steps (empty: none), live or stale, at this A4 and root.
+void busSchreiben(const std::vector<float>& cents, bool lebendig, float a4 = 440.0f, int grundton = 0);
+// Channel A live in equal temperament at this A4; 0 leaves it stale.
+void busGleichstufig(float a4);
+
+// The built tarn512 bundle, stereo out, prepared at this rate and block.
+std::unique_ptr<juce::AudioPluginInstance> ladeTarn512(double rate, int block = 512);
+// Restores a chain as a DAW's project load does, then lets the messages run.
+void setze(juce::AudioPluginInstance& p, const pruef::Bytes& b);
+void setze(juce::AudioPluginInstance& p, const juce::MemoryBlock& m);
+
+// A device as the table row builds it, outside any chain.
+std::unique_ptr<qivvst::QivProcessor> neuesGeraet(const std::string& id);
+// A fresh device's state bytes after `anpassen`.
+pruef::Bytes geraetBytes(const std::string& id, const std::function<void(qivvst::QivProcessor&)>& anpassen);
+
+// The bundle's parameters without the wrapper's MIDI CC rows.
+std::vector<juce::AudioProcessorParameter*> eigene(juce::AudioPluginInstance& p);
+
+// One note on channel 1 from the first sample, released after `dauer` seconds
+// (never when negative), rendered for `sekunden`.
+juce::AudioBuffer<float> spieleNote(juce::AudioPluginInstance& p, double rate, double sekunden, int note = 60,
+                                    int staerke = 110, double dauer = -1.0);
+bool endlich(const juce::AudioBuffer<float>& a);
+
+using Spiel = std::function<juce::AudioBuffer<float>(juce::AudioPluginInstance&)>;
+
+// A saved project restores into a fresh tarn512 with the same values and the
+// same bytes for device `satz`, and two fresh restores play the same samples.
+void pruefeSpeichernLaden(const pruef::Bytes& kette, size_t satz, const Spiel& spiel, double rate = 48000.0);
+
+// Damaged device bytes (cut short or with bytes changed) inside a chain never
+// give the host a crash or a non-finite sample.
+void pruefeBeschaedigteBytes(const pruef::Bytes& gut, const std::function<pruef::Bytes(const pruef::Bytes&)>& kette,
+                             const Spiel& spiel, int runden = 40);
+
+} // namespace kpruef
+
+#define KPRUEF_UMGEBUNG(name) [[maybe_unused]] static const bool kpruefUmgebung_ = ::kpruef::umgebung(name)

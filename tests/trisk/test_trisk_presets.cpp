@@ -1,0 +1,214 @@
+// Every Trisk factory preset: its row, and a note and a phrase rendered from it.
+#include "EngineHilfe.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace trtest;
+
+const float kGlasRing[17] = {0.4f, 0.8f, 8, 0.7f, 0, 0, 0.3f, 1.5f, 0, 0, 3, 1200, 0.5f, 0, 0.5f, 0, 4};
+const float kGestrichen[17] = {3, 0.9f, 4, 0.6f, 0.8f, 1, 0.3f, 1, 0.3f, 0.7f, 150, 900, 0.3f, 0, 0.5f, 0, 4};
+
+TEST(TriskPresets, Zeilen)
+{
+    auto e = qivtarn::macheTriskInstrument();
+    ASSERT_EQ(e->anzahlPresets(), 72);
+    EXPECT_EQ(e->preset(72), nullptr);
+    EXPECT_EQ(e->preset(-1), nullptr);
+    EXPECT_STREQ(e->presetName(72), "");
+    std::set<std::vector<float>> werte;
+    std::set<std::string> namen, texte;
+    for (int i = 0; i < 72; ++i) {
+        const qivtarn::PresetInfo* p = e->preset(i);
+        ASSERT_NE(p, nullptr);
+        EXPECT_STREQ(p->kategorie, "");
+        EXPECT_STREQ(e->presetName(i), p->name);
+        ASSERT_EQ(p->anzahl, 17);
+        ASSERT_NE(p->beschreibung, nullptr);
+        EXPECT_GT(std::strlen(p->beschreibung), 20u);
+        for (int k = 0; k < 17; ++k) {
+            const qivtarn::ParamInfo* r = e->param(k);
+            EXPECT_GE(p->werte[k], r->min) << p->name << " " << r->id;
+            EXPECT_LE(p->werte[k], r->max) << p->name << " " << r->id;
+            if (e->paramArt(k) != 0) {
+                EXPECT_EQ(p->werte[k], std::floor(p->werte[k])) << p->name;
+            }
+        }
+        EXPECT_EQ(p->werte[13], 0.0f);
+        EXPECT_EQ(p->werte[14], 0.5f);
+        EXPECT_EQ(p->werte[15], 0.0f);
+        EXPECT_EQ(p->werte[16], 4.0f);
+        werte.insert(std::vector<float>(p->werte, p->werte + 17));
+        namen.insert(p->name);
+        texte.insert(p->beschreibung);
+    }
+    EXPECT_EQ(werte.size(), 72u);
+    EXPECT_EQ(namen.size(), 72u);
+    EXPECT_EQ(texte.size(), 72u);
+    EXPECT_STREQ(e->presetName(0), "Glass Ring");
+    EXPECT_STREQ(e->preset(0)->beschreibung,
+                 "Slow chain, long damping, narrow strike: the waveform turns slowly after each note, like a glass "
+                 "that keeps ringing.");
+    EXPECT_STREQ(e->presetName(3), "Bowed String");
+    EXPECT_STREQ(e->presetName(71), "Rough Brass");
+    EXPECT_STREQ(e->presetName(36), "Sub Bass");
+    for (int k = 0; k < 17; ++k) {
+        EXPECT_EQ(e->preset(0)->werte[k], kGlasRing[k]) << k;
+        EXPECT_EQ(e->preset(3)->werte[k], kGestrichen[k]) << k;
+    }
+}
+
+TEST(TriskPresets, LadenSetztNurDieErsten17)
+{
+    auto e = qivtarn::macheTriskInstrument();
+    setze(*e, "vol", 0.2f);
+    setze(*e, "pullamt", 1);
+    e->setzeGesteText("9:1;");
+    e->ladePreset(3);
+    float w = 0;
+    for (int k = 0; k < 17; ++k) {
+        e->leseParam(k, w);
+        EXPECT_EQ(w, kGestrichen[k]);
+    }
+    e->leseParam(17, w);
+    EXPECT_EQ(w, 0.2f);
+    e->leseParam(29, w);
+    EXPECT_EQ(w, 1.0f);
+    EXPECT_EQ(e->gesteText(), "9:1;");
+}
+
+int presetNr(const qivtarn::TriskInstrument& e, const char* name)
+{
+    for (int i = 0; i < e.anzahlPresets(); ++i)
+        if (std::strcmp(e.presetName(i), name) == 0) return i;
+    return -1;
+}
+
+// The displayed chain shape at two moments a second apart, as a correlation.
+double formTreue(const char* name)
+{
+    auto e = qivtarn::macheTriskInstrument();
+    e->ladePreset(presetNr(*e, name));
+    e->note(noteAn(60), 0);
+    float a[64], b[64];
+    rendere(*e, 24000);
+    e->anzeigeDaten(a, 64);
+    rendere(*e, 48000);
+    e->anzeigeDaten(b, 64);
+    double ab = 0, aa = 0, bb = 0;
+    for (int m = 0; m < 64; ++m) {
+        ab += double(a[m]) * b[m];
+        aa += double(a[m]) * a[m];
+        bb += double(b[m]) * b[m];
+    }
+    return ab / std::sqrt(aa * bb + 1e-300);
+}
+
+// A second of note 60: the brightness (RMS frequency of the signal, in Hz)
+// and the level of its last quarter against its first.
+struct Klang {
+    double hell, spaet;
+};
+Klang klang(const char* name)
+{
+    auto e = qivtarn::macheTriskInstrument();
+    e->ladePreset(presetNr(*e, name));
+    e->note(noteAn(60), 0);
+    std::vector<float> L;
+    rendere(*e, 48000, &L);
+    double s = 0, d = 0, frueh = 0, spaet = 0;
+    for (size_t k = 1; k < L.size(); ++k) {
+        s += double(L[k]) * L[k];
+        d += double(L[k] - L[k - 1]) * (L[k] - L[k - 1]);
+        if (k < 12000) frueh += double(L[k]) * L[k];
+        if (k >= 36000) spaet += double(L[k]) * L[k];
+    }
+    return {std::sqrt(d / s) * 48000 / (2 * M_PI), std::sqrt(spaet / frueh)};
+}
+
+TEST(TriskPresets, TreuZumNamen)
+{
+    const double c4 = 261.63;
+    EXPECT_LT(klang("Sub Bass").hell, 1.5 * c4);
+    EXPECT_LT(klang("Whistle Lead").hell, 1.5 * c4);
+    EXPECT_GT(klang("Saw Lead").hell, 8 * c4);
+    EXPECT_GT(klang("Clav Edge").hell, 8 * c4);
+    for (const char* n : {"Pizzicato", "Short Stab", "Felt Pluck"}) EXPECT_LT(klang(n).spaet, 0.05) << n;
+    for (const char* n : {"Reverse Swell", "Late Bloom", "Slow Strings"}) EXPECT_GT(klang(n).spaet, 2.0) << n;
+
+    auto e = qivtarn::macheTriskInstrument();
+    const float* cello = e->preset(presetNr(*e, "Bowed Cello"))->werte;
+    EXPECT_GT(cello[8], 0.2f); // drive
+    EXPECT_GT(cello[9], 0.5f); // keep
+    EXPECT_EQ(cello[5], 1.0f); // string
+    EXPECT_GE(e->preset(presetNr(*e, "Fast Blur"))->werte[0], 40.0f);
+    // Frozen Shape keeps its struck form; Fast Blur does not
+    EXPECT_GT(formTreue("Frozen Shape"), 0.99);
+    EXPECT_LT(formTreue("Fast Blur"), 0.9);
+}
+
+struct Messung {
+    double rms = 0, spitze = 0;
+    bool endlich = true;
+};
+
+Messung miss(const std::vector<float>& L, const std::vector<float>& R)
+{
+    Messung m;
+    double s = 0;
+    for (size_t i = 0; i < L.size(); ++i) {
+        for (float x : {L[i], R[i]}) {
+            if (!std::isfinite(x)) m.endlich = false;
+            m.spitze = std::fmax(m.spitze, std::fabs(double(x)));
+            s += double(x) * x;
+        }
+    }
+    m.rms = std::sqrt(s / double(2 * L.size()));
+    return m;
+}
+
+class JedesPreset : public testing::TestWithParam<int> {};
+
+TEST_P(JedesPreset, KlingtEndlichUndBegrenzt)
+{
+    const int i = GetParam();
+    auto e = qivtarn::macheTriskInstrument();
+    e->ladePreset(i);
+    SCOPED_TRACE(e->presetName(i));
+    std::vector<float> L, R;
+    e->note(noteAn(60, 100), 0);
+    rendere(*e, 96000, &L, &R);
+    e->note(noteAus(60), 0);
+    const Messung a = miss(L, R);
+    EXPECT_TRUE(a.endlich);
+    EXPECT_GT(a.rms, 1e-3);
+    EXPECT_LE(a.spitze, 1.0);
+    // a phrase: eight overlapping notes of a rising line and a chord at the end
+    rendere(*e, 48000);
+    L.clear();
+    R.clear();
+    const int toene[8] = {48, 55, 60, 64, 67, 72, 76, 79};
+    for (int k = 0; k < 8; ++k) {
+        e->note(noteAn(toene[k], 60 + 8 * k), 0);
+        rendere(*e, 6000, &L, &R);
+        if (k >= 2 && k < 6) e->note(noteAus(toene[k - 2]), 0);
+    }
+    rendere(*e, 24000, &L, &R);
+    for (int k = 0; k < 8; ++k) e->note(noteAus(toene[k]), 0);
+    rendere(*e, 24000, &L, &R);
+    const Messung b = miss(L, R);
+    EXPECT_TRUE(b.endlich);
+    EXPECT_GT(b.rms, 1e-3);
+    EXPECT_LE(b.spitze, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Alle, JedesPreset, testing::Range(0, 72));
+
+} // namespace
