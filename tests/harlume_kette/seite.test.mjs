@@ -168,6 +168,39 @@ test("with harmonics 65 to 128 the first bar is red and stands for H65", async (
   await seite.close();
 });
 
+test("the amp attack point sets only the attack time; a press in the filter sets cutoff and resonance", async () => {
+  const { seite, fehler } = await oeffne();
+  const b = await seite.locator('canvas[aria-label="Amp envelope"]').boundingBox();
+  const s = b.width / 400;
+  const [x, y] = await seite.evaluate(() => {
+    const z = window.HarlumeSeite.zustand, v = z.V[z.index.aatk];
+    return [12 + (400 - 64) / 3 * Math.log(v / 0.5) / Math.log(20000), 28];
+  });
+  await seite.evaluate(() => { window.__rufe.length = 0; });
+  await seite.mouse.move(b.x + x * s, b.y + y * s);
+  await seite.mouse.down();
+  await seite.mouse.move(b.x + (x + 30) * s, b.y + y * s, { steps: 4 });
+  const karte = await seite.evaluate(() => window.HarlumeSeite.zustand.karte);
+  await seite.mouse.up();
+  const i = await index(seite, "aatk");
+  const r = schreibende(await rufe(seite));
+  assert.ok(r.length >= 3 && r.every((x) => x[1] === i), JSON.stringify(r));
+  const t = r.filter((x) => x[0] === "qiv_set").pop()[2];
+  assert.ok(t > 5 && Math.abs(t * 10 - Math.round(t * 10)) < 1e-9, String(t));
+  assert.match(karte, /^Amp attack \d+(\.\d)? ms$/);
+
+  const f = await seite.locator('canvas[aria-label="Filter"]').boundingBox();
+  await seite.evaluate(() => { window.__rufe.length = 0; });
+  await seite.mouse.click(f.x + f.width / 2, f.y + f.height / 2);
+  const g = schreibende(await rufe(seite)).filter((x) => x[0] === "qiv_set");
+  const c = await index(seite, "cutoff"), q = await index(seite, "reso");
+  assert.deepEqual(g.map((x) => x[1]).sort(), [c, q].sort());
+  assert.ok(Math.abs(g.find((x) => x[1] === c)[2] - 632.5) < 15, JSON.stringify(g));
+  assert.ok(Math.abs(g.find((x) => x[1] === q)[2] - 0.5) < 0.03, JSON.stringify(g));
+  assert.deepEqual(fehler, []);
+  await seite.close();
+});
+
 test("without a Maestrel channel the Bus label and buttons are hidden", async () => {
   const { seite } = await oeffne();
   await seite.waitForTimeout(100);
