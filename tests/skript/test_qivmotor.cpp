@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <string>
 
@@ -19,6 +20,15 @@ namespace {
 
 std::string protokoll(const QivMotor& m) { return m.js("log.join('\\n')"); }
 
+} // namespace
+
+namespace {
+double threadSekunden()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 } // namespace
 
 TEST(QivMotor, LoadsInOrderAndStarts)
@@ -137,11 +147,14 @@ TEST(QivMotor, EndlessTaskIsCutOffAndTheEngineGoesOn)
     QivMotor m(1, true, t.q());
     m.rufe("ewig", {});
     m.rufe("aufgabe", {"2"});
+    // The limit counts this thread's CPU time; a loaded machine stretches only the wall clock.
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = threadSekunden();
     m.rechneBis(4800);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_GE(s, 1.4);
-    EXPECT_LE(s, 2.5);
+    const double c = threadSekunden() - c0;
+    EXPECT_GE(c, 1.4);
+    EXPECT_LE(c, 2.5);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 30.0);
     EXPECT_EQ(m.jsFehler(), 1);
     EXPECT_NE(m.letzterFehler().find("__lauf: "), std::string::npos);
     EXPECT_NE(m.letzterFehler().find("terminated"), std::string::npos);
