@@ -185,9 +185,8 @@ void Stufe::verarbeite(float* L, float* R, int n, const float* w, double beat, d
         const double cL = (1 - r) * hochL + r * verzL;
         const double cR = (1 - r) * hochR + r * verzR;
 
-        const double g = gritA;
-        const double drive = 19 * g * g + 1;
-        const double menge = 4 * g < 1 ? 4 * g : 1;
+        double drive, menge;
+        gritWerte(gritA, drive, menge);
         const double oL = grit(os[0], cL, drive, menge);
         const double oR = grit(os[1], cR, drive, menge);
 

@@ -36,6 +36,12 @@ public:
     bool schlaeft() const { return schlaf != 0; }
     double pumpe() const { return pumpGain; }
     static double pumpZiel(double t, double pump, double tempo);
+    // Saturator drive and amount of a Grit amount g in 0..1.
+    static void gritWerte(double g, double& drive, double& menge)
+    {
+        drive = 19 * g * g + 1;
+        menge = 4 * g < 1 ? 4 * g : 1;
+    }
     void schlafen();
 
 private:
