@@ -22,6 +22,16 @@ inline double zug(uint32_t& seed)
     return 2.0 * double(seed) / 4294967296.0 - 1.0;
 }
 
+inline double merkExp2(Merk& m, double a)
+{
+    if (!m.gueltig || m.arg != a) {
+        m.arg = a;
+        m.wert = std::exp2(a);
+        m.gueltig = true;
+    }
+    return m.wert;
+}
+
 inline double merkExp(Merk& m, double a)
 {
     if (!m.gueltig || m.arg != a) {
@@ -37,6 +47,84 @@ inline double abfall(Merk& m, double t) { return merkExp(m, -kEinProzent / (t * 
 
 inline double dreieck(double p) { return p < 0.25 ? 4 * p : (p < 0.75 ? 2 - 4 * p : 4 * p - 4); }
 
+// sin(2 pi p) for the LFOs: folded to a quarter wave, then the odd series to
+// x^21 (error below 3e-16), cheaper than the library call six times a sample.
+inline double lfoSin(double p)
+{
+    double t = p - std::floor(p + 0.5);
+    if (t > 0.25) t = 0.5 - t;
+    if (t < -0.25) t = -0.5 - t;
+    const double x = kZweiPi * t, x2 = x * x;
+    double r = 1.0 / 51090942171709440000.0;
+    r = r * -x2 + 1.0 / 121645100408832000.0;
+    r = r * -x2 + 1.0 / 355687428096000.0;
+    r = r * -x2 + 1.0 / 1307674368000.0;
+    r = r * -x2 + 1.0 / 6227020800.0;
+    r = r * -x2 + 1.0 / 39916800.0;
+    r = r * -x2 + 1.0 / 362880.0;
+    r = r * -x2 + 1.0 / 5040.0;
+    r = r * -x2 + 1.0 / 120.0;
+    r = r * -x2 + 1.0 / 6.0;
+    r = r * -x2 + 1.0;
+    return x * r;
+}
+
+inline double lfoFrequenz(const Kern& k, const double* q)
+{
+    if (q[L_SYNC] <= 0.5) return q[L_RATE];
+    const int d = int(klemme(naechste(q[L_DIV]), 0, 19));
+    return (std::fmax(k.tempo, 20) / 60) / k.teilung[d];
+}
+
+// Advances one LFO by a sample and returns its smoothed value.
+inline double lfoSchritt(Kern& k, Kern::Lfo& l, double inc, int form)
+{
+    l.phase += inc;
+    if (l.phase >= 1) {
+        l.phase = frac(l.phase);
+        l.shVor = l.shJetzt;
+        l.shJetzt = zug(k.seed);
+        l.hist[0] = l.hist[1];
+        l.hist[1] = l.hist[2];
+        l.hist[2] = l.hist[3];
+        l.hist[3] = zug(k.seed);
+    }
+    const double ph = l.phase;
+    double w;
+    switch (form) {
+    case 0: w = lfoSin(ph); break;
+    case 1: w = dreieck(ph); break;
+    case 2: w = 2 * ph - 1; break;
+    case 3: w = ph < 0.5 ? 1 : -1; break;
+    case 4: w = l.shJetzt; break;
+    case 5: w = l.shVor + (l.shJetzt - l.shVor) * (0.5 - 0.5 * std::cos(kPi * ph)); break;
+    default: {
+        const double h0 = l.hist[0], h1 = l.hist[1], h2 = l.hist[2], h3 = l.hist[3];
+        w = 0.5 * (2 * h1 + (h2 - h0) * ph + (2 * h0 - 5 * h1 + 4 * h2 - h3) * ph * ph +
+                   (3 * (h1 - h2) + h3 - h0) * ph * ph * ph);
+        w = klemme(w, -1, 1);
+    }
+    }
+    l.glatt += (w - l.glatt) * kLfoGlatt;
+    return l.glatt;
+}
+
+// Two-stage envelope (attack, then decay without sustain) of the operator
+// and the noise burst.
+inline void zweiStufen(bool start, double& lvl, double& stufe, Merk& md, double atk, double dec)
+{
+    if (start) stufe = 1;
+    if (stufe > 0.5 && stufe < 1.5) {
+        lvl += 1 / (std::fmax(atk, 0.05) * 48);
+        if (lvl >= 1) {
+            stufe = 2;
+            lvl = abfall(md, std::fmax(dec, 1));
+        }
+    } else if (stufe > 1.5) {
+        lvl *= abfall(md, std::fmax(dec, 1));
+    }
+}
+
 inline double blep(double t, double dt)
 {
     if (t < dt) {
@@ -50,10 +138,8 @@ inline double blep(double t, double dt)
     return 0;
 }
 
-// One sample. Voll: the whole signal flow; otherwise only the free-running
-// parts (events, LFOs, draws, pitch, envelopes, phases) of a silent voice.
-template <bool Voll>
-inline void schritt(Kern& k, double* out, float* seiteCut, float* seiteDamp, float* seiteSlope, int i)
+// One sample of the whole signal flow.
+inline void schritt(Kern& k, double* out)
 {
     const double* p = k.in;
     if (k.init < 0.5) {
@@ -87,41 +173,9 @@ inline void schritt(Kern& k, double* out, float* seiteCut, float* seiteDamp, flo
     for (int n = 0; n < 6; ++n) {
         const double* q = p + l1_rate + 7 * n;
         Kern::Lfo& l = k.lfo[n];
-        double f;
-        if (q[L_SYNC] <= 0.5) {
-            f = q[L_RATE];
-        } else {
-            const int d = int(klemme(naechste(q[L_DIV]), 0, 19));
-            f = (std::fmax(k.tempo, 20) / 60) / k.teilung[d];
-        }
+        const double f = lfoFrequenz(k, q);
         if (presetNeu || (start && q[L_RTG] > 0.5)) l.phase = 0;
-        l.phase += f / 48000;
-        if (l.phase >= 1) {
-            l.phase = frac(l.phase);
-            l.shVor = l.shJetzt;
-            l.shJetzt = zug(k.seed);
-            l.hist[0] = l.hist[1];
-            l.hist[1] = l.hist[2];
-            l.hist[2] = l.hist[3];
-            l.hist[3] = zug(k.seed);
-        }
-        const double ph = l.phase;
-        double w;
-        switch (int(klemme(naechste(q[L_FORM]), 0, 6))) {
-        case 0: w = std::sin(kZweiPi * ph); break;
-        case 1: w = dreieck(ph); break;
-        case 2: w = 2 * ph - 1; break;
-        case 3: w = ph < 0.5 ? 1 : -1; break;
-        case 4: w = l.shJetzt; break;
-        case 5: w = l.shVor + (l.shJetzt - l.shVor) * (0.5 - 0.5 * std::cos(kPi * ph)); break;
-        default: {
-            const double h0 = l.hist[0], h1 = l.hist[1], h2 = l.hist[2], h3 = l.hist[3];
-            w = 0.5 * (2 * h1 + (h2 - h0) * ph + (2 * h0 - 5 * h1 + 4 * h2 - h3) * ph * ph +
-                       (3 * (h1 - h2) + h3 - h0) * ph * ph * ph);
-            w = klemme(w, -1, 1);
-        }
-        }
-        l.glatt += (w - l.glatt) * kLfoGlatt;
+        lfoSchritt(k, l, f / 48000, int(klemme(naechste(q[L_FORM]), 0, 6)));
         const double t = naechste(q[L_TGT]);
         if (t >= 0 && t <= 11) S[int(t)] += l.glatt * q[L_DEPTH];
     }
@@ -143,7 +197,7 @@ inline void schritt(Kern& k, double* out, float* seiteCut, float* seiteDamp, flo
     else
         k.penv *= abfall(k.mPenv, std::fmax(p[y_bendt], 1));
     const double klang = 12 * S[0] + k.penv * (p[y_bend] + 24 * p[yv_bend] * vb) + k.curPitch;
-    const double f = 440 * std::exp2((klang - 69) / 12);
+    const double f = 440 * merkExp2(k.mTon, (klang - 69) / 12);
     const double inc = f >= 2 ? std::fmin(f, 21600) / 48000 : 2.0 / 48000;
 
     // 4. Envelopes.
@@ -182,20 +236,8 @@ inline void schritt(Kern& k, double* out, float* seiteCut, float* seiteDamp, flo
         k.fenv = 1;
     else
         k.fenv *= abfall(k.mFenv, std::fmax(p[y_fdec], 1));
-    auto zweiStufen = [start](double& lvl, double& stufe, Merk& md, double atk, double dec) {
-        if (start) stufe = 1;
-        if (stufe > 0.5 && stufe < 1.5) {
-            lvl += 1 / (std::fmax(atk, 0.05) * 48);
-            if (lvl >= 1) {
-                stufe = 2;
-                lvl = abfall(md, std::fmax(dec, 1));
-            }
-        } else if (stufe > 1.5) {
-            lvl *= abfall(md, std::fmax(dec, 1));
-        }
-    };
-    zweiStufen(k.fm, k.fmStufe, k.mFmD, p[y_fmatk], p[y_fmdec]);
-    zweiStufen(k.nz, k.nzStufe, k.mNzD, p[y_natk], p[y_ndec]);
+    zweiStufen(start, k.fm, k.fmStufe, k.mFmD, p[y_fmatk], p[y_fmdec]);
+    zweiStufen(start, k.nz, k.nzStufe, k.mNzD, p[y_natk], p[y_ndec]);
     if (start) {
         k.clk = 1;
         k.clkPhase = 1.0 / 32;
@@ -215,31 +257,30 @@ inline void schritt(Kern& k, double* out, float* seiteCut, float* seiteDamp, flo
 
     // 8 (side values). Cutoff and damping of the main filter.
     const double fexp = 4 * p[yv_cut] * vb + 6 * p[y_fenv] * k.fenv + 6 * klemme(S[1], -1, 1);
-    const double fc = p[y_cut] * (fexp != 0 ? std::exp2(fexp) : 1.0);
+    const double fc = p[y_cut] * (fexp != 0 ? merkExp2(k.mCut, fexp) : 1.0);
     const double cut = fc < 20 ? 20 : std::fmin(fc, 20000);
     const double res = p[y_res] + S[2];
     const double kd = res < 0 ? 2 : (res > 1 ? 0.04 : 2 - 1.96 * res);
     const double slope = p[y_slope] > 0.5 ? 1.0 : 0.0;
 
-    if constexpr (!Voll) {
-        if (seiteCut != nullptr) {
-            seiteCut[i] = float(cut);
-            seiteDamp[i] = float(kd);
-            seiteSlope[i] = float(slope);
-        }
-        (void)out;
-        (void)n;
-        return;
-    } else {
-        (void)seiteCut;
-        (void)seiteDamp;
-        (void)seiteSlope;
-        (void)i;
+    {
         const double b = klemme(p[y_fmfb], 0, 1);
-        const double m = std::sin(kZweiPi * k.fmPhase + 2.2 * b * k.fmLetzt);
-        k.fmLetzt = m;
         const double a = klemme(p[y_fmamt] + p[yv_fmamt] * vb + S[3], 0, 1);
-        const double q = frac(k.phase + 1.5 * a * a * k.fm * m);
+        double q = k.phase;
+        if (a == 0 && b == 0) {
+            // The operator is not heard and its feedback is off: its output
+            // is sin(2 pi phase), computed when it is next needed.
+            k.fmOffen = true;
+            k.fmOffenPhase = k.fmPhase;
+        } else {
+            if (k.fmOffen) {
+                k.fmLetzt = std::sin(kZweiPi * k.fmOffenPhase);
+                k.fmOffen = false;
+            }
+            const double m = std::sin(kZweiPi * k.fmPhase + 2.2 * b * k.fmLetzt);
+            k.fmLetzt = m;
+            q = frac(k.phase + 1.5 * a * a * k.fm * m);
+        }
         const double dt = inc;
         const double x0 = p[y_shape] + p[yv_shape] * vb + S[5];
         const double u = x0 > 1 ? 3 : (x0 < 0 ? 0 : 3 * x0);
@@ -257,7 +298,8 @@ inline void schritt(Kern& k, double* out, float* seiteCut, float* seiteDamp, flo
             const double sq = (q < 0.5 ? 1.0 : -1.0) + blep(q, dt) - blep(frac(q + 0.5), dt);
             osz = sa + (sq - sa) * z;
         }
-        const double sub = std::sin(kZweiPi * k.subPhase);
+        const double subPegel = klemme(p[y_sub] + S[10], 0, 1);
+        const double sub = subPegel > 0 ? std::sin(kZweiPi * k.subPhase) : 0.0;
 
         // 6. Noise.
         const double fn = p[y_nfilt] * (S[9] != 0 ? std::exp2(6 * klemme(S[9], -1, 1)) : 1.0);
@@ -278,12 +320,18 @@ inline void schritt(Kern& k, double* out, float* seiteCut, float* seiteDamp, flo
         const double rausch = modus == 0 ? lpN : (modus == 1 ? 1.6 * bpN : hpN);
 
         // 7. Mix.
-        const double x = std::cos(kZweiPi * k.clkPhase) * k.clk * klemme(p[y_clvl] + p[yv_clvl] * vb, 0, 1) +
+        const double klickPegel = k.clk * klemme(p[y_clvl] + p[yv_clvl] * vb, 0, 1);
+        const double x = (klickPegel != 0 ? std::cos(kZweiPi * k.clkPhase) * klickPegel : 0.0) +
                          k.nz * rausch * klemme(p[y_nlvl] + p[yv_nlvl] * vb + S[8], 0, 1) * 0.7 +
-                         osz * klemme(p[y_body], 0, 1) + sub * klemme(p[y_sub] + S[10], 0, 1);
+                         osz * klemme(p[y_body], 0, 1) + sub * subPegel;
 
         // 8. Main filter.
-        const double g = std::tan(kPi * cut / 48000);
+        if (!k.mG.gueltig || k.mG.arg != cut) {
+            k.mG.arg = cut;
+            k.mG.wert = std::tan(kPi * cut / 48000);
+            k.mG.gueltig = true;
+        }
+        const double g = k.mG.wert;
         const double hp1 = (x - (g + kd) * k.f1s1 - k.f1s2) / (1 + g * (g + kd));
         const double bp1 = g * hp1 + k.f1s1;
         const double lp1 = g * bp1 + k.f1s2;
@@ -382,16 +430,18 @@ void Kern::anfang(const double* vorgabe)
     std::memset(teilung, 0, sizeof teilung);
     std::memset(verz, 0, sizeof verz);
     waechter.zurueck();
+    fmOffen = false;
+    fmOffenPhase = 0;
     ruhig = false;
     schlaeft = false;
-    for (Merk* m : {&mGlide, &mPenv, &mAmpD, &mAmpR, &mFenv, &mFmD, &mNzD, &mClk, &mOut, &mNg})
+    for (Merk* m : {&mGlide, &mPenv, &mAmpD, &mAmpR, &mFenv, &mFmD, &mNzD, &mClk, &mOut, &mNg, &mTon, &mCut, &mG})
         m->gueltig = false;
 }
 
 void Kern::tick(double* out)
 {
     schlaeft = false;
-    schritt<true>(*this, out, nullptr, nullptr, nullptr, 0);
+    schritt(*this, out);
 }
 
 bool Kern::kannRuhen() const
@@ -410,8 +460,60 @@ void Kern::ruhe(int n, float* cut, float* damp, float* slope)
         dcEin = dcAus = wHp = wEin = wLp = 0;
         std::memset(verz, 0, sizeof verz);
         f1s1 = f1s2 = f2s1 = f2s2 = ns1 = ns2 = fmLetzt = 0;
+        fmOffen = false;
     }
-    for (int i = 0; i < n; ++i) schritt<false>(*this, nullptr, cut, damp, slope, i);
+    // Nothing starts while asleep (no trigger or preset change is pending)
+    // and the inputs hold still, so everything per block is worked out once.
+    const double* p = in;
+    double lInc[6], lTiefe[6];
+    int lForm[6], lZiel[6];
+    for (int l = 0; l < 6; ++l) {
+        const double* q = p + l1_rate + 7 * l;
+        lInc[l] = lfoFrequenz(*this, q) / 48000;
+        lForm[l] = int(klemme(naechste(q[L_FORM]), 0, 6));
+        const double t = naechste(q[L_TGT]);
+        lZiel[l] = (t >= 0 && t <= 11) ? int(t) : 12;
+        lTiefe[l] = q[L_DEPTH];
+    }
+    const double vb = 2 * latchVel - 1;
+    const double P = (pitch - 36) * p[y_keytrk] + 36 + p[y_pitch];
+    const double gzeit = glide > 0.5 ? std::fmax(p[y_glide], 15) : std::fmax(p[y_glide], 1.5);
+    const double cGlide = merkExp(mGlide, -3 / (gzeit * 48));
+    const double fPenv = abfall(mPenv, std::fmax(p[y_bendt], 1));
+    const double fFenv = abfall(mFenv, std::fmax(p[y_fdec], 1));
+    const double fClk = abfall(mClk, std::fmax(p[y_cllen], 0.05));
+    const double bend = p[y_bend] + 24 * p[yv_bend] * vb;
+    const double fmBasis = std::fmax(p[y_fmfreq], 0.05);
+    const bool fmTon = p[y_fmkeytrk] >= 0.5;
+    const double steil = p[y_slope] > 0.5 ? 1.0 : 0.0;
+    for (int i = 0; i < n; ++i) {
+        double S[13] = {};
+        for (int l = 0; l < 6; ++l) S[lZiel[l]] += lfoSchritt(*this, lfo[l], lInc[l], lForm[l]) * lTiefe[l];
+        curPitch += (P - curPitch) * (1 - cGlide);
+        penv *= fPenv;
+        const double klang = 12 * S[0] + penv * bend + curPitch;
+        const double f = 440 * merkExp2(mTon, (klang - 69) / 12);
+        const double inc = f >= 2 ? std::fmin(f, 21600) / 48000 : 2.0 / 48000;
+        fenv *= fFenv;
+        zweiStufen(false, fm, fmStufe, mFmD, p[y_fmatk], p[y_fmdec]);
+        zweiStufen(false, nz, nzStufe, mNzD, p[y_natk], p[y_ndec]);
+        clk *= fClk;
+        clkPhase += 1.0 / 32;
+        if (clkPhase >= 1) clkPhase -= 1;
+        const double r = fmBasis * (S[4] != 0 ? std::exp2(2 * klemme(S[4], -1, 1)) : 1.0);
+        fmPhase = frac(fmPhase + (fmTon ? inc : 0.0013626331526072845) * r);
+        phase = frac(phase + inc);
+        subPhase = frac(subPhase + inc / 2);
+        zug(seed);
+        if (cut != nullptr) {
+            const double fexp = 4 * p[yv_cut] * vb + 6 * p[y_fenv] * fenv + 6 * klemme(S[1], -1, 1);
+            const double fc = p[y_cut] * (fexp != 0 ? merkExp2(mCut, fexp) : 1.0);
+            const double res = p[y_res] + S[2];
+            cut[i] = float(fc < 20 ? 20 : std::fmin(fc, 20000));
+            damp[i] = float(res < 0 ? 2 : (res > 1 ? 0.04 : 2 - 1.96 * res));
+            slope[i] = float(steil);
+        }
+    }
 }
 
 } // namespace qivtarn::drubbgen

@@ -54,7 +54,9 @@ struct Kern {
     gen::StilleWaechter waechter{432};
     bool ruhig;
     bool schlaeft;
-    Merk mGlide, mPenv, mAmpD, mAmpR, mFenv, mFmD, mNzD, mClk, mOut, mNg;
+    Merk mGlide, mPenv, mAmpD, mAmpR, mFenv, mFmD, mNzD, mClk, mOut, mNg, mTon, mCut, mG;
+    bool fmOffen;
+    double fmOffenPhase;
 
     // Writes the initial state and inputs: parameters from `vorgabe` (already
     // divided by 100 where the table says so).
