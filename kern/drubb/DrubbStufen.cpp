@@ -100,7 +100,10 @@ double Stufe::grit(Os& o, double x, double drive, double menge)
     for (int k = 0; k < 11; ++k) od += h[2 * k + 1] * o.ein[(o.einPos - k) & 31];
     e *= 2;
     od *= 2;
-    const double wurzel = std::sqrt(drive);
+    if (drive != wurzelVon) {
+        wurzelVon = drive;
+        wurzel = std::sqrt(drive);
+    }
     e = e + (std::tanh(drive * e) / wurzel - e) * menge;
     od = od + (std::tanh(drive * od) / wurzel - od) * menge;
     // Output history: e enters now at 2n, o at 2n + 1 (used from the next sample on).
@@ -196,7 +199,11 @@ void Stufe::verarbeite(float* L, float* R, int n, const float* w, double beat, d
         double pL = oL + tiefV, pR = oR + tiefV;
 
         if (komp > 0.0005) {
-            const double a = std::exp(-1 / ((0.029 * std::pow(punch, 1.5) + 0.0008) * 48000));
+            if (punch != angriffVon) {
+                angriffVon = punch;
+                angriff = std::exp(-1 / ((0.029 * std::pow(punch, 1.5) + 0.0008) * 48000));
+            }
+            const double a = angriff;
             const double spitze = std::fmax(std::fabs(pL), std::fabs(pR));
             if (spitze > kompEnv)
                 kompEnv += (1 - a) * (spitze - kompEnv);

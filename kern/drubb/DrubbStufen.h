@@ -73,6 +73,8 @@ private:
     double reese = 0, gritA = 0, komp = 0, pump = 0, punch = 0;
     double mix = 0;
     int32_t schlaf = 1;
+    // Caches of values that only change with their input.
+    double wurzelVon = -1, wurzel = 0, angriffVon = -1, angriff = 0;
 };
 
 } // namespace drubbgewicht
