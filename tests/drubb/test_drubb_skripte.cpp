@@ -73,4 +73,19 @@ TEST(DrubbSkripte, DeviceShim)
     EXPECT_EQ(k.k->fehlerZahl, 0);
 }
 
+TEST(DrubbSkripte, DisplayKeepsTheLastOfEachField)
+{
+    Kontext k;
+    ASSERT_TRUE(k.k->laden(qivtarn::einb::drubb_anzeige_js, qivtarn::einb::drubb_anzeige_js_len, "anzeige"));
+    EXPECT_EQ(k("__anz()"), "{\"kopf\":null,\"figur\":null,\"wurzel\":null}");
+    k("sag('bild', 'rt', 'status', 'los'); sag('bild', 'rt', 'figur', 1, 2, 3); sag('bild', 'xx', 'kopf', 1, 2);"
+      "sag('bild', 'rt', 'kopf', 'A', 7); sag('bild', 'rt', 'undo', 1, 0); sag('bild', 'rt', 'neu', 5);");
+    EXPECT_EQ(k("__anz()"),
+              "{\"kopf\":[\"A\",7],\"figur\":[1,2,3],\"wurzel\":null,\"status\":\"los\",\"undo\":[1,0]}");
+    k("sag('bild', 'rt', 'sel', 4); sag('bild', 'rt', 'wurzel', 40);");
+    EXPECT_EQ(k("__anz()"), "{\"kopf\":[\"A\",7],\"figur\":[1,2,3],\"wurzel\":[40],\"status\":\"los\","
+                            "\"undo\":[1,0],\"sel\":4}");
+    EXPECT_EQ(k.k->fehlerZahl, 0);
+}
+
 } // namespace
