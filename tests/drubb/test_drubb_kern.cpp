@@ -196,13 +196,30 @@ TEST(DrubbKern, ASleepingVoiceKeepsWhatRunsFreeAndWakesAsBefore)
         n += 256;
     }
     ASSERT_TRUE(schlaf->kannRuhen());
-    schlaf->ruhe(48000);
-    ticke(*wach, 48000);
+    // A short sleep and a long one (longer than an unheard LFO keeps its
+    // phases for), then one waking sample.
+    schlaf->ruhe(1000);
+    schlaf->ruhe(47000);
+    ticke(*wach, 48001);
+    ticke(*schlaf, 1);
     EXPECT_EQ(schlaf->seed, wach->seed);
     EXPECT_EQ(schlaf->phase, wach->phase);
     EXPECT_EQ(schlaf->subPhase, wach->subPhase);
     EXPECT_EQ(schlaf->curPitch, wach->curPitch);
-    EXPECT_EQ(0, std::memcmp(schlaf->lfo, wach->lfo, sizeof wach->lfo));
+    for (int l = 0; l < 6; ++l) {
+        EXPECT_EQ(schlaf->lfo[l].phase, wach->lfo[l].phase) << l;
+        EXPECT_EQ(schlaf->lfo[l].shJetzt, wach->lfo[l].shJetzt) << l;
+        EXPECT_EQ(0, std::memcmp(schlaf->lfo[l].hist, wach->lfo[l].hist, sizeof wach->lfo[l].hist)) << l;
+        EXPECT_NEAR(schlaf->lfo[l].glatt, wach->lfo[l].glatt, 1e-15) << l;
+    }
+    // Shorter than the kept phases, the smoothed values agree bit for bit.
+    auto kurzWach = neuerKern(), kurzSchlaf = neuerKern();
+    for (Kern* k : {kurzWach.get(), kurzSchlaf.get()}) ticke(*k, 5000);
+    ASSERT_TRUE(kurzSchlaf->kannRuhen());
+    kurzSchlaf->ruhe(3000);
+    ticke(*kurzSchlaf, 1);
+    ticke(*kurzWach, 3001);
+    EXPECT_EQ(0, std::memcmp(kurzSchlaf->lfo, kurzWach->lfo, sizeof kurzWach->lfo));
     // Woken by a note, it sounds as the voice that never slept, but for the
     // filter memories it started from rest.
     starte(*schlaf, 45, 100);

@@ -76,8 +76,8 @@ inline double lfoFrequenz(const Kern& k, const double* q)
     return (std::fmax(k.tempo, 20) / 60) / k.teilung[d];
 }
 
-// Advances one LFO by a sample and returns its smoothed value.
-inline double lfoSchritt(Kern& k, Kern::Lfo& l, double inc, int form)
+// Advances an LFO's phase by a sample, drawing on the wrap.
+inline void lfoPhase(Kern& k, Kern::Lfo& l, double inc)
 {
     l.phase += inc;
     if (l.phase >= 1) {
@@ -89,6 +89,12 @@ inline double lfoSchritt(Kern& k, Kern::Lfo& l, double inc, int form)
         l.hist[2] = l.hist[3];
         l.hist[3] = zug(k.seed);
     }
+}
+
+// Advances one LFO by a sample and returns its smoothed value.
+inline double lfoSchritt(Kern& k, Kern::Lfo& l, double inc, int form)
+{
+    lfoPhase(k, l, inc);
     const double ph = l.phase;
     double w;
     switch (form) {
@@ -432,14 +438,33 @@ void Kern::anfang(const double* vorgabe)
     waechter.zurueck();
     fmOffen = false;
     fmOffenPhase = 0;
+    for (int32_t& a : lfoAufschub) a = 0;
+    ringPos = 0;
     ruhig = false;
     schlaeft = false;
     for (Merk* m : {&mGlide, &mPenv, &mAmpD, &mAmpR, &mFenv, &mFmD, &mNzD, &mClk, &mOut, &mNg, &mTon, &mCut, &mG})
         m->gueltig = false;
 }
 
+// A sine LFO of depth 0 asleep only kept its phases; its smoothed value is
+// worked out over the last of them (what came before has decayed by e^-42).
+void Kern::holeNach(int l)
+{
+    const int n = lfoAufschub[l] < kLfoRing ? lfoAufschub[l] : kLfoRing;
+    double g = lfo[l].glatt;
+    for (int k = 0; k < n; ++k) {
+        const double w = lfoSin(lfoRing[l][(ringPos - n + k) & (kLfoRing - 1)]);
+        g += (w - g) * kLfoGlatt;
+    }
+    lfo[l].glatt = g;
+    lfoAufschub[l] = 0;
+}
+
 void Kern::tick(double* out)
 {
+    if (schlaeft)
+        for (int l = 0; l < 6; ++l)
+            if (lfoAufschub[l] > 0) holeNach(l);
     schlaeft = false;
     schritt(*this, out);
 }
@@ -467,6 +492,7 @@ void Kern::ruhe(int n, float* cut, float* damp, float* slope)
     const double* p = in;
     double lInc[6], lTiefe[6];
     int lForm[6], lZiel[6];
+    bool aufschub[6];
     for (int l = 0; l < 6; ++l) {
         const double* q = p + l1_rate + 7 * l;
         lInc[l] = lfoFrequenz(*this, q) / 48000;
@@ -474,6 +500,9 @@ void Kern::ruhe(int n, float* cut, float* damp, float* slope)
         const double t = naechste(q[L_TGT]);
         lZiel[l] = (t >= 0 && t <= 11) ? int(t) : 12;
         lTiefe[l] = q[L_DEPTH];
+        // Unheard sine LFOs keep only their phases; the others run in full.
+        aufschub[l] = lTiefe[l] == 0 && lForm[l] == 0;
+        if (!aufschub[l] && lfoAufschub[l] > 0) holeNach(l);
     }
     const double vb = 2 * latchVel - 1;
     const double P = (pitch - 36) * p[y_keytrk] + 36 + p[y_pitch];
@@ -488,7 +517,16 @@ void Kern::ruhe(int n, float* cut, float* damp, float* slope)
     const double steil = p[y_slope] > 0.5 ? 1.0 : 0.0;
     for (int i = 0; i < n; ++i) {
         double S[13] = {};
-        for (int l = 0; l < 6; ++l) S[lZiel[l]] += lfoSchritt(*this, lfo[l], lInc[l], lForm[l]) * lTiefe[l];
+        for (int l = 0; l < 6; ++l) {
+            if (aufschub[l]) {
+                lfoPhase(*this, lfo[l], lInc[l]);
+                lfoRing[l][ringPos] = lfo[l].phase;
+                if (lfoAufschub[l] < kLfoRing) ++lfoAufschub[l];
+            } else {
+                S[lZiel[l]] += lfoSchritt(*this, lfo[l], lInc[l], lForm[l]) * lTiefe[l];
+            }
+        }
+        ringPos = (ringPos + 1) & (kLfoRing - 1);
         curPitch += (P - curPitch) * (1 - cGlide);
         penv *= fPenv;
         const double klang = 12 * S[0] + penv * bend + curPitch;

@@ -57,6 +57,11 @@ struct Kern {
     Merk mGlide, mPenv, mAmpD, mAmpR, mFenv, mFmD, mNzD, mClk, mOut, mNg, mTon, mCut, mG;
     bool fmOffen;
     double fmOffenPhase;
+    static constexpr int kLfoRing = 4096;
+    int32_t lfoAufschub[6];
+    int32_t ringPos;
+    double lfoRing[6][kLfoRing];
+    void holeNach(int l);
 
     // Writes the initial state and inputs: parameters from `vorgabe` (already
     // divided by 100 where the table says so).
