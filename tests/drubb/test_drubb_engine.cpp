@@ -285,3 +285,39 @@ TEST(DrubbEngine, AnIdleEngineRendersExactSilenceAndWakesForANote)
 }
 
 } // namespace
+
+namespace {
+
+// Random settings anywhere inside the table's ranges, with notes, bends and
+// tempo changes: the output stays finite and within full scale.
+TEST(DrubbEngine, RandomSettingsStayFiniteAndBounded)
+{
+    uint32_t z = 7;
+    auto zufall = [&z] {
+        z = z * 1664525u + 1013904223u;
+        return double(z >> 8) / double(1u << 24);
+    };
+    float L[256], R[256];
+    for (int lauf = 0; lauf < 40; ++lauf) {
+        Engine e;
+        for (int i = 0; i < 85; ++i) {
+            const auto* p = e->param(i);
+            const double t = zufall();
+            e->setzeParam(i, float(p->min + (p->max - p->min) * (t < 0.1 ? 0.0 : (t > 0.9 ? 1.0 : t))));
+        }
+        e->setzeTempo(1 + 300 * zufall());
+        for (int b = 0; b < 48; ++b) {
+            if (b % 6 == 0) e->note(an(int(24 + 60 * zufall()), int(1 + 126 * zufall()), b % 2, float(4 * zufall() - 2)), int(256 * zufall()));
+            if (b % 6 == 3) e->note(aus(int(24 + 60 * zufall())), 0);
+            if (b == 24) e->ladePreset(int(136 * zufall()));
+            e->rechne(L, R, 256);
+            for (int i = 0; i < 256; ++i) {
+                ASSERT_TRUE(std::isfinite(L[i]) && std::isfinite(R[i])) << lauf;
+                ASSERT_LE(std::fabs(L[i]), 1.0f);
+                ASSERT_LE(std::fabs(R[i]), 1.0f);
+            }
+        }
+    }
+}
+
+} // namespace
