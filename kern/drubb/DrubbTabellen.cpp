@@ -1,0 +1,5 @@
+#include "DrubbInstrument.h"
+
+namespace qivtarn::drubb {
+#include "DrubbTabellen.inc"
+} // namespace qivtarn::drubb
