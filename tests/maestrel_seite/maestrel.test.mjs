@@ -145,10 +145,17 @@ test("the circle's centre steps, searches and chooses the scale and the chord ty
     // With the override on, a scale choice goes to the override instead of the section.
     await seite.locator("#einst button", { hasText: "Scale override" }).click();
     assert.ok(await bis(async () => (await seite.evaluate(() => window.__maestrel.Z.ovr)) > 0));
+    // Two polls after the write: the first answer to carry it has reached the page.
+    assert.ok(await bis(async () => {
+      const r = await rufe(h);
+      const i = r.findLastIndex((c) => c.n === "mstl_set" && c.a[0] === "ovr");
+      return i >= 0 && r.slice(i + 1).filter((c) => c.n === "mstl_poll").length >= 2;
+    }), "the override reached the processor");
     const zahl = (await alle()).length;
     await mitte.locator(".skala_vor").click();
-    const ovr = (await seite.evaluate(() => window.__maestrel.Z.ovr));
-    assert.equal(ovr, mikro[2].i + 2, "override is the next scale");
+    // A poll already on its way may still carry the old override for a moment.
+    const ovr = () => seite.evaluate(() => window.__maestrel.Z.ovr);
+    assert.ok(await bis(async () => (await ovr()) === mikro[2].i + 2), "override is the next scale: " + (await ovr()));
     await schlafe(300);
     assert.equal((await alle()).length, zahl, "the section list is not sent");
   });
