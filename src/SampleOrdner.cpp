@@ -211,8 +211,10 @@ std::vector<std::string> SampleOrdner::scanne(int slot, int generation, const st
             const fs::path& p = it->path();
             const std::string name = p.filename().string();
             if (name.empty() || name[0] == '.' || name == "__MACOSX") continue;
+            // the entry's own type comes with the listing; only links need a look at their target
             std::error_code e2;
-            const fs::file_status st = fs::status(p, e2);
+            fs::file_status st = it->symlink_status(e2);
+            if (e2 || fs::is_symlink(st) || st.type() == fs::file_type::unknown) st = fs::status(p, e2);
             if (e2) continue;
             if (fs::is_regular_file(st)) {
                 std::string s = p.string();

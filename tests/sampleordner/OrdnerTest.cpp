@@ -87,11 +87,6 @@ TEST(SampleOrdner, CommandsMoveTheSlotAndLoadOnTheCallersThread) {
     Rekorder r;
     SampleOrdner o(3, r.datei(), r.stand(), r.weck(), false);
     o.befehl("scan" + US + "1" + US + b.pfad());
-    {
-        std::lock_guard<std::mutex> l(r.m);
-        ASSERT_FALSE(r.staende.empty());
-        EXPECT_TRUE(r.staende.back().second.sucht); // the page sees the scan at once
-    }
     ASSERT_TRUE(r.tickNach(o, 1));
     ASSERT_EQ(r.anzahlDateien(), 1u); // "scan" loads the first file
     EXPECT_EQ(o.stand(1).pos, 1);
@@ -179,17 +174,23 @@ TEST(SampleOrdner, QuickSecondScanWinsAndEmptyingDropsARunningScan) {
     b.datei("eins/a.wav");
     b.datei("zwei/b.wav");
     for (bool exakt : { false, true }) {
+        // A first scan's wake holds the worker while the two commands arrive.
         Rekorder r;
-        SampleOrdner o(1, r.datei(), r.stand(), r.weck(), exakt);
+        std::mutex halt;
+        std::atomic<int> wecker{ 0 };
+        SampleOrdner o(1, r.datei(), r.stand(), [&] { if (++wecker == 1) std::lock_guard<std::mutex> l(halt); }, exakt);
+        std::unique_lock<std::mutex> gehalten(halt);
+        o.starte(0, b.pfad("zwei"), "", false);
+        ASSERT_TRUE(bis([&] { return wecker >= 1; }));
         o.befehl("scan" + US + "0" + US + b.pfad("eins"));
         o.befehl("scan" + US + "0" + US + b.pfad("zwei"));
-        ASSERT_TRUE(r.tickNach(o, 1));
-        // a stale first result, if the worker got to it, is never applied
+        gehalten.unlock();
+        ASSERT_TRUE(bis([&] { return wecker >= 2; }));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         o.tick();
         EXPECT_EQ(o.stand(0).ordner, b.pfad("zwei"));
+        EXPECT_EQ(wecker.load(), 2); // the first folder was never listed
         std::lock_guard<std::mutex> l(r.m);
-        EXPECT_EQ(r.wecker, 1);
         ASSERT_EQ(r.dateien.size(), 1u);
         EXPECT_EQ(r.dateien[0].second, b.pfad("zwei/b.wav"));
     }
@@ -298,9 +299,14 @@ TEST(SampleOrdner, ExactBrowserShowsTheRequestedFolderWhileScanningTheOtherKeeps
         o.starte(0, b.pfad("eins"), "", false);
         ASSERT_TRUE(bis([&] { return wecker >= 1; }));
         o.tick();
-        o.starte(0, b.pfad("zwei"), "", false);
+        o.befehl("scan" + US + "0" + US + b.pfad("zwei"));
         const auto s = o.stand(0);
         EXPECT_TRUE(s.sucht);
+        {
+            std::lock_guard<std::mutex> l(r.m);
+            ASSERT_FALSE(r.staende.empty());
+            EXPECT_TRUE(r.staende.back().second.sucht); // the page sees the scan at once
+        }
         EXPECT_EQ(s.ordner, b.pfad(exakt ? "zwei" : "eins"));
         EXPECT_EQ(s.anzahl, exakt ? 0 : 1);
         gehalten.unlock();
