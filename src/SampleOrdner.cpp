@@ -60,6 +60,14 @@ long long zahlVorn(const std::string& w) {
     return r.ec == std::errc() ? v : 0;
 }
 
+template <class F> std::thread starteFaden(F f) {
+    try {
+        return std::thread(std::move(f));
+    } catch (const std::system_error& e) {
+        throw std::system_error(e.code(), "thread constructor failed");
+    }
+}
+
 // One generator for every browser of the process, seeded once.
 uint32_t zufall() {
     static std::mutex m;
@@ -84,7 +92,7 @@ SampleOrdner::SampleOrdner(int slots, DateiFn datei, StandFn stand, WeckFn weck,
       weckFn_(std::move(weck)), exakt_(exakt), generationen_(new std::atomic<int>[static_cast<size_t>(anzahl_)]),
       seiten_(static_cast<size_t>(anzahl_)) {
     for (int i = 0; i < anzahl_; ++i) generationen_[i].store(0);
-    faden_ = std::thread([this] { lauf(); });
+    faden_ = starteFaden([this] { lauf(); });
 }
 
 SampleOrdner::~SampleOrdner() {
@@ -433,7 +441,7 @@ OrdnerFaden::OrdnerFaden(LadeFn laden)
               cv_.notify_all();
           },
           true) {
-    faden_ = std::thread([this] {
+    faden_ = starteFaden([this] {
         for (;;) {
             {
                 std::unique_lock<std::mutex> l(mx_);
