@@ -46,6 +46,7 @@ test("a 1280 by 800 stage in a 1000 by 800 window is drawn at 0.78125, centred v
 });
 
 test("zoom pills follow the steps: a step that does not fit is dimmed and inert, a chosen one goes to qiv_size", async () => {
+  await h.steuere("startweg"); // the start card covers the window
   const seite = await oeffne();
   const texte = await seite.evaluate(async () => {
     window.__qivStufen = { wirksam: 100, stufen: [
@@ -93,24 +94,83 @@ test("the start card closes when the device clears its flag, and says nothing th
   await seite.close();
 });
 
-test("closing the start card by hand reports zu and clears the device's flag", async () => {
+test("closing the start card by hand reports zu and clears the device's flag; a cancelled chooser leaves it open", async () => {
   await h.steuere("neu");
   const seite = await oeffne();
   await seite.waitForSelector("#qivStart", { state: "visible", timeout: 3000 });
   await seite.screenshot({ path: join(artefakte, "buehne_start.png") });
-  // A file dragged over the editor outlines the card, and the page's own handler still hears it.
+  const aussen = await seite.evaluate(() => {
+    const k = document.getElementById("qivStart");
+    return [k.className, getComputedStyle(k).position, getComputedStyle(k).zIndex, k.querySelector(".titel").textContent,
+      [...k.querySelectorAll("button")].map((b) => b.textContent),
+      !!document.querySelector("link[href='/gemeinsam/t512.css']")];
+  });
+  assert.deepEqual(aussen, ["qivstart", "fixed", "60", "Load samples", ["Choose a sample folder", "Start empty"], true]);
+  // The chooser answers "" (no answer queued): the card stays.
+  await seite.click("#qivStart .eintrag");
+  assert.ok(await bis(async () => (await rufe("qiv_datei")).length > 0));
+  await schlafe(100);
+  assert.equal(await seite.locator("#qivStart").count(), 1);
+  // A file dragged over the editor marks the card, and the page's own handler still hears it.
   const umriss = await seite.evaluate(() => {
     const k = document.getElementById("qivStart");
     window.qivAbwurf(1);
-    const an = k.classList.contains("schwebt");
+    const an = k.classList.contains("ziel");
     window.qivAbwurf(0);
-    return [an, k.classList.contains("schwebt")];
+    return [an, k.classList.contains("ziel")];
   });
   assert.deepEqual(umriss, [true, false]);
-  await seite.click(".qiv-start-leer");
+  await seite.click("#qivStart .fuss");
   await seite.waitForSelector("#qivStart", { state: "detached", timeout: 1000 });
   assert.ok(await bis(async () => (await rufe("qiv_start")).some((r) => r[1] === "zu")));
   assert.equal((await h.zustand()).start, 0);
+  await seite.close();
+});
+
+test("start card on its own: entries that answer false stay, a path closes, Escape needs the footer, the drop handler comes back", async () => {
+  await h.steuere("startweg");
+  const seite = await oeffne();
+  const r = await seite.evaluate(async () => {
+    const log = [];
+    let antwort = 1;
+    const N = { rufe: async (n, a) => { log.push([n, a === undefined ? null : a]); return antwort; } };
+    const eigen = (x) => log.push(["eigen", x]);
+    window.qivAbwurf = eigen;
+    const warte = (f) => new Promise((ok) => { const t = setInterval(() => { if (f()) { clearInterval(t); ok(true); } }, 10); });
+    const da = () => !!document.querySelector(".qivstart");
+    const a = QivStart.bau({ N, titel: "Load a fit", zu: () => log.push(["zu-opt"]),
+      eintraege: [{ text: "Nope", art: "lime", bei: () => false }, { text: "Later", bei: () => Promise.resolve("") },
+        { text: "Take", label: "Take one", bei: () => Promise.resolve("/x.wav") }] });
+    await warte(da);
+    const titel = document.querySelector(".qivstart .titel").textContent;
+    const knoepfe = [...document.querySelectorAll(".qivstart .eintrag")];
+    const art = knoepfe[0].classList.contains("lime"), label = knoepfe[2].getAttribute("aria-label");
+    document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" }));
+    knoepfe[0].click();
+    knoepfe[1].click();
+    await new Promise((ok) => setTimeout(ok, 50));
+    const nochDa = da();
+    window.qivAbwurf(1);
+    knoepfe[2].click();
+    await warte(() => !da());
+    const zurueck = window.qivAbwurf === eigen;
+    // Silent close on a 0 poll; Escape closes one with a footer.
+    const b = QivStart.bau({ N, zu: () => log.push(["zu-b"]) });
+    await warte(da);
+    antwort = 0;
+    await warte(() => !da());
+    antwort = 1;
+    QivStart.bau({ N, leer: "Skip" });
+    await warte(da);
+    document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" }));
+    await warte(() => !da());
+    void a; void b;
+    return { titel, art, label, nochDa, zurueck, log };
+  });
+  assert.equal(r.titel, "Load a fit");
+  assert.deepEqual([r.art, r.label, r.nochDa, r.zurueck], [true, "Take one", true, true]);
+  const ohnePoll = r.log.filter((x) => !(x[0] === "qiv_start" && x[1] === null));
+  assert.deepEqual(ohnePoll, [["eigen", 1], ["zu-opt"], ["qiv_start", "zu"], ["zu-b"], ["qiv_start", "zu"]]);
   await seite.close();
 });
 

@@ -25,41 +25,97 @@ after(async () => {
 
 const extras = async () => (await h.zustand()).rufe.filter((r) => r[0] === "qiv_extra" && r[1] === "ordner").map((r) => r[2]);
 
-test("folder bar: counter, limit hint, inert stepping (not Random) without samples, commands to the kernel", async () => {
-  const leer = await seite.evaluate(() => {
-    const bar = document.querySelector(".qiv-ordner");
-    const b = [...bar.querySelectorAll("button")];
-    return { zahl: bar.querySelector(".qiv-ordner-zahl").textContent, aus: b.slice(1).map((x) => [x.disabled, x.style.opacity]) };
-  });
-  assert.equal(leer.zahl, "0/0");
-  assert.deepEqual(leer.aus, [[true, "0.4"], [true, "0.4"], [false, ""]]); // Random is never dimmed
+const masse = (leiste) => {
+  const r = (e) => e && e.offsetWidth;
+  const k = leiste.knoepfe;
+  const stil = getComputedStyle(leiste.el);
+  return {
+    klasse: leiste.el.className, hoehe: leiste.el.offsetHeight, gap: stil.columnGap,
+    folder: r(k.folder), prev: r(k.prev), zaehler: r(leiste.zaehler), next: r(k.next),
+    texte: [k.folder.textContent, k.random.textContent],
+    tipps: [k.folder.title, k.prev.title, k.next.title, k.random.title],
+    aus: [k.prev, k.next, k.random].map((x) => [x.disabled, x.style.opacity]),
+    zahl: leiste.zaehler.textContent, name: leiste.name ? "da" : null,
+  };
+};
 
+test("folder bar: sizes, labels and tooltips, wide and narrow, with stepping dimmed before the first poll", async () => {
+  const m = await seite.evaluate(`(${masse.toString()})(window.__muster.leiste)`);
+  assert.deepEqual(m, {
+    klasse: "ordnerleiste", hoehe: 24, gap: "6px", folder: 72, prev: 24, zaehler: 58, next: 24,
+    texte: ["Folder", "Random"],
+    tipps: ["Choose sample folder", "Previous sample", "Next sample", "Random sample from folder"],
+    aus: [[true, "0.4"], [true, "0.4"], [true, "0.4"]], zahl: "0/0", name: "da",
+  });
+  const schmal = await seite.evaluate(`(() => {
+    const l = QivOrdner.bau({ B: T512, N: null, slot: 1, kompakt: true });
+    document.body.append(l.el);
+    const r = (${masse.toString()})(l);
+    l.el.remove();
+    return r;
+  })()`);
+  assert.deepEqual([schmal.gap, schmal.folder, schmal.zaehler, schmal.texte[1], schmal.name, schmal.hoehe], ["4px", 54, 40, "Rnd", null, 24]);
+});
+
+test("folder bar: counter texts from the poll, the limit hint, the name with its folder", async () => {
+  const r = await seite.evaluate(() => {
+    const l = QivOrdner.bau({ B: T512, N: null });
+    document.body.append(l.el);
+    const sieh = () => [l.zaehler.textContent, l.zaehler.title, l.name.textContent, l.name.title,
+      l.knoepfe.next.disabled, l.knoepfe.random.style.opacity];
+    const aus = [];
+    l.setze({ pos: 3, n: 500000, grenze: 1, name: "Kick 10", dir: "Drums" });
+    aus.push(sieh());
+    l.setze({ pos: 3, n: 500000, sucht: 1, name: "Kick 10", dir: "Drums" });
+    aus.push(sieh());
+    l.setze({ pos: 0, n: 0, name: "", dir: "Leer" });
+    aus.push(sieh());
+    l.setze({ pos: 2, n: 7, name: "Snare", dir: "Kit" });
+    aus.push(sieh());
+    l.el.remove();
+    return aus;
+  });
+  assert.deepEqual(r, [
+    ["3/500000+", "Folder limit reached: more samples exist than listed", "Kick 10", "Drums", false, "1"],
+    ["...", "", "Kick 10", "Drums", false, "1"],
+    ["0/0", "", "", "Leer", true, "0.4"],
+    ["2/7", "", "Snare", "Kit", false, "1"],
+  ]);
+});
+
+test("folder bar: the commands it sends, word by word, through qiv_extra and through a given extra", async () => {
   await h.steuere("datei /tmp/proben ordner");
-  const zeilen = await seite.evaluate(() => {
-    const bar = document.querySelector(".qiv-ordner");
-    const z = bar.querySelector(".qiv-ordner-zahl");
-    const welche = [];
-    // A live bar: setze fed as the page would from its poll.
-    const leiste = window.QivOrdner.bau({ bruecke: QivBuehne.verbinde(null, null), slot: 2 });
-    leiste.setze(3, 10, "kick.wav", "/x", false, true);
-    welche.push([leiste.element.querySelector(".qiv-ordner-zahl").textContent, leiste.element.querySelector(".qiv-ordner-zahl").title]);
-    leiste.setze(3, 10, "kick.wav", "/x", true, false);
-    welche.push([leiste.element.querySelector(".qiv-ordner-zahl").textContent, ""]);
-    void z;
-    return welche;
-  });
-  assert.deepEqual(zeilen, [["3/10+", "Folder limit reached: more samples exist than listed"], ["...", ""]]);
-
+  const vorher = (await extras()).length;
   await seite.evaluate(() => {
-    const b = [...document.querySelectorAll(".qiv-ordner button")];
-    b.slice(1).forEach((x) => { x.disabled = false; });
-    b[0].click(); // Folder: the scripted chooser answer
-    b[2].click(); // next
-    b[1].click(); // previous
-    b[3].click(); // random
+    const l = window.__muster.leiste;
+    l.knoepfe.next.click(); // disabled: nothing
+    l.setze({ pos: 1, n: 4 });
+    l.knoepfe.folder.click(); // the scripted chooser answer
   });
-  const gesehen = await bis(async () => { const e = await extras(); return e.length >= 4 && e; });
-  assert.deepEqual(new Set(gesehen), new Set(["scan\x1f0\x1f/tmp/proben ordner", "step\x1f0\x1f1", "step\x1f0\x1f-1", "rand\x1f0\x1f"]));
+  assert.ok(await bis(async () => (await extras()).length > vorher));
+  await seite.evaluate(() => {
+    const k = window.__muster.leiste.knoepfe;
+    k.next.click();
+    k.prev.click();
+    k.random.click();
+  });
+  const gesehen = await bis(async () => { const e = await extras(); return e.length >= vorher + 4 && e.slice(vorher); });
+  assert.deepEqual(gesehen, ["scan\x1f0\x1f/tmp/proben ordner", "step\x1f0\x1f1", "step\x1f0\x1f-1", "rand\x1f0\x1f"]);
+
+  // A chooser that answers nothing sends nothing; a bar of its own slot and extra.
+  const eigen = await seite.evaluate(async () => {
+    const log = [];
+    const N = { rufe: async (n, ...a) => { log.push([n, ...a]); return n === "qiv_datei" ? "" : 1; } };
+    const l = QivOrdner.bau({ B: T512, N, slot: 3, extra: (k, v) => log.push(["extra", k, v]) });
+    await l.wahl();
+    l.setze({ pos: 1, n: 2 });
+    l.knoepfe.random.click();
+    await new Promise((r) => setTimeout(r, 0));
+    l.sende("go", 2);
+    await new Promise((r) => setTimeout(r, 0));
+    return log;
+  });
+  assert.deepEqual(eigen, [["qiv_datei", "zirkov_dir"], ["extra", "ordner", "rand\x1f3\x1f"], ["extra", "ordner", "go\x1f3\x1f2"]]);
 });
 
 test("searchable list filters on both texts, hides groups while filtering and chooses with Enter", async () => {

@@ -32,7 +32,14 @@
     for (const c of kinder.flat()) if (c !== null && c !== undefined) e.append(c);
     return e;
   }
-  const el = (tag, attr, ...kinder) => fuelle(document.createElement(tag), attr, kinder);
+  // el(tag, className, text) with a text class, else el(tag, attributes, ...children).
+  const el = (tag, attr, ...kinder) => {
+    if (typeof attr !== "string") return fuelle(document.createElement(tag), attr, kinder);
+    const e = document.createElement(tag);
+    if (attr) e.className = attr;
+    if (kinder[0] !== null && kinder[0] !== undefined) e.textContent = String(kinder[0]);
+    return e;
+  };
   const sv = (tag, attr, ...kinder) => fuelle(document.createElementNS(SVGNS, tag), attr, kinder);
 
   // Scales a fixed stage of breite × hoehe to the window (the smaller ratio)

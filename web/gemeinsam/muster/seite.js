@@ -78,18 +78,22 @@ qivHellAnbinden(buehne);
 zustand.buehne = buehne;
 
 QivStart.bau({
-  bruecke,
-  eintraege: [{ text: "Choose a sample folder", aktion: () => bruecke.rufe("qiv_datei", "zirkov_dir").catch(() => "") }],
+  N: bruecke,
+  eintraege: [{ text: "Choose a sample folder", bei: () => bruecke.rufe("qiv_datei", "zirkov_dir").catch(() => "") }],
   leer: "Start empty",
 });
-const leiste = QivOrdner.bau({ bruecke, slot: 0, wurzel: buehne.ebene });
-leiste.element.style.cssText += ";position:absolute;left:220px;top:320px";
+const leiste = QivOrdner.bau({ B: T512, N: bruecke, slot: 0 });
+leiste.el.style.cssText += ";position:absolute;left:220px;top:320px;width:520px";
+buehne.ebene.append(leiste.el);
+zustand.leiste = leiste;
 
 setInterval(() => {
   bruecke.rufe("qiv_poll").then((p) => {
     if (!p) return;
     zustand.pegel = Number(p.pegel) || 0;
     if (Array.isArray(p.w) && !ziehen) p.w.forEach((v, i) => { zustand.werte[i] = v; });
+    const od = p.anz && p.anz.od;
+    if (od) leiste.setze({ pos: od.pos, n: od.n, sucht: od.su, grenze: od.bg, name: od.nm, dir: od.dir });
     buehne.neu();
   }).catch(() => {});
 }, 60);
