@@ -9,6 +9,7 @@
 #include "dev_ombrel.h"
 #include "dev_quillon.h"
 #include "dev_trisk.h"
+#include "dev_vosk.h"
 #include "dev_ruckvel.h"
 #include "dev_wexen.h"
 
@@ -37,6 +38,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_nimsel>(kGeraeteId_nimsel, kGeraeteName_nimsel, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_ombrel>(kGeraeteId_ombrel, kGeraeteName_ombrel, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_fidrin>(kGeraeteId_fidrin, kGeraeteName_fidrin, ModulArt::instrument));
+    t.push_back(kernZeile<&macheKern_vosk>(kGeraeteId_vosk, kGeraeteName_vosk, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_quillon>(kGeraeteId_quillon, kGeraeteName_quillon, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_trisk>(kGeraeteId_trisk, kGeraeteName_trisk, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_ruckvel>(kGeraeteId_ruckvel, kGeraeteName_ruckvel, ModulArt::effekt));
