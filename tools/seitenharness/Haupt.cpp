@@ -11,6 +11,7 @@
 //   note <pitch> <velocity>   note on (velocity 0: note off)
 //   param <index> <value>     sets a parameter from the device side
 //   hole <0|1> <text>         the probe kernel answers qiv_hole(block) once with text
+//   kernzustand <text>        the kernel gets this state text, as a restored state gives it
 //   startweg                  the native side clears the start flag
 //   datei <text>              the answer of the next qiv_datei (no chooser here)
 //   neu                       a fresh device and editor
@@ -238,6 +239,15 @@ private:
             });
             // A real device answers its own block requests.
             return gelegt.value_or(false) ? "ok" : "fehler echtes Geraet";
+        }
+        if (befehl == "kernzustand") {
+            // The kernel state text a restored device state hands over.
+            std::string rest;
+            std::getline(in, rest);
+            if (!rest.empty() && rest[0] == ' ')
+                rest.erase(0, 1);
+            aufNachricht([this, rest] { proc->holeKern()->setzeZustand(rest); });
+            return "ok";
         }
         if (befehl == "startweg") {
             aufNachricht([this] { proc->loescheStartFlag(); });
