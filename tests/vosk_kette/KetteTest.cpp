@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -39,8 +40,10 @@ pruef::Bytes voskBytes(const std::string& text, float follow = 1)
 
 pruef::Bytes kette(const pruef::Bytes& vosk) { return pruef::block({{"vosk", vosk}}, 0, {0}, {0}); }
 
-// Notes one after another, each held 0.3 s and released before the next.
-juce::AudioBuffer<float> singe(juce::AudioPluginInstance& p, const std::vector<int>& noten, double rate = 48000.0)
+// Notes one after another, each held 0.3 s and released before the next; the
+// transport starts at `start` seconds (never when negative).
+juce::AudioBuffer<float> singe(juce::AudioPluginInstance& p, const std::vector<int>& noten, double rate = 48000.0,
+                               double start = -1)
 {
     qivhost::Lauf lauf;
     lauf.rate = rate;
@@ -56,6 +59,15 @@ juce::AudioBuffer<float> singe(juce::AudioPluginInstance& p, const std::vector<i
         e.midi = juce::MidiMessage::noteOff(1, noten[i]);
         lauf.ereignisse.push_back(e);
     }
+    if (start >= 0) {
+        qivhost::Ereignis e;
+        e.zeit = int64_t(start * rate);
+        e.art = qivhost::Ereignis::Spielen;
+        lauf.ereignisse.push_back(e);
+    }
+    // the host reads its script in time order
+    std::stable_sort(lauf.ereignisse.begin(), lauf.ereignisse.end(),
+                     [](const qivhost::Ereignis& x, const qivhost::Ereignis& y) { return x.zeit < y.zeit; });
     lauf.eingang = [](juce::AudioBuffer<float>&, int64_t) {
         if (gA4 > 0) busSchreiben(gA4);
     };
@@ -98,6 +110,33 @@ TEST(VoskKette, GespeicherteLyrikWirdGesungen)
     // the default text starts "do re": another consonant on every note
     EXPECT_FALSE(gleich(tb, td, 0, 19200));
     EXPECT_FALSE(gleich(tb, td, 19200, zwei));
+}
+
+pruef::Bytes mitNeustart(const std::string& text, float restart)
+{
+    return kpruef::geraetBytes("vosk", [&](qivvst::QivProcessor& g) {
+        g.holeKern()->extra("text", text);
+        g.setzeRohWert(idx(g, "restart"), restart, false);
+    });
+}
+
+// Two notes while stopped, the transport starts, and with "On Play" the third
+// note sings syllable 0: "la" as the third syllable of "la li la mu" sung
+// without a restart sounds the same, "lo" does not.
+TEST(VoskKette, NeustartBeimAbspielenSingtSilbeNull)
+{
+    busSchreiben(0);
+    const std::vector<int> noten = {60, 62, 64};
+    auto spiel = [&](const std::string& text, float restart) {
+        auto p = kpruef::ladeTarn512(48000.0);
+        setze(*p, kette(mitNeustart(text, restart)));
+        return singe(*p, noten, 48000.0, 0.7);
+    };
+    const auto an = spiel("la li lo mu", 1), drittesLa = spiel("la li la mu", 0), aus = spiel("la li lo mu", 0);
+    ASSERT_GT(an.getMagnitude(0, 0, an.getNumSamples()), 0.01f);
+    const int drei = int(0.8 * 48000), gehalten = drei + int(0.25 * 48000);
+    EXPECT_TRUE(gleich(an, drittesLa, drei, gehalten));
+    EXPECT_FALSE(gleich(an, aus, drei, gehalten));
 }
 
 TEST(VoskKette, SpeichernUndLadenBehaltenWerteUndKlang)
