@@ -10,6 +10,7 @@
 #include "dev_ombrel.h"
 #include "dev_quillon.h"
 #include "dev_trisk.h"
+#include "dev_vosk.h"
 #include "dev_ruckvel.h"
 #include "dev_wexen.h"
 
@@ -38,6 +39,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_nimsel>(kGeraeteId_nimsel, kGeraeteName_nimsel, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_ombrel>(kGeraeteId_ombrel, kGeraeteName_ombrel, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_fidrin>(kGeraeteId_fidrin, kGeraeteName_fidrin, ModulArt::instrument));
+    t.push_back(kernZeile<&macheKern_vosk>(kGeraeteId_vosk, kGeraeteName_vosk, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_quillon>(kGeraeteId_quillon, kGeraeteName_quillon, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_harlume>(kGeraeteId_harlume, kGeraeteName_harlume, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_trisk>(kGeraeteId_trisk, kGeraeteName_trisk, ModulArt::instrument));

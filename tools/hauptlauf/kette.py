@@ -21,6 +21,7 @@ KETTE = [
     ("nimsel", "Follow on, default sound"),
     ("ombrel", "Drones and tones, follow on, default sound"),
     ("fidrin", "Stochastic breakpoints, four voices, defaults"),
+    ("vosk", "Sung lyrics, one syllable per note, defaults"),
     ("quillon", "Walsh functions, its first preset"),
     ("harlume", "64 partials, its default table"),
     ("trisk", "Struck spring chains read as wavetables, defaults"),

@@ -11,6 +11,7 @@
 //   note <pitch> <velocity>   note on (velocity 0: note off)
 //   param <index> <value>     sets a parameter from the device side
 //   hole <0|1> <text>         the probe kernel answers qiv_hole(block) once with text
+//   kernzustand <text>        the kernel gets this state text, as a restored state gives it
 //   startweg                  the native side clears the start flag
 //   datei <text>              the answer of the next qiv_datei (no chooser here)
 //   neu                       a fresh device and editor
@@ -53,6 +54,9 @@
 #endif
 #if QIV_HARNESS_TRISK
 #include "dev_trisk.h"
+#endif
+#if QIV_HARNESS_VOSK
+#include "dev_vosk.h"
 #endif
 
 #include <juce_events/juce_events.h>
@@ -141,6 +145,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_TRISK
     { qivvst::kGeraeteId_trisk, qivvst::kGeraeteName_trisk, &qivvst::macheKern_trisk, true },
+#endif
+#if QIV_HARNESS_VOSK
+    { qivvst::kGeraeteId_vosk, qivvst::kGeraeteName_vosk, &qivvst::macheKern_vosk, true },
 #endif
     { nullptr, nullptr, nullptr, false },
 };
@@ -238,6 +245,15 @@ private:
             });
             // A real device answers its own block requests.
             return gelegt.value_or(false) ? "ok" : "fehler echtes Geraet";
+        }
+        if (befehl == "kernzustand") {
+            // The kernel state text a restored device state hands over.
+            std::string rest;
+            std::getline(in, rest);
+            if (!rest.empty() && rest[0] == ' ')
+                rest.erase(0, 1);
+            aufNachricht([this, rest] { proc->holeKern()->setzeZustand(rest); });
+            return "ok";
         }
         if (befehl == "startweg") {
             aufNachricht([this] { proc->loescheStartFlag(); });

@@ -6,10 +6,12 @@ the letter-to-sound rules and the phoneme tables, and writes them as the C++
 include of the front end, so that the engine and the page copy read the same
 rows.
 
-    vosk_daten.py             rewrite kern/vosk/VoslauteTabellen.inc and
-                              kern/vosk/VoskTabellen.inc (rows, presets)
+    vosk_daten.py             rewrite kern/vosk/VoslauteTabellen.inc,
+                              kern/vosk/VoskTabellen.inc (rows, presets),
+                              web/vosk/daten.js and web/vosk/silben.js
     vosk_daten.py --pruefe    exit 1 when an include is out of date
 """
+import json
 import os
 import sys
 
@@ -19,6 +21,9 @@ HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.normpath(os.path.join(HIER, "..", ".."))
 INC = os.path.join(WURZEL, "kern", "vosk", "VoslauteTabellen.inc")
 INC_ENGINE = os.path.join(WURZEL, "kern", "vosk", "VoskTabellen.inc")
+DATEN_JS = os.path.join(WURZEL, "web", "vosk", "daten.js")
+SILBEN_JS = os.path.join(WURZEL, "web", "vosk", "silben.js")
+SILBEN_VORLAGE = os.path.join(HIER, "silben_vorlage.js")
 sys.path.insert(0, HIER)
 sys.path.insert(0, os.path.join(HIER, "..", "gemeinsam"))
 from vosk_presets import zeilen as preset_zeilen  # noqa: E402
@@ -70,6 +75,14 @@ LEXIKON = [
 ]
 
 DEFAULT_TEXT = "do re mi fa so la ti do"
+# The page's example lyrics: lexicon words, solmisation and vowels only.
+BEISPIELE = [
+    ("Solfege scale", "do re mi fa so la ti do"), ("Vocalise", "ah oh ooh ah oh ooh ah"),
+    ("Meadow Bell", "daisy daisy give me your answer do"), ("Hello world", "hello hello world hello world"),
+    ("I am a machine", "i want to be a machine i am a robot"),
+    ("Dream of the stars", "we dream of the stars in the sky tonight"),
+    ("Love song", "i love you and you love me forever"), ("Counting", "one two three one two three"),
+]
 SOLMISATION = ["do", "re", "mi", "fa", "so", "la", "ti", "sol", "si"]
 LEERZEICHEN = ([0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0xA0, 0x1680] + list(range(0x2000, 0x200B))
                + [0x2028, 0x2029, 0x202F, 0x205F, 0x3000, 0xFEFF])
@@ -310,8 +323,73 @@ def engine_text():
     return "\n".join(z) + "\n"
 
 
+def js(v):
+    return json.dumps(v, ensure_ascii=False, separators=(",", ":"))
+
+
+def zahl(v):
+    return int(v) if float(v) == int(v) else v
+
+
+def daten_js_text():
+    """The page's rows, choice lists and preset names, from the engine's tables."""
+    listen = list(ENUMS)
+    params = {}
+    for i, label, lo, hi, start, unit, a, wahl in param_zeilen():
+        params[i] = [label, unit, a, listen.index(wahl) if wahl else -1, zahl(lo), zahl(hi), zahl(start), 1]
+    presets = [[name, kat, text] for kat, name, werte, text in preset_zeilen()]
+    z = ["// Written by tools/vosk/vosk_daten.py; do not edit.",
+         "var QIV_DATEN = {",
+         '"params":{' + ",\n".join("%s:%s" % (js(k), js(v)) for k, v in params.items()) + "},",
+         '"enums":' + js([ENUMS[k] for k in listen]) + ",",
+         '"presets":[' + ",\n".join(js(p) for p in presets) + "]",
+         "};"]
+    return "\n".join(z) + "\n"
+
+
+def silben_tabellen():
+    """The front end's tables as the page's copy reads them."""
+    t = {
+        "lexikon": [[k, v] for k, v in sorted(LEXIKON)],
+        "startText": DEFAULT_TEXT,
+        "solmisation": SOLMISATION,
+        "leerzeichen": LEERZEICHEN,
+        "vokale": [list(v) for v in VOKALE],
+        "hinten": HINTEN,
+        "phoneme": PHONEME,
+        "vokalBuchstaben": VOKALBUCHSTABEN,
+        "vokalPaare": VOKALPAARE,
+        "mehrfach": MEHRFACH,
+        "einzeln": EINZELN,
+        "gross": GROSS,
+        "frame": FRAME,
+        "neutral": [NEUTRAL.get(k, 0) for k in FRAME],
+        "plosive": PLOSIVE,
+        "loci": [list(p) for p in LOCI + [LOCUS_VELAR_VORN]],
+        "burst": BURST + [BURST_VELAR_VORN],
+        "frikative": FRIKATIVE,
+        "nasale": NASALE,
+        "sonoranten": SONORANTEN,
+        "affrikaten": AFFRIKATEN,
+        "auslaut": AUSLAUT,
+        "maxSegmente": MAX_SEGMENTE,
+        "beispiele": BEISPIELE,
+    }
+    return "\n".join("  %s: %s," % (k, js(v)) for k, v in t.items())
+
+
+def silben_js_text():
+    with open(SILBEN_VORLAGE, encoding="utf-8") as f:
+        vorlage = f.read()
+    marke = "/*TABELLEN*/"
+    assert vorlage.count(marke) == 1
+    return ("// Written by tools/vosk/vosk_daten.py from tools/vosk/silben_vorlage.js; do not edit.\n"
+            + vorlage.replace(marke, silben_tabellen()))
+
+
 def main(argv):
-    ausgaben = [(INC, include_text()), (INC_ENGINE, engine_text())]
+    ausgaben = [(INC, include_text()), (INC_ENGINE, engine_text()), (DATEN_JS, daten_js_text()),
+                (SILBEN_JS, silben_js_text())]
     if "--pruefe" in argv:
         alt = 0
         for pfad, text in ausgaben:
