@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -225,6 +226,35 @@ TEST(ZirkovKern, NonFiniteFieldsAreHarmless)
     b.satz(1.0, {{34, nan}, {21, inf}, {20, nan}, {35, -inf}, {26, nan}, {25, 1}, {14, 1}, {19, 1}});
     b.satz(1.0, {{34, 1e30}, {21, nan}, {20, inf}, {35, nan}, {26, inf}, {36, 1}, {44, 1e30}, {40, 1e30}});
     b.ticks(100);
+    SUCCEED();
+}
+
+// Records of random bytes, as a broken script might leave them: every field
+// may be anything a float can hold. Sanitizer builds check the conversions.
+TEST(ZirkovKern, GarbageRecordsAreHarmless)
+{
+    Bank b;
+    uint32_t x = 12345;
+    auto zufall = [&x] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    for (int runde = 0; runde < 40; ++runde) {
+        for (int s = 0; s < 4; ++s) {
+            const int basis = (b.naechster++ % 128) * 52;
+            b.ring[(basis + 52) % zk::kRingLaenge].store(-1);
+            for (int i = 1; i < 52; ++i) {
+                const uint32_t bits = zufall();
+                float f;
+                std::memcpy(&f, &bits, sizeof f);
+                b.ring[basis + i].store(f);
+            }
+            b.ring[basis].store(1.0f);
+        }
+        b.ticks(50);
+    }
     SUCCEED();
 }
 
