@@ -1,0 +1,242 @@
+// The rhythm part of the Zirkov script against a C++ reference of its
+// hash, masks and patterns, through the engine's script context.
+#include "Einb.h"
+#include "TestSkript.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+double hashRef(int32_t a, int32_t b, int32_t c)
+{
+    uint32_t x = uint32_t(a) * 374761393u + uint32_t(b) * 668265263u + uint32_t(c) * 2147483629u;
+    x = (x ^ (x >> 13)) * 1274126177u;
+    x = x ^ (x >> 16);
+    x = x * 2246822519u;
+    x = x ^ (x >> 13);
+    return x / 4294967296.0;
+}
+
+int modRef(int a, int n) { return ((a % n) + n) % n; }
+int floorDiv(int a, int n) { return int(std::floor(double(a) / n)); }
+
+struct Punkt {
+    int en, ek, er, alg, as;
+    double ap, aq;
+};
+
+// Case i of the table both sides build the same way.
+Punkt fall(int i)
+{
+    Punkt p;
+    p.en = 1 + i % 16;
+    p.ek = 1 + (i * 7) % p.en;
+    p.er = (i / 3) % p.en;
+    p.alg = i % 7;
+    p.ap = (i * 37 % 100) / 100.0;
+    p.aq = (i * 53 % 100) / 100.0;
+    p.as = i % 3 == 0 ? 0 : (i * 17) % 10000;
+    return p;
+}
+
+const char* const kFallJs = R"JS(
+function __fall(i) {
+    var en = 1 + i % 16;
+    return {en: en, ek: 1 + (i * 7) % en, er: Math.floor(i / 3) % en, alg: i % 7, ap: (i * 37 % 100) / 100,
+            aq: (i * 53 % 100) / 100, as: i % 3 === 0 ? 0 : (i * 17) % 10000, mk: "", swg: 0};
+}
+)JS";
+
+std::vector<int> bounceRef(int n, double ap, double aq)
+{
+    std::vector<int> m(n, 0);
+    const double r = 0.45 + 0.5 * ap;
+    for (int j = 0; j < 80; ++j) {
+        const int k = int(std::floor(n * (1 - std::pow(r, j)) + 0.5));
+        if (k >= n)
+            break;
+        m[aq >= 0.5 ? (n - k) % n : k] = 1;
+    }
+    return m;
+}
+
+std::vector<int> zellenRef(int n, double ap, int seed, int takt)
+{
+    static const int regeln[4] = {30, 90, 110, 150};
+    const int regel = regeln[std::min(3, int(std::floor(4 * ap)))];
+    std::vector<int> z(n);
+    for (int c = 0; c < n; ++c)
+        z[c] = seed == 0 ? (c == n / 2) : (hashRef(seed, c, 5) < 0.5);
+    for (int g = 0; g < modRef(takt, 128); ++g) {
+        std::vector<int> neu(n);
+        for (int c = 0; c < n; ++c)
+            neu[c] = (regel >> ((z[(c + n - 1) % n] << 2) | (z[c] << 1) | z[(c + 1) % n])) & 1;
+        z = neu;
+    }
+    bool leer = true;
+    for (int v : z)
+        leer = leer && !v;
+    if (leer)
+        z[0] = 1;
+    return z;
+}
+
+std::vector<int> markovRef(int n, double ap, double aq, int seed)
+{
+    const double d = 0.15 + 0.7 * ap, g = 2 * aq - 1;
+    std::vector<int> m{1};
+    for (int j = 1; j < n; ++j) {
+        double p = m[j - 1] ? d + 0.45 * g : d - 0.45 * g;
+        p = std::min(0.97, std::max(0.03, p));
+        m.push_back(hashRef(seed, j, 77) < p);
+    }
+    return m;
+}
+
+bool spieltRef(const Punkt& p, int i)
+{
+    const int n = p.en;
+    if (p.alg == 3) {
+        static const double gs[4] = {0.236068, 0.381966, 0.618034, 0.763932};
+        const double s = gs[std::min(3, int(std::floor(4 * p.ap)))];
+        const double c = 1 - s + (p.aq - 0.5) * s;
+        const int t = i - p.er;
+        return std::floor((t + 1) * s + c) - std::floor(t * s + c) > 0;
+    }
+    if (p.alg == 2 || p.alg == 4 || p.alg == 5) {
+        const int t = i - p.er, takt = floorDiv(t, n), idx = modRef(t, n);
+        const std::vector<int> m = p.alg == 2   ? bounceRef(n, p.ap, p.aq)
+                                   : p.alg == 4 ? zellenRef(n, p.ap, p.as, takt)
+                                                : markovRef(n, p.ap, p.aq, p.as);
+        return m[idx] == 1;
+    }
+    const int j = modRef(i - p.er, n), k = std::min(p.ek, n);
+    return (j * k) % n < k;
+}
+
+struct Motor {
+    std::string skript;
+    std::unique_ptr<zirkovtest::MitTestSkript> tabelle;
+    std::unique_ptr<qivtarn::ZirkovInstrument> z;
+    Motor()
+    {
+        std::size_t n = 0;
+        const char* r = qivtarn::einb::finde("zirkov_rhythmus_js", n);
+        EXPECT_NE(r, nullptr);
+        skript = std::string(r ? r : "", n) + kFallJs + zirkovtest::kSkript;
+        tabelle = std::make_unique<zirkovtest::MitTestSkript>(zirkovtest::kZusatz, skript.c_str());
+        z = qivtarn::macheZirkovInstrument(0, false);
+        EXPECT_EQ(z->jsFehler(), 0) << z->letzterFehler();
+    }
+};
+
+std::vector<double> zahlen(const std::string& t)
+{
+    std::vector<double> a;
+    const char* p = t.c_str();
+    while (*p) {
+        char* e = nullptr;
+        a.push_back(std::strtod(p, &e));
+        p = *e == ',' ? e + 1 : e;
+        if (e == p && *p != '\0')
+            break;
+    }
+    return a;
+}
+
+TEST(ZirkovRhythmus, HashEqualsTheReference)
+{
+    Motor m;
+    const std::string t = m.z->auswerten(
+        "var o = []; for (var i = 0; i < 1000; i++) o.push(hash(i * 7919 - 3000000, i * 31 - 500, i % 13 + i * 100003));"
+        "o.join(',')");
+    const auto v = zahlen(t);
+    ASSERT_EQ(v.size(), 1000u);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(v[i], hashRef(i * 7919 - 3000000, i * 31 - 500, i % 13 + i * 100003)) << i;
+}
+
+TEST(ZirkovRhythmus, PatternsEqualTheReference)
+{
+    Motor m;
+    const std::string t = m.z->auswerten(
+        "var o = []; for (var i = 0; i < 1000; i++) { var p = __fall(i), s = '';"
+        "  for (var k = -p.en; k < 3 * p.en; k++) s += schrittSpielt(p, k) ? 'x' : '.'; o.push(s); }"
+        "o.join(',')");
+    std::size_t pos = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const Punkt p = fall(i);
+        std::string s;
+        for (int k = -p.en; k < 3 * p.en; ++k)
+            s += spieltRef(p, k) ? 'x' : '.';
+        const std::size_t e = t.find(',', pos);
+        ASSERT_EQ(t.substr(pos, e == std::string::npos ? std::string::npos : e - pos), s) << "case " << i;
+        pos = e + 1;
+    }
+}
+
+TEST(ZirkovRhythmus, EuclidStepsRotationAndMask)
+{
+    Motor m;
+    struct Fall {
+        const char* punkt;
+        const char* schritte;
+    } faelle[] = {
+        {"{en: 8, ek: 3, er: 0, alg: 0}", "x..x..x."},
+        {"{en: 8, ek: 3, er: 1, alg: 0}", ".x..x..x"},
+        {"{en: 4, ek: 9, er: 0, alg: 6}", "xxxx"},
+        {"{en: 5, ek: 1, er: 0, alg: 0, mk: 'x.xx.'}", "x.xx."},
+        {"{en: 5, ek: 1, er: 0, alg: 0, mk: 'x.'}", "x...."},
+    };
+    for (const Fall& f : faelle) {
+        const std::string a = std::string("var p = ") + f.punkt + ", s = ''; for (var i = 0; i < p.en; i++) "
+                              "s += schrittSpielt(p, i) ? 'x' : '.'; s";
+        EXPECT_EQ(m.z->auswerten(a.c_str()), f.schritte) << f.punkt;
+    }
+}
+
+TEST(ZirkovRhythmus, RatchetRepeatsAboutEightyFivePercent)
+{
+    Motor m;
+    const std::string t = m.z->auswerten(
+        "var p = {ap: 1, aq: 0.9, as: 4711}, n = 0, drei = 0;"
+        "for (var i = 0; i < 400; i++) { var c = ratschen(p, i); if (c) n++; if (c === 4) drei++; }"
+        "n + ',' + drei + ',' + ratschen({ap: 0, aq: 1, as: 3}, 5)");
+    const auto v = zahlen(t);
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_NEAR(v[0] / 400, 0.85, 0.05);
+    EXPECT_EQ(v[1], v[0]); // aq 0.9: two more repeats, four in all
+    EXPECT_EQ(v[2], 0);
+}
+
+TEST(ZirkovRhythmus, KeplerAndSwingMoveSteps)
+{
+    Motor m;
+    // With no warp the phase is unchanged; the orbit keeps step 0 and the
+    // cycle length, and bunches the steps near the start of the cycle.
+    const auto v = zahlen(m.z->auswerten(
+        "var k = {en: 8, alg: 1, ap: 1};"
+        "[warpPhase({en: 8, alg: 1, ap: 0}, 3.3), warpPhase(k, 0), warpPhase(k, 8), warpPhase(k, 16.5) - 8,"
+        " warpPhase(k, 8.5), keplerTabelle(8, 0.55)[1], warpPhase({en: 4, alg: 0, swg: 0.6}, 1.2),"
+        " warpPhase({en: 4, alg: 0, swg: 0.6}, 3.2), warpPhase({en: 1, alg: 1, ap: 1}, 0.7)].join(',')"));
+    ASSERT_EQ(v.size(), 9u);
+    EXPECT_DOUBLE_EQ(v[0], 3.3);
+    EXPECT_DOUBLE_EQ(v[1], 0);
+    EXPECT_DOUBLE_EQ(v[2], 8);
+    EXPECT_NEAR(v[3], v[4], 1e-12);
+    const double e = 0.55, nu = 2 * M_PI / 8;
+    const double E = 2 * std::atan2(std::sqrt(1 - e) * std::sin(nu / 2), std::sqrt(1 + e) * std::cos(nu / 2));
+    EXPECT_NEAR(v[5], 8 * (E - e * std::sin(E)) / (2 * M_PI), 1e-12);
+    EXPECT_LT(v[5], 1.0);
+    EXPECT_DOUBLE_EQ(v[6], 1.2 / 1.2); // swing 0.2: the second step of a pair sounds at 1.2
+    EXPECT_DOUBLE_EQ(v[7], 3.0);
+    EXPECT_DOUBLE_EQ(v[8], 0.7);
+}
+
+} // namespace
