@@ -1,5 +1,6 @@
-// The rhythm part of the Zirkov script against a C++ reference of its
-// hash, masks and patterns, through the engine's script context.
+// Parts of the Zirkov script's model through the engine's script context:
+// the rhythm against a C++ reference of its hash, masks and patterns; the
+// sound zones, rates and sound presets.
 #include "Einb.h"
 #include "TestSkript.h"
 
@@ -126,10 +127,13 @@ struct Motor {
     std::unique_ptr<qivtarn::ZirkovInstrument> z;
     Motor()
     {
-        std::size_t n = 0;
-        const char* r = qivtarn::einb::finde("zirkov_rhythmus_js", n);
-        EXPECT_NE(r, nullptr);
-        skript = std::string(r ? r : "", n) + kFallJs + zirkovtest::kSkript;
+        for (const char* name : {"zirkov_rhythmus_js", "zirkov_klang_js"}) {
+            std::size_t n = 0;
+            const char* r = qivtarn::einb::finde(name, n);
+            EXPECT_NE(r, nullptr) << name;
+            skript += std::string(r ? r : "", n) + "\n";
+        }
+        skript += std::string(kFallJs) + zirkovtest::kSkript;
         tabelle = std::make_unique<zirkovtest::MitTestSkript>(zirkovtest::kZusatz, skript.c_str());
         z = qivtarn::macheZirkovInstrument(0, false);
         EXPECT_EQ(z->jsFehler(), 0) << z->letzterFehler();
@@ -237,6 +241,86 @@ TEST(ZirkovRhythmus, KeplerAndSwingMoveSteps)
     EXPECT_DOUBLE_EQ(v[6], 1.2 / 1.2); // swing 0.2: the second step of a pair sounds at 1.2
     EXPECT_DOUBLE_EQ(v[7], 3.0);
     EXPECT_DOUBLE_EQ(v[8], 0.7);
+}
+
+TEST(ZirkovKlang, RatesFromRadiusAndRaster)
+{
+    Motor m;
+    const auto v = zahlen(m.z->auswerten(
+        "[freieRate(0), freieRate(1), punktRate(0.5, 1), punktRate(0.5, 0), punktRate(0.37, 0),"
+        " punktRate(0.9, 1), punktRate(0.5, 0.5), rasterRate(100), rasterRate(0.01)].join(',')"));
+    ASSERT_EQ(v.size(), 9u);
+    EXPECT_DOUBLE_EQ(v[0], 0.25); // one hit per bar
+    EXPECT_DOUBLE_EQ(v[1], 8);
+    EXPECT_DOUBLE_EQ(v[2], 1.5);
+    EXPECT_NEAR(v[3], std::sqrt(2.0), 1e-12);
+    EXPECT_NEAR(v[4], 0.25 * std::pow(32, 0.37), 1e-12);
+    EXPECT_DOUBLE_EQ(v[5], 6); // free 5.28: 6 is nearer than 4 in log distance
+    EXPECT_NEAR(v[6], std::sqrt(std::sqrt(2.0) * 1.5), 1e-12);
+    EXPECT_EQ(v[7], 8);
+    EXPECT_EQ(v[8], 0.25);
+}
+
+TEST(ZirkovKlang, ZonesMixTheirNeighbours)
+{
+    Motor m;
+    const auto pos = zahlen(m.z->auswerten(
+        "[zonenPosition(Math.PI / 2), zonenPosition(Math.PI), zonenPosition(1.5 * Math.PI), zonenPosition(0),"
+        " zonenPosition(Math.PI / 2 + Math.PI / 4), zonenPosition(-Math.PI), zonenPosition(Math.PI / 2 + 8 * Math.PI)]"
+        ".join(',')"));
+    const double erwartet[] = {0, 1, 2, 3, 0.5, 1, 0};
+    ASSERT_EQ(pos.size(), 7u);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_NEAR(pos[i], erwartet[i], 1e-12) << i;
+    // Half-way from Kick to Clap: equal weights; the body comes from the Kick
+    // alone, since the Clap has none.
+    const auto k = zahlen(m.z->auswerten(
+        "var g = zonenGewichte(0.5), o = zonenKlang(0.5);"
+        "[g.i, g.j, g.wi, g.wj, o.fe, o.ta, o.nh, o.bl, o.cb, zonenKlang(0.8).cn, o.nl, o.dr, o.kl].join(',')"));
+    ASSERT_EQ(k.size(), 13u);
+    EXPECT_EQ(k[0], 0);
+    EXPECT_EQ(k[1], 1);
+    EXPECT_NEAR(k[2], 0.5, 1e-12);
+    EXPECT_NEAR(k[3], 0.5, 1e-12);
+    EXPECT_EQ(k[4], 48);
+    EXPECT_EQ(k[5], 0.45);
+    EXPECT_NEAR(k[6], std::sqrt(200.0 * 600.0), 1e-9);
+    EXPECT_NEAR(k[7], std::sqrt(0.5), 1e-12);
+    EXPECT_NEAR(k[8], 0.25, 1e-12); // squared weights
+    EXPECT_EQ(k[9], 4);             // 0.095 x 1 + 0.905 x 4 rounded
+    EXPECT_NEAR(k[10], std::sqrt(0.5 * 0.05 * 0.05 + 0.5), 1e-12);
+    EXPECT_NEAR(k[11], 6, 1e-12);
+    EXPECT_NEAR(k[12], std::sqrt(0.5 * 0.126 * 0.126 + 0.5 * 0.25 * 0.25), 1e-12);
+    // At a zone centre the keys are its anchor's, except that a sound without
+    // a body takes the body keys of its bodied neighbour (silent there, as
+    // the body level stays 0); HiHat wraps back to Kick.
+    EXPECT_EQ(m.z->auswerten("var s = ''; for (var z = 0; z < 4; z++) { var o = zonenKlang(z);"
+                             " s += o.fe + '/' + o.og + ' '; } s + zonenGewichte(3.5).j"),
+              "48/1 190/1.6 190/1.1 48/2.5 0");
+    EXPECT_EQ(m.z->auswerten("ANKER_NOTEN.join() + ' ' + ANKER[5].fe + ' ' + ANKER_FARBEN[7].join()"),
+              "36,39,38,42,45,55,37,82 260 215,170,255");
+}
+
+TEST(ZirkovKlang, SoundPresetsAreDistinctAndMatchWithinTolerance)
+{
+    Motor m;
+    EXPECT_EQ(m.z->auswerten("KLANG_PRESETS.length + ' ' + KLANG_PRESETS[0][0] + ' ' + KLANG_PRESETS[23][0]"),
+              "24 Tight Sizzle");
+    // Every preset, applied, is recognised as itself and as no other.
+    EXPECT_EQ(m.z->auswerten("var s = []; for (var i = 0; i < 24; i++) { var p = {smu: 4, stn: 0.9};"
+                             " klangPresetAnwenden(p, i); s.push(klangPresetVon(p) === i ? 1 : 0); } s.join('')"),
+              std::string(24, '1'));
+    struct Fall {
+        const char* aenderung;
+        int preset;
+    } faelle[] = {{"", 7}, {"p.sct += 0.005", 7}, {"p.sct += 0.006", -1}, {"p.smu = 1", -1},
+                  {"p.snt = -0.0051", 7}, {"p.snt = 0.0052", -1}};
+    for (const Fall& f : faelle) {
+        const std::string a = std::string("var p = {}; klangPresetAnwenden(p, 7); ") + f.aenderung +
+                              "; klangPresetVon(p)";
+        EXPECT_EQ(m.z->auswerten(a.c_str()), std::to_string(f.preset)) << f.aenderung;
+    }
+    EXPECT_EQ(m.z->auswerten("klangPresetVon({})"), "-1");
 }
 
 } // namespace
