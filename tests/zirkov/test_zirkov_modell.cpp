@@ -127,7 +127,7 @@ struct Motor {
     std::unique_ptr<qivtarn::ZirkovInstrument> z;
     Motor()
     {
-        for (const char* name : {"zirkov_rhythmus_js", "zirkov_klang_js"}) {
+        for (const char* name : {"zirkov_rhythmus_js", "zirkov_klang_js", "zirkov_schlag_js"}) {
             std::size_t n = 0;
             const char* r = qivtarn::einb::finde(name, n);
             EXPECT_NE(r, nullptr) << name;
@@ -321,6 +321,93 @@ TEST(ZirkovKlang, SoundPresetsAreDistinctAndMatchWithinTolerance)
         EXPECT_EQ(m.z->auswerten(a.c_str()), std::to_string(f.preset)) << f.aenderung;
     }
     EXPECT_EQ(m.z->auswerten("klangPresetVon({})"), "-1");
+}
+
+TEST(ZirkovSchlag, HalfwayKickToClapWithNeutralMaps)
+{
+    Motor m;
+    for (int runde = 0; runde < 20; ++runde) {
+        const auto f = zahlen(m.z->auswerten(
+            "schlagFelder({th: Math.PI / 2 + Math.PI / 4, dec: 1, pan: 0.5}, 0.75, {}).join(',')"));
+        ASSERT_EQ(f.size(), 52u);
+        EXPECT_GE(f[17], 345.2);
+        EXPECT_LE(f[17], 347.6);
+        EXPECT_GE(f[1], 47.8);
+        EXPECT_LE(f[1], 48.2);
+        EXPECT_NEAR(f[17] / f[1], std::sqrt(200.0 * 600.0) / 48, 1e-9); // one micro pitch for both
+        EXPECT_EQ(f[33], 0.75);
+        EXPECT_NEAR(f[31], 0.06, 1e-12);
+        EXPECT_NEAR(f[30], 0.5 * (1 - 0.8 * std::sqrt(0.5)), 1e-9);
+        EXPECT_NEAR(f[28], std::pow(10, 6.0 / 20) * (0.35 + 0.65 * 0.75), 1e-9);
+        EXPECT_NEAR(f[32], f[1] / 48, 1e-12);
+        for (int i = 35; i < 52; ++i)
+            EXPECT_EQ(f[i], 0) << i;
+    }
+}
+
+TEST(ZirkovSchlag, VelocityDecayBrightnessSendAndLength)
+{
+    Motor m;
+    struct Fall {
+        const char* punkt;
+        double vel;
+        const char* modell;
+        double velAus, send;
+    } faelle[] = {
+        {"{th: Math.PI / 2, dec: 1}", 1, "{}", 1, 0.06},
+        {"{th: Math.PI / 2, dec: 2}", 0.5, "{fv: 0.5, fh: 0.5, char: 0.4}", 0.7, 0.61},
+        {"{th: Math.PI, dec: 0.5}", 0.01, "{fv: -1, fh: -1}", 0.02, 0},
+        {"{th: 0, dec: 1}", 0.9, "{char: -1, fd: 0.5}", 0.9, 0},
+    };
+    for (const Fall& c : faelle) {
+        const std::string a = std::string("var p = ") + c.punkt + ", m = " + c.modell +
+                              ", f = schlagFelder(p, " + std::to_string(c.vel) + ", m), z = zonenKlang(zonenPosition(p.th));"
+                              "[f[33], f[31], f[4] / z.ta, f[34], z.ta, z.bl, z.nl, z.cn, z.cs, z.nd, z.mt, z.md,"
+                              " f[6] / z.ix, f[15] / z.nf / f[32], p.dec, m.char || 0, m.fd || 0].join(',')";
+        const auto v = zahlen(m.z->auswerten(a.c_str()));
+        ASSERT_EQ(v.size(), 17u) << c.punkt;
+        const double vel = v[0], ch = v[15], fd = v[16];
+        EXPECT_NEAR(vel, c.velAus, 1e-12) << c.punkt;
+        EXPECT_NEAR(v[1], c.send, 1e-12) << c.punkt;
+        const double dm = v[14] * std::pow(2, 2 * fd) * std::pow(2, 1.2 * ch) * (0.7 + 0.6 * vel);
+        EXPECT_GE(v[2], dm * 0.95 - 1e-12) << c.punkt; // decay with its micro variation
+        EXPECT_LE(v[2], dm * 1.05 + 1e-12) << c.punkt;
+        double lang = 0.04;
+        if (v[5] > 0.01) lang = std::max(lang, v[4] * dm);
+        if (v[6] > 0.01) lang = std::max(lang, ((v[7] - 1) * v[8] + v[9]) * dm);
+        if (v[10] > 0.02) lang = std::max(lang, v[11] * dm);
+        EXPECT_NEAR(v[3], std::min(1.05 * lang + 0.03, 4.0), 1e-9) << c.punkt;
+        const double hell = (0.55 + 0.9 * vel) * std::pow(2, -0.5 * ch);
+        EXPECT_GE(v[12], 0.92 * (0.55 + 0.9 * vel) * std::sqrt(hell) - 1e-12) << c.punkt;
+        EXPECT_LE(v[12], 1.08 * (0.55 + 0.9 * vel) * std::sqrt(hell) + 1e-12) << c.punkt;
+        EXPECT_NEAR(v[13], hell, 1e-9) << c.punkt;
+    }
+}
+
+TEST(ZirkovSchlag, OffsetsMutesAndTheEnergyRule)
+{
+    Motor m;
+    const auto v = zahlen(m.z->auswerten(
+        "var a = mischeKlang(ANKER[0], ANKER[0], 1, 0, true);"
+        "var b = klangOffsetsAnwenden(mischeKlang(ANKER[0], ANKER[0], 1, 0, true), {sbl: -0.5, scl: 1, ssw: 1,"
+        "  sdr: 1, stn: 1, snd: -1, smu: 8});"
+        "var c = klangOffsetsAnwenden(mischeKlang(ANKER[0], ANKER[0], 1, 0, true), {snl: 1, sbd: 1});"
+        "var d = klangOffsetsAnwenden(mischeKlang(ANKER[0], ANKER[0], 1, 0, true), {smu: 15});"
+        "[b.bl, b.kl, b.sw, b.dr, b.fe, b.fB, b.nd, b.og, c.nl, c.ta, c.og, __skEnergie(a), __skEnergie(c),"
+        " d.bl + d.bB + d.kl + d.nl + d.mt + d.sn].join(',')"));
+    ASSERT_EQ(v.size(), 14u);
+    EXPECT_NEAR(v[0], 0.5, 1e-12);
+    EXPECT_NEAR(v[1], 0.5, 1e-12); // click level capped at 0.5
+    EXPECT_NEAR(v[2], 18, 1e-12);  // 4.5 x 4
+    EXPECT_NEAR(v[3], 18, 1e-12);  // 9 + 9, held at 18
+    EXPECT_NEAR(v[4], 96, 1e-12);
+    EXPECT_NEAR(v[5], 192, 1e-12);
+    EXPECT_NEAR(v[6], 0.01, 1e-12);
+    EXPECT_LE(v[7], 1.0);
+    EXPECT_NEAR(v[8], 1, 1e-12);
+    EXPECT_NEAR(v[9], 1.8, 1e-12);
+    EXPECT_NEAR(v[10], std::min(1.0, 1.41 * std::sqrt(v[11] / v[12])), 1e-12); // energy grew
+    EXPECT_EQ(v[13], 0);
 }
 
 } // namespace
