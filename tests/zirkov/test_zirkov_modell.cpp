@@ -127,7 +127,7 @@ struct Motor {
     std::unique_ptr<qivtarn::ZirkovInstrument> z;
     Motor()
     {
-        for (const char* name : {"zirkov_rhythmus_js", "zirkov_klang_js", "zirkov_schlag_js"}) {
+        for (const char* name : {"zirkov_rhythmus_js", "zirkov_klang_js", "zirkov_schlag_js", "zirkov_karten_js"}) {
             std::size_t n = 0;
             const char* r = qivtarn::einb::finde(name, n);
             EXPECT_NE(r, nullptr) << name;
@@ -408,6 +408,40 @@ TEST(ZirkovSchlag, OffsetsMutesAndTheEnergyRule)
     EXPECT_NEAR(v[9], 1.8, 1e-12);
     EXPECT_NEAR(v[10], std::min(1.0, 1.41 * std::sqrt(v[11] / v[12])), 1e-12); // energy grew
     EXPECT_EQ(v[13], 0);
+}
+
+TEST(ZirkovKarten, PaintReadTurnAndRuns)
+{
+    Motor m;
+    const auto v = zahlen(m.z->auswerten(
+        "var k = karteNeu(); kartePinseln(k, 1, 1, 0.5, 0.2); kartePinseln(k, 1, 1, 0.8, 0.2);"
+        "var n = 0; for (var i = 0; i < k.length; i++) if (k[i] !== 0) n++;"
+        "[k[4095], karteLesen(k, 1, 1, 0), karteLesen(k, -1, -1, 0), n,"
+        " karteLesen(k, -1, -1, Math.PI), karteWinkel(1, 2), karteWinkel(-2, 2), karteWinkel(0, 3),"
+        " karteLesen(k, 1 - 7.5 / 63, 1, 0)].join(',')"));
+    ASSERT_EQ(v.size(), 9u);
+    EXPECT_EQ(v[0], 1); // held to 1
+    EXPECT_EQ(v[1], 1);
+    EXPECT_EQ(v[2], 0);
+    // Cells within 2 x 0.2 of the corner: a quarter disc of radius 12.6 cells.
+    EXPECT_GT(v[3], 100);
+    EXPECT_LT(v[3], 160);
+    EXPECT_NEAR(v[4], 1, 1e-9); // half a turn brings the painted corner there
+    EXPECT_NEAR(v[5], M_PI, 1e-12); // step 1: one turn per 4 quarters
+    EXPECT_NEAR(v[6], -2 * M_PI * 2 / 8, 1e-12);
+    EXPECT_EQ(v[7], 0);
+    EXPECT_GT(v[8], 0.05); // between cells, inside the brush: fainter, not clamped
+    EXPECT_LT(v[8], 0.99);
+    EXPECT_EQ(m.z->auswerten("JSON.stringify(karteLauflaenge(karteNeu()))"), "null");
+    // Runs round-trip at the stored precision; broken runs are skipped.
+    EXPECT_EQ(m.z->auswerten("var k = karteNeu(); kartePinseln(k, 0.2, -0.3, -0.7, 0.3);"
+                             "var l = karteLauflaenge(k), k2 = karteAusLauflaenge(l);"
+                             "JSON.stringify(karteLauflaenge(k2)) === JSON.stringify(l) ? 'gleich' : 'anders'"),
+              "gleich");
+    EXPECT_EQ(m.z->auswerten("var k = karteAusLauflaenge([127, 2, 'x', 5, -500, 1, 3, -4, 0, 1e9]);"
+                             "[k[0], k[1], k[2], k[3], k.length].join()"),
+              "1,1,-1,0,4096");
+    EXPECT_EQ(m.z->auswerten("karteAusLauflaenge('kaputt').length"), "4096");
 }
 
 } // namespace
