@@ -87,3 +87,15 @@ function schlagFelder(p, velocity, m) {
     f[34] = Math.min(1.05 * lang + 0.03, 4);
     return f;
 }
+
+// Hands a hit to the sound kernel: the next slot is marked empty first, then
+// this slot's fields are written, its time last, so the kernel never reads a
+// half-written record.
+var __ringIndex = 0;
+function schlagSchreiben(zeit, f) {
+    var s = __ringIndex;
+    __ringSet(((s + 1) % 128) * 52, -1);
+    __ringSet(s * 52 + 1, f.slice(1, 52));
+    __ringSet(s * 52, zeit);
+    __ringIndex = (s + 1) % 128;
+}

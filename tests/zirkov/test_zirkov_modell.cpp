@@ -3,6 +3,7 @@
 // sound zones, rates and sound presets.
 #include "Einb.h"
 #include "TestSkript.h"
+#include "ZirkovIntern.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,15 @@ bool spieltRef(const Punkt& p, int i)
     return (j * k) % n < k;
 }
 
+// The stand-in extra shim, plus a log of every ring write in order.
+const std::string kZusatzMitLog = std::string(zirkovtest::kZusatz) + R"JS(
+var __ringLog = [], __ringEcht = __ringSet;
+__ringSet = function (o, v) {
+    __ringLog.push(o + ':' + (typeof v === 'number' ? v : 'n' + v.length));
+    __ringEcht(o, v);
+};
+)JS";
+
 struct Motor {
     std::string skript;
     std::unique_ptr<zirkovtest::MitTestSkript> tabelle;
@@ -134,7 +144,7 @@ struct Motor {
             skript += std::string(r ? r : "", n) + "\n";
         }
         skript += std::string(kFallJs) + zirkovtest::kSkript;
-        tabelle = std::make_unique<zirkovtest::MitTestSkript>(zirkovtest::kZusatz, skript.c_str());
+        tabelle = std::make_unique<zirkovtest::MitTestSkript>(kZusatzMitLog.c_str(), skript.c_str());
         z = qivtarn::macheZirkovInstrument(0, false);
         EXPECT_EQ(z->jsFehler(), 0) << z->letzterFehler();
     }
@@ -442,6 +452,36 @@ TEST(ZirkovKarten, PaintReadTurnAndRuns)
                              "[k[0], k[1], k[2], k[3], k.length].join()"),
               "1,1,-1,0,4096");
     EXPECT_EQ(m.z->auswerten("karteAusLauflaenge('kaputt').length"), "4096");
+}
+
+TEST(ZirkovSchlag, RecordsGoIntoTheRingTerminatorFieldsTime)
+{
+    Motor m;
+    m.z->auswerten("ready = 1; __ringLog = []; __ringIndex = 127;"
+                   "schlagSchreiben(0.5, schlagFelder({th: Math.PI / 2, dec: 1}, 0.9, {}));"
+                   "schlagSchreiben(0.75, schlagFelder({th: Math.PI, dec: 1}, 0.9, {}))");
+    EXPECT_EQ(m.z->auswerten("__ringLog.join(' ')"), "0:-1 6605:n51 6604:0.5 52:-1 1:n51 0:0.75");
+    const auto& k = qivtarn::zirkovKernVon(*m.z);
+    EXPECT_EQ(k.ring[6604].load(), 0.5f);
+    EXPECT_NEAR(k.ring[6605].load(), 48, 0.2);
+    EXPECT_NEAR(k.ring[1].load(), 190, 1); // Clap takes the Snare's body keys
+    EXPECT_EQ(k.ring[52].load(), -1.f);
+    EXPECT_EQ(m.z->auswerten("__ringIndex"), "1");
+}
+
+TEST(ZirkovSchlag, AWrittenHitSoundsThroughTheEngine)
+{
+    Motor m;
+    m.z->auswerten("ready = 1; run = function () {}; pos = function () {};"
+                   "schlagSchreiben(0, schlagFelder({th: Math.PI / 2, dec: 1}, 1, {}))");
+    m.z->logikSchritt(0); // running, beat 0
+    std::vector<float> l(9600), r(9600);
+    m.z->rechne(l.data(), r.data(), 9600);
+    float spitze = 0;
+    for (int i = 0; i < 9600; ++i)
+        spitze = std::max(spitze, std::max(std::fabs(l[i]), std::fabs(r[i])));
+    EXPECT_GT(spitze, 0.2f);
+    EXPECT_LT(spitze, 1.0f);
 }
 
 } // namespace
