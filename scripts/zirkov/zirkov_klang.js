@@ -155,3 +155,43 @@ function klangPresetVon(p) {
     }
     return -1;
 }
+
+// Layering: the target second-sound weight per zone of every point. n_k is
+// the zone-k weight of all points with a smaller id; (1 - cos(pi n_k)) / 2
+// alternates first and second sound as points pile up in one zone.
+function lagenZiele(punkte) {
+    var gew = [], ziele = [], i, j, k;
+    for (i = 0; i < punkte.length; i++) {
+        var z = zonenGewichte(zonenPosition(punkte[i].th)), g = [0, 0, 0, 0];
+        g[z.i] += z.wi;
+        g[z.j] += z.wj;
+        gew.push(g);
+    }
+    for (i = 0; i < punkte.length; i++) {
+        var w = [0, 0, 0, 0];
+        for (k = 0; k < 4; k++) {
+            if (gew[i][k] <= 0) continue;
+            var n = 0;
+            for (j = 0; j < punkte.length; j++) if (punkte[j].id < punkte[i].id) n += gew[j][k];
+            var t = (1 - Math.cos(Math.PI * n)) / 2;
+            w[k] = t < 0.00001 ? 0 : t;
+        }
+        ziele.push(w);
+    }
+    return ziele;
+}
+
+// Moves a point's second-sound weights toward their targets over db beats.
+function lagenGlaetten(w, ziel, db) {
+    var f = 1 - Math.exp(-db / 0.35);
+    for (var k = 0; k < 4; k++) w[k] += (ziel[k] - w[k]) * f;
+}
+
+// MIDI note of a hit and whether it is the second sound: by the zone with
+// the larger weight, second when the weighted second-sound weight is >= 0.5.
+function schlagNote(th, w) {
+    var z = zonenGewichte(zonenPosition(th)), zw = (w || [0, 0, 0, 0]);
+    var zweit = z.wi * zw[z.i] + z.wj * zw[z.j] >= 0.5;
+    var zone = z.wi >= z.wj ? z.i : z.j;
+    return {note: ANKER_NOTEN[zone + (zweit ? 4 : 0)], zweit: zweit};
+}

@@ -484,4 +484,28 @@ TEST(ZirkovSchlag, AWrittenHitSoundsThroughTheEngine)
     EXPECT_LT(spitze, 1.0f);
 }
 
+TEST(ZirkovKlang, LayeringAlternatesFirstAndSecondSound)
+{
+    Motor m;
+    // Three points at the Kick anchor, weights settled over 8 beats.
+    EXPECT_EQ(m.z->auswerten(
+                  "var pts = [{id: 1, th: Math.PI / 2}, {id: 2, th: Math.PI / 2}, {id: 3, th: Math.PI / 2}];"
+                  "var ziele = lagenZiele(pts), s = [];"
+                  "for (var i = 0; i < 3; i++) { var w = [0, 0, 0, 0];"
+                  "  for (var b = 0; b < 768; b++) lagenGlaetten(w, ziele[i], 1 / 96);"
+                  "  s.push(schlagNote(pts[i].th, w).note); } s.join()"),
+              "36,45,36");
+    // Half-way points count half: a second point at the Kick/Clap border sees
+    // n = 0.5 in both zones and so a target of 0.5.
+    const auto z = zahlen(m.z->auswerten("var z = lagenZiele([{id: 4, th: Math.PI * 0.75}, {id: 9, th: Math.PI * 0.75},"
+                                         " {id: 2, th: Math.PI * 1.5}]); [].concat(z[0], z[1], z[2]).join()"));
+    const double zErw[12] = {0, 0, 0, 0, 0.5, 0.5, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(z.size(), 12u);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_NEAR(z[i], zErw[i], 1e-9) << i;
+    EXPECT_EQ(m.z->auswerten("schlagNote(Math.PI, null).note + ',' + schlagNote(0, [0, 0, 0, 1]).note"), "39,82");
+    // A full second-sound weight turns the Kick anchor into the Tom.
+    EXPECT_NEAR(std::atof(m.z->auswerten("zonenAnker(0, 1).fe").c_str()), 105, 1e-9);
+}
+
 } // namespace
