@@ -137,7 +137,7 @@ struct Motor {
     std::unique_ptr<qivtarn::ZirkovInstrument> z;
     Motor()
     {
-        for (const char* name : {"zirkov_rhythmus_js", "zirkov_klang_js", "zirkov_schlag_js", "zirkov_karten_js"}) {
+        for (const char* name : {"zirkov_rhythmus_js", "zirkov_klang_js", "zirkov_schlag_js", "zirkov_karten_js", "zirkov_punkt_js"}) {
             std::size_t n = 0;
             const char* r = qivtarn::einb::finde(name, n);
             EXPECT_NE(r, nullptr) << name;
@@ -506,6 +506,49 @@ TEST(ZirkovKlang, LayeringAlternatesFirstAndSecondSound)
     EXPECT_EQ(m.z->auswerten("schlagNote(Math.PI, null).note + ',' + schlagNote(0, [0, 0, 0, 1]).note"), "39,82");
     // A full second-sound weight turns the Kick anchor into the Tom.
     EXPECT_NEAR(std::atof(m.z->auswerten("zonenAnker(0, 1).fe").c_str()), 105, 1e-9);
+}
+
+TEST(ZirkovPunkt, DefaultsAndRanges)
+{
+    Motor m;
+    EXPECT_EQ(m.z->auswerten("var p = punktNeu({}, false, []);"
+                             "[p.id, p.th === Math.PI / 2, p.r, p.vel, p.dec, p.pb, p.vb, p.en, p.ek, p.er, p.alg, p.ap,"
+                             " p.aq, p.as, p.clk, p.smu, p.aw, p.rlo, p.rhi, p.mk === '', p.ac === p.th,"
+                             " Math.abs(p.pan) <= 0.35, p.pph >= 0 && p.pph < 2 * Math.PI, p.sbl, p.sdr].join()"),
+              "1,true,0.5,0.75,1,8,4,1,1,0,0,0.5,0.5,0,0,0,360,0,1,true,true,true,true,0,0");
+    EXPECT_EQ(m.z->auswerten("punktNeu({}, true).vel"), "0.7");
+    struct Fall {
+        const char* ein;
+        const char* feld;
+        const char* aus;
+    } faelle[] = {
+        {"{r: 3}", "r", "1"},
+        {"{r: 'x'}", "r", "0.5"},
+        {"{vel: 0}", "vel", "0.05"},
+        {"{dec: 9}", "dec", "4"},
+        {"{th: -Math.PI / 2}", "th.toFixed(6)", "4.712389"},
+        {"{th: 7 * Math.PI}", "th.toFixed(6)", "3.141593"},
+        {"{en: 40, ek: 99, er: 99}", "en + ',' + p.ek + ',' + p.er", "16,16,15"},
+        {"{en: 4.4, ek: 0}", "en + ',' + p.ek", "4,1"},
+        {"{en: 4, mk: 'x.x.'}", "mk", "x.x."},
+        {"{en: 4, mk: 'x.x'}", "mk", ""},
+        {"{en: 2, mk: 'ab'}", "mk", ""},
+        {"{alg: 9, as: 1e9, smu: -3}", "alg + ',' + p.as + ',' + p.smu", "6,9999,0"},
+        {"{sbl: -4, stn: 0.25, clk: 'ja'}", "sbl + ',' + p.stn + ',' + p.clk", "-1,0.25,0"},
+        {"{clk: 2, dec: null, r: [0.1], pb: '16'}", "clk + ',' + p.dec + ',' + p.r + ',' + p.pb", "1,1,0.5,16"},
+        {"{r: 0.8, rlo: 0.9, rhi: 0.2}", "rlo + ',' + p.rhi", "0.8,0.8"},
+        {"{aw: 0, pan: -7, pd: 2}", "aw + ',' + p.pan + ',' + p.pd", "1,-1,1"},
+        {"{id: 5}", "id", "5"},
+        {"{id: 2}", "id", "3"},
+        {"{id: -4}", "id", "3"},
+    };
+    for (const Fall& f : faelle) {
+        const std::string a = std::string("var p = punktNeu(") + f.ein + ", false, [{id: 1}, {id: 2}]); p." + f.feld;
+        EXPECT_EQ(m.z->auswerten(a.c_str()), f.aus) << f.ein;
+    }
+    EXPECT_EQ(m.z->auswerten("naechsteId([{id: 2}, {id: 1}, {id: 4}])"), "3");
+    EXPECT_EQ(m.z->auswerten("punktNeu(null).id + ',' + punktNeu('kaputt', false, [{id: 1}]).id"), "1,2");
+    EXPECT_EQ(m.z->jsFehler(), 0) << m.z->letzterFehler();
 }
 
 } // namespace
