@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -137,7 +138,7 @@ struct Motor {
     std::unique_ptr<qivtarn::ZirkovInstrument> z;
     Motor()
     {
-        for (const char* name : {"zirkov_rhythmus_js", "zirkov_klang_js", "zirkov_schlag_js", "zirkov_karten_js", "zirkov_punkt_js"}) {
+        for (const char* name : {"zirkov_rhythmus_js", "zirkov_klang_js", "zirkov_schlag_js", "zirkov_karten_js", "zirkov_punkt_js", "zirkov_modell_js"}) {
             std::size_t n = 0;
             const char* r = qivtarn::einb::finde(name, n);
             EXPECT_NE(r, nullptr) << name;
@@ -549,6 +550,80 @@ TEST(ZirkovPunkt, DefaultsAndRanges)
     EXPECT_EQ(m.z->auswerten("naechsteId([{id: 2}, {id: 1}, {id: 4}])"), "3");
     EXPECT_EQ(m.z->auswerten("punktNeu(null).id + ',' + punktNeu('kaputt', false, [{id: 1}]).id"), "1,2");
     EXPECT_EQ(m.z->jsFehler(), 0) << m.z->letzterFehler();
+}
+
+// Hits of one point over a number of beats, as "count first-time".
+std::string zaehle(Motor& m, const std::string& punkt, double raster, int beats)
+{
+    const std::string a = "var m = modellNeu(); m.raster = " + std::to_string(raster) +
+                          "; m.punkte = [punktNeu(" + punkt + ")]; var n = 0, erst = -1, zeiten = [];"
+                          "for (var s = 0; s < " + std::to_string(beats * 96) + "; s++) {"
+                          "  var h = modellSchritt(m, s / 96); n += h.length; if (h.length && erst < 0) erst = h[0].t; }"
+                          "n + ' ' + erst.toFixed(4)";
+    return m.z->auswerten(a.c_str());
+}
+
+TEST(ZirkovModell, RatesFromRadiusAndRaster)
+{
+    Motor m;
+    struct Fall {
+        const char* punkt;
+        double raster;
+        int beats;
+        const char* ergebnis;
+    } faelle[] = {
+        {"{r: 0}", 1, 16, "4 "},           // one hit per bar
+        {"{r: 1}", 1, 4, "32 "},           // eight per quarter
+        {"{r: 0.5}", 1, 8, "12 "},         // 1.5 per quarter on the grid
+        {"{r: 0.5}", 0, 16, "22 "},        // free rate 1.414 per quarter
+        {"{r: 1, en: 8, ek: 3}", 1, 4, "12 "}, // Euclid 3 of 8
+        {"{r: 0.6, alg: 6, ap: 1, aq: 0.9}", 1, 8, ""},
+    };
+    for (const Fall& f : faelle) {
+        const std::string e = zaehle(m, f.punkt, f.raster, f.beats);
+        if (f.ergebnis[0])
+            EXPECT_EQ(e.substr(0, std::strlen(f.ergebnis)), f.ergebnis) << f.punkt << " raster " << f.raster;
+        else // ratchets: repeats on top of 2 per quarter (radius 0.6 gives 2.0)
+            EXPECT_GT(std::atoi(e.c_str()), 40) << e;
+    }
+    EXPECT_EQ(m.z->jsFehler(), 0) << m.z->letzterFehler();
+}
+
+TEST(ZirkovModell, OffsetShiftsTheGridPhase)
+{
+    Motor m;
+    // At raster 100 % a point of 1 per quarter plays on the beat; offset 0.5
+    // moves it half a hit later.
+    EXPECT_EQ(zaehle(m, "{r: 0.4}", 1, 4), "4 1.0000");
+    EXPECT_EQ(zaehle(m, "{r: 0.4, off: 0.5}", 1, 4), "4 0.5000");
+}
+
+TEST(ZirkovModell, CirclingAndSectors)
+{
+    Motor m;
+    const auto v = zahlen(m.z->auswerten(
+        "var a = punktNeu({th: Math.PI / 2, zirkov: 45}), b = punktNeu({th: Math.PI / 2, zirkov: 90, aw: 20}),"
+        " c = punktNeu({th: 0, ac: Math.PI / 2, aw: 10, zirkov: 0});"
+        "var lo = 9, hi = -9;"
+        "for (var s = 0; s < 96 * 16; s++) { punktBewegen(a, 1, 1 / 96); punktBewegen(b, 1, 1 / 96);"
+        "  var u = b.th - Math.PI / 2; lo = Math.min(lo, u); hi = Math.max(hi, u); }"
+        "for (var s = 0; s < 96 * 8; s++) punktBewegen(c, 1, 1 / 96);"
+        "[a.th, lo, hi, c.th].join()"));
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_NEAR(v[0], M_PI / 2 + M_PI, 1e-9); // 45 degrees per bar, 4 bars
+    EXPECT_NEAR(v[1], -10 * M_PI / 180, 1e-9);
+    EXPECT_NEAR(v[2], 10 * M_PI / 180, 1e-9);
+    EXPECT_NEAR(v[3], M_PI / 2 - 5 * M_PI / 180, 1e-9); // moved in at 45 degrees per bar
+}
+
+TEST(ZirkovModell, FreezeAndHoldKeepThePoint)
+{
+    Motor m;
+    EXPECT_EQ(m.z->auswerten("var m = modellNeu(); m.frozen = true;"
+                             "m.punkte = [punktNeu({th: 1, zirkov: 90, pd: 0.5, r: 0.5})];"
+                             "for (var s = 0; s < 96; s++) modellSchritt(m, s / 96);"
+                             "[m.punkte[0].th, m.punkte[0].__rad, m.frozenBeats.toFixed(6), m.beat.toFixed(6)].join()"),
+              "1,0.5,1.000000,1.000000");
 }
 
 } // namespace
