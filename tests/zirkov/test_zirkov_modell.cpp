@@ -138,7 +138,7 @@ struct Motor {
     std::unique_ptr<qivtarn::ZirkovInstrument> z;
     Motor()
     {
-        for (const char* name : {"zirkov_rhythmus_js", "zirkov_klang_js", "zirkov_schlag_js", "zirkov_karten_js", "zirkov_punkt_js", "zirkov_modell_js"}) {
+        for (const char* name : {"zirkov_rhythmus_js", "zirkov_klang_js", "zirkov_schlag_js", "zirkov_karten_js", "zirkov_punkt_js", "zirkov_modell_js", "zirkov_morph_js"}) {
             std::size_t n = 0;
             const char* r = qivtarn::einb::finde(name, n);
             EXPECT_NE(r, nullptr) << name;
@@ -624,6 +624,41 @@ TEST(ZirkovModell, FreezeAndHoldKeepThePoint)
                              "for (var s = 0; s < 96; s++) modellSchritt(m, s / 96);"
                              "[m.punkte[0].th, m.punkte[0].__rad, m.frozenBeats.toFixed(6), m.beat.toFixed(6)].join()"),
               "1,0.5,1.000000,1.000000");
+}
+
+TEST(ZirkovMorph, StoreAndMixWithItsStatusTexts)
+{
+    Motor m;
+    EXPECT_EQ(m.z->auswerten("var m = modellNeu(); m.karten = {decay: karteNeu(), vel: karteNeu(), hall: karteNeu(),"
+                             " pitch: karteNeu()}; abSpeichern(m, 'A'); m.status"),
+              "Add a point before storing A");
+    EXPECT_EQ(m.z->auswerten("abMischen(m, 50); m.status"), "Morph needs A and B: store a state in each first");
+    EXPECT_EQ(m.z->auswerten("m.punkte = [punktNeu({id: 1, th: 0.1, r: 0.2, dec: 0.5, en: 4}),"
+                             " punktNeu({id: 2, r: 0.3}), punktNeu({id: 3, r: 0.4})]; abSpeichern(m, 'B'); m.status"),
+              "Stored current state as B (3 points) - store the other slot to use Morph");
+    EXPECT_EQ(m.z->auswerten("m.punkte[0].th = 2 * Math.PI - 0.1; m.punkte[0].r = 0.6; m.punkte[0].dec = 2;"
+                             " m.punkte[0].en = 8; m.punkte.pop(); m.punkte.push(punktNeu({id: 7}));"
+                             " m.karten.vel[5] = 1; m.punkte[0].__ph = 3.25; abSpeichern(m, 'A'); m.status"),
+              "Stored current state as A (3 points)");
+    const auto v = zahlen(m.z->auswerten(
+        "abMischen(m, 40); var p1 = null, p3 = null, p7 = null;"
+        "for (var i = 0; i < m.punkte.length; i++) { var q = m.punkte[i]; if (q.id === 1) p1 = q;"
+        " if (q.id === 3) p3 = q; if (q.id === 7) p7 = q; }"
+        "[m.punkte.length, p1.th, p1.r, p1.dec, p1.en, p1.__ph, p3.__mw, p7.__mw, m.karten.vel[5]].join()"));
+    ASSERT_EQ(v.size(), 9u);
+    EXPECT_EQ(v[0], 4);
+    EXPECT_NEAR(v[1], 2 * M_PI - 0.1 + 0.2 * 0.4, 1e-9); // the shorter arc, across 0
+    EXPECT_NEAR(v[2], 0.6 + (0.2 - 0.6) * 0.4, 1e-12);
+    EXPECT_NEAR(v[3], std::exp(std::log(2.0) + (std::log(0.5) - std::log(2.0)) * 0.4), 1e-12);
+    EXPECT_EQ(v[4], 8); // discrete fields switch at 50 %
+    EXPECT_EQ(v[5], 3.25); // phases stay
+    EXPECT_NEAR(v[6], 0.4, 1e-12); // only in B
+    EXPECT_NEAR(v[7], 0.6, 1e-12); // only in A
+    EXPECT_NEAR(v[8], 0.6, 1e-12);
+    EXPECT_EQ(m.z->auswerten("abMischen(m, 60); var e = 0; for (var i = 0; i < m.punkte.length; i++)"
+                             " if (m.punkte[i].id === 1) e = m.punkte[i].en; e"),
+              "4");
+    EXPECT_EQ(m.z->auswerten("abSpeichern(m, 'B'); m.status"), "Stored current state as B (4 points)");
 }
 
 } // namespace
