@@ -138,7 +138,7 @@ struct Motor {
     std::unique_ptr<qivtarn::ZirkovInstrument> z;
     Motor()
     {
-        for (const char* name : {"zirkov_rhythmus_js", "zirkov_klang_js", "zirkov_schlag_js", "zirkov_karten_js", "zirkov_punkt_js", "zirkov_modell_js", "zirkov_morph_js"}) {
+        for (const char* name : {"zirkov_rhythmus_js", "zirkov_klang_js", "zirkov_schlag_js", "zirkov_karten_js", "zirkov_punkt_js", "zirkov_modell_js", "zirkov_morph_js", "zirkov_zustand_js"}) {
             std::size_t n = 0;
             const char* r = qivtarn::einb::finde(name, n);
             EXPECT_NE(r, nullptr) << name;
@@ -659,6 +659,30 @@ TEST(ZirkovMorph, StoreAndMixWithItsStatusTexts)
                              " if (m.punkte[i].id === 1) e = m.punkte[i].en; e"),
               "4");
     EXPECT_EQ(m.z->auswerten("abSpeichern(m, 'B'); m.status"), "Stored current state as B (4 points)");
+}
+
+TEST(ZirkovZustand, PartsRoundTripAndBrokenPartsAreRefused)
+{
+    Motor m;
+    EXPECT_EQ(m.z->auswerten(
+                  "var pts = []; for (var i = 0; i < 16; i++) pts.push(zustandPunkt(punktNeu({r: i / 16, sbl: i % 3 ? 0.5 : 0,"
+                  " mk: '', pan: 0.1}, false, pts)));"
+                  "var k = karteNeu(); kartePinseln(k, 0.3, 0.1, 0.9, 0.4);"
+                  "var o = {v: 1, S: {raster: 1, motion: 1, char: 0, brush: 0.2, layer: 1}, pts: pts,"
+                  " maps: {vel: karteLauflaenge(k)}, name: \"it's \u00e9\"};"
+                  "var t = zustandTeile(o), lang = 0; for (var i = 0; i < t.length; i++) lang = Math.max(lang, t[i].length);"
+                  "[t.length > 1, lang <= 3000, t.join('').indexOf(\"'\") < 0, t.join('').indexOf('%27') > 0,"
+                  " JSON.stringify(zustandAusTeilen(t)) === JSON.stringify(o), 'sbl' in pts[0], 'sbl' in pts[1],"
+                  " 'aw' in pts[0], 'smu' in pts[0]].join()"),
+              "true,true,true,true,true,false,true,false,false");
+    struct Fall {
+        const char* teile;
+    } faelle[] = {{"null"}, {"'x'"}, {"[1, 2]"}, {"['%7B%22v']"}, {"['%E0%A4%A']"}, {"['%5B1%5D']"}, {"[]"}};
+    for (const Fall& f : faelle) {
+        const std::string a = std::string("zustandAusTeilen(") + f.teile + ") === null";
+        EXPECT_EQ(m.z->auswerten(a.c_str()), "true") << f.teile;
+    }
+    EXPECT_EQ(m.z->jsFehler(), 0) << m.z->letzterFehler();
 }
 
 } // namespace
