@@ -30,3 +30,28 @@ function zustandPunkt(p) {
     if (o.aw >= 360 && o.rlo <= 0 && o.rhi >= 1) { delete o.ac; delete o.aw; delete o.rlo; delete o.rhi; }
     return o;
 }
+
+var ZIRKOV_GERAET = "Qiv Zirkov 1.20.1";
+
+// JSON with one-blank indentation; characters from U+007F on as \u escapes.
+function dateiJson(o) {
+    return JSON.stringify(o, null, 1).replace(/[\u007f-\uffff]/g, function (c) {
+        return "\\u" + ("0000" + c.charCodeAt(0).toString(16)).slice(-4);
+    });
+}
+
+// A pattern file: the state object without what belongs to this instance only.
+function musterDatei(zustand) {
+    var p = {};
+    for (var k in zustand)
+        if (zustand.hasOwnProperty(k) && ["K", "fein", "smp", "clkAus", "smpt"].indexOf(k) < 0) p[k] = zustand[k];
+    return dateiJson({format: "qiv-zirkov-pattern", version: 1, device: ZIRKOV_GERAET, pattern: p});
+}
+
+// A sound file: a point's offsets and mute bits.
+function klangDatei(p) {
+    var s = {};
+    for (var i = 0; i < KLANG_OFFSETS.length; i++) s[KLANG_OFFSETS[i]] = p[KLANG_OFFSETS[i]] || 0;
+    s.smu = p.smu || 0;
+    return dateiJson({format: "qiv-zirkov-sound", version: 1, device: ZIRKOV_GERAET, sound: s});
+}

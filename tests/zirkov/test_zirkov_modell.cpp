@@ -685,4 +685,18 @@ TEST(ZirkovZustand, PartsRoundTripAndBrokenPartsAreRefused)
     EXPECT_EQ(m.z->jsFehler(), 0) << m.z->letzterFehler();
 }
 
+TEST(ZirkovZustand, PatternAndSoundFiles)
+{
+    Motor m;
+    EXPECT_EQ(m.z->auswerten("musterDatei({v: 1, pts: [], K: [], fein: 1, smp: [], clkAus: [], smpt: [], n: '\u00e9\u007f~'})"),
+              "{\n \"format\": \"qiv-zirkov-pattern\",\n \"version\": 1,\n \"device\": \"Qiv Zirkov 1.20.1\",\n"
+              " \"pattern\": {\n  \"v\": 1,\n  \"pts\": [],\n  \"n\": \"\\u00e9\\u007f~\"\n }\n}");
+    const std::string k = m.z->auswerten("klangDatei({sbl: 0.5, smu: 3})");
+    EXPECT_EQ(k.rfind("{\n \"format\": \"qiv-zirkov-sound\",\n \"version\": 1,\n \"device\": \"Qiv Zirkov 1.20.1\",\n"
+                      " \"sound\": {\n  \"sbl\": 0.5,\n  \"stn\": 0,", 0),
+              0u)
+        << k;
+    EXPECT_NE(k.find("\"smu\": 3\n }\n}"), std::string::npos) << k;
+}
+
 } // namespace
