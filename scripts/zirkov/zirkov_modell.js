@@ -81,3 +81,36 @@ function modellSchritt(m, b0) {
     m.beat = b1;
     return hits;
 }
+
+// Runs model steps up to beat bis and writes every audible hit into the
+// sound kernel's ring; returns the hits for the firing queue. A point whose
+// morph weight is below 0.15 plays nothing while its phase runs on.
+function planen(m, bis) {
+    var geplant = [], karten = m.karten || KARTEN, spin = m.spin || [0, 0, 0, 0];
+    while (m.beat < bis) {
+        var b0 = m.beat;
+        if (m.layer) {
+            var ziele = lagenZiele(m.punkte);
+            for (var i = 0; i < m.punkte.length; i++) {
+                var p = m.punkte[i];
+                if (!p.__w2) p.__w2 = ziele[i].slice();
+                else lagenGlaetten(p.__w2, ziele[i], MODELL_DB);
+            }
+        }
+        var hits = modellSchritt(m, b0);
+        for (var h = 0; h < hits.length; h++) {
+            var hit = hits[h], q = hit.p;
+            if (q.__mw !== undefined && q.__mw < 0.15) continue;
+            var kb = b0 - m.frozenBeats, werte = {};
+            for (var k = 0; k < 4; k++)
+                werte[KARTEN_NAMEN[k]] = karteAmPunkt(karten[KARTEN_NAMEN[k]], q.th, q.__rad, karteWinkel(spin[k], kb));
+            var w2 = m.layer ? q.__w2 : null;
+            var f = schlagFelder(q, hit.vel, {char: m.char, fd: werte.decay, fv: werte.vel, fh: werte.hall,
+                                              fp: werte.pitch, w2: w2});
+            schlagSchreiben(hit.t, f);
+            var n = schlagNote(q.th, w2);
+            geplant.push({t: hit.t, id: q.id, vel: f[33], note: n.note, zweit: n.zweit, ratsche: hit.ratsche});
+        }
+    }
+    return geplant;
+}

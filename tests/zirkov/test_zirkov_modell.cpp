@@ -699,4 +699,22 @@ TEST(ZirkovZustand, PatternAndSoundFiles)
     EXPECT_NE(k.find("\"smu\": 3\n }\n}"), std::string::npos) << k;
 }
 
+TEST(ZirkovModell, PlanningWritesAudibleHitsIntoTheRing)
+{
+    Motor m;
+    const std::string t = m.z->auswerten(
+        "__ringLog = []; __ringIndex = 0; var m = modellNeu(); m.layer = 1;"
+        "m.punkte = [punktNeu({id: 1, r: 0.4, th: Math.PI / 2}), punktNeu({id: 2, r: 0.4, th: Math.PI / 2}),"
+        " punktNeu({id: 3, r: 0.4, th: Math.PI})]; m.punkte[2].__mw = 0.1;"
+        "for (var s = 0; s < 400; s++) planen(m, s / 96);" // settle the layering weights
+        "var g = planen(m, m.beat + 1.01), n = [];"
+        "for (var i = 0; i < g.length; i++) n.push(g[i].id + ':' + g[i].note + ':' + g[i].t.toFixed(3));"
+        "n.join(' ') + ' | ' + __ringLog.slice(-3).join(' ')");
+    // Both Kick points play on the beat, the second as the Tom; the faded
+    // point stays silent. Two hits on each of beats 1..5: the last record
+    // is slot 9, its time written last.
+    EXPECT_EQ(t, "1:36:5.000 2:45:5.000 | 520:-1 469:n51 468:5");
+    EXPECT_EQ(m.z->jsFehler(), 0) << m.z->letzterFehler();
+}
+
 } // namespace
