@@ -48,10 +48,12 @@ struct Bank {
         double o[2];
         for (long i = 0; i < n; ++i) {
             k->tick(o);
+            endlich = endlich && std::isfinite(o[0]) && std::isfinite(o[1]);
             if (spitze)
                 *spitze = std::fmax(*spitze, std::fmax(std::fabs(o[0]), std::fabs(o[1])));
         }
     }
+    bool endlich = true;
     int aktive() const
     {
         int n = 0;
@@ -225,8 +227,8 @@ TEST(ZirkovKern, NonFiniteFieldsAreHarmless)
     Bank b;
     b.satz(1.0, {{34, nan}, {21, inf}, {20, nan}, {35, -inf}, {26, nan}, {25, 1}, {14, 1}, {19, 1}});
     b.satz(1.0, {{34, 1e30}, {21, nan}, {20, inf}, {35, nan}, {26, inf}, {36, 1}, {44, 1e30}, {40, 1e30}});
-    b.ticks(100);
-    SUCCEED();
+    b.ticks(4800);
+    EXPECT_TRUE(b.endlich);
 }
 
 // Records of random bytes, as a broken script might leave them: every field
@@ -255,7 +257,8 @@ TEST(ZirkovKern, GarbageRecordsAreHarmless)
         }
         b.ticks(50);
     }
-    SUCCEED();
+    b.ticks(4800);
+    EXPECT_TRUE(b.endlich);
 }
 
 } // namespace

@@ -114,8 +114,11 @@ static void stimmeStarten(Kern& k, int satz)
     double* v = k.stimme[s];
     std::memset(v, 0, sizeof(double) * kStimmFelder);
     const int64_t basis = static_cast<int64_t>(satz) * kSatzLaenge;
-    for (int f = 1; f < kSatzLaenge; ++f)
-        v[10 + f] = (basis + f < k.ringLaenge) ? k.ring[basis + f].load(std::memory_order_relaxed) : 0.0f;
+    // A field that is not a number counts as 0, so one bad record cannot leave NaN in the voice and the reverb.
+    for (int f = 1; f < kSatzLaenge; ++f) {
+        const float w = (basis + f < k.ringLaenge) ? k.ring[basis + f].load(std::memory_order_relaxed) : 0.0f;
+        v[10 + f] = std::isfinite(w) ? w : 0.0f;
+    }
     auto R = [v](int f) { return v[10 + f]; };
 
     v[AKTIV] = 1;
@@ -321,9 +324,15 @@ static void stimmeRechnen(Kern& k, double* v, double& sl, double& sr, double& sh
     }
 
     const double out = z * ende * R(29) + proben * ende;
-    sl += out * v[PAN_L];
-    sr += out * v[PAN_R];
-    shall += out * R(31);
+    const double l = out * v[PAN_L], r = out * v[PAN_R], h = out * R(31);
+    // A record whose fields drive the voice past any number ends that voice instead of the whole mix.
+    if (!std::isfinite(l + r + h)) {
+        v[AKTIV] = 0;
+        return;
+    }
+    sl += l;
+    sr += r;
+    shall += h;
 
     v[ALTER] = a + 1;
     if (v[ALTER] >= laenge)
