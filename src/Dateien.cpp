@@ -1,5 +1,6 @@
 #include "Dateien.h"
 
+#include "FfmpegFormat.h"
 #include "QivNoticesData.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -108,7 +109,7 @@ bool GeladeneDatei::laden(std::string const& p, bool mono)
 
     try {
         juce::AudioFormatManager formate;
-        formate.registerBasicFormats();
+        registriereFormate(formate);
         std::unique_ptr<juce::AudioFormatReader> leser(formate.createReaderFor(datei));
         if (leser == nullptr)
             return fehlschlag("not a readable audio file");

@@ -5,6 +5,8 @@ pakete=(
   build-essential cmake ninja-build pkg-config ccache clang
   libgtest-dev libgmock-dev libbenchmark-dev
   juce-modules-source libflac-dev libvorbis-dev libogg-dev
+  # compressed audio (MP3, M4A, CAF) decoding; ffmpeg itself writes test fixtures
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev ffmpeg
   libwebkit2gtk-4.0-dev libjavascriptcoregtk-4.0-dev
   xvfb x11-apps x11-utils imagemagick
   python3 chromium

@@ -9,6 +9,9 @@
 __attribute__((constructor)) static void qivPollendeFallen()
 {
     setenv("JSC_usePollingTraps", "true", 0);
+    // The concurrent collector stops a script thread by a signal too and
+    // waits for it, which under held-back signals can wait for ever.
+    setenv("JSC_useConcurrentGC", "false", 0);
 }
 #endif
 
@@ -18,7 +21,10 @@ __attribute__((constructor)) static void qivPollendeFallen()
 extern "C" const char* __tsan_default_suppressions()
 {
     return "called_from_lib:libjavascriptcoregtk-4.0.so.18\n"
-           "called_from_lib:libglib-2.0.so.0\n";
+           "called_from_lib:libglib-2.0.so.0\n"
+           // The collector's thread-suspension handler leaves errno changed
+           // when it interrupts a native call.
+           "signal:libjavascriptcoregtk-4.0.so.18\n";
 }
 
 // The collector keeps block bitmaps reachable only from its own mapped heap,

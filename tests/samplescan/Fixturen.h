@@ -1,0 +1,61 @@
+// Audio files made at test time: float WAV written directly, compressed
+// files encoded by the ffmpeg command (the product only decodes them).
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <unistd.h>
+
+namespace fixtur {
+
+inline std::string ordner()
+{
+    static const std::string o = [] {
+        char muster[] = "/tmp/qiv_samplescan_XXXXXX";
+        const char* d = mkdtemp(muster);
+        return std::string(d != nullptr ? d : "/tmp");
+    }();
+    return o;
+}
+
+// A float WAV whose channel c at frame i is wert(c, i).
+inline std::string wav(const std::string& name, double rate, int kanaele, long frames,
+                       const std::function<float(int, long)>& wert)
+{
+    const std::string pfad = ordner() + "/" + name;
+    juce::File f(pfad);
+    f.deleteFile();
+    juce::WavAudioFormat wavFormat;
+    std::unique_ptr<juce::AudioFormatWriter> w(wavFormat.createWriterFor(
+        new juce::FileOutputStream(f), rate, static_cast<unsigned>(kanaele), 32, {}, 0));
+    if (w == nullptr)
+        return {};
+    constexpr int kStueck = 65536;
+    juce::AudioBuffer<float> b(kanaele, kStueck);
+    for (long pos = 0; pos < frames; pos += kStueck) {
+        const int n = static_cast<int>(std::min<long>(kStueck, frames - pos));
+        for (int c = 0; c < kanaele; ++c)
+            for (int i = 0; i < n; ++i)
+                b.setSample(c, i, wert(c, pos + i));
+        w->writeFromAudioSampleBuffer(b, 0, n);
+    }
+    return pfad;
+}
+
+// Two seconds of a 1 kHz sine at peak 0.5 (stereo, 48000 Hz) encoded by
+// ffmpeg with the given codec options into name; empty when ffmpeg fails.
+inline std::string kodiert(const std::string& name, const std::string& optionen, double sekunden = 2.0,
+                           int rate = 48000)
+{
+    const std::string pfad = ordner() + "/" + name;
+    const std::string befehl = "ffmpeg -nostdin -v error -y -f lavfi -i 'aevalsrc=0.5*sin(2*PI*1000*t)|0.5*sin(2*PI*1000*t):s="
+                               + std::to_string(rate) + ":d=" + std::to_string(sekunden) + "' " + optionen
+                               + " '" + pfad + "'";
+    return std::system(befehl.c_str()) == 0 ? pfad : std::string();
+}
+
+} // namespace fixtur
