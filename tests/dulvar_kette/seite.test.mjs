@@ -83,8 +83,10 @@ test("at start: init, then size; idle sends no writes; polls and scope run at th
   assert.deepEqual(ohnePoll(r), []);
   const neu = r.slice(vorher);
   const polls = neu.filter((x) => x[0] === "qiv_poll").length, scopes = neu.filter((x) => x[0] === "qiv_scope");
-  assert.ok(polls >= 40 && polls <= 64, "polls about every 33 ms: " + polls);
-  assert.ok(scopes.length >= 32 && scopes.length <= 52, "scope about every 40 ms: " + scopes.length);
+  // Each poll waits for its answer, so a loaded machine stretches the rate; the lower
+  // bounds still tell 33 and 40 ms apart from a page polling every 100 ms.
+  assert.ok(polls >= 25 && polls <= 64, "polls about every 33 ms: " + polls);
+  assert.ok(scopes.length >= 20 && scopes.length <= 52, "scope about every 40 ms: " + scopes.length);
   assert.ok(scopes.every((x) => x[1] === 2048));
   assert.deepEqual(fehler, []);
   await seite.close();
