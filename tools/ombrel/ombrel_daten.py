@@ -252,6 +252,11 @@ def werte(aenderungen, name):
     for k, v in aenderungen.items():
         if k not in INDEX or INDEX[k] >= PRESET_WERTE:
             raise SystemExit("Ombrel preset %s: no preset row %s" % (name, k))
+        if isinstance(v, str):  # a choice by its name
+            wahl = PARAM[INDEX[k]][8]
+            if wahl is None or v not in ENUMS[wahl]:
+                raise SystemExit("Ombrel preset %s: %s has no choice %r" % (name, k, v))
+            v = ENUMS[wahl].index(v)
         w[INDEX[k]] = float(v)
     for k, x in enumerate(w):
         z = PARAM[k]
