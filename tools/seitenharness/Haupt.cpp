@@ -51,6 +51,9 @@
 #if QIV_HARNESS_TRISK
 #include "dev_trisk.h"
 #endif
+#if QIV_HARNESS_OMBREL
+#include "dev_ombrel.h"
+#endif
 
 #include <juce_events/juce_events.h>
 
@@ -135,6 +138,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_TRISK
     { qivvst::kGeraeteId_trisk, qivvst::kGeraeteName_trisk, &qivvst::macheKern_trisk, true },
+#endif
+#if QIV_HARNESS_OMBREL
+    { qivvst::kGeraeteId_ombrel, qivvst::kGeraeteName_ombrel, &qivvst::macheKern_ombrel, true },
 #endif
     { nullptr, nullptr, nullptr, false },
 };
