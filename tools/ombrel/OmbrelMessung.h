@@ -6,6 +6,7 @@
 #include "OmbrelInstrument.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -18,6 +19,7 @@ struct Messung {
     double spitze = 0;
     bool endlich = true;
     int einsaetze = 0; // tone onsets in the log
+    double last = 0;   // render time over audio time
 };
 
 inline bool istArpSeq(const qivtarn::PresetInfo& p) { return std::strcmp(p.kategorie, "Arp & Seq") == 0; }
@@ -46,6 +48,7 @@ inline Messung miss(int preset, double sekunden = 3.0)
     double summe = 0;
     long anzahl = 0;
     const long gesamt = long(sekunden * 48000);
+    const auto t0 = std::chrono::steady_clock::now();
     for (long t = 0; t < gesamt; t += 512) {
         const int n = int(std::min<long>(512, gesamt - t));
         e->rechne(L.data(), R.data(), n);
@@ -58,6 +61,7 @@ inline Messung miss(int preset, double sekunden = 3.0)
             ++anzahl;
         }
     }
+    m.last = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / sekunden;
     m.rms = std::sqrt(summe / double(2 * anzahl));
     std::vector<qivtarn::OmbrelLogZeile> z(200000);
     z.resize(size_t(e->protokollLies(z.data(), int(z.size()))));

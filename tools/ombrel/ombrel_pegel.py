@@ -39,7 +39,7 @@ def runde(programm, bau):
     aus = subprocess.run([programm], check=True, capture_output=True, text=True).stdout
     gain, weiteste = {}, 0.0
     for zeile in aus.splitlines():
-        _i, rms, _spitze, _ein, g, name = zeile.split("\t")
+        _i, rms, _spitze, _ein, g, name, _last = zeile.split("\t")
         neu = min(12.0, max(-36.0, float(g) + ZIEL_DB - float(rms)))
         weiteste = max(weiteste, abs(ZIEL_DB - float(rms)))
         gain[name] = round(neu, 1)
