@@ -43,7 +43,7 @@ P("Frozen Glass", "Two sine swarms high up, pinned by no drift, in a shimmering 
   fxmix=0.6, fxp1=0.75, fxp2=0.6, flf=6000, frf=6000)
 P("Tape Ghosts", "A wavering swarm through the Rewind program: every segment plays back reversed.",
   drift=0.55, fxl="Rewind", fxr="Rewind", fxmix=0.5, fxp1=0.5, fxp3=0.3, flf=800, frf=820)
-P("Submarine", "A deep sine swarm two octaves down with a slow echo, almost pure pressure.",
+P("Submarine", "A deep sine swarm an octave down with a slow echo, almost pure pressure.",
   s1wave="Sine", s1oct=-1, flf=220, frf=240, fxl="Echo", fxr="Echo", fxp1=0.55, fxp2=0.8, fxp3=0.1,
   fxmix=0.35)
 P("Wind Chord", "Swarms 1 and 3 hold a chord; swarm pitch wanders with Random 1 and the filters breathe "
@@ -208,7 +208,7 @@ P("Sub Organ Octaver", "Sine tones with the sub octave and the Undertow program 
 
 # Bass: the tones an octave or two down, tight envelopes.
 _k("Bass")
-P("Anvil Sub", "A sine bass two octaves down with the tone sub, hard and deep.",
+P("Anvil Sub", "A sine bass an octave down over the tone sub, hard and deep.",
   s1hold="Off", t1wave="Sine", t2wave="Tri", t1oct=-1, t2oct=-1, tsub=0.5, tdec=800, tsus=0.6, flf=400,
   frf=400)
 P("Rubber Saw", "A saw bass an octave down; the Env source snaps the filter open.",
@@ -292,7 +292,7 @@ P("Wind Harp", "Noise from buzz 1 through two resonant band-passes swept by Rand
   m1dst="Filter L", m1amt=0.4, m2src="Random 1", m2dst="Filter R", m2amt=-0.4, flf=900, frf=1200)
 P("Radio Dust", "A band-passed swarm crushed by the Grit program.",
   flm="BP", frm="BP", flf=1500, frf=1700, fxl="Grit", fxr="Grit", fxmix=0.6, fxp1=0.5, fxp3=0.4)
-P("Cave Drip", "Random steps open the Alloy ring over a dark swarm, like drips in a cave.",
+P("Cave Drip", "Random 1 moves the frequency of the Alloy ring over a dark swarm, like drips in a cave.",
   s1lev=0.4, fxl="Alloy", fxr="Alloy", fxmix=0.4, fxp1=0.5, flf=600, frf=650, m1src="Random 1",
   m1dst="FX P1", m1amt=0.5)
 P("Sizzle Field", "Both buzz voices in their fast range, mixed into noise and driven.",
@@ -348,7 +348,7 @@ P("Step Garden", "The five steps move tone 1's pitch in a little pattern while t
 P("Jet Garden", "The steps move the filters; the Jet flanger sweeps over them.",
   srun="On", m1src="Steps", m1dst="Filter L", m1amt=0.5, m2src="Steps", m2dst="Filter R", m2amt=0.5,
   fxl="Jet", fxr="Jet", fxmix=0.5, fxp1=0.7)
-P("Stutter Fog", "The step gate stutters swarm 1 and 2 at sixteenths in a reverb fog.",
+P("Stutter Fog", "The step gate stutters all four swarms at sixteenths in a reverb fog.",
   s1hold="Off", srun="On", srate="1/16", strig="All Swarms", sgate=27, sattk=5, s1rel=80, s2rel=80,
   fxl="Halo", fxr="Halo", fxmix=0.5, flf=1000, frf=1000)
 P("Random Walk", "Random 1 clocked by the steps walks the pitch of swarm 1.",
@@ -378,7 +378,7 @@ P("Buzz Clock", "Buzz 1 ticks with its AM; the buzz modulator also clocks the st
 
 # Cinema: slow changes for film cues.
 _k("Cinema")
-P("Slow Collapse", "All four swarms hold; LFO 1 raises the sag over about a minute until they collapse.",
+P("Slow Collapse", "All four swarms hold; LFO 1 raises their sag over half a minute until they collapse, then lets them rise.",
   s2hold="On", s3hold="On", s4hold="On", l1rate=0.015, m1src="LFO 1", m1dst="Swarm Sag", m1amt=0.5,
   flf=700, frf=700, s1lev=0.5, s2lev=0.5, s3lev=0.5, s4lev=0.5)
 P("Pressure Cooker", "A driven, resonant drone with LFO 1 slowly raising the drive.",
@@ -392,7 +392,7 @@ P("Cold Machinery", "A square swarm and buzz 1 in its fast range, ring-modulated
   frf=1200)
 P("Air Raid", "LFO 1 slowly bends swarm 1 up and down like a siren.",
   l1rate=0.15, s1ms="LFO 1", s1ma=0.4, s1wave="Square", flf=1500, frf=1500)
-P("Black Hole", "Swarms 1 and 2 two octaves down, fully sagged, in the largest Vault.",
+P("Black Hole", "Swarms 1 and 2 an octave down and sagged almost another, in the largest Vault.",
   s1oct=-1, s2hold="On", s2oct=-1, s1sag=0.9, s2sag=0.9, fxl="Vault", fxr="Vault", fxp1=1, fxmix=0.6,
   flf=350, frf=350)
 P("Distant Engine", "A low buzz with slow AM behind a dark filter and an echo.",
@@ -439,12 +439,12 @@ P("Murmur Low", "The Murmur bass synth tracks the drone and adds a low, resonant
 # Input: the input paths set as named; the sound itself comes from the
 # drones and tones, since the input only carries what the host sends.
 _k("Input")
-P("Follower Filter", "The input follower drives both filters; the swarm and tones sound through them.",
+P("Follower Filter", "The input path is open with its follower routed to both filters; the held swarm and the tones sound through them.",
   xlev=0.5, m1src="Ext Env", m1dst="Filter L", m1amt=0.6, m2src="Ext Env", m2dst="Filter R", m2amt=0.6,
   fatk=10, frel=300)
-P("Gated Steps", "The input gate clocks the steps; swarm 2 and the tones sound meanwhile.",
+P("Gated Steps", "The steps wait for the input gate as their clock; swarms 1 and 2 and the tones sound meanwhile.",
   plev=0.5, pthr=0.3, srate="Ext Gate", srun="On", m1src="Steps", m1dst="Filter L", m1amt=0.4, s2hold="On")
-P("Input Halo", "The input and preamp feed a Halo together with the held swarm.",
+P("Input Halo", "The input and preamp paths are open into a Halo, which the held swarm and the tones fill.",
   xlev=0.6, plev=0.3, fxl="Halo", fxr="Halo", fxmix=0.5, fxp1=0.7)
 
 # Arp & Seq: the keys modes play steps from the held notes.
