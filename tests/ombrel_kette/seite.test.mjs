@@ -174,8 +174,8 @@ test("each of the six tabs draws without a script error", async () => {
     await klicke(seite, await treffer(seite, { label: n, art: "klick" }));
     assert.ok(await bis(() => seite.evaluate((k) => window.OmbrelSeite.S.tab === k,
       ["Swarm", "Buzz", "Tone", "Filter", "Mod", "Seq / Play"].indexOf(n))), n);
-    const frames = await seite.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-    void frames;
+    // two frames drawn with the tab
+    await seite.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     assert.deepEqual(await seite.evaluate(() => window.OmbrelSeite.page.fehler), [], n);
   }
   assert.deepEqual(fehler, []);

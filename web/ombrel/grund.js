@@ -472,7 +472,7 @@
       page.verbunden = true;
       if (o.nachInit) o.nachInit(i, page);
       setInterval(poll, 33);
-      setInterval(o.scopeTakt ? scope : scope, o.scopeTakt || 40);
+      setInterval(scope, o.scopeTakt || 40);
       page.dirty = true;
     }
     skaliere();

@@ -331,11 +331,10 @@ function spalte(page, t) {
       let gy = 226;
       for (let n = 1; n <= 4; ++n) {
         const ids = ["wave", "oct", "sag", "ms", "ma", "rel", "hold"].map((s) => "s" + n + s);
-        R.text(ctx(page), "", 0, 0);
-        gruppe(page, "Swarm " + n, ids, x0 + (n % 2 === 0 ? 0 : 0), gy, wahl("schwarm", n));
+        gruppe(page, "Swarm " + n, ids, x0, gy, wahl("schwarm", n));
         gy += 96;
       }
-      gruppe(page, "All swarms", ["sattk", "drift"], x0 + 0, gy);
+      gruppe(page, "All swarms", ["sattk", "drift"], x0, gy);
       break;
     }
     case 1: {
