@@ -2,7 +2,7 @@
 // sounding): the share of real time one second of audio costs at 44.1 kHz,
 // and the same chain at 48 kHz without the conversion; then the heaviest
 // factory preset at 48 kHz (the one tools/ombrel/ombrel_pegel measures as
-// dearest: both effect slots on Halo).
+// dearest: Halo with its octave shimmer in both slots).
 #include "PanthalProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -67,7 +67,7 @@ void Akkord44100(benchmark::State& st)
 void SchwerstesPreset48k(benchmark::State& st)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    Lauf l(48000.0, "Wolf Moon");
+    Lauf l(48000.0, "Frozen Glass");
     double b = 1e9;
     for (auto _ : st) b = std::min(b, l.sekunde());
     st.counters["render/real"] = b;
