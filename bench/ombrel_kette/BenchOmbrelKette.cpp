@@ -1,10 +1,13 @@
 // Ombrel inside the tarn512 chain with a held chord (drone on, both tones
 // sounding): the share of real time one second of audio costs at 44.1 kHz,
-// and the same chain at 48 kHz without the conversion.
+// and the same chain at 48 kHz without the conversion; then the heaviest
+// factory preset at 48 kHz (the one tools/ombrel/ombrel_pegel measures as
+// dearest: Halo with its octave shimmer in both slots).
 #include "PanthalProcessor.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -17,10 +20,15 @@ double cpuSekunden()
 }
 
 struct Lauf {
-    explicit Lauf(double r) : rate(r), h(true)
+    explicit Lauf(double r, const char* preset = nullptr) : rate(r), h(true)
     {
         h.fuegeEin("ombrel", -1);
         h.prepareToPlay(rate, kBlock);
+        if (preset != nullptr) {
+            juce::AudioProcessor* p = h.proc(0);
+            for (int i = 0; p != nullptr && i < p->getNumPrograms(); ++i)
+                if (p->getProgramName(i) == preset) p->setCurrentProgram(i);
+        }
         juce::MidiBuffer m;
         for (int i = 0; i < 3; ++i) m.addEvent(juce::MidiMessage::noteOn(1, 48 + 4 * i, juce::uint8(100)), i);
         h.processBlock(a, m);
@@ -56,7 +64,17 @@ void Akkord44100(benchmark::State& st)
     st.counters["direkt48k/real"] = bd;
 }
 
+void SchwerstesPreset48k(benchmark::State& st)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    Lauf l(48000.0, "Frozen Glass");
+    double b = 1e9;
+    for (auto _ : st) b = std::min(b, l.sekunde());
+    st.counters["render/real"] = b;
+}
+
 } // namespace
 
 BENCHMARK(Akkord44100)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(SchwerstesPreset48k)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK_MAIN();
