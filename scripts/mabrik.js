@@ -43,16 +43,7 @@ var Mabrik = (function () {
     ];
     var DEFAULT_ROW = [0, 3, 5, 2, 7, -1, 9, 4, 6, 10, 7, 12, -1, 11, 14, 8];
 
-    function h(seed, a, b, c) {
-        var x = Math.imul(seed | 0, 0x9E3779B1) ^ Math.imul(a | 0, 0x85EBCA6B)
-            ^ Math.imul(b | 0, 0xC2B2AE35) ^ Math.imul(c | 0, 0x27D4EB2F);
-        x ^= x >>> 15;
-        x = Math.imul(x, 0x2C1B3C6D);
-        x ^= x >>> 12;
-        x = Math.imul(x, 0x297A2D39);
-        x ^= x >>> 15;
-        return (x >>> 0) / 4294967296;
-    }
+    var h = musterHash;
 
     function hex2(v) { var s = (v & 255).toString(16); return s.length < 2 ? '0' + s : s; }
 

@@ -57,6 +57,18 @@ function aufgabeWeg(t) {
         aufgaben.splice(i, 1);
 }
 
+// The seeded hash behind every random decision of the engines, in [0, 1).
+function musterHash(seed, a, b, c) {
+    var x = Math.imul(seed | 0, 0x9E3779B1) ^ Math.imul(a | 0, 0x85EBCA6B)
+        ^ Math.imul(b | 0, 0xC2B2AE35) ^ Math.imul(c | 0, 0x27D4EB2F);
+    x ^= x >>> 15;
+    x = Math.imul(x, 0x2C1B3C6D);
+    x ^= x >>> 12;
+    x = Math.imul(x, 0x297A2D39);
+    x ^= x >>> 15;
+    return (x >>> 0) / 4294967296;
+}
+
 function ganz(v) { return Math.round(Number(v)); }
 function klemme(v, a, b) { return v < a ? a : (v > b ? b : v); }
 function zahl(v) { var d = Number(v); return (typeof v === 'number' || (typeof v === 'string' && v !== '')) && isFinite(d); }
