@@ -1,6 +1,7 @@
 // Mabrik in the built tarn512 bundle, in the headless host: with every colour
 // off and full density its 1/16 notes land on the sixteenths of the host's
 // transport, at 48 and at 44.1 kHz.
+#include "Geraete.h"
 #include "Host.h"
 #include "HostZustand.h"
 #include "Lader.h"
@@ -80,4 +81,20 @@ TEST(MabrikBundle, SixteenthsLandOnTheTransportsSamples)
         p.reset();
         juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     }
+}
+
+TEST(MabrikBundle, RowsOfBothPatternDevicesSitBeforeTheInstruments)
+{
+    const auto& t = qivvst::modulListe();
+    auto platz = [&](const char* id) {
+        for (std::size_t i = 0; i < t.size(); ++i)
+            if (t[i].id == id)
+                return int(i);
+        return -1;
+    };
+    ASSERT_GE(platz("quasten"), 0);
+    EXPECT_EQ(platz("mabrik"), platz("quasten") + 1);
+    EXPECT_EQ(platz("dulvar"), platz("mabrik") + 1);
+    EXPECT_EQ(qivvst::modulDef("mabrik")->art, qivvst::ModulArt::midi);
+    EXPECT_EQ(qivvst::modulDef("quasten")->art, qivvst::ModulArt::midi);
 }

@@ -353,3 +353,29 @@ TEST(Mabrik, EveryMeterAndModeRendersRepeatably)
                             && laeufe[1][i].status == m[i].status);
         }
 }
+
+TEST(PatternLayer, LeadInDelaysAChangeToItsTickOrTheFallbackTimer)
+{
+    for (const bool laeuft : {true, false}) {
+        Mab a;
+        a.lauf(true);
+        a.ticks(0, 10);
+        auto l = leiter("800", "1", "3", "7", "QIV_Lorrim");
+        l[5] = "480"; // a quarter note ahead
+        a.m.rufe("fern", l);
+        a.m.rufe("fern", l); // the same change queues once
+        EXPECT_EQ(a.m.js("String(folger.info().leader)"), "null");
+        if (laeuft) {
+            a.ticks(11, 201);
+            EXPECT_EQ(a.m.js("String(folger.info().leader)"), "null");
+            a.ticks(202, 202);
+        } else {
+            // The transport stalls: the timer applies it after 530 ms.
+            a.m.rechneBis(a.m.jetzt() + 48000 * 520 / 1000);
+            EXPECT_EQ(a.m.js("String(folger.info().leader)"), "null");
+            a.m.rechneBis(a.m.jetzt() + 48000 * 20 / 1000);
+        }
+        EXPECT_EQ(a.m.js("String(folger.info().leader)"), "800") << laeuft;
+        EXPECT_EQ(a.m.js("String(folger.info().leaders)"), "1");
+    }
+}
