@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -378,4 +379,34 @@ TEST(PatternLayer, LeadInDelaysAChangeToItsTickOrTheFallbackTimer)
         EXPECT_EQ(a.m.js("String(folger.info().leader)"), "800") << laeuft;
         EXPECT_EQ(a.m.js("String(folger.info().leaders)"), "1");
     }
+}
+
+TEST(PatternLayer, RandomPeerMessagesAreDroppedOrTakenWithoutErrors)
+{
+    // Peer messages come from other programs: random kinds, counts and fields
+    // never raise a script error, and the device goes on playing.
+    Mab a;
+    a.setze(kSchlicht);
+    a.lauf(true);
+    std::mt19937 z(11);
+    const char* arten[] = {"leiter", "dirigent", "wechsel", "grund", "stumm", "weg", "leiterweg", "frage", "stimmung", "x"};
+    const char* worte[] = {"0", "1", "3", "7", "-1", "129", "1e9", "NaN", "*", "QIV_Mabrik", "a_b", "", "480", "1200"};
+    int64_t t = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::vector<std::string> m = {arten[z() % 10]};
+        const int n = int(z() % 24);
+        for (int k = 0; k < n; ++k)
+            m.push_back(worte[z() % 14]);
+        a.m.rufe("fern", m);
+        if (i % 10 == 0) {
+            a.ticks(t, t + 20);
+            t += 21;
+        }
+    }
+    EXPECT_EQ(a.m.jsFehler(), 0) << a.m.letzterFehler();
+    a.m.setzeParam("mute", 0);
+    a.m.setzeParam("g_folgen", 0);
+    a.an();
+    a.ticks(t, t + 400);
+    EXPECT_GE(a.an().size(), 4u);
 }

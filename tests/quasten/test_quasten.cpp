@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -202,6 +203,17 @@ TEST(Quasten, DrawnCellsSurviveTheEngineState)
         EXPECT_EQ(c.j("Quasten.encode(cells)"), c.j("Quasten.encode(Quasten.parse(Quasten.PATTERNS[0][1]))")) << d;
         EXPECT_EQ(c.m.jsFehler(), 0) << c.m.letzterFehler();
     }
+    // Random texts after the key are refused or taken, never a script error.
+    std::mt19937 zufall(5);
+    for (int i = 0; i < 300; ++i) {
+        std::string t = "{\"cells\":\"QST1";
+        const int n = int(zufall() % 40);
+        for (int k = 0; k < n; ++k)
+            t += char(zufall() % 96 + 32);
+        b.m.setzeZustand(t);
+    }
+    EXPECT_EQ(b.m.jsFehler(), 0) << b.m.letzterFehler();
+    EXPECT_EQ(b.j("String(cells.length===16&&cells.every(function(m){return m>=0&&m<=63;}))"), "true");
 }
 
 TEST(Quasten, EveryPatternRendersBalancedAndRepeatably)
