@@ -1,6 +1,8 @@
 #include "Geraete.h"
 
 #include "QivProcessor.h"
+#include "QivSeqProcessor.h"
+#include "SeqProfile.h"
 #include "dev_brontal.h"
 #include "dev_dulvar.h"
 #include "dev_fidrin.h"
@@ -28,11 +30,21 @@ ModulDef kernZeile(const char* id, const char* name, ModulArt art)
              } };
 }
 
+// A script MIDI device: the sequencer processor on the device's profile.
+template <const SeqProfil* (*Profil)()>
+ModulDef seqZeile(const char* id, const char* name)
+{
+    return { id, name, ModulArt::midi,
+             []() -> std::unique_ptr<juce::AudioProcessor> { return std::make_unique<QivSeqProcessor>(Profil()); } };
+}
+
 // Rows are added here in table order as their devices are built. A saved
 // chain that names a device without a row restores without it.
 std::vector<ModulDef> baueTafel()
 {
     std::vector<ModulDef> t;
+    t.push_back(seqZeile<&seqProfilQuasten>("quasten", "Quasten"));
+    t.push_back(seqZeile<&seqProfilMabrik>("mabrik", "Mabrik"));
     t.push_back(kernZeile<&macheKern_dulvar>(kGeraeteId_dulvar, kGeraeteName_dulvar, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_wexen>(kGeraeteId_wexen, kGeraeteName_wexen, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_brontal>(kGeraeteId_brontal, kGeraeteName_brontal, ModulArt::instrument));

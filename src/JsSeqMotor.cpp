@@ -354,6 +354,11 @@ std::string JsSeqMotor::zustand() const
         schluessel = "row";
         wert = k_->auswerten("Mabrik.encode(row)");
         break;
+    case Geraet::quasten:
+        // The drawn cells live only in the running script; the state keeps them.
+        schluessel = "cells";
+        wert = k_->auswerten("Quasten.encode(cells)");
+        break;
     case Geraet::ovelt:
         schluessel = "blob";
         wert = k_->auswerten("encodeURIComponent(JSON.stringify(blobDaten())).replace(/'/g,'%27')");
@@ -396,6 +401,11 @@ void JsSeqMotor::setzeZustand(const std::string& text)
         if (bereit_ && feld(text, "row", v) && nurAus(v, "MBR0123456789abcdefABCDEF", 5))
             eval("(function(){var d=Mabrik.decode(\"" + v
                  + "\");if(d){row=d;nutzerSeitStart=true;gespeichert=Mabrik.encode(row);sendState();}})()");
+        break;
+    case Geraet::quasten:
+        if (bereit_ && feld(text, "cells", v) && nurAus(v, "QST0123456789abcdefABCDEF", 5))
+            eval("(function(){var d=Quasten.decode(\"" + v
+                 + "\");if(d){cells=d;nutzerSeitStart=true;gespeichert=Quasten.encode(cells);sendState();}})()");
         break;
     case Geraet::ovelt:
         if (bereit_ && feld(text, "blob", v) && nurAus(v, kUri, 10))

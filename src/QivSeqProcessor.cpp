@@ -128,6 +128,9 @@ void QivSeqProcessor::setCurrentProgram(int i) { einschub_->preset(i); }
 
 const juce::String QivSeqProcessor::getProgramName(int i)
 {
+    // A device without presets still shows hosts its one program by name.
+    if (einschub_->nPresets() <= 0)
+        return i == 0 ? "Default" : "";
     return juce::String::fromUTF8(einschub_->presetName(i).c_str());
 }
 

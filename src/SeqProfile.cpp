@@ -194,4 +194,7 @@ const SeqProfil* skriptProfil(Geraet g)
     return nullptr;
 }
 
+const SeqProfil* seqProfilQuasten() { return skriptProfil(Geraet::quasten); }
+const SeqProfil* seqProfilMabrik() { return skriptProfil(Geraet::mabrik); }
+
 } // namespace qivvst

@@ -27,4 +27,8 @@ SeqProfil profilAusSkript(Geraet g, const std::string& id, const std::string& na
 // embedded script (thread-safe; every call returns the same object).
 const SeqProfil* skriptProfil(Geraet g);
 
+// The profiles of the pattern devices, each from its embedded script.
+const SeqProfil* seqProfilQuasten();
+const SeqProfil* seqProfilMabrik();
+
 } // namespace qivvst

@@ -6,6 +6,7 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # Every file below scripts/ becomes qivtarn::einb::<file name with dots as
 # underscores>; the shim also answers to the name the sequencer engines use.
+# Each pattern script is its engine file joined with the shared host layer.
 set(QIV_SKRIPTE_DIR ${CMAKE_SOURCE_DIR}/scripts)
 set(QIV_SKRIPTTABELLE ${CMAKE_SOURCE_DIR}/tools/skripttabelle/skripttabelle.py)
 file(GLOB_RECURSE qiv_skripte CONFIGURE_DEPENDS LIST_DIRECTORIES false ${QIV_SKRIPTE_DIR}/*)
@@ -16,6 +17,8 @@ file(CONFIGURE OUTPUT ${qiv_einb_aus}/skripte.liste CONTENT "${qiv_skripte_inhal
 add_custom_command(OUTPUT ${qiv_einb_aus}/Einb.h ${qiv_einb_aus}/Einb.cpp
   COMMAND ${Python3_EXECUTABLE} ${QIV_SKRIPTTABELLE} --wurzel ${QIV_SKRIPTE_DIR} --aus ${qiv_einb_aus}
           --alias qiv_logikshim_js=shim_js
+          --verbinde seq_mabrik_js=mabrik.js+musterschicht.js
+          --verbinde seq_quasten_js=quasten_muster.js+quasten.js+musterschicht.js
   DEPENDS ${QIV_SKRIPTTABELLE} ${CMAKE_SOURCE_DIR}/tools/webtabelle/webtabelle.py ${qiv_skripte}
           ${qiv_einb_aus}/skripte.liste
   COMMENT "Embedded script texts"

@@ -41,14 +41,39 @@ def sammle(wurzel):
     return sorted(dateien.items())
 
 
+def verbinde(dateien, auftraege, wurzel, aus):
+    """Writes each joined text into aus/verbunden/ and adds it under its name."""
+    vorhanden = dict(dateien)
+    for a in auftraege:
+        name, _, teile = a.partition('=')
+        if not NAME.match(name) or name in vorhanden or not teile:
+            sys.exit(f'skripttabelle: bad join {a!r}')
+        text = []
+        for t in teile.split('+'):
+            pfad = os.path.join(wurzel, t)
+            if not os.path.isfile(pfad):
+                sys.exit(f'skripttabelle: {t!r} of {name} is missing')
+            inhalt = open(pfad, encoding='utf-8').read()
+            text.append(inhalt if inhalt.endswith('\n') else inhalt + '\n')
+        ordner = os.path.join(aus, 'verbunden')
+        os.makedirs(ordner, exist_ok=True)
+        ziel = os.path.abspath(os.path.join(ordner, name + '.js'))
+        schreibe_wenn_anders(ziel, ''.join(text))
+        vorhanden[name] = ziel
+    return sorted(vorhanden.items())
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument('--wurzel', required=True)
     ap.add_argument('--aus', required=True, help='folder for Einb.h and Einb.cpp')
     ap.add_argument('--alias', action='append', default=[], help='NEW=OLD')
+    ap.add_argument('--verbinde', action='append', default=[],
+                    help='NAME=a.js+b.js: one more text, the files below the root joined in that order')
     args = ap.parse_args()
 
     dateien = sammle(args.wurzel)
+    dateien = verbinde(dateien, args.verbinde, args.wurzel, args.aus)
     index = {name: i for i, (name, _) in enumerate(dateien)}
     namen = [(name, i) for name, i in index.items()]
     for a in args.alias:
