@@ -25,6 +25,11 @@ endmacro()
 # The labels also collect the targets that the sanitizer builds compile.
 function(qiv_test name)
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS;ARGS" ${ARGN})
+  # Under ThreadSanitizer every test may reach JavaScriptCore (the device table
+  # holds script devices), whose own locks the sanitizer cannot see.
+  if(QIV_SANITIZE STREQUAL "thread" AND NOT "${A_SOURCES}" MATCHES "JscSanitizer.cpp")
+    list(APPEND A_SOURCES ${PROJECT_SOURCE_DIR}/tests/skript/JscSanitizer.cpp)
+  endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest_main qiv_warnungen)
   add_test(NAME ${name} COMMAND ${name} ${A_ARGS})
