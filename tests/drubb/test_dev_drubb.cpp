@@ -1,0 +1,200 @@
+// The Drubb device kernel on its own: the flat parameter list and presets,
+// restore echoes, display and note-log texts, and the timing of the script's
+// notes (output delay, the figure's MIDI for the chain).
+#include "dev_drubb.h"
+#include "dev_drubb_intern.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using qivvst::K_drubb;
+
+std::unique_ptr<K_drubb> neu()
+{
+    auto k = qivvst::macheKern_drubb();
+    return std::unique_ptr<K_drubb>(static_cast<K_drubb*>(k.release()));
+}
+
+qivtarn::Note an(int h, int v = 100, int kanal = 0)
+{
+    qivtarn::Note n;
+    n.art = qivtarn::Note::An;
+    n.hoehe = uint8_t(h);
+    n.staerke = uint8_t(v);
+    n.kanal = uint8_t(kanal);
+    return n;
+}
+
+qivtarn::Note aus(int h)
+{
+    qivtarn::Note n;
+    n.art = qivtarn::Note::Aus;
+    n.hoehe = uint8_t(h);
+    return n;
+}
+
+double rms(const std::vector<float>& a)
+{
+    double s = 0;
+    for (float x : a) s += double(x) * x;
+    return std::sqrt(s / double(a.size()));
+}
+
+TEST(DrubbGeraet, ListPresetsAndRanges)
+{
+    auto k = neu();
+    EXPECT_TRUE(k->istInstrument());
+    EXPECT_TRUE(k->hatFolge());
+    ASSERT_EQ(k->anzahlParam(), 285);
+    EXPECT_EQ(k->param(285), nullptr);
+    EXPECT_EQ(k->param(-1), nullptr);
+    EXPECT_STREQ(k->param(0)->id, "y_pitch");
+    EXPECT_STREQ(k->param(277)->id, "pat_an");
+    EXPECT_STREQ(k->param(278)->id, "wt_split");
+    EXPECT_STREQ(k->param(284)->id, "y_fpost");
+    ASSERT_EQ(k->anzahlPresets(), qivtarn::drubb::kAnzahlPresets + 20);
+    for (int i = 0; i < k->anzahlPresets(); ++i) {
+        int n = 0;
+        ASSERT_NE(k->presetWerte(i, n), nullptr) << i;
+        EXPECT_EQ(n, 285);
+        EXPECT_STRNE(k->presetName(i), "");
+    }
+    int n = 7;
+    EXPECT_EQ(k->presetWerte(k->anzahlPresets(), n), nullptr);
+    EXPECT_EQ(n, 0);
+    for (int i = -1; i <= 285; ++i) EXPECT_EQ(k->ganz(i), (i >= 85 && i <= 277) || i == 284) << i;
+    EXPECT_EQ(k->zustand(), "BM1WP");
+}
+
+TEST(DrubbGeraet, RestoreEchoesWhatOlderTextsLacked)
+{
+    struct Fall {
+        const char* text;
+        std::vector<std::pair<int, float>> echos;
+    };
+    const std::vector<std::pair<int, float>> alle = {{277, 0}, {284, 0}, {278, 120}, {279, 0},
+                                                     {280, 0}, {281, 0}, {282, 30}, {283, 0}};
+    const std::vector<Fall> faelle = {
+        {"", alle},
+        {"BM1", {alle.begin() + 1, alle.end()}},
+        {"BM1W", {{284, 0}}},
+        {"BM1WP anything", {}},
+    };
+    for (const Fall& f : faelle) {
+        auto k = neu();
+        std::vector<std::pair<int, float>> gehoert;
+        k->echo = [&](int i, float v) { gehoert.emplace_back(i, v); };
+        k->setzeParam(277, 1);
+        k->setzeZustand(f.text);
+        EXPECT_EQ(gehoert, f.echos) << '"' << f.text << '"';
+        EXPECT_EQ(k->patAn(), std::strncmp(f.text, "BM1", 3) == 0) << f.text;
+    }
+    // Without a hook the values are still reset.
+    auto k = neu();
+    k->setzeParam(277, 1);
+    k->setzeZustand("");
+    EXPECT_FALSE(k->patAn());
+}
+
+TEST(DrubbGeraet, DisplayAndNoteLogTexts)
+{
+    auto k = neu();
+    EXPECT_EQ(k->anzeige(), "{\"kopf\":null,\"figur\":null,\"wurzel\":null,\"user\":{}}");
+    EXPECT_EQ(k->hole(0), k->anzeige());
+    EXPECT_EQ(k->hole(2), "");
+    k->anzeigeText.clear();
+    EXPECT_EQ(k->anzeige(), "{\"user\":{}}");
+
+    k->vorbereiten(1024);
+    k->extra("log", "1");
+    ASSERT_TRUE(k->ringLeg(48000, an(40, 100, 2)));
+    std::vector<float> L(1024), R(1024);
+    for (int b = 0; b < 49; ++b) k->rechne(L.data(), R.data(), 1024);
+    EXPECT_EQ(k->hole(1), "[[48000,1,40,100,2,0.00000]]");
+    EXPECT_EQ(k->hole(1), "[]");
+}
+
+// A script note at engine time t sounds in the block holding t + D; its
+// figure MIDI carries the offset inside that block.
+TEST(DrubbGeraet, ScriptNotesPlayOneOutputDelayLater)
+{
+    for (int m : {512, 1024}) {
+        auto k = neu();
+        k->vorbereiten(m);
+        EXPECT_EQ(k->verzoegerung(), m);
+        k->setzeParam(277, 1);
+        const int64_t t = 700;
+        ASSERT_TRUE(k->ringLeg(t, an(36)));
+        std::vector<float> L(256), R(256);
+        int64_t gefunden = -1;
+        for (int b = 0; b < 16 && gefunden < 0; ++b) {
+            const int64_t s = k->blockStart();
+            k->rechne(L.data(), R.data(), 256);
+            qivvst::Kern::MidiOut o[8];
+            const int z = k->holeBegleitMidi(o, 8, 256);
+            if (z > 0) {
+                ASSERT_EQ(z, 1);
+                EXPECT_EQ(o[0].status, 144);
+                EXPECT_EQ(o[0].daten1, 36);
+                gefunden = s + o[0].versatz;
+            }
+        }
+        EXPECT_EQ(gefunden, t + m) << m;
+    }
+}
+
+TEST(DrubbGeraet, FigureMidiOrderAndHostScaling)
+{
+    auto k = neu();
+    k->vorbereiten(512);
+    k->setzeParam(277, 1);
+    EXPECT_TRUE(k->hatBegleitMidi());
+    // Due at 240 (delay 512): two note-ons of one pitch, then a release.
+    ASSERT_TRUE(k->ringLeg(240 - 512, an(50, 0)));
+    ASSERT_TRUE(k->ringLeg(240 - 512, an(50, 90)));
+    ASSERT_TRUE(k->ringLeg(300 - 512, aus(50)));
+    ASSERT_TRUE(k->ringLeg(310 - 512, aus(50)));
+    std::vector<float> L(480), R(480);
+    k->rechne(L.data(), R.data(), 480);
+    qivvst::Kern::MidiOut o[8];
+    ASSERT_EQ(k->holeBegleitMidi(o, 8, 441), 4);
+    const int32_t soll[4][4] = {{144, 50, 1, 220}, {128, 50, 0, 220}, {144, 50, 90, 220}, {128, 50, 0, 275}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(o[i].status, soll[i][0]) << i;
+        EXPECT_EQ(o[i].daten1, soll[i][1]) << i;
+        EXPECT_EQ(o[i].daten2, soll[i][2]) << i;
+        EXPECT_EQ(o[i].versatz, soll[i][3]) << i;
+    }
+    EXPECT_EQ(k->holeBegleitMidi(o, 8, 441), 0);
+}
+
+// With the figure off the chain's notes play the synthesiser; with it on
+// they belong to the script and the engine stays silent.
+TEST(DrubbGeraet, ChainNotesPlayOnlyWithTheFigureOff)
+{
+    for (float pat : {0.0f, 1.0f}) {
+        auto k = neu();
+        k->vorbereiten(1024);
+        k->setzeParam(277, pat);
+        k->setzeParam(284, 1); // post stage on as well
+        k->setzeParam(-1, 1);
+        k->setzeParam(285, 1);
+        k->note(an(36));
+        std::vector<float> L(1024), R(1024), alle;
+        for (int b = 0; b < 24; ++b) {
+            k->rechne(L.data(), R.data(), 1024);
+            alle.insert(alle.end(), L.begin(), L.end());
+        }
+        for (float x : alle) ASSERT_TRUE(std::isfinite(x));
+        if (pat < 0.5f) EXPECT_GT(rms(alle), 0.01) << pat;
+        else EXPECT_EQ(rms(alle), 0.0) << pat;
+    }
+}
+
+} // namespace
