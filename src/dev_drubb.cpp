@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 namespace qivvst {
 
@@ -19,6 +21,66 @@ K_drubb::K_drubb(std::unique_ptr<qivtarn::DrubbInstrument> e)
     for (int i = 0; i < qivtarn::drubb::kAnzahlMuster; ++i) muster[size_t(i)].store(qivtarn::drubb::kMuster[i].start);
     for (int i = 0; i < 6; ++i) gewicht[size_t(i)].store(kGewichtStart[i]);
     log.reserve(16384);
+    logik = std::thread([this] { arbeit(); });
+}
+
+K_drubb::~K_drubb()
+{
+    {
+        std::lock_guard<std::mutex> g(rahmen.haupt);
+        stop = true;
+    }
+    rahmen.wecker.notify_all();
+    if (logik.joinable()) logik.join();
+}
+
+void K_drubb::setzeFolge(bool, int, int)
+{
+    const int32_t w = tonartSchreib.load(std::memory_order_relaxed);
+    if (w - tonartLies.load(std::memory_order_acquire) >= kTonarten) return;
+    tonarten[w % kTonarten].weg = true;
+    tonartSchreib.store(w + 1, std::memory_order_release);
+}
+
+void K_drubb::setzeTonart(int grund, const float* cents, int n, float periode, double)
+{
+    if (n <= 0 || cents == nullptr) return;
+    const int32_t w = tonartSchreib.load(std::memory_order_relaxed);
+    if (w - tonartLies.load(std::memory_order_acquire) >= kTonarten) return;
+    TonartEreignis& e = tonarten[w % kTonarten];
+    e.weg = false;
+    e.grund = grund;
+    e.n = std::min(n, kCents);
+    e.periode = periode;
+    for (int i = 0; i < e.n; ++i) e.cents[i] = cents[i];
+    tonartSchreib.store(w + 1, std::memory_order_release);
+}
+
+// Builds the words of the key events on the logic thread.
+void K_drubb::tonartenWeiter()
+{
+    const int32_t w = tonartSchreib.load(std::memory_order_acquire);
+    int32_t r = tonartLies.load(std::memory_order_relaxed);
+    while (r != w) {
+        const TonartEreignis& e = tonarten[r % kTonarten];
+        if (e.weg) rahmen.setzeFolge();
+        else rahmen.setzeTonart(e.grund, e.cents, e.n, e.periode);
+        ++r;
+        tonartLies.store(r, std::memory_order_release);
+    }
+}
+
+// The logic thread; until the figure script runs here it serves the key.
+void K_drubb::arbeit()
+{
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> g(rahmen.haupt);
+            rahmen.wecker.wait_for(g, std::chrono::milliseconds(5), [this] { return stop; });
+            if (stop) return;
+        }
+        tonartenWeiter();
+    }
 }
 
 const float* K_drubb::presetWerte(int i, int& anzahl) const
@@ -254,7 +316,28 @@ std::string K_drubb::hole(int n)
 
 void K_drubb::extra(const std::string& key, const std::string& wert)
 {
-    if (key == "log") logAn.store(wert == "1");
+    if (key == "log") {
+        logAn.store(wert == "1");
+    } else if (key == "pwahl") {
+        Cmd c;
+        c.art = 2;
+        c.ganz = std::atoi(wert.c_str());
+        rahmen.leg(std::move(c));
+    } else if (key == "fn") {
+        static const char* const kErlaubt[] = {"panik", "wieder", "tasten", "waehle", "neuwurf", "nwuerfeln",
+                                               "rwuerfeln", "klangwurf", "rueckgaengig", "folge_schieben",
+                                               "folge_umkehren"};
+        const size_t b = wert.find(' ');
+        const std::string name = wert.substr(0, b);
+        bool ok = false;
+        for (const char* e : kErlaubt) ok |= name == e;
+        if (!ok) return;
+        Cmd c;
+        c.art = 7;
+        c.text = name;
+        if (b != std::string::npos) c.worte.push_back(wert.substr(b + 1));
+        rahmen.leg(std::move(c));
+    }
 }
 
 std::unique_ptr<Kern> macheKern_drubb()

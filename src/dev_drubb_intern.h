@@ -5,6 +5,7 @@
 #include "DrubbListe.h"
 #include "DrubbStufen.h"
 #include "KernAdapter.h"
+#include "SkriptRahmen.h"
 
 #include <array>
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qivvst {
@@ -22,6 +24,19 @@ public:
     static constexpr int kAusMax = 256;
 
     explicit K_drubb(std::unique_ptr<qivtarn::DrubbInstrument> e);
+    ~K_drubb() override;
+
+    // A command for the logic thread.
+    struct Cmd {
+        int32_t art = 0;
+        int64_t zeit = 0;
+        int32_t ganz = 0;
+        bool spielt = false;
+        double tempo = 0;
+        double position = 0;
+        std::string text;
+        std::vector<std::string> worte;
+    };
 
     int anzahlParam() const override { return qivtarn::drubb::kListe; }
     const qivtarn::ParamInfo* param(int i) const override { return liste.zeile(i); }
@@ -46,6 +61,13 @@ public:
     bool hatBegleitMidi() const override { return patAn() || ausZahl > 0; }
     int holeBegleitMidi(MidiOut* aus, int max, int hostN) override;
     void setzeOffline(bool b) override { offline.store(b); }
+    // Called on the audio thread: the key goes to the logic thread, which
+    // builds and queues the words.
+    void setzeFolge(bool, int, int) override;
+    void setzeTonart(int grund, const float* cents, int n, float periode, double) override;
+    void busEin(const std::vector<std::string>& w) override { rahmen.legBus(w); }
+
+    SkriptRahmen<Cmd> rahmen;
 
     bool patAn() const { return muster[qivtarn::drubb::kPatAn - qivtarn::drubb::kMusterAb].load() > 0.5f; }
 
@@ -70,6 +92,22 @@ private:
     void rendere(float* L, float* R, int von, int bis, bool seite);
     void ausLeg(int32_t status, int32_t hoehe, int32_t staerke, int32_t versatz);
     void gewichtZurueck();
+    void arbeit();
+    void tonartenWeiter();
+
+    // Key events from the audio thread, in order; full: the event is dropped.
+    static constexpr int kTonarten = 16;
+    static constexpr int kCents = 72;
+    struct TonartEreignis {
+        bool weg;
+        int32_t grund, n;
+        float periode;
+        float cents[kCents];
+    };
+    TonartEreignis tonarten[kTonarten];
+    std::atomic<int32_t> tonartSchreib{0}, tonartLies{0};
+    bool stop = false; // under rahmen.haupt
+    std::thread logik;
 
     qivtarn::drubb::Liste liste;
     std::array<std::atomic<float>, qivtarn::drubb::kAnzahlMuster> muster;

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <chrono>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -195,6 +198,70 @@ TEST(DrubbGeraet, ChainNotesPlayOnlyWithTheFigureOff)
         if (pat < 0.5f) EXPECT_GT(rms(alle), 0.01) << pat;
         else EXPECT_EQ(rms(alle), 0.0) << pat;
     }
+}
+
+using Worte = std::vector<std::string>;
+
+std::vector<K_drubb::Cmd> schlange(K_drubb& k)
+{
+    std::lock_guard<std::mutex> g(k.rahmen.haupt);
+    return {k.rahmen.schlange.begin(), k.rahmen.schlange.end()};
+}
+
+// Waits until the queue holds `n` commands (the logic thread builds the key's words).
+std::vector<K_drubb::Cmd> warte(K_drubb& k, size_t n)
+{
+    for (int i = 0; i < 400 && schlange(k).size() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return schlange(k);
+}
+
+// The key given on the audio thread reaches the queue from the logic thread
+// as the announcement words; a change of follow withdraws it once.
+TEST(DrubbGeraet, KeyWordsAreBuiltOffTheAudioThread)
+{
+    auto k = neu();
+    const float c[7] = {0, 200, 400, 500, 700, 900, 1100};
+    k->setzeTonart(60, c, 7, 1200, 440);
+    k->setzeTonart(60, nullptr, 7, 1200, 440);
+    k->setzeTonart(60, c, 0, 1200, 440);
+    auto q = warte(*k, 2);
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_EQ(q[0].worte, (Worte{"leiter", "1990000001", "0", "3", "1", "0", "60", "1200", "7", "200", "400", "500",
+                                 "700", "900", "1100", "1200", "QIV_Maestrel", "Maestrel_A", "Maestrel_scale"}));
+    EXPECT_EQ(q[1].worte, (Worte{"dirigent", "1990000001", "1", "1", ""}));
+    k->setzeFolge(false, 0, 0);
+    k->setzeFolge(true, 0, 0);
+    q = warte(*k, 4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    q = schlange(*k);
+    ASSERT_EQ(q.size(), 4u);
+    EXPECT_EQ(q[2].worte, (Worte{"leiterweg", "1990000001"}));
+    EXPECT_EQ(q[3].worte, (Worte{"weg", "1990000001"}));
+    k->setzeTonart(47, c, 7, 1200, 440);
+    q = warte(*k, 6);
+    ASSERT_EQ(q.size(), 6u);
+    EXPECT_EQ(q[4].worte[6], "71");
+    EXPECT_EQ(q[5].worte[2], "2");
+}
+
+TEST(DrubbGeraet, PageCommandsForTheScript)
+{
+    auto k = neu();
+    k->extra("fn", "waehle 3");
+    k->extra("fn", "tempo 5");
+    k->extra("fn", "panik");
+    k->extra("pwahl", "12");
+    k->extra("usave", "name");
+    k->extra("anything", "1");
+    const auto q = schlange(*k);
+    ASSERT_EQ(q.size(), 3u);
+    EXPECT_EQ(q[0].art, 7);
+    EXPECT_EQ(q[0].text, "waehle");
+    EXPECT_EQ(q[0].worte, Worte{"3"});
+    EXPECT_EQ(q[1].text, "panik");
+    EXPECT_TRUE(q[1].worte.empty());
+    EXPECT_EQ(q[2].art, 2);
+    EXPECT_EQ(q[2].ganz, 12);
 }
 
 } // namespace
