@@ -1,6 +1,7 @@
 // The Drubb device kernel on its own: the flat parameter list and presets,
 // restore echoes, display and note-log texts, and the timing of the script's
 // notes (output delay, the figure's MIDI for the chain).
+#include "Allokzaehler.h"
 #include "dev_drubb.h"
 #include "dev_drubb_intern.h"
 
@@ -198,6 +199,37 @@ TEST(DrubbGeraet, ChainNotesPlayOnlyWithTheFigureOff)
         if (pat < 0.5f) EXPECT_GT(rms(alle), 0.01) << pat;
         else EXPECT_EQ(rms(alle), 0.0) << pat;
     }
+}
+
+// The audio-thread calls allocate nothing and take no lock: script notes
+// with the figure's MIDI and the log, both stages, key changes, chain notes.
+TEST(DrubbGeraet, AudioThreadCallsDoNotAllocate)
+{
+    auto k = neu();
+    k->vorbereiten(1024);
+    k->leeren();
+    k->setzeParam(277, 1);
+    k->setzeParam(284, 1);
+    for (int i = 0; i < 6; ++i) k->setzeParam(278 + i, 50);
+    k->extra("log", "1");
+    k->setzeTransport4(true, 124, 0, 4);
+    std::vector<float> L(1024), R(1024);
+    const float c[7] = {0, 200, 400, 500, 700, 900, 1100};
+    k->rechne(L.data(), R.data(), 1024);
+    qivvst::Kern::MidiOut o[256];
+    const size_t n = qiv::allokzaehler::zaehle([&] {
+        for (int b = 0; b < 20; ++b) {
+            k->ringLeg(k->blockStart() + b * 7, b % 2 ? aus(40 + b % 3) : an(40 + b % 3));
+            k->setzeTonart(60 + b, c, 7, 1200, 440);
+            k->setzeFolge(b % 2 == 0, 0, 0);
+            k->note(an(36));
+            k->setzeParam(277, b < 10 ? 1.0f : 0.0f);
+            k->rechne(L.data(), R.data(), 1024);
+            k->holeBegleitMidi(o, 256, 1024);
+        }
+    });
+    if (qiv::allokzaehler::wirkt()) EXPECT_EQ(n, 0u);
+    EXPECT_NE(k->hole(1), "[]");
 }
 
 using Worte = std::vector<std::string>;
