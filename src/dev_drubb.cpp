@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 
 namespace qivvst {
 
@@ -22,15 +23,19 @@ K_drubb::K_drubb(std::unique_ptr<qivtarn::DrubbInstrument> e)
     for (int i = 0; i < 6; ++i) gewicht[size_t(i)].store(kGewichtStart[i]);
     log.reserve(16384);
     logik = std::thread([this] { arbeit(); });
+    rahmen.setzeAnschluss(std::make_shared<taktfunk::Anschluss>(
+        [this](std::vector<std::string>&& w) { rahmen.legBus(std::move(w)); }));
 }
 
 K_drubb::~K_drubb()
 {
+    rahmen.setzeAnschluss(nullptr);
     {
         std::lock_guard<std::mutex> g(rahmen.haupt);
         stop = true;
     }
     rahmen.wecker.notify_all();
+    fortschritt.notify_all();
     if (logik.joinable()) logik.join();
 }
 
@@ -70,16 +75,63 @@ void K_drubb::tonartenWeiter()
     }
 }
 
-// The logic thread; until the figure script runs here it serves the key.
+void K_drubb::audioLeg(const AudioBefehl& b)
+{
+    const int32_t w = audioSchreib.load(std::memory_order_relaxed);
+    if (w - audioLies.load(std::memory_order_acquire) >= kAudioBefehle) return;
+    audioBefehle[w % kAudioBefehle] = b;
+    audioSchreib.store(w + 1, std::memory_order_release);
+}
+
+// One command on the logic thread. Until the figure script runs here, a
+// block only advances the processed position.
+void K_drubb::diene(Cmd& c)
+{
+    std::lock_guard<std::mutex> g(rahmen.haupt);
+    if (c.art == 0) {
+        verarbeitet = c.zeit + c.ganz;
+        fortschritt.notify_all();
+    } else if (c.art == 6) {
+        verarbeitet = 0;
+    }
+    if (mitschreiben.load()) protokoll.push_back(std::move(c));
+}
+
+// The logic thread: the key words, then the audio thread's commands, then
+// those queued by the other threads.
 void K_drubb::arbeit()
 {
     for (;;) {
+        std::deque<Cmd> fremd;
         {
             std::unique_lock<std::mutex> g(rahmen.haupt);
-            rahmen.wecker.wait_for(g, std::chrono::milliseconds(5), [this] { return stop; });
+            rahmen.wecker.wait_for(g, std::chrono::milliseconds(5), [this] {
+                return stop || !rahmen.schlange.empty() ||
+                       audioSchreib.load(std::memory_order_acquire) != audioLies.load(std::memory_order_relaxed);
+            });
             if (stop) return;
         }
         tonartenWeiter();
+        const int32_t w = audioSchreib.load(std::memory_order_acquire);
+        int32_t r = audioLies.load(std::memory_order_relaxed);
+        while (r != w) {
+            const AudioBefehl& b = audioBefehle[r % kAudioBefehle];
+            Cmd c;
+            c.art = b.art;
+            c.zeit = b.zeit;
+            c.ganz = b.ganz;
+            c.spielt = b.spielt;
+            c.tempo = b.tempo;
+            c.position = b.position;
+            ++r;
+            audioLies.store(r, std::memory_order_release);
+            diene(c);
+        }
+        {
+            std::lock_guard<std::mutex> g(rahmen.haupt);
+            fremd.swap(rahmen.schlange);
+        }
+        for (Cmd& c : fremd) diene(c);
     }
 }
 
@@ -98,6 +150,7 @@ void K_drubb::vorbereiten(int m)
     D = m < 513 ? 512 : m;
     start = 0;
     ringLies.store(ringSchreib.load(std::memory_order_acquire), std::memory_order_release);
+    audioLeg(AudioBefehl{6, 0, 0, false, 0, 0});
     gewichtZurueck();
     stufeP = qivtarn::drubbpost::Stufe();
     const size_t k = size_t(std::max(m, 0) + D + 64);
@@ -118,8 +171,12 @@ void K_drubb::setzeParam(int i, float wert)
 void K_drubb::note(const qivtarn::Note& e)
 {
     if (e.art != qivtarn::Note::An && e.art != qivtarn::Note::Aus) return;
-    // With the figure on, the chain's notes belong to the script.
-    if (patAn()) return;
+    // With the figure on, the chain's note-ons go to the script.
+    if (patAn()) {
+        if (e.art == qivtarn::Note::An)
+            audioLeg(AudioBefehl{1, int64_t(e.hoehe), 0x90 + (e.kanal % 16), false, double(e.staerke), 0});
+        return;
+    }
     engine->note(e, 0);
 }
 
@@ -174,6 +231,14 @@ void K_drubb::rechne(float* L, float* R, int n)
     hostPosDa = false;
     const double t = tempo > 0 ? tempo : 120.0;
     endPos = P + double(n) / 48000.0 * t / 60.0;
+    rahmen.uhr.aktualisiere(spielt, P, t, double(n));
+    audioLeg(AudioBefehl{0, start, n, spielt, t, P});
+    // Rendering offline may wait for the script; live it never does.
+    if (offline.load()) {
+        std::unique_lock<std::mutex> g(rahmen.haupt);
+        rahmen.wecker.notify_one();
+        fortschritt.wait_for(g, std::chrono::seconds(4), [&] { return verarbeitet >= start + n || stop; });
+    }
 
     const float fp = fpost.load();
     const bool seite = (fp > 0.5f || !stufeP.schlaeft()) && seite1.size() >= size_t(n);
@@ -249,6 +314,7 @@ void K_drubb::leeren()
             klingt[p] = false;
             ausLeg(128, p, 0, int32_t(std::max<int64_t>(0, gerendert)));
         }
+    audioLeg(AudioBefehl{5, 0, 0, false, 0, 0});
     gewichtZurueck();
 }
 

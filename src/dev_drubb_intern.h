@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -69,6 +70,13 @@ public:
 
     SkriptRahmen<Cmd> rahmen;
 
+    // Engine samples up to which the logic thread has run (under rahmen.haupt).
+    int64_t verarbeitet = 0;
+    std::condition_variable fortschritt;
+    // Test seam: when on, the logic thread keeps every command it serves.
+    std::atomic<bool> mitschreiben{false};
+    std::vector<Cmd> protokoll; // under rahmen.haupt
+
     bool patAn() const { return muster[qivtarn::drubb::kPatAn - qivtarn::drubb::kMusterAb].load() > 0.5f; }
 
     // The script's notes: one writer (the logic thread), one reader (audio).
@@ -105,6 +113,21 @@ private:
         float cents[kCents];
     };
     TonartEreignis tonarten[kTonarten];
+
+    // Commands from the audio thread (block, MIDI in, clear, restart), one
+    // writer and one reader; full: the command is dropped.
+    static constexpr int kAudioBefehle = 512;
+    struct AudioBefehl {
+        int32_t art;
+        int64_t zeit;
+        int32_t ganz;
+        bool spielt;
+        double tempo, position;
+    };
+    void audioLeg(const AudioBefehl& b);
+    void diene(Cmd& c);
+    AudioBefehl audioBefehle[kAudioBefehle];
+    std::atomic<int32_t> audioSchreib{0}, audioLies{0};
     std::atomic<int32_t> tonartSchreib{0}, tonartLies{0};
     bool stop = false; // under rahmen.haupt
     std::thread logik;

@@ -234,10 +234,14 @@ TEST(DrubbGeraet, AudioThreadCallsDoNotAllocate)
 
 using Worte = std::vector<std::string>;
 
+// What the logic thread served, without its own block commands.
 std::vector<K_drubb::Cmd> schlange(K_drubb& k)
 {
     std::lock_guard<std::mutex> g(k.rahmen.haupt);
-    return {k.rahmen.schlange.begin(), k.rahmen.schlange.end()};
+    std::vector<K_drubb::Cmd> v;
+    for (const auto& c : k.protokoll)
+        if (c.art != 0 && c.art != 5 && c.art != 6) v.push_back(c);
+    return v;
 }
 
 // Waits until the queue holds `n` commands (the logic thread builds the key's words).
@@ -252,6 +256,7 @@ std::vector<K_drubb::Cmd> warte(K_drubb& k, size_t n)
 TEST(DrubbGeraet, KeyWordsAreBuiltOffTheAudioThread)
 {
     auto k = neu();
+    k->mitschreiben = true;
     const float c[7] = {0, 200, 400, 500, 700, 900, 1100};
     k->setzeTonart(60, c, 7, 1200, 440);
     k->setzeTonart(60, nullptr, 7, 1200, 440);
@@ -279,13 +284,14 @@ TEST(DrubbGeraet, KeyWordsAreBuiltOffTheAudioThread)
 TEST(DrubbGeraet, PageCommandsForTheScript)
 {
     auto k = neu();
+    k->mitschreiben = true;
     k->extra("fn", "waehle 3");
     k->extra("fn", "tempo 5");
     k->extra("fn", "panik");
     k->extra("pwahl", "12");
     k->extra("usave", "name");
     k->extra("anything", "1");
-    const auto q = schlange(*k);
+    const auto q = warte(*k, 3);
     ASSERT_EQ(q.size(), 3u);
     EXPECT_EQ(q[0].art, 7);
     EXPECT_EQ(q[0].text, "waehle");
@@ -294,6 +300,45 @@ TEST(DrubbGeraet, PageCommandsForTheScript)
     EXPECT_TRUE(q[1].worte.empty());
     EXPECT_EQ(q[2].art, 2);
     EXPECT_EQ(q[2].ganz, 12);
+}
+
+// With the figure on, chain note-ons go to the script as MIDI bytes; each
+// block is announced, and offline rendering waits until the logic thread
+// has served it.
+TEST(DrubbGeraet, BlocksAndMidiReachTheLogicThread)
+{
+    auto k = neu();
+    k->mitschreiben = true;
+    k->vorbereiten(512);
+    k->setzeParam(277, 1);
+    k->setzeOffline(true);
+    k->note(an(45, 77, 18));
+    k->note(aus(45));
+    std::vector<float> L(512), R(512);
+    k->setzeTransport4(true, 120, 2.0, 4);
+    k->rechne(L.data(), R.data(), 480);
+    {
+        std::lock_guard<std::mutex> g(k->rahmen.haupt);
+        EXPECT_EQ(k->verarbeitet, 480); // the offline wait returned after the block was served
+        std::vector<int> arten;
+        for (const auto& c : k->protokoll) arten.push_back(c.art);
+        EXPECT_EQ(arten, (std::vector<int>{6, 1, 0}));
+        ASSERT_EQ(k->protokoll.size(), 3u);
+        const auto& m = k->protokoll[1];
+        EXPECT_EQ(m.ganz, 0x90 + 2);
+        EXPECT_EQ(m.zeit, 45);
+        EXPECT_EQ(m.tempo, 77.0);
+        const auto& b = k->protokoll[2];
+        EXPECT_EQ(b.zeit, 0);
+        EXPECT_EQ(b.ganz, 480);
+        EXPECT_TRUE(b.spielt);
+        EXPECT_EQ(b.tempo, 120.0);
+        EXPECT_EQ(b.position, 2.0);
+    }
+    k->rechne(L.data(), R.data(), 480);
+    std::lock_guard<std::mutex> g(k->rahmen.haupt);
+    EXPECT_EQ(k->verarbeitet, 960);
+    EXPECT_DOUBLE_EQ(k->protokoll.back().position, 2.02); // 480 samples at 120 BPM after 2.0
 }
 
 } // namespace
