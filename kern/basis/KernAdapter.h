@@ -52,7 +52,7 @@ public:
     int anzahlPresets() const override { return engine->anzahlPresets(); }
     const char* presetName(int p) const override
     {
-        const qivtarn::PresetInfo* row = engine->preset(p);
+        const auto* row = engine->preset(p);
         return row != nullptr && row->name != nullptr ? row->name : "";
     }
     const float* presetWerte(int p, int& anzahl) const override

@@ -1,0 +1,49 @@
+// The Drubb device kernel's render cost as render CPU time / audio time at
+// 48 kHz: figure off, one held chain note, the weight stage with every
+// weight up and the post stage on, in the device processor's 1024 blocks.
+#include "dev_drubb.h"
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <vector>
+
+namespace {
+
+double cpuSekunden()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+void BM_DrubbGeraetGehalten(benchmark::State& st)
+{
+    auto k = qivvst::macheKern_drubb();
+    k->vorbereiten(1024);
+    k->leeren();
+    k->setzeParam(277, 0); // figure off: the chain's note plays
+    const float gewicht[6] = {150, 60, 60, 60, 60, 60};
+    for (int i = 0; i < 6; ++i) k->setzeParam(278 + i, gewicht[i]);
+    k->setzeParam(284, 1);
+    k->setzeTransport4(true, 124, 0, 4);
+    qivtarn::Note n;
+    n.art = qivtarn::Note::An;
+    n.hoehe = 36;
+    n.staerke = 100;
+    k->note(n);
+    std::vector<float> L(1024), R(1024);
+    double sek = 0;
+    for (auto _ : st) {
+        const double t0 = cpuSekunden();
+        for (int b = 0; b < 47; ++b) k->rechne(L.data(), R.data(), 1024);
+        benchmark::DoNotOptimize(L[0]);
+        sek += cpuSekunden() - t0;
+    }
+    st.counters["render/real"] = sek / (double(st.iterations()) * 47 * 1024 / 48000.0);
+}
+BENCHMARK(BM_DrubbGeraetGehalten)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,416 @@
+#include "dev_drubb.h"
+#include "dev_drubb_intern.h"
+
+#include <algorithm>
+#include <cmath>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+namespace qivvst {
+
+namespace {
+constexpr float kGewichtStart[6] = {120, 0, 0, 0, 30, 0};
+constexpr int kMAb = qivtarn::drubb::kMusterAb;
+constexpr int kGAb = qivtarn::drubb::kGewichtAb;
+} // namespace
+
+K_drubb::K_drubb(std::unique_ptr<qivtarn::DrubbInstrument> e)
+    : KernInstrumentT(std::move(e)), liste(*engine)
+{
+    for (int i = 0; i < qivtarn::drubb::kAnzahlMuster; ++i) muster[size_t(i)].store(qivtarn::drubb::kMuster[i].start);
+    for (int i = 0; i < 6; ++i) gewicht[size_t(i)].store(kGewichtStart[i]);
+    log.reserve(16384);
+    logik = std::thread([this] { arbeit(); });
+    rahmen.setzeAnschluss(std::make_shared<taktfunk::Anschluss>(
+        [this](std::vector<std::string>&& w) { rahmen.legBus(std::move(w)); }));
+}
+
+K_drubb::~K_drubb()
+{
+    rahmen.setzeAnschluss(nullptr);
+    {
+        std::lock_guard<std::mutex> g(rahmen.haupt);
+        stop = true;
+    }
+    rahmen.wecker.notify_all();
+    fortschritt.notify_all();
+    if (logik.joinable()) logik.join();
+}
+
+void K_drubb::setzeFolge(bool, int, int)
+{
+    const int32_t w = tonartSchreib.load(std::memory_order_relaxed);
+    if (w - tonartLies.load(std::memory_order_acquire) >= kTonarten) return;
+    tonarten[w % kTonarten].weg = true;
+    tonartSchreib.store(w + 1, std::memory_order_release);
+}
+
+void K_drubb::setzeTonart(int grund, const float* cents, int n, float periode, double)
+{
+    if (n <= 0 || cents == nullptr) return;
+    const int32_t w = tonartSchreib.load(std::memory_order_relaxed);
+    if (w - tonartLies.load(std::memory_order_acquire) >= kTonarten) return;
+    TonartEreignis& e = tonarten[w % kTonarten];
+    e.weg = false;
+    e.grund = grund;
+    e.n = std::min(n, kCents);
+    e.periode = periode;
+    for (int i = 0; i < e.n; ++i) e.cents[i] = cents[i];
+    tonartSchreib.store(w + 1, std::memory_order_release);
+}
+
+// Builds the words of the key events on the logic thread.
+void K_drubb::tonartenWeiter()
+{
+    const int32_t w = tonartSchreib.load(std::memory_order_acquire);
+    int32_t r = tonartLies.load(std::memory_order_relaxed);
+    while (r != w) {
+        const TonartEreignis& e = tonarten[r % kTonarten];
+        if (e.weg) rahmen.setzeFolge();
+        else rahmen.setzeTonart(e.grund, e.cents, e.n, e.periode);
+        ++r;
+        tonartLies.store(r, std::memory_order_release);
+    }
+}
+
+void K_drubb::audioLeg(const AudioBefehl& b)
+{
+    const int32_t w = audioSchreib.load(std::memory_order_relaxed);
+    if (w - audioLies.load(std::memory_order_acquire) >= kAudioBefehle) return;
+    audioBefehle[w % kAudioBefehle] = b;
+    audioSchreib.store(w + 1, std::memory_order_release);
+}
+
+// One command on the logic thread. Until the figure script runs here, a
+// block only advances the processed position.
+void K_drubb::diene(Cmd& c)
+{
+    std::lock_guard<std::mutex> g(rahmen.haupt);
+    if (c.art == 0) {
+        verarbeitet = c.zeit + c.ganz;
+        fortschritt.notify_all();
+    } else if (c.art == 6) {
+        verarbeitet = 0;
+    }
+    if (mitschreiben.load()) protokoll.push_back(std::move(c));
+}
+
+// The logic thread: the key words, then the audio thread's commands, then
+// those queued by the other threads.
+void K_drubb::arbeit()
+{
+    for (;;) {
+        std::deque<Cmd> fremd;
+        {
+            std::unique_lock<std::mutex> g(rahmen.haupt);
+            rahmen.wecker.wait_for(g, std::chrono::milliseconds(5), [this] {
+                return stop || !rahmen.schlange.empty() ||
+                       audioSchreib.load(std::memory_order_acquire) != audioLies.load(std::memory_order_relaxed);
+            });
+            if (stop) return;
+        }
+        tonartenWeiter();
+        const int32_t w = audioSchreib.load(std::memory_order_acquire);
+        int32_t r = audioLies.load(std::memory_order_relaxed);
+        while (r != w) {
+            const AudioBefehl& b = audioBefehle[r % kAudioBefehle];
+            Cmd c;
+            c.art = b.art;
+            c.zeit = b.zeit;
+            c.ganz = b.ganz;
+            c.spielt = b.spielt;
+            c.tempo = b.tempo;
+            c.position = b.position;
+            ++r;
+            audioLies.store(r, std::memory_order_release);
+            diene(c);
+        }
+        {
+            std::lock_guard<std::mutex> g(rahmen.haupt);
+            fremd.swap(rahmen.schlange);
+        }
+        for (Cmd& c : fremd) diene(c);
+    }
+}
+
+const float* K_drubb::presetWerte(int i, int& anzahl) const
+{
+    const float* w = liste.presetWerte(i);
+    anzahl = w != nullptr ? qivtarn::drubb::kListe : 0;
+    return w;
+}
+
+void K_drubb::gewichtZurueck() { stufeG = qivtarn::drubbgewicht::Stufe(); }
+
+void K_drubb::vorbereiten(int m)
+{
+    engine->vorbereiten(m);
+    D = m < 513 ? 512 : m;
+    start = 0;
+    ringLies.store(ringSchreib.load(std::memory_order_acquire), std::memory_order_release);
+    audioLeg(AudioBefehl{6, 0, 0, false, 0, 0});
+    gewichtZurueck();
+    stufeP = qivtarn::drubbpost::Stufe();
+    const size_t k = size_t(std::max(m, 0) + D + 64);
+    seite1.assign(k, 0.0f);
+    seite2.assign(k, 0.0f);
+    seite3.assign(k, 0.0f);
+}
+
+void K_drubb::setzeParam(int i, float wert)
+{
+    if (i < 0 || !std::isfinite(wert)) return;
+    if (i < kMAb) engine->setzeParam(i, wert);
+    else if (i < kGAb) muster[size_t(i - kMAb)].store(wert);
+    else if (i < qivtarn::drubb::kFpost) gewicht[size_t(i - kGAb)].store(wert);
+    else if (i == qivtarn::drubb::kFpost) fpost.store(wert);
+}
+
+void K_drubb::note(const qivtarn::Note& e)
+{
+    if (e.art != qivtarn::Note::An && e.art != qivtarn::Note::Aus) return;
+    // With the figure on, the chain's note-ons go to the script.
+    if (patAn()) {
+        if (e.art == qivtarn::Note::An)
+            audioLeg(AudioBefehl{1, int64_t(e.hoehe), 0x90 + (e.kanal % 16), false, double(e.staerke), 0});
+        return;
+    }
+    engine->note(e, 0);
+}
+
+bool K_drubb::ringLeg(int64_t zeit, const qivtarn::Note& n)
+{
+    const int32_t w = ringSchreib.load(std::memory_order_relaxed);
+    if (w - ringLies.load(std::memory_order_acquire) >= kRing - 1) return false;
+    ring[w % kRing] = RingEintrag{zeit, n};
+    ringSchreib.store(w + 1, std::memory_order_release);
+    return true;
+}
+
+void K_drubb::ausLeg(int32_t status, int32_t hoehe, int32_t staerke, int32_t versatz)
+{
+    if (ausZahl < kAusMax) ausListe[ausZahl++] = MidiOut{status, hoehe, staerke, versatz};
+}
+
+void K_drubb::logLeg(int64_t zeit, const qivtarn::Note& n)
+{
+    std::lock_guard<std::mutex> g(logSperre);
+    if (log.size() >= log.capacity()) return; // room fixed up front: no allocation while rendering
+    log.push_back({double(zeit), n.art == qivtarn::Note::An ? 1.0 : 0.0, double(n.hoehe), double(n.staerke),
+                   double(n.kanal), double(n.wert)});
+}
+
+void K_drubb::rendere(float* L, float* R, int von, int bis, bool seite)
+{
+    if (bis <= von) return;
+    if (seite)
+        engine->rechneSeite(L + von, R + von, bis - von, seite1.data() + von, seite2.data() + von,
+                            seite3.data() + von);
+    else
+        engine->rechne(L + von, R + von, bis - von);
+}
+
+void K_drubb::rechne(float* L, float* R, int n)
+{
+    if (n <= 0) return;
+    if (gerendert > 8191) {
+        ausZahl = 0;
+        gerendert = 0;
+    }
+    if (allesAusWunsch.exchange(false)) {
+        engine->allesAus();
+        for (int p = 0; p < 128; ++p)
+            if (klingt[p]) {
+                klingt[p] = false;
+                ausLeg(128, p, 0, int32_t(std::max<int64_t>(0, gerendert)));
+            }
+    }
+    const double P = hostPosDa ? hostPos : endPos;
+    hostPosDa = false;
+    const double t = tempo > 0 ? tempo : 120.0;
+    endPos = P + double(n) / 48000.0 * t / 60.0;
+    rahmen.uhr.aktualisiere(spielt, P, t, double(n));
+    audioLeg(AudioBefehl{0, start, n, spielt, t, P});
+    // Rendering offline may wait for the script; live it never does.
+    if (offline.load()) {
+        std::unique_lock<std::mutex> g(rahmen.haupt);
+        rahmen.wecker.notify_one();
+        fortschritt.wait_for(g, std::chrono::seconds(4), [&] { return verarbeitet >= start + n || stop; });
+    }
+
+    const float fp = fpost.load();
+    const bool seite = (fp > 0.5f || !stufeP.schlaeft()) && seite1.size() >= size_t(n);
+    const bool pat = patAn();
+    const bool mitLog = logAn.load();
+
+    int pos = 0;
+    const int32_t w = ringSchreib.load(std::memory_order_acquire);
+    int32_t r = ringLies.load(std::memory_order_relaxed);
+    while (r != w) {
+        const RingEintrag& e = ring[r % kRing];
+        const int64_t faellig = e.zeit + D;
+        if (faellig >= start + n) break;
+        const int off = int(std::max<int64_t>(0, faellig - start));
+        if (off > pos) {
+            rendere(L, R, pos, off, seite);
+            pos = off;
+        }
+        if (mitLog) logLeg(e.zeit, e.note);
+        if (pat) {
+            const int h = e.note.hoehe % 128;
+            const int32_t v = int32_t(std::max<int64_t>(0, gerendert + off));
+            if (e.note.art == qivtarn::Note::An) {
+                bool platz = true;
+                if (klingt[h]) {
+                    if (ausZahl < kAusMax) ausLeg(128, h, 0, v);
+                    else platz = false;
+                }
+                klingt[h] = true;
+                if (platz) ausLeg(144, h, std::clamp<int32_t>(e.note.staerke, 1, 127), v);
+            } else if (klingt[h]) {
+                klingt[h] = false;
+                ausLeg(128, h, 0, v);
+            }
+        }
+        engine->note(e.note, 0);
+        ++r;
+        ringLies.store(r, std::memory_order_release);
+    }
+    rendere(L, R, pos, n, seite);
+
+    float g[6];
+    for (int i = 0; i < 6; ++i) g[i] = gewicht[size_t(i)].load();
+    if (gewichtReset.exchange(false)) gewichtZurueck();
+    stufeG.verarbeite(L, R, n, g, P, t, spielt);
+    if (seite) stufeP.verarbeite(L, R, n, fp > 0.5f, seite1.data(), seite2.data(), seite3.data());
+    start += n;
+    gerendert += n;
+}
+
+int K_drubb::holeBegleitMidi(MidiOut* aus, int max, int hostN)
+{
+    const int k = std::min(std::max(max, 0), ausZahl);
+    for (int i = 0; i < k; ++i) {
+        aus[i] = ausListe[i];
+        if (gerendert < 1) {
+            aus[i].versatz = 0;
+        } else {
+            const int64_t v = int64_t(ausListe[i].versatz) * int64_t(hostN) / gerendert;
+            aus[i].versatz = int32_t(std::clamp<int64_t>(v, 0, std::max(hostN - 1, 0)));
+        }
+    }
+    ausZahl = 0;
+    gerendert = 0;
+    return k;
+}
+
+void K_drubb::leeren()
+{
+    engine->allesAus();
+    for (int p = 0; p < 128; ++p)
+        if (klingt[p]) {
+            klingt[p] = false;
+            ausLeg(128, p, 0, int32_t(std::max<int64_t>(0, gerendert)));
+        }
+    audioLeg(AudioBefehl{5, 0, 0, false, 0, 0});
+    gewichtZurueck();
+}
+
+void K_drubb::setzeTransport4(bool sp, double t, double position, double)
+{
+    spielt = sp;
+    tempo = t > 0 ? t : 120.0;
+    hostPos = position;
+    hostPosDa = true;
+    engine->setzeTempo(tempo);
+}
+
+void K_drubb::setzeZustand(const std::string& text)
+{
+    gewichtReset.store(true);
+    auto anfang = [&](const char* k) { return text.rfind(k, 0) == 0; };
+    if (!anfang("BM1")) {
+        muster[size_t(qivtarn::drubb::kPatAn - kMAb)].store(0.0f);
+        if (echo) echo(qivtarn::drubb::kPatAn, 0.0f);
+    }
+    if (!anfang("BM1WP")) {
+        fpost.store(0.0f);
+        if (echo) echo(qivtarn::drubb::kFpost, 0.0f);
+    }
+    if (!anfang("BM1W")) {
+        for (int i = 0; i < 6; ++i) {
+            gewicht[size_t(i)].store(kGewichtStart[i]);
+            if (echo) echo(kGAb + i, kGewichtStart[i]);
+        }
+    }
+}
+
+std::string K_drubb::anzeige() const
+{
+    std::string t, u;
+    {
+        std::lock_guard<std::mutex> g(anzeigeSperre);
+        t = anzeigeText;
+        u = userJson;
+    }
+    if (t.empty()) t = "{}";
+    if (t.back() != '}') return t;
+    const bool mehr = t.size() > 2;
+    t.pop_back();
+    if (mehr) t += ",";
+    return t + "\"user\":" + u + "}";
+}
+
+std::string K_drubb::hole(int n)
+{
+    if (n == 0) return anzeige();
+    if (n != 1) return {};
+    std::lock_guard<std::mutex> g(logSperre);
+    std::string s = "[";
+    for (size_t i = 0; i < log.size(); ++i) {
+        const auto& r = log[i];
+        char b[160];
+        std::snprintf(b, sizeof b, "%s[%.0f,%.0f,%.0f,%.0f,%.0f,%.5f]", i == 0 ? "" : ",", r[0], r[1], r[2], r[3],
+                      r[4], r[5]);
+        s += b;
+    }
+    log.clear();
+    return s + "]";
+}
+
+void K_drubb::extra(const std::string& key, const std::string& wert)
+{
+    if (key == "log") {
+        logAn.store(wert == "1");
+    } else if (key == "pwahl") {
+        Cmd c;
+        c.art = 2;
+        c.ganz = std::atoi(wert.c_str());
+        rahmen.leg(std::move(c));
+    } else if (key == "fn") {
+        static const char* const kErlaubt[] = {"panik", "wieder", "tasten", "waehle", "neuwurf", "nwuerfeln",
+                                               "rwuerfeln", "klangwurf", "rueckgaengig", "folge_schieben",
+                                               "folge_umkehren"};
+        const size_t b = wert.find(' ');
+        const std::string name = wert.substr(0, b);
+        bool ok = false;
+        for (const char* e : kErlaubt) ok |= name == e;
+        if (!ok) return;
+        Cmd c;
+        c.art = 7;
+        c.text = name;
+        if (b != std::string::npos) c.worte.push_back(wert.substr(b + 1));
+        rahmen.leg(std::move(c));
+    }
+}
+
+std::unique_ptr<Kern> macheKern_drubb()
+{
+    std::unique_ptr<qivtarn::Instrument> e = qivtarn::macheDrubb();
+    return std::make_unique<K_drubb>(
+        std::unique_ptr<qivtarn::DrubbInstrument>(static_cast<qivtarn::DrubbInstrument*>(e.release())));
+}
+
+} // namespace qivvst

@@ -1,0 +1,118 @@
+// Drubb inside tarn512 as a DAW sees it: the device the table row builds
+// takes presets through the device processor, and the built bundle restores
+// a chain with it, plays a chain note with the figure off, and saves and
+// restores all its values.
+#include "DrubbListe.h"
+#include "KettenPruefstand.h"
+#include "PanthalZustand.h"
+#include "QivProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+KPRUEF_UMGEBUNG("drubb");
+
+int index(qivvst::QivProcessor& p, const char* id)
+{
+    for (int i = 0; i < p.holeKern()->anzahlParam(); ++i)
+        if (std::strcmp(p.holeKern()->param(i)->id, id) == 0) return i;
+    return -1;
+}
+
+int programm(qivvst::QivProcessor& p, const char* name)
+{
+    for (int i = 0; i < p.getNumPrograms(); ++i)
+        if (p.getProgramName(i) == name) return i;
+    return -1;
+}
+
+TEST(DrubbGeraet, PresetsThroughTheDeviceProcessor)
+{
+    auto g = kpruef::neuesGeraet("drubb");
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->holeKern()->anzahlParam(), 285);
+    const int pat = 85 + 10;
+    g->setzeRohWert(pat, 7.0f, false);
+    g->setzeRohWert(278, 200.0f, false);
+    g->setzeRohWert(284, 1.0f, false);
+
+    // An engine preset keeps the pattern and resets weights and Filter Post.
+    g->setCurrentProgram(3);
+    EXPECT_FLOAT_EQ(g->rohWert(pat), 7.0f);
+    const float w[6] = {120, 0, 0, 0, 30, 0};
+    for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(g->rohWert(278 + i), w[i]) << i;
+    EXPECT_FLOAT_EQ(g->rohWert(284), 0.0f);
+
+    const int s = programm(*g, "Sliding Sub Stab");
+    ASSERT_GE(s, 0);
+    g->setCurrentProgram(s);
+    EXPECT_FLOAT_EQ(g->rohWert(index(*g, "y_glide")), 40.0f);
+    EXPECT_FLOAT_EQ(g->rohWert(index(*g, "y_bend")), 7.0f);
+    EXPECT_FLOAT_EQ(g->rohWert(index(*g, "y_bendt")), 60.0f);
+    // Everything else of the engine at its default, whatever preset 3 set.
+    const auto& gs = qivtarn::drubb::kGSound[19];
+    for (int i = 0; i < 85; ++i) {
+        bool gesetzt = false;
+        for (int j = 0; j < gs.anzahl; ++j) gesetzt |= gs.paare[j].index == i;
+        if (!gesetzt) EXPECT_FLOAT_EQ(g->rohWert(i), g->holeKern()->param(i)->start) << i;
+    }
+    const float sw[6] = {100, 0, 20, 40, 60, 0};
+    for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(g->rohWert(278 + i), sw[i]) << i;
+}
+
+pruef::Bytes drubbBytes(float patAn)
+{
+    return kpruef::geraetBytes("drubb", [&](qivvst::QivProcessor& g) {
+        g.setzeRohWert(277, patAn, false);
+        g.setzeRohWert(85 + 40, 3.0f, false);
+        g.setzeRohWert(281, 55.0f, false);
+    });
+}
+
+pruef::Bytes kette(const pruef::Bytes& d) { return pruef::block({{"drubb", d}}, 0, {0}, {0}); }
+
+juce::AudioBuffer<float> spiele(juce::AudioPluginInstance& p, double sekunden)
+{
+    return kpruef::spieleNote(p, 48000.0, sekunden, 36, 110, 0.3);
+}
+
+TEST(DrubbKette, RestoredChainPlaysNote36WithTheFigureOff)
+{
+    kpruef::busSchreiben({}, false);
+    for (float patAn : {0.0f, 1.0f}) {
+        auto p = kpruef::ladeTarn512(48000.0);
+        ASSERT_NE(p, nullptr);
+        kpruef::setze(*p, kette(drubbBytes(patAn)));
+        juce::MemoryBlock m = pruef::holeGastZustand(*p);
+        qivvst::PnthInhalt inhalt;
+        ASSERT_TRUE(qivvst::liesPnth(m.getData(), m.getSize(), inhalt));
+        ASSERT_EQ(inhalt.saetze.size(), 1u);
+        EXPECT_EQ(inhalt.saetze[0].id, "drubb");
+        const auto a = spiele(*p, 0.5);
+        EXPECT_TRUE(kpruef::endlich(a));
+        const float spitze = a.getMagnitude(0, 0, a.getNumSamples());
+        // With the figure on, the note is the script's and nothing plays yet.
+        if (patAn < 0.5f) EXPECT_GT(spitze, 0.01f);
+        else EXPECT_LT(spitze, 1e-6f);
+    }
+}
+
+TEST(DrubbKette, SaveAndRestoreKeepValuesAndSound)
+{
+    kpruef::busSchreiben({}, false);
+    kpruef::pruefeSpeichernLaden(kette(drubbBytes(0.0f)), 0,
+                                 [](juce::AudioPluginInstance& p) { return spiele(p, 0.4); });
+}
+
+TEST(DrubbKette, DamagedDeviceBytesAreSafe)
+{
+    kpruef::pruefeBeschaedigteBytes(drubbBytes(0.0f), kette,
+                                    [](juce::AudioPluginInstance& p) { return spiele(p, 0.05); });
+}
+
+} // namespace
