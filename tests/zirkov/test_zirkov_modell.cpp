@@ -685,6 +685,58 @@ TEST(ZirkovZustand, PartsRoundTripAndBrokenPartsAreRefused)
     EXPECT_EQ(m.z->jsFehler(), 0) << m.z->letzterFehler();
 }
 
+TEST(ZirkovZustand, WholeStateRoundTripsExactly)
+{
+    Motor m;
+    EXPECT_EQ(m.z->auswerten(
+                  "var m = modellNeu(); m.raster = 0.4; m.motion = 1.5; m.char = -0.25; m.brush = 0.3; m.layer = 1;"
+                  "m.spin = [0, -3, 0, 6];"
+                  "m.punkte = [punktNeu({id: 1, th: 1, r: 0.3, sbl: 0.5, smu: 2, aw: 90, mk: 'x.x.', en: 4}),"
+                  " punktNeu({id: 4, th: 2.5, r: 0.8, pan: -0.2, clk: 1})];"
+                  "kartePinseln(m.karten.vel, 0.2, -0.1, 0.8, 0.3); kartePinseln(m.karten.pitch, -0.5, 0.5, -0.6, 0.2);"
+                  "abSpeichern(m, 'A'); m.punkte[1].r = 0.5; kartePinseln(m.karten.hall, 0, 0, 1, 0.5); abSpeichern(m, 'B');"
+                  "m.mo = 37.123456; m.K[2] = {sbl: 0.25, stn: 0, ssw: 0, sst: 0, sbd: 0, sfm: 0, srt: 0, scl: 0, sct: 0,"
+                  " snl: 0, snt: 0, snd: 0, sml: 0, smd: 0, sdr: -1, smu: 5};"
+                  "m.smp = ['', 'a/b.wav', '', '']; m.smpt[1] = [0.1, 0.75]; m.clkAus = ['x:1', 'y:2'];"
+                  "var t1 = zustandText(m), o1 = zustandObjekt(m), n = modellNeu();"
+                  "[zustandAusText(n, t1), zustandText(n) === t1, o1.mo, o1.S.spin.join(':'), 'vel' in o1.maps,"
+                  " 'decay' in o1.maps, n.punkte[0].aw, n.punkte[0].smu, n.A.pts[1].r, n.B.pts[1].r, n.K[2].sdr,"
+                  " n.smpt[1].join(':'), n.clkAus.join(':'), n.K[0]].join()"),
+              "true,true,37.12,0:-3:0:6,true,false,90,2,0.8,0.5,-1,0.1:0.75,x:1:y:2,");
+    // A plain model leaves out spin, mo, smp and smpt.
+    EXPECT_EQ(m.z->auswerten("var o = zustandObjekt(modellNeu());"
+                             "['spin' in o.S, 'mo' in o, 'smp' in o, 'smpt' in o, 'A' in o, o.fein, o.K.length, o.v].join()"),
+              "false,false,false,false,false,1,8,1");
+}
+
+TEST(ZirkovZustand, CorruptStateTextsChangeNothing)
+{
+    Motor m;
+    m.z->auswerten("var m = modellNeu(); m.punkte = [punktNeu({id: 3, r: 0.7})]; var gut = zustandText(m);"
+                   "function teile(o) { return JSON.stringify(zustandTeile(o)); }");
+    const char* const faelle[] = {
+        "'not json'", "'{\"v\": 1}'", "'[\"%7B%22v\"]'", "'[1]'", "'null'", "''", "gut.substring(0, gut.length / 2)",
+        "teile({v: 2, pts: []})", "teile({v: 1})", "teile({v: 1, pts: {}})", "teile([1, 2])",
+        "gut.replace('%22', '%2')"};
+    for (const char* f : faelle) {
+        const std::string a = std::string("[zustandAusText(m, ") + f + "), zustandText(m) === gut].join()";
+        EXPECT_EQ(m.z->auswerten(a.c_str()), "false,true") << f;
+    }
+    // Readable but broken fields take their defaults or ranges; at most 16 points.
+    EXPECT_EQ(m.z->auswerten(
+                  "var pts = [7, null, 'x', {id: 2, r: 9, vel: 'a', th: -1, en: 99, mk: 5}];"
+                  "for (var i = 0; i < 30; i++) pts.push({id: 2, r: i / 30});"
+                  "var b = [zustandAusText(m, teile({v: 1, S: {raster: 5, motion: -1, char: 'q', spin: [9, 'z']},"
+                  " pts: pts, maps: {vel: [127, 1e9], hall: 'x', nah: [1, 2]}, A: {pts: 3}, B: 'b', mo: 500,"
+                  " K: [1, {sbl: 7, smu: 99}], smp: [3, 'p'], smpt: [[0.9, 0.1], [-1, 2], 'x'], clkAus: [1, 'k', 'k']}))];"
+                  "var p = m.punkte[0]; b.push(m.punkte.length, p.id, p.r, p.vel, p.th.toFixed(4), p.en, p.mk,"
+                  " m.raster, m.motion, m.char, m.spin.join(':'), m.karten.vel[4095], m.karten.hall[0], m.A, m.mo,"
+                  " m.K[0], m.K[1].sbl, m.K[1].smu, m.smp.join(':'), m.smpt[0].join(':'), m.smpt[1].join(':'),"
+                  " m.clkAus.join(':'), new Set(m.punkte.map(function (q) { return q.id; })).size); b.join()"),
+              "true,16,2,1,0.75,5.2832,16,,1,0,0,6:0:0:0,1,0,,0,,1,15,:p::,0:1,0:1,k,16");
+    EXPECT_EQ(m.z->jsFehler(), 0) << m.z->letzterFehler();
+}
+
 TEST(ZirkovZustand, PatternAndSoundFiles)
 {
     Motor m;
