@@ -9,7 +9,7 @@ function modellNeu() {
     return {raster: 1, motion: 1, char: 0, brush: 0.2, layer: 0, punkte: [], beat: 0, frozen: false, frozenBeats: 0,
             halten: -1, spin: [0, 0, 0, 0], karten: {decay: karteNeu(), vel: karteNeu(), hall: karteNeu(), pitch: karteNeu()},
             A: null, B: null, mo: 0, K: [null, null, null, null, null, null, null, null], smp: ["", "", "", ""],
-            smpt: [[0, 1], [0, 1], [0, 1], [0, 1]], clkAus: []};
+            smpt: [[0, 1], [0, 1], [0, 1], [0, 1]], clkAus: [], status: ""};
 }
 
 function __mdFrac(x) { return x - Math.floor(x); }

@@ -661,6 +661,35 @@ TEST(ZirkovMorph, StoreAndMixWithItsStatusTexts)
     EXPECT_EQ(m.z->auswerten("abSpeichern(m, 'B'); m.status"), "Stored current state as B (4 points)");
 }
 
+TEST(ZirkovMorph, EditsAtTheEndsAreKeptInBetweenProvisional)
+{
+    Motor m;
+    EXPECT_EQ(m.z->auswerten("var m = modellNeu(); m.punkte = [punktNeu({id: 1, r: 0.2})]; abBearbeitet(m) + '|' + m.status"),
+              "|"); // no A and B: nothing to keep
+    m.z->auswerten("abSpeichern(m, 'A'); m.punkte[0].r = 0.8; abSpeichern(m, 'B');");
+    struct Fall {
+        double mo;
+        const char* erwartet;
+    } faelle[] = {
+        {0, "A|Edit stored in A|0.5|0.8"},
+        {2, "A|Edit stored in A|0.5|0.8"},
+        {2.4, "|Morph 2%: edits are provisional - move Morph to A or B to keep them|0.2|0.8"},
+        {50, "|Morph 50%: edits are provisional - move Morph to A or B to keep them|0.2|0.8"},
+        {97.6, "|Morph 98%: edits are provisional - move Morph to A or B to keep them|0.2|0.8"},
+        {98, "B|Edit stored in B|0.2|0.5"},
+        {100, "B|Edit stored in B|0.2|0.5"},
+    };
+    for (const Fall& f : faelle) {
+        const std::string a = "m.A.pts[0].r = 0.2; m.B.pts[0].r = 0.8; abMischen(m, " + std::to_string(f.mo) +
+                              "); m.punkte[0].r = 0.5; [abBearbeitet(m), m.status, m.A.pts[0].r, m.B.pts[0].r].join('|')";
+        EXPECT_EQ(m.z->auswerten(a.c_str()), f.erwartet) << f.mo;
+    }
+    // A provisional edit is gone with the next Morph move (A 0.2, B 0.5).
+    EXPECT_EQ(m.z->auswerten("abMischen(m, 50); m.punkte[0].r = 0.9; abBearbeitet(m); abMischen(m, 50); m.punkte[0].r"),
+              "0.35");
+    EXPECT_EQ(m.z->jsFehler(), 0) << m.z->letzterFehler();
+}
+
 TEST(ZirkovZustand, PartsRoundTripAndBrokenPartsAreRefused)
 {
     Motor m;
