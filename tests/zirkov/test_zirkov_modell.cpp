@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -419,6 +420,75 @@ TEST(ZirkovSchlag, OffsetsMutesAndTheEnergyRule)
     EXPECT_NEAR(v[9], 1.8, 1e-12);
     EXPECT_NEAR(v[10], std::min(1.0, 1.41 * std::sqrt(v[11] / v[12])), 1e-12); // energy grew
     EXPECT_EQ(v[13], 0);
+}
+
+TEST(ZirkovSchlag, SampleSidesTakeTheirShareOfTheHit)
+{
+    Motor m;
+    m.z->auswerten("function seite(l, b) { return {laenge: l, rate: 44100, norm: 2, blend: b, tune: 12, decay: 0.5}; }");
+    // At the Kick anchor with the Kick sample fully blended the synthesised part is silent.
+    auto f = zahlen(m.z->auswerten(
+        "schlagFelder({th: Math.PI / 2, dec: 1, stn: 0.5}, 0.8, {seiten: [seite(100000, 1), null, null, null],"
+        " smpt: [[0.25, 0.75], [0, 1], [0, 1], [0, 1]]}).join(',')"));
+    ASSERT_EQ(f.size(), 52u);
+    const double pv = f[32], dv = f[4] / 0.45;
+    for (int i : {5, 12, 14, 22, 23, 25, 29})
+        EXPECT_EQ(f[i], 0) << i;
+    const double span = 75000 - 1 - 25000, dauer = span * std::min(1.0, std::max(0.01, 0.5 * std::min(1.0, dv)));
+    const double rate = 44100 * pv * std::pow(2, 0.5) * 2;
+    EXPECT_EQ(f[35], 0);
+    EXPECT_NEAR(f[36], 0.6 * (0.35 + 0.65 * 0.8) * 2, 1e-12);
+    EXPECT_EQ(f[37], 0);
+    EXPECT_EQ(f[38], 25000);
+    EXPECT_NEAR(f[40], rate, 1e-6);
+    EXPECT_NEAR(f[44], 25000 + dauer, 1e-6);
+    EXPECT_NEAR(f[48], std::min(dauer, 441 + 0.5 * (1 - dauer / span) * dauer), 1e-6);
+    EXPECT_NEAR(f[34], std::min(dauer / rate + 0.03, 6.0), 1e-9);
+    // Half-way Kick to Clap with the Clap sample at half blend: a quarter of the
+    // hit is sample, the synthesised part leans 2 : 1 toward the Kick.
+    f = zahlen(m.z->auswerten(
+        "schlagFelder({th: Math.PI * 3 / 4, dec: 1}, 0.75, {seiten: [null, seite(1000, 0.5), null, null]}).join(',')"));
+    ASSERT_EQ(f.size(), 52u);
+    EXPECT_EQ(f[35], 64); // Clap's buffer 4 in the second head
+    EXPECT_EQ(f[36], 0);
+    EXPECT_NEAR(f[37], 0.6 * (0.35 + 0.65 * 0.75) * 0.5 * 2, 1e-12);
+    EXPECT_NEAR(f[17] / f[32], std::exp(2.0 / 3 * std::log(200.0) + 1.0 / 3 * std::log(600.0)), 1e-9);
+    EXPECT_NEAR(f[29], 0.6 * 1.0 * std::exp(2.0 / 3 * std::log(1.0) + 1.0 / 3 * std::log(1.6)) * (0.35 + 0.65 * 0.75) *
+                           std::sqrt(0.75), 1e-9);
+    // A side of 4 frames is not ready: the hit is all synthesised.
+    f = zahlen(m.z->auswerten("schlagFelder({th: Math.PI / 2, dec: 1}, 0.8, {seiten: [seite(4, 1), null, null, null]}).join(',')"));
+    for (int i = 35; i < 52; ++i)
+        EXPECT_EQ(f[i], 0) << i;
+    EXPECT_GT(f[5], 0);
+    EXPECT_EQ(m.z->jsFehler(), 0) << m.z->letzterFehler();
+}
+
+TEST(ZirkovSchlag, ScaleSnapMovesAllPitchesByOneFactor)
+{
+    Motor m;
+    const double basis = 440 * std::pow(2, -5.0 / 12);
+    struct Fall {
+        double cent, faktorCent;
+    } faelle[] = {{0, 0}, {140, -140}, {149, -149}, {160, 140}, {1150, 50}, {-100, 100}, {2500, -100}, {2460, -60}};
+    for (const Fall& fa : faelle) {
+        const std::string a = "snapFaktor(SKALA_STANDARD, " + std::to_string(basis * std::pow(2, fa.cent / 1200)) + ")";
+        EXPECT_NEAR(std::stod(m.z->auswerten(a.c_str())), std::pow(2, fa.faktorCent / 1200), 1e-6) << fa.cent;
+    }
+    EXPECT_EQ(m.z->auswerten("[snapFaktor(SKALA_STANDARD, 0), snapFaktor(SKALA_STANDARD, -5), snapFaktor(SKALA_STANDARD, NaN)].join()"),
+              "1,1,1");
+    const auto f = zahlen(m.z->auswerten("schlagFelder({th: Math.PI / 2, dec: 1}, 0.8, {skala: SKALA_STANDARD}).join(',')"));
+    ASSERT_EQ(f.size(), 52u);
+    const double c = std::fmod(1200 * std::log2(f[1] / basis) + 12000, 1200);
+    EXPECT_TRUE(std::fabs(c - std::round(c / 100) * 100) < 1e-6 && std::set<int>({0, 300, 500, 700, 1000, 1200}).count(int(std::round(c)))) << c;
+    EXPECT_NEAR(f[11] / f[1], 96.0 / 48, 1e-9);
+    EXPECT_NEAR(f[17] / f[1], 200.0 / 48, 1e-9);
+    EXPECT_NEAR(f[27] / f[1], 1500.0 / 48, 1e-9);
+    EXPECT_NEAR(f[15] / f[1], 1500.0 * (0.55 + 0.9 * 0.8) / 48, 1e-9);
+    EXPECT_NEAR(f[32], f[1] / 48, 1e-12);
+    // The scale of a planned change applies from 0.02 beats before it.
+    EXPECT_EQ(m.z->auswerten("var mm = {skalen: [{t: 4, skala: 'b'}, {t: 8, skala: 'c'}]};"
+                             "[modellSkala(mm, 3.97) === SKALA_STANDARD, modellSkala(mm, 3.98), modellSkala(mm, 9)].join()"),
+              "true,b,c");
 }
 
 TEST(ZirkovKarten, PaintReadTurnAndRuns)
