@@ -168,3 +168,27 @@ function zustandAusText(m, text) {
     try { teile = JSON.parse(text); } catch (e) { return false; }
     return zustandLaden(m, zustandAusTeilen(teile));
 }
+
+// Four to eight new points anywhere on the circle, the first a clock source.
+function musterZufall() {
+    var n = 4 + Math.floor(Math.random() * 5), pts = [];
+    for (var i = 0; i < n; i++)
+        pts.push({th: Math.random() * ZWEI_PI, r: 0.1 + 0.8 * Math.random(), vel: 0.4 + 0.55 * Math.random(),
+                  clk: i === 0 ? 1 : 0});
+    return pts;
+}
+
+// Factory pattern i (MUSTER of zirkov_muster.js) into the model: its points
+// and raster; maps cleared and still, A and B emptied.
+function musterLaden(m, i) {
+    var zeile = MUSTER[i];
+    if (!zeile) return false;
+    var quelle = zeile.zufall ? musterZufall() : zeile.pts, pts = [];
+    for (var k = 0; k < quelle.length && pts.length < 16; k++) pts.push(punktNeu(quelle[k], false, pts));
+    m.punkte = pts;
+    m.raster = zeile.S && zeile.S.raster !== undefined ? zeile.S.raster : 1;
+    m.karten = {decay: karteNeu(), vel: karteNeu(), hall: karteNeu(), pitch: karteNeu()};
+    m.spin = [0, 0, 0, 0];
+    m.A = null; m.B = null; m.mo = 0;
+    return true;
+}

@@ -139,7 +139,7 @@ struct Motor {
     std::unique_ptr<qivtarn::ZirkovInstrument> z;
     Motor()
     {
-        for (const char* name : {"zirkov_rhythmus_js", "zirkov_klang_js", "zirkov_schlag_js", "zirkov_karten_js", "zirkov_punkt_js", "zirkov_modell_js", "zirkov_morph_js", "zirkov_zustand_js"}) {
+        for (const char* name : {"zirkov_rhythmus_js", "zirkov_klang_js", "zirkov_schlag_js", "zirkov_karten_js", "zirkov_punkt_js", "zirkov_modell_js", "zirkov_morph_js", "zirkov_zustand_js", "zirkov_muster_js"}) {
             std::size_t n = 0;
             const char* r = qivtarn::einb::finde(name, n);
             EXPECT_NE(r, nullptr) << name;
@@ -848,6 +848,69 @@ TEST(ZirkovZustand, PatternAndSoundFiles)
               0u)
         << k;
     EXPECT_NE(k.find("\"smu\": 3\n }\n}"), std::string::npos) << k;
+}
+
+TEST(ZirkovMuster, FiftyOneFactoryPatternsLoadAndPlayTrueToTheirNames)
+{
+    Motor m;
+    static const char* const namen[] = {
+        "Base kit", "Sparse", "Four on the floor", "Tresillo", "Clave", "7 against 8", "Random", "Init", "Backbeat",
+        "Half time", "Breakbeat", "Swung hats", "Triplet shuffle", "Bossa grid", "Samba drive", "Seven of sixteen",
+        "Nine of sixteen", "Three against four", "Five against four", "Slow polyrhythm", "Sparse pulse",
+        "Single heartbeat", "Hat only", "Kick and clap", "Snare roll", "Tom walk", "Rim ticks", "Clap stack",
+        "Machine gun hats", "Rolling kicks", "Dub step", "Four on the floor plus", "Offbeat hats", "Kepler bend",
+        "Bounce ball", "Golden steps", "Cell grid", "Markov drift", "Ratchet burst", "Zirkoving hats",
+        "Breathing pulse", "Drifting tempo", "Slow carousel", "Swirl", "Wide field", "Dense grid", "Minimal two",
+        "Late snare", "Hat triplets over four", "Electro bounce", "Metal clang pattern"};
+    std::string erwartet;
+    for (const char* n : namen)
+        erwartet += std::string(erwartet.empty() ? "" : "|") + n;
+    EXPECT_EQ(m.z->auswerten("MUSTER.map(function (z) { return z.name; }).join('|')"), erwartet);
+    EXPECT_EQ(m.z->auswerten("MUSTER_KATEGORIEN.join('|')"),
+              "Basics|Grooves|Latin & Euclid|Polyrhythm|Minimal|Fills & Singles|Algorithmic|Motion|Sounds: Body|"
+              "Sounds: Tone|Sounds: Grit");
+    // Every category used; distinct descriptions and point lists.
+    EXPECT_EQ(m.z->auswerten(
+                  "var k = {}, d = {}, l = {}; MUSTER.forEach(function (z) { k[z.kat] = 1; d[z.info] = 1;"
+                  " l[JSON.stringify(z.pts)] = 1; }); [Object.keys(k).length, Object.keys(d).length,"
+                  " Object.keys(l).length].join()"),
+              "11,51,51");
+    // Each loads 1..16 points and plays over 8 bars at 120 BPM (32 beats).
+    const std::string t = m.z->auswerten(
+        "var o = []; for (var i = 0; i < MUSTER.length; i++) { var mm = modellNeu(); musterLaden(mm, i);"
+        " var n = mm.punkte.length, g = planen(mm, 32); o.push(n >= 1 && n <= 16 && g.length > 0 ? 1 : 0); } o.join('')");
+    EXPECT_EQ(t, std::string(51, '1'));
+    // Rows true to their names: per point its starting zone, hits per bar,
+    // algorithm and circling.
+    m.z->auswerten(
+        "function probe(name) { var i = MUSTER.map(function (z) { return z.name; }).indexOf(name), mm = modellNeu();"
+        " musterLaden(mm, i); var th0 = mm.punkte.map(function (p) { return p.th; }), g = planen(mm, 32), n = {};"
+        " g.forEach(function (h) { n[h.id] = (n[h.id] || 0) + 1; });"
+        " return mm.punkte.map(function (p, k) { return Math.floor(zonenPosition(th0[k]) + 0.5) % 4 + ':' + (n[p.id] || 0) / 8"
+        "  + ':' + p.alg + (p.zirkov ? ':zirkov' : ''); }).join(' '); }");
+    struct Fall {
+        const char* name;
+        const char* punkte;
+    } faelle[] = {
+        {"Init", "0:4:0"},
+        {"Base kit", "0:4:0 2:2:0 3:8:0 1:5.25:0:zirkov 1:4:0"}, // the fourth point breathes
+        {"Tresillo", "0:6:0 3:8:0"}, // 3 of 8 sixteenths, twice a bar
+        {"Seven of sixteen", "2:7:0 0:4:0"},
+        {"Hat only", "3:8:0 3:16:0"},
+        {"7 against 8", "1:7:0 3:8:0 0:4:0"},
+        {"Three against four", "0:4:0 1:3:0 3:8:0"},
+        {"Kepler bend", "3:16:1 0:4:0"},
+        {"Swirl", "0:8:0:zirkov 1:8:0:zirkov 2:16:0:zirkov 0:4:0"},
+    };
+    for (const Fall& f : faelle) {
+        const std::string a = std::string("probe('") + f.name + "')";
+        EXPECT_EQ(m.z->auswerten(a.c_str()), f.punkte) << f.name;
+    }
+    // Random makes 4 to 8 new points each time.
+    EXPECT_EQ(m.z->auswerten("var ok = 1; for (var i = 0; i < 20; i++) { var mm = modellNeu(); musterLaden(mm, 6);"
+                             " if (mm.punkte.length < 4 || mm.punkte.length > 8) ok = 0; } ok"),
+              "1");
+    EXPECT_EQ(m.z->jsFehler(), 0) << m.z->letzterFehler();
 }
 
 TEST(ZirkovModell, PlanningWritesAudibleHitsIntoTheRing)
