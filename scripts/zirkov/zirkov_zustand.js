@@ -192,3 +192,27 @@ function musterLaden(m, i) {
     m.A = null; m.B = null; m.mo = 0;
     return true;
 }
+
+function __zsDatei(text, format) {
+    var o;
+    try { o = JSON.parse(text); } catch (e) { return null; }
+    return o && typeof o === "object" && o.format === format && o.version === 1 ? o : null;
+}
+
+// A pattern file into the model: its points, maps, A/B and settings; what
+// belongs to this instance only (user sounds, samples, clock listeners)
+// stays. False (and the model untouched) when the file is not one.
+function musterDateiLesen(m, text) {
+    var d = __zsDatei(text, "qiv-zirkov-pattern");
+    if (!d || !d.pattern || typeof d.pattern !== "object" || Array.isArray(d.pattern)) return false;
+    var o = {}, k, eigen = zustandObjekt(m), nur = ["K", "fein", "smp", "clkAus", "smpt"];
+    for (k in d.pattern) if (d.pattern.hasOwnProperty(k) && nur.indexOf(k) < 0) o[k] = d.pattern[k];
+    for (k = 0; k < nur.length; k++) if (eigen[nur[k]] !== undefined) o[nur[k]] = eigen[nur[k]];
+    return zustandLaden(m, o);
+}
+
+// The offsets and mute bits of a sound file, or null when it is not one.
+function klangDateiLesen(text) {
+    var d = __zsDatei(text, "qiv-zirkov-sound");
+    return d ? klangLesen(d.sound) : null;
+}

@@ -913,6 +913,36 @@ TEST(ZirkovMuster, FiftyOneFactoryPatternsLoadAndPlayTrueToTheirNames)
     EXPECT_EQ(m.z->jsFehler(), 0) << m.z->letzterFehler();
 }
 
+TEST(ZirkovZustand, PatternAndSoundFilesReadBackAndBrokenOnesAreRefused)
+{
+    Motor m;
+    EXPECT_EQ(m.z->auswerten(
+                  "var q = modellNeu(); q.punkte = [punktNeu({id: 2, r: 0.3, sbl: 0.5}), punktNeu({id: 5, th: 1})];"
+                  "kartePinseln(q.karten.decay, 0, 0, 0.5, 0.3); q.smp = ['k.wav', '', '', '']; q.clkAus = ['a'];"
+                  "var datei = musterDatei(zustandObjekt(q)), z = modellNeu(); z.smp = ['', '', 'eigen.wav', ''];"
+                  "var ok = musterDateiLesen(z, datei), a = zustandObjekt(z), b = zustandObjekt(q);"
+                  "[ok, JSON.stringify(a.pts) === JSON.stringify(b.pts), JSON.stringify(a.maps) === JSON.stringify(b.maps),"
+                  " z.smp.join(':'), z.clkAus.length].join()"),
+              "true,true,true,::eigen.wav:,0");
+    EXPECT_EQ(m.z->auswerten("var s = klangDateiLesen(klangDatei({sbl: 0.5, sdr: -0.25, smu: 9})); [s.sbl, s.sdr, s.smu, s.stn].join()"),
+              "0.5,-0.25,9,0");
+    const char* const faelle[] = {
+        "''", "'{'", "'[]'", "'{\"format\": \"qiv-zirkov-sound\", \"version\": 1, \"sound\": {}}'",
+        "'{\"format\": \"qiv-zirkov-pattern\", \"version\": 2, \"pattern\": {\"v\": 1, \"pts\": []}}'",
+        "'{\"format\": \"qiv-zirkov-pattern\", \"version\": 1, \"pattern\": 5}'",
+        "'{\"format\": \"qiv-zirkov-pattern\", \"version\": 1, \"pattern\": {\"v\": 1}}'",
+        "datei.substring(0, datei.length - 3)"};
+    for (const char* f : faelle) {
+        const std::string a = std::string("var vor = zustandText(z); [musterDateiLesen(z, ") + f +
+                              "), zustandText(z) === vor].join()";
+        EXPECT_EQ(m.z->auswerten(a.c_str()), "false,true") << f;
+    }
+    EXPECT_EQ(m.z->auswerten("[klangDateiLesen('x'), klangDateiLesen(datei), klangDateiLesen('{\"format\": \"qiv-zirkov-sound\","
+                             " \"version\": 1, \"sound\": [1]}')].join()"),
+              ",,");
+    EXPECT_EQ(m.z->jsFehler(), 0) << m.z->letzterFehler();
+}
+
 TEST(ZirkovModell, PlanningWritesAudibleHitsIntoTheRing)
 {
     Motor m;
