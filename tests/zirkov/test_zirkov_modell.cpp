@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -885,7 +886,7 @@ TEST(ZirkovMuster, FiftyOneFactoryPatternsLoadAndPlayTrueToTheirNames)
     m.z->auswerten(
         "function probe(name) { var i = MUSTER.map(function (z) { return z.name; }).indexOf(name), mm = modellNeu();"
         " musterLaden(mm, i); var th0 = mm.punkte.map(function (p) { return p.th; }), g = planen(mm, 32), n = {};"
-        " g.forEach(function (h) { n[h.id] = (n[h.id] || 0) + 1; });"
+        " g.forEach(function (h) { if (!h.ratsche) n[h.id] = (n[h.id] || 0) + 1; });"
         " return mm.punkte.map(function (p, k) { return Math.floor(zonenPosition(th0[k]) + 0.5) % 4 + ':' + (n[p.id] || 0) / 8"
         "  + ':' + p.alg + (p.zirkov ? ':zirkov' : ''); }).join(' '); }");
     struct Fall {
@@ -905,6 +906,35 @@ TEST(ZirkovMuster, FiftyOneFactoryPatternsLoadAndPlayTrueToTheirNames)
     for (const Fall& f : faelle) {
         const std::string a = std::string("probe('") + f.name + "')";
         EXPECT_EQ(m.z->auswerten(a.c_str()), f.punkte) << f.name;
+    }
+    // Every row against the generator's expectations: zone, algorithm, and
+    // hits per bar where the rhythm is a plain count (one hit of slack over 8 bars).
+    static const struct {
+        const char* name;
+        const char* punkte;
+    } erwartung[] = {
+#include "ZirkovMusterErwartung.inc"
+    };
+    ASSERT_EQ(sizeof erwartung / sizeof erwartung[0], 51u);
+    for (const auto& e : erwartung) {
+        if (std::string(e.name) == "Random")
+            continue;
+        const std::string ist = m.z->auswerten((std::string("probe('") + e.name + "')").c_str());
+        std::vector<std::string> a, b;
+        for (std::size_t i = 0, j; i <= ist.size(); i = j + 1) { j = ist.find(' ', i); j = j == std::string::npos ? ist.size() : j; a.push_back(ist.substr(i, j - i)); }
+        const std::string soll = e.punkte;
+        for (std::size_t i = 0, j; i <= soll.size(); i = j + 1) { j = soll.find(' ', i); j = j == std::string::npos ? soll.size() : j; b.push_back(soll.substr(i, j - i)); }
+        ASSERT_EQ(a.size(), b.size()) << e.name;
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            int za = 0, zb = 0, aa = 0, ab = 0;
+            double ta = 0, tb = 0;
+            ASSERT_EQ(std::sscanf(a[k].c_str(), "%d:%lf:%d", &za, &ta, &aa), 3) << a[k];
+            ASSERT_EQ(std::sscanf(b[k].c_str(), "%d:%lf:%d", &zb, &tb, &ab), 3) << b[k];
+            EXPECT_EQ(za, zb) << e.name << " point " << k;
+            EXPECT_EQ(aa, ab) << e.name << " point " << k;
+            if (tb >= 0)
+                EXPECT_NEAR(ta, tb, 0.125 + 1e-9) << e.name << " point " << k;
+        }
     }
     // Random makes 4 to 8 new points each time.
     EXPECT_EQ(m.z->auswerten("var ok = 1; for (var i = 0; i < 20; i++) { var mm = modellNeu(); musterLaden(mm, 6);"

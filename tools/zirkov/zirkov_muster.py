@@ -4,8 +4,9 @@
 Writes the script's pattern table: 51 patterns with their category, a short
 description and their points (zone positions and hits per quarter).
 
-    zirkov_muster.py            rewrite scripts/zirkov/zirkov_muster.js
-    zirkov_muster.py --pruefe   exit 1 when the table is out of date
+    zirkov_muster.py            rewrite scripts/zirkov/zirkov_muster.js and the
+                                tests' expectation table
+    zirkov_muster.py --pruefe   exit 1 when either is out of date
 """
 import json
 import math
@@ -15,6 +16,8 @@ import sys
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.normpath(os.path.join(HIER, "..", ".."))
 ZIEL = os.path.join(WURZEL, "scripts", "zirkov", "zirkov_muster.js")
+ERWARTUNG = os.path.join(WURZEL, "tests", "zirkov", "ZirkovMusterErwartung.inc")
+RASTER = [0.25, 0.5, 1, 1.5, 2, 3, 4, 6, 8]
 
 KATEGORIEN = ["Basics", "Grooves", "Latin & Euclid", "Polyrhythm", "Minimal", "Fills & Singles",
               "Algorithmic", "Motion", "Sounds: Body", "Sounds: Tone", "Sounds: Grit"]
@@ -62,7 +65,7 @@ MUSTER = [
      [P(K, 1, 0.95, clk=1), P(H, 1, 0.5, 0.15, off=0.5), P(C, 0.5, 0.7, -0.05, off=0.5)]),
     ("Tresillo", "Basics", "Three of eight: the kick plays the 3-3-2 cell over two beats.",
      [P(K, 4, 0.9, en=8, ek=3, clk=1), P(H, 2, 0.45, 0.2)]),
-    ("Clave", "Basics", "A son clave on the rim zone against a steady kick.",
+    ("Clave", "Basics", "A son clave between snare and hat against a steady kick.",
      [P(2.6, 4, 0.75, en=16, mk="x..x..x...x.x...", alg=0), P(K, 1, 0.85, clk=1)]),
     ("7 against 8", "Basics", "Seven hits of the clap stretched across the eight of the hats.",
      [P(C, 1.75, 0.7, r=round(math.log(1.75 / 0.25) / math.log(32), 6)), P(H, 2, 0.5, 0.2), P(K, 1, 0.9, clk=1)]),
@@ -182,19 +185,48 @@ def text():
             "var MUSTER = [\n" + ",\n".join(zeilen) + "\n];\n")
 
 
+def _zone(th):
+    a = ((th - math.pi / 2) % (2 * math.pi)) / (2 * math.pi) * 4
+    return int(math.floor(a + 0.5)) % 4
+
+
+def _treffer(name, p):
+    """Expected hits per bar of a point, or -1 where the rhythm is not a
+    plain count (free rates, breathing radius, chance-driven algorithms)."""
+    if name in FREI or p.get("pd", 0) or p.get("alg", 0) not in (0, 1, 6):
+        return -1
+    frei = 0.25 * 32 ** p["r"]
+    raster = min(RASTER, key=lambda g: abs(math.log(g) - math.log(frei)))
+    en, ek, mk = p.get("en", 1), p.get("ek", 1), p.get("mk", "")
+    an = mk.count("x") if mk else min(ek, en)
+    return raster * 4 * an / en
+
+
+def erwartung():
+    zeilen = []
+    for name, _kat, _info, pts in MUSTER:
+        teile = ["%d:%s:%d" % (_zone(p["th"]), repr(round(_treffer(name, p), 6)), p.get("alg", 0)) for p in pts]
+        zeilen.append("    {%s, %s}," % (json.dumps(name), json.dumps(" ".join(teile))))
+    return ("// Written by tools/zirkov/zirkov_muster.py: do not edit.\n"
+            "// Per factory pattern and point: zone, hits per bar (-1: not a plain count), algorithm.\n"
+            + "\n".join(zeilen) + "\n")
+
+
 def main():
-    neu = text()
+    ziele = [(ZIEL, text()), (ERWARTUNG, erwartung())]
     if "--pruefe" in sys.argv[1:]:
-        try:
-            alt = open(ZIEL, encoding="utf-8").read()
-        except OSError:
-            alt = ""
-        if alt != neu:
-            print("scripts/zirkov/zirkov_muster.js is out of date: run tools/zirkov/zirkov_muster.py")
-            return 1
+        for pfad, neu in ziele:
+            try:
+                alt = open(pfad, encoding="utf-8").read()
+            except OSError:
+                alt = ""
+            if alt != neu:
+                print(os.path.relpath(pfad, WURZEL) + " is out of date: run tools/zirkov/zirkov_muster.py")
+                return 1
         return 0
-    with open(ZIEL, "w", encoding="utf-8") as f:
-        f.write(neu)
+    for pfad, neu in ziele:
+        with open(pfad, "w", encoding="utf-8") as f:
+            f.write(neu)
     return 0
 
 
