@@ -167,6 +167,18 @@ std::vector<double> zahlen(const std::string& t)
     return a;
 }
 
+std::vector<std::string> worte(const std::string& t)
+{
+    std::vector<std::string> w;
+    for (std::size_t i = 0, j; i <= t.size(); i = j + 1) {
+        j = t.find(' ', i);
+        if (j == std::string::npos)
+            j = t.size();
+        w.push_back(t.substr(i, j - i));
+    }
+    return w;
+}
+
 TEST(ZirkovRhythmus, HashEqualsTheReference)
 {
     Motor m;
@@ -920,10 +932,7 @@ TEST(ZirkovMuster, FiftyOneFactoryPatternsLoadAndPlayTrueToTheirNames)
         if (std::string(e.name) == "Random")
             continue;
         const std::string ist = m.z->auswerten((std::string("probe('") + e.name + "')").c_str());
-        std::vector<std::string> a, b;
-        for (std::size_t i = 0, j; i <= ist.size(); i = j + 1) { j = ist.find(' ', i); j = j == std::string::npos ? ist.size() : j; a.push_back(ist.substr(i, j - i)); }
-        const std::string soll = e.punkte;
-        for (std::size_t i = 0, j; i <= soll.size(); i = j + 1) { j = soll.find(' ', i); j = j == std::string::npos ? soll.size() : j; b.push_back(soll.substr(i, j - i)); }
+        const std::vector<std::string> a = worte(ist), b = worte(e.punkte);
         ASSERT_EQ(a.size(), b.size()) << e.name;
         for (std::size_t k = 0; k < a.size(); ++k) {
             int za = 0, zb = 0, aa = 0, ab = 0;
