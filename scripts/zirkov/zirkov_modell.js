@@ -6,7 +6,10 @@
 var MODELL_DB = 1 / 96;
 
 function modellNeu() {
-    return {raster: 1, motion: 1, char: 0, punkte: [], beat: 0, frozen: false, frozenBeats: 0, halten: -1};
+    return {raster: 1, motion: 1, char: 0, brush: 0.2, layer: 0, punkte: [], beat: 0, frozen: false, frozenBeats: 0,
+            halten: -1, spin: [0, 0, 0, 0], karten: {decay: karteNeu(), vel: karteNeu(), hall: karteNeu(), pitch: karteNeu()},
+            A: null, B: null, mo: 0, K: [null, null, null, null, null, null, null, null], smp: ["", "", "", ""],
+            smpt: [[0, 1], [0, 1], [0, 1], [0, 1]], clkAus: [], status: ""};
 }
 
 function __mdFrac(x) { return x - Math.floor(x); }
@@ -82,6 +85,14 @@ function modellSchritt(m, b0) {
     return hits;
 }
 
+// The scale valid for a hit at beat t: the last change planned to start at
+// or before t + 0.02 (m.skalen, in time order), else the standard scale.
+function modellSkala(m, t) {
+    var sk = SKALA_STANDARD, l = m.skalen || [];
+    for (var i = 0; i < l.length; i++) if (l[i].t <= t + 0.02) sk = l[i].skala;
+    return sk;
+}
+
 // Runs model steps up to beat bis and writes every audible hit into the
 // sound kernel's ring; returns the hits for the firing queue. A point whose
 // morph weight is below 0.15 plays nothing while its phase runs on.
@@ -106,7 +117,8 @@ function planen(m, bis) {
                 werte[KARTEN_NAMEN[k]] = karteAmPunkt(karten[KARTEN_NAMEN[k]], q.th, q.__rad, karteWinkel(spin[k], kb));
             var w2 = m.layer ? q.__w2 : null;
             var f = schlagFelder(q, hit.vel, {char: m.char, fd: werte.decay, fv: werte.vel, fh: werte.hall,
-                                              fp: werte.pitch, w2: w2});
+                                              fp: werte.pitch, w2: w2, seiten: m.seiten, smpt: m.smpt,
+                                              skala: m.scale ? modellSkala(m, hit.t) : null});
             schlagSchreiben(hit.t, f);
             var n = schlagNote(q.th, w2);
             geplant.push({t: hit.t, id: q.id, vel: f[33], note: n.note, zweit: n.zweit, ratsche: hit.ratsche});

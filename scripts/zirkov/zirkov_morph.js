@@ -18,13 +18,18 @@ function __mpKarten(quelle) {
     return o;
 }
 
-// Stores the audible points (morph weight at least 0.15) and the maps as A or B.
-function abSpeichern(m, l) {
+function __mpHoerbar(m) {
     var pts = [];
     for (var i = 0; i < m.punkte.length; i++) {
         var p = m.punkte[i];
         if (p.__mw === undefined || p.__mw >= 0.15) pts.push(punktFelder(p));
     }
+    return pts;
+}
+
+// Stores the audible points (morph weight at least 0.15) and the maps as A or B.
+function abSpeichern(m, l) {
+    var pts = __mpHoerbar(m);
     if (!pts.length) { m.status = "Add a point before storing " + l; return false; }
     m[l] = {pts: pts, maps: __mpKarten(m.karten || KARTEN)};
     var ander = l === "A" ? "B" : "A";
@@ -61,6 +66,7 @@ function __mpPunkt(a, b, x) {
 // only in one of them keeps its values and fades through its morph weight.
 function abMischen(m, t) {
     if (!m.A || !m.B) { m.status = "Morph needs A and B: store a state in each first"; return false; }
+    m.mo = t;
     var x = t / 100, ids = [], i, neu = [];
     for (i = 0; i < m.A.pts.length; i++) ids.push(m.A.pts[i].id);
     for (i = 0; i < m.B.pts.length; i++) if (ids.indexOf(m.B.pts[i].id) < 0) ids.push(m.B.pts[i].id);
@@ -79,4 +85,20 @@ function abMischen(m, t) {
         for (var j = 0; j < z.length; j++) z[j] = ka[j] + (kb[j] - ka[j]) * x;
     }
     return true;
+}
+
+// After an edit of the live points or maps while A and B exist: with Morph
+// at an end (<= 2 or >= 98) the edit is kept in that slot; in between it is
+// provisional and the next Morph move replaces it. Returns the slot or "".
+function abBearbeitet(m) {
+    if (!m.A || !m.B) return "";
+    var t = m.mo || 0;
+    if (t > 2 && t < 98) {
+        m.status = "Morph " + Math.round(t) + "%: edits are provisional - move Morph to A or B to keep them";
+        return "";
+    }
+    var l = t <= 2 ? "A" : "B";
+    m[l] = {pts: __mpHoerbar(m), maps: __mpKarten(m.karten || KARTEN)};
+    m.status = "Edit stored in " + l;
+    return l;
 }

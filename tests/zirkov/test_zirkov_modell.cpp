@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -138,7 +140,7 @@ struct Motor {
     std::unique_ptr<qivtarn::ZirkovInstrument> z;
     Motor()
     {
-        for (const char* name : {"zirkov_rhythmus_js", "zirkov_klang_js", "zirkov_schlag_js", "zirkov_karten_js", "zirkov_punkt_js", "zirkov_modell_js", "zirkov_morph_js", "zirkov_zustand_js"}) {
+        for (const char* name : {"zirkov_rhythmus_js", "zirkov_klang_js", "zirkov_schlag_js", "zirkov_karten_js", "zirkov_punkt_js", "zirkov_modell_js", "zirkov_morph_js", "zirkov_zustand_js", "zirkov_muster_js"}) {
             std::size_t n = 0;
             const char* r = qivtarn::einb::finde(name, n);
             EXPECT_NE(r, nullptr) << name;
@@ -163,6 +165,18 @@ std::vector<double> zahlen(const std::string& t)
             break;
     }
     return a;
+}
+
+std::vector<std::string> worte(const std::string& t)
+{
+    std::vector<std::string> w;
+    for (std::size_t i = 0, j; i <= t.size(); i = j + 1) {
+        j = t.find(' ', i);
+        if (j == std::string::npos)
+            j = t.size();
+        w.push_back(t.substr(i, j - i));
+    }
+    return w;
 }
 
 TEST(ZirkovRhythmus, HashEqualsTheReference)
@@ -421,6 +435,75 @@ TEST(ZirkovSchlag, OffsetsMutesAndTheEnergyRule)
     EXPECT_EQ(v[13], 0);
 }
 
+TEST(ZirkovSchlag, SampleSidesTakeTheirShareOfTheHit)
+{
+    Motor m;
+    m.z->auswerten("function seite(l, b) { return {laenge: l, rate: 44100, norm: 2, blend: b, tune: 12, decay: 0.5}; }");
+    // At the Kick anchor with the Kick sample fully blended the synthesised part is silent.
+    auto f = zahlen(m.z->auswerten(
+        "schlagFelder({th: Math.PI / 2, dec: 1, stn: 0.5}, 0.8, {seiten: [seite(100000, 1), null, null, null],"
+        " smpt: [[0.25, 0.75], [0, 1], [0, 1], [0, 1]]}).join(',')"));
+    ASSERT_EQ(f.size(), 52u);
+    const double pv = f[32], dv = f[4] / 0.45;
+    for (int i : {5, 12, 14, 22, 23, 25, 29})
+        EXPECT_EQ(f[i], 0) << i;
+    const double span = 75000 - 1 - 25000, dauer = span * std::min(1.0, std::max(0.01, 0.5 * std::min(1.0, dv)));
+    const double rate = 44100 * pv * std::pow(2, 0.5) * 2;
+    EXPECT_EQ(f[35], 0);
+    EXPECT_NEAR(f[36], 0.6 * (0.35 + 0.65 * 0.8) * 2, 1e-12);
+    EXPECT_EQ(f[37], 0);
+    EXPECT_EQ(f[38], 25000);
+    EXPECT_NEAR(f[40], rate, 1e-6);
+    EXPECT_NEAR(f[44], 25000 + dauer, 1e-6);
+    EXPECT_NEAR(f[48], std::min(dauer, 441 + 0.5 * (1 - dauer / span) * dauer), 1e-6);
+    EXPECT_NEAR(f[34], std::min(dauer / rate + 0.03, 6.0), 1e-9);
+    // Half-way Kick to Clap with the Clap sample at half blend: a quarter of the
+    // hit is sample, the synthesised part leans 2 : 1 toward the Kick.
+    f = zahlen(m.z->auswerten(
+        "schlagFelder({th: Math.PI * 3 / 4, dec: 1}, 0.75, {seiten: [null, seite(1000, 0.5), null, null]}).join(',')"));
+    ASSERT_EQ(f.size(), 52u);
+    EXPECT_EQ(f[35], 64); // Clap's buffer 4 in the second head
+    EXPECT_EQ(f[36], 0);
+    EXPECT_NEAR(f[37], 0.6 * (0.35 + 0.65 * 0.75) * 0.5 * 2, 1e-12);
+    EXPECT_NEAR(f[17] / f[32], std::exp(2.0 / 3 * std::log(200.0) + 1.0 / 3 * std::log(600.0)), 1e-9);
+    EXPECT_NEAR(f[29], 0.6 * 1.0 * std::exp(2.0 / 3 * std::log(1.0) + 1.0 / 3 * std::log(1.6)) * (0.35 + 0.65 * 0.75) *
+                           std::sqrt(0.75), 1e-9);
+    // A side of 4 frames is not ready: the hit is all synthesised.
+    f = zahlen(m.z->auswerten("schlagFelder({th: Math.PI / 2, dec: 1}, 0.8, {seiten: [seite(4, 1), null, null, null]}).join(',')"));
+    for (int i = 35; i < 52; ++i)
+        EXPECT_EQ(f[i], 0) << i;
+    EXPECT_GT(f[5], 0);
+    EXPECT_EQ(m.z->jsFehler(), 0) << m.z->letzterFehler();
+}
+
+TEST(ZirkovSchlag, ScaleSnapMovesAllPitchesByOneFactor)
+{
+    Motor m;
+    const double basis = 440 * std::pow(2, -5.0 / 12);
+    struct Fall {
+        double cent, faktorCent;
+    } faelle[] = {{0, 0}, {140, -140}, {149, -149}, {160, 140}, {1150, 50}, {-100, 100}, {2500, -100}, {2460, -60}};
+    for (const Fall& fa : faelle) {
+        const std::string a = "snapFaktor(SKALA_STANDARD, " + std::to_string(basis * std::pow(2, fa.cent / 1200)) + ")";
+        EXPECT_NEAR(std::stod(m.z->auswerten(a.c_str())), std::pow(2, fa.faktorCent / 1200), 1e-6) << fa.cent;
+    }
+    EXPECT_EQ(m.z->auswerten("[snapFaktor(SKALA_STANDARD, 0), snapFaktor(SKALA_STANDARD, -5), snapFaktor(SKALA_STANDARD, NaN)].join()"),
+              "1,1,1");
+    const auto f = zahlen(m.z->auswerten("schlagFelder({th: Math.PI / 2, dec: 1}, 0.8, {skala: SKALA_STANDARD}).join(',')"));
+    ASSERT_EQ(f.size(), 52u);
+    const double c = std::fmod(1200 * std::log2(f[1] / basis) + 12000, 1200);
+    EXPECT_TRUE(std::fabs(c - std::round(c / 100) * 100) < 1e-6 && std::set<int>({0, 300, 500, 700, 1000, 1200}).count(int(std::round(c)))) << c;
+    EXPECT_NEAR(f[11] / f[1], 96.0 / 48, 1e-9);
+    EXPECT_NEAR(f[17] / f[1], 200.0 / 48, 1e-9);
+    EXPECT_NEAR(f[27] / f[1], 1500.0 / 48, 1e-9);
+    EXPECT_NEAR(f[15] / f[1], 1500.0 * (0.55 + 0.9 * 0.8) / 48, 1e-9);
+    EXPECT_NEAR(f[32], f[1] / 48, 1e-12);
+    // The scale of a planned change applies from 0.02 beats before it.
+    EXPECT_EQ(m.z->auswerten("var mm = {skalen: [{t: 4, skala: 'b'}, {t: 8, skala: 'c'}]};"
+                             "[modellSkala(mm, 3.97) === SKALA_STANDARD, modellSkala(mm, 3.98), modellSkala(mm, 9)].join()"),
+              "true,b,c");
+}
+
 TEST(ZirkovKarten, PaintReadTurnAndRuns)
 {
     Motor m;
@@ -661,6 +744,35 @@ TEST(ZirkovMorph, StoreAndMixWithItsStatusTexts)
     EXPECT_EQ(m.z->auswerten("abSpeichern(m, 'B'); m.status"), "Stored current state as B (4 points)");
 }
 
+TEST(ZirkovMorph, EditsAtTheEndsAreKeptInBetweenProvisional)
+{
+    Motor m;
+    EXPECT_EQ(m.z->auswerten("var m = modellNeu(); m.punkte = [punktNeu({id: 1, r: 0.2})]; abBearbeitet(m) + '|' + m.status"),
+              "|"); // no A and B: nothing to keep
+    m.z->auswerten("abSpeichern(m, 'A'); m.punkte[0].r = 0.8; abSpeichern(m, 'B');");
+    struct Fall {
+        double mo;
+        const char* erwartet;
+    } faelle[] = {
+        {0, "A|Edit stored in A|0.5|0.8"},
+        {2, "A|Edit stored in A|0.5|0.8"},
+        {2.4, "|Morph 2%: edits are provisional - move Morph to A or B to keep them|0.2|0.8"},
+        {50, "|Morph 50%: edits are provisional - move Morph to A or B to keep them|0.2|0.8"},
+        {97.6, "|Morph 98%: edits are provisional - move Morph to A or B to keep them|0.2|0.8"},
+        {98, "B|Edit stored in B|0.2|0.5"},
+        {100, "B|Edit stored in B|0.2|0.5"},
+    };
+    for (const Fall& f : faelle) {
+        const std::string a = "m.A.pts[0].r = 0.2; m.B.pts[0].r = 0.8; abMischen(m, " + std::to_string(f.mo) +
+                              "); m.punkte[0].r = 0.5; [abBearbeitet(m), m.status, m.A.pts[0].r, m.B.pts[0].r].join('|')";
+        EXPECT_EQ(m.z->auswerten(a.c_str()), f.erwartet) << f.mo;
+    }
+    // A provisional edit is gone with the next Morph move (A 0.2, B 0.5).
+    EXPECT_EQ(m.z->auswerten("abMischen(m, 50); m.punkte[0].r = 0.9; abBearbeitet(m); abMischen(m, 50); m.punkte[0].r"),
+              "0.35");
+    EXPECT_EQ(m.z->jsFehler(), 0) << m.z->letzterFehler();
+}
+
 TEST(ZirkovZustand, PartsRoundTripAndBrokenPartsAreRefused)
 {
     Motor m;
@@ -685,6 +797,58 @@ TEST(ZirkovZustand, PartsRoundTripAndBrokenPartsAreRefused)
     EXPECT_EQ(m.z->jsFehler(), 0) << m.z->letzterFehler();
 }
 
+TEST(ZirkovZustand, WholeStateRoundTripsExactly)
+{
+    Motor m;
+    EXPECT_EQ(m.z->auswerten(
+                  "var m = modellNeu(); m.raster = 0.4; m.motion = 1.5; m.char = -0.25; m.brush = 0.3; m.layer = 1;"
+                  "m.spin = [0, -3, 0, 6];"
+                  "m.punkte = [punktNeu({id: 1, th: 1, r: 0.3, sbl: 0.5, smu: 2, aw: 90, mk: 'x.x.', en: 4}),"
+                  " punktNeu({id: 4, th: 2.5, r: 0.8, pan: -0.2, clk: 1})];"
+                  "kartePinseln(m.karten.vel, 0.2, -0.1, 0.8, 0.3); kartePinseln(m.karten.pitch, -0.5, 0.5, -0.6, 0.2);"
+                  "abSpeichern(m, 'A'); m.punkte[1].r = 0.5; kartePinseln(m.karten.hall, 0, 0, 1, 0.5); abSpeichern(m, 'B');"
+                  "m.mo = 37.123456; m.K[2] = {sbl: 0.25, stn: 0, ssw: 0, sst: 0, sbd: 0, sfm: 0, srt: 0, scl: 0, sct: 0,"
+                  " snl: 0, snt: 0, snd: 0, sml: 0, smd: 0, sdr: -1, smu: 5};"
+                  "m.smp = ['', 'a/b.wav', '', '']; m.smpt[1] = [0.1, 0.75]; m.clkAus = ['x:1', 'y:2'];"
+                  "var t1 = zustandText(m), o1 = zustandObjekt(m), n = modellNeu();"
+                  "[zustandAusText(n, t1), zustandText(n) === t1, o1.mo, o1.S.spin.join(':'), 'vel' in o1.maps,"
+                  " 'decay' in o1.maps, n.punkte[0].aw, n.punkte[0].smu, n.A.pts[1].r, n.B.pts[1].r, n.K[2].sdr,"
+                  " n.smpt[1].join(':'), n.clkAus.join(':'), n.K[0]].join()"),
+              "true,true,37.12,0:-3:0:6,true,false,90,2,0.8,0.5,-1,0.1:0.75,x:1:y:2,");
+    // A plain model leaves out spin, mo, smp and smpt.
+    EXPECT_EQ(m.z->auswerten("var o = zustandObjekt(modellNeu());"
+                             "['spin' in o.S, 'mo' in o, 'smp' in o, 'smpt' in o, 'A' in o, o.fein, o.K.length, o.v].join()"),
+              "false,false,false,false,false,1,8,1");
+}
+
+TEST(ZirkovZustand, CorruptStateTextsChangeNothing)
+{
+    Motor m;
+    m.z->auswerten("var m = modellNeu(); m.punkte = [punktNeu({id: 3, r: 0.7})]; var gut = zustandText(m);"
+                   "function teile(o) { return JSON.stringify(zustandTeile(o)); }");
+    const char* const faelle[] = {
+        "'not json'", "'{\"v\": 1}'", "'[\"%7B%22v\"]'", "'[1]'", "'null'", "''", "gut.substring(0, gut.length / 2)",
+        "teile({v: 2, pts: []})", "teile({v: 1})", "teile({v: 1, pts: {}})", "teile([1, 2])",
+        "gut.replace('%22', '%2')"};
+    for (const char* f : faelle) {
+        const std::string a = std::string("[zustandAusText(m, ") + f + "), zustandText(m) === gut].join()";
+        EXPECT_EQ(m.z->auswerten(a.c_str()), "false,true") << f;
+    }
+    // Readable but broken fields take their defaults or ranges; at most 16 points.
+    EXPECT_EQ(m.z->auswerten(
+                  "var pts = [7, null, 'x', {id: 2, r: 9, vel: 'a', th: -1, en: 99, mk: 5}];"
+                  "for (var i = 0; i < 30; i++) pts.push({id: 2, r: i / 30});"
+                  "var b = [zustandAusText(m, teile({v: 1, S: {raster: 5, motion: -1, char: 'q', spin: [9, 'z']},"
+                  " pts: pts, maps: {vel: [127, 1e9], hall: 'x', nah: [1, 2]}, A: {pts: 3}, B: 'b', mo: 500,"
+                  " K: [1, {sbl: 7, smu: 99}], smp: [3, 'p'], smpt: [[0.9, 0.1], [-1, 2], 'x'], clkAus: [1, 'k', 'k']}))];"
+                  "var p = m.punkte[0]; b.push(m.punkte.length, p.id, p.r, p.vel, p.th.toFixed(4), p.en, p.mk,"
+                  " m.raster, m.motion, m.char, m.spin.join(':'), m.karten.vel[4095], m.karten.hall[0], m.A, m.mo,"
+                  " m.K[0], m.K[1].sbl, m.K[1].smu, m.smp.join(':'), m.smpt[0].join(':'), m.smpt[1].join(':'),"
+                  " m.clkAus.join(':'), new Set(m.punkte.map(function (q) { return q.id; })).size); b.join()"),
+              "true,16,2,1,0.75,5.2832,16,,1,0,0,6:0:0:0,1,0,,0,,1,15,:p::,0:1,0:1,k,16");
+    EXPECT_EQ(m.z->jsFehler(), 0) << m.z->letzterFehler();
+}
+
 TEST(ZirkovZustand, PatternAndSoundFiles)
 {
     Motor m;
@@ -697,6 +861,125 @@ TEST(ZirkovZustand, PatternAndSoundFiles)
               0u)
         << k;
     EXPECT_NE(k.find("\"smu\": 3\n }\n}"), std::string::npos) << k;
+}
+
+TEST(ZirkovMuster, FiftyOneFactoryPatternsLoadAndPlayTrueToTheirNames)
+{
+    Motor m;
+    static const char* const namen[] = {
+        "Base kit", "Sparse", "Four on the floor", "Tresillo", "Clave", "7 against 8", "Random", "Init", "Backbeat",
+        "Half time", "Breakbeat", "Swung hats", "Triplet shuffle", "Bossa grid", "Samba drive", "Seven of sixteen",
+        "Nine of sixteen", "Three against four", "Five against four", "Slow polyrhythm", "Sparse pulse",
+        "Single heartbeat", "Hat only", "Kick and clap", "Snare roll", "Tom walk", "Rim ticks", "Clap stack",
+        "Machine gun hats", "Rolling kicks", "Dub step", "Four on the floor plus", "Offbeat hats", "Kepler bend",
+        "Bounce ball", "Golden steps", "Cell grid", "Markov drift", "Ratchet burst", "Zirkoving hats",
+        "Breathing pulse", "Drifting tempo", "Slow carousel", "Swirl", "Wide field", "Dense grid", "Minimal two",
+        "Late snare", "Hat triplets over four", "Electro bounce", "Metal clang pattern"};
+    std::string erwartet;
+    for (const char* n : namen)
+        erwartet += std::string(erwartet.empty() ? "" : "|") + n;
+    EXPECT_EQ(m.z->auswerten("MUSTER.map(function (z) { return z.name; }).join('|')"), erwartet);
+    EXPECT_EQ(m.z->auswerten("MUSTER_KATEGORIEN.join('|')"),
+              "Basics|Grooves|Latin & Euclid|Polyrhythm|Minimal|Fills & Singles|Algorithmic|Motion|Sounds: Body|"
+              "Sounds: Tone|Sounds: Grit");
+    // Every category used; distinct descriptions and point lists.
+    EXPECT_EQ(m.z->auswerten(
+                  "var k = {}, d = {}, l = {}; MUSTER.forEach(function (z) { k[z.kat] = 1; d[z.info] = 1;"
+                  " l[JSON.stringify(z.pts)] = 1; }); [Object.keys(k).length, Object.keys(d).length,"
+                  " Object.keys(l).length].join()"),
+              "11,51,51");
+    // Each loads 1..16 points and plays over 8 bars at 120 BPM (32 beats).
+    const std::string t = m.z->auswerten(
+        "var o = []; for (var i = 0; i < MUSTER.length; i++) { var mm = modellNeu(); musterLaden(mm, i);"
+        " var n = mm.punkte.length, g = planen(mm, 32); o.push(n >= 1 && n <= 16 && g.length > 0 ? 1 : 0); } o.join('')");
+    EXPECT_EQ(t, std::string(51, '1'));
+    // Rows true to their names: per point its starting zone, hits per bar,
+    // algorithm and circling.
+    m.z->auswerten(
+        "function probe(name) { var i = MUSTER.map(function (z) { return z.name; }).indexOf(name), mm = modellNeu();"
+        " musterLaden(mm, i); var th0 = mm.punkte.map(function (p) { return p.th; }), g = planen(mm, 32), n = {};"
+        " g.forEach(function (h) { if (!h.ratsche) n[h.id] = (n[h.id] || 0) + 1; });"
+        " return mm.punkte.map(function (p, k) { return Math.floor(zonenPosition(th0[k]) + 0.5) % 4 + ':' + (n[p.id] || 0) / 8"
+        "  + ':' + p.alg + (p.zirkov ? ':zirkov' : ''); }).join(' '); }");
+    struct Fall {
+        const char* name;
+        const char* punkte;
+    } faelle[] = {
+        {"Init", "0:4:0"},
+        {"Base kit", "0:4:0 2:2:0 3:8:0 1:5.25:0:zirkov 1:4:0"}, // the fourth point breathes
+        {"Tresillo", "0:6:0 3:8:0"}, // 3 of 8 sixteenths, twice a bar
+        {"Seven of sixteen", "2:7:0 0:4:0"},
+        {"Hat only", "3:8:0 3:16:0"},
+        {"7 against 8", "1:7:0 3:8:0 0:4:0"},
+        {"Three against four", "0:4:0 1:3:0 3:8:0"},
+        {"Kepler bend", "3:16:1 0:4:0"},
+        {"Swirl", "0:8:0:zirkov 1:8:0:zirkov 2:16:0:zirkov 0:4:0"},
+    };
+    for (const Fall& f : faelle) {
+        const std::string a = std::string("probe('") + f.name + "')";
+        EXPECT_EQ(m.z->auswerten(a.c_str()), f.punkte) << f.name;
+    }
+    // Every row against the generator's expectations: zone, algorithm, and
+    // hits per bar where the rhythm is a plain count (one hit of slack over 8 bars).
+    static const struct {
+        const char* name;
+        const char* punkte;
+    } erwartung[] = {
+#include "ZirkovMusterErwartung.inc"
+    };
+    ASSERT_EQ(sizeof erwartung / sizeof erwartung[0], 51u);
+    for (const auto& e : erwartung) {
+        if (std::string(e.name) == "Random")
+            continue;
+        const std::string ist = m.z->auswerten((std::string("probe('") + e.name + "')").c_str());
+        const std::vector<std::string> a = worte(ist), b = worte(e.punkte);
+        ASSERT_EQ(a.size(), b.size()) << e.name;
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            int za = 0, zb = 0, aa = 0, ab = 0;
+            double ta = 0, tb = 0;
+            ASSERT_EQ(std::sscanf(a[k].c_str(), "%d:%lf:%d", &za, &ta, &aa), 3) << a[k];
+            ASSERT_EQ(std::sscanf(b[k].c_str(), "%d:%lf:%d", &zb, &tb, &ab), 3) << b[k];
+            EXPECT_EQ(za, zb) << e.name << " point " << k;
+            EXPECT_EQ(aa, ab) << e.name << " point " << k;
+            if (tb >= 0)
+                EXPECT_NEAR(ta, tb, 0.125 + 1e-9) << e.name << " point " << k;
+        }
+    }
+    // Random makes 4 to 8 new points each time.
+    EXPECT_EQ(m.z->auswerten("var ok = 1; for (var i = 0; i < 20; i++) { var mm = modellNeu(); musterLaden(mm, 6);"
+                             " if (mm.punkte.length < 4 || mm.punkte.length > 8) ok = 0; } ok"),
+              "1");
+    EXPECT_EQ(m.z->jsFehler(), 0) << m.z->letzterFehler();
+}
+
+TEST(ZirkovZustand, PatternAndSoundFilesReadBackAndBrokenOnesAreRefused)
+{
+    Motor m;
+    EXPECT_EQ(m.z->auswerten(
+                  "var q = modellNeu(); q.punkte = [punktNeu({id: 2, r: 0.3, sbl: 0.5}), punktNeu({id: 5, th: 1})];"
+                  "kartePinseln(q.karten.decay, 0, 0, 0.5, 0.3); q.smp = ['k.wav', '', '', '']; q.clkAus = ['a'];"
+                  "var datei = musterDatei(zustandObjekt(q)), z = modellNeu(); z.smp = ['', '', 'eigen.wav', ''];"
+                  "var ok = musterDateiLesen(z, datei), a = zustandObjekt(z), b = zustandObjekt(q);"
+                  "[ok, JSON.stringify(a.pts) === JSON.stringify(b.pts), JSON.stringify(a.maps) === JSON.stringify(b.maps),"
+                  " z.smp.join(':'), z.clkAus.length].join()"),
+              "true,true,true,::eigen.wav:,0");
+    EXPECT_EQ(m.z->auswerten("var s = klangDateiLesen(klangDatei({sbl: 0.5, sdr: -0.25, smu: 9})); [s.sbl, s.sdr, s.smu, s.stn].join()"),
+              "0.5,-0.25,9,0");
+    const char* const faelle[] = {
+        "''", "'{'", "'[]'", "'{\"format\": \"qiv-zirkov-sound\", \"version\": 1, \"sound\": {}}'",
+        "'{\"format\": \"qiv-zirkov-pattern\", \"version\": 2, \"pattern\": {\"v\": 1, \"pts\": []}}'",
+        "'{\"format\": \"qiv-zirkov-pattern\", \"version\": 1, \"pattern\": 5}'",
+        "'{\"format\": \"qiv-zirkov-pattern\", \"version\": 1, \"pattern\": {\"v\": 1}}'",
+        "datei.substring(0, datei.length - 3)"};
+    for (const char* f : faelle) {
+        const std::string a = std::string("var vor = zustandText(z); [musterDateiLesen(z, ") + f +
+                              "), zustandText(z) === vor].join()";
+        EXPECT_EQ(m.z->auswerten(a.c_str()), "false,true") << f;
+    }
+    EXPECT_EQ(m.z->auswerten("[klangDateiLesen('x'), klangDateiLesen(datei), klangDateiLesen('{\"format\": \"qiv-zirkov-sound\","
+                             " \"version\": 1, \"sound\": [1]}')].join()"),
+              ",,");
+    EXPECT_EQ(m.z->jsFehler(), 0) << m.z->letzterFehler();
 }
 
 TEST(ZirkovModell, PlanningWritesAudibleHitsIntoTheRing)
