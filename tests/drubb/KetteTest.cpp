@@ -59,7 +59,9 @@ TEST(DrubbGeraet, PresetsThroughTheDeviceProcessor)
     for (int i = 0; i < 85; ++i) {
         bool gesetzt = false;
         for (int j = 0; j < gs.anzahl; ++j) gesetzt |= gs.paare[j].index == i;
-        if (!gesetzt) EXPECT_FLOAT_EQ(g->rohWert(i), g->holeKern()->param(i)->start) << i;
+        if (!gesetzt) {
+            EXPECT_FLOAT_EQ(g->rohWert(i), g->holeKern()->param(i)->start) << i;
+        }
     }
     const float sw[6] = {100, 0, 20, 40, 60, 0};
     for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(g->rohWert(278 + i), sw[i]) << i;

@@ -228,7 +228,9 @@ TEST(DrubbGeraet, AudioThreadCallsDoNotAllocate)
             k->holeBegleitMidi(o, 256, 1024);
         }
     });
-    if (qiv::allokzaehler::wirkt()) EXPECT_EQ(n, 0u);
+    if (qiv::allokzaehler::wirkt()) {
+        EXPECT_EQ(n, 0u);
+    }
     EXPECT_NE(k->hole(1), "[]");
 }
 

@@ -941,8 +941,9 @@ TEST(ZirkovMuster, FiftyOneFactoryPatternsLoadAndPlayTrueToTheirNames)
             ASSERT_EQ(std::sscanf(b[k].c_str(), "%d:%lf:%d", &zb, &tb, &ab), 3) << b[k];
             EXPECT_EQ(za, zb) << e.name << " point " << k;
             EXPECT_EQ(aa, ab) << e.name << " point " << k;
-            if (tb >= 0)
+            if (tb >= 0) {
                 EXPECT_NEAR(ta, tb, 0.125 + 1e-9) << e.name << " point " << k;
+            }
         }
     }
     // Random makes 4 to 8 new points each time.
