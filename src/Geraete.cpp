@@ -45,6 +45,8 @@ std::vector<ModulDef> baueTafel()
 {
     std::vector<ModulDef> t;
     t.push_back(seqZeile<&seqProfilQuasten>("quasten", "Quasten"));
+    t.push_back(seqZeile<&seqProfilLorrim>("lorrim", "Lorrim"));
+    t.push_back(seqZeile<&seqProfilZibble>("zibble", "Zibble"));
     t.push_back(seqZeile<&seqProfilMabrik>("mabrik", "Mabrik"));
     t.push_back(kernZeile<&macheKern_dulvar>(kGeraeteId_dulvar, kGeraeteName_dulvar, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_wexen>(kGeraeteId_wexen, kGeraeteName_wexen, ModulArt::instrument));

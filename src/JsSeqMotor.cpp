@@ -354,6 +354,11 @@ std::string JsSeqMotor::zustand() const
         schluessel = "row";
         wert = k_->auswerten("Mabrik.encode(row)");
         break;
+    case Geraet::lorrim:
+        // The drawn line and its gates, as the script's own save text.
+        schluessel = "line";
+        wert = k_->auswerten("Ferovin.encode(line,gates)");
+        break;
     case Geraet::quasten:
         // The drawn cells live only in the running script; the state keeps them.
         schluessel = "cells";
@@ -401,6 +406,12 @@ void JsSeqMotor::setzeZustand(const std::string& text)
         if (bereit_ && feld(text, "row", v) && nurAus(v, "MBR0123456789abcdefABCDEF", 5))
             eval("(function(){var d=Mabrik.decode(\"" + v
                  + "\");if(d){row=d;nutzerSeitStart=true;gespeichert=Mabrik.encode(row);sendState();}})()");
+        break;
+    case Geraet::lorrim:
+        if (bereit_ && feld(text, "line", v) && nurAus(v, "FRV0123456789abcdefABCDEF", 5))
+            eval("(function(){var d=Ferovin.decode(\"" + v
+                 + "\");if(d){line=d.line;gates=d.gates;nutzerSeitStart=true;gespeichert=Ferovin.encode(line,gates);"
+                   "sendState();}})()");
         break;
     case Geraet::quasten:
         if (bereit_ && feld(text, "cells", v) && nurAus(v, "QST0123456789abcdefABCDEF", 5))

@@ -29,6 +29,8 @@ const SeqProfil* skriptProfil(Geraet g);
 
 // The profiles of the pattern devices, each from its embedded script.
 const SeqProfil* seqProfilQuasten();
+const SeqProfil* seqProfilLorrim();
+const SeqProfil* seqProfilZibble();
 const SeqProfil* seqProfilMabrik();
 
 } // namespace qivvst

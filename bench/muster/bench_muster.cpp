@@ -115,6 +115,10 @@ void Geraet(benchmark::State& st, const char* id)
 
 BENCHMARK_CAPTURE(Skript, mabrik, qivvst::Geraet::mabrik)->MinTime(0.2);
 BENCHMARK_CAPTURE(Skript, quasten, qivvst::Geraet::quasten)->MinTime(0.2);
+BENCHMARK_CAPTURE(Skript, lorrim, qivvst::Geraet::lorrim)->MinTime(0.2);
+BENCHMARK_CAPTURE(Skript, zibble, qivvst::Geraet::zibble)->MinTime(0.2);
 BENCHMARK_CAPTURE(Geraet, mabrik, "mabrik")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Geraet, quasten, "quasten")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Geraet, lorrim, "lorrim")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Geraet, zibble, "zibble")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
