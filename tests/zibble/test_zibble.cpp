@@ -123,9 +123,11 @@ TEST(Zibble, ShuffleSkipsTheMiddleOfEveryBeat)
     a.setze({{"g_folgen", 0}, {"feel", 1}, {"heat", 100}});
     a.m.rufe("action", {"mask", "R", "1", "1"});
     a.m.rufe("action", {"mask", "R", "4", "2"});
-    for (int g = 0; g < 96; ++g)
-        if (g % 3 == 1)
+    for (int g = 0; g < 96; ++g) {
+        if (g % 3 == 1) {
             EXPECT_EQ(a.zahl(g), 0) << g;
+        }
+    }
     // And in the rendered MIDI no note-on starts a middle step (grace notes of
     // the next step fall in its last 20 ticks).
     for (const auto& x : a.spiele(2))
