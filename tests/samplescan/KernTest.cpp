@@ -1,0 +1,154 @@
+// The analysis core through the real context, on WAV files made here with
+// known content; each case checks the record fields it fills.
+#include "Fixturen.h"
+#include "SampleScan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using qivvst::ohr::Scanner;
+
+namespace {
+
+struct Satz {
+    std::vector<uint8_t> b;
+    float f(int pos) const
+    {
+        float v;
+        std::memcpy(&v, b.data() + pos, 4);
+        return v;
+    }
+    float pegel() const { return f(356); }
+    float spitze() const { return f(360); }
+    float dauer() const { return f(348); }
+    int flags() const { return b[373]; }
+};
+
+Satz analysiere(const std::string& pfad)
+{
+    Satz s;
+    std::string fehler;
+    EXPECT_TRUE(Scanner::analysiereDatei(pfad, s.b, fehler)) << pfad << ": " << fehler;
+    EXPECT_EQ(s.b.size(), 404u);
+    if (s.b.size() != 404)
+        s.b.assign(404, 0);
+    return s;
+}
+
+float sinus(double hz, double spitze, double rate, long i) { return float(spitze * std::sin(2 * M_PI * hz * double(i) / rate)); }
+
+// Every field a silent file keeps at its default.
+void stillerSatz(const Satz& s)
+{
+    for (int i = 0; i < 240; ++i)
+        ASSERT_EQ(s.b[size_t(i)], 0) << i;
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ(s.f(240 + 4 * i), 0.0f);
+    EXPECT_EQ(s.f(336), -1.0f);
+    EXPECT_EQ(s.f(340), 999.0f);
+    EXPECT_EQ(s.f(344), 0.0f);
+    EXPECT_EQ(s.f(352), 0.0f);
+    EXPECT_EQ(s.f(364), 0.0f);
+    EXPECT_EQ(s.f(368), 0.0f);
+    EXPECT_EQ(s.b[372], 0);
+    EXPECT_TRUE(s.flags() & 128);
+    for (int i = 376; i < 400; ++i)
+        EXPECT_EQ(s.b[size_t(i)], 0) << i;
+    EXPECT_EQ(s.b[400], 255);
+    EXPECT_EQ(s.b[401], 0);
+    EXPECT_EQ(s.b[402], 0);
+    EXPECT_EQ(s.b[403], 0);
+}
+
+} // namespace
+
+TEST(Kern, LevelOfASineAtEveryRate)
+{
+    // -6.02 dBFS peak; the sine's rms is 3.01 dB lower. At 551.25 Hz every
+    // crest falls on a sample of the 22050 Hz signal the core measures.
+    for (double rate : {22050.0, 44100.0, 48000.0}) {
+        const std::string p = fixtur::wav("sinus_" + std::to_string(int(rate)) + ".wav", rate, 2, long(rate * 2),
+                                          [rate](int, long i) { return sinus(551.25, 0.5, rate, i); });
+        Satz s = analysiere(p);
+        EXPECT_NEAR(s.spitze(), -6.02, 0.01) << rate;
+        EXPECT_NEAR(s.pegel(), -9.03, 0.02) << rate;
+        EXPECT_NEAR(s.dauer(), 2.0, 1e-6) << rate;
+        EXPECT_FALSE(s.flags() & 128);
+    }
+}
+
+TEST(Kern, SilenceKeepsTheDefaults)
+{
+    Satz s = analysiere(fixtur::wav("stille.wav", 44100, 1, 44100, [](int, long) { return 0.0f; }));
+    EXPECT_EQ(s.pegel(), -120.0f);
+    EXPECT_EQ(s.spitze(), -120.0f);
+    stillerSatz(s);
+    EXPECT_EQ(s.b[374], 255);
+    // Below -70 dBFS: real levels, otherwise the silent record, the name key kept.
+    Satz leise = analysiere(fixtur::wav("leise Am.wav", 22050, 1, 22050, [](int, long i) { return sinus(300, 1e-4, 22050, i); }));
+    EXPECT_NEAR(leise.spitze(), -80.0, 0.01);
+    EXPECT_NEAR(leise.pegel(), -83.01, 0.02);
+    stillerSatz(leise);
+    EXPECT_EQ(leise.b[374], 9);
+    EXPECT_EQ(leise.b[375], 2);
+}
+
+TEST(Kern, EmptyAndShortFilesFail)
+{
+    struct Fall {
+        long frames;
+        const char* fehler;
+    } faelle[] = {{0, "no audio frames"}, {40, "zu kurz"}};
+    for (const auto& f : faelle) {
+        const std::string p = fixtur::wav("kurz" + std::to_string(f.frames) + ".wav", 22050, 1, f.frames,
+                                          [](int, long) { return 0.3f; });
+        std::vector<uint8_t> satz;
+        std::string fehler;
+        EXPECT_FALSE(Scanner::analysiereDatei(p, satz, fehler));
+        EXPECT_EQ(fehler, f.fehler);
+    }
+    // The reader refuses an empty file itself; a reader answer without
+    // frames or rate still ends the core with "leer".
+    qivvst::ohr::Kontext k(nullptr);
+    for (const char* antwort : {"{sr: 44100, ch: 1, frames: 0, total: 0, mono: new Float64Array(0)}",
+                                "{sr: 0, ch: 1, frames: 9, total: 9, mono: new Float64Array(9)}"}) {
+        std::string r;
+        EXPECT_TRUE(k.auswerten(std::string("require('qiv_audio.js').readAudio = function () { return ") + antwort
+                                    + "; }; try { require('analyse_kern.js').lese('/x.wav'); return 'nein'; }"
+                                      " catch (e) { return e.message; }",
+                                r));
+        EXPECT_EQ(r, "leer");
+    }
+}
+
+TEST(Kern, NameWordsAndNameKey)
+{
+    // Name words and keys on a quiet signal: only the name decides these fields.
+    struct Fall {
+        const char* ordner;
+        const char* name;
+        int flags, nkey, nmode;
+    } faelle[] = {
+        {"", "Bass_Loop_Am_120bpm.wav", 1 | 32, 9, 2},
+        {"Drums", "Kick 02.wav", 2, 255, 0},
+        {"Drums/Kits", "Thing.wav", 0, 255, 0},
+        {"", "Warm Pad F#m.wav", 4, 6, 2},
+        {"Vocals", "take.wav", 8, 255, 0},
+        {"", "piano one-shot C major.wav", 16, 0, 1},
+        {"", "Am and C major.wav", 0, 9, 2},
+        {"", "Lead Ebmaj7.wav", 0, 3, 1},
+        {"", "Chord G.wav", 0, 7, 0},
+        {"", "stab a.wav", 0, 255, 0},
+        {"Loops", "OneShot Bb.wav", 16 | 32, 10, 0},
+    };
+    for (const auto& f : faelle) {
+        std::string ordner = fixtur::ordner() + "/" + f.ordner;
+        juce::File(ordner).createDirectory();
+        const std::string rel = std::string(f.ordner).empty() ? f.name : std::string(f.ordner) + "/" + f.name;
+        Satz s = analysiere(fixtur::wav(rel, 22050, 1, 4096, [](int, long) { return 0.0f; }));
+        EXPECT_EQ(s.flags() & 127, f.flags) << f.name;
+        EXPECT_EQ(s.b[374], f.nkey) << f.name;
+        EXPECT_EQ(s.b[375], f.nmode) << f.name;
+    }
+}
