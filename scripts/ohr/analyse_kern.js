@@ -2,7 +2,7 @@
 // Everything after reading works on the mono mix at 22050 Hz.
 const path = require('path');
 const audio = require('./qiv_audio.js');
-require('./qiv_fft.js');
+const fftmod = require('./qiv_fft.js');
 
 const SR = 22050;
 
@@ -130,6 +130,171 @@ function tonartAusName(stamm) {
   return erster || { nkey: 255, nmode: 0 };
 }
 
+function fmod(a, b) { return a - Math.floor(a / b) * b; }
+
+const fenster = {};
+// Periodic Hann window, cached per length.
+function hann(n) {
+  if (!fenster[n]) {
+    const w = new Float64Array(n);
+    for (let i = 0; i < n; i++) w[i] = 0.5 - 0.5 * Math.cos(2 * Math.PI * i / n);
+    fenster[n] = w;
+  }
+  return fenster[n];
+}
+
+// Number of frames and the zero-padded signal they are cut from.
+function rahmen(x, n, h, e) {
+  const len = x.length;
+  const nfr = Math.max(1, Math.ceil((Math.max(n + e, len + e) - n - e) / h) + 1);
+  const p = new Float64Array((nfr - 1) * h + n + e);
+  p.set(x.subarray(0, Math.min(len, p.length)));
+  return { nfr: nfr, x: p };
+}
+
+function midi(f) { return 69 + 12 * Math.log2(f / 440); }
+
+const SN = 4096, SK0 = 9, SK1 = Math.floor(5000 / (SR / SN));
+
+// Flatness and the spectral peaks of every active frame; each peak is
+// {f, a, w, t}: frequency, amplitude (to the global maximum), weight, frame.
+function spektrum(y) {
+  const h = y.length < 8 * SR ? 1024 : 2048;
+  const r = rahmen(y, SN, h, 2);
+  const nb = SK1 - SK0 + 1, df = SR / SN, w = hann(SN);
+  const re = new Float64Array(SN), im = new Float64Array(SN);
+  const e = new Float64Array(r.nfr), fmax = new Float64Array(r.nfr);
+  const mag = [], za = [], zb = [];
+  let gmax = 0, emax = 0;
+  for (let t = 0; t < r.nfr; t++) {
+    const o = t * h;
+    let q = 0;
+    for (let i = 0; i < SN; i++) {
+      const v = r.x[o + i];
+      q += v * v;
+      re[i] = w[i] * v;
+      im[i] = w[i] * r.x[o + 2 + i];
+    }
+    e[t] = q / SN;
+    if (e[t] > emax) emax = e[t];
+    fftmod.fft(re, im);
+    const m = new Float64Array(nb), a = new Float64Array(2 * nb), b = new Float64Array(2 * nb);
+    let fm = 0;
+    for (let j = 0; j < nb; j++) {
+      const k = SK0 + j, kn = (SN - k) % SN;
+      const ar = (re[k] + re[kn]) / 2, ai = (im[k] - im[kn]) / 2;
+      const br = (im[k] + im[kn]) / 2, bi = -(re[k] - re[kn]) / 2;
+      a[2 * j] = ar; a[2 * j + 1] = ai; b[2 * j] = br; b[2 * j + 1] = bi;
+      m[j] = Math.sqrt(ar * ar + ai * ai);
+      if (m[j] > fm) fm = m[j];
+    }
+    fmax[t] = fm;
+    if (fm > gmax) gmax = fm;
+    mag.push(m); za.push(a); zb.push(b);
+  }
+  const aktiv = [];
+  for (let t = 0; t < r.nfr; t++) if (e[t] > emax * Math.pow(10, -4.5)) aktiv.push(t);
+  let flach = 1.0;
+  if (aktiv.length) {
+    let sf = 0, se = 0;
+    aktiv.forEach(function (t) {
+      const m = mag[t];
+      let pm = 0;
+      for (let j = 0; j < nb; j++) if (m[j] * m[j] > pm) pm = m[j] * m[j];
+      pm += 1e-30;
+      let sl = 0, sp = 0;
+      for (let j = 0; j < nb; j++) {
+        const pn = m[j] * m[j] / pm + 1e-10;
+        sl += Math.log(pn);
+        sp += pn;
+      }
+      sf += e[t] * (Math.exp(sl / nb) / (sp / nb));
+      se += e[t];
+    });
+    flach = se > 0 ? sf / se : 1.0;
+  }
+  const peaks = [];
+  if (gmax > 0) {
+    aktiv.forEach(function (t) {
+      const m = mag[t], a = za[t], b = zb[t];
+      const grenze = Math.max(fmax[t] * Math.pow(10, -40 / 20), gmax * Math.pow(10, -60 / 20));
+      const kand = [];
+      for (let j = 1; j < nb - 1; j++)
+        if (m[j] > m[j - 1] && m[j] >= m[j + 1] && m[j] >= grenze) kand.push(j);
+      kand.sort(function (x, z) { return m[z] - m[x] || x - z; });
+      const rahmenPeaks = [];
+      for (let i = 0; i < Math.min(24, kand.length); i++) {
+        const j = kand[i];
+        // Phase advance over the 2-sample shift: X2 times conj X1.
+        const pr = b[2 * j] * a[2 * j] + b[2 * j + 1] * a[2 * j + 1];
+        const pi = b[2 * j + 1] * a[2 * j] - b[2 * j] * a[2 * j + 1];
+        const f = Math.atan2(pi, pr) * SR / (2 * Math.PI * 2);
+        if (f > 20 && Math.abs(f - (SK0 + j) * df) <= df)
+          rahmenPeaks.push({ f: f, a: Math.fround(m[j] / gmax), w: 0, t: t });
+      }
+      rahmenPeaks.forEach(function (p) {
+        let oberton = false;
+        rahmenPeaks.forEach(function (q) {
+          if (q.a <= p.a) return;
+          const R = p.f / q.f, n = rint(R);
+          if (n >= 2 && n <= 8 && 1200 * Math.abs(Math.log2(R / n)) <= 15) oberton = true;
+        });
+        p.w = Math.sqrt(p.a) * (oberton ? 0.3 : 1);
+        peaks.push(p);
+      });
+    });
+  }
+  return { flach: flach, peaks: peaks };
+}
+
+// Histogram, coarse distribution, tuning and register from the peaks; null
+// when there is nothing to weigh.
+function tonverteilung(peaks) {
+  let summe = 0;
+  peaks.forEach(function (p) { summe += p.w; });
+  if (!peaks.length || !(summe > 0)) return null;
+  const kreis = new Float64Array(1200);
+  peaks.forEach(function (p) { kreis[fmod(rint(midi(p.f) * 100), 1200)] += p.w; });
+  const kern = new Float64Array(65);
+  let ks = 0;
+  for (let d = -32; d <= 32; d++) { kern[d + 32] = Math.exp(-0.5 * (d / 8) * (d / 8)); ks += kern[d + 32]; }
+  const glatt = new Float64Array(1200);
+  for (let c = 0; c < 1200; c++) {
+    if (kreis[c] === 0) continue;
+    for (let d = -32; d <= 32; d++) glatt[fmod(c + d, 1200)] += kreis[c] * kern[d + 32] / ks;
+  }
+  const h = new Float64Array(240), g = new Float64Array(24);
+  for (let c = 0; c < 1200; c++) {
+    h[Math.floor(fmod(c + 2, 1200) / 5)] += glatt[c];
+    g[Math.floor(fmod(c + 25, 1200) / 50)] += glatt[c];
+  }
+  let hm = 0, gs = 0;
+  for (let i = 0; i < 240; i++) if (h[i] > hm) hm = h[i];
+  for (let i = 0; i < 24; i++) gs += g[i];
+  const hist = new Array(240), grob = new Array(24);
+  for (let i = 0; i < 240; i++) hist[i] = Math.min(255, Math.max(0, rint(h[i] / hm * 255)));
+  for (let i = 0; i < 24; i++) grob[i] = g[i] / gs;
+  let ss = 0, sc = 0;
+  peaks.forEach(function (p) {
+    const a = 2 * Math.PI * fmod(midi(p.f) * 100, 100) / 100;
+    ss += p.w * Math.sin(a);
+    sc += p.w * Math.cos(a);
+  });
+  const stimm = Math.atan2(ss, sc) / (2 * Math.PI) * 100;
+  const tief = peaks.filter(function (p) { return p.f < 2000; })
+    .map(function (p) { return { m: midi(p.f), w: p.w }; })
+    .sort(function (x, z) { return x.m - z.m; });
+  let tw = 0;
+  tief.forEach(function (p) { tw += p.w; });
+  let lage = NaN, lauf = 0;
+  for (let i = 0; i < tief.length && tw > 0; i++) {
+    lauf += tief[i].w;
+    if (lauf >= tw / 2) { lage = tief[i].m; break; }
+  }
+  if (isNaN(lage)) lage = median(peaks.map(function (p) { return midi(p.f); }));
+  return { hist: hist, grob: grob, stimm: stimm, lage: lage, roh: h };
+}
+
 function satzSchreiben(r) {
   const b = Buffer.alloc(404);
   for (let i = 0; i < 240; i++) b[i] = r.hist[i];
@@ -181,6 +346,14 @@ function analysiereSignal(y, dauer, p, ml) {
     r.flags |= F_STILL;
     return satzSchreiben(r);
   }
+  const sp = spektrum(y);
+  const tv = tonverteilung(sp.peaks);
+  if (tv) {
+    r.hist = tv.hist;
+    r.grob = tv.grob;
+    r.stimm = tv.stimm;
+    r.lage = tv.lage;
+  }
   return satzSchreiben(r);
 }
 
@@ -194,6 +367,8 @@ exports.analysiereSignal = analysiereSignal;
 exports.lese = lese;
 exports.pfadwoerter = pfadwoerter;
 exports.tonartAusName = tonartAusName;
+exports.spektrum = spektrum;
+exports.tonverteilung = tonverteilung;
 exports.stemOf = stemOf;
 exports.rint = rint;
 exports.median = median;

@@ -152,3 +152,48 @@ TEST(Kern, NameWordsAndNameKey)
         EXPECT_EQ(s.b[375], f.nmode) << f.name;
     }
 }
+
+// Harmonics 1..5 at 1/k, peak about 0.5.
+float harmonisch(double hz, double rate, long i)
+{
+    double s = 0;
+    for (int k = 1; k <= 5; ++k)
+        s += std::sin(2 * M_PI * hz * k * double(i) / rate) / k;
+    return float(0.3 * s);
+}
+
+TEST(Kern, PitchClassesTuningAndRegister)
+{
+    struct Fall {
+        double cent;
+        int bin;
+    } faelle[] = {{0.0, 180}, {30.0, 186}, {-20.0, 176}};
+    for (const auto& f : faelle) {
+        const double hz = 440.0 * std::pow(2.0, f.cent / 1200.0);
+        Satz s = analysiere(fixtur::wav("ton" + std::to_string(int(f.cent)) + ".wav", 44100, 1, 88200,
+                                        [hz](int, long i) { return harmonisch(hz, 44100, i); }));
+        int best = 0;
+        for (int i = 0; i < 240; ++i)
+            if (s.b[size_t(i)] > s.b[size_t(best)])
+                best = i;
+        EXPECT_EQ(best, f.bin) << f.cent;
+        EXPECT_EQ(s.b[size_t(best)], 255);
+        double summe = 0;
+        for (int i = 0; i < 24; ++i)
+            summe += s.f(240 + 4 * i);
+        EXPECT_NEAR(summe, 1.0, 1e-6);
+        EXPECT_NEAR(s.f(364), f.cent, f.cent == 0.0 ? 1.0 : 2.0) << f.cent;
+        EXPECT_NEAR(s.f(344), 69.0 + f.cent / 100.0, 0.5) << f.cent;
+    }
+    // Noise spreads over the whole circle; silence and a file without
+    // partials keep the histogram empty (covered above).
+    uint32_t z = 1;
+    Satz r = analysiere(fixtur::wav("rauschen.wav", 22050, 1, 44100, [&z](int, long) {
+        z = z * 1664525u + 1013904223u;
+        return float(int32_t(z) / 4294967296.0);
+    }));
+    int besetzt = 0;
+    for (int i = 0; i < 240; ++i)
+        besetzt += r.b[size_t(i)] > 0;
+    EXPECT_GT(besetzt, 200);
+}
