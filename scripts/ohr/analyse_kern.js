@@ -295,6 +295,88 @@ function tonverteilung(peaks) {
   return { hist: hist, grob: grob, stimm: stimm, lage: lage, roh: h };
 }
 
+// Fundamental by YIN over at most 16 of the loud frames: {f0, anteil, cents}.
+function yinF0(y) {
+  const N = 2048, W = 1248, LAG = 800, h = 512;
+  const r = rahmen(y, N, h, 0);
+  const x = r.x, e = new Float64Array(r.nfr);
+  let emax = 0;
+  for (let t = 0; t < r.nfr; t++) {
+    let q = 0;
+    for (let i = 0; i < N; i++) q += x[t * h + i] * x[t * h + i];
+    e[t] = q / N;
+    if (e[t] > emax) emax = e[t];
+  }
+  if (!(emax > 1e-10)) return { f0: 0, anteil: 0, cents: [] };
+  let kand = [];
+  for (let t = 0; t < r.nfr; t++) if (e[t] >= 0.1 * emax) kand.push(t);
+  if (kand.length > 16) {
+    const alle = kand;
+    kand = [];
+    for (let i = 0; i < 15; i++) kand.push(alle[Math.trunc(i * (alle.length - 1) / 15)]);
+    kand.push(alle[alle.length - 1]);
+  }
+  const dn = new Float64Array(LAG + 1);
+  const stimmhaft = [];
+  const tmin = Math.floor(SR / 1500);
+  kand.forEach(function (t) {
+    const o = t * h;
+    let e0 = 0;
+    for (let i = 0; i < W; i++) e0 += x[o + i] * x[o + i];
+    let et = e0, summe = 0;
+    dn[0] = 1;
+    for (let tau = 1; tau <= LAG; tau++) {
+      // Window energy at lag tau, kept running.
+      et += x[o + tau + W - 1] * x[o + tau + W - 1] - x[o + tau - 1] * x[o + tau - 1];
+      let kr = 0;
+      for (let i = 0; i < W; i++) kr += x[o + i] * x[o + tau + i];
+      const d = Math.max(0, e0 + et - 2 * kr);
+      summe += d;
+      dn[tau] = d * tau / Math.max(summe, 1e-12);
+    }
+    let tau = -1;
+    for (let k = tmin; k < LAG; k++)
+      if (dn[k] < 0.15 && dn[k] <= dn[k + 1]) { tau = k; break; }
+    if (tau < 0) {
+      tau = tmin;
+      for (let k = tmin; k < LAG; k++) if (dn[k] < dn[tau]) tau = k;
+    }
+    let fein = tau;
+    const a = dn[tau - 1], b = dn[tau], c = dn[tau + 1], kr = a - 2 * b + c;
+    if (Math.abs(kr) > 1e-12) fein = tau + 0.5 * (a - c) / kr;
+    if (dn[tau] < 0.2) stimmhaft.push(SR / fein);
+  });
+  const anteil = kand.length ? stimmhaft.length / kand.length : 0;
+  if (!stimmhaft.length) return { f0: 0, anteil: anteil, cents: [] };
+  const cents = stimmhaft.map(function (f) { return 1200 * Math.log2(f / 440) + 6900; });
+  const m = median(cents);
+  const nah = cents.filter(function (c) { return Math.abs(c - m) <= 600; });
+  return { f0: 440 * Math.pow(2, (median(nah) - 6900) / 1200), anteil: anteil, cents: nah };
+}
+
+function mad(a) {
+  const m = median(a);
+  return median(a.map(function (v) { return Math.abs(v - m); }));
+}
+
+// The fundamental pulled to the spectral peaks near it, and the spread of
+// those peaks in cents as stability: {f0, stab}.
+function f0Verfeinern(f0, peaks, cents) {
+  const proRahmen = new Map();
+  peaks.forEach(function (p) {
+    if (Math.abs(1200 * Math.log2(p.f / f0)) > 40) return;
+    const alt = proRahmen.get(p.t);
+    if (!alt || p.a > alt.a) proRahmen.set(p.t, p);
+  });
+  const ersatz = cents.length > 2 ? 1.4826 * mad(cents) : 999;
+  if (!proRahmen.size) return { f0: f0, stab: ersatz };
+  let amax = 0;
+  proRahmen.forEach(function (p) { if (p.a > amax) amax = p.a; });
+  const c = [];
+  proRahmen.forEach(function (p) { if (p.a >= 0.2 * amax) c.push(1200 * Math.log2(p.f / f0)); });
+  return { f0: f0 * Math.pow(2, median(c) / 1200), stab: c.length >= 3 ? 1.4826 * mad(c) : ersatz };
+}
+
 function satzSchreiben(r) {
   const b = Buffer.alloc(404);
   for (let i = 0; i < 240; i++) b[i] = r.hist[i];
@@ -354,6 +436,13 @@ function analysiereSignal(y, dauer, p, ml) {
     r.stimm = tv.stimm;
     r.lage = tv.lage;
   }
+  const yin = yinF0(y);
+  if (yin.f0 > 0) {
+    const v = f0Verfeinern(yin.f0, sp.peaks, yin.cents);
+    r.f0 = midi(v.f0);
+    r.stab = v.stab;
+    if (r.lage <= 0) r.lage = r.f0;
+  }
   return satzSchreiben(r);
 }
 
@@ -369,6 +458,8 @@ exports.pfadwoerter = pfadwoerter;
 exports.tonartAusName = tonartAusName;
 exports.spektrum = spektrum;
 exports.tonverteilung = tonverteilung;
+exports.yinF0 = yinF0;
+exports.f0Verfeinern = f0Verfeinern;
 exports.stemOf = stemOf;
 exports.rint = rint;
 exports.median = median;

@@ -184,6 +184,8 @@ TEST(Kern, PitchClassesTuningAndRegister)
         EXPECT_NEAR(summe, 1.0, 1e-6);
         EXPECT_NEAR(s.f(364), f.cent, f.cent == 0.0 ? 1.0 : 2.0) << f.cent;
         EXPECT_NEAR(s.f(344), 69.0 + f.cent / 100.0, 0.5) << f.cent;
+        EXPECT_NEAR(s.f(336), 69.0 + f.cent / 100.0, 0.05) << f.cent;
+        EXPECT_LT(s.f(340), 25.0f) << f.cent;
     }
     // Noise spreads over the whole circle; silence and a file without
     // partials keep the histogram empty (covered above).
@@ -196,4 +198,23 @@ TEST(Kern, PitchClassesTuningAndRegister)
     for (int i = 0; i < 240; ++i)
         besetzt += r.b[size_t(i)] > 0;
     EXPECT_GT(besetzt, 200);
+}
+
+TEST(Kern, FundamentalOfLowAndHighTones)
+{
+    // A low harmonic bass tone, a mid one and a lone high sine.
+    struct Fall {
+        const char* name;
+        double hz;
+        bool nurSinus;
+    } faelle[] = {{"a2.wav", 110.0, false}, {"c6.wav", 1046.5, true}, {"e1.wav", 41.2, false}};
+    for (const auto& f : faelle) {
+        const double hz = f.hz;
+        const bool sinusAllein = f.nurSinus;
+        Satz s = analysiere(fixtur::wav(f.name, 48000, 1, 96000, [hz, sinusAllein](int, long i) {
+            return sinusAllein ? sinus(hz, 0.5, 48000, i) : harmonisch(hz, 48000, i);
+        }));
+        EXPECT_NEAR(s.f(336), 69.0 + 12.0 * std::log2(hz / 440.0), 0.05) << f.name;
+        EXPECT_LT(s.f(340), 25.0f) << f.name;
+    }
 }
