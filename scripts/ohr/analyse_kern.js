@@ -377,6 +377,162 @@ function f0Verfeinern(f0, peaks, cents) {
   return { f0: f0 * Math.pow(2, median(c) / 1200), stab: c.length >= 3 ? 1.4826 * mad(c) : ersatz };
 }
 
+// Peak positions of x at or above hoehe, at least abstand apart; a flat
+// top counts once, at its middle.
+function findPeaks(x, hoehe, abstand) {
+  const kand = [];
+  let i = 1;
+  while (i < x.length - 1) {
+    if (x[i - 1] < x[i]) {
+      let j = i;
+      while (j + 1 < x.length - 1 && x[j + 1] === x[i]) j++;
+      if (x[j + 1] < x[i]) {
+        const mitte = Math.floor((i + j) / 2);
+        if (x[mitte] >= hoehe) kand.push(mitte);
+        i = j + 1;
+        continue;
+      }
+    }
+    i++;
+  }
+  if (abstand <= 1) return kand;
+  const folge = kand.slice().sort(function (a, b) { return x[b] - x[a] || b - a; });
+  const weg = new Set(), behalten = [];
+  folge.forEach(function (p) {
+    if (weg.has(p)) return;
+    behalten.push(p);
+    kand.forEach(function (q) { if (q !== p && Math.abs(q - p) < abstand) weg.add(q); });
+  });
+  return behalten.sort(function (a, b) { return a - b; });
+}
+
+const FPS = SR / 256;
+
+// Onsets per second and tempo from the spectral flux: {dichte, tempo}.
+function onsetsTempo(y, dauer) {
+  const N = 512, h = 256, K0 = 2, K1 = 199, nb = K1 - K0 + 1;
+  if (y.length < 1024) return { dichte: 0, tempo: 0 };
+  const r = rahmen(y, N, h, 0), w = hann(N);
+  const mag = new Float64Array(r.nfr * nb);
+  const re = new Float64Array(N), im = new Float64Array(N);
+  let xmax = 0;
+  // Two frames per complex transform.
+  for (let t = 0; t < r.nfr; t += 2) {
+    const zwei = t + 1 < r.nfr;
+    for (let i = 0; i < N; i++) {
+      re[i] = w[i] * r.x[t * h + i];
+      im[i] = zwei ? w[i] * r.x[(t + 1) * h + i] : 0;
+    }
+    fftmod.fft(re, im);
+    for (let k = K0; k <= K1; k++) {
+      const kn = N - k;
+      const ar = (re[k] + re[kn]) / 2, ai = (im[k] - im[kn]) / 2;
+      const a = Math.sqrt(ar * ar + ai * ai);
+      mag[t * nb + k - K0] = a;
+      if (a > xmax) xmax = a;
+      if (zwei) {
+        const br = (im[k] + im[kn]) / 2, bi = -(re[k] - re[kn]) / 2;
+        const b = Math.sqrt(br * br + bi * bi);
+        mag[(t + 1) * nb + k - K0] = b;
+        if (b > xmax) xmax = b;
+      }
+    }
+  }
+  const flux = new Float64Array(r.nfr);
+  let fmax = 0;
+  for (let t = 0; t < r.nfr; t++) {
+    let s = 0;
+    for (let j = 0; j < nb; j++) {
+      const l = Math.log(1 + 30 * mag[t * nb + j] / (xmax + 1e-12));
+      const v = t > 0 ? Math.log(1 + 30 * mag[(t - 1) * nb + j] / (xmax + 1e-12)) : 0;
+      if (l > v) s += l - v;
+    }
+    flux[t] = s;
+    if (s > fmax) fmax = s;
+  }
+  if (!(fmax > 0)) return { dichte: 0, tempo: 0 };
+  let mittel = 0;
+  for (let t = 0; t < r.nfr; t++) { flux[t] /= fmax; mittel += flux[t]; }
+  mittel /= r.nfr;
+  let varianz = 0;
+  for (let t = 0; t < r.nfr; t++) varianz += (flux[t] - mittel) * (flux[t] - mittel);
+  const schwelle = Math.max(0.15, mittel + 0.8 * Math.sqrt(varianz / r.nfr));
+  const onsets = findPeaks(flux, schwelle, Math.floor(0.06 * SR / 256));
+  const sekunden = y.length / SR;
+  const dichte = onsets.length / Math.max(sekunden, 0.001);
+  let tempo = 0;
+  if (sekunden >= 1.5 && onsets.length >= 3) {
+    const z = new Float64Array(r.nfr);
+    for (let t = 0; t < r.nfr; t++) z[t] = flux[t] - mittel;
+    const ac = function (lag) {
+      let s = 0;
+      for (let t = 0; t + lag < r.nfr; t++) s += z[t] * z[t + lag];
+      return s;
+    };
+    const a0 = ac(0), lo = Math.floor(FPS * 60 / 200), hi = Math.min(Math.floor(FPS) + 1, r.nfr - 1);
+    if (hi - lo > 3) {
+      let best = -Infinity;
+      for (let lag = lo; lag < hi; lag++) {
+        const bpm = 60 * FPS / lag;
+        const g = Math.log2(bpm / 110) / 0.8;
+        const wert = ac(lag) / (a0 + 1e-12) * Math.exp(-0.5 * g * g);
+        if (wert > best) { best = wert; tempo = bpm; }
+      }
+    }
+  }
+  if (tempo > 0 && dauer > 1.5) {
+    let naechst = -1, abst = Infinity;
+    [2, 4, 8, 16, 32, 64].forEach(function (schlaege) {
+      const ganz = 60 * schlaege / dauer;
+      const d = Math.abs(Math.log2(ganz / tempo));
+      if (ganz >= 60 && ganz <= 200 && d <= 0.09 && d < abst) { abst = d; naechst = ganz; }
+    });
+    if (naechst > 0) tempo = naechst;
+  }
+  return { dichte: dichte, tempo: tempo };
+}
+
+// Two pitch regions of the histogram: a second maximum at least 80 cents
+// from the first that reaches 0.45 of it.
+function mehrstimmig(hist) {
+  let j = 0;
+  for (let i = 1; i < 240; i++) if (hist[i] > hist[j]) j = i;
+  const hm = hist[j];
+  if (!(hm > 0)) return false;
+  let zweit = 0;
+  for (let i = 0; i < 240; i++) {
+    const d = Math.min(Math.abs(i - j), 240 - Math.abs(i - j));
+    if (d >= 16 && hist[i] > zweit) zweit = hist[i];
+  }
+  return zweit >= 0.45 * hm;
+}
+
+// Sound class from the measurements, then the name words; fills klasse,
+// tempo, and for a chord one-shot drops the fundamental.
+function klassifiziere(r, m) {
+  const poly = mehrstimmig(r.hist);
+  const atonal = m.flach > 0.12 || (m.anteil < 0.1 && m.flach > 0.04);
+  let k;
+  if (atonal) k = 0;
+  else if (r.dauer <= 1.5) k = 1;
+  else {
+    const stabil = m.anteil >= 0.6 && r.stab < 25 && !poly;
+    if (stabil && r.dichte < 1.5) k = r.dauer <= 6 ? 1 : 3;
+    else k = r.dichte < 0.6 ? 3 : 2;
+  }
+  if (k === 1 && poly) { r.f0 = -1; r.stab = 999; }
+  const f = r.flags;
+  if (f & F_DRUM) k = 0;
+  else if ((f & F_ELTERNDRUM) && m.flach > 0.05) k = 0;
+  else if (f & F_VOCAL) k = 4;
+  else if ((f & F_PAD) && !atonal) k = 3;
+  else if ((f & F_ONESHOT) && !atonal && r.dauer < 8) k = 1;
+  else if ((f & F_LOOP) && !atonal && r.dauer > 1 && (k === 1 || k === 3) && r.dichte >= 0.6) k = 2;
+  r.klasse = k;
+  if ((k === 0 || k === 2) && r.dauer > 1.5) r.tempo = m.tempo;
+  if ((k === 0 || k === 2) && m.nameTempo > 0) { r.tempo = m.nameTempo; r.flags |= F_NAMETEMPO; }
+}
+
 function satzSchreiben(r) {
   const b = Buffer.alloc(404);
   for (let i = 0; i < 240; i++) b[i] = r.hist[i];
@@ -443,6 +599,9 @@ function analysiereSignal(y, dauer, p, ml) {
     r.stab = v.stab;
     if (r.lage <= 0) r.lage = r.f0;
   }
+  const ot = onsetsTempo(y, dauer);
+  r.dichte = ot.dichte;
+  klassifiziere(r, { flach: sp.flach, anteil: yin.anteil, tempo: ot.tempo, nameTempo: pw.tempo });
   return satzSchreiben(r);
 }
 
@@ -460,6 +619,8 @@ exports.spektrum = spektrum;
 exports.tonverteilung = tonverteilung;
 exports.yinF0 = yinF0;
 exports.f0Verfeinern = f0Verfeinern;
+exports.onsetsTempo = onsetsTempo;
+exports.findPeaks = findPeaks;
 exports.stemOf = stemOf;
 exports.rint = rint;
 exports.median = median;

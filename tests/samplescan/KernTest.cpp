@@ -218,3 +218,77 @@ TEST(Kern, FundamentalOfLowAndHighTones)
         EXPECT_LT(s.f(340), 25.0f) << f.name;
     }
 }
+
+// Clicks: 3 ms noise bursts with a fast decay, proSekunde per second.
+std::function<float(int, long)> klicks(double proSekunde, double rate)
+{
+    return [proSekunde, rate](int, long i) {
+        const long abstand = long(std::lround(rate / proSekunde));
+        const long j = i % abstand;
+        if (j > long(0.003 * rate))
+            return 0.0f;
+        uint32_t z = uint32_t(i) * 2654435761u;
+        z ^= z >> 13;
+        return float((int32_t(z) / 2147483648.0) * 0.8 * std::exp(-double(j) / (0.0008 * rate)));
+    };
+}
+
+TEST(Kern, OnsetsAndTempo)
+{
+    struct Fall {
+        const char* name;
+        double proSekunde, sekunden, dichte, tempo;
+    } faelle[] = {
+        {"klick4.wav", 4.0, 8.0, 4.0, 120.0},
+        {"klick2.wav", 2.0, 4.0, 2.0, 120.0}, // snapped to 8 beats over exactly 4 s
+        {"klick3.wav", 3.0, 6.0, 3.0, 90.0},
+    };
+    for (const auto& f : faelle) {
+        Satz s = analysiere(fixtur::wav(f.name, 44100, 1, long(44100 * f.sekunden), klicks(f.proSekunde, 44100)));
+        EXPECT_NEAR(s.f(368), f.dichte, 0.3) << f.name;
+        EXPECT_EQ(s.b[372], 0) << f.name;
+        EXPECT_NEAR(s.f(352), f.tempo, 1.0) << f.name;
+        EXPECT_FALSE(s.flags() & 64);
+    }
+    Satz vier = analysiere(fixtur::ordner() + "/klick2.wav");
+    EXPECT_EQ(vier.f(352), 120.0f);
+}
+
+TEST(Kern, SoundClasses)
+{
+    uint32_t z = 5;
+    auto rauschen = [&z](int, long) {
+        z = z * 1664525u + 1013904223u;
+        return float(int32_t(z) / 4294967296.0);
+    };
+    auto ton = [](int, long i) { return harmonisch(440.0, 44100, i); };
+    struct Fall {
+        std::string name;
+        double sekunden;
+        std::function<float(int, long)> wert;
+        int klasse;
+    } faelle[] = {
+        {"note.wav", 4.0, ton, 1},
+        {"haltenote.wav", 10.0, ton, 3},
+        {"Kick 02.wav", 2.0, ton, 0},
+        {"rauschen2.wav", 2.0, rauschen, 0},
+        {"Choir Am.wav", 4.0, ton, 4},
+        {"Soft Pad.wav", 4.0, ton, 3},
+    };
+    for (const auto& f : faelle) {
+        Satz s = analysiere(fixtur::wav(f.name, 44100, 1, long(44100 * f.sekunden), f.wert));
+        EXPECT_EQ(s.b[372], f.klasse) << f.name;
+        if (f.klasse == 0) {
+            EXPECT_EQ(s.b[400], 255) << f.name;
+            for (int i = 376; i < 400; ++i)
+                EXPECT_EQ(s.b[size_t(i)], 0) << f.name;
+        }
+    }
+    // The name tempo wins over the measured one in a loop class.
+    Satz s = analysiere(fixtur::wav("Bass_Loop_Am_120bpm.wav", 44100, 1, 44100 * 6, klicks(3.0, 44100)));
+    EXPECT_EQ(s.b[372], 0);
+    EXPECT_EQ(s.f(352), 120.0f);
+    EXPECT_EQ(s.flags() & 127, 1 | 32 | 64);
+    EXPECT_EQ(s.b[374], 9);
+    EXPECT_EQ(s.b[375] & 3, 2);
+}
