@@ -533,6 +533,109 @@ function klassifiziere(r, m) {
   if ((k === 0 || k === 2) && m.nameTempo > 0) { r.tempo = m.nameTempo; r.flags |= F_NAMETEMPO; }
 }
 
+const SCHRITTE = [[0, 200, 400, 500, 700, 900, 1100], [0, 200, 300, 500, 700, 800, 1000]];
+let vorlagen = null;
+
+// 24 key templates over the 240 five-cent bins: index k major, 12 + k minor.
+function tonartVorlagen() {
+  if (vorlagen) return vorlagen;
+  vorlagen = [];
+  for (let modus = 0; modus < 2; modus++)
+    for (let k = 0; k < 12; k++) {
+      const v = new Float64Array(240);
+      SCHRITTE[modus].forEach(function (schritt) {
+        const w = schritt === 0 ? 1.25 : schritt === 700 ? 1.12 : 1.0;
+        const mitte = k * 100 + schritt;
+        for (let b = 0; b < 240; b++) {
+          let d = Math.abs(fmod(5 * b - mitte, 1200));
+          d = Math.min(d, 1200 - d);
+          v[b] += w / 1.25 * Math.exp(-0.5 * (d / 15) * (d / 15));
+        }
+      });
+      for (let b = 0; b < 240; b++) {
+        const hh = Math.min(1, v[b]);
+        v[b] = hh - 0.5 * (1 - hh);
+      }
+      vorlagen[modus * 12 + k] = v;
+    }
+  return vorlagen;
+}
+
+// How the audio judges the name's key: 1 supports, 2 contradicts, 0 neither.
+function hinweisBits(hist, nkey, nmode) {
+  if (nkey === 255) return 0;
+  let summe = 0;
+  for (let i = 0; i < 240; i++) summe += hist[i];
+  if (!(summe > 0)) return 0;
+  const v = tonartVorlagen(), punkte = new Float64Array(24);
+  for (let t = 0; t < 24; t++) {
+    let best = -Infinity;
+    for (let sh = -5; sh <= 5; sh++) {
+      let dot = 0;
+      for (let b = 0; b < 240; b++) dot += hist[fmod(b + sh, 240)] / summe * v[t][b];
+      best = Math.max(best, dot - 0.01 * Math.abs(sh));
+    }
+    punkte[t] = best;
+  }
+  const name = nmode === 1 ? punkte[nkey] : nmode === 2 ? punkte[12 + nkey] : Math.max(punkte[nkey], punkte[12 + nkey]);
+  let platz = 1, hoechst = -Infinity;
+  for (let t = 0; t < 24; t++) {
+    if (punkte[t] > name + 1e-12) platz++;
+    hoechst = Math.max(hoechst, punkte[t]);
+  }
+  if (platz <= 3) return 1;
+  if (platz > 6 && hoechst > name + 0.08) return 2;
+  return 0;
+}
+
+const EIN_MODUS = /^([A-G])([#b\u266f\u266d]?)(minor|Minor|major|Major|min|Min|maj|Maj|moll|mol|dur|m)$/;
+const NOTE_ALLEIN = /^([A-G])([#b\u266f\u266d]?)$/;
+const MODUS_WORT = /^(minor|major|min|maj|moll|dur)$/i;
+
+// The key when every key-like token of the name names the same one; null otherwise.
+function tonartEindeutig(stamm) {
+  const t = String(stamm).split(/[\s_\-.()\[\]{},+~&]+/).filter(function (x) { return x.length > 0; });
+  let gefunden = null, mehrere = false;
+  for (let i = 0; i < t.length; i++) {
+    let m = EIN_MODUS.exec(t[i]), wort = null;
+    if (m) wort = m[3];
+    else if ((m = NOTE_ALLEIN.exec(t[i])) && i + 1 < t.length && MODUS_WORT.test(t[i + 1])) wort = t[i + 1];
+    if (!wort) continue;
+    const l = wort.toLowerCase();
+    const modus = l === 'maj' || l === 'major' || l === 'dur' ? 1 : 2;
+    const k = tonklasse(m[1], m[2]);
+    if (!gefunden) gefunden = { ton: k, modus: modus };
+    else if (gefunden.ton !== k || gefunden.modus !== modus) mehrere = true;
+  }
+  return gefunden && !mehrere ? gefunden : null;
+}
+
+// Posterior and key: a unique name key first, else the model's best key.
+function tonartEntscheiden(r, p, ml, stamm) {
+  const drum = (r.flags & (F_DRUM | F_ELTERNDRUM)) !== 0;
+  let post = null;
+  if (ml && (r.klasse !== 0 || !drum)) {
+    try {
+      const q = ml.posterior(p, ml.typ(p));
+      if (q && q.length === 24) post = Array.from(q, Number);
+    } catch (e) {
+      post = null;
+    }
+  }
+  if (post && post.some(function (v) { return !isFinite(v); })) post = null;
+  if (post) for (let i = 0; i < 24; i++) r.post[i] = Math.min(255, Math.max(0, rint(post[i] * 255)));
+  if (r.klasse === 0) return;
+  const ein = tonartEindeutig(stamm);
+  if (ein) {
+    r.ton = ein.ton; r.tmodus = ein.modus; r.tkonf = 255; r.tquelle = 2;
+  } else if (post) {
+    let k = 0;
+    for (let i = 1; i < 24; i++) if (post[i] > post[k]) k = i;
+    r.ton = k % 12; r.tmodus = 1 + Math.floor(k / 12);
+    r.tkonf = Math.min(255, Math.max(0, rint(post[k] * 255))); r.tquelle = 1;
+  }
+}
+
 function satzSchreiben(r) {
   const b = Buffer.alloc(404);
   for (let i = 0; i < 240; i++) b[i] = r.hist[i];
@@ -602,6 +705,8 @@ function analysiereSignal(y, dauer, p, ml) {
   const ot = onsetsTempo(y, dauer);
   r.dichte = ot.dichte;
   klassifiziere(r, { flach: sp.flach, anteil: yin.anteil, tempo: ot.tempo, nameTempo: pw.tempo });
+  r.nmode = nk.nmode | (hinweisBits(r.hist, nk.nkey, nk.nmode) << 2);
+  tonartEntscheiden(r, p, ml, stemOf(p));
   return satzSchreiben(r);
 }
 
@@ -621,6 +726,8 @@ exports.yinF0 = yinF0;
 exports.f0Verfeinern = f0Verfeinern;
 exports.onsetsTempo = onsetsTempo;
 exports.findPeaks = findPeaks;
+exports.tonartEindeutig = tonartEindeutig;
+exports.hinweisBits = hinweisBits;
 exports.stemOf = stemOf;
 exports.rint = rint;
 exports.median = median;

@@ -292,3 +292,85 @@ TEST(Kern, SoundClasses)
     EXPECT_EQ(s.b[374], 9);
     EXPECT_EQ(s.b[375] & 3, 2);
 }
+
+namespace {
+
+// The core called with a stand-in key model; fragt counts its calls.
+std::vector<int> mitModell(qivvst::ohr::Kontext& k, const std::string& pfad, const std::string& modell)
+{
+    std::string r;
+    EXPECT_TRUE(k.auswerten("globalThis.fragt = 0; const ml = " + modell + "; const b = require('analyse_kern.js')"
+                            ".analysiere('" + pfad + "', ml); return JSON.stringify(Array.from(b).concat([fragt]));",
+                            r))
+        << r;
+    std::vector<int> v;
+    const juce::var a = juce::JSON::parse(juce::String(r));
+    for (int i = 0; i < a.size(); ++i)
+        v.push_back(int(a[i]));
+    if (v.size() != 405)
+        v.assign(405, -1);
+    return v;
+}
+
+const char* kModell = "{typ: function (p) { fragt++; return 'keys'; }, posterior: function (p, t) {"
+                      " const q = new Array(24).fill(0.4 / 23); q[21] = 0.6; return q; }}";
+
+float chord(const std::vector<double>& hz, long i)
+{
+    double s = 0;
+    for (double f : hz)
+        s += std::sin(2 * M_PI * f * double(i) / 44100.0);
+    return float(0.25 * s);
+}
+
+} // namespace
+
+TEST(Kern, KeyFromNameOrModel)
+{
+    qivvst::ohr::Kontext k(nullptr);
+    auto ton = [](int, long i) { return harmonisch(440.0, 44100, i); };
+    struct Fall {
+        const char* name;
+        const char* modell;
+        int nkey, nmode, ton, tmodus, tkonf, tquelle, post21, fragt;
+    } faelle[] = {
+        {"Lead Am.wav", kModell, 9, 2, 9, 2, 255, 2, 153, 1},
+        {"Lead Am and C major.wav", kModell, 9, 2, 9, 2, 153, 1, 153, 1},
+        {"Lead.wav", kModell, 255, 0, 9, 2, 153, 1, 153, 1},
+        {"Lead Bm.wav", "{typ: function () { fragt++; return null; }, posterior: function () { throw new Error('x'); }}",
+         11, 2, 11, 2, 255, 2, 0, 1},
+        {"Lead.wav", "{typ: function () { fragt++; return null; }, posterior: function () { return null; }}",
+         255, 0, 255, 0, 0, 0, 0, 1},
+        {"Kick 02.wav", kModell, 255, 0, 255, 0, 0, 0, 0, 0},
+    };
+    for (const auto& f : faelle) {
+        const std::string pfad = fixtur::wav(f.name, 44100, 1, 44100 * 4, ton);
+        auto v = mitModell(k, pfad, f.modell);
+        EXPECT_EQ(v[374], f.nkey) << f.name;
+        EXPECT_EQ(v[375] & 3, f.nmode) << f.name;
+        EXPECT_EQ(v[400], f.ton) << f.name;
+        EXPECT_EQ(v[401], f.tmodus) << f.name;
+        EXPECT_EQ(v[402], f.tkonf) << f.name;
+        EXPECT_EQ(v[403], f.tquelle) << f.name;
+        EXPECT_EQ(v[376 + 21], f.post21) << f.name;
+        EXPECT_EQ(v[404], f.fragt) << f.name;
+    }
+    // Without any model only a unique name key gives a key.
+    Satz s = analysiere(fixtur::ordner() + "/Lead Am and C major.wav");
+    EXPECT_EQ(s.b[400], 255);
+    EXPECT_EQ(s.b[403], 0);
+}
+
+TEST(Kern, NameKeyHint)
+{
+    // A C major triad supports a name in C and contradicts one in F#.
+    const std::vector<double> dreiklang = {261.63, 329.63, 392.0};
+    struct Fall {
+        const char* name;
+        int hinweis;
+    } faelle[] = {{"Keys C.wav", 1}, {"Keys C major.wav", 1}, {"Keys F#.wav", 2}, {"Keys.wav", 0}};
+    for (const auto& f : faelle) {
+        Satz s = analysiere(fixtur::wav(f.name, 44100, 1, 44100 * 3, [&dreiklang](int, long i) { return chord(dreiklang, i); }));
+        EXPECT_EQ(s.b[375] >> 2, f.hinweis) << f.name;
+    }
+}
