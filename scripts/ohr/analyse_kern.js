@@ -34,7 +34,10 @@ function lese(p) {
   const a = audio.readAudio(p, { maxSec: 60 });
   if (!(a.total > 0) || !(a.sr > 0)) throw new Error('leer');
   const n = Math.min(a.frames, a.mono.length, Math.floor(60 * a.sr));
-  let y = a.mono.subarray(0, n);
+  // A float file may hold NaN or infinities; they count as silence so that
+  // neither the level nor the resampler spreads them.
+  let y = new Float64Array(n);
+  for (let i = 0; i < n; i++) y[i] = isFinite(a.mono[i]) ? a.mono[i] : 0;
   if (a.sr !== SR) {
     const g = audio.gcd(SR, a.sr);
     y = audio.resampleHQ(y, SR / g, a.sr / g);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 using qivvst::ohr::Scanner;
 
@@ -373,4 +374,19 @@ TEST(Kern, NameKeyHint)
         Satz s = analysiere(fixtur::wav(f.name, 44100, 1, 44100 * 3, [&dreiklang](int, long i) { return chord(dreiklang, i); }));
         EXPECT_EQ(s.b[375] >> 2, f.hinweis) << f.name;
     }
+}
+
+TEST(Kern, BrokenSampleValuesGiveARecord)
+{
+    // NaN and infinities in a float file count as silence.
+    Satz s = analysiere(fixtur::wav("kaputt.wav", 44100, 1, 44100 * 2, [](int, long i) {
+        if (i % 1000 == 7)
+            return std::numeric_limits<float>::quiet_NaN();
+        if (i % 1000 == 9)
+            return std::numeric_limits<float>::infinity();
+        return sinus(551.25, 0.5, 44100, i);
+    }));
+    EXPECT_NEAR(s.spitze(), -6.02, 0.05);
+    EXPECT_NEAR(s.pegel(), -9.03, 0.05);
+    EXPECT_NEAR(s.f(336), 69.0 + 12.0 * std::log2(551.25 / 440.0), 0.05);
 }
