@@ -1,9 +1,17 @@
 // Per-sample kernel of the Cantil reverb.
 #include "HallKern.h"
 
+#include "GenMathe.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+// On x86-64 Linux the tick is built twice, for the baseline and for CPUs
+// with AVX2 and FMA; the constructor picks one.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define QIV_CT_ZWEI 1
+#endif
 
 namespace qivtarn::ctgen {
 namespace {
@@ -42,18 +50,50 @@ inline double liesRing(const double* ring, int64_t maske, int64_t schreib, doubl
     return a + f * (b - a);
 }
 
-// Two interpolated taps half a cycle apart, weighted by the window w.
-template <class F>
-inline double zweiAbgriffe(const double* ring, int64_t schreib, double phase, F fenster)
+// Two interpolated taps half a cycle apart, weighted by sin(π phase) and
+// sin(π phase2) (= |cos(π phase)|), squared when `quadrat`.
+struct Fenster {
+    double phase = -1, a = 0, b = 0;
+    // Lines whose phases agree share the windows.
+    void setze(double p, bool quadrat)
+    {
+        if (p == phase) return;
+        phase = p;
+        double s, c;
+        gen::sinCosUmlauf(0.5 * p, s, c);
+        c = std::fabs(c);
+        a = quadrat ? s * s : s;
+        b = quadrat ? c * c : c;
+    }
+};
+inline double zweiAbgriffe(const double* ring, int64_t schreib, double phase, const Fenster& f)
 {
     const double phase2 = umlauf(phase + 0.5);
-    return liesRing(ring, kRing4k - 1, schreib, phase * 2048.0 + 1.0) * fenster(phase) +
-           liesRing(ring, kRing4k - 1, schreib, phase2 * 2048.0 + 1.0) * fenster(phase2);
+    return liesRing(ring, kRing4k - 1, schreib, phase * 2048.0 + 1.0) * f.a +
+           liesRing(ring, kRing4k - 1, schreib, phase2 * 2048.0 + 1.0) * f.b;
 }
 
 } // namespace
 
-HallKern::HallKern() : speicher(new double[kHallSpeicher]()) { reset(); }
+namespace {
+void tickBasis(HallKern& k, const double* in, double* out) { k.rumpf<false>(in, out); }
+#ifdef QIV_CT_ZWEI
+__attribute__((target("arch=x86-64-v3"))) void tickV3(HallKern& k, const double* in, double* out)
+{
+    k.rumpf<true>(in, out);
+}
+#endif
+} // namespace
+
+HallKern::HallKern() : speicher(new double[kHallSpeicher]())
+{
+    lauf = tickBasis;
+#ifdef QIV_CT_ZWEI
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("x86-64-v3")) lauf = tickV3;
+#endif
+    reset();
+}
 
 void HallKern::reset()
 {
@@ -71,7 +111,8 @@ void HallKern::reset()
     std::memset(speicher.get(), 0, sizeof(double) * size_t(kHallSpeicher));
 }
 
-void HallKern::tick(const double* in, double* out)
+template <bool V3>
+__attribute__((always_inline)) inline void HallKern::rumpf(const double* in, double* out)
 {
     // 1. smoothing
     const double ziele[kGeglaettet] = {mengeA, mengeB, ringHzA, ringHzB, gleichrichtMix, tonhoehe, mix, groesse,
@@ -91,7 +132,7 @@ void HallKern::tick(const double* in, double* out)
         mRate = glatt[G_GMRATE];
         rateHz = 0.05 * std::pow(100.0, mRate / 100.0);
     }
-    const double m = glatt[G_GMTIEFE] != 0.0 ? std::sin(2.0 * kPi * globalPhase) * glatt[G_GMTIEFE] / 100.0 : 0.0;
+    const double m = glatt[G_GMTIEFE] != 0.0 ? gen::sinUmlauf(globalPhase) * glatt[G_GMTIEFE] / 100.0 : 0.0;
     globalPhase = leeren ? 0.0 : umlauf(globalPhase + rateHz / 48000.0);
     // 3. input gate
     const double eingangTor = (mix <= 0.0 && glatt[G_MIX] < 0.001) ? 0.0 : 1.0;
@@ -187,12 +228,10 @@ void HallKern::tick(const double* in, double* out)
     double schimmerL = 0, schimmerR = 0;
     const double schimmerMenge = glatt[G_SCHIMMER] / 100.0 * (1.0 - halt) * tor;
     if (schimmerMenge != 0.0) {
-        auto sin2 = [](double p) {
-            const double s = std::sin(kPi * p);
-            return s * s;
-        };
-        schimmerL = zweiAbgriffe(schL, pos4k, schimmerPhase, sin2);
-        schimmerR = zweiAbgriffe(schR, pos4k, schimmerPhase, sin2);
+        Fenster f;
+        f.setze(schimmerPhase, true);
+        schimmerL = zweiAbgriffe(schL, pos4k, schimmerPhase, f);
+        schimmerR = zweiAbgriffe(schR, pos4k, schimmerPhase, f);
     }
 
     // 9. the lines
@@ -201,11 +240,12 @@ void HallKern::tick(const double* in, double* out)
     const double w = glatt[G_GLEICHRICHT] / 100.0;
     const double gleichC = std::sqrt(2.0 - 2.0 * std::fabs(w - 0.5));
     double h[kHallLinien];
+    Fenster tonFenster[2];
     for (int k = 0; k < N; ++k) {
         double* z = linie[k];
         double* ring = mem + kLinienBasis + kRing131k * k;
         // the modulated read never reaches the sample this tick writes
-        const double verz = std::max(laenge[k] + std::sin(2.0 * kPi * z[L_MODPH]) * modTiefeS, 1.0);
+        const double verz = std::max(laenge[k] + gen::sinUmlauf(z[L_MODPH]) * modTiefeS, 1.0);
         const double probe = liesRing(ring, kRing131k - 1, pos131k, verz);
         z[L_MODPH] = umlauf(z[L_MODPH] + modRate(k));
         if (leeren) {
@@ -222,11 +262,11 @@ void HallKern::tick(const double* in, double* out)
             const double q = e == 0 ? qA : qB;
             if (art == 1) {
                 const double f = 1.0 + 7.0 * q;
-                y = std::tanh(y * f) / f;
+                y = gen::tanhSchnell(y * f) / f;
             } else if (art == 2) {
                 double& ph = z[e == 0 ? L_RINGA : L_RINGB];
                 ph = umlauf(ph + glatt[e == 0 ? G_RINGA : G_RINGB] * verstimmung(k) / 48000.0);
-                y = q * std::sqrt(2.0) * y * std::sin(2.0 * kPi * ph) + (1.0 - q) * y;
+                y = q * std::sqrt(2.0) * y * gen::sinUmlauf(ph) + (1.0 - q) * y;
             } else if (art == 3) {
                 if (e == 1) {
                     z[L_VORB] += (y - z[L_VORB]) * 0.1;
@@ -242,14 +282,15 @@ void HallKern::tick(const double* in, double* out)
                 tr[pos4k] = y;
                 double& ph = z[e == 0 ? L_TONA : L_TONB];
                 ph = umlauf(ph + tonSchritt);
-                const double summe = zweiAbgriffe(tr, pos4k, ph, [](double p) { return std::sin(kPi * p); });
+                tonFenster[e].setze(ph, false);
+                const double summe = zweiAbgriffe(tr, pos4k, ph, tonFenster[e]);
                 y = q * summe + (1.0 - q) * y;
             }
         }
         const double u = y * tor;
         z[L_DCAUS] = (0.995 * z[L_DCAUS] + u - z[L_DCEIN]) * tor;
         z[L_DCEIN] = u;
-        h[k] = std::tanh(z[L_DCAUS]);
+        h[k] = gen::tanhSchnell(z[L_DCAUS]);
     }
     // 10. feedback matrix
     double f[kHallLinien];

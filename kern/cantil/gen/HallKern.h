@@ -27,7 +27,10 @@ struct HallKern {
 
     HallKern();
     void reset();
-    void tick(const double* in, double* out);
+    void tick(const double* in, double* out) { lauf(*this, in, out); }
+    // The tick's body, built once per instruction set.
+    template <bool V3>
+    void rumpf(const double* in, double* out);
 
     // Where the regions of the delay memory begin.
     static constexpr int64_t kLinienBasis = 0, kVorLinks = 2097152, kVorRechts = 2162688, kTonA = 2228224,
@@ -56,6 +59,8 @@ struct HallKern {
     std::unique_ptr<double[]> speicher;
 
 private:
+    // The tick built for the CPU at hand.
+    void (*lauf)(HallKern&, const double*, double*) = nullptr;
     int letzteAnzahl = -1;
     // Derived per-line gains, recomputed only when size or decay moved.
     double mGroesse = -1, mT = -1, mBasisVier = -1;

@@ -1,9 +1,17 @@
 // Per-sample kernel of the Cantil voice bank.
 #include "StimmenKern.h"
 
+#include "GenMathe.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+// On x86-64 Linux the tick is built twice, for the baseline and for CPUs
+// with AVX2 and FMA; the constructor picks one.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define QIV_CT_ZWEI 1
+#endif
 
 namespace qivtarn::ctgen {
 namespace {
@@ -29,7 +37,10 @@ inline double filterG(double ton) { return std::tan(kPi * frequenz(klemme(ton, 1
 // The voice's linear congruential generator, in doubles modulo 2^24.
 inline double zufallWeiter(double& z)
 {
-    z = std::fmod(z * 214013.0 + 2531011.0, kZwei24);
+    if (z >= 0.0 && z < kZwei24 && z == double(int64_t(z)))
+        z = double((int64_t(z) * 214013 + 2531011) & 0xFFFFFF); // the same value, without the division
+    else
+        z = std::fmod(z * 214013.0 + 2531011.0, kZwei24);
     return z;
 }
 
@@ -46,6 +57,23 @@ struct Take {
         if (!(i >= 0.0) || !(i < double(laenge))) return 0.0;
         return double(audio[int64_t(i)]);
     }
+    // The frames at i - 1 (not below 0), i, i + 1 and i + 2.
+    void vier(double i, double* y) const
+    {
+        const double a = start + i - 1.0;
+        if (audio != nullptr && i >= 1.0 && a >= 0.0 && a + 3.0 < double(laenge)) {
+            const float* p = audio + int64_t(a);
+            y[0] = p[0];
+            y[1] = p[1];
+            y[2] = p[2];
+            y[3] = p[3];
+            return;
+        }
+        y[0] = frame(std::max(i - 1.0, 0.0));
+        y[1] = frame(i);
+        y[2] = frame(i + 1.0);
+        y[3] = frame(i + 2.0);
+    }
 };
 
 inline double catmullRom(double ym, double y0, double y1, double y2, double t)
@@ -59,6 +87,19 @@ double korrelation(const Take& t, double a0, double c0, int w, int schritt)
 {
     if (w <= 0 || t.audio == nullptr) return 0.0;
     double ac = 0, aa = 0, cc = 0;
+    const double a1 = t.start + a0, c1 = t.start + c0;
+    if (a1 >= 0.0 && c1 >= 0.0 && a1 + w <= double(t.laenge) && c1 + w <= double(t.laenge)) {
+        // both spans inside the audio: no checks per frame
+        const float* pa = t.audio + int64_t(a1);
+        const float* pc = t.audio + int64_t(c1);
+        for (int i = 0; i < w; i += schritt) {
+            const double a = pa[i], c = pc[i];
+            ac += a * c;
+            aa += a * a;
+            cc += c * c;
+        }
+        return ac / std::sqrt(aa * cc + 1e-12);
+    }
     for (int i = 0; i < w; i += schritt) {
         const double a = t.frame(a0 + i), c = t.frame(c0 + i);
         ac += a * c;
@@ -120,8 +161,35 @@ void StimmenKern<N>::reset()
     std::memset(st, 0, sizeof st);
 }
 
+namespace {
 template <int N>
-void StimmenKern<N>::tick(double* out)
+void tickBasis(StimmenKern<N>& k, double* out)
+{
+    k.template rumpf<false>(out);
+}
+#ifdef QIV_CT_ZWEI
+template <int N>
+__attribute__((target("arch=x86-64-v3"))) void tickV3(StimmenKern<N>& k, double* out)
+{
+    k.template rumpf<true>(out);
+}
+#endif
+} // namespace
+
+template <int N>
+StimmenKern<N>::StimmenKern()
+{
+    lauf = tickBasis<N>;
+#ifdef QIV_CT_ZWEI
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("x86-64-v3")) lauf = tickV3<N>;
+#endif
+    reset();
+}
+
+template <int N>
+template <bool V3>
+__attribute__((always_inline)) inline void StimmenKern<N>::rumpf(double* out)
 {
     // 1. smoothed cutoff pitch, also while idle
     const double c = cutoff > 20.0 ? cutoff : 20.0;
@@ -150,6 +218,8 @@ void StimmenKern<N>::tick(double* out)
         mTon = tonGlatt;
         g0 = filterG(tonGlatt);
     }
+    // the filter of an unmodulated cutoff is the same for every voice
+    const double a1Fest = 1.0 / (1.0 + g0 * (g0 + kd)), a2Fest = g0 * a1Fest, a3Fest = g0 * a2Fest;
     auto lies = [this](int v, int slot) -> double {
         const int64_t i = int64_t(v) * kZeilenBreite + slot;
         return (eingabe != nullptr && i < eingabeLaenge) ? double(eingabe[i]) : 0.0;
@@ -318,7 +388,7 @@ void StimmenKern<N>::tick(double* out)
                 if (pos >= ende && !neustart) endet = true;
                 const double rest = (ende - pos) / teiler;
                 endGain = s[S_ENDBLEND] > 0.0
-                              ? std::sin(std::min(1.0, std::max(0.0, rest) / std::max(s[S_ENDBLEND] * 48.0, 1.0)) * kPi * 0.5)
+                              ? gen::sinUmlauf(0.25 * std::min(1.0, std::max(0.0, rest) / std::max(s[S_ENDBLEND] * 48.0, 1.0)))
                               : std::min(1.0, rest / 240.0);
             } else {
                 pos += inc;
@@ -340,8 +410,8 @@ void StimmenKern<N>::tick(double* out)
         } else {
             // 10. grain sustain
             const double n = s[S_ZYKLUS], h = n * 0.25, uhr = s[S_KORNUHR];
-            const double theta = 2.0 * kPi * uhr / n;
-            const double co = std::cos(theta), si = std::sin(theta);
+            double co, si;
+            gen::sinCosUmlauf(uhr / n, si, co);
             const double fenster[4] = {0.5 - 0.5 * co, 0.5 - 0.5 * si, 0.5 + 0.5 * co, 0.5 + 0.5 * si};
             double summe = 0, leistung = 0;
             for (int j = 0; j < 4; ++j) {
@@ -350,8 +420,9 @@ void StimmenKern<N>::tick(double* out)
                 if (phase < 0.5) s[S_KORN0 + j] = spleiss(s, j, take, inc, h);
                 const double x = s[S_KORN0 + j] + phase * inc;
                 const double i = std::floor(x), t = x - i;
-                const double y =
-                    catmullRom(take.frame(std::max(i - 1.0, 0.0)), take.frame(i), take.frame(i + 1.0), take.frame(i + 2.0), t);
+                double f[4];
+                take.vier(i, f);
+                const double y = catmullRom(f[0], f[1], f[2], f[3], t);
                 summe += fenster[j] * y;
                 leistung += fenster[j] * y * y;
             }
@@ -375,8 +446,13 @@ void StimmenKern<N>::tick(double* out)
             probe = 0.5 * summe * s[S_KORREKTUR];
         }
         // 12. filter and gain
-        const double g = huellMenge != 0.0 ? filterG(tonGlatt + huellMenge * 48.0 * pegel) : g0;
-        const double a1 = 1.0 / (1.0 + g * (g + kd)), a2 = g * a1, a3 = g * a2;
+        double a1 = a1Fest, a2 = a2Fest, a3 = a3Fest;
+        if (huellMenge != 0.0) {
+            const double g = filterG(tonGlatt + huellMenge * 48.0 * pegel);
+            a1 = 1.0 / (1.0 + g * (g + kd));
+            a2 = g * a1;
+            a3 = g * a2;
+        }
         const double dd = probe - s[S_F2];
         const double bp = a1 * s[S_F1] + a2 * dd;
         const double lp = s[S_F2] + a2 * s[S_F1] + a3 * dd;
@@ -411,7 +487,8 @@ void StimmenKern<N>::tick(double* out)
             }
             s[S_PARTNERLEISTUNG] = s[S_PARTNERLEISTUNG] * kKreuzGedaechtnis + q * q;
             s[S_EIGENLEISTUNG] = s[S_EIGENLEISTUNG] * kKreuzGedaechtnis + e * e;
-            const double sn = std::sin(s[S_EIN] * kPi * 0.5), cs = std::cos(s[S_EIN] * kPi * 0.5);
+            double sn, cs;
+            gen::sinCosUmlauf(0.25 * s[S_EIN], sn, cs);
             const double P = s[S_EIGENLEISTUNG] * sn * sn + s[S_PARTNERLEISTUNG] * cs * cs;
             const double X = P + 2.0 * cs * sn * s[S_KREUZ];
             const double korrektur = partner != nullptr ? std::sqrt((P + 1e-20) / (std::max(X, 0.15 * P) + 1e-20)) : 1.0;
@@ -429,7 +506,7 @@ void StimmenKern<N>::tick(double* out)
         if (s[S_AUSSCHRITT] > 0.0) {
             s[S_AUS] = bisEins(std::min(s[S_AUS] + s[S_AUSSCHRITT], 1.0));
             s[S_LETZTES] = e;
-            ausgabe *= std::cos(s[S_AUS] * kPi * 0.5) * (s[S_XKORREKTUR] > 0.0 ? s[S_XKORREKTUR] : 1.0);
+            ausgabe *= gen::cosUmlauf(0.25 * s[S_AUS]) * (s[S_XKORREKTUR] > 0.0 ? s[S_XKORREKTUR] : 1.0);
             if (s[S_AUS] >= 1.0 && !neustart) endet = true;
         }
         // 15.

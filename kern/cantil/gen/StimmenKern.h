@@ -69,12 +69,18 @@ struct StimmenKern {
     double schrittZaehler = 0;
     double st[N * kStimmFelder] = {};
 
-    StimmenKern() { reset(); }
+    StimmenKern();
     void reset();
     // out[0] left, out[1] right, out[2] the number of voices that sounded.
-    void tick(double* out);
+    void tick(double* out) { lauf(*this, out); }
+
+    // The tick's body, built once per instruction set.
+    template <bool V3>
+    void rumpf(double* out);
 
 private:
+    // The tick built for the CPU at hand.
+    void (*lauf)(StimmenKern&, double*) = nullptr;
     // Derived from the fields; recomputed only when they change.
     double mA = -1, mD = -1, mR = -1, attackSchritt = 0, decayKoeff = 0, releaseFaktor = 0;
     double mTon = -1e300, g0 = 0;
