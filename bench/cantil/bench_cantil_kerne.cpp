@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <memory>
@@ -133,10 +134,16 @@ void hall(benchmark::State& st, bool schwer)
 void HallCantil(benchmark::State& st) { hall(st, false); }
 void Hall16TonVerschieber(benchmark::State& st) { hall(st, true); }
 
-BENCHMARK(StimmenKorn32)->Unit(benchmark::kMillisecond);
-BENCHMARK(StimmenRuhe)->Unit(benchmark::kMillisecond);
-BENCHMARK(HallCantil)->Unit(benchmark::kMillisecond);
-BENCHMARK(Hall16TonVerschieber)->Unit(benchmark::kMillisecond);
+// On a shared machine the smallest of three is the figure that counts.
+double kleinster(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+#define CANTIL_BENCH(f) \
+    BENCHMARK(f)->Unit(benchmark::kMillisecond)->Repetitions(3)->ComputeStatistics("min", kleinster)
+
+CANTIL_BENCH(StimmenKorn32);
+CANTIL_BENCH(StimmenRuhe);
+CANTIL_BENCH(HallCantil);
+CANTIL_BENCH(Hall16TonVerschieber);
 
 } // namespace
 
