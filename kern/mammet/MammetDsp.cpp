@@ -106,7 +106,12 @@ void CFFT::rec(Komplex* aus, const Komplex* ein, uint64_t L, uint64_t s, size_t 
         return;
     }
     const uint64_t p = uint64_t(faktoren[t]), q = L / p;
-    for (uint64_t r = 0; r < p; ++r) rec(aus + r * q, ein + r * s, q, s * p, t + 1, invers);
+    if (q == 1) {
+        // the last level: the sub-transforms of length 1 are the inputs
+        for (uint64_t r = 0; r < p; ++r) aus[r] = ein[r * s];
+    } else {
+        for (uint64_t r = 0; r < p; ++r) rec(aus + r * q, ein + r * s, q, s * p, t + 1, invers);
+    }
     const uint64_t u = n / L;
     auto w = [&](uint64_t e) { return invers ? std::conj(dreh[u * e]) : dreh[u * e]; };
     if (p == 2) {
@@ -132,15 +137,20 @@ void CFFT::rec(Komplex* aus, const Komplex* ein, uint64_t L, uint64_t s, size_t 
             }
         }
     } else {
-        Komplex tmp[64];
+        // r·j stays below L, so the twiddle index needs no reduction; the
+        // p-th roots come from a small table walked without division
+        Komplex tmp[64], wurzel[64];
         const uint64_t np = n / p;
+        for (uint64_t x = 0; x < p; ++x) wurzel[x] = invers ? std::conj(dreh[x * np]) : dreh[x * np];
         for (uint64_t j = 0; j < q; ++j) {
-            for (uint64_t r = 0; r < p; ++r) tmp[r] = w((r * j) % L) * aus[r * q + j];
+            for (uint64_t r = 0; r < p; ++r) tmp[r] = w(r * j) * aus[r * q + j];
             for (uint64_t k = 0; k < p; ++k) {
                 Komplex summe(0.0, 0.0);
+                uint64_t e = 0;
                 for (uint64_t r = 0; r < p; ++r) {
-                    const Komplex W = dreh[((k * r) % p) * np];
-                    summe += tmp[r] * (invers ? std::conj(W) : W);
+                    summe += tmp[r] * wurzel[e];
+                    e += k;
+                    if (e >= p) e -= p;
                 }
                 aus[k * q + j] = summe;
             }
