@@ -93,11 +93,16 @@ TEST(MammetDehnen, StretchLengthsAndChannels)
 
 TEST(MammetDehnen, ReferenceIsTheLoudestChannelTiesToTheFirst)
 {
-    // with a silent channel 0 the louder channel 1 leads; with equal energies
-    // channel 0 leads, visible in where the reference's own phases come from
-    const auto x = sinus(300, 24000), y = sinus(300, 24000, 48000, 0.5);
-    const auto gleich = zeitDehnen({x, y}, 0.7);
-    for (size_t i = 0; i < gleich[0].size(); ++i) ASSERT_NEAR(gleich[0][i], gleich[1][i], 1e-12);
+    // with equal energies channel 0 leads: it comes out as if alone, the
+    // other one placed against it; with a silent channel 0 channel 1 leads
+    const auto x = sinus(300, 24000);
+    std::vector<double> minus = x;
+    for (double& v : minus) v = -v;
+    const auto gleich = zeitDehnen({x, minus}, 0.7), nur = zeitDehnen({x}, 0.7);
+    for (size_t i = 0; i < gleich[0].size(); ++i) {
+        ASSERT_NEAR(gleich[0][i], nur[0][i], 1e-12);
+        ASSERT_NEAR(gleich[1][i], -nur[0][i], 1e-9);
+    }
     std::vector<double> still(24000, 0.0);
     const auto laut = zeitDehnen({still, x}, 0.7);
     const auto allein = zeitDehnen({x}, 0.7);
