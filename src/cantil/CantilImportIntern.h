@@ -6,6 +6,9 @@
 
 #include <complex>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,5 +134,73 @@ struct Anlaut {
 };
 // Consonant onsets by class, each class in the order its onsets were picked.
 void ordneAnlaute(std::vector<Anlaut*>& anlaute);
+
+// ---- set files
+
+inline constexpr const char* kDateiSetWav = "QIV Cantil Set.wav";
+inline constexpr const char* kDateiSetJson = "QIV Cantil Set.json";
+inline constexpr const char* kDateiName = "QIV Cantil Name.txt";
+inline constexpr const char* kDateiKonsWav = "QIV Cantil Kons.wav";
+inline constexpr const char* kDateiKonsJson = "QIV Cantil Kons.json";
+inline constexpr const char* kOrdnerFrueher = "Previous sets";
+
+struct KartenTon {
+    int32_t n = 0;
+    int64_t a = 0;
+    int64_t l = 0;
+    int64_t s = 0;
+    const char* q = "user";
+    int32_t v = -1;
+    double p = 0;
+    int32_t k = 0;
+    int32_t g = -1;
+};
+
+// One line of JSON: the set map, or with `kons` (four class counts) the
+// consonant map.
+std::string karteJson(int64_t frames, const std::vector<KartenTon>& toene,
+                      const std::map<int, std::pair<int, int>>& noten, const std::vector<std::string>& saenger,
+                      double zielDb, const int* kons);
+// The shortest "%.*g" text (C locale) that reads back exactly; "null" for
+// a non-finite value, "0" for either zero.
+std::string zahl(double x);
+// A mono 48 kHz 24-bit PCM WAV image: the 44-byte header and the samples.
+std::string wavPCM24(const std::vector<float>& samples);
+bool schreibeDatei(const std::filesystem::path& pfad, const std::string& bytes);
+// UTC "YYYY-MM-DDTHH-MM-SS-mmmZ" of the wall clock (or of the given
+// microseconds since 1970).
+std::string stempelZeit();
+std::string stempelZeitAus(int64_t mikrosekunden);
+
+// The audio files below a folder in depth-first name order, appended.
+void dateienSuchen(const std::filesystem::path& ordner, std::vector<std::string>& liste);
+// At most ten plain ASCII characters from the last component of the path.
+std::string cantilSatzName(const std::string& ordner);
+
+// Where tests make writes, renames or the clock misbehave; null in the product.
+struct DateiNaht {
+    std::function<bool(const std::filesystem::path&)> schreibenScheitert;
+    std::function<bool(const std::filesystem::path&, const std::filesystem::path&)> umbenennenScheitert;
+    std::function<int64_t()> uhr;
+};
+extern DateiNaht* dateiNaht;
+
+// What the placement of a new set gets and reports back to its run.
+struct PlatzAuftrag {
+    std::string ordner;          // for the set name
+    std::filesystem::path ziel;  // the slot folder
+    std::vector<float> setAudio;
+    std::string setKarte;
+    bool mitKons = false;
+    std::vector<float> konsAudio;
+    std::string konsKarte;
+    std::function<bool()> abgebrochen;             // the run's cancel flag
+    std::function<void(const char*)> setzeStatus;  // the run's status text
+    std::function<void(double)> fortschritt;       // the run's progress
+};
+// Writes the set under temporary names, moves a replaced set below
+// "Previous sets", then gives the new files their names; every failure is
+// undone. False with `fehler` set (or with nothing set when cancelled).
+bool platziereSatz(const PlatzAuftrag& auftrag, std::string& fehler);
 
 } // namespace qivvst
