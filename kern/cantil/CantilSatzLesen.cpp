@@ -61,6 +61,12 @@ struct Parser {
         std::string s;
         ++pos; // the opening quote
         while (pos < end) {
+            // plain bytes up to the next quote or backslash in one piece
+            const char* lauf = pos;
+            while (lauf < end && *lauf != '"' && *lauf != '\\') ++lauf;
+            s.append(pos, lauf);
+            pos = lauf;
+            if (pos >= end) break;
             const char c = *pos;
             if (c == '"') {
                 ++pos;
