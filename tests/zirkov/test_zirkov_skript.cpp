@@ -1,0 +1,455 @@
+// The whole Zirkov script with its extra shim, in the real engine with the
+// real shim, driven by logicSchritt: start, parameters, transport, hits on
+// MIDI and bus, scales, the clock source, samples, files and the browser.
+#include "ZirkovIntern.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+using qivtarn::JsWert;
+using qivtarn::ZirkovInstrument;
+
+namespace {
+
+// What the device installs for file access: texts handed in by path, and
+// written files coming back as display messages.
+const char* const kDateiShim = R"JS(
+var __dateien = {}, __erlaubt = "", __geschrieben = {};
+File = function (p, modus) {
+    this.p = String(p); this.modus = modus; this.position = 0; this.__w = ""; this.__r = "";
+    if (modus === "read") {
+        if (typeof __dateien[this.p] === "string") { this.__r = __dateien[this.p]; this.isopen = true; this.eof = this.__r.length; }
+        else { this.isopen = __fileOk(this.p); this.eof = 0; }
+    } else { this.isopen = this.p === __erlaubt; this.eof = 0; }
+};
+File.prototype.readstring = function (n) { var s = this.__r.substr(this.position, n); this.position += s.length; return s; };
+File.prototype.writestring = function (s) { this.__w += String(s); };
+File.prototype.readbytes = function () { return []; };
+File.prototype.writebytes = function () {};
+File.prototype.close = function () {
+    if (this.modus !== "read" && this.isopen) { __anz.push(["__datei", this.p, this.__w]); __geschrieben[this.p] = this.__w; __erlaubt = ""; }
+};
+)JS";
+
+// MIDI bytes with their time, next to the engine's own count.
+const char* const kMidiLog = R"JS(
+var __midi = [], __echtOut = __outletHost;
+__outletHost = function (n, b) { if (n === 0) __midi.push([__now, b]); return Function.prototype.apply.call(__echtOut, null, arguments); };
+)JS";
+
+struct Skript {
+    std::unique_ptr<ZirkovInstrument> z;
+    std::vector<std::vector<JsWert>> bus;
+    double ms = 0;
+
+    explicit Skript(bool spielt = false) : z(qivtarn::macheZirkovInstrument(0, false))
+    {
+        EXPECT_EQ(z->jsFehler(), 0) << z->letzterFehler();
+        z->setzeTransport(120, spielt);
+        z->busAus = [this](const std::vector<JsWert>& l) { bus.push_back(l); };
+        js(kDateiShim);
+        js(kMidiLog);
+    }
+    std::string js(const std::string& a) { return z->auswerten(a.c_str()); }
+    double zahl(const std::string& a) { return std::atof(js(a).c_str()); }
+    void bis(double ende)
+    {
+        while (ms < ende) {
+            ms += 4;
+            z->logikSchritt(ms);
+        }
+    }
+    void bereit()
+    {
+        bis(ms + 420);
+        ASSERT_EQ(js("ready"), "1");
+    }
+    std::string status() { return js("M.status"); }
+    std::vector<std::vector<JsWert>> busArt(const std::string& art)
+    {
+        std::vector<std::vector<JsWert>> a;
+        for (auto& l : bus)
+            if (!l.empty() && !l[0].istZahl && l[0].wort == art)
+                a.push_back(l);
+        return a;
+    }
+};
+
+struct TempOrdner {
+    std::filesystem::path p;
+    TempOrdner()
+    {
+        char vorlage[] = "/tmp/zirkov_skriptXXXXXX";
+        p = mkdtemp(vorlage);
+    }
+    ~TempOrdner()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(p, ec);
+    }
+};
+
+TEST(ZirkovSkript, StartsWithInitAndAppliesAHeldState)
+{
+    {
+        Skript s;
+        EXPECT_EQ(s.js("ready"), "0");
+        EXPECT_GE(s.z->anzahlPresets(), 51);
+        EXPECT_STREQ(s.z->presetName(0), "Base kit");
+        s.bis(396);
+        EXPECT_EQ(s.js("ready"), "0");
+        s.bereit();
+        EXPECT_EQ(s.js("M.punkte.length"), "1");
+        EXPECT_EQ(s.status(), "Scale off: original drum tuning");
+        EXPECT_EQ(s.js("M.punkte[0].clk"), "1");
+    }
+    // A state given before ready is applied at ready; commands queued before
+    // ready then run in their order.
+    Skript a;
+    a.bereit();
+    a.js("u_add(1, 0.3); u_add(2, 0.6)");
+    a.js("speichern()");
+    const std::string teile = a.js("__blobHole()");
+    ASSERT_GT(teile.size(), 10u);
+
+    Skript b;
+    b.z->zustandSetze(teile);
+    b.z->befehl("u_del", {JsWert(1)});
+    b.z->befehl("u_add", {JsWert(3.0), JsWert(0.5)});
+    b.bis(100);
+    EXPECT_EQ(b.js("M.punkte.length"), "0"); // nothing applied before ready
+    b.bereit();
+    b.bis(b.ms + 8);
+    // Held state: Init's point, 1 and 2 from the state; u_del 1, then u_add.
+    EXPECT_EQ(b.js("M.punkte.map(function (q) { return q.id + ':' + q.th.toFixed(2); }).join(',')"), "2:1.00,3:2.00,1:3.00");
+}
+
+TEST(ZirkovSkript, PresetParameterLoadsAPatternAndEchoesZero)
+{
+    Skript s;
+    s.bereit();
+    s.z->setzeParam(8, 3);
+    s.bis(s.ms + 8);
+    float v = -1;
+    EXPECT_TRUE(s.z->leseParam(8, v));
+    EXPECT_EQ(v, 0.0f);
+    EXPECT_EQ(s.status(), "Four on the floor");
+    EXPECT_EQ(s.js("M.punkte.length"), s.js("MUSTER[2].pts.length"));
+}
+
+TEST(ZirkovSkript, PositionJumpsRestartPlanning)
+{
+    Skript s(true);
+    s.bereit();
+    s.bis(s.ms + 400);
+    const double rp = s.zahl("__rpZaehler");
+    // Half a beat forward: no restart.
+    s.js("pos(posB + 0.5)");
+    EXPECT_EQ(s.zahl("__rpZaehler"), rp);
+    // Two beats: restart with a new counter, an empty ring and the model beat there.
+    s.js("var __ziel = posB + 2; pos(__ziel)");
+    EXPECT_EQ(s.zahl("__rpZaehler"), rp + 1);
+    EXPECT_EQ(s.js("__ringIndex"), "0");
+    EXPECT_NEAR(s.zahl("M.beat"), s.zahl("__ziel"), 1.0 / 96);
+    // A jump back over 0.05 restarts too.
+    s.js("pos(posB - 0.1)");
+    EXPECT_EQ(s.zahl("__rpZaehler"), rp + 2);
+    s.js("__zkTeile.length");
+}
+
+TEST(ZirkovSkript, HitsGiveNotesOffsAndBusHits)
+{
+    Skript s(true);
+    s.bereit();
+    s.z->setzeParam(8, 1); // Base kit
+    s.bis(s.ms + 8);
+    s.bus.clear();
+    s.js("__midi = []");
+    s.bis(s.ms + 4000);
+    const int n = static_cast<int>(s.zahl("__midi.length"));
+    ASSERT_GT(n, 30);
+    // Note-ons with velocity 1..127; each note-off 90 ms after its note-on.
+    const std::string t = s.js(
+        "var fehler = [], an = [], offs = 0;"
+        "for (var i = 0; i + 2 < __midi.length; i += 3) {"
+        "  var st = __midi[i][1], no = __midi[i + 1][1], ve = __midi[i + 2][1];"
+        "  if (st === 144) { if (!(ve >= 1 && ve <= 127)) fehler.push('vel ' + ve); an.push([__midi[i][0], no]); }"
+        "  else if (st === 128) { offs++; var k = -1; for (var j = 0; j < an.length; j++) if (an[j][1] === no) { k = j; break; }"
+        "    if (k < 0) fehler.push('off without on'); else { var d = __midi[i][0] - an[k][0];"
+        "      if (d < 90 || d > 96) fehler.push('off after ' + d); an.splice(k, 1); } }"
+        "  else fehler.push('status ' + st); }"
+        "fehler.join(';') + '|' + offs");
+    EXPECT_EQ(t.substr(0, t.find('|')), "");
+    auto schlaege = s.busArt("schlag");
+    ASSERT_GT(schlaege.size(), 10u);
+    for (auto& l : schlaege) {
+        ASSERT_EQ(l.size(), 8u);
+        EXPECT_EQ(l[1].zahl, s.zahl("EIGEN_ID"));
+        EXPECT_GE(l[3].zahl, 0); EXPECT_LE(l[3].zahl, 15);
+        EXPECT_GE(l[4].zahl, 1); EXPECT_LE(l[4].zahl, 127);
+        EXPECT_GE(l[5].zahl, 0); EXPECT_LE(l[5].zahl, 359);
+        EXPECT_GE(l[7].zahl, 0); EXPECT_LE(l[7].zahl, 1000);
+    }
+    // One bus hit per note-on.
+    EXPECT_EQ(static_cast<int>(schlaege.size()), static_cast<int>(s.zahl("an.length + offs")) > 0 ?
+              static_cast<int>(s.zahl("__midi.filter(function (m, i) { return i % 3 === 0 && m[1] === 144; }).length")) : -1);
+    // The clock point (Base kit's kick) sends puls ahead of its hits.
+    auto pulse = s.busArt("puls");
+    ASSERT_GT(pulse.size(), 4u);
+    for (auto& l : pulse) {
+        ASSERT_EQ(l.size(), 6u);
+        EXPECT_GE(l[2].zahl, 120);
+        EXPECT_EQ(l[3].zahl, 0);
+    }
+    // A listener gets an addressed clock.
+    s.bus.clear();
+    s.z->busEin({JsWert("takthoerer"), JsWert(777), JsWert("QIVS_Trommel"), JsWert("Spur_2")});
+    s.bis(s.ms + 8);
+    auto tg = s.busArt("taktgeber");
+    ASSERT_EQ(tg.size(), 1u);
+    ASSERT_EQ(tg[0].size(), 4u);
+    EXPECT_EQ(tg[0][2].zahl, 1);
+    EXPECT_EQ(tg[0][3].text(), "777");
+    EXPECT_NE(s.js("JSON.stringify(__hoererKeys)").find("Batterel · Track 2"), std::string::npos);
+    // Withheld: an addressed 0.
+    s.bus.clear();
+    s.z->befehl("u_hoerer", {JsWert("QIVS_Trommel|Spur_2"), JsWert(0)});
+    s.bis(s.ms + 8);
+    tg = s.busArt("taktgeber");
+    ASSERT_EQ(tg.size(), 1u);
+    EXPECT_EQ(tg[0][2].zahl, 0);
+}
+
+double centsUeberE(double f)
+{
+    const double basis = 440 * std::pow(2.0, (64 - 69) / 12.0);
+    const double c = 1200 * std::log2(f / basis);
+    return std::fmod(std::fmod(c, 1200) + 1200, 1200);
+}
+
+bool aufPentatonik(double f)
+{
+    const double c = centsUeberE(f);
+    for (double st : {0.0, 300.0, 500.0, 700.0, 1000.0, 1200.0})
+        if (std::fabs(c - st) < 0.01)
+            return true;
+    return false;
+}
+
+TEST(ZirkovSkript, ScaleSnapsHitsAndFollowsTheMaestrel)
+{
+    Skript s(true);
+    s.bereit();
+    s.z->setzeParam(6, 0); // Follow off
+    s.z->setzeParam(10, 1);
+    s.z->setzeParam(8, 1);
+    s.bis(s.ms + 8);
+    EXPECT_EQ(s.status(), "Base kit");
+    s.js("p('o_scale', 1)");
+    EXPECT_EQ(s.status(), "Tuned to E minor pentatonic (no Maestrel)");
+    // Field 1 of every record the planner writes.
+    s.js("var __f1 = [], __rs0 = __ringSet; __ringSet = function (o, v) { if (typeof v === 'object' && v.length === 51) __f1.push([M.beat, v[0]]); __rs0(o, v); }");
+    s.bis(s.ms + 2000);
+    const int n = static_cast<int>(s.zahl("__f1.length"));
+    ASSERT_GT(n, 20);
+    for (int i = 0; i < n; ++i)
+        ASSERT_TRUE(aufPentatonik(s.zahl("__f1[" + std::to_string(i) + "][1]"))) << i;
+
+    // Following: a Maestrel announces itself and sends D major pentatonic-like
+    // steps with a delay of one beat while running.
+    s.z->setzeParam(6, 1);
+    s.bis(s.ms + 8);
+    s.z->busEin({JsWert("dirigent"), JsWert(55), JsWert(1), JsWert(4), JsWert("M")});
+    s.bis(s.ms + 8);
+    EXPECT_EQ(s.js("__gefolgt"), "55");
+    ASSERT_FALSE(s.busArt("folger").empty());
+    s.js("__f1 = []; var __b0 = schaetzBeat()");
+    std::vector<JsWert> leiter = {JsWert("leiter"), JsWert(55), JsWert(0), JsWert(0), JsWert(0), JsWert(480),
+                                  JsWert(62), JsWert(1200), JsWert(4), JsWert(200), JsWert(400), JsWert(700),
+                                  JsWert(1200), JsWert("maestrel"), JsWert("Spur_1"), JsWert("D"), JsWert("four")};
+    s.z->busEin(leiter);
+    s.bis(s.ms + 8);
+    const double ab = s.zahl("M.skalen[M.skalen.length - 1].t"), b0 = s.zahl("__b0");
+    EXPECT_GT(ab, b0 + 0.9);
+    EXPECT_LT(ab, b0 + 1.1);
+    s.bis(s.ms + 2500);
+    EXPECT_EQ(s.status(), "Tuned to Maestrel · D four D");
+    // Hits before the change keep E minor pentatonic, later ones D's steps.
+    const std::string neu = s.js(
+        "var f = []; for (var i = 0; i < __f1.length; i++) f.push(__f1[i][0] + ':' + __f1[i][1]); f.join(',')");
+    int alt = 0, spaeter = 0;
+    for (std::size_t i = 0, j; i < neu.size(); i = j + 1) {
+        j = neu.find(',', i);
+        if (j == std::string::npos)
+            j = neu.size();
+        const std::string e = neu.substr(i, j - i);
+        const double beat = std::atof(e.c_str()), f = std::atof(e.substr(e.find(':') + 1).c_str());
+        const double c = std::fmod(1200 * std::log2(f / (440 * std::pow(2.0, (62 - 69) / 12.0))) + 120000, 1200);
+        bool aufD = false;
+        for (double st : {0.0, 200.0, 400.0, 700.0, 1200.0})
+            aufD = aufD || std::fabs(c - st) < 0.01;
+        if (beat < ab - 0.05) {
+            EXPECT_TRUE(aufPentatonik(f)) << e;
+            ++alt;
+        } else if (beat > ab + 0.05) {
+            EXPECT_TRUE(aufD) << e;
+            ++spaeter;
+        }
+    }
+    EXPECT_GT(alt, 0);
+    EXPECT_GT(spaeter, 0);
+    // The Maestrel leaves: back to E minor pentatonic.
+    s.z->busEin({JsWert("weg"), JsWert(55)});
+    s.bis(s.ms + 8);
+    EXPECT_EQ(s.status(), "Tuned to E minor pentatonic (no Maestrel)");
+    EXPECT_FALSE(s.busArt("folgeweg").empty());
+}
+
+// A mono buffer handed to a sample slot the way the device loader does.
+struct Puffer {
+    std::vector<float> l;
+    std::string name;
+    qivtarn::AudioPuffer a{};
+    Puffer(int n, float wert, const char* nm) : l(n, wert), name(nm)
+    {
+        for (int i = 0; i < n; ++i)
+            l[i] = wert * std::sin(i * 0.05f);
+        a.links = l.data();
+        a.rechts = nullptr;
+        a.laenge = n;
+        a.kanaele = 1;
+        a.name = name.c_str();
+    }
+};
+
+TEST(ZirkovSkript, SampleSides)
+{
+    Skript s;
+    s.bereit();
+    // Not delivered: reported after 4 s.
+    s.z->befehl("u_sample", {JsWert(0), JsWert("x.wav")});
+    s.bis(s.ms + 3900);
+    EXPECT_EQ(s.js("SEITEN[0].zustand"), "3");
+    EXPECT_EQ(s.z->sampleWunschHole(), "[[0,\"x.wav\"]]");
+    s.bis(s.ms + 200);
+    EXPECT_EQ(s.status(), "Kick sample not found: x.wav - samples are linked by path, not collected");
+    EXPECT_EQ(s.js("SEITEN[0].zustand"), "2");
+    // A silent buffer.
+    Puffer stumm(2000, 0.0f, "x.wav");
+    s.z->setzePuffer(0, &stumm.a);
+    s.bis(s.ms + 8);
+    EXPECT_EQ(s.status(), "Kick sample is silent: x.wav");
+    // A sound: ready with its normaliser; then removed.
+    Puffer laut(4800, 0.5f, "y.wav");
+    s.z->setzePuffer(1, &laut.a);
+    s.bis(s.ms + 8);
+    EXPECT_EQ(s.status(), "Clap sample: y.wav");
+    EXPECT_EQ(s.js("SEITEN[1].zustand"), "1");
+    EXPECT_NEAR(s.zahl("SEITEN[1].norm"), 2.0, 0.01);
+    s.z->befehl("u_strim", {JsWert(1), JsWert(0.5), JsWert(0.505)});
+    s.bis(s.ms + 8);
+    EXPECT_EQ(s.js("M.smpt[1].join(',')"), "0.495,0.505");
+    s.z->befehl("u_sclear", {JsWert(0)});
+    s.bis(s.ms + 8);
+    EXPECT_EQ(s.status(), "Kick sample removed: synth plays this side");
+    // An older state with four paths per side keeps the first of each.
+    s.js("__zustandSetzen(zustandTeile({v: 1, pts: [{th: 1, r: 0.4}], smp: ['a.wav', 'b.wav', '', '', 'c.wav', '', '', '',"
+         " '', '', '', '', '', '', '', 'd.wav']}))");
+    EXPECT_EQ(s.status(), "Ready");
+    EXPECT_EQ(s.js("M.smp.join(',')"), "a.wav,c.wav,,");
+    s.js("__zustandLesen(zustandTeile({v: 1, pts: [{th: 1, r: 0.4}], smp: ['a.wav', 'b.wav', '', '', 'c.wav', '', '', '',"
+         " '', '', '', '', '', '', '', 'd.wav']}))");
+    EXPECT_EQ(s.status(), "Older set: 2 extra samples dropped - one sample per side since 1.11.0");
+}
+
+TEST(ZirkovSkript, ImportAndExport)
+{
+    Skript s;
+    s.bereit();
+    // Twenty points: sixteen kept.
+    s.js("var __z = []; for (var i = 0; i < 20; i++) __z.push({th: i * 0.3, r: 0.5});"
+         "__dateien['/m/zwanzig.json'] = JSON.stringify({format: 'qiv-zirkov-pattern', version: 1, pattern: {v: 1, pts: __z}})");
+    s.z->befehl("u_importpfad", {JsWert("/m/zwanzig.json")});
+    s.bis(s.ms + 8);
+    EXPECT_EQ(s.status(), "Imported 16 points from zwanzig.json");
+    EXPECT_EQ(s.js("M.punkte.length"), "16");
+    struct Fall {
+        const char* inhalt;
+        const char* meldung;
+    } faelle[] = {
+        {"{\"format\": \"qiv-zirkov-sound\", \"version\": 1, \"sound\": {}}", "Import failed: not a Qiv Zirkov pattern file"},
+        {"kein json", "Import failed: not a Qiv Zirkov pattern file"},
+        {"{\"format\": \"qiv-zirkov-pattern\", \"version\": 2, \"pattern\": {\"pts\": [{}]}}",
+         "Import failed: file is from a newer Qiv Zirkov"},
+        {"{\"format\": \"qiv-zirkov-pattern\", \"version\": 1, \"pattern\": {\"pts\": []}}", "Import failed: no points in the file"},
+        {"\xEF\xBB\xBF{\"v\": 1, \"pts\": [{\"th\": 2, \"r\": 0.1}]}", "Imported 1 points from f.json"},
+    };
+    for (const Fall& f : faelle) {
+        s.js(std::string("__dateien['/m/f.json'] = ") + qivtarn::jstr(f.inhalt));
+        s.z->befehl("u_importpfad", {JsWert("/m/f.json")});
+        s.bis(s.ms + 8);
+        EXPECT_EQ(s.status(), f.meldung) << f.inhalt;
+    }
+    s.js("__dateien['/m/gross.json'] = new Array(400002).join(' ')");
+    s.z->befehl("u_importpfad", {JsWert("/m/gross.json")});
+    s.bis(s.ms + 8);
+    EXPECT_EQ(s.status(), "Import failed: file too large");
+    s.z->befehl("u_importpfad", {JsWert("/m/fehlt.json")});
+    s.bis(s.ms + 8);
+    EXPECT_EQ(s.status(), "Import failed: cannot read fehlt.json");
+
+    // Export, then the written text imports back to the same points.
+    s.z->setzeParam(8, 11); // Breakbeat
+    s.bis(s.ms + 8);
+    const std::string vorher = s.js("JSON.stringify(M.punkte.map(zustandPunkt))");
+    s.js("__erlaubt = '/m/aus.json'");
+    s.z->befehl("u_exportpfad", {JsWert("/m/aus")});
+    s.bis(s.ms + 8);
+    const std::string text = s.js("var d = Object.keys(__geschrieben); d.length ? d[0] + '|' + __geschrieben[d[0]] : ''");
+    ASSERT_EQ(text.substr(0, 12), "/m/aus.json|");
+    const std::string inhalt = text.substr(12);
+    EXPECT_NE(inhalt.find("\"device\": \"Qiv Zirkov 1.20.1\""), std::string::npos);
+    s.z->setzeParam(8, 8); // Init
+    s.bis(s.ms + 8);
+    s.js("__dateien['/m/aus.json'] = " + qivtarn::jstr(inhalt));
+    s.z->befehl("u_importpfad", {JsWert("/m/aus.json")});
+    s.bis(s.ms + 8);
+    EXPECT_EQ(s.js("JSON.stringify(M.punkte.map(zustandPunkt))"), vorher);
+}
+
+TEST(ZirkovSkript, BrowserListsFoldersFirstAndAtMost2000)
+{
+    TempOrdner t;
+    for (int i = 0; i < 2500; ++i)
+        std::ofstream(t.p / ("s" + std::to_string(i) + ".WAV")) << "x";
+    std::ofstream(t.p / "notiz.txt") << "x";
+    std::ofstream(t.p / ".versteckt.wav") << "x";
+    std::filesystem::create_directory(t.p / "Bb");
+    std::filesystem::create_directory(t.p / "aa");
+    Skript s;
+    s.bereit();
+    const std::string r = s.js("var __r = browserListe(" + qivtarn::jstr(t.p.string()) + "); __r.eintraege.length + '|' + __r.voll");
+    EXPECT_EQ(r, "2000|true");
+    // Folders that came within the listing stand first, sorted without case.
+    const std::string kopf = s.js("__r.eintraege.slice(0, 3).map(function (e) { return e.d + e.n; }).join(',')");
+    const int ordner = static_cast<int>(s.zahl("__r.eintraege.filter(function (e) { return e.d; }).length"));
+    if (ordner == 2)
+        EXPECT_EQ(kopf.substr(0, 8), "1aa,1Bb,");
+    EXPECT_EQ(s.js("__r.eintraege.filter(function (e) { return /txt$|^\\./.test(e.n); }).length"), "0");
+    s.js("__anz = []");
+    s.js("u_bdir(" + qivtarn::jstr(t.p.string()) + ")");
+    const std::string anz = s.js("JSON.stringify(__anz)");
+    EXPECT_NE(anz.find("Only_the_first_2000_entries_are_shown"), std::string::npos);
+    EXPECT_EQ(s.zahl("__anz.filter(function (e) { return e[0] === 'browser' && e[1] === 'teil'; }).length"), 34);
+}
+
+} // namespace
