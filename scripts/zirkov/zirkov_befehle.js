@@ -73,10 +73,12 @@ function u_sel(id) {
     neuZeichnen();
 }
 
-// Points held while the page drags them; the model keeps one id.
+// Points held while the page drags them (none: all released).
 function u_halt() {
-    var q = arguments.length ? __pt(arguments[0]) : null;
-    M.halten = q ? q.id : -1;
+    var g = [];
+    for (var i = 0; i < arguments.length; i++) { var q = __pt(arguments[i]); if (q) g.push(q.id); }
+    M.halten = g.length ? g[0] : -1;
+    M.gruppe = g;
 }
 
 function u_freeze(v) {

@@ -357,6 +357,7 @@ function editorPruefen() {
     if (__editorOffen && __now - __editorLebt > 1500) {
         __editorOffen = false;
         M.halten = -1;
+        M.gruppe = [];
         __anzLege(["mini", "edstat", 0]);
     }
 }

@@ -44,7 +44,7 @@ function modellSchritt(m, b0) {
     var k = m.raster >= 0.999 ? 1 : Math.pow(m.raster, 3) * 0.04;
     var bb = b0 - m.frozenBeats;
     for (var i = 0; i < m.punkte.length; i++) {
-        var p = m.punkte[i], fest = m.frozen || p.id === m.halten;
+        var p = m.punkte[i], fest = m.frozen || p.id === m.halten || (m.gruppe && m.gruppe.indexOf(p.id) >= 0);
         if (p.__ph === undefined) { p.__ph = 0; p.__letzt = -1e9; p.__rad = p.r; }
         if (!fest) {
             punktBewegen(p, m.motion, db);
