@@ -55,7 +55,8 @@ function bang() {
 }
 
 function __zustandLesen(teile) {
-    var o = zustandAusTeilen(teile);
+    teile = __teileSauber(teile);
+    var o = teile ? zustandAusTeilen(teile) : null;
     if (!o) return false;
     var alt = __alteSamples(o);
     if (!zustandLaden(M, o)) return false;
@@ -65,11 +66,16 @@ function __zustandLesen(teile) {
     return true;
 }
 
-function __teileMerken(teile) {
+// The parts without the message word and empty placeholders; null when
+// it is no list.
+function __teileSauber(teile) {
+    if (!Array.isArray(teile)) return null;
     var t = [];
     for (var i = 0; i < teile.length; i++) if (teile[i] !== "set" && teile[i] !== "-" && teile[i] !== "") t.push(teile[i]);
-    __zkTeile = t;
+    return t;
 }
+
+function __teileMerken(teile) { __zkTeile = teile.slice(); }
 
 // A state with 16 sample paths (four per side) keeps the first of each side.
 function __alteSamples(o) {
@@ -106,8 +112,9 @@ function __echoGlob() {
 function starten() {
     var geladen = false;
     try {
-        if (__zkGehalten) {
-            geladen = __zustandLesen(__zkGehalten);
+        var gehalten = __teileSauber(__zkGehalten);
+        if (gehalten && gehalten.length) {
+            geladen = __zustandLesen(gehalten);
             if (!geladen) status("stored pattern unreadable");
         } else {
             var v = __getnamed("p_zirkov").getvalueof();
@@ -121,7 +128,8 @@ function starten() {
     ready = 1;
     outlet(2, "vol", P.o_vol);
     outlet(2, "rev", P.o_rev / 100);
-    phasenAusrichten(M.beat);
+    if (laeuft) neustart(schaetzBeat());
+    else phasenAusrichten(M.beat);
     status("Ready");
     skalaStatus();
     allesSenden();
@@ -140,7 +148,9 @@ function starten() {
 
 // A state handed over by the host once the script runs.
 function zustandVomHost(teile) {
-    if (!Array.isArray(teile) || !__zustandLesen(teile)) { status("stored pattern unreadable"); return false; }
+    var t = __teileSauber(teile);
+    if (t && !t.length) return false; // no state kept: nothing to apply
+    if (!t || !__zustandLesen(t)) { status("stored pattern unreadable"); return false; }
     outlet(2, "vol", P.o_vol);
     outlet(2, "rev", P.o_rev / 100);
     status("Ready");
@@ -365,7 +375,13 @@ function editorPruefen() {
 // Redrawn at most every 50 ms; a later request waits for the next slot.
 var __zeichenZeit = -1e9, __zeichenTask = null;
 function neuZeichnen() {
-    if (__now - __zeichenZeit >= 50) { __zeichenZeit = __now; anzeigePunkte(); return; }
+    if (__now - __zeichenZeit >= 50) {
+        // A waiting redraw is overdue when the host ticks late: this one does it.
+        if (__zeichenTask) __zeichenTask.cancel();
+        __zeichenZeit = __now;
+        anzeigePunkte();
+        return;
+    }
     if (!__zeichenTask) __zeichenTask = __task(__sicher(function () { __zeichenZeit = __now; anzeigePunkte(); }));
     if (!__zeichenTask.running) __zeichenTask.schedule(50 - (__now - __zeichenZeit));
 }

@@ -452,4 +452,168 @@ TEST(ZirkovSkript, BrowserListsFoldersFirstAndAtMost2000)
     EXPECT_EQ(s.zahl("__anz.filter(function (e) { return e[0] === 'browser' && e[1] === 'teil'; }).length"), 34);
 }
 
+TEST(ZirkovSkript, MorphEndsKeepEditsAndTheMiddleIsProvisional)
+{
+    Skript s;
+    s.bereit();
+    s.z->befehl("u_ab", {JsWert("b")});
+    s.bis(s.ms + 8);
+    EXPECT_EQ(s.status(), "Stored current state as B (1 points) - store the other slot to use Morph");
+    s.z->befehl("u_add", {JsWert(2.0), JsWert(0.5)});
+    s.z->befehl("u_ab", {JsWert("a")});
+    s.bis(s.ms + 8);
+    EXPECT_EQ(s.status(), "Stored current state as A (2 points)");
+    s.z->setzeParam(23, 50);
+    s.bis(s.ms + 8);
+    s.z->befehl("u_move", {JsWert(1), JsWert(3.0), JsWert(0.2)});
+    s.bis(s.ms + 8);
+    EXPECT_EQ(s.status(), "Morph 50%: edits are provisional - move Morph to A or B to keep them");
+    s.z->setzeParam(23, 100);
+    s.z->befehl("u_move", {JsWert(1), JsWert(3.0), JsWert(0.2)});
+    s.bis(s.ms + 8);
+    EXPECT_EQ(s.status(), "Edit stored in B");
+    EXPECT_EQ(s.js("M.B.pts[0].th"), "3");
+    s.js("M.A = null");
+    s.z->setzeParam(23, 20);
+    s.bis(s.ms + 8);
+    EXPECT_EQ(s.status(), "Morph needs A and B: store a state in each first");
+    s.js("M.punkte = []");
+    s.z->befehl("u_ab", {JsWert("a")});
+    s.bis(s.ms + 8);
+    EXPECT_EQ(s.status(), "Add a point before storing A");
+}
+
+TEST(ZirkovSkript, RedrawAtMostEvery50ms)
+{
+    Skript s;
+    s.bereit();
+    s.z->anzeigeHole();
+    // A drag: a move every 4 ms for 200 ms gives at most one point list per 50 ms.
+    int punkte = 0;
+    for (int i = 0; i < 50; ++i) {
+        s.z->befehl("u_move", {JsWert(1), JsWert(1.0 + i * 0.01), JsWert(0.4)});
+        s.bis(s.ms + 4);
+        const std::string a = s.z->anzeigeHole();
+        for (std::size_t k = 0; (k = a.find("[\"mini\",\"pts\"", k)) != std::string::npos; ++k)
+            ++punkte;
+    }
+    s.bis(s.ms + 60);
+    const std::string rest = s.z->anzeigeHole();
+    EXPECT_GE(punkte, 3);
+    EXPECT_LE(punkte, 5);
+    // The last position is drawn once the slot comes.
+    EXPECT_NE(rest.find("[\"mini\",\"pts\""), std::string::npos);
+    EXPECT_EQ(s.js("M.punkte[0].th.toFixed(2)"), "1.49");
+}
+
+TEST(ZirkovSkript, StopAndMuteEndNotes)
+{
+    Skript s(true);
+    s.bereit();
+    s.z->setzeParam(8, 1);
+    s.bis(s.ms + 1000);
+    s.js("__midi = []");
+    s.z->setzeTransport(120, false);
+    s.bis(s.ms + 8);
+    // Every note still sounding got its note-off at once; nothing more plays.
+    s.bis(s.ms + 500);
+    EXPECT_EQ(s.js("__midi.filter(function (m, i) { return i % 3 === 0 && m[1] === 144; }).length"), "0");
+    EXPECT_EQ(s.js("__aus.length + __feuer.length"), "0");
+    s.z->setzeTransport(120, true);
+    s.z->setzeParam(7, 1); // Mute
+    s.bis(s.ms + 1000);
+    EXPECT_EQ(s.js("__midi.filter(function (m, i) { return i % 3 === 0 && m[1] === 144; }).length"), "0");
+    s.z->setzeParam(7, 0);
+    s.bis(s.ms + 1000);
+    EXPECT_NE(s.js("__midi.filter(function (m, i) { return i % 3 === 0 && m[1] === 144; }).length"), "0");
+}
+
+TEST(ZirkovSkript, RemoteCommandsAndTheSilentMaestrel)
+{
+    Skript s(true);
+    s.bereit();
+    s.bis(s.ms + 500);
+    s.z->busEin({JsWert("dirigent"), JsWert(9), JsWert(1), JsWert(2), JsWert("M")});
+    s.bis(s.ms + 8);
+    // From the followed Maestrel while running: after its delay (480 = one
+    // beat = 500 ms at 120 BPM) plus 30 ms; a newer one replaces the first.
+    s.z->busEin({JsWert("preset"), JsWert(9), JsWert(480), JsWert("*"), JsWert(3)});
+    s.z->busEin({JsWert("preset"), JsWert(9), JsWert(480), JsWert("QIV_Zirkov"), JsWert(2)});
+    s.z->busEin({JsWert("stumm"), JsWert(9), JsWert(0), JsWert("andere"), JsWert(1)});
+    s.bis(s.ms + 400);
+    EXPECT_EQ(s.js("M.punkte.length"), "1");
+    s.bis(s.ms + 200);
+    EXPECT_EQ(s.status(), "Four on the floor");
+    s.z->busEin({JsWert("stumm"), JsWert(4), JsWert(0), JsWert("*"), JsWert(1)});
+    s.bis(s.ms + 8);
+    EXPECT_EQ(s.js("P.o_stumm"), "1");
+    float v = 0;
+    s.z->leseParam(7, v);
+    EXPECT_EQ(v, 1.0f);
+    // A question that no Maestrel answers within 3 s drops the followed one.
+    s.bus.clear();
+    s.z->setzeParam(6, 0);
+    s.bis(s.ms + 8);
+    EXPECT_EQ(s.busArt("folgeweg").size(), 1u);
+    s.z->setzeParam(6, 1);
+    s.z->busEin({JsWert("dirigent"), JsWert(9), JsWert(1), JsWert(2), JsWert("M")});
+    s.bis(s.ms + 8);
+    EXPECT_EQ(s.js("__gefolgt"), "9");
+    s.bus.clear();
+    s.js("fragen()");
+    s.bis(s.ms + 2900);
+    EXPECT_EQ(s.js("__gefolgt"), "9");
+    s.bis(s.ms + 200);
+    EXPECT_EQ(s.js("__gefolgt"), "null");
+    EXPECT_EQ(s.busArt("folgeweg").size(), 1u);
+}
+
+// Bus messages, states and page commands from outside: broken ones change
+// nothing they should not, never throw, and the script plays on.
+TEST(ZirkovSkript, BrokenInputIsHarmless)
+{
+    Skript s(true);
+    s.bereit();
+    s.z->setzeParam(8, 1);
+    s.bis(s.ms + 8);
+    const std::string vorher = s.js("M.punkte.map(function (q) { return q.id + ':' + q.r + ':' + q.vel; }).join()");
+    const std::vector<std::vector<JsWert>> bus = {
+        {},
+        {JsWert("dirigent")},
+        {JsWert("dirigent"), JsWert(1), JsWert(0), JsWert(0)},
+        {JsWert("takthoerer")},
+        {JsWert("leiter"), JsWert(5), JsWert(0), JsWert(0), JsWert(0), JsWert(0), JsWert(60), JsWert(1200), JsWert(500)},
+        {JsWert("leiter"), JsWert(5), JsWert(0), JsWert(0), JsWert(0), JsWert(0), JsWert(60), JsWert(-1), JsWert(1), JsWert(100)},
+        {JsWert("leiter"), JsWert(5), JsWert(0), JsWert(0), JsWert(0), JsWert(0), JsWert("x"), JsWert(1200), JsWert(1), JsWert(0)},
+        {JsWert("grund"), JsWert(77), JsWert(0), JsWert(2), JsWert(3)},
+        {JsWert("wechsel"), JsWert(5), JsWert(0)},
+        {JsWert("preset"), JsWert(1), JsWert(0), JsWert("*"), JsWert(999)},
+        {JsWert("preset"), JsWert(1), JsWert(0), JsWert("*"), JsWert("x")},
+        {JsWert("weg")},
+        {JsWert(17), JsWert("leiterweg")},
+    };
+    for (const auto& b : bus)
+        s.z->busEin(b);
+    const char* const zustaende[] = {"", "x", "[", "[1,2]", "{\"v\":1}", "[\"%E0%A4%A\"]", "[\"set\",\"-\"]", "null"};
+    for (const char* t : zustaende)
+        s.z->zustandSetze(t);
+    const std::vector<std::pair<const char*, std::vector<JsWert>>> befehle = {
+        {"u_add", {}}, {"u_add", {JsWert("a"), JsWert("b")}}, {"u_move", {JsWert(99), JsWert(1), JsWert(1)}},
+        {"u_set", {JsWert(1), JsWert("__ph"), JsWert(3)}}, {"u_set", {JsWert(1), JsWert("vel"), JsWert("x")}},
+        {"u_paint", {JsWert(7), JsWert(0), JsWert(0), JsWert(1)}}, {"u_spin", {JsWert("decay")}},
+        {"u_strim", {JsWert(9), JsWert(0), JsWert(1)}}, {"u_ssr", {JsWert(0), JsWert(100)}},
+        {"u_krecall", {JsWert(1), JsWert(9)}}, {"u_klang", {JsWert(1), JsWert(99)}},
+        {"u_importpfad", {}}, {"u_bch", {JsWert("../..")}}, {"u_sample", {JsWert(-1), JsWert("a.wav")}},
+        {"u_glob", {JsWert("tempo"), JsWert(1)}}, {"u_hoerer", {}}, {"u_movem", {JsWert(1)}},
+    };
+    for (const auto& b : befehle)
+        s.z->befehl(b.first, b.second);
+    s.bis(s.ms + 100);
+    EXPECT_EQ(s.z->jsFehler(), 0) << s.z->letzterFehler();
+    EXPECT_EQ(s.js("M.punkte.map(function (q) { return q.id + ':' + q.r + ':' + q.vel; }).join()"), vorher);
+    const int n = s.z->midiAnzahl();
+    s.bis(s.ms + 1000);
+    EXPECT_GT(s.z->midiAnzahl(), n);
+}
+
 } // namespace
