@@ -2,6 +2,8 @@
 // browser. Samples are linked by path: the host loads them into the side
 // buffers and the script measures what arrived.
 
+// The user library folder, when the device names one.
+var __heim = "";
 var SEITEN = [];
 for (var __s = 0; __s < 4; __s++)
     SEITEN.push({zustand: 0, laenge: 0, rate: 48000, norm: 1, peaks: [], dauer: 0, wache: null, puffer: null});
@@ -50,7 +52,8 @@ function u_sample(d, pfad) {
     d = __seiteOk(d);
     if (d < 0) return;
     if (typeof pfad !== "string" || !pfad) { u_sclear(d); return; }
-    samplesLaden(d, pfad, false);
+    // The delivery of a side that waits for this very path keeps its trims.
+    samplesLaden(d, pfad, SEITEN[d].zustand === 3 && M.smp[d] === pfad);
     if (ready) speichernBald();
 }
 
@@ -258,9 +261,7 @@ function browserStart(seite) {
     if (M.smp[seite]) l.push(__eltern(M.smp[seite]));
     l.push(__browser.zuletzt, __browser.gemerkt);
     for (var i = 0; i < 4; i++) if (M.smp[i]) l.push(__eltern(M.smp[i]));
-    var heim = "";
-    try { heim = typeof __heim === "string" ? __heim : ""; } catch (e) { heim = ""; }
-    if (heim) l.push(__verbinde(heim, "Samples"));
+    if (__heim) l.push(__verbinde(String(__heim), "Samples"));
     l.push("/");
     for (i = 0; i < l.length; i++) if (l[i] && __dirList(l[i])) return l[i];
     return "/";

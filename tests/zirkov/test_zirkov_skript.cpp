@@ -158,6 +158,10 @@ TEST(ZirkovSkript, PositionJumpsRestartPlanning)
     // Two beats: restart with a new counter, an empty ring and the model beat there.
     s.js("var __ziel = posB + 2; pos(__ziel)");
     EXPECT_EQ(s.zahl("__rpZaehler"), rp + 1);
+    // The kernel restarts its ring reading with the new counter.
+    float l[16], r[16];
+    s.z->rechne(l, r, 16);
+    EXPECT_EQ(qivtarn::zirkovKernVon(*s.z).resetEin, rp + 1);
     EXPECT_EQ(s.js("__ringIndex"), "0");
     EXPECT_NEAR(s.zahl("M.beat"), s.zahl("__ziel"), 1.0 / 96);
     // A jump back over 0.05 restarts too.
@@ -361,6 +365,16 @@ TEST(ZirkovSkript, SampleSides)
     s.z->befehl("u_sclear", {JsWert(0)});
     s.bis(s.ms + 8);
     EXPECT_EQ(s.status(), "Kick sample removed: synth plays this side");
+    // A state's side keeps its trims when the host delivers the sample.
+    s.js("__zustandSetzen(zustandTeile({v: 1, pts: [{th: 1, r: 0.4}], smp: ['', '', '/s/z.wav', ''],"
+         " smpt: [[0, 1], [0, 1], [0.25, 0.75], [0, 1]]}))");
+    EXPECT_EQ(s.js("SEITEN[2].zustand"), "3");
+    EXPECT_EQ(s.z->sampleWunschHole(), "[[2,\"/s/z.wav\"]]");
+    Puffer z(4800, 0.25f, "/s/z.wav");
+    s.z->setzePuffer(2, &z.a);
+    s.bis(s.ms + 8);
+    EXPECT_EQ(s.status(), "Snare sample: z.wav");
+    EXPECT_EQ(s.js("M.smpt[2].join(',')"), "0.25,0.75");
     // An older state with four paths per side keeps the first of each.
     s.js("__zustandSetzen(zustandTeile({v: 1, pts: [{th: 1, r: 0.4}], smp: ['a.wav', 'b.wav', '', '', 'c.wav', '', '', '',"
          " '', '', '', '', '', '', '', 'd.wav']}))");
