@@ -26,16 +26,21 @@ function samplesLaden(d, pfad, ausZustand) {
     if (!ausZustand) M.smpt[d] = [0, 1];
     sd.zustand = 3;
     sd.laenge = 0;
-    if (!sd.wache) sd.wache = __task(__sicher(function () {
-        if (SEITEN[d].zustand !== 3) return;
-        SEITEN[d].zustand = 2;
-        status(SEITEN_NAMEN[d] + " sample not found: " + (M.smp[d] ? __dateiName(M.smp[d]) : "?") +
-               " - samples are linked by path, not collected");
-        anzeigeSeite(d);
-    }));
+    if (!sd.wache) sd.wache = __task(__sicher(function () { __seiteFehlt(d); }));
     sd.wache.schedule(4000);
     anzeigeSeite(d);
     __getnamed("smp" + d).message("replace", pfad);
+}
+
+function __seiteFehlt(d) {
+    var sd = SEITEN[d];
+    if (sd.zustand !== 3) return;
+    if (sd.wache) sd.wache.cancel();
+    sd.zustand = 2;
+    sd.laenge = 0;
+    status(SEITEN_NAMEN[d] + " sample not found: " + (M.smp[d] ? __dateiName(M.smp[d]) : "?") +
+           " - samples are linked by path, not collected");
+    anzeigeSeite(d);
 }
 
 function seiteLeeren(d, melden) {
@@ -52,6 +57,13 @@ function u_sample(d, pfad) {
     d = __seiteOk(d);
     if (d < 0) return;
     if (typeof pfad !== "string" || !pfad) { u_sclear(d); return; }
+    // The device fills a file it cannot read with its built-in sound: the
+    // side keeps its path (linked, perhaps on a drive not mounted) and
+    // reports it missing.
+    if (pfad === "(eingebaut)") {
+        if (M.smp[d]) { SEITEN[d].zustand = 3; __seiteFehlt(d); }
+        return;
+    }
     // The delivery of a side that waits for this very path keeps its trims.
     samplesLaden(d, pfad, SEITEN[d].zustand === 3 && M.smp[d] === pfad);
     if (ready) speichernBald();
@@ -202,7 +214,11 @@ function u_importpfad(pfad) {
 
 // The sample browser.
 var BROWSER_ENDUNGEN = ["wav", "wave", "aif", "aiff", "aifc", "flac", "mp3", "m4a"];
-var __browser = {seite: 0, ordner: "", liste: [], zuletzt: "", gemerkt: "", vorige: []};
+// BR.dir: the folder shown; BR.gemerkt: the remembered one. The device may
+// replace brMerkLesen and brMerkSchreiben to keep the memo in a file.
+var BR = {seite: 0, dir: "", liste: [], zuletzt: "", gemerkt: "", vorige: [], voll: false};
+function brMerkLesen() { return BR.gemerkt; }
+function brMerkSchreiben() { if (BR.dir) BR.gemerkt = BR.dir; }
 
 // Folders first, then audio files, each sorted without regard to case.
 function browserListe(dir) {
@@ -231,25 +247,25 @@ function __eltern(dir) {
 }
 
 function __browserSenden() {
-    var l = __browser.liste, b = __getnamed("browser");
-    b.message("ordner", encodeURIComponent(__browser.ordner), l.length);
+    var l = BR.liste, b = __getnamed("browser");
+    b.message("ordner", encodeURIComponent(BR.dir), l.length);
     for (var i = 0; i < l.length; i += 60) {
         var teil = [];
         for (var k = i; k < Math.min(l.length, i + 60); k++) teil.push(l[k].d, encodeURIComponent(l[k].n));
         b.message.apply(b, ["teil", i].concat(teil));
     }
-    if (__browser.voll) b.message("grenze", "Only_the_first_" + 2000 + "_entries_are_shown");
+    if (BR.voll) b.message("grenze", "Only_the_first_" + 2000 + "_entries_are_shown");
     b.message("ende");
 }
 
 function __browserGehe(dir) {
     var r = browserListe(dir);
     if (!r) return false;
-    if (__browser.ordner && __browser.ordner !== dir) __browser.vorige.push(__browser.ordner);
-    __browser.ordner = dir;
-    __browser.zuletzt = dir;
-    __browser.liste = r.eintraege;
-    __browser.voll = r.voll;
+    if (BR.dir && BR.dir !== dir) { BR.vorige.push(BR.dir); if (BR.vorige.length > 64) BR.vorige.shift(); }
+    BR.dir = dir;
+    BR.zuletzt = dir;
+    BR.liste = r.eintraege;
+    BR.voll = r.voll;
     __browserSenden();
     return true;
 }
@@ -259,7 +275,7 @@ function __browserGehe(dir) {
 function browserStart(seite) {
     var l = [];
     if (M.smp[seite]) l.push(__eltern(M.smp[seite]));
-    l.push(__browser.zuletzt, __browser.gemerkt);
+    l.push(BR.zuletzt, brMerkLesen());
     for (var i = 0; i < 4; i++) if (M.smp[i]) l.push(__eltern(M.smp[i]));
     if (__heim) l.push(__verbinde(String(__heim), "Samples"));
     l.push("/");
@@ -269,29 +285,31 @@ function browserStart(seite) {
 
 function u_bgo(seite) {
     var d = __seiteOk(seite);
-    __browser.seite = d < 0 ? 0 : d;
+    BR.seite = d < 0 ? 0 : d;
     outlet(3, "bopen");
-    __browserGehe(browserStart(__browser.seite));
+    __browserGehe(browserStart(BR.seite));
 }
-function u_bdir(pfad) { if (typeof pfad === "string" && pfad) { __browser.gemerkt = pfad; __browserGehe(pfad); } }
+function u_bdir(pfad) { if (typeof pfad === "string" && pfad) __browserGehe(pfad); }
 function u_bch(name) {
     name = String(name);
     if (name.indexOf("/") >= 0 || name === ".." || name === ".") return;
-    __browserGehe(__verbinde(__browser.ordner, name));
+    __browserGehe(__verbinde(BR.dir, name));
 }
-function u_bup() { __browserGehe(__eltern(__browser.ordner)); }
-function u_bhome() { __browserGehe(browserStart(__browser.seite)); }
+function u_bup() { __browserGehe(__eltern(BR.dir)); }
+function u_bhome() { __browserGehe(browserStart(BR.seite)); }
 function u_bprev() {
-    var v = __browser.vorige.pop();
-    if (v) { __browser.ordner = ""; __browserGehe(v); }
+    var v = BR.vorige.pop();
+    if (v) { BR.dir = ""; __browserGehe(v); }
 }
+
 function u_bpick(name) {
     name = String(name);
-    if (name.indexOf("/") >= 0 || !__browser.ordner) return;
-    u_sample(__browser.seite, __verbinde(__browser.ordner, name));
+    if (name.indexOf("/") >= 0 || !BR.dir) return;
+    u_sample(BR.seite, __verbinde(BR.dir, name));
+    brMerkSchreiben();
 }
 function u_bend() { u_bclose(); }
 function u_bstop() { __getnamed("vorhoer").message("stop"); }
-function u_bclose() { outlet(3, "bclose"); }
-function u_bfinder() { __getnamed("browser").message("finder", encodeURIComponent(__browser.ordner)); }
+function u_bclose() { brMerkSchreiben(); outlet(3, "bclose"); }
+function u_bfinder() { __getnamed("browser").message("finder", encodeURIComponent(BR.dir)); }
 function u_bfold() { outlet(3, "bfold"); }

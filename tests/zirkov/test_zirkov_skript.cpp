@@ -375,6 +375,15 @@ TEST(ZirkovSkript, SampleSides)
     s.bis(s.ms + 8);
     EXPECT_EQ(s.status(), "Snare sample: z.wav");
     EXPECT_EQ(s.js("M.smpt[2].join(',')"), "0.25,0.75");
+    // A file the device cannot read comes back as its built-in sound: the
+    // side keeps the path and reports it missing at once.
+    s.z->befehl("u_sample", {JsWert(3), JsWert("/weg/h.wav")});
+    s.bis(s.ms + 8);
+    Puffer ersatz(4800, 0.5f, "(eingebaut)");
+    s.z->setzePuffer(3, &ersatz.a);
+    s.bis(s.ms + 8);
+    EXPECT_EQ(s.status(), "HiHat sample not found: h.wav - samples are linked by path, not collected");
+    EXPECT_EQ(s.js("M.smp[3] + ' ' + SEITEN[3].zustand"), "/weg/h.wav 2");
     // An older state with four paths per side keeps the first of each.
     s.js("__zustandSetzen(zustandTeile({v: 1, pts: [{th: 1, r: 0.4}], smp: ['a.wav', 'b.wav', '', '', 'c.wav', '', '', '',"
          " '', '', '', '', '', '', '', 'd.wav']}))");
@@ -464,6 +473,12 @@ TEST(ZirkovSkript, BrowserListsFoldersFirstAndAtMost2000)
     const std::string anz = s.js("JSON.stringify(__anz)");
     EXPECT_NE(anz.find("Only_the_first_2000_entries_are_shown"), std::string::npos);
     EXPECT_EQ(s.zahl("__anz.filter(function (e) { return e[0] === 'browser' && e[1] === 'teil'; }).length"), 34);
+    // Going into a folder and closing remembers it; the browser starts there.
+    s.js("u_bch('aa'); u_bclose(); BR.zuletzt = ''");
+    EXPECT_EQ(s.js("brMerkLesen()"), (t.p / "aa").string());
+    EXPECT_EQ(s.js("browserStart(0)"), (t.p / "aa").string());
+    s.js("u_bup()");
+    EXPECT_EQ(s.js("BR.dir"), t.p.string());
 }
 
 TEST(ZirkovSkript, MorphEndsKeepEditsAndTheMiddleIsProvisional)
