@@ -246,16 +246,20 @@ function __eltern(dir) {
     return i <= 0 ? "/" : t.substring(0, i);
 }
 
+// The list goes to the page in parts of 60 entries: pairs of the encoded
+// name and 1 for a folder.
 function __browserSenden() {
     var l = BR.liste, b = __getnamed("browser");
-    b.message("ordner", encodeURIComponent(BR.dir), l.length);
+    b.message("ziel", SEITEN_NAMEN[BR.seite] + "_sample");
+    b.message("ordner", "n" + encodeURIComponent(BR.dir));
+    b.message("lstart", l.length);
     for (var i = 0; i < l.length; i += 60) {
         var teil = [];
-        for (var k = i; k < Math.min(l.length, i + 60); k++) teil.push(l[k].d, encodeURIComponent(l[k].n));
-        b.message.apply(b, ["teil", i].concat(teil));
+        for (var k = i; k < Math.min(l.length, i + 60); k++) teil.push("n" + encodeURIComponent(l[k].n), l[k].d);
+        b.message.apply(b, ["lteil"].concat(teil));
     }
-    if (BR.voll) b.message("grenze", "Only_the_first_" + 2000 + "_entries_are_shown");
-    b.message("ende");
+    b.message("lende");
+    if (BR.voll) status("Only_the_first_" + 2000 + "_entries_are_shown");
 }
 
 function __browserGehe(dir) {

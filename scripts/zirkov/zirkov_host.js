@@ -428,7 +428,7 @@ function anzeigeAB() {
         return l;
     };
     var mo = M.mo || 0, modus = !M.A || !M.B ? "-" : (mo <= 2 ? "A" : (mo >= 98 ? "B" : "P"));
-    anzeige("ab", M.A ? 1 : 0, M.B ? 1 : 0, modus, encodeURIComponent(JSON.stringify({A: pos(M.A), B: pos(M.B)})));
+    anzeige("ab", M.A ? 1 : 0, M.B ? 1 : 0, modus, encodeURIComponent(JSON.stringify({a: pos(M.A), b: pos(M.B)})));
 }
 
 function anzeigeKarte(k) {

@@ -472,7 +472,7 @@ TEST(ZirkovSkript, BrowserListsFoldersFirstAndAtMost2000)
     s.js("u_bdir(" + qivtarn::jstr(t.p.string()) + ")");
     const std::string anz = s.js("JSON.stringify(__anz)");
     EXPECT_NE(anz.find("Only_the_first_2000_entries_are_shown"), std::string::npos);
-    EXPECT_EQ(s.zahl("__anz.filter(function (e) { return e[0] === 'browser' && e[1] === 'teil'; }).length"), 34);
+    EXPECT_EQ(s.zahl("__anz.filter(function (e) { return e[0] === 'browser' && e[1] === 'lteil'; }).length"), 34);
     // Going into a folder and closing remembers it; the browser starts there.
     s.js("u_bch('aa'); u_bclose(); BR.zuletzt = ''");
     EXPECT_EQ(s.js("brMerkLesen()"), (t.p / "aa").string());
