@@ -645,4 +645,44 @@ TEST(ZirkovSkript, BrokenInputIsHarmless)
     EXPECT_GT(s.z->midiAnzahl(), n);
 }
 
+TEST(ZirkovSkript, ExtraShimRoutesOutletsBuffersAndQueues)
+{
+    Skript s;
+    s.bereit();
+    // Outlet 2 sets the kernel's gain, reverb and ring counter.
+    s.z->setzeParam(3, -10);
+    s.z->setzeParam(4, 50);
+    s.bis(s.ms + 8);
+    s.js("outlet(2, 'rpset', 7); outlet(2, 'anders', 1)");
+    float l[8], r[8];
+    s.z->rechne(l, r, 8);
+    const auto& k = qivtarn::zirkovKernVon(*s.z);
+    EXPECT_EQ(k.gainDb, -10);
+    EXPECT_EQ(k.hall, 0.5);
+    EXPECT_EQ(k.resetEin, 7);
+    // Outlet 3 asks for dialogs.
+    s.z->dialogeHole();
+    s.z->befehl("u_export", {});
+    s.z->befehl("u_sopen", {JsWert(2)});
+    s.bis(s.ms + 120);
+    EXPECT_EQ(s.z->dialogeHole(), "[[[\"save\"],[\"sopen\",2]]]");
+    // Buffers: the ring, a side, anything else refused.
+    EXPECT_EQ(s.js("var b = new Buffer('zkring'); b.framecount() + ',' + b.peek(0, 5)"), "6656,0");
+    Puffer p(100, 0.5f, "a.wav");
+    s.z->setzePuffer(1, &p.a);
+    s.bis(s.ms + 8);
+    EXPECT_EQ(s.js("SEITEN[1].puffer.framecount() + ',' + SEITEN[1].puffer.peek(0, 98, 4).length"), "100,4");
+    EXPECT_EQ(s.js("try { new Buffer('irgendwas'); 'nein' } catch (e) { 'abgelehnt' }"), "abgelehnt");
+    EXPECT_EQ(s.js("browserListe('/gibt/es/nicht')"), "null");
+    EXPECT_EQ(s.js("new File('/gibt/es/nicht', 'read').isopen"), "false");
+    // The display queue keeps the newest when nobody collects.
+    EXPECT_EQ(s.js("__anz = []; for (var i = 0; i < 4001; i++) __anzLege(['mini', 'x', i]); __anz.length + ':' + __anz[0][2]"),
+              "2001:2000");
+    // Echoed values reach the engine's stored value, not the script again.
+    s.js("__getnamed('o_scale').message('set', 1)");
+    float v = 0;
+    s.z->leseParam(10, v);
+    EXPECT_EQ(v, 1.0f);
+}
+
 } // namespace
