@@ -1,7 +1,8 @@
 // The Zirkov script on the bus: following a Maestrel and its scales, the
 // clock it sends to listeners, and remote preset and mute commands.
 
-var MAESTRELS = {}, __gefolgt = null, __senderSkalen = {}, __skalenNamen = {}, __frageTask = null;
+// Ids compare as texts; messages carry them as they came.
+var MAESTRELS = {}, __gefolgt = null, __gefolgtRoh = null, __senderSkalen = {}, __skalenNamen = {}, __frageTask = null;
 var __hoerer = [], __hoererKeys = [], __taktZuletzt = -1, __fernWartet = {};
 var TONNAMEN = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"];
 M.skalen = [{t: -1e9, skala: SKALA_STANDARD}];
@@ -49,7 +50,7 @@ function skalaWaehlen() {
 }
 
 function folgerMelden() {
-    if (P.o_folgen >= 0.5 && __gefolgt !== null) outlet(1, "folger", __gefolgt, EIGEN_ID, "QIV_Zirkov", "Track");
+    if (P.o_folgen >= 0.5 && __gefolgt !== null) outlet(1, "folger", __gefolgtRoh, EIGEN_ID, "QIV_Zirkov", "Track");
 }
 
 function __folgeAufgeben() {
@@ -91,7 +92,7 @@ function taktWirksam() {
 function taktSenden() {
     if (!taktWirksam()) { outlet(1, "taktgeber", EIGEN_ID, 0); return; }
     for (var i = 0; i < __hoerer.length; i++)
-        outlet(1, "taktgeber", EIGEN_ID, M.clkAus.indexOf(__hoerer[i].key) < 0 ? 1 : 0, __hoerer[i].id);
+        outlet(1, "taktgeber", EIGEN_ID, M.clkAus.indexOf(__hoerer[i].key) < 0 ? 1 : 0, __hoerer[i].roh);
 }
 
 // Re-sends the clock state when it changed (or always when asked).
@@ -158,16 +159,16 @@ function fern(art) {
         if (!(__zahl(w[1]) >= 1 && __zahl(w[2]) >= 1)) return;
         MAESTRELS[id] = {label: w[3]};
         __frageAntwort = true;
-        if (P.o_folgen >= 0.5 && __gefolgt !== id) { __gefolgt = id; folgerMelden(); skalaWaehlen(); }
+        if (P.o_folgen >= 0.5 && __gefolgt !== id) { __gefolgt = id; __gefolgtRoh = w[0]; folgerMelden(); skalaWaehlen(); }
     } else if (art === "takthoerer") {
         var key = String(w[1]) + "|" + String(w[2]);
         var da = false;
         for (var i = 0; i < __hoerer.length; i++) if (__hoerer[i].id === id) { __hoerer[i].key = key; da = true; }
-        if (!da) __hoerer.push({id: id, key: key});
+        if (!da && __hoerer.length < 256) __hoerer.push({id: id, roh: w[0], key: key});
         var bekannt = false;
         for (i = 0; i < __hoererKeys.length; i++) if (__hoererKeys[i].key === key) bekannt = true;
         if (!bekannt && __hoererKeys.length < 64) __hoererKeys.push({key: key, label: hoererLabel(w[1], w[2])});
-        outlet(1, "taktgeber", EIGEN_ID, taktWirksam() && M.clkAus.indexOf(key) < 0 ? 1 : 0, id);
+        outlet(1, "taktgeber", EIGEN_ID, taktWirksam() && M.clkAus.indexOf(key) < 0 ? 1 : 0, w[0]);
         anzeigeHoerer();
     } else if (art === "weg") {
         delete MAESTRELS[id];

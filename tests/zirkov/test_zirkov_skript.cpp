@@ -222,7 +222,7 @@ TEST(ZirkovSkript, HitsGiveNotesOffsAndBusHits)
     ASSERT_EQ(tg.size(), 1u);
     ASSERT_EQ(tg[0].size(), 4u);
     EXPECT_EQ(tg[0][2].zahl, 1);
-    EXPECT_EQ(tg[0][3].text(), "777");
+    EXPECT_EQ(tg[0][3].zahl, 777);
     EXPECT_NE(s.js("JSON.stringify(__hoererKeys)").find("Batterel · Track 2"), std::string::npos);
     // Withheld: an addressed 0.
     s.bus.clear();
@@ -276,6 +276,9 @@ TEST(ZirkovSkript, ScaleSnapsHitsAndFollowsTheMaestrel)
     s.bis(s.ms + 8);
     EXPECT_EQ(s.js("__gefolgt"), "55");
     ASSERT_FALSE(s.busArt("folger").empty());
+    EXPECT_TRUE(s.busArt("folger").back()[1].istZahl);
+    EXPECT_EQ(s.busArt("folger").back()[1].zahl, 55);
+    EXPECT_EQ(s.busArt("folger").back()[3].text(), "QIV_Zirkov");
     s.js("__f1 = []; var __b0 = schaetzBeat()");
     std::vector<JsWert> leiter = {JsWert("leiter"), JsWert(55), JsWert(0), JsWert(0), JsWert(0), JsWert(480),
                                   JsWert(62), JsWert(1200), JsWert(4), JsWert(200), JsWert(400), JsWert(700),
