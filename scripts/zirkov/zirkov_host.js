@@ -54,6 +54,10 @@ function bang() {
     __task(__sicher(starten), 400);
 }
 
+// A note about the last load that must outlast the "Ready" after it.
+var __ladeHinweis = "";
+function __zeigeHinweis() { if (__ladeHinweis) status(__ladeHinweis); __ladeHinweis = ""; }
+
 function __zustandLesen(teile) {
     teile = __teileSauber(teile);
     var o = teile ? zustandAusTeilen(teile) : null;
@@ -62,7 +66,7 @@ function __zustandLesen(teile) {
     if (!zustandLaden(M, o)) return false;
     __teileMerken(teile);
     __nachLaden();
-    if (alt) status(alt);
+    __ladeHinweis = alt;
     return true;
 }
 
@@ -111,17 +115,18 @@ function __echoGlob() {
 
 function starten() {
     var geladen = false;
+    __ladeHinweis = "";
     try {
         var gehalten = __teileSauber(__zkGehalten);
         if (gehalten && gehalten.length) {
             geladen = __zustandLesen(gehalten);
-            if (!geladen) status("stored pattern unreadable");
+            if (!geladen) __ladeHinweis = "stored pattern unreadable";
         } else {
             var v = __getnamed("p_zirkov").getvalueof();
             if (Array.isArray(v) && v.length) geladen = __zustandLesen(v);
         }
     } catch (e) {
-        status("load error: " + (e && e.message ? e.message : e));
+        __ladeHinweis = "load error: " + (e && e.message ? e.message : e);
     }
     __zkGehalten = null;
     if (!geladen) { musterLaden(M, PRESETNAMEN.indexOf("Init")); __nachLaden(); }
@@ -132,6 +137,7 @@ function starten() {
     else phasenAusrichten(M.beat);
     status("Ready");
     skalaStatus();
+    __zeigeHinweis();
     allesSenden();
     __task(__sicher(ansagen), 400);
     if (!geladen) {
@@ -154,6 +160,7 @@ function zustandVomHost(teile) {
     outlet(2, "vol", P.o_vol);
     outlet(2, "rev", P.o_rev / 100);
     status("Ready");
+    __zeigeHinweis();
     allesSenden();
     return true;
 }

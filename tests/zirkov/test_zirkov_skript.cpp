@@ -112,6 +112,13 @@ TEST(ZirkovSkript, StartsWithInitAndAppliesAHeldState)
         EXPECT_EQ(s.status(), "Scale off: original drum tuning");
         EXPECT_EQ(s.js("M.punkte[0].clk"), "1");
     }
+    {
+        Skript kaputt;
+        kaputt.z->zustandSetze("[\"%7B%22v%22%3A2\"]");
+        kaputt.bereit();
+        EXPECT_EQ(kaputt.status(), "stored pattern unreadable");
+        EXPECT_EQ(kaputt.js("M.punkte.length"), "1");
+    }
     // A state given before ready is applied at ready; commands queued before
     // ready then run in their order.
     Skript a;
@@ -390,11 +397,8 @@ TEST(ZirkovSkript, SampleSides)
     // An older state with four paths per side keeps the first of each.
     s.js("__zustandSetzen(zustandTeile({v: 1, pts: [{th: 1, r: 0.4}], smp: ['a.wav', 'b.wav', '', '', 'c.wav', '', '', '',"
          " '', '', '', '', '', '', '', 'd.wav']}))");
-    EXPECT_EQ(s.status(), "Ready");
-    EXPECT_EQ(s.js("M.smp.join(',')"), "a.wav,c.wav,,");
-    s.js("__zustandLesen(zustandTeile({v: 1, pts: [{th: 1, r: 0.4}], smp: ['a.wav', 'b.wav', '', '', 'c.wav', '', '', '',"
-         " '', '', '', '', '', '', '', 'd.wav']}))");
     EXPECT_EQ(s.status(), "Older set: 2 extra samples dropped - one sample per side since 1.11.0");
+    EXPECT_EQ(s.js("M.smp.join(',')"), "a.wav,c.wav,,");
 }
 
 TEST(ZirkovSkript, ImportAndExport)
@@ -686,6 +690,25 @@ TEST(ZirkovSkript, ExtraShimRoutesOutletsBuffersAndQueues)
     float v = 0;
     s.z->leseParam(10, v);
     EXPECT_EQ(v, 1.0f);
+}
+
+TEST(ZirkovSkript, RemovedScriptSaysGoodbyeAndStops)
+{
+    Skript s(true);
+    s.bereit();
+    s.z->setzeParam(8, 1);
+    s.bis(s.ms + 600);
+    s.bus.clear();
+    s.js("__midi = []");
+    s.z->befehl("notifydeleted", {});
+    s.bis(s.ms + 8);
+    ASSERT_EQ(s.busArt("weg").size(), 1u);
+    EXPECT_EQ(s.busArt("weg")[0][1].zahl, s.zahl("EIGEN_ID"));
+    EXPECT_EQ(s.js("__naechste()"), "-1");
+    EXPECT_EQ(s.js("__aus.length"), "0");
+    const int n = s.z->midiAnzahl();
+    s.bis(s.ms + 1000);
+    EXPECT_EQ(s.z->midiAnzahl(), n);
 }
 
 } // namespace
