@@ -32,7 +32,8 @@ File = function (p, modus) {
     } else { this.isopen = this.p === __erlaubt; this.eof = 0; }
 };
 File.prototype.readstring = function (n) { var s = this.__r.substr(this.position, n); this.position += s.length; return s; };
-File.prototype.writestring = function (s) { this.__w += String(s); };
+var __stuecke = [];
+File.prototype.writestring = function (s) { __stuecke.push(String(s).length); this.__w += String(s); };
 File.prototype.readbytes = function () { return []; };
 File.prototype.writebytes = function () {};
 File.prototype.close = function () {
@@ -709,6 +710,158 @@ TEST(ZirkovSkript, RemovedScriptSaysGoodbyeAndStops)
     const int n = s.z->midiAnzahl();
     s.bis(s.ms + 1000);
     EXPECT_EQ(s.z->midiAnzahl(), n);
+}
+
+TEST(ZirkovSkript, ExportNamesAndPieces)
+{
+    Skript s;
+    s.bereit();
+    // Painted maps make a file of several pieces.
+    s.js("for (var i = 0; i < 300; i++) kartePinseln(M.karten.pitch, Math.sin(i) * 0.9, Math.cos(i * 1.3) * 0.9, (i % 7 - 3) / 10, 0.07)");
+    struct Fall {
+        const char* pfad;
+        const char* datei;
+    } faelle[] = {{"/m/a", "/m/a.json"}, {"/m/b.pat", "/m/b.pat"}, {"/m/c.zu_lang", "/m/c.zu_lang.json"},
+                  {"/m/d.sechsz", "/m/d.sechsz.json"}, {"/m.x/e", "/m.x/e.json"}};
+    for (const Fall& f : faelle) {
+        s.js(std::string("__geschrieben = {}; __stuecke = []; __erlaubt = ") + qivtarn::jstr(f.datei));
+        s.z->befehl("u_exportpfad", {JsWert(f.pfad)});
+        s.bis(s.ms + 8);
+        EXPECT_EQ(s.js("Object.keys(__geschrieben).join()"), f.datei) << f.pfad;
+    }
+    const std::string stuecke = s.js("__stuecke.join()");
+    EXPECT_GT(s.zahl("__stuecke.length"), 1) << stuecke;
+    EXPECT_EQ(s.js("__stuecke.slice(0, -1).every(function (n) { return n === 16000; }) && __stuecke[__stuecke.length - 1] <= 16000"),
+              "true") << stuecke;
+    // A sound file for one point after u_kexport.
+    s.js("__geschrieben = {}; __erlaubt = '/m/k.json'; M.punkte[0].sct = 0.5");
+    s.z->befehl("u_kexport", {JsWert(1)});
+    s.z->befehl("u_exportpfad", {JsWert("/m/k")});
+    s.bis(s.ms + 8);
+    const std::string k = s.js("__geschrieben['/m/k.json'] || ''");
+    EXPECT_NE(k.find("\"format\": \"qiv-zirkov-sound\""), std::string::npos) << k;
+    EXPECT_NE(k.find("\"sct\": 0.5"), std::string::npos) << k;
+}
+
+TEST(ZirkovSkript, SavesSixHundredMsAfterTheLastEdit)
+{
+    Skript s;
+    s.bereit();
+    const std::string vorher = s.js("__blobHole()");
+    s.z->befehl("u_add", {JsWert(2.0), JsWert(0.5)});
+    s.bis(s.ms + 300);
+    s.z->befehl("u_move", {JsWert(2), JsWert(2.5), JsWert(0.5)});
+    s.bis(s.ms + 500);
+    EXPECT_EQ(s.js("__blobHole()"), vorher); // the second edit restarted the wait
+    s.bis(s.ms + 150);
+    const std::string nachher = s.js("__blobHole()");
+    EXPECT_NE(nachher, vorher);
+    EXPECT_EQ(s.js("zustandAusTeilen(JSON.parse(__blobHole())).pts.length"), "2");
+    // The engine hands the same parts to its owner; an edit back and forth
+    // that ends where it began sends nothing new.
+    s.bis(s.ms + 200);
+    EXPECT_EQ(s.z->zustandHole(), nachher);
+    s.js("__sets = 0; var __gn = __getnamed; __getnamed = function (n) { var o = __gn(n); if (n === 'p_zirkov') __sets++; return o; }");
+    s.z->befehl("u_move", {JsWert(2), JsWert(3.0), JsWert(0.5)});
+    s.z->befehl("u_move", {JsWert(2), JsWert(2.5), JsWert(0.5)});
+    s.bis(s.ms + 700);
+    EXPECT_EQ(s.js("__sets"), "0");
+}
+
+TEST(ZirkovSkript, ClockListenerLabels)
+{
+    Skript s;
+    struct Fall {
+        const char* quelle;
+        const char* spur;
+        const char* label;
+    } faelle[] = {
+        {"QIVS_Trommel", "Spur_1", "Batterel · Track 1"}, {"QIVS", "x", "QIVS · x"},
+        {"QivAmblet", "Spur_2", "Amblet · Track 2"},      {"der_mund", "a_b", "Mumbel · a b"},
+        {"Mumbel3", "t", "Mumbel · t"},                   {"drubb", "t", "Drubb · t"},
+        {"kinetra_a", "t", "Kinetra · t"},                {"alte_trommel", "t", "Batterel · t"},
+        {"batterel", "t", "Batterel · t"},                {"Mein_Synth", "Meine_Spur_1", "Mein Synth · Meine Spur 1"},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(s.js(std::string("hoererLabel(") + qivtarn::jstr(f.quelle) + "," + qivtarn::jstr(f.spur) + ")"), f.label);
+}
+
+// Page commands against the model: each row runs one command on a fresh
+// three-point circle and checks what it changed.
+TEST(ZirkovSkript, PageCommands)
+{
+    struct Fall {
+        const char* befehl;
+        std::vector<JsWert> args;
+        const char* ausdruck;
+        const char* erwartet;
+    };
+    const std::vector<Fall> faelle = {
+        {"u_add", {JsWert(1.0), JsWert(2.0)}, "M.punkte.length + ':' + M.punkte[3].r + ':' + M.punkte[3].vel + ':' + M.sel", "4:1:0.7:4"},
+        {"u_move", {JsWert(2), JsWert(7.0), JsWert(0.25)}, "__pt(2).th.toFixed(4) + ':' + __pt(2).r", "0.7168:0.25"},
+        {"u_movem", {JsWert(1), JsWert(1.0), JsWert(0.1), JsWert(3), JsWert(2.0), JsWert(0.2)}, "__pt(1).r + ':' + __pt(3).r", "0.1:0.2"},
+        {"u_del", {JsWert(2)}, "M.punkte.map(function (q) { return q.id; }).join()", "1,3"},
+        {"u_wheel", {JsWert(1), JsWert(5), JsWert(-5)}, "__pt(1).vel.toFixed(3) + ':' + __pt(1).dec.toFixed(3)", "0.650:0.600"},
+        {"u_set", {JsWert(1), JsWert("en"), JsWert(40)}, "__pt(1).en + ':' + __pt(1).ek", "16:1"},
+        {"u_set", {JsWert(1), JsWert("mk"), JsWert("x.x")}, "__pt(1).mk + ':' + __pt(1).en", ":1"},
+        {"u_setm", {JsWert("alg"), JsWert(3), JsWert(1), JsWert(3)}, "__pt(1).alg + ':' + __pt(2).alg + ':' + __pt(3).alg", "3:0:3"},
+        {"u_arcm", {JsWert(1), JsWert(-1.0)}, "__pt(1).ac.toFixed(4)", "5.2832"},
+        {"u_clk", {JsWert(2)}, "__pt(2).clk + ':' + __pt(1).clk", "1:0"},
+        {"u_paint", {JsWert(1), JsWert(0.0), JsWert(0.0), JsWert(0.5), JsWert(0.2)}, "M.karten.vel[32 * 64 + 32].toFixed(2)", "0.49"},
+        {"u_spin", {JsWert(3), JsWert(9)}, "M.spin.join()", "0,0,0,6"},
+        {"u_brush", {JsWert(0.01)}, "M.brush", "0.05"},
+        {"u_glob", {JsWert("motion"), JsWert(1.5)}, "M.motion + ':' + P.o_motion", "1.5:150"},
+        {"u_klang", {JsWert(2), JsWert(0)}, "__pt(2).sbd + ':' + klangPresetVon(__pt(2))", "-0.6:0"},
+        {"u_zone", {JsWert(1)}, "__pt(1).snl + ':' + __pt(3).snl + ':' + __pt(2).snl", "0.3:0.3:0"},
+        {"u_freeze", {JsWert(1)}, "M.frozen + ':' + P.o_freeze", "true:1"},
+        {"u_halt", {JsWert(1), JsWert(3), JsWert(99)}, "M.halten + ':' + M.gruppe.join()", "1:1,3"},
+        {"u_preset", {JsWert(2)}, "M.punkte.length + ':' + M.status", "3:Four on the floor"},
+        {"u_preset", {JsWert(99)}, "M.punkte.length", "3"},
+        {"u_ksave", {JsWert(1), JsWert(8)}, "JSON.stringify(M.K[7].snl) + ':' + (M.K[0] === null)", "0.3:true"},
+        {"u_add", {JsWert("x"), JsWert(0.2)}, "M.punkte.length", "3"},
+    };
+    for (const Fall& f : faelle) {
+        Skript s;
+        s.bereit();
+        s.js("M.punkte = [punktNeu({id: 1, th: Math.PI / 2, r: 0.4, vel: 0.5, dec: 1, snl: 0.3}, false, []),"
+             " punktNeu({id: 2, th: Math.PI, r: 0.5}, false, [{id: 1}]), punktNeu({id: 3, th: Math.PI / 2 + 0.2, r: 0.6}, false, [{id: 1}, {id: 2}])];"
+             "M.status = ''");
+        s.z->befehl(f.befehl, f.args);
+        s.bis(s.ms + 8);
+        EXPECT_EQ(s.js(f.ausdruck), f.erwartet) << f.befehl;
+        EXPECT_EQ(s.z->jsFehler(), 0) << f.befehl << s.z->letzterFehler();
+    }
+    // Sounds copied between points and user slots.
+    Skript s;
+    s.bereit();
+    s.js("M.punkte = [punktNeu({id: 1, th: 1, r: 0.4, sml: 0.4, smu: 2}, false, []), punktNeu({id: 2, th: 2, r: 0.4}, false, [{id: 1}])]");
+    s.z->befehl("u_kopier", {JsWert(1)});
+    s.z->befehl("u_einfueg", {JsWert(2)});
+    s.z->befehl("u_ksave", {JsWert(1), JsWert(3)});
+    s.z->befehl("u_klang", {JsWert(1), JsWert(-1)});
+    s.bis(s.ms + 8);
+    EXPECT_EQ(s.js("__pt(2).sml + ':' + __pt(2).smu + ':' + __pt(1).sml + ':' + __pt(1).smu"), "0.4:2:0:0");
+    s.z->befehl("u_krecall", {JsWert(1), JsWert(3)});
+    s.bis(s.ms + 8);
+    EXPECT_EQ(s.js("__pt(1).sml + ':' + __pt(1).smu"), "0.4:2");
+    // Sound import onto chosen points.
+    s.js("__dateien['/k.json'] = JSON.stringify({format: 'qiv-zirkov-sound', version: 1, sound: {sdr: -0.5, smu: 4}})");
+    s.z->befehl("u_kimport", {JsWert(1), JsWert(2)});
+    s.z->befehl("u_importpfad", {JsWert("/k.json")});
+    s.bis(s.ms + 8);
+    EXPECT_EQ(s.js("__pt(1).sdr + ':' + __pt(2).smu + ':' + __pt(2).sml"), "-0.5:4:0");
+    EXPECT_EQ(s.status(), "Imported sound from k.json");
+    s.js("__dateien['/k.json'] = JSON.stringify({format: 'qiv-zirkov-pattern', version: 1, pattern: {}})");
+    s.z->befehl("u_kimport", {JsWert(1)});
+    s.z->befehl("u_importpfad", {JsWert("/k.json")});
+    s.bis(s.ms + 8);
+    EXPECT_EQ(s.status(), "Import failed: not a Qiv Zirkov sound file");
+    // Too many points.
+    s.js("while (M.punkte.length < 16) M.punkte.push(punktNeu({th: 1, r: 0.5}, true, M.punkte))");
+    s.z->befehl("u_add", {JsWert(1.0), JsWert(0.5)});
+    s.bis(s.ms + 8);
+    EXPECT_EQ(s.status(), "16 points at most");
+    EXPECT_EQ(s.js("M.punkte.length"), "16");
 }
 
 } // namespace
