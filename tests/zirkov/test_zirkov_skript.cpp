@@ -864,4 +864,32 @@ TEST(ZirkovSkript, PageCommands)
     EXPECT_EQ(s.js("M.punkte.length"), "16");
 }
 
+TEST(ZirkovSkript, EditorGetsMessagesWhileItLives)
+{
+    Skript s(true);
+    s.bereit();
+    s.z->anzeigeHole();
+    s.z->befehl("editoroffen", {});
+    s.bis(s.ms + 8);
+    const std::string offen = s.z->anzeigeHole();
+    EXPECT_NE(offen.find("[\"editor\",\"pst\",\"Base_kit_|_"), std::string::npos);
+    EXPECT_NE(offen.find("[\"mini\",\"edstat\",1]"), std::string::npos);
+    s.z->befehl("u_halt", {JsWert(1)});
+    for (int i = 0; i < 3; ++i) {
+        s.z->befehl("editorlebt", {});
+        s.bis(s.ms + 1000);
+    }
+    EXPECT_NE(s.z->anzeigeHole().find("[\"editor\",\"dyn\""), std::string::npos);
+    EXPECT_EQ(s.js("M.halten"), "1");
+    // No sign of life for 1.5 s: the editor is dropped, held points released.
+    s.bis(s.ms + 1600);
+    const std::string still = s.z->anzeigeHole();
+    EXPECT_NE(still.find("[\"mini\",\"edstat\",0]"), std::string::npos);
+    EXPECT_EQ(s.js("M.halten"), "-1");
+    s.bis(s.ms + 200);
+    const std::string danach = s.z->anzeigeHole();
+    EXPECT_EQ(danach.find("[\"editor\""), std::string::npos);
+    EXPECT_NE(danach.find("[\"mini\",\"dyn\""), std::string::npos);
+}
+
 } // namespace
