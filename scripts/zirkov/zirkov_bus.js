@@ -187,7 +187,8 @@ function fern(art) {
     } else if (art === "grund") {
         var alt = __senderSkalen[id], pc = __zahl(w[2]), okt = __zahl(w[3]);
         if (!alt || isNaN(pc) || isNaN(okt)) return;
-        sk = {root: __grundVon(pc, okt), period: alt.period, steps: alt.steps, name: alt.name};
+        var r0 = __grundVon(pc, okt), nm0 = __skalenNamen[alt.steps.join(",") + "|" + (((r0 % 12) + 12) % 12)];
+        sk = {root: r0, period: alt.period, steps: alt.steps, name: nm0 || alt.name};
         __senderSkala(id, sk, Math.max(0, __zahl(w[1]) || 0));
     } else if (art === "wechsel") {
         // id delay section pc octave foreign mask n c1..cn

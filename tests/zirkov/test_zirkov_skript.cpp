@@ -322,6 +322,11 @@ TEST(ZirkovSkript, ScaleSnapsHitsAndFollowsTheMaestrel)
     }
     EXPECT_GT(alt, 0);
     EXPECT_GT(spaeter, 0);
+    // A new root on the same steps keeps the name and moves the root.
+    s.z->busEin({JsWert("grund"), JsWert(55), JsWert(0), JsWert(9), JsWert(3)});
+    s.bis(s.ms + 8);
+    EXPECT_EQ(s.status(), "Tuned to Maestrel · D four A");
+    EXPECT_EQ(s.js("skalaJetzt().root"), "69");
     // The Maestrel leaves: back to E minor pentatonic.
     s.z->busEin({JsWert("weg"), JsWert(55)});
     s.bis(s.ms + 8);
