@@ -197,7 +197,10 @@ function u_importpfad(pfad) {
     if (o && typeof o === "object" && o.format === "qiv-zirkov-pattern") {
         if (!(o.version <= 1)) { status("Import failed: file is from a newer Qiv Zirkov"); return; }
         z = o.pattern;
-    } else if (o && typeof o === "object" && !Array.isArray(o) && o.format === undefined && Array.isArray(o.pts)) z = o;
+    } else if (o && typeof o === "object" && !Array.isArray(o) && o.format === undefined && Array.isArray(o.pts)) {
+        if (o.v > 1) { status("Import failed: file is from a newer Qiv Zirkov"); return; }
+        z = o;
+    }
     if (!z || typeof z !== "object" || Array.isArray(z)) { status("Import failed: not a Qiv Zirkov pattern file"); return; }
     if (!Array.isArray(z.pts) || !z.pts.length) { status("Import failed: no points in the file"); return; }
     // This instance keeps its own sounds, samples and clock listeners.

@@ -428,6 +428,8 @@ TEST(ZirkovSkript, ImportAndExport)
          "Import failed: file is from a newer Qiv Zirkov"},
         {"{\"format\": \"qiv-zirkov-pattern\", \"version\": 1, \"pattern\": {\"pts\": []}}", "Import failed: no points in the file"},
         {"\xEF\xBB\xBF{\"v\": 1, \"pts\": [{\"th\": 2, \"r\": 0.1}]}", "Imported 1 points from f.json"},
+        {"{\"v\": 3, \"pts\": [{\"th\": 2, \"r\": 0.1}]}", "Import failed: file is from a newer Qiv Zirkov"},
+        {"[1, 2]", "Import failed: not a Qiv Zirkov pattern file"},
     };
     for (const Fall& f : faelle) {
         s.js(std::string("__dateien['/m/f.json'] = ") + qivtarn::jstr(f.inhalt));
