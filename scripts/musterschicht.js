@@ -89,14 +89,18 @@ function alleAus() {
     wartend.length = 0;
 }
 
-function planeNote(t, pitch, vel, len) {
+// A solo note ends every sounding note when it starts (one voice at a time).
+function planeNote(t, pitch, vel, len, solo) {
     var p = ganz(pitch), v = klemme(ganz(vel), 1, 127);
     if (!(p >= 0 && p <= 127) || wartend.length >= 256)
         return;
-    wartend.push({ t: t, p: p, v: v, len: Math.max(1, ganz(len)) });
+    wartend.push({ t: t, p: p, v: v, len: Math.max(1, ganz(len)), solo: !!solo });
 }
 
 function noteAn(n, t) {
+    if (n.solo)
+        while (gehalten.length)
+            noteAus(0);
     for (var i = 0; i < gehalten.length; i++)
         if (gehalten[i].p === n.p) {
             noteAus(i);
@@ -224,8 +228,11 @@ function action(name) {
     var a = Array.prototype.slice.call(arguments, 1);
     if (name === 'panic')
         panic();
-    else if (name === 'open')
+    else if (name === 'open') {
         outlet(1, 'zeigen', 1);
+        if (typeof geraetOeffnen === 'function')
+            geraetOeffnen();
+    }
     else if (name === 'sync')
         sendState();
     else
