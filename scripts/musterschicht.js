@@ -153,8 +153,13 @@ function sendState() {
     outlet(1, 'state', JSON.stringify(o));
 }
 
+// A write fails when the slot is missing or refuses the message; devices
+// with HOST.wiederholen try again that many times, 500 ms apart. Only a
+// write that went through counts as saved.
 var sichernTask = null;
+var sichernVersuche = 0;
 function sichernBald() {
+    sichernVersuche = 0;
     aufgabeWeg(sichernTask);
     sichernTask = aufgabe(function () {
         sichernTask = null;
@@ -163,16 +168,34 @@ function sichernBald() {
 }
 function sichernJetzt() {
     var t = geraetText();
-    if (t === gespeichert)
+    if (t === gespeichert || !HOST.slot)
         return;
-    gespeichert = t;
-    var o = patcher ? patcher.getnamed(HOST.slot) : null;
-    if (!o)
-        return;
-    if (HOST.slotSet)
-        o.message('set', t);
-    else
-        o.message(t);
+    var gut = false;
+    try {
+        var o = patcher ? patcher.getnamed(HOST.slot) : null;
+        if (o && o.valid !== false) {
+            if (HOST.slotSet)
+                o.message('set', t);
+            else
+                o.message(t);
+            gut = true;
+        }
+    } catch (e) {
+        gut = false;
+    }
+    if (gut) {
+        gespeichert = t;
+        sichernVersuche = 0;
+    } else if (sichernVersuche < (HOST.wiederholen || 0)) {
+        sichernVersuche++;
+        aufgabeWeg(sichernTask);
+        sichernTask = aufgabe(function () {
+            sichernTask = null;
+            sichernJetzt();
+        }, 500);
+    } else {
+        sichernVersuche = 0;
+    }
 }
 var patcher = this.patcher;
 
