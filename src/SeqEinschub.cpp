@@ -472,12 +472,14 @@ void SeqEinschub::verarbeite(const SeqTransport& t, bool offline, int n, juce::M
     }
     midi.clear();
 
-    // The worker sleeps until something needs it: a jump or start, MIDI for
-    // the script, or its computed lead running short (half of the 12 ms it
-    // keeps beyond three blocks). One wake per progress it reported.
+    // The worker wakes itself every 6 ms while blocks come; this thread
+    // wakes it at once for what must not wait: a jump or start, MIDI for the
+    // script, or a lead run short (10 of the 12 ms it keeps beyond three
+    // blocks used up, when its own wake is late). One wake per progress it
+    // reported.
     if (!offline && gestartet_.load(std::memory_order_relaxed)) {
         const int64_t horizont = fertigGen_.load() == generation_ ? fertigBis_.load() : -1;
-        const bool knapp = horizont < B + 3 * int64_t(n) + static_cast<int64_t>(0.006 * rate_);
+        const bool knapp = horizont < B + 3 * int64_t(n) + static_cast<int64_t>(0.002 * rate_);
         if (neu || eingang || (knapp && horizont != weckHorizont_)) {
             weckHorizont_ = horizont;
             weckenFrei();
@@ -655,13 +657,13 @@ void SeqEinschub::werkLauf()
             motorFehler_ = f;
         }
         if (!etwas && kFreiesWecken) {
-            // Until the next own duty; the audio thread wakes it earlier
-            // when it needs it, the lead timer is only a safety net.
+            // Until the next own duty: the lead (half of it used, while
+            // blocks come), the bus check, the echo, the state refresh.
             const double jetzt = msJetzt();
             double ms = std::min(40.0 - (jetzt - w.letztePruefung), 250.0 - (jetzt - letztesEcho));
             if (profil_ != nullptr)
                 ms = std::min(ms, 500.0 - (jetzt - w.letzteAuffrischung));
-            const double fuehrung = 10.0 - (jetzt - w.letzterBlockMs);
+            const double fuehrung = 6.0 - (jetzt - w.letzterBlockMs);
             if (w.hatBlock && w.offline)
                 ms = 1.0;
             else if (w.hatBlock && fuehrung > 0)
