@@ -269,15 +269,18 @@ TEST(Logrith, PresetsWriteTheirStatements)
 
 TEST(Logrith, AllOpenAtDensity16PlaysEveryStep)
 {
-    Log a;
-    for (int k = 0; k < 16; ++k)
-        a.regel(k, 8);
-    a.setze({{"density", 16}});
-    const auto n = noteOns(a.spiele(2));
-    ASSERT_EQ(n.size(), 32u);
-    for (std::size_t i = 0; i < n.size(); ++i)
-        EXPECT_EQ(std::get<0>(n[i]), int64_t(i) * 48 * kTick) << i;
-    EXPECT_EQ(a.j("String(loesung.mask)"), "65535");
+    // Swing delays the odd steps by that share of a step (48 ticks at the default rate).
+    for (const int swing : {0, 50}) {
+        Log a;
+        for (int k = 0; k < 16; ++k)
+            a.regel(k, 8);
+        a.setze({{"density", 16}, {"swing", double(swing)}});
+        const auto n = noteOns(a.spiele(2));
+        ASSERT_EQ(n.size(), 32u);
+        for (std::size_t i = 0; i < n.size(); ++i)
+            EXPECT_EQ(std::get<0>(n[i]), (int64_t(i) * 48 + (i % 2 ? 48 * swing / 100 : 0)) * kTick) << i;
+        EXPECT_EQ(a.j("String(loesung.mask)"), "65535");
+    }
 }
 
 TEST(Logrith, ASelfContradictionBlocksUntilDoubtAllowsIt)
