@@ -44,6 +44,7 @@ ModulDef seqZeile(const char* id, const char* name)
 std::vector<ModulDef> baueTafel()
 {
     std::vector<ModulDef> t;
+    t.push_back(seqZeile<&seqProfilGradel>("gradel", "Gradel"));
     t.push_back(seqZeile<&seqProfilQuasten>("quasten", "Quasten"));
     t.push_back(seqZeile<&seqProfilLorrim>("lorrim", "Lorrim"));
     t.push_back(seqZeile<&seqProfilZibble>("zibble", "Zibble"));

@@ -194,6 +194,7 @@ const SeqProfil* skriptProfil(Geraet g)
     return nullptr;
 }
 
+const SeqProfil* seqProfilGradel() { return skriptProfil(Geraet::gradel); }
 const SeqProfil* seqProfilQuasten() { return skriptProfil(Geraet::quasten); }
 const SeqProfil* seqProfilLorrim() { return skriptProfil(Geraet::lorrim); }
 const SeqProfil* seqProfilZibble() { return skriptProfil(Geraet::zibble); }

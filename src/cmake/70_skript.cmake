@@ -17,6 +17,7 @@ file(CONFIGURE OUTPUT ${qiv_einb_aus}/skripte.liste CONTENT "${qiv_skripte_inhal
 add_custom_command(OUTPUT ${qiv_einb_aus}/Einb.h ${qiv_einb_aus}/Einb.cpp
   COMMAND ${Python3_EXECUTABLE} ${QIV_SKRIPTTABELLE} --wurzel ${QIV_SKRIPTE_DIR} --aus ${qiv_einb_aus}
           --alias qiv_logikshim_js=shim_js
+          --verbinde seq_gradel_js=gradel_rezepte.js+gradel.js
           --verbinde seq_mabrik_js=mabrik.js+musterschicht.js
           --verbinde seq_quasten_js=quasten_muster.js+quasten.js+musterschicht.js
           --verbinde seq_lorrim_js=lorrim_presets.js+lorrim.js+musterschicht.js
