@@ -32,6 +32,7 @@ const SeqProfil* seqProfilGradel();
 const SeqProfil* seqProfilQuasten();
 const SeqProfil* seqProfilLorrim();
 const SeqProfil* seqProfilZibble();
+const SeqProfil* seqProfilVrell();
 const SeqProfil* seqProfilMabrik();
 
 } // namespace qivvst
