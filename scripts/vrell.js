@@ -59,7 +59,8 @@ var Vrell2 = (function () {
     for (var i = 0; i < ORDER.length; i++)
         POS_OF[ORDER[i]] = i;
 
-    var cache = {};
+    // Sequences are cached, a few hundred at most; lengths for every number.
+    var cache = {}, imCache = 0, laengen = {};
     function collatz(n) {
         if (cache[n])
             return cache[n];
@@ -68,9 +69,15 @@ var Vrell2 = (function () {
             v = v % 2 === 0 ? v / 2 : 3 * v + 1;
             s.push(v);
         }
+        if (++imCache > 256) {
+            cache = {};
+            imCache = 1;
+        }
         cache[n] = s;
+        laengen[n] = s.length;
         return s;
     }
+    function laenge(n) { return laengen[n] || collatz(n).length; }
 
     function groessterFaktor(m) {
         if (m < 2)
@@ -117,23 +124,31 @@ var Vrell2 = (function () {
     function phrasen(n, length) {
         if (!length)
             return 1;
-        return Math.min(MAX_PHRASES, Math.max(1, Math.ceil(collatz(n).length / STEPS)));
+        return Math.min(MAX_PHRASES, Math.max(1, Math.ceil(laenge(n) / STEPS)));
     }
 
     function nummer(start, q, walk) { return (((start - 1 + q * walk) % MAX_N) + MAX_N) % MAX_N + 1; }
 
     // Phrase k from the start: which sequence (q) and which phrase of it (j).
+    // Playback asks for k, k + 1, ...: the count goes on from the last answer.
+    var merk = null;
     function finde(start, walk, length, k) {
         if (!walk) {
             var s = phrasen(start, length);
             return { n: start, j: k % s, S: s };
         }
-        var q = 0;
-        for (var guard = 0; guard < 100000; guard++) {
+        var q = 0, vor = 0;
+        if (merk && merk.start === start && merk.walk === walk && merk.length === length && merk.vor <= k) {
+            q = merk.q;
+            vor = merk.vor;
+        }
+        for (var guard = 0; guard < 1000000; guard++) {
             var n = nummer(start, q, walk), S = phrasen(n, length);
-            if (k < S)
-                return { n: n, j: k, S: S };
-            k -= S;
+            if (k - vor < S) {
+                merk = { start: start, walk: walk, length: length, q: q, vor: vor };
+                return { n: n, j: k - vor, S: S };
+            }
+            vor += S;
             q++;
         }
         return { n: start, j: 0, S: 1 };
