@@ -540,7 +540,7 @@ function schichten(vv, vel, okt) {
     }
     var l = [];
     for (var q in aus)
-        l.push({ p: Number(q), v: aus[q], g: 0 });
+        l.push({ p: Number(q), v: aus[q] });
     if (!l.length && best !== null)
         l.push({ p: best, v: 1 });
     return l;
@@ -797,9 +797,11 @@ function pos(n) {
     nK = t;
     if (!running)
         return;
-    var f = offen.filter(function (e) { return e.tick <= t; });
-    for (var i = 0; i < f.length; i++)
-        ausfuehren(f[i]);
+    if (offen.length) {
+        var f = offen.filter(function (e) { return e.tick <= t; });
+        for (var i = 0; i < f.length; i++)
+            ausfuehren(f[i]);
+    }
     if (ursprung < 0 || (lastTick >= 0 && (t < lastTick || t - lastTick > SPRUNG))) {
         alleAus();
         neustart();
