@@ -316,6 +316,7 @@ function endenBis(e) {
 var eigeneId = 1 + Math.floor(Math.random() * 999999) * 1000 + (Date.now() % 1000);
 var maestrel = null; // {id, section, count}
 var mSkala = null;   // {root, per, a: [0, ...]} of the Maestrel
+var mGrund = -1;     // the Maestrel's root while it has sent no scale
 var mStimmung = 0;
 var mStumm = false;
 var offen = [];      // {tick, key, fn, task}
@@ -419,6 +420,7 @@ function fern(art) {
     if (art === 'weg' || art === 'leiterweg') {
         if (maestrel && maestrel.id === id) {
             maestrel = null;
+            mGrund = -1;
             if (mSkala)
                 neueSkala(null);
         }
@@ -466,6 +468,10 @@ function fern(art) {
         spaeter(a[1], 'grund ' + a.join(' '), function () {
             if (mSkala && mSkala.root !== r2)
                 neueSkala({ root: r2, per: mSkala.per, a: mSkala.a });
+            else if (!mSkala && mGrund !== r2) {
+                mGrund = r2;
+                stimmenAusAlle();
+            }
         });
     } else if (art === 'stimmung') {
         if (zahl(a[1]))
@@ -512,7 +518,10 @@ function grundTon(deg, okt) {
         return sk.root + 12 * okt + (Math.floor(deg / n) * sk.per + sk.a[mod(deg, n)] + mStimmung) / 100;
     }
     var st = SCALES[ganz(VALUES.scale)][1], m = st.length;
-    return 48 + ganz(VALUES.root) + 12 * okt + 12 * Math.floor(deg / m) + st[mod(deg, m)];
+    var eigen = 48 + ganz(VALUES.root);
+    // A Maestrel root without a scale moves the own scale onto that root.
+    var schub = folgen() && mGrund >= 0 ? mGrund - eigen + mStimmung / 100 : 0;
+    return eigen + schub + 12 * okt + 12 * Math.floor(deg / m) + st[mod(deg, m)];
 }
 
 // Shepard layers of a virtual pitch under the bell around the voice's centre.

@@ -349,6 +349,9 @@ TEST(Gradel, FollowsTheMaestrelOnly)
     a.m.rufe("fern", dmoll);
     EXPECT_EQ(a.j("String(mSkala)"), "null");
     a.m.rufe("fern", {"dirigent", "77", "1", "1", ""});
+    // A root without a scale moves the own scale there: G (55) instead of D (50).
+    a.m.rufe("fern", {"grund", "77", "0", "7", "2"});
+    EXPECT_EQ(a.zahl("grundTon(2,1)"), 55 + 12 + 2);
     a.m.rufe("fern", dmoll);
     EXPECT_EQ(a.j("JSON.stringify(mSkala)"), "{\"root\":50,\"per\":1200,\"a\":[0,200,400,500,700,900,1100]}");
     const bool ddur[12] = {false, true, true, false, true, false, true, true, false, true, false, true};
