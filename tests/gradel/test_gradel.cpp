@@ -337,6 +337,37 @@ TEST(Gradel, AJumpRestartsTheWalkers)
     EXPECT_EQ(a.zahl("ursprung"), 2000);
 }
 
+TEST(Gradel, MutateAndPanicActions)
+{
+    Gra a;
+    a.m.rufe("action", {"mutate"});
+    EXPECT_EQ(a.zahl("VALUES.seed"), 260113 + 7919);
+    const std::string knoten = "[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23]";
+    EXPECT_EQ(a.j("String(" + knoten + ".every(function(i){var d=VALUES['n'+i+'_degree'],v=VALUES['n'+i+'_vel'];"
+                  "return d>=0&&d<=8&&v>=70&&v<=109;}))"),
+              "true");
+    const double an = a.zahl(knoten + ".filter(function(i){return VALUES['n'+i+'_on'];}).length");
+    EXPECT_GE(an, 16);
+    const std::string eins = a.j("JSON.stringify(VALUES)");
+    a.m.setzeParam("seed", 999990);
+    a.m.rufe("action", {"mutate"});
+    EXPECT_EQ(a.zahl("VALUES.seed"), (999990 + 7919) % 1000000);
+    EXPECT_NE(a.j("JSON.stringify(VALUES)"), eins);
+    // Panic ends the notes and stops the device.
+    a.start();
+    a.pos(12);
+    a.m.holeMidi();
+    a.m.rufe("action", {"panic"});
+    EXPECT_EQ(a.zahl("VALUES.enabled"), 0);
+    EXPECT_EQ(a.j("JSON.stringify(zaehler)"), "{}");
+    const auto m = a.m.holeMidi();
+    ASSERT_FALSE(m.empty());
+    EXPECT_EQ(m.back().status, 176);
+    for (int64_t h = 24; h <= 480; h += 12)
+        a.pos(h);
+    EXPECT_TRUE(a.m.holeMidi().empty());
+}
+
 TEST(Gradel, FollowsTheMaestrelOnly)
 {
     Gra a;

@@ -280,6 +280,30 @@ TEST(Vrell, PrimeWithFullTensionPlaysFourNoteClusters)
         EXPECT_NEAR(unter[2], 11, 1) << t;
     }
     EXPECT_EQ(akkorde, 14);
+    // Ghost notes: alone on an empty step, the next hit's melody at 0.42 of its velocity.
+    int geister = 0;
+    for (std::size_t i = 0; i < m.size(); ++i) {
+        if (m[i].status != 144)
+            continue;
+        int zugleich = 0;
+        for (const auto& x : m)
+            zugleich += x.status == 144 && x.zeit == m[i].zeit;
+        if (zugleich != 1)
+            continue;
+        // The melody of the hit one step later is its highest note.
+        int oben = 0, vel = 0;
+        for (const auto& x : m)
+            if (x.status == 144 && x.zeit == m[i].zeit + 48 * kTick && x.daten1 > oben) {
+                oben = x.daten1;
+                vel = x.daten2;
+            }
+        if (oben == 0)
+            continue;
+        ++geister;
+        EXPECT_EQ(m[i].daten1, oben);
+        EXPECT_EQ(m[i].daten2, std::lround(0.42 * vel));
+    }
+    EXPECT_GE(geister, 2);
 }
 
 TEST(Vrell, KnobMovesTakeEffectAtTheNextPhrase)
