@@ -426,8 +426,6 @@ TEST(Gradel, EveryPresetRendersBalancedDistinctAndRepeatably)
         Gra a;
         a.setze({{"g_folgen", 0}});
         for (int pr = 0; pr < 102; ++pr) {
-            if (lauf == 1 && pr % 9 != 0)
-                continue;
             a.m.setzePreset(pr);
             auto m = a.spiele();
             if (lauf == 1) {

@@ -392,8 +392,6 @@ TEST(Vrell, EveryPresetRendersBalancedDistinctAndRepeatably)
         Vr a;
         a.setze({{"g_folgen", 0}});
         for (int pr = 0; pr < 72; ++pr) {
-            if (lauf == 1 && pr % 7 != 0)
-                continue;
             a.m.setzePreset(pr);
             auto m = a.spiele();
             if (lauf == 1) {
