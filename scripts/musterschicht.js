@@ -1,6 +1,6 @@
 // Host layer of the pattern scripts, joined behind each device's engine at
 // build time. The device part before it defines PARAMS, HOST (source word,
-// save slot, bus outlet) and the hooks geraet*(); everything the host calls
+// save slot or null, bus outlet) and the hooks geraet*(); everything the host calls
 // (bang, p, edit, action, run, active, pos, tempo, panic, fern, ...) and the
 // follower module live here once.
 
@@ -167,6 +167,8 @@ function sichernBald() {
     }, 500);
 }
 function sichernJetzt() {
+    if (!HOST.slot)
+        return;
     var t = geraetText();
     if (t === gespeichert || !HOST.slot)
         return;
@@ -251,7 +253,10 @@ function action(name) {
     var a = Array.prototype.slice.call(arguments, 1);
     if (name === 'panic')
         panic();
-    else if (name === 'open') {
+    else if ((name === 'open' || name === 'browse' || name === 'sync') && typeof geraetKatalog === 'function') {
+        geraetKatalog();
+        sendState();
+    } else if (name === 'open') {
         outlet(1, 'zeigen', 1);
         if (typeof geraetOeffnen === 'function')
             geraetOeffnen();
@@ -329,6 +334,8 @@ function bang() {
 function loadbang() { bang(); }
 
 function slotLesen() {
+    if (!HOST.slot)
+        return false;
     var o = patcher ? patcher.getnamed(HOST.slot) : null;
     var t = o ? o.getvalueof() : undefined;
     if (t === undefined || t === null)
@@ -353,7 +360,7 @@ function start() {
         geraetStart();
     sendState();
     folger.start();
-    if (!geladen) {
+    if (!geladen && HOST.slot) {
         var versuche = 0;
         var nochmal = function () {
             if (nutzerSeitStart || versuche >= 24)
