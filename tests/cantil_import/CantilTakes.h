@@ -2,6 +2,7 @@
 // (steady, sharp, with vibrato), noise bursts, and WAV files of them.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
