@@ -4,7 +4,10 @@
 // Mono audio at 48000 Hz throughout; runs on the import thread.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <complex>
+#include <optional>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -202,5 +205,50 @@ struct PlatzAuftrag {
 // "Previous sets", then gives the new files their names; every failure is
 // undone. False with `fehler` set (or with nothing set when cancelled).
 bool platziereSatz(const PlatzAuftrag& auftrag, std::string& fehler);
+
+// ---- the run's cancel points
+
+// Thrown at a cancel point once the run's cancel flag is set.
+struct Abbruch {};
+// The cancel flag of the run on this thread, null outside a run.
+extern thread_local std::atomic<bool>* tlStop;
+inline void haltepunkt()
+{
+    if (tlStop != nullptr && tlStop->load()) throw Abbruch{};
+}
+
+// ---- analysis of one take file
+
+// The consonant clip sung just before the stretch starting at Mt, if any.
+std::optional<Anlaut> sucheAnlaut(const float* x, int64_t N, int64_t Mt, int64_t vorEnde, int note);
+// Candidate tones of one decoded take (mono, 48 kHz, at least 12000
+// samples) in the order of their stretches, and the consonant clips found
+// before them.
+void analysiereTake(const std::vector<float>& x, std::vector<Kand>& kandidaten, std::vector<Anlaut>& anlaute);
+
+// ---- set assembly
+
+struct Zusammenbau {
+    std::vector<std::shared_ptr<Ton>> auswahl;
+    double Z = 0;
+    double zielDb = 0;
+    std::vector<std::string> saenger;
+    std::vector<KartenTon> toene;
+    std::map<int, std::pair<int, int>> noten;
+    std::vector<float> audio;
+    std::string karte;
+    std::vector<Anlaut*> konsAuswahl;
+    int kons[4] = {0, 0, 0, 0};
+    std::vector<float> konsAudio;
+    std::string konsKarte;
+    int notenMitToenen = 0;
+};
+// Picks T tones per note, drops peaky ones (counted in raus.spitze), fixes
+// the level and lays out the set and, with clips, the consonant set. False
+// when no tone is picked. The clips are scaled in place.
+bool stelleZusammen(const std::map<int, std::vector<std::shared_ptr<Ton>>>& speicher,
+                    std::array<std::vector<Anlaut>, 4>& klassen, int T, Raus& raus, Zusammenbau& aus);
+// The period of a tone's loop part in frames (three decimals).
+double tonPeriode(const std::vector<float>& audio, int64_t s, int note);
 
 } // namespace qivvst
