@@ -47,6 +47,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(seqZeile<&seqProfilQuasten>("quasten", "Quasten"));
     t.push_back(seqZeile<&seqProfilLorrim>("lorrim", "Lorrim"));
     t.push_back(seqZeile<&seqProfilZibble>("zibble", "Zibble"));
+    t.push_back(seqZeile<&seqProfilOvelt>("ovelt", "Tilvane"));
     t.push_back(seqZeile<&seqProfilMabrik>("mabrik", "Mabrik"));
     t.push_back(kernZeile<&macheKern_dulvar>(kGeraeteId_dulvar, kGeraeteName_dulvar, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_wexen>(kGeraeteId_wexen, kGeraeteName_wexen, ModulArt::instrument));

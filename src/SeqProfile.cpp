@@ -197,6 +197,7 @@ const SeqProfil* skriptProfil(Geraet g)
 const SeqProfil* seqProfilQuasten() { return skriptProfil(Geraet::quasten); }
 const SeqProfil* seqProfilLorrim() { return skriptProfil(Geraet::lorrim); }
 const SeqProfil* seqProfilZibble() { return skriptProfil(Geraet::zibble); }
+const SeqProfil* seqProfilOvelt() { return skriptProfil(Geraet::ovelt); }
 const SeqProfil* seqProfilMabrik() { return skriptProfil(Geraet::mabrik); }
 
 } // namespace qivvst

@@ -31,6 +31,7 @@ const SeqProfil* skriptProfil(Geraet g);
 const SeqProfil* seqProfilQuasten();
 const SeqProfil* seqProfilLorrim();
 const SeqProfil* seqProfilZibble();
+const SeqProfil* seqProfilOvelt();
 const SeqProfil* seqProfilMabrik();
 
 } // namespace qivvst

@@ -17,10 +17,11 @@ file(CONFIGURE OUTPUT ${qiv_einb_aus}/skripte.liste CONTENT "${qiv_skripte_inhal
 add_custom_command(OUTPUT ${qiv_einb_aus}/Einb.h ${qiv_einb_aus}/Einb.cpp
   COMMAND ${Python3_EXECUTABLE} ${QIV_SKRIPTTABELLE} --wurzel ${QIV_SKRIPTE_DIR} --aus ${qiv_einb_aus}
           --alias qiv_logikshim_js=shim_js
-          --verbinde seq_mabrik_js=mabrik.js+musterschicht.js
-          --verbinde seq_quasten_js=quasten_muster.js+quasten.js+musterschicht.js
-          --verbinde seq_lorrim_js=lorrim_presets.js+lorrim.js+musterschicht.js
-          --verbinde seq_zibble_js=zibble_presets.js+zibble.js+musterschicht.js
+          --verbinde seq_mabrik_js=mabrik.js+musterschicht.js+musterfolger.js
+          --verbinde seq_quasten_js=quasten_muster.js+quasten.js+musterschicht.js+musterfolger.js
+          --verbinde seq_lorrim_js=lorrim_presets.js+lorrim.js+musterschicht.js+musterfolger.js
+          --verbinde seq_zibble_js=zibble_presets.js+zibble.js+musterschicht.js+musterfolger.js
+          --verbinde seq_ovelt_js=ovelt_presets.js+ovelt.js+musterfolger.js
   DEPENDS ${QIV_SKRIPTTABELLE} ${CMAKE_SOURCE_DIR}/tools/webtabelle/webtabelle.py ${qiv_skripte}
           ${qiv_einb_aus}/skripte.liste
   COMMENT "Embedded script texts"

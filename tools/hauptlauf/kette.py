@@ -18,6 +18,7 @@ KETTE = [
     ("quasten", "Riff and stab grooves, its first pattern, follow on"),
     ("lorrim", "Drawn line in planed triads, defaults, follow on"),
     ("zibble", "Boogie left hand and stabs over twelve bars, defaults, follow on"),
+    ("ovelt", "Three walkers on an endless staircase, defaults, follow on"),
     ("mabrik", "Tone row in 3+3+2, defaults, follow on"),
     # instruments
     ("dulvar", "Struck plate, full kernel, bloom 0.6"),
