@@ -199,5 +199,6 @@ const SeqProfil* seqProfilLorrim() { return skriptProfil(Geraet::lorrim); }
 const SeqProfil* seqProfilZibble() { return skriptProfil(Geraet::zibble); }
 const SeqProfil* seqProfilOvelt() { return skriptProfil(Geraet::ovelt); }
 const SeqProfil* seqProfilMabrik() { return skriptProfil(Geraet::mabrik); }
+const SeqProfil* seqProfilKobrast() { return skriptProfil(Geraet::kobrast); }
 
 } // namespace qivvst

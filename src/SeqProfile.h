@@ -33,5 +33,6 @@ const SeqProfil* seqProfilLorrim();
 const SeqProfil* seqProfilZibble();
 const SeqProfil* seqProfilOvelt();
 const SeqProfil* seqProfilMabrik();
+const SeqProfil* seqProfilKobrast();
 
 } // namespace qivvst

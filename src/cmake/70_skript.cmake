@@ -22,6 +22,7 @@ add_custom_command(OUTPUT ${qiv_einb_aus}/Einb.h ${qiv_einb_aus}/Einb.cpp
           --verbinde seq_lorrim_js=lorrim_presets.js+lorrim.js+musterschicht.js+musterfolger.js
           --verbinde seq_zibble_js=zibble_presets.js+zibble.js+musterschicht.js+musterfolger.js
           --verbinde seq_ovelt_js=ovelt_presets.js+ovelt.js+musterfolger.js
+          --verbinde seq_kobrast_js=kobrast.js+musterfolger.js
   DEPENDS ${QIV_SKRIPTTABELLE} ${CMAKE_SOURCE_DIR}/tools/webtabelle/webtabelle.py ${qiv_skripte}
           ${qiv_einb_aus}/skripte.liste
   COMMENT "Embedded script texts"

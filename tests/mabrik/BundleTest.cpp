@@ -97,7 +97,8 @@ TEST(MabrikBundle, RowsOfBothPatternDevicesSitBeforeTheInstruments)
     EXPECT_EQ(platz("zibble"), platz("lorrim") + 1);
     EXPECT_EQ(platz("ovelt"), platz("zibble") + 1);
     EXPECT_EQ(platz("mabrik"), platz("ovelt") + 1);
-    EXPECT_EQ(platz("dulvar"), platz("mabrik") + 1);
+    EXPECT_EQ(platz("kobrast"), platz("mabrik") + 1);
+    EXPECT_EQ(platz("dulvar"), platz("kobrast") + 1);
     EXPECT_EQ(qivvst::modulDef("mabrik")->art, qivvst::ModulArt::midi);
     EXPECT_EQ(qivvst::modulDef("quasten")->art, qivvst::ModulArt::midi);
 }

@@ -20,6 +20,7 @@ KETTE = [
     ("zibble", "Boogie left hand and stabs over twelve bars, defaults, follow on"),
     ("ovelt", "Three walkers on an endless staircase, defaults, follow on"),
     ("mabrik", "Tone row in 3+3+2, defaults, follow on"),
+    ("kobrast", "Surprisal line from its start phrase, default curve, follow on"),
     # instruments
     ("dulvar", "Struck plate, full kernel, bloom 0.6"),
     ("brontal", "String body, strike, four voices"),
