@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -90,6 +91,19 @@ TEST(Kobrast, StartPhraseAndDefaultCurve)
     EXPECT_EQ(a.j("KERN.hist.slice(0,16).map(function(e){return e[0];}).join(' ')"),
               "0 -1 2 4 -1 2 1 -1 0 -1 2 4 5 4 2 -1");
     EXPECT_EQ(a.j("[kurve[0],kurve[64],kurve[127]].join(' ')"), "20 74 242");
+    // From it, sixteen bars at the default eighth notes, each note ended.
+    a.start();
+    a.spiele(0, 16 * 768);
+    a.m.rufe("__run", {"0"});
+    const auto m = a.m.holeMidi();
+    std::map<int, int> offen;
+    for (const auto& x : m)
+        offen[x.daten1] += (x.status == 0x90 && x.daten2 > 0) ? 1 : -1;
+    for (const auto& [n, k] : offen)
+        EXPECT_EQ(k, 0) << n;
+    EXPECT_GT(noteOns(m).size(), 60u);
+    EXPECT_LE(noteOns(m).size(), 256u);
+    EXPECT_EQ(a.m.jsFehler(), 0) << a.m.letzterFehler();
 }
 
 TEST(Kobrast, RestsZeroNeverChoosesARest)
