@@ -118,7 +118,8 @@ function folgerModul(busOutlet) {
         for (var i = 0; i < offen.length; i++)
             if (offen[i].key === key)
                 return;
-        var e = { tick: nK + Math.max(1, Math.round(v * 192 / 480)), key: key, fn: fn, task: null };
+        var tick = typeof geraetVorlauf === 'function' ? geraetVorlauf(v) : nK + Math.max(1, Math.round(v * 192 / 480));
+        var e = { tick: tick, key: key, fn: fn, task: null };
         e.task = aufgabe(function () { ausfuehren(e); }, Math.round(v / 480 * 60000 / tempoBpm) + 30);
         offen.push(e);
     }
@@ -296,6 +297,12 @@ function folgerModul(busOutlet) {
         id: function () { return eigen; },
         skala: function () { return folgen() ? skala : null; },
         nachricht: nachricht,
+        // Everything planned, in order: after a jump in the transport.
+        alleFaellig: function () {
+            var f = offen.slice();
+            for (var i = 0; i < f.length; i++)
+                ausfuehren(f[i]);
+        },
         faellige: function (tick) {
             var f = offen.filter(function (e) { return e.tick <= tick; });
             for (var i = 0; i < f.length; i++)

@@ -822,6 +822,7 @@ function pos(b) {
     letzteMs = __now;
     nK = Math.floor(x * 192);
     if (sprung) {
+        folger.alleFaellig();
         flush();
         neustart(x);
     }
@@ -914,5 +915,12 @@ function geraetStumm(an) {
     }
 }
 function geraetPreset(n) { u_preset(n); }
+// A lead-in (1/480 quarter notes) from the estimated beat, on the whole beat when close to one.
+function geraetVorlauf(v) {
+    var b = estBeat() + v / 480, r = Math.round(b);
+    if (Math.abs(b - r) <= 0.06)
+        b = r;
+    return Math.max(nK + 1, Math.ceil(b * 192 - 1e-6));
+}
 
 var folger = folgerModul(HOST.bus);

@@ -409,3 +409,33 @@ TEST(Ovelt, EveryPresetRendersBalancedAndRepeatably)
         }
     }
 }
+
+TEST(Ovelt, FollowsOnlyTheMaestrel)
+{
+    Ov a;
+    a.setze({{"o_folgen", 1}});
+    auto fern = [&](std::vector<std::string> w) { a.m.rufe("fern", w); };
+    // A pattern device announcing D major: not the Maestrel, not followed.
+    fern({"leiter", "500", "10", "0", "1", "0", "50", "1200", "7", "0", "200", "400", "500", "700", "900", "1100",
+          "QIV_Quasten", "T", "D_major"});
+    EXPECT_EQ(a.j("edStatus"), "Own scale: C3 Major (no Maestrel)");
+    EXPECT_EQ(a.j("String(konfig().sk.root)"), "48");
+    fern({"dirigent", "900", "1", "4", "Song"});
+    fern({"leiter", "900", "20", "3", "1", "0", "50", "1200", "8", "0", "200", "300", "500", "700", "900", "1000",
+          "1200", "QIV_Maestrel", "T", "D__Dorian"});
+    EXPECT_EQ(a.j("edStatus"), "Tuned to Maestrel \u00b7 D Dorian D");
+    EXPECT_EQ(a.j("konfig().sk.root+' '+konfig().sk.c.join(',')"), "50 0,200,300,500,700,900,1000");
+    // Mute and preset from the Maestrel, when meant for this device.
+    fern({"stumm", "900", "0", "QIV_Mabrik", "1"});
+    EXPECT_EQ(a.j("String(P.o_stumm)"), "0");
+    fern({"stumm", "900", "0", "*", "1"});
+    EXPECT_EQ(a.j("String(P.o_stumm)"), "1");
+    fern({"preset", "500", "0", "QIV_Ovelt3", "9"});
+    EXPECT_EQ(a.j("String(presetNr)"), "-1");
+    fern({"preset", "900", "0", "QIV_Ovelt3", "9"});
+    EXPECT_EQ(a.j("String(presetNr)"), "9");
+    // The Maestrel gone: the own scale again.
+    fern({"leiterweg", "900"});
+    EXPECT_EQ(a.j("String(konfig().sk.root)"), "48");
+    EXPECT_EQ(a.m.jsFehler(), 0) << a.m.letzterFehler();
+}
