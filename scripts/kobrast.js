@@ -495,8 +495,9 @@ function schritt(k) {
         if (!letzte)
             KERN.lernen(KERN.REST, 1);
         gestossen = [];
-        mini('schritt', idx, 0, Math.round(ziel * 100), 1, letzte ? letzte.s : -1,
-             letzte ? letzte.k : -1, KERN.hist.length);
+        if (edOffen)
+            mini('schritt', idx, 0, Math.round(ziel * 100), 1, letzte ? letzte.s : -1,
+                 letzte ? letzte.k : -1, KERN.hist.length);
         return;
     }
     var w = KERN.waehlen(sk, ziel, P.rests);

@@ -174,11 +174,16 @@ TEST(Kobrast, AHeldKeySilencesAndIsLearned)
     }
     EXPECT_GT(vor, 5);
     EXPECT_GT(nach, 5);
-    // G in C minor two octaves up from 60: step 4, learned once with weight 3 (the press comes once).
+    // G above 60 in C minor is step 4: learned once, with weight 3.
     EXPECT_EQ(a.j("String(KERN.hist.filter(function(e){return e[1]===3;}).map(function(e){return e[0];}).join(' '))"),
               "4");
     // Each silent step of the player's turn is a rest of weight 1, beside the 20 of the start phrase.
     EXPECT_EQ(a.j("String(KERN.hist.filter(function(e){return e[1]===1&&e[0]===-1;}).length>=20+18)"), "true");
+    // Random input bytes raise nothing.
+    std::mt19937 zufall(4);
+    for (int i = 0; i < 3000; ++i)
+        a.m.rufe("midi", {std::to_string(int(zufall() % 300) - 20), std::to_string(4 * 768)});
+    EXPECT_EQ(a.m.jsFehler(), 0) << a.m.letzterFehler();
 }
 
 TEST(Kobrast, SameHistoryCurveAndSettingsSameNotes)

@@ -306,6 +306,18 @@ TEST(Ovelt, TransposeInputShiftsByKeyMinusSixty)
     EXPECT_EQ(a.j("String(eingangShift)"), "-5");
     // Nothing of the input comes out of the device itself.
     EXPECT_TRUE(a.m.holeMidi().empty());
+    // Thru: notes, controllers, real-time and system exclusive bytes all stay with the host.
+    Ov t;
+    t.setze({{"o_in", 4}});
+    for (int b : {0x90, 60, 100, 0xB0, 7, 90, 0xF8, 0xF0, 1, 2, 0xF7, 0x80, 60, 0})
+        t.m.rufe("midi", {std::to_string(b), "0"});
+    EXPECT_TRUE(t.m.holeMidi().empty());
+    // Random bytes raise nothing and leave the shift in range.
+    std::mt19937 zufall(11);
+    for (int i = 0; i < 3000; ++i)
+        a.m.rufe("midi", {std::to_string(int(zufall() % 300) - 20), "0"});
+    EXPECT_EQ(a.m.jsFehler(), 0) << a.m.letzterFehler();
+    EXPECT_EQ(a.j("String(eingangShift>=-60&&eingangShift<=67)"), "true");
     // Gate mode runs only while a key is held.
     Ov g;
     g.setze({{"o_in", 3}});
