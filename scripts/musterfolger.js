@@ -109,6 +109,7 @@ function folgerModul(busOutlet) {
 
     // A change from a leader: at its tick when the transport runs and it has a
     // lead-in, else at once; the fallback timer covers a transport that stalls.
+    var SKALENART = /^(leiter|wechsel|grund) /;
     function spaeter(vorlauf, key, fn) {
         var v = Number(vorlauf);
         if (!(v > 0) || !running || nK < 0) {
@@ -118,7 +119,15 @@ function folgerModul(busOutlet) {
         for (var i = 0; i < offen.length; i++)
             if (offen[i].key === key)
                 return;
-        var tick = typeof geraetVorlauf === 'function' ? geraetVorlauf(v) : nK + Math.max(1, Math.round(v * 192 / 480));
+        var beat = typeof geraetVorlauf === 'function';
+        var tick = beat ? geraetVorlauf(v) : nK + Math.max(1, Math.round(v * 192 / 480));
+        // A device that plans ahead replaces the scale changes planned at or after the new one.
+        if (beat && SKALENART.test(key))
+            for (var j = offen.length - 1; j >= 0; j--)
+                if (offen[j].tick >= tick && SKALENART.test(offen[j].key)) {
+                    aufgabeWeg(offen[j].task);
+                    offen.splice(j, 1);
+                }
         var e = { tick: tick, key: key, fn: fn, task: null };
         e.task = aufgabe(function () { ausfuehren(e); }, Math.round(v / 480 * 60000 / tempoBpm) + 30);
         offen.push(e);

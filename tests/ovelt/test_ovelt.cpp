@@ -451,3 +451,38 @@ TEST(Ovelt, FollowsOnlyTheMaestrel)
     EXPECT_EQ(a.j("String(konfig().sk.root)"), "48");
     EXPECT_EQ(a.m.jsFehler(), 0) << a.m.letzterFehler();
 }
+
+TEST(Ovelt, ALaterPlannedScaleChangeReplacesTheOnesAfterIt)
+{
+    Ov a;
+    a.setze({{"o_folgen", 1}});
+    auto fern = [&](std::vector<std::string> w) { a.m.rufe("fern", w); };
+    fern({"dirigent", "900", "1", "4", "Song"});
+    fern({"leiter", "900", "20", "3", "1", "0", "50", "1200", "7", "200", "400", "500", "700", "900", "1100", "1200",
+          "QIV_Maestrel", "T", "D_major"});
+    ASSERT_EQ(a.j("String(konfig().sk.root)"), "50");
+    a.m.rufe("__pos", {"0"});
+    const int64_t basis = a.m.jetzt();
+    a.m.rufe("__run", {"1"});
+    for (int64_t t = 0; t <= 4 * 192; ++t) {
+        a.m.rechneBis(basis + t * kTick);
+        a.m.rufe("__pos", {std::to_string(t)});
+        // Four beats ahead to G, then two beats ahead to A: the G change never comes.
+        if (t == 96)
+            fern({"wechsel", "900", "1920", "1", "7", "2", "0", "0", "7", "200", "400", "500", "700", "900", "1100",
+                  "1200"});
+        if (t == 192)
+            fern({"wechsel", "900", "960", "1", "9", "2", "0", "0", "7", "200", "400", "500", "700", "900", "1100",
+                  "1200"});
+        // The A change lands on beat 3 (192 ticks a beat), not before.
+        if (t == 3 * 192 - 2)
+            EXPECT_EQ(a.j("String(konfig().sk.root)"), "50");
+    }
+    EXPECT_EQ(a.j("String(konfig().sk.root)"), "57");
+    for (int64_t t = 4 * 192 + 1; t <= 8 * 192; ++t) {
+        a.m.rechneBis(basis + t * kTick);
+        a.m.rufe("__pos", {std::to_string(t)});
+    }
+    EXPECT_EQ(a.j("String(konfig().sk.root)"), "57");
+    EXPECT_EQ(a.m.jsFehler(), 0) << a.m.letzterFehler();
+}
