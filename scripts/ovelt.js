@@ -153,12 +153,16 @@ function wPos(cfg, w, j) {
 }
 
 var morphCache = {};
+var IDENT = {}; // identity permutations by length; never changed by callers
 function morphPerm(cfg, G) {
     var len = cfg.v.o_len, v = cfg.v;
     var q = v.o_mret > 0 ? modulo(G, v.o_mret) : G;
-    var ident = [];
-    for (var i = 0; i < len; i++)
-        ident.push(i);
+    var ident = IDENT[len];
+    if (!ident) {
+        ident = IDENT[len] = [];
+        for (var i = 0; i < len; i++)
+            ident.push(i);
+    }
     if (v.o_morph === 0 || q <= 0)
         return ident;
     var key = [len, v.o_seed, v.o_morph, v.o_mmode, v.o_mchain].join(',');
