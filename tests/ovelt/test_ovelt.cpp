@@ -475,8 +475,9 @@ TEST(Ovelt, ALaterPlannedScaleChangeReplacesTheOnesAfterIt)
             fern({"wechsel", "900", "960", "1", "9", "2", "0", "0", "7", "200", "400", "500", "700", "900", "1100",
                   "1200"});
         // The A change lands on beat 3 (192 ticks a beat), not before.
-        if (t == 3 * 192 - 2)
+        if (t == 3 * 192 - 2) {
             EXPECT_EQ(a.j("String(konfig().sk.root)"), "50");
+        }
     }
     EXPECT_EQ(a.j("String(konfig().sk.root)"), "57");
     for (int64_t t = 4 * 192 + 1; t <= 8 * 192; ++t) {
