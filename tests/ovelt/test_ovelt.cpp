@@ -382,8 +382,6 @@ TEST(Ovelt, EveryPresetRendersBalancedAndRepeatably)
     std::vector<std::vector<SeqMidi>> erste(92);
     for (int lauf = 0; lauf < 2; ++lauf) {
         for (int pr = 0; pr < 92; ++pr) {
-            if (lauf == 1 && pr % 7 != 0)
-                continue;
             Ov a;
             a.m.setzePreset(pr);
             const bool eingang = a.j("String(P.o_in)") != "0";
