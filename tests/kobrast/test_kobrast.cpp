@@ -267,6 +267,16 @@ TEST(Kobrast, ComputerKeyboardMap)
     a.m.rufe("tk", {"0"});
     EXPECT_TRUE(noteOns(a.m.holeMidi()).empty());
     a.m.rufe("tu", {"0"});
+    // Raised past the top they stop at 72 and 120.
+    for (const char* c : {"7", "7", "7", "7", "9", "9", "9", "9", "9"})
+        a.m.rufe("tk", {c});
+    a.m.holeMidi();
+    a.m.rufe("tk", {"14"});
+    an = noteOns(a.m.holeMidi());
+    ASSERT_EQ(an.size(), 1u);
+    EXPECT_EQ(an[0].daten1, 75);
+    EXPECT_EQ(an[0].daten2, 120);
+    a.m.rufe("tu", {"14"});
     // With a command modifier held, or without focus, nothing plays.
     a.m.rufe("tm", {"256"});
     a.m.rufe("tk", {"2"});
@@ -312,4 +322,37 @@ TEST(Kobrast, CurveAndHistorySurviveTheState)
     Ko c;
     EXPECT_EQ(c.j("String(zustandLaden([blobText().slice(0,-9)]))"), "false");
     EXPECT_EQ(c.j("kurve.join(',')"), kurveVorher == "" ? "" : c.j("kurveAus('').join(',')"));
+}
+
+TEST(Kobrast, HostKeyboardPlaysOnceAndKeysLearnOnce)
+{
+    Ko a;
+    a.m.rufe("fokusAn", {"1"});
+    int64_t s = 28800 + 48000;
+    auto ms = [&](int d) {
+        s += int64_t(d) * 48;
+        a.m.rechneBis(s);
+    };
+    ms(0);
+    const std::string n0 = a.j("String(KERN.hist.length)");
+    a.m.rufe("tk", {"0"});
+    ms(10);
+    // The host's own computer keyboard sends the same key as MIDI: learned once.
+    a.midi(0x90, 60, 100, -1);
+    EXPECT_EQ(a.j("String(KERN.hist.length)"), std::to_string(std::stoi(n0) + 1));
+    a.m.rufe("tu", {"0"});
+    a.midi(0x80, 60, 0, -1);
+    a.m.holeMidi();
+    // From now on its key codes are left to the host's MIDI.
+    ms(100);
+    a.m.rufe("tk", {"13"});
+    EXPECT_TRUE(noteOns(a.m.holeMidi()).empty());
+    a.m.rufe("tu", {"13"});
+    // Host MIDI away for longer than 300 ms: the key codes play again.
+    ms(400);
+    a.m.rufe("tk", {"1"});
+    const auto an = noteOns(a.m.holeMidi());
+    ASSERT_EQ(an.size(), 1u);
+    EXPECT_EQ(an[0].daten1, 62);
+    EXPECT_EQ(a.m.jsFehler(), 0) << a.m.letzterFehler();
 }
