@@ -200,6 +200,8 @@ const SeqProfil* seqProfilLorrim() { return skriptProfil(Geraet::lorrim); }
 const SeqProfil* seqProfilZibble() { return skriptProfil(Geraet::zibble); }
 const SeqProfil* seqProfilLogrith() { return skriptProfil(Geraet::logrith); }
 const SeqProfil* seqProfilVrell() { return skriptProfil(Geraet::vrell); }
+const SeqProfil* seqProfilOvelt() { return skriptProfil(Geraet::ovelt); }
 const SeqProfil* seqProfilMabrik() { return skriptProfil(Geraet::mabrik); }
+const SeqProfil* seqProfilKobrast() { return skriptProfil(Geraet::kobrast); }
 
 } // namespace qivvst

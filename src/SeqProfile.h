@@ -34,6 +34,8 @@ const SeqProfil* seqProfilLorrim();
 const SeqProfil* seqProfilZibble();
 const SeqProfil* seqProfilLogrith();
 const SeqProfil* seqProfilVrell();
+const SeqProfil* seqProfilOvelt();
 const SeqProfil* seqProfilMabrik();
+const SeqProfil* seqProfilKobrast();
 
 } // namespace qivvst

@@ -120,6 +120,8 @@ BENCHMARK_CAPTURE(Skript, zibble, qivvst::Geraet::zibble)->MinTime(0.2);
 BENCHMARK_CAPTURE(Skript, logrith, qivvst::Geraet::logrith)->MinTime(0.2);
 BENCHMARK_CAPTURE(Skript, gradel, qivvst::Geraet::gradel)->MinTime(0.2);
 BENCHMARK_CAPTURE(Skript, vrell, qivvst::Geraet::vrell)->MinTime(0.2);
+BENCHMARK_CAPTURE(Skript, ovelt, qivvst::Geraet::ovelt)->MinTime(0.2);
+BENCHMARK_CAPTURE(Skript, kobrast, qivvst::Geraet::kobrast)->MinTime(0.2);
 BENCHMARK_CAPTURE(Geraet, mabrik, "mabrik")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Geraet, quasten, "quasten")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Geraet, lorrim, "lorrim")->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -127,4 +129,6 @@ BENCHMARK_CAPTURE(Geraet, zibble, "zibble")->Iterations(1)->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(Geraet, logrith, "logrith")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Geraet, gradel, "gradel")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Geraet, vrell, "vrell")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Geraet, ovelt, "ovelt")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Geraet, kobrast, "kobrast")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -20,7 +20,9 @@ KETTE = [
     ("lorrim", "Drawn line in planed triads, defaults, follow on"),
     ("zibble", "Boogie left hand and stabs over twelve bars, defaults, follow on"),
     ("logrith", "Self-referential rule phrase, defaults, follow on"),
+    ("ovelt", "Three walkers on an endless staircase, defaults, follow on"),
     ("mabrik", "Tone row in 3+3+2, defaults, follow on"),
+    ("kobrast", "Surprisal line from its start phrase, default curve, follow on"),
     ("vrell", "Collatz phrases of 27 over seven phrases, defaults, follow on"),
     # instruments
     ("dulvar", "Struck plate, full kernel, bloom 0.6"),
