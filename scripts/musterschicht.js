@@ -379,7 +379,8 @@ function folgerModul(busOutlet) {
 
     function bus() {
         var a = [busOutlet].concat(Array.prototype.slice.call(arguments));
-        outlet.apply(null, a);
+        // The native outlet has no apply of its own.
+        Function.prototype.apply.call(outlet, null, a);
     }
     function folgen() { return Number(settings.g_folgen) === 1; }
     function worte(w) { return String(w).replace(/_/g, ' '); }

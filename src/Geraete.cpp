@@ -48,6 +48,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(seqZeile<&seqProfilLorrim>("lorrim", "Lorrim"));
     t.push_back(seqZeile<&seqProfilZibble>("zibble", "Zibble"));
     t.push_back(seqZeile<&seqProfilMabrik>("mabrik", "Mabrik"));
+    t.push_back(seqZeile<&seqProfilYendle>("yendle", "Yendle"));
     t.push_back(kernZeile<&macheKern_dulvar>(kGeraeteId_dulvar, kGeraeteName_dulvar, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_wexen>(kGeraeteId_wexen, kGeraeteName_wexen, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_brontal>(kGeraeteId_brontal, kGeraeteName_brontal, ModulArt::instrument));

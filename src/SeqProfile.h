@@ -32,5 +32,7 @@ const SeqProfil* seqProfilQuasten();
 const SeqProfil* seqProfilLorrim();
 const SeqProfil* seqProfilZibble();
 const SeqProfil* seqProfilMabrik();
+// The reharmoniser; its "direct" row makes the device consume its input.
+const SeqProfil* seqProfilYendle();
 
 } // namespace qivvst

@@ -19,6 +19,7 @@ KETTE = [
     ("lorrim", "Drawn line in planed triads, defaults, follow on"),
     ("zibble", "Boogie left hand and stabs over twelve bars, defaults, follow on"),
     ("mabrik", "Tone row in 3+3+2, defaults, follow on"),
+    ("yendle", "Reharmoniser, no take yet: passes its input, defaults, follow on"),
     # instruments
     ("dulvar", "Struck plate, full kernel, bloom 0.6"),
     ("brontal", "String body, strike, four voices"),
