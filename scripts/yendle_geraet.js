@@ -400,8 +400,16 @@ function run(v) {
         lastTick = -1;
         durchgang = 0;
         gespielt = 0;
-        if (tk && P.evolve > 0 && solPass !== 0)
-            loesen();
+        if (tk && P.evolve > 0) {
+            if (solPass !== 0)
+                loesen();
+            aufgabeWeg(vorabTask);
+            vorabTask = aufgabe(function () {
+                vorabTask = null;
+                if (tk && P.evolve > 0 && durchgang === 0)
+                    vorab = loeseFuer(1);
+            }, 50);
+        }
     } else {
         if (aufn.z === 2)
             aufnahmeEnde(lastTick >= 0 ? lastTick : aufn.start);

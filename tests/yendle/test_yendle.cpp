@@ -558,3 +558,32 @@ TEST(YendleDevice, TakeSurvivesTheEngineStateAndDamagedStatesChangeNothing)
     b.m.setzeZustand(z);
     EXPECT_EQ(b.js("JSON.stringify(tk.n)"), vorher);
 }
+
+TEST(YendleDevice, RandomInputBytesNeverBreakTheScript)
+{
+    for (int direkt : {0, 1}) {
+        Yen a;
+        a.m.setzeParam("direct", direkt);
+        a.lauf(true);
+        a.m.rufe("rec", {});
+        std::mt19937 r(11 + direkt);
+        for (int i = 0; i < 3000; ++i) {
+            if (i % 10 == 0)
+                a.ticks(a.tick + 7);
+            // Mostly note traffic, with every other kind of byte among it.
+            const int b = r() % 4 ? int(r() % 128) : int(0x80 + r() % 128);
+            a.byte(b, a.tick);
+        }
+        a.ticks(a.tick + 3072 * 2);
+        EXPECT_EQ(a.m.jsFehler(), 0) << a.m.letzterFehler();
+        for (const auto& m : a.aus) {
+            EXPECT_GE(m.status, 0x80);
+            EXPECT_LT(m.status, 0xF0);
+            EXPECT_LT(m.daten1, 0x80);
+        }
+        if (!direkt) {
+            // Without the live mode nothing of the input itself is sent.
+            EXPECT_EQ(a.js("String(eingang>0)"), "true");
+        }
+    }
+}
