@@ -322,32 +322,45 @@ var YENDLE = (function () {
         return hash(o.seed, cur, idx, 5);
     }
 
+    // Voicings and transitions outlive a solve while the settings they depend
+    // on stay: every loop pass of an evolving take reuses them.
+    var vSpeicher = { sig: '', gruppen: {}, zahl: 0 };
+    var tSpeicher = { sig: '', paare: {} };
+
     function Loeser(o) {
         this.o = o;
         this.g = stilGewichte(o.style);
         this.akk = akkordListe(o);
-        this.vc = {};
-        this.vcZahl = 0;
-        this.uc = {};
         this.zahl = {};
         this.summe = 0;
         this.merk = {};
+        var vs = [o.root, o.mode, o.shift, o.y, o.melody, o.spice, o.depth, o.genre].join('|');
+        if (vSpeicher.sig !== vs)
+            vSpeicher = { sig: vs, gruppen: {}, zahl: 0 };
+        var ts = [o.y, o.style, o.mode, o.genre].join('|');
+        if (tSpeicher.sig !== ts)
+            tSpeicher = { sig: ts, paare: {} };
     }
     Loeser.prototype.voicings = function (g, c, klingt) {
         if (klingt)
             return voicings(g, c, this.o, klingt);
-        var key = g.text + '|' + c.id;
-        var v = this.vc[key];
-        if (!v) {
-            if (this.vcZahl >= MAX_CACHE * 64) { this.vc = {}; this.vcZahl = 0; }
-            v = this.vc[key] = voicings(g, c, this.o, null);
-            this.vcZahl++;
+        var e = vSpeicher.gruppen[g.text];
+        if (!e) {
+            if (vSpeicher.zahl >= MAX_CACHE) {
+                vSpeicher.gruppen = {};
+                vSpeicher.zahl = 0;
+            }
+            e = vSpeicher.gruppen[g.text] = {};
+            vSpeicher.zahl++;
         }
+        var v = e[c.id];
+        if (!v)
+            v = e[c.id] = voicings(g, c, this.o, null);
         return v;
     };
     Loeser.prototype.trans = function (a, b) {
-        var key = a.id * 4096 + b.id, t = this.uc[key];
-        if (t === undefined) t = this.uc[key] = uebergang(a, b, this.o, this.g);
+        var key = a.id * 4096 + b.id, t = tSpeicher.paare[key];
+        if (t === undefined) t = tSpeicher.paare[key] = uebergang(a, b, this.o, this.g);
         return t;
     };
     Loeser.prototype.kante = function (s, z, g) {

@@ -24,7 +24,7 @@ double cpu(clockid_t c)
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-// 64 notes over 4 bars: a melody in eighths with a two-note chord every beat.
+// 64 notes over 4 bars: a melody in eighths, each with a lower note.
 std::string take(bool alsJs)
 {
     std::string n;
@@ -39,8 +39,7 @@ std::string take(bool alsJs)
             ++zahl;
         };
         add(p, l);
-        if (i % 2 == 0)
-            add(55 + (i * 7) % 10, 180);
+        add(55 + (i * 7) % 10, i % 2 ? 90 : 180);
     }
     return n;
 }
@@ -105,13 +104,14 @@ void Geraet(benchmark::State& st)
     const std::string xml = "<QIVSEQ><P evolve=\"100\" play=\"1\" g_folgen=\"0\" fills=\"30\"/><Z>" + z + "</Z></QIVSEQ>";
     juce::MemoryBlock mb;
     juce::AudioProcessor::copyXmlToBinary(*juce::parseXML(xml), mb);
-    p->setStateInformation(mb.getData(), int(mb.getSize()));
     Kopf kopf;
     // Half a second before the loop's end: the measured time holds a loop start.
     kopf.samples = 14 * 24000;
     p->setPlayHead(&kopf);
     p->setPlayConfigDetails(0, 2, 48000, 64);
     p->prepareToPlay(48000, 64);
+    p->setStateInformation(mb.getData(), int(mb.getSize()));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
     juce::AudioBuffer<float> audio(2, 64);
     double audioCpu = 0, eigen = 0, alles = 0, dauer = 0;
     long noten = 0;
