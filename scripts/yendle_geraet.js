@@ -742,3 +742,14 @@ function notifydeleted() {
     while (aufgaben.length)
         aufgabeWeg(aufgaben[0]);
 }
+// The editor just opened: everything once more.
+function editoroffen() {
+    LETZT_STATUS = '';
+    if (ready) {
+        solAnMini();
+        rohAnMini();
+        stilAnMini();
+        folgSenden();
+        statusNoten();
+    }
+}

@@ -587,3 +587,62 @@ TEST(YendleDevice, RandomInputBytesNeverBreakTheScript)
         }
     }
 }
+
+namespace {
+
+std::vector<std::string> leiterMit(const std::string& id, const std::string& root, std::vector<std::string> cents)
+{
+    std::vector<std::string> a = {"leiter", id, "10", "3", "1", "0", root, "1200", std::to_string(cents.size())};
+    a.insert(a.end(), cents.begin(), cents.end());
+    a.push_back("QIV_Maestrel");
+    a.push_back("Track_1");
+    a.push_back("Some_scale");
+    return a;
+}
+
+} // namespace
+
+TEST(YendleDevice, FollowedMaestrelGivesTheRootAndAClearThird)
+{
+    Yen a;
+    a.m.setzeParam("root", 3); // D, major by default
+    a.m.setzeParam("mode", 1);
+    EXPECT_EQ(a.js("JSON.stringify(schluessel())"), "{\"root\":2,\"mode\":0}");
+    a.m.setzeParam("g_folgen", 1);
+    a.m.rufe("fern", {"dirigent", "900", "1", "4", "Intro"});
+    // Table: the scale's steps and the mode its third gives; without a clear
+    // third the own mode stays (set to the other one each time). The root is
+    // always the Maestrel's (E); a third 15 cents off counts, 16 off does not.
+    struct F {
+        std::vector<std::string> cents;
+        int mode;
+    } faelle[] = {{{"200", "385", "700"}, 0}, {{"200", "315", "700"}, 1}, {{"200", "316", "700"}, 0},
+                  {{"200", "500", "700"}, 0}, {{"200", "300", "400", "700"}, 0}};
+    for (const auto& f : faelle) {
+        a.m.setzeParam("mode", f.mode == 0 ? 2 : 1);
+        a.m.rufe("fern", leiterMit("900", "52", f.cents));
+        const int own = f.mode == 0 ? 1 : 0;
+        const bool klar = f.cents[1] == "385" || f.cents[1] == "315" || f.cents.size() == 4;
+        EXPECT_EQ(a.js("JSON.stringify(schluessel())"),
+                  "{\"root\":4,\"mode\":" + std::to_string(klar ? f.mode : own) + "}")
+            << f.cents[1];
+    }
+    // Mute words of the bus are not for this device.
+    a.m.rufe("fern", {"stumm", "900", "0", "*", "1"});
+    EXPECT_EQ(a.m.jsFehler(), 0) << a.m.letzterFehler();
+}
+
+TEST(YendleDevice, EditorPictureCarriesStatusTakeAndStyle)
+{
+    Yen a;
+    a.lauf(true);
+    a.m.setzeParam("bars", 0);
+    a.nimmAuf({{0, 100, 60, 90}, {192, 100, 64, 90}}, 0, 768 + 2);
+    a.js("__uiHole(1)");
+    a.m.rufe("editoroffen", {});
+    const std::string b = a.js("__uiHole(1)");
+    EXPECT_NE(b.find("\"status\":\"Ready \u00b7 2 notes \u00b7 C major\""), std::string::npos) << b;
+    EXPECT_NE(b.find("\"sol\":"), std::string::npos) << b;
+    EXPECT_NE(b.find("\"roh\":"), std::string::npos) << b;
+    EXPECT_NE(b.find("\"stil\":[\"Yendle\",\"Church\",\"Yendle\",\"Brasko\"]"), std::string::npos) << b;
+}
