@@ -110,7 +110,8 @@ var YENDLE = (function () {
                 + ((z[1] === 'maj' || z[1] === 'm') ? o.spice * 0.5 * (1 - o.y) : 0)
                 + o.y * qu.jazz * 3 - (1 - o.y) * qu.jazz * 1.2;
             var root = mod12(o.root + z[0]);
-            var ton = {}, drei = {};
+            var ton = [false, false, false, false, false, false, false, false, false, false, false, false];
+            var drei = ton.slice();
             qu.pcs.forEach(function (x) { ton[mod12(root + x)] = true; });
             qu.drei.forEach(function (x) { drei[mod12(root + x)] = true; });
             aus.push({ id: i, deg: z[0], q: qu, root: root, ton: ton, drei: drei, prior: prior, w: w,
@@ -175,40 +176,50 @@ var YENDLE = (function () {
         return o.y * S[iv] + (1 - o.y) * (F[iv] < 0 ? F[iv] * (0.5 + o.spice) : F[iv]);
     }
 
-    function inDreiklang(pcs) {
+    // Every major and minor triad as a mask of its pitch classes.
+    var DREIKLAENGE = (function () {
+        var m = [];
         for (var r = 0; r < 12; r++)
-            for (var t = 3; t <= 4; t++) {
-                var ok = true;
-                for (var k in pcs)
-                    if (k !== mod12(r) + '' && k !== mod12(r + t) + '' && k !== mod12(r + 7) + '') { ok = false; break; }
-                if (ok)
-                    return true;
-            }
+            for (var t = 3; t <= 4; t++)
+                m.push((1 << r) | (1 << mod12(r + t)) | (1 << mod12(r + 7)));
+        return m;
+    })();
+    function inDreiklang(maske) {
+        for (var i = 0; i < DREIKLAENGE.length; i++)
+            if ((maske & ~DREIKLAENGE[i]) === 0) return true;
         return false;
     }
 
     // What a complete voicing costs beyond its moves.
-    function fertigKosten(v, orig, c, o, schwach) {
-        var a = v.slice().sort(function (x, y) { return x - y; }), n = a.length, k = 0, i;
+    function fertigKosten(v, orig, c, o) {
+        var n = v.length, a = v.slice(), k = 0, i, j;
+        for (i = 1; i < n; i++) {
+            var x = a[i];
+            for (j = i - 1; j >= 0 && a[j] > x; j--) a[j + 1] = a[j];
+            a[j + 1] = x;
+        }
         for (i = 0; i + 1 < n; i++) {
             if (a[i + 1] - a[i] === 1) k += 1.5;
             if (a[i] < 52 && a[i + 1] - a[i] < 5) k += 1.5;
         }
         var bassPc = mod12(a[0]);
         k += bassKosten(bassPc, c, o);
-        var pcs = {}, zahl = {};
-        for (i = 0; i < n; i++) { var pc = mod12(a[i]); pcs[pc] = true; zahl[pc] = (zahl[pc] || 0) + 1; }
+        var zahl = [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0], maske = 0;
+        for (i = 0; i < n; i++) {
+            var pc = mod12(a[i]);
+            zahl[pc]++;
+            maske |= 1 << pc;
+        }
         if (n >= 2)
-            c.q.guide.forEach(function (gt, j) {
-                if (!pcs[mod12(c.root + gt)])
+            for (j = 0; j < c.q.guide.length; j++)
+                if (!zahl[mod12(c.root + c.q.guide[j])])
                     k += n >= 3 ? (j === 0 ? 1 : 0.6) : (j === 0 ? 0.2 : 0.15);
-            });
-        if (n >= 3 && !pcs[c.root])
+        if (n >= 3 && !zahl[c.root])
             k += 0.2 + 0.8 * o.y;
-        for (var x in zahl)
-            if (zahl[x] > 1) {
+        for (i = 0; i < 12; i++)
+            if (zahl[i] > 1) {
                 if (n >= 4) k += -0.2 * o.y;
-                else k += (Number(x) === bassPc || Number(x) === c.root) ? 0.05 : 0.7;
+                else k += (i === bassPc || i === c.root) ? 0.05 : 0.7;
             }
         if (n >= 2 && a[1] - a[0] >= 7) {
             var iv = mod12(a[0] - c.root);
@@ -216,13 +227,17 @@ var YENDLE = (function () {
         }
         if (o.depth > 0 && n >= 2) {
             var dp = o.depth * Math.min(1, 2 * o.shift) * (n >= 3 ? 1 : 0.5);
-            if (inDreiklang(pcs))
+            if (inDreiklang(maske))
                 k += 2 * dp;
-            var gezaehlt = {}, bonus = 0;
-            for (i = 0; i < v.length && bonus < 2; i++) {
+            var gezaehlt = 0, bonus = 0;
+            for (i = 0; i < n && bonus < 2; i++) {
                 if (v[i] === orig[i]) continue;
                 var pv = mod12(v[i]), ivv = mod12(v[i] - c.root);
-                if (c.ton[pv] && !c.drei[pv] && !gezaehlt[ivv]) { gezaehlt[ivv] = true; bonus++; k -= dp; }
+                if (c.ton[pv] && !c.drei[pv] && !(gezaehlt & (1 << ivv))) {
+                    gezaehlt |= 1 << ivv;
+                    bonus++;
+                    k -= dp;
+                }
             }
         }
         return k;
@@ -235,32 +250,34 @@ var YENDLE = (function () {
         var schwach = g.w < 0.4;
         var orig = g.n.map(function (x) { return x.p; });
         var teil = [{ v: [], k: 0 }];
+        var nachStabil = function (a, b) { return a.k - b.k || a.o - b.o; };
         for (var j = 0; j < orig.length && teil.length; j++) {
-            var neu = [];
+            var neu = [], faktor = preis * (j === 0 ? 3.5 + 14 * o.melody : 1);
             for (var t = 0; t < teil.length; t++) {
-                var tv = teil[t];
+                var tv = teil[t], ueber = j > 0 ? tv.v[j - 1] : 999;
                 for (var d = -NACHBAR; d <= NACHBAR; d++) {
                     var qp = orig[j] + d;
-                    if (qp < 0 || qp > 127) continue;
-                    if (j === 0 && Math.abs(d) > kappe) continue;
-                    if (klingt && klingt[qp] && !(j === 0 && d === 0 && o.melody > 0)) continue;
-                    var ton = c.ton[mod12(qp)];
+                    if (qp < 0 || qp > 127 || qp >= ueber) continue;
+                    if (j === 0 && (d < 0 ? -d : d) > kappe) continue;
+                    var ton = c.ton[qp % 12] === true;
                     if (!ton && d !== 0) continue;
-                    if (j > 0 && qp >= tv.v[j - 1]) continue;
-                    var k = tv.k + Math.abs(d) * preis * (j === 0 ? 3.5 + 14 * o.melody : 1);
+                    if (klingt && klingt[qp] && !(j === 0 && d === 0 && o.melody > 0)) continue;
+                    var k = tv.k + (d < 0 ? -d : d) * faktor;
                     if (!ton) k += schwach ? 1.6 : 4;
-                    neu.push({ v: tv.v.concat([qp]), k: k, o: neu.length });
+                    neu.push({ t: tv, p: qp, k: k, o: neu.length });
                 }
             }
-            neu.sort(function (a, b) { return a.k - b.k || a.o - b.o; });
-            teil = neu.slice(0, 12);
+            neu.sort(nachStabil);
+            if (neu.length > 12) neu.length = 12;
+            // Only the kept ones get their pitch list.
+            teil = neu.map(function (x) { return { v: x.t.v.concat([x.p]), k: x.k }; });
         }
         if (!teil.length)
             return [{ v: orig.slice(), k: 9 }];
         var fertig = teil.map(function (tv, i) {
-            return { v: tv.v, k: tv.k + fertigKosten(tv.v, orig, c, o, schwach), o: i };
+            return { v: tv.v, k: tv.k + fertigKosten(tv.v, orig, c, o), o: i };
         });
-        fertig.sort(function (a, b) { return a.k - b.k || a.o - b.o; });
+        fertig.sort(nachStabil);
         return fertig.slice(0, 3).map(function (x) { return { v: x.v, k: x.k }; });
     }
 

@@ -646,3 +646,19 @@ TEST(YendleDevice, EditorPictureCarriesStatusTakeAndStyle)
     EXPECT_NE(b.find("\"roh\":"), std::string::npos) << b;
     EXPECT_NE(b.find("\"stil\":[\"Yendle\",\"Church\",\"Yendle\",\"Brasko\"]"), std::string::npos) << b;
 }
+
+TEST(Yendle, DenseSixteenBarTakeSolvesWellInsideTheScriptLimit)
+{
+    Yen a;
+    // Sixteenths with three-note chords for 16 bars: 256 groups, 768 notes.
+    const std::string e = "(function(){var n=[];for(var i=0;i<256;i++)[0,4,9].forEach(function(d,k){"
+                          "n.push({s:i*48,l:40,p:60+((i*7)%12)-d*2,v:80+k});});var t0=Date.now();"
+                          "var r=YENDLE.loese({n:n},{root:0,mode:0,bar:768,len:12288,seed:1,spread:1,finesse:1,"
+                          "pocket:1,fills:1,vary:1});return r.noten.length;})()";
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::string r = a.js(e);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(a.m.jsFehler(), 0) << a.m.letzterFehler();
+    EXPECT_GE(std::stoi(r), 700);
+    EXPECT_LT(ms, 750); // half the limit, on a loaded machine
+}
