@@ -4,9 +4,12 @@
 // as a loop on channel 1, and the take survives a save and restore.
 #include "Geraete.h"
 #include "KettenPruefstand.h"
+#include "QivSeqProcessor.h"
+#include "SeqEinschub.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -161,4 +164,108 @@ TEST(YendleBundle, WithoutLiveModeInputPassesOnceAndTheTakeLoopsAndSurvivesARelo
     std::vector<std::pair<int64_t, int>> schleife2;
     trenne(noteAns(qivhost::spiele(*q, lauf(kKeys, 6.0))), durch2, schleife2);
     EXPECT_EQ(schleife2, schleife);
+}
+
+namespace {
+
+struct Kopf : juce::AudioPlayHead {
+    int64_t samples = 0;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo p;
+        p.setBpm(120.0);
+        p.setIsPlaying(true);
+        p.setTimeInSamples(samples);
+        p.setPpqPosition(double(samples) / 24000.0);
+        p.setTimeSignature(juce::AudioPlayHead::TimeSignature{4, 4});
+        return p;
+    }
+};
+
+// The device as its table row builds it, rendered block by block with the
+// given input; returns the note-ons it sent.
+struct Geraet {
+    std::unique_ptr<juce::AudioProcessor> p = qivvst::modulDef("yendle")->fabrik();
+    Kopf kopf;
+    Geraet()
+    {
+        p->setPlayHead(&kopf);
+        p->setNonRealtime(true);
+        p->setPlayConfigDetails(0, 2, 48000, 512);
+        p->prepareToPlay(48000, 512);
+    }
+    ~Geraet() { p->releaseResources(); }
+    std::vector<std::pair<int64_t, int>> spiele(int64_t bis, const std::multimap<int64_t, juce::MidiMessage>& ein,
+                                                const std::function<void(int64_t)>& vorBlock = {})
+    {
+        std::vector<std::pair<int64_t, int>> an;
+        juce::AudioBuffer<float> audio(2, 512);
+        while (kopf.samples < bis) {
+            if (vorBlock)
+                vorBlock(kopf.samples);
+            juce::MidiBuffer midi;
+            for (auto i = ein.lower_bound(kopf.samples); i != ein.end() && i->first < kopf.samples + 512; ++i)
+                midi.addEvent(i->second, int(i->first - kopf.samples));
+            p->processBlock(audio, midi);
+            for (const auto m : midi)
+                if (m.getMessage().isNoteOn()) {
+                    EXPECT_EQ(m.getMessage().getChannel(), 1);
+                    an.push_back({kopf.samples + m.samplePosition, m.getMessage().getNoteNumber()});
+                }
+            kopf.samples += 512;
+        }
+        return an;
+    }
+};
+
+} // namespace
+
+TEST(YendleGeraet, RecordedTakeLoopsOnChannelOneAndSurvivesSaveAndRestore)
+{
+    Geraet g;
+    {
+        juce::MemoryBlock mb;
+        juce::AudioProcessor::copyXmlToBinary(
+            *juce::parseXML("<QIVSEQ><P bars=\"0\" g_folgen=\"0\" keysvel=\"0\"/></QIVSEQ>"), mb);
+        g.p->setStateInformation(mb.getData(), int(mb.getSize()));
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    // Rec, then two notes in the first bar (2 s at 120 bpm): ticks 38 and 384.
+    std::multimap<int64_t, juce::MidiMessage> ein = {
+        {4800, juce::MidiMessage::noteOn(1, 72, juce::uint8(100))}, {28800, juce::MidiMessage::noteOff(1, 72)},
+        {48000, juce::MidiMessage::noteOn(1, 76, juce::uint8(90))}, {72000, juce::MidiMessage::noteOff(1, 76)}};
+    auto* e = dynamic_cast<qivvst::QivSeqProcessor*>(g.p.get())->einschub();
+    bool gedrueckt = false;
+    const auto an = g.spiele(6 * 48000, ein, [&](int64_t s) {
+        if (!gedrueckt && s >= 512) {
+            e->befehl("rec", {});
+            gedrueckt = true;
+        }
+    });
+    // From the second bar on the take loops: its notes at ticks 38 and 384 of
+    // every bar of 768 ticks (96000 samples).
+    std::vector<std::pair<int64_t, int>> schleife;
+    for (const auto& [z, n] : an)
+        if (z >= 96000) {
+            const int64_t lp = z % 96000;
+            EXPECT_TRUE(lp == 38 * 125 || lp == 384 * 125) << z;
+            schleife.push_back({lp, n});
+        }
+    ASSERT_GE(schleife.size(), 3u);
+
+    juce::MemoryBlock m;
+    g.p->getStateInformation(m);
+    Geraet h;
+    h.kopf.samples = 4 * 96000;
+    h.p->setStateInformation(m.getData(), int(m.getSize()));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    const auto an2 = h.spiele(4 * 96000 + 3 * 96000, {});
+    std::vector<std::pair<int64_t, int>> schleife2;
+    for (const auto& [z, n] : an2)
+        if (z >= 5 * 96000)
+            schleife2.push_back({z % 96000, n});
+    ASSERT_GE(schleife2.size(), 3u);
+    // The same notes at the same places of the bar.
+    for (const auto& x : schleife2)
+        EXPECT_NE(std::find(schleife.begin(), schleife.end(), x), schleife.end()) << x.first << " " << x.second;
 }

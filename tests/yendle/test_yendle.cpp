@@ -662,3 +662,28 @@ TEST(Yendle, DenseSixteenBarTakeSolvesWellInsideTheScriptLimit)
     EXPECT_GE(std::stoi(r), 700);
     EXPECT_LT(ms, 750); // half the limit, on a loaded machine
 }
+
+TEST(YendleDevice, SecondRecPressClosesOnTheBarLineOrAtTheEndOfItsBar)
+{
+    // (tick of the second press, tick the take closes at) for a 4-bar recording from 0.
+    const int64_t faelle[][2] = {{1536, 1536}, {868, 1536}, {100, 768}, {2400, 3072}};
+    for (const auto& f : faelle) {
+        Yen a;
+        a.lauf(true);
+        a.m.rufe("rec", {});
+        a.ticks(0);
+        a.an(60, 90);
+        a.ticks(50);
+        a.los(60);
+        a.ticks(f[0]);
+        a.m.rufe("rec", {});
+        EXPECT_EQ(a.js("String(!!tk)"), f[0] == f[1] ? "true" : "false") << f[0];
+        a.ticks(f[1] - 1);
+        if (f[0] != f[1]) {
+            EXPECT_EQ(a.js("String(!!tk)"), "false") << f[0];
+        }
+        a.ticks(f[1]);
+        ASSERT_EQ(a.js("String(!!tk)"), "true") << f[0];
+        EXPECT_EQ(a.zahl("String(tk.len)"), f[1]) << f[0];
+    }
+}
