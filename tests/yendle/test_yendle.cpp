@@ -687,3 +687,47 @@ TEST(YendleDevice, SecondRecPressClosesOnTheBarLineOrAtTheEndOfItsBar)
         EXPECT_EQ(a.zahl("String(tk.len)"), f[1]) << f[0];
     }
 }
+
+TEST(YendleDevice, AftertouchFollowsTheMovedPitchAndLeavingLiveModeEndsOnlyMovedNotes)
+{
+    Yen a;
+    a.m.setzeParam("direct", 1);
+    a.m.setzeParam("keysvel", 0);
+    a.m.setzeParam("root", 1); // C major in the rock tables, which hold no C sharp:
+    a.m.setzeParam("mode", 1); // with the melody free, 61 has to move
+    a.m.setzeParam("genre", 2);
+    a.m.setzeParam("melody", 0);
+    int64_t t0 = kVor + 48000;
+    a.bis(t0);
+    a.an(61, 90, -1);
+    // Pressure inside the window waits for the note-on.
+    a.byte(0xA0, -1);
+    a.byte(61, -1);
+    a.byte(50, -1);
+    a.bis(t0 + 2000);
+    ASSERT_EQ(a.aus.size(), 2u);
+    const int bewegt = a.aus[0].daten1;
+    EXPECT_NE(bewegt, 61);
+    EXPECT_EQ(a.aus[1].status, 0xA0);
+    EXPECT_EQ(a.aus[1].daten1, bewegt);
+    EXPECT_EQ(a.aus[1].daten2, 50);
+    // A key that stays (60 is a chord tone of the chord above) and one that is
+    // still in the window when the live mode is switched off.
+    a.aus.clear();
+    a.an(60, 90, -1);
+    a.bis(t0 + 4000);
+    const bool blieb = !a.aus.empty() && a.aus[0].daten1 == 60;
+    a.an(65, 90, -1);
+    a.bis(t0 + 4100);
+    a.aus.clear();
+    a.m.setzeParam("direct", 0);
+    a.bis(t0 + 8000);
+    std::set<int> ein, aus;
+    for (const auto& m : a.aus)
+        ((m.status & 0xF0) == 0x90 ? ein : aus).insert(m.daten1);
+    EXPECT_EQ(ein, (std::set<int>{65})); // the window's key, unmoved
+    EXPECT_EQ(aus.count(bewegt), 1u);     // the moved note ends
+    if (blieb) {
+        EXPECT_EQ(aus.count(60), 0u); // the unmoved one sounds on
+    }
+}
