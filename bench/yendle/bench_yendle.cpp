@@ -4,7 +4,8 @@
 // with a 4-bar take and evolve 100, playing in 64-frame blocks paced in real
 // time across a loop start (where a pass is taken over and the next one
 // solved ahead); "audio/real" is the audio thread's CPU time over audio
-// time, "worker/real" the rest of the process over audio time.
+// time (also as "render/real"), "worker/real" the rest of the process over
+// audio time.
 #include "Geraete.h"
 #include "JsSeqMotor.h"
 
@@ -140,6 +141,7 @@ void Geraet(benchmark::State& st)
     }
     p->releaseResources();
     st.counters["audio/real"] = audioCpu / dauer;
+    st.counters["render/real"] = audioCpu / dauer;
     st.counters["worker/real"] = (alles - eigen) / dauer;
     st.counters["noten/s"] = double(noten) / dauer;
 }

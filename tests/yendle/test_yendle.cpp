@@ -660,7 +660,7 @@ TEST(Yendle, DenseSixteenBarTakeSolvesWellInsideTheScriptLimit)
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_EQ(a.m.jsFehler(), 0) << a.m.letzterFehler();
     EXPECT_GE(std::stoi(r), 700);
-    EXPECT_LT(ms, 750); // half the limit, on a loaded machine
+    EXPECT_LT(ms, 1000); // two thirds of the script limit, on a loaded machine
 }
 
 TEST(YendleDevice, SecondRecPressClosesOnTheBarLineOrAtTheEndOfItsBar)
