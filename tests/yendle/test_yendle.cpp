@@ -731,3 +731,32 @@ TEST(YendleDevice, AftertouchFollowsTheMovedPitchAndLeavingLiveModeEndsOnlyMoved
         EXPECT_EQ(aus.count(60), 0u); // the unmoved one sounds on
     }
 }
+
+TEST(YendleDevice, LiveModePassesOtherChannelMessagesWholeAndOnlyThen)
+{
+    struct F {
+        std::vector<int> bytes;
+        int status, d1, d2; // what comes out in the live mode (status 0: nothing)
+    } faelle[] = {{{0xC3, 5}, 0xC3, 5, 0},           {{0xB0, 7, 100}, 0xB0, 7, 100},
+                  {{0xE1, 0, 64}, 0xE1, 0, 64},       {{0xD0, 99}, 0xD0, 99, 0},
+                  {{0xF8}, 0, 0, 0},                   {{0xF0, 1, 2, 3, 0xF7}, 0, 0, 0},
+                  {{0xB0, 7, 100, 8, 90}, 0xB0, 8, 90}}; // running status: the second of two
+    for (int direkt : {1, 0})
+        for (const auto& f : faelle) {
+            Yen a;
+            a.m.setzeParam("direct", direkt);
+            for (int b : f.bytes)
+                a.byte(b, -1);
+            a.bis(kVor + 4800);
+            if (!direkt || f.status == 0) {
+                EXPECT_TRUE(a.aus.empty()) << direkt << " " << f.bytes[0];
+                continue;
+            }
+            ASSERT_FALSE(a.aus.empty()) << f.bytes[0];
+            const auto& m = a.aus.back();
+            EXPECT_EQ(m.status, f.status);
+            EXPECT_EQ(m.daten1, f.d1);
+            EXPECT_EQ(m.daten2, f.d2);
+            EXPECT_EQ(int(a.aus.size()), f.bytes.size() == 5 && f.status == 0xB0 ? 2 : 1);
+        }
+}
