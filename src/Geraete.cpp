@@ -51,6 +51,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(seqZeile<&seqProfilLogrith>("logrith", "Logrith"));
     t.push_back(seqZeile<&seqProfilOvelt>("ovelt", "Tilvane"));
     t.push_back(seqZeile<&seqProfilMabrik>("mabrik", "Mabrik"));
+    t.push_back(seqZeile<&seqProfilYendle>("yendle", "Yendle"));
     t.push_back(seqZeile<&seqProfilKobrast>("kobrast", "Kobrast"));
     t.push_back(kernZeile<&macheKern_dulvar>(kGeraeteId_dulvar, kGeraeteName_dulvar, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_wexen>(kGeraeteId_wexen, kGeraeteName_wexen, ModulArt::instrument));

@@ -82,6 +82,9 @@ void baueProfil(SeqProfil& p, Geraet g, const std::string& id, const std::string
     p.name = name;
     p.startPreset = g == Geraet::gradel || g == Geraet::quasten;
     p.grundSenden = true;
+    // In its live mode Yendle plays the moved notes in place of the input.
+    if (g == Geraet::yendle)
+        p.durchlassParam = "direct";
 
     // The build runs on whatever thread inserts the device: a script that
     // hangs while loading is cut off like any engine call.
@@ -203,5 +206,6 @@ const SeqProfil* seqProfilVrell() { return skriptProfil(Geraet::vrell); }
 const SeqProfil* seqProfilOvelt() { return skriptProfil(Geraet::ovelt); }
 const SeqProfil* seqProfilMabrik() { return skriptProfil(Geraet::mabrik); }
 const SeqProfil* seqProfilKobrast() { return skriptProfil(Geraet::kobrast); }
+const SeqProfil* seqProfilYendle() { return skriptProfil(Geraet::yendle); }
 
 } // namespace qivvst

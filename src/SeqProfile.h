@@ -37,5 +37,7 @@ const SeqProfil* seqProfilVrell();
 const SeqProfil* seqProfilOvelt();
 const SeqProfil* seqProfilMabrik();
 const SeqProfil* seqProfilKobrast();
+// The reharmoniser; its "direct" row makes the device consume its input.
+const SeqProfil* seqProfilYendle();
 
 } // namespace qivvst

@@ -22,6 +22,7 @@ add_custom_command(OUTPUT ${qiv_einb_aus}/Einb.h ${qiv_einb_aus}/Einb.cpp
           --verbinde seq_quasten_js=quasten_muster.js+quasten.js+musterschicht.js+musterfolger.js
           --verbinde seq_lorrim_js=lorrim_presets.js+lorrim.js+musterschicht.js+musterfolger.js
           --verbinde seq_zibble_js=zibble_presets.js+zibble.js+musterschicht.js+musterfolger.js
+          --verbinde seq_yendle_js=yendle_tabellen.js+yendle.js+musterschicht.js+musterfolger.js+yendle_geraet.js
           --verbinde zirkov_js=zirkov/zirkov_rhythmus.js+zirkov/zirkov_klang.js+zirkov/zirkov_schlag.js+zirkov/zirkov_karten.js+zirkov/zirkov_punkt.js+zirkov/zirkov_modell.js+zirkov/zirkov_morph.js+zirkov/zirkov_zustand.js+zirkov/zirkov_muster.js+zirkov/zirkov_host.js+zirkov/zirkov_bus.js+zirkov/zirkov_befehle.js+zirkov/zirkov_dateien.js
           --verbinde seq_logrith_js=logrith_presets.js+logrith.js+musterschicht.js+musterfolger.js
           --verbinde seq_vrell_js=vrell_daten.js+vrell.js+musterschicht.js+musterfolger.js

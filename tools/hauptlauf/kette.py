@@ -22,6 +22,7 @@ KETTE = [
     ("logrith", "Self-referential rule phrase, defaults, follow on"),
     ("ovelt", "Three walkers on an endless staircase, defaults, follow on"),
     ("mabrik", "Tone row in 3+3+2, defaults, follow on"),
+    ("yendle", "Reharmoniser, no take yet: passes its input, defaults, follow on"),
     ("kobrast", "Surprisal line from its start phrase, default curve, follow on"),
     ("vrell", "Collatz phrases of 27 over seven phrases, defaults, follow on"),
     # instruments
