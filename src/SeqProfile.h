@@ -32,5 +32,7 @@ const SeqProfil* seqProfilQuasten();
 const SeqProfil* seqProfilLorrim();
 const SeqProfil* seqProfilZibble();
 const SeqProfil* seqProfilMabrik();
+// Mumbel's profile: its fixed rows and the presets of its data text.
+const SeqProfil* seqProfilMumbel();
 
 } // namespace qivvst
