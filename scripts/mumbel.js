@@ -1044,8 +1044,12 @@ function bang() {
     mpeEinrichten();
     spurenLaden();
     bereitet = true;
-    bus('taktfrage', eigenId);
-    if (V.v_folgen === 1) bus('frage', eigenId);
+    // The bus is connected after the start call: ask a second later.
+    var frage = new Task(function () {
+        bus('taktfrage', eigenId);
+        if (V.v_folgen === 1) bus('frage', eigenId);
+    });
+    frage.schedule(1000);
     bildfrisch();
     status('Ready. Start the transport, press Record in the editor and play the harp.');
 }
