@@ -90,7 +90,7 @@ TEST(MumbelBundle, RestoredChainPlaysItsTracks)
     p->releaseResources();
 }
 
-TEST(MumbelBundle, RowSitsAmongTheMidiDevicesAfterTheEffectsBuiltSoFar)
+TEST(MumbelBundle, RowIsAMidiDeviceBehindHallorn)
 {
     const auto* d = qivvst::modulDef("mumbel");
     ASSERT_NE(d, nullptr);

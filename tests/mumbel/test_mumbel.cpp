@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -220,6 +221,22 @@ TEST(Mumbel, StateCarriesTheRecordedTrackAndRestoresItsNotes)
         c.m.setzeZustand(d);
         EXPECT_EQ(c.m.zustand(), "{\"v\":1,\"presets\":\"\"}") << d;
         EXPECT_EQ(c.m.jsFehler(), 0) << d << c.m.letzterFehler();
+    }
+    // Damaged copies of a good state: cut short or with bytes changed, each
+    // is taken or refused whole, never a script error.
+    std::mt19937 zufall(7);
+    for (int i = 0; i < 60; ++i) {
+        std::string d = z;
+        if (i % 3 == 0)
+            d.resize(zufall() % d.size());
+        else
+            for (int k = 0; k < 1 + i % 4; ++k)
+                d[zufall() % d.size()] = char(zufall() % 256);
+        Mum c;
+        c.m.setzeZustand(d);
+        EXPECT_EQ(c.m.jsFehler(), 0) << c.m.letzterFehler();
+        const std::string n = c.m.zustand();
+        EXPECT_EQ(n.rfind("{\"v\":1,\"presets\":\"\"", 0), 0u) << n;
     }
     // A track that fails the length check stays empty; the others load.
     Mum c;
