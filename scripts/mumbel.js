@@ -506,7 +506,7 @@ function tick(t, spaet) {
         if (st.pfad && (t - st.start) % 3 === 0) pfadSchritt(st, t);
     }
     aufnahmeTick(t);
-    if (taktGeber !== null && V.v_folgen === 1) return;
+    if (taktGeber !== null) return; // a clock's pulses play instead of the tick grid
     for (var k = 1; k <= SPUREN; k++) {
         if (!spielbar(k)) continue;
         var lokal = t - anker[k];
@@ -781,7 +781,7 @@ var hoerer = {};     // other listeners: id -> source
 function pulseTick(t) {
     while (pulse.length && pulse[0] <= t) {
         pulse.shift();
-        if (taktGeber === null || V.v_folgen !== 1) continue;
+        if (taktGeber === null) continue;
         for (var k = 1; k <= SPUREN; k++) {
             if (!spielbar(k)) continue;
             var plan = planVon(k, plaene[k] ? plaene[k].pass : 0);

@@ -605,3 +605,30 @@ TEST(Mumbel, ClockPulsesPlayTheNextNoteGroup)
     a.ticks(a.t + 1, a.t + 400);
     EXPECT_GE(nur(a.m.holeMidi(), 0x90).size(), 2u);
 }
+
+TEST(Mumbel, ForeignWordsAndGesturesNeverBreakTheScript)
+{
+    // Peer messages and page commands with random kinds and words.
+    const char* arten[] = {"leiter", "dirigent", "leiterweg", "weg", "frage", "wechsel", "stimmung", "grund",
+                           "preset", "stumm", "taktgeber", "puls", "taktfrage", "muster_frage", "muster_hol",
+                           "takthoerer", "folgeweg", "x"};
+    const char* worte[] = {"", "0", "1", "-1", "3", "129", "1e400", "NaN", "*", "QIV_Mumbel", "abc", "1200", "700",
+                           "0.5", "99999999999", "-24"};
+    std::mt19937 zufall(11);
+    Mum a;
+    a.lauf(true);
+    for (int i = 0; i < 400; ++i) {
+        std::vector<std::string> w = {arten[zufall() % 18]};
+        const int n = int(zufall() % 14);
+        for (int k = 0; k < n; ++k)
+            w.push_back(worte[zufall() % 16]);
+        a.m.rufe("fern", w);
+        const char* gesten[] = {"down", "drag", "up", "x"};
+        a.harfe(gesten[zufall() % 4], double(zufall() % 1000) / 999.0, double(zufall() % 1000) / 999.0, zufall() % 2);
+        a.ticks(a.t + 1, a.t + 3);
+    }
+    EXPECT_EQ(a.m.jsFehler(), 0) << a.m.letzterFehler();
+    EXPECT_EQ(a.status().rfind("Error", 0), std::string::npos) << a.status();
+    a.m.js("panic()");
+    pruefeMpe(a.m.holeMidi(), "fuzz");
+}
