@@ -143,7 +143,7 @@ def preset(ge, g, ne, n, spuren, **werte):
         w['v_' + k] = v
     w.setdefault('v_laenge', 1)
     while len(spuren) < 4:
-        spuren.append('')
+        spuren.append('M10000')  # an empty track
     P.append({'g': g, 'ge': ge, 'n': n, 'ne': ne, 'p': w, 't': spuren})
 
 
@@ -317,7 +317,7 @@ def presets():
 
 
 def punkte_von(text):
-    if not text:
+    if text == 'M10000':
         return []
     n = 0
     for c in text[4:6]:
