@@ -223,11 +223,13 @@ function stimmeAn(p, druck, quelle) {
 
 // A legato note keeps its key; the bend carries the whole distance from it.
 function stimmeBend(st, p) {
+    if (stimmen.indexOf(st) < 0) return; // stolen meanwhile
     var b = bendWert(p - st.mitte);
     bytes(0xE0 | st.kanal, b & 127, b >> 7);
 }
 
 function stimmeDruck(st, druck) {
+    if (stimmen.indexOf(st) < 0) return;
     bytes(0xD0 | st.kanal, klemme(Math.round(klemme(druck, 0, 1) * 127), 0, 127));
 }
 
