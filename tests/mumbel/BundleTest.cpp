@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,35 @@ TEST(MumbelBundle, RestoredChainPlaysItsTracks)
     const std::string roh(static_cast<const char*>(m.getData()), m.getSize());
     EXPECT_NE(roh.find(tracks), std::string::npos);
     p->releaseResources();
+}
+
+TEST(MumbelBundle, TwoInstancesInOneProcessKeepTheirOwnTracks)
+{
+    // Both devices open the process's clock channel; each still plays only its own loop.
+    auto laden = [](const std::string& tracks) {
+        const std::string z = "{\"v\":1,\"presets\":\"\",\"tracks\":\"" + tracks + "\"}";
+        auto p = kpruef::ladeTarn512(48000);
+        if (p != nullptr) {
+            p->setNonRealtime(true);
+            kpruef::setze(*p, pruef::block({{"mumbel", seqZustand("<QIVSEQ><P v_folgen=\"0\"/><Z>" + z + "</Z></QIVSEQ>")}},
+                                           0, {0}, {0}));
+        }
+        return p;
+    };
+    auto a = laden(spur({0, 2}) + ",,,");
+    auto b = laden(",," + spur({4}) + ",");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    for (int runde = 0; runde < 2; ++runde)
+        for (auto* p : {a.get(), b.get()}) {
+            std::set<int> tasten;
+            for (const auto& m : spiele(*p, 2.0))
+                if (m.isNoteOn())
+                    tasten.insert(m.getNoteNumber());
+            EXPECT_EQ(tasten, (p == a.get() ? std::set<int>{60, 64} : std::set<int>{67})) << runde;
+        }
+    a->releaseResources();
+    b->releaseResources();
 }
 
 TEST(MumbelBundle, RowIsAMidiDeviceBehindHallorn)
