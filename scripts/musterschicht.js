@@ -1,6 +1,6 @@
 // Host layer of the pattern scripts, joined behind each device's engine at
 // build time. The device part before it defines PARAMS, HOST (source word,
-// save slot, bus outlet) and the hooks geraet*(); everything the host calls
+// save slot or null, bus outlet) and the hooks geraet*(); everything the host calls
 // (bang, p, edit, action, run, active, pos, tempo, panic, fern, ...) and the
 // follower module live here once.
 
@@ -89,14 +89,18 @@ function alleAus() {
     wartend.length = 0;
 }
 
-function planeNote(t, pitch, vel, len) {
+// A solo note ends every sounding note when it starts (one voice at a time).
+function planeNote(t, pitch, vel, len, solo) {
     var p = ganz(pitch), v = klemme(ganz(vel), 1, 127);
     if (!(p >= 0 && p <= 127) || wartend.length >= 256)
         return;
-    wartend.push({ t: t, p: p, v: v, len: Math.max(1, ganz(len)) });
+    wartend.push({ t: t, p: p, v: v, len: Math.max(1, ganz(len)), solo: !!solo });
 }
 
 function noteAn(n, t) {
+    if (n.solo)
+        while (gehalten.length)
+            noteAus(0);
     for (var i = 0; i < gehalten.length; i++)
         if (gehalten[i].p === n.p) {
             noteAus(i);
@@ -149,8 +153,13 @@ function sendState() {
     outlet(1, 'state', JSON.stringify(o));
 }
 
+// A write fails when the slot is missing or refuses the message; devices
+// with HOST.wiederholen try again that many times, 500 ms apart. Only a
+// write that went through counts as saved.
 var sichernTask = null;
+var sichernVersuche = 0;
 function sichernBald() {
+    sichernVersuche = 0;
     aufgabeWeg(sichernTask);
     sichernTask = aufgabe(function () {
         sichernTask = null;
@@ -158,17 +167,37 @@ function sichernBald() {
     }, 500);
 }
 function sichernJetzt() {
+    if (!HOST.slot)
+        return;
     var t = geraetText();
-    if (t === gespeichert)
+    if (t === gespeichert || !HOST.slot)
         return;
-    gespeichert = t;
-    var o = patcher ? patcher.getnamed(HOST.slot) : null;
-    if (!o)
-        return;
-    if (HOST.slotSet)
-        o.message('set', t);
-    else
-        o.message(t);
+    var gut = false;
+    try {
+        var o = patcher ? patcher.getnamed(HOST.slot) : null;
+        if (o && o.valid !== false) {
+            if (HOST.slotSet)
+                o.message('set', t);
+            else
+                o.message(t);
+            gut = true;
+        }
+    } catch (e) {
+        gut = false;
+    }
+    if (gut) {
+        gespeichert = t;
+        sichernVersuche = 0;
+    } else if (sichernVersuche < (HOST.wiederholen || 0)) {
+        sichernVersuche++;
+        aufgabeWeg(sichernTask);
+        sichernTask = aufgabe(function () {
+            sichernTask = null;
+            sichernJetzt();
+        }, 500);
+    } else {
+        sichernVersuche = 0;
+    }
 }
 var patcher = this.patcher;
 
@@ -224,8 +253,14 @@ function action(name) {
     var a = Array.prototype.slice.call(arguments, 1);
     if (name === 'panic')
         panic();
-    else if (name === 'open')
+    else if ((name === 'open' || name === 'browse' || name === 'sync') && typeof geraetKatalog === 'function') {
+        geraetKatalog();
+        sendState();
+    } else if (name === 'open') {
         outlet(1, 'zeigen', 1);
+        if (typeof geraetOeffnen === 'function')
+            geraetOeffnen();
+    }
     else if (name === 'sync')
         sendState();
     else
@@ -299,6 +334,8 @@ function bang() {
 function loadbang() { bang(); }
 
 function slotLesen() {
+    if (!HOST.slot)
+        return false;
     var o = patcher ? patcher.getnamed(HOST.slot) : null;
     var t = o ? o.getvalueof() : undefined;
     if (t === undefined || t === null)
@@ -323,7 +360,7 @@ function start() {
         geraetStart();
     sendState();
     folger.start();
-    if (!geladen) {
+    if (!geladen && HOST.slot) {
         var versuche = 0;
         var nochmal = function () {
             if (nutzerSeitStart || versuche >= 24)

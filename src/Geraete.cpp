@@ -44,9 +44,11 @@ ModulDef seqZeile(const char* id, const char* name)
 std::vector<ModulDef> baueTafel()
 {
     std::vector<ModulDef> t;
+    t.push_back(seqZeile<&seqProfilGradel>("gradel", "Gradel"));
     t.push_back(seqZeile<&seqProfilQuasten>("quasten", "Quasten"));
     t.push_back(seqZeile<&seqProfilLorrim>("lorrim", "Lorrim"));
     t.push_back(seqZeile<&seqProfilZibble>("zibble", "Zibble"));
+    t.push_back(seqZeile<&seqProfilLogrith>("logrith", "Logrith"));
     t.push_back(seqZeile<&seqProfilMabrik>("mabrik", "Mabrik"));
     t.push_back(kernZeile<&macheKern_dulvar>(kGeraeteId_dulvar, kGeraeteName_dulvar, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_wexen>(kGeraeteId_wexen, kGeraeteName_wexen, ModulArt::instrument));
@@ -62,6 +64,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_ruckvel>(kGeraeteId_ruckvel, kGeraeteName_ruckvel, ModulArt::effekt));
     t.push_back(kernZeile<&macheKern_hallorn>(kGeraeteId_hallorn, kGeraeteName_hallorn, ModulArt::effekt));
     t.push_back(seqZeile<&seqProfilMumbel>("mumbel", "Mumbel"));
+    t.push_back(seqZeile<&seqProfilVrell>("vrell", "Vrell"));
     return t;
 }
 

@@ -194,9 +194,12 @@ const SeqProfil* skriptProfil(Geraet g)
     return nullptr;
 }
 
+const SeqProfil* seqProfilGradel() { return skriptProfil(Geraet::gradel); }
 const SeqProfil* seqProfilQuasten() { return skriptProfil(Geraet::quasten); }
 const SeqProfil* seqProfilLorrim() { return skriptProfil(Geraet::lorrim); }
 const SeqProfil* seqProfilZibble() { return skriptProfil(Geraet::zibble); }
+const SeqProfil* seqProfilLogrith() { return skriptProfil(Geraet::logrith); }
+const SeqProfil* seqProfilVrell() { return skriptProfil(Geraet::vrell); }
 const SeqProfil* seqProfilMabrik() { return skriptProfil(Geraet::mabrik); }
 
 } // namespace qivvst

@@ -17,10 +17,14 @@ file(CONFIGURE OUTPUT ${qiv_einb_aus}/skripte.liste CONTENT "${qiv_skripte_inhal
 add_custom_command(OUTPUT ${qiv_einb_aus}/Einb.h ${qiv_einb_aus}/Einb.cpp
   COMMAND ${Python3_EXECUTABLE} ${QIV_SKRIPTTABELLE} --wurzel ${QIV_SKRIPTE_DIR} --aus ${qiv_einb_aus}
           --alias qiv_logikshim_js=shim_js
+          --verbinde seq_gradel_js=gradel_rezepte.js+gradel.js
           --verbinde seq_mabrik_js=mabrik.js+musterschicht.js
           --verbinde seq_quasten_js=quasten_muster.js+quasten.js+musterschicht.js
           --verbinde seq_lorrim_js=lorrim_presets.js+lorrim.js+musterschicht.js
           --verbinde seq_zibble_js=zibble_presets.js+zibble.js+musterschicht.js
+          --verbinde zirkov_js=zirkov/zirkov_rhythmus.js+zirkov/zirkov_klang.js+zirkov/zirkov_schlag.js+zirkov/zirkov_karten.js+zirkov/zirkov_punkt.js+zirkov/zirkov_modell.js+zirkov/zirkov_morph.js+zirkov/zirkov_zustand.js+zirkov/zirkov_muster.js+zirkov/zirkov_host.js+zirkov/zirkov_bus.js+zirkov/zirkov_befehle.js+zirkov/zirkov_dateien.js
+          --verbinde seq_logrith_js=logrith_presets.js+logrith.js+musterschicht.js
+          --verbinde seq_vrell_js=vrell_daten.js+vrell.js+musterschicht.js
   DEPENDS ${QIV_SKRIPTTABELLE} ${CMAKE_SOURCE_DIR}/tools/webtabelle/webtabelle.py ${qiv_skripte}
           ${qiv_einb_aus}/skripte.liste
   COMMENT "Embedded script texts"

@@ -282,13 +282,15 @@ TEST(Lorrim, EveryPresetRendersBalancedDistinctAndRepeatably)
     std::vector<std::vector<SeqMidi>> erste(42);
     std::set<std::vector<int>> verschieden;
     for (int lauf = 0; lauf < 2; ++lauf) {
-        Lor a;
-        a.setze({{"g_folgen", 0}});
         for (int pr = 0; pr < 42; ++pr) {
             if (lauf == 1 && pr % 5 != 0)
                 continue;
+            // Each preset in an engine of its own: what it plays owes nothing to the one before.
+            Lor a;
+            a.setze({{"g_folgen", 0}});
             a.m.setzePreset(pr);
             auto m = a.spiele();
+            EXPECT_EQ(a.m.jsFehler(), 0) << kNamen[pr] << ": " << a.m.letzterFehler();
             if (lauf == 1) {
                 ASSERT_EQ(m.size(), erste[pr].size()) << kNamen[pr];
                 for (std::size_t i = 0; i < m.size(); ++i)
@@ -314,6 +316,5 @@ TEST(Lorrim, EveryPresetRendersBalancedDistinctAndRepeatably)
             EXPECT_TRUE(verschieden.insert(folge).second) << kNamen[pr];
             erste[pr] = std::move(m);
         }
-        EXPECT_EQ(a.m.jsFehler(), 0) << a.m.letzterFehler();
     }
 }

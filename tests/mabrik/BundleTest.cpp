@@ -95,7 +95,8 @@ TEST(MabrikBundle, RowsOfBothPatternDevicesSitBeforeTheInstruments)
     ASSERT_GE(platz("quasten"), 0);
     EXPECT_EQ(platz("lorrim"), platz("quasten") + 1);
     EXPECT_EQ(platz("zibble"), platz("lorrim") + 1);
-    EXPECT_EQ(platz("mabrik"), platz("zibble") + 1);
+    EXPECT_EQ(platz("logrith"), platz("zibble") + 1);
+    EXPECT_EQ(platz("mabrik"), platz("logrith") + 1);
     EXPECT_EQ(platz("dulvar"), platz("mabrik") + 1);
     EXPECT_EQ(qivvst::modulDef("mabrik")->art, qivvst::ModulArt::midi);
     EXPECT_EQ(qivvst::modulDef("quasten")->art, qivvst::ModulArt::midi);

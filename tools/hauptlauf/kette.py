@@ -15,11 +15,14 @@ or MIDI device before its effects.
 
 KETTE = [
     # MIDI devices
+    ("gradel", "Endless staircase of three walkers, its first preset, follow on"),
     ("quasten", "Riff and stab grooves, its first pattern, follow on"),
     ("lorrim", "Drawn line in planed triads, defaults, follow on"),
     ("zibble", "Boogie left hand and stabs over twelve bars, defaults, follow on"),
+    ("logrith", "Self-referential rule phrase, defaults, follow on"),
     ("mabrik", "Tone row in 3+3+2, defaults, follow on"),
     ("mumbel", "Gesture looper, the tracks of its first preset, follow on", lambda: _mumbel()),
+    ("vrell", "Collatz phrases of 27 over seven phrases, defaults, follow on"),
     # instruments
     ("dulvar", "Struck plate, full kernel, bloom 0.6"),
     ("brontal", "String body, strike, four voices"),
