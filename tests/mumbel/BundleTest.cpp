@@ -120,19 +120,24 @@ TEST(MumbelBundle, TwoInstancesInOneProcessKeepTheirOwnTracks)
     b->releaseResources();
 }
 
-TEST(MumbelBundle, RowIsAMidiDeviceBehindHallorn)
+TEST(MumbelBundle, RowIsAMidiDeviceBetweenHallornAndVrell)
 {
     const auto* d = qivvst::modulDef("mumbel");
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->name, "Mumbel");
     EXPECT_EQ(d->art, qivvst::ModulArt::midi);
     const auto& t = qivvst::modulListe();
-    int mumbel = -1, hallorn = -1;
+    int mumbel = -1, hallorn = -1, vrell = -1;
     for (std::size_t i = 0; i < t.size(); ++i) {
         if (t[i].id == "mumbel")
             mumbel = int(i);
         if (t[i].id == "hallorn")
             hallorn = int(i);
+        if (t[i].id == "vrell")
+            vrell = int(i);
     }
     EXPECT_GT(mumbel, hallorn);
+    if (vrell >= 0) {
+        EXPECT_EQ(vrell, mumbel + 1); // the two rows are neighbours in the table
+    }
 }
