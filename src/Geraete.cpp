@@ -66,6 +66,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_drubb>(kGeraeteId_drubb, kGeraeteName_drubb, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_ruckvel>(kGeraeteId_ruckvel, kGeraeteName_ruckvel, ModulArt::effekt));
     t.push_back(kernZeile<&macheKern_hallorn>(kGeraeteId_hallorn, kGeraeteName_hallorn, ModulArt::effekt));
+    t.push_back(seqZeile<&seqProfilMumbel>("mumbel", "Mumbel"));
     t.push_back(seqZeile<&seqProfilVrell>("vrell", "Vrell"));
     return t;
 }

@@ -39,5 +39,7 @@ const SeqProfil* seqProfilMabrik();
 const SeqProfil* seqProfilKobrast();
 // The reharmoniser; its "direct" row makes the device consume its input.
 const SeqProfil* seqProfilYendle();
+// Mumbel's profile: its fixed rows and the presets of its data text.
+const SeqProfil* seqProfilMumbel();
 
 } // namespace qivvst

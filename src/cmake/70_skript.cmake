@@ -48,7 +48,7 @@ target_link_libraries(qiv_qivmotor PUBLIC qiv_skript PRIVATE qiv_warnungen)
 
 # The script sequencer engine and the profiles built from the device scripts.
 add_library(qiv_jsseq STATIC ${qiv_src}/JsSeqMotor.cpp ${qiv_src}/JsSeqSchichten.cpp ${qiv_src}/SeqProfile.cpp
-  ${qiv_src}/SeqZahl.cpp)
+  ${qiv_src}/SeqZahl.cpp ${qiv_src}/MumbelMotor.cpp)
 target_link_libraries(qiv_jsseq PUBLIC qiv_skript PRIVATE qiv_warnungen)
 
 # The sequencer insert: the worker thread and the audio-side hand-over, the

@@ -24,6 +24,7 @@ KETTE = [
     ("mabrik", "Tone row in 3+3+2, defaults, follow on"),
     ("yendle", "Reharmoniser, no take yet: passes its input, defaults, follow on"),
     ("kobrast", "Surprisal line from its start phrase, default curve, follow on"),
+    ("mumbel", "Gesture looper, the tracks of its first preset, follow on", lambda: _mumbel()),
     ("vrell", "Collatz phrases of 27 over seven phrases, defaults, follow on"),
     # instruments
     ("dulvar", "Struck plate, full kernel, bloom 0.6"),
@@ -41,6 +42,21 @@ KETTE = [
     ("ruckvel", "Reverb at its defaults, key following on"),
     ("hallorn", "Resonator bank at its defaults, ringing in the key"),
 ]
+
+
+def _mumbel():
+    """Mumbel's device state: the four tracks of its first factory preset (a device
+    without tracks stays silent)."""
+    import json
+    import os
+    import struct
+    pfad = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts', 'mumbel_daten.js')
+    text = open(pfad, encoding='utf-8').read()
+    daten = json.loads(text[text.index('{'):text.rindex('}') + 1])
+    spuren = ','.join(daten['presets']['werk'][0]['t'])
+    z = json.dumps({'v': 1, 'presets': '', 'tracks': spuren}, separators=(',', ':'))
+    xml = ('<QIVSEQ programm="0"><P v_folgen="1"/><Z>%s</Z></QIVSEQ>' % z).encode() + b'\0'
+    return struct.pack('<II', 0x21324356, len(xml)) + xml
 
 
 def _effekte():
