@@ -12,6 +12,8 @@ bass roles) before anything is written.
 """
 import os
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gemeinsam"))
+from ausgabe import schreibe_oder_pruefe  # noqa: E402
 
 CHROM, DOR, MIN, PENT, WHOLE = 4, 0, 1, 2, 3
 FULL, BASS, ORN = 0, 1, 2
@@ -250,16 +252,7 @@ def text():
 
 def main():
     ziel = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "gradel_rezepte.js")
-    t = text()
-    if "--pruefe" in sys.argv:
-        alt = open(ziel, encoding="utf-8").read() if os.path.exists(ziel) else ""
-        if alt != t:
-            print("scripts/gradel_rezepte.js is out of date: run tools/gradel/gradel_rezepte.py")
-            return 1
-        return 0
-    with open(ziel, "w", encoding="utf-8") as f:
-        f.write(t)
-    return 0
+    return schreibe_oder_pruefe([(ziel, text())], "tools/gradel/gradel_rezepte.py")
 
 
 if __name__ == "__main__":

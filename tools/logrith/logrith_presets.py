@@ -14,6 +14,8 @@ no two systems are alike.
 import json
 import os
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gemeinsam"))
+from ausgabe import schreibe_oder_pruefe  # noqa: E402
 
 ON, OFF, COPY, NOT, XOR, AND, OR, ECHO, OPEN = range(9)
 N = 16
@@ -428,16 +430,7 @@ def erzeuge():
 
 def main(argv):
     ziel = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts', 'logrith_presets.js')
-    text = erzeuge()
-    if '--pruefe' in argv:
-        alt = open(ziel, encoding='utf-8').read() if os.path.exists(ziel) else ''
-        if alt != text:
-            print('scripts/logrith_presets.js is out of date: run tools/logrith/logrith_presets.py')
-            return 1
-        return 0
-    with open(ziel, 'w', encoding='utf-8') as f:
-        f.write(text)
-    return 0
+    return schreibe_oder_pruefe([(ziel, erzeuge())], 'tools/logrith/logrith_presets.py', argv)
 
 
 if __name__ == '__main__':

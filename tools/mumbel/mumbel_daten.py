@@ -21,6 +21,8 @@ sys.path.insert(0, os.path.join(WURZEL, 'tools', 'skalen'))
 sys.dont_write_bytecode = True
 import skalen_gen  # noqa: E402
 from zeilen import ZEILEN  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gemeinsam"))
+from ausgabe import schreibe_oder_pruefe  # noqa: E402
 
 B64 = '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_.'
 TAKT = 768  # ticks of a 4/4 bar
@@ -382,20 +384,7 @@ def text():
 
 
 def main():
-    neu = text()
-    if '--pruefe' in sys.argv[1:]:
-        try:
-            with open(ZIEL, encoding='utf-8') as f:
-                alt = f.read()
-        except OSError:
-            alt = None
-        if alt != neu:
-            print('scripts/mumbel_daten.js is out of date: run tools/mumbel/mumbel_daten.py', file=sys.stderr)
-            return 1
-        return 0
-    with open(ZIEL, 'w', encoding='utf-8') as f:
-        f.write(neu)
-    return 0
+    return schreibe_oder_pruefe([(ZIEL, text())], 'tools/mumbel/mumbel_daten.py')
 
 
 if __name__ == '__main__':

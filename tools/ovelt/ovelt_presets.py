@@ -15,6 +15,8 @@ import json
 import math
 import os
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gemeinsam"))
+from ausgabe import schreibe_oder_pruefe  # noqa: E402
 
 RANGES = {
     'o_stair': (-7, 7), 'o_dir': (0, 1), 'o_fold': (0, 1), 'o_voices': (1, 5), 'o_lo': (0, 127), 'o_hi': (0, 127),
@@ -298,16 +300,7 @@ def erzeuge():
 
 def main(argv):
     ziel = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts', 'ovelt_presets.js')
-    text = erzeuge()
-    if '--pruefe' in argv:
-        alt = open(ziel, encoding='utf-8').read() if os.path.exists(ziel) else ''
-        if alt != text:
-            print('scripts/ovelt_presets.js is out of date: run tools/ovelt/ovelt_presets.py')
-            return 1
-        return 0
-    with open(ziel, 'w', encoding='utf-8') as f:
-        f.write(text)
-    return 0
+    return schreibe_oder_pruefe([(ziel, erzeuge())], 'tools/ovelt/ovelt_presets.py', argv)
 
 
 if __name__ == '__main__':

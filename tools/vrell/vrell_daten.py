@@ -12,6 +12,8 @@ Each preset is checked here against its name and category before writing.
 """
 import os
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gemeinsam"))
+from ausgabe import schreibe_oder_pruefe  # noqa: E402
 
 MIN, MAJ, DOR, MPENT, JPENT, CHROM = range(6)
 
@@ -175,16 +177,7 @@ def text():
 
 def main():
     ziel = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "vrell_daten.js")
-    t = text()
-    if "--pruefe" in sys.argv:
-        alt = open(ziel, encoding="utf-8").read() if os.path.exists(ziel) else ""
-        if alt != t:
-            print("scripts/vrell_daten.js is out of date: run tools/vrell/vrell_daten.py")
-            return 1
-        return 0
-    with open(ziel, "w", encoding="utf-8") as f:
-        f.write(t)
-    return 0
+    return schreibe_oder_pruefe([(ziel, text())], "tools/vrell/vrell_daten.py")
 
 
 if __name__ == "__main__":

@@ -23,6 +23,8 @@ maj7 colours.
 """
 import os
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gemeinsam"))
+from ausgabe import schreibe_oder_pruefe  # noqa: E402
 
 HIER = os.path.dirname(os.path.abspath(__file__))
 ZIEL = os.path.join(HIER, '..', '..', 'scripts', 'yendle_tabellen.js')
@@ -531,16 +533,7 @@ def text():
 
 
 def main():
-    neu = text()
-    if '--pruefe' in sys.argv[1:]:
-        alt = open(ZIEL, encoding='utf-8').read() if os.path.exists(ZIEL) else ''
-        if alt != neu:
-            print('scripts/yendle_tabellen.js is out of date: run tools/yendle/yendle_tabellen.py')
-            return 1
-        return 0
-    with open(ZIEL, 'w', encoding='utf-8') as f:
-        f.write(neu)
-    return 0
+    return schreibe_oder_pruefe([(ZIEL, text())], 'tools/yendle/yendle_tabellen.py')
 
 
 if __name__ == '__main__':
