@@ -3,6 +3,7 @@
 // endless Shepard rise, shared pitches, the restart on a jump, following the
 // Maestrel, and every preset rendered.
 #include "JsSeqMotor.h"
+#include "SkriptPruefling.h"
 #include "SeqProfile.h"
 
 #include <gtest/gtest.h>
@@ -21,22 +22,9 @@ namespace {
 
 constexpr int64_t kTick = 125; // samples per host tick at 120 bpm and 48 kHz
 
-struct Gra {
-    JsSeqMotor m{Geraet::gradel};
+struct Gra : qivtest::SkriptPruefling {
     int64_t t = 0;
-    Gra()
-    {
-        EXPECT_TRUE(m.bereit()) << m.letzterFehler();
-        m.init();
-        EXPECT_EQ(m.js("String(ready)"), "true") << m.letzterFehler();
-    }
-    void setze(const std::map<std::string, double>& w)
-    {
-        for (const auto& [k, v] : w)
-            m.setzeParam(k, v);
-    }
-    std::string j(const std::string& a) { return m.js(a.c_str()); }
-    double zahl(const std::string& a) { return std::stod(j("String(" + a + ")")); }
+    Gra() : SkriptPruefling(Geraet::gradel) {}
     void start()
     {
         t = 0;

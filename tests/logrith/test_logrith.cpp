@@ -3,6 +3,7 @@
 // and broken phrases, repeatability, the actions on rules, the cost of one
 // solve, and every preset rendered in an engine of its own.
 #include "JsSeqMotor.h"
+#include "SkriptPruefling.h"
 #include "SeqProfile.h"
 
 #include <gtest/gtest.h>
@@ -25,19 +26,10 @@ namespace {
 
 constexpr int64_t kTick = 125; // samples per tick at 120 bpm and 48 kHz
 
-struct Log {
-    JsSeqMotor m{Geraet::logrith};
-    Log()
+struct Log : qivtest::SkriptPruefling {
+    Log() : SkriptPruefling(Geraet::logrith)
     {
-        EXPECT_TRUE(m.bereit()) << m.letzterFehler();
-        m.init();
-        EXPECT_EQ(m.js("String(ready)"), "true") << m.letzterFehler();
         m.setzeParam("g_folgen", 0);
-    }
-    void setze(const std::map<std::string, double>& w)
-    {
-        for (const auto& [k, v] : w)
-            m.setzeParam(k, v);
     }
     void regel(int k, int op, int a = -1)
     {
@@ -45,7 +37,6 @@ struct Log {
         if (a >= 0)
             m.setzeParam("s" + std::to_string(k) + "_a", a);
     }
-    std::string j(const std::string& a) { return m.js(a.c_str()); }
     // Bars from tick 0 at the default rate (one phrase per bar), times relative to the start.
     std::vector<SeqMidi> spiele(int bars = 8)
     {

@@ -3,6 +3,7 @@
 // colour standing in for a followed scale, the line in the engine state, and
 // every preset rendered.
 #include "JsSeqMotor.h"
+#include "SkriptPruefling.h"
 #include "SeqProfile.h"
 
 #include <gtest/gtest.h>
@@ -21,36 +22,10 @@ namespace {
 
 constexpr int64_t kTick = 125; // samples per tick at 120 bpm and 48 kHz
 
-struct Lor {
-    JsSeqMotor m{Geraet::lorrim};
-    Lor()
-    {
-        EXPECT_TRUE(m.bereit()) << m.letzterFehler();
-        m.init();
-        EXPECT_EQ(m.js("String(ready)"), "true") << m.letzterFehler();
-    }
-    void setze(const std::map<std::string, double>& w)
-    {
-        for (const auto& [k, v] : w)
-            m.setzeParam(k, v);
-    }
-    std::string j(const std::string& a) { return m.js(a.c_str()); }
+struct Lor : qivtest::SkriptPruefling {
+    Lor() : SkriptPruefling(Geraet::lorrim) {}
     // Eight bars from tick 0, times relative to the start.
-    std::vector<SeqMidi> spiele(int bars = 8)
-    {
-        m.rufe("__pos", {"0"});
-        const int64_t basis = m.jetzt();
-        m.rufe("__run", {"1"});
-        for (int64_t t = 0; t <= bars * 768; ++t) {
-            m.rechneBis(basis + t * kTick);
-            m.rufe("__pos", {std::to_string(t)});
-        }
-        m.rufe("__run", {"0"});
-        auto r = m.holeMidi();
-        for (auto& x : r)
-            x.zeit -= basis;
-        return r;
-    }
+    std::vector<SeqMidi> spiele(int bars = 8) { return spieleTakte(bars, kTick); }
 };
 
 const char* const kNamen[42] = {

@@ -3,6 +3,7 @@
 // against reference formulas, statelessness), live input, the step table in
 // the engine state, and every preset rendered.
 #include "JsSeqMotor.h"
+#include "SkriptPruefling.h"
 #include "SeqProfile.h"
 
 #include <gtest/gtest.h>
@@ -23,22 +24,12 @@ namespace {
 
 constexpr int64_t kTick = 125; // samples per tick at 120 bpm and 48 kHz
 
-struct Ov {
-    JsSeqMotor m{Geraet::ovelt};
+struct Ov : qivtest::SkriptPruefling {
     int64_t tick = 0;
-    Ov()
+    Ov() : SkriptPruefling(Geraet::ovelt)
     {
-        EXPECT_TRUE(m.bereit()) << m.letzterFehler();
-        m.init();
-        EXPECT_EQ(m.js("String(ready)"), "true") << m.letzterFehler();
         m.setzeParam("o_folgen", 0);
     }
-    void setze(const std::map<std::string, double>& w)
-    {
-        for (const auto& [k, v] : w)
-            m.setzeParam(k, v);
-    }
-    std::string j(const std::string& a) { return m.js(a.c_str()); }
     void taste(int status, int key, int vel)
     {
         for (int b : {status, key, vel})

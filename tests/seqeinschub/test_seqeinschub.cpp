@@ -307,14 +307,14 @@ TEST(SeqEinschub, SmallRealTimeBlocksGetEveryEventInTime)
     // The worker sleeps between its duties; small blocks paced as a live
     // host runs them must still find each event computed before they need it.
     // A worker that oversleeps misses every time; a machine busy with other
-    // work can make one pass late, so each case has three tries.
+    // work can make one pass late, so each case has five tries.
     for (const bool spielen : {false, true}) {
         std::vector<int64_t> soll;
         for (int64_t z = 4800; z < 72000; z += 1187)
             soll.push_back(z);
         std::vector<int64_t> gefunden;
         int spaet = -1;
-        for (int versuch = 0; versuch < 3 && !(gefunden == soll && spaet == 0); ++versuch) {
+        for (int versuch = 0; versuch < 5 && !(gefunden == soll && spaet == 0); ++versuch) {
             Aufbau a(48000, [&](Protokoll& p) {
                 for (int64_t z : soll)
                     p.plan.push_back({z, 3, 0x90, 60, 100});

@@ -4,6 +4,7 @@
 // clusters, silence), latching at the phrase, walking, the catalogue,
 // following a leader, and every preset rendered.
 #include "JsSeqMotor.h"
+#include "SkriptPruefling.h"
 #include "SeqProfile.h"
 
 #include <gtest/gtest.h>
@@ -22,39 +23,13 @@ namespace {
 
 constexpr int64_t kTick = 125; // samples per tick at 120 bpm and 48 kHz
 
-struct Vr {
-    JsSeqMotor m{Geraet::vrell};
-    Vr()
-    {
-        EXPECT_TRUE(m.bereit()) << m.letzterFehler();
-        m.init();
-        EXPECT_EQ(m.js("String(ready)"), "true") << m.letzterFehler();
-    }
-    void setze(const std::map<std::string, double>& w)
-    {
-        for (const auto& [k, v] : w)
-            m.setzeParam(k, v);
-    }
-    std::string j(const std::string& a) { return m.js(a.c_str()); }
-    double zahl(const std::string& a) { return std::stod(j("String(" + a + ")")); }
+struct Vr : qivtest::SkriptPruefling {
+    Vr() : SkriptPruefling(Geraet::vrell) {}
     int position(int n) { return int(zahl("Vrell2.POS_OF[" + std::to_string(n) + "]")); }
     // Ticks 0..bars x 768, one call per tick; times relative to the start.
     std::vector<SeqMidi> spiele(int bars = 8, const std::map<int64_t, std::map<std::string, double>>& knoepfe = {})
     {
-        m.rufe("__pos", {"0"});
-        const int64_t basis = m.jetzt();
-        m.rufe("__run", {"1"});
-        for (int64_t t = 0; t <= bars * 768; ++t) {
-            if (auto k = knoepfe.find(t); k != knoepfe.end())
-                setze(k->second);
-            m.rechneBis(basis + t * kTick);
-            m.rufe("__pos", {std::to_string(t)});
-        }
-        m.rufe("__run", {"0"});
-        auto r = m.holeMidi();
-        for (auto& x : r)
-            x.zeit -= basis;
-        return r;
+        return spieleTakte(bars, kTick, knoepfe);
     }
 };
 
