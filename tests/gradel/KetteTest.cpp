@@ -13,17 +13,10 @@ namespace {
 
 KPRUEF_UMGEBUNG("gradel");
 
-pruef::Bytes seqZustand(const std::string& xml)
-{
-    juce::MemoryBlock m;
-    juce::AudioProcessor::copyXmlToBinary(*juce::parseXML(xml), m);
-    return pruef::Bytes(static_cast<const uint8_t*>(m.getData()),
-                        static_cast<const uint8_t*>(m.getData()) + m.getSize());
-}
 
 pruef::Bytes zustand(int folgen)
 {
-    return seqZustand("<QIVSEQ bus=\"0\"><P g_folgen=\"" + std::to_string(folgen) + "\"/></QIVSEQ>");
+    return kpruef::seqZustand("<QIVSEQ bus=\"0\"><P g_folgen=\"" + std::to_string(folgen) + "\"/></QIVSEQ>");
 }
 
 // Note numbers of four seconds at 120 bpm.

@@ -12,13 +12,6 @@ namespace {
 
 KPRUEF_UMGEBUNG("kobrast");
 
-pruef::Bytes seqZustand(const std::string& xml)
-{
-    juce::MemoryBlock m;
-    juce::AudioProcessor::copyXmlToBinary(*juce::parseXML(xml), m);
-    return pruef::Bytes(static_cast<const uint8_t*>(m.getData()),
-                        static_cast<const uint8_t*>(m.getData()) + m.getSize());
-}
 
 std::vector<qivhost::MidiAus> spiele(double rate, bool eingang)
 {
@@ -29,7 +22,7 @@ std::vector<qivhost::MidiAus> spiele(double rate, bool eingang)
     // Offline, as a render: each block waits for the device's worker.
     p->setNonRealtime(true);
     qivhost::vorbereiten(*p, rate, 512);
-    kpruef::setze(*p, pruef::block({{"kobrast", seqZustand("<QIVSEQ><P g_folgen=\"0\" rests=\"0\"/></QIVSEQ>")}}, 0,
+    kpruef::setze(*p, pruef::block({{"kobrast", kpruef::seqZustand("<QIVSEQ><P g_folgen=\"0\" rests=\"0\"/></QIVSEQ>")}}, 0,
                                    {0}, {0}));
     qivhost::Lauf lauf;
     lauf.rate = rate;

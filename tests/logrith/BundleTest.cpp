@@ -11,13 +11,6 @@ namespace {
 
 KPRUEF_UMGEBUNG("logrith");
 
-pruef::Bytes seqZustand(const std::string& xml)
-{
-    juce::MemoryBlock m;
-    juce::AudioProcessor::copyXmlToBinary(*juce::parseXML(xml), m);
-    return pruef::Bytes(static_cast<const uint8_t*>(m.getData()),
-                        static_cast<const uint8_t*>(m.getData()) + m.getSize());
-}
 
 } // namespace
 
@@ -33,7 +26,7 @@ TEST(LogrithBundle, FollowsABusChannelInDMajor)
         p->setNonRealtime(true);
         qivhost::vorbereiten(*p, rate, 512);
         // Chromatic as its own scale: any note outside D major would show.
-        kpruef::setze(*p, pruef::block({{"logrith", seqZustand("<QIVSEQ bus=\"0\"><P g_folgen=\"1\" scale=\"5\" "
+        kpruef::setze(*p, pruef::block({{"logrith", kpruef::seqZustand("<QIVSEQ bus=\"0\"><P g_folgen=\"1\" scale=\"5\" "
                                                                "density=\"12\"/></QIVSEQ>")}},
                                        0, {0}, {0}));
         juce::MessageManager::getInstance()->runDispatchLoopUntil(50);

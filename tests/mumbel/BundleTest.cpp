@@ -36,13 +36,6 @@ std::string spur(const std::vector<int>& grade)
     return s;
 }
 
-pruef::Bytes seqZustand(const std::string& xml)
-{
-    juce::MemoryBlock m;
-    juce::AudioProcessor::copyXmlToBinary(*juce::parseXML(xml), m);
-    return pruef::Bytes(static_cast<const uint8_t*>(m.getData()),
-                        static_cast<const uint8_t*>(m.getData()) + m.getSize());
-}
 
 std::vector<juce::MidiMessage> spiele(juce::AudioPluginInstance& p, double sekunden)
 {
@@ -65,7 +58,7 @@ TEST(MumbelBundle, RestoredChainPlaysItsTracks)
     // Track 1: C E G C' in C major; track 3: D' alone. 4 quarters per loop.
     const std::string tracks = spur({0, 2, 4, 7}) + ",," + spur({8}) + ",";
     const std::string z = "{\"v\":1,\"presets\":\"\",\"tracks\":\"" + tracks + "\"}";
-    const auto geraet = seqZustand("<QIVSEQ programm=\"0\"><P v_folgen=\"0\"/><Z>" + z + "</Z></QIVSEQ>");
+    const auto geraet = kpruef::seqZustand("<QIVSEQ programm=\"0\"><P v_folgen=\"0\"/><Z>" + z + "</Z></QIVSEQ>");
     auto p = kpruef::ladeTarn512(48000);
     ASSERT_NE(p, nullptr);
     p->setNonRealtime(true);
@@ -99,7 +92,7 @@ TEST(MumbelBundle, TwoInstancesInOneProcessKeepTheirOwnTracks)
         auto p = kpruef::ladeTarn512(48000);
         if (p != nullptr) {
             p->setNonRealtime(true);
-            kpruef::setze(*p, pruef::block({{"mumbel", seqZustand("<QIVSEQ><P v_folgen=\"0\"/><Z>" + z + "</Z></QIVSEQ>")}},
+            kpruef::setze(*p, pruef::block({{"mumbel", kpruef::seqZustand("<QIVSEQ><P v_folgen=\"0\"/><Z>" + z + "</Z></QIVSEQ>")}},
                                            0, {0}, {0}));
         }
         return p;

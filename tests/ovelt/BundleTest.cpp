@@ -12,13 +12,6 @@ namespace {
 
 KPRUEF_UMGEBUNG("ovelt");
 
-pruef::Bytes seqZustand(const std::string& xml)
-{
-    juce::MemoryBlock m;
-    juce::AudioProcessor::copyXmlToBinary(*juce::parseXML(xml), m);
-    return pruef::Bytes(static_cast<const uint8_t*>(m.getData()),
-                        static_cast<const uint8_t*>(m.getData()) + m.getSize());
-}
 
 const char* const kWerte = "o_folgen=\"0\" o_voices=\"1\" o_lo=\"0\" o_hi=\"127\" o_glint=\"0\"";
 
@@ -31,7 +24,7 @@ std::vector<qivhost::MidiAus> spiele(double rate, const std::string& mehr, int e
     // Offline, as a render: each block waits for the device's worker.
     p->setNonRealtime(true);
     qivhost::vorbereiten(*p, rate, 512);
-    kpruef::setze(*p, pruef::block({{"ovelt", seqZustand(std::string("<QIVSEQ><P ") + kWerte + " " + mehr
+    kpruef::setze(*p, pruef::block({{"ovelt", kpruef::seqZustand(std::string("<QIVSEQ><P ") + kWerte + " " + mehr
                                                            + "/></QIVSEQ>")}},
                                    0, {0}, {0}));
     qivhost::Lauf lauf;

@@ -206,4 +206,11 @@ void pruefeBeschaedigteBytes(const pruef::Bytes& gut, const std::function<pruef:
     }
 }
 
+pruef::Bytes seqZustand(const std::string& xml)
+{
+    juce::MemoryBlock m;
+    juce::AudioProcessor::copyXmlToBinary(*juce::parseXML(xml), m);
+    return pruef::Bytes(static_cast<const uint8_t*>(m.getData()), static_cast<const uint8_t*>(m.getData()) + m.getSize());
+}
+
 } // namespace kpruef

@@ -27,6 +27,9 @@ void busSchreiben(const std::vector<float>& cents, bool lebendig, float a4 = 440
 // Channel A live in equal temperament at this A4; 0 leaves it stale.
 void busGleichstufig(float a4);
 
+// A sequencer device's state block from its XML text (<QIVSEQ ...>).
+pruef::Bytes seqZustand(const std::string& xml);
+
 // The built tarn512 bundle, stereo out, prepared at this rate and block.
 std::unique_ptr<juce::AudioPluginInstance> ladeTarn512(double rate, int block = 512);
 // Restores a chain as a DAW's project load does, then lets the messages run.

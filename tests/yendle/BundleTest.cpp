@@ -18,13 +18,6 @@ namespace {
 
 KPRUEF_UMGEBUNG("yendle");
 
-pruef::Bytes seqZustand(const std::string& xml)
-{
-    juce::MemoryBlock m;
-    juce::AudioProcessor::copyXmlToBinary(*juce::parseXML(xml), m);
-    return pruef::Bytes(static_cast<const uint8_t*>(m.getData()),
-                        static_cast<const uint8_t*>(m.getData()) + m.getSize());
-}
 
 std::string uri(const std::string& s)
 {
@@ -108,7 +101,7 @@ TEST(YendleBundle, LiveModeConsumesTheInputAndAnswersEachKeyOnceAndLate)
     auto p = kpruef::ladeTarn512(48000);
     ASSERT_NE(p, nullptr);
     p->setNonRealtime(true);
-    kpruef::setze(*p, pruef::block({{"yendle", seqZustand("<QIVSEQ><P direct=\"1\" g_folgen=\"0\" keysvel=\"0\"/>"
+    kpruef::setze(*p, pruef::block({{"yendle", kpruef::seqZustand("<QIVSEQ><P direct=\"1\" g_folgen=\"0\" keysvel=\"0\"/>"
                                                           "</QIVSEQ>")}},
                                    0, {0}, {0}));
     const auto aus = noteAns(qivhost::spiele(*p, lauf(kKeys, 3.5)));
@@ -125,7 +118,7 @@ TEST(YendleBundle, WithoutLiveModeInputPassesOnceAndTheTakeLoopsAndSurvivesARelo
     auto p = kpruef::ladeTarn512(48000);
     ASSERT_NE(p, nullptr);
     p->setNonRealtime(true);
-    kpruef::setze(*p, pruef::block({{"yendle", seqZustand("<QIVSEQ><P direct=\"0\" g_folgen=\"0\" play=\"1\"/><Z>"
+    kpruef::setze(*p, pruef::block({{"yendle", kpruef::seqZustand("<QIVSEQ><P direct=\"0\" g_folgen=\"0\" play=\"1\"/><Z>"
                                                           + takeZ() + "</Z></QIVSEQ>")}},
                                    0, {0}, {0}));
     auto trenne = [](const std::vector<qivhost::MidiAus>& a, std::map<int64_t, int>& durch,
