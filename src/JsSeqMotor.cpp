@@ -315,25 +315,29 @@ void JsSeqMotor::setzeTempo(double bpm)
     ruf("tempo", {JsWert(bpm)});
 }
 
-void JsSeqMotor::rechneBis(int64_t ziel)
+void laufeSkriptBis(qivtarn::JsKontext& k, int64_t& jetzt, int64_t ziel)
 {
-    if (!bereit_)
-        return;
     const double zielMs = double(ziel) * 1000.0 / 48000.0;
     for (int i = 0; i < kMaxStapel; ++i) {
-        const double t = k_->naechsteAufgabe();
+        const double t = k.naechsteAufgabe();
         if (t < 0 || t > zielMs || !std::isfinite(t))
             break;
-        jetzt_ = std::max<int64_t>(jetzt_, std::llround(t * 48000.0 / 1000.0));
-        k_->setzeZahl("__now", t);
-        k_->laufeAufgaben(t);
+        jetzt = std::max<int64_t>(jetzt, std::llround(t * 48000.0 / 1000.0));
+        k.setzeZahl("__now", t);
+        k.laufeAufgaben(t);
     }
-    if (jetzt_ < ziel) {
-        jetzt_ = ziel;
-        k_->setzeZahl("__now", zielMs);
+    if (jetzt < ziel) {
+        jetzt = ziel;
+        k.setzeZahl("__now", zielMs);
     } else {
-        k_->setzeZahl("__now", double(jetzt_) * 1000.0 / 48000.0);
+        k.setzeZahl("__now", double(jetzt) * 1000.0 / 48000.0);
     }
+}
+
+void JsSeqMotor::rechneBis(int64_t ziel)
+{
+    if (bereit_)
+        laufeSkriptBis(*k_, jetzt_, ziel);
 }
 
 std::vector<SeqMidi> JsSeqMotor::holeMidi()

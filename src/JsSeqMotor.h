@@ -56,6 +56,11 @@ extern const char* const kPdefKobrast;
 // for every other device.
 std::string vorspannFuer(Geraet g);
 
+// Runs the script's due tasks up to sample `ziel` (48 kHz engine time) and
+// moves `jetzt` and the script's clock "__now" there; the script engines of
+// the sequencer devices share this clock.
+void laufeSkriptBis(qivtarn::JsKontext& k, int64_t& jetzt, int64_t ziel);
+
 // A text as a script value: a number when it reads wholly as one, else the text.
 qivtarn::JsWert atom(const std::string& text);
 

@@ -15,7 +15,6 @@ namespace {
 using qivtarn::jstr;
 using qivtarn::JsWert;
 
-constexpr int kMaxStapel = 100000;
 const char* const kLeer = "{\"v\":1,\"presets\":\"\"}";
 // What a tracks value may hold: base-64 digits of the track texts and the commas between them.
 const char* const kSpurZeichen = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz._,";
@@ -200,23 +199,8 @@ void MumbelMotor::setzeTempo(double bpm)
 
 void MumbelMotor::rechneBis(int64_t ziel)
 {
-    if (!bereit_)
-        return;
-    const double zielMs = double(ziel) * 1000.0 / 48000.0;
-    for (int i = 0; i < kMaxStapel; ++i) {
-        const double t = k_->naechsteAufgabe();
-        if (t < 0 || t > zielMs || !std::isfinite(t))
-            break;
-        jetzt_ = std::max<int64_t>(jetzt_, std::llround(t * 48000.0 / 1000.0));
-        k_->setzeZahl("__now", t);
-        k_->laufeAufgaben(t);
-    }
-    if (jetzt_ < ziel) {
-        jetzt_ = ziel;
-        k_->setzeZahl("__now", zielMs);
-    } else {
-        k_->setzeZahl("__now", double(jetzt_) * 1000.0 / 48000.0);
-    }
+    if (bereit_)
+        laufeSkriptBis(*k_, jetzt_, ziel);
 }
 
 std::vector<SeqMidi> MumbelMotor::holeMidi()
