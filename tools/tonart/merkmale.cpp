@@ -1,7 +1,7 @@
 // Runs the key model's front end or the whole analysis in a real analysis
 // context over the paths read from stdin, one JSON line per file: the
 // training tool sees exactly what the scanner computes.
-//   tonart_merkmale desk   descriptors ("d", null for silence) per path
+//   tonart_merkmale desk   descriptors ("d", null for silence) and type ("t") per path
 //   tonart_merkmale satz   posterior and key fields of the record per path
 #include "SampleScan.h"
 
@@ -51,10 +51,11 @@ int main(int argc, char** argv)
         std::string aus;
         if (art == "desk") {
             std::string erg;
-            const std::string code = "const ml = require('ml_kern.js'); const m = ml.merkmale(" + jsonText(pfad)
-                                     + "); return JSON.stringify(m ? ml.deskriptoren(m) : null);";
+            const std::string code = "const ml = require('ml_kern.js'); const p = " + jsonText(pfad)
+                                     + "; const m = ml.merkmale(p);"
+                                       " return JSON.stringify({ d: m ? ml.deskriptoren(m) : null, t: ml.mlTyp(p) });";
             if (k.auswerten(code, erg))
-                aus = "{\"p\":" + jsonText(pfad) + ",\"d\":" + erg + "}";
+                aus = "{\"p\":" + jsonText(pfad) + "," + erg.substr(1);
             else
                 aus = "{\"p\":" + jsonText(pfad) + ",\"f\":" + jsonText(erg) + "}";
         } else {
