@@ -378,17 +378,24 @@ function f0Hist(y) {
 
 // ---------------------------------------------------------------- features
 
-// Front-end features of one file, or null for silent material.
-function merkmale(p) {
-  const gross = fs.statSync(p).size > GROSS;
-  const a = audio.readAudio(p, { maxSec: gross ? MAXSEK : 0 });
+// The middle minute of what the reader delivered, and the file's length in
+// frames (a reader that already cut the minute reports the whole length).
+function fenster(a) {
   let x = a.mono; const n = x.length;
   if (n > MAXSEK * a.sr) {
     const m = Math.floor(MAXSEK * a.sr), s = Math.floor((x.length - m) / 2);
     x = x.subarray(s, s + m);
   }
+  return { x: x, n: n };
+}
+
+// Front-end features of one file, or null for silent material.
+function merkmale(p) {
+  const gross = fs.statSync(p).size > GROSS;
+  const a = audio.readAudio(p, { maxSec: gross ? MAXSEK : 0 });
+  const f = fenster(a), x = f.x;
   if (!(a.sr > 0) || !(x.length > 0)) throw new Error('leer');
-  const dauer = (a.total > 0 ? a.total : n) / a.sr;
+  const dauer = (a.total > 0 ? a.total : f.n) / a.sr;
   let y = new Float64Array(x.length);
   for (let i = 0; i < x.length; i++) y[i] = isFinite(x[i]) ? x[i] : 0;
   if (a.sr !== SR) {
@@ -641,6 +648,7 @@ exports.laden = laden;
 exports.ml = { posterior: posterior, typ: mlTyp };
 exports.mlTyp = mlTyp;
 exports.merkmale = merkmale;
+exports.fenster = fenster;
 exports.merkmaleSignal = merkmaleSignal;
 exports.deskriptoren = deskriptoren;
 exports.posteriorAusDesk = posteriorAusDesk;

@@ -319,6 +319,35 @@ TEST(Scanner, CheckpointWritesDuringTheScanAndReturnsToAnalysing)
     EXPECT_EQ(eintraege(index).size(), 3u);
 }
 
+// The real interval: three files of 200 s each with one worker (about ten
+// minutes). Run with --gtest_also_run_disabled_tests.
+TEST(Scanner, DISABLED_CheckpointAfterEightMinutes)
+{
+    const std::string d = neuerOrdner("acht_minuten");
+    for (int i = 0; i < 3; ++i)
+        ton(d + "/p" + std::to_string(i) + ".wav", 300.0 + i, 0.2);
+    const std::string index = fixtur::ordner() + "/acht_minuten_index";
+    juce::File(index).deleteRecursively();
+    Platzhalter p = langsam(200000);
+    TestScanner s;
+    s.modultabelle = &p.t;
+    std::atomic<int> rufe{0};
+    ASSERT_TRUE(s.starte({d}, index, "", 1, [&rufe] { rufe++; }));
+    bool geschrieben = false, wiederZwei = false;
+    while (rufe.load() == 0) {
+        if (!geschrieben && juce::File(index + "/stat.json").exists() && s.stand.analysiert.load() < 3) {
+            geschrieben = true;
+            EXPECT_GE(s.stand.sekunden.load(), 480);
+        }
+        if (geschrieben && s.laeuft() && s.stand.phase.load() == 2)
+            wiederZwei = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(geschrieben);
+    EXPECT_TRUE(wiederZwei);
+    EXPECT_EQ(s.stand.phase.load(), 4);
+}
+
 TEST(Scanner, FailedWriteAndBrokenPrelude)
 {
     const std::string d = neuerOrdner("fehler");
