@@ -216,6 +216,7 @@ def main():
     ap.add_argument('--pruefanzahl', type=int, default=480)
     ap.add_argument('--epochen', type=int, default=20)
     ap.add_argument('--jobs', type=int, default=6)
+    ap.add_argument('--ziel', default=None, help='model table to write (default scripts/ohr/tonart_modell.bin)')
     a = ap.parse_args()
     os.makedirs(a.cache, exist_ok=True)
     training = os.path.join(a.cache, 'training.jsonl')
@@ -231,7 +232,7 @@ def main():
         with Pool(min(a.jobs, len(NETZ_SEEDS))) as pool:
             netze = pool.map(trainiereAuftrag, [(training, s, a.epochen) for s in NETZ_SEEDS])
         print('training: %.0f s' % (time.time() - t), file=sys.stderr)
-        tabellen.schreibeModell(netze)
+        tabellen.schreibeModell(netze, a.ziel)
     if a.schritt in ('bewerten', 'alles'):
         if a.schritt == 'alles':
             subprocess.run(['cmake', '--build', os.path.join(WURZEL, 'build'), '--target', 'tonart_merkmale'], check=True)
