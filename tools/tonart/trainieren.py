@@ -9,8 +9,9 @@
 
 The descriptors come from the real key-model script in an analysis context
 (build/tools/tonart/tonart_merkmale), so training sees the run-time inputs.
-Everything is seeded: a rerun on the same machine reproduces the table. After
-"netze" rebuild tonart_merkmale so that "bewerten" embeds the new table.
+Everything is seeded: a rerun with the defaults reproduces the committed
+table byte for byte. After "netze" rebuild tonart_merkmale so that
+"bewerten" embeds the new table ("alles" does that itself).
 """
 import argparse
 import json
@@ -212,9 +213,9 @@ def main():
     ap.add_argument('schritt', choices=['merkmale', 'netze', 'bewerten', 'alles'])
     ap.add_argument('--werkzeug', default=os.path.join(WURZEL, 'build', 'tools', 'tonart', 'tonart_merkmale'))
     ap.add_argument('--cache', default=os.path.join(WURZEL, 'build', 'tonart'))
-    ap.add_argument('--anzahl', type=int, default=1920)
+    ap.add_argument('--anzahl', type=int, default=4800)
     ap.add_argument('--pruefanzahl', type=int, default=480)
-    ap.add_argument('--epochen', type=int, default=20)
+    ap.add_argument('--epochen', type=int, default=30)
     ap.add_argument('--jobs', type=int, default=6)
     ap.add_argument('--ziel', default=None, help='model table to write (default scripts/ohr/tonart_modell.bin)')
     a = ap.parse_args()
