@@ -375,7 +375,7 @@ bool Kontext::analysiere(const std::string& pfad, std::vector<uint8_t>& satz, st
     }
     JSObjectRef a = JSValueToObject(ctx, ergebnis, nullptr);
     const size_t laenge = JSObjectGetTypedArrayByteLength(ctx, a, nullptr);
-    if (laenge != kSatzLaenge) {
+    if (laenge != static_cast<size_t>(kSatzLaenge)) {
         fehlerText = "falsche Satzlaenge";
         return false;
     }

@@ -5,15 +5,20 @@
 // global "__analysiere(path)", which returns one 404-byte index record.
 #pragma once
 
+#include "SampleIndex.h"
+
 #include <JavaScriptCore/JavaScript.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace juce {
@@ -48,7 +53,6 @@ constexpr int kLeseBlock = 65536;
 // Sample rates the reader takes from a file; anything else is damage.
 constexpr double kMinRate = 8000.0;
 constexpr double kMaxRate = 384000.0;
-constexpr std::size_t kSatzLaenge = 404;
 
 class Kontext {
 public:
@@ -88,13 +92,67 @@ private:
     bool rufe(JSObjectRef fn, JSValueRef arg, JSValueRef& ergebnis, std::string& fehler);
 };
 
-// The statics the scanner's workers and the owner use.
+// Progress of a scan, readable at any time: phase 0 idle, 1 collecting,
+// 2 analysing, 3 writing, 4 done, 5 cancelled, 6 failed.
+struct ScanStand {
+    std::atomic<int32_t> phase{0};
+    std::atomic<int32_t> gesamt{0};     // files found so far
+    std::atomic<int32_t> fertig{0};     // settled: reused or analysed
+    std::atomic<int32_t> analysiert{0}; // analysed in this scan
+    std::atomic<int32_t> defekt{0};     // marked defect, reused ones too
+    std::atomic<int32_t> sekunden{0};   // whole seconds since the start
+
+    void setzeMeldung(const std::string& text);
+    std::string meldung() const;
+
+private:
+    mutable std::mutex meldungMutex;
+    std::string text;
+};
+
+// Scans folders into an index folder in the background: collects the audio
+// files, reuses the records of unchanged ones, analyses the rest on a pool
+// of workers with one analysis context each, and writes the index at the
+// end and as a checkpoint during long scans.
 class Scanner {
 public:
+    Scanner() = default;
+    ~Scanner();
+    Scanner(const Scanner&) = delete;
+    Scanner& operator=(const Scanner&) = delete;
+
+    // False, doing nothing, while a scan runs. fertigRuf runs on the control
+    // thread at the end of the scan; it must not call starte or beenden.
+    bool starte(const std::vector<std::string>& ordner, const std::string& indexOrdner,
+                const std::string& saatOrdner, int arbeiter, std::function<void()> fertigRuf);
+    // Cancels and waits for the control thread.
+    void beenden();
+    bool laeuft() const { return laufend.load(); }
+
     // Whether the decoders of an analysis context read ".ogg" files.
     static bool oggLesbar();
     // One file in a fresh context without cancel flag.
     static bool analysiereDatei(const std::string& pfad, std::vector<uint8_t>& satz, std::string& fehler);
+
+    // For tests: the workers' module table (null: the built-in one), the
+    // checkpoint interval, and whether the threads drop to background
+    // priority (on a busy test machine they would barely run). Set before starte.
+    const Modultabelle* modultabelle = nullptr;
+    double pruefpunktSekunden = 480.0;
+    bool hintergrund = true;
+
+private:
+    std::thread faden;
+    std::atomic<bool> abbruch{false};
+    std::atomic<bool> laufend{false};
+    std::function<void()> fertigRuf;
+
+public:
+    ScanStand stand;
+
+private:
+    void lauf(std::vector<std::string> ordner, std::string indexOrdner, std::string saatOrdner, int arbeiter);
+    void ende(int phase);
 };
 
 } // namespace qivvst::ohr

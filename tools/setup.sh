@@ -10,6 +10,8 @@ pakete=(
   libwebkit2gtk-4.0-dev libjavascriptcoregtk-4.0-dev
   xvfb x11-apps x11-utils imagemagick
   python3 chromium
+  # the key model's table generator and trainer
+  python3-numpy
   # locale sources: a test builds a decimal-comma locale for itself
   locales
   # LV2/DSSI hosting and the peer plug-ins the benchmarks time beside ours

@@ -1,5 +1,6 @@
 // The analysis core on one context: analysis time / audio time for a
-// minute of 44.1 kHz stereo and for a 2 s one-shot (no key model).
+// minute of 44.1 kHz stereo and for a 2 s one-shot (no key model); the key
+// model alone on the same minute: model time / audio time.
 #include "SampleScan.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -65,6 +66,24 @@ void analysieren(benchmark::State& st, const char* name, double sekunden)
     st.counters["analyse/real"] = zeit / audio;
 }
 
+void modell(benchmark::State& st, const char* name, double sekunden)
+{
+    const std::string p = datei(name, sekunden);
+    qivvst::ohr::Kontext k(nullptr);
+    std::string r;
+    double zeit = 0.0, audio = 0.0;
+    for (auto _ : st) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!k.auswerten("return require('ml_kern.js').ml.posterior('" + p + "', 'keys').length;", r) || r != "24") {
+            st.SkipWithError(r.c_str());
+            return;
+        }
+        zeit += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        audio += sekunden;
+    }
+    st.counters["modell/real"] = zeit / audio;
+}
+
 double kleinster(const std::vector<double>& v)
 {
     return *std::min_element(v.begin(), v.end());
@@ -73,6 +92,8 @@ double kleinster(const std::vector<double>& v)
 } // namespace
 
 BENCHMARK_CAPTURE(analysieren, minute, "minute.wav", 60.0)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ComputeStatistics("min", kleinster);
+BENCHMARK_CAPTURE(modell, minute, "minute.wav", 60.0)
     ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ComputeStatistics("min", kleinster);
 BENCHMARK_CAPTURE(analysieren, oneshot, "oneshot.wav", 2.0)
     ->Unit(benchmark::kMillisecond)->Repetitions(3)->ComputeStatistics("min", kleinster);

@@ -281,6 +281,9 @@ TEST(Kern, SoundClasses)
         EXPECT_EQ(s.b[372], f.klasse) << f.name;
         if (f.klasse == 0) {
             EXPECT_EQ(s.b[400], 255) << f.name;
+        }
+        // Only a drum word keeps the key model away; plain noise still gets a posterior.
+        if (f.name.rfind("Kick", 0) == 0) {
             for (int i = 376; i < 400; ++i)
                 EXPECT_EQ(s.b[size_t(i)], 0) << f.name;
         }
@@ -356,10 +359,13 @@ TEST(Kern, KeyFromNameOrModel)
         EXPECT_EQ(v[376 + 21], f.post21) << f.name;
         EXPECT_EQ(v[404], f.fragt) << f.name;
     }
-    // Without any model only a unique name key gives a key.
+    // With the built-in key model a name of two keys leaves the key to the
+    // posterior, while the name-key byte keeps the first key with a mode.
     Satz s = analysiere(fixtur::ordner() + "/Lead Am and C major.wav");
-    EXPECT_EQ(s.b[400], 255);
-    EXPECT_EQ(s.b[403], 0);
+    EXPECT_NE(s.b[400], 255);
+    EXPECT_EQ(s.b[403], 1);
+    EXPECT_EQ(s.b[374], 9);
+    EXPECT_EQ(s.b[375] & 3, 2);
 }
 
 TEST(Kern, NameKeyHint)

@@ -307,7 +307,7 @@ TEST(Kontext, PreludeAndResultFailures)
     EigeneTabelle gut("",
                       "exports.analysiere = function(p, ml){ const a = require('./qiv_audio.js').readAudio(p, {maxSec: 1});"
                       " const b = Buffer.alloc(410); b[3] = a.ch; b[4] = a.frames / 1000;"
-                      " b[5] = require('ml_kern.js').laenge({mono: [1, 2], frames: 7, sr: 1}); return b.subarray(2, 406); };",
+                      " b[5] = require('ml_kern.js').fenster({mono: [1, 2], frames: 7, sr: 1}).n; return b.subarray(2, 406); };",
                       "");
     Kontext k(nullptr, &gut.t);
     ASSERT_EQ(k.fehler(), "");
