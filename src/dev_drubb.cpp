@@ -83,58 +83,6 @@ void K_drubb::audioLeg(const AudioBefehl& b)
     audioSchreib.store(w + 1, std::memory_order_release);
 }
 
-// One command on the logic thread. Until the figure script runs here, a
-// block only advances the processed position.
-void K_drubb::diene(Cmd& c)
-{
-    std::lock_guard<std::mutex> g(rahmen.haupt);
-    if (c.art == 0) {
-        verarbeitet = c.zeit + c.ganz;
-        fortschritt.notify_all();
-    } else if (c.art == 6) {
-        verarbeitet = 0;
-    }
-    if (mitschreiben.load()) protokoll.push_back(std::move(c));
-}
-
-// The logic thread: the key words, then the audio thread's commands, then
-// those queued by the other threads.
-void K_drubb::arbeit()
-{
-    for (;;) {
-        std::deque<Cmd> fremd;
-        {
-            std::unique_lock<std::mutex> g(rahmen.haupt);
-            rahmen.wecker.wait_for(g, std::chrono::milliseconds(5), [this] {
-                return stop || !rahmen.schlange.empty() ||
-                       audioSchreib.load(std::memory_order_acquire) != audioLies.load(std::memory_order_relaxed);
-            });
-            if (stop) return;
-        }
-        tonartenWeiter();
-        const int32_t w = audioSchreib.load(std::memory_order_acquire);
-        int32_t r = audioLies.load(std::memory_order_relaxed);
-        while (r != w) {
-            const AudioBefehl& b = audioBefehle[r % kAudioBefehle];
-            Cmd c;
-            c.art = b.art;
-            c.zeit = b.zeit;
-            c.ganz = b.ganz;
-            c.spielt = b.spielt;
-            c.tempo = b.tempo;
-            c.position = b.position;
-            ++r;
-            audioLies.store(r, std::memory_order_release);
-            diene(c);
-        }
-        {
-            std::lock_guard<std::mutex> g(rahmen.haupt);
-            fremd.swap(rahmen.schlange);
-        }
-        for (Cmd& c : fremd) diene(c);
-    }
-}
-
 const float* K_drubb::presetWerte(int i, int& anzahl) const
 {
     const float* w = liste.presetWerte(i);
@@ -333,16 +281,16 @@ void K_drubb::setzeZustand(const std::string& text)
     auto anfang = [&](const char* k) { return text.rfind(k, 0) == 0; };
     if (!anfang("BM1")) {
         muster[size_t(qivtarn::drubb::kPatAn - kMAb)].store(0.0f);
-        if (echo) echo(qivtarn::drubb::kPatAn, 0.0f);
+        melde(qivtarn::drubb::kPatAn, 0.0f);
     }
     if (!anfang("BM1WP")) {
         fpost.store(0.0f);
-        if (echo) echo(qivtarn::drubb::kFpost, 0.0f);
+        melde(qivtarn::drubb::kFpost, 0.0f);
     }
     if (!anfang("BM1W")) {
         for (int i = 0; i < 6; ++i) {
             gewicht[size_t(i)].store(kGewichtStart[i]);
-            if (echo) echo(kGAb + i, kGewichtStart[i]);
+            melde(kGAb + i, kGewichtStart[i]);
         }
     }
 }
