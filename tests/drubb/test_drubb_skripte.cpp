@@ -41,8 +41,8 @@ TEST(DrubbSkripte, ContractOfTheFigureScript)
                           "folge_umkehren"})
         EXPECT_EQ(k(("typeof " + std::string(f)).c_str()), "function") << f;
     k("__startwerte();");
-    EXPECT_EQ(k("__fig.werte.len"), "8");
-    EXPECT_EQ(k("__fig.werte.s32_gate"), "80");
+    EXPECT_EQ(k("P.len"), "8");
+    EXPECT_EQ(k("P.s32_gate"), "80");
     EXPECT_EQ(k.k->fehlerZahl, 0);
 }
 
@@ -61,7 +61,7 @@ TEST(DrubbSkripte, DeviceShim)
     k("sag('len', 'int', 12); sag('swing', 'float', '7.5'); sag('gibtsnicht', 'int', 1); sag('len', 'set', 3);");
     EXPECT_EQ(k("__echoHole()"), "[[\"len\",12],[\"swing\",7.5]]");
     EXPECT_EQ(k("__echoHole()"), "[]");
-    EXPECT_EQ(k("__fig.werte.len"), "12");
+    EXPECT_EQ(k("P.len"), "12");
     k("for (var i = 0; i < 6100; i++) sag('bild', i);");
     EXPECT_EQ(k("JSON.parse(__bildHole()).length"), "6000");
     // Files stay in memory for the context's life.
