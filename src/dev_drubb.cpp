@@ -22,14 +22,25 @@ K_drubb::K_drubb(std::unique_ptr<qivtarn::DrubbInstrument> e)
     for (int i = 0; i < qivtarn::drubb::kAnzahlMuster; ++i) muster[size_t(i)].store(qivtarn::drubb::kMuster[i].start);
     for (int i = 0; i < 6; ++i) gewicht[size_t(i)].store(kGewichtStart[i]);
     log.reserve(16384);
-    logik = std::thread([this] { arbeit(); });
+    // Other devices of this host reach the script through the host's hub.
+    hub = SchlagHub::aktuell();
+    if (hub) hubNr = hub->anmelden([this](const std::vector<std::string>& w) { rahmen.legBus(w); });
     rahmen.setzeAnschluss(std::make_shared<taktfunk::Anschluss>(
         [this](std::vector<std::string>&& w) { rahmen.legBus(std::move(w)); }));
+    logik = std::thread([this] { arbeit(); });
+    userFaden = std::thread([this] { userArbeit(); });
 }
 
 K_drubb::~K_drubb()
 {
     rahmen.setzeAnschluss(nullptr);
+    {
+        std::lock_guard<std::mutex> g(userSperre);
+        userStop = true;
+    }
+    userWecker.notify_all();
+    if (userFaden.joinable()) userFaden.join();
+    if (hub) hub->abmelden(hubNr);
     {
         std::lock_guard<std::mutex> g(rahmen.haupt);
         stop = true;
@@ -301,6 +312,9 @@ std::string K_drubb::anzeige() const
     {
         std::lock_guard<std::mutex> g(anzeigeSperre);
         t = anzeigeText;
+    }
+    {
+        std::lock_guard<std::mutex> g(userSperre);
         u = userJson;
     }
     if (t.empty()) t = "{}";
@@ -337,6 +351,17 @@ void K_drubb::extra(const std::string& key, const std::string& wert)
         c.art = 2;
         c.ganz = std::atoi(wert.c_str());
         rahmen.leg(std::move(c));
+    } else if (key == "usave" || key == "udel") {
+        // kind, tab, name, tab, text; without a tab nothing happens
+        const size_t a = wert.find('\t');
+        if (a == std::string::npos) return;
+        const size_t b = wert.find('\t', a + 1);
+        userLeg({key, wert.substr(0, a), wert.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1),
+                 b == std::string::npos ? std::string() : wert.substr(b + 1)});
+    } else if (key == "ufav") {
+        userLeg({key, "", "", wert});
+    } else if (key == "ulist") {
+        userLeg({key, "", "", ""});
     } else if (key == "fn") {
         static const char* const kErlaubt[] = {"panik", "wieder", "tasten", "waehle", "neuwurf", "nwuerfeln",
                                                "rwuerfeln", "klangwurf", "rueckgaengig", "folge_schieben",

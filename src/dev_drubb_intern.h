@@ -5,6 +5,7 @@
 #include "DrubbListe.h"
 #include "DrubbStufen.h"
 #include "KernAdapter.h"
+#include "PanthalHubs.h"
 #include "JsKontext.h"
 #include "SkriptRahmen.h"
 
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -103,7 +105,9 @@ public:
     }
 
     std::string anzeigeText = "{\"kopf\":null,\"figur\":null,\"wurzel\":null}";
+    // The user library's listing, under userSperre.
     std::string userJson = "{}";
+    void userLeg(std::array<std::string, 4> befehl);
     int32_t verzoegerung() const { return D; }
     int64_t blockStart() const { return start; }
 
@@ -159,6 +163,14 @@ private:
     bool stop = false; // under rahmen.haupt
     std::thread logik;
 
+    void userArbeit();
+    mutable std::mutex userSperre;
+    std::condition_variable userWecker;
+    std::deque<std::array<std::string, 4>> userSchlange;
+    bool userStop = false;
+    std::thread userFaden;
+    std::shared_ptr<SchlagHub> hub;
+    int hubNr = 0;
     qivtarn::drubb::Liste liste;
     std::array<std::atomic<float>, qivtarn::drubb::kAnzahlMuster> muster;
     std::array<std::atomic<float>, 6> gewicht;

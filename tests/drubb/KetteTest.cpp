@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -109,18 +110,20 @@ TEST(DrubbKette, RestoredChainPlaysNote36WithTheFigureOff)
 // The fundamental of a stretch of sound by autocorrelation, 30..400 Hz.
 double grundton(const float* x, int n, double rate)
 {
-    int besterAbstand = 0;
-    double bester = -1e30;
-    for (int d = int(rate / 400); d < int(rate / 30); ++d) {
+    const int a = int(rate / 400), b = int(rate / 30);
+    std::vector<double> r(size_t(b + 2), 0.0);
+    double m = 0;
+    for (int d = a; d <= b + 1; ++d) {
         double s = 0;
         for (int i = 0; i + d < n; ++i) s += double(x[i]) * x[i + d];
-        s /= double(n - d);
-        if (s > bester * 1.02) {
-            bester = s;
-            besterAbstand = d;
-        }
+        r[size_t(d)] = s / double(n - d);
+        if (d <= b) m = std::max(m, r[size_t(d)]);
     }
-    return besterAbstand > 0 ? rate / besterAbstand : 0;
+    // The shortest lag whose peak comes near the highest.
+    for (int d = a + 1; d <= b; ++d)
+        if (r[size_t(d)] >= 0.9 * m && r[size_t(d)] >= r[size_t(d - 1)] && r[size_t(d)] >= r[size_t(d + 1)])
+            return rate / d;
+    return 0;
 }
 
 // The figure plays with the transport, and with the bus key in A minor its

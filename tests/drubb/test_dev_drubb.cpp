@@ -344,3 +344,30 @@ TEST(DrubbGeraet, BlocksAndMidiReachTheLogicThread)
 }
 
 } // namespace
+
+namespace {
+
+// Other devices of the same host reach the script through the host's hub,
+// until the kernel is gone.
+TEST(DrubbGeraet, HubWordsReachTheLogicThread)
+{
+    auto hub = std::make_shared<qivvst::SchlagHub>();
+    std::unique_ptr<K_drubb> k;
+    {
+        qivvst::HubVeroeffentlichung v(hub, nullptr);
+        k = neu();
+    }
+    k->mitschreiben = true;
+    hub->sende({"akkordweg", "5"});
+    bool da = false;
+    for (int i = 0; i < 400 && !da; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::lock_guard<std::mutex> g(k->rahmen.haupt);
+        for (const auto& c : k->protokoll) da |= c.art == 3 && c.worte == std::vector<std::string>{"akkordweg", "5"};
+    }
+    EXPECT_TRUE(da);
+    k.reset();
+    hub->sende({"akkordweg", "6"}); // no subscriber left
+}
+
+} // namespace
