@@ -255,3 +255,102 @@ TEST(DrubbFigur, StepsOfTheFigure)
 }
 
 } // namespace
+
+namespace {
+
+struct Echos {
+    std::mutex m;
+    std::vector<std::pair<int, float>> v;
+    bool hat(int i, float w)
+    {
+        std::lock_guard<std::mutex> g(m);
+        for (const auto& e : v)
+            if (e.first == i && e.second == w) return true;
+        return false;
+    }
+};
+
+std::vector<double> anHoehen(K_drubb& k)
+{
+    std::vector<double> h;
+    for (const auto& x : noten(k))
+        if (x.an == 1) h.push_back(x.h);
+    return h;
+}
+
+void spiele(Lauf& l, double sekunden)
+{
+    for (int i = 0; i < int(sekunden * 100); ++i) l.block();
+}
+
+// The host's key arrives as a Maestrel's: the root follows it, the scale is
+// named, it stays followed when the script asks around, and withdrawing it
+// gives the device its own root back.
+TEST(DrubbLink, FollowsTheHostKey)
+{
+    Lauf l("");
+    Echos e;
+    l.k->echo = [&](int i, float v) {
+        std::lock_guard<std::mutex> g(e.m);
+        e.v.emplace_back(i, v);
+    };
+    const int modus = zeile(*l.k, "scale_mode");
+    l.k->setzeParam(modus, 3);
+    const float dur[7] = {0, 200, 400, 500, 700, 900, 1100};
+    l.k->setzeTonart(62, dur, 7, 1200, 440); // D: the root word is 62
+    spiele(l, 5.0);                           // past the script's own question and its 3 s check
+    EXPECT_TRUE(e.hat(modus, 0)) << "scale_mode echoed as Major";
+    auto h = anHoehen(*l.k);
+    ASSERT_GE(h.size(), 16u);
+    for (size_t i = 2; i < h.size(); ++i) EXPECT_EQ(h[i], 38) << i; // D folded near root note 40
+    l.k->setzeFolge(false, 0, 0);
+    spiele(l, 1.0);
+    h = anHoehen(*l.k);
+    ASSERT_GE(h.size(), 3u);
+    EXPECT_EQ(h.back(), 40);
+}
+
+TEST(DrubbLink, ChordsAndRootSources)
+{
+    const std::vector<std::string> akkord = {"akkord", "77", "0", "1", "0", "0", "45", "1200", "3", "0", "300", "700", "Am"};
+    {
+        Lauf l("");
+        l.k->busEin(akkord);
+        spiele(l, 1.0);
+        auto h = anHoehen(*l.k);
+        ASSERT_GE(h.size(), 3u);
+        EXPECT_EQ(h.back(), 45);
+    }
+    {
+        Lauf l("");
+        l.k->setzeParam(zeile(*l.k, "s1_stufe"), 3);
+        l.k->setzeParam(zeile(*l.k, "len"), 1);
+        l.k->busEin(akkord);
+        spiele(l, 1.0);
+        auto h = anHoehen(*l.k);
+        ASSERT_GE(h.size(), 3u);
+        EXPECT_EQ(h.back(), 48); // the chord's minor third
+    }
+    {
+        Lauf l("");
+        l.k->setzeParam(zeile(*l.k, "root_quelle"), 1); // Link, and nothing to follow
+        spiele(l, 4.0);
+        EXPECT_TRUE(anHoehen(*l.k).empty());
+    }
+    for (const float link : {0.0f, 1.0f}) {
+        Lauf l("");
+        Echos e;
+        l.k->echo = [&](int i, float v) {
+            std::lock_guard<std::mutex> g(e.m);
+            e.v.emplace_back(i, v);
+        };
+        l.k->setzeParam(zeile(*l.k, "g_sync"), link);
+        spiele(l, 0.5);
+        l.k->busEin({"grund", "77", "0", "9", "1"});
+        spiele(l, 1.0);
+        EXPECT_EQ(e.hat(zeile(*l.k, "root_note"), 45), link > 0.5f) << link;
+        EXPECT_EQ(anHoehen(*l.k).back(), link > 0.5f ? 45 : 40) << link;
+    }
+}
+
+} // namespace
