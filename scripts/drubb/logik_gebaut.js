@@ -112,7 +112,7 @@ function spur() {
 function bus() {
     var a = [1];
     for (var i = 0; i < arguments.length; i++) a.push(arguments[i]);
-    outlet.apply(null, a);
+    Function.prototype.apply.call(outlet, null, a);
 }
 
 function schutz(vorn, f) {

@@ -206,6 +206,7 @@ TEST(DrubbFigur, DefaultsPlayTheRootOnEveryEighth)
     double s = 0;
     for (float x : l.L) s += std::fabs(x);
     EXPECT_GT(s, 0);
+    EXPECT_EQ(l.status().find("Error"), std::string::npos) << l.status();
 }
 
 struct Fall {
@@ -308,6 +309,7 @@ TEST(DrubbLink, FollowsTheHostKey)
     h = anHoehen(*l.k);
     ASSERT_GE(h.size(), 3u);
     EXPECT_EQ(h.back(), 40);
+    EXPECT_EQ(l.status(), "Left the Link: the device's own scale applies again.");
 }
 
 TEST(DrubbLink, ChordsAndRootSources)
