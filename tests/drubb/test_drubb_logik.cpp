@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
+#include <mutex>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -168,14 +171,23 @@ TEST(DrubbLogik, BusWordsAndPageCalls)
     EXPECT_NE(t.find("waehle:3"), std::string::npos) << t;
 }
 
+// The limit counts the script's CPU time, so the check does too: a busy
+// machine must not make the test fail.
+double prozessSekunden()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 TEST(DrubbLogik, RunawayScriptIsStopped)
 {
     Lauf l(std::string(kSpur) + "p = function (id, v) { if (id === 'swing' && v === 5) for (;;) {} };");
     l.block();
-    const auto a = std::chrono::steady_clock::now();
+    const double a = prozessSekunden();
     l.k->setzeParam(qivtarn::drubb::kMusterAb + 2, 5); // swing
     l.block();
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+    const double s = prozessSekunden() - a;
     EXPECT_LT(s, 2.0) << s;
     EXPECT_GT(s, 1.0) << s;
     for (int i = 0; i < 5; ++i) l.block();
@@ -353,6 +365,27 @@ TEST(DrubbLink, ChordsAndRootSources)
         EXPECT_EQ(e.hat(zeile(*l.k, "root_note"), 45), link > 0.5f) << link;
         EXPECT_EQ(anHoehen(*l.k).back(), link > 0.5f ? 45 : 40) << link;
     }
+}
+
+// A Zirkov device giving the clock: each pulse starts one step, and a pulse
+// repeated one tick later does not start another.
+TEST(DrubbLink, PulsesFromAClockGiver)
+{
+    Lauf l("");
+    spiele(l, 0.4); // between two grid steps
+    noten(*l.k);
+    l.k->busEin({"taktgeber", "55", "1"});
+    l.k->busEin({"puls", "55", "480", "3", "100", "0"});
+    l.k->busEin({"puls", "55", "482", "3", "100", "0"}); // under one tick later
+    // Bus words wait for the logic thread's next wake; let them in before
+    // the next block.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    spiele(l, 1.5);
+    EXPECT_EQ(anHoehen(*l.k).size(), 1u);
+    l.k->busEin({"puls", "55", "480", "4", "100", "0"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    spiele(l, 1.0);
+    EXPECT_EQ(anHoehen(*l.k).size(), 1u);
 }
 
 } // namespace
