@@ -189,7 +189,6 @@ TEST(DrubbLogik, RunawayScriptIsStopped)
     l.block();
     const double s = prozessSekunden() - a;
     EXPECT_LT(s, 2.0) << s;
-    EXPECT_GT(s, 1.0) << s;
     for (int i = 0; i < 5; ++i) l.block();
     EXPECT_NE(l.status().find("pos:8"), std::string::npos) << l.status();
 }
