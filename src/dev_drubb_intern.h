@@ -107,6 +107,7 @@ public:
     std::string anzeigeText = "{\"kopf\":null,\"figur\":null,\"wurzel\":null}";
     // The user library's listing, under userSperre.
     std::string userJson = "{}";
+    mutable std::mutex userSperre;
     void userLeg(std::array<std::string, 4> befehl);
     int32_t verzoegerung() const { return D; }
     int64_t blockStart() const { return start; }
@@ -164,7 +165,6 @@ private:
     std::thread logik;
 
     void userArbeit();
-    mutable std::mutex userSperre;
     std::condition_variable userWecker;
     std::deque<std::array<std::string, 4>> userSchlange;
     bool userStop = false;

@@ -109,6 +109,14 @@ TEST(DrubbGeraet, RestoreEchoesWhatOlderTextsLacked)
 TEST(DrubbGeraet, DisplayAndNoteLogTexts)
 {
     auto k = neu();
+    // The user library lists itself once at start; the display shows it as
+    // it is, here held at the initial text.
+    for (int i = 0; i < 400 && k->anzeige().find("sounds") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    {
+        std::lock_guard<std::mutex> g(k->userSperre);
+        k->userJson = "{}";
+    }
     EXPECT_EQ(k->anzeige(), "{\"kopf\":null,\"figur\":null,\"wurzel\":null,\"user\":{}}");
     EXPECT_EQ(k->hole(0), k->anzeige());
     EXPECT_EQ(k->hole(2), "");
