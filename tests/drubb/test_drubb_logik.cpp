@@ -11,6 +11,7 @@
 #include <ctime>
 #include <mutex>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -387,4 +388,43 @@ TEST(DrubbLink, PulsesFromAClockGiver)
     EXPECT_EQ(anHoehen(*l.k).size(), 1u);
 }
 
+// Damaged messages of every kind the script reads change nothing for good:
+// afterwards the figure plays as before and the script reports no error.
+TEST(DrubbLink, DamagedMessagesAreHarmless)
+{
+    Lauf l("");
+    const char* const arten[] = {"leiter", "leiterweg", "dirigent", "stimmung", "wechsel", "grund", "preset",
+                                 "stumm", "akkord", "akkordstand", "akkordweg", "ton", "tonweg", "taktgeber",
+                                 "taktfrage", "puls", "frage", "weg", "muster_frage", "muster_hol", "x"};
+    const char* const worte[] = {"", "0", "-1", "1", "3", "7", "12", "129", "1e308", "nan", "inf", "-0.5", "abc",
+                                 "QIV_Drubb", "*", "1200", "300", "60", "1990000001"};
+    uint32_t z = 12345;
+    auto r = [&](uint32_t n) {
+        z = z * 1664525u + 1013904223u;
+        return (z >> 8) % n;
+    };
+    for (int i = 0; i < 1500; ++i) {
+        std::vector<std::string> w = {arten[r(21)]};
+        const uint32_t n = r(16);
+        for (uint32_t j = 0; j < n; ++j) w.push_back(worte[r(19)]);
+        l.k->busEin(w);
+        if (i % 50 == 0) l.block();
+    }
+    // Whatever was taken over, the device's own key comes back with no link.
+    for (const char* kind : {"weg", "akkordweg", "tonweg", "leiterweg"})
+        for (const char* id : {"0", "1", "3", "7", "12", "60", "300", "1200", "1990000001", "129", "-1"})
+            l.k->busEin({kind, id});
+    l.k->setzeParam(zeile(*l.k, "g_stumm"), 0);
+    l.k->setzeParam(zeile(*l.k, "root_note"), 40);
+    l.k->setzeParam(zeile(*l.k, "scale_mode"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    noten(*l.k);
+    spiele(l, 2.0);
+    const auto h = anHoehen(*l.k);
+    EXPECT_GE(h.size(), 6u);
+    if (!h.empty()) EXPECT_EQ(h.back(), 40);
+    EXPECT_EQ(l.status().find("Error"), std::string::npos) << l.status();
+}
+
 } // namespace
+
