@@ -22,14 +22,25 @@ K_drubb::K_drubb(std::unique_ptr<qivtarn::DrubbInstrument> e)
     for (int i = 0; i < qivtarn::drubb::kAnzahlMuster; ++i) muster[size_t(i)].store(qivtarn::drubb::kMuster[i].start);
     for (int i = 0; i < 6; ++i) gewicht[size_t(i)].store(kGewichtStart[i]);
     log.reserve(16384);
-    logik = std::thread([this] { arbeit(); });
+    // Other devices of this host reach the script through the host's hub.
+    hub = SchlagHub::aktuell();
+    if (hub) hubNr = hub->anmelden([this](const std::vector<std::string>& w) { rahmen.legBus(w); });
     rahmen.setzeAnschluss(std::make_shared<taktfunk::Anschluss>(
         [this](std::vector<std::string>&& w) { rahmen.legBus(std::move(w)); }));
+    logik = std::thread([this] { arbeit(); });
+    userFaden = std::thread([this] { userArbeit(); });
 }
 
 K_drubb::~K_drubb()
 {
     rahmen.setzeAnschluss(nullptr);
+    {
+        std::lock_guard<std::mutex> g(userSperre);
+        userStop = true;
+    }
+    userWecker.notify_all();
+    if (userFaden.joinable()) userFaden.join();
+    if (hub) hub->abmelden(hubNr);
     {
         std::lock_guard<std::mutex> g(rahmen.haupt);
         stop = true;
@@ -81,58 +92,6 @@ void K_drubb::audioLeg(const AudioBefehl& b)
     if (w - audioLies.load(std::memory_order_acquire) >= kAudioBefehle) return;
     audioBefehle[w % kAudioBefehle] = b;
     audioSchreib.store(w + 1, std::memory_order_release);
-}
-
-// One command on the logic thread. Until the figure script runs here, a
-// block only advances the processed position.
-void K_drubb::diene(Cmd& c)
-{
-    std::lock_guard<std::mutex> g(rahmen.haupt);
-    if (c.art == 0) {
-        verarbeitet = c.zeit + c.ganz;
-        fortschritt.notify_all();
-    } else if (c.art == 6) {
-        verarbeitet = 0;
-    }
-    if (mitschreiben.load()) protokoll.push_back(std::move(c));
-}
-
-// The logic thread: the key words, then the audio thread's commands, then
-// those queued by the other threads.
-void K_drubb::arbeit()
-{
-    for (;;) {
-        std::deque<Cmd> fremd;
-        {
-            std::unique_lock<std::mutex> g(rahmen.haupt);
-            rahmen.wecker.wait_for(g, std::chrono::milliseconds(5), [this] {
-                return stop || !rahmen.schlange.empty() ||
-                       audioSchreib.load(std::memory_order_acquire) != audioLies.load(std::memory_order_relaxed);
-            });
-            if (stop) return;
-        }
-        tonartenWeiter();
-        const int32_t w = audioSchreib.load(std::memory_order_acquire);
-        int32_t r = audioLies.load(std::memory_order_relaxed);
-        while (r != w) {
-            const AudioBefehl& b = audioBefehle[r % kAudioBefehle];
-            Cmd c;
-            c.art = b.art;
-            c.zeit = b.zeit;
-            c.ganz = b.ganz;
-            c.spielt = b.spielt;
-            c.tempo = b.tempo;
-            c.position = b.position;
-            ++r;
-            audioLies.store(r, std::memory_order_release);
-            diene(c);
-        }
-        {
-            std::lock_guard<std::mutex> g(rahmen.haupt);
-            fremd.swap(rahmen.schlange);
-        }
-        for (Cmd& c : fremd) diene(c);
-    }
 }
 
 const float* K_drubb::presetWerte(int i, int& anzahl) const
@@ -333,16 +292,16 @@ void K_drubb::setzeZustand(const std::string& text)
     auto anfang = [&](const char* k) { return text.rfind(k, 0) == 0; };
     if (!anfang("BM1")) {
         muster[size_t(qivtarn::drubb::kPatAn - kMAb)].store(0.0f);
-        if (echo) echo(qivtarn::drubb::kPatAn, 0.0f);
+        melde(qivtarn::drubb::kPatAn, 0.0f);
     }
     if (!anfang("BM1WP")) {
         fpost.store(0.0f);
-        if (echo) echo(qivtarn::drubb::kFpost, 0.0f);
+        melde(qivtarn::drubb::kFpost, 0.0f);
     }
     if (!anfang("BM1W")) {
         for (int i = 0; i < 6; ++i) {
             gewicht[size_t(i)].store(kGewichtStart[i]);
-            if (echo) echo(kGAb + i, kGewichtStart[i]);
+            melde(kGAb + i, kGewichtStart[i]);
         }
     }
 }
@@ -353,6 +312,9 @@ std::string K_drubb::anzeige() const
     {
         std::lock_guard<std::mutex> g(anzeigeSperre);
         t = anzeigeText;
+    }
+    {
+        std::lock_guard<std::mutex> g(userSperre);
         u = userJson;
     }
     if (t.empty()) t = "{}";
@@ -389,6 +351,17 @@ void K_drubb::extra(const std::string& key, const std::string& wert)
         c.art = 2;
         c.ganz = std::atoi(wert.c_str());
         rahmen.leg(std::move(c));
+    } else if (key == "usave" || key == "udel") {
+        // kind, tab, name, tab, text; without a tab nothing happens
+        const size_t a = wert.find('\t');
+        if (a == std::string::npos) return;
+        const size_t b = wert.find('\t', a + 1);
+        userLeg({key, wert.substr(0, a), wert.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1),
+                 b == std::string::npos ? std::string() : wert.substr(b + 1)});
+    } else if (key == "ufav") {
+        userLeg({key, "", "", wert});
+    } else if (key == "ulist") {
+        userLeg({key, "", "", ""});
     } else if (key == "fn") {
         static const char* const kErlaubt[] = {"panik", "wieder", "tasten", "waehle", "neuwurf", "nwuerfeln",
                                                "rwuerfeln", "klangwurf", "rueckgaengig", "folge_schieben",

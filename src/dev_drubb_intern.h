@@ -5,12 +5,15 @@
 #include "DrubbListe.h"
 #include "DrubbStufen.h"
 #include "KernAdapter.h"
+#include "PanthalHubs.h"
+#include "JsKontext.h"
 #include "SkriptRahmen.h"
 
 #include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -91,8 +94,21 @@ public:
     // Notes written to the log: {time, on, pitch, velocity, channel, bend}.
     void logLeg(int64_t zeit, const qivtarn::Note& n);
 
+    // Test seam: when not empty, loaded in place of the built-in figure
+    // script by every fresh context (set before the kernel is built).
+    static inline std::string ersatzFigur;
+    // Reports a parameter change the device made itself to the host.
+    void melde(int i, float v)
+    {
+        if (echo) echo(i, v);
+        if (paramEcho) paramEcho(i, v);
+    }
+
     std::string anzeigeText = "{\"kopf\":null,\"figur\":null,\"wurzel\":null}";
+    // The user library's listing, under userSperre.
     std::string userJson = "{}";
+    mutable std::mutex userSperre;
+    void userLeg(std::array<std::string, 4> befehl);
     int32_t verzoegerung() const { return D; }
     int64_t blockStart() const { return start; }
 
@@ -101,6 +117,22 @@ private:
     void ausLeg(int32_t status, int32_t hoehe, int32_t staerke, int32_t versatz);
     void gewichtZurueck();
     void arbeit();
+    // The logic thread's script side (dev_drubb_logik.cpp).
+    void kontextStart();
+    void aufgabenBis(double ms);
+    void setzeJetzt(int64_t t);
+    void parameterPass();
+    void echoPass();
+    void midiVomSkript(int a, int b, int c);
+    void block(const Cmd& c);
+    JSContextGroupRef gruppe = nullptr;
+    std::unique_ptr<qivtarn::JsKontext> kontext;
+    int64_t jetzt = 0;
+    float gesendet[qivtarn::drubb::kAnzahlMuster - 1];
+    bool laeuft = false;
+    int64_t letzterTick = -1;
+    int64_t letzteAnzeige = -1000000;
+    float biege[16] = {};
     void tonartenWeiter();
 
     // Key events from the audio thread, in order; full: the event is dropped.
@@ -132,6 +164,13 @@ private:
     bool stop = false; // under rahmen.haupt
     std::thread logik;
 
+    void userArbeit();
+    std::condition_variable userWecker;
+    std::deque<std::array<std::string, 4>> userSchlange;
+    bool userStop = false;
+    std::thread userFaden;
+    std::shared_ptr<SchlagHub> hub;
+    int hubNr = 0;
     qivtarn::drubb::Liste liste;
     std::array<std::atomic<float>, qivtarn::drubb::kAnzahlMuster> muster;
     std::array<std::atomic<float>, 6> gewicht;

@@ -1,6 +1,9 @@
 // The Drubb device kernel's render cost as render CPU time / audio time at
 // 48 kHz: figure off, one held chain note, the weight stage with every
-// weight up and the post stage on, in the device processor's 1024 blocks.
+// weight up and the post stage on, in the device processor's 1024 blocks;
+// and with the figure script playing its default eighths at 120 BPM, the
+// audio thread's share and the logic thread's (process CPU time minus the
+// audio thread's, rendered offline so that the script keeps up).
 #include "dev_drubb.h"
 
 #include <benchmark/benchmark.h>
@@ -43,6 +46,37 @@ void BM_DrubbGeraetGehalten(benchmark::State& st)
     st.counters["render/real"] = sek / (double(st.iterations()) * 47 * 1024 / 48000.0);
 }
 BENCHMARK(BM_DrubbGeraetGehalten)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
+
+double prozessSekunden()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+void BM_DrubbFigurSpielt(benchmark::State& st)
+{
+    auto k = qivvst::macheKern_drubb();
+    k->vorbereiten(480);
+    k->setzeOffline(true);
+    std::vector<float> L(480), R(480);
+    double pos = 0, audio = 0, alle = 0, zeit = 0;
+    for (auto _ : st) {
+        const double t0 = cpuSekunden(), p0 = prozessSekunden();
+        for (int b = 0; b < 100; ++b) {
+            k->setzeTransport4(true, 120, pos, 4);
+            k->rechne(L.data(), R.data(), 480);
+            pos += 480.0 / 48000.0 * 2.0;
+        }
+        benchmark::DoNotOptimize(L[0]);
+        audio += cpuSekunden() - t0;
+        alle += prozessSekunden() - p0;
+        zeit += 100 * 480 / 48000.0;
+    }
+    st.counters["render/real"] = audio / zeit;
+    st.counters["logik/real"] = (alle - audio) / zeit;
+}
+BENCHMARK(BM_DrubbFigurSpielt)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(false);
 
 } // namespace
 

@@ -1,8 +1,9 @@
 # The Drubb device: its kernel adapter, linked into the host core so that
 # the device table can build it.
 if(NOT QIV_NUR_KERN)
-  add_library(qiv_dev_drubb STATIC ${CMAKE_CURRENT_LIST_DIR}/../dev_drubb.cpp)
+  add_library(qiv_dev_drubb STATIC ${CMAKE_CURRENT_LIST_DIR}/../dev_drubb.cpp ${CMAKE_CURRENT_LIST_DIR}/../dev_drubb_logik.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../dev_drubb_user.cpp)
   target_include_directories(qiv_dev_drubb PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
-  target_link_libraries(qiv_dev_drubb PUBLIC qiv_basis qiv_drubb qiv_taktfunk PRIVATE qiv_warnungen)
+  target_link_libraries(qiv_dev_drubb PUBLIC qiv_basis qiv_drubb qiv_taktfunk qiv_skript qiv_hubs PRIVATE qiv_warnungen)
   target_link_libraries(qiv_panthal PUBLIC qiv_dev_drubb)
 endif()

@@ -3,6 +3,7 @@
 // a chain with it, plays a chain note with the figure off, and saves and
 // restores all its values.
 #include "DrubbListe.h"
+#include "Host.h"
 #include "KettenPruefstand.h"
 #include "PanthalZustand.h"
 #include "QivProcessor.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -98,10 +100,75 @@ TEST(DrubbKette, RestoredChainPlaysNote36WithTheFigureOff)
         const auto a = spiele(*p, 0.5);
         EXPECT_TRUE(kpruef::endlich(a));
         const float spitze = a.getMagnitude(0, 0, a.getNumSamples());
-        // With the figure on, the note is the script's and nothing plays yet.
+        // With the figure on, the note is the script's, and with the transport
+        // stopped the figure is silent.
         if (patAn < 0.5f) EXPECT_GT(spitze, 0.01f);
         else EXPECT_LT(spitze, 1e-6f);
     }
+}
+
+// The fundamental of a stretch of sound by autocorrelation, 30..400 Hz.
+double grundton(const float* x, int n, double rate)
+{
+    const int a = int(rate / 400), b = int(rate / 30);
+    std::vector<double> r(size_t(b + 2), 0.0);
+    double m = 0;
+    for (int d = a; d <= b + 1; ++d) {
+        double s = 0;
+        for (int i = 0; i + d < n; ++i) s += double(x[i]) * x[i + d];
+        r[size_t(d)] = s / double(n - d);
+        if (d <= b) m = std::max(m, r[size_t(d)]);
+    }
+    // The shortest lag whose peak comes near the highest.
+    for (int d = a + 1; d <= b; ++d)
+        if (r[size_t(d)] >= 0.9 * m && r[size_t(d)] >= r[size_t(d - 1)] && r[size_t(d)] >= r[size_t(d + 1)])
+            return rate / d;
+    return 0;
+}
+
+// The figure plays with the transport, and with the bus key in A minor its
+// root moves to A and the device's own scale is set to Minor.
+TEST(DrubbKette, FigurePlaysAndFollowsTheBusKey)
+{
+    for (const bool moll : {false, true}) {
+        if (moll) kpruef::busSchreiben({0, 200, 300, 500, 700, 800, 1000}, true, 440.0f, 9);
+        else kpruef::busSchreiben({}, false);
+        for (const double rate : {48000.0, 44100.0}) {
+            auto p = kpruef::ladeTarn512(rate);
+            ASSERT_NE(p, nullptr);
+            p->setNonRealtime(true);
+            kpruef::setze(*p, kette(kpruef::geraetBytes("drubb", [](qivvst::QivProcessor&) {})));
+            qivhost::Lauf lauf;
+            lauf.rate = rate;
+            lauf.block = 512;
+            lauf.bloecke = int(4.0 * rate / 512);
+            lauf.transport.spielt = true;
+            lauf.transport.tempo = 120;
+            const auto aus = qivhost::spiele(*p, lauf);
+            const auto& a = aus.audio;
+            EXPECT_TRUE(kpruef::endlich(a));
+            const float spitze = a.getMagnitude(0, 0, a.getNumSamples());
+            EXPECT_GT(spitze, 0.01f) << rate;
+            EXPECT_LT(spitze, 1.0f) << rate;
+            // Inside the third second's first note.
+            const int von = int(2.0 * rate + 0.02 * rate);
+            const double f = grundton(a.getReadPointer(0) + von, int(0.12 * rate), rate);
+            const double soll = moll ? 110.0 : 82.407;
+            bool passt = false;
+            for (double k : {0.5, 1.0, 2.0, 3.0}) passt |= std::fabs(f / (soll * k) - 1.0) < 0.03;
+            EXPECT_TRUE(passt) << rate << " " << f << " Hz";
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+            qivvst::PnthInhalt inhalt;
+            const juce::MemoryBlock m = pruef::holeGastZustand(*p);
+            ASSERT_TRUE(qivvst::liesPnth(m.getData(), m.getSize(), inhalt));
+            ASSERT_EQ(inhalt.saetze.size(), 1u);
+            auto g = kpruef::neuesGeraet("drubb");
+            g->setStateInformation(inhalt.saetze[0].daten, int(inhalt.saetze[0].groesse));
+            EXPECT_FLOAT_EQ(g->rohWert(index(*g, "scale_mode")), moll ? 1.0f : 0.0f) << rate;
+            p->releaseResources();
+        }
+    }
+    kpruef::busSchreiben({}, false);
 }
 
 TEST(DrubbKette, SaveAndRestoreKeepValuesAndSound)

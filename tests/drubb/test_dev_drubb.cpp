@@ -109,6 +109,14 @@ TEST(DrubbGeraet, RestoreEchoesWhatOlderTextsLacked)
 TEST(DrubbGeraet, DisplayAndNoteLogTexts)
 {
     auto k = neu();
+    // The user library lists itself once at start; the display shows it as
+    // it is, here held at the initial text.
+    for (int i = 0; i < 400 && k->anzeige().find("sounds") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    {
+        std::lock_guard<std::mutex> g(k->userSperre);
+        k->userJson = "{}";
+    }
     EXPECT_EQ(k->anzeige(), "{\"kopf\":null,\"figur\":null,\"wurzel\":null,\"user\":{}}");
     EXPECT_EQ(k->hole(0), k->anzeige());
     EXPECT_EQ(k->hole(2), "");
@@ -341,6 +349,33 @@ TEST(DrubbGeraet, BlocksAndMidiReachTheLogicThread)
     std::lock_guard<std::mutex> g(k->rahmen.haupt);
     EXPECT_EQ(k->verarbeitet, 960);
     EXPECT_DOUBLE_EQ(k->protokoll.back().position, 2.02); // 480 samples at 120 BPM after 2.0
+}
+
+} // namespace
+
+namespace {
+
+// Other devices of the same host reach the script through the host's hub,
+// until the kernel is gone.
+TEST(DrubbGeraet, HubWordsReachTheLogicThread)
+{
+    auto hub = std::make_shared<qivvst::SchlagHub>();
+    std::unique_ptr<K_drubb> k;
+    {
+        qivvst::HubVeroeffentlichung v(hub, nullptr);
+        k = neu();
+    }
+    k->mitschreiben = true;
+    hub->sende({"akkordweg", "5"});
+    bool da = false;
+    for (int i = 0; i < 400 && !da; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::lock_guard<std::mutex> g(k->rahmen.haupt);
+        for (const auto& c : k->protokoll) da |= c.art == 3 && c.worte == std::vector<std::string>{"akkordweg", "5"};
+    }
+    EXPECT_TRUE(da);
+    k.reset();
+    hub->sende({"akkordweg", "6"}); // no subscriber left
 }
 
 } // namespace

@@ -41,8 +41,8 @@ TEST(DrubbSkripte, ContractOfTheFigureScript)
                           "folge_umkehren"})
         EXPECT_EQ(k(("typeof " + std::string(f)).c_str()), "function") << f;
     k("__startwerte();");
-    EXPECT_EQ(k("__fig.werte.len"), "8");
-    EXPECT_EQ(k("__fig.werte.s32_gate"), "80");
+    EXPECT_EQ(k("P.len"), "8");
+    EXPECT_EQ(k("P.s32_gate"), "80");
     EXPECT_EQ(k.k->fehlerZahl, 0);
 }
 
@@ -61,7 +61,7 @@ TEST(DrubbSkripte, DeviceShim)
     k("sag('len', 'int', 12); sag('swing', 'float', '7.5'); sag('gibtsnicht', 'int', 1); sag('len', 'set', 3);");
     EXPECT_EQ(k("__echoHole()"), "[[\"len\",12],[\"swing\",7.5]]");
     EXPECT_EQ(k("__echoHole()"), "[]");
-    EXPECT_EQ(k("__fig.werte.len"), "12");
+    EXPECT_EQ(k("P.len"), "12");
     k("for (var i = 0; i < 6100; i++) sag('bild', i);");
     EXPECT_EQ(k("JSON.parse(__bildHole()).length"), "6000");
     // Files stay in memory for the context's life.
@@ -86,6 +86,36 @@ TEST(DrubbSkripte, DisplayKeepsTheLastOfEachField)
     EXPECT_EQ(k("__anz()"), "{\"kopf\":[\"A\",7],\"figur\":[1,2,3],\"wurzel\":[40],\"status\":\"los\","
                             "\"undo\":[1,0],\"sel\":4}");
     EXPECT_EQ(k.k->fehlerZahl, 0);
+}
+
+// The figure script's own numbers and clock, called as the logic thread does.
+TEST(DrubbSkripte, FigureNumbersAndClock)
+{
+    Kontext k;
+    k("__startwerte(); bang();");
+    EXPECT_EQ(k("VERSION"), "1.18.0");
+    EXPECT_EQ(k("rund(-2.5) + ',' + rund(2.5) + ',' + modulo(-1, 12) + ',' + modulo(5, -3)"), "-2,3,11,-1");
+    EXPECT_EQ(k("hash32(0, 0, 0, 0) === hash32(0, 0, 0, 0) && hash32(1, 2, 3, 4) !== hash32(1, 2, 3, 5)"), "true");
+    EXPECT_EQ(k("(function(){var r = rng01(7); return r >= 0 && r < 1})()"), "true");
+    EXPECT_EQ(k("gewichteteWahl([1, 2], [0, 0], 0.5)"), "0");
+    EXPECT_EQ(k("gewichteteWahl([1, 2], [1, 3], 0.2) + ',' + gewichteteWahl([1, 2], [1, 3], 0.9)"), "1,2");
+    // Ticks 10 back keep the internal tick rising; more than 192 ahead restarts.
+    k("run(1); for (var i = 0; i <= 100; i++) pos(i);");
+    EXPECT_EQ(k("T.tick"), "100");
+    k("pos(90);");
+    EXPECT_EQ(k("T.tick + ',' + T.versatz"), "101,11");
+    k("for (var i = 91; i <= 120; i++) pos(i);");
+    EXPECT_EQ(k("T.tick"), "131");
+    k("pos(400);");
+    EXPECT_EQ(k("T.start + ',' + T.behandelt"), "411,411");
+    // Switching to MTS tells after three seconds that no MTS source answered.
+    k("__bildHole(); p('g_tuning', 1);");
+    EXPECT_EQ(k("__bildHole()"), "[]");
+    k.k->laufeAufgaben(2999);
+    EXPECT_EQ(k("__bildHole().indexOf('MTS-ESP')"), "-1");
+    k.k->laufeAufgaben(3001);
+    EXPECT_NE(k("__bildHole()").find("\u00abMTS-ESP\u00bb"), std::string::npos);
+    EXPECT_EQ(k.k->fehlerZahl, 0) << k.k->fehlerLog;
 }
 
 } // namespace

@@ -36,7 +36,7 @@ KETTE = [
     ("quillon", "Walsh functions, its first preset"),
     ("harlume", "64 partials, its default table"),
     ("trisk", "Struck spring chains read as wavetables, defaults"),
-    ("drubb", "Bass synthesiser, defaults (figure on: silent until its script plays)"),
+    ("drubb", "Bass synthesiser and figure, defaults (the figure plays with the transport)"),
     ("wexen", "Coupled oscillators, driven by the chain before it"),
     # effects
     ("ruckvel", "Reverb at its defaults, key following on"),

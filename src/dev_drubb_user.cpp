@@ -1,0 +1,197 @@
+#include "dev_drubb_user.h"
+#include "dev_drubb_intern.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace qivvst::drubbuser {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::atomic<uint64_t> zaehler{0};
+constexpr uintmax_t kMaxDatei = 200000;
+constexpr size_t kMaxFav = 99999;
+
+bool artGut(const std::string& a) { return a == "sounds" || a == "patterns"; }
+
+// Replaces the target whole or leaves it as it was.
+void schreibe(const fs::path& ziel, const std::string& text)
+{
+    const fs::path t = tmpName(ziel);
+    std::error_code f;
+    {
+        std::ofstream o(t, std::ios::binary | std::ios::trunc);
+        o.write(text.data(), std::streamsize(text.size()));
+        o.flush();
+        if (!o) {
+            o.close();
+            fs::remove(t, f);
+            return;
+        }
+    }
+    fs::rename(t, ziel, f);
+    if (f) fs::remove(t, f);
+}
+} // namespace
+
+fs::path wurzel()
+{
+    const char* w = std::getenv("QIVDRUBB_USER_WURZEL");
+    if (w != nullptr && *w != '\0') return fs::path(w);
+    std::string heim;
+    if (const char* h = std::getenv("HOME"); h != nullptr) heim = h;
+    else if (const passwd* p = getpwuid(getuid()); p != nullptr && p->pw_dir != nullptr) heim = p->pw_dir;
+    return fs::path(heim + "/Library/Application Support/QIV/Drubb/User");
+}
+
+std::string dateiName(const std::string& name)
+{
+    std::string s;
+    for (unsigned char c : name) {
+        if (s.size() >= 80) break;
+        const bool gut = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+                         c == '-' || c == '_' || c >= 0x80;
+        s.push_back(gut ? char(c) : '_');
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '.')) s.pop_back();
+    size_t a = 0;
+    while (a < s.size() && s[a] == ' ') ++a;
+    return s.substr(a);
+}
+
+fs::path tmpName(const fs::path& ziel)
+{
+    const uint64_t n = zaehler.fetch_add(1);
+    return fs::path(ziel.string() + "." + std::to_string(getpid()) + "." + std::to_string(n) + ".tmp");
+}
+
+std::string lies(const fs::path& pfad)
+{
+    std::error_code f;
+    if (!fs::is_regular_file(pfad, f) || f) return {};
+    const uintmax_t g = fs::file_size(pfad, f);
+    if (f || g > kMaxDatei) return {};
+    std::ifstream i(pfad, std::ios::binary);
+    if (!i) return {};
+    std::string s(size_t(g), '\0');
+    i.read(s.data(), std::streamsize(g));
+    if (i.gcount() != std::streamsize(g)) return {};
+    for (unsigned char c : s)
+        if (c >= 0x80) return {};
+    return s;
+}
+
+std::string esc(const std::string& text)
+{
+    std::string r;
+    r.reserve(text.size() + 8);
+    for (unsigned char c : text) {
+        if (c < 0x20) {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\u%04x", c);
+            r += b;
+        } else {
+            if (c == '"' || c == '\\') r.push_back('\\');
+            r.push_back(char(c));
+        }
+    }
+    return r;
+}
+
+void befehl(const std::string& kommando, const std::string& art, const std::string& name, const std::string& text)
+{
+    std::error_code f;
+    if (kommando == "usave" || kommando == "udel") {
+        const std::string n = dateiName(name);
+        if (!artGut(art) || n.empty()) return;
+        const fs::path ordner = wurzel() / art;
+        if (kommando == "udel") {
+            fs::remove(ordner / (n + ".json"), f);
+            return;
+        }
+        if (text.size() > kMaxDatei) return;
+        fs::create_directories(ordner, f);
+        schreibe(ordner / (n + ".json"), text);
+    } else if (kommando == "ufav") {
+        if (text.size() > kMaxFav) return;
+        const fs::path w = wurzel();
+        fs::create_directories(w, f);
+        schreibe(w / "favorites.json", text);
+    }
+}
+
+std::string alleLesen()
+{
+    const fs::path w = wurzel();
+    std::string r = "{";
+    bool erst = true;
+    for (const char* art : {"sounds", "patterns"}) {
+        if (!erst) r += ",";
+        erst = false;
+        r += "\"";
+        r += art;
+        r += "\":[";
+        std::vector<std::string> texte;
+        std::error_code f;
+        fs::directory_iterator it(w / art, f), ende;
+        for (; !f && it != ende; it.increment(f)) {
+            if (it->path().extension().string() != ".json") continue;
+            std::string t = lies(it->path());
+            if (!t.empty()) texte.push_back(std::move(t));
+        }
+        std::sort(texte.begin(), texte.end());
+        for (size_t i = 0; i < texte.size(); ++i) r += (i ? ",\"" : "\"") + esc(texte[i]) + "\"";
+        r += "]";
+    }
+    r += ",\"fav\":\"" + esc(lies(w / "favorites.json")) + "\"}";
+    return r;
+}
+
+} // namespace qivvst::drubbuser
+
+namespace qivvst {
+
+void K_drubb::userLeg(std::array<std::string, 4> befehl)
+{
+    {
+        std::lock_guard<std::mutex> g(userSperre);
+        if (userSchlange.size() < 200) userSchlange.push_back(std::move(befehl));
+    }
+    userWecker.notify_one();
+}
+
+void K_drubb::userArbeit()
+{
+    for (;;) {
+        std::string liste;
+        try {
+            liste = drubbuser::alleLesen();
+        } catch (...) {
+            liste = "{}";
+        }
+        std::array<std::string, 4> b;
+        {
+            std::unique_lock<std::mutex> g(userSperre);
+            userJson = std::move(liste);
+            userWecker.wait(g, [this] { return userStop || !userSchlange.empty(); });
+            if (userSchlange.empty()) return;
+            b = std::move(userSchlange.front());
+            userSchlange.pop_front();
+        }
+        try {
+            drubbuser::befehl(b[0], b[1], b[2], b[3]);
+        } catch (...) {
+        }
+    }
+}
+
+} // namespace qivvst
