@@ -54,6 +54,26 @@ bool gueltig(int spur)
     return spur >= 0 && spur < kSpuren;
 }
 
+// Tempos the tick clock can run at: beyond this the ticks would come
+// several per sample, and a non-finite or tiny tempo would overflow the
+// tick times.
+constexpr double kTempoMax = 4000.0;
+
+bool brauchbar(double bpm)
+{
+    return bpm > 0 && bpm <= kTempoMax;
+}
+
+// Double to engine samples, saturated.
+int64_t samples(double d)
+{
+    if (!(d > -9.2e18))
+        return INT64_MIN;
+    if (d >= 9.2e18)
+        return INT64_MAX - 1;
+    return std::llround(d);
+}
+
 } // namespace
 
 namespace {
@@ -432,7 +452,7 @@ void Amblet::Impl::lauf(const Snap& s)
             startLauf(startGueltig ? wunschStart : s.position + 7200, s);
         startGueltig = false;
     }
-    if (s.tempo > 0 && std::fabs(s.tempo - tempo) > 1e-9)
+    if (brauchbar(s.tempo) && std::fabs(s.tempo - tempo) > 1e-9)
         setzeTempo(s.tempo);
 }
 
@@ -444,7 +464,7 @@ void Amblet::Impl::startLauf(int64_t s, const Snap& sn)
     schlaegeBeiStart = 0.0;
     // A report without a usable tempo keeps the running one: the tick
     // spacing divides by it.
-    if (sn.tempo > 0 && std::isfinite(sn.tempo))
+    if (brauchbar(sn.tempo))
         tempo = sn.tempo;
     tick = 0;
     zaehler = sn.zaehler < 2 ? 1 : sn.zaehler;
@@ -511,8 +531,7 @@ void Amblet::Impl::laufe(int64_t grenze)
                 sp.naechste = sp.kontext->naechsteAufgabe();
             if (!(sp.naechste >= 0) || !std::isfinite(sp.naechste))
                 continue;
-            const double d = std::ceil(sp.naechste * 48000.0 / 1000.0 - 1e-6);
-            const int64_t faellig = d < -9e18 ? INT64_MIN : d > 9e18 ? INT64_MAX - 1 : static_cast<int64_t>(d);
+            const int64_t faellig = samples(std::ceil(sp.naechste * 48000.0 / 1000.0 - 1e-6));
             if (faellig < beste) {
                 beste = faellig;
                 spur = i;
@@ -520,8 +539,9 @@ void Amblet::Impl::laufe(int64_t grenze)
         }
         bool istTick = false;
         if (laeuft) {
-            const int64_t faellig =
-                startSample + std::llround((static_cast<double>(tick) / 192.0 - schlaegeBeiStart) * kProMinute / tempo);
+            const int64_t faellig = samples(static_cast<double>(startSample)
+                                            + std::round((static_cast<double>(tick) / 192.0 - schlaegeBeiStart)
+                                                         * kProMinute / tempo));
             if (faellig < beste) {
                 beste = faellig;
                 istTick = true;

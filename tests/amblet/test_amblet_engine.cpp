@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -487,4 +488,65 @@ TEST(AmbletFehler, MissingTextsAreErrorsAndBadInputsAreIgnored)
         EXPECT_EQ(a.auswerten(8, "1"), "");
     }
     qivtarn::ambletTexte() = alt;
+}
+
+TEST(AmbletFehler, RandomOutsideInputNeitherBreaksNorHoldsTheEngine)
+{
+    Motor m;
+    m.a.protokollEin(false);
+    m.a.spurAnlegen(-1);
+    m.a.spurAnlegen(-1);
+    uint32_t x = 12345;
+    auto zufall = [&] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    auto wort = [&] {
+        std::string w;
+        const int n = zufall() % 6;
+        for (int i = 0; i < n; ++i)
+            w += static_cast<char>(zufall() % 4 == 0 ? '0' + zufall() % 10 : zufall() % 256);
+        return w;
+    };
+    const double tempi[] = {0, -120, 1e300, 1e-300, NAN, INFINITY, 5000, 90};
+    const char* namen[] = {"midi", "sende", "fern", "pos", "__lauf", "nichts", "viele"};
+    int64_t t = 0;
+    std::vector<Note> puffer(300);
+    for (int i = 0; i < 3000; ++i) {
+        const int spur = static_cast<int>(zufall() % 12) - 2;
+        switch (zufall() % 8) {
+        case 0: m.a.busEin(wort() + " " + wort() + "\t" + wort()); break;
+        case 1: m.a.midiEin(spur, static_cast<int>(zufall() % 300) - 20, static_cast<int>(zufall()), static_cast<int>(zufall())); break;
+        case 2: {
+            std::vector<std::string> w;
+            for (int k = zufall() % 8; k > 0; --k)
+                w.push_back(zufall() % 2 ? std::to_string(static_cast<int>(zufall() % 400) - 50) : wort());
+            m.a.rufe(spur, namen[zufall() % 7], w);
+            break;
+        }
+        case 3: m.a.setzeParam(spur, wort().c_str(), static_cast<double>(zufall()) - 1e9); break;
+        case 4: m.a.setzePreset(spur, static_cast<int>(zufall())); break;
+        case 5: {
+            Takt k;
+            k.tempo = tempi[zufall() % 8];
+            k.laeuft = zufall() % 2;
+            k.zaehler = static_cast<int>(zufall() % 40) - 10;
+            k.nenner = static_cast<int>(zufall() % 40) - 10;
+            k.position = t + static_cast<int64_t>(zufall() % 100000) - 50000;
+            m.a.taktMelden(k);
+            break;
+        }
+        case 6: zufall() % 2 ? m.a.start(t + static_cast<int64_t>(zufall() % 20000) - 10000) : m.a.stopp(); break;
+        default: m.a.hole(spur, t + static_cast<int64_t>(zufall() % 4000) - 2000, puffer.data(), static_cast<int>(zufall() % 300)); break;
+        }
+        if (i % 10 == 0) {
+            t += zufall() % 2000;
+            m.a.rechneBis(t);
+        }
+    }
+    m.a.rechneBis(t + 48000);
+    EXPECT_EQ(m.a.auswerten(0, "1 + 1"), "2");
+    EXPECT_EQ(m.a.auswerten(1, "gesehen[0]"), "bang");
 }
