@@ -550,3 +550,19 @@ TEST(AmbletFehler, RandomOutsideInputNeitherBreaksNorHoldsTheEngine)
     EXPECT_EQ(m.a.auswerten(0, "1 + 1"), "2");
     EXPECT_EQ(m.a.auswerten(1, "gesehen[0]"), "bang");
 }
+
+TEST(AmbletBruecke, TheBusTextStopsGrowingPastOneMegabyteButMessagesGoOn)
+{
+    Motor m;
+    m.a.protokollEin(false);
+    m.a.spurAnlegen(-1);
+    m.a.spurAnlegen(-1);
+    m.a.rufe(0, "tu", {"for (var i = 0; i < 1100; i++) outlet(1, 'w', new Array(1000).join('x'));"});
+    m.a.rechneBis(0);
+    const std::string text = m.a.busAus();
+    EXPECT_GT(text.size(), 1048575u);
+    EXPECT_LT(text.size(), 1048575u + 1010u);
+    EXPECT_EQ(text.size() % 1004, 0u); // whole lines only
+    EXPECT_EQ(m.a.statistik().busNachrichten, 1100);
+    EXPECT_EQ(m.a.auswerten(1, "gesehen.length"), "1101");
+}
