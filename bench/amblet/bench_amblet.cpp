@@ -1,0 +1,78 @@
+// Amblet engine cost without audio: engine CPU time / engine time for one
+// track that answers every tick and plays a chord per beat, and the time to
+// build a facade whose script texts are loaded four times.
+#include "Fixtur.h"
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <string>
+
+namespace {
+
+using qivtarn::AmbletNotes;
+using qivtarn::AmbletNotesNote;
+using qivtarn::JsWert;
+
+double cpuSekunden()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// 60 s at 120 BPM in 512-sample steps, the notes drained as the kernel does.
+void BM_EineSpurSechzigSekunden(benchmark::State& st)
+{
+    ambletfixtur::MitFixtur f;
+    AmbletNotes n(0);
+    int64_t noten = 0;
+    n.aufNote = [&](const AmbletNotesNote&) { ++noten; };
+    n.roh(0, "tu", {JsWert("akkord = 1")});
+    n.takt(0, true, 120);
+    int64_t t = 0;
+    double sek = 0;
+    for (auto _ : st) {
+        const double t0 = cpuSekunden();
+        for (int i = 0; i < 60 * 48000 / 512; ++i) {
+            t += 512;
+            n.rechneBis(t);
+        }
+        sek += cpuSekunden() - t0;
+    }
+    st.counters["render/real"] = sek / (double(st.iterations()) * 60.0);
+    st.counters["noten"] = double(noten);
+}
+BENCHMARK(BM_EineSpurSechzigSekunden)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+// A device script of about 300 KB: the stand-in with a large table before it.
+std::string grossesSkript()
+{
+    std::string s = "var __tabelle = [";
+    for (int i = 0; s.size() < 300000; ++i)
+        s += std::to_string(i * 7919 % 100003) + ",";
+    s += "0];\n";
+    return s + ambletfixtur::kSkript;
+}
+
+// Slot 2: the catalogue context, two placeholders and the track.
+void BM_AufbauVierLadungen(benchmark::State& st)
+{
+    const std::string skript = grossesSkript();
+    ambletfixtur::MitFixtur f(skript.c_str());
+    double sek = 0;
+    for (auto _ : st) {
+        const double t0 = cpuSekunden();
+        AmbletNotes n(2);
+        benchmark::DoNotOptimize(n.bereit());
+        sek += cpuSekunden() - t0;
+        if (!n.bereit())
+            st.SkipWithError("the script did not load");
+    }
+    st.counters["sekunden"] = sek / double(st.iterations());
+}
+BENCHMARK(BM_AufbauVierLadungen)->Iterations(2)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
