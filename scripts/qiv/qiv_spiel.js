@@ -935,6 +935,21 @@ function schnappschuss() {
     return s;
 }
 
+// The values as they were before the change now arriving: the host stores
+// a value before it tells the script.
+var SCHATTEN = {};
+
+function schattenKopie() {
+    var s = {};
+    for (var id in SCHATTEN)
+        s[id] = SCHATTEN[id];
+    return s;
+}
+
+function schattenNeu() {
+    SCHATTEN = schnappschuss();
+}
+
 function undoMerken() {
     var jetzt = Date.now();
     if (G.maus === 2 || jetzt - G.undoZeit < 400) {
@@ -942,7 +957,7 @@ function undoMerken() {
         return;
     }
     G.undoZeit = jetzt;
-    G.undo.push(schnappschuss());
+    G.undo.push(schattenKopie());
     if (G.undo.length > 20)
         G.undo.shift();
     G.redo = [];
@@ -956,14 +971,18 @@ function setze(id, v) {
     if (W[id] === v)
         return;
     W[id] = v;
+    if (SCHATTEN.hasOwnProperty(id))
+        SCHATTEN[id] = v;
     wirkung(id, v);
 }
 
 function p(id, v) {
     if (!G.bereit)
         return;
-    if (!AUSSER[id] && STD.hasOwnProperty(id))
+    if (!AUSSER[id] && STD.hasOwnProperty(id)) {
         undoMerken();
+        SCHATTEN[id] = v;
+    }
     wirkung(id, v);
 }
 
@@ -1012,6 +1031,7 @@ function rueckgaengig() {
         return;
     G.redo.push(schnappschuss());
     zustandSetzen(G.undo.pop());
+    schattenNeu();
     G.undoZeit = -1e9;
     bild("undo", G.undo.length, G.redo.length);
 }
@@ -1021,6 +1041,7 @@ function wieder() {
         return;
     G.undo.push(schnappschuss());
     zustandSetzen(G.redo.pop());
+    schattenNeu();
     G.undoZeit = -1e9;
     bild("undo", G.undo.length, G.redo.length);
 }

@@ -82,7 +82,7 @@ function uebergangSchritt(k, imTakt) {
         for (var id in U.ziel)
             if (GLEITEND.test(id)) {
                 var v = U.von[id] + (U.ziel[id] - U.von[id]) * a;
-                W[id] = Math.round(v * 1000) / 1000;
+                W[id] = SCHATTEN[id] = Math.round(v * 1000) / 1000;
             }
     }
 }
@@ -422,6 +422,7 @@ function bang() {
         W.g_mitton = 1;
     }
     G.bereit = 1;
+    schattenNeu();
     konfiguration();
     tuningStatus();
     presetsLesen();
