@@ -724,7 +724,7 @@ function noteSpielen(t, s, vel, start, laenge, glide, druck, klang) {
     plane(start, [0x90 | c, note, vel]);
     var bis = start + Math.max(1, laenge);
     plane(bis, [0x80 | c, note, 0]);
-    KANAL[ch] = { note: note, bis: bis };
+    KANAL[ch] = { note: note, an: start, bis: bis };
 }
 
 function rampenTick(k) {
@@ -742,9 +742,11 @@ function rampenTick(k) {
 
 // Ends every sounding and planned note and empties the store.
 function panik() {
+    var d = dueTick();
     for (var ch = 1; ch <= 16; ch++) {
         var k = KANAL[ch];
-        if (k)
+        // Only notes that started and have not ended yet.
+        if (k && (!G.laeuft || (k.an <= d && k.bis > d)))
             outlet(0, 0x80 | (ch - 1), k.note, 0);
         KANAL[ch] = null;
     }
