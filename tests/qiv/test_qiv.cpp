@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -317,4 +318,77 @@ TEST(QivUhr, PlaysNotesOnTheSixteenthsAndEndsThem)
     EXPECT_EQ(q.jsFehler(), 0) << q.m.letzterFehler();
     q.m.rufe("__run", {"0"});
     EXPECT_EQ(q.m.js("G.status"), "Transport stopped \u2013 press Play in Live");
+}
+
+TEST(QivSchicht, DamagedStateMessagesAndBytesNeverBreakTheScript)
+{
+    Qiv q;
+    q.m.rufe("speichern", {"Gut"});
+    const std::string gut = q.m.zustand();
+    std::mt19937 zufall(7);
+    for (int runde = 0; runde < 200; ++runde) {
+        std::string z = gut;
+        if (runde % 2 == 0) {
+            z.resize(zufall() % (z.size() + 1));
+        } else {
+            for (int i = 0; i < 4; ++i)
+                z[zufall() % z.size()] = char(zufall() % 256);
+        }
+        q.m.setzeZustand(z);
+        std::vector<std::string> worte;
+        const char* kopf[] = {"leiter", "puls", "taktgeber", "fremd", "grund", "preset", "stimmung", "dirigent"};
+        worte.push_back(kopf[zufall() % 8]);
+        for (int i = 0, n = int(zufall() % 14); i < n; ++i)
+            worte.push_back(i % 3 == 0 ? std::string(1, char('a' + zufall() % 26)) : std::to_string(int(zufall() % 300) - 20));
+        q.m.rufe("fern", worte);
+        q.m.rufe("midi", {std::to_string(zufall() % 256), "-1"});
+    }
+    EXPECT_EQ(q.jsFehler(), 0) << q.m.letzterFehler();
+    EXPECT_EQ(q.zahl("presetListe().length") >= 337, true);
+    // Still plays.
+    q.m.setzeParam("g_folgen", 0);
+    q.m.rufe("fern", {"leiterweg", "1990000001"});
+    q.start();
+    q.ticks(0, 400);
+    EXPECT_FALSE(q.noten().empty());
+    EXPECT_EQ(q.jsFehler(), 0) << q.m.letzterFehler();
+}
+
+TEST(QivFolge, ScaleSequenceStepsAtBarStarts)
+{
+    Qiv q;
+    q.m.setzeParam("g_erststart", 1);
+    q.m.setzeParam("f_an", 1);
+    q.m.setzeParam("f_len", 2);
+    q.m.setzeParam("f1_skala", 1);
+    q.m.setzeParam("f1_takte", 1);
+    q.m.setzeParam("f2_skala", 43);
+    q.m.setzeParam("f2_root", 2);
+    q.m.setzeParam("f2_takte", 2);
+    q.start();
+    std::vector<std::string> gesehen;
+    for (int takt = 0; takt < 5; ++takt) {
+        q.ticks(takt * 768, takt * 768 + 100);
+        gesehen.push_back(q.m.js("(function(s){return s.c.length + '/' + s.root;})(wirkSkala())"));
+        q.ticks(takt * 768 + 101, takt * 768 + 767);
+    }
+    // One bar of minor, two of whole tone on D, then minor again.
+    EXPECT_EQ(gesehen, (std::vector<std::string>{"7/0", "6/2", "6/2", "7/0", "6/2"}));
+    q.m.rufe("__run", {"0"});
+    EXPECT_EQ(q.m.js("wirkSkala().c.length"), "7");
+}
+
+TEST(QivStart, ADeviceWithoutPresetScaleGetsItsKeyLocks)
+{
+    qivtarn::QivTexte t = qivtarn::qivTexteEingebaut();
+    std::string daten(t.daten, t.datenLaenge);
+    const std::string alt = "\"g_mitton\":1";
+    const auto a = daten.rfind(alt); // the "init" block is the last
+    ASSERT_NE(a, std::string::npos);
+    daten.replace(a, alt.size(), "\"g_mitton\":0");
+    t.daten = daten.c_str();
+    t.datenLaenge = daten.size();
+    qivvst::QivMotorSeq m(t);
+    ASSERT_TRUE(m.bereit()) << m.letzterFehler();
+    EXPECT_EQ(m.js("[__W.g_mitton, __W.g_lock_ton, __W.g_lock_folge].join()"), "1,1,1");
 }
