@@ -681,6 +681,8 @@ function bendWert(halbtoene) {
 
 // One note: s in fractional semitones, start and length in ticks.
 function noteSpielen(t, s, vel, start, laenge, glide, druck, klang) {
+    if (zuSpaet(start))
+        return;
     var f = fremdWert();
     var r = Math.round(s);
     s = r + f / 100 * (s - r) + G.stimmung / 100;
@@ -775,8 +777,13 @@ function pos(n) {
     if (G.letzter < 0 || k - G.letzter > GRID) {
         spurenZurueck();
         G.letzter = k - 1;
+        G.anker = Date.now() - n * msProTick();
+        G.ersterTick = k;
     }
     planAufraeumen();
+    G.spaet = Date.now() - (G.anker + n * msProTick());
+    if (G.spaet > 15)
+        spaeteAus(k);
     var von = Math.max(G.letzter + 1, k + VORLAUF - GRID);
     for (var j = von; j <= k + VORLAUF; j++) {
         try {
@@ -786,6 +793,53 @@ function pos(n) {
         }
         G.letzter = j;
     }
+}
+
+function msProTick() {
+    return 60000 / G.tempo / GRID;
+}
+
+// Late delivery: note-offs due within 45 ms go out now, unless the same
+// note starts again later in the plan.
+function spaeteAus(k) {
+    var bis = k + Math.ceil(45 / msProTick());
+    for (var j = k + 1; j <= bis; j++) {
+        var e = PLAN[j];
+        if (e === undefined)
+            continue;
+        for (var i = 0; i + 2 < e.length;) {
+            if ((e[i] & 0xF0) === 0x80 && !spaeterAn(j, e[i] & 15, e[i + 1])) {
+                outlet(0, e[i], e[i + 1], e[i + 2]);
+                e.splice(i, 3);
+            } else
+                i += 3;
+        }
+        if (e.length === 0) {
+            delete PLAN[j];
+            outlet(3, "remove", j);
+        } else
+            outlet.apply(null, [3, "store", j].concat(e));
+    }
+}
+
+function spaeterAn(ab, kanal, note) {
+    for (var j in PLAN) {
+        if (Number(j) <= ab)
+            continue;
+        var e = PLAN[j];
+        for (var i = 0; i + 2 < e.length; i += 3)
+            if (e[i] === (0x90 | kanal) && e[i + 1] === note)
+                return true;
+    }
+    return false;
+}
+
+// After the first quarter note a note-on that would sound too late is dropped.
+function zuSpaet(k) {
+    if (!G.laeuft || G.ersterTick === undefined || k - G.ersterTick < GRID)
+        return false;
+    var ms = (dueTick() - k) * msProTick() + Math.max(0, G.spaet || 0);
+    return ms > Math.max(30, Math.min(24 * msProTick(), 80));
 }
 
 function spurenZurueck() {
@@ -817,6 +871,10 @@ function tick(k) {
     if (k % GRID === 0) {
         G.beat = Math.floor(imTakt / GRID) + 1;
         bild("beat", G.beat);
+        bild("pos", Math.floor((k - G.taktStart) / tl) + 1, G.beat);
+        bild("acc", SPUREN[1].accSpur + SPUREN[1].acc[SPUREN[1].stufe], SPUREN[2].accSpur + SPUREN[2].acc[SPUREN[2].stufe]);
+        klangBild();
+        skalaBild();
     }
     laneTick(k);
     if (G.takt !== null && w("g_folgen") === 1) {
@@ -994,8 +1052,10 @@ function wirkung(id, v) {
             konfiguration();
     } else if (id === "g_tuning") {
         tuningStatus();
-    } else if (id === "g_skala") {
-        bild("scale", skalaName(v));
+    } else if (id === "g_skala" || id === "g_root") {
+        bild("scale", skalaName(w("g_skala")));
+        if (G.bereit)
+            outlet(1, "skala", G.id, w("g_skala"), w("g_root"));
         if (G.folge !== null)
             status("Scale from the link applies (" + G.folge.quelle + ") \u00b7 the chosen scale returns when the link lets go");
     }

@@ -21,7 +21,7 @@ add_custom_command(OUTPUT ${qiv_einb_aus}/Einb.h ${qiv_einb_aus}/Einb.cpp
           --verbinde seq_quasten_js=quasten_muster.js+quasten.js+musterschicht.js
           --verbinde seq_lorrim_js=lorrim_presets.js+lorrim.js+musterschicht.js
           --verbinde seq_zibble_js=zibble_presets.js+zibble.js+musterschicht.js
-          --verbinde qiv_js=qiv/qiv_spiel.js+qiv/qiv_steuer.js
+          --verbinde qiv_js=qiv/qiv_spiel.js+qiv/qiv_steuer.js+qiv/qiv_klang.js
   DEPENDS ${QIV_SKRIPTTABELLE} ${CMAKE_SOURCE_DIR}/tools/webtabelle/webtabelle.py ${qiv_skripte}
           ${qiv_einb_aus}/skripte.liste
   COMMENT "Embedded script texts"

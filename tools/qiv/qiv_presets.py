@@ -199,7 +199,28 @@ RHYTHMEN = {
     'stab': ([2, 1, 3, 2, 2, 1, 3, 2], [1, 0, 1, 0, 1, 1, 0, 1]),
 }
 
+RHYTHMUS_TEXT = {
+    'gerade': 'straight pulses', 'bossa': 'the bossa clave 3-3-4-3-3', 'clave': 'son clave 3-2 (3-3-4-2-4)',
+    'tresillo': 'tresillo 3-3-2', 'euklid58': 'Euclid E(5,8) 2-2-1-2-1', 'euklid716': 'Euclid E(7,16)',
+    'rachenitsa': '7/8 as 2-2-3', 'karsilama': '9/8 as 2-2-2-3', 'aksak13': '13 as 3-3-3-2-2',
+    'fibonacci': 'Fibonacci lengths 1-1-2-3-5', 'dembow': 'dembow 3-3-2 figure', 'offbeat': 'off-beats only',
+    'vierviertel': 'quarter notes', 'lang': 'long held arcs', 'punktiert': 'dotted long-short',
+    'kurzlang': 'short-long pairs', 'pausen': 'rests dropped into the line', 'multi': 'repeated pulses',
+    'halt': 'held notes', 'stab': 'stabs with rests',
+}
+
 KEYWORD_SKALA = [
+    ('Bossa', 'Dorian'), ('Trap', 'Minor harmonic'), ('Reggaeton', 'Minor natural'), ('House', 'Dorian'),
+    ('Italo', 'Minor natural'), ('Synthwave', 'Minor natural'), ('Berlin', 'Minor natural'),
+    ('Ambient', 'Lydian'), ('Minimal', 'Phrygian'), ('Dub ', 'Minor natural'), ('Clave', 'Major (Ionian)'),
+    ('Baroque', 'Major (Ionian)'), ('Turnaround', 'Major (Ionian)'), ('Walking', 'Dorian'),
+    ('Koto', 'Hirajoshi (Japan)'), ('Alphorn', 'Overtones 8–16'), ('Organum', 'series a (Pythagorean diatonic)'),
+    ('Tintinnabuli', 'Minor natural'), ('Circle of fifths', 'Major (Ionian)'), ('Rachenitsa', 'Ableton/Bulgarian Bagpipe'),
+    ('Karsilama', 'Phrygian dominant'), ('Boom-bap', 'Minor pentatonic'), ('Trance', 'Minor natural'),
+    ('Cuckoo', 'Major (Ionian)'), ('Lullaby', 'pelog15'), ('Nursery', 'Hirajoshi (Japan)'),
+    ('Drum & bass', 'Minor natural'), ('Deep', 'Dorian'), ('Breakbeat', 'Minor pentatonic'),
+    ('Chord Wanderer', 'Lydian'), ('Harp', 'Lydian'), ('Gliding line', 'Dorian'), ('Sunset', 'Mixolydian'),
+    ('Rooftop', 'Dorian'), ('Mirror Ball', 'Minor natural'), ('Hi-Fi', 'Mixolydian'), ('Night Drive', 'Minor natural'),
     ('19-EDO', '19-step tuning, series i'), ('31-EDO', '31-step tuning, series k'),
     ('22-EDO', '22-step tuning, series x'), ('Bohlen-Pierce', '13-step tritave tuning, series c (just)'),
     ('Pelog', 'pelog15'), ('Slendro', 'slendro'), ('Hirajoshi', 'Hirajoshi (Japan)'),
@@ -279,7 +300,11 @@ class Rezept:
         for j, v in enumerate(tonhoehen[:8]):
             self.s('t%ds%d_pitch' % (t, j + 1), max(-36, min(36, v)))
 
+    rhythmus_art = 'gerade'
+
     def rhythmus(self, t, art):
+        if t == 1:
+            self.rhythmus_art = art
         pulse, gates = RHYTHMEN[art]
         for j in range(8):
             if j < len(pulse):
@@ -321,7 +346,7 @@ def _stil_aus_name(n):
 
 def _rhythmus_aus_name(n):
     l = n.lower()
-    for w, r in (('bossa', 'bossa'), ('clave', 'clave'), ('tresillo', 'tresillo'), ('e(5·8)', 'euklid58'),
+    for w, r in (('bossa', 'bossa'), ('clave', 'clave'), ('e(5·8)', 'euklid58'), ('tresillo', 'tresillo'),
                  ('euclid 7', 'euklid716'), ('rachenitsa', 'rachenitsa'), ('karsilama', 'karsilama'),
                  ('aksak', 'aksak13'), ('fibonacci', 'fibonacci'), ('dembow', 'dembow'), ('skank', 'offbeat'),
                  ('four-on', 'vierviertel'), ('heavy four', 'vierviertel'), ('heartbeat', 'kurzlang'),
@@ -430,6 +455,12 @@ def _rezept(R, i, n):
         R.melodie(2, [v + (4 if 'fifth' in l else 0) for v in m])
         R.rhythmus(2, rh)
         R.s('t2_off', 3)
+    if 'tresillo' in l and 'euclid' in l:
+        R.rhythmus(2, 'tresillo')
+    if 'tumbao' in l:
+        R.rhythmus(2, 'tresillo')
+        R.melodie(2, [0, 4, 7, 4, 0, 4, 7, 4])
+        R.s('t2_okt', -1)
     if 'augmentation' in l:
         R.s('t2_div', 2)
     if 'contrary' in l:
@@ -443,6 +474,9 @@ def _rezept(R, i, n):
     if '3 against 4' in l or 'four against three' in l:
         R.s('t1_pcount', 3)
         R.s('t2_pcount', 4)
+    if 'thirds play' in l:
+        # 19-EDO: major thirds of 6 steps, minor thirds of 5
+        R.melodie(1, [0, 6, 11, 6, 0, 5, 11, 16])
     if 'fifths' in l:
         R.melodie(1, [0, 4, 1, 5, 2, 6, 3, 7])
     if 'mod track chaos' in l or 'lane weather' in l or 'filter' in l or 'waves' in l or 'tension' in l \
@@ -504,6 +538,7 @@ def _beschreibung(R, namen_skalen):
     teile = []
     g = w.get('g_skala', 0)
     teile.append('In %s' % namen_skalen[g].replace('Ableton/', ''))
+    teile.append(RHYTHMUS_TEXT[R.rhythmus_art])
     o = w.get('t1_order', 0)
     if o:
         teile.append('order %s' % ORDNUNGEN[o])
