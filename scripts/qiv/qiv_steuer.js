@@ -177,8 +177,9 @@ function presetsSchreiben() {
     return true;
 }
 
-// Page command: saves the current values as a user preset.
-function speichern(name) {
+// Page commands (named "preset…" so that the insert refreshes its state
+// copy after them): save the current values as a user preset, delete one.
+function presetSpeichern(name) {
     var n = String(name === undefined ? "" : name).trim();
     if (n === "")
         n = "Own " + (G.eigene.length + 1);
@@ -195,7 +196,7 @@ function speichern(name) {
         G.eigene.pop();
 }
 
-function loeschen(i) {
+function presetLoeschen(i) {
     i = Math.floor(Number(i)) - SD.presets.werk.length;
     if (!(i >= 0 && i < G.eigene.length))
         return;
@@ -460,4 +461,21 @@ function bildStand() {
 
 function presetWahl(i) {
     preset(i);
+}
+
+// Page command: throws new stage pitches for a track, each stage with the
+// chance of the dice density, within the dice range in scale degrees.
+function wuerfeln(t) {
+    t = Number(t) === 2 ? 2 : 1;
+    var T = "t" + t;
+    if (w("g_lock_" + T + "n") === 1)
+        return;
+    undoMerkenZwingend();
+    var dichte = w(T + "_wd"), weite = w(T + "_ww");
+    for (var s = 1; s <= 8; s++) {
+        if (Math.random() * 100 >= dichte)
+            continue;
+        setze(T + "s" + s + "_pitch", Math.floor(Math.random() * (2 * weite + 1)) - weite);
+    }
+    schattenNeu();
 }

@@ -7,6 +7,7 @@
 #include "HostZustand.h"
 #include "Lader.h"
 #include "PnthBau.h"
+#include "QivSeqProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -188,4 +189,35 @@ TEST(QivBundle, NotesFollowTheBusScale)
     EXPECT_GE(geprueft, 8);
     ende(p);
     qivvst::busFreigeben(raum);
+}
+
+TEST(QivBundle, UserPresetSavedByItsPageCommandSurvivesTheDeviceState)
+{
+    Juce j;
+    juce::MemoryBlock zustand;
+    {
+        auto p = qivvst::modulDef("qiv")->fabrik();
+        auto* s = dynamic_cast<qivvst::QivSeqProcessor*>(p.get());
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(s->einschub()->warteBereit(5000));
+        s->einschub()->befehl("presetSpeichern", juce::StringArray{"Mine"});
+        ASSERT_TRUE(s->einschub()->abgleichen(5000));
+        p->getStateInformation(zustand);
+    }
+    auto p = qivvst::modulDef("qiv")->fabrik();
+    auto* s = dynamic_cast<qivvst::QivSeqProcessor*>(p.get());
+    ASSERT_TRUE(s->einschub()->warteBereit(5000));
+    p->setStateInformation(zustand.getData(), int(zustand.getSize()));
+    ASSERT_TRUE(s->einschub()->abgleichen(5000));
+    juce::MemoryBlock wieder;
+    p->getStateInformation(wieder);
+    const auto x = juce::AudioProcessor::getXmlFromBinary(wieder.getData(), int(wieder.getSize()));
+    ASSERT_NE(x, nullptr);
+    const auto* z = x->getChildByName("Z");
+    ASSERT_NE(z, nullptr);
+    const juce::String text = z->getAllSubText();
+    EXPECT_TRUE(text.startsWith("{\"v\":1,\"presets\":")) << text;
+    EXPECT_TRUE(text.contains("Mine")) << text;
+    p.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
 }

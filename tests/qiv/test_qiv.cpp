@@ -129,7 +129,7 @@ TEST(QivSchicht, StateKeepsTheUserPresetsAndIgnoresOtherVersions)
     std::string z;
     {
         Qiv q;
-        q.m.rufe("speichern", {"Mine"});
+        q.m.rufe("presetSpeichern", {"Mine"});
         z = q.m.zustand();
         EXPECT_EQ(z.rfind("{\"v\":1,\"presets\":", 0), 0u) << z;
         EXPECT_EQ(q.zahl("presetListe().length"), 338);
@@ -323,7 +323,7 @@ TEST(QivUhr, PlaysNotesOnTheSixteenthsAndEndsThem)
 TEST(QivSchicht, DamagedStateMessagesAndBytesNeverBreakTheScript)
 {
     Qiv q;
-    q.m.rufe("speichern", {"Gut"});
+    q.m.rufe("presetSpeichern", {"Gut"});
     const std::string gut = q.m.zustand();
     std::mt19937 zufall(7);
     for (int runde = 0; runde < 200; ++runde) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,7 +112,7 @@ TEST(QivPresets, OutsideIndexIsIgnoredAndUserPresetsFollowTheFactoryOnes)
     q.m.setzePreset(337);
     q.m.setzePreset(-1);
     EXPECT_EQ(q.m.werteJson(), vorher);
-    q.m.rufe("speichern", {"Mein"});
+    q.m.rufe("presetSpeichern", {"Mein"});
     q.m.setzePreset(0);
     q.m.setzePreset(337);
     EXPECT_EQ(q.m.werteJson(), vorher);
@@ -252,4 +254,24 @@ TEST(QivEingabe, StepInputAndKeyTransposeUseNotesAndPassNothing)
         q.m.rufe("midi", {b, "-1"});
     EXPECT_EQ(q.zahl("G.keyTr"), 3);
     EXPECT_TRUE(q.noten().empty());
+}
+
+TEST(QivEingabe, DiceThrowsPitchesInsideTheRangeAndHonoursTheLock)
+{
+    Qiv q;
+    q.m.setzeParam("t1_wd", 100);
+    q.m.setzeParam("t1_ww", 3);
+    q.m.rufe("wuerfeln", {"1"});
+    std::set<int> werte;
+    for (int s = 1; s <= 8; ++s) {
+        const int v = q.zahl("__W.t1s" + std::to_string(s) + "_pitch");
+        EXPECT_LE(std::abs(v), 3);
+        werte.insert(v);
+    }
+    EXPECT_GT(werte.size(), 2u);
+    q.m.rufe("rueckgaengig", {});
+    EXPECT_EQ(q.zahl("__W.t1s1_pitch"), 0);
+    q.m.setzeParam("g_lock_t1n", 1);
+    q.m.rufe("wuerfeln", {"1"});
+    EXPECT_EQ(q.zahl("__W.t1s2_pitch"), 0);
 }
