@@ -530,13 +530,28 @@ function puls(S, k, L, akzent) {
                 : Math.max(1, Math.round(w(T + "_slide") / 100 * L));
             glide = { von: S.vorTon, dauer: Math.min(dauer, noten[j][1]) };
         }
-        noteSpielen(t, ton, vel, noten[j][0], noten[j][1], glide, spurDruck(t), spurKlang(t));
+        if (acid && j === 0)
+            binden(S.vorKanal, noten[j][0]);
+        var ch = noteSpielen(t, ton, vel, noten[j][0], noten[j][1], glide, spurDruck(t), spurKlang(t));
+        if (ch > 0)
+            S.vorKanal = ch;
     }
     S.vorTon = ton;
     if (G.laeuft && t === 1)
         bild("note", t, stufe + 1, Math.round(ton * 100) / 100);
     void neu;
     void gruppe;
+}
+
+// An acid slide ties: the note before lasts until one tick into this one.
+function binden(ch, start) {
+    var alt = ch > 0 ? KANAL[ch] : null;
+    if (!alt || alt.bis > start || alt.bis <= dueTick())
+        return;
+    var aus = [0x80 | (ch - 1), alt.note, 0];
+    planeEntferne(alt.bis, aus);
+    plane(start + 1, aus);
+    alt.bis = start + 1;
 }
 
 function wuerfel(S) {
@@ -639,7 +654,7 @@ function planeEntferne(k, bytes) {
     var e = PLAN[k];
     if (e === undefined)
         return;
-    for (var i = 0; i + bytes.length <= e.length; i += 3) {
+    for (var i = 0; i + bytes.length <= e.length; i += nachrichtLaenge(e[i])) {
         if (e[i] === bytes[0] && e[i + 1] === bytes[1]) {
             e.splice(i, bytes.length);
             break;
@@ -650,6 +665,11 @@ function planeEntferne(k, bytes) {
         outlet(3, "remove", k);
     } else
         outlet.apply(null, [3, "store", k].concat(e));
+}
+
+// Planned lists hold whole channel messages: two bytes for program and pressure.
+function nachrichtLaenge(status) {
+    return (status >= 0xC0 && status <= 0xDF) ? 2 : 3;
 }
 
 function planAufraeumen() {
@@ -680,9 +700,10 @@ function bendWert(halbtoene) {
 }
 
 // One note: s in fractional semitones, start and length in ticks.
+// Returns the channel, 0 when the note was dropped.
 function noteSpielen(t, s, vel, start, laenge, glide, druck, klang) {
     if (zuSpaet(start))
-        return;
+        return 0;
     var f = fremdWert();
     var r = Math.round(s);
     s = r + f / 100 * (s - r) + G.stimmung / 100;
@@ -727,6 +748,7 @@ function noteSpielen(t, s, vel, start, laenge, glide, druck, klang) {
     var bis = start + Math.max(1, laenge);
     plane(bis, [0x80 | c, note, 0]);
     KANAL[ch] = { note: note, an: start, bis: bis };
+    return ch;
 }
 
 function rampenTick(k) {
@@ -807,12 +829,12 @@ function spaeteAus(k) {
         var e = PLAN[j];
         if (e === undefined)
             continue;
-        for (var i = 0; i + 2 < e.length;) {
+        for (var i = 0; i < e.length;) {
             if ((e[i] & 0xF0) === 0x80 && !spaeterAn(j, e[i] & 15, e[i + 1])) {
                 outlet(0, e[i], e[i + 1], e[i + 2]);
                 e.splice(i, 3);
             } else
-                i += 3;
+                i += nachrichtLaenge(e[i]);
         }
         if (e.length === 0) {
             delete PLAN[j];
@@ -827,7 +849,7 @@ function spaeterAn(ab, kanal, note) {
         if (Number(j) <= ab)
             continue;
         var e = PLAN[j];
-        for (var i = 0; i + 2 < e.length; i += 3)
+        for (var i = 0; i < e.length; i += nachrichtLaenge(e[i]))
             if (e[i] === (0x90 | kanal) && e[i + 1] === note)
                 return true;
     }

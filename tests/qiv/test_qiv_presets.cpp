@@ -275,3 +275,42 @@ TEST(QivEingabe, DiceThrowsPitchesInsideTheRangeAndHonoursTheLock)
     q.m.rufe("wuerfeln", {"1"});
     EXPECT_EQ(q.zahl("__W.t1s2_pitch"), 0);
 }
+
+TEST(QivGleiten, SlidesGlideByBendAndAcidSlidesTie)
+{
+    for (int art : {1, 2}) {
+        Qiv q;
+        q.m.setzeParam("g_erststart", 1);
+        q.m.setzeParam("t2_mute", 1);
+        q.m.setzeParam("t1_len", 2);
+        q.m.setzeParam("t1s1_pitch", 0);
+        q.m.setzeParam("t1s2_pitch", 2);
+        q.m.setzeParam("t1s2_slide", 1);
+        q.m.setzeParam("t1_stype", art);
+        q.m.setzeParam("t1_slide", 100);
+        q.m.setzeParam("t1_gate", 50);
+        q.start();
+        q.ticks(0, 200);
+        // Tick 48 holds the sliding stage: a bend run on its channel after its note-on.
+        int kanal = -1, bends = 0;
+        int64_t an = -1, vorAus = -1;
+        for (const auto& x : q.m.holeMidi()) {
+            const int64_t t = (x.zeit - q.basis) / kTick;
+            if ((x.status & 0xF0) == 0x90 && t == 48) {
+                kanal = x.status & 15;
+                an = t;
+            }
+            if ((x.status & 0xF0) == 0x80 && x.daten1 == 48 && t <= 60 && t > 0)
+                vorAus = t;
+            if ((x.status & 0xF0) == 0xE0 && (x.status & 15) == kanal && an >= 0 && t > an)
+                ++bends;
+        }
+        ASSERT_GE(kanal, 1) << art;
+        EXPECT_GE(bends, 3) << art;
+        if (art == 2) {
+            EXPECT_EQ(vorAus, 49); // the first note lasts into the second
+        } else {
+            EXPECT_LT(vorAus, 48);
+        }
+    }
+}
