@@ -1072,6 +1072,9 @@ function wirkung(id, v) {
     if (id === "g_bend" || id === "g_kanal") {
         if (G.bereit)
             konfiguration();
+    } else if (id === "f_an" || id === "f_len" || /^f\d_/.test(id)) {
+        if (G.bereit)
+            outlet(1, "folge", G.id, w("f_an"), w("f_len"));
     } else if (id === "g_tuning") {
         tuningStatus();
     } else if (id === "g_skala" || id === "g_root") {
