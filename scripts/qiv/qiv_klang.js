@@ -79,8 +79,10 @@ function rauheit(a, b, spektrum) {
 
 function klangBild() {
     var a = SPUREN[1].vorTon, b = SPUREN[2].vorTon;
-    if (a === null || b === null)
+    if (a === null || b === null || (a === klangBild.a && b === klangBild.b))
         return;
+    klangBild.a = a;
+    klangBild.b = b;
     var werte = [];
     for (var i = 0; i < SPEKTRUM_NAMEN.length; i++)
         werte.push(Math.round(rauheit(a, b, SPEKTREN[SPEKTRUM_NAMEN[i]]) * 1000) / 1000);

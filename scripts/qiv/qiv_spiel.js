@@ -108,12 +108,22 @@ function klemme(v, a, b) {
 
 // ---- texts for the page ----
 
+// The patcher objects of the page, asked for once.
+var PO = {};
+
+function po(name) {
+    var o = PO[name];
+    if (o === undefined)
+        o = PO[name] = this.patcher.getnamed(name);
+    return o;
+}
+
 function ui(name, m) {
-    var a = [name, m];
-    for (var i = 2; i < arguments.length; i++)
+    var a = [];
+    for (var i = 1; i < arguments.length; i++)
         a.push(arguments[i]);
-    var o = this.patcher.getnamed(name);
-    o.message.apply(o, a.slice(1));
+    var o = po(name);
+    o.message.apply(o, a);
 }
 
 function status(text, farbe) {
@@ -130,18 +140,17 @@ function fehlerText(t) {
 var NUR_NEU = { seq: 1, mod: 1, scale: 1, bpm: 1, preset: 1, run: 1, follow: 1, followtext: 1, harm: 1, geo: 1 };
 
 function bild(item) {
-    var werte = [];
+    var a = ["rt", item];
     for (var i = 1; i < arguments.length; i++)
-        werte.push(arguments[i]);
+        a.push(arguments[i]);
     if (NUR_NEU[item]) {
-        var s = JSON.stringify(werte);
+        var s = JSON.stringify(a);
         if (G.bild[item] === s)
             return;
         G.bild[item] = s;
     }
-    var a = ["bild", "rt", item].concat(werte);
-    var o = this.patcher.getnamed("bild");
-    o.message.apply(o, a.slice(1));
+    var o = po("bild");
+    o.message.apply(o, a);
 }
 
 // ---- scales ----
@@ -637,6 +646,9 @@ function dueTick() {
 }
 
 // Bytes for tick k: at once when due, else into the plan and the store.
+// Ticks whose planned list changed since the store last heard of them.
+var GEAENDERT = {};
+
 function plane(k, bytes) {
     if (!G.laeuft || k <= dueTick()) {
         outlet.apply(null, [0].concat(bytes));
@@ -647,7 +659,7 @@ function plane(k, bytes) {
         e = PLAN[k] = [];
     for (var i = 0; i < bytes.length; i++)
         e.push(bytes[i]);
-    outlet.apply(null, [3, "store", k].concat(e));
+    GEAENDERT[k] = 1;
 }
 
 function planeEntferne(k, bytes) {
@@ -660,11 +672,21 @@ function planeEntferne(k, bytes) {
             break;
         }
     }
-    if (e.length === 0) {
+    if (e.length === 0)
         delete PLAN[k];
-        outlet(3, "remove", k);
-    } else
-        outlet.apply(null, [3, "store", k].concat(e));
+    GEAENDERT[k] = 1;
+}
+
+// Hands the changed ticks to the event store, once per tick.
+function planSenden() {
+    for (var k in GEAENDERT) {
+        var e = PLAN[k];
+        if (e === undefined)
+            outlet(3, "remove", Number(k));
+        else
+            outlet.apply(null, [3, "store", Number(k)].concat(e));
+    }
+    GEAENDERT = {};
 }
 
 // Planned lists hold whole channel messages: two bytes for program and pressure.
@@ -775,6 +797,7 @@ function panik() {
         KANAL[ch] = null;
     }
     PLAN = {};
+    GEAENDERT = {};
     RAMPEN = [];
     outlet(3, "clear");
 }
@@ -815,6 +838,7 @@ function pos(n) {
         }
         G.letzter = j;
     }
+    planSenden();
 }
 
 function msProTick() {
@@ -836,11 +860,9 @@ function spaeteAus(k) {
             } else
                 i += nachrichtLaenge(e[i]);
         }
-        if (e.length === 0) {
+        if (e.length === 0)
             delete PLAN[j];
-            outlet(3, "remove", j);
-        } else
-            outlet.apply(null, [3, "store", j].concat(e));
+        GEAENDERT[j] = 1;
     }
 }
 
@@ -955,6 +977,7 @@ function transport(v) {
         G.seq.aktiv = false;
         G.pulse = [];
         PLAN = {};
+        GEAENDERT = {};
         RAMPEN = [];
         KANAL = [];
         spurenZurueck();

@@ -35,7 +35,15 @@ Ergebnis spiele(int preset, int takte)
     q.m.setzeParam("g_erststart", 1);
     q.m.setzePreset(preset);
     q.start();
-    q.ticks(0, int64_t(takte) * 768);
+    // A bar per call, the clock and the task queue advanced inside the script
+    // as the engine does between ticks: the same calls, without a host round
+    // trip per tick (all output of one bar carries the engine time of its call).
+    for (int b = 0; b < takte; ++b) {
+        const std::string a = std::to_string(b * 768), z = std::to_string(b * 768 + 767);
+        q.m.js(("(function(){for (var t = " + a + "; t <= " + z + "; t++) {"
+                " __now = t * 125 / 48; __lauf(__now); __pos(t); } return 0;})()")
+                   .c_str());
+    }
     q.m.rufe("__run", {"0"});
     Ergebnis e;
     const auto m = q.m.holeMidi();
