@@ -365,7 +365,7 @@ def _ordnung_aus_name(n):
     for w, o in (('pingpong', 1), ('pendulum', 2), ('odd', 3), ('jump', 5), ('hopscotch', 8),
                  ('arpeggio braid', 10), ('arp', 9), ('converge', 12), ('diverg', 13), ('growing', 14),
                  ('additive', 14), ('shrinking', 15), ('pedal', 16), ('brownian', 17), ('wandering', 17),
-                 ('shuffle', 18), ('random', 19), ('dice', 19), ('chaos', 19), ('chance', 19), ('spiral', 6)):
+                 ('random', 19), ('dice', 19), ('chaos', 19), ('chance', 19), ('spiral', 6)):
         if w in l:
             return o
     return 0
@@ -554,6 +554,12 @@ def _beschreibung(R, namen_skalen):
         teile.append('accumulating steps')
     if any(k.endswith('_prob') for k in w):
         teile.append('chance per stage')
+    if w.get('t2_len') == 7 and w.get('t1_len', 8) == 8:
+        teile.append('track 2 over seven stages drifts against track 1')
+    if w.get('t1s2_gate') == 0 and w.get('t2s1_gate') == 0:
+        teile.append('the tracks share the stages between them')
+    if w.get('t1_div') and w.get('t1_div') != 1:
+        teile.append('pulse %s' % {2: 'of eighths', 4: 'of quarters', 8: 'of halves'}.get(w['t1_div'], 'x%d' % w['t1_div']))
     if w.get('t2_mute'):
         teile.append('track 2 silent')
     elif w.get('t2_okt') == -1:
@@ -570,6 +576,120 @@ def _beschreibung(R, namen_skalen):
                                                  w.get('f%d_takte' % k, 4)))
         teile.append('scale sequence: ' + ', '.join(schritte) + ' bars')
     return R.name + ': ' + '; '.join(teile) + '.'
+
+
+def _gates(R, t, gates):
+    for j, g in enumerate(gates):
+        R.s('t%ds%d_gate' % (t, j + 1), g)
+
+
+# Names that ask for more than their words give: set after the rules.
+def _hocket(R):
+    R.rhythmus(2, 'gerade')
+    _gates(R, 1, [1, 0, 1, 0, 1, 0, 1, 0])
+    _gates(R, 2, [0, 1, 0, 1, 0, 1, 0, 1])
+    R.s('t2_okt', 0)
+    R.s('t2_div', 1)
+    R.s('t2_mute', 0)
+
+
+def _ruf(R):
+    R.rhythmus(2, 'gerade')
+    _gates(R, 1, [1, 1, 1, 1, 0, 0, 0, 0])
+    _gates(R, 2, [0, 0, 0, 0, 1, 1, 1, 1])
+    R.s('t1_div', 2)
+    R.s('t2_div', 2)
+    R.s('t2_mute', 0)
+
+
+def _walking(R):
+    R.s('t1_div', 4)
+    R.melodie(1, [0, 1, 2, 4, 3, 2, 1, -1])
+    R.s('t1_okt', -1)
+    R.rhythmus(2, 'offbeat')
+    R.melodie(2, [0, 4, 2, 4, 0, 4, 2, 6])
+    R.s('t2_div', 2)
+    R.s('t2_okt', 0)
+    R.s('t2_mute', 0)
+    R.s('t1_swing', 62)
+    R.s('t2_swing', 62)
+
+
+def _shuffle(R):
+    R.s('t1_div', 2)
+    R.s('t2_div', 2)
+    R.s('t1_swing', 66)
+    R.s('t2_swing', 66)
+
+
+def _tanpura(R):
+    R.rhythmus(2, 'halt')
+    R.melodie(2, [0, 4, 0, 7, 0, 4, 0, 7])
+    R.s('t2_div', 4)
+    R.s('t2_okt', -1)
+    R.s('t2_mute', 0)
+
+
+def _tintinnabuli(R):
+    R.melodie(1, [0, 1, 2, 3, 4, 3, 2, 1])
+    R.rhythmus(2, 'gerade')
+    R.melodie(2, [0, 2, 4, 2, 0, 2, 4, 7])
+    R.s('t1_div', 4)
+    R.s('t2_div', 4)
+    R.s('t2_okt', -1)
+    R.s('t2_mute', 0)
+
+
+def _phasing(R):
+    R.rhythmus(2, 'gerade')
+    m = [0, 2, 4, 1, 3, 0, 2, 4]
+    R.melodie(1, m)
+    R.melodie(2, m)
+    R.s('t2_len', 7)
+    R.s('t2_okt', 0)
+    R.s('t2_div', 1)
+    R.s('t2_mute', 0)
+
+
+def _achtel_swing(R):
+    R.s('t1_div', 2)
+    R.s('t1_swing', 62)
+
+
+def _bass16(R):
+    R.s('t1_okt', -1)
+    R.melodie(1, [0, 0, 7, 0, 0, 5, 0, 3])
+    R.s('t1_gate', 40)
+
+
+def _italo(R):
+    R.s('t1_okt', -1)
+    R.melodie(1, [0, 7, 0, 7, 0, 7, 0, 7])
+    R.s('t1_gate', 45)
+
+
+def _berlin(R):
+    R.s('t1_order', 9)
+    R.melodie(1, [0, 2, 4, 7, 9, 7, 4, 2])
+    R.s('t1_gate', 50)
+
+
+def _reese(R):
+    R.s('t1_div', 2)
+    R.s('t1_okt', -1)
+    for s in (3, 7):
+        R.s('t1s%d_slide' % s, 1)
+    R.s('t1_stype', 1)
+
+
+EIGEN = {
+    "Hocket": _hocket, "Kotekan (Bali)": _hocket, "Dice hocket": _hocket,
+    "Call and response": _ruf, "Question and answer (blues)": _ruf,
+    "Walking bass + comping": _walking, "Blues shuffle": _shuffle, "Shuffle funk": _shuffle,
+    "Raga Yaman + tanpura": _tanpura, "Drone & arpeggio": _tanpura, "Tintinnabuli": _tintinnabuli,
+    "Phasing": _phasing, "Bebop line": _achtel_swing, "Techno rumble": _bass16, "Rolling bass (Phrygian)": _bass16,
+    "Italo disco": _italo, "Berlin school": _berlin, "Berlin arc": _berlin, "Drum & bass Reese": _reese,
+}
 
 
 def werk(namen, skalennamen, std):
@@ -595,6 +715,8 @@ def werk(namen, skalennamen, std):
             R.s('g_okt', 3)
         else:
             _rezept(R, i, n)
+            if n in EIGEN:
+                EIGEN[n](R)
         # Two names may ask for the same things: a further stage pitch keeps them apart.
         k = 0
         while repr(sorted(R.w.items())) in gesehen:
