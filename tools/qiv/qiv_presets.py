@@ -682,7 +682,67 @@ def _reese(R):
     R.s('t1_stype', 1)
 
 
+def _langsam(teiler, okt=None, melodie=None):
+    def f(R):
+        R.s('t1_div', teiler)
+        if okt is not None:
+            R.s('g_okt', okt)
+        if melodie is not None:
+            R.melodie(1, melodie)
+    return f
+
+
+def _walzer(R):
+    # three quarter notes a cycle: bass on one, chord tones on two and three
+    R.rhythmus(1, 'gerade')
+    R.s('t1_len', 3)
+    R.s('t1_div', 4)
+    R.melodie(1, [0, 4, 4])
+    R.rhythmus(2, 'gerade')
+    R.s('t2_len', 6)
+    R.s('t2_div', 4)
+    R.melodie(2, [7, 9, 11, 7, 4, 2])
+    R.s('t2_okt', 0)
+    R.s('t2_mute', 0)
+
+
+def _kuckuck(R):
+    R.rhythmus(1, 'gerade')
+    _gates(R, 1, [1, 1, 0, 0, 1, 1, 0, 0])
+    R.melodie(1, [4, 2, 4, 2, 4, 2, 4, 2])
+    R.s('t1_div', 2)
+    R.s('g_okt', 3)
+    R.s('t2_mute', 1)
+
+
+def _herz(R):
+    R.rhythmus(1, 'kurzlang')
+    R.melodie(1, [0, 0, 0, 0, 0, 0, 0, 0])
+    R.s('t1_okt', -1)
+    R.s('t1_div', 2)
+    R.s('t2_mute', 1)
+
+
+def _held(R):
+    R.s('t1_div', 4)
+    R.melodie(1, [0, 4, 7, 9, 7, 4, 8, 11])
+    R.rhythmus(2, 'vierviertel')
+    R.melodie(2, [0, 0, 3, 4, 0, 0, 3, 4])
+    R.s('t2_okt', -1)
+    R.s('t2_mute', 0)
+
+
 EIGEN = {
+    "Moonlight Waltz": _walzer, "Cuckoo Call": _kuckuck, "Heartbeat": _herz, "Hero Theme": _held,
+    "Haunted Music Box": _langsam(1, 4, [7, 4, 2, 0, 2, 4, 6, 4]),
+    "Music Box in Slendro": _langsam(2, 4, [0, 2, 4, 5, 4, 2, 1, 3]),
+    "Underwater Bells": _langsam(4, 4, [0, 3, 1, 4, 2, 5, 3, 6]),
+    "Lullaby in Pelog": _langsam(4, 3, [4, 3, 2, 1, 2, 3, 1, 0]),
+    "Nursery Song in Hirajoshi": _langsam(4, 3, [0, 1, 2, 1, 0, 1, 2, 3]),
+    "Counting Rhyme in Bohlen-Pierce": _langsam(2, 2, [0, 1, 2, 3, 4, 3, 2, 1]),
+    "Spaceship Pulse": _langsam(1, 3, [0, 0, 4, 0, 0, 6, 0, 4]),
+    "Fairytale Forest": _langsam(2, 3, [0, 2, 4, 6, 4, 2, 3, 1]),
+
     "Hocket": _hocket, "Kotekan (Bali)": _hocket, "Dice hocket": _hocket,
     "Call and response": _ruf, "Question and answer (blues)": _ruf,
     "Walking bass + comping": _walking, "Blues shuffle": _shuffle, "Shuffle funk": _shuffle,
