@@ -786,6 +786,21 @@ function rampenTick(k) {
     }
 }
 
+// After a jump: the notes that had started by tick d end now, nothing
+// planned stays.
+function sprungAus(d) {
+    for (var ch = 1; ch <= 16; ch++) {
+        var k = KANAL[ch];
+        if (k && k.an <= d && k.bis > d)
+            outlet(0, 0x80 | (ch - 1), k.note, 0);
+        KANAL[ch] = null;
+    }
+    PLAN = {};
+    GEAENDERT = {};
+    RAMPEN = [];
+    outlet(3, "clear");
+}
+
 // Ends every sounding and planned note and empties the store.
 function panik() {
     var d = dueTick();
@@ -820,11 +835,15 @@ function pos(n) {
         && Math.abs(((k - G.taktStart) % tl + tl) % tl - tl) > 24)
         G.taktStart = erwartet;
     if (G.letzter < 0 || k - G.letzter > GRID) {
+        // The store plays nothing of the skipped ticks: end what sounds now.
+        if (G.letzter >= 0)
+            sprungAus(G.vorDue);
         spurenZurueck();
         G.letzter = k - 1;
         G.anker = Date.now() - n * msProTick();
         G.ersterTick = k;
     }
+    G.vorDue = k;
     planAufraeumen();
     G.spaet = Date.now() - (G.anker + n * msProTick());
     if (G.spaet > 15)

@@ -392,3 +392,25 @@ TEST(QivStart, ADeviceWithoutPresetScaleGetsItsKeyLocks)
     ASSERT_TRUE(m.bereit()) << m.letzterFehler();
     EXPECT_EQ(m.js("[__W.g_mitton, __W.g_lock_ton, __W.g_lock_folge].join()"), "1,1,1");
 }
+
+TEST(QivUhr, AJumpEndsTheSoundingNotes)
+{
+    Qiv q;
+    q.m.setzeParam("g_erststart", 1);
+    q.m.setzeParam("t1_gate", 100); // every note held for its whole pulse
+    q.start();
+    q.ticks(0, 100);
+    q.ticks(2000, 2100); // the host jumps ahead by far more than a quarter note
+    q.m.rufe("__run", {"0"});
+    std::map<int, int> laut;
+    for (const auto& x : q.m.holeMidi()) {
+        const int k = (x.status & 15) * 128 + x.daten1;
+        if ((x.status & 0xF0) == 0x90 && x.daten2 > 0)
+            ++laut[k];
+        else if ((x.status & 0xF0) == 0x80)
+            --laut[k];
+    }
+    for (const auto& [k, n] : laut)
+        EXPECT_EQ(n, 0) << "channel " << k / 128 + 1 << " note " << k % 128;
+    EXPECT_EQ(q.zahl("Object.keys(__coll.C).length"), 0);
+}
