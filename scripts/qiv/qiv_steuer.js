@@ -445,6 +445,7 @@ function bang() {
 // ---- page commands ----
 
 function editoroffen() {
+    __ui = 1; // a page listens from now on
     G.bild = {};
 }
 

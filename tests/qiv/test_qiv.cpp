@@ -414,3 +414,25 @@ TEST(QivUhr, AJumpEndsTheSoundingNotes)
         EXPECT_EQ(n, 0) << "channel " << k / 128 + 1 << " note " << k % 128;
     EXPECT_EQ(q.zahl("Object.keys(__coll.C).length"), 0);
 }
+
+TEST(QivSchicht, PageMessagesPassOnlyWhileAPageListens)
+{
+    Qiv q;
+    int zeilen = 0;
+    bool offen = false;
+    q.m.nachEditor = [&](const std::vector<qivtarn::JsWert>&) { ++zeilen; };
+    q.m.editorOffen = [&] { return offen; };
+    q.m.anzeigeHolen();
+    q.m.rufe("bildStand", {});
+    EXPECT_EQ(zeilen, 0);
+    q.m.rufe("editoroffen", {});
+    q.m.rufe("bildStand", {});
+    EXPECT_GT(zeilen, 3);
+    offen = true;
+    q.m.anzeigeHolen();
+    offen = false;
+    q.m.anzeigeHolen();
+    zeilen = 0;
+    q.m.rufe("bildStand", {});
+    EXPECT_EQ(zeilen, 0);
+}
