@@ -171,6 +171,11 @@ FOLGEN = {
                              ('Minor natural', 3, 2)],
 }
 
+ZIELE = ["", "Pitch before scale", "After scale", "Octave", "Gate length", "Probability", "Pulses per stage",
+         "Ratchets", "Swing", "Slide", "Velocity", "Pressure", "Timbre (CC 74)", "Stages length", "Offset", "Root",
+         "Mute", "Reset", "Backwards", "Accum. on", "Accum. step", "Transpose", "Bend", "Gate type", "Rest",
+         "Stage skip", "Slide on", "Ratchet divider", "Parameter in Live"]
+
 ORDNUNGEN = ["Linear", "PingPong", "Pendulum", "Odd/Even", "Jump 2", "Jump 3", "Jump 4", "Jump 5", "Hopscotch",
              "Arp3 -1", "Arp4 -1", "Arp4 -2", "Converge", "Diverge", "Growing", "Shrinking", "Pedal",
              "Brownian", "Shuffle", "Random"]
@@ -520,6 +525,27 @@ def _rezept(R, i, n):
         for s in range(1, 9):
             R.s('m1s%d' % s, [-60, -30, 0, 30, 60, 30, 0, -30][s - 1])
         R.s('m1_ramp', 1)
+    if 'pump' in l:
+        # ducking on every quarter: the lane pulls the velocity (or the timbre)
+        # down on the beat and lets it swell back over four sixteenths
+        R.s('m1_dest', 12 if ('filter' in l or 'cutoff' in l) else 10)
+        R.s('m1_len', 4)
+        for s, v in zip(range(1, 5), (-90, -45, 0, 35)):
+            R.s('m1s%d' % s, v)
+        for s in range(5, 9):
+            R.s('m1s%d' % s, 0)
+        R.s('m1_ramp', 1)
+    if 'walk' in l and 'walking bass' not in l:
+        R.s('t1_div', 4)
+        R.melodie(1, [0, 1, 2, 3, 4, 3, 2, 1])
+        R.s('g_okt', 1)
+    if 'vamp' in l:
+        R.rhythmus(1, 'halt')
+        R.melodie(1, [0, 0, 0, 0, 3, 3, 3, 3])
+        R.s('t1_div', 4)
+    if 'robot' in l:
+        R.s('t1_gate', 30)
+        R.s('t1_order', 5)
     if n.startswith('Scale sequence:'):
         R.folge(FOLGEN[n[len('Scale sequence: '):]])
     if 'bpm' in l:
@@ -565,7 +591,7 @@ def _beschreibung(R, namen_skalen):
     elif w.get('t2_okt') == -1:
         teile.append('track 2 an octave below')
     if w.get('m1_dest'):
-        teile.append('lane on destination %d' % w['m1_dest'])
+        teile.append('lane on "%s"' % ZIELE[w['m1_dest']])
     if w.get('f_an'):
         schritte = []
         for k in range(1, w.get('f_len', 4) + 1):
