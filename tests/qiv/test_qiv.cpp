@@ -436,3 +436,18 @@ TEST(QivSchicht, PageMessagesPassOnlyWhileAPageListens)
     q.m.rufe("bildStand", {});
     EXPECT_EQ(zeilen, 0);
 }
+
+TEST(QivSchicht, PresetFileFallsBackToTheOlderName)
+{
+    Qiv q;
+    q.m.js("(__DATEIEN['/tarn/QIVS-Presets.json'] = JSON.stringify({eigene: [{n: 'Alt', b: '', w: {t1_gate: 33}}],"
+           " geloescht: []}), presetsLesen(), 0)");
+    EXPECT_EQ(q.zahl("presetListe().length"), 338);
+    q.m.setzePreset(337);
+    EXPECT_EQ(q.zahl("__W.t1_gate"), 33);
+    // Saving writes under the current name and keeps what was read.
+    q.m.rufe("presetSpeichern", {"Neu"});
+    EXPECT_EQ(q.m.js("JSON.parse(__DATEIEN['/tarn/QIV-Presets.json']).eigene.map(function(e){return e.n;}).join()"),
+              "Alt,Neu");
+    EXPECT_EQ(q.m.js("String(__DATEIEN['/tarn/QIV-Presets.json'].indexOf('\\n \"eigene\"') >= 0)"), "true");
+}
