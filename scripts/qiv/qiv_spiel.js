@@ -739,8 +739,7 @@ function noteSpielen(t, s, vel, start, laenge, glide, druck, klang) {
     }
     var mts = w("g_tuning") === 1;
     if (mts) {
-        note = klemme(Math.round(s), 0, 127);
-        while (note > 127) note -= 12;
+        note = mtsTaste(s);
         rest = 0;
     }
     var ch = kanalWahl(t, start);
@@ -771,6 +770,42 @@ function noteSpielen(t, s, vel, start, laenge, glide, druck, klang) {
     plane(bis, [0x80 | c, note, 0]);
     KANAL[ch] = { note: note, an: start, bis: bis };
     return ch;
+}
+
+// Tuning mode 1: the key whose tuning (key k sounds at k + its table entry
+// in cents) lies closest; without a table the nearest 12-tone key.
+var MTS = null;
+
+// The table comes as 128 values or as one text of 128 comma-separated values.
+function mts() {
+    var a = arguments;
+    if (a.length === 1 && typeof a[0] === "string")
+        a = a[0].split(",");
+    if (a.length !== 128)
+        return;
+    var t = [];
+    for (var i = 0; i < 128; i++) {
+        var v = Number(a[i]);
+        if (!(v === v) || Math.abs(v) > 12800)
+            return;
+        t.push(v);
+    }
+    MTS = t;
+}
+
+function mtsTaste(s) {
+    var best = klemme(Math.round(s), 0, 127);
+    if (MTS === null)
+        return best;
+    var bd = 1e9;
+    for (var k = 0; k < 128; k++) {
+        var d = Math.abs(k + MTS[k] / 100 - s);
+        if (d < bd) {
+            bd = d;
+            best = k;
+        }
+    }
+    return best;
 }
 
 function rampenTick(k) {

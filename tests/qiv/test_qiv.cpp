@@ -253,6 +253,15 @@ TEST(QivAusgabe, ChannelModeAndTuningModeOne)
     EXPECT_EQ(note, 60);
     q.m.rechneBis(48 * 3100);
     EXPECT_EQ(q.m.js("G.status").rfind("MTS synth: no answer from MTS-ESP.", 0), 0u) << q.m.js("G.status");
+    // With a table the key whose tuning lies closest: key 61 tuned 60 cents down sounds at 60.4.
+    std::string tabelle;
+    for (int k = 0; k < 128; ++k)
+        tabelle += std::string(k ? "," : "") + (k == 61 ? "-60" : "0");
+    q.m.rufe("mts", {tabelle});
+    EXPECT_EQ(q.zahl("mtsTaste(60.4)"), 61);
+    EXPECT_EQ(q.zahl("mtsTaste(59.9)"), 60);
+    q.m.rufe("mts", {"1", "2"}); // not a whole table: kept as it was
+    EXPECT_EQ(q.zahl("mtsTaste(60.4)"), 61);
     q.m.setzeParam("g_tuning", 0);
     EXPECT_EQ(q.m.js("G.status"), "Tuning Bend: scale notes via pitch bend.");
 }
