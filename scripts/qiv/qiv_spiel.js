@@ -390,7 +390,8 @@ function spurZurueck(S) {
 
 function accSchritt(S, stufe) {
     var t = S.n, T = "t" + t;
-    if (!(laneFlag(t, 19) || true))
+    // With the lane on "Accum. on" the steps count only while its value is above 50.
+    if (w("m1_dest") === 19 && (w("m1_trk") === 2 || w("m1_trk") === t - 1) && !laneFlag(t, 19))
         return;
     var d = w(T + "s" + (stufe + 1) + "_acc") + laneMenge(t, 20, 12);
     if (d === 0)

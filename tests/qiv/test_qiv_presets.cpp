@@ -247,3 +247,28 @@ TEST(QivGleiten, SlidesGlideByBendAndAcidSlidesTie)
         }
     }
 }
+
+TEST(QivSpur, AccumulatorWrapsOrStopsAtItsLimit)
+{
+    struct Fall {
+        int ordnung;
+        std::vector<int> noten;
+    };
+    // Major scale from C3: degrees 0..3 are keys 48, 50, 52, 53.
+    const Fall faelle[] = {{0, {50, 52, 53, 48, 50, 52}}, {1, {50, 52, 53, 53, 53, 53}}, {2, {50, 52, 53, 53, 52, 50}}};
+    for (const auto& f : faelle) {
+        Qiv q;
+        q.m.setzeParam("g_erststart", 1);
+        q.m.setzeParam("t2_mute", 1);
+        q.m.setzeParam("t1_len", 1);
+        q.m.setzeParam("t1s1_acc", 1);
+        q.m.setzeParam("t1_alimp", 3);
+        q.m.setzeParam("t1_aord", f.ordnung);
+        q.start();
+        q.ticks(0, 6 * 48 - 48);
+        std::vector<int> noten;
+        for (const auto& x : q.noten())
+            noten.push_back(x.daten1);
+        EXPECT_EQ(noten, f.noten) << f.ordnung;
+    }
+}
