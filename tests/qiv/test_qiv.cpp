@@ -460,3 +460,14 @@ TEST(QivSchicht, PresetFileFallsBackToTheOlderName)
               "Alt,Neu");
     EXPECT_EQ(q.m.js("String(__DATEIEN['/tarn/QIV-Presets.json'].indexOf('\\n \"eigene\"') >= 0)"), "true");
 }
+
+TEST(QivSchicht, DeletingAUserPresetKeepsItsNameAmongTheDeleted)
+{
+    Qiv q;
+    q.m.rufe("presetSpeichern", {"Eins"});
+    q.m.rufe("presetSpeichern", {"Zwei"});
+    q.m.rufe("presetLoeschen", {"100"}); // a factory preset: nothing happens
+    q.m.rufe("presetLoeschen", {"337"});
+    EXPECT_EQ(q.m.js("presetListe().slice(337).map(function(p){return p.n;}).join()"), "Zwei");
+    EXPECT_EQ(q.m.js("JSON.parse(__DATEIEN['/tarn/QIV-Presets.json']).geloescht.join()"), "Eins");
+}
