@@ -215,6 +215,8 @@ RHYTHMUS_TEXT = {
 }
 
 KEYWORD_SKALA = [
+    ('seven-step', '7-step tuning, series x (7tet)'), ('Diamond 6-7-9', 'Triadic Diamond 6:7:9'),
+    ('Chorale', 'Major (Ionian)'), ('Six lights', 'Major hexatonic'), ('Fives', 'Minor pentatonic'),
     ('Bossa', 'Dorian'), ('Trap', 'Minor harmonic'), ('Reggaeton', 'Minor natural'), ('House', 'Dorian'),
     ('Italo', 'Minor natural'), ('Synthwave', 'Minor natural'), ('Berlin', 'Minor natural'),
     ('Ambient', 'Lydian'), ('Minimal', 'Phrygian'), ('Dub ', 'Minor natural'), ('Clave', 'Major (Ionian)'),
@@ -525,6 +527,12 @@ def _rezept(R, i, n):
         for s in range(1, 9):
             R.s('m1s%d' % s, [-60, -30, 0, 30, 60, 30, 0, -30][s - 1])
         R.s('m1_ramp', 1)
+    if l == 'fives':
+        R.s('t1_len', 5)
+        R.s('t2_len', 5)
+    if 'six lights' in l:
+        R.s('t1_len', 6)
+        R.s('t1_order', 1)
     if 'pump' in l:
         # ducking on every quarter: the lane pulls the velocity (or the timbre)
         # down on the beat and lets it swell back over four sixteenths
