@@ -867,8 +867,8 @@ function pos(n) {
     var k = n + G.versatz;
     var tl = G.taktLaenge;
     var erwartet = k - (((n % tl) + tl) % tl);
-    if (G.taktStart < 0 || Math.abs(((k - G.taktStart) % tl + tl) % tl) > 24
-        && Math.abs(((k - G.taktStart) % tl + tl) % tl - tl) > 24)
+    var ab = ((erwartet - G.taktStart) % tl + tl) % tl;
+    if (G.taktStart < 0 || Math.min(ab, tl - ab) > 24)
         G.taktStart = erwartet;
     if (G.letzter < 0 || k - G.letzter > GRID) {
         // The store plays nothing of the skipped ticks: end what sounds now.
@@ -876,12 +876,13 @@ function pos(n) {
             sprungAus(G.vorDue);
         spurenZurueck();
         G.letzter = k - 1;
-        G.anker = Date.now() - n * msProTick();
+        G.anker = Date.now() - k * msProTick();
         G.ersterTick = k;
     }
     G.vorDue = k;
     planAufraeumen();
-    G.spaet = Date.now() - (G.anker + n * msProTick());
+    // Counted on the unwrapped tick: a loop wrap moves it on by one, as time does.
+    G.spaet = Date.now() - (G.anker + k * msProTick());
     if (G.spaet > 15)
         spaeteAus(k);
     var von = Math.max(G.letzter + 1, k + VORLAUF - GRID);
@@ -1052,6 +1053,8 @@ function transport(v) {
 
 function tempo(bpm) {
     G.tempo = bpm > 0 ? bpm : 120;
+    if (G.laeuft && G.roh >= 0)
+        G.anker = Date.now() - dueTick() * msProTick();
     bild("bpm", G.tempo);
 }
 

@@ -471,3 +471,19 @@ TEST(QivSchicht, DeletingAUserPresetKeepsItsNameAmongTheDeleted)
     EXPECT_EQ(q.m.js("presetListe().slice(337).map(function(p){return p.n;}).join()"), "Zwei");
     EXPECT_EQ(q.m.js("JSON.parse(__DATEIEN['/tarn/QIV-Presets.json']).geloescht.join()"), "Eins");
 }
+
+TEST(QivUhr, ALoopWrapKeepsTheGridWithoutLostOrDoubledNotes)
+{
+    Qiv q;
+    q.m.setzeParam("g_erststart", 1);
+    q.m.setzeParam("t2_mute", 1);
+    q.start();
+    q.ticks(0, 2500, 1000); // the host loops every 1000 ticks
+    std::vector<int64_t> an;
+    for (const auto& x : q.noten())
+        an.push_back((x.zeit - q.basis) / kTick);
+    ASSERT_GT(an.size(), 40u);
+    for (std::size_t i = 1; i < an.size(); ++i)
+        EXPECT_EQ(an[i] - an[i - 1], 48) << i << " at " << an[i];
+    EXPECT_EQ(q.jsFehler(), 0) << q.m.letzterFehler();
+}
