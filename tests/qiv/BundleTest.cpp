@@ -221,3 +221,25 @@ TEST(QivBundle, UserPresetSavedByItsPageCommandSurvivesTheDeviceState)
     p.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
 }
+
+TEST(QivBundle, KeepsPlayingThroughALoopingTransport)
+{
+    Juce j;
+    auto p = ladeMitQiv("g_folgen=\"0\"");
+    ASSERT_NE(p, nullptr);
+    auto l = lauf(5.0, true);
+    l.transport.schleife = true;
+    l.transport.schleifeVon = 0.0;
+    l.transport.schleifeBis = 3.0; // one and a half seconds at 120 bpm
+    const auto aus = qivhost::spiele(*p, l);
+    // Its first preset plays eighths (12000 samples): none lost over three wraps.
+    std::vector<int64_t> an;
+    for (const auto& m : aus.midi)
+        if (m.msg.isNoteOn())
+            an.push_back(m.zeit);
+    ASSERT_GE(an.size(), 19u);
+    for (std::size_t i = 1; i < an.size(); ++i)
+        EXPECT_LE(an[i] - an[i - 1], 12000 + 250) << "gap before " << an[i];
+    EXPECT_GT(an.back(), 48000 * 4.5);
+    ende(p);
+}
