@@ -243,3 +243,24 @@ TEST(QivBundle, KeepsPlayingThroughALoopingTransport)
     EXPECT_GT(an.back(), 48000 * 4.5);
     ende(p);
 }
+
+TEST(QivBundle, KeepsPlayingThroughATempoChange)
+{
+    Juce j;
+    auto p = ladeMitQiv("g_folgen=\"0\"");
+    ASSERT_NE(p, nullptr);
+    auto l = lauf(4.0, true);
+    qivhost::Ereignis e;
+    e.zeit = 96000;
+    e.art = qivhost::Ereignis::Tempo;
+    e.wert = 180;
+    l.ereignisse.push_back(e);
+    const auto aus = qivhost::spiele(*p, l);
+    int nachher = 0;
+    for (const auto& m : aus.midi)
+        if (m.msg.isNoteOn() && m.zeit > 96000)
+            ++nachher;
+    // Eighths at 180 bpm: six a second over the last two seconds.
+    EXPECT_GE(nachher, 10);
+    ende(p);
+}
