@@ -26,7 +26,7 @@ var PARAMS = [
     { id: 'g_folgen', name: 'Follow Maestrel', min: 0, max: 1, init: 1 }
 ];
 
-var HOST = { quelle: 'QIV_Zibble', slot: 'p_zibble', slotSet: false, bus: 3 };
+var HOST = { quelle: 'QIV_Zibble', slot: 'p_zibble', slotSet: false, bus: 3, wiederholen: 3 };
 
 var Zibble = (function () {
     var BAR = 768, STEP = 64, STEPS = 12, SEED = 41, GRACE = 20, BARS = 16;

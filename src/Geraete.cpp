@@ -46,10 +46,15 @@ std::vector<ModulDef> baueTafel()
     std::vector<ModulDef> t;
     t.push_back({ "qiv", "QIV", ModulArt::midi,
                   []() -> std::unique_ptr<juce::AudioProcessor> { return std::make_unique<QivSeqProcessor>(nullptr); } });
+    t.push_back(seqZeile<&seqProfilGradel>("gradel", "Gradel"));
     t.push_back(seqZeile<&seqProfilQuasten>("quasten", "Quasten"));
     t.push_back(seqZeile<&seqProfilLorrim>("lorrim", "Lorrim"));
     t.push_back(seqZeile<&seqProfilZibble>("zibble", "Zibble"));
+    t.push_back(seqZeile<&seqProfilLogrith>("logrith", "Logrith"));
+    t.push_back(seqZeile<&seqProfilOvelt>("ovelt", "Tilvane"));
     t.push_back(seqZeile<&seqProfilMabrik>("mabrik", "Mabrik"));
+    t.push_back(seqZeile<&seqProfilYendle>("yendle", "Yendle"));
+    t.push_back(seqZeile<&seqProfilKobrast>("kobrast", "Kobrast"));
     t.push_back(kernZeile<&macheKern_dulvar>(kGeraeteId_dulvar, kGeraeteName_dulvar, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_wexen>(kGeraeteId_wexen, kGeraeteName_wexen, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_brontal>(kGeraeteId_brontal, kGeraeteName_brontal, ModulArt::instrument));
@@ -63,6 +68,8 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_drubb>(kGeraeteId_drubb, kGeraeteName_drubb, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_ruckvel>(kGeraeteId_ruckvel, kGeraeteName_ruckvel, ModulArt::effekt));
     t.push_back(kernZeile<&macheKern_hallorn>(kGeraeteId_hallorn, kGeraeteName_hallorn, ModulArt::effekt));
+    t.push_back(seqZeile<&seqProfilMumbel>("mumbel", "Mumbel"));
+    t.push_back(seqZeile<&seqProfilVrell>("vrell", "Vrell"));
     return t;
 }
 

@@ -9,6 +9,13 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__linux__)
+#include <climits>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace qivvst {
 namespace {
 
@@ -21,6 +28,28 @@ double msJetzt()
 }
 
 std::string zahlText(long long z) { return std::to_string(z); }
+
+// The worker sleeps on a counter that any thread may bump without a lock.
+// Elsewhere it polls on the condition variable as it did before.
+#if defined(__linux__)
+constexpr bool kFreiesWecken = true;
+
+void wortWecken(std::atomic<uint32_t>& wort) noexcept
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&wort), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
+void wortWarten(std::atomic<uint32_t>& wort, uint32_t alt, double ms)
+{
+    const long ns = static_cast<long>(std::max(ms, 0.05) * 1e6);
+    timespec t{ns / 1000000000L, ns % 1000000000L};
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&wort), FUTEX_WAIT_PRIVATE, alt, &t, nullptr, 0);
+}
+#else
+constexpr bool kFreiesWecken = false;
+void wortWecken(std::atomic<uint32_t>&) noexcept {}
+void wortWarten(std::atomic<uint32_t>&, uint32_t, double) {}
+#endif
 
 } // namespace
 
@@ -305,6 +334,13 @@ void SeqEinschub::wecken()
         weck_ = true;
     }
     weckCv_.notify_all();
+    weckenFrei();
+}
+
+void SeqEinschub::weckenFrei() noexcept
+{
+    weckWort_.fetch_add(1, std::memory_order_release);
+    wortWecken(weckWort_);
 }
 
 // ---- audio thread ----
@@ -419,10 +455,12 @@ void SeqEinschub::verarbeite(const SeqTransport& t, bool offline, int n, juce::M
     block.zaehler = t.zaehler;
     block.nenner = t.nenner;
     schreibe(block);
+    bool eingang = false;
     for (const auto m : midi) {
         const int laenge = m.numBytes;
         if (laenge < 1 || laenge > 3 || m.data[0] < 0x80 || m.data[0] > 0xEF)
             continue;
+        eingang = true;
         AufWerk r;
         r.art = 2;
         r.zeit = B + m.samplePosition;
@@ -433,6 +471,20 @@ void SeqEinschub::verarbeite(const SeqTransport& t, bool offline, int n, juce::M
         schreibe(r);
     }
     midi.clear();
+
+    // The worker wakes itself every 6 ms while blocks come; this thread
+    // wakes it at once for what must not wait: a jump or start, MIDI for the
+    // script, or a lead run short (10 of the 12 ms it keeps beyond three
+    // blocks used up, when its own wake is late). One wake per progress it
+    // reported.
+    if (!offline && gestartet_.load(std::memory_order_relaxed)) {
+        const int64_t horizont = fertigGen_.load() == generation_ ? fertigBis_.load() : -1;
+        const bool knapp = horizont < B + 3 * int64_t(n) + static_cast<int64_t>(0.002 * rate_);
+        if (neu || eingang || (knapp && horizont != weckHorizont_)) {
+            weckHorizont_ = horizont;
+            weckenFrei();
+        }
+    }
 
     // 5. Offline the block waits for the worker.
     if (offline && gestartet_.load() && !stop_.load()) {
@@ -541,6 +593,7 @@ void SeqEinschub::werkLauf()
 
     double letztesEcho = msJetzt();
     while (!stop_.load()) {
+        const uint32_t wort = weckWort_.load(std::memory_order_acquire);
         std::deque<Befehl> befehle;
         {
             std::lock_guard<std::mutex> l(befehlMutex_);
@@ -567,12 +620,15 @@ void SeqEinschub::werkLauf()
                 bearbeiteMidi(r);
         }
         einFifo_.finishedRead(n1 + n2);
-        etwas = etwas || n1 + n2 > 0;
+        if (!kFreiesWecken)
+            etwas = etwas || n1 + n2 > 0;
         if (msJetzt() - w.letztePruefung > 40 || w.nochmal)
             busPruefen();
 
         if (w.hatBlock && w.ziel >= 0) {
             const bool ganz = rechneBisHost(w.ziel);
+            // Cut short by its time limit: go on at once.
+            etwas = etwas || !ganz;
             // Offline the audio thread waits on this: after an early stop it
             // must see the real progress, so that the output does not depend
             // on how fast the machine is.
@@ -600,7 +656,20 @@ void SeqEinschub::werkLauf()
             std::lock_guard<std::mutex> l(zustandMutex_);
             motorFehler_ = f;
         }
-        if (!etwas) {
+        if (!etwas && kFreiesWecken) {
+            // Until the next own duty: the lead (half of it used, while
+            // blocks come), the bus check, the echo, the state refresh.
+            const double jetzt = msJetzt();
+            double ms = std::min(40.0 - (jetzt - w.letztePruefung), 250.0 - (jetzt - letztesEcho));
+            if (profil_ != nullptr)
+                ms = std::min(ms, 500.0 - (jetzt - w.letzteAuffrischung));
+            const double fuehrung = 6.0 - (jetzt - w.letzterBlockMs);
+            if (w.hatBlock && w.offline)
+                ms = 1.0;
+            else if (w.hatBlock && fuehrung > 0)
+                ms = std::min(ms, fuehrung);
+            wortWarten(weckWort_, wort, std::clamp(ms, 0.5, 40.0));
+        } else if (!etwas) {
             std::unique_lock<std::mutex> l(weckMutex_);
             weckCv_.wait_for(l, std::chrono::milliseconds(w.offline ? 1 : 2), [this] { return weck_ || stop_.load(); });
             weck_ = false;

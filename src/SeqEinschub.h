@@ -102,6 +102,8 @@ public:
     bool warteBereit(int ms);
     bool beenden(int ms);
     void wecken();
+    // The same from the audio thread: no lock.
+    void weckenFrei() noexcept;
 
     void bereit(double rate);
     void verarbeite(const SeqTransport& t, bool offline, int numSamples, juce::MidiBuffer& midi);
@@ -215,6 +217,10 @@ private:
     std::mutex weckMutex_;
     std::condition_variable weckCv_;
     bool weck_ = false;
+    // Bumped by every wake; the worker sleeps on it. The audio thread may
+    // bump it too: that costs one system call and never waits.
+    std::atomic<uint32_t> weckWort_{0};
+    int64_t weckHorizont_ = -2; // audio thread: the worker's progress at its last wake
 
     std::unique_ptr<Werk> werk_;
 

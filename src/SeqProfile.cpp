@@ -82,6 +82,9 @@ void baueProfil(SeqProfil& p, Geraet g, const std::string& id, const std::string
     p.name = name;
     p.startPreset = g == Geraet::gradel || g == Geraet::quasten;
     p.grundSenden = true;
+    // In its live mode Yendle plays the moved notes in place of the input.
+    if (g == Geraet::yendle)
+        p.durchlassParam = "direct";
 
     // The build runs on whatever thread inserts the device: a script that
     // hangs while loading is cut off like any engine call.
@@ -194,9 +197,15 @@ const SeqProfil* skriptProfil(Geraet g)
     return nullptr;
 }
 
+const SeqProfil* seqProfilGradel() { return skriptProfil(Geraet::gradel); }
 const SeqProfil* seqProfilQuasten() { return skriptProfil(Geraet::quasten); }
 const SeqProfil* seqProfilLorrim() { return skriptProfil(Geraet::lorrim); }
 const SeqProfil* seqProfilZibble() { return skriptProfil(Geraet::zibble); }
+const SeqProfil* seqProfilLogrith() { return skriptProfil(Geraet::logrith); }
+const SeqProfil* seqProfilVrell() { return skriptProfil(Geraet::vrell); }
+const SeqProfil* seqProfilOvelt() { return skriptProfil(Geraet::ovelt); }
 const SeqProfil* seqProfilMabrik() { return skriptProfil(Geraet::mabrik); }
+const SeqProfil* seqProfilKobrast() { return skriptProfil(Geraet::kobrast); }
+const SeqProfil* seqProfilYendle() { return skriptProfil(Geraet::yendle); }
 
 } // namespace qivvst

@@ -27,10 +27,19 @@ SeqProfil profilAusSkript(Geraet g, const std::string& id, const std::string& na
 // embedded script (thread-safe; every call returns the same object).
 const SeqProfil* skriptProfil(Geraet g);
 
-// The profiles of the pattern devices, each from its embedded script.
+// The profiles of the script devices, each from its embedded script.
+const SeqProfil* seqProfilGradel();
 const SeqProfil* seqProfilQuasten();
 const SeqProfil* seqProfilLorrim();
 const SeqProfil* seqProfilZibble();
+const SeqProfil* seqProfilLogrith();
+const SeqProfil* seqProfilVrell();
+const SeqProfil* seqProfilOvelt();
 const SeqProfil* seqProfilMabrik();
+const SeqProfil* seqProfilKobrast();
+// The reharmoniser; its "direct" row makes the device consume its input.
+const SeqProfil* seqProfilYendle();
+// Mumbel's profile: its fixed rows and the presets of its data text.
+const SeqProfil* seqProfilMumbel();
 
 } // namespace qivvst

@@ -44,7 +44,7 @@ function modellSchritt(m, b0) {
     var k = m.raster >= 0.999 ? 1 : Math.pow(m.raster, 3) * 0.04;
     var bb = b0 - m.frozenBeats;
     for (var i = 0; i < m.punkte.length; i++) {
-        var p = m.punkte[i], fest = m.frozen || p.id === m.halten;
+        var p = m.punkte[i], fest = m.frozen || p.id === m.halten || (m.gruppe && m.gruppe.indexOf(p.id) >= 0);
         if (p.__ph === undefined) { p.__ph = 0; p.__letzt = -1e9; p.__rad = p.r; }
         if (!fest) {
             punktBewegen(p, m.motion, db);
@@ -94,10 +94,11 @@ function modellSkala(m, t) {
 }
 
 // Runs model steps up to beat bis and writes every audible hit into the
-// sound kernel's ring; returns the hits for the firing queue. A point whose
-// morph weight is below 0.15 plays nothing while its phase runs on.
+// sound kernel's ring in time order; returns the hits for the firing queue.
+// A point whose morph weight is below 0.15 plays nothing while its phase
+// runs on; while m.stumm the hits are dropped.
 function planen(m, bis) {
-    var geplant = [], karten = m.karten || KARTEN, spin = m.spin || [0, 0, 0, 0];
+    var neu = [], karten = m.karten || KARTEN, spin = m.spin || [0, 0, 0, 0];
     while (m.beat < bis) {
         var b0 = m.beat;
         if (m.layer) {
@@ -119,10 +120,22 @@ function planen(m, bis) {
             var f = schlagFelder(q, hit.vel, {char: m.char, fd: werte.decay, fv: werte.vel, fh: werte.hall,
                                               fp: werte.pitch, w2: w2, seiten: m.seiten, smpt: m.smpt,
                                               skala: m.scale ? modellSkala(m, hit.t) : null});
-            schlagSchreiben(hit.t, f);
-            var n = schlagNote(q.th, w2);
-            geplant.push({t: hit.t, id: q.id, vel: f[33], note: n.note, zweit: n.zweit, ratsche: hit.ratsche});
+            var n = schlagNote(q.th, w2), rad = Math.round((q.__rad !== undefined ? q.__rad : q.r) * 1000);
+            neu.push({t: hit.t, id: q.id, vel: f[33], note: n.note, zweit: n.zweit, ratsche: hit.ratsche, f: f,
+                      idx: m.punkte.indexOf(q), clk: q.clk, grad: Math.round(q.th * 180 / Math.PI) % 360,
+                      rad: rad < 0 ? 0 : (rad > 1000 ? 1000 : rad)});
         }
+    }
+    // Ratchet repeats lie ahead of the step that made them: time order first.
+    for (var j = 0; j < neu.length; j++) neu[j].__n = j;
+    neu.sort(function (a, b) { return a.t - b.t || a.__n - b.__n; });
+    var geplant = [];
+    for (j = 0; j < neu.length; j++) {
+        if (m.stumm) continue;
+        schlagSchreiben(neu[j].t, neu[j].f);
+        delete neu[j].f;
+        delete neu[j].__n;
+        geplant.push(neu[j]);
     }
     return geplant;
 }

@@ -17,10 +17,17 @@ file(CONFIGURE OUTPUT ${qiv_einb_aus}/skripte.liste CONTENT "${qiv_skripte_inhal
 add_custom_command(OUTPUT ${qiv_einb_aus}/Einb.h ${qiv_einb_aus}/Einb.cpp
   COMMAND ${Python3_EXECUTABLE} ${QIV_SKRIPTTABELLE} --wurzel ${QIV_SKRIPTE_DIR} --aus ${qiv_einb_aus}
           --alias qiv_logikshim_js=shim_js
-          --verbinde seq_mabrik_js=mabrik.js+musterschicht.js
-          --verbinde seq_quasten_js=quasten_muster.js+quasten.js+musterschicht.js
-          --verbinde seq_lorrim_js=lorrim_presets.js+lorrim.js+musterschicht.js
-          --verbinde seq_zibble_js=zibble_presets.js+zibble.js+musterschicht.js
+          --verbinde seq_gradel_js=gradel_rezepte.js+gradel.js
+          --verbinde seq_mabrik_js=mabrik.js+musterschicht.js+musterfolger.js
+          --verbinde seq_quasten_js=quasten_muster.js+quasten.js+musterschicht.js+musterfolger.js
+          --verbinde seq_lorrim_js=lorrim_presets.js+lorrim.js+musterschicht.js+musterfolger.js
+          --verbinde seq_zibble_js=zibble_presets.js+zibble.js+musterschicht.js+musterfolger.js
+          --verbinde seq_yendle_js=yendle_tabellen.js+yendle.js+musterschicht.js+musterfolger.js+yendle_geraet.js
+          --verbinde zirkov_js=zirkov/zirkov_rhythmus.js+zirkov/zirkov_klang.js+zirkov/zirkov_schlag.js+zirkov/zirkov_karten.js+zirkov/zirkov_punkt.js+zirkov/zirkov_modell.js+zirkov/zirkov_morph.js+zirkov/zirkov_zustand.js+zirkov/zirkov_muster.js+zirkov/zirkov_host.js+zirkov/zirkov_bus.js+zirkov/zirkov_befehle.js+zirkov/zirkov_dateien.js
+          --verbinde seq_logrith_js=logrith_presets.js+logrith.js+musterschicht.js+musterfolger.js
+          --verbinde seq_vrell_js=vrell_daten.js+vrell.js+musterschicht.js+musterfolger.js
+          --verbinde seq_ovelt_js=ovelt_presets.js+ovelt.js+musterfolger.js
+          --verbinde seq_kobrast_js=kobrast.js+musterfolger.js
           --verbinde qiv_js=qiv/qiv_spiel.js+qiv/qiv_steuer.js+qiv/qiv_klang.js
   DEPENDS ${QIV_SKRIPTTABELLE} ${CMAKE_SOURCE_DIR}/tools/webtabelle/webtabelle.py ${qiv_skripte}
           ${qiv_einb_aus}/skripte.liste
@@ -42,7 +49,7 @@ target_link_libraries(qiv_qivmotor PUBLIC qiv_skript PRIVATE qiv_warnungen)
 
 # The script sequencer engine and the profiles built from the device scripts.
 add_library(qiv_jsseq STATIC ${qiv_src}/JsSeqMotor.cpp ${qiv_src}/JsSeqSchichten.cpp ${qiv_src}/SeqProfile.cpp
-  ${qiv_src}/SeqZahl.cpp)
+  ${qiv_src}/SeqZahl.cpp ${qiv_src}/MumbelMotor.cpp)
 target_link_libraries(qiv_jsseq PUBLIC qiv_skript PRIVATE qiv_warnungen)
 
 # The sequencer insert: the worker thread and the audio-side hand-over, the

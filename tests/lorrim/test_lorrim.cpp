@@ -3,6 +3,7 @@
 // colour standing in for a followed scale, the line in the engine state, and
 // every preset rendered.
 #include "JsSeqMotor.h"
+#include "SkriptPruefling.h"
 #include "SeqProfile.h"
 
 #include <gtest/gtest.h>
@@ -21,36 +22,10 @@ namespace {
 
 constexpr int64_t kTick = 125; // samples per tick at 120 bpm and 48 kHz
 
-struct Lor {
-    JsSeqMotor m{Geraet::lorrim};
-    Lor()
-    {
-        EXPECT_TRUE(m.bereit()) << m.letzterFehler();
-        m.init();
-        EXPECT_EQ(m.js("String(ready)"), "true") << m.letzterFehler();
-    }
-    void setze(const std::map<std::string, double>& w)
-    {
-        for (const auto& [k, v] : w)
-            m.setzeParam(k, v);
-    }
-    std::string j(const std::string& a) { return m.js(a.c_str()); }
+struct Lor : qivtest::SkriptPruefling {
+    Lor() : SkriptPruefling(Geraet::lorrim) {}
     // Eight bars from tick 0, times relative to the start.
-    std::vector<SeqMidi> spiele(int bars = 8)
-    {
-        m.rufe("__pos", {"0"});
-        const int64_t basis = m.jetzt();
-        m.rufe("__run", {"1"});
-        for (int64_t t = 0; t <= bars * 768; ++t) {
-            m.rechneBis(basis + t * kTick);
-            m.rufe("__pos", {std::to_string(t)});
-        }
-        m.rufe("__run", {"0"});
-        auto r = m.holeMidi();
-        for (auto& x : r)
-            x.zeit -= basis;
-        return r;
-    }
+    std::vector<SeqMidi> spiele(int bars = 8) { return spieleTakte(bars, kTick); }
 };
 
 const char* const kNamen[42] = {
@@ -282,13 +257,15 @@ TEST(Lorrim, EveryPresetRendersBalancedDistinctAndRepeatably)
     std::vector<std::vector<SeqMidi>> erste(42);
     std::set<std::vector<int>> verschieden;
     for (int lauf = 0; lauf < 2; ++lauf) {
-        Lor a;
-        a.setze({{"g_folgen", 0}});
         for (int pr = 0; pr < 42; ++pr) {
             if (lauf == 1 && pr % 5 != 0)
                 continue;
+            // Each preset in an engine of its own: what it plays owes nothing to the one before.
+            Lor a;
+            a.setze({{"g_folgen", 0}});
             a.m.setzePreset(pr);
             auto m = a.spiele();
+            EXPECT_EQ(a.m.jsFehler(), 0) << kNamen[pr] << ": " << a.m.letzterFehler();
             if (lauf == 1) {
                 ASSERT_EQ(m.size(), erste[pr].size()) << kNamen[pr];
                 for (std::size_t i = 0; i < m.size(); ++i)
@@ -314,6 +291,5 @@ TEST(Lorrim, EveryPresetRendersBalancedDistinctAndRepeatably)
             EXPECT_TRUE(verschieden.insert(folge).second) << kNamen[pr];
             erste[pr] = std::move(m);
         }
-        EXPECT_EQ(a.m.jsFehler(), 0) << a.m.letzterFehler();
     }
 }

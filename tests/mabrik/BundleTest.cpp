@@ -95,8 +95,12 @@ TEST(MabrikBundle, RowsOfBothPatternDevicesSitBeforeTheInstruments)
     ASSERT_GE(platz("quasten"), 0);
     EXPECT_EQ(platz("lorrim"), platz("quasten") + 1);
     EXPECT_EQ(platz("zibble"), platz("lorrim") + 1);
-    EXPECT_EQ(platz("mabrik"), platz("zibble") + 1);
-    EXPECT_EQ(platz("dulvar"), platz("mabrik") + 1);
+    // the pattern devices in table order; rows still to come sit between them
+    const char* reihe[] = {"zibble", "logrith", "ovelt", "mabrik", "yendle", "kobrast", "dulvar"};
+    for (size_t i = 1; i < sizeof reihe / sizeof reihe[0]; ++i) {
+        ASSERT_GE(platz(reihe[i]), 0) << reihe[i];
+        EXPECT_LT(platz(reihe[i - 1]), platz(reihe[i])) << reihe[i];
+    }
     EXPECT_EQ(qivvst::modulDef("mabrik")->art, qivvst::ModulArt::midi);
     EXPECT_EQ(qivvst::modulDef("quasten")->art, qivvst::ModulArt::midi);
 }

@@ -2,6 +2,7 @@
 // pattern table, voicings, hands, the first pattern's first steps, drawn
 // cells in the engine state, and every pattern rendered.
 #include "JsSeqMotor.h"
+#include "SkriptPruefling.h"
 #include "SeqProfile.h"
 
 #include <gtest/gtest.h>
@@ -20,19 +21,8 @@ namespace {
 
 constexpr int64_t kTick = 125; // samples per tick at 120 bpm and 48 kHz
 
-struct Qst {
-    JsSeqMotor m{Geraet::quasten};
-    Qst()
-    {
-        EXPECT_TRUE(m.bereit()) << m.letzterFehler();
-        m.init();
-        EXPECT_EQ(m.js("String(ready)"), "true") << m.letzterFehler();
-    }
-    void setze(const std::map<std::string, double>& w)
-    {
-        for (const auto& [k, v] : w)
-            m.setzeParam(k, v);
-    }
+struct Qst : qivtest::SkriptPruefling {
+    Qst() : SkriptPruefling(Geraet::quasten) {}
     std::vector<SeqMidi> spiele(int64_t a, int64_t b)
     {
         m.rufe("__run", {"1"});
@@ -43,7 +33,6 @@ struct Qst {
         m.rufe("__run", {"0"});
         return m.holeMidi();
     }
-    std::string j(const std::string& a) { return m.js(a.c_str()); }
 };
 
 const char* const kNamen[108] = {

@@ -302,6 +302,41 @@ TEST(SeqEinschub, OfflineRendersDoNotDependOnEngineSpeed)
     EXPECT_EQ(laeufe[1], soll);
 }
 
+TEST(SeqEinschub, SmallRealTimeBlocksGetEveryEventInTime)
+{
+    // The worker sleeps between its duties; small blocks paced as a live
+    // host runs them must still find each event computed before they need it.
+    // A worker that oversleeps misses every time; a machine busy with other
+    // work can make one pass late, so each case has five tries.
+    for (const bool spielen : {false, true}) {
+        std::vector<int64_t> soll;
+        for (int64_t z = 4800; z < 72000; z += 1187)
+            soll.push_back(z);
+        std::vector<int64_t> gefunden;
+        int spaet = -1;
+        for (int versuch = 0; versuch < 5 && !(gefunden == soll && spaet == 0); ++versuch) {
+            Aufbau a(48000, [&](Protokoll& p) {
+                for (int64_t z : soll)
+                    p.plan.push_back({z, 3, 0x90, 60, 100});
+            });
+            ASSERT_TRUE(a.e->warteBereit(3000));
+            juce::MidiBuffer midi;
+            gefunden.clear();
+            const int n = 64;
+            const auto start = std::chrono::steady_clock::now();
+            for (int b = 0; b * n < 76800; ++b) {
+                const SeqTransport t = spielen ? spielt(double(b) * n / 24000.0) : SeqTransport();
+                for (const auto& m : a.block(t, n, midi, false))
+                    gefunden.push_back(int64_t(b) * n + m.samplePosition);
+                std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(b + 1) * 4000 / 3));
+            }
+            spaet = a.e->spaeteEreignisse();
+        }
+        EXPECT_EQ(gefunden, soll) << spielen;
+        EXPECT_EQ(spaet, 0) << spielen;
+    }
+}
+
 TEST(SeqEinschub, SlowEngineNeverHoldsTheAudioThread)
 {
     Aufbau a(48000, [](Protokoll& p) {

@@ -206,4 +206,33 @@ void pruefeBeschaedigteBytes(const pruef::Bytes& gut, const std::function<pruef:
     }
 }
 
+pruef::Bytes seqZustand(const std::string& xml)
+{
+    juce::MemoryBlock m;
+    juce::AudioProcessor::copyXmlToBinary(*juce::parseXML(xml), m);
+    return pruef::Bytes(static_cast<const uint8_t*>(m.getData()), static_cast<const uint8_t*>(m.getData()) + m.getSize());
+}
+
+qivhost::Ausgabe spieleSeq(const std::string& id, const std::string& xml, double rate, double sekunden)
+{
+    qivhost::Ausgabe aus;
+    auto p = ladeTarn512(rate);
+    if (p == nullptr)
+        return aus;
+    p->setNonRealtime(true);
+    setze(*p, pruef::block({{id, seqZustand(xml)}}, 0, {0}, {0}));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    qivhost::Lauf lauf;
+    lauf.rate = rate;
+    lauf.block = 512;
+    lauf.bloecke = int(sekunden * rate / 512);
+    lauf.transport.spielt = true;
+    lauf.transport.tempo = 120;
+    aus = qivhost::spiele(*p, lauf);
+    p->releaseResources();
+    p.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    return aus;
+}
+
 } // namespace kpruef

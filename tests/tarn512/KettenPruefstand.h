@@ -27,6 +27,13 @@ void busSchreiben(const std::vector<float>& cents, bool lebendig, float a4 = 440
 // Channel A live in equal temperament at this A4; 0 leaves it stale.
 void busGleichstufig(float a4);
 
+// A sequencer device's state block from its XML text (<QIVSEQ ...>).
+pruef::Bytes seqZustand(const std::string& xml);
+// A tarn512 holding the one sequencer device `id` in the state of `xml`,
+// played for `sekunden` in 512-frame blocks with the transport running at
+// 120 bpm: what it sends.
+qivhost::Ausgabe spieleSeq(const std::string& id, const std::string& xml, double rate, double sekunden);
+
 // The built tarn512 bundle, stereo out, prepared at this rate and block.
 std::unique_ptr<juce::AudioPluginInstance> ladeTarn512(double rate, int block = 512);
 // Restores a chain as a DAW's project load does, then lets the messages run.

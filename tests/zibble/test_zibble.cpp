@@ -2,6 +2,7 @@
 // presets, shuffle, stop bars, the masks text, masks restored against host
 // values, the host's preset numbering, and every preset rendered.
 #include "JsSeqMotor.h"
+#include "SkriptPruefling.h"
 #include "SeqProfile.h"
 
 #include <gtest/gtest.h>
@@ -19,35 +20,9 @@ namespace {
 
 constexpr int64_t kTick = 125; // samples per tick at 120 bpm and 48 kHz
 
-struct Zbl {
-    JsSeqMotor m{Geraet::zibble};
-    Zbl()
-    {
-        EXPECT_TRUE(m.bereit()) << m.letzterFehler();
-        m.init();
-        EXPECT_EQ(m.js("String(ready)"), "true") << m.letzterFehler();
-    }
-    void setze(const std::map<std::string, double>& w)
-    {
-        for (const auto& [k, v] : w)
-            m.setzeParam(k, v);
-    }
-    std::string j(const std::string& a) { return m.js(a.c_str()); }
-    std::vector<SeqMidi> spiele(int bars = 8)
-    {
-        m.rufe("__pos", {"0"});
-        const int64_t basis = m.jetzt();
-        m.rufe("__run", {"1"});
-        for (int64_t t = 0; t <= bars * 768; ++t) {
-            m.rechneBis(basis + t * kTick);
-            m.rufe("__pos", {std::to_string(t)});
-        }
-        m.rufe("__run", {"0"});
-        auto r = m.holeMidi();
-        for (auto& x : r)
-            x.zeit -= basis;
-        return r;
-    }
+struct Zbl : qivtest::SkriptPruefling {
+    Zbl() : SkriptPruefling(Geraet::zibble) {}
+    std::vector<SeqMidi> spiele(int bars = 8) { return spieleTakte(bars, kTick); }
     // Number of events of step g.
     int zahl(int g)
     {
@@ -205,13 +180,15 @@ TEST(Zibble, EveryPresetRendersBalancedDistinctAndRepeatably)
     std::vector<std::vector<SeqMidi>> erste(72);
     std::set<std::vector<int>> verschieden;
     for (int lauf = 0; lauf < 2; ++lauf) {
-        Zbl a;
-        a.setze({{"g_folgen", 0}});
         for (int pr = 0; pr < 72; ++pr) {
             if (lauf == 1 && pr % 7 != 0)
                 continue;
+            // Each preset in an engine of its own: what it plays owes nothing to the one before.
+            Zbl a;
+            a.setze({{"g_folgen", 0}});
             a.m.setzePreset(pr);
             auto m = a.spiele();
+            EXPECT_EQ(a.m.jsFehler(), 0) << kNamen[pr] << ": " << a.m.letzterFehler();
             if (lauf == 1) {
                 ASSERT_EQ(m.size(), erste[pr].size()) << kNamen[pr];
                 for (std::size_t i = 0; i < m.size(); ++i)
@@ -237,6 +214,30 @@ TEST(Zibble, EveryPresetRendersBalancedDistinctAndRepeatably)
             EXPECT_TRUE(verschieden.insert(folge).second) << kNamen[pr];
             erste[pr] = std::move(m);
         }
-        EXPECT_EQ(a.m.jsFehler(), 0) << a.m.letzterFehler();
     }
+}
+
+TEST(Zibble, AFailedSaveIsTriedThreeTimesMore)
+{
+    Zbl a;
+    // Past the start's slot reads.
+    a.m.rechneBis(a.m.jetzt() + 15 * 48000);
+    // A slot that refuses its first two writes, then keeps the text.
+    a.j("var __versuche=[],__gehalten='';patcher.getnamed=function(n){__versuche.push(__now);"
+        "if(__versuche.length<=2)throw 'busy';return {valid:true,message:function(t){__gehalten=t;}};}");
+    const int64_t t0 = a.m.jetzt();
+    a.m.setzeParam("left", 3);
+    a.m.rechneBis(t0 + 3 * 48000);
+    const double ms0 = double(t0) / 48.0;
+    EXPECT_EQ(a.j("__versuche.map(function(t){return Math.round(t-" + std::to_string(ms0) + ");}).join(' ')"),
+              "500 1000 1500");
+    EXPECT_EQ(a.j("String(__gehalten===Zibble.encode(masks)&&gespeichert===__gehalten)"), "true");
+    // A slot that never takes it: the first write and three more, then it gives up.
+    a.j("__versuche=[];patcher.getnamed=function(n){__versuche.push(__now);return null;}");
+    const std::string vorher = a.j("gespeichert");
+    a.m.setzeParam("left", 0);
+    a.m.rechneBis(a.m.jetzt() + 5 * 48000);
+    EXPECT_EQ(a.j("String(__versuche.length)"), "4");
+    EXPECT_EQ(a.j("gespeichert"), vorher);
+    EXPECT_EQ(a.m.jsFehler(), 0) << a.m.letzterFehler();
 }

@@ -63,3 +63,50 @@ TEST(ZirkovFaeden, LogicThreadAgainstRenderingAndLoading)
     EXPECT_GT(spitze, 0.01f);
     z.reset(); // joins the logic thread
 }
+
+// The real script: it gets ready on its own, plays, takes bus input and
+// samples from other threads while blocks render.
+TEST(ZirkovFaeden, RealScriptAgainstRenderingBusAndLoading)
+{
+    auto z = qivtarn::macheZirkovInstrument(0, true);
+    std::atomic<int> schlaege{0};
+    z->busAus = [&](const std::vector<JsWert>& l) {
+        if (!l.empty() && l[0].wort == "schlag")
+            schlaege.fetch_add(1);
+    };
+    z->setzeTransport(120, true);
+    z->ladePreset(0);
+    z->vorbereiten(1024);
+    std::atomic<bool> fertig{false};
+    std::thread audio([&] {
+        std::vector<float> l(256), r(256);
+        while (!fertig.load()) {
+            z->rechne(l.data(), r.data(), 256);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    std::vector<float> probe(9600);
+    for (std::size_t i = 0; i < probe.size(); ++i)
+        probe[i] = 0.5f * std::sin(i * 0.05f);
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    int runde = 0;
+    while (std::chrono::steady_clock::now() < ende) {
+        if (runde % 20 == 0) {
+            qivtarn::AudioPuffer p{probe.data(), nullptr, probe.size(), 1, 48000, "/probe.wav"};
+            z->setzePuffer(runde / 20 % 4, &p);
+        }
+        z->busEin({JsWert("takthoerer"), JsWert(runde % 3), JsWert("drubb"), JsWert("Spur_1")});
+        z->befehl("u_sel", {JsWert(1)});
+        z->anzeigeHole();
+        z->dialogeHole();
+        z->zustandHole();
+        ++runde;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    fertig.store(true);
+    audio.join();
+    EXPECT_EQ(z->auswerten("ready"), "1");
+    EXPECT_GT(schlaege.load(), 0);
+    EXPECT_EQ(z->jsFehler(), 0) << z->letzterFehler();
+    z.reset();
+}

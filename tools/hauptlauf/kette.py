@@ -16,10 +16,17 @@ or MIDI device before its effects.
 KETTE = [
     # MIDI devices
     ("qiv", "Family sequencer in MPE, its first preset, follow on"),
+    ("gradel", "Endless staircase of three walkers, its first preset, follow on"),
     ("quasten", "Riff and stab grooves, its first pattern, follow on"),
     ("lorrim", "Drawn line in planed triads, defaults, follow on"),
     ("zibble", "Boogie left hand and stabs over twelve bars, defaults, follow on"),
+    ("logrith", "Self-referential rule phrase, defaults, follow on"),
+    ("ovelt", "Three walkers on an endless staircase, defaults, follow on"),
     ("mabrik", "Tone row in 3+3+2, defaults, follow on"),
+    ("yendle", "Reharmoniser, no take yet: passes its input, defaults, follow on"),
+    ("kobrast", "Surprisal line from its start phrase, default curve, follow on"),
+    ("mumbel", "Gesture looper, the tracks of its first preset, follow on", lambda: _mumbel()),
+    ("vrell", "Collatz phrases of 27 over seven phrases, defaults, follow on"),
     # instruments
     ("dulvar", "Struck plate, full kernel, bloom 0.6"),
     ("brontal", "String body, strike, four voices"),
@@ -36,6 +43,21 @@ KETTE = [
     ("ruckvel", "Reverb at its defaults, key following on"),
     ("hallorn", "Resonator bank at its defaults, ringing in the key"),
 ]
+
+
+def _mumbel():
+    """Mumbel's device state: the four tracks of its first factory preset (a device
+    without tracks stays silent)."""
+    import json
+    import os
+    import struct
+    pfad = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts', 'mumbel_daten.js')
+    text = open(pfad, encoding='utf-8').read()
+    daten = json.loads(text[text.index('{'):text.rindex('}') + 1])
+    spuren = ','.join(daten['presets']['werk'][0]['t'])
+    z = json.dumps({'v': 1, 'presets': '', 'tracks': spuren}, separators=(',', ':'))
+    xml = ('<QIVSEQ programm="0"><P v_folgen="1"/><Z>%s</Z></QIVSEQ>' % z).encode() + b'\0'
+    return struct.pack('<II', 0x21324356, len(xml)) + xml
 
 
 def _effekte():

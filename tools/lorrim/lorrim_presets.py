@@ -10,6 +10,8 @@ are alike.
 """
 import os
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gemeinsam"))
+from ausgabe import schreibe_oder_pruefe  # noqa: E402
 
 KEYS = ['color', 'octave', 'rate', 'planing', 'pedal', 'gamelan', 'cycle', 'breath', 'haze', 'clouds', 'tide',
         'reflets', 'seed', 'arp', 'notes']
@@ -131,16 +133,7 @@ def erzeuge():
 
 def main(argv):
     ziel = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts', 'lorrim_presets.js')
-    text = erzeuge()
-    if '--pruefe' in argv:
-        alt = open(ziel, encoding='utf-8').read() if os.path.exists(ziel) else ''
-        if alt != text:
-            print('scripts/lorrim_presets.js is out of date: run tools/lorrim/lorrim_presets.py')
-            return 1
-        return 0
-    with open(ziel, 'w', encoding='utf-8') as f:
-        f.write(text)
-    return 0
+    return schreibe_oder_pruefe([(ziel, erzeuge())], 'tools/lorrim/lorrim_presets.py', argv)
 
 
 if __name__ == '__main__':

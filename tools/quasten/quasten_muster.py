@@ -12,6 +12,8 @@ rows are alike.
 """
 import os
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gemeinsam"))
+from ausgabe import schreibe_oder_pruefe  # noqa: E402
 
 BITS = {'7': 1, '5': 2, 'r': 4, 'c': 8, 'a': 16, 'h': 32}
 
@@ -237,16 +239,7 @@ def erzeuge():
 
 def main(argv):
     ziel = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts', 'quasten_muster.js')
-    text = erzeuge()
-    if '--pruefe' in argv:
-        alt = open(ziel, encoding='utf-8').read() if os.path.exists(ziel) else ''
-        if alt != text:
-            print('scripts/quasten_muster.js is out of date: run tools/quasten/quasten_muster.py')
-            return 1
-        return 0
-    with open(ziel, 'w', encoding='utf-8') as f:
-        f.write(text)
-    return 0
+    return schreibe_oder_pruefe([(ziel, erzeuge())], 'tools/quasten/quasten_muster.py', argv)
 
 
 if __name__ == '__main__':

@@ -15,6 +15,8 @@ presets play alike. "SUNDAY RISE" keeps its given values.
 """
 import os
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gemeinsam"))
+from ausgabe import schreibe_oder_pruefe  # noqa: E402
 
 KATEGORIEN = [
     ("CHURCH", ["SUNDAY RISE", "BACK PEW", "CORNER PEW", "HALLWAY LIGHT", "RED CARPET", "TAMBOURINE HUSH",
@@ -106,16 +108,7 @@ def erzeuge():
 
 def main(argv):
     ziel = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts', 'zibble_presets.js')
-    text = erzeuge()
-    if '--pruefe' in argv:
-        alt = open(ziel, encoding='utf-8').read() if os.path.exists(ziel) else ''
-        if alt != text:
-            print('scripts/zibble_presets.js is out of date: run tools/zibble/zibble_presets.py')
-            return 1
-        return 0
-    with open(ziel, 'w', encoding='utf-8') as f:
-        f.write(text)
-    return 0
+    return schreibe_oder_pruefe([(ziel, erzeuge())], 'tools/zibble/zibble_presets.py', argv)
 
 
 if __name__ == '__main__':

@@ -12,6 +12,8 @@ import json
 import math
 import os
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gemeinsam"))
+from ausgabe import schreibe_oder_pruefe  # noqa: E402
 
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.normpath(os.path.join(HIER, "..", ".."))
@@ -213,21 +215,7 @@ def erwartung():
 
 
 def main():
-    ziele = [(ZIEL, text()), (ERWARTUNG, erwartung())]
-    if "--pruefe" in sys.argv[1:]:
-        for pfad, neu in ziele:
-            try:
-                alt = open(pfad, encoding="utf-8").read()
-            except OSError:
-                alt = ""
-            if alt != neu:
-                print(os.path.relpath(pfad, WURZEL) + " is out of date: run tools/zirkov/zirkov_muster.py")
-                return 1
-        return 0
-    for pfad, neu in ziele:
-        with open(pfad, "w", encoding="utf-8") as f:
-            f.write(neu)
-    return 0
+    return schreibe_oder_pruefe([(ZIEL, text()), (ERWARTUNG, erwartung())], "tools/zirkov/zirkov_muster.py")
 
 
 if __name__ == "__main__":
