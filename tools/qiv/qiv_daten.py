@@ -17,8 +17,10 @@ WURZEL = os.path.normpath(os.path.join(HIER, '..', '..'))
 ZIEL = os.path.join(WURZEL, 'scripts', 'qiv', 'qiv_daten.json')
 sys.path.insert(0, os.path.join(WURZEL, 'tools', 'skalen'))
 sys.path.insert(0, HIER)
+sys.path.insert(0, os.path.join(WURZEL, 'tools', 'gemeinsam'))
 
 import skalen_gen  # noqa: E402
+from ausgabe import schreibe_oder_pruefe  # noqa: E402
 from zeilen import ZEILEN  # noqa: E402
 
 
@@ -217,21 +219,8 @@ def main():
     except Fehler as f:
         print('qiv_daten: %s' % f, file=sys.stderr)
         return 1
-    if '--pruefe' in sys.argv:
-        try:
-            alt = open(ZIEL, encoding='utf-8').read()
-        except OSError:
-            alt = ''
-        if alt != t:
-            print('qiv_daten: %s is not what the generator writes; run tools/qiv/qiv_daten.py' % ZIEL,
-                  file=sys.stderr)
-            return 1
-        return 0
     os.makedirs(os.path.dirname(ZIEL), exist_ok=True)
-    with open(ZIEL, 'w', encoding='utf-8') as f:
-        f.write(t)
-    print('wrote %s' % ZIEL)
-    return 0
+    return schreibe_oder_pruefe([(ZIEL, t)], 'tools/qiv/qiv_daten.py')
 
 
 if __name__ == '__main__':
