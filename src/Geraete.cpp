@@ -44,6 +44,8 @@ ModulDef seqZeile(const char* id, const char* name)
 std::vector<ModulDef> baueTafel()
 {
     std::vector<ModulDef> t;
+    t.push_back({ "qiv", "QIV", ModulArt::midi,
+                  []() -> std::unique_ptr<juce::AudioProcessor> { return std::make_unique<QivSeqProcessor>(nullptr); } });
     t.push_back(seqZeile<&seqProfilGradel>("gradel", "Gradel"));
     t.push_back(seqZeile<&seqProfilQuasten>("quasten", "Quasten"));
     t.push_back(seqZeile<&seqProfilLorrim>("lorrim", "Lorrim"));

@@ -104,6 +104,17 @@ double QivMotorSeq::wert(const std::string& name) const
     return std::atof(motor_->js(a.c_str()).c_str());
 }
 
+void QivMotorSeq::anzeigeHolen()
+{
+    if (!editorOffen || !motor_->bereit())
+        return;
+    const bool offen = editorOffen();
+    if (offen == uiOffen_)
+        return;
+    uiOffen_ = offen;
+    motor_->js(offen ? "(__ui = 1, 0)" : "(__ui = 0, 0)");
+}
+
 std::string QivMotorSeq::werteJson() const { return motor_->js("JSON.stringify(__W)"); }
 
 std::string QivMotorSeq::skalaName(const std::string& centsListe)

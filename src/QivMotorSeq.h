@@ -34,10 +34,13 @@ public:
     double wert(const std::string& name) const override;
     std::string werteJson() const override;
     std::string skalaName(const std::string& centsListe) override;
+    // Page messages pass only while a page listens (the script's __ui).
+    void anzeigeHolen() override;
 
 private:
     void verbinden();
     std::unique_ptr<qivtarn::QivMotor> motor_;
+    bool uiOffen_ = true;
 };
 
 } // namespace qivvst

@@ -15,6 +15,7 @@ or MIDI device before its effects.
 
 KETTE = [
     # MIDI devices
+    ("qiv", "Family sequencer in MPE, its first preset, follow on"),
     ("gradel", "Endless staircase of three walkers, its first preset, follow on"),
     ("quasten", "Riff and stab grooves, its first pattern, follow on"),
     ("lorrim", "Drawn line in planed triads, defaults, follow on"),
