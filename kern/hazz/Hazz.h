@@ -121,6 +121,7 @@ public:
     double revision() const { return rasterRevision; }
     bool anstehendeTonart(hazz::Tonart& t) const { return gesetzt.load(std::memory_order_acquire) == 1 && leseAnstehend(t); }
     double stummAnteil() const { return rampeJetzt; }
+    float wert(int i) const { return werte[i]; }
     double gehaltenerPegel() const { return gehaltenPegel; }
 
 private:
