@@ -57,14 +57,15 @@ void Hazz::setzeTonart(int root, const float* cents, int count, double offsetCen
     else
         versatz = std::floor(std::min(offsetCents, 1200.0) * 1000.0 + 0.5) / 1000.0;
 
+    // Each data store is a release store, so it cannot move before the odd
+    // sequence word; a reader that sees any of it also sees the word change.
     const int32_t q = sequenz.load(std::memory_order_relaxed);
     sequenz.store(q + 1, std::memory_order_release);
-    std::atomic_thread_fence(std::memory_order_release);
-    anstehendAnzahl.store(count, std::memory_order_relaxed);
-    anstehendGrund.store(root, std::memory_order_relaxed);
-    anstehendVersatz.store(versatz, std::memory_order_relaxed);
-    for (int k = 0; k < count; ++k) anstehendStufen[k].store(s[k], std::memory_order_relaxed);
-    gesetzt.store(1, std::memory_order_relaxed);
+    anstehendAnzahl.store(count, std::memory_order_release);
+    anstehendGrund.store(root, std::memory_order_release);
+    anstehendVersatz.store(versatz, std::memory_order_release);
+    for (int k = 0; k < count; ++k) anstehendStufen[k].store(s[k], std::memory_order_release);
+    gesetzt.store(1, std::memory_order_release);
     sequenz.store(q + 2, std::memory_order_release);
 }
 
@@ -72,12 +73,12 @@ bool Hazz::leseAnstehend(hazz::Tonart& t) const
 {
     const int32_t q = sequenz.load(std::memory_order_acquire);
     if (q & 1) return false;
-    t.anzahl = anstehendAnzahl.load(std::memory_order_relaxed);
-    t.grund = anstehendGrund.load(std::memory_order_relaxed);
-    t.versatz = anstehendVersatz.load(std::memory_order_relaxed);
+    // Acquire loads keep the second look at the word after the copy.
+    t.anzahl = anstehendAnzahl.load(std::memory_order_acquire);
+    t.grund = anstehendGrund.load(std::memory_order_acquire);
+    t.versatz = anstehendVersatz.load(std::memory_order_acquire);
     const int n = std::max(0, std::min(t.anzahl, hzgen::kSkalaMax));
-    for (int k = 0; k < n; ++k) t.stufen[k] = anstehendStufen[k].load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
+    for (int k = 0; k < n; ++k) t.stufen[k] = anstehendStufen[k].load(std::memory_order_acquire);
     if (sequenz.load(std::memory_order_relaxed) != q) return false;
     return t.anzahl >= 1 && t.anzahl <= hzgen::kSkalaMax;
 }
