@@ -1,7 +1,10 @@
 // Hazz kernel render cost: a dense chord that keeps all 64 tracks active at
 // spread 0 and 100, idle input, the slowest 64-sample block against the mean,
-// and the kernel beside x42's autotune and the Rubber Band pitch shifter.
+// the whole engine (grid, level match, mute, limiter) on the chord with its
+// defaults, and kernel and engine beside x42's autotune and the Rubber Band
+// pitch shifter.
 #include "GenKern.h"
+#include "HazzEffekt.h"
 #include "HazzKern.h"
 #include "Nebeneinander.h"
 
@@ -85,6 +88,36 @@ void rendere(benchmark::State& st, double nebel, bool still)
     st.counters["tracks"] = aktive(*k);
 }
 
+// The engine with its defaults, in 512-frame blocks, on the same chord.
+void EngineDichterAkkord(benchmark::State& st)
+{
+    auto e = qivtarn::macheHazzEffekt();
+    e->vorbereiten(512);
+    const auto& x = akkord();
+    std::vector<float> l(512), r(512);
+    auto block = [&](int f) {
+        std::copy(x.begin() + f, x.begin() + f + 512, l.begin());
+        std::copy(x.begin() + f, x.begin() + f + 512, r.begin());
+        e->rechne(l.data(), r.data(), 512);
+    };
+    for (int w = 0; w < 2; ++w)
+        for (int f = 0; f + 512 <= kRate; f += 512) block(f);
+    double sekunden = 0;
+    int64_t frames = 0;
+    for (auto _ : st) {
+        for (int f = 0; f + 512 <= kRate; f += 512) {
+            std::copy(x.begin() + f, x.begin() + f + 512, l.begin());
+            std::copy(x.begin() + f, x.begin() + f + 512, r.begin());
+            const double t0 = qivbench::threadSekunden();
+            e->rechne(l.data(), r.data(), 512);
+            sekunden += qivbench::threadSekunden() - t0;
+            frames += 512;
+        }
+        benchmark::DoNotOptimize(l[0]);
+    }
+    st.counters["render/real"] = sekunden / (double(frames) / kRate);
+}
+
 void DichterAkkordNebel0(benchmark::State& st) { rendere(st, 0, false); }
 void DichterAkkordNebel100(benchmark::State& st) { rendere(st, 100, false); }
 void StilleEingabe(benchmark::State& st) { rendere(st, 0, true); }
@@ -129,6 +162,7 @@ void spitzen(double nebel)
 
 BENCHMARK(DichterAkkordNebel0)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", kleinster);
 BENCHMARK(DichterAkkordNebel100)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", kleinster);
+BENCHMARK(EngineDichterAkkord)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", kleinster);
 BENCHMARK(StilleEingabe)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", kleinster);
 
 int main(int argc, char** argv)
@@ -146,6 +180,13 @@ int main(int argc, char** argv)
     einstellen(*k, 0);
     qivbench::nebeneinander("Hazz kernel (Freeze 50)", "Hazz",
                             [&k](float* l, float* r, int n) { block(*k, l, r, l, r, n); },
+                            {{"x42 autotune", "http://gareus.org/oss/lv2/fat1"},
+                             {"Rubber Band pitch shifter", "http://breakfastquay.com/rdf/lv2-rubberband#stereo"}},
+                            2);
+    auto e = qivtarn::macheHazzEffekt();
+    e->vorbereiten(512);
+    qivbench::nebeneinander("Hazz engine (defaults)", "Hazz",
+                            [&e](float* l, float* r, int n) { e->rechne(l, r, n); },
                             {{"x42 autotune", "http://gareus.org/oss/lv2/fat1"},
                              {"Rubber Band pitch shifter", "http://breakfastquay.com/rdf/lv2-rubberband#stereo"}},
                             2);
