@@ -175,8 +175,10 @@ void Stripel::setzeTonart(int grundton, const float* cents, int n, float periode
         for (int i = 0; i < m; ++i) w[i] = double(cents[i]);
         if (w[m - 1] == double(periode)) --m;
     }
+    // The record's first step is always 0: a leading 0 is dropped, also when
+    // it is the only step (a lone root would otherwise sound twice).
     int start = 0;
-    if (m >= 2 && w[0] == 0.0) start = 1;
+    if (m >= 1 && w[0] == 0.0) start = 1;
     if (periode > 0) {
         const double per = double(periode);
         t.stufen[0] = 0;

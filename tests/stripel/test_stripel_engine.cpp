@@ -224,6 +224,14 @@ TEST(StripelEngine, TonartFolgen)
     einBlock(*folgend);
     EXPECT_EQ(baender(*folgend), baender(*fest));
 
+    // A key of the root alone: one candidate per octave, never the root
+    // twice, so the bands still take rising frequencies.
+    const float nurGrund[] = {0};
+    folgend->setzeTonart(57, nurGrund, 1, 1200);
+    einBlock(*folgend);
+    const auto b1 = baender(*folgend);
+    for (int k = 1; k < 8; ++k) EXPECT_NEAR(b1[k], 2 * b1[k - 1], 1e-2) << k;
+
     // A minor key is followed.
     const float moll[] = {0, 200, 300, 500, 700, 800, 1000};
     folgend->setzeTonart(57, moll, 7, 1200);
