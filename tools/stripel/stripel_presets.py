@@ -4,6 +4,10 @@ values that differ from the parameter defaults ("lv" sets all ten band levels).
 Voices are plain vocoder sounds, Motion rows move (LFO on the bands or the
 program firing the envelope), Filter Bank rows play the bank without the
 vocoder, Scale rows snap bands and carrier to a scale.
+
+The volumes level the presets on a speech-like program: about -24 dB RMS for
+the vocoder sounds, about -18 dB for the filter bank on its oscillators (which
+sounds all the time), less for the gated sounds.
 """
 
 KATEGORIEN = [
