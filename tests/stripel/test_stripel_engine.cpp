@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -446,4 +447,43 @@ TEST(StripelEngine, PresetLadenSetztDieErsten34Werte)
     auto l = std::vector<float>(512, 0.3f), r = l;
     e->rechne(l.data(), r.data(), 512);
     EXPECT_NEAR(l[0], 0.3 * std::cos(0.25 * sptest::kPi / 2), 0.02);
+}
+
+TEST(StripelEngine, TonartAusAnderemThreadKommtGanzAn)
+{
+    // Another thread publishes two keys in turn while blocks render: every
+    // block sees one of them whole, never a mix.
+    const float moll[] = {0, 200, 300, 500, 700, 800, 1000};
+    const float pent[] = {0, 300, 500, 700, 1000};
+    // A block whose key read fails four times uses the internal scale.
+    std::vector<float> erwartet[3];
+    for (int k = 0; k < 3; ++k) {
+        auto ref = qivtarn::macheStripelEffekt();
+        setze(*ref, "scal", 1);
+        if (k == 0) ref->setzeTonart(62, moll, 7, 1200);
+        if (k == 1) ref->setzeTonart(55, pent, 5, 1200);
+        einBlock(*ref);
+        erwartet[k] = baender(*ref);
+    }
+    auto e = qivtarn::macheStripelEffekt();
+    setze(*e, "scal", 1);
+    e->setzeTonart(62, moll, 7, 1200);
+    std::atomic<bool> fertig{false};
+    std::thread schreiber([&] {
+        for (int i = 0; !fertig.load(); ++i) {
+            if (i % 2) e->setzeTonart(55, pent, 5, 1200);
+            else e->setzeTonart(62, moll, 7, 1200);
+        }
+    });
+    std::vector<float> l(64), r(64);
+    int ganz = 0;
+    for (int b = 0; b < 400; ++b) {
+        e->rechne(l.data(), r.data(), 64);
+        const auto jetzt = baender(*e);
+        if (jetzt == erwartet[0] || jetzt == erwartet[1]) ++ganz;
+        else EXPECT_EQ(jetzt, erwartet[2]) << b;
+    }
+    fertig = true;
+    schreiber.join();
+    EXPECT_GT(ganz, 0);
 }
