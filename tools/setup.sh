@@ -19,6 +19,8 @@ pakete=(
   synthv1-lv2 amsynth zynaddsubfx-lv2 dragonfly-reverb-lv2 zam-plugins swh-lv2
   # autotune and pitch shifter beside Hazz
   x42-plugins rubberband-lv2
+  # vocoders beside Stripel
+  calf-plugins mda-lv2 lv2vocoder
   # Kars (plucked string) beside Brontal
   dpf-plugins-lv2
 )

@@ -1,0 +1,5 @@
+#include "StripelTabellen.h"
+
+namespace qivtarn::stripel {
+#include "StripelTabellen.inc"
+} // namespace qivtarn::stripel
