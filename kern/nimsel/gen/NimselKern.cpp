@@ -177,13 +177,12 @@ QIV_INNEN V4 klemmeV(V4 x, double lo, double hi)
     return x > alle(hi) ? alle(hi) : x;
 }
 
-// 2^x for |x| <= 1000 (beyond, the bound): the integer part goes into the
-// exponent, a degree-12 series covers the remaining +-1/2 (error near 2e-16),
-// summed in a tree (Estrin) so that the chain stays short.
-QIV_INNEN V4 exp2V(V4 x)
+// 2^x as q × 2^k for |x| <= 1000: k the nearest integer, a degree-12 series
+// covers the remaining +-1/2 (error near 2e-16), summed in a tree (Estrin) so
+// that the chain stays short.
+QIV_INNEN V4 exp2Teile(V4 x, I4& k)
 {
     constexpr double kRund = 6755399441055744.0;
-    x = klemmeV(x, -1000.0, 1000.0);
     const V4 r = x + alle(kRund);
     const V4 y = (x - (r - alle(kRund))) * alle(0.6931471805599453);
     const V4 y2 = y * y, y4 = y2 * y2, y8 = y4 * y4;
@@ -191,19 +190,29 @@ QIV_INNEN V4 exp2V(V4 x)
     const V4 p45 = alle(1.0 / 24.0) + alle(1.0 / 120.0) * y, p67 = alle(1.0 / 720.0) + alle(1.0 / 5040.0) * y;
     const V4 p89 = alle(1.0 / 40320.0) + alle(1.0 / 362880.0) * y;
     const V4 p1011 = alle(1.0 / 3628800.0) + alle(1.0 / 39916800.0) * y;
-    const V4 q = (p01 + p23 * y2) + (p45 + p67 * y2) * y4
-                 + ((p89 + p1011 * y2) + alle(1.0 / 479001600.0) * y4) * y8;
     // the low bits of r hold the integer part
-    const I4 k = (I4)r - (I4)alle(kRund);
+    k = (I4)r - (I4)alle(kRund);
+    return (p01 + p23 * y2) + (p45 + p67 * y2) * y4 + ((p89 + p1011 * y2) + alle(1.0 / 479001600.0) * y4) * y8;
+}
+
+// 2^x for |x| <= 1000 (beyond, the bound).
+QIV_INNEN V4 exp2V(V4 x)
+{
+    I4 k;
+    const V4 q = exp2Teile(klemmeV(x, -1000.0, 1000.0), k);
     return q * (V4)((k + 1023) << 52);
 }
 
-// tanh; from |x| = 20 on the quotient is exactly +-1 in double anyway.
+// tanh; from |x| = 20 on the quotient is exactly +-1 in double anyway. With
+// e = q 2^k, (e - 1) / (e + 1) = (q - 2^-k) / (q + 2^-k) exactly: both terms
+// scale by the same power of two, and the multiply leaves the chain.
 QIV_INNEN V4 tanhV(V4 x)
 {
     x = klemmeV(x, -20.0, 20.0);
-    const V4 e = exp2V(alle(2.0) * x * alle(1.4426950408889634));
-    return (e - alle(1.0)) / (e + alle(1.0));
+    I4 k;
+    const V4 q = exp2Teile(x * alle(2.0 * 1.4426950408889634), k);
+    const V4 kehr = (V4)((I4{1023, 1023, 1023, 1023} - k) << 52);
+    return (q - kehr) / (q + kehr);
 }
 
 // sin(2π t) for -0.25 <= t <= 0.25, the odd Taylor polynomial of sinPhase
@@ -313,15 +322,26 @@ QIV_INNEN V4 blampV(V4 x, V4 h, V4 invH)
 // One band-limited point of the main oscillator at phase phi, for four
 // voices; `da` names the waveforms present among them, only those are
 // evaluated.
-QIV_INNEN V4 oszPunktV(V4 welle, const bool* da, V4 phi, V4 knie, V4 h, V4 invH, V4 sLo, V4 sHi)
+QIV_INNEN V4 oszPunktV(V4 welle, const bool* da, V4 phi, V4 knie, V4 h, V4 invH, V4 sLo, V4 sHi, I4 an)
 {
     const V4 w = phi < knie ? phi * sLo : (phi - knie) * sHi + alle(0.5);
     V4 psi = phi - knie;
     psi = psi < alle(0.0) ? psi + alle(1.0) : psi;
-    const V4 bPhi = blepV(phi, h, invH), lPhi = blampV(phi, h, invH), lPsi = blampV(psi, h, invH);
+    // away from both corners every correction is zero: most samples of a
+    // low-pitched voice
+    const V4 rand = alle(1.0) - h;
+    const I4 nah = an & ((phi < h) | (phi > rand) | (psi < h) | (psi > rand));
+    const bool ecke = (nah[0] | nah[1] | nah[2] | nah[3]) != 0;
+    V4 bPhi = alle(0.0), lPhi = alle(0.0), lPsi = alle(0.0), bPsi = alle(0.0);
+    if (ecke) {
+        bPhi = blepV(phi, h, invH);
+        lPhi = blampV(phi, h, invH);
+        lPsi = blampV(psi, h, invH);
+        if (da[0]) bPsi = blepV(psi, h, invH);
+    }
     V4 r = alle(0.0);
     if (da[0]) {
-        const V4 f = (w < alle(0.5) ? alle(1.0) : alle(-1.0)) + bPhi - blepV(psi, h, invH);
+        const V4 f = (w < alle(0.5) ? alle(1.0) : alle(-1.0)) + bPhi - bPsi;
         r = welle == alle(0.0) ? f : r;
     }
     if (da[1]) {
@@ -470,7 +490,7 @@ QIV_INNEN double allpassMod(Kern& k, int j, double in, double hinten)
 QIV_INNEN V4 lnCoshV(V4 x)
 {
     const V4 a = x < alle(0.0) ? -x : x;
-    const V4 e = exp2V(alle(-2.0) * a * alle(1.4426950408889634));
+    const V4 e = exp2V(a * alle(-2.0 * 1.4426950408889634));
     const V4 y = alle(1.0) + e;
     const V4 korr = (e - (y - alle(1.0))) / y;
     const I4 gross = y > alle(1.4142135623730951);
@@ -836,6 +856,8 @@ QIV_INNEN void Kern::rumpf(double* out)
 
         // idle lanes get harmless oscillator constants
         alignas(32) double knieV[kBahnen], hV[kBahnen], welleV[kBahnen], phi1V[kBahnen], phi2V[kBahnen];
+        alignas(32) double anV[kBahnen]{}; // 1 in the lane of a sounding voice
+        for (int v = 0; v < kStimmen; ++v) anV[v] = laut[v] ? 1.0 : 0.0;
         for (int v = 0; v < kBahnen; ++v) {
             knieV[v] = 0.5;
             hV[v] = 0.25;
@@ -884,8 +906,9 @@ QIV_INNEN void Kern::rumpf(double* out)
                 lege(sHiW + h, alle(0.5) / (alle(1.0) - knie));
             }
             const V4 invH = lade(invHW + h), sLo = lade(sLoW + h), sHi = lade(sHiW + h);
-            lege(phi1V + h, oszPunktV(welle, welleDa[h / 4], lade(phi1V + h), knie, hh, invH, sLo, sHi));
-            lege(phi2V + h, oszPunktV(welle, welleDa[h / 4], lade(phi2V + h), knie, hh, invH, sLo, sHi));
+            const I4 an = lade(anV + h) != alle(0.0);
+            lege(phi1V + h, oszPunktV(welle, welleDa[h / 4], lade(phi1V + h), knie, hh, invH, sLo, sHi, an));
+            lege(phi2V + h, oszPunktV(welle, welleDa[h / 4], lade(phi2V + h), knie, hh, invH, sLo, sHi, an));
         }
         for (int v = 0; v < kStimmen; ++v) {
             if (!laut[v]) continue;
@@ -985,7 +1008,8 @@ QIV_INNEN void Kern::rumpf(double* out)
                 const V4 G = lade(fcGG + h), inv = lade(fcInv + h);
                 const V4 P1 = z[0] * inv, P2 = G * P1 + z[1] * inv, P3 = G * P2 + z[2] * inv, P4 = G * P3 + z[3] * inv;
                 const V4 G2 = G * G, G4 = G2 * G2;
-                const V4 u = tanhV((x - k * P4) / (k * G4 + eins));
+                // the reciprocal stays off the chain from state to state
+                const V4 u = tanhV((x - k * P4) * (eins / (k * G4 + eins)));
                 const V4 y1 = G * u + P1, y2 = G2 * u + P2, y3 = G2 * G * u + P3, y4 = G4 * u + P4;
                 z[0] = zwei * y1 - z[0];
                 z[1] = zwei * y2 - z[1];
