@@ -446,19 +446,23 @@ QIV_INNEN double tiefpass1(double& s, double x, double gg)
     return low;
 }
 
-// Reverb ring buffers.
-QIV_INNEN double lies(Kern& k, int j, int hinten) { return k.rv[kBasis[j] + ((k.pos[j] - hinten) & kMaske[j])]; }
+// Reverb lengths at this rate (all far from a rounding edge).
+constexpr int skaliert(int l) { return int(48000.0 / 29761.0 * l + 0.5); }
+
+// Reverb ring buffers. Every line is written once a tick, so one running
+// count is the write position of all of them (each masked to its ring); it
+// moves on once the lines are written, before the output taps read.
+QIV_INNEN double lies(Kern& k, int j, int hinten) { return k.rv[kBasis[j] + ((k.hallZeit - uint32_t(hinten)) & kMaske[j])]; }
 
 QIV_INNEN void schreibe(Kern& k, int j, double x)
 {
     if (k.mixBeobachtet) k.mixWaechter.melde(x);
-    k.rv[kBasis[j] + k.pos[j]] = x;
-    k.pos[j] = (k.pos[j] + 1) & kMaske[j];
+    k.rv[kBasis[j] + (k.hallZeit & kMaske[j])] = x;
 }
 
 QIV_INNEN double allpass(Kern& k, int j, double in, double kk)
 {
-    const double d = lies(k, j, k.laenge[j]);
+    const double d = lies(k, j, skaliert(kLinie[j]));
     const double w = in - kk * d;
     schreibe(k, j, w);
     return d + kk * w;
@@ -466,7 +470,7 @@ QIV_INNEN double allpass(Kern& k, int j, double in, double kk)
 
 QIV_INNEN double verzoegere(Kern& k, int j, double in)
 {
-    const double d = lies(k, j, k.laenge[j]);
+    const double d = lies(k, j, skaliert(kLinie[j]));
     schreibe(k, j, in);
     return d;
 }
@@ -1160,7 +1164,7 @@ QIV_INNEN void Kern::rumpf(double* out)
     {
         kreuz[0] += (letztB - kreuz[0]) * kKreuz;
         double a = in + hallG * kreuz[0];
-        a = allpassMod<R>(*this, 4, a, laenge[4] + hallE * sp);
+        a = allpassMod<R>(*this, 4, a, skaliert(kLinie[4]) + hallE * sp);
         a = verzoegere(*this, 5, a);
         daempf[0] = daempf[0] * hallH + a * (1.0 - hallH);
         a = allpass(*this, 6, daempf[0], hallD2);
@@ -1169,16 +1173,17 @@ QIV_INNEN void Kern::rumpf(double* out)
     {
         kreuz[1] += (letztA - kreuz[1]) * kKreuz;
         double b = in + hallG * kreuz[1];
-        b = allpassMod<R>(*this, 8, b, laenge[8] + hallE * cp);
+        b = allpassMod<R>(*this, 8, b, skaliert(kLinie[8]) + hallE * cp);
         b = verzoegere(*this, 9, b);
         daempf[1] = daempf[1] * hallH + b * (1.0 - hallH);
         b = allpass(*this, 10, daempf[1], hallD2);
         letztB = verzoegere(*this, 11, b);
     }
+    ++hallZeit;
     double nassL = 0, nassR = 0;
     for (int t = 0; t < 7; ++t) {
-        nassL += kLinks[t].vz * lies(*this, kLinks[t].linie, laenge[12 + t]);
-        nassR += kRechts[t].vz * lies(*this, kRechts[t].linie, laenge[19 + t]);
+        nassL += kLinks[t].vz * lies(*this, kLinks[t].linie, skaliert(kLinks[t].laenge));
+        nassR += kRechts[t].vz * lies(*this, kRechts[t].linie, skaliert(kRechts[t].laenge));
     }
     nassL *= 0.6;
     nassR *= 0.6;

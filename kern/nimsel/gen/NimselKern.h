@@ -55,7 +55,7 @@ struct Kern {
     double lfoHi = 0, lfoLo = 0;
     double hallPhase = 0;
     double daempf[2]{};
-    int32_t pos[12]{};
+    uint32_t hallZeit = 0; // write position of every reverb line
     double farbe[2]{};
     double drivePhase = 0;
     double driveF[2][2]{};
