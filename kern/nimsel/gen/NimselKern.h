@@ -109,7 +109,7 @@ struct Kern {
     void ruhe(int n) { ruhen(*this, n); }
 
     // the tick body; R: floor by instruction
-    template <bool R>
+    template <bool R, int B>
     void rumpf(double* out);
     template <bool R>
     void ruhRumpf(int n);
