@@ -184,12 +184,15 @@ QIV_INNEN V lade(const double* a)
 }
 template <class V>
 QIV_INNEN void lege(double* a, V v) { std::memcpy(a, &v, sizeof v); }
-template <class M>
-QIV_INNEN bool irgendein(M m)
+// Whether any lane of a comparison holds, by halving ORs.
+QIV_INNEN bool irgendein(Maske<V4> m)
 {
-    bool r = false;
-    for (int i = 0; i < int(sizeof(M) / sizeof(int64_t)); ++i) r |= m[i] != 0;
-    return r;
+    const auto a = __builtin_shufflevector(m, m, 0, 1) | __builtin_shufflevector(m, m, 2, 3);
+    return (a[0] | a[1]) != 0;
+}
+QIV_INNEN bool irgendein(Maske<V8> m)
+{
+    return irgendein(Maske<V4>(__builtin_shufflevector(m, m, 0, 1, 2, 3) | __builtin_shufflevector(m, m, 4, 5, 6, 7)));
 }
 template <class V>
 QIV_INNEN V klemmeV(V x, double lo, double hi)
@@ -353,26 +356,15 @@ QIV_INNEN V blampV(V x, V h, V invH)
 // voices; `da` names the waveforms present among them, only those are
 // evaluated.
 template <class V>
-QIV_INNEN V oszPunktV(V welle, const bool* da, V phi, V knie, V h, V invH, V sLo, V sHi, Maske<V> an)
+QIV_INNEN V oszPunktV(V welle, const bool* da, V phi, V knie, V h, V invH, V sLo, V sHi)
 {
     const V w = phi < knie ? phi * sLo : (phi - knie) * sHi + alle<V>(0.5);
     V psi = phi - knie;
     psi = psi < alle<V>(0.0) ? psi + alle<V>(1.0) : psi;
-    // away from both corners every correction is zero: most samples of a
-    // low-pitched voice
-    const V rand = alle<V>(1.0) - h;
-    const Maske<V> nah = an & ((phi < h) | (phi > rand) | (psi < h) | (psi > rand));
-    const bool ecke = irgendein(nah);
-    V bPhi = alle<V>(0.0), lPhi = alle<V>(0.0), lPsi = alle<V>(0.0), bPsi = alle<V>(0.0);
-    if (ecke) {
-        bPhi = blepV(phi, h, invH);
-        lPhi = blampV(phi, h, invH);
-        lPsi = blampV(psi, h, invH);
-        if (da[0]) bPsi = blepV(psi, h, invH);
-    }
+    const V bPhi = blepV(phi, h, invH), lPhi = blampV(phi, h, invH), lPsi = blampV(psi, h, invH);
     V r = alle<V>(0.0);
     if (da[0]) {
-        const V f = (w < alle<V>(0.5) ? alle<V>(1.0) : alle<V>(-1.0)) + bPhi - bPsi;
+        const V f = (w < alle<V>(0.5) ? alle<V>(1.0) : alle<V>(-1.0)) + bPhi - blepV(psi, h, invH);
         r = welle == alle<V>(0.0) ? f : r;
     }
     if (da[1]) {
@@ -893,8 +885,6 @@ QIV_INNEN void Kern::rumpf(double* out)
 
         // idle lanes get harmless oscillator constants
         alignas(32) double knieV[kBahnen], hV[kBahnen], welleV[kBahnen], phi1V[kBahnen], phi2V[kBahnen];
-        alignas(32) double anV[kBahnen]{}; // 1 in the lane of a sounding voice
-        for (int v = 0; v < kStimmen; ++v) anV[v] = laut[v] ? 1.0 : 0.0;
         for (int v = 0; v < kBahnen; ++v) {
             knieV[v] = 0.5;
             hV[v] = 0.25;
@@ -943,9 +933,8 @@ QIV_INNEN void Kern::rumpf(double* out)
                 lege(sHiW + h, alle<VB>(0.5) / (alle<VB>(1.0) - knie));
             }
             const VB invH = lade<VB>(invHW + h), sLo = lade<VB>(sLoW + h), sHi = lade<VB>(sHiW + h);
-            const Maske<VB> an = lade<VB>(anV + h) != alle<VB>(0.0);
-            lege(phi1V + h, oszPunktV(welle, welleDa[h / B], lade<VB>(phi1V + h), knie, hh, invH, sLo, sHi, an));
-            lege(phi2V + h, oszPunktV(welle, welleDa[h / B], lade<VB>(phi2V + h), knie, hh, invH, sLo, sHi, an));
+            lege(phi1V + h, oszPunktV(welle, welleDa[h / B], lade<VB>(phi1V + h), knie, hh, invH, sLo, sHi));
+            lege(phi2V + h, oszPunktV(welle, welleDa[h / B], lade<VB>(phi2V + h), knie, hh, invH, sLo, sHi));
         }
         for (int v = 0; v < kStimmen; ++v) {
             if (!laut[v]) continue;
