@@ -689,7 +689,8 @@ QIV_INNEN void Kern::rumpf(double* out)
     // All random draws stay in the first stage, in voice order.
     bool laut[kStimmen];
     alignas(32) double dpV[kBahnen]{}, xV[kBahnen]{}, gV[kBahnen]{}, tiltV[kBahnen]{}, wanderV[kBahnen]{};
-    double trackV[kStimmen], ashGainV[kStimmen], ashCutV[kStimmen], pinkV[kStimmen], rauschV[kStimmen],
+    alignas(64) double weissV[kBahnen]{}, pinkV[kBahnen]{}; // white noise of each sounding voice, then pink
+    double trackV[kStimmen], ashGainV[kStimmen], ashCutV[kStimmen], rauschV[kStimmen],
         hauptV[kStimmen];
     for (int v = 0; v < kStimmen; ++v) {
         double* s = st[v];
@@ -782,7 +783,7 @@ QIV_INNEN void Kern::rumpf(double* out)
                 s[KLANG] = 0;
                 for (int i = 0; i < 8; ++i) filt[i][v] = 0;
                 s[TILT] = s[FALTALT] = 0;
-                s[PINK] = s[PINK + 1] = s[PINK + 2] = 0;
+                for (auto& r : rosa) r[v] = 0;
             }
             if (v == 0) filterPos0 = 0;
             continue;
@@ -845,14 +846,9 @@ QIV_INNEN void Kern::rumpf(double* out)
         ashCutV[v] = ashCut;
 
         // 14. pink noise
-        const double weiss = ziehe(zufall);
-        double* b = s + PINK;
-        b[0] = 0.99765 * b[0] + 0.099046 * weiss;
-        b[1] = 0.963 * b[1] + 0.2965164 * weiss;
-        b[2] = 0.57 * b[2] + 1.0526913 * weiss;
-        const double pink = b[0] + b[1] + b[2] + 0.1848 * weiss;
+        // (its filter runs below, all voices at once)
+        weissV[v] = ziehe(zufall);
         const double weiss2 = ziehe(zufall);
-        pinkV[v] = pink * 0.11 * 1.5 * sPink;
         rauschV[v] = ashRausch * weiss2;
     }
 
@@ -873,6 +869,19 @@ QIV_INNEN void Kern::rumpf(double* out)
         // a half of the lanes with no sounding voice is skipped
         const bool haelfte[2] = {laut[0] || laut[1] || laut[2] || laut[3] || (B == 8 && laut[4]), laut[4]};
         static_assert(kStimmen == 5, "lane halves");
+        // 14. pink noise; an idle voice's lane holds zeros and stays at zero
+        for (int h = 0; h < kBahnen; h += B)
+            if (haelfte[h / B]) {
+                const VB w = lade<VB>(weissV + h);
+                const VB b0 = alle<VB>(0.99765) * lade<VB>(rosa[0] + h) + alle<VB>(0.099046) * w;
+                const VB b1 = alle<VB>(0.963) * lade<VB>(rosa[1] + h) + alle<VB>(0.2965164) * w;
+                const VB b2 = alle<VB>(0.57) * lade<VB>(rosa[2] + h) + alle<VB>(1.0526913) * w;
+                lege(rosa[0] + h, b0);
+                lege(rosa[1] + h, b1);
+                lege(rosa[2] + h, b2);
+                const VB pink = b0 + b1 + b2 + alle<VB>(0.1848) * w;
+                lege(pinkV + h, pink * alle<VB>(0.11) * alle<VB>(1.5) * alle<VB>(sPink));
+            }
         for (int h = 0; h < kBahnen; h += B)
             if (haelfte[h / B]) {
                 // steady pitch: the same increments as last sample

@@ -82,6 +82,7 @@ struct Kern {
     double dpArg[8]{}, dpWert[8]{}; // phase increment per lane and its log2 pitch
     double knieArg[8]{}, hArg[8]{}, invHW[8]{}, sLoW[8]{}, sHiW[8]{}; // oscillator quotients
     alignas(32) double filt[8][8]{}; // filter states, [state][voice lane]
+    alignas(64) double rosa[3][8]{};  // pink noise filter states, [stage][voice lane]
     Merk mSub, mCut, mDriveG;
     double panL[kStimmen]{}, panR[kStimmen]{};
     int32_t laenge[26]{}; // scaled reverb lines, then the output taps
