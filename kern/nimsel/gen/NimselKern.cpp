@@ -304,6 +304,17 @@ QIV_INNEN double ziehe(uint32_t& z)
     return double(z) * (1.0 / 2147483648.0) - 1.0;
 }
 
+// Two draws in a row, the second stepped from the state in one go (the
+// sequence is the same, the chain from draw to draw half as long).
+QIV_INNEN void zieheZwei(uint32_t& z, double& a, double& b)
+{
+    constexpr uint32_t kA = 1664525u, kC = 1013904223u;
+    const uint32_t z1 = z * kA + kC, z2 = z * (kA * kA) + (kA * kC + kC);
+    z = z2;
+    a = double(z1) * (1.0 / 2147483648.0) - 1.0;
+    b = double(z2) * (1.0 / 2147483648.0) - 1.0;
+}
+
 // Returns f(arg), recomputed only when the argument changed.
 template <class F>
 QIV_INNEN double merke(Kern::Merk& m, double arg, F&& f)
@@ -847,8 +858,8 @@ QIV_INNEN void Kern::rumpf(double* out)
 
         // 14. pink noise
         // (its filter runs below, all voices at once)
-        weissV[v] = ziehe(zufall);
-        const double weiss2 = ziehe(zufall);
+        double weiss2;
+        zieheZwei(zufall, weissV[v], weiss2);
         rauschV[v] = ashRausch * weiss2;
     }
 
