@@ -190,7 +190,7 @@ QIV_INNEN bool irgendein(Maske<V4> m)
     const auto a = __builtin_shufflevector(m, m, 0, 1) | __builtin_shufflevector(m, m, 2, 3);
     return (a[0] | a[1]) != 0;
 }
-QIV_INNEN bool irgendein(Maske<V8> m)
+[[maybe_unused]] QIV_INNEN bool irgendein(Maske<V8> m)
 {
     return irgendein(Maske<V4>(__builtin_shufflevector(m, m, 0, 1, 2, 3) | __builtin_shufflevector(m, m, 4, 5, 6, 7)));
 }
