@@ -452,3 +452,60 @@ TEST(ZirkovKern, FolderCommandsStayInTheKernel)
 }
 
 } // namespace
+
+namespace {
+
+// What the engine holds in its slots, read on the logic thread.
+std::string slotsProbe(K_zirkov& k)
+{
+    k.js("__anz.push(['probe',__bufPfad(0),__bufFrames(0),__bufPfad(1),__bufFrames(1),__bufPfad(2),__bufFrames(2),"
+         "__bufPfad(3),__bufFrames(3)]);");
+    std::string letzte;
+    warte([&] {
+        const std::string t = k.hole(0);
+        const std::size_t p = t.rfind("[\"probe\"");
+        if (p == std::string::npos) return false;
+        letzte = t.substr(p, t.find(']', p) - p + 1);
+        return true;
+    });
+    return letzte;
+}
+
+TEST(ZirkovKern, LoaderTakesTheScriptsWishes)
+{
+    Umgebung u;
+    const std::string b = u.t / "caf\xC3\xA9.wav";
+    wav(b, 4800);
+    std::string mp3 = u.t / "ton.mp3";
+    const std::string befehl = "ffmpeg -loglevel quiet -f lavfi -i sine=frequency=440:duration=0.3 -ac 1 -ar 44100 '" +
+                               mp3 + "' > /dev/null 2>&1";
+    if (std::system(befehl.c_str()) != 0 || !fs::exists(mp3)) mp3.clear();
+
+    K_zirkov k;
+    k.vorbereiten(1024);
+    std::string alles;
+    ASSERT_TRUE(warte([&] { alles += k.hole(0); return alles.find("Ready") != std::string::npos; }));
+    std::string w = "__smpWunsch(5," + qivvst::jstr(b) + ");__smpWunsch(1," + qivvst::jstr(b) + ");__smpWunsch(2,'');";
+    if (!mp3.empty()) w += "__smpWunsch(3," + qivvst::jstr(mp3) + ");";
+    k.js(w);
+    std::string p;
+    ASSERT_TRUE(warte([&] {
+        p = slotsProbe(k);
+        return p.find("(eingebaut)") != std::string::npos && p.find("caf") != std::string::npos &&
+               (mp3.empty() || p.find("ton.mp3") != std::string::npos);
+    })) << p;
+    // Slot 0 stays empty: the wish for slot 5 went nowhere.
+    EXPECT_EQ(p.find("[\"probe\",\"\",0,"), 0u) << p;
+    EXPECT_NE(p.find(qivvst::jstr(b) + ",4800,"), std::string::npos) << p;
+    EXPECT_NE(p.find("\"(eingebaut)\",283200"), std::string::npos) << p;
+    if (!mp3.empty()) {
+        // 0.3 s at 44.1 kHz becomes 14400 frames at 48 kHz, plus padding.
+        const std::size_t q = p.find("ton.mp3\",");
+        ASSERT_NE(q, std::string::npos);
+        const long frames = std::atol(p.c_str() + q + 9);
+        EXPECT_GT(frames, 14000) << p;
+        EXPECT_LT(frames, 18000) << p; // the encoder pads a little
+    }
+}
+
+} // namespace
