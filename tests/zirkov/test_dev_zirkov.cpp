@@ -292,6 +292,21 @@ TEST(ZirkovKern, WishListParser)
         {"[[1,\"\\u20ac\\uZZ\"]]", {{1, "\xE2\x82\xACuZZ"}}},
     };
     for (const auto& f : faelle) EXPECT_EQ(K_zirkov::lies(f.text), f.erwartet) << f.text;
+
+    // Cut or damaged lists: never more entries than brackets, never a crash.
+    const std::string gut = "[[0,\"/a\\u00e9.wav\"],[3,\"/b\\\\c.wav\"]]";
+    for (std::size_t n = 0; n <= gut.size(); ++n) EXPECT_LE(K_zirkov::lies(gut.substr(0, n)).size(), 2u) << n;
+    uint32_t z = 12345;
+    for (int runde = 0; runde < 3000; ++runde) {
+        std::string t = gut;
+        for (int k = 0; k < 4; ++k) {
+            z = z * 1664525u + 1013904223u;
+            t[(z >> 8) % t.size()] = char(z >> 24);
+        }
+        std::size_t klammern = 0;
+        for (char c : t) klammern += c == '[';
+        EXPECT_LE(K_zirkov::lies(t).size(), klammern);
+    }
 }
 
 TEST(ZirkovKern, StateWithAndWithoutFolders)
@@ -362,6 +377,14 @@ TEST(ZirkovKern, BrowserMemo)
     {
         K_zirkov k;
         EXPECT_EQ(k.hole(4), "");
+    }
+    // A cut memo gives nothing or a folder that exists, never a crash.
+    const std::string memo = "{\"version\":1,\"dir\":" + qivvst::jstr(u.t / "x/y") + "}";
+    for (std::size_t n = 0; n < memo.size(); n += 9) {
+        schreibe(K_zirkov::browserDatei(), memo.substr(0, n));
+        K_zirkov k;
+        const std::string h = k.hole(4);
+        EXPECT_TRUE(h.empty() || fs::is_directory(h)) << n << " " << h;
     }
     for (const auto& f : faelle) {
         schreibe(K_zirkov::browserDatei(),
