@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -529,6 +530,53 @@ TEST(ZirkovKern, LoaderTakesTheScriptsWishes)
         EXPECT_GT(frames, 14000) << p;
         EXPECT_LT(frames, 18000) << p; // the encoder pads a little
     }
+}
+
+} // namespace
+
+namespace {
+
+// The script's own hits on its logic thread against an audio thread that
+// renders and fetches, while the message thread reads and commands.
+TEST(ZirkovKern, ScriptHitsReachTheHubAndTheAudioThread)
+{
+    Umgebung u;
+    MitHub h;
+    K_zirkov& k = *h.k;
+    k.vorbereiten(1024);
+    int basis = -1;
+    for (int i = 0; i < k.anzahlPresets(); ++i)
+        if (std::string(k.presetName(i)) == "Base kit") basis = i;
+    ASSERT_GE(basis, 0);
+    std::atomic<bool> fertig{false};
+    std::atomic<int> noten{0};
+    std::thread audio([&] {
+        std::vector<float> l(512), r(512);
+        qivvst::Kern::MidiOut aus[256];
+        const auto start = std::chrono::steady_clock::now();
+        for (int b = 0; !fertig.load(); ++b) {
+            k.setzeTransport4(true, 120, 0, 4);
+            k.rechne(l.data(), r.data(), 512);
+            const int n = k.holeBegleitMidi(aus, 256, 512);
+            for (int i = 0; i < n; ++i)
+                if (aus[i].status == 144 && aus[i].daten1 >= 36 && aus[i].daten1 <= 39) noten.fetch_add(1);
+            std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t((b + 1) * 512 * 1e6 / 48000)));
+        }
+    });
+    std::string alles;
+    warte([&] { alles += k.hole(0); return alles.find("Ready") != std::string::npos; });
+    k.ladePreset(basis);
+    const bool gehoert = warte([&] {
+        k.hole(0);
+        k.zustand();
+        k.extra("zirkovBefehl", "editorlebt");
+        return noten.load() >= 4;
+    });
+    fertig.store(true);
+    audio.join();
+    EXPECT_TRUE(gehoert) << noten.load();
+    std::lock_guard<std::mutex> g(h.m);
+    EXPECT_GE(h.gehoert.size(), 4u);
 }
 
 } // namespace
