@@ -16,6 +16,7 @@
 #include "dev_vosk.h"
 #include "dev_ruckvel.h"
 #include "dev_wexen.h"
+#include "dev_zirkov.h"
 
 namespace qivvst {
 
@@ -66,6 +67,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_harlume>(kGeraeteId_harlume, kGeraeteName_harlume, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_trisk>(kGeraeteId_trisk, kGeraeteName_trisk, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_drubb>(kGeraeteId_drubb, kGeraeteName_drubb, ModulArt::instrument));
+    t.push_back(kernZeile<&macheKern_zirkov>(kGeraeteId_zirkov, kGeraeteName_zirkov, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_ruckvel>(kGeraeteId_ruckvel, kGeraeteName_ruckvel, ModulArt::effekt));
     t.push_back(kernZeile<&macheKern_hallorn>(kGeraeteId_hallorn, kGeraeteName_hallorn, ModulArt::effekt));
     t.push_back(seqZeile<&seqProfilMumbel>("mumbel", "Mumbel"));

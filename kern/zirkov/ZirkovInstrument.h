@@ -26,6 +26,8 @@ public:
     virtual int anzahlPresets() const = 0;
     virtual const char* presetName(int i) const = 0;
     virtual void ladePreset(int i) = 0;
+    // Patterns carry no parameter values; the generic adapter asks for rows.
+    const PresetInfo* preset(int) const { return nullptr; }
     virtual int paramIndex(const char* id) const = 0;
     virtual void logikSchritt(double ms) = 0;
     virtual int jsFehler() const = 0;
