@@ -34,6 +34,18 @@ int starte(const std::vector<std::string>& args)
     _exit(127);
 }
 
+// The process id an X server wrote into its lock file, or -1.
+int sperrePid(const std::string& sperre)
+{
+    const int fd = open(sperre.c_str(), O_RDONLY);
+    if (fd < 0)
+        return -1;
+    char text[32] = {};
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    return n > 0 ? std::atoi(text) : -1;
+}
+
 bool laufe(const std::vector<std::string>& args)
 {
     const int pid = starte(args);
@@ -85,6 +97,14 @@ Anzeige::Anzeige()
         if (stat(sock.c_str(), &s) != 0) {
             warum = "Xvfb did not come up";
             return;
+        }
+        // Another test may have started a server on the same number a moment
+        // earlier: the socket is then its own. The lock file names the server.
+        if (sperrePid(sperre) != pid) {
+            kill(pid, SIGTERM);
+            waitpid(pid, &st, 0);
+            pid = -1;
+            continue;
         }
         setenv("DISPLAY", name.c_str(), 1);
         for (const char* atom : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING",
