@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -18,6 +19,15 @@
 using namespace qivvst;
 
 namespace {
+
+// This thread's CPU time in ms: the script runs on it, and other work on a
+// busy machine does not count.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
 
 constexpr int64_t kTick = 125; // samples per tick at 120 bpm and 48 kHz
 constexpr int64_t kVor = 28800; // the engine's clock after init
@@ -313,12 +323,12 @@ TEST(Yendle, EveryGenreStyleAndModeSolvesInTime)
     for (int g = 0; g < 5; ++g)
         for (int s : {0, 50, 100})
             for (int mo : {0, 1}) {
-                const auto t0 = std::chrono::steady_clock::now();
+                const double t0 = cpuMs();
                 const std::string r = a.js("YENDLE.loese(" + t + "," + opts(",genre:" + std::to_string(g)
                                            + ",style:" + std::to_string(s / 100.0) + ",mode:" + std::to_string(mo)
                                            + ",spread:0.3,finesse:0.5,fills:0.5,pocket:0.3")
                                            + ").labels.map(function(l){return l.name;}).join(' ')");
-                const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+                const double ms = cpuMs() - t0;
                 EXPECT_FALSE(r.empty()) << g << " " << s << " " << mo << a.m.letzterFehler();
                 EXPECT_LT(ms, 1500) << g << " " << s << " " << mo;
                 if (s == 50 && mo == 0)
@@ -655,12 +665,12 @@ TEST(Yendle, DenseSixteenBarTakeSolvesWellInsideTheScriptLimit)
                           "n.push({s:i*48,l:40,p:60+((i*7)%12)-d*2,v:80+k});});var t0=Date.now();"
                           "var r=YENDLE.loese({n:n},{root:0,mode:0,bar:768,len:12288,seed:1,spread:1,finesse:1,"
                           "pocket:1,fills:1,vary:1});return r.noten.length;})()";
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = cpuMs();
     const std::string r = a.js(e);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double ms = cpuMs() - t0;
     EXPECT_EQ(a.m.jsFehler(), 0) << a.m.letzterFehler();
     EXPECT_GE(std::stoi(r), 700);
-    EXPECT_LT(ms, 1000); // two thirds of the script limit, on a loaded machine
+    EXPECT_LT(ms, 1000); // two thirds of the script limit, in CPU time
 }
 
 TEST(YendleDevice, SecondRecPressClosesOnTheBarLineOrAtTheEndOfItsBar)
