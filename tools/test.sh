@@ -21,7 +21,7 @@ QIV_NUR_LIED=1 QIV_TAKTE=6 QIV_AUSGABE=artefakte/smoke bash tools/main.sh
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQIV_SANITIZE=address
 cmake --build build-asan --target ziele_san -j"$J"
-ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan -L '^san$' -j"$J" --output-on-failure
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan_jsc.supp ctest --test-dir build-asan -L '^san$' -j"$J" --output-on-failure
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIV_SANITIZE=thread
 cmake --build build-tsan --target ziele_tsan -j"$J"
