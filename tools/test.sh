@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the main build, then the
 # AddressSanitizer+UBSan, ThreadSanitizer and libFuzzer builds of the tests
-# that ask for them, then the benchmarks.
+# that ask for them; the benchmarks run on the main build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 export CCACHE_SLOPPINESS=time_macros
 # Paths inside the tree are hashed relative to it, so a fresh clone elsewhere reuses the cache.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
-export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 J=$(nproc)
 mkdir -p artefakte
+# On CI each build folder goes once its stage is done: the disk holds one at a time.
+AUFRAEUMEN=${QIV_AUFRAEUMEN:-${CI:-}}
+raeume() { if [ -n "$AUFRAEUMEN" ] && [ "$AUFRAEUMEN" != false ]; then rm -rf "$1"; fi; }
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$J"
@@ -18,17 +21,20 @@ ctest --test-dir build -L '^alle$' -j"$J" --output-on-failure
 # The main job's song, a few bars of it: fails on silence, non-finite samples,
 # a peak at 0 dBFS or a section start without its chord.
 QIV_NUR_LIED=1 QIV_TAKTE=6 QIV_AUSGABE=artefakte/smoke bash tools/main.sh
+bash tools/bench.sh build
+raeume build
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQIV_SANITIZE=address
 cmake --build build-asan --target ziele_san -j"$J"
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan_jsc.supp ctest --test-dir build-asan -L '^san$' -j"$J" --output-on-failure
+raeume build-asan
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIV_SANITIZE=thread
 cmake --build build-tsan --target ziele_tsan -j"$J"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir build-tsan -L '^tsan$' -j"$J" --output-on-failure
+raeume build-tsan
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIV_FUZZ=ON -DQIV_SANITIZE=address
 cmake --build build-fuzz --target ziele_fuzz -j"$J"
 ctest --test-dir build-fuzz -L '^fuzz$' -j"$J" --output-on-failure
-
-bash tools/bench.sh build
+raeume build-fuzz
