@@ -29,7 +29,7 @@
   // The file name the user library would give a name, for the replace question.
   function dateiName(n) {
     let s = String(n).replace(/^ +/, "").replace(/[ .]+$/, "");
-    s = s.replace(/[^A-Za-z0-9 _-]/g, "_");
+    s = s.replace(/[^A-Za-z0-9 _\-\u0080-\uffff]/g, "_");
     return s.toLowerCase();
   }
   // JSON with every character above 127 as a \u escape.
