@@ -502,7 +502,7 @@ function tuningWechsel() {
 }
 
 function bang() {
-    schutz("Error: ", function () {
+    schutz("Error bang: ", function () {
         if (bereit) return;
         bereit = true;
         midi(0xB0, 101, 0); midi(0xB0, 100, 6); midi(0xB0, 6, 15); midi(0xB0, 101, 127); midi(0xB0, 100, 127);
