@@ -94,6 +94,8 @@ test("a pattern preset chosen on the page reaches the figure script by its index
   assert.ok(await bis(() => seite.locator("#status").textContent().then((t) => t === "Preset loaded: Figures \u00b7 Walking")));
   assert.ok(await bis(() => seite.evaluate(() => window.DrubbSeite.S.wert("s2_stufe") === 3)));
   assert.equal(await seite.locator(".schritt .stufe").nth(1).textContent(), "3rd");
+  // The figure script's roots: the default root note 40.
+  assert.ok(await bis(() => seite.locator("#wurzel").textContent().then((t) => t === "Root E2")));
   assert.deepEqual(fehler, []);
   await seite.close();
 });

@@ -112,6 +112,12 @@
     S.rufe("qiv_extra", "pwahl", String(i));
   }
 
+  const NAMEN = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"];
+  function tonName(h) {
+    const r = Math.round(h);
+    return NAMEN[((r % 12) + 12) % 12] + (Math.floor(r / 12) - 1);
+  }
+
   function fn(S, name, arg) { S.rufe("qiv_extra", "fn", arg === undefined ? name : name + " " + arg); }
 
   // The playing step: the display's, or from the transport while it plays.
@@ -151,7 +157,8 @@
     const speichernKnopf = knopf(360, 240, "SAVE", () => speichere(S, "patterns", name.value));
     speichernKnopf.id = "mustersave";
     const info = el("div", { class: "beschrift", style: { left: "20px", top: "280px", width: "800px" } });
-    panel.append(info);
+    const wurzelText = el("div", { id: "wurzel", class: "beschrift", style: { left: "860px", top: "240px" } });
+    panel.append(info, wurzelText);
     const locks = [["FIGURE", "lock_figur"], ["KEY", "lock_key"], ["TIME", "lock_time"], ["DYN", "lock_dyn"],
       ["RANGE", "lock_range"], ["SOUND", "lock_sound"], ["REROLL", "lock_seed"]];
     const lockKnoepfe = locks.map(([t, id], k) => {
@@ -173,6 +180,8 @@
         z.classList.toggle("sel", i === a.sel);
       });
       const u = Array.isArray(a.undo) ? a.undo : [0, 0];
+      const w = Array.isArray(a.wurzel) ? a.wurzel.slice(1).find((x) => typeof x === "number" && x !== -1) : undefined;
+      wurzelText.textContent = w === undefined ? "" : "Root " + tonName(w);
       const p = M.presets[S.zustand.muster];
       info.textContent = (p ? p.g + " \u00b7 " + p.n + ": " + p.d + "   " : "") + "Undo " + u[0] + " / Redo " + u[1] +
         "   Keys " + ["PLAY", "STEP", "ROOT"][a.keys || 0];
