@@ -94,7 +94,8 @@ function sag(name, verb, v) {
         return;
     }
     if ((verb === "float" || verb === "int") &&
-        (KONFIG.params.indexOf(name) >= 0 || Object.prototype.hasOwnProperty.call(KLANG_STD, name))) {
+        (KONFIG.params.indexOf(name) >= 0 ||
+         (typeof KLANG_STD !== "undefined" && Object.prototype.hasOwnProperty.call(KLANG_STD, name)))) {
         if (__echo.length < __kGrenze)
             __echo.push([name, Number(v)]);
         p(name, v);
