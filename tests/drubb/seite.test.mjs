@@ -94,6 +94,15 @@ test("a pattern preset chosen on the page reaches the figure script by its index
   assert.ok(await bis(() => seite.locator("#status").textContent().then((t) => t === "Preset loaded: Figures \u00b7 Walking")));
   assert.ok(await bis(() => seite.evaluate(() => window.DrubbSeite.S.wert("s2_stufe") === 3)));
   assert.equal(await seite.locator(".schritt .stufe").nth(1).textContent(), "3rd");
+  // Marked as a favourite it heads the browser.
+  await seite.locator("#musterfav").click();
+  assert.ok(await bis(async () => (await echteRufe()).some((x) => x[1] === "ufav")));
+  assert.deepEqual((await echteRufe()).filter((x) => x[1] === "ufav"), [["qiv_extra", "ufav", '{"sounds":[],"patterns":["Walking"]}']]);
+  assert.ok(await bis(() => seite.evaluate(() => window.DrubbMuster.favoriten(window.DrubbSeite.S).patterns[0] === "Walking")));
+  await seite.locator("#musterbrowser").click();
+  assert.deepEqual((await seite.locator(".t512-liste .kat").allTextContents())[0], "Favourites");
+  assert.equal(await seite.locator(".t512-liste .eintrag").first().textContent(), "Walking");
+  await seite.keyboard.press("Escape");
   // The figure script's roots: the default root note 40.
   assert.ok(await bis(() => seite.locator("#wurzel").textContent().then((t) => t === "Root E2")));
   assert.deepEqual(fehler, []);

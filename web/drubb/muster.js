@@ -63,6 +63,7 @@
   }
 
   function ladeUser(S, art, o) {
+    if (art === "patterns") { S.zustand.muster = -1; S.zustand.userMuster = o.n; }
     const k = wendeAn(S, o.w);
     S.status("Loaded: " + o.n + (k > 0 ? " (" + k + " locked values kept)" : ""));
   }
@@ -88,10 +89,29 @@
     return true;
   }
 
-  // The browser: factory and user presets of one kind, grouped.
+  // The favourites: {sounds: [names], patterns: [names]} as the library keeps them.
+  function favoriten(S) {
+    const u = S.zustand.anz && S.zustand.anz.user;
+    let f = null;
+    try { f = u && typeof u.fav === "string" && u.fav ? JSON.parse(u.fav) : null; } catch (e) { f = null; }
+    const liste = (x) => (Array.isArray(x) ? x.filter((n) => typeof n === "string") : []);
+    return { sounds: liste(f && f.sounds), patterns: liste(f && f.patterns) };
+  }
+  function favorit(S, art, name) {
+    if (!name) return;
+    const f = favoriten(S);
+    const l = f[art];
+    const i = l.indexOf(name);
+    if (i >= 0) l.splice(i, 1); else l.push(name);
+    S.rufe("qiv_extra", "ufav", ascii(f));
+    S.status((i >= 0 ? "Removed from favourites: " : "Added to favourites: ") + name);
+  }
+
+  // The browser: favourites first, then the factory and user presets of one kind, grouped.
   function browser(S, art, anker) {
     S.rufe("qiv_extra", "ulist", "");
     const eintraege = [], ziele = [];
+    const fav = favoriten(S)[art];
     if (art === "patterns") {
       M.presets.forEach((p, i) => { eintraege.push({ text: p.n, kategorie: p.g }); ziele.push(() => waehleMuster(S, i)); });
     } else {
@@ -102,6 +122,13 @@
       });
     }
     for (const o of userListe(S, art)) { eintraege.push({ text: o.n, kategorie: "User" }); ziele.push(() => ladeUser(S, art, o)); }
+    const vorn = [], vornZiele = [];
+    for (const name of fav) {
+      const i = eintraege.findIndex((e) => e.text === name);
+      if (i >= 0) { vorn.push({ text: name, kategorie: "Favourites" }); vornZiele.push(ziele[i]); }
+    }
+    eintraege.unshift(...vorn);
+    ziele.unshift(...vornZiele);
     return T512.liste({ eintraege, anker, breite: 320, hoehe: 460, platzhalter: "Search", bei: (i) => ziele[i]() });
   }
 
@@ -154,6 +181,11 @@
     musterKnopf.id = "musterbrowser";
     const name = el("input", { class: "name", type: "text", placeholder: "Name", style: { left: "140px", top: "240px", width: "200px" } });
     panel.append(name);
+    const favKnopf = knopf(460, 240, "FAV", () => {
+      const p = M.presets[S.zustand.muster];
+      favorit(S, "patterns", p ? p.n : S.zustand.userMuster);
+    });
+    favKnopf.id = "musterfav";
     const speichernKnopf = knopf(360, 240, "SAVE", () => speichere(S, "patterns", name.value));
     speichernKnopf.id = "mustersave";
     const info = el("div", { class: "beschrift", style: { left: "20px", top: "280px", width: "800px" } });
@@ -190,5 +222,5 @@
   }
 
   window.DrubbMuster = { STUFEN, MUSTER_IDS, sperreVon, dateiName, baue, browser, speichere, ladeUser, waehleMuster,
-    kopfSchritt };
+    kopfSchritt, favoriten, favorit };
 })();
