@@ -20,6 +20,7 @@ namespace {
 std::atomic<uint64_t> zaehler{0};
 constexpr uintmax_t kMaxDatei = 200000;
 constexpr size_t kMaxFav = 99999;
+constexpr size_t kMaxEintraege = 1000;
 
 bool artGut(const std::string& a) { return a == "sounds" || a == "patterns"; }
 
@@ -43,14 +44,25 @@ void schreibe(const fs::path& ziel, const std::string& text)
 }
 } // namespace
 
+// The family support folder's rule, as the rest of the suite has it (an
+// absolute XDG_CONFIG_HOME, else the home folder's ".config"), without JUCE
+// here; with no home folder at all there is no root.
 fs::path wurzel()
 {
     const char* w = std::getenv("QIVDRUBB_USER_WURZEL");
     if (w != nullptr && *w != '\0') return fs::path(w);
-    std::string heim;
-    if (const char* h = std::getenv("HOME"); h != nullptr) heim = h;
-    else if (const passwd* p = getpwuid(getuid()); p != nullptr && p->pw_dir != nullptr) heim = p->pw_dir;
-    return fs::path(heim + "/Library/Application Support/QIV/Drubb/User");
+    std::string basis;
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x != nullptr && x[0] == '/') {
+        basis = x;
+    } else {
+        std::string heim;
+        if (const char* h = std::getenv("HOME"); h != nullptr && *h != '\0') heim = h;
+        else if (const passwd* p = getpwuid(getuid()); p != nullptr && p->pw_dir != nullptr) heim = p->pw_dir;
+        if (heim.empty()) return {};
+        basis = heim + "/.config";
+    }
+    while (basis.size() > 1 && basis.back() == '/') basis.pop_back();
+    return fs::path(basis + "/QIV/Drubb/User");
 }
 
 std::string dateiName(const std::string& name)
@@ -110,6 +122,7 @@ std::string esc(const std::string& text)
 void befehl(const std::string& kommando, const std::string& art, const std::string& name, const std::string& text)
 {
     std::error_code f;
+    if (wurzel().empty()) return;
     if (kommando == "usave" || kommando == "udel") {
         const std::string n = dateiName(name);
         if (!artGut(art) || n.empty()) return;
@@ -132,6 +145,7 @@ void befehl(const std::string& kommando, const std::string& art, const std::stri
 std::string alleLesen()
 {
     const fs::path w = wurzel();
+    if (w.empty()) return "{\"sounds\":[],\"patterns\":[],\"fav\":\"\"}";
     std::string r = "{";
     bool erst = true;
     for (const char* art : {"sounds", "patterns"}) {
@@ -140,12 +154,20 @@ std::string alleLesen()
         r += "\"";
         r += art;
         r += "\":[";
-        std::vector<std::string> texte;
+        // Anything outside may fill the folder and the listing travels in
+        // every poll: only the first names in byte order are read.
+        std::vector<std::string> namen;
         std::error_code f;
         fs::directory_iterator it(w / art, f), ende;
-        for (; !f && it != ende; it.increment(f)) {
-            if (it->path().extension().string() != ".json") continue;
-            std::string t = lies(it->path());
+        for (; !f && it != ende; it.increment(f))
+            if (it->path().extension().string() == ".json") namen.push_back(it->path().filename().string());
+        if (namen.size() > kMaxEintraege) {
+            std::nth_element(namen.begin(), namen.begin() + kMaxEintraege, namen.end());
+            namen.resize(kMaxEintraege);
+        }
+        std::vector<std::string> texte;
+        for (const std::string& n : namen) {
+            std::string t = lies(w / art / n);
             if (!t.empty()) texte.push_back(std::move(t));
         }
         std::sort(texte.begin(), texte.end());

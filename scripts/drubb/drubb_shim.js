@@ -93,7 +93,9 @@ function sag(name, verb, v) {
             __bild.push(Array.prototype.slice.call(arguments, 1));
         return;
     }
-    if ((verb === "float" || verb === "int") && KONFIG.params.indexOf(name) >= 0) {
+    if ((verb === "float" || verb === "int") &&
+        (KONFIG.params.indexOf(name) >= 0 ||
+         (typeof KLANG_STD !== "undefined" && Object.prototype.hasOwnProperty.call(KLANG_STD, name)))) {
         if (__echo.length < __kGrenze)
             __echo.push([name, Number(v)]);
         p(name, v);

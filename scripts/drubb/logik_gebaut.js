@@ -456,13 +456,14 @@ function neustart(s) {
     T.behandelt = s - 1;
 }
 
-function zeigeFigur() {
-    var f = [];
-    for (var i = 0; i < laenge(); i++) f.push(stufe(i));
-    bild.apply(null, ["rt", "figur"].concat(f));
-}
-
 // ---- calls from the device ----
+
+// Values whose change redraws the figure.
+var FIGUR_IDS = { len: 1, div: 1, swing: 1, fence_lo: 1, fence_hi: 1, wippe: 1, wippe_neu: 1, root_note: 1,
+                  root_quelle: 1, learn_neu: 1 };
+for (var __n = 1; __n <= SCHRITTE; __n++)
+    FIGUR_IDS["s" + __n + "_stufe"] = FIGUR_IDS["s" + __n + "_okt"] = FIGUR_IDS["s" + __n + "_slide"] =
+        FIGUR_IDS["s" + __n + "_akz"] = 1;
 
 function p(id, v) {
     schutz("Error parameter " + id + ": ", function () {
@@ -474,7 +475,10 @@ function p(id, v) {
         else if (id === "g_sync") folgeLink(P[id] >= 0.5);
         else if (id === "g_folgen") folgeMaestrel(P[id] >= 0.5);
         else if (id === "learn" && P[id] >= 0.5) status(ARCHIV_TEXT);
-        else if (id === "g_stumm" && P[id] >= 0.5) allesAus();
+        else if (id === "g_stumm") {
+            if (P[id] >= 0.5) { allesAus(); panik(); status("Muted."); } else status("");
+        } else if (id === "scale_mode") { zeigeSkala(); zeigeFigur(); }
+        else if (FIGUR_IDS[id]) zeigeFigur();
     });
 }
 
@@ -498,7 +502,7 @@ function tuningWechsel() {
 }
 
 function bang() {
-    schutz("Error: ", function () {
+    schutz("Error bang: ", function () {
         if (bereit) return;
         bereit = true;
         midi(0xB0, 101, 0); midi(0xB0, 100, 6); midi(0xB0, 6, 15); midi(0xB0, 101, 127); midi(0xB0, 100, 127);
@@ -506,7 +510,9 @@ function bang() {
             var s = 0xB0 + c - 1;
             midi(s, 101, 0); midi(s, 100, 0); midi(s, 6, 48); midi(s, 38, 0); midi(s, 101, 127); midi(s, 100, 127);
         }
-        bild("rt", "status", "Drubb " + VERSION);
+        status("Ready. Start the transport; the figure plays the built-in synth on the root note from the link." +
+               ARCHIV_TEXT);
+        zeigeAlles();
         var t = new Task(function () {
             bus("takthoerer", MEINE_ID, QUELLE, spur());
             if (wert("g_sync") >= 0.5 || wert("g_folgen") >= 0.5) eigeneFrage();
@@ -594,31 +600,358 @@ function panik() {
     for (var c = 1; c <= 16; c++) midi(0xB0 + c - 1, 123, 0);
 }
 
-var __midiIn = [];
-function msg_int(b) {
-    __midiIn.push(Number(b));
-    if (__midiIn.length > 3) __midiIn.shift();
+// ---- presets, padlocks, undo, figure tools, dice, keys ----
+
+var MUSTER_IDS = ["len", "div", "swing", "fence_lo", "fence_hi", "wippe", "wippe_neu", "human", "vel_ghost",
+                  "vel_norm", "vel_akz", "root_note", "root_quelle", "scale_mode", "learn_neu"];
+var FELDER = ["stufe", "okt", "gate", "slide", "akz"];
+for (var __s = 1; __s <= SCHRITTE; __s++)
+    for (var __f = 0; __f < FELDER.length; __f++) MUSTER_IDS.push("s" + __s + "_" + FELDER[__f]);
+// What an undo step holds: every script value but the switches, locks and flags.
+var SCHNAPP_IDS = KONFIG.params.filter(function (id) {
+    return !/^g_/.test(id) && !/^lock_/.test(id) && id !== "learn" && id !== "qsseen";
+});
+var KLANG_STD = __PRESETS.ystd || {};
+var KLANG_IDS = Object.keys(KLANG_STD);
+var RING = 20;
+
+var E = { wahl: -1, undo: [], redo: [], sel: 0, keys: 0, mStatus: 0, mDaten: [], merk: [], figurTask: null };
+
+function sperreVon(id) {
+    if (/^s\d+_(stufe|okt|gate|slide|akz)$/.test(id)) return "lock_figur";
+    if (id === "root_note" || id === "root_quelle" || id === "scale_mode") return "lock_key";
+    if (id === "len" || id === "div" || id === "swing") return "lock_time";
+    if (id === "vel_ghost" || id === "vel_norm" || id === "vel_akz" || id === "human") return "lock_dyn";
+    if (id === "fence_lo" || id === "fence_hi" || id === "wippe" || id === "wippe_neu" || id === "learn_neu")
+        return "lock_range";
+    if (/^(y_|yv_|l\d_)/.test(id)) return "lock_sound";
+    return null;
 }
+function gesperrt(id) { var s = sperreVon(id); return s !== null && wert(s) >= 0.5; }
+function gehalten(k) { return k > 0 ? " (" + k + " locked values kept)" : ""; }
+
+function zeigeUndo() { bild("rt", "undo", E.undo.length, E.redo.length); }
+function zeigeSkala() { bild("rt", "skala", SKALEN_NAMEN[begrenze(rund(wert("scale_mode")), 0, 5)]); }
+
+function schnappschuss(name) {
+    var w = {};
+    for (var i = 0; i < SCHNAPP_IDS.length; i++) w[SCHNAPP_IDS[i]] = wert(SCHNAPP_IDS[i]);
+    return { name: name, w: w, wahl: E.wahl };
+}
+function legRing(r, s) { r.push(s); while (r.length > RING) r.shift(); }
+function merke(name) {
+    legRing(E.undo, schnappschuss(name));
+    E.redo = [];
+    zeigeUndo();
+}
+
+// Sets the differing unlocked values of a snapshot; returns how many were kept.
+function wendeSchnappAn(s) {
+    var k = 0;
+    for (var id in s.w) {
+        if (wert(id) === s.w[id]) continue;
+        if (gesperrt(id)) k++;
+        else setze(id, s.w[id]);
+    }
+    E.wahl = s.wahl;
+    zeigeSkala();
+    zeigeFigur();
+    return k;
+}
+
+function schritt(von, nach, leer, wort) {
+    if (!von.length) { status(leer); zeigeUndo(); return; }
+    var s = von.pop();
+    legRing(nach, schnappschuss(s.name));
+    status(wort + s.name + gehalten(wendeSchnappAn(s)));
+    zeigeUndo();
+}
+function rueckgaengig() { schutz("Error: ", function () { schritt(E.undo, E.redo, "Nothing to undo.", "Undone: "); }); }
+function wieder() { schutz("Error: ", function () { schritt(E.redo, E.undo, "Nothing to redo.", "Redone: "); }); }
 
 function pwahl(n) {
     schutz("Error: ", function () {
-        var w = __PRESETS.werk[rund(Number(n))];
-        if (!w || !w.w) return;
-        for (var id in w.w) if (KONFIG.params.indexOf(id) >= 0) setze(id, w.w[id]);
+        n = Number(n);
+        var liste = __PRESETS.werk;
+        if (!ganzzahl(n) || n < 0 || n >= liste.length) return;
+        var pr = liste[n], w = pr.w || {}, k = 0;
+        merke("Load preset");
+        E.wahl = n;
+        allesAus();
+        Q = [];
+        for (var i = 0; i < MUSTER_IDS.length; i++) {
+            var id = MUSTER_IDS[i];
+            if (gesperrt(id)) { k++; continue; }
+            var v = Object.prototype.hasOwnProperty.call(w, id) && istZahl(w[id]) ? w[id] : KONFIG.std[id];
+            setze(id, v);
+        }
+        zeigeSkala();
+        zeigeFigur();
+        status("Preset loaded: " + pr.g + " \u00b7 " + pr.n + gehalten(k));
     });
 }
 
-// What the page may call.
-function wieder() {}
-function tasten() {}
-function waehle() {}
-function neuwurf() { SEED = Math.floor(Math.random() * 1e9); }
-function nwuerfeln() {}
-function rwuerfeln() {}
-function klangwurf() {}
-function rueckgaengig() {}
-function folge_schieben() {}
-function folge_umkehren() {}
+// A package of values: only what differs counts, and it is one undo step.
+function paket(name, kurz, werte) {
+    var neu = {}, da = false;
+    for (var id in werte) if (wert(id) !== werte[id]) { neu[id] = werte[id]; da = true; }
+    if (!da) { status(kurz + ": nothing to change."); return false; }
+    merke(name);
+    for (var j in neu) setze(j, neu[j]);
+    zeigeFigur();
+    status(kurz);
+    return true;
+}
+
+function figurZu(name) {
+    if (wert("lock_figur") < 0.5) return false;
+    status(name + ": FIGURE padlock is closed, nothing changed.");
+    return true;
+}
+function feld(i, f) { return "s" + (i + 1) + "_" + f; }
+
+function umordnen(name, kurz, quelle) {
+    if (figurZu(name)) return;
+    var n = laenge(), w = {};
+    for (var i = 0; i < n; i++)
+        for (var f = 0; f < FELDER.length; f++) w[feld(i, FELDER[f])] = wert(feld(quelle(i, n), FELDER[f]));
+    paket(name, kurz, w);
+}
+
+function folge_schieben(d) {
+    schutz("Error: ", function () {
+        d = (istZahl(d) && d < 0) ? -1 : 1;
+        umordnen("Move figure", d === 1 ? "Figure moved one step to the right." : "Figure moved one step to the left.",
+                 function (i, n) { return modulo(i - d, n); });
+    });
+}
+
+function folge_umkehren() {
+    schutz("Error: ", function () {
+        umordnen("Reverse figure", "Figure reversed.", function (i, n) { return n - 1 - i; });
+    });
+}
+
+var WURF_STUFEN = [1, 5, 8, 3, 7, 4, 6, 2, 10, 11];
+var WURF_GEWICHTE = [5, 4, 3, 2, 2, 1, 1, 1, 1, 1];
+
+function nwuerfeln() {
+    schutz("Error: ", function () {
+        if (figurZu("Dice notes")) return;
+        var n = laenge(), w = {};
+        for (var i = 0; i < n; i++) {
+            if (stufe(i) === 0) continue;
+            var s = i === 0 ? 1 : gewichteteWahl(WURF_STUFEN, WURF_GEWICHTE, Math.random());
+            var r = Math.random();
+            w[feld(i, "stufe")] = s;
+            w[feld(i, "okt")] = i === 0 ? 0 : (r < 0.08 ? -1 : (r > 0.88 ? 1 : 0));
+        }
+        paket("Dice notes", "New notes, same rhythm.", w);
+    });
+}
+
+function rwuerfeln() {
+    schutz("Error: ", function () {
+        if (figurZu("Dice rhythm")) return;
+        var n = laenge(), w = {}, davor = false;
+        for (var i = 0; i < n; i++) {
+            var stark = i % 4 === 0, s = stufe(i);
+            if (s !== 0) E.merk[i] = s;
+            var spielt = i === 0 || Math.random() > (stark ? 0.1 : 0.32);
+            var r = Math.random();
+            var gate = 5 * rund((stark ? 55 + 40 * r : 30 + 50 * r) / 5);
+            r = Math.random();
+            var akz = stark ? (r < 0.45 ? 2 : 1) : (r < 0.15 ? 0 : (r > 0.9 ? 2 : 1));
+            var sl = (spielt && davor && i > 0 && Math.random() < 0.12) ? 1 : 0;
+            w[feld(i, "stufe")] = spielt ? (s !== 0 ? s : (E.merk[i] || 1)) : 0;
+            w[feld(i, "gate")] = gate;
+            w[feld(i, "akz")] = akz;
+            w[feld(i, "slide")] = sl;
+            davor = spielt;
+        }
+        paket("Dice rhythm", "New rhythm, same notes.", w);
+    });
+}
+
+function neuwurf() {
+    schutz("Error: ", function () {
+        if (wert("lock_seed") >= 0.5) { status("Reroll locked (REROLL lock closed)."); return; }
+        SEED = Math.floor(Math.random() * 1e9);
+        zeigeFigur();
+        status("New random draw for Seesaw and Learned.");
+    });
+}
+
+function klangwurf() {
+    schutz("Error: ", function () {
+        var y = {}, id;
+        for (id in KLANG_STD) y[id] = KLANG_STD[id];
+        var I = function (a, b) { return rund(a + Math.random() * (b - a)); };
+        var Lg = function (a, b) { return Math.exp(Math.log(a) + Math.random() * (Math.log(b) - Math.log(a))); };
+        var nurSub = Math.random() < 0.25;
+        y.y_body = nurSub ? I(0, 30) : I(55, 100);
+        y.y_sub = nurSub ? I(55, 90) : (Math.random() < 0.5 ? I(0, 25) : I(25, 60));
+        y.y_shape = I(0, 70);
+        y.y_bend = Math.random() < 0.5 ? 0 : I(3, 14);
+        y.y_decay = Lg(150, 1600);
+        y.y_sustain = I(40, 100);
+        y.y_release = Lg(30, 200);
+        y.y_cut = Lg(250, 5000);
+        y.y_res = I(0, 55);
+        y.y_fenv = I(0, 60);
+        y.y_fdec = Lg(80, 500);
+        if (Math.random() < 0.55) {
+            y.y_fmamt = I(5, 45);
+            y.y_fmfreq = [0.5, 1, 1, 2, 3][I(0, 4)];
+            y.y_fmdec = Lg(60, 600);
+        } else {
+            y.y_fmamt = 0;
+        }
+        y.y_nlvl = Math.random() < 0.5 ? 0 : I(3, 22);
+        y.y_clvl = Math.random() < 0.5 ? 0 : I(5, 30);
+        y.y_drive = I(0, 45);
+        y.y_console = I(0, 40);
+        var ziele = [[1, 10, 24], [2, 8, 20], [5, 12, 30], [6, 8, 20], [7, 8, 18], [10, 10, 25]];
+        if (y.y_fmamt > 0) ziele.push([3, 8, 20]);
+        var anzahl = [0, 1, 1, 2][I(0, 3)];
+        for (var n = 1; n <= anzahl; n++) {
+            var z = ziele.splice(I(0, ziele.length - 1), 1)[0];
+            y["l" + n + "_tgt"] = z[0];
+            y["l" + n + "_depth"] = I(z[1], z[2]);
+            y["l" + n + "_form"] = [0, 1, 5, 6][I(0, 3)];
+            if (Math.random() < 0.4) {
+                y["l" + n + "_sync"] = 1;
+                y["l" + n + "_div"] = I(16, 18);
+            } else {
+                y["l" + n + "_sync"] = 0;
+                y["l" + n + "_rate"] = Lg(0.01, 0.2);
+            }
+        }
+        merke("Random sound");
+        var k = 0, gesetzt = 0;
+        for (id in y) {
+            if (gesperrt(id)) { k++; continue; }
+            setze(id, y[id]);
+            gesetzt++;
+        }
+        if (gesetzt === 0) status("Sound locked: random sound not applied.");
+        else status("Random sound" + gehalten(k) + ". Save it with SAVE if you like it.");
+    });
+}
+
+var TASTEN_TEXT = ["KEYS PLAY: the keyboard writes nothing.",
+                   "KEYS STEP: each note goes into the selected step, then the next step.",
+                   "KEYS ROOT: a note sets the root."];
+
+function tasten() {
+    schutz("Error: ", function () {
+        E.keys = (E.keys + 1) % 3;
+        E.mStatus = 0;
+        E.mDaten = [];
+        bild("rt", "keys", E.keys);
+        status(TASTEN_TEXT[E.keys]);
+    });
+}
+
+function waehle(i) {
+    schutz("Error: ", function () {
+        var n = rund(Number(i));
+        E.sel = begrenze(istZahl(n) ? n : 0, 0, SCHRITTE - 1);
+        bild("rt", "sel", E.sel);
+    });
+}
+
+// The root a step of the playing pass stands on, and its tick.
+function passTick(i) {
+    var len = laenge(), L0 = schrittLaenge();
+    var pass = T.laeuft && T.start >= 0 ? Math.floor(Math.max(0, T.tick - T.versatz) / (L0 * len)) : 0;
+    var g = pass * len + i;
+    return { g: g, k: Math.max(g * L0 + T.versatz, T.laeuft ? T.tick : 0, 0) };
+}
+
+function schrittEingabe(n) {
+    var i = begrenze(E.sel, 0, SCHRITTE - 1), W = wurzelBei(passTick(i).k);
+    var w = W ? W.w : wert("root_note"), akk = W ? W.akkord : null;
+    var best = null;
+    for (var s = 1; s <= 9; s++) {
+        for (var o = -1; o <= 1; o++) {
+            var c = w + stufenAbstand(s, w, akk) + 12 * o;
+            var d = modulo(rund(c) - n, 12), pd = Math.min(d, 12 - d);
+            var wertung = pd * 100 + Math.abs(c - n) + 0.01 * s + 0.1 * Math.abs(o);
+            if (best === null || wertung < best.x) best = { x: wertung, s: s, o: o };
+        }
+    }
+    var werte = {};
+    werte[feld(i, "stufe")] = best.s;
+    werte[feld(i, "okt")] = best.o;
+    paket("Step input", "Step " + (i + 1) + " set.", werte);
+    E.sel = i + 1 >= laenge() ? 0 : i + 1;
+    bild("rt", "sel", E.sel);
+}
+
+function wurzelEingabe(n) {
+    if (wert("lock_key") >= 0.5) { status("KEY padlock is closed: root not changed."); return; }
+    if (rund(wert("root_note")) === n) return;
+    merke("Root");
+    setze("root_note", n);
+    var t = "Root set.";
+    if (rund(wert("root_quelle")) !== 2) {
+        var W = wurzelBei(T.tick);
+        if (W && rund(W.w) !== n) t += " The link leads right now; it applies when ROOT SOURCE is Fixed or no link is there.";
+    }
+    status(t);
+}
+
+// Keyboard bytes in the keys modes STEP and ROOT, with running status.
+function msg_int(b) {
+    schutz("Error: ", function () {
+        b = Number(b);
+        if (E.keys === 0 || !ganzzahl(b) || b < 0 || b > 255 || b >= 0xF8) return;
+        if (b & 0x80) {
+            E.mStatus = b < 0xF0 ? b : 0;
+            E.mDaten = [];
+            return;
+        }
+        if (!E.mStatus) return;
+        E.mDaten.push(b);
+        var art = E.mStatus & 0xF0;
+        if (E.mDaten.length < (art === 0xC0 || art === 0xD0 ? 1 : 2)) return;
+        var d = E.mDaten;
+        E.mDaten = [];
+        if (art !== 0x90 || d[1] === 0) return;
+        if (E.keys === 1) schrittEingabe(d[0]);
+        else wurzelEingabe(d[0]);
+    });
+}
+
+// The figure display: pitch and root per step of the playing pass, at most
+// every 40 ms.
+function figurJetzt() {
+    E.figurTask = null;
+    var len = laenge(), f = [len], r = [len];
+    for (var i = 0; i < len; i++) {
+        var pt = passTick(i), n = noteVon(i, pt.g, pt.k), W = wurzelBei(pt.k);
+        f.push(n === null ? -1 : Math.round(n.h * 100) / 100);
+        r.push(W === null ? -1 : Math.round(W.w * 100) / 100);
+    }
+    bild.apply(null, ["rt", "figur"].concat(f));
+    bild.apply(null, ["rt", "wurzel"].concat(r));
+}
+
+function zeigeFigur() {
+    if (E.figurTask !== null) return;
+    E.figurTask = new Task(function () { schutz("Error: ", figurJetzt); });
+    E.figurTask.schedule(40);
+}
+
+function zeigeAlles() {
+    bild("rt", "kopf", -1, -1);
+    bild("rt", "sel", E.sel);
+    bild("rt", "keys", E.keys);
+    zeigeUndo();
+    zeigeSkala();
+    figurJetzt();
+}
 
 // ---- the link: leaders, the Maestrel, chords, melody notes, the clock ----
 

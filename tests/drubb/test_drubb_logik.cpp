@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <map>
 #include <mutex>
 #include <cmath>
 #include <cstdint>
@@ -428,3 +429,272 @@ TEST(DrubbLink, DamagedMessagesAreHarmless)
 
 } // namespace
 
+
+// Editing through the page's calls: presets, padlocks, undo, figure tools,
+// dice and keyboard input, watched through the echoes and the display.
+namespace {
+
+struct Spiegel {
+    std::mutex m;
+    std::map<int, float> w;
+    K_drubb* k = nullptr;
+    explicit Spiegel(Lauf& l) : k(l.k.get())
+    {
+        k->echo = [this](int i, float v) {
+            std::lock_guard<std::mutex> g(m);
+            w[i] = v;
+        };
+    }
+    float operator()(const char* id)
+    {
+        const int i = zeile(*k, id);
+        std::lock_guard<std::mutex> g(m);
+        const auto e = w.find(i);
+        return e == w.end() ? k->param(i)->start : e->second;
+    }
+    void setze(const char* id, float v)
+    {
+        const int i = zeile(*k, id);
+        k->setzeParam(i, v);
+        std::lock_guard<std::mutex> g(m);
+        w[i] = v;
+    }
+    std::vector<float> schritte(const char* feld, int n)
+    {
+        std::vector<float> r;
+        for (int i = 1; i <= n; ++i) r.push_back((*this)(("s" + std::to_string(i) + "_" + feld).c_str()));
+        return r;
+    }
+};
+
+// Lets the logic thread serve what was queued and the display catch up.
+void warte(Lauf& l)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < 8; ++i) l.block(480, false);
+}
+
+void fn(Lauf& l, const std::string& f)
+{
+    l.k->extra("fn", f);
+    warte(l);
+}
+
+std::string feldText(const Lauf& l, const char* name)
+{
+    const std::string a = l.k->anzeige(), s = std::string("\"") + name + "\":";
+    const size_t p = a.find(s);
+    if (p == std::string::npos) return {};
+    const size_t b = p + s.size();
+    return a.substr(b, a.find_first_of(",}", a[b] == '[' ? a.find(']', b) : b) - b);
+}
+
+const char* const kMusterIds[] = {"len", "div", "swing", "fence_lo", "fence_hi", "wippe", "wippe_neu", "human",
+                                  "vel_ghost", "vel_norm", "vel_akz", "root_note", "root_quelle", "scale_mode",
+                                  "learn_neu"};
+
+TEST(DrubbBearbeiten, PresetsAndPadlocks)
+{
+    Lauf l("");
+    Spiegel s(l);
+    warte(l);
+    EXPECT_EQ(l.status(), "Ready. Start the transport; the figure plays the built-in synth on the root note from "
+                          "the link.  Archive: 768 songs.");
+    s.setze("swing", 30);
+    s.setze("s3_stufe", 4);
+    s.setze("scale_mode", 2);
+    warte(l);
+    l.k->extra("pwahl", "0");
+    warte(l);
+    EXPECT_EQ(l.status(), "Preset loaded: Basics \xc2\xb7 Root 8ths");
+    for (const char* id : kMusterIds)
+        EXPECT_EQ(s(id), l.k->param(zeile(*l.k, id))->start) << id;
+    for (int i = 1; i <= 32; ++i)
+        for (const char* f : {"stufe", "okt", "gate", "slide", "akz"}) {
+            const std::string id = "s" + std::to_string(i) + "_" + f;
+            EXPECT_EQ(s(id.c_str()), i == 1 && std::string(f) == "akz" ? 2 : l.k->param(zeile(*l.k, id.c_str()))->start)
+                << id;
+        }
+    EXPECT_EQ(feldText(l, "undo"), "[1,0]");
+
+    s.setze("lock_time", 1);
+    s.setze("len", 5);
+    warte(l);
+    l.k->extra("pwahl", "1"); // Walking
+    warte(l);
+    EXPECT_EQ(l.status(), "Preset loaded: Figures \xc2\xb7 Walking (3 locked values kept)");
+    EXPECT_EQ(s("len"), 5);
+    EXPECT_EQ(s("swing"), 0);
+    EXPECT_EQ(s.schritte("stufe", 8), (std::vector<float>{1, 3, 5, 6, 5, 3, 2, 10}));
+    l.k->extra("pwahl", "135");
+    l.k->extra("pwahl", "-1");
+    warte(l);
+    EXPECT_EQ(l.status(), "Preset loaded: Figures \xc2\xb7 Walking (3 locked values kept)");
+
+    // Padlocks refuse the figure tools, the dice and the reroll.
+    s.setze("lock_figur", 1);
+    s.setze("lock_seed", 1);
+    warte(l);
+    const std::vector<std::pair<const char*, const char*>> zu = {
+        {"nwuerfeln", "Dice notes: FIGURE padlock is closed, nothing changed."},
+        {"rwuerfeln", "Dice rhythm: FIGURE padlock is closed, nothing changed."},
+        {"folge_umkehren", "Reverse figure: FIGURE padlock is closed, nothing changed."},
+        {"folge_schieben", "Move figure: FIGURE padlock is closed, nothing changed."},
+        {"neuwurf", "Reroll locked (REROLL lock closed)."},
+    };
+    for (const auto& [f, t] : zu) {
+        fn(l, f);
+        EXPECT_EQ(l.status(), t) << f;
+    }
+    EXPECT_EQ(s.schritte("stufe", 8), (std::vector<float>{1, 3, 5, 6, 5, 3, 2, 10}));
+}
+
+TEST(DrubbBearbeiten, UndoRedoAndTheRings)
+{
+    Lauf l("");
+    Spiegel s(l);
+    warte(l);
+    fn(l, "rueckgaengig");
+    EXPECT_EQ(l.status(), "Nothing to undo.");
+    s.setze("s3_okt", 1);
+    warte(l);
+    const auto stufen = s.schritte("stufe", 8), okt = s.schritte("okt", 8);
+    fn(l, "nwuerfeln");
+    EXPECT_EQ(l.status(), "New notes, same rhythm.");
+    const auto wurf = s.schritte("stufe", 8), wurfOkt = s.schritte("okt", 8);
+    EXPECT_NE(wurf, stufen);
+    EXPECT_EQ(wurf[0], 1);
+    fn(l, "rueckgaengig");
+    EXPECT_EQ(l.status(), "Undone: Dice notes");
+    EXPECT_EQ(s.schritte("stufe", 8), stufen);
+    EXPECT_EQ(s.schritte("okt", 8), okt);
+    EXPECT_EQ(feldText(l, "undo"), "[0,1]");
+    fn(l, "wieder");
+    EXPECT_EQ(l.status(), "Redone: Dice notes");
+    EXPECT_EQ(s.schritte("stufe", 8), wurf);
+    EXPECT_EQ(s.schritte("okt", 8), wurfOkt);
+    fn(l, "rueckgaengig");
+    fn(l, "folge_umkehren");
+    EXPECT_EQ(feldText(l, "undo"), "[1,0]");
+    fn(l, "wieder");
+    EXPECT_EQ(l.status(), "Nothing to redo.");
+    for (int i = 0; i < 21; ++i) l.k->extra("fn", "folge_umkehren");
+    warte(l);
+    EXPECT_EQ(feldText(l, "undo"), "[20,0]");
+}
+
+TEST(DrubbBearbeiten, MoveReverseAndRhythmDice)
+{
+    struct Fall {
+        const char* aufruf;
+        int len;
+        std::vector<float> danach;
+        const char* status;
+    };
+    const std::vector<Fall> faelle = {
+        {"folge_schieben", 3, {8, 1, 5}, "Figure moved one step to the right."},
+        {"folge_schieben -1", 3, {5, 8, 1}, "Figure moved one step to the left."},
+        {"folge_schieben 1", 1, {1, 5, 8}, "Figure moved one step to the right.: nothing to change."},
+        {"folge_umkehren", 3, {8, 5, 1}, "Figure reversed."},
+    };
+    for (const Fall& f : faelle) {
+        Lauf l("");
+        Spiegel s(l);
+        s.setze("len", float(f.len));
+        s.setze("s2_stufe", 5);
+        s.setze("s3_stufe", 8);
+        warte(l);
+        fn(l, f.aufruf);
+        EXPECT_EQ(s.schritte("stufe", 3), f.danach) << f.aufruf;
+        EXPECT_EQ(l.status(), f.status) << f.aufruf;
+    }
+    Lauf l("");
+    Spiegel s(l);
+    s.setze("len", 16);
+    warte(l);
+    fn(l, "rwuerfeln");
+    EXPECT_EQ(l.status(), "New rhythm, same notes.");
+    const auto g = s.schritte("gate", 16), a = s.schritte("akz", 16), st = s.schritte("stufe", 16);
+    EXPECT_EQ(st[0], 1);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(std::fmod(g[size_t(i)], 5.0f), 0) << i;
+        EXPECT_TRUE(st[size_t(i)] == 0 || st[size_t(i)] == 1) << i;
+        if (i % 4 == 0) {
+            EXPECT_GE(g[size_t(i)], 55);
+            EXPECT_GE(a[size_t(i)], 1);
+        } else {
+            EXPECT_LE(g[size_t(i)], 80);
+        }
+    }
+}
+
+TEST(DrubbBearbeiten, KeyboardStepAndRoot)
+{
+    Lauf l("");
+    Spiegel s(l);
+    s.setze("g_sync", 0);
+    warte(l);
+    auto taste = [&](int h, int v) {
+        qivtarn::Note n;
+        n.art = qivtarn::Note::An;
+        n.hoehe = uint8_t(h);
+        n.staerke = uint8_t(v);
+        l.k->note(n);
+        warte(l);
+    };
+    taste(47, 100); // PLAY writes nothing
+    EXPECT_EQ(s("s1_stufe"), 1);
+    fn(l, "tasten");
+    EXPECT_EQ(l.status(), "KEYS STEP: each note goes into the selected step, then the next step.");
+    EXPECT_EQ(feldText(l, "keys"), "1");
+    fn(l, "waehle 2");
+    taste(47, 0);
+    EXPECT_EQ(feldText(l, "sel"), "2");
+    taste(47, 100);
+    EXPECT_EQ(s("s3_stufe"), 5);
+    EXPECT_EQ(s("s3_okt"), 0);
+    EXPECT_EQ(l.status(), "Step 3 set.");
+    EXPECT_EQ(feldText(l, "sel"), "3");
+    taste(28, 100); // an octave below the root
+    EXPECT_EQ(s("s4_stufe"), 1);
+    EXPECT_EQ(s("s4_okt"), -1);
+    fn(l, "tasten");
+    EXPECT_EQ(l.status(), "KEYS ROOT: a note sets the root.");
+    taste(45, 0);
+    EXPECT_EQ(s("root_note"), 40);
+    taste(45, 100);
+    EXPECT_EQ(s("root_note"), 45);
+    EXPECT_EQ(l.status(), "Root set.");
+    s.setze("lock_key", 1);
+    warte(l);
+    taste(43, 100);
+    EXPECT_EQ(s("root_note"), 45);
+    EXPECT_EQ(l.status(), "KEY padlock is closed: root not changed.");
+    fn(l, "tasten");
+    EXPECT_EQ(l.status(), "KEYS PLAY: the keyboard writes nothing.");
+}
+
+TEST(DrubbBearbeiten, RandomSoundAndReroll)
+{
+    Lauf l("");
+    Spiegel s(l);
+    warte(l);
+    fn(l, "klangwurf");
+    EXPECT_EQ(l.status(), "Random sound. Save it with SAVE if you like it.");
+    EXPECT_GE(s("y_cut"), 250);
+    EXPECT_LE(s("y_cut"), 5000);
+    EXPECT_LE(s("y_shape"), 70);
+    s.setze("lock_sound", 1);
+    warte(l);
+    const float cut = s("y_cut");
+    fn(l, "klangwurf");
+    EXPECT_EQ(l.status(), "Sound locked: random sound not applied.");
+    EXPECT_EQ(s("y_cut"), cut);
+    fn(l, "neuwurf");
+    EXPECT_EQ(l.status(), "New random draw for Seesaw and Learned.");
+    s.setze("g_stumm", 1);
+    warte(l);
+    EXPECT_EQ(l.status(), "Muted.");
+}
+
+} // namespace

@@ -118,4 +118,25 @@ TEST(DrubbSkripte, FigureNumbersAndClock)
     EXPECT_EQ(k.k->fehlerZahl, 0) << k.k->fehlerLog;
 }
 
+// Random keyboard bytes in the STEP and ROOT modes: the parser never fails,
+// and what it writes stays inside the parameter ranges.
+TEST(DrubbSkripte, RandomKeyboardBytes)
+{
+    Kontext k;
+    k("__startwerte(); bang(); tasten();");
+    EXPECT_EQ(k("E.keys"), "1");
+    k("var z = 99; function r(n) { z = (Math.imul(z, 1664525) + 1013904223) >>> 0; return (z >>> 8) % n; }"
+      "for (var i = 0; i < 6000; i++) { if (i === 3000) tasten();"
+      "  var b = r(4) === 0 ? [0x90, 0x80, 0xC0, 0xF0, 0xF8, 0xD0, 0xB0][r(7)] : r(256); msg_int(b); }");
+    EXPECT_EQ(k("E.keys"), "2");
+    EXPECT_EQ(k("var f = []; for (var s = 1; s <= 32; s++) { var d = P['s' + s + '_stufe'], o = P['s' + s + '_okt'];"
+                " if (!(d >= 0 && d <= 12 && o >= -1 && o <= 1)) f.push(s); }"
+                "if (!(P.root_note >= 0 && P.root_note <= 127)) f.push('root'); f.join(',')"),
+              "");
+    EXPECT_EQ(k("__bildHole().indexOf('Error')"), "-1");
+    EXPECT_GT(std::stoi(k("E.undo.length")), 0); // keys were written
+    EXPECT_LE(std::stoi(k("E.undo.length")), 20);
+    EXPECT_EQ(k.k->fehlerZahl, 0);
+}
+
 } // namespace

@@ -5,6 +5,8 @@
 #include "dev_drubb_user.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 #include <unistd.h>
 
 #include <chrono>
@@ -41,9 +43,14 @@ void schreibeDatei(const fs::path& p, const std::string& t)
 
 TEST(DrubbUser, RootNamesAndEscapes)
 {
+    // An empty variable falls back to the family support folder.
     setenv("QIVDRUBB_USER_WURZEL", "", 1);
     setenv("HOME", "/home/x", 1);
-    EXPECT_EQ(du::wurzel(), fs::path("/home/x/Library/Application Support/QIV/Drubb/User"));
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(du::wurzel(), fs::path("/home/x/.config/QIV/Drubb/User"));
+    setenv("XDG_CONFIG_HOME", "/xdg/", 1);
+    EXPECT_EQ(du::wurzel(), fs::path("/xdg/QIV/Drubb/User"));
+    unsetenv("XDG_CONFIG_HOME");
     unsetenv("QIVDRUBB_USER_WURZEL");
     const std::pair<const char*, const char*> namen[] = {
         {"My Sub/1.", "My Sub_1_"}, {" . ", "_"}, {"   ", ""}, {"../x", "___x"}, {"A-b_9", "A-b_9"},
@@ -85,6 +92,24 @@ TEST(DrubbUser, CommandsAndListing)
     EXPECT_EQ(du::lies(o.p / "favorites.json"), "{\"sounds\":[\"x\"]}");
     for (const auto& e : fs::recursive_directory_iterator(o.p))
         EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// A folder filled from outside lists its first 1000 names in byte order only.
+TEST(DrubbUser, ListingIsBounded)
+{
+    Ordner o;
+    char n[32];
+    for (int i = 0; i <= 1000; ++i) {
+        std::snprintf(n, sizeof n, "p%04d.json", i);
+        schreibeDatei(o.p / "patterns" / n, "{\"n\":\"" + std::string(n) + "\"}");
+    }
+    const std::string t = du::alleLesen();
+    int zahl = 0;
+    for (size_t q = t.find("p0"); q != std::string::npos; q = t.find("p", q + 1))
+        if (t.compare(q, 1, "p") == 0 && q + 5 < t.size() && t[q + 5] == '.') ++zahl;
+    EXPECT_EQ(zahl, 1000);
+    EXPECT_NE(t.find("p0999.json"), std::string::npos);
+    EXPECT_EQ(t.find("p1000.json"), std::string::npos);
 }
 
 TEST(DrubbUser, KernelThreadListsAfterEveryCommand)

@@ -61,6 +61,9 @@
 #if QIV_HARNESS_OMBREL
 #include "dev_ombrel.h"
 #endif
+#if QIV_HARNESS_DRUBB
+#include "dev_drubb.h"
+#endif
 
 #include <juce_events/juce_events.h>
 
@@ -154,6 +157,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_OMBREL
     { qivvst::kGeraeteId_ombrel, qivvst::kGeraeteName_ombrel, &qivvst::macheKern_ombrel, true },
+#endif
+#if QIV_HARNESS_DRUBB
+    { qivvst::kGeraeteId_drubb, qivvst::kGeraeteName_drubb, &qivvst::macheKern_drubb, true },
 #endif
     { nullptr, nullptr, nullptr, false },
 };
