@@ -5,6 +5,7 @@
 #include "Hilfe.h"
 #include "KettenPruefstand.h"
 #include "KernAdapter.h"
+#include "PanthalProcessor.h"
 #include "QivProcessor.h"
 #include "StripelEffekt.h"
 #include "dev_stripel.h"
@@ -230,7 +231,7 @@ TEST(StripelGeraet, ConcertPitchIsIgnoredAndFollowOffKeepsTheBusKey)
     EXPECT_NE(baender(a.get()), ba);
 }
 
-// Pink noise through the device with its defaults: the 110 Hz carrier's
+// Pink noise through the chain with Stripel at its defaults: the 110 Hz carrier's
 // harmonics stand out; dry passes the input untouched; the output stays
 // under the ceiling.
 TEST(StripelGeraet, NoiseInGivesTheCarrierCombAndDryPassesIt)
@@ -250,17 +251,22 @@ TEST(StripelGeraet, NoiseInGivesTheCarrierCombAndDryPassesIt)
     float gross = 0;
     for (float s : ein) gross = std::max(gross, std::fabs(s));
     for (auto& s : ein) s *= 0.85f / gross;
+    // Through the effect host core, with Stripel alone in its chain.
     auto spiele = [&](float drywet, std::vector<double>& aus) {
-        auto p = neuesGeraet();
+        qivvst::PanthalProcessor h(false);
+        EXPECT_TRUE(h.fuegeEin("stripel", -1));
+        auto* p = dynamic_cast<qivvst::QivProcessor*>(h.proc(0));
+        EXPECT_NE(p, nullptr);
+        if (p == nullptr) return 1.0f;
         p->setzeRohWert(index(p->holeKern(), "drywet"), drywet, false);
-        p->prepareToPlay(48000.0, block);
+        h.prepareToPlay(48000.0, block);
         juce::AudioBuffer<float> b(2, block);
         juce::MidiBuffer m;
         float spitze = 0;
         aus.clear();
         for (int i = 0; i + block <= n; i += block) {
             for (int c = 0; c < 2; ++c) b.copyFrom(c, 0, ein.data() + i, block);
-            p->processBlock(b, m);
+            h.processBlock(b, m);
             for (int j = 0; j < block; ++j) aus.push_back(b.getSample(0, j));
             spitze = std::max(spitze, b.getMagnitude(0, block));
         }
