@@ -45,12 +45,9 @@ public:
         for (int i = 0; i < kAnzahlParam; ++i) werte[i] = kParam[i].kopf.start;
         folgenIndex = gen::suchParam(kParam, kAnzahlParam, "g_folgen");
         for (auto& s : kStufen) s.store(0, std::memory_order_relaxed);
+        // The display reads all zeros until the first block has computed the tables.
         for (auto& m : meter) m.store(0, std::memory_order_relaxed);
-        for (int b = 0; b < 10; ++b) {
-            band[b].store(float(kBand[b]), std::memory_order_relaxed);
-            band[10 + b].store(float(kBand[b]), std::memory_order_relaxed);
-        }
-        band[20].store(110.0f, std::memory_order_relaxed);
+        for (auto& b : band) b.store(0, std::memory_order_relaxed);
         leeren();
     }
 

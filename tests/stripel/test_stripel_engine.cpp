@@ -75,8 +75,9 @@ TEST(StripelEngine, Schnittstelle)
     float aus[40];
     EXPECT_EQ(e->anzeigeDaten(aus, 32), 0);
     EXPECT_EQ(e->anzeigeDaten(aus, 40), 33);
-    EXPECT_EQ(aus[12], 230.0f);
-    EXPECT_EQ(aus[32], 110.0f);
+    // Nothing computed yet: the band display is all zeros.
+    EXPECT_EQ(aus[12], 0.0f);
+    EXPECT_EQ(aus[32], 0.0f);
     EXPECT_EQ(e->messwerte(aus, 40), 12);
     EXPECT_EQ(e->baender(aus, 3), 3);
 

@@ -43,6 +43,9 @@
 #if QIV_HARNESS_HALLORN
 #include "dev_hallorn.h"
 #endif
+#if QIV_HARNESS_STRIPEL
+#include "dev_stripel.h"
+#endif
 #if QIV_HARNESS_QUILLON
 #include "dev_quillon.h"
 #endif
@@ -139,6 +142,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_HALLORN
     { qivvst::kGeraeteId_hallorn, qivvst::kGeraeteName_hallorn, &qivvst::macheKern_hallorn, false },
+#endif
+#if QIV_HARNESS_STRIPEL
+    { qivvst::kGeraeteId_stripel, qivvst::kGeraeteName_stripel, &qivvst::macheKern_stripel, false },
 #endif
 #if QIV_HARNESS_QUILLON
     { qivvst::kGeraeteId_quillon, qivvst::kGeraeteName_quillon, &qivvst::macheKern_quillon, true },
