@@ -1,5 +1,6 @@
 #include "dev_hazz.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -9,12 +10,14 @@ namespace {
 constexpr int kAnzeigeWerte = 358;
 constexpr int kSpuren = 64;
 
-void dur(float* ziel, int32_t& anzahl)
+constexpr auto kLose = std::memory_order_relaxed;
+
+void dur(std::atomic<float>* ziel, std::atomic<int32_t>& anzahl)
 {
     int n = 0;
     const float* d = durCents(n);
-    for (int k = 0; k < n; ++k) ziel[k] = d[k];
-    anzahl = n;
+    for (int k = 0; k < n; ++k) ziel[k].store(d[k], kLose);
+    anzahl.store(n, kLose);
 }
 } // namespace
 
@@ -30,7 +33,7 @@ void K_hazz::setzeParam(int i, float wert)
 {
     if (!std::isfinite(wert)) return;
     engine->setzeParam(i, wert);
-    if (i >= 0 && i < 16) kopie[i] = wert;
+    if (i >= 0 && i < 16) kopie[i].store(wert, kLose);
 }
 
 // Off leaves the engine on its table scale and the display on the last key;
@@ -48,8 +51,8 @@ void K_hazz::setzeFolge(bool an, int grundton, int)
     st[n - 1] = 1200.0f;
     engine->setzeTonart(grundton + 60, st, n, 0.0);
     dur(stufen, stufenAnzahl);
-    grund = grundton + 60;
-    periode = 1200.0f;
+    grund.store(grundton + 60, kLose);
+    periode.store(1200.0f, kLose);
 }
 
 // The bus gives steps from 0 without the period; the engine wants rising
@@ -72,10 +75,10 @@ void K_hazz::setzeTonart(int grundton, const float* cents, int n, float per, dou
     engine->setzeTonart(grundton, st, m, versatz);
 
     const int behalten = n < kStufenMax ? n : kStufenMax;
-    for (int k = 0; k < behalten; ++k) stufen[k] = cents[k];
-    stufenAnzahl = behalten;
-    grund = grundton;
-    periode = p;
+    for (int k = 0; k < behalten; ++k) stufen[k].store(cents[k], kLose);
+    stufenAnzahl.store(behalten, kLose);
+    grund.store(grundton, kLose);
+    periode.store(p, kLose);
 }
 
 std::string hazzAnzeigeText(const float* d, int root, double per, const float* st, int n)
@@ -111,15 +114,18 @@ std::string K_hazz::anzeige() const
     int n = 0;
     int wurzel = 60;
     double per = 1200.0;
-    if (iSkala < 0 || (iFolgen >= 0 && kopie[iFolgen] >= 0.5f)) {
-        wurzel = grund;
-        per = periode;
-        for (int k = 0; k < stufenAnzahl; ++k)
-            if (stufen[k] > 0.5f && stufen[k] < per - 0.5) st[n++] = stufen[k];
+    if (iSkala < 0 || (iFolgen >= 0 && kopie[iFolgen].load(kLose) >= 0.5f)) {
+        wurzel = grund.load(kLose);
+        per = periode.load(kLose);
+        const int anzahl = std::min(int(stufenAnzahl.load(kLose)), kStufenMax);
+        for (int k = 0; k < anzahl; ++k) {
+            const float v = stufen[k].load(kLose);
+            if (v > 0.5f && v < per - 0.5) st[n++] = v;
+        }
     } else {
-        if (iGrundton >= 0) wurzel = int(std::floor(kopie[iGrundton] + 0.5f)) + 60;
+        if (iGrundton >= 0) wurzel = int(std::floor(kopie[iGrundton].load(kLose) + 0.5f)) + 60;
         int m = 0;
-        const float* c = engine->skalaCents(int(std::floor(kopie[iSkala] + 0.5f)), m);
+        const float* c = engine->skalaCents(int(std::floor(kopie[iSkala].load(kLose) + 0.5f)), m);
         if (c != nullptr && m > 0) {
             per = c[m - 1];
             for (int k = 0; k < m - 1 && n < kStufenMax; ++k)

@@ -6,6 +6,7 @@
 #include "HazzEffekt.h"
 #include "KernAdapter.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,12 +30,14 @@ public:
     static constexpr int kStufenMax = 128;
 
 private:
-    // The key as the host gave it, for the display.
-    float stufen[kStufenMax] = {};
-    int32_t stufenAnzahl = 0;
-    int32_t grund = 60;
-    float periode = 1200.0f;
-    float kopie[16] = {};
+    // The key as the host gave it and the parameter copies, for the display.
+    // Written on the audio thread and read by the poll without a lock, so a
+    // poll may mix two blocks; relaxed atomics keep each value whole.
+    std::atomic<float> stufen[kStufenMax] = {};
+    std::atomic<int32_t> stufenAnzahl { 0 };
+    std::atomic<int32_t> grund { 60 };
+    std::atomic<float> periode { 1200.0f };
+    std::atomic<float> kopie[16] = {};
     int32_t iSkala = -1, iGrundton = -1, iFolgen = -1;
 };
 
