@@ -8,6 +8,7 @@
 #include "dev_fidrin.h"
 #include "dev_hallorn.h"
 #include "dev_harlume.h"
+#include "dev_hazz.h"
 #include "dev_nimsel.h"
 #include "dev_ombrel.h"
 #include "dev_quillon.h"
@@ -71,6 +72,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_zirkov>(kGeraeteId_zirkov, kGeraeteName_zirkov, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_ruckvel>(kGeraeteId_ruckvel, kGeraeteName_ruckvel, ModulArt::effekt));
     t.push_back(kernZeile<&macheKern_hallorn>(kGeraeteId_hallorn, kGeraeteName_hallorn, ModulArt::effekt));
+    t.push_back(kernZeile<&macheKern_hazz>(kGeraeteId_hazz, kGeraeteName_hazz, ModulArt::effekt));
     t.push_back(kernZeile<&macheKern_stripel>(kGeraeteId_stripel, kGeraeteName_stripel, ModulArt::effekt));
     t.push_back(seqZeile<&seqProfilMumbel>("mumbel", "Mumbel"));
     t.push_back(seqZeile<&seqProfilVrell>("vrell", "Vrell"));

@@ -28,6 +28,9 @@ inline const float* presetZeile(const void*, int, int& anzahl)
     anzahl = 0;
     return nullptr;
 }
+// Engines hand out their preset rows by pointer or by reference.
+template <class T> const T* zeile(const T* p) { return p; }
+template <class T> const T* zeile(const T& r) { return &r; }
 } // namespace adapter
 
 template <class Engine, class Basis = qivtarn::Instrument>
@@ -98,12 +101,12 @@ public:
     int anzahlPresets() const override { return engine->anzahlPresets(); }
     const char* presetName(int p) const override
     {
-        const auto* row = engine->preset(p);
+        const auto* row = adapter::zeile(engine->preset(p));
         return row != nullptr && row->name != nullptr ? row->name : "";
     }
     const float* presetWerte(int p, int& anzahl) const override
     {
-        return adapter::presetZeile(engine->preset(p), engine->anzahlParam(), anzahl);
+        return adapter::presetZeile(adapter::zeile(engine->preset(p)), engine->anzahlParam(), anzahl);
     }
     bool brauchtEingang() const override { return engine->brauchtEingang(); }
     void setzeTransport(double tempo, bool spielt) override { engine->setzeTransport(tempo, spielt); }

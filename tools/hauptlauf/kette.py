@@ -43,6 +43,7 @@ KETTE = [
     # effects
     ("ruckvel", "Reverb at its defaults, key following on"),
     ("hallorn", "Resonator bank at its defaults, ringing in the key"),
+    ("hazz", "Spectral freeze and snap at its defaults, snapping to the key"),
     ("stripel", "Vocoder at its defaults, its bands in the key"),
 ]
 

@@ -43,6 +43,8 @@
 #if QIV_HARNESS_HALLORN
 #include "dev_hallorn.h"
 #endif
+#if QIV_HARNESS_HAZZ
+#include "dev_hazz.h"
 #if QIV_HARNESS_STRIPEL
 #include "dev_stripel.h"
 #endif
@@ -143,6 +145,8 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #if QIV_HARNESS_HALLORN
     { qivvst::kGeraeteId_hallorn, qivvst::kGeraeteName_hallorn, &qivvst::macheKern_hallorn, false },
 #endif
+#if QIV_HARNESS_HAZZ
+    { qivvst::kGeraeteId_hazz, qivvst::kGeraeteName_hazz, &qivvst::macheKern_hazz, false },
 #if QIV_HARNESS_STRIPEL
     { qivvst::kGeraeteId_stripel, qivvst::kGeraeteName_stripel, &qivvst::macheKern_stripel, false },
 #endif
