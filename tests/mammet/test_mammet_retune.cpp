@@ -121,7 +121,7 @@ long zahl(const std::string& text, const std::string& wort)
     return m.empty() ? -1 : std::stol(m[1]);
 }
 
-TEST(MammetRetune, TracksAndPeakLimit)
+TEST(MammetRetune, SteadyPartialOneTrack)
 {
     // a steady partial present in every frame keeps one track
     {
@@ -130,20 +130,28 @@ TEST(MammetRetune, TracksAndPeakLimit)
         EXPECT_EQ(zahl(text, "tracks"), 1) << text;
         EXPECT_EQ(zahl(text, "frames"), 96000 / 1024 + 1) << text;
     }
-    // 200 partials: at most 160 are moved in a frame
-    {
-        std::vector<std::pair<double, double>> teile;
-        std::vector<double> x(48000, 0.0);
-        for (int j = 0; j < 200; ++j) {
-            const double hz = 100 + 70.0 * j, a = 0.001 * (1 + j % 7);
-            for (long i = 0; i < 48000; ++i) x[size_t(i)] += a * std::sin(2 * kPi * hz * double(i) / kRate + j);
-        }
-        std::string text;
-        retuneKern({x}, kRate, retuneJob(0), 0, text);
-        const long frames = 48000 / 1024 + 1;
-        EXPECT_LE(zahl(text, "frames"), 160 * frames);
-        EXPECT_GT(zahl(text, "frames"), 150 * (frames - 10));
+}
+
+TEST(MammetRetune, AtMost160PartialsPerFrame)
+{
+    // 170 steady exact-bin partials, every 17th four times weaker: only the
+    // 160 strongest of a frame are moved, and with noiseKeep 0 the weak ten
+    // are gone while the others pass.
+    const double bin = 48000.0 / 8192;
+    std::vector<double> x(96000, 0.0);
+    for (int j = 0; j < 170; ++j) {
+        const double hz = (20 + 12 * j) * bin, a = j % 17 == 0 ? 0.001 : 0.004;
+        for (long i = 0; i < 96000; ++i) x[size_t(i)] += a * std::sin(2 * kPi * hz * double(i) / kRate + j);
     }
+    Job job = retuneJob(0);
+    job.noiseKeep = 0;
+    std::string text;
+    const Kanaele y = retuneKern({x}, kRate, job, 0, text);
+    EXPECT_LE(zahl(text, "frames"), 160 * (96000 / 1024 + 1));
+    const auto schwach = teilton(y[0], 24000, 72000, (20 + 12 * 34 - 3) * bin, (20 + 12 * 34 + 3) * bin);
+    const auto stark = teilton(y[0], 24000, 72000, (20 + 12 * 35 - 3) * bin, (20 + 12 * 35 + 3) * bin);
+    EXPECT_LT(schwach.second, 1e-4);
+    EXPECT_NEAR(20 * std::log10(stark.second / 0.004), 0.0, 0.5);
 }
 
 double energieUeber(const std::vector<double>& x, double hz)
