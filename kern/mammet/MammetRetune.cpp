@@ -125,20 +125,15 @@ Kanaele retuneKern(const Kanaele& channels, int rate, const Job& job, double shi
             }
         }
     }
-    std::vector<std::vector<double>> mag(static_cast<size_t>(F), std::vector<double>(size_t(B)));
-    std::vector<std::vector<double>> ph(static_cast<size_t>(F), std::vector<double>(size_t(B)));
-    for (long f = 0; f < F; ++f)
-        for (long k = 0; k < B; ++k) {
-            const Komplex z = S[ref][size_t(f)][size_t(k)];
-            mag[size_t(f)][size_t(k)] = std::abs(z);
-            ph[size_t(f)][size_t(k)] = std::atan2(z.imag(), z.real());
-        }
     std::vector<double> omega(static_cast<size_t>(B));
     for (long k = 0; k < B; ++k) omega[size_t(k)] = 2 * kPi * H * double(k) / N;
     const double fTop = std::min(0.46 * rate, 16000.0);
 
-    std::vector<std::vector<std::vector<Komplex>>> Y(
-        C, std::vector<std::vector<Komplex>>(static_cast<size_t>(F), std::vector<Komplex>(size_t(B))));
+    // Each frame's output replaces its analysis spectrum once the frame is
+    // done; only the reference phases of the last three frames are kept.
+    std::vector<std::vector<Komplex>> yf(C, std::vector<Komplex>(size_t(B)));
+    std::vector<double> m(static_cast<size_t>(B)), ph0(static_cast<size_t>(B)), ph1(static_cast<size_t>(B)),
+        ph2(static_cast<size_t>(B));
     std::vector<Track> vorige, jetzt;
     int64_t zaehler = 0;
     std::set<int64_t> ids;
@@ -146,7 +141,17 @@ Kanaele retuneKern(const Kanaele& channels, int rate, const Job& job, double shi
     std::vector<char> bedeckt(static_cast<size_t>(B));
 
     for (long f = 0; f < F; ++f) {
-        const std::vector<double>& m = mag[size_t(f)];
+        ph2.swap(ph1);
+        ph1.swap(ph0);
+        for (long k = 0; k < B; ++k) {
+            const Komplex z = S[ref][size_t(f)][size_t(k)];
+            m[size_t(k)] = std::abs(z);
+            ph0[size_t(k)] = std::atan2(z.imag(), z.real());
+        }
+        for (auto& y : yf) std::fill(y.begin(), y.end(), Komplex(0.0, 0.0));
+        auto abschliessen = [&] {
+            for (size_t c = 0; c < C; ++c) S[c][size_t(f)].swap(yf[c]);
+        };
         const double mMax = *std::max_element(m.begin(), m.end());
         std::vector<long> peaks;
         for (long k : mammetdsp::findPeaks(m.data(), B, std::max(1e-8, 0.015 * mMax), 3))
@@ -158,7 +163,8 @@ Kanaele retuneKern(const Kanaele& channels, int rate, const Job& job, double shi
         }
         if (peaks.empty()) {
             for (size_t c = 0; c < C; ++c)
-                for (long k = 0; k < B; ++k) Y[c][size_t(f)][size_t(k)] = noiseKeep * S[c][size_t(f)][size_t(k)];
+                for (long k = 0; k < B; ++k) yf[c][size_t(k)] = noiseKeep * S[c][size_t(f)][size_t(k)];
+            abschliessen();
             vorige.clear();
             continue;
         }
@@ -174,7 +180,7 @@ Kanaele retuneKern(const Kanaele& channels, int rate, const Job& job, double shi
             freq[i] = (double(k) + delta) * binHz;
             amp[i] = m[size_t(k)];
             if (f >= 1) {
-                const double d = wickeln(ph[size_t(f)][size_t(k)] - ph[size_t(f - 1)][size_t(k)] - omega[size_t(k)]);
+                const double d = wickeln(ph0[size_t(k)] - ph1[size_t(k)] - omega[size_t(k)]);
                 const double inst = (d + omega[size_t(k)]) * rate / (2 * kPi * H);
                 if (std::fabs(inst - freq[i]) < 0.75 * binHz) freq[i] = inst;
             }
@@ -213,7 +219,7 @@ Kanaele retuneKern(const Kanaele& channels, int rate, const Job& job, double shi
                 theta[i] = vorige[wahl].phase + (vorige[wahl].newFreq + newFreq[i]) * kPi * H / rate;
             } else {
                 id = ++zaehler;
-                theta[i] = ph[size_t(f)][size_t(peaks[i])];
+                theta[i] = ph0[size_t(peaks[i])];
             }
             jetzt.push_back(Track{id, freq[i], newFreq[i], theta[i]});
             ids.insert(id);
@@ -224,8 +230,8 @@ Kanaele retuneKern(const Kanaele& channels, int rate, const Job& job, double shi
             const long k = peaks[i];
             double stab = 1;
             if (f >= 2) {
-                const double s2 = wickeln(ph[size_t(f)][size_t(k)] - 2 * ph[size_t(f - 1)][size_t(k)] +
-                                          ph[size_t(f - 2)][size_t(k)]);
+                const double s2 = wickeln(ph0[size_t(k)] - 2 * ph1[size_t(k)] +
+                                          ph2[size_t(k)]);
                 stab = klemme01(1 - std::fabs(s2) / 1.6);
             }
             const long lo0 = std::max(k - 4, 1L), hi0 = std::min(k + 5, B - 1);
@@ -245,7 +251,7 @@ Kanaele retuneKern(const Kanaele& channels, int rate, const Job& job, double shi
             long lo = lo0, hi = hi0;
             if (i > 0) lo = std::max(lo, (peaks[i - 1] + k) / 2 + 1);
             if (i + 1 < P) hi = std::min(hi, (k + peaks[i + 1]) / 2 + 1);
-            const double rot = theta[i] - ph[size_t(f)][size_t(k)];
+            const double rot = theta[i] - ph0[size_t(k)];
             const Komplex dreh = w * Komplex(std::cos(rot), std::sin(rot));
             const double versatz = (newFreq[i] - freq[i]) / binHz;
             for (long b = lo; b < hi; ++b) {
@@ -256,7 +262,7 @@ Kanaele retuneKern(const Kanaele& channels, int rate, const Job& job, double shi
                 const long Pi = long(Pf);
                 for (size_t c = 0; c < C; ++c) {
                     const Komplex v = dreh * S[c][size_t(f)][size_t(b)];
-                    auto& y = Y[c][size_t(f)];
+                    auto& y = yf[c];
                     if (Pi >= 1) {
                         if (Pi < N / 2) y[size_t(Pi)] += (1 - u) * v;
                         if (Pi + 1 < N / 2) y[size_t(Pi + 1)] += u * v;
@@ -266,18 +272,19 @@ Kanaele retuneKern(const Kanaele& channels, int rate, const Job& job, double shi
                 }
             }
             for (long b = lo; b < hi; ++b) {
-                for (size_t c = 0; c < C; ++c) Y[c][size_t(f)][size_t(b)] += (1 - w) * S[c][size_t(f)][size_t(b)];
+                for (size_t c = 0; c < C; ++c) yf[c][size_t(b)] += (1 - w) * S[c][size_t(f)][size_t(b)];
                 bedeckt[size_t(b)] = 1;
             }
         }
         for (long j = 0; j < B; ++j)
             if (!bedeckt[size_t(j)])
-                for (size_t c = 0; c < C; ++c) Y[c][size_t(f)][size_t(j)] += noiseKeep * S[c][size_t(f)][size_t(j)];
+                for (size_t c = 0; c < C; ++c) yf[c][size_t(j)] += noiseKeep * S[c][size_t(f)][size_t(j)];
+        abschliessen();
         vorige.swap(jetzt);
     }
 
     Kanaele aus(C);
-    for (size_t c = 0; c < C; ++c) aus[c] = plan.istft(Y[c], len0);
+    for (size_t c = 0; c < C; ++c) aus[c] = plan.istft(S[c], len0);
     char text[160];
     std::snprintf(text, sizeof text, "%s, tracks %ld, frames %ld, shifted %ld",
                   job.scaleModel ? "individual partials" : "harmonic families", long(ids.size()), bewegt, verschoben);
