@@ -521,3 +521,65 @@ TEST(CantilLfo, KeysWithoutEntriesBorrowTheNearest)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CantilUser, BrokenMapsKeepTheInstalledSet)
+{
+    Motor m;
+    std::vector<float> a(1000, 0.1f);
+    std::string fehler;
+    ASSERT_TRUE(m.c.setzeUserSatz(2, "Drei", kSung, a.data(), 1000, fehler));
+    const std::string ganz = kSung;
+    struct Fall {
+        int u;
+        std::string json;
+        const float* s;
+        int64_t n;
+    } faelle[] = {{8, ganz, a.data(), 1000}, {-1, ganz, a.data(), 1000}, {2, ganz, nullptr, 1000},
+                  {2, ganz, a.data(), 0},    {2, kKons, a.data(), 1000}, {2, "", a.data(), 1000}};
+    for (const auto& f : faelle) {
+        fehler.clear();
+        EXPECT_FALSE(m.c.setzeUserSatz(f.u, "x", f.json, f.s, f.n, fehler));
+        EXPECT_FALSE(fehler.empty());
+    }
+    for (size_t cut = 0; cut < ganz.size(); cut += 3) {
+        fehler.clear();
+        EXPECT_FALSE(m.c.setzeUserSatz(2, "x", ganz.substr(0, cut), a.data(), 1000, fehler)) << cut;
+    }
+    EXPECT_EQ(m.c.satzName(11), "Drei");
+    EXPECT_EQ(m.c.satzFrames(11), 1000);
+    int q = 0, v = 0;
+    EXPECT_TRUE(m.c.satzTaste(11, 60, q, v));
+    EXPECT_EQ(q, 60);
+    // filling slot 3 while Sample Set asks for it re-plans layer A
+    m.c.entferneUserSatz(2);
+    m.c.setzeParam(16, 11);
+    m.block();
+    EXPECT_EQ(m.c.ks[0].planStatus, 1);
+    ASSERT_TRUE(m.c.setzeUserSatz(2, "Drei", kSung, a.data(), 1000, fehler));
+    m.block(0);
+    EXPECT_EQ(m.c.faellig[1], m.c.jetzt + 7200);
+    for (int i = 0; i < 30; ++i) m.block(256);
+    EXPECT_EQ(m.c.ks[0].geladen, 11);
+    EXPECT_EQ(m.c.ks[0].planStatus, 0);
+}
+
+TEST(CantilLfo, SeedLockedTransportRestartsTheLfo)
+{
+    for (int lock : {1, 0}) {
+        Motor m;
+        m.c.setzeParam(31, float(lock));
+        m.c.setzeTransport(120, false);
+        m.block();
+        m.c.setzeTransport(120, true);
+        for (int i = 0; i < 10; ++i) m.block(1000);
+        m.c.ks[0].drehZaehler[5] = 3;
+        m.c.setzeTransport(120, false);
+        m.block(0);
+        EXPECT_EQ(m.c.lfoPhase == 0 && m.c.lfoAnker == m.c.jetztMs(), lock == 1);
+        EXPECT_EQ(m.c.ks[0].drehZaehler[5], lock == 1 ? 0 : 3);
+    }
+}
+
+} // namespace
