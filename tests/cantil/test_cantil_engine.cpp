@@ -583,3 +583,36 @@ TEST(CantilLfo, SeedLockedTransportRestartsTheLfo)
 }
 
 } // namespace
+
+namespace {
+
+// The test sets themselves: exact length, a voiced take at its period, and
+// a WAV file of that length.
+TEST(CantilTestSaetze, VoicedTakesAtTheirPeriodAndWavOfExactLength)
+{
+    const int satz = 7;
+    const auto a = cantiltest::synthSatz(satz);
+    const auto& s = qivtarn::kCtSaetze[satz];
+    ASSERT_EQ(int64_t(a.size()), s.frames);
+    for (int i : {0, s.tonZahl / 2, s.tonZahl - 1}) {
+        const auto& t = s.toene[i];
+        const int p = int(std::lround(t.periode));
+        double kreuz = 0, energie = 0;
+        for (int j = t.start + 1000; j < t.start + 5000; ++j) {
+            kreuz += double(a[size_t(j)]) * a[size_t(j + p)];
+            energie += double(a[size_t(j)]) * a[size_t(j)];
+        }
+        EXPECT_GT(energie, 1.0) << i;
+        EXPECT_GT(kreuz / energie, 0.9) << i;
+    }
+    const std::string pfad = ::testing::TempDir() + "cantil_satz7.wav";
+    ASSERT_TRUE(cantiltest::schreibeWav(pfad, a));
+    FILE* f = std::fopen(pfad.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, 0, SEEK_END);
+    EXPECT_EQ(std::ftell(f), long(44 + 4 * s.frames));
+    std::fclose(f);
+    std::remove(pfad.c_str());
+}
+
+} // namespace
