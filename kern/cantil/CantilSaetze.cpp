@@ -3,6 +3,7 @@
 // set queries.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 
 #include "Cantil.h"
@@ -75,8 +76,8 @@ void baueSatzDaten(SatzDaten& d, const CtSatz& s, int& tastenZahl)
 
 const Katalog& katalog()
 {
-    static const Katalog* k = [] {
-        auto* x = new Katalog;
+    static const std::unique_ptr<const Katalog> k = [] {
+        auto x = std::make_unique<Katalog>();
         for (int i = 0; i < kCtWerkSaetze; ++i) baueSatzDaten(x->werk[i], kCtSaetze[i], x->tastenZahl[i]);
         const CtSatz& s = kCtSaetze[8];
         for (int g = 0; g < 3; ++g) {
@@ -88,7 +89,7 @@ const Katalog& katalog()
                 return g == 2 || (uint16_t(s.toene[i].saenger) < 128 && mark[s.toene[i].saenger]);
             });
         }
-        return x;
+        return std::unique_ptr<const Katalog>(std::move(x));
     }();
     return *k;
 }

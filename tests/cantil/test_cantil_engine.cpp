@@ -616,3 +616,52 @@ TEST(CantilTestSaetze, VoicedTakesAtTheirPeriodAndWavOfExactLength)
 }
 
 } // namespace
+
+namespace {
+
+// Damaged user maps are refused or installed and then played and shown
+// without a fault, on every layer that can take them.
+TEST(CantilUser, CorruptedMapsNeverBreakTheEngine)
+{
+    const std::string gut =
+        "{\"sr\":48000,\"frames\":4000,\"toene\":[{\"n\":60,\"a\":0,\"l\":900,\"s\":400,\"v\":2,\"k\":1,\"g\":0,"
+        "\"p\":183.4},{\"n\":62,\"a\":1000,\"l\":900,\"s\":500,\"v\":-1,\"k\":0,\"g\":1},{\"n\":127,\"a\":2000,"
+        "\"l\":900,\"k\":2,\"g\":3}],\"noten\":{\"59\":[60,-1],\"60\":[60,0],\"61\":[62,-1],\"62\":[62,0],"
+        "\"127\":[127,0]},\"saenger\":[\"a\",\"b\",\"c\"],\"teile\":[{\"name\":\"T\",\"saenger\":[0,2],"
+        "\"ziel_rms_dbfs\":-15},{\"name\":\"U\",\"saenger\":[1],\"ziel_rms_dbfs\":-40}],\"kons\":[0,1],"
+        "\"ziel_rms_dbfs\":-18}";
+    Motor m;
+    std::vector<float> a(4000, 0.2f);
+    m.c.setzeParam(16, 1);
+    m.c.setzeParam(22, 10);
+    m.c.setzeParam(23, 50);
+    m.c.setzeParam(41, 50);
+    m.c.setzeParam(17, 50);
+    uint32_t z = 12345;
+    auto zufall = [&] { return z = z * 1664525u + 1013904223u; };
+    const char zeichen[] = "0123456789-.,:[]{}\"e9";
+    int angenommen = 0;
+    for (int runde = 0; runde < 300; ++runde) {
+        std::string t = gut;
+        const int n = 1 + int(zufall() % 4);
+        for (int i = 0; i < n; ++i) t[zufall() % t.size()] = zeichen[zufall() % (sizeof(zeichen) - 1)];
+        std::string fehler;
+        const int u = int(zufall() % 8);
+        if (m.c.setzeUserSatz(u, "", t, a.data(), 4000, fehler))
+            ++angenommen;
+        else
+            EXPECT_FALSE(fehler.empty());
+        m.c.setzeParam(40, float(3 + runde % 2));
+        m.c.setzeParam(47, float(runde % 5));
+        m.block(256);
+        std::vector<int> k(72);
+        int von, bis;
+        m.c.tastenKarte(von, bis, k.data(), 72);
+        (void)m.c.anzahlSaenger();
+        (void)m.c.saengerName(1);
+        for (float x : m.l) ASSERT_TRUE(std::isfinite(x));
+    }
+    EXPECT_GT(angenommen, 10);
+}
+
+} // namespace
