@@ -665,3 +665,31 @@ TEST(CantilUser, CorruptedMapsNeverBreakTheEngine)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CantilLfo, ShownVowelFollowsTheLfoOnlyWhileItMoves)
+{
+    struct Fall {
+        float tiefe, vokal, walk;
+        bool gezeigt;
+    } faelle[] = {{0, 3, 0, false}, {100, 0, 0, false}, {100, 3, 0, true}, {50, 0, 1, true}};
+    for (const auto& f : faelle) {
+        Motor m;
+        m.c.setzeParam(35, f.tiefe);
+        m.c.setzeParam(14, f.vokal);
+        m.c.setzeParam(20, f.walk);
+        m.block();
+        m.block();
+        const float v = m.c.vokal();
+        if (f.gezeigt) {
+            EXPECT_GE(v, 1.0f);
+            EXPECT_LE(v, 5.0f);
+            EXPECT_TRUE(m.c.modLaeuft);
+        } else {
+            EXPECT_EQ(v, -1.0f);
+        }
+    }
+}
+
+} // namespace
