@@ -376,6 +376,9 @@ TEST(CantilKatalog, RetiredSetsWaitThreeBlocksAndNoUser)
         std::lock_guard<std::mutex> s(m.c.satzMutex);
         m.c.aufraeumen();
     }
+    // still fading out on layer A: kept although five blocks have passed
+    EXPECT_EQ(m.c.bankSatz[0].load(), alt);
+    EXPECT_EQ(m.c.alte.size(), 1u);
     // layer A now plays the new set (the next block re-planned and loaded it)
     for (int i = 0; i < 40; ++i) m.block(1024);
     EXPECT_NE(m.c.bankSatz[0].load(), alt);
@@ -454,10 +457,10 @@ TEST(CantilZiele, BlendPlansLayerBOnlyForAnotherSet)
     m.c.setzeParam(23, 0);
     m.c.setzeParam(22, 2);
     m.block();
-    const bool vorher = m.c.anzeigeNeu;
+    m.c.anzeigeNeu = false;
     m.c.satzLaden(1, false);
     EXPECT_FALSE(m.c.ks[1].geplant);
-    EXPECT_EQ(m.c.anzeigeNeu, vorher);
+    EXPECT_FALSE(m.c.anzeigeNeu);
     m.c.setzeParam(23, 0.5f);
     m.block(0);
     EXPECT_EQ(m.c.faellig[2], m.c.jetzt + 48);
