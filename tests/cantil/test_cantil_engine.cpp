@@ -696,3 +696,21 @@ TEST(CantilLfo, ShownVowelFollowsTheLfoOnlyWhileItMoves)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CantilRahmen, VolumeGlidesWithTwentyMilliseconds)
+{
+    Motor m;
+    m.block();
+    EXPECT_EQ(m.c.pegel.glatt, 1.0);
+    m.c.setzeParam(13, -20);
+    m.block(0);
+    for (int i = 0; i < 960; ++i) m.block(1);
+    EXPECT_NEAR((m.c.pegel.glatt - 0.1) / 0.9, std::exp(-1.0), 1e-3);
+    m.c.vorbereiten(512);
+    EXPECT_EQ(m.c.pegel.glatt, 1.0);
+    EXPECT_EQ(m.c.pegel.limiter, 1.0);
+}
+
+} // namespace
