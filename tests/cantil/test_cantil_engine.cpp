@@ -519,7 +519,8 @@ TEST(CantilLfo, KeysWithoutEntriesBorrowTheNearest)
     for (int i = 0; i < liste.zahl; ++i) {
         EXPECT_EQ(s.toene[liste.e[i].ton].taste, 41);
         EXPECT_EQ(liste.e[i].versatz, -3);
-        EXPECT_EQ(s.toene[liste.e[i].ton].vokal, liste.e[0].ton >= 0 ? s.toene[liste.e[0].ton].vokal : 0);
+        // key 41's first take is an O: class 2 (O) keeps only the O takes
+        EXPECT_EQ(s.toene[liste.e[i].ton].vokal, 1);
     }
 }
 
