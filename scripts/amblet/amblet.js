@@ -97,11 +97,17 @@ function bang() {
 
 function run(v) {
     laeuft = Number(v) ? 1 : 0;
+    bild("rt", "run", laeuft);
+    if (!laeuft) {
+        bild("rt", "stand");
+        bild("rt", "pos", 0, -1, 1, 500);
+    }
 }
 
 function tempo(v) {
     var t = Number(v);
     bpm = isFinite(t) && t > 0 ? t : 120;
+    bild("rt", "bpm", bpm);
 }
 
 function zeit(n, d) {
@@ -140,6 +146,181 @@ function preset(i) {
 }
 
 function notifydeleted() {}
+
+
+// ---- calm measure: 0 wild .. 1 calm ----
+
+function __klemm01(x) {
+    return x < 0 ? 0 : x > 1 ? 1 : x;
+}
+
+function __ggt(a, b) {
+    while (b) { var t = a % b; a = b; b = t; }
+    return a;
+}
+
+// Cost of an interval by its nearest simple ratios, 0..2400 cents.
+var KOSTEN = null;
+
+function kostenTafel() {
+    if (KOSTEN) return KOSTEN;
+    var r = [];
+    for (var q = 1; q <= 32; q++)
+        for (var pp = q; pp <= 4 * q && pp <= 32; pp++)
+            if (__ggt(pp, q) === 1) r.push([1200 * Math.log(pp / q) / Math.LN2, Math.log(pp * q) / Math.LN2]);
+    var n = r.length;
+    for (var i = 0; i < n; i++)
+        if (r[i][0] < 1200.5 && r[i][0] + 1200 <= 2401) r.push([r[i][0] + 1200, r[i][1] + 1]);
+    KOSTEN = new Array(2401);
+    for (var d = 0; d <= 2400; d++) {
+        var best = 99;
+        for (var k = 0; k < r.length; k++) {
+            var ab = d - r[k][0];
+            if (ab < -120 || ab > 120) continue;
+            var c = r[k][1] + Math.min((ab / 18) * (ab / 18), 7);
+            if (c < best) best = c;
+        }
+        KOSTEN[d] = best;
+    }
+    return KOSTEN;
+}
+
+function kosten(d) {
+    var t = kostenTafel();
+    d = Math.abs(d);
+    if (d > 2400) d = 1200 + ((d - 1200) % 1200);
+    if (d >= 2400) return t[2400];
+    var i = Math.floor(d), a = d - i;
+    return t[i] + (t[i + 1] - t[i]) * a;
+}
+
+// Sethares' roughness of two notes with six partials each.
+function rauheit(f1, f2) {
+    var s = 0;
+    for (var i = 1; i <= 6; i++)
+        for (var j = 1; j <= 6; j++) {
+            var x = i * f1, y = j * f2;
+            var lo = Math.min(x, y), dl = Math.abs(x - y);
+            var sk = 0.24 / (0.0207 * lo + 18.96);
+            s += Math.min(Math.pow(0.88, i - 1), Math.pow(0.88, j - 1)) *
+                 (Math.exp(-3.51 * sk * dl) - Math.exp(-5.75 * sk * dl));
+        }
+    return s;
+}
+
+// The smallest harmonic height over base numbers 1..48 of the pitches
+// folded into one octave.
+function hoehe(cents) {
+    var c = cents.slice().sort(function (a, b) { return a - b; });
+    if (c.length === 0) return 0;
+    var lo = c[0], f = [];
+    for (var i = 0; i < c.length; i++) {
+        var x = (c[i] - lo) % 1200;
+        if (x < 0) x += 1200;
+        var neu = true;
+        for (var k = 0; k < f.length; k++) {
+            var d = Math.abs(f[k] - x);
+            if (d <= 3 || 1200 - d <= 3) { neu = false; break; }
+        }
+        if (neu) f.push(x);
+    }
+    if (f.length < 2) return 0;
+    var best = Infinity;
+    for (var m = 1; m <= 48; m++) {
+        if (Math.log(m) / Math.LN2 > best) break;
+        var strafe = 0, top = m;
+        for (var j = 0; j < f.length; j++) {
+            if (f[j] === 0) continue;
+            var h = m * Math.pow(2, f[j] / 1200);
+            var kk = Math.max(1, Math.round(h));
+            var ab = 1200 * Math.log(kk / h) / Math.LN2;
+            strafe += Math.min((ab / 18) * (ab / 18), 7);
+            if (kk > top) top = kk;
+        }
+        var w = Math.log(top) / Math.LN2 + strafe / (f.length - 1);
+        if (w < best) best = w;
+    }
+    return best;
+}
+
+var RUHE = {}, RUHE_N = 0;
+
+function ruhe(cents, basis) {
+    var b = basis === undefined ? 60 : basis;
+    var c = (cents || []).slice().sort(function (x, y) { return x - y; });
+    if (c.length < 2) return 1;
+    var schluessel = b + ":" + c.map(function (x) { return Math.round(x * 100) / 100; }).join(",");
+    if (Object.prototype.hasOwnProperty.call(RUHE, schluessel)) return RUHE[schluessel];
+    var fq = c.map(function (x) { return 440 * Math.pow(2, (b + x / 100 - 69) / 12); });
+    var sw = 0, sc = 0, sr = 0, sg = 0, paare = 0;
+    for (var i = 0; i < c.length; i++)
+        for (var j = i + 1; j < c.length; j++) {
+            var d = c[j] - c[i];
+            var w = i === 0 ? 1.5 : 1;
+            sc += w * kosten(d);
+            sw += w;
+            sr += rauheit(fq[i], fq[j]);
+            var m = ((d % 100) + 100) % 100;
+            sg += Math.min(m, 100 - m);
+            paare++;
+        }
+    var paar = sc / sw;
+    var h = hoehe(c);
+    var r0 = rauheit(440 * Math.pow(2, (60 - 69) / 12), 440 * Math.pow(2, (61 - 69) / 12));
+    var rr = sr / paare / r0;
+    var harm = __klemm01(0.5 * (paar - 2.6) / (8 - 2.6) + 0.5 * (h - 2.3) / (6 - 2.3));
+    var rauh = __klemm01((rr - 0.25) / (0.9 - 0.25));
+    var fremd = __klemm01(sg / paare / 30);
+    var spezial = 0.65 * harm + 0.45 * rauh + 0.03 * fremd;
+    var v = __klemm01((1 - spezial - 0.2) / (0.8 - 0.2));
+    if (RUHE_N >= 512) { RUHE = {}; RUHE_N = 0; }
+    RUHE[schluessel] = v;
+    RUHE_N++;
+    return v;
+}
+
+// ---- picture messages ----
+
+// Kinds sent only when they differ from the last of their kind.
+var BILD_NUR_NEU = { run: 1, bpm: 1, pos: 1, folge: 1, link: 1, mod: 1, slim: 1 };
+var bildLetzt = {};
+
+function bild() {
+    var a = Array.prototype.slice.call(arguments);
+    if (a[0] === "rt" && BILD_NUR_NEU[a[1]] === 1) {
+        var t = JSON.stringify(a);
+        if (bildLetzt[a[1]] === t) return;
+        bildLetzt[a[1]] = t;
+    }
+    sag.apply(null, ["bild"].concat(a));
+}
+
+// Sounding voices as the picture knows them: seq -> [stage, k, n, cents, velocity, bass].
+var stimmenBild = {};
+var undoTiefe = [0, 0];
+var einsp = 0, auswahl = 0;
+
+function editoroffen() {
+    bildLetzt = {};
+    bild("holen");
+    bild("rt", "run", laeuft);
+    bild("rt", "bpm", bpm);
+    bild("rt", "stand");
+    for (var s in stimmenBild)
+        if (Object.prototype.hasOwnProperty.call(stimmenBild, s))
+            bild.apply(null, ["rt", "vox", "on", Number(s)].concat(stimmenBild[s]));
+    bild("rt", "slim", 0);
+    bild("p", "g_fremd", pv("g_fremd", 100));
+    bild("p", "g_skala", pv("g_skala", 0));
+    var namen = [];
+    for (var i = 1; i <= 8; i++) namen.push(String(pv("t" + i + "_platz", 0)));
+    bild.apply(null, ["rt", "afnamen"].concat(namen));
+    bild("rt", "afplatz", 0, 0, 0);
+    bild("rt", "undo", undoTiefe[0], undoTiefe[1]);
+    bild("rt", "einsp", einsp);
+    bild("rt", "sel", auswahl);
+    bild("rt", "klang", auswahl, "-");
+}
 
 // Page commands.
 function waehle() {}

@@ -78,3 +78,30 @@ TEST_F(Echt, PicturesAndStartValues)
                  "seen.length === 407 && seen.join(',') === KONFIG.params.join(',')"),
               "true");
 }
+
+TEST_F(Echt, CalmMeasure)
+{
+    EXPECT_EQ(js("ruhe([0]) + ' ' + ruhe([])"), "1 1");
+    EXPECT_EQ(js("ruhe([0, 400, 700]) > ruhe([0, 300, 600])"), "true");
+    EXPECT_EQ(js("ruhe([0, 386, 702]) > ruhe([0, 400, 700])"), "true");
+    EXPECT_EQ(js("hoehe([0, 1200])"), "0");
+    EXPECT_EQ(js("Math.abs(hoehe([0, 386.3137, 701.955, 968.8259]) - Math.log(7) / Math.LN2) < 1e-6"), "true");
+    EXPECT_EQ(js("Math.abs(hoehe([0, 315.6413, 701.955]) - Math.log(15) / Math.LN2) < 1e-6"), "true");
+    EXPECT_EQ(js("kostenTafel().length + ' ' + kosten(0) + ' ' + (kosten(-700) === kosten(700))"), "2401 0 true");
+    // The 513th new entry empties the cache first.
+    EXPECT_EQ(js("RUHE = {}; RUHE_N = 0; for (var i = 0; i < 512; i++) ruhe([0, 100 + i]);"
+                 "var a = RUHE_N; ruhe([0, 700], 48); a + ' ' + RUHE_N"),
+              "512 1");
+}
+
+TEST_F(Echt, PicturesOnlyOnChangeAndTheFullPicture)
+{
+    js("__bildHole(); run(1); run(1); tempo(90); tempo(90); bild('rt', 'mod', 2); bild('rt', 'mod', 2);"
+       "bild('rt', 'vox', 'off', 3); bild('rt', 'vox', 'off', 3);");
+    EXPECT_EQ(js("__bildHole()"),
+              "[[\"rt\",\"run\",1],[\"rt\",\"bpm\",90],[\"rt\",\"mod\",2],[\"rt\",\"vox\",\"off\",3],"
+              "[\"rt\",\"vox\",\"off\",3]]");
+    js("editoroffen();");
+    EXPECT_EQ(js("JSON.parse(__bildHole()).map(function (m) { return m[0] === 'rt' ? m[1] : m[0]; }).join(' ')"),
+              "holen run bpm stand slim p p afnamen afplatz undo einsp sel klang");
+}
