@@ -303,3 +303,34 @@ TEST(AmbletKern, LongOfflineBlocksKeepExactOffsets)
     ASSERT_GE(n.size(), 5u);
     for (size_t i = 0; i < n.size(); ++i) EXPECT_EQ(n[i].zeit, int64_t(i) * 24000 + 512) << i;
 }
+
+TEST(AmbletKern, RandomOutsideInputNeverBreaksTheKernel)
+{
+    // Page calls, bus words, MIDI and presets of any shape, with blocks in
+    // between; every delivered event stays inside its block.
+    Geraet g;
+    uint32_t z = 12345;
+    auto zufall = [&](uint32_t n) {
+        z = z * 1664525u + 1013904223u;
+        return (z >> 8) % n;
+    };
+    auto wort = [&] {
+        std::string w;
+        const int n = int(zufall(6));
+        for (int i = 0; i < n; ++i) w += char(zufall(2) ? 'a' + zufall(26) : "0123456789.-e\x1F "[zufall(15)]);
+        return w;
+    };
+    const char* namen[] = {"setze", "waehle", "bilder", "preset", "p", "tu", "", "pos", "fern"};
+    for (int runde = 0; runde < 300; ++runde) {
+        switch (zufall(5)) {
+        case 0: g.ruf(std::string(namen[zufall(9)]) + "\x1F" + wort() + "\x1F" + wort()); break;
+        case 1: g.k->busEin({wort(), wort(), wort()}); break;
+        case 2: g.k->midiEin(g.zaehler, int(zufall(256)), int(zufall(256)), int(zufall(256))); break;
+        case 3: g.k->ladePreset(int(zufall(20)) - 5); break;
+        default: g.k->setzeParam(int(zufall(4)) - 1, float(zufall(1000)) - 500.0f); break;
+        }
+        g.laufe(g.zaehler + 512, int(1 + zufall(1024)), zufall(2) == 0, 30.0 + zufall(200));
+    }
+    g.warte();
+    EXPECT_EQ(g.k->hole(2), "");
+}
