@@ -13,6 +13,7 @@
 #include "dev_ombrel.h"
 #include "dev_quillon.h"
 #include "dev_trisk.h"
+#include "dev_amblet.h"
 #include "dev_drubb.h"
 #include "dev_vosk.h"
 #include "dev_ruckvel.h"
@@ -74,6 +75,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_hallorn>(kGeraeteId_hallorn, kGeraeteName_hallorn, ModulArt::effekt));
     t.push_back(kernZeile<&macheKern_hazz>(kGeraeteId_hazz, kGeraeteName_hazz, ModulArt::effekt));
     t.push_back(kernZeile<&macheKern_stripel>(kGeraeteId_stripel, kGeraeteName_stripel, ModulArt::effekt));
+    t.push_back(kernZeile<&macheKern_amblet>(kGeraeteId_amblet, kGeraeteName_amblet, ModulArt::midi));
     t.push_back(seqZeile<&seqProfilMumbel>("mumbel", "Mumbel"));
     t.push_back(seqZeile<&seqProfilVrell>("vrell", "Vrell"));
     return t;
