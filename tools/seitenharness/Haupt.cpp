@@ -61,6 +61,9 @@
 #if QIV_HARNESS_OMBREL
 #include "dev_ombrel.h"
 #endif
+#if QIV_HARNESS_ZIRKOV
+#include "dev_zirkov.h"
+#endif
 
 #include <juce_events/juce_events.h>
 
@@ -154,6 +157,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_OMBREL
     { qivvst::kGeraeteId_ombrel, qivvst::kGeraeteName_ombrel, &qivvst::macheKern_ombrel, true },
+#endif
+#if QIV_HARNESS_ZIRKOV
+    { qivvst::kGeraeteId_zirkov, qivvst::kGeraeteName_zirkov, &qivvst::macheKern_zirkov, true },
 #endif
     { nullptr, nullptr, nullptr, false },
 };
