@@ -13,7 +13,7 @@
     .map(([id, th, r, vel]) => ({ id, th, r, vel, dec: 1, pan: 0, en: 1, ek: 1, er: 0, alg: 0, clk: id === 1 ? 1 : 0, smu: 0, kn: -2 }));
   const karten = [0, 1, 2, 3].map(() => new Float32Array(4096));
   let anz = [], dlg = [], t0 = Date.now(), letzt = 0;
-  const lege = (...m) => anz.push(m);
+  const lege = (...m) => anz.push(["editor", ...m]);
   const pts = () => lege("pts", sel, encodeURIComponent(JSON.stringify(punkte)));
   const karte = (k) => {
     const a = [];
@@ -33,7 +33,7 @@
   }
   // The motion the script reports: each point turns at its rate, one turn per beat at 120 BPM.
   function bewege() {
-    const t = (Date.now() - t0) / 500, dyn = ["dyn"];
+    const t = (Date.now() - t0) / 500, dyn = ["editor", "dyn"];
     for (const p of punkte) {
       const ph = t * rate(p.r);
       const alt = letzt * rate(p.r);

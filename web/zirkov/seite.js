@@ -187,9 +187,8 @@ function zeitgeber(ms, f) {
   }, ms);
 }
 
-function wertePoll(p) {
+function wertePoll(p, jetzt = performance.now()) {
   if (!p || !Array.isArray(p.w)) return;
-  const jetzt = performance.now();
   p.w.forEach((v, i) => {
     if (i >= Z.zeilen.length || !Number.isFinite(+v)) return;
     if (jetzt - (Z.gesetzt[i] ?? -1e9) < HALTEN_MS) return;
@@ -265,7 +264,7 @@ function paramRegler(eltern, id, name, anzeigeText) {
 }
 
 // Right: header, tabs.
-const kopf = an(el("div"), 648, 6, 624, 30); kopf.className = "zk-zeile";
+const kopf = an(el("div"), 648, 6, 624, 30); kopf.classList.add("zk-zeile");
 el("span", { fontFamily: B.schriften.titel, fontSize: "20px", marginRight: "12px" }, kopf, "ZIRKOV");
 const zoomKnoepfe = window.QivBuehne.GROESSEN.map((p) => knopf(kopf, p + "%", () => zoom(p), "Zoom " + p + "%"));
 const frzKnopf = knopf(kopf, "Freeze", () => befehl("u_freeze", Z.frz ? 0 : 1));
@@ -636,10 +635,18 @@ function zeichneKreis(dt) {
   if (zug && zug.art === "marke") { c.strokeStyle = B.farben.cyan; c.setLineDash([4, 4]); c.strokeRect(zug.x, zug.y, zug.x2 - zug.x, zug.y2 - zug.y); c.setLineDash([]); }
   return bewegt || Object.keys(Z.live).length > 0;
 }
+// The last drawing times in ms, for the frame benchmark.
+const bildZeiten = [];
 function bild(t) {
   const dt = letzt ? Math.min(0.1, (t - letzt) / 1000) : 0;
   letzt = t;
-  if (neuAngefordert) { neuAngefordert = false; if (zeichneKreis(dt)) neuAngefordert = true; }
+  if (neuAngefordert) {
+    neuAngefordert = false;
+    const a = performance.now();
+    if (zeichneKreis(dt)) neuAngefordert = true;
+    bildZeiten.push(performance.now() - a);
+    if (bildZeiten.length > 600) bildZeiten.splice(0, 300);
+  }
   requestAnimationFrame(bild);
 }
 
@@ -684,10 +691,12 @@ zoom(Z.zoom);
 zeigeTab(0);
 befehl("editoroffen");
 ordnerBefehl("sync");
-zeitgeber(25, () => rufe("qiv_hole", 0).then(anzeigeListe));
-zeitgeber(25, () => rufe("qiv_hole", 1).then(dialogListe));
-zeitgeber(33, () => rufe("qiv_poll").then(wertePoll));
-setInterval(() => befehl("editorlebt"), 1000);
+const uhren = [
+  zeitgeber(25, () => rufe("qiv_hole", 0).then(anzeigeListe)),
+  zeitgeber(25, () => rufe("qiv_hole", 1).then(dialogListe)),
+  zeitgeber(33, () => rufe("qiv_poll").then((p) => wertePoll(p))),
+  setInterval(() => befehl("editorlebt"), 1000),
+];
 zeigeWerte(); zeigeMuster(); zeigePunkt(); zeigeSlots(); zeigeUhr(); zeigeMix(); zeigeKarten();
 for (let k = 0; k < 4; k++) zeigeKarte(k);
 requestAnimationFrame(bild);
@@ -724,4 +733,6 @@ function selbsttest() {
 }
 if (/[?&]test=1(&|$)/.test(location.search)) B.schriftenBereit().then(() => setTimeout(selbsttest, 1200));
 
-window.ZirkovSeite = { Z, anzeigeListe, dialogListe, wertePoll, ort, polar, setzeParam, befehl, zeigeTab, fertig: true };
+// Stops every timer (tests drive the polls by hand then).
+const halt = () => uhren.forEach((u) => clearInterval(u));
+window.ZirkovSeite = { Z, anzeigeListe, dialogListe, wertePoll, ort, polar, setzeParam, befehl, zeigeTab, halt, bildZeiten, fertig: true };
