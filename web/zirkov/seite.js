@@ -486,9 +486,9 @@ function zeigeKarte(k) {
   for (let iy = 0; iy < 64; iy++) for (let ix = 0; ix < 64; ix++) {
     const v = m[iy * 64 + ix], o = ((63 - iy) * 64 + ix) * 4;
     const a = Math.abs(v);
-    g.data[o] = v >= 0 ? r * a + 28 * (1 - a) : 40 + 200 * a;
-    g.data[o + 1] = v >= 0 ? gg * a + 20 * (1 - a) : 40 * (1 - a);
-    g.data[o + 2] = v >= 0 ? b * a + 14 * (1 - a) : 80 * a;
+    g.data[o] = v >= 0 ? r * a + 46 * (1 - a) : 46 + 194 * a;
+    g.data[o + 1] = v >= 0 ? gg * a + 36 * (1 - a) : 36 * (1 - a);
+    g.data[o + 2] = v >= 0 ? b * a + 28 * (1 - a) : 28 + 52 * a;
     g.data[o + 3] = 255;
   }
   t.kleinCx.putImageData(g, 0, 0);
