@@ -16,7 +16,7 @@ const bruecke = window.QivBuehne.verbinde(getNativeFunction, window.QIV_NACHBAU)
 const rufe = (name, ...a) => bruecke.rufe(name, ...a);
 
 const Z = {
-  zeilen: [], V: [], index: {}, gesetzt: [], preset: 0, presetGepollt: null, musterZeit: -1e9,
+  zeilen: [], V: [], index: {}, gesetzt: [], preset: 0, presetGepollt: null, musterZeit: -1e9, frzZeit: -1e9,
   namen: D.muster.slice(), klangNamen: D.klangNamen.slice(), zoom: 100, laeuft: false, pegel: 0,
   punkte: [], sel: 0, markiert: [], live: {}, spuren: {}, blitze: {},
   karten: [0, 1, 2, 3].map(() => new Float32Array(4096)), glob: Object.assign({}, D.glob),
@@ -200,7 +200,7 @@ function wertePoll(p, jetzt = performance.now()) {
     if (ruhig) Z.preset = +p.preset;
   }
   const f = Z.index.o_freeze;
-  if (ruhig && f !== undefined && Number.isFinite(+p.w[f])) Z.frz = +p.w[f] >= 0.5 ? 1 : 0;
+  if (jetzt - Z.frzZeit >= MUSTER_RUHE_MS && f !== undefined && Number.isFinite(+p.w[f])) Z.frz = +p.w[f] >= 0.5 ? 1 : 0;
   Z.laeuft = !!p.laeuft;
   Z.pegel = +p.pegel || 0;
   zeigeWerte();
@@ -255,7 +255,13 @@ function paramRegler(eltern, id, name, anzeigeText) {
   const pos = (v) => (v - z.min) / (z.max - z.min || 1);
   const r = B.regler({ name, standard: pos(z.start), wert: pos(z.start),
     anzeige: (t) => anzeigeText ? anzeigeText(z.min + t * (z.max - z.min)) : String(Math.round(z.min + t * (z.max - z.min))),
-    bei: (t) => setzeParam(id, z.min + t * (z.max - z.min)) });
+    bei: (t) => {
+      // whole-number values: a small turn still moves one step
+      const alt = wert(id);
+      let v = Math.round(z.min + t * (z.max - z.min));
+      if (v === alt && Math.abs(t - pos(alt)) > 1e-6) v = alt + Math.sign(t - pos(alt));
+      setzeParam(id, v);
+    } });
   r.dataset.id = id;
   r.zeige = () => { if (Z.index[id] !== undefined) r.setze(pos(wert(id))); };
   eltern.append(r);
@@ -267,7 +273,7 @@ function paramRegler(eltern, id, name, anzeigeText) {
 const kopf = an(el("div"), 648, 6, 624, 30); kopf.classList.add("zk-zeile");
 el("span", { fontFamily: B.schriften.titel, fontSize: "20px", marginRight: "12px" }, kopf, "ZIRKOV");
 const zoomKnoepfe = window.QivBuehne.GROESSEN.map((p) => knopf(kopf, p + "%", () => zoom(p), "Zoom " + p + "%"));
-const frzKnopf = knopf(kopf, "Freeze", () => befehl("u_freeze", Z.frz ? 0 : 1));
+const frzKnopf = knopf(kopf, "Freeze", () => { Z.frz = Z.frz ? 0 : 1; Z.frzZeit = performance.now(); befehl("u_freeze", Z.frz); zeigeWerte(); });
 const feinKnopf = knopf(kopf, "Fine", () => befehl("u_fein", Z.fein ? 0 : 1));
 knopf(kopf, "Export", () => befehl("u_export"), "Export pattern");
 knopf(kopf, "Import", () => befehl("u_import"), "Import pattern");
