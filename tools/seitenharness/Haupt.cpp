@@ -45,6 +45,7 @@
 #endif
 #if QIV_HARNESS_HAZZ
 #include "dev_hazz.h"
+#endif
 #if QIV_HARNESS_STRIPEL
 #include "dev_stripel.h"
 #endif
@@ -68,6 +69,9 @@
 #endif
 #if QIV_HARNESS_DRUBB
 #include "dev_drubb.h"
+#endif
+#if QIV_HARNESS_ZIRKOV
+#include "dev_zirkov.h"
 #endif
 
 #include <juce_events/juce_events.h>
@@ -147,6 +151,7 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_HAZZ
     { qivvst::kGeraeteId_hazz, qivvst::kGeraeteName_hazz, &qivvst::macheKern_hazz, false },
+#endif
 #if QIV_HARNESS_STRIPEL
     { qivvst::kGeraeteId_stripel, qivvst::kGeraeteName_stripel, &qivvst::macheKern_stripel, false },
 #endif
@@ -170,6 +175,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_DRUBB
     { qivvst::kGeraeteId_drubb, qivvst::kGeraeteName_drubb, &qivvst::macheKern_drubb, true },
+#endif
+#if QIV_HARNESS_ZIRKOV
+    { qivvst::kGeraeteId_zirkov, qivvst::kGeraeteName_zirkov, &qivvst::macheKern_zirkov, true },
 #endif
     { nullptr, nullptr, nullptr, false },
 };

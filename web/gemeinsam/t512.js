@@ -50,6 +50,7 @@
       element.style.transformOrigin = "0 0";
       element.style.transform = `scale(${s})`;
       element.__t512Skala = s;
+      element.dataset.massstab = s.toFixed(3);
       return s;
     };
     if (!element.__t512Skaliert) {
