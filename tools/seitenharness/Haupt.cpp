@@ -382,6 +382,10 @@ private:
 #if QIV_HARNESS_MAESTREL
 int maestrelSeiteHaupt(); // MaestrelSeite.cpp
 #endif
+#if QIV_HARNESS_SEQ
+bool istSeqGeraet(const std::string& id); // SeqSeite.cpp
+int seqSeiteHaupt(const std::string& id);
+#endif
 
 int main(int argc, char** argv)
 {
@@ -400,6 +404,10 @@ int main(int argc, char** argv)
 #if QIV_HARNESS_MAESTREL
     if (id == "maestrel")
         return maestrelSeiteHaupt();
+#endif
+#if QIV_HARNESS_SEQ
+    if (istSeqGeraet(id))
+        return seqSeiteHaupt(id);
 #endif
     Harness h(id, zusatz);
     h.baue();
