@@ -12,7 +12,7 @@ after(async () => { await browser?.close(); });
 const GERAETE = ["gradel", "quasten", "lorrim", "zibble", "logrith", "ovelt", "mabrik", "vrell", "yendle", "kobrast", "mumbel"];
 
 // Opens a device's page on a fresh harness; console errors and page errors fail the test.
-async function mitSeite(geraet, f, hoehe = 800) {
+async function mitSeite(geraet, f, hoehe = 800, bereit = "__seqBereit") {
   const h = await starteHarness(["--geraet", geraet]);
   const fehler = [];
   const seite = await browser.newPage({ viewport: { width: 1280, height: hoehe } });
@@ -21,7 +21,7 @@ async function mitSeite(geraet, f, hoehe = 800) {
   seite.on("response", (a) => { if (a.status() >= 400) fehler.push(a.status() + " " + a.url().split("?")[0]); });
   try {
     await seite.goto(h.adresse("/"));
-    await bis(() => seite.evaluate(() => window.__seqBereit === true), 20000);
+    await bis(() => seite.evaluate((b) => window[b] === true, bereit), 20000);
     await f(h, seite);
     assert.deepEqual(fehler, []);
   } finally {
@@ -128,5 +128,64 @@ test("Mumbel's harp sends harfe down, drag and up, and Record sends aufnehmen", 
     assert.ok(harfe.includes("drag"), harfe.join(","));
     assert.equal(harfe[harfe.length - 1], "up");
     assert.ok(r.some((x) => x.a[0] === "aufnehmen"));
+  });
+});
+
+const mitQivs = (f) => mitSeite("qiv", f, 840, "__qivBereit");
+
+test("the QIVS page polls every 33 ms, one call at a time, and draws the run-time items", async () => {
+  await mitQivs(async (h, seite) => {
+    await schlafe(2000);
+    const alle = await rufe(h);
+    assert.equal(alle.filter((c) => c.n === "qiv_init").length, 1);
+    const r = alle.filter((c) => c.n === "qiv_poll");
+    const abstaende = r.slice(1).map((c, i) => c.t - r[i].t);
+    const m = median(abstaende);
+    assert.ok(m >= 25 && m <= 70, "median poll interval " + m + " ms");
+    const spanne = r[r.length - 1].t - r[0].t;
+    assert.ok(r.length <= spanne / 33 + 3, r.length + " polls in " + spanne + " ms");
+    await bis(() => seite.evaluate(() => !!(window.__qivRt.scale && window.__qivRt.run)), 10000);
+    assert.match(await seite.locator("#rt").textContent(), /bpm/);
+    await seite.screenshot({ path: join(artefakte, "seq_qiv.png") });
+  });
+});
+
+test("a drag on a QIVS stage is one gesture that sets its pitch, clamped and whole", async () => {
+  await mitQivs(async (h, seite) => {
+    const c = await seite.locator("#bild").boundingBox();
+    const sx = c.width / 1240, sy = c.height / 760;
+    // Track 1, stage 3: from the middle line far above the top (clamped to +36).
+    const x = c.x + (140 + 2.5 * 135) * sx;
+    await seite.mouse.move(x, c.y + 140 * sy);
+    await seite.mouse.down();
+    for (let i = 1; i <= 5; i++) await seite.mouse.move(x, c.y + (140 - i * 40) * sy);
+    await seite.mouse.up();
+    await schlafe(300);
+    const r = (await rufe(h)).filter((c) => c.n === "qiv_set" || (c.n === "qiv_cmd" && c.a[0] === "maus"));
+    const folge = r.map((c) => (c.n === "qiv_set" ? "set" : "maus" + c.a[1]));
+    assert.equal(folge[0], "maus1", folge.join(","));
+    assert.equal(folge[folge.length - 1], "maus0", folge.join(","));
+    const sets = r.filter((c) => c.n === "qiv_set");
+    assert.ok(sets.length > 0);
+    for (const s of sets) {
+      assert.equal(s.a[0], "t1s3_pitch");
+      assert.ok(Number.isInteger(Number(s.a[1])) && Number(s.a[1]) <= 36, String(s.a[1]));
+    }
+    await bis(async () => (await h.zustand()).werte.t1s3_pitch === 36, 5000);
+  });
+});
+
+test("the QIVS preset list, bus and size buttons send their natives", async () => {
+  await mitQivs(async (h, seite) => {
+    await seite.click("#busse button:nth-child(4)");
+    await seite.click("#groessen button:nth-child(3)");
+    await seite.click("#preset");
+    await seite.locator(".qiv-liste-eintrag").nth(4).click();
+    await bis(async () => (await rufe(h)).some((c) => c.n === "qiv_presets"), 5000);
+    const r = await rufe(h);
+    assert.ok(r.some((c) => c.n === "qiv_bus" && String(c.a[0]) === "3"));
+    assert.ok(r.some((c) => c.n === "qiv_size" && String(c.a[0]) === "125"));
+    assert.ok(r.some((c) => c.n === "qiv_cmd" && c.a[0] === "preset" && String(c.a[1]) === "4"));
+    await bis(async () => (await h.zustand()).preset === 4, 5000);
   });
 });

@@ -19,7 +19,33 @@ def texte(daten):
     s = KOPF + "window.SEQ_DATEN = " + json.dumps(seq, ensure_ascii=False, separators=(",", ":"), sort_keys=True) + ";\n"
     q = KOPF + "window.QIV_DATEN = " + json.dumps(daten["qiv"], ensure_ascii=False, separators=(",", ":"),
                                                   sort_keys=True) + ";\n"
-    return {WURZEL / "web/seq/nachbau_daten.js": s, WURZEL / "web/qiv/nachbau_daten.js": q}
+    return {WURZEL / "web/seq/nachbau_daten.js": s, WURZEL / "web/qiv/nachbau_daten.js": q,
+            WURZEL / "web/qiv/skalen.js": skalen()}
+
+
+def maske(cents):
+    """The 12-tone degrees above the root that a scale's steps land on (within
+    a quarter tone), bit d for degree d; the root is always in."""
+    m = 1
+    for c in cents[:-1]:  # the last entry is the period
+        if c % 1200 == 0:
+            continue
+        d = round(c / 100.0)
+        if abs(c - d * 100) <= 25:
+            m |= 1 << (d % 12)
+    return m
+
+
+def skalen():
+    """The page's scale list, in the order of the scale parameter."""
+    d = json.loads((WURZEL / "scripts/qiv/qiv_daten.json").read_text(encoding="utf-8"))["skalen"]
+    zeilen = []
+    for i, name in enumerate(d["namen"]):
+        c = d[str(i)]["c"]
+        c = [c] if isinstance(c, (int, float)) else c
+        zeilen.append([name, maske(c)])
+    return KOPF.replace("rows and presets", "scale table") + "window.QIV_SKALEN = " + json.dumps(
+        zeilen, ensure_ascii=False, separators=(",", ":")) + ";\n"
 
 
 def main():
