@@ -1,6 +1,7 @@
 #include "MaestrelWebEditor.h"
 
 #include "MaestrelProcessor.h"
+#include "QivSeqEditor.h"
 #include "WebDateien.h"
 #include "WebHelfer.h"
 
@@ -28,36 +29,6 @@ namespace {
 constexpr int kBreite = 1280, kHoehe = 800;
 
 int gueltigeWahl(int z) { return (z == 75 || z == 100 || z == 125 || z == 150) ? z : 100; }
-
-// Calls the size check every 250 ms while the editor is on screen and not
-// minimised, and lets the web view skip drawing while it is hidden.
-class VerdeckungsWaechter : public juce::Timer {
-public:
-    VerdeckungsWaechter(juce::Component& e, std::function<juce::Component*()> ansicht, std::function<void()> pruefe)
-        : editor(e), holeAnsicht(std::move(ansicht)), groessePruefen(std::move(pruefe))
-    {
-        startTimer(250);
-    }
-
-    void timerCallback() override
-    {
-        auto* peer = editor.getPeer();
-        const bool sichtbar = peer != nullptr && editor.isShowing() && !peer->isMinimised();
-        if (sichtbar) groessePruefen();
-        const int zustand = sichtbar ? 1 : 2;
-        if (zustand != letzterZustand || !gelungen) {
-            gelungen = setzeVerdeckungsErkennung(holeAnsicht(), !sichtbar);
-            letzterZustand = zustand;
-        }
-    }
-
-private:
-    juce::Component& editor;
-    std::function<juce::Component*()> holeAnsicht;
-    std::function<void()> groessePruefen;
-    int letzterZustand = 0;
-    bool gelungen = false;
-};
 
 class MaestrelWebEditor : public juce::AudioProcessorEditor {
 public:

@@ -120,7 +120,18 @@ bool QivSeqProcessor::isBusesLayoutSupported(const BusesLayout& l) const
     return aus == juce::AudioChannelSet::stereo() || aus == juce::AudioChannelSet::mono() || aus.isDisabled();
 }
 
-juce::AudioProcessorEditor* QivSeqProcessor::createEditor() { return new juce::GenericAudioProcessorEditor(*this); }
+namespace {
+std::atomic<QivSeqProcessor::EditorFabrik> seqEditorFabrik{nullptr};
+}
+
+void QivSeqProcessor::setzeEditorFabrik(EditorFabrik f) { seqEditorFabrik.store(f); }
+
+juce::AudioProcessorEditor* QivSeqProcessor::createEditor()
+{
+    if (auto f = seqEditorFabrik.load())
+        return f(*this).release();
+    return new juce::GenericAudioProcessorEditor(*this);
+}
 
 int QivSeqProcessor::getNumPrograms() { return std::max(einschub_->nPresets(), 1); }
 int QivSeqProcessor::getCurrentProgram() { return einschub_->aktuellesPreset(); }

@@ -47,6 +47,14 @@ public:
     const SeqProfil* profil() const { return profil_; }
     SeqEinschub* einschub() { return einschub_.get(); }
     int groesse() const { return groesse_.load(); }
+    void setzeGroesse(int g) { groesse_ = g; }
+    // The host parameters of the rows, in row order (the bus parameter follows them).
+    const std::vector<juce::AudioParameterFloat*>& zeilenParameter() const { return params_; }
+    juce::AudioParameterChoice* busParameter() const { return bus_; }
+
+    // The editor of an image that carries the web pages; without one, the generic editor.
+    using EditorFabrik = std::unique_ptr<juce::AudioProcessorEditor> (*)(QivSeqProcessor&);
+    static void setzeEditorFabrik(EditorFabrik f);
 
     // KettenGeraet
     void setzeKettenKontext(int index, int laenge, int ebene) override;

@@ -140,6 +140,11 @@ public:
     // Delivers the engine's parameter values to the host (30 Hz).
     void timerCallback() override;
 
+    // The transport the audio thread last handed over, for the editor.
+    bool laeuft() const { return laeuftPub_.load(); }
+    double tempo() const { return tempoPub_.load(); }
+    double position() const { return ppqPub_.load(); }
+
     // What the bus follower last told the engine, for the editor.
     bool busLebt() const { return busLebtPub_.load(); }
     int folgeStufen() const { return stufenPub_.load(); }

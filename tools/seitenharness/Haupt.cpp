@@ -406,6 +406,10 @@ private:
 #if QIV_HARNESS_MAESTREL
 int maestrelSeiteHaupt(); // MaestrelSeite.cpp
 #endif
+#if QIV_HARNESS_SEQ
+bool istSeqGeraet(const std::string& id); // SeqSeite.cpp
+int seqSeiteHaupt(const std::string& id);
+#endif
 
 int main(int argc, char** argv)
 {
@@ -424,6 +428,10 @@ int main(int argc, char** argv)
 #if QIV_HARNESS_MAESTREL
     if (id == "maestrel")
         return maestrelSeiteHaupt();
+#endif
+#if QIV_HARNESS_SEQ
+    if (istSeqGeraet(id))
+        return seqSeiteHaupt(id);
 #endif
     Harness h(id, zusatz);
     h.baue();
