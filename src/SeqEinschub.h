@@ -134,6 +134,12 @@ public:
     // the state; false at once when the worker is not ready.
     bool abgleichen(int ms);
     juce::StringArray holeUi(int maxLines, int maxChars, int keepAtMost);
+    // For benchmarks: queues an editor line as the worker does.
+    void uiEinreihen(const juce::String& zeile)
+    {
+        std::lock_guard<std::mutex> g(uiMutex_);
+        ui_.push_back(zeile);
+    }
     // For benchmarks: the worker runs n bus checks in a row; their mean cost
     // in nanoseconds, or -1 when the worker did not answer within ms.
     double messeBusPruefung(int n, int ms);

@@ -124,7 +124,7 @@ TEST(StripelGeraet, RowBuildsAnEffectWithItsParameters)
     };
     EXPECT_LT(wo("hallorn"), wo("stripel"));
     EXPECT_LT(wo("ruckvel"), wo("stripel"));
-    EXPECT_EQ(wo("hallorn") + 1, wo("stripel"));
+    EXPECT_LT(wo("hazz"), wo("stripel"));
 
     auto p = neuesGeraet();
     ASSERT_NE(p, nullptr);

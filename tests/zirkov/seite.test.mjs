@@ -48,6 +48,7 @@ async function oeffne(abfrage = "", { offline = false } = {}) {
   assert.equal(await h.steuere("neu"), "ok");
   const seite = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   offen.push(seite);
+  seite.setDefaultTimeout(8000);
   const fehler = [];
   seite.on("pageerror", (e) => fehler.push(String(e)));
   if (offline) await seite.route(/\/__harness\/start\.js/, (r) => r.fulfill({ contentType: "text/javascript", body: "" }));
@@ -303,6 +304,49 @@ test("circle and maps: add, move and delete a point and paint a map through the 
   assert.ok(paint.length >= 2 && paint.every((w) => w[2] === "0" && w[5] === "0.06"));
   assert.deepEqual(fehler, []);
   await seite.close();
+});
+
+test("the buttons and knobs of the tabs send their words; host parameters only through qiv_set", async () => {
+  const { seite, fehler } = await oeffne();
+  await ohneKarte(seite);
+  await seite.waitForTimeout(300);
+  const idx = await Z(seite, () => window.ZirkovSeite.Z.index);
+  const preset = await Z(seite, () => window.ZirkovSeite.Z.preset);
+  const faelle = [
+    [null, "Next pattern", ["zirkovBefehl", "u_preset", String(preset + 1)]],
+    [null, "Previous pattern", ["zirkovBefehl", "u_preset", String(preset)]],
+    ["Samples", "Load sample Kick", ["zirkovBefehl", "u_sopen", "0"]],
+    ["Samples", "Clear Clap", ["zirkovBefehl", "u_sclear", "1"]],
+    ["Samples", "Previous sample Snare", ["zirkovBefehl", "__ordner", "step", "2", "-1"]],
+    ["Samples", "Next sample Hat", ["zirkovBefehl", "__ordner", "step", "3", "1"]],
+    ["Samples", "Random sample Clap", ["zirkovBefehl", "__ordner", "rand", "1", ""]],
+    ["Samples", "Browse samples Snare", ["zirkovBefehl", "u_bgo", "2"]],
+    [null, "Clear Reverb", ["zirkovBefehl", "u_clear", "2"]],
+    [null, "Spin up Pitch", ["zirkovBefehl", "u_spin", "3", "1"]],
+    [null, "Fine", ["zirkovBefehl", "u_fein", "0"]],
+    ["Mix", "Store A", ["zirkovBefehl", "u_ab", "A"]],
+  ];
+  for (const [tab, name, soll] of faelle) {
+    if (tab) await seite.getByRole("radio", { name: tab }).click();
+    const n = (await rufe()).length;
+    await seite.getByRole("button", { name, exact: true }).click();
+    assert.ok(await bis(async () => extras((await rufe()).slice(n)).some((x) => x[1] !== "editorlebt")), name);
+    const e = extras((await rufe()).slice(n)).filter((x) => x[1] !== "editorlebt");
+    assert.deepEqual(e, [soll], name);
+  }
+  // knobs of host parameters: one step up each, through qiv_set alone
+  for (const [tab, id, soll] of [["Samples", "o_st0", 1], ["Mix", "o_vol", -1], ["Samples", "o_sb3", 99]]) {
+    await seite.getByRole("radio", { name: tab }).click();
+    const n = (await rufe()).length;
+    const r = seite.locator(`.t512-regler[data-id="${id}"]`);
+    await r.focus();
+    await r.press(soll === 99 ? "ArrowDown" : "ArrowUp");
+    assert.ok(await bis(async () => (await rufe()).slice(n).some((x) => x[0] === "qiv_set")), id);
+    await seite.waitForTimeout(100);
+    const neu = (await rufe()).slice(n).filter((x) => !(x[0] === "qiv_extra" && x[2] === "editorlebt") && !["qiv_hole", "qiv_poll", "qiv_start"].includes(x[0]));
+    assert.deepEqual(neu, [["qiv_set", idx[id], soll]], id);
+  }
+  assert.deepEqual(fehler, []);
 });
 
 test("in a plain browser the imitation answers: points, a new point, no errors", async () => {
