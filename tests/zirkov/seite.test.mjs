@@ -100,7 +100,7 @@ test("an idle page sends only its opening words and the heartbeat, polls on time
   const median = (l) => { const s = [...l].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
   for (const [name, arg, ms] of [["qiv_hole", [0], 25], ["qiv_hole", [1], 25], ["qiv_poll", [], 33]]) {
     const l = art(name, arg);
-    assert.ok(l.length > 40, name + arg + " polls");
+    assert.ok(l.length > 40, `${name}${arg} polls: ${l.length} in 3.6 s`);
     // never two calls of one kind at once
     for (let i = 1; i < l.length; i++) assert.ok(l[i - 1][3] !== null && l[i][2] >= l[i - 1][3], `${name}${arg} overlaps`);
     // Calls start on the timer's ticks; a tick is skipped only while the call before is pending.
@@ -144,8 +144,9 @@ test("display lists: files always become write commands, nested and flat message
     return a;
   });
   assert.deepEqual(info, ["eins zwei", "drei vier", 7]);
-  await seite.waitForTimeout(100);
-  const e = extras((await rufe()).slice(vorher)).filter((x) => x[0] === "zirkovDatei");
+  const dateien = async () => extras((await rufe()).slice(vorher)).filter((x) => x[0] === "zirkovDatei");
+  await bis(async () => (await dateien()).length >= 2);
+  const e = await dateien();
   assert.deepEqual(e, [["zirkovDatei", "write", "/nowhere/a.json", "{\"x\":1}"], ["zirkovDatei", "write", "/nowhere/b.json", "B"]]);
   assert.ok(!existsSync("/nowhere"), "the device refuses paths it did not allow");
   assert.deepEqual(fehler, []);
@@ -320,11 +321,12 @@ test("the buttons and knobs of the tabs send their words; host parameters only t
     ["Samples", "Previous sample Snare", ["zirkovBefehl", "__ordner", "step", "2", "-1"]],
     ["Samples", "Next sample Hat", ["zirkovBefehl", "__ordner", "step", "3", "1"]],
     ["Samples", "Random sample Clap", ["zirkovBefehl", "__ordner", "rand", "1", ""]],
-    ["Samples", "Browse samples Snare", ["zirkovBefehl", "u_bgo", "2"]],
     [null, "Clear Reverb", ["zirkovBefehl", "u_clear", "2"]],
     [null, "Spin up Pitch", ["zirkovBefehl", "u_spin", "3", "1"]],
     [null, "Fine", ["zirkovBefehl", "u_fein", "0"]],
     ["Mix", "Store A", ["zirkovBefehl", "u_ab", "A"]],
+    // last: the device answers with the browser card, which covers the tabs
+    ["Samples", "Browse samples Snare", ["zirkovBefehl", "u_bgo", "2"]],
   ];
   for (const [tab, name, soll] of faelle) {
     if (tab) await seite.getByRole("radio", { name: tab }).click();
@@ -335,12 +337,15 @@ test("the buttons and knobs of the tabs send their words; host parameters only t
     assert.deepEqual(e, [soll], name);
   }
   // knobs of host parameters: one step up each, through qiv_set alone
-  for (const [tab, id, soll] of [["Samples", "o_st0", 1], ["Mix", "o_vol", -1], ["Samples", "o_sb3", 99]]) {
+  for (const [tab, id, schritt] of [["Samples", "o_st0", 1], ["Mix", "o_vol", 1], ["Samples", "o_sb3", -1]]) {
     await seite.getByRole("radio", { name: tab }).click();
+    // the buttons above may have changed the value the knob starts from
+    const z = await Z(seite, (k) => { const Z = window.ZirkovSeite.Z, i = Z.index[k]; return [Z.V[i], Z.zeilen[i].min, Z.zeilen[i].max]; }, id);
+    const soll = Math.min(z[2], Math.max(z[1], z[0] + schritt));
     const n = (await rufe()).length;
     const r = seite.locator(`.t512-regler[data-id="${id}"]`);
     await r.focus();
-    await r.press(soll === 99 ? "ArrowDown" : "ArrowUp");
+    await r.press(schritt < 0 ? "ArrowDown" : "ArrowUp");
     assert.ok(await bis(async () => (await rufe()).slice(n).some((x) => x[0] === "qiv_set")), id);
     await seite.waitForTimeout(100);
     const neu = (await rufe()).slice(n).filter((x) => !(x[0] === "qiv_extra" && x[2] === "editorlebt") && !["qiv_hole", "qiv_poll", "qiv_start"].includes(x[0]));
