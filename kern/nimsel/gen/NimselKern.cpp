@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 // On x86-64 Linux the tick is built twice, for the baseline and for CPUs
 // with AVX2 and FMA, and the constructor picks one: the polynomial and filter
@@ -161,79 +162,117 @@ QIV_INNEN double tanhS(double x)
 // five voices' filter and pitch terms run side by side.
 typedef double V4 __attribute__((vector_size(32)));
 typedef int64_t I4 __attribute__((vector_size(32)));
+// all eight lanes in one where the CPU has 512-bit vectors
+typedef double V8 __attribute__((vector_size(64)));
 constexpr int kBahnen = 8; // the five voices, padded to two vectors
+template <class V>
+using Maske = decltype(V{} < V{});
 
-QIV_INNEN V4 alle(double c) { return V4{c, c, c, c}; }
-QIV_INNEN V4 lade(const double* a)
+template <class V = V4>
+QIV_INNEN V alle(double c)
 {
-    V4 v;
+    V v;
+    for (int i = 0; i < int(sizeof(V) / sizeof(double)); ++i) v[i] = c;
+    return v;
+}
+template <class V = V4>
+QIV_INNEN V lade(const double* a)
+{
+    V v;
     std::memcpy(&v, a, sizeof v);
     return v;
 }
-QIV_INNEN void lege(double* a, V4 v) { std::memcpy(a, &v, sizeof v); }
-QIV_INNEN V4 klemmeV(V4 x, double lo, double hi)
+template <class V>
+QIV_INNEN void lege(double* a, V v) { std::memcpy(a, &v, sizeof v); }
+// Whether any lane of a comparison holds, by halving ORs.
+QIV_INNEN bool irgendein(Maske<V4> m)
 {
-    x = x < alle(lo) ? alle(lo) : x;
-    return x > alle(hi) ? alle(hi) : x;
+    const auto a = __builtin_shufflevector(m, m, 0, 1) | __builtin_shufflevector(m, m, 2, 3);
+    return (a[0] | a[1]) != 0;
+}
+[[maybe_unused]] QIV_INNEN bool irgendein(Maske<V8> m)
+{
+    return irgendein(Maske<V4>(__builtin_shufflevector(m, m, 0, 1, 2, 3) | __builtin_shufflevector(m, m, 4, 5, 6, 7)));
+}
+template <class V>
+QIV_INNEN V klemmeV(V x, double lo, double hi)
+{
+    x = x < alle<V>(lo) ? alle<V>(lo) : x;
+    return x > alle<V>(hi) ? alle<V>(hi) : x;
 }
 
-// 2^x for |x| <= 1000 (beyond, the bound): the integer part goes into the
-// exponent, a degree-12 series covers the remaining +-1/2 (error near 2e-16),
-// summed in a tree (Estrin) so that the chain stays short.
-QIV_INNEN V4 exp2V(V4 x)
+// 2^x as q × 2^k for |x| <= 1000: k the nearest integer, a degree-12 series
+// covers the remaining +-1/2 (error near 2e-16), summed in a tree (Estrin) so
+// that the chain stays short.
+template <class V>
+QIV_INNEN V exp2Teile(V x, Maske<V>& k)
 {
     constexpr double kRund = 6755399441055744.0;
-    x = klemmeV(x, -1000.0, 1000.0);
-    const V4 r = x + alle(kRund);
-    const V4 y = (x - (r - alle(kRund))) * alle(0.6931471805599453);
-    const V4 y2 = y * y, y4 = y2 * y2, y8 = y4 * y4;
-    const V4 p01 = alle(1.0) + y, p23 = alle(0.5) + alle(1.0 / 6.0) * y;
-    const V4 p45 = alle(1.0 / 24.0) + alle(1.0 / 120.0) * y, p67 = alle(1.0 / 720.0) + alle(1.0 / 5040.0) * y;
-    const V4 p89 = alle(1.0 / 40320.0) + alle(1.0 / 362880.0) * y;
-    const V4 p1011 = alle(1.0 / 3628800.0) + alle(1.0 / 39916800.0) * y;
-    const V4 q = (p01 + p23 * y2) + (p45 + p67 * y2) * y4
-                 + ((p89 + p1011 * y2) + alle(1.0 / 479001600.0) * y4) * y8;
+    const V r = x + alle<V>(kRund);
+    const V y = (x - (r - alle<V>(kRund))) * alle<V>(0.6931471805599453);
+    const V y2 = y * y, y4 = y2 * y2, y8 = y4 * y4;
+    const V p01 = alle<V>(1.0) + y, p23 = alle<V>(0.5) + alle<V>(1.0 / 6.0) * y;
+    const V p45 = alle<V>(1.0 / 24.0) + alle<V>(1.0 / 120.0) * y, p67 = alle<V>(1.0 / 720.0) + alle<V>(1.0 / 5040.0) * y;
+    const V p89 = alle<V>(1.0 / 40320.0) + alle<V>(1.0 / 362880.0) * y;
+    const V p1011 = alle<V>(1.0 / 3628800.0) + alle<V>(1.0 / 39916800.0) * y;
     // the low bits of r hold the integer part
-    const I4 k = (I4)r - (I4)alle(kRund);
-    return q * (V4)((k + 1023) << 52);
+    k = (Maske<V>)r - (Maske<V>)alle<V>(kRund);
+    return (p01 + p23 * y2) + (p45 + p67 * y2) * y4 + ((p89 + p1011 * y2) + alle<V>(1.0 / 479001600.0) * y4) * y8;
 }
 
-// tanh; from |x| = 20 on the quotient is exactly +-1 in double anyway.
-QIV_INNEN V4 tanhV(V4 x)
+// 2^x for |x| <= 1000 (beyond, the bound).
+template <class V>
+QIV_INNEN V exp2V(V x)
+{
+    Maske<V> k;
+    const V q = exp2Teile(klemmeV(x, -1000.0, 1000.0), k);
+    return q * (V)((k + 1023) << 52);
+}
+
+// tanh; from |x| = 20 on the quotient is exactly +-1 in double anyway. With
+// e = q 2^k, (e - 1) / (e + 1) = (q - 2^-k) / (q + 2^-k) exactly: both terms
+// scale by the same power of two, and the multiply leaves the chain.
+template <class V>
+QIV_INNEN V tanhV(V x)
 {
     x = klemmeV(x, -20.0, 20.0);
-    const V4 e = exp2V(alle(2.0) * x * alle(1.4426950408889634));
-    return (e - alle(1.0)) / (e + alle(1.0));
+    Maske<V> k;
+    const V q = exp2Teile(x * alle<V>(2.0 * 1.4426950408889634), k);
+    const V kehr = (V)((Maske<V>{} + 1023 - k) << 52);
+    return (q - kehr) / (q + kehr);
 }
 
 // sin(2π t) for -0.25 <= t <= 0.25, the odd Taylor polynomial of sinPhase
 // summed in a tree.
-QIV_INNEN V4 sinViertelV(V4 t)
+template <class V>
+QIV_INNEN V sinViertelV(V t)
 {
-    const V4 x = t * alle(6.283185307179586);
-    const V4 m = -(x * x), m2 = m * m, m4 = m2 * m2;
-    const V4 p01 = alle(1.0) + alle(1.0 / 6.0) * m, p23 = alle(1.0 / 120.0) + alle(1.0 / 5040.0) * m;
-    const V4 p45 = alle(1.0 / 362880.0) + alle(1.0 / 39916800.0) * m;
-    const V4 p67 = alle(1.0 / 6227020800.0) + alle(1.0 / 1307674368000.0) * m;
-    const V4 r = (p01 + p23 * m2) + ((p45 + p67 * m2) + alle(1.0 / 355687428096000.0) * m4) * m4;
+    const V x = t * alle<V>(6.283185307179586);
+    const V m = -(x * x), m2 = m * m, m4 = m2 * m2;
+    const V p01 = alle<V>(1.0) + alle<V>(1.0 / 6.0) * m, p23 = alle<V>(1.0 / 120.0) + alle<V>(1.0 / 5040.0) * m;
+    const V p45 = alle<V>(1.0 / 362880.0) + alle<V>(1.0 / 39916800.0) * m;
+    const V p67 = alle<V>(1.0 / 6227020800.0) + alle<V>(1.0 / 1307674368000.0) * m;
+    const V r = (p01 + p23 * m2) + ((p45 + p67 * m2) + alle<V>(1.0 / 355687428096000.0) * m4) * m4;
     return r * x;
 }
 
 // sin(2π t) for any t, four at once: reduction to -1/2 .. 1/2 turn, the fold
 // into a quarter by sin(π - x) = sin(x), then the polynomial (within 1e-13 of
 // std::sin).
-QIV_INNEN V4 sinDrehungV(V4 t)
+template <class V>
+QIV_INNEN V sinDrehungV(V t)
 {
     constexpr double kRund = 6755399441055744.0;
-    const V4 r = (t + alle(kRund)) - alle(kRund);
-    const V4 betrag = t < alle(0.0) ? -t : t;
-    t -= betrag < alle(2251799813685248.0) ? r : t;
-    t = t > alle(0.25) ? alle(0.5) - t : (t < alle(-0.25) ? alle(-0.5) - t : t);
+    const V r = (t + alle<V>(kRund)) - alle<V>(kRund);
+    const V betrag = t < alle<V>(0.0) ? -t : t;
+    t -= betrag < alle<V>(2251799813685248.0) ? r : t;
+    t = t > alle<V>(0.25) ? alle<V>(0.5) - t : (t < alle<V>(-0.25) ? alle<V>(-0.5) - t : t);
     return sinViertelV(t);
 }
 
 // tan(2π t) for 0 <= t < 0.25, for the prewarped filter gains.
-QIV_INNEN V4 tanDrehungV(V4 t) { return sinViertelV(t) / sinViertelV(alle(0.25) - t); }
+template <class V>
+QIV_INNEN V tanDrehungV(V t) { return sinViertelV(t) / sinViertelV(alle<V>(0.25) - t); }
 
 template <bool R>
 QIV_INNEN double tri4(double x)
@@ -265,6 +304,17 @@ QIV_INNEN double ziehe(uint32_t& z)
     return double(z) * (1.0 / 2147483648.0) - 1.0;
 }
 
+// Two draws in a row, the second stepped from the state in one go (the
+// sequence is the same, the chain from draw to draw half as long).
+QIV_INNEN void zieheZwei(uint32_t& z, double& a, double& b)
+{
+    constexpr uint32_t kA = 1664525u, kC = 1013904223u;
+    const uint32_t z1 = z * kA + kC, z2 = z * (kA * kA) + (kA * kC + kC);
+    z = z2;
+    a = double(z1) * (1.0 / 2147483648.0) - 1.0;
+    b = double(z2) * (1.0 / 2147483648.0) - 1.0;
+}
+
 // Returns f(arg), recomputed only when the argument changed.
 template <class F>
 QIV_INNEN double merke(Kern::Merk& m, double arg, F&& f)
@@ -291,56 +341,60 @@ QIV_INNEN double blep(double x, double h, double invH)
 }
 
 // sin(2π t) for 0 <= t <= 1.25, four at once.
-QIV_INNEN V4 sinPhaseV(V4 t)
+template <class V>
+QIV_INNEN V sinPhaseV(V t)
 {
-    return sinViertelV(t > alle(0.75) ? t - alle(1.0) : (t > alle(0.25) ? alle(0.5) - t : t));
+    return sinViertelV(t > alle<V>(0.75) ? t - alle<V>(1.0) : (t > alle<V>(0.25) ? alle<V>(0.5) - t : t));
 }
 
-QIV_INNEN V4 blepV(V4 x, V4 h, V4 invH)
+template <class V>
+QIV_INNEN V blepV(V x, V h, V invH)
 {
-    const V4 t0 = x * invH, t1 = (x - alle(1.0)) * invH;
-    const V4 a = alle(2.0) * t0 - t0 * t0 - alle(1.0), b = t1 * t1 + alle(2.0) * t1 + alle(1.0);
-    return x < h ? a : (x > alle(1.0) - h ? b : alle(0.0));
+    const V t0 = x * invH, t1 = (x - alle<V>(1.0)) * invH;
+    const V a = alle<V>(2.0) * t0 - t0 * t0 - alle<V>(1.0), b = t1 * t1 + alle<V>(2.0) * t1 + alle<V>(1.0);
+    return x < h ? a : (x > alle<V>(1.0) - h ? b : alle<V>(0.0));
 }
 
-QIV_INNEN V4 blampV(V4 x, V4 h, V4 invH)
+template <class V>
+QIV_INNEN V blampV(V x, V h, V invH)
 {
-    const V4 t0 = alle(1.0) - x * invH, t1 = (x - alle(1.0)) * invH + alle(1.0);
-    const V4 a = t0 * t0 * t0 * alle(1.0 / 3.0), b = t1 * t1 * t1 * alle(1.0 / 3.0);
-    return x < h ? a : (x > alle(1.0) - h ? b : alle(0.0));
+    const V t0 = alle<V>(1.0) - x * invH, t1 = (x - alle<V>(1.0)) * invH + alle<V>(1.0);
+    const V a = t0 * t0 * t0 * alle<V>(1.0 / 3.0), b = t1 * t1 * t1 * alle<V>(1.0 / 3.0);
+    return x < h ? a : (x > alle<V>(1.0) - h ? b : alle<V>(0.0));
 }
 
 // One band-limited point of the main oscillator at phase phi, for four
 // voices; `da` names the waveforms present among them, only those are
 // evaluated.
-QIV_INNEN V4 oszPunktV(V4 welle, const bool* da, V4 phi, V4 knie, V4 h, V4 invH, V4 sLo, V4 sHi)
+template <class V>
+QIV_INNEN V oszPunktV(V welle, const bool* da, V phi, V knie, V h, V invH, V sLo, V sHi)
 {
-    const V4 w = phi < knie ? phi * sLo : (phi - knie) * sHi + alle(0.5);
-    V4 psi = phi - knie;
-    psi = psi < alle(0.0) ? psi + alle(1.0) : psi;
-    const V4 bPhi = blepV(phi, h, invH), lPhi = blampV(phi, h, invH), lPsi = blampV(psi, h, invH);
-    V4 r = alle(0.0);
+    const V w = phi < knie ? phi * sLo : (phi - knie) * sHi + alle<V>(0.5);
+    V psi = phi - knie;
+    psi = psi < alle<V>(0.0) ? psi + alle<V>(1.0) : psi;
+    const V bPhi = blepV(phi, h, invH), lPhi = blampV(phi, h, invH), lPsi = blampV(psi, h, invH);
+    V r = alle<V>(0.0);
     if (da[0]) {
-        const V4 f = (w < alle(0.5) ? alle(1.0) : alle(-1.0)) + bPhi - blepV(psi, h, invH);
-        r = welle == alle(0.0) ? f : r;
+        const V f = (w < alle<V>(0.5) ? alle<V>(1.0) : alle<V>(-1.0)) + bPhi - blepV(psi, h, invH);
+        r = welle == alle<V>(0.0) ? f : r;
     }
     if (da[1]) {
-        const V4 f = alle(2.0) * w - alle(1.0) - bPhi + alle(2.0) * h * (sHi - sLo) * (lPsi - lPhi);
-        r = welle == alle(1.0) ? f : r;
+        const V f = alle<V>(2.0) * w - alle<V>(1.0) - bPhi + alle<V>(2.0) * h * (sHi - sLo) * (lPsi - lPhi);
+        r = welle == alle<V>(1.0) ? f : r;
     }
     if (da[2]) {
-        const V4 f = alle(2.0) * sinPhaseV(w * alle(0.25)) - alle(1.0) - bPhi
-                     + h * (alle(kPi) * sLo * lPhi + alle(kPi / std::sqrt(2.0)) * (sHi - sLo) * lPsi);
-        r = welle == alle(2.0) ? f : r;
+        const V f = alle<V>(2.0) * sinPhaseV(w * alle<V>(0.25)) - alle<V>(1.0) - bPhi
+                     + h * (alle<V>(kPi) * sLo * lPhi + alle<V>(kPi / std::sqrt(2.0)) * (sHi - sLo) * lPsi);
+        r = welle == alle<V>(2.0) ? f : r;
     }
     if (da[3]) {
-        const V4 d = w - alle(0.5);
-        const V4 f = alle(4.0) * (d < alle(0.0) ? -d : d) - alle(1.0) + alle(4.0) * h * (sLo + sHi) * (lPsi - lPhi);
-        r = welle == alle(3.0) ? f : r;
+        const V d = w - alle<V>(0.5);
+        const V f = alle<V>(4.0) * (d < alle<V>(0.0) ? -d : d) - alle<V>(1.0) + alle<V>(4.0) * h * (sLo + sHi) * (lPsi - lPhi);
+        r = welle == alle<V>(3.0) ? f : r;
     }
     if (da[4]) {
-        const V4 f = sinPhaseV(w) + alle(2.0 * kPi) * h * (sLo - sHi) * (lPhi + lPsi);
-        r = welle == alle(4.0) ? f : r;
+        const V f = sinPhaseV(w) + alle<V>(2.0 * kPi) * h * (sLo - sHi) * (lPhi + lPsi);
+        r = welle == alle<V>(4.0) ? f : r;
     }
     return r;
 }
@@ -426,19 +480,23 @@ QIV_INNEN double tiefpass1(double& s, double x, double gg)
     return low;
 }
 
-// Reverb ring buffers.
-QIV_INNEN double lies(Kern& k, int j, int hinten) { return k.rv[kBasis[j] + ((k.pos[j] - hinten) & kMaske[j])]; }
+// Reverb lengths at this rate (all far from a rounding edge).
+constexpr int skaliert(int l) { return int(48000.0 / 29761.0 * l + 0.5); }
+
+// Reverb ring buffers. Every line is written once a tick, so one running
+// count is the write position of all of them (each masked to its ring); it
+// moves on once the lines are written, before the output taps read.
+QIV_INNEN double lies(Kern& k, int j, int hinten) { return k.rv[kBasis[j] + ((k.hallZeit - uint32_t(hinten)) & kMaske[j])]; }
 
 QIV_INNEN void schreibe(Kern& k, int j, double x)
 {
     if (k.mixBeobachtet) k.mixWaechter.melde(x);
-    k.rv[kBasis[j] + k.pos[j]] = x;
-    k.pos[j] = (k.pos[j] + 1) & kMaske[j];
+    k.rv[kBasis[j] + (k.hallZeit & kMaske[j])] = x;
 }
 
 QIV_INNEN double allpass(Kern& k, int j, double in, double kk)
 {
-    const double d = lies(k, j, k.laenge[j]);
+    const double d = lies(k, j, skaliert(kLinie[j]));
     const double w = in - kk * d;
     schreibe(k, j, w);
     return d + kk * w;
@@ -446,7 +504,7 @@ QIV_INNEN double allpass(Kern& k, int j, double in, double kk)
 
 QIV_INNEN double verzoegere(Kern& k, int j, double in)
 {
-    const double d = lies(k, j, k.laenge[j]);
+    const double d = lies(k, j, skaliert(kLinie[j]));
     schreibe(k, j, in);
     return d;
 }
@@ -470,7 +528,7 @@ QIV_INNEN double allpassMod(Kern& k, int j, double in, double hinten)
 QIV_INNEN V4 lnCoshV(V4 x)
 {
     const V4 a = x < alle(0.0) ? -x : x;
-    const V4 e = exp2V(alle(-2.0) * a * alle(1.4426950408889634));
+    const V4 e = exp2V(a * alle(-2.0 * 1.4426950408889634));
     const V4 y = alle(1.0) + e;
     const V4 korr = (e - (y - alle(1.0))) / y;
     const I4 gross = y > alle(1.4142135623730951);
@@ -557,9 +615,11 @@ QIV_INNEN double spanne(uint32_t& z, double a, double b) { return ((ziehe(z) + 1
 
 } // namespace
 
-template <bool R>
+template <bool R, int B>
 QIV_INNEN void Kern::rumpf(double* out)
 {
+    // voice lanes in two vectors of four, or in one of eight
+    using VB = std::conditional_t<B == 8, V8, V4>;
     if (gen::ersterTick(init)) erstesTick(*this);
 
     // 1. snapshot of the voice inputs
@@ -640,7 +700,8 @@ QIV_INNEN void Kern::rumpf(double* out)
     // All random draws stay in the first stage, in voice order.
     bool laut[kStimmen];
     alignas(32) double dpV[kBahnen]{}, xV[kBahnen]{}, gV[kBahnen]{}, tiltV[kBahnen]{}, wanderV[kBahnen]{};
-    double trackV[kStimmen], ashGainV[kStimmen], ashCutV[kStimmen], pinkV[kStimmen], rauschV[kStimmen],
+    alignas(64) double weissV[kBahnen]{}, pinkV[kBahnen]{}; // white noise of each sounding voice, then pink
+    double trackV[kStimmen], ashGainV[kStimmen], ashCutV[kStimmen], rauschV[kStimmen],
         hauptV[kStimmen];
     for (int v = 0; v < kStimmen; ++v) {
         double* s = st[v];
@@ -733,7 +794,7 @@ QIV_INNEN void Kern::rumpf(double* out)
                 s[KLANG] = 0;
                 for (int i = 0; i < 8; ++i) filt[i][v] = 0;
                 s[TILT] = s[FALTALT] = 0;
-                s[PINK] = s[PINK + 1] = s[PINK + 2] = 0;
+                for (auto& r : rosa) r[v] = 0;
             }
             if (v == 0) filterPos0 = 0;
             continue;
@@ -796,20 +857,15 @@ QIV_INNEN void Kern::rumpf(double* out)
         ashCutV[v] = ashCut;
 
         // 14. pink noise
-        const double weiss = ziehe(zufall);
-        double* b = s + PINK;
-        b[0] = 0.99765 * b[0] + 0.099046 * weiss;
-        b[1] = 0.963 * b[1] + 0.2965164 * weiss;
-        b[2] = 0.57 * b[2] + 1.0526913 * weiss;
-        const double pink = b[0] + b[1] + b[2] + 0.1848 * weiss;
-        const double weiss2 = ziehe(zufall);
-        pinkV[v] = pink * 0.11 * 1.5 * sPink;
+        // (its filter runs below, all voices at once)
+        double weiss2;
+        zieheZwei(zufall, weissV[v], weiss2);
         rauschV[v] = ashRausch * weiss2;
     }
 
     if (lshape == 4) {
         alignas(32) double folgeV[kBahnen];
-        for (int h = 0; h < kBahnen; h += 4) lege(folgeV + h, alle(1.0) - exp2V(lade(wanderV + h)));
+        for (int h = 0; h < kBahnen; h += B) lege(folgeV + h, alle<VB>(1.0) - exp2V(lade<VB>(wanderV + h)));
         for (int v = 0; v < kStimmen; ++v) {
             double* s = st[v];
             s[WANDER] += (s[WZIEL] - s[WANDER]) * folgeV[v];
@@ -822,16 +878,29 @@ QIV_INNEN void Kern::rumpf(double* out)
     // with every voice idle only the mix stage runs
     if (aktiv > 0) {
         // a half of the lanes with no sounding voice is skipped
-        const bool haelfte[2] = {laut[0] || laut[1] || laut[2] || laut[3], laut[4]};
+        const bool haelfte[2] = {laut[0] || laut[1] || laut[2] || laut[3] || (B == 8 && laut[4]), laut[4]};
         static_assert(kStimmen == 5, "lane halves");
-        for (int h = 0; h < kBahnen; h += 4)
-            if (haelfte[h / 4]) {
+        // 14. pink noise; an idle voice's lane holds zeros and stays at zero
+        for (int h = 0; h < kBahnen; h += B)
+            if (haelfte[h / B]) {
+                const VB w = lade<VB>(weissV + h);
+                const VB b0 = alle<VB>(0.99765) * lade<VB>(rosa[0] + h) + alle<VB>(0.099046) * w;
+                const VB b1 = alle<VB>(0.963) * lade<VB>(rosa[1] + h) + alle<VB>(0.2965164) * w;
+                const VB b2 = alle<VB>(0.57) * lade<VB>(rosa[2] + h) + alle<VB>(1.0526913) * w;
+                lege(rosa[0] + h, b0);
+                lege(rosa[1] + h, b1);
+                lege(rosa[2] + h, b2);
+                const VB pink = b0 + b1 + b2 + alle<VB>(0.1848) * w;
+                lege(pinkV + h, pink * alle<VB>(0.11) * alle<VB>(1.5) * alle<VB>(sPink));
+            }
+        for (int h = 0; h < kBahnen; h += B)
+            if (haelfte[h / B]) {
                 // steady pitch: the same increments as last sample
-                if (std::memcmp(dpV + h, dpArg + h, sizeof(V4)) != 0) {
-                    std::memcpy(dpArg + h, dpV + h, sizeof(V4));
-                    lege(dpWert + h, klemmeV(exp2V(lade(dpV + h)) * alle(kInvSr), 0.000001, 0.45));
+                if (std::memcmp(dpV + h, dpArg + h, sizeof(VB)) != 0) {
+                    std::memcpy(dpArg + h, dpV + h, sizeof(VB));
+                    lege(dpWert + h, klemmeV(exp2V(lade<VB>(dpV + h)) * alle<VB>(kInvSr), 0.000001, 0.45));
                 }
-                std::memcpy(dpV + h, dpWert + h, sizeof(V4));
+                std::memcpy(dpV + h, dpWert + h, sizeof(VB));
             }
 
         // idle lanes get harmless oscillator constants
@@ -864,7 +933,7 @@ QIV_INNEN void Kern::rumpf(double* out)
             int welle = int(abrunden<R>(n[S_WELLE] + 0.5));
             welle = welle < 0 ? 0 : (welle > 4 ? 4 : welle);
             welleV[v] = welle;
-            welleDa[v / 4][welle] = true;
+            welleDa[v / B][welle] = true;
             const double h = dp * 0.5;
             hV[v] = h;
             s[PH] = wrap1(s[PH] + h);
@@ -872,20 +941,20 @@ QIV_INNEN void Kern::rumpf(double* out)
             s[PH] = wrap1(s[PH] + h);
             phi2V[v] = s[PH];
         }
-        for (int h = 0; h < kBahnen; h += 4) {
-            if (!haelfte[h / 4]) continue;
-            const V4 knie = lade(knieV + h), hh = lade(hV + h), welle = lade(welleV + h);
+        for (int h = 0; h < kBahnen; h += B) {
+            if (!haelfte[h / B]) continue;
+            const VB knie = lade<VB>(knieV + h), hh = lade<VB>(hV + h), welle = lade<VB>(welleV + h);
             // the three quotients change only with pitch and knee
-            if (std::memcmp(knieV + h, knieArg + h, sizeof(V4)) != 0 || std::memcmp(hV + h, hArg + h, sizeof(V4)) != 0) {
-                std::memcpy(knieArg + h, knieV + h, sizeof(V4));
-                std::memcpy(hArg + h, hV + h, sizeof(V4));
-                lege(invHW + h, alle(1.0) / hh);
-                lege(sLoW + h, alle(0.5) / knie);
-                lege(sHiW + h, alle(0.5) / (alle(1.0) - knie));
+            if (std::memcmp(knieV + h, knieArg + h, sizeof(VB)) != 0 || std::memcmp(hV + h, hArg + h, sizeof(VB)) != 0) {
+                std::memcpy(knieArg + h, knieV + h, sizeof(VB));
+                std::memcpy(hArg + h, hV + h, sizeof(VB));
+                lege(invHW + h, alle<VB>(1.0) / hh);
+                lege(sLoW + h, alle<VB>(0.5) / knie);
+                lege(sHiW + h, alle<VB>(0.5) / (alle<VB>(1.0) - knie));
             }
-            const V4 invH = lade(invHW + h), sLo = lade(sLoW + h), sHi = lade(sHiW + h);
-            lege(phi1V + h, oszPunktV(welle, welleDa[h / 4], lade(phi1V + h), knie, hh, invH, sLo, sHi));
-            lege(phi2V + h, oszPunktV(welle, welleDa[h / 4], lade(phi2V + h), knie, hh, invH, sLo, sHi));
+            const VB invH = lade<VB>(invHW + h), sLo = lade<VB>(sLoW + h), sHi = lade<VB>(sHiW + h);
+            lege(phi1V + h, oszPunktV(welle, welleDa[h / B], lade<VB>(phi1V + h), knie, hh, invH, sLo, sHi));
+            lege(phi2V + h, oszPunktV(welle, welleDa[h / B], lade<VB>(phi2V + h), knie, hh, invH, sLo, sHi));
         }
         for (int v = 0; v < kStimmen; ++v) {
             if (!laut[v]) continue;
@@ -952,66 +1021,67 @@ QIV_INNEN void Kern::rumpf(double* out)
 
         // 15., 16. pre-shaping, tilt and filter, all voices at once; an idle
         // voice's lane holds zeros and stays at zero
-        for (int h = 0; h < kBahnen; h += 4) {
-            if (!haelfte[h / 4]) continue;
+        for (int h = 0; h < kBahnen; h += B) {
+            if (!haelfte[h / B]) continue;
             // the prewarped gains change only with the cutoff terms
-            if (std::memcmp(gV + h, fcArg + h, sizeof(V4)) != 0) {
-                std::memcpy(fcArg + h, gV + h, sizeof(V4));
-                const V4 gg = tanDrehungV(klemmeV(exp2V(lade(gV + h)), 10.0, 21600.0) * alle(0.5 * kInvSr));
+            if (std::memcmp(gV + h, fcArg + h, sizeof(VB)) != 0) {
+                std::memcpy(fcArg + h, gV + h, sizeof(VB));
+                const VB gg = tanDrehungV(klemmeV(exp2V(lade<VB>(gV + h)), 10.0, 21600.0) * alle<VB>(0.5 * kInvSr));
                 lege(fcG + h, gg);
-                lege(fcGG + h, gg / (alle(1.0) + gg));
-                lege(fcInv + h, alle(1.0) / (alle(1.0) + gg));
+                lege(fcGG + h, gg / (alle<VB>(1.0) + gg));
+                lege(fcInv + h, alle<VB>(1.0) / (alle<VB>(1.0) + gg));
             }
-            const V4 g = lade(fcG + h);
-            V4 x = lade(xV + h);
+            const VB g = lade<VB>(fcG + h);
+            VB x = lade<VB>(xV + h);
             {
-                const V4 betrag = x < alle(0.0) ? -x : x;
-                const I4 ueber = betrag > alle(0.7);
-                if (ueber[0] | ueber[1] | ueber[2] | ueber[3]) {
-                    const V4 weich = alle(0.7) + alle(0.3) * tanhV((betrag - alle(0.7)) / alle(0.3));
-                    x = betrag > alle(0.7) ? (x < alle(0.0) ? -weich : weich) : x;
+                const VB betrag = x < alle<VB>(0.0) ? -x : x;
+                const Maske<VB> ueber = betrag > alle<VB>(0.7);
+                if (irgendein(ueber)) {
+                    const VB weich = alle<VB>(0.7) + alle<VB>(0.3) * tanhV((betrag - alle<VB>(0.7)) / alle<VB>(0.3));
+                    x = betrag > alle<VB>(0.7) ? (x < alle<VB>(0.0) ? -weich : weich) : x;
                 }
                 // trapezoidal one-pole low-pass, as tiefpass1
-                V4 tz = lade(tiltV + h);
-                const V4 vv = (x - tz) * alle(gTiltN);
-                const V4 low = tz + vv;
+                VB tz = lade<VB>(tiltV + h);
+                const VB vv = (x - tz) * alle<VB>(gTiltN);
+                const VB low = tz + vv;
                 lege(tiltV + h, low + vv);
-                x = (x - low) * alle(tiltHoch) + low * alle(tiltTief);
+                x = (x - low) * alle<VB>(tiltHoch) + low * alle<VB>(tiltTief);
             }
-            V4 z[8];
-            for (int i = 0; i < 8; ++i) z[i] = lade(filt[i] + h);
+            VB z[8];
+            for (int i = 0; i < 8; ++i) z[i] = lade<VB>(filt[i] + h);
             if (!bp36) {
-                const V4 eins = alle(1.0), zwei = alle(2.0), k = alle(resoK);
-                const V4 G = lade(fcGG + h), inv = lade(fcInv + h);
-                const V4 P1 = z[0] * inv, P2 = G * P1 + z[1] * inv, P3 = G * P2 + z[2] * inv, P4 = G * P3 + z[3] * inv;
-                const V4 G2 = G * G, G4 = G2 * G2;
-                const V4 u = tanhV((x - k * P4) / (k * G4 + eins));
-                const V4 y1 = G * u + P1, y2 = G2 * u + P2, y3 = G2 * G * u + P3, y4 = G4 * u + P4;
+                const VB eins = alle<VB>(1.0), zwei = alle<VB>(2.0), k = alle<VB>(resoK);
+                const VB G = lade<VB>(fcGG + h), inv = lade<VB>(fcInv + h);
+                const VB P1 = z[0] * inv, P2 = G * P1 + z[1] * inv, P3 = G * P2 + z[2] * inv, P4 = G * P3 + z[3] * inv;
+                const VB G2 = G * G, G4 = G2 * G2;
+                // the reciprocal stays off the chain from state to state
+                const VB u = tanhV((x - k * P4) * (eins / (k * G4 + eins)));
+                const VB y1 = G * u + P1, y2 = G2 * u + P2, y3 = G2 * G * u + P3, y4 = G4 * u + P4;
                 z[0] = zwei * y1 - z[0];
                 z[1] = zwei * y2 - z[1];
                 z[2] = zwei * y3 - z[2];
                 z[3] = zwei * y4 - z[3];
-                x = y4 * alle(resoMake);
+                x = y4 * alle<VB>(resoMake);
             } else {
-                const V4 xs = tanhV(x);
+                const VB xs = tanhV(x);
                 // kehr: 1 / (1 + g del + g^2), shared by the three resonant stages
-                auto svf = [g](V4* zz, V4 in, V4 del, V4 kehr, V4& lp) {
-                    const V4 hp = (in - (del + g) * zz[0] - zz[1]) * kehr;
-                    const V4 bp = zz[0] + g * hp;
+                auto svf = [g](VB* zz, VB in, VB del, VB kehr, VB& lp) {
+                    const VB hp = (in - (del + g) * zz[0] - zz[1]) * kehr;
+                    const VB bp = zz[0] + g * hp;
                     lp = zz[1] + g * bp;
-                    zz[0] = tanhV(alle(2.0) * bp - zz[0]);
-                    zz[1] = zz[1] + alle(2.0) * g * bp;
+                    zz[0] = tanhV(alle<VB>(2.0) * bp - zz[0]);
+                    zz[1] = zz[1] + alle<VB>(2.0) * g * bp;
                     return bp;
                 };
-                const V4 del = alle(2.0 * resoD), eins = alle(1.0);
-                const V4 kehr = eins / (eins + g * del + g * g), kehr4 = eins / (eins + g * alle(1.4) + g * g);
-                V4 lp;
-                const V4 bp1 = svf(z, xs, del, kehr, lp);
-                const V4 bp2 = svf(z + 2, del * bp1, del, kehr, lp);
-                const V4 bp3 = svf(z + 4, del * bp2, del, kehr, lp);
-                V4 lp4;
-                svf(z + 6, xs, alle(1.4), kehr4, lp4);
-                x = del * bp3 + alle(0.3) * lp4;
+                const VB del = alle<VB>(2.0 * resoD), eins = alle<VB>(1.0);
+                const VB kehr = eins / (eins + g * del + g * g), kehr4 = eins / (eins + g * alle<VB>(1.4) + g * g);
+                VB lp;
+                const VB bp1 = svf(z, xs, del, kehr, lp);
+                const VB bp2 = svf(z + 2, del * bp1, del, kehr, lp);
+                const VB bp3 = svf(z + 4, del * bp2, del, kehr, lp);
+                VB lp4;
+                svf(z + 6, xs, alle<VB>(1.4), kehr4, lp4);
+                x = del * bp3 + alle<VB>(0.3) * lp4;
             }
             lege(xV + h, x);
             for (int i = 0; i < 8; ++i) lege(filt[i] + h, z[i]);
@@ -1029,22 +1099,22 @@ QIV_INNEN void Kern::rumpf(double* out)
             aV[v] = faltet ? fold01<R>(sFold + p[MFOLD] * s[MWERT] + p[LFOLD] * lfo[v]) : 0.0;
             xpV[v] = s[FALTALT];
             s[FALTALT] = xV[v];
-            if (aV[v] > 0.0) faltHalb[v / 4] = true;
+            if (aV[v] > 0.0) faltHalb[v / B] = true;
         }
-        for (int h = 0; h < kBahnen; h += 4) {
-            if (!faltHalb[h / 4]) continue;
+        for (int h = 0; h < kBahnen; h += B) {
+            if (!faltHalb[h / B]) continue;
             constexpr double kDreh = 1.0 / (2.0 * kPi); // radians to turns
-            const V4 a = lade(aV + h), x = lade(xV + h), xp = lade(xpV + h);
-            const V4 kk = (alle(7.0) * a + alle(1.0)) * alle(kPi * 0.5);
-            const V4 dx = x - xp;
-            const V4 mitte = sinDrehungV(kk * (x + xp) * alle(0.5) * alle(kDreh));
+            const VB a = lade<VB>(aV + h), x = lade<VB>(xV + h), xp = lade<VB>(xpV + h);
+            const VB kk = (alle<VB>(7.0) * a + alle<VB>(1.0)) * alle<VB>(kPi * 0.5);
+            const VB dx = x - xp;
+            const VB mitte = sinDrehungV(kk * (x + xp) * alle<VB>(0.5) * alle<VB>(kDreh));
             // where dx is tiny the quotient is not taken
-            const V4 cosAlt = sinDrehungV(kk * xp * alle(kDreh) + alle(0.25));
-            const V4 cosNeu = sinDrehungV(kk * x * alle(kDreh) + alle(0.25));
-            const V4 quotient = (cosAlt - cosNeu) / (dx * kk);
-            const V4 gefaltet = (dx < alle(0.0) ? -dx : dx) < alle(0.0001) ? mitte : quotient;
-            const V4 m = alle(8.0) * a < alle(1.0) ? alle(8.0) * a : alle(1.0);
-            lege(xV + h, a > alle(0.0) ? x + m * (gefaltet - x) : x);
+            const VB cosAlt = sinDrehungV(kk * xp * alle<VB>(kDreh) + alle<VB>(0.25));
+            const VB cosNeu = sinDrehungV(kk * x * alle<VB>(kDreh) + alle<VB>(0.25));
+            const VB quotient = (cosAlt - cosNeu) / (dx * kk);
+            const VB gefaltet = (dx < alle<VB>(0.0) ? -dx : dx) < alle<VB>(0.0001) ? mitte : quotient;
+            const VB m = alle<VB>(8.0) * a < alle<VB>(1.0) ? alle<VB>(8.0) * a : alle<VB>(1.0);
+            lege(xV + h, a > alle<VB>(0.0) ? x + m * (gefaltet - x) : x);
         }
 
         // 18. level and pan
@@ -1055,12 +1125,12 @@ QIV_INNEN void Kern::rumpf(double* out)
             if (!panNeu[v]) continue;
             mPan[v].arg = pan[v];
             wV[v] = (pan[v] + 1.0) * 0.125; // (pan + 1) π/4 in turns, 0 .. 1/4
-            panHalb[v / 4] = true;
+            panHalb[v / B] = true;
         }
-        for (int h = 0; h < kBahnen; h += 4) {
-            if (!panHalb[h / 4]) continue;
-            const V4 w = lade(wV + h);
-            lege(linksV + h, sinViertelV(alle(0.5) - (w + alle(0.25))));
+        for (int h = 0; h < kBahnen; h += B) {
+            if (!panHalb[h / B]) continue;
+            const VB w = lade<VB>(wV + h);
+            lege(linksV + h, sinViertelV(alle<VB>(0.5) - (w + alle<VB>(0.25))));
             lege(rechtsV + h, sinViertelV(w));
         }
         for (int v = 0; v < kStimmen; ++v) {
@@ -1136,7 +1206,7 @@ QIV_INNEN void Kern::rumpf(double* out)
     {
         kreuz[0] += (letztB - kreuz[0]) * kKreuz;
         double a = in + hallG * kreuz[0];
-        a = allpassMod<R>(*this, 4, a, laenge[4] + hallE * sp);
+        a = allpassMod<R>(*this, 4, a, skaliert(kLinie[4]) + hallE * sp);
         a = verzoegere(*this, 5, a);
         daempf[0] = daempf[0] * hallH + a * (1.0 - hallH);
         a = allpass(*this, 6, daempf[0], hallD2);
@@ -1145,16 +1215,17 @@ QIV_INNEN void Kern::rumpf(double* out)
     {
         kreuz[1] += (letztA - kreuz[1]) * kKreuz;
         double b = in + hallG * kreuz[1];
-        b = allpassMod<R>(*this, 8, b, laenge[8] + hallE * cp);
+        b = allpassMod<R>(*this, 8, b, skaliert(kLinie[8]) + hallE * cp);
         b = verzoegere(*this, 9, b);
         daempf[1] = daempf[1] * hallH + b * (1.0 - hallH);
         b = allpass(*this, 10, daempf[1], hallD2);
         letztB = verzoegere(*this, 11, b);
     }
+    ++hallZeit;
     double nassL = 0, nassR = 0;
     for (int t = 0; t < 7; ++t) {
-        nassL += kLinks[t].vz * lies(*this, kLinks[t].linie, laenge[12 + t]);
-        nassR += kRechts[t].vz * lies(*this, kRechts[t].linie, laenge[19 + t]);
+        nassL += kLinks[t].vz * lies(*this, kLinks[t].linie, skaliert(kLinks[t].laenge));
+        nassR += kRechts[t].vz * lies(*this, kRechts[t].linie, skaliert(kRechts[t].laenge));
     }
     nassL *= 0.6;
     nassR *= 0.6;
@@ -1326,11 +1397,12 @@ void Kern::eingaengeGeschrieben()
 
 namespace {
 #ifdef QIV_ZWEI_VARIANTEN
-__attribute__((target("arch=x86-64-v3"))) void tickV3(Kern& k, double* out) { k.rumpf<true>(out); }
+__attribute__((target("arch=x86-64-v4"))) void tickV4(Kern& k, double* out) { k.rumpf<true, 8>(out); }
+__attribute__((target("arch=x86-64-v3"))) void tickV3(Kern& k, double* out) { k.rumpf<true, 4>(out); }
 __attribute__((target("arch=x86-64-v3"))) void ruheV3(Kern& k, int n) { k.ruhRumpf<true>(n); }
 __attribute__((target("arch=x86-64-v3"))) bool ruhtV3(const Kern& k) { return k.ruhtRumpf<true>(); }
 #endif
-void tickBasis(Kern& k, double* out) { k.rumpf<false>(out); }
+void tickBasis(Kern& k, double* out) { k.rumpf<false, 4>(out); }
 void ruheBasis(Kern& k, int n) { k.ruhRumpf<false>(n); }
 bool ruhtBasis(const Kern& k) { return k.ruhtRumpf<false>(); }
 } // namespace
@@ -1339,6 +1411,7 @@ Kern::Ausfuehrung Kern::variante([[maybe_unused]] bool befehle)
 {
 #ifdef QIV_ZWEI_VARIANTEN
     __builtin_cpu_init();
+    if (befehle && __builtin_cpu_supports("x86-64-v4")) return tickV4;
     if (befehle && __builtin_cpu_supports("x86-64-v3")) return tickV3;
 #endif
     return tickBasis;
@@ -1358,7 +1431,7 @@ Kern::Ruht ruhtVariante()
 Kern::Ruhen Kern::ruhVariante([[maybe_unused]] bool befehle)
 {
 #ifdef QIV_ZWEI_VARIANTEN
-    if (variante(befehle) == tickV3) return ruheV3;
+    if (variante(befehle) != tickBasis) return ruheV3;
 #endif
     return ruheBasis;
 }

@@ -55,7 +55,7 @@ struct Kern {
     double lfoHi = 0, lfoLo = 0;
     double hallPhase = 0;
     double daempf[2]{};
-    int32_t pos[12]{};
+    uint32_t hallZeit = 0; // write position of every reverb line
     double farbe[2]{};
     double drivePhase = 0;
     double driveF[2][2]{};
@@ -82,6 +82,7 @@ struct Kern {
     double dpArg[8]{}, dpWert[8]{}; // phase increment per lane and its log2 pitch
     double knieArg[8]{}, hArg[8]{}, invHW[8]{}, sLoW[8]{}, sHiW[8]{}; // oscillator quotients
     alignas(32) double filt[8][8]{}; // filter states, [state][voice lane]
+    alignas(64) double rosa[3][8]{};  // pink noise filter states, [stage][voice lane]
     Merk mSub, mCut, mDriveG;
     double panL[kStimmen]{}, panR[kStimmen]{};
     int32_t laenge[26]{}; // scaled reverb lines, then the output taps
@@ -109,7 +110,7 @@ struct Kern {
     void ruhe(int n) { ruhen(*this, n); }
 
     // the tick body; R: floor by instruction
-    template <bool R>
+    template <bool R, int B>
     void rumpf(double* out);
     template <bool R>
     void ruhRumpf(int n);
