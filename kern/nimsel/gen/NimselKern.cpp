@@ -242,6 +242,20 @@ QIV_INNEN V tanhV(V x)
     return (q - kehr) / (q + kehr);
 }
 
+// One resonant state-variable stage, state zz[0..1]; returns the band-pass.
+// Inlined like every vector helper: eight-lane vectors passed by value to an
+// out-of-line call are read wrongly by GCC's unoptimised code.
+template <class V>
+QIV_INNEN V svfStufe(V* zz, V g, V in, V del, V kehr, V& lp)
+{
+    const V hp = (in - (del + g) * zz[0] - zz[1]) * kehr;
+    const V bp = zz[0] + g * hp;
+    lp = zz[1] + g * bp;
+    zz[0] = tanhV(alle<V>(2.0) * bp - zz[0]);
+    zz[1] = zz[1] + alle<V>(2.0) * g * bp;
+    return bp;
+}
+
 // sin(2π t) for -0.25 <= t <= 0.25, the odd Taylor polynomial of sinPhase
 // summed in a tree.
 template <class V>
@@ -1065,22 +1079,14 @@ QIV_INNEN void Kern::rumpf(double* out)
             } else {
                 const VB xs = tanhV(x);
                 // kehr: 1 / (1 + g del + g^2), shared by the three resonant stages
-                auto svf = [g](VB* zz, VB in, VB del, VB kehr, VB& lp) {
-                    const VB hp = (in - (del + g) * zz[0] - zz[1]) * kehr;
-                    const VB bp = zz[0] + g * hp;
-                    lp = zz[1] + g * bp;
-                    zz[0] = tanhV(alle<VB>(2.0) * bp - zz[0]);
-                    zz[1] = zz[1] + alle<VB>(2.0) * g * bp;
-                    return bp;
-                };
                 const VB del = alle<VB>(2.0 * resoD), eins = alle<VB>(1.0);
                 const VB kehr = eins / (eins + g * del + g * g), kehr4 = eins / (eins + g * alle<VB>(1.4) + g * g);
                 VB lp;
-                const VB bp1 = svf(z, xs, del, kehr, lp);
-                const VB bp2 = svf(z + 2, del * bp1, del, kehr, lp);
-                const VB bp3 = svf(z + 4, del * bp2, del, kehr, lp);
+                const VB bp1 = svfStufe(z, g, xs, del, kehr, lp);
+                const VB bp2 = svfStufe(z + 2, g, del * bp1, del, kehr, lp);
+                const VB bp3 = svfStufe(z + 4, g, del * bp2, del, kehr, lp);
                 VB lp4;
-                svf(z + 6, xs, alle<VB>(1.4), kehr4, lp4);
+                svfStufe(z + 6, g, xs, alle<VB>(1.4), kehr4, lp4);
                 x = del * bp3 + alle<VB>(0.3) * lp4;
             }
             lege(xV + h, x);
