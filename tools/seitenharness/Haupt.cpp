@@ -43,6 +43,9 @@
 #if QIV_HARNESS_HALLORN
 #include "dev_hallorn.h"
 #endif
+#if QIV_HARNESS_SLABBE
+#include "dev_slabbe.h"
+#endif
 #if QIV_HARNESS_QUILLON
 #include "dev_quillon.h"
 #endif
@@ -136,6 +139,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_HALLORN
     { qivvst::kGeraeteId_hallorn, qivvst::kGeraeteName_hallorn, &qivvst::macheKern_hallorn, false },
+#endif
+#if QIV_HARNESS_SLABBE
+    { qivvst::kGeraeteId_slabbe, qivvst::kGeraeteName_slabbe, &qivvst::macheKern_slabbe, false },
 #endif
 #if QIV_HARNESS_QUILLON
     { qivvst::kGeraeteId_quillon, qivvst::kGeraeteName_quillon, &qivvst::macheKern_quillon, true },
