@@ -18,6 +18,7 @@
 #include "dev_vosk.h"
 #include "dev_ruckvel.h"
 #include "dev_stripel.h"
+#include "dev_slabbe.h"
 #include "dev_wexen.h"
 #include "dev_zirkov.h"
 
@@ -71,6 +72,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_trisk>(kGeraeteId_trisk, kGeraeteName_trisk, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_drubb>(kGeraeteId_drubb, kGeraeteName_drubb, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_zirkov>(kGeraeteId_zirkov, kGeraeteName_zirkov, ModulArt::instrument));
+    t.push_back(kernZeile<&macheKern_slabbe>(kGeraeteId_slabbe, kGeraeteName_slabbe, ModulArt::effekt));
     t.push_back(kernZeile<&macheKern_ruckvel>(kGeraeteId_ruckvel, kGeraeteName_ruckvel, ModulArt::effekt));
     t.push_back(kernZeile<&macheKern_hallorn>(kGeraeteId_hallorn, kGeraeteName_hallorn, ModulArt::effekt));
     t.push_back(kernZeile<&macheKern_hazz>(kGeraeteId_hazz, kGeraeteName_hazz, ModulArt::effekt));

@@ -93,7 +93,7 @@ TEST(Bundle, Tarn512ZeigtSichWieVorgesehen)
     EXPECT_TRUE(m.isEmpty());
 
     // Ids the table does not know are left out; known ones restore.
-    setze(*p, pruef::block({ { "nimsel", {} }, { "slabbe", {} } }, 1, { 0, 3 }, { 0, 1 }));
+    setze(*p, pruef::block({ { "nimsel", {} }, { "keingeraet", {} } }, 1, { 0, 3 }, { 0, 1 }));
     juce::MemoryBlock mb;
     const auto inhalt = lies(*p, mb);
     ASSERT_EQ(inhalt.saetze.size(), 1u);

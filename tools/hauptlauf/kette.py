@@ -42,6 +42,7 @@ KETTE = [
     ("zirkov", "Drum circle, its start pattern with the transport"),
     ("wexen", "Coupled oscillators, driven by the chain before it"),
     # effects
+    ("slabbe", "Plate at its defaults, its fundamental on the key's root"),
     ("ruckvel", "Reverb at its defaults, key following on"),
     ("hallorn", "Resonator bank at its defaults, ringing in the key"),
     ("hazz", "Spectral freeze and snap at its defaults, snapping to the key"),

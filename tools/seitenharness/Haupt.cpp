@@ -49,6 +49,9 @@
 #if QIV_HARNESS_STRIPEL
 #include "dev_stripel.h"
 #endif
+#if QIV_HARNESS_SLABBE
+#include "dev_slabbe.h"
+#endif
 #if QIV_HARNESS_QUILLON
 #include "dev_quillon.h"
 #endif
@@ -154,6 +157,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_STRIPEL
     { qivvst::kGeraeteId_stripel, qivvst::kGeraeteName_stripel, &qivvst::macheKern_stripel, false },
+#endif
+#if QIV_HARNESS_SLABBE
+    { qivvst::kGeraeteId_slabbe, qivvst::kGeraeteName_slabbe, &qivvst::macheKern_slabbe, false },
 #endif
 #if QIV_HARNESS_QUILLON
     { qivvst::kGeraeteId_quillon, qivvst::kGeraeteName_quillon, &qivvst::macheKern_quillon, true },
