@@ -80,3 +80,18 @@ export async function bis(f, ms = 10000, takt = 25) {
     await schlafe(takt);
   }
 }
+
+// Waits until every gesture the page opened is closed and the recorded writes
+// have stopped changing for a while: a loaded machine delivers calls late.
+export async function ruhig(h, schreibende = (l) => l, ms = 5000) {
+  let vorher = "", seit = Date.now();
+  for (const ende = Date.now() + ms; Date.now() < ende;) {
+    const r = schreibende((await h.zustand()).rufe);
+    const griffe = r.filter((x) => x[0] === "qiv_griff");
+    const offen = griffe.filter((x) => x[2] === 1).length - griffe.filter((x) => x[2] === 0).length;
+    const jetzt = JSON.stringify(r);
+    if (jetzt !== vorher) { vorher = jetzt; seit = Date.now(); }
+    else if (offen === 0 && Date.now() - seit >= 250) return;
+    await schlafe(50);
+  }
+}

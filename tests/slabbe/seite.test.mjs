@@ -6,7 +6,7 @@ import { createRequire } from "node:module";
 import { join, dirname, normalize } from "node:path";
 import { fileURLToPath } from "node:url";
 import { execFileSync } from "node:child_process";
-import { starteHarness, artefakte, bis } from "../seiten/harness.mjs";
+import { starteHarness, artefakte, bis, ruhig } from "../seiten/harness.mjs";
 
 const hier = dirname(fileURLToPath(import.meta.url));
 const wurzel = normalize(join(hier, "..", ".."));
@@ -67,7 +67,7 @@ test("a drag on the map grips tone and decay once and puts the curve through the
   await seite.mouse.down();
   for (const [x, y] of punkte.slice(1)) await seite.mouse.move(b.x + x, b.y + y, { steps: 3 });
   await seite.mouse.up();
-  await seite.waitForTimeout(150);
+  await ruhig(h, schreibende);
   const r = schreibende(await rufe());
   assert.deepEqual(r.slice(0, 2), [["qiv_griff", tone, 1], ["qiv_griff", decay, 1]]);
   assert.deepEqual(r.slice(-2), [["qiv_griff", tone, 0], ["qiv_griff", decay, 0]]);
@@ -97,7 +97,7 @@ test("a pointer above the slowest decay sets 60 s", async () => {
   await seite.mouse.down();
   await seite.mouse.move(b.x + 40, b.y + 30, { steps: 2 });
   await seite.mouse.up();
-  await seite.waitForTimeout(100);
+  await ruhig(h, schreibende);
   assert.equal(await wert(seite, decay), 60000);
   assert.deepEqual(fehler, []);
   await seite.close();
@@ -107,11 +107,11 @@ test("the eco switch sends 0 or 1 only, inside one gesture", async () => {
   const { seite, fehler } = await oeffne();
   const eco = await index(seite, "eco");
   await seite.locator("#eco").click();
-  await seite.waitForTimeout(300);
+  await ruhig(h, schreibende);
   await seite.locator("#eco").click();
-  await seite.waitForTimeout(300);
+  await ruhig(h, schreibende);
   await seite.evaluate(() => { window.SlabbeSeite.schreibe("eco", 0.7); });
-  await seite.waitForTimeout(100);
+  await ruhig(h, schreibende);
   assert.deepEqual(schreibende(await rufe()), [
     ["qiv_griff", eco, 1], ["qiv_set", eco, 1], ["qiv_griff", eco, 0],
     ["qiv_griff", eco, 1], ["qiv_set", eco, 0], ["qiv_griff", eco, 0],
@@ -132,7 +132,7 @@ test("choosing from the preset list sends only the preset, and the values arrive
   const ziel = await seite.evaluate(() => window.QIV_DATEN.presets[9]);
   await feld.fill(ziel[0]);
   await feld.press("Enter");
-  await seite.waitForTimeout(700);
+  await ruhig(h, schreibende);
   assert.deepEqual(schreibende(await rufe()), [["qiv_preset", 9]]);
   assert.equal(await seite.locator("#presetname").textContent(), ziel[0]);
   const tune = await index(seite, "tune");
@@ -140,7 +140,7 @@ test("choosing from the preset list sends only the preset, and the values arrive
   // Previous on the first preset wraps to the last.
   await seite.evaluate(() => window.SlabbeSeite.waehlePreset(0));
   await seite.getByRole("button", { name: "Previous preset" }).click();
-  await seite.waitForTimeout(300);
+  await ruhig(h, schreibende);
   assert.deepEqual(schreibende(await rufe()).slice(-1), [["qiv_preset", 71]]);
   assert.deepEqual(fehler, []);
   await seite.close();

@@ -6,7 +6,7 @@ import { createRequire } from "node:module";
 import { join, dirname, normalize } from "node:path";
 import { fileURLToPath } from "node:url";
 import { execFileSync } from "node:child_process";
-import { starteHarness, artefakte } from "../seiten/harness.mjs";
+import { starteHarness, artefakte, ruhig } from "../seiten/harness.mjs";
 
 const hier = dirname(fileURLToPath(import.meta.url));
 const wurzel = normalize(join(hier, "..", ".."));
@@ -37,20 +37,6 @@ async function oeffne() {
 
 const rufe = async () => (await h.zustand()).rufe;
 const schreibende = (liste) => liste.filter((r) => ["qiv_set", "qiv_griff", "qiv_preset", "qiv_extra"].includes(r[0]));
-// Waits until every opened gesture is closed and the writes have stopped
-// changing for a while: a loaded machine delivers the page's calls late.
-async function ruhig() {
-  let vorher = "", seit = Date.now();
-  for (const ende = Date.now() + 5000; Date.now() < ende;) {
-    const r = schreibende(await rufe());
-    const offen = r.filter((x) => x[0] === "qiv_griff" && x[2] === 1).length
-      - r.filter((x) => x[0] === "qiv_griff" && x[2] === 0).length;
-    const jetzt = JSON.stringify(r);
-    if (jetzt !== vorher) { vorher = jetzt; seit = Date.now(); }
-    else if (offen === 0 && Date.now() - seit >= 250) return;
-    await new Promise((f) => setTimeout(f, 50));
-  }
-}
 const index = (seite, id) => seite.evaluate((k) => window.StripelSeite.zustand.index[k], id);
 
 // Column k's centre and the height of a level in the band pad.
@@ -88,7 +74,7 @@ test("painting from band 1 to band 3 writes each band once inside its own gestur
   await seite.mouse.down();
   await seite.mouse.move(b.x, b.y, { steps: 12 });
   await seite.mouse.up();
-  await ruhig();
+  await ruhig(h, schreibende);
   const r = schreibende(await rufe());
   for (const i of lv) {
     const set = r.filter((x) => x[0] === "qiv_set" && x[1] === i);
@@ -114,7 +100,7 @@ test("a click on a band column without moving writes exactly one level", async (
   await seite.mouse.move(p.x, p.y);
   await seite.mouse.down();
   await seite.mouse.up();
-  await ruhig();
+  await ruhig(h, schreibende);
   const r = schreibende(await rufe());
   assert.deepEqual(r.map((x) => x[0]), ["qiv_griff", "qiv_set", "qiv_griff"]);
   assert.equal(r[1][1], i);
@@ -127,7 +113,7 @@ test("Follow writes g_folgen once inside a gesture and sends one follow command"
   const { seite, fehler } = await oeffne();
   const i = await index(seite, "g_folgen");
   await seite.locator("#folgen").click();
-  await ruhig();
+  await ruhig(h, schreibende);
   assert.deepEqual(schreibende(await rufe()),
     [["qiv_griff", i, 1], ["qiv_set", i, 0], ["qiv_griff", i, 0], ["qiv_extra", "follow", 0]]);
   await seite.waitForTimeout(400);
@@ -142,12 +128,12 @@ test("a preset from the list sends only the preset; the arrows wrap around", asy
   const feld = seite.getByPlaceholder("Search presets");
   await feld.fill("telephone");
   await feld.press("Enter");
-  await ruhig();
+  await ruhig(h, schreibende);
   assert.deepEqual(schreibende(await rufe()), [["qiv_preset", 4]]);
   assert.equal(await seite.locator("#presetname").textContent(), "Telephone");
   await seite.evaluate(() => window.StripelSeite.waehlePreset(0));
   await seite.getByRole("button", { name: "Previous preset" }).click();
-  await ruhig();
+  await ruhig(h, schreibende);
   assert.deepEqual(schreibende(await rufe()).slice(-1), [["qiv_preset", 71]]);
   assert.ok(schreibende(await rufe()).every((x) => x[0] === "qiv_preset"));
   assert.deepEqual(fehler, []);
@@ -162,7 +148,7 @@ test("a knob drag is one gesture; double-click resets inside a gesture", async (
   await seite.mouse.down();
   await seite.mouse.move(b.x + 24, b.y + 130, { steps: 4 });
   await seite.mouse.up();
-  await ruhig();
+  await ruhig(h, schreibende);
   let r = schreibende(await rufe());
   assert.deepEqual(r[0], ["qiv_griff", i, 1]);
   assert.deepEqual(r[r.length - 1], ["qiv_griff", i, 0]);
@@ -170,7 +156,7 @@ test("a knob drag is one gesture; double-click resets inside a gesture", async (
   assert.ok(Math.abs(r[r.length - 2][2] - 0.5) < 0.01, String(r[r.length - 2][2]));
   const vorher = r.length;
   await seite.locator('.regler[data-id="drywet"]').dblclick();
-  await ruhig();
+  await ruhig(h, schreibende);
   r = schreibende(await rufe()).slice(vorher);
   const set = r.filter((x) => x[0] === "qiv_set");
   assert.deepEqual(set[set.length - 1], ["qiv_set", i, 1]);
