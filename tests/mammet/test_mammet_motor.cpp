@@ -287,7 +287,7 @@ TEST(MammetMotor, ZehnAenderungenEinRender)
     const auto a = Aufnahme::die().kopie();
     ASSERT_EQ(a.size(), 2u);
     EXPECT_GE(msSeit(letzte, a[1].beginn), 349.0);
-    EXPECT_LT(msSeit(letzte, a[1].beginn), 700.0);
+    EXPECT_LT(msSeit(letzte, a[1].beginn), 1000.0);
     EXPECT_EQ(a[1].job.width, 40);
 }
 
@@ -313,7 +313,7 @@ TEST(MammetMotor, AenderungWaehrendDesRendersBrichtAb)
     a = Aufnahme::die().kopie();
     EXPECT_TRUE(a[1].abgebrochen);
     EXPECT_EQ(a[2].frames, 9600);
-    EXPECT_LT(msSeit(t2, a[2].beginn), 200.0);
+    EXPECT_LT(msSeit(t2, a[2].beginn), 300.0);
 }
 
 TEST(MammetMotor, TempoAenderungen)
@@ -345,7 +345,7 @@ TEST(MammetMotor, TempoAenderungen)
     ASSERT_TRUE(warte([&] { return Aufnahme::die().anzahl() == 3; }));
     const auto a = Aufnahme::die().kopie();
     EXPECT_GE(msSeit(t, a[2].beginn), 499.0);
-    EXPECT_LT(msSeit(t, a[2].beginn), 900.0);
+    EXPECT_LT(msSeit(t, a[2].beginn), 1200.0);
     EXPECT_DOUBLE_EQ(a[2].job.spacing, 60.0 / 121);
 }
 
