@@ -296,6 +296,9 @@ TEST(MammetMotor, AenderungWaehrendDesRendersBrichtAb)
     auto m = motor(Art::Langsam);
     setzeSinus(*m, 4800);
     ASSERT_TRUE(warte([&] { return Aufnahme::die().laeuft.load() == 1; }));
+    schlafe(40);
+    EXPECT_EQ(anzeige(*m)[1], 1.0f);
+    EXPECT_GE(anzeige(*m)[10], 35.0f); // milliseconds since the render began
     const auto t = Uhr::now();
     m->setzeParam(1, 50);
     ASSERT_TRUE(warte([&] { return Aufnahme::die().anzahl() == 2; }));
