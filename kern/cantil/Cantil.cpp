@@ -76,8 +76,9 @@ void Cantil::vorbereiten(int)
     kernB.eingabe = eingabe[B];
     kernSprache.eingabe = eingabe[SPRACHE];
     kernA.eingabeLaenge = kernB.eingabeLaenge = kernSprache.eingabeLaenge = ctgen::kEingabeWerte;
-    // Nothing sounds yet: every bank sleeps until a voice starts in it.
-    for (auto& e : eingabe) e[ctgen::kRuheFlagge] = 1.0f;
+    // Layer A never sleeps; B and speech sleep until a voice starts in them.
+    eingabe[B][ctgen::kRuheFlagge] = 1.0f;
+    eingabe[SPRACHE][ctgen::kRuheFlagge] = 1.0f;
     for (int l = 0; l < 3; ++l) {
         KS& k = ks[l];
         k.gewollt = -9;
@@ -91,7 +92,7 @@ void Cantil::vorbereiten(int)
         k.saengerDa = false;
         k.rangOk = false;
         k.stimmen = 0;
-        k.schlaeft = true;
+        k.schlaeft = l != A;
         k.letzteNutzung = 0;
         std::fill_n(k.drehZaehler.get(), kArbeit, int16_t(0));
         std::fill_n(k.letzteWahl.get(), kArbeit, int16_t(0));
