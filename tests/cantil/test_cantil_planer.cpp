@@ -492,6 +492,67 @@ TEST(CantilWahl, CycleRandomAndDoubling)
     }
 }
 
+TEST(CantilWahl, ScatterFollowsTheRankingOrAvoidsTheLastSinger)
+{
+    Motor m;
+    m.p_(P_SCATTER, 100);
+    m.p_(P_CHOIR, 4);
+    m.p_(P_SEED, 7);
+    m.block(16);
+    m.an(60);
+    m.block(16);
+    const signed char* rang = nullptr;
+    ASSERT_GE(m.c.rangFuer(m.c.ks[0], 60, rang), 4);
+    auto v = gehalten(m.c, Cantil::A, 60);
+    ASSERT_EQ(v.size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(v[size_t(i)].platz->v.saenger, rang[i]) << i;
+    EXPECT_EQ(m.c.letzterSaenger, rang[0]);
+    // Each Hit: a new lead singer for every note, never the previous one
+    m.p_(P_SMODE, 1);
+    m.p_(P_CHOIR, 1);
+    m.block(16);
+    std::set<int> saenger;
+    for (int i = 0; i < 40; ++i) {
+        const int vorher = m.c.letzterSaenger;
+        m.an(60);
+        m.block(16);
+        const auto s = gehalten(m.c, Cantil::A, 60);
+        ASSERT_EQ(s.size(), 1u);
+        EXPECT_NE(s[0].platz->v.saenger, vorher);
+        EXPECT_EQ(m.c.letzterSaenger, s[0].platz->v.saenger);
+        saenger.insert(s[0].platz->v.saenger);
+    }
+    EXPECT_GT(saenger.size(), 4u);
+}
+
+TEST(CantilWahl, VowelWalk)
+{
+    Motor m;
+    m.block(16);
+    struct Fall {
+        float vokal;
+        std::vector<int> folge;
+    } faelle[] = {{0, {3, 4, 5, 2, 1, 3}}, {2, {2, 1, 3, 4, 5, 2}}, {4.6f, {5, 2, 1, 3, 4, 5}}};
+    for (const auto& f : faelle) {
+        m.c.paramWert[P_VOWEL] = f.vokal;
+        m.c.walkZaehler = -1;
+        std::vector<int> folge;
+        for (size_t i = 0; i < f.folge.size(); ++i) folge.push_back(m.c.walkGruppe(1));
+        EXPECT_EQ(folge, f.folge) << f.vokal;
+    }
+    int vorher = m.c.walkLetzte;
+    std::set<int> gesehen;
+    for (int i = 0; i < 200; ++i) {
+        ++m.c.trefferZaehler;
+        std::fill_n(m.c.stromBereit, 17, false);
+        const int c = m.c.walkGruppe(2);
+        EXPECT_NE(c, vorher);
+        vorher = c;
+        gesehen.insert(c);
+    }
+    EXPECT_EQ(gesehen.size(), 5u);
+}
+
 TEST(CantilWahl, RankingIsStableAndRotatesTheLead)
 {
     Motor a, b;
