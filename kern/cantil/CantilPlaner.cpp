@@ -389,10 +389,16 @@ void Cantil::vokalWechsel(No& n, double t, double g)
         if (!k.daten || !k.daten->satz) continue;
         const CtTon* toene = k.daten->satz->toene;
         const int tonZahl = k.daten->satz->tonZahl;
+        // The key's voices as they are now: a voice moved here is not moved again.
+        int wahl[32], zahl = 0;
         for (int i = 0; i < k.plaetze; ++i) {
-            Platz& q = k.platz[i];
+            const Platz& q = k.platz[i];
             if (!q.gehalten || q.taste != n.taste || !q.belegt || q.v.rueckwaerts >= 0.5 || q.v.einmal >= 0.5) continue;
             if (q.haltenBis > 0 && q.haltenBis > t) continue;
+            wahl[zahl++] = i;
+        }
+        for (int w = 0; w < zahl; ++w) {
+            Platz& q = k.platz[wahl[w]];
             Liste list;
             lfoListe(k, n.ziel, n.klasse, list);
             if (k.saengerDa && q.v.saenger >= 0) {

@@ -244,6 +244,43 @@ TEST(CantilPlaner, VowelPositionsGiveOneOrTwoClassLists)
     EXPECT_GE(m.c.anzeigeVokal.load(), 1.0f);
 }
 
+TEST(CantilPlaner, AVowelChangeCrossFadesToATakeOfTheNewClass)
+{
+    Motor m;
+    m.p_(P_VOWEL, 3);
+    m.p_(P_LDEPTH, 100);
+    m.p_(P_LRATE, 2);
+    m.p_(P_LGLIDE, 50);
+    m.block(16);
+    m.an(60);
+    m.block(16);
+    ASSERT_TRUE(m.c.modLaeuft);
+    const auto alt = gehalten(m.c, Cantil::A, 60);
+    ASSERT_EQ(alt.size(), 1u);
+    const long s0 = cantiltest::startSumme(m.c, Cantil::A);
+    for (int i = 0; i < 2000 && cantiltest::startSumme(m.c, Cantil::A) == s0; ++i) m.block(48);
+    ASSERT_EQ(cantiltest::startSumme(m.c, Cantil::A), s0 + 1);
+    const auto neu = gehalten(m.c, Cantil::A, 60);
+    ASSERT_EQ(neu.size(), 1u);
+    ASSERT_NE(neu[0].nummer, alt[0].nummer);
+    const double t = m.c.no[60].klasseSeit;
+    EXPECT_GE(t, 100.0);  // no change within max(60, 2 g) of the note-on
+    EXPECT_EQ(neu[0][ct::E_PARTNER], float(alt[0].nummer + 1));
+    EXPECT_EQ(neu[0][ct::E_EINBLEND], 50.0f);
+    EXPECT_EQ(neu[0][ct::E_VERZOEGERUNG], 0.0f);
+    EXPECT_GE(neu[0][ct::E_STARTPEGEL], 0.001f);
+    EXPECT_LE(neu[0][ct::E_STARTPEGEL], 1.0f);
+    Cantil::Liste l;
+    m.c.lfoListe(m.c.ks[0], 60, m.c.no[60].klasse, l);
+    bool drin = false;
+    for (int i = 0; i < l.zahl; ++i) drin = drin || l.e[i].ton == neu[0].platz->v.ton;
+    EXPECT_TRUE(drin);
+    EXPECT_FALSE(alt[0].platz->gehalten);
+    EXPECT_EQ(alt[0].platz->taste, -1);
+    EXPECT_EQ(alt[0][ct::E_AUSBLENDMS], 50.0f);
+    EXPECT_DOUBLE_EQ(alt[0].platz->gesperrtBis, t + 55);
+}
+
 TEST(CantilPlaner, SyllableIntervalsAndSpeechMix)
 {
     Motor m({0, 8});
