@@ -76,8 +76,9 @@ void Cantil::vorbereiten(int)
     kernB.eingabe = eingabe[B];
     kernSprache.eingabe = eingabe[SPRACHE];
     kernA.eingabeLaenge = kernB.eingabeLaenge = kernSprache.eingabeLaenge = ctgen::kEingabeWerte;
-    // Nothing sounds yet: every bank sleeps until a voice starts in it.
-    for (auto& e : eingabe) e[ctgen::kRuheFlagge] = 1.0f;
+    // Layer A never sleeps; B and speech sleep until a voice starts in them.
+    eingabe[B][ctgen::kRuheFlagge] = 1.0f;
+    eingabe[SPRACHE][ctgen::kRuheFlagge] = 1.0f;
     for (int l = 0; l < 3; ++l) {
         KS& k = ks[l];
         k.gewollt = -9;
@@ -91,7 +92,7 @@ void Cantil::vorbereiten(int)
         k.saengerDa = false;
         k.rangOk = false;
         k.stimmen = 0;
-        k.schlaeft = true;
+        k.schlaeft = l != A;
         k.letzteNutzung = 0;
         std::fill_n(k.drehZaehler.get(), kArbeit, int16_t(0));
         std::fill_n(k.letzteWahl.get(), kArbeit, int16_t(0));
@@ -474,32 +475,6 @@ void Cantil::quelleGeben(int l)
     }
 }
 
-// Until the voice scheduler plays them, due notes leave the queue and start
-// nothing; pending set loads and the control tick run at their time.
-void Cantil::laufeFaellige()
-{
-    for (int l = 0; l < 3; ++l) {
-        if (faellig[1 + l] >= 0 && faellig[1 + l] <= jetzt) {
-            faellig[1 + l] = -1;
-            satzLaden(l, false);
-        }
-    }
-    if (faellig[4] >= 0 && faellig[4] <= jetzt) {
-        if (vokalAn() || (paramWert[P_SPMIX] > 0 && gehaltenZahl >= 1)) {
-            faellig[4] += 480;
-        } else {
-            faellig[4] = -1;
-            modLaeuft = false;
-        }
-    }
-    int weg = 0;
-    while (weg < notenZahl && notenPuffer[weg].zeit <= jetzt) ++weg;
-    if (weg > 0) {
-        std::memmove(notenPuffer, notenPuffer + weg, size_t(notenZahl - weg) * sizeof(Eintrag));
-        notenZahl -= weg;
-    }
-}
-
 void Cantil::rechne(float* links, float* rechts, int n)
 {
     gen::FtzSchutz ftz;
@@ -667,7 +642,7 @@ bool Cantil::spracheStimmt() const
 
 void Cantil::baueAnzeige()
 {
-    const KS& a = ks[A];
+    KS& a = ks[A];
     const KS& b = ks[B];
     const bool bDa = bZeigt();
     if (a.geplant && a.daten) {
@@ -702,7 +677,14 @@ void Cantil::baueAnzeige()
                         if (v <= 4) e |= 1 << (2 + v);
                     }
                     int saenger = 0;
-                    if (saengerZeigen) saenger = gerundet(P_SMODE) == 1 ? 63 : 0;
+                    if (saengerZeigen) {
+                        if (gerundet(P_SMODE) == 1) {
+                            saenger = 63;
+                        } else {
+                            const signed char* rang = nullptr;
+                            if (rangFuer(ks[A], k, rang) > 0 && rang) saenger = std::min(1 + int(rang[0]), 62);
+                        }
+                    }
                     e |= saenger << 7;
                     if (bDa && b.daten && b.daten->hatNote[k] && toene(*b.daten, b.daten->quellTaste[k]) > 0)
                         e |= b.daten->halbtonVersatz[k] == 0 ? (1 << 13) : (1 << 14);
@@ -775,8 +757,8 @@ void Cantil::anzeigeJedesBlock()
     } else if (!(modLaeuft && gehaltenZahl > 0)) {
         double basis = paramWert[P_VOWEL] < 0.5 ? 3.0 : std::min(std::max(paramWert[P_VOWEL], 1.0), 5.0);
         double versatz = 0;
-        if (anzeigeTaste >= 0 && anzeigeTaste < 128 && gehaltenTaste[anzeigeTaste] && no[anzeigeTaste].hatBasis) {
-            basis = no[anzeigeTaste].basis;
+        if (anzeigeTaste >= 0 && anzeigeTaste < 128 && gehaltenTaste[anzeigeTaste] && no[anzeigeTaste].lfoMitte != 0) {
+            basis = no[anzeigeTaste].lfoMitte;
             versatz = no[anzeigeTaste].lfoVersatz;
         }
         anzeigeVokal.store(float(lfoPos(basis, versatz, jetztMs())));

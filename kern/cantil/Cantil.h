@@ -28,6 +28,7 @@ public:
     static constexpr int kUser = 8;
     static constexpr int kArbeit = 66688;
     static constexpr int kSyncTicks[8] = {60, 120, 240, 480, 960, 1920, 3840, 7680};
+    static constexpr int kSpTicks[6] = {60, 120, 240, 480, 960, 1920};
     enum : int { A = 0, B = 1, SPRACHE = 2 };
 
     // The values a voice's input row last received.
@@ -59,6 +60,8 @@ public:
         const SatzDaten* daten = nullptr;
         std::unique_ptr<int16_t[]> drehZaehler, letzteWahl;
         bool rangOk = false;
+        int8_t rang[128][128] = {};
+        int8_t rangZahl[128] = {};
         int32_t plaetze = 32;
         Platz platz[32];
         double stimmen = 0;
@@ -70,11 +73,28 @@ public:
         double letzteNutzung = 0;
     };
 
-    // Per-key note record (the scheduler fills it).
+    // Per-key note record, rewritten at every note-on of its key.
     struct No {
+        int32_t taste = -1, ziel = -1, schicht = 0;
+        double lfoMitte = 0, lfoVersatz = 0;
+        int32_t klasse = 0;
+        double klasseSeit = 0;
+        int32_t treffer = 0, wechsel = 0;
+        double velPegel = 1, lvlPegel = 1;
+        int32_t sprachZustand = -1, sprachPlatz = -1;
+        bool sprache = false;
+        uint32_t sprachSaat = 0;
+        double naechsteSilbe = 0;
+        int32_t letzteSilbe = -1;
+        double sperreBis = 0;
         int64_t serie = 0;
-        bool hatBasis = false;
-        double basis = 0, lfoVersatz = 0;
+    };
+
+    // The next syllable of a note: the take, its transposition and its row values.
+    struct SilbenPlan {
+        int32_t ton = -1;
+        int32_t halbtoene = 0;
+        V werte;
     };
 
     struct Ziel {
@@ -160,6 +180,32 @@ public:
     void kandidaten(const KS& schicht, int taste, int klasse, Liste& aus) const;
     static uint32_t rngNext();
 
+    // --- take choice, ranking, places (audio thread)
+    void waehle(KS& schicht, const Liste& quelle, int slot, int anzahl, Liste& aus);
+    int rangFuer(KS& schicht, int taste, const signed char*& rang);
+    int walkGruppe(int modus);
+    void walkListe(const KS& schicht, int taste, int klasse, Liste& aus) const;
+    int chorWahl(KS& schicht, const Liste& lc, int klasse, int taste, bool gestreut, Liste& aus);
+    Platz* platz(int schicht, double t, const Platz* ausser, bool nurFrei);
+    void schreiben(KS& schicht, Platz& p, const CtTon& ton, const V& v, int partner);
+    double nachklang() const;
+
+    // --- syllables and consonants
+    bool silbenPlan(No& n, SilbenPlan& plan);
+    void silbeSchreiben(No& n, double t, const SilbenPlan& plan);
+    void konsUebergabe(int ton, double mix, double& vorlauf, double& endblende) const;
+
+    // --- random streams
+    static uint32_t fmix(uint32_t x);
+    static double mulberry(uint32_t& zustand);
+    uint32_t saatWert() const;
+    uint32_t stromStart(uint32_t zaehler, uint32_t tag) const;
+    double zieh(int slot);
+
+    // --- scheduling
+    double lfoRateJetzt() const;
+    double silbenAbstand() const;
+
     // Rounded value of a parameter as applied.
     int gerundet(int i) const;
     int schichtWahl(int i) const;   // layer selection of Sample Set (16) or Sample Set B (22)
@@ -240,6 +286,15 @@ public:
 
 private:
     void laufeFaellige();
+    void spaetAbarbeiten(double t);
+    void loslassen(int taste, double t);
+    void entmarken(int taste);
+    void noteAus(int taste);
+    void noteAn(int taste, int staerke);
+    void steuerTakt();
+    void vokalWechsel(No& n, double t, double g);
+    void ruhePruefen();
+    void wecken(KS& k, double t);
     void leereSchicht(KS& k);
     void ausblenden(KS& k);
     void erstesBlock();

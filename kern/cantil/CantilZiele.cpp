@@ -84,13 +84,15 @@ void Cantil::lfoAnkern()
     const double t = jetztMs();
     lfoPhase += (t - lfoAnker) * 0.001 * lfoRate;
     lfoAnker = t;
+    lfoRate = lfoRateJetzt();
+}
+
+double Cantil::lfoRateJetzt() const
+{
     const int k = gerundet(P_LSYNC) - 1;
-    if (k >= 0 && k <= 7) {
-        lfoRate = (lfoTempo / 60.0) / (kSyncTicks[k] / 480.0);
-    } else {
-        const double r = paramWert[P_LRATE];
-        lfoRate = r < 0.01 ? 0.01 : std::min(r, 40.0);
-    }
+    if (k >= 0 && k <= 7) return (lfoTempo / 60.0) / (kSyncTicks[k] / 480.0);
+    const double r = paramWert[P_LRATE];
+    return r < 0.01 ? 0.01 : std::min(r, 40.0);
 }
 
 namespace {
@@ -142,27 +144,6 @@ double Cantil::lfoPos(double basis, double versatz, double ms) const
     const double tiefe = std::min(std::max(paramWert[P_LDEPTH] / 100.0, 0.0), 1.0);
     const double v = basis + tiefe * u * 2;
     return v < 1 ? 1 : std::min(v, 5.0);
-}
-
-// All takes of the key's source key, whatever their vowel, with the key's shift.
-void Cantil::kandidaten(const KS& k, int taste, int, Liste& aus) const
-{
-    aus.zahl = 0;
-    if (!k.daten || !k.geplant || taste < 0 || taste > 127) return;
-    const SatzDaten& d = *k.daten;
-    int quelle, versatz;
-    if (d.hatNote[taste]) {
-        quelle = d.quellTaste[taste];
-        versatz = d.halbtonVersatz[taste];
-    } else {
-        const int n = int16_t(d.naechsteTaste[taste]);
-        if (n < 0) return;
-        quelle = d.quellTaste[n];
-        versatz = taste - n + d.halbtonVersatz[n];
-    }
-    if (quelle < 0 || quelle > 127) return;
-    for (int i = d.tonAb[quelle]; i < d.tonAb[quelle + 1] && aus.zahl < 512; ++i)
-        aus.e[aus.zahl++] = Liste::E{d.tonListe[size_t(i)], int16_t(versatz)};
 }
 
 void Cantil::lfoListe(const KS& k, int taste, int klasse, Liste& aus) const
