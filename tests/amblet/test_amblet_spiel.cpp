@@ -346,3 +346,67 @@ TEST_F(Spiel, InitThroughTheFacadeAtTempo120)
     EXPECT_EQ(an0, 6);
     EXPECT_EQ(aus0, 3);
 }
+
+TEST_F(Spiel, TilesAndSlantedChords)
+{
+    js("ladeSkala(0); kdrop(2, 0);");
+    EXPECT_EQ(js("[1, 2, 3, 4, 5].map(function (c) { return pv('s3_kc' + c); }).join(',') + ' ' + pv('s3_kper')"),
+              "400,700,0,0,0 1200");
+    js("kreset(2);");
+    EXPECT_EQ(js("[1, 2, 3, 4, 5].map(function (c) { return pv('s3_kc' + c); }).join(',') + ' ' + pv('s3_kper')"),
+              "0,0,0,0,0 0");
+    // 13 equal steps: one form, so twelve slanted triads fill the tile list, made in slices.
+    js("p('g_skala', 335); p('g_schraeg', 1); var vorher = kachelListe().length; __lauf(__now + 1000);");
+    EXPECT_EQ(js("schraeg.fertig"), "true");
+    EXPECT_EQ(js("var f = katEintrag(335).formen.length, l = kachelListe().slice(f);"
+                 "f + ' ' + l.length + ' ' + l.every(function (k) {"
+                 " return /^slanted 0(\\u00b7\\d+){2}$/.test(k.n) && k.per === 1200; })"),
+              "1 12 true");
+    EXPECT_EQ(js("vorher < kachelListe().length"), "true");
+}
+
+TEST_F(Spiel, MuteMtsAndRetuning)
+{
+    // Mute: notes off with CC 123 everywhere, the sequence runs on silently.
+    starte("a_len: 1, s1_gate: 1");
+    js("fahre(0, 10); klar(); p('g_stumm', 1); fahre(11, 200);");
+    EXPECT_EQ(js("ons().length + ' ' + LOG.filter(function (m) { return m[1] === 123; }).length + ' ' + ST.length"),
+              "0 16 4");
+    // Spread re-tunes the sounding voices once 20 ms have passed quietly.
+    js("p('g_stumm', 0); fahre(201, 240); klar(); p('a_spreiz', 110); __lauf(__now + 10);");
+    EXPECT_EQ(js("LOG.length"), "0");
+    js("__lauf(__now + 30);");
+    EXPECT_EQ(js("LOG.filter(function (m) { return (m[0] & 0xF0) === 0xE0; }).length"), "3");
+    // MTS synth: the notice after three seconds without a table, then a table re-tunes.
+    js("klar(); var t0 = __now; p('g_tuning', 1); __lauf(t0 + 2900);");
+    EXPECT_EQ(js("hinweisLetzt"), "");
+    js("__lauf(t0 + 3100);");
+    EXPECT_EQ(js("hinweisLetzt"),
+              "MTS synth: no answer from MTS-ESP. Install the MTS-ESP package in the Max Package Manager. "
+              "Plays 12-TET keys meanwhile.");
+    EXPECT_EQ(js("var t = []; for (var k = 0; k < 128; k++) t.push(k === 64 ? -0.5 : 0); mts.apply(null, t);"
+                 "[63.6, 63.2, 64.4, 63.25].map(mtsTaste).join(' ')"),
+              "64 63 65 64"); // the tie goes to the higher key
+}
+
+TEST_F(Spiel, SmoothVoicingStaysClose)
+{
+    starte("a_len: 2, s1_gate: 1, s2_gate: 1, s2_stufe: 3, a_glatt: 1");
+    js("fahre(0, 48);");
+    // C E G, then F A C moved to C F A: the nearest placement.
+    EXPECT_EQ(js("bilder('zeile').map(function (b) { return b.slice(3).join(' '); }).join('|')"),
+              "0 400 700|0 500 900");
+    js("run(0); p('a_glatt', 0); klar(); run(1); fahre(0, 48);");
+    EXPECT_EQ(js("bilder('zeile').map(function (b) { return b.slice(3).join(' '); }).join('|')"),
+              "0 400 700|500 900 1200");
+}
+
+TEST_F(Spiel, SelectedStageText)
+{
+    js("p('g_leiterwahl', 0); p('s1_stufe', 4); waehle(0);");
+    EXPECT_EQ(js("klangText(0)"), "G3 B3 D4");
+    js("p('g_fremd', 100); var e = []; for (var i = 1; i <= 31; i++) e.push(1200 * i / 31); setzeFremdSkala(e);");
+    EXPECT_EQ(js("klangText(0)"), "D3-45c D3+32c D#3+10c");
+    js("p('g_leiterwahl', 1); ladeSkala(0); p('s1_stufe', 0);");
+    EXPECT_EQ(js("klangText(0) + ' ' + bilder('klang').pop().join(' ')"), "Major rt klang 0 Major");
+}
