@@ -176,7 +176,13 @@ function wertVon(i) {
     if (src === 1) return tastenWert(i);
     if (src >= 2) return folgeWert(i);
     if (tastenWahl !== null && tastenWahl.stufe === i) return tastenWahl.t;
-    return ganz(sid(i, "stufe"), -24, 36) + (src === 0 ? akku[i] : 0);
+    var t = ganz(sid(i, "stufe"), -24, 36);
+    // A slot stored for a longer list folds into this one, without a period shift.
+    if (akkordModus(i)) {
+        var M = stufenListe(i).length;
+        if (t < -2 || t > Math.min(36, M + 1)) t = moduloPos(t, M);
+    }
+    return t + akku[i];
 }
 
 function swing(t) {

@@ -410,3 +410,23 @@ TEST_F(Spiel, SelectedStageText)
     js("p('g_leiterwahl', 1); ladeSkala(0); p('s1_stufe', 0);");
     EXPECT_EQ(js("klangText(0) + ' ' + bilder('klang').pop().join(' ')"), "Major rt klang 0 Major");
 }
+
+TEST_F(Spiel, RandomInputNeverBreaksThePlay)
+{
+    // Random MIDI bytes, odd page arguments and tables while the sequence
+    // runs: no script error, at most 15 voices, notes only on channels 2..16.
+    starte("a_len: 8, s3_gate: 4, s5_gate: 3, s5_ratchet: 4, a_faech: 50");
+    js("var r = 12345; function z(n) { r = (r * 1103515245 + 12345) & 0x7fffffff; return r % n; }"
+       "var ok = true;"
+       "for (var t = 0; t < 3000; t++) {"
+       "  __now = t * 60000 / (bpm * 192); pos(t); __lauf(__now);"
+       "  if (z(3) === 0) msg_int(z(256));"
+       "  if (z(200) === 0) { var w = ['x', -1, 99, NaN, 1e9, undefined][z(6)];"
+       "    [hoer, kdrop, kreset, waehle, mts, mtsplay, p.bind(null, 'g_bend')][z(7)](w, w); }"
+       "  if (z(500) === 0) p(KONFIG.params[z(KONFIG.params.length)], z(50) - 10);"
+       "  ok = ok && stimmen.length + vorschau.length <= 15;"
+       "}");
+    EXPECT_EQ(js("ok + ' ' + LOG.every(function (m) { var a = m[0] & 0xF0; return (a !== 0x90 && a !== 0x80) || (m[0] & 15) >= 1; })"),
+              "true true");
+    EXPECT_GT(std::stoi(js("ons().length")), 20);
+}
