@@ -430,3 +430,38 @@ TEST_F(Spiel, RandomInputNeverBreaksThePlay)
               "true true");
     EXPECT_GT(std::stoi(js("ons().length")), 20);
 }
+
+TEST_F(Spiel, ChordSourcesKeysAndBars)
+{
+    // Chords from a chord sequence by bars: slot 1 (degree 0), then slot 2 (degree 5).
+    starte("a_akvon: 2, a_len: 1, s1_gate: 1, t2_takte: 1");
+    js("fahre(0, 768);");
+    EXPECT_EQ(js("var z = bilder('zeile'); z[0].slice(3).join(' ') + '|' + z[z.length - 1].slice(3).join(' ')"),
+              "0 400 700|900 1200 1600");
+    // Chords from keys: nothing without a key, then the held key's degree.
+    js("run(0); W = {}; __startwerte();");
+    starte("a_akvon: 1, a_len: 1, s1_gate: 1");
+    js("fahre(0, 100);");
+    EXPECT_EQ(js("ons().length"), "0");
+    // The key comes 4 ticks after the strike at 96: that strike plays at once, then the one at 144.
+    js("msg_int(0x90); msg_int(67); msg_int(100); var sofort = ons().length; fahre(101, 144);");
+    EXPECT_EQ(js("sofort + ' ' + ons().map(function (m) { return m[1]; }).join(',')"), "3 67,71,74,67,71,74");
+    js("msg_int(0x80); msg_int(67); msg_int(0); klar(); fahre(145, 192);");
+    EXPECT_EQ(js("ons().length + ' ' + stimmen.length"), "0 0");
+}
+
+TEST_F(Spiel, ExternalClockPulses)
+{
+    starte("a_len: 2, s1_gate: 1, s1_pulse: 2, s2_gate: 1");
+    js("setzeExtern(true); fahre(0, 10);");
+    EXPECT_EQ(js("ons().length"), "0"); // waits for the first pulse
+    // 480 per quarter: 240 ahead is due 96 ticks later; a pulse within one tick is a duplicate.
+    js("extPuls(240, 127); extPuls(241, 127); extPuls(480, 127); extPuls(720, 64);");
+    EXPECT_EQ(js("extPulse.map(function (x) { return x.t; }).join(',')"), "106,202,298");
+    js("fahre(11, 400);");
+    // Stage 1 starts at the first pulse and keeps its second; stage 2 comes with the third, softer.
+    EXPECT_EQ(js("ST.join(',') + ' ' + ons().map(function (m) { return m[2]; }).join(',')"),
+              "106:0,298:1 100,100,100,50,50,50");
+    js("for (var i = 0; i < 70; i++) extPuls(10 * i + 20, 100);");
+    EXPECT_EQ(js("extPulse.length"), "64");
+}
