@@ -1,5 +1,6 @@
 // Amblet engine cost without audio: engine CPU time / engine time for one
-// track that answers every tick and plays a chord per beat, and the time to
+// track that answers every tick and plays a chord per beat, the same for the
+// real device script playing "Init" and a heavy setting, and the time to
 // build a facade whose script texts are loaded four times.
 #include "Fixtur.h"
 
@@ -44,6 +45,61 @@ void BM_EineSpurSechzigSekunden(benchmark::State& st)
     st.counters["noten"] = double(noten);
 }
 BENCHMARK(BM_EineSpurSechzigSekunden)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+// The real script: 60 s at 120 BPM after `einrichten`, CPU time / 60 s.
+template <typename F>
+void echtesSkript(benchmark::State& st, F einrichten)
+{
+    AmbletNotes n(0);
+    if (!n.bereit()) {
+        st.SkipWithError("the script did not load");
+        return;
+    }
+    int64_t noten = 0;
+    n.aufNote = [&](const AmbletNotesNote&) { ++noten; };
+    einrichten(n);
+    n.takt(0, true, 120);
+    int64_t t = 0;
+    double sek = 0;
+    for (auto _ : st) {
+        const double t0 = cpuSekunden();
+        for (int i = 0; i < 60 * 48000 / 512; ++i) {
+            t += 512;
+            n.rechneBis(t);
+        }
+        sek += cpuSekunden() - t0;
+    }
+    st.counters["render/real"] = sek / (double(st.iterations()) * 60.0);
+    st.counters["noten"] = double(noten);
+    if (n.jsFehler() != 0)
+        st.SkipWithError(n.letzterFehler().c_str());
+}
+
+void BM_InitSechzigSekunden(benchmark::State& st)
+{
+    echtesSkript(st, [](AmbletNotes& n) { n.setzePreset(0, 0); });
+}
+BENCHMARK(BM_InitSechzigSekunden)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+// 16 Poly stages with ratchet 4, fan-out 200 ms and a doubled float on 31 equal steps.
+void BM_SechzehnPolyStufen(benchmark::State& st)
+{
+    echtesSkript(st, [](AmbletNotes& n) {
+        n.setzePreset(0, 0);
+        n.setzeParam(0, "g_skala", 123);
+        n.setzeParam(0, "a_len", 16);
+        n.setzeParam(0, "a_faech", 200);
+        n.setzeParam(0, "a_schw", 8);
+        n.setzeParam(0, "a_schwart", 1);
+        for (int i = 1; i <= 16; ++i) {
+            const std::string s = "s" + std::to_string(i) + "_";
+            n.setzeParam(0, (s + "gate").c_str(), 4);
+            n.setzeParam(0, (s + "ratchet").c_str(), 4);
+            n.setzeParam(0, (s + "stufe").c_str(), (i * 5) % 31);
+        }
+    });
+}
+BENCHMARK(BM_SechzehnPolyStufen)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 // A device script of about 300 KB: the stand-in with a large table before it.
 std::string grossesSkript()

@@ -11,16 +11,41 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 
 namespace qivtarn {
+
+namespace {
+
+// The device script ships as three texts that run as one, in this order.
+const std::string& geraeteSkript()
+{
+    static const std::string text = [] {
+        std::string s;
+        for (const char* name : {"amblet_js", "amblet_akkord_js", "amblet_folge_js"}) {
+            std::size_t n = 0;
+            const char* t = einb::finde(name, n);
+            if (t == nullptr)
+                return std::string();
+            s.append(t, n);
+            s += '\n';
+        }
+        return s;
+    }();
+    return text;
+}
+
+} // namespace
 
 AmbletTexte ambletTexteEingebaut()
 {
     AmbletTexte t;
     t.daten = einb::finde("amblet_daten_json", t.datenLaenge);
     t.shim = einb::finde("shim_js", t.shimLaenge);
-    t.skript = einb::finde("amblet_js", t.skriptLaenge);
+    const std::string& skript = geraeteSkript();
+    t.skript = skript.empty() ? nullptr : skript.data();
+    t.skriptLaenge = skript.size();
     t.geraeteShim = einb::finde("amblet_shim_js", t.geraeteShimLaenge);
     return t;
 }

@@ -1,8 +1,8 @@
 // Amblet, the chord partner: stages of scale degrees turned into chords of
-// the current scale, sent as MPE notes. This file holds the parameter list,
-// the value store, the preset list and the entry points the engine calls;
-// the stage sequencer, the voicing, the link protocol and the page commands
-// fill them in.
+// the current scale, sent as MPE notes. The script is three texts run as
+// one: this one (parameters, values, MIDI out, the scale, start, presets,
+// the calm measure and the pictures), amblet_akkord.js (chords and voices)
+// and amblet_folge.js (the stage sequencer and the MIDI input).
 autowatch = 0;
 inlets = 1;
 outlets = 3;
@@ -72,7 +72,10 @@ function p(name, value) {
     var v = Number(value);
     if (typeof name !== "string" || !isFinite(v)) return;
     W[name] = v;
+    if (!stillePresets) reagiere(name);
 }
+
+var stillePresets = false;
 
 // Own presets saved on the page, after the factory ones.
 var eigene = [];
@@ -85,44 +88,189 @@ function presetListe() {
     return l;
 }
 
-var laeuft = 0;
-var bpm = 120;
-var takt = [4, 4];
-var tick = 0;
-var eingang = [];
+// ---- values ----
 
-function bang() {
-    eingang = [];
+var START = {};
+__AMBLET.params.forEach(function (q) { START[q.id] = q.start; });
+
+function zahl(id) {
+    var v = Number(pv(id, START[id]));
+    return isFinite(v) ? v : (START[id] || 0);
 }
 
-function run(v) {
-    laeuft = Number(v) ? 1 : 0;
-    bild("rt", "run", laeuft);
-    if (!laeuft) {
-        bild("rt", "stand");
-        bild("rt", "pos", 0, -1, 1, 500);
+function klemm(x, lo, hi) {
+    return x < lo ? lo : x > hi ? hi : x;
+}
+
+function ganz(id, lo, hi) {
+    return klemm(Math.round(zahl(id)), lo, hi);
+}
+
+function ein(id) {
+    return Math.round(zahl(id)) === 1;
+}
+
+// Halves away from zero, as the lane's whole-number targets want.
+function rundeWeg(x) {
+    return x < 0 ? -Math.round(-x) : Math.round(x);
+}
+
+function sid(i, k) {
+    return "s" + (i + 1) + "_" + k;
+}
+
+// Sends a parameter change of the script's own; the host hears of it.
+function setze(id, v) {
+    sag(id, "int", v);
+}
+
+var TPQ = 192;
+var PULSLAENGEN = [192, 96, 48, 24];
+var BENDBEREICH = [12, 24, 48, 96];
+var MAX_STIMMEN = 15;
+
+function laenge() { return ganz("a_len", 1, 16); }
+function pulsLaenge() { return PULSLAENGEN[ganz("a_teiler", 0, 3)]; }
+function pulse(i) { return ganz(sid(i, "pulse"), 1, 8); }
+function gate(i) { return ganz(sid(i, "gate"), 0, 4); }
+function ratsche(i) { return ganz(sid(i, "ratchet"), 1, 4); }
+function chance(i) { return klemm(zahl(sid(i, "chance")) + laneWert(7), 0, 100); }
+function akkuSchritt(i) { return ganz(sid(i, "akku"), -12, 12); }
+function gleitet(i) { return ein(sid(i, "slide")); }
+function uebersprungen(i) { return ein(sid(i, "skip")); }
+function staerke(i) {
+    return klemm(Math.round(klemm(zahl(sid(i, "vel")), 1, 127) * (1 + laneWert(8) / 100)), 1, 127);
+}
+function ordnung() { return ganz("a_ordnung", 0, 3); }
+function bendBereich() { return BENDBEREICH[ganz("g_bend", 0, 3)]; }
+function msProTick() { return 60000 / (bpm * TPQ); }
+
+// ---- MIDI out ----
+
+function mout(a, b, c) {
+    outlet(0, a);
+    outlet(0, b);
+    outlet(0, c);
+}
+
+function mpeSetup() {
+    var r = bendBereich();
+    mout(0xB0, 101, 0); mout(0xB0, 100, 6); mout(0xB0, 6, 15); mout(0xB0, 101, 127); mout(0xB0, 100, 127);
+    for (var k = 2; k <= 16; k++) {
+        var s = 0xB0 + k - 1;
+        mout(s, 101, 0); mout(s, 100, 0); mout(s, 6, r); mout(s, 38, 0); mout(s, 101, 127); mout(s, 100, 127);
     }
 }
 
-function tempo(v) {
-    var t = Number(v);
-    bpm = isFinite(t) && t > 0 ? t : 120;
-    bild("rt", "bpm", bpm);
+function bendWert(dev) {
+    return klemm(Math.round(8192 + dev / bendBereich() * 8192), 0, 16383);
 }
 
-function zeit(n, d) {
-    var z = Math.round(Number(n)), e = Math.round(Number(d));
-    if (z > 0 && e > 0) takt = [z, e];
+function sendeBend(kanal, dev) {
+    var w = bendWert(dev);
+    mout(0xE0 + kanal - 1, w & 127, (w >> 7) & 127);
 }
 
-function pos(t) {
-    tick = Number(t) || 0;
+// Notices for the page.
+var hinweisLetzt = "";
+function hinweis(t) {
+    hinweisLetzt = t;
+    bild("rt", "hinweis", t);
 }
 
-// Three bytes per incoming MIDI message.
-function msg_int(b) {
-    eingang.push(Number(b) & 255);
-    if (eingang.length >= 3) eingang = [];
+// ---- scale ----
+
+var skala = null;
+
+function macheSkala(c, name, kat) {
+    var n = c.length;
+    return { N: n, c: c, per: c[n - 1], D: [0].concat(c.slice(0, n - 1)), name: name, kat: kat };
+}
+
+function centsVon(t) {
+    var n = skala.N, q = Math.floor(t / n);
+    return q * skala.per + skala.D[t - q * n];
+}
+
+function ladeSkala(i) {
+    var s = __AMBLET.skalen.skalen;
+    var k = klemm(Math.round(Number(i) || 0), 0, s.length - 1);
+    skala = macheSkala(s[k].c.slice(), s[k].n, k);
+    listenCache = {};
+}
+
+// A link scale (no catalogue index) from its steps.
+function setzeFremdSkala(c, name) {
+    if (!c || c.length < 1) return;
+    skala = macheSkala(c.slice(), name || "", undefined);
+    listenCache = {};
+}
+
+var linkWurzel = null;
+
+function wurzel() {
+    if (linkWurzel !== null) return linkWurzel;
+    var r = ((ganz("g_root", 0, 11) % 12) + 12) % 12;
+    return r + 12 * (ganz("g_okt", 0, 8) + 2);
+}
+
+function fremdFaktor() {
+    return klemm(zahl("g_fremd") + laneWert(1), 0, 100) / 100;
+}
+
+function fremd(c, f) {
+    var r = Math.round(c / 100) * 100;
+    return r + f * (c - r);
+}
+
+function dehnung() {
+    return klemm(klemm(zahl("a_spreiz"), 90, 110) / 100 + laneWert(3) / 100 * 0.1, 0.8, 1.2);
+}
+
+// Sounding pitch in semitones of raw chord cents x.
+function klingt(x) {
+    return wurzel() + fremd(x * dehnung(), fremdFaktor()) / 100;
+}
+
+// The scale pitch nearest to x in any period: cents, degree, distance.
+function schnapp(x) {
+    var per = skala.per, n = skala.N, q = Math.floor(x / per), y = x - q * per;
+    var best = { c: q * per + skala.D[n - 1] - per, t: q * n - 1, ab: Math.abs(y - skala.D[n - 1] + per) };
+    for (var j = 0; j <= n; j++) {
+        var c = j < n ? skala.D[j] : per;
+        var ab = Math.abs(y - c);
+        if (ab < best.ab) best = { c: q * per + c, t: q * n + j, ab: ab };
+    }
+    return best;
+}
+
+// ---- start and parameter reactions ----
+
+function bang() {
+    formenLaden();
+    ladeSkala(zahl("g_skala"));
+    mpeSetup();
+    bereitGeladen = 1;
+}
+
+function reagiere(id) {
+    if (!bereitGeladen) return;
+    if (id === "g_skala") { if (linkWurzel === null) ladeSkala(zahl("g_skala")); }
+    else if (id === "g_bend") {
+        mpeSetup();
+        alleStimmen().forEach(function (v) { sendeBend(v.kanal, v.dev); });
+    } else if (id === "a_spreiz") nachstimmenBald();
+    else if (id === "g_stumm") {
+        if (ein("g_stumm")) {
+            vorschauEnde();
+            akkordAus();
+            for (var k = 0; k < 16; k++) mout(0xB0 + k, 123, 0);
+        }
+    } else if (id === "g_tuning") tuningWechsel();
+    else if (id === "a_len") { if (stufe >= laenge()) stufe = 0; }
+    else if (id === "a_ordnung") ord.perm = null;
+    else if (/^m1/.test(id)) { if (!laeuft) laneRechne(-Infinity); }
+    if (/^(s\d+_|a_|g_root|g_okt|g_fremd|g_skala|g_leiterwahl)/.test(id) && id !== "a_swing") klangMelden();
 }
 
 function fern() {}
@@ -136,16 +284,25 @@ function preset(i) {
     var ausser = {};
     __AMBLET.presets.ausser.forEach(function (k) { ausser[k] = 1; });
     var std = __AMBLET.presets.std;
-    for (var k = 0; k < KONFIG.params.length; k++) {
-        var id = KONFIG.params[k];
-        if (!ausser[id]) p(id, std[k]);
+    stillePresets = true;
+    try {
+        for (var k = 0; k < KONFIG.params.length; k++) {
+            var id = KONFIG.params[k];
+            if (!ausser[id]) p(id, std[k]);
+        }
+        var w = liste[n].w || {};
+        for (var id2 in w)
+            if (Object.prototype.hasOwnProperty.call(w, id2) && !ausser[id2]) p(id2, w[id2]);
+    } finally {
+        stillePresets = false;
     }
-    var w = liste[n].w || {};
-    for (var id2 in w)
-        if (Object.prototype.hasOwnProperty.call(w, id2) && !ausser[id2]) p(id2, w[id2]);
+    if (!bereitGeladen) return;
+    if (linkWurzel === null) ladeSkala(zahl("g_skala"));
+    if (stufe >= laenge()) stufe = 0;
+    ord.perm = null;
+    klangLetzt = "";
+    klangMelden();
 }
-
-function notifydeleted() {}
 
 
 // ---- calm measure: 0 wild .. 1 calm ----
@@ -295,20 +452,17 @@ function bild() {
     sag.apply(null, ["bild"].concat(a));
 }
 
-// Sounding voices as the picture knows them: seq -> [stage, k, n, cents, velocity, bass].
-var stimmenBild = {};
 var undoTiefe = [0, 0];
-var einsp = 0, auswahl = 0;
 
 function editoroffen() {
     bildLetzt = {};
     bild("holen");
-    bild("rt", "run", laeuft);
+    bild("rt", "run", laeuft ? 1 : 0);
     bild("rt", "bpm", bpm);
     bild("rt", "stand");
-    for (var s in stimmenBild)
-        if (Object.prototype.hasOwnProperty.call(stimmenBild, s))
-            bild.apply(null, ["rt", "vox", "on", Number(s)].concat(stimmenBild[s]));
+    alleStimmen().forEach(function (v) {
+        bild("rt", "vox", "on", v.seq, v.stufe, v.k, v.n, Math.round((v.note + v.dev - wurzel()) * 10000) / 100, v.vel, v.bass);
+    });
     bild("rt", "slim", 0);
     bild("p", "g_fremd", pv("g_fremd", 100));
     bild("p", "g_skala", pv("g_skala", 0));
@@ -319,11 +473,11 @@ function editoroffen() {
     bild("rt", "undo", undoTiefe[0], undoTiefe[1]);
     bild("rt", "einsp", einsp);
     bild("rt", "sel", auswahl);
-    bild("rt", "klang", auswahl, "-");
+    klangLetzt = klangText(auswahl);
+    bild("rt", "klang", auswahl, klangLetzt);
 }
 
 // Page commands.
-function waehle() {}
 function stage_kopieren() {}
 function afwahl() {}
 function mwuerfeln() {}
@@ -334,11 +488,6 @@ function skwuerfel() {}
 function sk() {}
 function rueckgaengig() {}
 function wieder() {}
-function panik() {}
-function kdrop() {}
-function kreset() {}
-function hoer() {}
-function hoerlos() {}
 function szuletzt() {}
 function kategorie() {}
 function text() {}
@@ -367,6 +516,5 @@ function folge_schieben() {}
 function folge_umkehren() {}
 function schritt_mehr() {}
 function stagewahl() {}
-function einsp_kipp() {}
 function vwahl() {}
 function schloss() {}

@@ -99,7 +99,8 @@ TEST_F(Echt, PicturesOnlyOnChangeAndTheFullPicture)
     js("__bildHole(); run(1); run(1); tempo(90); tempo(90); bild('rt', 'mod', 2); bild('rt', 'mod', 2);"
        "bild('rt', 'vox', 'off', 3); bild('rt', 'vox', 'off', 3);");
     EXPECT_EQ(js("__bildHole()"),
-              "[[\"rt\",\"run\",1],[\"rt\",\"bpm\",90],[\"rt\",\"mod\",2],[\"rt\",\"vox\",\"off\",3],"
+              "[[\"rt\",\"run\",1],[\"rt\",\"akku\",-1,0],[\"rt\",\"bpm\",90],[\"rt\",\"mod\",2],"
+              "[\"rt\",\"vox\",\"off\",3],"
               "[\"rt\",\"vox\",\"off\",3]]");
     js("editoroffen();");
     EXPECT_EQ(js("JSON.parse(__bildHole()).map(function (m) { return m[0] === 'rt' ? m[1] : m[0]; }).join(' ')"),

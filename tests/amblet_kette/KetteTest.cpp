@@ -1,12 +1,15 @@
 // Amblet inside tarn512 as a DAW sees it: the device with its parameters and
 // programs, a chain with Amblet before Nimsel restored from its saved block,
-// and save and restore keeping every value, at 44100 and 48000 Hz.
+// save and restore keeping every value, and "Init" playing its chords into
+// Nimsel with the transport running, at 44100 and 48000 Hz.
 #include "KettenPruefstand.h"
 #include "PanthalZustand.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -73,8 +76,7 @@ TEST_P(AmbletRate, RestoredChainKeepsItsDevicesAndValues)
     EXPECT_EQ(inhalt.saetze[1].id, "nimsel");
     const auto a = spiele(*p, rate);
     EXPECT_TRUE(kpruef::endlich(a));
-    // The script plays nothing yet through the chain, so the values are
-    // compared: the saved block restores into a fresh host as it was.
+    // The saved block restores into a fresh host as it was.
     auto q = kpruef::ladeTarn512(rate);
     kpruef::setze(*q, m);
     const juce::MemoryBlock m2 = pruef::holeGastZustand(*q);
@@ -88,6 +90,63 @@ TEST_P(AmbletRate, RestoredChainKeepsItsDevicesAndValues)
     const auto a1 = kpruef::eigene(*p), a2 = kpruef::eigene(*q);
     ASSERT_EQ(a1.size(), a2.size());
     for (size_t i = 0; i < a1.size(); ++i) EXPECT_EQ(a1[i]->getValue(), a2[i]->getValue()) << i;
+}
+
+TEST_P(AmbletRate, InitPlaysItsChordsIntoNimsel)
+{
+    const double rate = GetParam();
+    auto p = kpruef::ladeTarn512(rate);
+    ASSERT_NE(p, nullptr);
+    p->setNonRealtime(true);
+    // The program's values come back from the device's logic thread.
+    const pruef::Bytes init = kpruef::geraetBytes("amblet", [](qivvst::QivProcessor& g) {
+        g.setCurrentProgram(0);
+        auto* wahl = g.getParameters()[idx(g, "g_leiterwahl")];
+        for (int i = 0; i < 200 && wahl->getValue() != 0.0f; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        EXPECT_EQ(wahl->getValue(), 0.0f);
+    });
+    kpruef::setze(*p, pruef::block({{"amblet", init}, {"nimsel", {}}}, 0, {0, 0}, {0}));
+    qivhost::Lauf lauf;
+    lauf.rate = rate;
+    lauf.block = 512;
+    lauf.bloecke = int(std::ceil(1.6 * rate / 512));
+    lauf.transport.spielt = true;
+    lauf.transport.tempo = 120;
+    const qivhost::Ausgabe aus = qivhost::spiele(*p, lauf);
+    // Chords by their first note-on; every note-on follows a bend on its channel.
+    struct Akkord {
+        int64_t zeit;
+        std::vector<int> noten, staerken;
+    };
+    std::vector<Akkord> akkorde;
+    int letzteArt[17] = {};
+    for (const qivhost::MidiAus& m : aus.midi) {
+        const int k = m.msg.getChannel();
+        if (m.msg.isNoteOn()) {
+            EXPECT_GE(k, 2);
+            EXPECT_EQ(letzteArt[k], 0xE0) << "note-on without its bend on channel " << k;
+            const int64_t t = int64_t(std::floor(double(m.zeit) * 48000.0 / rate));
+            if (akkorde.empty() || t - akkorde.back().zeit > 100)
+                akkorde.push_back({t, {}, {}});
+            akkorde.back().noten.push_back(m.msg.getNoteNumber());
+            akkorde.back().staerken.push_back(m.msg.getVelocity());
+        }
+        if (k >= 1 && k <= 16)
+            letzteArt[k] = m.msg.isPitchWheel() ? 0xE0 : m.msg.isNoteOn() ? 0x90 : 0;
+    }
+    ASSERT_GE(akkorde.size(), 8u);
+    const int grundtoene[] = {60, 65, 67, 60};
+    const int staerken[] = {110, 90, 96, 100};
+    for (size_t i = 0; i < 8; ++i) {
+        const Akkord& a = akkorde[i];
+        EXPECT_NEAR(double(a.zeit - akkorde[0].zeit), 6000.0 * double(i), 1.0) << i;
+        ASSERT_EQ(a.noten.size(), 3u) << i;
+        EXPECT_EQ(*std::min_element(a.noten.begin(), a.noten.end()), grundtoene[i % 4]) << i;
+        for (int v : a.staerken) EXPECT_EQ(v, staerken[i % 4]) << i;
+    }
+    EXPECT_TRUE(kpruef::endlich(aus.audio));
+    EXPECT_GT(aus.audio.getRMSLevel(0, 0, aus.audio.getNumSamples()), 1e-4f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Raten, AmbletRate, ::testing::Values(44100.0, 48000.0));

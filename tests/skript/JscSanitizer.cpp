@@ -44,6 +44,9 @@ extern "C" const char* __lsan_default_suppressions()
     // holds objects of earlier inputs.
     return "leak:libjavascriptcoregtk-4.0.so.18\n";
 #else
-    return "leak:JSC::LocalAllocator::allocateSlowCase\n";
+    // A compiler thread of the library may still hold a string it built
+    // when the process ends, now and then.
+    return "leak:JSC::LocalAllocator::allocateSlowCase\n"
+           "leak:WTF::StringBuilder::shrinkToFit\n";
 #endif
 }
