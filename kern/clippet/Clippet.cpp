@@ -358,7 +358,7 @@ void ClippetImpl::zoneRendern(int z, float* outL, float* outR, int n)
             const double a = double(s.alter), L = s.laenge;
             double wf;
             if (s.form == 2) {
-                wf = 0.5 - 0.5 * std::cos(2.0 * M_PI * a / std::max(1.0, L));
+                wf = 0.5 - 0.5 * s.kw;
             } else {
                 wf = std::min(1.0, a / s.attack);
                 if (L > 0 && s.release > L - a) wf *= std::max(0.0, (L - a) / s.release);
@@ -386,6 +386,9 @@ void ClippetImpl::zoneRendern(int z, float* outL, float* outR, int n)
             const double xr = q.r[ip] + (double(q.r[ip + 1]) - q.r[ip]) * f;
             s.pos += s.rate * faktor;
             s.alter += 1;
+            const double kw = s.kw * s.kd - s.sw * s.sd;
+            s.sw = s.sw * s.kd + s.kw * s.sd;
+            s.kw = kw;
             const double g = amp * s.gain;
             sl += 2.0 * xl * g * (1.0 - s.pan);
             sr += 2.0 * xr * g * s.pan;

@@ -319,6 +319,11 @@ void ClippetImpl::kornStarten(int z)
     s.attack = s.release = std::max(1.0, b.kGroesse * 0.25 * 0.001 * 48000.0);
     s.gain = b.kVol * 1.5 / std::sqrt(std::max(1.0, b.dichte * b.kGroesse / 1000.0));
     s.form = b.fenster == 0 ? 2 : 1;
+    const double winkel = 2.0 * M_PI / std::max(1.0, s.laenge);
+    s.kw = 1;
+    s.sw = 0;
+    s.kd = std::cos(winkel);
+    s.sd = std::sin(winkel);
     s.alter = 0;
     s.rel = -1;
     s.stem = b.kStem;

@@ -84,6 +84,8 @@ private:
         int64_t rel = -1;
         int form = 1;
         double pan = 0.5;
+        // raised-cosine window by rotation: cos and sin of 2 pi age / length, and of one step
+        double kw = 1, sw = 0, kd = 1, sd = 0;
     };
 
     struct Warte {
