@@ -18,7 +18,9 @@ void huellkurve(const float* links, const float* rechts, int64_t frames, double 
         const int64_t a = i * hop, b = std::min((i + 1) * hop, frames);
         double summe = 0.0, hoch = 0.0;
         for (int64_t k = a; k < b; ++k) {
-            const double x = rechts ? (double(links[k]) + double(rechts[k])) * 0.5 : double(links[k]);
+            double x = rechts ? (double(links[k]) + double(rechts[k])) * 0.5 : double(links[k]);
+            if (!std::isfinite(x)) x = 0.0; // a float file may hold NaN; it must not reach the columns
+
             hoch = std::max(hoch, std::fabs(x));
             summe += x * x;
         }

@@ -42,6 +42,10 @@ TEST(ClippetAnalyse, Faelle)
     faelle.push_back({"mono links", Puffer(cltest::klicks(48000, {24000}), cltest::konstant(48000, 0.0f)), {100}, false, 200});
     faelle.push_back({"stereo gemittelt", Puffer(cltest::sinus(48000, 300), cltest::sinus(48000, 300, -0.5f)), {}, true, 200});
     faelle.back().puffer.p.kanaele = 2;
+    std::vector<float> kaputt = cltest::klicks(48000, {9600});
+    kaputt[100] = NAN;
+    kaputt[30000] = INFINITY;
+    faelle.push_back({"nicht endliche Werte zählen als Stille", Puffer(kaputt), {40}, false, 200});
     faelle[4].puffer.p.kanaele = 1;
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -52,6 +56,7 @@ TEST(ClippetAnalyse, Faelle)
         for (int a = 0; a < 3 && f.standardOrte; ++a)
             for (int k = 0; k < 8; ++k) EXPECT_DOUBLE_EQ(d.orte[a][k], kStandard[k]) << a << " " << k;
         EXPECT_EQ(d.spalten.size(), f.spalten);
+        for (float v : d.spalten) EXPECT_TRUE(v >= 0.0f && v <= 1.0f);
         for (size_t i = 0; f.standardOrte && f.spalten == 200 && i < d.spalten.size(); ++i) EXPECT_EQ(d.spalten[i], 0.0f);
     }
 }
