@@ -207,6 +207,7 @@ void ClippetImpl::quellenAufloesen()
 void ClippetImpl::rechne(float* links, float* rechts, int n)
 {
     gen::FtzSchutz ftz;
+    n = std::max(n, 0);
 
     const unsigned seed = seedAnfrage.exchange(0);
     if (seed != 0) seqZufall = seed;

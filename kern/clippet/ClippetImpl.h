@@ -5,6 +5,7 @@
 #include "ClippetInstrument.h"
 #include "ClippetParam.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -156,7 +157,9 @@ private:
     void zoneRendern(int z, float* l, float* r, int n);
     void taste(const Note& n);
     void vorhoerenPruefen();
-    double periode() const { return 2880000.0 / (std::max(20.0, tempoInUse) * 192.0); }
+    // Samples per tick. Above 1000 BPM a tick would shrink towards no
+    // samples at all and the render loop would never leave its tick loop.
+    double periode() const { return 2880000.0 / (std::clamp(tempoInUse, 20.0, 1000.0) * 192.0); }
 
     // sequencer and triggering
     void tick(int64_t t);

@@ -4,6 +4,7 @@
 #include "Allokzaehler.h"
 #include "GenKern.h"
 #include "Pruefling.h"
+#include "Treiber.h"
 
 #include <gtest/gtest.h>
 
@@ -503,4 +504,30 @@ TEST(ClippetEngine, RechnenOhneAllokationUndFpZustandZurueck)
         EXPECT_EQ(n, 0u);
     }
     EXPECT_EQ(qivtarn::gen::FtzSchutz::zustand(), vorher);
+}
+
+TEST(ClippetEngine, WildeEingabenBleibenEndlich)
+{
+    uint32_t x = 2463534242u;
+    for (int lauf = 0; lauf < 60; ++lauf) {
+        std::vector<uint8_t> b(3000);
+        for (uint8_t& v : b) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            v = uint8_t(x >> 24);
+        }
+        EXPECT_TRUE(cltest::treibe(b.data(), b.size())) << lauf;
+    }
+}
+
+TEST(ClippetEngine, AbsurdesTempoHaengtNicht)
+{
+    for (double tempo : {1e300, 1e7, -5.0, double(NAN)}) {
+        Lauf l;
+        sechzehntel(l);
+        l.e->setzeTransport(tempo, true);
+        l.rendere(4800, 1024);
+        EXPECT_FALSE(l.ereignisse(0).empty()) << tempo;
+    }
 }
