@@ -531,3 +531,22 @@ TEST(ClippetEngine, AbsurdesTempoHaengtNicht)
         EXPECT_FALSE(l.ereignisse(0).empty()) << tempo;
     }
 }
+
+TEST(ClippetEngine, ZonenwerteAlleZwoelfTicks)
+{
+    Lauf l;
+    sechzehntel(l);
+    l.e->setzeTransport(120, true);
+    l.rendere(1000);
+    l.setze("a0_gsize", 200);
+    l.setze("a0_vol", 50);
+    l.rendere(3000);
+    std::vector<Ereignis> neu;
+    for (const Ereignis& e : l.ereignisse(4))
+        if (e.v[1] == 200) neu.push_back(e);
+    ASSERT_FALSE(neu.empty());
+    // Picked up on the first tick that is a multiple of 12 after the change.
+    EXPECT_EQ(neu[0].tick, 12);
+    EXPECT_EQ(neu[0].sample, 1500);
+    EXPECT_DOUBLE_EQ(neu[0].v[0], 0.8 * 0.5);
+}
