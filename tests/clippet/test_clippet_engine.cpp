@@ -287,6 +287,8 @@ TEST(ClippetEngine, SwingUndRatchet)
         ASSERT_GT(ev.size(), f.ticks.size());
         for (size_t i = 0; i < f.ticks.size(); ++i) EXPECT_EQ(ev[i + 1].sample - ev[i].sample, f.ticks[i] * 125) << i;
         EXPECT_NEAR(ev[0].v[4], f.dauerTicks * 60000.0 / (120.0 * 192.0), 1e-9);
+        // Every hit of the ratchet, repeats included, lasts as long.
+        for (size_t i = 1; f.gate == 3 && i < 3; ++i) EXPECT_DOUBLE_EQ(ev[i].v[4], ev[0].v[4]);
     }
 }
 
