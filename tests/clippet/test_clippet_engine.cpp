@@ -552,3 +552,32 @@ TEST(ClippetEngine, ZonenwerteAlleZwoelfTicks)
     EXPECT_EQ(neu[0].sample, 1500);
     EXPECT_DOUBLE_EQ(neu[0].v[0], 0.8 * 0.5);
 }
+
+TEST(ClippetEngine, NeuerAusloeserMachtDasAlteEndeUngueltig)
+{
+    // A held four-step cloud, retriggered by a key halfway: the first
+    // cloud's end no longer stops the sound.
+    for (bool taste : {false, true}) {
+        Lauf l;
+        sechzehntel(l);
+        l.setze("a0_mode", 1);
+        l.setze("a0_len", 1);
+        l.setze("a0_s1_gate", 2);
+        l.setze("a0_s1_pulse", 4);
+        l.setze("g_tasten", 1);
+        l.e->setzeTransport(120, true);
+        l.rendere(12000);
+        if (taste) {
+            qivtarn::Note an;
+            an.art = qivtarn::Note::An;
+            an.hoehe = 60;
+            an.staerke = 100;
+            l.e->note(an, 0);
+        }
+        l.rendere(13000);
+        bool endeBei24000 = false;
+        for (const Ereignis& e : l.ereignisse(2)) endeBei24000 = endeBei24000 || e.sample == 24000;
+        EXPECT_EQ(endeBei24000, !taste);
+        EXPECT_EQ(l.ereignisse(1).size(), taste ? 3u : 2u);
+    }
+}
