@@ -31,7 +31,7 @@ inline void setze(qivtarn::ScrivelInstrument& e, const char* id, float v) { e.se
 // Renders n samples in blocks of 256; returns the left channel.
 inline std::vector<float> rendere(qivtarn::ScrivelInstrument& e, int n, std::vector<float>* rechts = nullptr)
 {
-    std::vector<float> L(size_t(n)), R(size_t(n));
+    std::vector<float> L(static_cast<size_t>(n)), R(static_cast<size_t>(n));
     for (int s = 0; s < n; s += 256) {
         const int k = n - s < 256 ? n - s : 256;
         e.rechne(L.data() + s, R.data() + s, k);
