@@ -71,62 +71,65 @@ void Kern::tick(double* out)
     out[2] = 0;
 
     for (int v = 0; v < kStimmen; ++v) {
+        // v < 8 and every field and cell index below 32: these stay inside
+        // the voice and oscillator slots.
         double* oz = &O(v, 0, 0);
+        double* st = &S(v, 0);
         // 1. trigger
         const double trig = w[E_VT + v];
-        if (trig != S(v, S_TRIGGER)) {
-            S(v, S_TRIGGER) = trig;
+        if (trig != st[S_TRIGGER]) {
+            st[S_TRIGGER] = trig;
             w[G_NOTEN] += 1;
-            S(v, S_ORDNUNG) = w[G_NOTEN];
-            S(v, S_VEL) = w[E_VV + v];
-            S(v, S_KOPF) = w[E_START] * G;
-            S(v, S_RICHTUNG) = 1;
-            S(v, S_VIB) = S(v, S_SCAN) = 0;
-            S(v, S_GATE) = 1;
-            if (S(v, S_AKTIV) < 0.5) {
+            st[S_ORDNUNG] = w[G_NOTEN];
+            st[S_VEL] = w[E_VV + v];
+            st[S_KOPF] = w[E_START] * G;
+            st[S_RICHTUNG] = 1;
+            st[S_VIB] = st[S_SCAN] = 0;
+            st[S_GATE] = 1;
+            if (st[S_AKTIV] < 0.5) {
                 for (int c = 0; c < kZellen; ++c) {
                     double* z = oz + c * 6;
                     z[0] = 1; z[1] = 0; z[2] = 1; z[3] = 0; z[4] = 0; z[5] = 0;
                 }
-                S(v, S_L1) = S(v, S_L2) = S(v, S_R1) = S(v, S_R2) = 0;
-                S(v, S_ZELLEN) = 0;
-                S(v, S_FREQ) = w[E_VF + v];
-                S(v, S_PEGEL) = 0;
+                st[S_L1] = st[S_L2] = st[S_R1] = st[S_R2] = 0;
+                st[S_ZELLEN] = 0;
+                st[S_FREQ] = w[E_VF + v];
+                st[S_PEGEL] = 0;
             }
-            S(v, S_AKTIV) = 1;
-            S(v, S_STUFE) = 1;
+            st[S_AKTIV] = 1;
+            st[S_STUFE] = 1;
         }
         // 2. release
-        if (w[E_VV + v] <= 0 && S(v, S_GATE) > 0.5) {
-            S(v, S_GATE) = 0;
-            S(v, S_RICHTUNG) = 1;
-            S(v, S_STUFE) = 4;
-            S(v, S_RELSCHRITT) = S(v, S_PEGEL) / std::fmax(w[E_AREL] * 48, 1);
+        if (w[E_VV + v] <= 0 && st[S_GATE] > 0.5) {
+            st[S_GATE] = 0;
+            st[S_RICHTUNG] = 1;
+            st[S_STUFE] = 4;
+            st[S_RELSCHRITT] = st[S_PEGEL] / std::fmax(w[E_AREL] * 48, 1);
         }
-        if (S(v, S_AKTIV) < 0.5) continue;
+        if (st[S_AKTIV] < 0.5) continue;
         // 3. envelope
-        double& pegel = S(v, S_PEGEL);
-        const int stufe = int(S(v, S_STUFE));
+        double& pegel = st[S_PEGEL];
+        const int stufe = int(st[S_STUFE]);
         const double asus = w[E_ASUS];
         if (stufe == 1) {
             pegel += 1 / std::fmax(w[E_AATK] * 48, 1);
-            if (pegel >= 1) { pegel = 1; S(v, S_STUFE) = 2; }
+            if (pegel >= 1) { pegel = 1; st[S_STUFE] = 2; }
         } else if (stufe == 2) {
-            if (asus >= 1) { pegel = 1; S(v, S_STUFE) = 3; }
+            if (asus >= 1) { pegel = 1; st[S_STUFE] = 3; }
             else {
                 pegel -= (1 - asus) / std::fmax(w[E_ADEC] * 48, 1);
-                if (asus >= pegel) { pegel = asus; S(v, S_STUFE) = 3; }
+                if (asus >= pegel) { pegel = asus; st[S_STUFE] = 3; }
             }
         } else if (stufe == 3) {
             pegel = asus;
         } else if (stufe == 4) {
-            pegel -= S(v, S_RELSCHRITT);
+            pegel -= st[S_RELSCHRITT];
             if (pegel <= kEnde) {
-                S(v, S_AKTIV) = 0;
-                S(v, S_ZELLEN) = 0;
+                st[S_AKTIV] = 0;
+                st[S_ZELLEN] = 0;
                 for (int c = 0; c < kZellen; ++c) oz[c * 6 + 4] = oz[c * 6 + 5] = 0;
                 pegel = 0;
-                S(v, S_STUFE) = 0;
+                st[S_STUFE] = 0;
                 continue;
             }
         }
@@ -134,19 +137,19 @@ void Kern::tick(double* out)
         // 4a. control step, staggered four samples per voice
         if (zaehler == 4 * v) {
             const double fin = w[E_VF + v];
-            double& f = S(v, S_FREQ);
+            double& f = st[S_FREQ];
             const double glide = w[E_GLIDE];
             if (glide > 0) f += (fin - f) * (1 - std::exp(-32 / (glide * 48 / 3)));
             else f = fin;
-            const double p = S(v, S_KOPF), vel = S(v, S_VEL);
-            double dir = S(v, S_RICHTUNG);
-            const double vib = std::sin(kZweiPi * S(v, S_VIB));
-            const double scan = std::sin(kZweiPi * S(v, S_SCAN));
+            const double p = st[S_KOPF], vel = st[S_VEL];
+            double dir = st[S_RICHTUNG];
+            const double vib = std::sin(kZweiPi * st[S_VIB]);
+            const double scan = std::sin(kZweiPi * st[S_SCAN]);
             const double b = klemme(w[E_BLEND] + w[E_VELDUAL] * (2 * vel - 1), 0, 1);
             const double m = std::exp2(vib * w[E_VDEPTH] / 1200);
             const double dd = klemme(std::floor(w[E_PARTS] + 0.5), 1, 32);
             const int d = int(dd);
-            const int e = klemmeI(long(S(v, S_ZELLEN)), 32);
+            const int e = klemmeI(long(st[S_ZELLEN]), 32);
             for (int c = 0; c < e; ++c) {
                 double* z = oz + c * 6;
                 const double g = (3 - z[0] * z[0] - z[1] * z[1]) / 2;
@@ -196,7 +199,7 @@ void Kern::tick(double* out)
                 }
                 if (zeigen) anz[c] = float(ziel);
             }
-            S(v, S_ZELLEN) = hoechste + 1;
+            st[S_ZELLEN] = hoechste + 1;
             if (zeigen) {
                 for (int c = bis; c < kZellen; ++c) anz[c] = 0;
                 anz[32] = float(p);
@@ -210,10 +213,10 @@ void Kern::tick(double* out)
             const double L1 = std::fmax(L0 + 1, w[E_LEND] * G);
             const int modus = int(std::floor(w[E_LMODE] + 0.5));
             double np = p;
-            if (S(v, S_GATE) > 0.5 && modus == 1) {
+            if (st[S_GATE] > 0.5 && modus == 1) {
                 np += s;
                 if (np >= L1) np = L0 + (np - L0) - std::floor((np - L0) / (L1 - L0)) * (L1 - L0);
-            } else if (S(v, S_GATE) > 0.5 && modus == 2) {
+            } else if (st[S_GATE] > 0.5 && modus == 2) {
                 np += s * dir;
                 if (dir > 0 && np >= L1) {
                     dir = -1;
@@ -225,46 +228,50 @@ void Kern::tick(double* out)
             } else {
                 np = std::fmin(np + s, G);
             }
-            S(v, S_KOPF) = np;
-            S(v, S_RICHTUNG) = dir;
-            S(v, S_VIB) = frac(S(v, S_VIB) + w[E_VRATE] * 32 / 48000);
-            S(v, S_SCAN) = frac(S(v, S_SCAN) + w[E_SRATE] * 32 / 48000);
+            st[S_KOPF] = np;
+            st[S_RICHTUNG] = dir;
+            st[S_VIB] = frac(st[S_VIB] + w[E_VRATE] * 32 / 48000);
+            st[S_SCAN] = frac(st[S_SCAN] + w[E_SRATE] * 32 / 48000);
             const double cutoff = w[E_CUTOFF];
             if (cutoff >= 19999) {
-                S(v, S_BYPASS) = 1;
+                st[S_BYPASS] = 1;
             } else {
-                S(v, S_BYPASS) = 0;
+                st[S_BYPASS] = 0;
                 const double g = std::tan(std::fmin(cutoff, 23520) * kPi / 48000);
                 const double R = 0.5 * std::pow(24.0, w[E_RESO]);
                 const double a1 = 1 / (1 + g * (g + 1 / R));
-                S(v, S_A1) = a1;
-                S(v, S_A2) = g * a1;
-                S(v, S_A3) = g * g * a1;
+                st[S_A1] = a1;
+                st[S_A2] = g * a1;
+                st[S_A3] = g * g * a1;
             }
         }
 
         // 4b. render the live cells
-        const int n = klemmeI(long(S(v, S_ZELLEN)), 32);
+        const int n = klemmeI(long(st[S_ZELLEN]), 32);
         double sa = 0, sb = 0;
-        for (int c = 0; c < n; ++c) {
-            double* z = oz + c * 6;
+        auto dreh = [](double* z) {
             z[4] += z[5];
             const double y = z[4] * z[1];
             const double re = z[0] * z[2] - z[1] * z[3];
             const double im = z[1] * z[2] + z[0] * z[3];
             z[0] = re;
             z[1] = im;
-            if (c & 1) sb += y;
-            else sa += y;
+            return y;
+        };
+        int c = 0;
+        for (; c + 1 < n; c += 2) {
+            sa += dreh(oz + c * 6);
+            sb += dreh(oz + c * 6 + 6);
         }
+        if (c < n) sa += dreh(oz + c * 6);
         // 4c. voice gain and pan
         const double vs = w[E_VELSENS];
-        const double g = vs * S(v, S_VEL) + (1 - vs);
+        const double g = vs * st[S_VEL] + (1 - vs);
         double l = g * (w[G_PAN] * sa + w[G_PAN + 2] * sb);
         double r = g * (w[G_PAN + 1] * sa + w[G_PAN + 3] * sb);
         // 4d. trapezoidal state-variable low-pass
-        if (S(v, S_BYPASS) < 0.5) {
-            const double a1 = S(v, S_A1), a2 = S(v, S_A2), a3 = S(v, S_A3);
+        if (st[S_BYPASS] < 0.5) {
+            const double a1 = st[S_A1], a2 = st[S_A2], a3 = st[S_A3];
             auto svf = [a1, a2, a3](double x, double& ic1, double& ic2) {
                 const double t = x - ic2;
                 const double band = a1 * ic1 + a2 * t;
@@ -273,18 +280,18 @@ void Kern::tick(double* out)
                 ic2 = 2 * low - ic2;
                 return low;
             };
-            l = svf(l, S(v, S_L1), S(v, S_L2));
-            r = svf(r, S(v, S_R1), S(v, S_R2));
+            l = svf(l, st[S_L1], st[S_L2]);
+            r = svf(r, st[S_R1], st[S_R2]);
         } else {
-            S(v, S_L1) = S(v, S_L2) = S(v, S_R1) = S(v, S_R2) = 0;
+            st[S_L1] = st[S_L2] = st[S_R1] = st[S_R2] = 0;
         }
         // 4e. mix
         sumL += l * pegel;
         sumR += r * pegel;
         aktiv += 1;
-        if (S(v, S_ORDNUNG) > besteOrdnung) {
-            besteOrdnung = S(v, S_ORDNUNG);
-            out[2] = S(v, S_KOPF);
+        if (st[S_ORDNUNG] > besteOrdnung) {
+            besteOrdnung = st[S_ORDNUNG];
+            out[2] = st[S_KOPF];
             kandidat = v;
         }
     }
