@@ -7,7 +7,11 @@
 
 #include "GenKern.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -338,8 +342,8 @@ public:
         hop = pufferHop_[c];
     }
 
-    std::string zustand() const override { return {}; }
-    void setzeZustand(const std::string&) override {}
+    std::string zustand() const override;
+    void setzeZustand(const std::string& text) override;
 
     void tabelleSetzen(const float* amp, const float* ratio, int frames, double hopMs) override
     {
@@ -465,8 +469,25 @@ private:
         while (undo_.size() > 12) undo_.pop_front();
     }
 
-    // Editing commands arrive with their own change; none is known yet.
-    void befehl(int, const double*) {}
+    void befehl(int befehl, const double* a);
+    void zelleWerte(int tab, int groesse, int zelle, int modus, int von, int bis);
+    void neutral(int tab, int r)
+    {
+        for (int c = 0; c < 32; ++c) {
+            tab_->amp[tab][r][c] = 0;
+            tab_->ratio[tab][r][c] = float(c + 1);
+        }
+    }
+    float* spurWert(int tab, int groesse, int zelle, int f) const
+    {
+        return groesse ? &tab_->ratio[tab][f][zelle] : &tab_->amp[tab][f][zelle];
+    }
+    void markiere(int id) { schmutz_[(id >> 6) & 1] |= uint64_t(1) << (id & 63); }
+    void geaendert()
+    {
+        editiert_ = true;
+        veroeffentlichen();
+    }
 
     void alleSchmutzig()
     {
@@ -546,6 +567,287 @@ private:
     std::atomic<float> kopfAnzeige_{0}, stimmenAnzeige_{0}, meter_{0};
     std::atomic<float> anzeigeKopie_[36];
 };
+
+// round(a) = floor(a + 0.5), kept inside int; false for a non-finite value.
+bool runde(double a, int& aus)
+{
+    if (!std::isfinite(a)) return false;
+    const double r = std::floor(a + 0.5);
+    aus = r < -1e9 ? -1000000000 : (r > 1e9 ? 1000000000 : int(r));
+    return true;
+}
+
+int rundeOder0(double a)
+{
+    int r = 0;
+    return runde(a, r) ? r : 0;
+}
+
+double klemmeGroesse(double v, int groesse)
+{
+    const double hi = groesse ? 64.0 : 1.0;
+    return v < 0 ? 0 : (v > hi ? hi : v);
+}
+
+void Scrivel::befehl(int nr, const double* a)
+{
+    const int F = frames_;
+    auto tabelle = [](double x) { return rundeOder0(x) != 0 ? 1 : 0; };
+    switch (nr) {
+    case 1: {
+        int x0 = 0, x1 = 0;
+        const int c = rundeOder0(a[2]);
+        if (!runde(a[3], x0) || !runde(a[4], x1) || !std::isfinite(a[5]) || !std::isfinite(a[6]) || c < 0 || c > 31)
+            return;
+        const int t = tabelle(a[0]), q = tabelle(a[1]);
+        int lo = x0, hi = x1;
+        double vlo = a[5], vhi = a[6];
+        if (x0 > x1) {
+            lo = x1;
+            hi = x0;
+            vlo = a[6];
+            vhi = a[5];
+        }
+        lo = lo < 0 ? 0 : (lo > F - 1 ? F - 1 : lo);
+        hi = hi < 0 ? 0 : (hi > F - 1 ? F - 1 : hi);
+        if (hi > lo) {
+            for (int f = lo; f <= hi; ++f)
+                *spurWert(t, q, c, f) = float(klemmeGroesse(vlo + double(f - lo) / (hi - lo) * (vhi - vlo), q));
+        } else {
+            *spurWert(t, q, c, lo) = float(klemmeGroesse(vhi, q));
+        }
+        markiere(t * 64 + q * 32 + c);
+        geaendert();
+        return;
+    }
+    case 2: {
+        const int c = rundeOder0(a[0]);
+        if (c > 31) return;
+        if (c >= 0) {
+            if (!std::isfinite(a[1])) return;
+            tab_->gain[c] = float(klemmeGroesse(a[1], 0));
+        } else {
+            const int p = rundeOder0(a[2]);
+            for (int k = 0; k < 32; ++k) {
+                const bool an = (k % 2 == 0) ? (p == 0 || p == 2) : (p == 0 || p == 3);
+                tab_->gain[k] = an ? 1.0f : 0.0f;
+            }
+        }
+        geaendert();
+        return;
+    }
+    case 3: {
+        snap();
+        const int von = a[0] >= 0.5 ? 1 : 0;
+        std::memcpy(tab_->amp[1 - von], tab_->amp[von], sizeof tab_->amp[0]);
+        std::memcpy(tab_->ratio[1 - von], tab_->ratio[von], sizeof tab_->ratio[0]);
+        alleSchmutzig();
+        geaendert();
+        return;
+    }
+    case 4: {
+        snap();
+        const int t = tabelle(a[0]);
+        for (int r = 0; r < scrivel::kFrames; ++r) neutral(t, r);
+        alleSchmutzig();
+        geaendert();
+        return;
+    }
+    case 5:
+        snap();
+        return;
+    case 6: {
+        if (undo_.empty()) return;
+        *tab_ = undo_.back()->tab;
+        undo_.pop_back();
+        alleSchmutzig();
+        geaendert();
+        return;
+    }
+    case 7:
+    case 8:
+        snap();
+        zelleWerte(tabelle(a[0]), tabelle(a[1]), rundeOder0(a[2]), nr == 7 ? 0 : 1, rundeOder0(a[3]), rundeOder0(a[4]));
+        return;
+    case 9:
+        snap();
+        zelleWerte(tabelle(a[0]), tabelle(a[1]), rundeOder0(a[2]), 2, 0, F - 1);
+        return;
+    case 10: {
+        snap();
+        const int ts = tabelle(a[0]), cs = rundeOder0(a[1]), tz = tabelle(a[2]), cz = rundeOder0(a[3]);
+        if (cs < 0 || cs > 31 || cz < 0 || cz > 31 || (ts == tz && cs == cz)) return;
+        for (int f = 0; f < F; ++f) {
+            tab_->amp[tz][f][cz] = tab_->amp[ts][f][cs];
+            tab_->ratio[tz][f][cz] = tab_->ratio[ts][f][cs];
+        }
+        markiere(tz * 64 + cz);
+        markiere(tz * 64 + 32 + cz);
+        geaendert();
+        return;
+    }
+    case 11: {
+        snap();
+        const int t = tabelle(a[0]);
+        const bool vor = a[1] >= 0;
+        if (beispiel_ < 0 || beispiel_ > 9) beispiel_ = vor ? 0 : 9;
+        else beispiel_ = vor ? (beispiel_ + 1) % 10 : (beispiel_ + 9) % 10;
+        const scrivel::Rezept* r = scrivel::rezeptSuchen(scrivel::kBsp[beispiel_].name);
+        int bis = F;
+        if (F > 15) {
+            scrivel::werkFuellen(*tab_, t, r, F, hop_);
+        } else {
+            // Too few frames to show a recipe: it gets 128 frames of 20 ms.
+            scrivel::werkFuellen(*tab_, t, r, 128, 20);
+            hop_ = 20;
+            frames_ = 128;
+            bis = 128;
+        }
+        alleSchmutzig();
+        for (int z = bis; z < scrivel::kFrames; ++z) neutral(t, z);
+        geaendert();
+        return;
+    }
+    case 14:
+        panik_.fetch_add(1);
+        return;
+    default:
+        return;
+    }
+}
+
+void Scrivel::zelleWerte(int t, int q, int c, int modus, int von, int bis)
+{
+    if (c < 0 || c > 31) return;
+    const int F = frames_;
+    von = von < 0 ? 0 : (von > F - 1 ? F - 1 : von);
+    bis = bis < 0 ? 0 : (bis > F - 1 ? F - 1 : bis);
+    const int lo = von < bis ? von : bis, hi = von < bis ? bis : von, n = hi - lo;
+    double v[scrivel::kFrames];
+    for (int i = 0; i <= n; ++i) v[i] = *spurWert(t, q, c, lo + i);
+    if (modus == 1) {
+        for (int i = 0, j = n; i < j; ++i, --j) std::swap(v[i], v[j]);
+    } else if (modus != 0) {
+        for (int i = 0; i <= n; ++i) v[i] = q ? c + 1 : 0;
+    } else if (n >= 2) {
+        double alt[scrivel::kFrames];
+        for (int pass = 0; pass < 2; ++pass) {
+            std::memcpy(alt, v, sizeof(double) * size_t(n + 1));
+            for (int i = 1; i < n; ++i) v[i] = (alt[i - 1] + 2 * alt[i] + alt[i + 1]) / 4;
+        }
+    }
+    for (int i = 0; i <= n; ++i) *spurWert(t, q, c, lo + i) = float(klemmeGroesse(v[i], q));
+    markiere(t * 64 + q * 32 + c);
+    geaendert();
+}
+
+uint32_t muster(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+float ausMuster(unsigned long u)
+{
+    const uint32_t w = uint32_t(u);
+    float f;
+    std::memcpy(&f, &w, 4);
+    return std::isfinite(f) ? f : 0.0f;
+}
+
+void hexAnhaengen(std::string& s, uint32_t u)
+{
+    static const char ziffern[] = "0123456789abcdef";
+    char b[9];
+    b[0] = ' ';
+    for (int i = 0; i < 8; ++i) b[1 + i] = ziffern[(u >> (28 - 4 * i)) & 15];
+    s.append(b, 9);
+}
+
+std::string Scrivel::zustand() const
+{
+    std::lock_guard<std::mutex> l(sperre_);
+    if (!editiert_) return {};
+    auto ref = std::make_unique<Tab>();
+    int refF = 1;
+    double refHop = 10;
+    scrivel::presetBasis(werkIndex_, *ref, refF, refHop);
+    const int F = frames_;
+    char kopf[96];
+    std::snprintf(kopf, sizeof kopf, "QIVSV1 %d %d %.17g %d\n", werkIndex_, F, hop_, beispiel_);
+    std::string s = kopf;
+    s += "M";
+    for (int c = 0; c < 32; ++c) hexAnhaengen(s, muster(tab_->gain[c]));
+    s += "\n";
+    for (int id = 0; id < kZeilenBits; ++id) {
+        const int t = id >> 6, q = (id >> 5) & 1, c = id & 31;
+        bool schreiben = F != refF;
+        for (int f = 0; f < F && !schreiben; ++f) {
+            const float ref0 = q ? ref->ratio[t][f][c] : ref->amp[t][f][c];
+            schreiben = muster(*spurWert(t, q, c, f)) != muster(ref0);
+        }
+        if (!schreiben) continue;
+        s += "R " + std::to_string(id);
+        for (int f = 0; f < F; ++f) hexAnhaengen(s, muster(*spurWert(t, q, c, f)));
+        s += "\n";
+    }
+    return s;
+}
+
+void Scrivel::setzeZustand(const std::string& text)
+{
+    if (text.compare(0, 7, "QIVSV1 ") != 0) return;
+    std::lock_guard<std::mutex> l(sperre_);
+    const size_t kopfEnde = text.find('\n');
+    const std::string kopf = text.substr(7, kopfEnde == std::string::npos ? std::string::npos : kopfEnde - 7);
+    const char* p = kopf.c_str();
+    char* e = nullptr;
+    const long k = std::strtol(p, &e, 10);
+    const long F = std::strtol(e, &e, 10);
+    const double hop = std::strtod(e, &e);
+    long bsp = std::strtol(e, &e, 10);
+    // A hop outside this range would divide the playhead step by nothing or
+    // reach the display as "nan": such a header is as bad as a wrong index.
+    if (k < 0 || k > 74 || F < 1 || F > 512 || !std::isfinite(hop) || hop < 0.01 || hop > 10000) return;
+    if (bsp < -1 || bsp > 9) bsp = -1;
+    presetBauen(int(k));
+    if (iWerk_ >= 0) werte_[iWerk_].store(float(k), std::memory_order_relaxed);
+    frames_ = int(F);
+    hop_ = hop;
+    beispiel_ = int(bsp);
+    for (int t = 0; t < 2; ++t)
+        for (int r = frames_; r < scrivel::kFrames; ++r) neutral(t, r);
+    size_t pos = kopfEnde;
+    while (pos != std::string::npos && pos < text.size()) {
+        const size_t anfang = pos + 1;
+        const size_t ende = text.find('\n', anfang);
+        const std::string zeile = text.substr(anfang, ende == std::string::npos ? std::string::npos : ende - anfang);
+        pos = ende;
+        if (zeile.compare(0, 2, "M ") == 0) {
+            const char* z = zeile.c_str() + 2;
+            for (int c = 0; c < 32; ++c) {
+                char* w = nullptr;
+                const unsigned long u = std::strtoul(z, &w, 16);
+                z = w;
+                tab_->gain[c] = float(klemmeGroesse(double(ausMuster(u)), 0));
+            }
+        } else if (zeile.compare(0, 2, "R ") == 0) {
+            char* w = nullptr;
+            const long id = std::strtol(zeile.c_str() + 2, &w, 10);
+            if (id < 0 || id > 127) continue;
+            const int t = int(id >> 6), q = int((id >> 5) & 1), c = int(id & 31);
+            const char* z = w;
+            for (int f = 0; f < frames_; ++f) {
+                const unsigned long u = std::strtoul(z, &w, 16);
+                z = w;
+                *spurWert(t, q, c, f) = ausMuster(u);
+            }
+        }
+    }
+    alleSchmutzig();
+    geaendert();
+}
 
 } // namespace
 
