@@ -1,11 +1,15 @@
 // Scrivel render cost: idle, one voice, eight voices of 32 cells through the
 // low-pass; and the time of one factory rebuild with its publication.
+#include "ScrivelAnalyse.h"
 #include "ScrivelInstrument.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -82,6 +86,53 @@ void WerkNeu(benchmark::State& st)
     }
 }
 
+// 5.12 s of a chord at 48 kHz, hop 10 ms; render/real is analysis time over
+// the sample's duration.
+void Analyse(benchmark::State& st, int modus)
+{
+    std::vector<float> x(245760);
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double t = double(i) / 48000;
+        x[i] = float(0.3 * std::sin(2 * M_PI * 220 * t) + 0.2 * std::sin(2 * M_PI * 277 * t) +
+                     0.1 * std::sin(2 * M_PI * 330 * t * (1 + 0.01 * t)));
+    }
+    double sekunden = 0;
+    for (auto _ : st) {
+        const double t0 = cpuSekunden();
+        auto e = qivtarn::scrivelAnalyse(x.data(), int64_t(x.size()), 48000, modus, 10);
+        benchmark::DoNotOptimize(e.pegel.data());
+        sekunden += cpuSekunden() - t0;
+    }
+    st.counters["render/real"] = sekunden / (double(st.iterations()) * 5.12);
+}
+void AnalyseHarmonisch(benchmark::State& st) { Analyse(st, 0); }
+void AnalyseFrei(benchmark::State& st) { Analyse(st, 1); }
+
+// An edited 512-frame table: every row differs from its factory sound.
+std::unique_ptr<ScrivelInstrument> voll()
+{
+    auto e = qivtarn::macheScrivelInstrument();
+    std::vector<float> amp(512 * 32), ratio(512 * 32);
+    for (size_t i = 0; i < amp.size(); ++i) {
+        amp[i] = float(i % 97) / 97;
+        ratio[i] = 1 + float(i % 31);
+    }
+    e->tabelleSetzen(amp.data(), ratio.data(), 512, 10);
+    return e;
+}
+void ZustandSchreiben(benchmark::State& st)
+{
+    auto e = voll();
+    for (auto _ : st) benchmark::DoNotOptimize(e->zustand().size());
+}
+void ZustandLesen(benchmark::State& st)
+{
+    auto e = voll();
+    const std::string s = e->zustand();
+    auto f = qivtarn::macheScrivelInstrument();
+    for (auto _ : st) f->setzeZustand(s);
+}
+
 double kleinster(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 #define SCRIVEL_BENCH(f) \
@@ -91,6 +142,10 @@ SCRIVEL_BENCH(Leerlauf);
 SCRIVEL_BENCH(EineStimme);
 SCRIVEL_BENCH(AchtStimmenFilter);
 SCRIVEL_BENCH(AchtStimmenAlles);
+BENCHMARK(AnalyseHarmonisch)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(AnalyseFrei)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(ZustandSchreiben)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(ZustandLesen)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(WerkNeu)->Unit(benchmark::kMillisecond)->Repetitions(3)->ComputeStatistics("min", kleinster);
 
 } // namespace
