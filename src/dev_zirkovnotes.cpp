@@ -5,6 +5,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
+
+#include <pthread.h>
 
 namespace qivvst {
 
@@ -137,6 +140,15 @@ std::size_t K_zirkovnotes::anzeigeWartend()
 {
     std::lock_guard<std::mutex> g(sperre);
     return anzeigen.size();
+}
+
+double K_zirkovnotes::logikCpuSekunden()
+{
+    clockid_t uhr {};
+    timespec t {};
+    if (!faden.joinable() || pthread_getcpuclockid(faden.native_handle(), &uhr) != 0 || clock_gettime(uhr, &t) != 0)
+        return 0.0;
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
 bool K_zirkovnotes::aufLogik(const std::function<void(qivtarn::ZirkovNotes&)>& fn)

@@ -62,6 +62,8 @@ public:
     void anzeige(const std::string& text);
     std::size_t anzeigeWartend();
     MaestrelMeldung& meldungRef() { return meldung; }
+    // CPU seconds the logic thread has used so far (for the benchmark).
+    double logikCpuSekunden();
 
 private:
     void arbeit();

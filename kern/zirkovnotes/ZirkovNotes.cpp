@@ -45,6 +45,7 @@ ZirkovNotes::ZirkovNotes(int slot, double rate, JSContextGroupRef gruppe) : rate
 
 ZirkovNotes::~ZirkovNotes()
 {
+    if (anzHole_ != nullptr) JSValueUnprotect(k_->kontext(), anzHole_);
     k_.reset(); // before the group it lives in
 }
 
@@ -62,7 +63,17 @@ void ZirkovNotes::jetzt(int64_t t)
 void ZirkovNotes::anzeigeHolen()
 {
     if (nachAnzeige) {
-        const std::string t = k_->auswerten("__anzHole()");
+        // Called several times per cycle: the function, not a parsed text.
+        JSContextRef ctx = k_->kontext();
+        if (anzHole_ == nullptr) anzHole_ = holeFn(ctx, "__anzHole");
+        if (anzHole_ == nullptr) return;
+        JSValueRef ausnahme = nullptr;
+        JSValueRef r = JSObjectCallAsFunction(ctx, anzHole_, nullptr, 0, nullptr, &ausnahme);
+        if (ausnahme != nullptr || r == nullptr) {
+            k_->fehlerMelden("__anzHole: " + wertText(ctx, ausnahme));
+            return;
+        }
+        const std::string t = wertText(ctx, r);
         if (t.size() > 2) nachAnzeige(t);
     } else {
         k_->auswerten("__anz.length=0");

@@ -69,6 +69,7 @@ private:
     int64_t jetzt_ = 0;
     bool ok_ = false;
     bool laeuft_ = false;
+    JSObjectRef anzHole_ = nullptr; // protected while the context lives
 };
 
 } // namespace qivtarn

@@ -23,6 +23,8 @@ var __anz = [];
 }).call(this);
 
 function __anzHole() {
+    if (__anz.length === 0)
+        return "[]";
     var t = JSON.stringify(__anz);
     __anz = [];
     return t;
