@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -213,6 +214,30 @@ TEST(ZirkovNotesKern, SchlagWirdNoteUndFolgtDemMaestrel)
     // A withdrawal sends the script back to waiting.
     s.k->setzeFolge(false, 0, 0);
     ASSERT_TRUE(s.siehe("Waiting for a Maestrel"));
+}
+
+// A hit reaches the ring within the 2 ms cycle and the script's work: well
+// inside 10 ms, leaving the audio block as the only further delay.
+TEST(ZirkovNotesKern, NoteFolgtDemSchlagBinnenZehnMillisekunden)
+{
+    Stand s;
+    ASSERT_TRUE(s.siehe("\"neuMelodie\""));
+    s.midi();
+    std::vector<double> ms;
+    for (int i = 0; i < 21; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        s.schlag((i * 40) % 360);
+        bool da = false;
+        while (!da && std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(200)) {
+            for (auto x : s.midi()) da = da || x.status == 0x90;
+            if (!da) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_TRUE(da) << i;
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(7));
+    }
+    std::sort(ms.begin(), ms.end());
+    EXPECT_LE(ms[ms.size() / 2], 10.0) << "median of " << ms.size() << " hits";
 }
 
 TEST(ZirkovNotesKern, WorteWerdenZahlenOderTexte)
