@@ -1,6 +1,6 @@
 // Zirkov Notes. Logik: the kernel's logic thread with the real script while
 // a drum circle of 16 points hits 8 times per quarter at 120 BPM (256 hits
-// per second through the real hub), measured over 1 s after 1 s of hits; counter cpu/core
+// per second through the real hub), measured over 1 s after 0.5 s of hits; counter cpu/core
 // is the logic thread's CPU time over that second, cpu/alle that of every
 // thread but the publishing and the measuring one (the script runtime's own
 // helpers included). Audio: the device's audio path (silence and ring reads
@@ -39,7 +39,7 @@ void Logik(benchmark::State& st)
             k = std::make_unique<qivvst::K_zirkovnotes>();
         }
         k->setzeTransport4(true, 120.0, 0.0, 4.0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // past the script's start-up
+        std::this_thread::sleep_for(std::chrono::milliseconds(400)); // past the script's start-up
         std::atomic<bool> fertig { false };
         std::atomic<double> senderCpu { 0 };
         std::thread sender([&] {
@@ -63,8 +63,8 @@ void Logik(benchmark::State& st)
         double p0 = 0, m0 = 0, l0 = 0, s0 = 0;
         auto start = std::chrono::steady_clock::now();
         const auto anfang = start;
-        for (int b = 0; b < 188; ++b) { // blocks of 512 at 48 kHz for about 2 s
-            if (b == 94) {
+        for (int b = 0; b < 141; ++b) { // blocks of 512 at 48 kHz for about 1.5 s
+            if (b == 47) {
                 p0 = cpu(CLOCK_PROCESS_CPUTIME_ID);
                 m0 = cpu(CLOCK_THREAD_CPUTIME_ID);
                 l0 = k->logikCpuSekunden();
