@@ -29,6 +29,7 @@ add_custom_command(OUTPUT ${qiv_einb_aus}/Einb.h ${qiv_einb_aus}/Einb.cpp
           --verbinde seq_ovelt_js=ovelt_presets.js+ovelt.js+musterfolger.js
           --verbinde seq_kobrast_js=kobrast.js+musterfolger.js
           --verbinde qiv_js=qiv/qiv_spiel.js+qiv/qiv_steuer.js+qiv/qiv_klang.js
+          --verbinde zirkovnotes_js=zirkovnotes/zirkovnotes_namen.js+zirkovnotes/zirkovnotes_noten.js+zirkovnotes/zirkovnotes_folger.js
   DEPENDS ${QIV_SKRIPTTABELLE} ${CMAKE_SOURCE_DIR}/tools/webtabelle/webtabelle.py ${qiv_skripte}
           ${qiv_einb_aus}/skripte.liste
   COMMENT "Embedded script texts"

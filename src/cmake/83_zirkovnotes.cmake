@@ -1,0 +1,16 @@
+# The Maestrel key as peer messages, owned by the kernels whose scripts
+# follow a harmony leader; no JUCE.
+find_package(Threads REQUIRED)
+add_library(qiv_maestrelmeldung STATIC ${CMAKE_CURRENT_LIST_DIR}/../MaestrelMeldung.cpp)
+target_include_directories(qiv_maestrelmeldung PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
+target_link_libraries(qiv_maestrelmeldung PUBLIC Threads::Threads PRIVATE qiv_warnungen)
+
+# The Zirkov Notes device kernel, linked into the host core for the device table.
+if(NOT QIV_NUR_KERN)
+  add_library(qiv_dev_zirkovnotes STATIC ${CMAKE_CURRENT_LIST_DIR}/../dev_zirkovnotes.cpp)
+  target_include_directories(qiv_dev_zirkovnotes PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
+  # The hit hub lives in the host core: the two static libraries need each other.
+  target_link_libraries(qiv_dev_zirkovnotes PUBLIC qiv_basis qiv_zirkovnotes qiv_maestrelmeldung qiv_panthal
+                        PRIVATE qiv_warnungen)
+  target_link_libraries(qiv_panthal PUBLIC qiv_dev_zirkovnotes)
+endif()

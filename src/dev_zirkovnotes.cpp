@@ -1,0 +1,254 @@
+#include "dev_zirkovnotes.h"
+#include "dev_zirkovnotes_intern.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+#include <pthread.h>
+
+namespace qivvst {
+
+const qivtarn::ParamInfo kP[20] = {
+    { "range", "Range", 1, 3, 2, 1, "" },
+    { "okt", "Octave", -3, 3, 0, 1, "" },
+    { "veltiefe", "Velocity", 0, 100, 100, 1, "%" },
+    { "gate", "Gate", 5, 2000, 120, 1, "ms" },
+    { "quelle", "Source", 0, 16, 0, 1, "" },
+    { "g_folgen", "Follow Maestrel", 0, 1, 1, 1, "" },
+    { "skala", "Scale", 0, 13, 0, 1, "" },
+    { "root", "Root", 0, 127, 60, 1, "" },
+    { "g_stumm", "Mute", 0, 1, 0, 1, "" },
+    { "walk", "Walk", 0, 100, 0, 1, "%" },
+    { "leap", "Leap", 1, 7, 2, 1, "" },
+    { "richtung", "Direction", -100, 100, 0, 1, "%" },
+    { "gravity", "Gravity", 0, 100, 30, 1, "%" },
+    { "motiv", "Motif", 0, 7, 0, 1, "" },
+    { "vary", "Vary", 0, 100, 25, 1, "%" },
+    { "pause", "Rest", 0, 100, 0, 1, "%" },
+    { "seed", "Seed", 0, 9999, 1, 1, "" },
+    { "radius", "Radius", -100, 100, 0, 1, "%" },
+    { "angle", "Angle", 0, 100, 100, 1, "%" },
+    { "zone", "Zone", 0, 1, 0, 1, "" },
+};
+
+namespace {
+
+int64_t mikros()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+qivtarn::JsWert zirkovNotesWort(const std::string& wort)
+{
+    if (!wort.empty()) {
+        char* ende = nullptr;
+        const double z = std::strtod(wort.c_str(), &ende);
+        if (ende == wort.c_str() + wort.size()) return qivtarn::JsWert(z);
+    }
+    return qivtarn::JsWert(wort);
+}
+
+K_zirkovnotes::K_zirkovnotes()
+{
+    for (int i = 0; i < kParam; ++i) werte[i].store(kP[i].start);
+    hub = SchlagHub::aktuell();
+    if (hub) abo = hub->anmelden([this](const std::vector<std::string>& w) { meldung.anhaengen(w); });
+    logikLaeuft.store(true);
+    faden = std::thread([this] { arbeit(); });
+}
+
+K_zirkovnotes::~K_zirkovnotes()
+{
+    // The hub's lock comes before ours: leave the hub before stopping.
+    if (hub) hub->abmelden(abo);
+    {
+        std::lock_guard<std::mutex> g(sperre);
+        stop = true;
+    }
+    wecker.notify_all();
+    if (faden.joinable()) faden.join();
+}
+
+void K_zirkovnotes::setzeParam(int i, float wert)
+{
+    if (i >= 0 && i < kParam) werte[i].store(wert);
+}
+
+void K_zirkovnotes::rechne(float* L, float* R, int n)
+{
+    for (int i = 0; i < n; ++i) L[i] = R[i] = 0.0f;
+}
+
+void K_zirkovnotes::setzeTransport4(bool s, double t, double ppq, double)
+{
+    position.store(ppq);
+    tempo.store(t <= 0 ? 120.0 : t);
+    stand.store(mikros());
+    spielt.store(s);
+}
+
+std::string K_zirkovnotes::hole(int n)
+{
+    if (n != 0) return {};
+    std::vector<std::string> alle;
+    {
+        std::lock_guard<std::mutex> g(sperre);
+        alle.swap(anzeigen);
+    }
+    std::string aus = "[";
+    for (const auto& t : alle) {
+        if (t.size() < 3) continue;
+        if (aus.size() > 1) aus += ',';
+        aus.append(t, 1, t.size() - 2);
+    }
+    aus += ']';
+    return aus;
+}
+
+int K_zirkovnotes::holeMidi(MidiOut* aus, int max)
+{
+    if (max <= 0) return 0;
+    const uint32_t l = ringLies.load(std::memory_order_relaxed);
+    const uint32_t offen = ringSchreib.load(std::memory_order_acquire) - l;
+    const int n = static_cast<int>(std::min<uint32_t>(offen, static_cast<uint32_t>(max)));
+    for (int i = 0; i < n; ++i) aus[i] = ring[(l + static_cast<uint32_t>(i)) % kRing];
+    ringLies.store(l + static_cast<uint32_t>(n), std::memory_order_release);
+    return n;
+}
+
+void K_zirkovnotes::schreibeNote(int32_t status, int32_t d1, int32_t d2)
+{
+    const uint32_t s = ringSchreib.load(std::memory_order_relaxed);
+    if (s - ringLies.load(std::memory_order_acquire) >= kRing) return;
+    ring[s % kRing] = MidiOut { status, d1, d2, 0 };
+    ringSchreib.store(s + 1, std::memory_order_release);
+}
+
+void K_zirkovnotes::anzeige(const std::string& text)
+{
+    std::lock_guard<std::mutex> g(sperre);
+    if (anzeigen.size() < kAnzeigeMax) anzeigen.push_back(text);
+}
+
+std::size_t K_zirkovnotes::anzeigeWartend()
+{
+    std::lock_guard<std::mutex> g(sperre);
+    return anzeigen.size();
+}
+
+double K_zirkovnotes::logikCpuSekunden()
+{
+    clockid_t uhr {};
+    timespec t {};
+    if (!faden.joinable() || pthread_getcpuclockid(faden.native_handle(), &uhr) != 0 || clock_gettime(uhr, &t) != 0)
+        return 0.0;
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+bool K_zirkovnotes::aufLogik(const std::function<void(qivtarn::ZirkovNotes&)>& fn)
+{
+    std::unique_lock<std::mutex> g(sperre);
+    if (!logikLaeuft.load()) return false;
+    auftrag = fn;
+    auftragFertig = false;
+    auftragWecker.wait(g, [this] { return auftragFertig || !logikLaeuft.load(); });
+    return auftragFertig;
+}
+
+void K_zirkovnotes::arbeit()
+{
+    auto e = std::make_unique<qivtarn::ZirkovNotes>(0, 48000.0, nullptr);
+    if (!e->ok()) {
+        e.reset();
+        std::lock_guard<std::mutex> g(sperre);
+        logikLaeuft.store(false);
+        auftragWecker.notify_all();
+        return;
+    }
+    engineOk.store(true);
+    const int64_t t0 = mikros();
+    e->nachNote = [this](const qivtarn::ZirkovNotesNote& n) { schreibeNote(n.status, n.daten1, n.daten2); };
+    e->nachBus = [this](const std::vector<qivtarn::JsWert>& m) {
+        if (!m.empty() && !m[0].istZahl && m[0].wort == "frage") meldung.frage();
+    };
+    e->nachAnzeige = [this](const std::string& t) { anzeige(t); };
+    for (float& g : gesendet) g = std::nanf("");
+    bool erster = true;
+    for (;;) {
+        std::function<void(qivtarn::ZirkovNotes&)> a;
+        {
+            std::unique_lock<std::mutex> g(sperre);
+            if (stop) break;
+            wecker.wait_for(g, std::chrono::milliseconds(kZyklusMs), [this] { return stop; });
+            if (stop) break;
+            a.swap(auftrag);
+        }
+        if (a) {
+            a(*e);
+            std::lock_guard<std::mutex> g(sperre);
+            auftragFertig = true;
+            auftragWecker.notify_all();
+        }
+        zyklus(*e, t0, erster);
+    }
+    e.reset();
+    std::lock_guard<std::mutex> g(sperre);
+    logikLaeuft.store(false);
+    auftragWecker.notify_all();
+}
+
+void K_zirkovnotes::zyklus(qivtarn::ZirkovNotes& e, int64_t t0, bool& erster)
+{
+    // Key calls of the audio thread become words here, before the queue is taken.
+    meldung.verarbeiten();
+    const std::vector<Meldung> post = meldung.nehmen();
+
+    const int64_t jetzt = mikros();
+    const int64_t f = ((jetzt - t0) * 48) / 1000;
+    for (int i = 0; i < kParam; ++i) {
+        const float v = werte[i].load();
+        if (!(v == gesendet[i])) {
+            gesendet[i] = v;
+            e.setzeParam(f, kP[i].id, v);
+        }
+    }
+    std::vector<qivtarn::JsWert> werteJs;
+    for (const auto& m : post) {
+        werteJs.clear();
+        for (const auto& w : m) werteJs.push_back(zirkovNotesWort(w));
+        e.bus(f, werteJs);
+    }
+    const bool s = spielt.load();
+    const double t = tempo.load();
+    const double p = position.load();
+    const int64_t u = stand.load();
+    const double schlaege = p + (s ? static_cast<double>(jetzt - u) / 1e6 * t / 60.0 : 0.0);
+    const int64_t tick = std::llround(schlaege * 192.0);
+    if (s != letztesSpielt || erster || t != letztesTempo) {
+        if (letztesSpielt && !s) e.alleAus(f);
+        e.takt(f, s, t, tick);
+        letzteTaktZeit = jetzt;
+        letztesTempo = t;
+        letztesSpielt = s;
+    } else if (s && jetzt - letzteTaktZeit >= 10000) {
+        e.takt(f, s, t, tick);
+        letzteTaktZeit = jetzt;
+        letztesTempo = t;
+        letztesSpielt = s;
+    }
+    e.rechneBis(f);
+    erster = false;
+}
+
+std::unique_ptr<Kern> macheKern_zirkovnotes()
+{
+    return std::make_unique<K_zirkovnotes>();
+}
+
+} // namespace qivvst
