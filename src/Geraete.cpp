@@ -17,6 +17,7 @@
 #include "dev_ruckvel.h"
 #include "dev_wexen.h"
 #include "dev_zirkov.h"
+#include "dev_zephal.h"
 
 namespace qivvst {
 
@@ -70,6 +71,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_zirkov>(kGeraeteId_zirkov, kGeraeteName_zirkov, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_ruckvel>(kGeraeteId_ruckvel, kGeraeteName_ruckvel, ModulArt::effekt));
     t.push_back(kernZeile<&macheKern_hallorn>(kGeraeteId_hallorn, kGeraeteName_hallorn, ModulArt::effekt));
+    t.push_back(kernZeile<&macheKern_zephal>(kGeraeteId_zephal, kGeraeteName_zephal, ModulArt::midi));
     t.push_back(seqZeile<&seqProfilMumbel>("mumbel", "Mumbel"));
     t.push_back(seqZeile<&seqProfilVrell>("vrell", "Vrell"));
     return t;
