@@ -25,6 +25,7 @@ KETTE = [
     ("mabrik", "Tone row in 3+3+2, defaults, follow on"),
     ("yendle", "Reharmoniser, no take yet: passes its input, defaults, follow on"),
     ("kobrast", "Surprisal line from its start phrase, default curve, follow on"),
+    ("zephal", "Circle sequencer (stand-in script): one held note, pole 1 bends the next instrument's cutoff"),
     ("mumbel", "Gesture looper, the tracks of its first preset, follow on", lambda: _mumbel()),
     ("vrell", "Collatz phrases of 27 over seven phrases, defaults, follow on"),
     # instruments
