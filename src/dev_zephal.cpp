@@ -201,6 +201,24 @@ std::string K_zephal::Lauf::wert(const std::string& ausdruck)
     return k.auswerten(ausdruck.c_str());
 }
 
+K_zephal::Lauf::~Lauf()
+{
+    if (allesFn != nullptr) JSValueUnprotect(k.kontext(), allesFn);
+}
+
+std::string K_zephal::Lauf::alles()
+{
+    if (allesFn == nullptr) allesFn = qivtarn::holeFn(k.kontext(), "__alles");
+    if (allesFn == nullptr || !JSObjectIsFunction(k.kontext(), allesFn)) return {};
+    JSValueRef ausnahme = nullptr;
+    JSValueRef r = JSObjectCallAsFunction(k.kontext(), allesFn, nullptr, 0, nullptr, &ausnahme);
+    if (ausnahme != nullptr) {
+        k.fehlerMelden("__alles: " + qivtarn::wertText(k.kontext(), ausnahme));
+        return {};
+    }
+    return r != nullptr && JSValueIsString(k.kontext(), r) ? qivtarn::wertText(k.kontext(), r) : std::string();
+}
+
 bool K_zephal::Lauf::ruf(const std::string& name, const std::vector<qivtarn::JsWert>& args)
 {
     return k.ruf(name.c_str(), args);
@@ -303,7 +321,7 @@ void K_zephal::arbeit()
                     l.ruf("pos", { qivtarn::JsWert(p + schlaege) });
                     letztePosUs = jetzt;
                 }
-                verteile(l, l.wert("__alles()"));
+                verteile(l, l.alles());
                 letztSpielt = sp;
                 letztesTempo = tp;
                 letztOffen = offen;
