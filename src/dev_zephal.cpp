@@ -326,7 +326,6 @@ void K_zephal::arbeit()
                 letztesTempo = tp;
                 letztOffen = offen;
                 erster = false;
-                zyklenZahl.fetch_add(1);
             }
             bereit.store(false);
         }

@@ -83,8 +83,9 @@ void K_zephal::datei(Lauf& l, const Cmd& c)
     const std::string& pfad = c.worte[1];
     const std::string p = jstr(pfad);
     if (verb == "open") {
+        std::error_code ec;
         std::ifstream f(pfad, std::ios::binary);
-        const bool offen = bool(f);
+        const bool offen = bool(f) && !std::filesystem::is_directory(pfad, ec);
         if (offen) {
             std::string text(kOeffnenMax + 1, '\0');
             f.read(&text[0], std::streamsize(text.size()));

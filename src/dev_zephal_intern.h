@@ -107,7 +107,6 @@ public:
     // Script contexts every kernel of the process has created so far.
     static int kontexteGesamt() { return kontexte.load(); }
     bool laeuft() const { return bereit.load(); }
-    uint64_t zyklen() const { return zyklenZahl.load(); }
     std::size_t befehleWartend();
     std::size_t anzeigeWartend();
     // Queues display texts as if the script had sent them while the page was open.
@@ -151,7 +150,6 @@ private:
     static std::atomic<int> kontexte;
     std::atomic<bool> erzeugt{false};
     std::atomic<bool> bereit{false};
-    std::atomic<uint64_t> zyklenZahl{0};
     std::thread faden;
 };
 

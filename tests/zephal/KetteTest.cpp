@@ -2,6 +2,7 @@
 // cutoff after it in the chain through the host's modulation path, and the
 // release hands the parameter back to its own value. The logic thread runs
 // on wall time, so every block is paced in real time.
+#include "Geraete.h"
 #include "KettenPruefstand.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,22 @@ TEST(ZephalKette, PoleBendsNimselsCutoffAndTheReleaseRestoresIt)
     const float zu = pegel(a, 0.8, 1.2, 48000.0), offen = pegel(a, 2.0, 2.5, 48000.0);
     EXPECT_GT(offen, 1e-3f);
     EXPECT_GT(offen, 4.0f * zu) << zu << " " << offen;
+}
+
+TEST(ZephalKette, RowAtItsPlace)
+{
+    const auto* d = qivvst::modulDef("zephal");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->name, "Zephal");
+    EXPECT_EQ(d->art, qivvst::ModulArt::midi);
+    const auto& t = qivvst::modulListe();
+    const auto platz = [&](const char* id) {
+        for (std::size_t i = 0; i < t.size(); ++i)
+            if (t[i].id == id) return int(i);
+        return -1;
+    };
+    EXPECT_GT(platz("zephal"), platz("hallorn"));
+    EXPECT_LT(platz("zephal"), platz("mumbel"));
 }
 
 } // namespace

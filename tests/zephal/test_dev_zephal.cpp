@@ -259,11 +259,13 @@ TEST(ZephalKern, FilesOpenSaveAndTheOneAllowedWrite)
     l.k.extra("zirkovDatei", "open" + US + t / "a.json");
     l.k.extra("zirkovBefehl", "u_dateien");
     l.k.extra("zirkovDatei", "open" + US + t / "fehlt.json");
+    l.k.extra("zirkovDatei", "open" + US + t.p.string());
     l.k.extra("zirkovDatei", "open" + US + t / "gross.txt");
     ASSERT_TRUE(l.warteAuf("import:false"));
     ASSERT_TRUE(l.warteAuf("import:true:599999"));
     EXPECT_EQ(l.anzahl("import:true:7"), 2);
-    EXPECT_EQ(l.anzahl("import:"), 4);
+    EXPECT_EQ(l.anzahl("import:false"), 2); // the missing file and the folder
+    EXPECT_EQ(l.anzahl("import:"), 5);
     EXPECT_GE(l.index("dateien:0"), 0);
 
     // Without a choice nothing is written; the script's export goes to the
