@@ -11,7 +11,11 @@ MaestrelMeldung::MaestrelMeldung(std::mutex& sperre) : sperre_(sperre) {}
 std::string MaestrelMeldung::zahl(double x)
 {
     const double r = std::round(x);
-    if (std::fabs(x) < 1e15 && std::fabs(x - r) < 1e-9) return std::to_string(static_cast<long long>(r));
+    if (std::fabs(x) < 1e15 && std::fabs(x - r) < 1e-9) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%lld", static_cast<long long>(r));
+        return b;
+    }
     char b[40];
     std::snprintf(b, sizeof b, "%.10g", x);
     return b;
@@ -19,11 +23,10 @@ std::string MaestrelMeldung::zahl(double x)
 
 Meldung MaestrelMeldung::leiter(int grund, const float* cents, int anzahl, float periode)
 {
-    Meldung w = {"leiter", kId, "0", "3", "1", "0"};
-    const int pc = ((grund - 60) % 12 + 12) % 12;
-    w.push_back(std::to_string(60 + pc));
-    w.push_back(zahl(periode));
-    w.push_back(std::to_string(anzahl));
+    int rest = (grund - 60) % 12;
+    if (rest < 0) rest += 12;
+    Meldung w { "leiter", kId, "0", "3", "1", "0", std::to_string(60 + rest), zahl(periode),
+                std::to_string(anzahl) };
     for (int i = 1; i < anzahl; ++i) w.push_back(zahl(cents[i]));
     w.push_back(zahl(periode));
     w.push_back("QIV_Maestrel");
@@ -43,13 +46,13 @@ bool MaestrelMeldung::schiebe(const Aufruf& a)
 
 bool MaestrelMeldung::setzeTonart(int grund, const float* cents, int anzahl, float periode)
 {
-    if (anzahl <= 0 || cents == nullptr) return false;
+    if (anzahl <= 0 || cents == nullptr) return true;
     Aufruf a;
     a.art = 1;
+    a.grund = grund;
     a.anzahl = std::min(anzahl, kMaxCents);
     a.periode = periode;
     std::copy(cents, cents + a.anzahl, a.cents);
-    a.grund = grund;
     return schiebe(a);
 }
 
@@ -62,31 +65,31 @@ bool MaestrelMeldung::setzeFolge()
 
 void MaestrelMeldung::verarbeiten()
 {
-    const uint32_t w = schreib_.load(std::memory_order_acquire);
-    uint32_t r = lies_.load(std::memory_order_relaxed);
-    for (; r != w; ++r) {
-        const Aufruf& a = ring_[r % kAufrufe];
+    const uint32_t ende = schreib_.load(std::memory_order_acquire);
+    for (uint32_t l = lies_.load(std::memory_order_relaxed); l != ende; ++l) {
+        const Aufruf& a = ring_[l % kAufrufe];
         if (a.art == 1) {
-            Meldung l = leiter(a.grund, a.cents, a.anzahl, a.periode);
+            Meldung leiterW = leiter(a.grund, a.cents, a.anzahl, a.periode);
+            lies_.store(l + 1, std::memory_order_release);
             std::lock_guard<std::mutex> g(sperre_);
             ++zaehler_;
-            Meldung d = {"dirigent", kId, std::to_string(zaehler_), "1", ""};
+            Meldung dirigent { "dirigent", kId, std::to_string(zaehler_), "1", "" };
             gespeichert_.clear();
-            gespeichert_.push_back(std::move(d));
-            gespeichert_.push_back(std::move(l));
+            gespeichert_.push_back(std::move(dirigent));
+            gespeichert_.push_back(std::move(leiterW));
             angekuendigt_ = true;
             for (const auto& m : gespeichert_) anhaengenGesperrt(m);
-        } else if (a.art == 2) {
+        } else {
+            lies_.store(l + 1, std::memory_order_release);
             std::lock_guard<std::mutex> g(sperre_);
             if (angekuendigt_) {
                 angekuendigt_ = false;
                 gespeichert_.clear();
-                ein_.push_back({"leiterweg", kId});
-                ein_.push_back({"weg", kId});
+                ein_.push_back({ "leiterweg", kId });
+                ein_.push_back({ "weg", kId });
             }
         }
     }
-    lies_.store(r, std::memory_order_release);
 }
 
 void MaestrelMeldung::frage()
@@ -108,17 +111,17 @@ bool MaestrelMeldung::anhaengen(const Meldung& m)
     return anhaengenGesperrt(m);
 }
 
+std::vector<Meldung> MaestrelMeldung::nehmenGesperrt()
+{
+    std::vector<Meldung> alle;
+    alle.swap(ein_);
+    return alle;
+}
+
 std::vector<Meldung> MaestrelMeldung::nehmen()
 {
     std::lock_guard<std::mutex> g(sperre_);
     return nehmenGesperrt();
-}
-
-std::vector<Meldung> MaestrelMeldung::nehmenGesperrt()
-{
-    std::vector<Meldung> v;
-    v.swap(ein_);
-    return v;
 }
 
 std::size_t MaestrelMeldung::wartend()
