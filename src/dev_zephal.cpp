@@ -196,11 +196,6 @@ void K_zephal::Lauf::js(const std::string& text)
     k.auswerten(text.c_str());
 }
 
-std::string K_zephal::Lauf::wert(const std::string& ausdruck)
-{
-    return k.auswerten(ausdruck.c_str());
-}
-
 K_zephal::Lauf::~Lauf()
 {
     if (allesFn != nullptr) JSValueUnprotect(k.kontext(), allesFn);

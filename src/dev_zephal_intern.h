@@ -61,7 +61,6 @@ public:
         // The script's collected output; a direct call, not parsed anew every cycle.
         std::string alles();
         void js(const std::string& text);
-        std::string wert(const std::string& ausdruck);
         bool ruf(const std::string& name, const std::vector<qivtarn::JsWert>& args = {});
         static std::vector<qivtarn::JsWert> meldung(const std::vector<std::string>& worte, std::size_t erstes);
         qivtarn::JsKontext& k;
