@@ -22,6 +22,7 @@
 #include "dev_wexen.h"
 #include "dev_zirkov.h"
 #include "dev_zirkovnotes.h"
+#include "dev_zephal.h"
 
 namespace qivvst {
 
@@ -79,6 +80,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_hazz>(kGeraeteId_hazz, kGeraeteName_hazz, ModulArt::effekt));
     t.push_back(kernZeile<&macheKern_stripel>(kGeraeteId_stripel, kGeraeteName_stripel, ModulArt::effekt));
     t.push_back(kernZeile<&macheKern_zirkovnotes>(kGeraeteId_zirkovnotes, kGeraeteName_zirkovnotes, ModulArt::midi));
+    t.push_back(kernZeile<&macheKern_zephal>(kGeraeteId_zephal, kGeraeteName_zephal, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_amblet>(kGeraeteId_amblet, kGeraeteName_amblet, ModulArt::midi));
     t.push_back(seqZeile<&seqProfilMumbel>("mumbel", "Mumbel"));
     t.push_back(seqZeile<&seqProfilVrell>("vrell", "Vrell"));

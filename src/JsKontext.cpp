@@ -313,7 +313,8 @@ void JsKontext::setzeZahl(const char* name, double wert)
 bool JsKontext::ruf(const char* name, const std::vector<JsWert>& args)
 {
     JSObjectRef global = JSContextGetGlobalObject(ctx_);
-    JSStringRef n = JSStringCreateWithUTF8CString(name);
+    // Names may come from a page: bytes that are no UTF-8 must not crash.
+    JSStringRef n = macheString(name, std::strlen(name));
     JSValueRef ausnahme = nullptr;
     JSValueRef f = JSObjectGetProperty(ctx_, global, n, &ausnahme);
     JSStringRelease(n);

@@ -1,9 +1,4 @@
-# The Maestrel key as peer messages, owned by the kernels whose scripts
-# follow a harmony leader; no JUCE.
 find_package(Threads REQUIRED)
-add_library(qiv_maestrelmeldung STATIC ${CMAKE_CURRENT_LIST_DIR}/../MaestrelMeldung.cpp)
-target_include_directories(qiv_maestrelmeldung PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
-target_link_libraries(qiv_maestrelmeldung PUBLIC Threads::Threads PRIVATE qiv_warnungen)
 
 # The Zirkov Notes device kernel, linked into the host core for the device table.
 if(NOT QIV_NUR_KERN)

@@ -230,6 +230,8 @@ TEST(JsKontext, GlobalsAndResults)
     // A broken byte becomes U+FFFD, the rest stays.
     EXPECT_TRUE(k.ruf("setze", {JsWert(std::string("a\xFF" "b\xC3", 4))}));
     EXPECT_EQ(k.auswerten("t.length + ':' + t.charCodeAt(1)"), "4:65533");
+    // A function name of broken bytes (a page may send one) finds nothing.
+    EXPECT_FALSE(k.ruf("set\xFF\xC3", {JsWert(1)}));
     const char mitNul[] = "var nulText = 'x\0y';";
     EXPECT_TRUE(k.laden(mitNul, sizeof mitNul - 1, "nul"));
     EXPECT_EQ(k.auswerten("nulText.length"), "3");

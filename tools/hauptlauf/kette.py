@@ -26,6 +26,7 @@ KETTE = [
     ("yendle", "Reharmoniser, no take yet: passes its input, defaults, follow on"),
     ("kobrast", "Surprisal line from its start phrase, default curve, follow on"),
     ("zirkovnotes", "Notes from the Zirkov hits of its rack, defaults, follow on"),
+    ("zephal", "Circle sequencer (stand-in script): one held note, pole 1 bends the next instrument's cutoff"),
     ("amblet", "Chord partner, its start values, follow on"),
     ("mumbel", "Gesture looper, the tracks of its first preset, follow on", lambda: _mumbel()),
     ("vrell", "Collatz phrases of 27 over seven phrases, defaults, follow on"),

@@ -1,0 +1,336 @@
+#include "dev_zephal.h"
+#include "dev_zephal_intern.h"
+
+#include "Einb.h"
+#include "JsZeitlimit.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+namespace qivvst {
+
+namespace {
+
+const qivtarn::ParamInfo kP[K_zephal::kAnzahl] = {
+    { "o_raster", "Raster", 0, 100, 100, 1, "%" },
+    { "o_motion", "Motion", 0, 200, 100, 1, "%" },
+    { "o_char", "Character", -100, 100, 0, 1, "%" },
+    { "m_tiefe", "Mod depth", 0, 100, 100, 1, "%" },
+    { "o_folgen", "Follow", 0, 1, 1, 1, "" },
+    { "o_stumm", "Mute", 0, 1, 0, 1, "" },
+    { "o_freeze", "Freeze", 0, 1, 0, 1, "" },
+    { "m_modus", "Mod mode", 0, 1, 0, 1, "" },
+    { "o_preset", "Preset", 0, 78, 0, 1, "" },
+    { "n_skala", "Scale", 0, 13, 0, 1, "" },
+    { "n_range", "Range", 1, 3, 2, 1, "" },
+    { "n_okt", "Octave", -3, 3, 0, 1, "" },
+    { "n_gate", "Gate", 5, 200, 80, 1, "%" },
+    { "n_legato", "Legato", 0, 1, 0, 1, "" },
+    { "n_root", "Root", 0, 127, 48, 1, "" },
+    { "n_walk", "Walk", 0, 100, 0, 1, "%" },
+    { "n_gravity", "Gravity", 0, 100, 30, 1, "%" },
+    { "n_motiv", "Motif", 0, 7, 0, 1, "" },
+    { "n_vary", "Vary", 0, 100, 25, 1, "%" },
+    { "n_pause", "Rest", 0, 100, 0, 1, "%" },
+    { "n_tail", "Tail", 0, 8, 0, 1, "" },
+    { "n_tzeit", "Tail Rate", 0, 5, 2, 1, "" },
+    { "o_morph", "Morph", 0, 100, 0, 1, "%" },
+};
+
+// The same list, in the same order, is the script's own preset table.
+const char* const kPresetNamen[K_zephal::kPresets] = {
+    "Slow zirkov", "Sparse line", "Arpeggio", "Call and answer", "Bass walk", "Rising steps", "Random line", "Init",
+    "Quarter Offbeat", "Eighth Stepper", "Triplet Roll", "Sixteenth Drive", "Half Time Bell", "Dotted Pulse",
+    "Slow Two Voices", "Arp Up Four", "Arp Down Four", "Arp Five Wide", "Arp Six Triplet", "Arp Eight Fast",
+    "Arp Three Slow", "Arp Octave Jump", "Arp Chord Stab", "Euclid 3 of 8", "Euclid 5 of 8", "Euclid 7 of 16",
+    "Euclid 9 of 16", "Euclid Rotating", "Poly 3 Over 4", "Poly 5 Over 4", "Swing Shuffle", "Backbeat Stabs",
+    "Bass Pedal", "Bass Eighth Walk", "Bass Syncopated", "Bass Octave Pump", "Bass Slide Line", "Bass Heartbeat",
+    "Lead Singing Line", "Lead Call Answer", "Lead High Sparkle", "Lead Wide Leaps", "Lead Slow Climb",
+    "Lead Hook Loop", "Motif Two Notes", "Motif Three Turn", "Motif Four Loop", "Motif Six Drifting",
+    "Motif Eight Evolve", "Motif Twelve Long", "Drone Single", "Drone Fifth", "Drone Shimmer", "Pad Chord Bloom",
+    "Ambient Drops", "Ambient Mist", "Ambient Sparse", "Echo Short Tail", "Echo Long Tail", "Echo Triplet Drops",
+    "Echo Dense Fall", "Echo Quarter Steps", "Scatter Eight", "Scatter Dense", "Sparse Single Hits",
+    "Sparse Odd Pairs", "Falling Sparks", "Rising Sparks", "Four On Floor Lead", "Offbeat Chords", "Gallop Bass",
+    "Waltz Three", "March Two", "Pendulum", "Mallet Ladder", "Pluck Cascade", "Music Box", "Bell Peal",
+};
+
+} // namespace
+
+std::atomic<int> K_zephal::kontexte{0};
+
+ZephalTexte zephalTexteEingebaut()
+{
+    ZephalTexte t;
+    t.zusatz = qivtarn::einb::finde("zephal_zusatz_js", t.zusatzLaenge);
+    t.skript = qivtarn::einb::finde("zephal_js", t.skriptLaenge);
+    return t;
+}
+
+ZephalTexte& zephalTexte()
+{
+    static ZephalTexte t = zephalTexteEingebaut();
+    return t;
+}
+
+K_zephal::K_zephal()
+{
+    for (int i = 0; i < kAnzahl; ++i) werte[i].store(kP[i].start);
+    faden = std::thread([this] { arbeit(); });
+}
+
+K_zephal::~K_zephal()
+{
+    {
+        std::lock_guard<std::mutex> g(sperre);
+        stop = true;
+    }
+    wecker.notify_all();
+    if (faden.joinable()) faden.join();
+}
+
+int64_t K_zephal::jetztUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+const qivtarn::ParamInfo* K_zephal::param(int i) const
+{
+    return i >= 0 && i < kAnzahl ? &kP[i] : nullptr;
+}
+
+void K_zephal::setzeParam(int i, float wert)
+{
+    if (i >= 0 && i < kAnzahl) werte[i].store(wert);
+}
+
+void K_zephal::rechne(float* links, float* rechts, int n)
+{
+    if (n <= 0) return;
+    std::fill(links, links + n, 0.0f);
+    std::fill(rechts, rechts + n, 0.0f);
+}
+
+const char* K_zephal::presetName(int i) const
+{
+    return i >= 0 && i < kPresets ? kPresetNamen[i] : "";
+}
+
+bool K_zephal::legeBefehl(Cmd c, bool grenze)
+{
+    std::lock_guard<std::mutex> g(sperre);
+    if (grenze && befehle.size() >= kBefehleMax) return false;
+    befehle.push_back(std::move(c));
+    return true;
+}
+
+void K_zephal::ladePreset(int i)
+{
+    if (i < 0 || i >= kPresets) return;
+    legeBefehl(Cmd { 0, { "e_preset", std::to_string(i) } }, true);
+}
+
+std::string K_zephal::zustand() const
+{
+    std::lock_guard<std::mutex> g(sperre);
+    return zustandText;
+}
+
+void K_zephal::setzeZustand(const std::string& text)
+{
+    if (text.size() < 2) return;
+    std::lock_guard<std::mutex> g(sperre);
+    zustandText = text;
+    befehle.push_back(Cmd { 0, { "__zustandText", text } });
+}
+
+void K_zephal::setzeTransport4(bool s, double t, double pos, double)
+{
+    position.store(pos);
+    tempo.store(t <= 0.0 ? 120.0 : t);
+    stand.store(jetztUs());
+    spielt.store(s);
+}
+
+void K_zephal::midi(int status, int d1, int d2)
+{
+    const uint32_t s = ringSchreib.load(std::memory_order_relaxed);
+    if (s - ringLies.load(std::memory_order_acquire) >= kRing) return;
+    ring[s % kRing] = MidiOut { status, d1, d2, 0 };
+    ringSchreib.store(s + 1, std::memory_order_release);
+}
+
+int K_zephal::holeMidi(MidiOut* aus, int max)
+{
+    if (max <= 0) return 0;
+    const uint32_t w = ringSchreib.load(std::memory_order_acquire);
+    uint32_t r = ringLies.load(std::memory_order_relaxed);
+    int n = 0;
+    for (; r != w && n < max; ++r) aus[n++] = ring[r % kRing];
+    ringLies.store(r, std::memory_order_release);
+    return n;
+}
+
+std::size_t K_zephal::befehleWartend()
+{
+    std::lock_guard<std::mutex> g(sperre);
+    return befehle.size();
+}
+
+std::size_t K_zephal::anzeigeWartend()
+{
+    std::lock_guard<std::mutex> g(sperre);
+    return anzeige.size();
+}
+
+void K_zephal::anzeigeLegen(const std::string& text)
+{
+    std::lock_guard<std::mutex> g(sperre);
+    if (anzeige.size() < kAnzeigeMax) anzeige.push_back(text);
+}
+
+void K_zephal::Lauf::js(const std::string& text)
+{
+    k.auswerten(text.c_str());
+}
+
+K_zephal::Lauf::~Lauf()
+{
+    if (allesFn != nullptr) JSValueUnprotect(k.kontext(), allesFn);
+}
+
+std::string K_zephal::Lauf::alles()
+{
+    if (allesFn == nullptr) allesFn = qivtarn::holeFn(k.kontext(), "__alles");
+    if (allesFn == nullptr || !JSObjectIsFunction(k.kontext(), allesFn)) return {};
+    JSValueRef ausnahme = nullptr;
+    JSValueRef r = JSObjectCallAsFunction(k.kontext(), allesFn, nullptr, 0, nullptr, &ausnahme);
+    if (ausnahme != nullptr) {
+        k.fehlerMelden("__alles: " + qivtarn::wertText(k.kontext(), ausnahme));
+        return {};
+    }
+    return r != nullptr && JSValueIsString(k.kontext(), r) ? qivtarn::wertText(k.kontext(), r) : std::string();
+}
+
+bool K_zephal::Lauf::ruf(const std::string& name, const std::vector<qivtarn::JsWert>& args)
+{
+    return k.ruf(name.c_str(), args);
+}
+
+void K_zephal::kette(Lauf& l)
+{
+    if (!kettenText) return;
+    std::string t = kettenText();
+    if (t.empty() || t == letzteKette) return;
+    letzteKette = t;
+    l.ruf("__kette", { qivtarn::JsWert(std::move(t)) });
+}
+
+void K_zephal::arbeit()
+{
+    const auto beginn = std::chrono::steady_clock::now();
+    {
+        std::unique_lock<std::mutex> g(sperre);
+        if (wecker.wait_until(g, beginn + std::chrono::milliseconds(kStartMs), [this] { return stop; })) return;
+    }
+    JSContextGroupRef gruppe = JSContextGroupCreate();
+    // A script call that never ends must not hold the thread and the host's
+    // removal of the device for ever.
+    qivtarn::setzeSkriptGrenze(gruppe);
+    {
+        qivtarn::JsKontext k(gruppe, 400, 1, 0);
+        erzeugt.store(true);
+        kontexte.fetch_add(1);
+        k.nachMidi = [this](int s, int a, int b) { midi(s, a, b); };
+        k.nachBus = [this](const std::vector<qivtarn::JsWert>& m) {
+            // Nothing of the script leaves the device but its answer to a key question.
+            if (!m.empty() && !m[0].istZahl && m[0].wort == "frage") meldungen.frage();
+        };
+        std::size_t shimLaenge = 0;
+        const char* shim = qivtarn::einb::finde("shim_js", shimLaenge);
+        bool ok = shim != nullptr && k.laden(shim, shimLaenge, "shim.js");
+        k.setzeZahl("__rs", 1166546);
+        k.setzeZahl("__spur", 1);
+        const ZephalTexte t = zephalTexte();
+        ok = ok && t.zusatz != nullptr && k.laden(t.zusatz, t.zusatzLaenge, "zusatz_shim.js");
+        ok = ok && t.skript != nullptr && k.laden(t.skript, t.skriptLaenge, "zephal.js");
+        if (ok) {
+            Lauf l(k);
+            kette(l);
+            const int64_t s0 = jetztUs();
+            k.setzeZahl("__now", 0);
+            l.ruf("bang");
+            for (float& g : gesendet) g = std::numeric_limits<float>::quiet_NaN();
+            bereit.store(true);
+            double letztesTempo = -1.0;
+            bool letztSpielt = false, letztOffen = false, erster = true;
+            int64_t letzteKetteUs = 0, letztePosUs = 0;
+            for (;;) {
+                const auto zyklus = std::chrono::steady_clock::now();
+                {
+                    std::unique_lock<std::mutex> g(sperre);
+                    if (wecker.wait_until(g, zyklus + std::chrono::milliseconds(2), [this] { return stop; })) break;
+                }
+                meldungen.verarbeiten();
+                std::vector<Meldung> ein;
+                std::vector<Cmd> cmds;
+                {
+                    std::lock_guard<std::mutex> g(sperre);
+                    ein = meldungen.nehmenGesperrt();
+                    cmds.swap(befehle);
+                }
+                const int64_t jetzt = jetztUs();
+                const double T = double(jetzt - s0) / 1000.0;
+                for (int i = 0; i < 100000; ++i) {
+                    const double n = k.naechsteAufgabe();
+                    if (n < 0.0 || n > T) break;
+                    k.setzeZahl("__now", n);
+                    k.laufeAufgaben(n);
+                }
+                k.setzeZahl("__now", T);
+                if (erster || jetzt - letzteKetteUs > 500000) {
+                    kette(l);
+                    letzteKetteUs = jetzt;
+                }
+                const bool offen = jetzt - letzteAbfrage.load() < kSeiteOffenUs;
+                if (offen && !letztOffen) l.ruf("edAll");
+                for (int i = 0; i < kAnzahl; ++i) {
+                    const float v = werte[i].load();
+                    if (v == gesendet[i]) continue;
+                    gesendet[i] = v;
+                    l.ruf("p", { qivtarn::JsWert(kP[i].id), qivtarn::JsWert(double(v)) });
+                }
+                for (const auto& m : ein)
+                    if (!m.empty()) l.ruf("fern", Lauf::meldung(m, 0));
+                for (const auto& c : cmds) befehlAus(l, c);
+                const bool sp = spielt.load();
+                const double tp = tempo.load();
+                const double p = position.load();
+                const int64_t u = stand.load();
+                const double schlaege = sp ? double(jetzt - u) / 1e6 * tp / 60.0 : 0.0;
+                if (erster || tp != letztesTempo) l.ruf("tempo", { qivtarn::JsWert(tp) });
+                if (erster || sp != letztSpielt) l.ruf("run", { qivtarn::JsWert(sp ? 1 : 0) });
+                if (sp && (erster || !letztSpielt || jetzt - letztePosUs > 9999)) {
+                    l.ruf("pos", { qivtarn::JsWert(p + schlaege) });
+                    letztePosUs = jetzt;
+                }
+                verteile(l, l.alles());
+                letztSpielt = sp;
+                letztesTempo = tp;
+                letztOffen = offen;
+                erster = false;
+            }
+            bereit.store(false);
+        }
+    }
+    JSContextGroupRelease(gruppe);
+}
+
+std::unique_ptr<Kern> macheKern_zephal()
+{
+    return std::make_unique<K_zephal>();
+}
+
+} // namespace qivvst
