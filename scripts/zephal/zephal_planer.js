@@ -175,7 +175,10 @@ function p(id, v) {
         if (id === "n_motiv") { if (alt !== v) melodieNeu(); }
         else if (id === "n_legato" && v < 0.5) ungetakteteLoesen();
         if ((id === "n_skala" || id === "n_root") && ready && typeof skalaStatus === "function") skalaStatus();
-        if (alt !== v) { melSenden(); if (id === "n_range" || id === "n_skala" || id === "n_root") leiterSenden(); }
+        if (alt !== v || id === "n_range") {
+            melSenden();
+            if (id === "n_range" || id === "n_skala" || id === "n_root") leiterSenden();
+        }
     }
 }
 

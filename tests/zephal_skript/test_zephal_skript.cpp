@@ -374,3 +374,57 @@ TEST(ZephalSkript, RandomEditorInput)
     }) && M.pts.length <= 16 && LAYK.every(function (k) { return M.maps[k].every(function (v) { return v >= -1 && v <= 1; }); }))"),
               "true");
 }
+
+TEST(ZephalSkript, MotifRepeatsAndEveryStartReplays)
+{
+    Skript s;
+    einPunkt(s);
+    s.p("n_walk", 100);
+    s.p("n_gravity", 0);
+    s.p("n_vary", 0);
+    s.p("n_motiv", 1); // two hits long
+    std::vector<int> lauf[3];
+    for (int i = 0; i < 3; i++) {
+        if (i == 2)
+            s.p("n_motiv", 0);
+        s.midi.clear();
+        s.start(0);
+        s.bis(s.ms + 4100);
+        s.spielt = false;
+        s.ruf("run", { 0 });
+        for (const auto& n : an(s.midi))
+            lauf[i].push_back(n.key);
+    }
+    auto zweiLang = [](const std::vector<int>& l) {
+        for (std::size_t i = 2; i < l.size(); i++)
+            if (l[i] != l[i - 2])
+                return false;
+        return true;
+    };
+    ASSERT_GE(lauf[0].size(), 8u);
+    EXPECT_TRUE(zweiLang(lauf[0]));
+    EXPECT_FALSE(zweiLang(lauf[2]));
+    EXPECT_EQ(lauf[0], lauf[1]);
+}
+
+TEST(ZephalSkript, FiringRules)
+{
+    Skript s;
+    einPunkt(s, "en: 1");
+    s.start(0);
+    s.bis(300);
+    // More than a quarter beat late: dropped.
+    const std::size_t n = an(s.midi).size();
+    s.js("FQ.push({t: schaetzBeat() - 0.3, id: 1, vel: 0.5, th: 0, w: 0, oct: 0, chord: 0, gateB: 0.5, chance: 0, mod: true});");
+    s.bis(320);
+    EXPECT_EQ(an(s.midi).size(), n);
+    // With legato, hits of a point deleted after planning are dropped.
+    s.p("n_legato", 1);
+    s.bis(1250);
+    ASSERT_GT(s.zahl("FQ.length"), 0);
+    s.ruf("u_del", { 1 });
+    s.bis(2000);
+    EXPECT_EQ(an(s.midi).size(), n + 2);
+    // "fl" id velocity played firstKey.
+    EXPECT_EQ(s.js("__art('mini', 'fl')[0].slice(2).join(' ')"), "1 0.75 1 48");
+}
