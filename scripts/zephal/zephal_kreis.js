@@ -231,8 +231,9 @@ function punktKreisen(p, db) {
     if (!schritt) return;
     if (p.aw >= 360) { p.th = wrap(p.th + schritt); return; }
     var halb = p.aw * Math.PI / 360, u = wrapHalf((p.th - p.ac) / TAU) * TAU + p.dir * schritt;
-    if (u > halb) { u = halb; p.dir = -p.dir; }
-    else if (u < -halb) { u = -halb; p.dir = -p.dir; }
+    // The direction is relative to the sign of the speed.
+    if (u > halb) { u = halb; p.dir = schritt > 0 ? -1 : 1; }
+    else if (u < -halb) { u = -halb; p.dir = schritt > 0 ? 1 : -1; }
     p.th = wrap(p.ac + u);
 }
 

@@ -428,3 +428,26 @@ TEST(ZephalSkript, FiringRules)
     // "fl" id velocity played firstKey.
     EXPECT_EQ(s.js("__art('mini', 'fl')[0].slice(2).join(' ')"), "1 0.75 1 48");
 }
+
+TEST(ZephalSkript, SectorBounceAndCircling)
+{
+    for (int zirkov : { 3600, -3600 }) {
+        Skript s;
+        // 90 degree sector around the top; 3600 degrees per 4 beats.
+        einPunkt(s, "aw: 90, zirkov: " + std::to_string(zirkov));
+        const std::string w = s.js(
+            "var W = []; for (var i = 0; i < 96; i++) { stepTo((i + 1) / 96); W.push(M.pts[0].th); }"
+            "var ok = W.every(function (t) { return Math.abs(wrapHalf((t - Math.PI / 2) / TAU) * TAU) <= Math.PI / 4 + 1e-9; });"
+            "var lo = Math.min.apply(null, W), hi = Math.max.apply(null, W);"
+            "ok && hi - lo > 1.5 ? 'ok' : W.join(',')");
+        EXPECT_EQ(w, "ok") << zirkov;
+    }
+    // Free circling: 90 degrees per 4 beats at motion 1.
+    Skript s;
+    einPunkt(s, "zirkov: 90");
+    s.js("stepTo(4);");
+    EXPECT_NEAR(s.zahl("M.pts[0].th"), M_PI, 1e-9);
+    s.p("o_motion", 0);
+    s.js("stepTo(8);");
+    EXPECT_NEAR(s.zahl("M.pts[0].th"), M_PI, 1e-9);
+}
