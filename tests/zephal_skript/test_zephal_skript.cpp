@@ -451,3 +451,44 @@ TEST(ZephalSkript, SectorBounceAndCircling)
     s.js("stepTo(8);");
     EXPECT_NEAR(s.zahl("M.pts[0].th"), M_PI, 1e-9);
 }
+
+TEST(ZephalSkript, MapsShapeHits)
+{
+    struct Fall {
+        const char* aufbau;
+        int notes;    // note-ons in the first 1.2 s
+        double vel;   // velocity of the first "fl"
+        double gateMs;
+    } faelle[] = {
+        { "", 3, 0.75, 400 },
+        { "M.maps.vel = M.maps.vel.map(function () { return 0.5; });", 3, 0.975, 400 },
+        { "p('o_char', -100);", 3, 0.45, 400 },
+        { "M.maps.gate = M.maps.gate.map(function () { return -1; });", 3, 0.75, 200 },
+        { "M.maps.chance = M.maps.chance.map(function () { return -1; });", 0, 0.75, 0 },
+    };
+    for (const auto& f : faelle) {
+        Skript s;
+        einPunkt(s);
+        s.js(f.aufbau);
+        s.start(0);
+        s.bis(1200);
+        auto a = an(s.midi);
+        ASSERT_EQ(int(a.size()), f.notes) << f.aufbau;
+        EXPECT_NEAR(s.zahl("__art('mini', 'fl')[0][3]"), f.vel, 1e-9) << f.aufbau;
+        if (f.notes) {
+            EXPECT_EQ(s.midi[1].status, 0x80);
+            EXPECT_NEAR(s.midi[1].ms - s.midi[0].ms, f.gateMs, 1) << f.aufbau;
+        }
+    }
+    // Painting: a soft spot around the brush, read back bilinearly; the
+    // display's run-length code covers every cell.
+    Skript s;
+    s.ruf("u_paint", { 0, 0.0, 0.0, 0.5, 0.2 });
+    EXPECT_NEAR(s.zahl("karteLesen(M.maps.vel, 0, -0.12 / 0.88)"), 0.5 * std::exp(-2.0 / (63.0 * 63.0) / 0.04), 1e-9);
+    EXPECT_EQ(s.zahl("karteLesen(M.maps.vel, 0, 1)"), 0);
+    EXPECT_EQ(s.zahl("JSON.parse(decodeURIComponent(__art('mini', 'karte').pop()[3])).filter(function (x, i) { return i % 2; })"
+                     ".reduce(function (a, b) { return a + b; }, 0)"),
+              4096);
+    s.ruf("u_clear", { 0 });
+    EXPECT_EQ(s.zahl("Math.max.apply(null, M.maps.vel)"), 0);
+}
