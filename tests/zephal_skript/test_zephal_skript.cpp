@@ -492,3 +492,46 @@ TEST(ZephalSkript, MapsShapeHits)
     s.ruf("u_clear", { 0 });
     EXPECT_EQ(s.zahl("Math.max.apply(null, M.maps.vel)"), 0);
 }
+
+TEST(ZephalSkript, DisplayMessages)
+{
+    Skript s;
+    einPunkt(s, "en: 8, ek: 3, th: 1.23456");
+    s.ruf("editoroffen");
+    EXPECT_EQ(s.js("__art('editor', 'glob')[0].slice(2).join(' ')"), "1 1 0 0.2");
+    EXPECT_EQ(s.js("var P0 = JSON.parse(decodeURIComponent(__art('editor', 'pts')[0][3]))[0]; P0.pm + ' ' + P0.th"),
+              "x..x..x. 1.235");
+    EXPECT_EQ(s.js("__art('editor', 'mel')[0].slice(2).join(' ')"), "0 48 2 0 80 0 0 30 0 25 0 0 2");
+    EXPECT_EQ(s.js("__art('editor', 'leiter')[0].slice(2).join(' ')"), "48 1200 2 0 200 400 500 700 900 1100");
+    s.ruf("u_glob", { "raster", 0.25 });
+    EXPECT_EQ(s.js("__art('mini', 'glob').pop().slice(2).join(' ')"), "0.25 1 0 0.2");
+    s.start(0);
+    s.bis(100);
+    EXPECT_EQ(s.js("__art('mini', 'lauf').pop()[2]"), "1");
+    EXPECT_EQ(s.js("var D = __art('mini', 'dyn').pop(); D.length + ' ' + D[2] + ' ' + D[3]"), "7 1 1.235");
+    // The page stops answering: the editor gets nothing after 3 s.
+    s.bis(4000);
+    const double n = s.zahl("__art('editor', 'dyn').length");
+    s.bis(5000);
+    EXPECT_EQ(s.zahl("__art('editor', 'dyn').length"), n);
+    s.spielt = false;
+    s.ruf("run", { 0 });
+    EXPECT_EQ(s.js("__art('mini', 'lauf').pop()[2]"), "0");
+    EXPECT_EQ(s.zahl("FQ.length + klingend.length"), 0);
+}
+
+TEST(ZephalSkript, FreezeAndHoldKeepPoints)
+{
+    struct Fall {
+        const char* wie;
+    } faelle[] = { { "p('o_freeze', 1);" }, { "u_halt(1);" } };
+    for (const auto& f : faelle) {
+        Skript s;
+        einPunkt(s, "zirkov: 360, pd: 0.3, pb: 1");
+        s.js("stepTo(1);");
+        s.js(std::string("var th0 = M.pts[0].th, rc0 = M.pts[0].rc;") + f.wie + "stepTo(3);");
+        EXPECT_EQ(s.js("M.pts[0].th === th0 && M.pts[0].rc === rc0"), "true") << f.wie;
+        s.js("p('o_freeze', 0); u_halt(0); stepTo(4);");
+        EXPECT_EQ(s.js("M.pts[0].th !== th0"), "true") << f.wie;
+    }
+}
