@@ -225,3 +225,11 @@ function echoSpielen(e) {
     noteAn(k, vk, -1, gateMs(e.gateB));
     anzeige("ec", k, e.vel);
 }
+
+var NOTENNAMEN = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"];
+
+// The own scale as the status shows it, e.g. "Own scale · C Major".
+function eigenerText() {
+    return NOTENNAMEN[klemme(rnd(pv("n_root", 48)), 0, 127) % 12] + " " + SKALEN[klemme(rnd(pv("n_skala", 0)), 0, 13)][0];
+}
+function skalaStatus() { status("Own scale \u00b7 " + eigenerText() + (muted ? " \u00b7 muted" : "")); }

@@ -503,6 +503,10 @@ TEST(ZephalSkript, DisplayMessages)
               "x..x..x. 1.235");
     EXPECT_EQ(s.js("__art('editor', 'mel')[0].slice(2).join(' ')"), "0 48 2 0 80 0 0 30 0 25 0 0 2");
     EXPECT_EQ(s.js("__art('editor', 'leiter')[0].slice(2).join(' ')"), "48 1200 2 0 200 400 500 700 900 1100");
+    s.p("n_skala", 11);
+    s.p("n_root", 50);
+    EXPECT_EQ(s.js("__art('status', 'set').pop()[2]"), "Own scale \u00b7 D Blues");
+    EXPECT_EQ(s.js("__art('editor', 'leiter').pop().slice(2).join(' ')"), "50 1200 2 0 300 500 600 700 1000");
     s.ruf("u_glob", { "raster", 0.25 });
     EXPECT_EQ(s.js("__art('mini', 'glob').pop().slice(2).join(' ')"), "0.25 1 0 0.2");
     s.start(0);
