@@ -7,21 +7,13 @@
 // (the device's worker) over audio time, after half a second of start-up.
 #include "Geraete.h"
 #include "JsSeqMotor.h"
+#include "EchtzeitGeraet.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <ctime>
-#include <thread>
-
 namespace {
 
-double cpu(clockid_t c)
-{
-    timespec t{};
-    clock_gettime(c, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
+const auto cpu = qivbench::cpuZeit;
 
 void Skript(benchmark::State& st, qivvst::Geraet g)
 {
@@ -46,69 +38,9 @@ void Skript(benchmark::State& st, qivvst::Geraet g)
     st.counters["midi/viertel"] = double(noten) / double(st.iterations());
 }
 
-struct Kopf : juce::AudioPlayHead {
-    int64_t samples = 0;
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo p;
-        p.setBpm(120.0);
-        p.setIsPlaying(true);
-        p.setTimeInSamples(samples);
-        p.setPpqPosition(double(samples) / 24000.0);
-        p.setTimeSignature(juce::AudioPlayHead::TimeSignature{4, 4});
-        return p;
-    }
-};
-
 void Geraet(benchmark::State& st, const char* id)
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    const auto* def = qivvst::modulDef(id);
-    if (def == nullptr) {
-        st.SkipWithError("no table row");
-        return;
-    }
-    auto p = def->fabrik();
-    Kopf kopf;
-    p->setPlayHead(&kopf);
-    p->setPlayConfigDetails(0, 2, 48000, 64);
-    p->prepareToPlay(48000, 64);
-    juce::AudioBuffer<float> audio(2, 64);
-    double audioCpu = 0, eigen = 0, alles = 0, dauer = 0;
-    long noten = 0;
-    // Half a second first: engine start-up and the script's first calls.
-    {
-        const auto start = std::chrono::steady_clock::now();
-        for (int b = 0; b < 375; ++b) {
-            juce::MidiBuffer midi;
-            p->processBlock(audio, midi);
-            kopf.samples += 64;
-            std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(b + 1) * 4000 / 3));
-        }
-    }
-    for (auto _ : st) {
-        // One second of audio, block by block at the pace of real time.
-        const auto start = std::chrono::steady_clock::now();
-        const double p0 = cpu(CLOCK_PROCESS_CPUTIME_ID), e0 = cpu(CLOCK_THREAD_CPUTIME_ID);
-        for (int b = 0; b < 750; ++b) {
-            juce::MidiBuffer midi;
-            audio.clear();
-            const double t0 = cpu(CLOCK_THREAD_CPUTIME_ID);
-            p->processBlock(audio, midi);
-            audioCpu += cpu(CLOCK_THREAD_CPUTIME_ID) - t0;
-            for (const auto m : midi)
-                noten += m.getMessage().isNoteOn();
-            kopf.samples += 64;
-            std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(b + 1) * 4000 / 3));
-        }
-        alles += cpu(CLOCK_PROCESS_CPUTIME_ID) - p0;
-        eigen += cpu(CLOCK_THREAD_CPUTIME_ID) - e0; // this thread with its pacing sleeps
-        dauer += 1.0;
-    }
-    p->releaseResources();
-    st.counters["audio/real"] = audioCpu / dauer;
-    st.counters["worker/real"] = (alles - eigen) / dauer;
-    st.counters["noten/s"] = double(noten) / dauer;
+    qivbench::geraetInEchtzeit(st, id);
 }
 
 } // namespace

@@ -70,15 +70,18 @@ TEST(MaestrelEditorAnzeige, OpensAtTheStoredSizeAndStartsThePageOnce)
         // Left idle, the page only started and then polls every 100 ms.
         auto& log = qivvst::maestrelseite::rufProtokoll();
         log.clear();
+        const double t0 = juce::Time::getMillisecondCounterHiRes();
         warte([] { return false; }, 2000);
         const auto idle = log;
+        // a loaded machine stretches the wait: count against the time it took
+        const double ms = juce::Time::getMillisecondCounterHiRes() - t0;
         int polls = 0;
         for (const auto& n : idle) {
             EXPECT_EQ(n, "mstl_poll");
             polls += n == "mstl_poll";
         }
         EXPECT_GE(polls, 6);
-        EXPECT_LE(polls, 22);
+        EXPECT_LE(polls, int(ms / 100.0) + 2) << ms << " ms";
 
         // A new section sends the whole list once and nothing else.
         log.clear();
