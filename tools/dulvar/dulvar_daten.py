@@ -14,6 +14,7 @@ import json
 import os
 import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gemeinsam"))
+from ausgabe import schreibe_oder_pruefe  # noqa: E402
 from cpp_text import cfloat, cstr  # noqa: E402
 
 HIER = os.path.dirname(os.path.abspath(__file__))
@@ -263,19 +264,7 @@ def daten_js_text():
 
 def main(argv):
     ziele = [(INC, include_text()), (JS, daten_js_text())]
-    if "--pruefe" in argv:
-        alt = False
-        for pfad, text in ziele:
-            with open(pfad, encoding="utf-8") as f:
-                if f.read() != text:
-                    print("%s is out of date: run tools/dulvar/dulvar_daten.py" % os.path.relpath(pfad, WURZEL),
-                          file=sys.stderr)
-                    alt = True
-        return 1 if alt else 0
-    for pfad, text in ziele:
-        with open(pfad, "w", encoding="utf-8") as f:
-            f.write(text)
-    return 0
+    return schreibe_oder_pruefe(ziele, "tools/dulvar/dulvar_daten.py", argv)
 
 
 if __name__ == "__main__":

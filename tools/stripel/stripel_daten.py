@@ -14,6 +14,7 @@ import sys
 sys.dont_write_bytecode = True  # keep the source tree clean when run from the tests
 from stripel_presets import KATEGORIEN  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gemeinsam"))
+from ausgabe import schreibe_oder_pruefe  # noqa: E402
 from cpp_text import cfloat, cstr  # noqa: E402
 
 HIER = os.path.dirname(os.path.abspath(__file__))
@@ -176,22 +177,7 @@ def daten_js_text():
 
 def main(argv):
     ziele = [(INC, include_text()), (JS, daten_js_text())]
-    if "--pruefe" in argv:
-        alt = []
-        for pfad, text in ziele:
-            try:
-                with open(pfad, encoding="utf-8") as f:
-                    if f.read() != text:
-                        alt.append(pfad)
-            except OSError:
-                alt.append(pfad)
-        for pfad in alt:
-            print("%s is out of date: run tools/stripel/stripel_daten.py" % pfad, file=sys.stderr)
-        return 1 if alt else 0
-    for pfad, text in ziele:
-        with open(pfad, "w", encoding="utf-8") as f:
-            f.write(text)
-    return 0
+    return schreibe_oder_pruefe(ziele, "tools/stripel/stripel_daten.py", argv)
 
 
 if __name__ == "__main__":

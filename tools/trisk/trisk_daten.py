@@ -12,6 +12,8 @@ decay 4 s). Path 0 is the ring, 1 the string.
 import json
 import os
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gemeinsam"))
+from ausgabe import schreibe_oder_pruefe  # noqa: E402
 
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.normpath(os.path.join(HIER, "..", ".."))
@@ -289,19 +291,7 @@ def daten_js_text():
 
 def main(argv):
     dateien = [(INC, include_text()), (DATEN_JS, daten_js_text())]
-    if "--pruefe" in argv:
-        alt = False
-        for pfad, text in dateien:
-            with open(pfad, encoding="utf-8") as f:
-                if f.read() != text:
-                    print("%s is out of date: run tools/trisk/trisk_daten.py" % os.path.relpath(pfad, WURZEL),
-                          file=sys.stderr)
-                    alt = True
-        return 1 if alt else 0
-    for pfad, text in dateien:
-        with open(pfad, "w", encoding="utf-8") as f:
-            f.write(text)
-    return 0
+    return schreibe_oder_pruefe(dateien, "tools/trisk/trisk_daten.py", argv)
 
 
 if __name__ == "__main__":

@@ -26,6 +26,7 @@ SILBEN_JS = os.path.join(WURZEL, "web", "vosk", "silben.js")
 SILBEN_VORLAGE = os.path.join(HIER, "silben_vorlage.js")
 sys.path.insert(0, HIER)
 sys.path.insert(0, os.path.join(HIER, "..", "gemeinsam"))
+from ausgabe import schreibe_oder_pruefe  # noqa: E402
 from vosk_presets import zeilen as preset_zeilen  # noqa: E402
 from cpp_text import cfloat, cstr  # noqa: E402
 
@@ -390,19 +391,7 @@ def silben_js_text():
 def main(argv):
     ausgaben = [(INC, include_text()), (INC_ENGINE, engine_text()), (DATEN_JS, daten_js_text()),
                 (SILBEN_JS, silben_js_text())]
-    if "--pruefe" in argv:
-        alt = 0
-        for pfad, text in ausgaben:
-            with open(pfad, encoding="utf-8") as f:
-                if f.read() != text:
-                    print("%s is stale: run tools/vosk/vosk_daten.py" % os.path.relpath(pfad, WURZEL),
-                          file=sys.stderr)
-                    alt = 1
-        return alt
-    for pfad, text in ausgaben:
-        with open(pfad, "w", encoding="utf-8") as f:
-            f.write(text)
-    return 0
+    return schreibe_oder_pruefe(ausgaben, "tools/vosk/vosk_daten.py", argv)
 
 
 if __name__ == "__main__":
