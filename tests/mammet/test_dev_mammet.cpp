@@ -372,3 +372,35 @@ TEST(MammetGeraet, FehlgeschlagenerRenderZeigtFe2)
     EXPECT_EQ(feld(*k, "fe"), 2);
     EXPECT_EQ(feld(*k, "bett"), 1);
 }
+
+// Damaged state texts (cut, stray separators, random bytes) restore without a
+// crash, and the head before the first separator is the path that is kept.
+TEST(MammetGeraet, BeschaedigterZustand)
+{
+    Heim h;
+    const fs::path wav = h.wurzel / "kurz.wav";
+    schreibeWav(wav, 0.2, 440);
+    const std::string gut = wav.string() + "\x1e" + h.wurzel.string() + "\t3\tkurz";
+    std::vector<std::string> texte = {gut, "\x1e", "\x1e\x1e\t", "@leer\x1e\t\t\t", std::string("\0\x1e\0", 3),
+                                      gut.substr(0, gut.size() / 2), std::string(5000, '\t')};
+    uint32_t z = 12345;
+    for (int k = 0; k < 40; ++k) {
+        std::string t = gut;
+        for (int j = 0; j < 6; ++j) {
+            z = z * 1664525u + 1013904223u;
+            t[size_t(z >> 8) % t.size()] = char(z >> 24);
+        }
+        texte.push_back(t);
+    }
+    auto k = neu();
+    std::string erwartet;
+    for (const auto& t : texte) {
+        k->setzeZustand(t);
+        const std::string kopf = t.substr(0, t.find('\x1e'));
+        if (kopf != "@leer") erwartet = kopf;
+        const std::string s = k->zustand();
+        EXPECT_EQ(s.substr(0, s.find('\x1e')), erwartet);
+        EXPECT_FALSE(k->anzeige().empty());
+    }
+    k->warteLader();
+}
