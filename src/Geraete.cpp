@@ -15,6 +15,7 @@
 #include "dev_trisk.h"
 #include "dev_amblet.h"
 #include "dev_drubb.h"
+#include "dev_mammet.h"
 #include "dev_vosk.h"
 #include "dev_ruckvel.h"
 #include "dev_stripel.h"
@@ -73,6 +74,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_harlume>(kGeraeteId_harlume, kGeraeteName_harlume, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_trisk>(kGeraeteId_trisk, kGeraeteName_trisk, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_drubb>(kGeraeteId_drubb, kGeraeteName_drubb, ModulArt::instrument));
+    t.push_back(kernZeile<&macheKern_mammet>(kGeraeteId_mammet, kGeraeteName_mammet, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_zirkov>(kGeraeteId_zirkov, kGeraeteName_zirkov, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_slabbe>(kGeraeteId_slabbe, kGeraeteName_slabbe, ModulArt::effekt));
     t.push_back(kernZeile<&macheKern_ruckvel>(kGeraeteId_ruckvel, kGeraeteName_ruckvel, ModulArt::effekt));

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace qivvst {
@@ -31,6 +32,11 @@ inline const float* presetZeile(const void*, int, int& anzahl)
 // Engines hand out their preset rows by pointer or by reference.
 template <class T> const T* zeile(const T* p) { return p; }
 template <class T> const T* zeile(const T& r) { return &r; }
+// Engines without a preset table have no presets.
+template <class E, class = void>
+struct hatPresets : std::false_type {};
+template <class E>
+struct hatPresets<E, std::void_t<decltype(std::declval<const E&>().preset(0))>> : std::true_type {};
 } // namespace adapter
 
 template <class Engine, class Basis = qivtarn::Instrument>
@@ -52,15 +58,30 @@ public:
     void rechne(float* l, float* r, int n) override { engine->rechne(l, r, n); }
     void note(const qivtarn::Note& n) override { engine->note(n, 0); }
     void leeren() override { engine->allesAus(); }
-    int anzahlPresets() const override { return engine->anzahlPresets(); }
+    int anzahlPresets() const override
+    {
+        if constexpr (adapter::hatPresets<Engine>::value) return engine->anzahlPresets();
+        else return 0;
+    }
     const char* presetName(int p) const override
     {
-        const auto* row = engine->preset(p);
-        return row != nullptr && row->name != nullptr ? row->name : "";
+        if constexpr (adapter::hatPresets<Engine>::value) {
+            const auto* row = engine->preset(p);
+            return row != nullptr && row->name != nullptr ? row->name : "";
+        } else {
+            (void)p;
+            return "";
+        }
     }
     const float* presetWerte(int p, int& anzahl) const override
     {
-        return adapter::presetZeile(engine->preset(p), engine->anzahlParam(), anzahl);
+        if constexpr (adapter::hatPresets<Engine>::value) {
+            return adapter::presetZeile(engine->preset(p), engine->anzahlParam(), anzahl);
+        } else {
+            (void)p;
+            anzahl = 0;
+            return nullptr;
+        }
     }
     bool brauchtEingang() const override { return engine->brauchtEingang(); }
     void eingang(const float* l, const float* r, int n) override { engine->eingang(l, r, n); }

@@ -41,6 +41,7 @@ KETTE = [
     ("harlume", "64 partials, its default table"),
     ("trisk", "Struck spring chains read as wavetables, defaults"),
     ("drubb", "Bass synthesiser and figure, defaults (the figure plays with the transport)"),
+    ("mammet", "Built-in drone re-rendered in groups of partials, played as notes in the key", lambda: _mammet()),
     ("zirkov", "Drum circle, its start pattern with the transport"),
     ("wexen", "Coupled oscillators, driven by the chain before it"),
     # effects
@@ -65,6 +66,16 @@ def _mumbel():
     z = json.dumps({'v': 1, 'presets': '', 'tracks': spuren}, separators=(',', ':'))
     xml = ('<QIVSEQ programm="0"><P v_folgen="1"/><Z>%s</Z></QIVSEQ>' % z).encode() + b'\0'
     return struct.pack('<II', 0x21324356, len(xml)) + xml
+
+
+def _mammet():
+    """Mammet's device state: follow on and the built-in drone (an empty sound path); a
+    device from its defaults holds no sound and stays silent."""
+    import struct
+    def text(t):
+        return t.encode() + b'\0'
+    return (struct.pack('<ii', 0x51495656, 1) + text('mammet') + struct.pack('<ii', 0, 0)
+            + struct.pack('<iii', 1, 1, 0) + text('') + struct.pack('<iii', 0, 0x55494752, 100))
 
 
 def _effekte():

@@ -64,6 +64,9 @@
 #if QIV_HARNESS_TRISK
 #include "dev_trisk.h"
 #endif
+#if QIV_HARNESS_MAMMET
+#include "dev_mammet.h"
+#endif
 #if QIV_HARNESS_VOSK
 #include "dev_vosk.h"
 #endif
@@ -172,6 +175,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_TRISK
     { qivvst::kGeraeteId_trisk, qivvst::kGeraeteName_trisk, &qivvst::macheKern_trisk, true },
+#endif
+#if QIV_HARNESS_MAMMET
+    { qivvst::kGeraeteId_mammet, qivvst::kGeraeteName_mammet, &qivvst::macheKern_mammet, true },
 #endif
 #if QIV_HARNESS_VOSK
     { qivvst::kGeraeteId_vosk, qivvst::kGeraeteName_vosk, &qivvst::macheKern_vosk, true },
