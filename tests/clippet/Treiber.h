@@ -81,7 +81,8 @@ inline bool treibe(const uint8_t* d, size_t n)
         case 12: e->ladePreset(int(byte()) - 20); break;
         case 13: e->rueckgaengig(); break;
         case 14: {
-            const size_t k = std::min<size_t>(byte(), n - std::min(n, i));
+            const size_t wunsch = byte();
+            const size_t k = std::min<size_t>(wunsch, n - std::min(n, i));
             std::string t(reinterpret_cast<const char*>(d) + i, k);
             i += k;
             e->setzeZustand(t);
