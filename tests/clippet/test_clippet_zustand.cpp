@@ -151,6 +151,17 @@ TEST(ClippetPresets, FesteZeilenGenau)
     }
 }
 
+TEST(ClippetPresets, GestopptWirktSofortAuchMitGleiten)
+{
+    auto e = qivtarn::macheClippetInstrument();
+    e->setzeParam(e->paramIndex("g_gleiten"), 2);
+    e->setzeParam(e->paramIndex("g_vol"), 33);
+    e->ladePreset(15);
+    EXPECT_EQ(wert(*e, "g_swing"), 64.0f);
+    EXPECT_EQ(wert(*e, "g_gleiten"), 2.0f);
+    EXPECT_EQ(wert(*e, "g_vol"), 33.0f);
+}
+
 TEST(ClippetPresets, UngueltigeZeileMachtNichts)
 {
     auto e = qivtarn::macheClippetInstrument();
