@@ -1,6 +1,7 @@
 // Clippet render cost at 48 kHz on one thread: zone A holding a dense cloud
 // of long grains while zone B plays slices; all four zones holding such a
-// cloud; and the analysis of a 60 s stereo file.
+// cloud; the analysis of a 60 s stereo file; the display block; and a
+// render call that takes over a glide.
 #include "ClippetInstrument.h"
 
 #include <benchmark/benchmark.h>
@@ -105,6 +106,53 @@ void Analyse60sStereo(benchmark::State& st)
     st.counters["analyse_ms"] = sekunden / double(st.iterations()) * 1000.0;
 }
 
+void Anzeige1900(benchmark::State& st)
+{
+    auto e = qivtarn::macheClippetInstrument();
+    for (int z = 0; z < 4; ++z) e->setzePuffer(5 * z, &datei().p);
+    wolke(*e, 0);
+    e->setzeTransport(120, true);
+    float l[256], r[256];
+    for (int b = 0; b < 50; ++b) e->rechne(l, r, 256);
+    std::vector<float> buf(1900);
+    double sekunden = 0;
+    int64_t n = 0;
+    for (auto _ : st) {
+        const double t0 = cpuSekunden();
+        for (int k = 0; k < 1000; ++k) benchmark::DoNotOptimize(e->anzeigeDaten(buf.data(), 1900));
+        sekunden += cpuSekunden() - t0;
+        n += 1000;
+    }
+    st.counters["us_je_block"] = sekunden / double(n) * 1e6;
+}
+
+// Extra CPU of a 256-frame render call that takes over a new glide block,
+// as a fraction of the block's real time.
+void GleitenUebernehmen(benchmark::State& st)
+{
+    auto e = qivtarn::macheClippetInstrument();
+    e->setzePuffer(0, &datei().p);
+    setze(*e, "g_gleiten", 8);
+    e->setzeTransport(120, true);
+    float l[256], r[256];
+    for (int b = 0; b < 50; ++b) e->rechne(l, r, 256);
+    double mit = 0, ohne = 0;
+    int64_t n = 0;
+    for (auto _ : st) {
+        for (int k = 0; k < 200; ++k) {
+            e->ladePreset(k % 2 ? 24 : 47);
+            double t0 = cpuSekunden();
+            e->rechne(l, r, 256);
+            mit += cpuSekunden() - t0;
+            t0 = cpuSekunden();
+            e->rechne(l, r, 256);
+            ohne += cpuSekunden() - t0;
+        }
+        n += 200;
+    }
+    st.counters["mehr_render/real"] = (mit - ohne) / (double(n) * 256.0 / 48000.0);
+}
+
 double kleinster(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 #define CLIPPET_BENCH(f) \
@@ -113,6 +161,8 @@ double kleinster(const std::vector<double>& v) { return *std::min_element(v.begi
 CLIPPET_BENCH(WolkeUndSchnitte);
 CLIPPET_BENCH(VierWolken);
 CLIPPET_BENCH(Analyse60sStereo);
+CLIPPET_BENCH(Anzeige1900);
+CLIPPET_BENCH(GleitenUebernehmen);
 
 } // namespace
 

@@ -28,6 +28,13 @@ ClippetImpl::ClippetImpl()
         gespielt[z].store(-1);
         bz[z].xs = kKornStart[z];
     }
+    for (int j = 0; j < kAnzahlParam; ++j) {
+        gBlockStart[j].store(0.0f, std::memory_order_relaxed);
+        gBlockZiel[j].store(0.0f, std::memory_order_relaxed);
+        gBlockSetz[j].store(false, std::memory_order_relaxed);
+    }
+    for (Anzeige& a : anz)
+        for (auto& x : a.letzter) x.store(0.0f, std::memory_order_relaxed);
     alte.reserve(16);
 }
 
@@ -83,14 +90,6 @@ const char* const* ClippetImpl::paramEnum(int i) const
 {
     return (i >= 0 && i < kAnzahlZeilen) ? kParam()[i].wahl : nullptr;
 }
-
-const char* const* ClippetImpl::preset(int) const
-{
-    static thread_local const char* leerZeile[4] = {"", "", "", ""};
-    return leerZeile;
-}
-
-const std::string& ClippetImpl::zustandPfad(int) const { return leer; }
 
 void ClippetImpl::setzeBend(double halbtoene)
 {
@@ -230,6 +229,8 @@ void ClippetImpl::rechne(float* links, float* rechts, int n)
 
     if (naechst(w(gTasten)) == 0.0) tastenVersatz = 0;
 
+    gleitenUebernehmen();
+
     // Tempo: a change re-anchors the tick grid at this sample, so the tick
     // count goes on and the next tick is one new period away.
     // A host tempo of 0 stands for 120; comparing the stand-in keeps such a
@@ -280,6 +281,7 @@ void ClippetImpl::rechne(float* links, float* rechts, int n)
             bz[z].stufe = -1;
             gespielt[z].store(-1, std::memory_order_relaxed);
         }
+        if (gAktiv) gleitenBeenden();
     }
 
     vorhoerenPruefen();
@@ -330,6 +332,7 @@ void ClippetImpl::rechne(float* links, float* rechts, int n)
         if (!std::isfinite(links[i])) links[i] = 0.0f;
         if (!std::isfinite(rechts[i])) rechts[i] = 0.0f;
     }
+    anzeigeMerken();
 }
 
 void ClippetImpl::zoneRendern(int z, float* outL, float* outR, int n)

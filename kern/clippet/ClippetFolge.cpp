@@ -48,6 +48,7 @@ double ClippetImpl::bendFuer() const
 void ClippetImpl::tick(int64_t t)
 {
     aktTick = t;
+    gleitenSchritt(t);
     if (taktUrsprung >= 0) {
         int s = 0;
         laneWert = laneBerechnen(t - taktUrsprung, s);

@@ -4,6 +4,7 @@
 #include "ClippetAnalyse.h"
 #include "ClippetInstrument.h"
 #include "ClippetParam.h"
+#include "ClippetPresets.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace qivtarn {
@@ -36,16 +38,16 @@ public:
     void note(const Note& n, int versatz) override;
     void rechne(float* links, float* rechts, int n) override;
     void allesAus() override;
-    int anzeigeDaten(float*, int) const override { return 0; }
+    int anzeigeDaten(float* buf, int n) const override;
     bool leseParam(int i, float& v) const override;
     int anzahlPufferSlots() const override { return kSlots; }
     void setzePuffer(int slot, const AudioPuffer* p) override;
     void setzeTransport(double tempo, bool laeuft) override;
 
-    int anzahlPresets() const override { return 0; }
-    const char* const* preset(int) const override;
-    void ladePreset(int) override {}
-    void rueckgaengig() override {}
+    int anzahlPresets() const override { return clippet::kAnzahlPresets; }
+    const char* const* preset(int i) const override;
+    void ladePreset(int i) override;
+    void rueckgaengig() override;
     int paramIndex(const char* id) const override;
     int paramArt(int i) const override;
     const char* const* paramEnum(int i) const override;
@@ -53,8 +55,8 @@ public:
     void setzeSkala(int grundton, const float* cents, int n) override;
     void setzeBend(double halbtoene) override;
     void vorhoeren(int bereich, double position) override;
-    std::string zustand() const override { return {}; }
-    void setzeZustand(const std::string&) override {}
+    std::string zustand() const override;
+    void setzeZustand(const std::string& text) override;
     const std::string& zustandPfad(int slot) const override;
     void setzeAuswahlStufe(int bereich, int stufe) override;
     int stufe(int bereich) const override;
@@ -184,6 +186,14 @@ private:
     bool beidesKlingt() const;
     uint32_t zufall32();
 
+    // presets, undo and glide
+    bool setzbar(int j) const;
+    void zielAnwenden(const float* ziel, const bool* setz);
+    void gleitenUebernehmen();
+    void gleitenSchritt(int64_t t);
+    void gleitenBeenden();
+    void anzeigeMerken();
+
     std::atomic<float> werte[clippet::kAnzahlParam];
     std::atomic<const AudioPuffer*> slots[kSlots];
     std::atomic<clippetanalyse::AnalyseDaten*> analyseZ[4];
@@ -226,6 +236,40 @@ private:
     int skalaN = 1;
     double skalaPeriode = 1200, skalaGrund = 0;
     double skala[kSkalaMax] = {};
+
+    // Glide block written by presets and undo, read by the render call.
+    std::mutex presetMutex; // between the non-audio callers only
+    float undoWerte[clippet::kAnzahlParam] = {};
+    bool undoDa = false;
+    std::atomic<bool> direktAnfrage{false};
+    std::atomic<uint32_t> gZaehler{0};
+    std::atomic<float> gBlockStart[clippet::kAnzahlParam];
+    std::atomic<float> gBlockZiel[clippet::kAnzahlParam];
+    std::atomic<bool> gBlockSetz[clippet::kAnzahlParam];
+    std::atomic<int64_t> gBlockLaenge{0};
+    // the render call's copy and glide state
+    uint32_t gZuletzt = 0;
+    float gKopieStart[clippet::kAnzahlParam] = {}, gKopieZiel[clippet::kAnzahlParam] = {};
+    bool gKopieSetz[clippet::kAnzahlParam] = {};
+    bool gAktiv = false, gFrisch = false;
+    int64_t gStart = 0, gLaenge = 0, gLetzte = 0;
+    bool gInterp[clippet::kAnzahlParam] = {}, gAmEnde[clippet::kAnzahlParam] = {};
+    float gVon[clippet::kAnzahlParam] = {}, gNach[clippet::kAnzahlParam] = {};
+
+    // Display snapshot, single words written at the end of every render call.
+    struct Anzeige {
+        std::atomic<float> pos{-1.0f};
+        std::atomic<int> pulsZ{0}, pulse{1}, triggerAnz{0};
+        std::atomic<bool> still{false}, klingt{false};
+        std::atomic<float> letzter[5];
+    };
+    Anzeige anz[4];
+    std::atomic<float> anzLane{0.0f};
+    std::atomic<int> anzLaneSchritt{1};
+    std::atomic<int> anzTakt{0};
+    std::atomic<bool> anzLaeuft{false};
+
+    std::string pfade[kSlots];
 
     std::atomic<bool> spurAn{false};
     std::atomic<int> spurAnzahl{0};

@@ -1,13 +1,16 @@
 // Drives a Clippet engine from a byte stream: parameter values of any kind
 // (NaN, huge, negative), notes, scales, tempi, auditions and small buffers
-// with odd contents, published and cleared in any order.
+// with odd contents, published and cleared in any order; presets, undo,
+// state texts made of the bytes themselves and display reads in between.
 #pragma once
 
 #include "ClippetInstrument.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace cltest {
@@ -33,7 +36,7 @@ inline bool treibe(const uint8_t* d, size_t n)
     e->setzeEreignisSpur(true);
     int bloecke = 0;
     while (i < n && bloecke < 24) {
-        switch (byte() % 12) {
+        switch (byte() % 16) {
         case 0: e->setzeParam(int(byte()) * 2 - 20, zahl()); break;
         case 1: {
             const int k = byte() % 12; // the rows that steer the sequencer most
@@ -75,6 +78,23 @@ inline bool treibe(const uint8_t* d, size_t n)
         case 8: e->setzeEinSpur(byte() & 1); break;
         case 9: e->setzeBend(double(zahl())); break;
         case 10: e->setzeSeed(byte()); break;
+        case 12: e->ladePreset(int(byte()) - 20); break;
+        case 13: e->rueckgaengig(); break;
+        case 14: {
+            const size_t wunsch = byte();
+            const size_t k = std::min<size_t>(wunsch, n - std::min(n, i));
+            std::string t(reinterpret_cast<const char*>(d) + i, k);
+            i += k;
+            e->setzeZustand(t);
+            for (int s = 0; s < 20; ++s) (void)e->zustandPfad(s).size();
+            (void)e->zustand();
+            break;
+        }
+        case 15: {
+            static float anz[1900];
+            if (e->anzeigeDaten(anz, 250 + int(byte()) * 8) < 0) return false;
+            break;
+        }
         default: {
             const int k = 1 + int(byte()) * 4;
             e->rechne(L, R, k);

@@ -55,3 +55,48 @@ TEST(ClippetNebenlaeufig, VeroeffentlichenWaehrendDesRenderns)
     EXPECT_TRUE(std::isfinite(spitze));
     EXPECT_LT(spitze, 20.0);
 }
+
+// Presets, undo, state texts and display reads from a second thread while
+// the audio thread renders with glides running.
+TEST(ClippetNebenlaeufig, PresetsUndRueckgaengigWaehrendDesRenderns)
+{
+    cltest::Puffer datei(cltest::sinus(48000, 220), cltest::sinus(48000, 330));
+    datei.p.name = "/proben/ton.wav";
+    auto e = qivtarn::macheClippetInstrument();
+    e->setzePuffer(0, &datei.p);
+    e->setzeParam(e->paramIndex("g_gleiten"), 1);
+    e->setzeTransport(960, true); // fast, so that glides end within the run
+
+    std::atomic<bool> fertig{false};
+    std::thread bedien([&] {
+        std::vector<float> anz(1900);
+        unsigned k = 0;
+        while (!fertig.load()) {
+            if (k % 3 == 2)
+                e->rueckgaengig();
+            else
+                e->ladePreset(int(k * 37 % 90));
+            if (k % 5 == 0) e->setzeParam(e->paramIndex("g_gleiten"), float(k % 3));
+            e->anzeigeDaten(anz.data(), 1900);
+            (void)e->stufe(int(k % 4));
+            e->setzeZustand(e->zustand());
+            ++k;
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    });
+    float l[256], r[256];
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    double spitze = 0;
+    int64_t bloecke = 0;
+    while (std::chrono::steady_clock::now() < ende) {
+        e->rechne(l, r, 256);
+        for (int i = 0; i < 256; ++i) spitze = std::max(spitze, double(std::fabs(l[i])) + std::fabs(r[i]));
+        if (++bloecke % 4000 == 0) e->setzeTransport(960, bloecke % 8000 != 0);
+    }
+    fertig.store(true);
+    bedien.join();
+    EXPECT_GT(bloecke, 100);
+    EXPECT_TRUE(std::isfinite(spitze));
+    EXPECT_LT(spitze, 40.0);
+    EXPECT_EQ(e->zustandPfad(0), "/proben/ton.wav");
+}
