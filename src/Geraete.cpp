@@ -4,6 +4,7 @@
 #include "QivSeqProcessor.h"
 #include "SeqProfile.h"
 #include "dev_brontal.h"
+#include "dev_cantil.h"
 #include "dev_dulvar.h"
 #include "dev_fidrin.h"
 #include "dev_hallorn.h"
@@ -70,6 +71,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_zirkov>(kGeraeteId_zirkov, kGeraeteName_zirkov, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_ruckvel>(kGeraeteId_ruckvel, kGeraeteName_ruckvel, ModulArt::effekt));
     t.push_back(kernZeile<&macheKern_hallorn>(kGeraeteId_hallorn, kGeraeteName_hallorn, ModulArt::effekt));
+    t.push_back(kernZeile<&macheKern_cantil>(kGeraeteId_cantil, kGeraeteName_cantil, ModulArt::instrument));
     t.push_back(seqZeile<&seqProfilMumbel>("mumbel", "Mumbel"));
     t.push_back(seqZeile<&seqProfilVrell>("vrell", "Vrell"));
     return t;

@@ -39,6 +39,7 @@ KETTE = [
     ("trisk", "Struck spring chains read as wavetables, defaults"),
     ("drubb", "Bass synthesiser and figure, defaults (the figure plays with the transport)"),
     ("zirkov", "Drum circle, its start pattern with the transport"),
+    ("cantil", "Sung voices, defaults (sounds when factory or user sets are installed)"),
     ("wexen", "Coupled oscillators, driven by the chain before it"),
     # effects
     ("ruckvel", "Reverb at its defaults, key following on"),
