@@ -29,6 +29,7 @@ struct CantilKernBlick {
     int wartend() const { return k.wartendeZahl; }
     const qivtarn::Note& gehalten(int i) const { return k.wartendeNoten[i]; }
     bool importLaeuft() const { return k.importLaeuft.load(); }
+    void setzeLaeuft(bool j) { k.importLaeuft = j; }
     int importPlatz() const { return k.importPlatz.load(); }
     std::string fehler(int n) const
     {
@@ -350,10 +351,6 @@ TEST(CantilKern, ImportTargetSlotAndOutcome)
         k->setzeParam(b.index("satz"), f.satz);
         k->extra("import", (u.wurzel / "gibtsnicht").string());
         EXPECT_EQ(b.import().ziel, f.ziel);
-        // a second import while one runs changes nothing
-        k->extra("satzwahl", "12");
-        k->extra("import", (u.wurzel / "auch").string());
-        EXPECT_EQ(b.import().ziel, f.ziel);
         ASSERT_TRUE(warte([&] { return !b.importLaeuft(); }, 5000));
         EXPECT_EQ(b.importPlatz(), 0);
         const auto i = b.import();
@@ -364,6 +361,13 @@ TEST(CantilKern, ImportTargetSlotAndOutcome)
     }
     auto k = neu();
     CantilKernBlick b { *k };
+    // a command while an import runs is dropped
+    b.setzeLaeuft(true);
+    k->extra("satzwahl", "12");
+    k->extra("import", (u.wurzel / "auch").string());
+    EXPECT_EQ(b.import().ziel, 0);
+    EXPECT_EQ(b.importPlatz(), 0);
+    b.setzeLaeuft(false);
     k->extra("importname", "NirgendsZuFinden");
     ASSERT_TRUE(warte([&] { return !b.importLaeuft(); }, 5000));
     EXPECT_EQ(b.import().fehler, "folder not found - use SCAN FOLDER");
