@@ -227,47 +227,66 @@ TEST(CantilKern, FactorySets)
         ASSERT_TRUE(warte([&] { return b.werkFertig(); }, 2000));
         for (int i = 0; i < 9; ++i) EXPECT_FALSE(k->eng().satzGeladen(i));
     }
+    // the factory folders in their order: the support folder, the system
+    // folder (absent here) and the outside DAW's user library below HOME
     Umgebung u(false);
-    const fs::path o1 = u.wurzel / "a", o3 = u.wurzel / "c", leer = u.wurzel / "b";
-    fs::create_directories(o3 / "Presets" / "World");
+    ::unsetenv("QIVCANTIL_WERKSATZ");
+    ::setenv("XDG_CONFIG_HOME", (u.wurzel / "cfg").c_str(), 1);
+    const fs::path o1 = u.wurzel / "cfg/QIV/Cantil/Samples";
+    const fs::path o3 = u.wurzel / "home/Music/Ableton/User Library/Presets/Instruments/Max Instrument/Qiv Cantil/Samples";
     fs::create_directories(o1 / "Presets" / "Female");
+    fs::create_directories(o3 / "Presets" / "World");
     ASSERT_TRUE(cantiltest::schreibeWav((o1 / "Qiv Cantil Set.wav").string(), cantiltest::synthSatz(0)));
+    // folder 3's set 0 is a file of the wrong length: taking it would leave set 0 absent
+    auto kurz = cantiltest::synthSatz(0);
+    kurz.resize(1000);
+    ASSERT_TRUE(cantiltest::schreibeWav((o3 / "Qiv Cantil Set.wav").string(), kurz));
     ASSERT_TRUE(cantiltest::schreibeWav((o3 / "Presets/World/Qiv Cantil Set.wav").string(), cantiltest::synthSatz(7)));
-    // a file of the wrong length counts as absent
-    auto kurz = cantiltest::synthSatz(1);
+    kurz = cantiltest::synthSatz(1);
     kurz.resize(kurz.size() - 100);
     ASSERT_TRUE(cantiltest::schreibeWav((o1 / "Presets/Female/Qiv Cantil Set.wav").string(), kurz));
-    // the three folders come from a single one here, so test the order by
-    // pointing at each folder in turn
-    ::setenv("QIVCANTIL_WERKSATZ", o1.c_str(), 1);
-    {
-        auto k = neu();
-        CantilKernBlick b { *k };
-        k->vorbereiten(256);
-        const int satz = b.index("satz");
-        k->setzeParam(satz, 9.0f);  // "World" while loading is kept
-        k->extra("werk", "");
-        ASSERT_TRUE(warte([&] { return b.werkFertig(); }, 20000));
-        EXPECT_TRUE(k->eng().satzGeladen(0));
-        EXPECT_FALSE(k->eng().satzGeladen(1));
-        EXPECT_FALSE(k->eng().satzGeladen(7));
-        // the loader's end sent 0 to the engine; the kernel's copy follows
-        EXPECT_EQ(b.satzWahl(), 0);
-        EXPECT_EQ(k->eng().satzName(7), "World");
-        k->setzeParam(satz, 9.0f);
-        EXPECT_EQ(b.satzWahl(), 0) << "World missing plays VocalSet";
-    }
-    ::setenv("QIVCANTIL_WERKSATZ", o3.c_str(), 1);
     {
         auto k = neu();
         CantilKernBlick b { *k };
         k->setzeParam(b.index("satz"), 9.0f);
         k->extra("werk", "");
         ASSERT_TRUE(warte([&] { return b.werkFertig(); }, 20000));
-        EXPECT_TRUE(k->eng().satzGeladen(7));
-        EXPECT_FALSE(k->eng().satzGeladen(0));
+        EXPECT_TRUE(k->eng().satzGeladen(0)) << "set 0 from the first folder";
+        EXPECT_FALSE(k->eng().satzGeladen(1)) << "a file of the wrong length counts as absent";
+        EXPECT_TRUE(k->eng().satzGeladen(7)) << "World from the third folder";
         EXPECT_EQ(b.satzWahl(), 9);
     }
+    // "World" missing: kept while loading, then the engine gets VocalSet
+    fs::remove(o3 / "Presets/World/Qiv Cantil Set.wav");
+    {
+        auto k = neu();
+        CantilKernBlick b { *k };
+        k->vorbereiten(256);
+        const int satz = b.index("satz");
+        k->setzeParam(satz, 9.0f);
+        EXPECT_EQ(b.satzWahl(), 9);
+        k->extra("werk", "");
+        ASSERT_TRUE(warte([&] { return b.werkFertig(); }, 20000));
+        EXPECT_FALSE(k->eng().satzGeladen(7));
+        EXPECT_EQ(b.satzWahl(), 0);
+        k->setzeParam(satz, 9.0f);
+        EXPECT_EQ(b.satzWahl(), 0) << "World missing plays VocalSet";
+    }
+    ::unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(CantilKern, UnreadableSlotAudioKeepsAnError)
+{
+    Umgebung u;
+    const std::string ordner = K_cantil::platzOrdner(2);
+    ASSERT_TRUE(cantiltest::schreibeUserPlatz(ordner, "Zwei"));
+    std::ofstream(ordner + "/QIV Cantil Set.wav", std::ios::binary) << "RIFF kaputt";
+    auto k = neu();
+    CantilKernBlick b { *k };
+    k->extra("satzwahl", "10");
+    k->extra("meine", "");
+    ASSERT_TRUE(warte([&] { return b.fehler(2) == "set audio unreadable"; }, 300));
+    EXPECT_FALSE(k->eng().satzGeladen(10));
 }
 
 TEST(CantilKern, UserSlotFolders)
