@@ -51,7 +51,7 @@ struct Lauf {
         auto* g = dynamic_cast<qivvst::QivProcessor*>(h.proc(0));
         if (g != nullptr) {
             g->setCurrentProgram(0);  // Choir 4 with reverb; starts the factory loader
-            auto* k = dynamic_cast<qivvst::K_cantil*>(g->holeKern());
+            k = dynamic_cast<qivvst::K_cantil*>(g->holeKern());
             for (int i = 0; i < 2000 && k != nullptr && !k->eng().satzGeladen(0); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -74,6 +74,7 @@ struct Lauf {
     }
     static constexpr int kBlock = 512;
     double rate;
+    qivvst::K_cantil* k = nullptr;
     qivvst::PanthalProcessor h;
     juce::AudioBuffer<float> a { 2, kBlock };
 };
@@ -90,6 +91,7 @@ void AchtStimmenChor(benchmark::State& st)
     st.counters["render/real"] = bd;
     st.counters["r44k/real"] = bu;
     st.counters["umsetzung/real"] = bu - bd;
+    st.counters["stimmen"] = direkt.k != nullptr ? direkt.k->eng().stimmenZahl() : -1;
     std::error_code ec;
     std::filesystem::remove_all(werkOrdner(), ec);
 }
