@@ -4,6 +4,7 @@
 #include "QivSeqProcessor.h"
 #include "SeqProfile.h"
 #include "dev_brontal.h"
+#include "dev_cantil.h"
 #include "dev_dulvar.h"
 #include "dev_fidrin.h"
 #include "dev_hallorn.h"
@@ -84,6 +85,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_zirkovnotes>(kGeraeteId_zirkovnotes, kGeraeteName_zirkovnotes, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_zephal>(kGeraeteId_zephal, kGeraeteName_zephal, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_amblet>(kGeraeteId_amblet, kGeraeteName_amblet, ModulArt::midi));
+    t.push_back(kernZeile<&macheKern_cantil>(kGeraeteId_cantil, kGeraeteName_cantil, ModulArt::instrument));
     t.push_back(seqZeile<&seqProfilMumbel>("mumbel", "Mumbel"));
     t.push_back(seqZeile<&seqProfilVrell>("vrell", "Vrell"));
     return t;

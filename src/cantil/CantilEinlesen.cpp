@@ -78,8 +78,8 @@ std::string bericht(int dateien, int kandidaten, const Zusammenbau& z, const Rau
                     n(lo) + "-" + n(hi) + " (MIDI)\",\"kons\":[" + n(z.kons[0]) + "," + n(z.kons[1]) + "," +
                     n(z.kons[2]) + "," + n(z.kons[3]) + "],\"kons_gefunden\":[" + n(gefunden[0]) + "," +
                     n(gefunden[1]) + "," + n(gefunden[2]) + "," + n(gefunden[3]) + "],\"ziel_rms_dbfs\":" +
-                    zahl(z.zielDb) + ",\"dauer_s\":" + zahl(eineStelle(double(frames) / 48000.0)) +
-                    ",\"laufzeit_s\":" + zahl(eineStelle(laufzeit)) + "}";
+                    jsonZahl(z.zielDb) + ",\"dauer_s\":" + jsonZahl(eineStelle(double(frames) / 48000.0)) +
+                    ",\"laufzeit_s\":" + jsonZahl(eineStelle(laufzeit)) + "}";
     return s;
 }
 

@@ -166,7 +166,7 @@ std::string karteJson(int64_t frames, const std::vector<KartenTon>& toene,
                       double zielDb, const int* kons);
 // The shortest "%.*g" text (C locale) that reads back exactly; "null" for
 // a non-finite value, "0" for either zero.
-std::string zahl(double x);
+std::string jsonZahl(double x);
 // A mono 48 kHz 24-bit PCM WAV image: the 44-byte header and the samples.
 std::string wavPCM24(const std::vector<float>& samples);
 bool schreibeDatei(const std::filesystem::path& pfad, const std::string& bytes);

@@ -45,7 +45,7 @@ void escaped(std::string& s, const std::string& text)
 
 } // namespace
 
-std::string zahl(double x)
+std::string jsonZahl(double x)
 {
     if (!std::isfinite(x)) return "null";
     if (x == 0.0) return "0";
@@ -85,7 +85,7 @@ std::string karteJson(int64_t frames, const std::vector<KartenTon>& toene,
         s += "\",\"v\":";
         ganz(s, t.v);
         s += ",\"p\":";
-        s += zahl(t.p);
+        s += jsonZahl(t.p);
         s += ",\"k\":";
         ganz(s, t.k);
         if (t.g >= 0) {
@@ -120,7 +120,7 @@ std::string karteJson(int64_t frames, const std::vector<KartenTon>& toene,
         escaped(s, saenger[i]);
     }
     s += "],\"ziel_rms_dbfs\":";
-    s += zahl(zielDb);
+    s += jsonZahl(zielDb);
     if (kons != nullptr) {
         s += ",\"kons\":[";
         for (int i = 0; i < 4; ++i) {

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include <filesystem>
+#include <fstream>
 
 #include "CantilSatz.h"
 
@@ -62,6 +64,53 @@ inline bool schreibeWav(const std::string& pfad, const std::vector<float>& a)
     u32(bytes);
     const bool ok = std::fwrite(a.data(), 4, a.size(), f) == a.size();
     return std::fclose(f) == 0 && ok;
+}
+
+// A user slot folder as the import leaves it: set audio, set map and name
+// file ("QIV Cantil ..."). Seven takes on keys 48 .. 72, one singer, 1.5 s
+// each; with `karte` every key from 36 to 96 plays the nearest take. With
+// `kons` the same audio and map go in as the slot's consonant files instead.
+inline bool schreibeUserPlatz(const std::string& ordner, const std::string& name, bool karte = true,
+                              bool kons = false)
+{
+    static const int tasten[7] = {48, 52, 55, 60, 64, 67, 72};
+    constexpr int kLaenge = 72000;
+    constexpr double kPi = 3.14159265358979323846;
+    std::vector<float> a(size_t(7 * kLaenge), 0.0f);
+    std::string toene;
+    for (int i = 0; i < 7; ++i) {
+        const double f = 440.0 * std::pow(2.0, (tasten[i] - 69) / 12.0);
+        for (int j = 0; j < kLaenge; ++j) {
+            const double ph = 2.0 * kPi * f * j / 48000.0;
+            const double rand = std::min({1.0, j / 240.0, (kLaenge - j) / 240.0});
+            a[size_t(i * kLaenge + j)] =
+                float(0.3 * rand * (std::sin(ph) + 0.4 * std::sin(2 * ph) + 0.2 * std::sin(3 * ph)));
+        }
+        char z[160];
+        std::snprintf(z, sizeof z, "%s{\"n\":%d,\"a\":%d,\"l\":%d,\"s\":%d,\"v\":2,\"p\":%.6f,\"k\":0,\"g\":0}",
+                      i ? "," : "", tasten[i], i * kLaenge, kLaenge, kLaenge / 2, 48000.0 / f);
+        toene += z;
+    }
+    std::string j = "{\"sr\":48000,\"frames\":" + std::to_string(a.size()) + ",\"toene\":[" + toene + "]";
+    if (karte) {
+        j += ",\"noten\":{";
+        for (int k = 36; k <= 96; ++k) {
+            int best = tasten[0];
+            for (int t : tasten)
+                if (std::abs(t - k) < std::abs(best - k)) best = t;
+            j += (k > 36 ? "," : "") + ("\"" + std::to_string(k) + "\":[") + std::to_string(best) + "," +
+                 std::to_string(k - best) + "]";
+        }
+        j += "}";
+    }
+    j += ",\"saenger\":[\"Alma\"],\"teile\":[{\"name\":\"Alma\",\"saenger\":[0]}]}";
+    std::error_code ec;
+    std::filesystem::create_directories(ordner, ec);
+    const std::string stamm = ordner + (kons ? "/QIV Cantil Kons" : "/QIV Cantil Set");
+    if (!schreibeWav(stamm + ".wav", a)) return false;
+    std::ofstream(stamm + ".json", std::ios::binary) << j;
+    if (!kons) std::ofstream(ordner + "/QIV Cantil Name.txt", std::ios::binary) << name << "\n";
+    return true;
 }
 
 } // namespace cantiltest

@@ -91,15 +91,15 @@ TEST(CantilDateien, NumbersInEveryLocale)
         ASSERT_NE(gesetzt, nullptr);
         ASSERT_EQ(*std::localeconv()->decimal_point, ',');
     }
-    EXPECT_EQ(zahl(0.5), "0.5");
-    EXPECT_EQ(zahl(-0.0), "0");
-    EXPECT_EQ(zahl(NAN), "null");
-    EXPECT_EQ(zahl(INFINITY), "null");
-    EXPECT_EQ(zahl(-INFINITY), "null");
-    EXPECT_EQ(zahl(-18.37), "-18.37");
-    EXPECT_EQ(zahl(183.416), "183.416");
-    EXPECT_EQ(zahl(0.00001), "1e-05");
-    const std::string drittel = zahl(1.0 / 3.0);
+    EXPECT_EQ(jsonZahl(0.5), "0.5");
+    EXPECT_EQ(jsonZahl(-0.0), "0");
+    EXPECT_EQ(jsonZahl(NAN), "null");
+    EXPECT_EQ(jsonZahl(INFINITY), "null");
+    EXPECT_EQ(jsonZahl(-INFINITY), "null");
+    EXPECT_EQ(jsonZahl(-18.37), "-18.37");
+    EXPECT_EQ(jsonZahl(183.416), "183.416");
+    EXPECT_EQ(jsonZahl(0.00001), "1e-05");
+    const std::string drittel = jsonZahl(1.0 / 3.0);
     EXPECT_EQ(drittel, "0.3333333333333333");
     std::setlocale(LC_ALL, "C");
 }
