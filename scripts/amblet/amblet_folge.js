@@ -43,6 +43,8 @@ function run(v) {
         akkuReset();
         glattLetzt = null;
     } else {
+        uebergangEnde();
+        if (folgeAktiv !== null) { folgeAktiv = null; if (linkWurzel === null) ladeSkala(zahl("g_skala")); }
         akkordAus();
         bild("rt", "stand");
         bild("rt", "pos", 0, -1, 1, 500);
@@ -98,6 +100,7 @@ function neustart(k) {
 }
 
 function tickSchritt(k) {
+    merkTick(k);
     laneTick(k);
     folgeTick(k);
     if (extAktiv) { extSchritt(k); return; }
