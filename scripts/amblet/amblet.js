@@ -701,7 +701,7 @@ function eigenerName(roh) {
 }
 
 var PRESETDATEI = "amblet_presets.json";
-var dateiText = null, geloescht = [];
+var dateiText = null, geloeschtePresets = [];
 
 function stempel() {
     var d = new Date(Date.now());
@@ -748,7 +748,7 @@ function eigeneSichern() {
         try { JSON.parse(jetzt); } catch (e) { heil = false; }
         sicherungsKopie(jetzt, heil ? "before-save" : "damaged");
     }
-    var neu = JSON.stringify({ eigene: eigene, geloescht: geloescht });
+    var neu = JSON.stringify({ eigene: eigene, geloescht: geloeschtePresets });
     if (!dateiSchreiben(PRESETDATEI, neu)) {
         if (jetzt !== null) dateiSchreiben(PRESETDATEI, jetzt);
         return false;
@@ -778,10 +778,10 @@ function pspeichern(roh) {
 function ploeschen(i) {
     var n = Math.round(Number(i)) - __AMBLET.presets.werk.length;
     if (!(n >= 0 && n < eigene.length)) return;
-    var alt = eigene.slice(), altG = geloescht.slice();
+    var alt = eigene.slice(), altG = geloeschtePresets.slice();
     var weg = eigene.splice(n, 1)[0];
-    geloescht.push({ n: weg.n, b: weg.b, w: weg.w, zeit: stempel() });
-    if (!eigeneSichern()) { eigene = alt; geloescht = altG; }
+    geloeschtePresets.push({ n: weg.n, b: weg.b, w: weg.w, zeit: stempel() });
+    if (!eigeneSichern()) { eigene = alt; geloeschtePresets = altG; }
 }
 
 // ---- transition ----
