@@ -253,11 +253,16 @@ function bang() {
     ladeSkala(zahl("g_skala"));
     mpeSetup();
     bereitGeladen = 1;
+    verbundStart();
 }
 
 function reagiere(id) {
     if (!bereitGeladen) return;
-    if (id === "g_skala") { if (linkWurzel === null) ladeSkala(zahl("g_skala")); }
+    if (id === "g_skala") {
+        if (linkWurzel !== null) hinweis("Ladder from the link applies \u2013 the scale takes over as soon as the leader is silent");
+        else { ladeSkala(zahl("g_skala")); sendeLeiter(false); }
+    } else if (id === "g_sync" || id === "g_vleiter" || id === "g_begleiten" || id === "g_folgen") linkNeu();
+    else if (id === "g_root" || id === "g_okt" || id === "g_fremd") sendeLeiter(false);
     else if (id === "g_bend") {
         mpeSetup();
         alleStimmen().forEach(function (v) { sendeBend(v.kanal, v.dev); });
@@ -275,7 +280,6 @@ function reagiere(id) {
     if (/^(s\d+_|a_|g_root|g_okt|g_fremd|g_skala|g_leiterwahl)/.test(id) && id !== "a_swing") klangMelden();
 }
 
-function fern() {}
 
 
 
@@ -865,6 +869,7 @@ function folgeWurzel() {
 
 // Every tick: transitions, the scale sequence and drift.
 function merkTick(k) {
+    verbundTick(k);
     uebergangTick(k);
     folgeSkalaTick(k);
     driftTick(k);

@@ -43,6 +43,7 @@ function run(v) {
         akkuReset();
         glattLetzt = null;
     } else {
+        verbundStopp();
         uebergangEnde();
         if (folgeAktiv !== null) { folgeAktiv = null; if (linkWurzel === null) ladeSkala(zahl("g_skala")); }
         akkordAus();
@@ -621,3 +622,327 @@ function tasteImAkkord(i, key) {
     return best ? best.t : own;
 }
 
+// ---- link: identity, roles and the leader election ----
+
+var ICH = {
+    id: (Math.floor(Math.random() * 1e9) ^ (Date.now() & 0xFFFF)) >>> 0,
+    t0: Math.floor((Date.now() - Date.UTC(2026, 0, 1)) / 100)
+};
+var WIRE = "QIVS_Amblet";
+
+function spurLabel() {
+    var n = null;
+    try { n = new LiveAPI("this_device").get("name"); } catch (e) { n = null; }
+    var t = n && n.length ? String(n[0]) : "Track";
+    return t.replace(/[ ,;]/g, "_");
+}
+
+function busAus() { Function.prototype.apply.call(outlet, null, [1].concat(Array.prototype.slice.call(arguments))); }
+
+var leiter = {};       // id → last "leiter" entry
+var leiterBald = [];   // {tick, id, e}, sorted by tick
+var maestro = null;    // {id, abschnitt, anzahl, label, stimmung}
+var linkQuelle = null; // the entry whose scale applies
+var sendeIch = false, leiterGesendet = "";
+var folgerVon = null, folger = {};
+var taktLeiter = null;
+
+function folgen() { return ein("g_folgen"); }
+
+function rolle() {
+    if (maestro && folgen() && leiter[maestro.id]) return 2;
+    return ganz("g_sync", 0, 3);
+}
+function empfaengt() { var r = rolle(); return r === 1 || r === 2; }
+function sendet() { var r = rolle(); return r === 1 || r === 3; }
+function teilt() { return rolle() === 3 || ein("g_vleiter"); }
+function bietet() { return sendet() && !(rolle() === 1 && ein("g_begleiten")); }
+
+function vorher(a, b) {
+    var ra = a.rolle === 3 ? 0 : 1, rb = b.rolle === 3 ? 0 : 1;
+    if (ra !== rb) return ra < rb;
+    if (a.t0 !== b.t0) return a.t0 < b.t0;
+    return a.id < b.id;
+}
+
+function gewinner() {
+    if (maestro && folgen()) return leiter[maestro.id] || null;
+    var best = bietet() ? { id: ICH.id, t0: ICH.t0, rolle: rolle(), art: 1, ich: true } : null;
+    for (var id in leiter) if (!best || vorher(leiter[id], best)) best = leiter[id];
+    return best;
+}
+
+function stufenText(x) { return Math.round(x * 1000) / 1000; }
+
+function sendeLeiter(erzwingen, vor) {
+    if (!bereitGeladen || !sendeIch || !teilt() || (maestro && folgen())) return;
+    var d = dehnung(), steps = skala.c.map(function (x) { return stufenText(x * d); });
+    var w = ["leiter", ICH.id, ICH.t0, rolle(), 1, vor || 0, wurzel(), stufenText(skala.per * d), steps.length]
+        .concat(steps, [WIRE, spurLabel(), String(skala.name || "").replace(/ /g, "_")]);
+    var schluessel = w.slice(6).join(" ");
+    if (!erzwingen && schluessel === leiterGesendet) return;
+    leiterGesendet = schluessel;
+    busAus.apply(null, w);
+    if (skala.kat !== undefined) busAus("skala", ICH.id, skala.kat);
+    busAus("fremd", ICH.id, Math.round(zahl("g_fremd")), vor || 0);
+}
+
+function linkNeu() {
+    if (!bereitGeladen) return;
+    var g = gewinner();
+    if (g && g.ich) {
+        if (!sendeIch) { sendeIch = true; sendeLeiter(true); }
+    } else if (sendeIch) {
+        sendeIch = false;
+        leiterGesendet = "";
+        busAus("leiterweg", ICH.id);
+    }
+    if (empfaengt() && g && !g.ich) linkAnwenden(g);
+    else if (linkQuelle) linkLoesen();
+    var neu = empfaengt() && g && !g.ich ? g.id : null;
+    if (neu !== folgerVon) {
+        if (folgerVon !== null) busAus("folgeweg", ICH.id);
+        folgerVon = neu;
+        if (neu !== null) busAus("folger", neu, ICH.id, WIRE, spurLabel());
+    }
+}
+
+function linkAnwenden(e) {
+    linkQuelle = e;
+    setzeFremdSkala(e.steps, e.name);
+    linkWurzel = e.root;
+    if (e.fremd !== undefined) setze("g_fremd", e.fremd);
+    klangLetzt = "";
+    klangMelden();
+}
+
+function linkLoesen() {
+    linkQuelle = null;
+    linkWurzel = null;
+    ladeSkala(zahl("g_skala"));
+    klangLetzt = "";
+    klangMelden();
+    sendeLeiter(true);
+}
+
+function linkHinweis() {
+    if (linkQuelle) hinweis("follows " + (linkQuelle.quelle || "link") + "\u2026: scale and scale sequence come from there");
+    return !!linkQuelle;
+}
+
+function istZahl(x) { return x !== "" && x !== null && x !== undefined && isFinite(Number(x)); }
+
+// "leiter" words after the head: id t0 role kind in root period n steps… labels.
+function leiterLesen(a) {
+    if (a.length < 8 || !a.slice(0, 8).every(istZahl)) return null;
+    var n = Number(a[7]);
+    if (!(n >= 1 && n <= 128 && Math.floor(n) === n) || a.length < 8 + n) return null;
+    var art = Number(a[3]);
+    if (art !== 0 && art !== 1) return null;
+    var steps = a.slice(8, 8 + n);
+    if (!steps.every(istZahl)) return null;
+    function lab(x) { return x === undefined ? "" : String(x).replace(/_/g, " "); }
+    return { id: String(a[0]), t0: Number(a[1]), rolle: Number(a[2]), art: art, vor: Number(a[4]), root: Number(a[5]),
+             per: Number(a[6]), steps: steps.map(Number), quelle: lab(a[8 + n]), spur: lab(a[9 + n]),
+             name: lab(a[10 + n]) };
+}
+
+function vomMaestro(id) { return maestro && maestro.id === id; }
+
+function leiterEmpfangen(a) {
+    var e = leiterLesen(a);
+    if (!e || e.id === String(ICH.id)) return;
+    if (vomMaestro(e.id) && !folgen()) return;
+    var alt = leiter[e.id];
+    if (vomMaestro(e.id) && e.vor === 0 && alt && alt.root === e.root && alt.per === e.per &&
+        alt.steps.join(" ") === e.steps.join(" ")) return;
+    if (alt && alt.fremd !== undefined) e.fremd = alt.fremd;
+    if (e.vor > 0 && laeuft && letzterTick >= 0) {
+        leiterBald.push({ tick: letzterTick + e.vor, id: e.id, e: e });
+        leiterBald.sort(function (x, y) { return x.tick - y.tick; });
+        return;
+    }
+    leiter[e.id] = e;
+    linkNeu();
+}
+
+function leiterWeg(id) {
+    if (!leiter[id] && !leiterBald.some(function (b) { return b.id === id; })) return;
+    delete leiter[id];
+    leiterBald = leiterBald.filter(function (b) { return b.id !== id; });
+    linkNeu();
+}
+
+// Pending scale changes whose tick has come (all of them at a stop).
+function leiterBaldTick(k) {
+    var neu = false;
+    while (leiterBald.length && (k === Infinity || leiterBald[0].tick <= k)) {
+        var b = leiterBald.shift();
+        leiter[b.id] = b.e;
+        neu = true;
+    }
+    if (neu) linkNeu();
+}
+
+// ---- Maestrel ----
+
+var wechselBald = [];
+
+function maestroSetzen(id, abschnitt, anzahl, label) {
+    if (maestro && maestro.id !== id) {
+        delete leiter[maestro.id];
+        wechselBald = [];
+    }
+    if (!maestro || maestro.id !== id) maestro = { id: id, stimmung: 0 };
+    maestro.abschnitt = abschnitt;
+    maestro.anzahl = anzahl;
+    maestro.label = label;
+    linkNeu();
+}
+
+function skalaNachStufen(steps) {
+    var s = __AMBLET.skalen.skalen;
+    for (var i = 0; i < s.length; i++) {
+        var c = s[i].c;
+        if (c.length !== steps.length) continue;
+        var gleich = true;
+        for (var j = 0; j < c.length && gleich; j++) gleich = Math.abs(c[j] - steps[j]) <= 0.01;
+        if (gleich) return s[i].n;
+    }
+    return "Maestrel scale";
+}
+
+// "wechsel" after the head: id in section pc okt fremd mask n steps…
+function wechselEmpfangen(a) {
+    if (a.length < 8 || !a.slice(1, 8).every(istZahl)) return;
+    var id = String(a[0]), n = Number(a[7]);
+    if (!(n >= 0 && n <= 128 && Math.floor(n) === n) || !a.slice(8, 8 + n).every(istZahl)) return;
+    if (!maestro) maestroSetzen(id, 0, 1, "");
+    if (!vomMaestro(id) || !folgen()) return;
+    var steps = a.slice(8, 8 + n).map(Number);
+    if (steps.length && steps[0] === 0) steps.shift();
+    var w = { vor: Number(a[1]), abschnitt: Number(a[2]), pc: Number(a[3]), okt: Number(a[4]), fremd: Number(a[5]),
+              maske: Number(a[6]), steps: steps, fertig: false };
+    if (!laeuft || letzterTick < 0) { wechselAnwenden(w); return; }
+    w.tick = letzterTick + Math.round(w.vor * TPQ / 480);
+    wechselBald.push(w);
+    wechselBald.sort(function (x, y) { return x.tick - y.tick; });
+    var ms = w.vor / 480 * 60000 / bpm;
+    if (steps.length) new Task(function () { if (!w.fertig) listenCache = {}; }).schedule(15);
+    new Task(function () {
+        if (w.fertig) return;
+        wechselBald = wechselBald.filter(function (x) { return x !== w; });
+        wechselAnwenden(w);
+    }).schedule(ms + 30);
+}
+
+function wechselAnwenden(w) {
+    w.fertig = true;
+    var pc = w.pc >= 0 ? ((Math.round(w.pc) % 12) + 12) % 12 : ganz("g_root", 0, 11);
+    var okt = w.okt >= 0 ? klemm(Math.round(w.okt), 0, 8) : ganz("g_okt", 0, 8);
+    var alt = leiter[maestro.id];
+    var steps = w.steps.length ? w.steps : alt ? alt.steps : skala.c.slice();
+    var e = { id: maestro.id, t0: 0, rolle: 3, art: 1, root: pc + 12 * (okt + 2), per: steps[steps.length - 1],
+              steps: steps, quelle: "Maestrel", spur: "", name: w.steps.length ? skalaNachStufen(steps) : (alt ? alt.name : skala.name) };
+    if (w.fremd >= 0) e.fremd = klemm(w.fremd, 0, 100);
+    else if (alt && alt.fremd !== undefined) e.fremd = alt.fremd;
+    if (w.abschnitt >= 1) maestro.abschnitt = w.abschnitt;
+    setze("g_stumm", (Math.round(w.maske) & 2) ? 1 : 0);
+    leiter[maestro.id] = e;
+    linkNeu();
+}
+
+function wechselTick(k) {
+    while (wechselBald.length && (k === Infinity || wechselBald[0].tick <= k)) wechselAnwenden(wechselBald.shift());
+}
+
+// A leader's order for root, preset or mute: only while receiving and not
+// sending, and with a Maestrel only from it.
+function befehlErlaubt(id) {
+    if (maestro) return vomMaestro(id) && folgen();
+    return empfaengt() && !sendet() && !!leiter[id];
+}
+
+function anUns(ziel) { return ziel === "*" || ziel === WIRE; }
+
+var maestroPreset = null;
+
+// Bus words arrive here.
+function fern() {
+    var a = Array.prototype.slice.call(arguments), kopf = String(a.shift());
+    var id = a.length ? String(a[0]) : "";
+    if (maestro && id === maestro.id) maestro.antwort = Date.now();
+    if (kopf === "leiter") leiterEmpfangen(a);
+    else if (kopf === "leiterweg") { if (!vomMaestro(id) || folgen()) leiterWeg(id); }
+    else if (kopf === "weg") {
+        if (taktLeiter === id) { taktLeiter = null; setzeExtern(false); }
+        delete folger[id];
+        leiterWeg(id);
+    } else if (kopf === "fremd") {
+        if (vomMaestro(id) && !folgen()) return;
+        var v = Number(a[1]);
+        if (!isFinite(v) || !leiter[id]) return;
+        leiter[id].fremd = klemm(v, 0, 100);
+        if (linkQuelle && linkQuelle.id === id) setze("g_fremd", leiter[id].fremd);
+    } else if (kopf === "dirigent") maestroSetzen(id, Number(a[1]) || 0, Number(a[2]) || 1, String(a[3] || ""));
+    else if (kopf === "wechsel") wechselEmpfangen(a);
+    else if (kopf === "stimmung") {
+        var c = Number(a[1]);
+        if (vomMaestro(id) && isFinite(c)) maestro.stimmung = Math.round(klemm(c, -1200, 1200) * 1000) / 1000;
+    } else if (kopf === "grund") {
+        if (!befehlErlaubt(id) || !istZahl(a[2]) || !istZahl(a[3])) return;
+        var pc = ((Math.round(Number(a[2])) % 12) + 12) % 12, okt = klemm(Math.round(Number(a[3])), 0, 8);
+        if (pc !== ganz("g_root", 0, 11)) setze("g_root", pc);
+        if (okt !== ganz("g_okt", 0, 8)) setze("g_okt", okt);
+    } else if (kopf === "preset") {
+        if (!befehlErlaubt(id) || !anUns(String(a[2]))) return;
+        var nr = Math.round(Number(a[3]));
+        if (!(nr >= 0 && nr < presetAlle().length)) return;
+        if (vomMaestro(id) && maestroPreset === nr) return;
+        if (vomMaestro(id)) maestroPreset = nr;
+        preset(nr, true);
+    } else if (kopf === "stumm") {
+        if (befehlErlaubt(id) && anUns(String(a[2]))) setze("g_stumm", Number(a[3]) ? 1 : 0);
+    } else if (kopf === "taktgeber") {
+        if (Number(a[1])) {
+            if (a.length > 2 && String(a[2]) !== String(ICH.id)) return;
+            taktLeiter = id;
+            setzeExtern(true);
+        } else if (taktLeiter === id) { taktLeiter = null; setzeExtern(false); }
+    } else if (kopf === "puls") {
+        if (taktLeiter === id && laeuft) extPuls(a[1], a[3]);
+    } else if (kopf === "taktfrage") {
+        if (id !== String(ICH.id)) taktHoerer();
+    } else if (kopf === "frage") {
+        if (id === String(ICH.id)) return;
+        taktHoerer();
+        if (sendeIch) sendeLeiter(true);
+        if (folgerVon !== null) busAus("folger", folgerVon, ICH.id, WIRE, spurLabel());
+    } else if (kopf === "folger") {
+        if (String(a[0]) === String(ICH.id)) folger[String(a[1])] = String(a[3] || ""); else delete folger[String(a[1])];
+    } else if (kopf === "folgeweg") delete folger[id];
+}
+
+function taktHoerer() { busAus("takthoerer", ICH.id, WIRE, spurLabel()); }
+
+// At start: announce as a clock listener and ask who leads.
+function verbundStart() {
+    taktHoerer();
+    busAus("frage", ICH.id);
+    linkNeu();
+}
+
+function verbundTick(k) {
+    leiterBaldTick(k);
+    wechselTick(k);
+}
+
+function verbundStopp() {
+    leiterBaldTick(Infinity);
+    wechselTick(Infinity);
+}
+
+function notifydeleted() {
+    if (bereitGeladen) busAus("weg", ICH.id);
+    for (var k = 0; k < 16; k++) mout(0xB0 + k, 123, 0);
+}
