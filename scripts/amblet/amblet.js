@@ -250,6 +250,8 @@ function schnapp(x) {
 
 function bang() {
     formenLaden();
+    // Built now so that no dice slice pays for the interval table.
+    kostenTafel();
     ladeSkala(zahl("g_skala"));
     mpeSetup();
     bereitGeladen = 1;
@@ -891,36 +893,50 @@ function wuerfelGesperrt(g) {
     return true;
 }
 
+// Calm of stage i's chord at value v (plus its accumulator) against the root.
+function stufeRuhe(i, v) {
+    var a = akkordVon(i, v + (akku[i] || 0), false);
+    return ruhe(a.noten.map(function (x) { return fremd(x * dehnung(), fremdFaktor()); }), wurzel());
+}
+
 // Mean calm of the sounding stages with the given values and skips.
 function stufenRuhe(werte, skips) {
-    var s = 0, n = 0, b = wurzel();
+    var s = 0, n = 0;
     for (var i = 0; i < werte.length; i++) {
         if (skips[i]) continue;
-        var a = akkordVon(i, werte[i] + (akku[i] || 0), false);
-        s += ruhe(a.noten.map(function (x) { return fremd(x * dehnung(), fremdFaktor()); }), b);
+        s += stufeRuhe(i, werte[i]);
         n++;
     }
     return n ? s / n : 0;
 }
 
-// One dice job at a time, one candidate per slice and a 1 ms pause between:
-// the script's clock is virtual, so a slice is counted, not timed.
+function musterTeil(c, i) { return i < c.werte.length && !c.skips[i] ? stufeRuhe(i, c.werte[i]) : null; }
+
+// One dice job at a time, one stage of one candidate per slice and a 1 ms
+// pause between: the script's clock is virtual, so a slice is counted, not
+// timed. teil(c, i) gives the calm of stage i of candidate c, or null when
+// the stage is silent.
 var wuerfelJob = null;
 
-function wuerfelStarten(anzahl, kandidat, wertung, fertig) {
+function wuerfelStarten(anzahl, kandidat, teil, fertig) {
     if (wuerfelJob) return;
-    var job = { i: 0, best: null, bestWert: -Infinity };
+    var L = laenge();
+    var job = { i: 0, s: 0, c: null, summe: 0, n: 0, best: null, bestWert: -Infinity };
     wuerfelJob = job;
     function scheibe() {
-        var c = kandidat(job.i);
-        var w = wertung(c) + Math.random() * 0.02;
-        if (w > job.bestWert) { job.bestWert = w; job.best = c; }
-        job.i++;
+        if (job.c === null) { job.c = kandidat(job.i); job.s = 0; job.summe = 0; job.n = 0; }
+        var r = teil(job.c, job.s);
+        if (r !== null) { job.summe += r; job.n++; }
+        if (++job.s >= L) {
+            var w = (job.n ? job.summe / job.n : 0) + Math.random() * 0.02;
+            if (w > job.bestWert) { job.bestWert = w; job.best = job.c; }
+            job.c = null;
+            job.i++;
+        }
         if (job.i < anzahl) { new Task(scheibe).schedule(1); return; }
-        wuerfelJob = null;
-        fertig(job.best, job.bestWert);
+        new Task(function () { wuerfelJob = null; fertig(job.best, job.bestWert); }).schedule(1);
     }
-    scheibe();
+    new Task(scheibe).schedule(1);
 }
 
 function musterKandidat(dichte) {
@@ -955,8 +971,7 @@ var TOENE = 3, RHYTHMUS = 4, ANSCHLAG = 5, TON = 0;
 function mwuerfeln() {
     if (wuerfelGesperrt(TOENE)) return;
     var dichte = klemm(zahl("a_dichte"), 0, 100) / 100;
-    wuerfelStarten(12, function () { return musterKandidat(dichte); },
-                   function (c) { return stufenRuhe(c.werte, c.skips); },
+    wuerfelStarten(12, function () { return musterKandidat(dichte); }, musterTeil,
                    function (c) { musterSchreiben(c, true, "Dice pattern"); });
 }
 
@@ -964,8 +979,7 @@ function nwuerfeln() {
     if (wuerfelGesperrt(TOENE)) return;
     var skips = [];
     for (var i = 0; i < laenge(); i++) skips.push(uebersprungen(i) ? 1 : 0);
-    wuerfelStarten(12, function () { var c = musterKandidat(1); c.skips = skips; return c; },
-                   function (c) { return stufenRuhe(c.werte, c.skips); },
+    wuerfelStarten(12, function () { var c = musterKandidat(1); c.skips = skips; return c; }, musterTeil,
                    function (c) { musterSchreiben(c, false, "Roll chords"); });
 }
 
@@ -977,9 +991,10 @@ function skwuerfel() {
     for (var s = 0; s < L; s++) { werte.push(ganz(sid(s, "stufe"), -24, 36)); skips.push(uebersprungen(s) ? 1 : 0); }
     var alt = skala;
     wuerfelStarten(6, function () { return sichtbar[zufallGanz(sichtbar.length)]; },
-                   function (k) {
+                   function (k, i) {
+                       if (skips[i]) return null;
                        ladeSkala(k);
-                       var r = stufenRuhe(werte, skips);
+                       var r = stufeRuhe(i, werte[i]);
                        skala = alt;
                        listenCache = {};
                        return r;
