@@ -459,11 +459,6 @@ function editoroffen() {
 
 // Page commands.
 function afwahl() {}
-function sk() {}
-function szuletzt() {}
-function kategorie() {}
-function text() {}
-function wahl() {}
 function wahlfolge() {}
 function fdrop() {}
 function fplus() {}
@@ -481,7 +476,6 @@ function loesche() {}
 function akkordloeschen() {}
 function akkordzurueck() {}
 function akkordallezurueck() {}
-function vwahl() {}
 
 // ---- locks ----
 

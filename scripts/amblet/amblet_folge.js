@@ -946,3 +946,75 @@ function notifydeleted() {
     if (bereitGeladen) busAus("weg", ICH.id);
     for (var k = 0; k < 16; k++) mout(0xB0 + k, 123, 0);
 }
+
+// ---- the page's scale commands ----
+
+// Catalogue rows the list shows: index, category and unfamiliarity.
+var KATALOG = null;
+function katalog() {
+    if (KATALOG) return KATALOG;
+    KATALOG = [];
+    for (var t = 0; t < __AMBLET.tonleiter.nsk; t++)
+        String(__AMBLET.tonleiter["sk" + t]).split("\u00a6").forEach(function (e) {
+            var f = e.split("|");
+            if (f.length >= 7) KATALOG.push({ i: Number(f[0]), kat: Number(f[1]), n: f[3], fremd: f[6] === "" ? 100 : Number(f[6]) });
+        });
+    return KATALOG;
+}
+
+var skFilter = { kat: -1, worte: [] };
+var skZuletzt = [];
+
+function skListe() {
+    var zahm = false, worte = [];
+    skFilter.worte.forEach(function (w) { if (w === "zahm" || w === "tame") zahm = true; else worte.push(w); });
+    var l = katalog().filter(function (e) {
+        if (skFilter.kat >= 0 && e.kat !== skFilter.kat) return false;
+        if (zahm && !(e.fremd < 40)) return false;
+        var n = e.n.toLowerCase();
+        return worte.every(function (w) { return n.indexOf(w) >= 0; });
+    });
+    if (zahm) l = l.slice().sort(function (a, b) { return a.fremd - b.fremd || a.i - b.i; });
+    return l;
+}
+
+function skNehmen(i) {
+    if (linkHinweis()) return;
+    setze("g_skala", i);
+    skZuletzt = [i].concat(skZuletzt.filter(function (x) { return x !== i; })).slice(0, 10);
+}
+
+function sk(d) {
+    var l = katalog(), jetzt = ganz("g_skala", 0, 408), pos = 0;
+    for (var k = 0; k < l.length; k++) if (l[k].i === jetzt) pos = k;
+    var r = Number(d) < 0 ? -1 : 1;
+    skNehmen(l[(pos + r + l.length) % l.length].i);
+}
+
+function kategorie(m) {
+    var k = Math.round(Number(m));
+    skFilter.kat = k >= 0 && k < 11 ? k : -1;
+}
+
+function text() {
+    skFilter.worte = Array.prototype.slice.call(arguments).join(" ").toLowerCase().split(/\s+/).filter(function (w) { return w; });
+}
+
+function wahl(i) {
+    var l = skListe(), n = Math.round(Number(i));
+    if (n >= 0 && n < l.length) skNehmen(l[n].i);
+}
+
+function szuletzt(i) {
+    var n = Math.round(Number(i)) - 1;
+    if (n >= 0 && n < skZuletzt.length) skNehmen(skZuletzt[n]);
+}
+
+// The role menu: off, follow, both with accompaniment, lead.
+function vwahl(i) {
+    var n = Math.round(Number(i));
+    if (n === 0) setze("g_sync", 0);
+    else if (n === 1) setze("g_sync", 2);
+    else if (n === 2) { setze("g_begleiten", 1); setze("g_sync", 1); }
+    else if (n === 3) setze("g_sync", 3);
+}

@@ -214,3 +214,28 @@ TEST(AmbletVerbund, ClockQuestionsAndRandomWords)
     }
     EXPECT_EQ(a.f.jsFehler(), 0) << a.f.letzterFehler();
 }
+
+TEST(AmbletVerbund, ScaleCommandsOfThePage)
+{
+    Geraet a;
+    a.js("text('zahm'); wahl(0);");
+    // Only tame scales, the tamest first.
+    EXPECT_EQ(a.js("var l = skListe(); Math.round(W.g_skala) === l[0].i && l.length > 20 && l.every(function (e, i) { "
+                   "return e.fremd < 40 && (i === 0 || l[i - 1].fremd <= e.fremd); })"),
+              "true");
+    a.js("text('phrygian'); kategorie(0); wahl(0);");
+    EXPECT_EQ(a.js("skala.name"), "Phrygian");
+    a.js("sk(1);");
+    EXPECT_NE(a.js("skala.name"), "Phrygian");
+    a.js("szuletzt(2);");
+    EXPECT_EQ(a.js("skala.name"), "Phrygian");
+    // While the host key leads, picks are refused with a notice.
+    a.f.bus(0, hostLeiter());
+    a.f.bus(0, hostDirigent());
+    a.js("wahl(0);");
+    EXPECT_EQ(a.js("hinweisLetzt"), "follows QIV Maestrel\xe2\x80\xa6: scale and scale sequence come from there");
+    EXPECT_EQ(a.js("skala.c.join(' ')"), "200 300 500 700 800 1000 1200");
+    a.js("vwahl(2);");
+    EXPECT_EQ(a.js("W.g_sync + ' ' + W.g_begleiten"), "1 1");
+    EXPECT_EQ(a.f.jsFehler(), 0) << a.f.letzterFehler();
+}

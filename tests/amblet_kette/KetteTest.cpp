@@ -152,8 +152,9 @@ TEST_P(AmbletRate, InitPlaysItsChordsIntoNimsel)
 
 namespace {
 
-// Pitch classes above A of every note-on (with its bend), played for 2 s
-// with the transport running and the bus key of A minor kept alive.
+// Pitch classes above A of every note-on (with its bend) after the first
+// beat, played for 2 s with the transport running and the bus key of A minor
+// kept alive; the key reaches the device with its first blocks.
 std::vector<double> tonklassen(bool folgen)
 {
     auto p = kpruef::ladeTarn512(48000.0);
@@ -183,7 +184,7 @@ std::vector<double> tonklassen(bool folgen)
     for (const qivhost::MidiAus& m : aus.midi) {
         const int k = m.msg.getChannel();
         if (m.msg.isPitchWheel()) bend[k] = m.msg.getPitchWheelValue();
-        if (m.msg.isNoteOn()) {
+        if (m.msg.isNoteOn() && m.zeit >= 24000) {
             const double ton = m.msg.getNoteNumber() + (bend[k] - 8192) / 8192.0 * 48.0;
             r.push_back(std::fmod(std::fmod(ton - 69.0, 12.0) + 12.0, 12.0));
         }
