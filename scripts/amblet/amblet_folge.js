@@ -921,6 +921,8 @@ function fern() {
     } else if (kopf === "folger") {
         if (String(a[0]) === String(ICH.id)) folger[String(a[1])] = String(a[3] || ""); else delete folger[String(a[1])];
     } else if (kopf === "folgeweg") delete folger[id];
+    else if (kopf === "muster_frage") musterFrage(id);
+    else if (kopf === "muster_hol") musterHol(id, a[1], a[2]);
 }
 
 function taktHoerer() { busAus("takthoerer", ICH.id, WIRE, spurLabel()); }
@@ -1017,4 +1019,46 @@ function vwahl(i) {
     else if (n === 1) setze("g_sync", 2);
     else if (n === 2) { setze("g_begleiten", 1); setze("g_sync", 1); }
     else if (n === 3) setze("g_sync", 3);
+}
+
+// ---- pattern export ----
+
+// One pass of the stages as they stand, without touching the play state:
+// forward order, skipped stages left out, every stage sounding.
+function musterPass() {
+    var L = laenge(), P = pulsLaenge(), t = 0, noten = [];
+    for (var i = 0; i < L; i++) {
+        if (uebersprungen(i)) continue;
+        var dauer = pulse(i) * P, g = gate(i);
+        if (g !== 0) {
+            var a = akkordVon(i, ganz(sid(i, "stufe"), -24, 36) + (akku[i] || 0), false);
+            var n = g === 3 ? pulse(i) * ratsche(i) : 1, schritt = dauer / n;
+            var lang = g === 1 ? Math.min(P, dauer) : g === 3 ? schritt : dauer;
+            for (var h = 0; h < n; h++)
+                a.noten.forEach(function (x) {
+                    var ton = klingt(x), k = Math.round(ton), c = Math.round((ton - k) * 100);
+                    while (k < 0) k += 12;
+                    while (k > 127) k -= 12;
+                    noten.push([Math.round(t + h * schritt), Math.max(12, Math.round(lang)), k, staerke(i), c]);
+                });
+        }
+        t += dauer;
+    }
+    noten.sort(function (x, y) { return x[0] - y[0] || x[2] - y[2]; });
+    var laenge_ = klemm(Math.ceil(t / TPQ) * TPQ, 192, 6144);
+    noten = noten.filter(function (x) { return x[0] < laenge_; }).slice(0, 512);
+    return { laenge: laenge_, noten: noten };
+}
+
+function musterFrage(frager) {
+    var m = musterPass();
+    busAus("muster_da", ICH.id, frager, 0, WIRE, spurLabel(), klemm(Math.ceil(m.laenge / 768), 1, 8));
+}
+
+function musterHol(frager, id, spur) {
+    if (String(id) !== String(ICH.id) || Number(spur) !== 0) return;
+    var m = musterPass(), w = ["muster", ICH.id, frager, WIRE, m.laenge, m.noten.length];
+    m.noten.forEach(function (x) { w.push(x[0], x[1], x[2], x[3], x[4]); });
+    w.push(((Math.round(wurzel()) % 12) + 12) % 12);
+    busAus.apply(null, w);
 }

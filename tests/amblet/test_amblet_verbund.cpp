@@ -239,3 +239,45 @@ TEST(AmbletVerbund, ScaleCommandsOfThePage)
     EXPECT_EQ(a.js("W.g_sync + ' ' + W.g_begleiten"), "1 1");
     EXPECT_EQ(a.f.jsFehler(), 0) << a.f.letzterFehler();
 }
+
+TEST(AmbletVerbund, PatternExport)
+{
+    Geraet a;
+    a.f.setzePreset(0, 0);
+    a.js("");
+    const std::string id = a.js("ICH.id");
+    a.raus.clear();
+    a.f.bus(0, worte({"muster_hol", "9", "12345", "0"}));
+    a.f.bus(0, worte({"muster_hol", "9", id, "1"}));
+    EXPECT_EQ(a.gesendet("muster"), "");
+    a.f.bus(0, worte({"muster_frage", "9"}));
+    EXPECT_EQ(a.gesendet("muster_da"), "muster_da " + id + " 9 0 QIVS_Amblet Tarn_1 1");
+    a.f.bus(0, worte({"muster_hol", "9", id, "0"}));
+    ASSERT_FALSE(a.raus.empty());
+    const Worte& m = a.raus.back();
+    ASSERT_GE(m.size(), 7u);
+    EXPECT_EQ(m[0].text(), "muster");
+    const double laenge = m[4].zahl, n = m[5].zahl;
+    EXPECT_TRUE(laenge >= 192 && laenge <= 6144) << laenge;
+    EXPECT_EQ(laenge, 192); // four sixteenths: one quarter
+    ASSERT_EQ(m.size(), 6 + 5 * size_t(n) + 1);
+    EXPECT_EQ(n, 12);                        // four triads
+    EXPECT_EQ(m[6 + 2].zahl, 60);            // C at the start
+    EXPECT_EQ(m[6 + 5 * 3 + 0].zahl, 48);    // the second chord a sixteenth later
+    EXPECT_EQ(m[6 + 5 * 3 + 2].zahl, 65);    // on F
+    EXPECT_EQ(m.back().zahl, 0);             // root C
+    // Long stages: at most 6144 ticks, at most 512 notes.
+    a.js("p('a_len', 16); p('a_teiler', 0); for (var i = 1; i <= 16; i++) { p('s' + i + '_pulse', 8); "
+         "p('s' + i + '_gate', 3); p('s' + i + '_ratchet', 4); }");
+    a.raus.clear();
+    a.f.bus(0, worte({"muster_hol", "9", id, "0"}));
+    ASSERT_FALSE(a.raus.empty());
+    EXPECT_EQ(a.raus.back()[4].zahl, 6144);
+    a.js("p('a_teiler', 3);"); // 1536 notes over 3072 ticks
+    a.raus.clear();
+    a.f.bus(0, worte({"muster_hol", "9", id, "0"}));
+    ASSERT_FALSE(a.raus.empty());
+    EXPECT_EQ(a.raus.back()[4].zahl, 3072);
+    EXPECT_EQ(a.raus.back()[5].zahl, 512);
+    EXPECT_EQ(a.f.jsFehler(), 0) << a.f.letzterFehler();
+}
