@@ -459,16 +459,8 @@ function editoroffen() {
 
 // Page commands.
 function afwahl() {}
-function wahlfolge() {}
 function fdrop() {}
-function fplus() {}
-function entf() {}
-function fleeren() {}
 function fentfwahl() {}
-function froot() {}
-function ftakte() {}
-function fverschieb() {}
-function zurueck() {}
 function pwahl() {}
 function pgruppe() {}
 function pschritt() {}
@@ -849,6 +841,7 @@ function folgeSkalaTick(k) {
     if ((k - u) % taktLaenge) return;
     var n = ganz("f_len", 1, 8);
     if (folgeAktiv === null || folgeNeu) { folgeAktiv = { r: 0, takt: 0 }; folgeNeu = false; }
+    else if (folgeAktiv.bald) folgeAktiv.bald = false;
     else if (++folgeAktiv.takt >= folgeZeile(folgeAktiv.r).t) { folgeAktiv.takt = 0; folgeAktiv.r = (folgeAktiv.r + 1) % n; }
     if (folgeAktiv.r >= n) folgeAktiv.r = 0;
     if (folgeAktiv.takt === 0) {
@@ -856,6 +849,12 @@ function folgeSkalaTick(k) {
         ladeSkala(z.s);
         bild("rt", "folge", folgeAktiv.r + 1, n);
     }
+}
+
+// A restart begins the sequence again with its first row.
+function folgeSkalaStart(k) {
+    folgeAktiv = null;
+    folgeSkalaTick(k);
 }
 
 function folgeWurzel() {

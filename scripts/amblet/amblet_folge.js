@@ -95,6 +95,7 @@ function neustart(k) {
     laneNeustart(k);
     folgeNeustart(k);
     folgeTick(k);
+    folgeSkalaStart(k);
     ersteStufe();
     if (extAktiv) { extErster = true; naechsterWechsel = Infinity; return; }
     stufeStarten(k, stufe);
@@ -1061,4 +1062,107 @@ function musterHol(frager, id, spur) {
     m.noten.forEach(function (x) { w.push(x[0], x[1], x[2], x[3], x[4]); });
     w.push(((Math.round(wurzel()) % 12) + 12) % 12);
     busAus.apply(null, w);
+}
+
+// ---- editing the scale sequence ----
+
+var folgeUndo = [];
+
+function folgeZeilen() {
+    var n = ganz("f_len", 1, 8), l = [];
+    for (var r = 0; r < n; r++) l.push(folgeZeile(r));
+    return l;
+}
+
+// Each edit first keeps the sequence as it was; refused while a link scale applies.
+function folgeEdit(aendern) {
+    if (linkHinweis()) return;
+    var l = folgeZeilen();
+    legAuf(folgeUndo, l.map(function (z) { return { s: z.s, w: z.w, t: z.t }; }));
+    var neu = aendern(l.slice());
+    if (neu) folgeSchreiben(neu);
+}
+
+function folgeSchreiben(l) {
+    var w = { f_len: klemm(l.length, 1, 8) };
+    l.slice(0, 8).forEach(function (z, r) {
+        w["f" + (r + 1) + "_skala"] = z.s;
+        w["f" + (r + 1) + "_root"] = z.w;
+        w["f" + (r + 1) + "_takte"] = z.t;
+    });
+    var lauf = folgeAktiv;
+    schreibeViele(w);
+    folgeNeu = false;
+    folgeAktiv = lauf;
+    if (folgeAktiv && folgeAktiv.r >= l.length) folgeAktiv.r = 0;
+}
+
+function fplus() {
+    folgeEdit(function (l) {
+        if (l.length >= 8) return null;
+        l.push({ s: ganz("g_skala", 0, 408), w: ganz("g_root", 0, 11), t: l[l.length - 1].t });
+        return l;
+    });
+}
+
+function entf(r) {
+    var i = Math.round(Number(r)) - 1;
+    folgeEdit(function (l) {
+        if (!(i >= 0 && i < l.length) || l.length < 2) return null;
+        l.splice(i, 1);
+        // The running row gone: the one after it starts at the next bar line.
+        if (folgeAktiv) {
+            if (folgeAktiv.r === i) folgeAktiv = { r: i % l.length, takt: 0, bald: true };
+            else if (folgeAktiv.r > i) folgeAktiv.r--;
+        }
+        return l;
+    });
+}
+
+function fleeren() {
+    folgeEdit(function () { return [{ s: ganz("g_skala", 0, 408), w: ganz("g_root", 0, 11), t: 4 }]; });
+}
+
+function froot(r, pc) {
+    var i = Math.round(Number(r)) - 1, v = Math.round(Number(pc));
+    folgeEdit(function (l) {
+        if (!(i >= 0 && i < l.length) || !isFinite(v)) return null;
+        l[i] = { s: l[i].s, w: ((v % 12) + 12) % 12, t: l[i].t };
+        return l;
+    });
+}
+
+function ftakte(r, n) {
+    var i = Math.round(Number(r)) - 1, v = Math.round(Number(n));
+    folgeEdit(function (l) {
+        if (!(i >= 0 && i < l.length) || !isFinite(v)) return null;
+        l[i] = { s: l[i].s, w: l[i].w, t: klemm(v, 1, 16) };
+        return l;
+    });
+}
+
+function fverschieb(a, b) {
+    var i = Math.round(Number(a)) - 1, j = Math.round(Number(b)) - 1;
+    folgeEdit(function (l) {
+        if (!(i >= 0 && i < l.length && j >= 0 && j < l.length) || i === j) return null;
+        l.splice(j, 0, l.splice(i, 1)[0]);
+        return l;
+    });
+}
+
+// A scale from the list into row r (1-based): replaced, or inserted when r is past the end.
+function wahlfolge(i, r) {
+    var e = skListe()[Math.round(Number(i))], z = Math.round(Number(r)) - 1;
+    if (!e) return;
+    folgeEdit(function (l) {
+        if (z >= 0 && z < l.length) l[z] = { s: e.i, w: l[z].w, t: l[z].t };
+        else if (l.length < 8) l.push({ s: e.i, w: ganz("g_root", 0, 11), t: l[l.length - 1].t });
+        else return null;
+        return l;
+    });
+}
+
+function zurueck() {
+    if (!folgeUndo.length) { hinweis("Nothing to undo"); return; }
+    folgeSchreiben(folgeUndo.pop());
 }

@@ -306,3 +306,29 @@ TEST_F(Merken, EveryFactoryPresetPlaysItsOwnNotes)
         EXPECT_TRUE(gesehen.insert(noten).second) << f.presetName(i);
     }
 }
+
+TEST_F(Merken, ScaleSequenceRowsAndTheirEdits)
+{
+    js("p('g_leiterwahl', 0); p('f_len', 3); p('f1_skala', 0); p('f1_root', 0); p('f1_takte', 1);"
+       "p('f2_skala', 12); p('f2_root', 2); p('f2_takte', 1); p('f3_skala', 13); p('f3_root', 4); p('f3_takte', 1);"
+       "p('f_an', 1); tempo(120); zeit(4, 4); run(1); fahre(0, 10);");
+    EXPECT_EQ(js("skala.name + ' ' + wurzel()"), "Major (Ionian) 60");
+    js("fahre(11, 800);");
+    EXPECT_EQ(js("skala.name + ' ' + wurzel()"), "Major pentatonic 62");
+    // The running row removed: the next one starts at the next bar line.
+    ruf("entf", {JsWert(2.0)});
+    EXPECT_EQ(wert("f_len"), 2);
+    js("fahre(801, 1535);");
+    EXPECT_EQ(js("skala.name"), "Major pentatonic");
+    js("fahre(1536, 1540);");
+    EXPECT_EQ(js("skala.name + ' ' + wurzel()"), "Minor pentatonic 64");
+    ruf("ftakte", {JsWert(1.0), JsWert(3.0)});
+    ruf("zurueck");
+    ruf("zurueck");
+    EXPECT_EQ(js("[W.f_len, W.f2_skala, W.f1_takte].join(',')"), "3,12,1");
+    ruf("fleeren");
+    EXPECT_EQ(js("[W.f_len, W.f1_skala, W.f1_takte].join(',')"), "1,0,4");
+    // At the stop the own scale and root come back.
+    js("run(0);");
+    EXPECT_EQ(js("skala.name + ' ' + wurzel()"), "Major (Ionian) 60");
+}
