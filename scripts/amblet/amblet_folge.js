@@ -650,6 +650,14 @@ var taktLeiter = null;
 
 function folgen() { return ein("g_folgen"); }
 
+// The Maestrel's base tuning in semitones while its scale applies; the voices
+// add it under Bend.
+function stimmungNeu() {
+    var alt = basisStimmung;
+    basisStimmung = maestro && maestro.stimmung && linkQuelle && linkQuelle.id === maestro.id ? maestro.stimmung / 100 : 0;
+    if (basisStimmung !== alt && alleStimmen().length) stimmenNeu();
+}
+
 function rolle() {
     if (maestro && folgen() && leiter[maestro.id]) return 2;
     return ganz("g_sync", 0, 3);
@@ -700,6 +708,7 @@ function linkNeu() {
     }
     if (empfaengt() && g && !g.ich) linkAnwenden(g);
     else if (linkQuelle) linkLoesen();
+    stimmungNeu();
     var neu = empfaengt() && g && !g.ich ? g.id : null;
     if (neu !== folgerVon) {
         if (folgerVon !== null) busAus("folgeweg", ICH.id);
@@ -794,7 +803,7 @@ function maestroSetzen(id, abschnitt, anzahl, label) {
         delete leiter[maestro.id];
         wechselBald = [];
     }
-    if (!maestro || maestro.id !== id) maestro = { id: id, stimmung: 0 };
+    if (!maestro || maestro.id !== id) { maestro = { id: id, stimmung: 0 }; maestroPreset = null; }
     maestro.abschnitt = abschnitt;
     maestro.anzahl = anzahl;
     maestro.label = label;
@@ -889,7 +898,9 @@ function fern() {
     else if (kopf === "wechsel") wechselEmpfangen(a);
     else if (kopf === "stimmung") {
         var c = Number(a[1]);
-        if (vomMaestro(id) && isFinite(c)) maestro.stimmung = Math.round(klemm(c, -1200, 1200) * 1000) / 1000;
+        if (!vomMaestro(id) || !istZahl(a[1])) return;
+        maestro.stimmung = Math.round(klemm(c, -1200, 1200) * 1000) / 1000;
+        stimmungNeu();
     } else if (kopf === "grund") {
         if (!befehlErlaubt(id) || !istZahl(a[2]) || !istZahl(a[3])) return;
         var pc = ((Math.round(Number(a[2])) % 12) + 12) % 12, okt = klemm(Math.round(Number(a[3])), 0, 8);
@@ -1025,7 +1036,8 @@ function vwahl(i) {
 // ---- pattern export ----
 
 // One pass of the stages as they stand, without touching the play state:
-// forward order, skipped stages left out, every stage sounding.
+// forward order, skipped stages left out, every stage sounding, pitches
+// without the base tuning.
 function musterPass() {
     var L = laenge(), P = pulsLaenge(), t = 0, noten = [];
     for (var i = 0; i < L; i++) {

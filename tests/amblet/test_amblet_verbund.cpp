@@ -143,6 +143,16 @@ TEST(AmbletVerbund, HostKeyBecomesTheScaleWhileFollowing)
     a.f.bus(0, hostDirigent());
     EXPECT_EQ(a.js("skala.c.join(' ')"), "200 300 500 700 800 1000 1200");
     EXPECT_EQ(a.js("grundAkkord()"), "69,72,76"); // A C E
+    // The Maestrel's base tuning, clamped and in steps of 0.001 cent.
+    a.f.bus(0, worte({"stimmung", kHost, "-1500.12345", "440"}));
+    EXPECT_EQ(a.js("maestro.stimmung + ' ' + basisStimmung"), "-1200 -12");
+    a.f.bus(0, worte({"stimmung", kHost, "12.34567", "440"}));
+    EXPECT_EQ(a.js("maestro.stimmung"), "12.346");
+    // A new voice carries it in its bend: 69 + 0.12346 semitones.
+    EXPECT_EQ(a.js("var v = stimmeAn(stimmen, klingt(0), 100, {stufe: 0, k: 0, n: 1, roh: 0}); "
+                   "Math.round((v.note + v.dev) * 1000) / 1000"),
+              "69.123");
+    a.f.bus(0, worte({"stimmung", kHost, "0", "440"}));
     a.f.setzeParam(0, "g_skala", 12);
     a.js("");
     EXPECT_EQ(a.js("hinweisLetzt"),
