@@ -461,9 +461,6 @@ function editoroffen() {
 function afwahl() {}
 function fdrop() {}
 function fentfwahl() {}
-function pwahl() {}
-function pgruppe() {}
-function pschritt() {}
 function loesche() {}
 function akkordloeschen() {}
 function akkordzurueck() {}
@@ -1134,4 +1131,33 @@ function stagewahl(s) {
     bild("rt", "sel", auswahl);
     klangLetzt = "";
     klangMelden();
+}
+
+// ---- the page's preset menu ----
+
+var presetGruppe = 0;
+
+// Preset numbers of group g: its list, every preset, or the own ones.
+function gruppenListe(g) {
+    var gr = __AMBLET.presets.gruppen[g], n = __AMBLET.presets.werk.length, l = [];
+    if (!gr) return l;
+    if (gr.alle) { for (var i = 0; i < n + eigene.length; i++) l.push(i); }
+    else if (gr.eigene) { for (var j = 0; j < eigene.length; j++) l.push(n + j); }
+    else l = gr.i.slice();
+    return l;
+}
+
+function pgruppe(g) {
+    var n = Math.round(Number(g));
+    if (n >= 0 && n < __AMBLET.presets.gruppen.length) presetGruppe = n;
+}
+
+function pwahl(i) { preset(i); }
+
+// The next or previous preset of the current group, wrapping.
+function pschritt(d) {
+    var l = gruppenListe(presetGruppe);
+    if (!l.length) return;
+    var k = l.indexOf(presetWahl), r = Number(d) < 0 ? -1 : 1;
+    preset(l[k < 0 ? (r > 0 ? 0 : l.length - 1) : (k + r + l.length) % l.length]);
 }

@@ -332,3 +332,14 @@ TEST_F(Merken, ScaleSequenceRowsAndTheirEdits)
     js("run(0);");
     EXPECT_EQ(js("skala.name + ' ' + wurzel()"), "Major (Ionian) 60");
 }
+
+TEST_F(Merken, PresetMenuStepsThroughItsGroup)
+{
+    ruf("pgruppe", {JsWert(8.0)}); // Poly Rhythms, 77..84
+    ruf("pschritt", {JsWert(1.0)});
+    EXPECT_EQ(js("presetWahl"), "77");
+    ruf("pschritt", {JsWert(-1.0)}); // wraps to the group's end
+    EXPECT_EQ(js("presetWahlName"), "Poly Mixed Chords");
+    ruf("pwahl", {JsWert(101.0)});
+    EXPECT_EQ(js("presetWahlName + ' ' + W.g_skala"), "31 Tone Shimmer 123");
+}
