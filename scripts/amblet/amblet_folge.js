@@ -38,6 +38,7 @@ function run(v) {
     extPulse = [];
     bild("rt", "run", laeuft);
     if (laeuft) {
+        if (maestro) frageSenden();
         vorschauEnde();
         mpeSetup();
         akkuReset();
@@ -942,7 +943,7 @@ function taktHoerer() { busAus("takthoerer", ICH.id, WIRE, spurLabel()); }
 // At start: announce as a clock listener and ask who leads.
 function verbundStart() {
     taktHoerer();
-    busAus("frage", ICH.id);
+    frageSenden();
     linkNeu();
 }
 
@@ -1177,4 +1178,53 @@ function wahlfolge(i, r) {
 function zurueck() {
     if (!folgeUndo.length) { hinweis("Nothing to undo"); return; }
     folgeSchreiben(folgeUndo.pop());
+}
+
+// ---- the answer watch ----
+
+// After a question the Maestrel has 3 s to say anything; it is asked again up
+// to three times, then dropped, and looked for every 4 s for two minutes.
+var wache = { aufgabe: null, versuche: 0, seit: 0 };
+
+function wacheAus() {
+    if (wache.aufgabe) wache.aufgabe.cancel();
+    wache.aufgabe = null;
+}
+
+function wachePlanen(ms, f) {
+    wacheAus();
+    wache.aufgabe = new Task(function () { wache.aufgabe = null; f(); });
+    wache.aufgabe.schedule(ms);
+}
+
+function frageSenden() {
+    busAus("frage", ICH.id);
+    if (!maestro || !folgen()) return;
+    wache.versuche = 0;
+    wacheFragen();
+}
+
+function wacheFragen() {
+    wache.seit = Date.now();
+    wachePlanen(3000, function () {
+        if (!maestro) return;
+        if (maestro.antwort !== undefined && maestro.antwort >= wache.seit) return;
+        if (++wache.versuche <= 3) { busAus("frage", ICH.id); wacheFragen(); return; }
+        var weg = maestro.id;
+        maestro = null;
+        maestroPreset = null;
+        delete leiter[weg];
+        hinweis("Maestrel gone");
+        linkNeu();
+        wache.versuche = 0;
+        wacheSuchen();
+    });
+}
+
+function wacheSuchen() {
+    wachePlanen(4000, function () {
+        if (maestro || !folgen() || ++wache.versuche > 30) return;
+        busAus("frage", ICH.id);
+        wacheSuchen();
+    });
 }

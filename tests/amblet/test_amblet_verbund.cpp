@@ -291,3 +291,28 @@ TEST(AmbletVerbund, PatternExport)
     EXPECT_EQ(a.raus.back()[5].zahl, 512);
     EXPECT_EQ(a.f.jsFehler(), 0) << a.f.letzterFehler();
 }
+
+TEST(AmbletVerbund, AnswerWatchDropsASilentMaestrel)
+{
+    Geraet a;
+    a.js("p('g_leiterwahl', 0);");
+    a.f.bus(0, hostLeiter());
+    a.f.bus(0, hostDirigent());
+    // Questions counted as the script sends them.
+    a.js("var FR = 0; (function () { var b = busAus; busAus = function () { if (arguments[0] === 'frage') FR++; "
+         "return b.apply(null, arguments); }; })();");
+    const auto fragen = [&a] { return std::stoi(a.js("FR")); };
+    // Answered within 3 s: asked once.
+    a.js("var t0 = __now; run(1); __lauf(t0 + 2000); fern('stimmung', '1990000001', 0, 440); __lauf(t0 + 3500);");
+    EXPECT_EQ(fragen(), 1);
+    // Silent: asked again three times, then dropped and looked for every 4 s.
+    a.js("run(0); FR = 0;");
+    a.js("t0 = __now; run(1); __lauf(t0 + 11900);");
+    EXPECT_EQ(fragen(), 4);
+    EXPECT_EQ(a.js("maestro !== null"), "true");
+    a.js("__lauf(t0 + 12100);");
+    EXPECT_EQ(a.js("(maestro === null) + ' ' + hinweisLetzt + ' ' + grundAkkord()"), "true Maestrel gone 60,64,67");
+    a.js("__lauf(t0 + 12000 + 4000 * 40);");
+    EXPECT_EQ(fragen(), 4 + 30);
+    EXPECT_EQ(a.f.jsFehler(), 0) << a.f.letzterFehler();
+}
