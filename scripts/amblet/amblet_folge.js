@@ -403,6 +403,8 @@ function folgeNeustart(k) {
 
 function folgeTick(k) {
     if (ganz("a_akvon", 0, 3) < 2 || k < folge.naechst) return;
+    // Sections with a Maestrel: the slot moves on its announcements only.
+    if (abschnitteVomMaestro()) { folge.naechst = Infinity; return; }
     var alt = folge.laeuft ? folge.platz : -1;
     if (!folge.laeuft) { folge.laeuft = true; folge.platz = 0; folge.takt = 0; }
     else if (++folge.takt >= ganz("t" + (folge.platz + 1) + "_takte", 1, 16)) {
@@ -799,7 +801,21 @@ function leiterBaldTick(k) {
 
 var wechselBald = [];
 
+function abschnitteVomMaestro() { return ganz("a_akvon", 0, 3) === 3 && !!maestro && folgen(); }
+
+// A new announcement of the followed Maestrel moves the chord sequence on.
+function abschnittWeiter() {
+    if (!abschnitteVomMaestro()) return;
+    var alt = folge.platz;
+    folge.laeuft = true;
+    folge.takt = 0;
+    folge.platz = (folge.platz + 1) % ganz("t_len", 1, 8);
+    bild("rt", "afplatz", folge.platz + 1, 1, 0);
+    if (alt !== folge.platz && laeuft && stufeKlingt && stimmen.length && letzterTick > stufeStart) akkordWechsel(letzterTick);
+}
+
 function maestroSetzen(id, abschnitt, anzahl, label) {
+    var neu = maestro && maestro.id === id && abschnitt !== maestro.abschnitt;
     if (maestro && maestro.id !== id) {
         delete leiter[maestro.id];
         wechselBald = [];
@@ -809,6 +825,7 @@ function maestroSetzen(id, abschnitt, anzahl, label) {
     maestro.anzahl = anzahl;
     maestro.label = label;
     linkNeu();
+    if (neu) abschnittWeiter();
 }
 
 function skalaNachStufen(steps) {

@@ -316,3 +316,21 @@ TEST(AmbletVerbund, AnswerWatchDropsASilentMaestrel)
     EXPECT_EQ(fragen(), 4 + 30);
     EXPECT_EQ(a.f.jsFehler(), 0) << a.f.letzterFehler();
 }
+
+TEST(AmbletVerbund, SectionsMoveOnEachHostAnnouncement)
+{
+    Geraet a;
+    a.js("p('a_akvon', 3); p('t_len', 3); tempo(120); run(1); fahre(0, 10);");
+    a.f.bus(0, hostLeiter());
+    a.f.bus(0, hostDirigent());
+    a.js("fahre(11, 2000);");
+    EXPECT_EQ(a.js("folge.platz"), "0"); // bars no longer move it
+    for (const char* z : {"2", "3", "4"})
+        a.f.bus(0, worte({"dirigent", kHost, z, "1", ""}));
+    EXPECT_EQ(a.js("folge.platz"), "0"); // three slots, three announcements
+    a.f.bus(0, worte({"dirigent", kHost, "5", "1", ""}));
+    EXPECT_EQ(a.js("folge.platz"), "1");
+    a.f.bus(0, worte({"dirigent", kHost, "5", "1", ""}));
+    EXPECT_EQ(a.js("folge.platz"), "1"); // the same counter again only answers
+    EXPECT_EQ(a.f.jsFehler(), 0) << a.f.letzterFehler();
+}
