@@ -1,11 +1,12 @@
 // Amblet engine cost without audio: engine CPU time / engine time for one
 // track that answers every tick and plays a chord per beat, the same for the
-// real device script playing "Init" and a heavy setting, and the time to
+// real device script playing "Init" and a heavy setting, the scale dice, and the time to
 // build a facade whose script texts are loaded four times.
 #include "Fixtur.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 
@@ -100,6 +101,41 @@ void BM_SechzehnPolyStufen(benchmark::State& st)
     });
 }
 BENCHMARK(BM_SechzehnPolyStufen)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+// The scale dice on "Init": engine time until the job ends (a 1 ms step runs at
+// most one slice), the longest later slice's CPU time and the starting call's.
+void BM_SkalenWuerfel(benchmark::State& st)
+{
+    AmbletNotes n(0);
+    if (!n.bereit()) {
+        st.SkipWithError("the script did not load");
+        return;
+    }
+    n.setzePreset(0, 0);
+    int64_t t = 0;
+    double laengste = 0, dauer = 0, start = 0;
+    for (auto _ : st) {
+        const int64_t anfang = t;
+        double c0 = cpuSekunden();
+        n.roh(t, "skwuerfel", {});
+        start = std::max(start, cpuSekunden() - c0);
+        while (n.auswerten("wuerfelJob === null") != "true" && t - anfang < 48000 * 5) {
+            t += 48;
+            c0 = cpuSekunden();
+            n.rechneBis(t);
+            laengste = std::max(laengste, cpuSekunden() - c0);
+        }
+        dauer = std::max(dauer, double(t - anfang) / 48.0);
+        t += 48000;
+        n.rechneBis(t);
+    }
+    st.counters["engine_ms"] = dauer;
+    st.counters["slice_ms_max"] = laengste * 1000.0;
+    st.counters["start_ms_max"] = start * 1000.0;
+    if (n.jsFehler() != 0)
+        st.SkipWithError(n.letzterFehler().c_str());
+}
+BENCHMARK(BM_SkalenWuerfel)->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 // A device script of about 300 KB: the stand-in with a large table before it.
 std::string grossesSkript()

@@ -210,6 +210,8 @@ var linkWurzel = null;
 
 function wurzel() {
     if (linkWurzel !== null) return linkWurzel;
+    var fw = folgeWurzel();
+    if (fw !== null) return fw;
     var r = ((ganz("g_root", 0, 11) % 12) + 12) % 12;
     return r + 12 * (ganz("g_okt", 0, 8) + 2);
 }
@@ -248,14 +250,21 @@ function schnapp(x) {
 
 function bang() {
     formenLaden();
+    // Built now so that no dice slice pays for the interval table.
+    kostenTafel();
     ladeSkala(zahl("g_skala"));
     mpeSetup();
     bereitGeladen = 1;
+    verbundStart();
 }
 
 function reagiere(id) {
     if (!bereitGeladen) return;
-    if (id === "g_skala") { if (linkWurzel === null) ladeSkala(zahl("g_skala")); }
+    if (id === "g_skala") {
+        if (linkWurzel !== null) hinweis("Ladder from the link applies \u2013 the scale takes over as soon as the leader is silent");
+        else { ladeSkala(zahl("g_skala")); sendeLeiter(false); }
+    } else if (id === "g_sync" || id === "g_vleiter" || id === "g_begleiten" || id === "g_folgen") linkNeu();
+    else if (id === "g_root" || id === "g_okt" || id === "g_fremd") sendeLeiter(false);
     else if (id === "g_bend") {
         mpeSetup();
         alleStimmen().forEach(function (v) { sendeBend(v.kanal, v.dev); });
@@ -273,36 +282,7 @@ function reagiere(id) {
     if (/^(s\d+_|a_|g_root|g_okt|g_fremd|g_skala|g_leiterwahl)/.test(id) && id !== "a_swing") klangMelden();
 }
 
-function fern() {}
 
-// A preset starts from the standard values; ids no preset sets stay.
-function preset(i) {
-    var werk = __AMBLET.presets.werk;
-    var liste = werk.concat(eigene);
-    var n = Math.round(Number(i));
-    if (!(n >= 0 && n < liste.length)) return;
-    var ausser = {};
-    __AMBLET.presets.ausser.forEach(function (k) { ausser[k] = 1; });
-    var std = __AMBLET.presets.std;
-    stillePresets = true;
-    try {
-        for (var k = 0; k < KONFIG.params.length; k++) {
-            var id = KONFIG.params[k];
-            if (!ausser[id]) p(id, std[k]);
-        }
-        var w = liste[n].w || {};
-        for (var id2 in w)
-            if (Object.prototype.hasOwnProperty.call(w, id2) && !ausser[id2]) p(id2, w[id2]);
-    } finally {
-        stillePresets = false;
-    }
-    if (!bereitGeladen) return;
-    if (linkWurzel === null) ladeSkala(zahl("g_skala"));
-    if (stufe >= laenge()) stufe = 0;
-    ord.perm = null;
-    klangLetzt = "";
-    klangMelden();
-}
 
 
 // ---- calm measure: 0 wild .. 1 calm ----
@@ -478,43 +458,706 @@ function editoroffen() {
 }
 
 // Page commands.
-function stage_kopieren() {}
 function afwahl() {}
-function mwuerfeln() {}
-function nwuerfeln() {}
-function rwuerfeln() {}
-function avwuerfeln() {}
-function skwuerfel() {}
-function sk() {}
-function rueckgaengig() {}
-function wieder() {}
-function szuletzt() {}
-function kategorie() {}
-function text() {}
-function wahl() {}
-function wahlfolge() {}
 function fdrop() {}
-function fplus() {}
-function entf() {}
-function fleeren() {}
 function fentfwahl() {}
-function froot() {}
-function ftakte() {}
-function fverschieb() {}
-function zurueck() {}
-function pwahl() {}
-function pgruppe() {}
-function pschritt() {}
-function pname() {}
-function pspeichern() {}
-function ploeschen() {}
 function loesche() {}
 function akkordloeschen() {}
 function akkordzurueck() {}
 function akkordallezurueck() {}
-function folge_schieben() {}
-function folge_umkehren() {}
-function schritt_mehr() {}
-function stagewahl() {}
-function vwahl() {}
-function schloss() {}
+
+// ---- locks ----
+
+var SCHLOESSER = (function () {
+    function je(felder) {
+        var l = [];
+        for (var n = 1; n <= 16; n++) felder.forEach(function (f) { l.push("s" + n + "_" + f); });
+        return l;
+    }
+    function reihe(pre, n, felder) {
+        var l = [];
+        for (var i = 1; i <= n; i++) felder.forEach(function (f) { l.push(pre + i + f); });
+        return l;
+    }
+    return [
+        { id: "ton", n: "Harmony", p: "g_lock_ton", m: ["g_skala", "g_root", "g_okt", "g_fremd"] },
+        { id: "verbund", n: "Link", p: "g_lock_verbund", m: ["g_sync", "g_begleiten"] },
+        { id: "folge", n: "Scale sequence", p: "g_lock_folge",
+          m: ["f_an", "f_len"].concat(reihe("f", 8, ["_skala", "_root", "_takte"])) },
+        { id: "toene", n: "Notes", p: "g_lock_toene",
+          m: je(["stufe", "skip", "okt", "umk"]).concat(["a_wand", "a_weite", "a_dichte", "g_leiterwahl"]) },
+        { id: "rhythmus", n: "Rhythm", p: "g_lock_rhythmus",
+          m: je(["pulse", "gate", "ratchet", "chance", "akku", "slide"]).concat(
+              ["a_len", "a_teiler", "a_swing", "a_ordnung", "a_akkuzufall", "a_polytempo"]) },
+        { id: "anschlag", n: "Velocity", p: "g_lock_anschlag", m: je(["vel"]).concat(["a_vmin", "a_vmax", "a_leiser"]) },
+        { id: "akkord", n: "Chords", p: "g_lock_akkord",
+          m: je(["sprung", "stufn", "kc1", "kc2", "kc3", "kc4", "kc5", "kper"]).concat(
+              ["a_sprung", "a_stufn", "a_prim", "a_weit", "a_bass", "a_spreiz", "a_schw", "a_schwart", "a_faech",
+               "a_faechr", "a_akvon", "a_glatt", "t_len"], reihe("t", 8, ["_platz", "_takte"])) },
+        { id: "mod", n: "Modulation", p: "g_lock_mod",
+          m: ["m1_dest", "m1_len", "m1_div", "m1_ramp"].concat(reihe("m1s", 8, [""])) }
+    ];
+})();
+
+var SCHLOSS_VON = {};
+SCHLOESSER.forEach(function (g, i) { g.m.forEach(function (id) { SCHLOSS_VON[id] = i; }); });
+
+var AUSSER = {};
+__AMBLET.presets.ausser.forEach(function (k) { AUSSER[k] = 1; });
+
+var GANZZAHL = {};
+__AMBLET.params.forEach(function (q) { GANZZAHL[q.id] = q.typ !== 0 || q.id === "g_skala"; });
+
+function schlossZu(g) { return ein(SCHLOESSER[g].p); }
+
+function gesperrt(id) {
+    var g = SCHLOSS_VON[id];
+    return g !== undefined && schlossZu(g);
+}
+
+function schlossIndex(name) {
+    for (var i = 0; i < SCHLOESSER.length; i++) if (SCHLOESSER[i].id === name) return i;
+    return -1;
+}
+
+function schloss(name, v) {
+    var g = schlossIndex(String(name));
+    if (g < 0) return;
+    setze(SCHLOESSER[g].p, v === undefined ? (schlossZu(g) ? 0 : 1) : (Number(v) ? 1 : 0));
+}
+
+function undNamen(l) {
+    if (l.length < 2) return l.join("");
+    return l.slice(0, -1).join(", ") + " and " + l[l.length - 1];
+}
+
+// ---- writing many values at once ----
+
+var folgeNeu = false;
+
+// Writes the values of w (id → value) and does the follow-up work once.
+function schreibeViele(w) {
+    var n = 0, skalaNeu = false, spreiz = false, lane = false;
+    stillePresets = true;
+    try {
+        for (var id in w) {
+            if (!Object.prototype.hasOwnProperty.call(w, id)) continue;
+            p(id, w[id]);
+            n++;
+            if (id === "g_skala") skalaNeu = true;
+            else if (id === "a_spreiz") spreiz = true;
+            else if (/^m1/.test(id)) lane = true;
+            else if (/^f/.test(id)) folgeNeu = true;
+        }
+    } finally {
+        stillePresets = false;
+    }
+    if (!n || !bereitGeladen) return n;
+    if (skalaNeu && linkWurzel === null && folgeAktiv === null) ladeSkala(zahl("g_skala"));
+    if (spreiz) nachstimmenBald();
+    if (lane && !laeuft) laneRechne(-Infinity);
+    if (stufe >= laenge()) stufe = 0;
+    ord.perm = null;
+    klangLetzt = "";
+    klangMelden();
+    return n;
+}
+
+// Every value that differs, leaving locked groups alone.
+function zurueckschreiben(werte) {
+    var w = {};
+    for (var id in werte)
+        if (Object.prototype.hasOwnProperty.call(werte, id) && !gesperrt(id) && Math.abs(zahl(id) - werte[id]) > 1e-9)
+            w[id] = werte[id];
+    return schreibeViele(w);
+}
+
+// ---- undo ----
+
+var UNDO_MAX = 20;
+var undoStapel = [], redoStapel = [];
+var presetWahl = 0, presetWahlName = __AMBLET.presets.werk[0].n;
+
+function zustand(name) {
+    var w = {};
+    for (var k = 0; k < KONFIG.params.length; k++) {
+        var id = KONFIG.params[k];
+        if (!AUSSER[id]) w[id] = zahl(id);
+    }
+    return { n: name, w: w, p: presetWahl, pn: presetWahlName };
+}
+
+function undoMelden() {
+    undoTiefe = [undoStapel.length, redoStapel.length];
+    bild("rt", "undo", undoTiefe[0], undoTiefe[1]);
+}
+
+function legAuf(stapel, z) {
+    stapel.push(z);
+    if (stapel.length > UNDO_MAX) stapel.shift();
+}
+
+function merkeUndo(name) {
+    legAuf(undoStapel, zustand(name));
+    redoStapel = [];
+    gesteLetzt = null;
+    undoMelden();
+}
+
+function stapelTausch(von, nach, leer) {
+    if (!von.length) { hinweis(leer); return; }
+    uebergangEnde();
+    var z = von.pop();
+    legAuf(nach, zustand(z.n));
+    zurueckschreiben(z.w);
+    presetWahl = z.p;
+    presetWahlName = z.pn;
+    gesteLetzt = null;
+    undoMelden();
+}
+
+function rueckgaengig() { stapelTausch(undoStapel, redoStapel, "Nothing to undo"); }
+function wieder() { stapelTausch(redoStapel, undoStapel, "Nothing to redo"); }
+
+// A mouse gesture on the page: one step when something changed; gestures
+// ending within 400 ms of the last merge into its step.
+var gesteVorher = null, gesteLetzt = null;
+
+function maus(v) {
+    if (Number(v)) { gesteVorher = zustand("Edit"); return; }
+    if (!gesteVorher) return;
+    var vorher = gesteVorher, jetzt = Date.now();
+    gesteVorher = null;
+    var anders = false;
+    for (var id in vorher.w) if (Math.abs(zahl(id) - vorher.w[id]) > 1e-9) { anders = true; break; }
+    if (!anders) return;
+    if (gesteLetzt !== null && jetzt - gesteLetzt <= 400 && undoStapel.length) { gesteLetzt = jetzt; return; }
+    legAuf(undoStapel, vorher);
+    redoStapel = [];
+    gesteLetzt = jetzt;
+    undoMelden();
+}
+
+// ---- presets ----
+
+function presetAlle() { return __AMBLET.presets.werk.concat(eigene); }
+
+// Loads preset i; vomBus leaves the link values alone.
+function preset(i, vomBus) {
+    var liste = presetAlle();
+    var n = Math.round(Number(i));
+    if (!(n >= 0 && n < liste.length)) return;
+    var pr = liste[n], w = pr.w || {}, std = __AMBLET.presets.std;
+    var ziel = {}, anzahl = 0, gehalten = 0, gruppen = {};
+    for (var k = 0; k < KONFIG.params.length; k++) {
+        var id = KONFIG.params[k];
+        if (AUSSER[id]) continue;
+        if (vomBus && (id === "g_sync" || id === "g_begleiten")) continue;
+        var v = Number(Object.prototype.hasOwnProperty.call(w, id) ? w[id] : std[k]);
+        if (!isFinite(v) || Math.abs(zahl(id) - v) <= 1e-9) continue;
+        if (gesperrt(id)) { gehalten++; gruppen[SCHLOSS_VON[id]] = 1; continue; }
+        ziel[id] = v;
+        anzahl++;
+    }
+    if (anzahl) merkeUndo(pr.n);
+    presetWahl = n;
+    presetWahlName = pr.n;
+    var kommt = anzahl > 0 && uebergangPlanen(ziel, pr.n);
+    var t = "Preset \u201c" + pr.n + "\u201d " + (kommt ? "coming" : "loaded") + " \u00b7 " + anzahl + " values";
+    if (gehalten) {
+        var namen = [];
+        for (var g = 0; g < SCHLOESSER.length; g++) if (gruppen[g]) namen.push(SCHLOESSER[g].n);
+        t += " \u00b7 " + undNamen(namen) + " locked (" + gehalten + " values unchanged)";
+    }
+    if (bereitGeladen) hinweis(t);
+}
+
+var WERK_NAMEN = {};
+__AMBLET.presets.werk.forEach(function (q) { WERK_NAMEN[q.n] = 1; });
+
+// A free name for an own preset: factory names never, own ones numbered.
+function eigenerName(roh) {
+    var n = String(roh === undefined ? "" : roh).replace(/,/g, "\u00b7").replace(/^\*/, "").trim();
+    if (!n) n = "Preset";
+    if (WERK_NAMEN[n]) n = "Copy of " + n;
+    function frei(x) {
+        if (WERK_NAMEN[x]) return false;
+        for (var i = 0; i < eigene.length; i++) if (eigene[i].n === x) return false;
+        return true;
+    }
+    if (frei(n)) return n;
+    for (var z = 2; ; z++) if (frei(n + " " + z)) return n + " " + z;
+}
+
+var PRESETDATEI = "amblet_presets.json";
+var dateiText = null, geloeschtePresets = [];
+
+function stempel() {
+    var d = new Date(Date.now());
+    function zz(x) { return (x < 10 ? "0" : "") + x; }
+    return "" + d.getUTCFullYear() + zz(d.getUTCMonth() + 1) + zz(d.getUTCDate()) + zz(d.getUTCHours()) +
+        zz(d.getUTCMinutes()) + zz(d.getUTCSeconds());
+}
+
+function dateiLesen(pfad) {
+    var f = new File(pfad, "read");
+    if (!f.isopen) return null;
+    var t = f.eof > 0 ? f.readstring(f.eof) : "";
+    f.close();
+    return t;
+}
+
+function dateiSchreiben(pfad, text) {
+    var f = new File(pfad, "write");
+    if (!f.isopen) return false;
+    f.position = 0;
+    for (var i = 0; i < text.length; i += 8000) f.writestring(text.substr(i, 8000));
+    f.eof = f.position;
+    f.close();
+    return dateiLesen(pfad) === text;
+}
+
+// Copies the file beside itself under a free name of the given kind.
+function sicherungsKopie(text, art) {
+    var basis = PRESETDATEI.replace(/\.json$/, "") + "-" + art + "-" + stempel();
+    var name = basis + ".json";
+    for (var z = 1; z <= 999 && dateiLesen(name) !== null; z++) name = basis + "-" + z + ".json";
+    dateiSchreiben(name, text);
+    return name;
+}
+
+function eigeneSichern() {
+    var jetzt = dateiLesen(PRESETDATEI);
+    if (jetzt !== null && dateiText !== null && jetzt !== dateiText) {
+        hinweis("The file has changed. Nothing was saved. Reopen the device to load the current list.");
+        return false;
+    }
+    if (jetzt !== null) {
+        var heil = true;
+        try { JSON.parse(jetzt); } catch (e) { heil = false; }
+        sicherungsKopie(jetzt, heil ? "before-save" : "damaged");
+    }
+    var neu = JSON.stringify({ eigene: eigene, geloescht: geloeschtePresets });
+    if (!dateiSchreiben(PRESETDATEI, neu)) {
+        if (jetzt !== null) dateiSchreiben(PRESETDATEI, jetzt);
+        return false;
+    }
+    dateiText = neu;
+    return true;
+}
+
+var pnameText = "";
+function pname(t) { pnameText = String(t === undefined ? "" : t); }
+
+function pspeichern(roh) {
+    var n = eigenerName(roh === undefined ? pnameText : roh);
+    var werte = {};
+    for (var k = 0; k < KONFIG.params.length; k++) {
+        var id = KONFIG.params[k];
+        if (!AUSSER[id]) werte[id] = zahl(id);
+    }
+    var alt = eigene.slice();
+    eigene.push({ n: n, b: "", w: werte });
+    if (!eigeneSichern()) { eigene = alt; return; }
+    presetWahl = __AMBLET.presets.werk.length + eigene.length - 1;
+    presetWahlName = n;
+    hinweis("Preset \u201c" + n + "\u201d saved");
+}
+
+function ploeschen(i) {
+    var n = Math.round(Number(i)) - __AMBLET.presets.werk.length;
+    if (!(n >= 0 && n < eigene.length)) return;
+    var alt = eigene.slice(), altG = geloeschtePresets.slice();
+    var weg = eigene.splice(n, 1)[0];
+    geloeschtePresets.push({ n: weg.n, b: weg.b, w: weg.w, zeit: stempel() });
+    if (!eigeneSichern()) { eigene = alt; geloeschtePresets = altG; }
+}
+
+// ---- transition ----
+
+var GLEITEND = /^(s\d+_chance|m1s\d|g_fremd|a_spreiz|a_schw|a_faech|a_leiser)$/;
+var UEBERGANG_TAKTE = [0, 1, 2, 4, 8, 0];
+var uebergang = null;
+
+function naechsteTaktlinie(k) {
+    var u = ursprung >= 0 ? ursprung : 0;
+    return u + Math.ceil((k - u) / taktLaenge) * taktLaenge;
+}
+
+// True when the target comes over bars; otherwise it applies now.
+function uebergangPlanen(ziel, name) {
+    uebergangEnde();
+    var art = ganz("g_uebergang", 0, 5);
+    if (art === 0 || !laeuft || letzterTick < 0) { schreibeViele(ziel); return false; }
+    var t0 = naechsteTaktlinie(letzterTick + 1);
+    var von = {};
+    for (var id in ziel) if (GLEITEND.test(id)) von[id] = zahl(id);
+    uebergang = { ziel: ziel, von: von, name: name, t0: t0, t1: t0 + UEBERGANG_TAKTE[art] * taktLaenge };
+    return true;
+}
+
+function uebergangEnde() {
+    if (!uebergang) return;
+    var u = uebergang;
+    uebergang = null;
+    var w = {};
+    for (var id in u.ziel) if (!gesperrt(id)) w[id] = u.ziel[id];
+    schreibeViele(w);
+    hinweis("Transition done: \u201c" + u.name + "\u201d");
+}
+
+function uebergangTick(k) {
+    var u = uebergang;
+    if (!u || k < u.t0) return;
+    if (ganz("g_uebergang", 0, 5) === 0 || k >= u.t1) { uebergangEnde(); return; }
+    if ((k - u.t0) % 24) return;
+    var f = (k - u.t0) / (u.t1 - u.t0), w = {};
+    for (var id in u.von) {
+        if (gesperrt(id)) continue;
+        var v = u.von[id] + (u.ziel[id] - u.von[id]) * f;
+        w[id] = GANZZAHL[id] ? Math.round(v) : v;
+    }
+    schreibeViele(w);
+}
+
+// ---- scale sequence ----
+
+var folgeAktiv = null;
+
+function folgeZeile(r) {
+    return { s: ganz("f" + (r + 1) + "_skala", 0, 408), w: ganz("f" + (r + 1) + "_root", 0, 11),
+             t: ganz("f" + (r + 1) + "_takte", 1, 16) };
+}
+
+function folgeSkalaTick(k) {
+    if (!ein("f_an") || linkWurzel !== null) {
+        if (folgeAktiv !== null) { folgeAktiv = null; ladeSkala(zahl("g_skala")); }
+        return;
+    }
+    var u = ursprung >= 0 ? ursprung : 0;
+    if ((k - u) % taktLaenge) return;
+    var n = ganz("f_len", 1, 8);
+    if (folgeAktiv === null || folgeNeu) { folgeAktiv = { r: 0, takt: 0 }; folgeNeu = false; }
+    else if (folgeAktiv.bald) folgeAktiv.bald = false;
+    else if (++folgeAktiv.takt >= folgeZeile(folgeAktiv.r).t) { folgeAktiv.takt = 0; folgeAktiv.r = (folgeAktiv.r + 1) % n; }
+    if (folgeAktiv.r >= n) folgeAktiv.r = 0;
+    if (folgeAktiv.takt === 0) {
+        var z = folgeZeile(folgeAktiv.r);
+        ladeSkala(z.s);
+        bild("rt", "folge", folgeAktiv.r + 1, n);
+    }
+}
+
+// A restart begins the sequence again with its first row.
+function folgeSkalaStart(k) {
+    folgeAktiv = null;
+    folgeSkalaTick(k);
+}
+
+function folgeWurzel() {
+    if (folgeAktiv === null) return null;
+    return folgeZeile(folgeAktiv.r).w + 12 * (ganz("g_okt", 0, 8) + 2);
+}
+
+// Every tick: transitions, the scale sequence and drift.
+function merkTick(k) {
+    verbundTick(k);
+    uebergangTick(k);
+    folgeSkalaTick(k);
+    driftTick(k);
+}
+
+// ---- dice ----
+
+function zufallGanz(n) { return Math.floor(Math.random() * n); }
+
+function waehleNach(tafel) {
+    var r = Math.random(), s = 0;
+    for (var i = 0; i < tafel.length; i++) { s += tafel[i][1]; if (r < s) return tafel[i][0]; }
+    return tafel[tafel.length - 1][0];
+}
+
+function wuerfelGesperrt(g) {
+    if (!schlossZu(g)) return false;
+    hinweis(SCHLOESSER[g].n + " locked \u2013 nothing rolled");
+    return true;
+}
+
+// Calm of stage i's chord at value v (plus its accumulator) against the root.
+function stufeRuhe(i, v) {
+    var a = akkordVon(i, v + (akku[i] || 0), false);
+    return ruhe(a.noten.map(function (x) { return fremd(x * dehnung(), fremdFaktor()); }), wurzel());
+}
+
+// Mean calm of the sounding stages with the given values and skips.
+function stufenRuhe(werte, skips) {
+    var s = 0, n = 0;
+    for (var i = 0; i < werte.length; i++) {
+        if (skips[i]) continue;
+        s += stufeRuhe(i, werte[i]);
+        n++;
+    }
+    return n ? s / n : 0;
+}
+
+function musterTeil(c, i) { return i < c.werte.length && !c.skips[i] ? stufeRuhe(i, c.werte[i]) : null; }
+
+// One dice job at a time, one stage of one candidate per slice and a 1 ms
+// pause between: the script's clock is virtual, so a slice is counted, not
+// timed. teil(c, i) gives the calm of stage i of candidate c, or null when
+// the stage is silent.
+var wuerfelJob = null;
+
+function wuerfelStarten(anzahl, kandidat, teil, fertig) {
+    if (wuerfelJob) return;
+    var L = laenge();
+    var job = { i: 0, s: 0, c: null, summe: 0, n: 0, best: null, bestWert: -Infinity };
+    wuerfelJob = job;
+    function scheibe() {
+        if (job.c === null) { job.c = kandidat(job.i); job.s = 0; job.summe = 0; job.n = 0; }
+        var r = teil(job.c, job.s);
+        if (r !== null) { job.summe += r; job.n++; }
+        if (++job.s >= L) {
+            var w = (job.n ? job.summe / job.n : 0) + Math.random() * 0.02;
+            if (w > job.bestWert) { job.bestWert = w; job.best = job.c; }
+            job.c = null;
+            job.i++;
+        }
+        if (job.i < anzahl) { new Task(scheibe).schedule(1); return; }
+        new Task(function () { wuerfelJob = null; fertig(job.best, job.bestWert); }).schedule(1);
+    }
+    new Task(scheibe).schedule(1);
+}
+
+function musterKandidat(dichte) {
+    var L = laenge(), weite = ganz("a_weite", 1, 24), werte = [], skips = [];
+    var modus = akkordModus(0), M = modus ? stufenListe(0).length : 0;
+    for (var i = 0; i < L; i++) {
+        var v;
+        if (i === 0) v = modus ? zufallGanz(M) : 0;
+        else {
+            var d = Math.round((Math.random() + Math.random() - 1) * weite);
+            if (modus) { var g = Math.min(weite, M); v = klemm(werte[i - 1] + klemm(d, -g, g), 0, M - 1); }
+            else v = klemm(werte[i - 1] + d, -7, 14);
+        }
+        werte.push(v);
+        skips.push(i > 0 && Math.random() >= dichte ? 1 : 0);
+    }
+    return { werte: werte, skips: skips };
+}
+
+function musterSchreiben(c, mitSkips, name) {
+    merkeUndo(name);
+    var w = {};
+    for (var i = 0; i < c.werte.length; i++) {
+        if (!gesperrt(sid(i, "stufe"))) w[sid(i, "stufe")] = c.werte[i];
+        if (mitSkips && !gesperrt(sid(i, "skip"))) w[sid(i, "skip")] = c.skips[i];
+    }
+    schreibeViele(w);
+}
+
+var TOENE = 3, RHYTHMUS = 4, ANSCHLAG = 5, TON = 0;
+
+function mwuerfeln() {
+    if (wuerfelGesperrt(TOENE)) return;
+    var dichte = klemm(zahl("a_dichte"), 0, 100) / 100;
+    wuerfelStarten(12, function () { return musterKandidat(dichte); }, musterTeil,
+                   function (c) { musterSchreiben(c, true, "Dice pattern"); });
+}
+
+function nwuerfeln() {
+    if (wuerfelGesperrt(TOENE)) return;
+    var skips = [];
+    for (var i = 0; i < laenge(); i++) skips.push(uebersprungen(i) ? 1 : 0);
+    wuerfelStarten(12, function () { var c = musterKandidat(1); c.skips = skips; return c; }, musterTeil,
+                   function (c) { musterSchreiben(c, false, "Roll chords"); });
+}
+
+function skwuerfel() {
+    if (wuerfelGesperrt(TON)) return;
+    var sichtbar = [];
+    for (var i = 0; i < __AMBLET.skalen.skalen.length; i++) if (skalaSichtbar(i)) sichtbar.push(i);
+    var L = laenge(), werte = [], skips = [];
+    for (var s = 0; s < L; s++) { werte.push(ganz(sid(s, "stufe"), -24, 36)); skips.push(uebersprungen(s) ? 1 : 0); }
+    var alt = skala;
+    wuerfelStarten(6, function () { return sichtbar[zufallGanz(sichtbar.length)]; },
+                   function (k, i) {
+                       if (skips[i]) return null;
+                       ladeSkala(k);
+                       var r = stufeRuhe(i, werte[i]);
+                       skala = alt;
+                       listenCache = {};
+                       return r;
+                   },
+                   function (k, wert) {
+                       merkeUndo("Dice scale");
+                       schreibeViele({ g_skala: k });
+                       var r = klemm(wert, 0, 1);
+                       hinweis("Scale rolled: " + __AMBLET.skalen.skalen[k].n + " \u00b7 calm " + stufenRuheJetzt(r));
+                   });
+}
+
+function stufenRuheJetzt(r) {
+    var L = laenge(), werte = [], skips = [];
+    for (var s = 0; s < L; s++) { werte.push(ganz(sid(s, "stufe"), -24, 36)); skips.push(uebersprungen(s) ? 1 : 0); }
+    return stufenRuhe(werte, skips).toFixed(2);
+}
+
+function skalaSichtbar(i) {
+    if (!SICHTBAR) {
+        SICHTBAR = {};
+        for (var t = 0; t < __AMBLET.tonleiter.nsk; t++)
+            String(__AMBLET.tonleiter["sk" + t]).split("\u00a6").forEach(function (e) {
+                SICHTBAR[Number(e.split("|")[0])] = 1;
+            });
+    }
+    return SICHTBAR[i] === 1;
+}
+var SICHTBAR = null;
+
+var PULS_W = [[1, 0.6], [2, 0.2], [3, 0.12], [4, 0.08]];
+var GATE_W = [[2, 0.65], [1, 0.15], [3, 0.10], [4, 0.06], [0, 0.04]];
+var RATSCHE_W = [[1, 0.75], [2, 0.15], [3, 0.07], [4, 0.03]];
+
+function rwuerfeln() {
+    if (wuerfelGesperrt(RHYTHMUS)) return;
+    merkeUndo("Dice rhythm");
+    var w = {};
+    for (var i = 0; i < laenge(); i++) {
+        var t = {};
+        t.pulse = waehleNach(PULS_W);
+        t.gate = waehleNach(GATE_W);
+        t.ratchet = waehleNach(RATSCHE_W);
+        t.chance = Math.random() < 0.7 ? 100 : 40 + 5 * zufallGanz(12);
+        var skip = i > 0 && Math.random() < 0.08 ? 1 : 0;
+        for (var f in t) if (!gesperrt(sid(i, f))) w[sid(i, f)] = t[f];
+        if (!gesperrt(sid(i, "skip"))) w[sid(i, "skip")] = skip;
+    }
+    schreibeViele(w);
+}
+
+function avwuerfeln() {
+    if (wuerfelGesperrt(ANSCHLAG)) return;
+    merkeUndo("Dice velocity");
+    var lo = ganz("a_vmin", 1, 127), hi = ganz("a_vmax", 1, 127), w = {};
+    if (lo > hi) { var x = lo; lo = hi; hi = x; }
+    for (var i = 0; i < 16; i++) w[sid(i, "vel")] = lo + zufallGanz(hi - lo + 1);
+    schreibeViele(w);
+}
+
+// ---- drift ----
+
+var DRIFT_TAKTE = [0, 1, 2, 4, 8];
+
+function driftTick(k) {
+    var art = ganz("a_wand", 0, 4);
+    var u = ursprung >= 0 ? ursprung : 0;
+    if (!art || schlossZu(TOENE) || k <= u || (k - u) % (DRIFT_TAKTE[art] * taktLaenge)) return;
+    var L = laenge(), werte = [], skips = [], wahl = [];
+    for (var i = 0; i < L; i++) {
+        werte.push(ganz(sid(i, "stufe"), -24, 36));
+        skips.push(uebersprungen(i) ? 1 : 0);
+        if (!skips[i]) { wahl.push([i, 1]); wahl.push([i, -1]); }
+    }
+    var vorher = stufenRuhe(werte, skips);
+    for (var v = 0; v < 3 && wahl.length; v++) {
+        var m = wahl.splice(zufallGanz(wahl.length), 1)[0], s = m[0];
+        var neu = werte.slice(), modus = akkordModus(s);
+        neu[s] = modus ? klemm(neu[s] + m[1], 0, stufenListe(s).length - 1) : klemm(neu[s] + m[1], -7, 14);
+        if (neu[s] === werte[s]) continue;
+        if (stufenRuhe(neu, skips) >= vorher) { var w = {}; w[sid(s, "stufe")] = neu[s]; schreibeViele(w); return; }
+    }
+}
+
+// ---- stage tools ----
+
+var STUFENFELDER = ["stufe", "sprung", "stufn", "kc1", "kc2", "kc3", "kc4", "kc5", "kper", "okt", "umk", "vel",
+                    "pulse", "gate", "ratchet", "chance", "akku", "slide", "skip"];
+
+function stufenWerte(i) {
+    var w = {};
+    STUFENFELDER.forEach(function (f) { w[f] = zahl(sid(i, f)); });
+    return w;
+}
+
+function stufenSchreiben(ziel, name) {
+    merkeUndo(name);
+    var w = {};
+    for (var id in ziel) if (!gesperrt(id) && Math.abs(zahl(id) - ziel[id]) > 1e-9) w[id] = ziel[id];
+    schreibeViele(w);
+}
+
+function folgeNeuOrdnen(perm, name) {
+    var L = laenge(), alt = [], ziel = {};
+    for (var i = 0; i < L; i++) alt.push(stufenWerte(i));
+    for (var j = 0; j < L; j++) STUFENFELDER.forEach(function (f) { ziel[sid(j, f)] = alt[perm(j, L)][f]; });
+    stufenSchreiben(ziel, name);
+}
+
+function folge_schieben(d) {
+    var r = Number(d) > 0;
+    folgeNeuOrdnen(function (j, L) { return r ? (j + L - 1) % L : (j + 1) % L; }, "Shift stages");
+}
+
+function folge_umkehren() {
+    folgeNeuOrdnen(function (j, L) { return L - 1 - j; }, "Reverse stages");
+}
+
+function stage_kopieren(von, nach) {
+    var a = Math.round(Number(von)) - 1, b = Math.round(Number(nach)) - 1;
+    if (!(a >= 0 && a < 16 && b >= 0 && b < 16) || a === b) return;
+    var w = stufenWerte(a), ziel = {};
+    STUFENFELDER.forEach(function (f) { ziel[sid(b, f)] = w[f]; });
+    stufenSchreiben(ziel, "Copy stage");
+    stagewahl(b + 1);
+}
+
+function schritt_mehr(n) {
+    var d = Math.round(Number(n));
+    if (!isFinite(d)) return;
+    stufenSchreiben({ a_len: klemm(laenge() + d, 1, 16) }, "More steps");
+}
+
+function einsp_kipp(s) {
+    if (s !== undefined && isFinite(Number(s))) stagewahl(s);
+    einsp = einsp ? 0 : 1;
+    bild("rt", "einsp", einsp);
+}
+
+function stagewahl(s) {
+    var i = Math.round(Number(s)) - 1;
+    if (!(i >= 0 && i < 16)) return;
+    auswahl = i;
+    bild("rt", "sel", auswahl);
+    klangLetzt = "";
+    klangMelden();
+}
+
+// ---- the page's preset menu ----
+
+var presetGruppe = 0;
+
+// Preset numbers of group g: its list, every preset, or the own ones.
+function gruppenListe(g) {
+    var gr = __AMBLET.presets.gruppen[g], n = __AMBLET.presets.werk.length, l = [];
+    if (!gr) return l;
+    if (gr.alle) { for (var i = 0; i < n + eigene.length; i++) l.push(i); }
+    else if (gr.eigene) { for (var j = 0; j < eigene.length; j++) l.push(n + j); }
+    else l = gr.i.slice();
+    return l;
+}
+
+function pgruppe(g) {
+    var n = Math.round(Number(g));
+    if (n >= 0 && n < __AMBLET.presets.gruppen.length) presetGruppe = n;
+}
+
+function pwahl(i) { preset(i); }
+
+// The next or previous preset of the current group, wrapping.
+function pschritt(d) {
+    var l = gruppenListe(presetGruppe);
+    if (!l.length) return;
+    var k = l.indexOf(presetWahl), r = Number(d) < 0 ? -1 : 1;
+    preset(l[k < 0 ? (r > 0 ? 0 : l.length - 1) : (k + r + l.length) % l.length]);
+}

@@ -742,8 +742,4 @@ function waehle(i) {
     klangMelden();
 }
 
-function einsp_kipp() {
-    einsp = einsp ? 0 : 1;
-    bild("rt", "einsp", einsp);
-}
 

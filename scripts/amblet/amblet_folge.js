@@ -38,11 +38,15 @@ function run(v) {
     extPulse = [];
     bild("rt", "run", laeuft);
     if (laeuft) {
+        if (maestro) frageSenden();
         vorschauEnde();
         mpeSetup();
         akkuReset();
         glattLetzt = null;
     } else {
+        verbundStopp();
+        uebergangEnde();
+        if (folgeAktiv !== null) { folgeAktiv = null; if (linkWurzel === null) ladeSkala(zahl("g_skala")); }
         akkordAus();
         bild("rt", "stand");
         bild("rt", "pos", 0, -1, 1, 500);
@@ -92,12 +96,14 @@ function neustart(k) {
     laneNeustart(k);
     folgeNeustart(k);
     folgeTick(k);
+    folgeSkalaStart(k);
     ersteStufe();
     if (extAktiv) { extErster = true; naechsterWechsel = Infinity; return; }
     stufeStarten(k, stufe);
 }
 
 function tickSchritt(k) {
+    merkTick(k);
     laneTick(k);
     folgeTick(k);
     if (extAktiv) { extSchritt(k); return; }
@@ -397,6 +403,8 @@ function folgeNeustart(k) {
 
 function folgeTick(k) {
     if (ganz("a_akvon", 0, 3) < 2 || k < folge.naechst) return;
+    // Sections with a Maestrel: the slot moves on its announcements only.
+    if (abschnitteVomMaestro()) { folge.naechst = Infinity; return; }
     var alt = folge.laeuft ? folge.platz : -1;
     if (!folge.laeuft) { folge.laeuft = true; folge.platz = 0; folge.takt = 0; }
     else if (++folge.takt >= ganz("t" + (folge.platz + 1) + "_takte", 1, 16)) {
@@ -618,3 +626,622 @@ function tasteImAkkord(i, key) {
     return best ? best.t : own;
 }
 
+// ---- link: identity, roles and the leader election ----
+
+var ICH = {
+    id: (Math.floor(Math.random() * 1e9) ^ (Date.now() & 0xFFFF)) >>> 0,
+    t0: Math.floor((Date.now() - Date.UTC(2026, 0, 1)) / 100)
+};
+var WIRE = "QIVS_Amblet";
+
+function spurLabel() {
+    var n = null;
+    try { n = new LiveAPI("this_device").get("name"); } catch (e) { n = null; }
+    var t = n && n.length ? String(n[0]) : "Track";
+    return t.replace(/[ ,;]/g, "_");
+}
+
+function busAus() { Function.prototype.apply.call(outlet, null, [1].concat(Array.prototype.slice.call(arguments))); }
+
+var leiter = {};       // id → last "leiter" entry
+var leiterBald = [];   // {tick, id, e}, sorted by tick
+var maestro = null;    // {id, abschnitt, anzahl, label, stimmung}
+var linkQuelle = null; // the entry whose scale applies
+var sendeIch = false, leiterGesendet = "";
+var folgerVon = null, folger = {};
+var taktLeiter = null;
+
+function folgen() { return ein("g_folgen"); }
+
+// The Maestrel's base tuning in semitones while its scale applies; the voices
+// add it under Bend.
+function stimmungNeu() {
+    var alt = basisStimmung;
+    basisStimmung = maestro && maestro.stimmung && linkQuelle && linkQuelle.id === maestro.id ? maestro.stimmung / 100 : 0;
+    if (basisStimmung !== alt && alleStimmen().length) stimmenNeu();
+}
+
+function rolle() {
+    if (maestro && folgen() && leiter[maestro.id]) return 2;
+    return ganz("g_sync", 0, 3);
+}
+function empfaengt() { var r = rolle(); return r === 1 || r === 2; }
+function sendet() { var r = rolle(); return r === 1 || r === 3; }
+function teilt() { return rolle() === 3 || ein("g_vleiter"); }
+function bietet() { return sendet() && !(rolle() === 1 && ein("g_begleiten")); }
+
+function vorher(a, b) {
+    var ra = a.rolle === 3 ? 0 : 1, rb = b.rolle === 3 ? 0 : 1;
+    if (ra !== rb) return ra < rb;
+    if (a.t0 !== b.t0) return a.t0 < b.t0;
+    return a.id < b.id;
+}
+
+function gewinner() {
+    if (maestro && folgen()) return leiter[maestro.id] || null;
+    var best = bietet() ? { id: ICH.id, t0: ICH.t0, rolle: rolle(), art: 1, ich: true } : null;
+    for (var id in leiter) if (!best || vorher(leiter[id], best)) best = leiter[id];
+    return best;
+}
+
+function stufenText(x) { return Math.round(x * 1000) / 1000; }
+
+function sendeLeiter(erzwingen, vor) {
+    if (!bereitGeladen || !sendeIch || !teilt() || (maestro && folgen())) return;
+    var d = dehnung(), steps = skala.c.map(function (x) { return stufenText(x * d); });
+    var w = ["leiter", ICH.id, ICH.t0, rolle(), 1, vor || 0, wurzel(), stufenText(skala.per * d), steps.length]
+        .concat(steps, [WIRE, spurLabel(), String(skala.name || "").replace(/ /g, "_")]);
+    var schluessel = w.slice(6).join(" ");
+    if (!erzwingen && schluessel === leiterGesendet) return;
+    leiterGesendet = schluessel;
+    busAus.apply(null, w);
+    if (skala.kat !== undefined) busAus("skala", ICH.id, skala.kat);
+    busAus("fremd", ICH.id, Math.round(zahl("g_fremd")), vor || 0);
+}
+
+function linkNeu() {
+    if (!bereitGeladen) return;
+    var g = gewinner();
+    if (g && g.ich) {
+        if (!sendeIch) { sendeIch = true; sendeLeiter(true); }
+    } else if (sendeIch) {
+        sendeIch = false;
+        leiterGesendet = "";
+        busAus("leiterweg", ICH.id);
+    }
+    if (empfaengt() && g && !g.ich) linkAnwenden(g);
+    else if (linkQuelle) linkLoesen();
+    stimmungNeu();
+    var neu = empfaengt() && g && !g.ich ? g.id : null;
+    if (neu !== folgerVon) {
+        if (folgerVon !== null) busAus("folgeweg", ICH.id);
+        folgerVon = neu;
+        if (neu !== null) busAus("folger", neu, ICH.id, WIRE, spurLabel());
+    }
+}
+
+function linkAnwenden(e) {
+    linkQuelle = e;
+    setzeFremdSkala(e.steps, e.name);
+    linkWurzel = e.root;
+    if (e.fremd !== undefined) setze("g_fremd", e.fremd);
+    klangLetzt = "";
+    klangMelden();
+}
+
+function linkLoesen() {
+    linkQuelle = null;
+    linkWurzel = null;
+    ladeSkala(zahl("g_skala"));
+    klangLetzt = "";
+    klangMelden();
+    sendeLeiter(true);
+}
+
+function linkHinweis() {
+    if (linkQuelle) hinweis("follows " + (linkQuelle.quelle || "link") + "\u2026: scale and scale sequence come from there");
+    return !!linkQuelle;
+}
+
+function istZahl(x) { return x !== "" && x !== null && x !== undefined && isFinite(Number(x)); }
+
+// "leiter" words after the head: id t0 role kind in root period n steps… labels.
+function leiterLesen(a) {
+    if (a.length < 8 || !a.slice(0, 8).every(istZahl)) return null;
+    var n = Number(a[7]);
+    if (!(n >= 1 && n <= 128 && Math.floor(n) === n) || a.length < 8 + n) return null;
+    var art = Number(a[3]);
+    if (art !== 0 && art !== 1) return null;
+    var steps = a.slice(8, 8 + n);
+    if (!steps.every(istZahl)) return null;
+    function lab(x) { return x === undefined ? "" : String(x).replace(/_/g, " "); }
+    return { id: String(a[0]), t0: Number(a[1]), rolle: Number(a[2]), art: art, vor: Number(a[4]), root: Number(a[5]),
+             per: Number(a[6]), steps: steps.map(Number), quelle: lab(a[8 + n]), spur: lab(a[9 + n]),
+             name: lab(a[10 + n]) };
+}
+
+function vomMaestro(id) { return maestro && maestro.id === id; }
+
+function leiterEmpfangen(a) {
+    var e = leiterLesen(a);
+    if (!e || e.id === String(ICH.id)) return;
+    if (vomMaestro(e.id) && !folgen()) return;
+    var alt = leiter[e.id];
+    if (vomMaestro(e.id) && e.vor === 0 && alt && alt.root === e.root && alt.per === e.per &&
+        alt.steps.join(" ") === e.steps.join(" ")) return;
+    if (alt && alt.fremd !== undefined) e.fremd = alt.fremd;
+    if (e.vor > 0 && laeuft && letzterTick >= 0) {
+        leiterBald.push({ tick: letzterTick + e.vor, id: e.id, e: e });
+        leiterBald.sort(function (x, y) { return x.tick - y.tick; });
+        return;
+    }
+    leiter[e.id] = e;
+    linkNeu();
+}
+
+function leiterWeg(id) {
+    if (!leiter[id] && !leiterBald.some(function (b) { return b.id === id; })) return;
+    delete leiter[id];
+    leiterBald = leiterBald.filter(function (b) { return b.id !== id; });
+    linkNeu();
+}
+
+// Pending scale changes whose tick has come (all of them at a stop).
+function leiterBaldTick(k) {
+    var neu = false;
+    while (leiterBald.length && (k === Infinity || leiterBald[0].tick <= k)) {
+        var b = leiterBald.shift();
+        leiter[b.id] = b.e;
+        neu = true;
+    }
+    if (neu) linkNeu();
+}
+
+// ---- Maestrel ----
+
+var wechselBald = [];
+
+function abschnitteVomMaestro() { return ganz("a_akvon", 0, 3) === 3 && !!maestro && folgen(); }
+
+// A new announcement of the followed Maestrel moves the chord sequence on.
+function abschnittWeiter() {
+    if (!abschnitteVomMaestro()) return;
+    var alt = folge.platz;
+    folge.laeuft = true;
+    folge.takt = 0;
+    folge.platz = (folge.platz + 1) % ganz("t_len", 1, 8);
+    bild("rt", "afplatz", folge.platz + 1, 1, 0);
+    if (alt !== folge.platz && laeuft && stufeKlingt && stimmen.length && letzterTick > stufeStart) akkordWechsel(letzterTick);
+}
+
+function maestroSetzen(id, abschnitt, anzahl, label) {
+    var neu = maestro && maestro.id === id && abschnitt !== maestro.abschnitt;
+    if (maestro && maestro.id !== id) {
+        delete leiter[maestro.id];
+        wechselBald = [];
+    }
+    if (!maestro || maestro.id !== id) { maestro = { id: id, stimmung: 0 }; maestroPreset = null; }
+    maestro.abschnitt = abschnitt;
+    maestro.anzahl = anzahl;
+    maestro.label = label;
+    linkNeu();
+    if (neu) abschnittWeiter();
+}
+
+function skalaNachStufen(steps) {
+    var s = __AMBLET.skalen.skalen;
+    for (var i = 0; i < s.length; i++) {
+        var c = s[i].c;
+        if (c.length !== steps.length) continue;
+        var gleich = true;
+        for (var j = 0; j < c.length && gleich; j++) gleich = Math.abs(c[j] - steps[j]) <= 0.01;
+        if (gleich) return s[i].n;
+    }
+    return "Maestrel scale";
+}
+
+// "wechsel" after the head: id in section pc okt fremd mask n steps…
+function wechselEmpfangen(a) {
+    if (a.length < 8 || !a.slice(1, 8).every(istZahl)) return;
+    var id = String(a[0]), n = Number(a[7]);
+    if (!(n >= 0 && n <= 128 && Math.floor(n) === n) || !a.slice(8, 8 + n).every(istZahl)) return;
+    if (!maestro) maestroSetzen(id, 0, 1, "");
+    if (!vomMaestro(id) || !folgen()) return;
+    var steps = a.slice(8, 8 + n).map(Number);
+    if (steps.length && steps[0] === 0) steps.shift();
+    var w = { vor: Number(a[1]), abschnitt: Number(a[2]), pc: Number(a[3]), okt: Number(a[4]), fremd: Number(a[5]),
+              maske: Number(a[6]), steps: steps, fertig: false };
+    if (!laeuft || letzterTick < 0) { wechselAnwenden(w); return; }
+    w.tick = letzterTick + Math.round(w.vor * TPQ / 480);
+    wechselBald.push(w);
+    wechselBald.sort(function (x, y) { return x.tick - y.tick; });
+    var ms = w.vor / 480 * 60000 / bpm;
+    if (steps.length) new Task(function () { if (!w.fertig) listenCache = {}; }).schedule(15);
+    new Task(function () {
+        if (w.fertig) return;
+        wechselBald = wechselBald.filter(function (x) { return x !== w; });
+        wechselAnwenden(w);
+    }).schedule(ms + 30);
+}
+
+function wechselAnwenden(w) {
+    w.fertig = true;
+    var pc = w.pc >= 0 ? ((Math.round(w.pc) % 12) + 12) % 12 : ganz("g_root", 0, 11);
+    var okt = w.okt >= 0 ? klemm(Math.round(w.okt), 0, 8) : ganz("g_okt", 0, 8);
+    var alt = leiter[maestro.id];
+    var steps = w.steps.length ? w.steps : alt ? alt.steps : skala.c.slice();
+    var e = { id: maestro.id, t0: 0, rolle: 3, art: 1, root: pc + 12 * (okt + 2), per: steps[steps.length - 1],
+              steps: steps, quelle: "Maestrel", spur: "", name: w.steps.length ? skalaNachStufen(steps) : (alt ? alt.name : skala.name) };
+    if (w.fremd >= 0) e.fremd = klemm(w.fremd, 0, 100);
+    else if (alt && alt.fremd !== undefined) e.fremd = alt.fremd;
+    if (w.abschnitt >= 1) maestro.abschnitt = w.abschnitt;
+    setze("g_stumm", (Math.round(w.maske) & 2) ? 1 : 0);
+    leiter[maestro.id] = e;
+    linkNeu();
+}
+
+function wechselTick(k) {
+    while (wechselBald.length && (k === Infinity || wechselBald[0].tick <= k)) wechselAnwenden(wechselBald.shift());
+}
+
+// A leader's order for root, preset or mute: only while receiving and not
+// sending, and with a Maestrel only from it.
+function befehlErlaubt(id) {
+    if (maestro) return vomMaestro(id) && folgen();
+    return empfaengt() && !sendet() && !!leiter[id];
+}
+
+function anUns(ziel) { return ziel === "*" || ziel === WIRE; }
+
+var maestroPreset = null;
+
+// Bus words arrive here.
+function fern() {
+    var a = Array.prototype.slice.call(arguments), kopf = String(a.shift());
+    var id = a.length ? String(a[0]) : "";
+    if (maestro && id === maestro.id) maestro.antwort = Date.now();
+    if (kopf === "leiter") leiterEmpfangen(a);
+    else if (kopf === "leiterweg") { if (!vomMaestro(id) || folgen()) leiterWeg(id); }
+    else if (kopf === "weg") {
+        if (taktLeiter === id) { taktLeiter = null; setzeExtern(false); }
+        delete folger[id];
+        leiterWeg(id);
+    } else if (kopf === "fremd") {
+        if (vomMaestro(id) && !folgen()) return;
+        var v = Number(a[1]);
+        if (!isFinite(v) || !leiter[id]) return;
+        leiter[id].fremd = klemm(v, 0, 100);
+        if (linkQuelle && linkQuelle.id === id) setze("g_fremd", leiter[id].fremd);
+    } else if (kopf === "dirigent") maestroSetzen(id, Number(a[1]) || 0, Number(a[2]) || 1, String(a[3] || ""));
+    else if (kopf === "wechsel") wechselEmpfangen(a);
+    else if (kopf === "stimmung") {
+        var c = Number(a[1]);
+        if (!vomMaestro(id) || !istZahl(a[1])) return;
+        maestro.stimmung = Math.round(klemm(c, -1200, 1200) * 1000) / 1000;
+        stimmungNeu();
+    } else if (kopf === "grund") {
+        if (!befehlErlaubt(id) || !istZahl(a[2]) || !istZahl(a[3])) return;
+        var pc = ((Math.round(Number(a[2])) % 12) + 12) % 12, okt = klemm(Math.round(Number(a[3])), 0, 8);
+        if (pc !== ganz("g_root", 0, 11)) setze("g_root", pc);
+        if (okt !== ganz("g_okt", 0, 8)) setze("g_okt", okt);
+    } else if (kopf === "preset") {
+        if (!befehlErlaubt(id) || !anUns(String(a[2]))) return;
+        var nr = Math.round(Number(a[3]));
+        if (!(nr >= 0 && nr < presetAlle().length)) return;
+        if (vomMaestro(id) && maestroPreset === nr) return;
+        if (vomMaestro(id)) maestroPreset = nr;
+        preset(nr, true);
+    } else if (kopf === "stumm") {
+        if (befehlErlaubt(id) && anUns(String(a[2]))) setze("g_stumm", Number(a[3]) ? 1 : 0);
+    } else if (kopf === "taktgeber") {
+        if (Number(a[1])) {
+            if (a.length > 2 && String(a[2]) !== String(ICH.id)) return;
+            taktLeiter = id;
+            setzeExtern(true);
+        } else if (taktLeiter === id) { taktLeiter = null; setzeExtern(false); }
+    } else if (kopf === "puls") {
+        if (taktLeiter === id && laeuft) extPuls(a[1], a[3]);
+    } else if (kopf === "taktfrage") {
+        if (id !== String(ICH.id)) taktHoerer();
+    } else if (kopf === "frage") {
+        if (id === String(ICH.id)) return;
+        taktHoerer();
+        if (sendeIch) sendeLeiter(true);
+        if (folgerVon !== null) busAus("folger", folgerVon, ICH.id, WIRE, spurLabel());
+    } else if (kopf === "folger") {
+        if (String(a[0]) === String(ICH.id)) folger[String(a[1])] = String(a[3] || ""); else delete folger[String(a[1])];
+    } else if (kopf === "folgeweg") delete folger[id];
+    else if (kopf === "muster_frage") musterFrage(id);
+    else if (kopf === "muster_hol") musterHol(id, a[1], a[2]);
+}
+
+function taktHoerer() { busAus("takthoerer", ICH.id, WIRE, spurLabel()); }
+
+// At start: announce as a clock listener and ask who leads.
+function verbundStart() {
+    taktHoerer();
+    frageSenden();
+    linkNeu();
+}
+
+function verbundTick(k) {
+    leiterBaldTick(k);
+    wechselTick(k);
+}
+
+function verbundStopp() {
+    leiterBaldTick(Infinity);
+    wechselTick(Infinity);
+}
+
+function notifydeleted() {
+    if (bereitGeladen) busAus("weg", ICH.id);
+    for (var k = 0; k < 16; k++) mout(0xB0 + k, 123, 0);
+}
+
+// ---- the page's scale commands ----
+
+// Catalogue rows the list shows: index, category and unfamiliarity.
+var KATALOG = null;
+function katalog() {
+    if (KATALOG) return KATALOG;
+    KATALOG = [];
+    for (var t = 0; t < __AMBLET.tonleiter.nsk; t++)
+        String(__AMBLET.tonleiter["sk" + t]).split("\u00a6").forEach(function (e) {
+            var f = e.split("|");
+            if (f.length >= 7) KATALOG.push({ i: Number(f[0]), kat: Number(f[1]), n: f[3], fremd: f[6] === "" ? 100 : Number(f[6]) });
+        });
+    return KATALOG;
+}
+
+var skFilter = { kat: -1, worte: [] };
+var skZuletzt = [];
+
+function skListe() {
+    var zahm = false, worte = [];
+    skFilter.worte.forEach(function (w) { if (w === "zahm" || w === "tame") zahm = true; else worte.push(w); });
+    var l = katalog().filter(function (e) {
+        if (skFilter.kat >= 0 && e.kat !== skFilter.kat) return false;
+        if (zahm && !(e.fremd < 40)) return false;
+        var n = e.n.toLowerCase();
+        return worte.every(function (w) { return n.indexOf(w) >= 0; });
+    });
+    if (zahm) l = l.slice().sort(function (a, b) { return a.fremd - b.fremd || a.i - b.i; });
+    return l;
+}
+
+function skNehmen(i) {
+    if (linkHinweis()) return;
+    setze("g_skala", i);
+    skZuletzt = [i].concat(skZuletzt.filter(function (x) { return x !== i; })).slice(0, 10);
+}
+
+function sk(d) {
+    var l = katalog(), jetzt = ganz("g_skala", 0, 408), pos = 0;
+    for (var k = 0; k < l.length; k++) if (l[k].i === jetzt) pos = k;
+    var r = Number(d) < 0 ? -1 : 1;
+    skNehmen(l[(pos + r + l.length) % l.length].i);
+}
+
+function kategorie(m) {
+    var k = Math.round(Number(m));
+    skFilter.kat = k >= 0 && k < 11 ? k : -1;
+}
+
+function text() {
+    skFilter.worte = Array.prototype.slice.call(arguments).join(" ").toLowerCase().split(/\s+/).filter(function (w) { return w; });
+}
+
+function wahl(i) {
+    var l = skListe(), n = Math.round(Number(i));
+    if (n >= 0 && n < l.length) skNehmen(l[n].i);
+}
+
+function szuletzt(i) {
+    var n = Math.round(Number(i)) - 1;
+    if (n >= 0 && n < skZuletzt.length) skNehmen(skZuletzt[n]);
+}
+
+// The role menu: off, follow, both with accompaniment, lead.
+function vwahl(i) {
+    var n = Math.round(Number(i));
+    if (n === 0) setze("g_sync", 0);
+    else if (n === 1) setze("g_sync", 2);
+    else if (n === 2) { setze("g_begleiten", 1); setze("g_sync", 1); }
+    else if (n === 3) setze("g_sync", 3);
+}
+
+// ---- pattern export ----
+
+// One pass of the stages as they stand, without touching the play state:
+// forward order, skipped stages left out, every stage sounding, pitches
+// without the base tuning.
+function musterPass() {
+    var L = laenge(), P = pulsLaenge(), t = 0, noten = [];
+    for (var i = 0; i < L; i++) {
+        if (uebersprungen(i)) continue;
+        var dauer = pulse(i) * P, g = gate(i);
+        if (g !== 0) {
+            var a = akkordVon(i, ganz(sid(i, "stufe"), -24, 36) + (akku[i] || 0), false);
+            var n = g === 3 ? pulse(i) * ratsche(i) : 1, schritt = dauer / n;
+            var lang = g === 1 ? Math.min(P, dauer) : g === 3 ? schritt : dauer;
+            for (var h = 0; h < n; h++)
+                a.noten.forEach(function (x) {
+                    var ton = klingt(x), k = Math.round(ton), c = Math.round((ton - k) * 100);
+                    while (k < 0) k += 12;
+                    while (k > 127) k -= 12;
+                    noten.push([Math.round(t + h * schritt), Math.max(12, Math.round(lang)), k, staerke(i), c]);
+                });
+        }
+        t += dauer;
+    }
+    noten.sort(function (x, y) { return x[0] - y[0] || x[2] - y[2]; });
+    var laenge_ = klemm(Math.ceil(t / TPQ) * TPQ, 192, 6144);
+    noten = noten.filter(function (x) { return x[0] < laenge_; }).slice(0, 512);
+    return { laenge: laenge_, noten: noten };
+}
+
+function musterFrage(frager) {
+    var m = musterPass();
+    busAus("muster_da", ICH.id, frager, 0, WIRE, spurLabel(), klemm(Math.ceil(m.laenge / 768), 1, 8));
+}
+
+function musterHol(frager, id, spur) {
+    if (String(id) !== String(ICH.id) || Number(spur) !== 0) return;
+    var m = musterPass(), w = ["muster", ICH.id, frager, WIRE, m.laenge, m.noten.length];
+    m.noten.forEach(function (x) { w.push(x[0], x[1], x[2], x[3], x[4]); });
+    w.push(((Math.round(wurzel()) % 12) + 12) % 12);
+    busAus.apply(null, w);
+}
+
+// ---- editing the scale sequence ----
+
+var folgeUndo = [];
+
+function folgeZeilen() {
+    var n = ganz("f_len", 1, 8), l = [];
+    for (var r = 0; r < n; r++) l.push(folgeZeile(r));
+    return l;
+}
+
+// Each edit first keeps the sequence as it was; refused while a link scale applies.
+function folgeEdit(aendern) {
+    if (linkHinweis()) return;
+    var l = folgeZeilen();
+    legAuf(folgeUndo, l.map(function (z) { return { s: z.s, w: z.w, t: z.t }; }));
+    var neu = aendern(l.slice());
+    if (neu) folgeSchreiben(neu);
+}
+
+function folgeSchreiben(l) {
+    var w = { f_len: klemm(l.length, 1, 8) };
+    l.slice(0, 8).forEach(function (z, r) {
+        w["f" + (r + 1) + "_skala"] = z.s;
+        w["f" + (r + 1) + "_root"] = z.w;
+        w["f" + (r + 1) + "_takte"] = z.t;
+    });
+    var lauf = folgeAktiv;
+    schreibeViele(w);
+    folgeNeu = false;
+    folgeAktiv = lauf;
+    if (folgeAktiv && folgeAktiv.r >= l.length) folgeAktiv.r = 0;
+}
+
+function fplus() {
+    folgeEdit(function (l) {
+        if (l.length >= 8) return null;
+        l.push({ s: ganz("g_skala", 0, 408), w: ganz("g_root", 0, 11), t: l[l.length - 1].t });
+        return l;
+    });
+}
+
+function entf(r) {
+    var i = Math.round(Number(r)) - 1;
+    folgeEdit(function (l) {
+        if (!(i >= 0 && i < l.length) || l.length < 2) return null;
+        l.splice(i, 1);
+        // The running row gone: the one after it starts at the next bar line.
+        if (folgeAktiv) {
+            if (folgeAktiv.r === i) folgeAktiv = { r: i % l.length, takt: 0, bald: true };
+            else if (folgeAktiv.r > i) folgeAktiv.r--;
+        }
+        return l;
+    });
+}
+
+function fleeren() {
+    folgeEdit(function () { return [{ s: ganz("g_skala", 0, 408), w: ganz("g_root", 0, 11), t: 4 }]; });
+}
+
+function froot(r, pc) {
+    var i = Math.round(Number(r)) - 1, v = Math.round(Number(pc));
+    folgeEdit(function (l) {
+        if (!(i >= 0 && i < l.length) || !isFinite(v)) return null;
+        l[i] = { s: l[i].s, w: ((v % 12) + 12) % 12, t: l[i].t };
+        return l;
+    });
+}
+
+function ftakte(r, n) {
+    var i = Math.round(Number(r)) - 1, v = Math.round(Number(n));
+    folgeEdit(function (l) {
+        if (!(i >= 0 && i < l.length) || !isFinite(v)) return null;
+        l[i] = { s: l[i].s, w: l[i].w, t: klemm(v, 1, 16) };
+        return l;
+    });
+}
+
+function fverschieb(a, b) {
+    var i = Math.round(Number(a)) - 1, j = Math.round(Number(b)) - 1;
+    folgeEdit(function (l) {
+        if (!(i >= 0 && i < l.length && j >= 0 && j < l.length) || i === j) return null;
+        l.splice(j, 0, l.splice(i, 1)[0]);
+        return l;
+    });
+}
+
+// A scale from the list into row r (1-based): replaced, or inserted when r is past the end.
+function wahlfolge(i, r) {
+    var e = skListe()[Math.round(Number(i))], z = Math.round(Number(r)) - 1;
+    if (!e) return;
+    folgeEdit(function (l) {
+        if (z >= 0 && z < l.length) l[z] = { s: e.i, w: l[z].w, t: l[z].t };
+        else if (l.length < 8) l.push({ s: e.i, w: ganz("g_root", 0, 11), t: l[l.length - 1].t });
+        else return null;
+        return l;
+    });
+}
+
+function zurueck() {
+    if (!folgeUndo.length) { hinweis("Nothing to undo"); return; }
+    folgeSchreiben(folgeUndo.pop());
+}
+
+// ---- the answer watch ----
+
+// After a question the Maestrel has 3 s to say anything; it is asked again up
+// to three times, then dropped, and looked for every 4 s for two minutes.
+var wache = { aufgabe: null, versuche: 0, seit: 0 };
+
+function wacheAus() {
+    if (wache.aufgabe) wache.aufgabe.cancel();
+    wache.aufgabe = null;
+}
+
+function wachePlanen(ms, f) {
+    wacheAus();
+    wache.aufgabe = new Task(function () { wache.aufgabe = null; f(); });
+    wache.aufgabe.schedule(ms);
+}
+
+function frageSenden() {
+    busAus("frage", ICH.id);
+    if (!maestro || !folgen()) return;
+    wache.versuche = 0;
+    wacheFragen();
+}
+
+function wacheFragen() {
+    wache.seit = Date.now();
+    wachePlanen(3000, function () {
+        if (!maestro) return;
+        if (maestro.antwort !== undefined && maestro.antwort >= wache.seit) return;
+        if (++wache.versuche <= 3) { busAus("frage", ICH.id); wacheFragen(); return; }
+        var weg = maestro.id;
+        maestro = null;
+        maestroPreset = null;
+        delete leiter[weg];
+        hinweis("Maestrel gone");
+        linkNeu();
+        wache.versuche = 0;
+        wacheSuchen();
+    });
+}
+
+function wacheSuchen() {
+    wachePlanen(4000, function () {
+        if (maestro || !folgen() || ++wache.versuche > 30) return;
+        busAus("frage", ICH.id);
+        wacheSuchen();
+    });
+}

@@ -70,7 +70,8 @@ function __text(bytes) {
 function File(path, mode) {
     this.path = String(path === undefined ? "" : path);
     var m = String(mode === undefined ? "read" : mode);
-    if (!Object.prototype.hasOwnProperty.call(__dateien, this.path) && (m === "readwrite" || m === "write"))
+    // "write" starts the file afresh, "readwrite" keeps what is there.
+    if (m === "write" || (m === "readwrite" && !Object.prototype.hasOwnProperty.call(__dateien, this.path)))
         __dateien[this.path] = [];
     this.isopen = Object.prototype.hasOwnProperty.call(__dateien, this.path);
     this.position = 0;

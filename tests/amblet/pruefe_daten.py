@@ -46,8 +46,19 @@ pruefe(len(pr['ausser']) == 17 and set(pr['ausser']) <= set(ids), 'ausser')
 pruefe(len(pr['ton']) == 30 and set(pr['ton']) <= set(ids), 'ton')
 pruefe(len(pr['werk']) == 147 and len({w['n'] for w in pr['werk']}) == 147, '147 distinct preset names')
 pruefe(pr['werk'][0]['n'] == 'Init' and pr['werk'][0]['w']['s2_stufe'] == 3, 'Init')
+rang = {z['id']: (z['min'], z['max']) for z in p}
+std = dict(zip(ids, pr['std']))
 for w in pr['werk']:
     pruefe(set(w['w']) <= set(ids), 'preset ids: ' + w['n'])
+    pruefe(not set(w['w']) & set(pr['ausser']), 'preset sets no "ausser" id: ' + w['n'])
+    pruefe(all(rang[k][0] <= v <= rang[k][1] and v != std[k] for k, v in w['w'].items()),
+           'preset values in range and unlike std: ' + w['n'])
+pruefe(all(w['b'] for w in pr['werk']) and len({w['b'] for w in pr['werk']}) == 147, '147 distinct descriptions')
+pruefe(len({json.dumps(w['w'], sort_keys=True) for w in pr['werk']}) == 147, '147 distinct value sets')
+byn = {w['n']: w['w'] for w in pr['werk']}
+pruefe(byn['Raga Yaman Evening']['g_skala'] == 75 and byn['31 Tone Shimmer']['g_skala'] == 123, 'catalogue picks')
+pruefe(byn['Poly Septimal 4:5:6:7']['s1_gate'] == 4 and byn['Poly Septimal 4:5:6:7']['s1_kc3'] == 969, 'septimal poly')
+pruefe(all(byn[pr['werk'][i]['n']].get('f_an') == 1 for i in range(125, 133)), 'scale sequence group')
 g = pr['gruppen']
 pruefe(len(g) == 16 and g[0]['i'] == [0, 15, 40, 41, 77, 85, 88, 101, 125, 29, 92, 136], 'groups')
 pruefe(g[1].get('alle') == 1 and g[15].get('eigene') == 1, 'All and Own')

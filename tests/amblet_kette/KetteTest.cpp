@@ -1,7 +1,8 @@
 // Amblet inside tarn512 as a DAW sees it: the device with its parameters and
 // programs, a chain with Amblet before Nimsel restored from its saved block,
 // save and restore keeping every value, and "Init" playing its chords into
-// Nimsel with the transport running, at 44100 and 48000 Hz.
+// Nimsel with the transport running, at 44100 and 48000 Hz; the device
+// following the key on the bus.
 #include "KettenPruefstand.h"
 #include "PanthalZustand.h"
 
@@ -147,6 +148,67 @@ TEST_P(AmbletRate, InitPlaysItsChordsIntoNimsel)
     }
     EXPECT_TRUE(kpruef::endlich(aus.audio));
     EXPECT_GT(aus.audio.getRMSLevel(0, 0, aus.audio.getNumSamples()), 1e-4f);
+}
+
+namespace {
+
+// Pitch classes above A of every note-on (with its bend) after the first
+// beat, played for 2 s with the transport running and the bus key of A minor
+// kept alive; the key reaches the device with its first blocks.
+std::vector<double> tonklassen(bool folgen)
+{
+    auto p = kpruef::ladeTarn512(48000.0);
+    if (p == nullptr) return {};
+    p->setNonRealtime(true);
+    // Own scale C# major, chords by degree, so the two keys tell apart.
+    const pruef::Bytes geraet = kpruef::geraetBytes("amblet", [folgen](qivvst::QivProcessor& g) {
+        g.setzeRohWert(idx(g, "g_root"), 1, false);
+        g.setzeRohWert(idx(g, "g_leiterwahl"), 0, false);
+        g.setzeRohWert(idx(g, "g_folgen"), folgen ? 1 : 0, false);
+    });
+    const std::vector<float> moll = {0, 200, 300, 500, 700, 800, 1000};
+    kpruef::busSchreiben(moll, true, 440.0f, 9);
+    kpruef::setze(*p, pruef::block({{"amblet", geraet}, {"nimsel", {}}}, 0, {0, 0}, {0}));
+    qivhost::Lauf lauf;
+    lauf.rate = 48000.0;
+    lauf.block = 512;
+    lauf.bloecke = int(std::ceil(2.0 * 48000.0 / 512));
+    lauf.transport.spielt = true;
+    lauf.transport.tempo = 120;
+    lauf.eingang = [&moll](juce::AudioBuffer<float>&, int64_t) { kpruef::busSchreiben(moll, true, 440.0f, 9); };
+    const qivhost::Ausgabe aus = qivhost::spiele(*p, lauf);
+    kpruef::busSchreiben({}, false);
+    std::vector<double> r;
+    int bend[17];
+    std::fill(bend, bend + 17, 8192);
+    for (const qivhost::MidiAus& m : aus.midi) {
+        const int k = m.msg.getChannel();
+        if (m.msg.isPitchWheel()) bend[k] = m.msg.getPitchWheelValue();
+        if (m.msg.isNoteOn() && m.zeit >= 24000) {
+            const double ton = m.msg.getNoteNumber() + (bend[k] - 8192) / 8192.0 * 48.0;
+            r.push_back(std::fmod(std::fmod(ton - 69.0, 12.0) + 12.0, 12.0));
+        }
+    }
+    return r;
+}
+
+bool aufAMoll(double k)
+{
+    for (double s : {0.0, 2.0, 3.0, 5.0, 7.0, 8.0, 10.0, 12.0})
+        if (std::abs(k - s) < 0.05) return true;
+    return false;
+}
+
+} // namespace
+
+TEST(AmbletKette, FollowsTheBusKeyAndLetsGoWhenOff)
+{
+    const std::vector<double> mit = tonklassen(true);
+    ASSERT_GE(mit.size(), 12u);
+    for (double k : mit) EXPECT_TRUE(aufAMoll(k)) << k;
+    const std::vector<double> ohne = tonklassen(false);
+    ASSERT_GE(ohne.size(), 12u);
+    EXPECT_TRUE(std::any_of(ohne.begin(), ohne.end(), [](double k) { return !aufAMoll(k); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Raten, AmbletRate, ::testing::Values(44100.0, 48000.0));

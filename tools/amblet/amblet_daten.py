@@ -124,6 +124,9 @@ INIT = {"s1_stufe": 0, "s2_stufe": 3, "s3_stufe": 4, "s4_stufe": 0, "s1_vel": 11
         "s4_vel": 100, "s1_gate": 2, "s2_gate": 2, "s3_gate": 2, "s4_gate": 2, "g_skala": 0, "g_leiterwahl": 0}
 
 
+from amblet_presets import WERK  # noqa: E402
+
+
 def zahl(v):
     v = round(float(v), 3)
     return int(v) if v == int(v) else v
@@ -166,6 +169,34 @@ def packe(liste, teile):
     return [liste[i * n // teile:(i + 1) * n // teile] for i in range(teile)]
 
 
+def presets_werk(p, std):
+    """The factory presets: names checked against the list, values only where they differ from std."""
+    if [n for n, _w, _b in WERK] != PRESETNAMEN:
+        raise SystemExit("factory preset names out of order")
+    zeile = {z["id"]: z for z in p}
+    werk, gesehen, texte = [], {}, set()
+    for n, w, b in WERK:
+        if not b or b in texte:
+            raise SystemExit("preset %s: description empty or repeated" % n)
+        texte.add(b)
+        eigen = {}
+        for k, v in w.items():
+            if k not in zeile or k in AUSSER:
+                raise SystemExit("preset %s: id %s is not settable" % (n, k))
+            if not zeile[k]["min"] <= v <= zeile[k]["max"]:
+                raise SystemExit("preset %s: %s = %s out of range" % (n, k, v))
+            if v != std[k]:
+                eigen[k] = v
+        schluessel = json.dumps(eigen, sort_keys=True)
+        if schluessel in gesehen:
+            raise SystemExit("presets %s and %s have the same values" % (gesehen[schluessel], n))
+        gesehen[schluessel] = n
+        werk.append({"n": n, "b": b, "w": eigen})
+    if werk[0]["w"] != {k: v for k, v in INIT.items() if v != std[k]}:
+        raise SystemExit("Init differs from its row")
+    return werk
+
+
 def daten():
     p = params()
     ids = [z["id"] for z in p]
@@ -174,8 +205,7 @@ def daten():
     for n in range(1, 17):
         std["s%d_gate" % n] = 1
     std["g_leiterwahl"] = 0
-    werk = [{"n": n, "b": "", "w": dict(INIT) if i == 0 else {}} for i, n in enumerate(PRESETNAMEN)]
-    werk[0]["b"] = "Four stages on degrees 1, 4, 5 and 1 of the major scale, held, chords picked by degree."
+    werk = presets_werk(p, std)
     gruppen = []
     for n, g in GRUPPEN:
         if g == "alle":

@@ -1,0 +1,336 @@
+// Amblet on the devices' bus: two real facades whose bus words the test
+// carries between them, and the host key's words as the kernel sends them.
+#include "Amblet.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+using qivtarn::AmbletNotes;
+using qivtarn::JsWert;
+
+namespace {
+
+using Worte = std::vector<JsWert>;
+
+const char* const kHilfen = R"(
+function fahre(von, bis) { for (var t = von; t <= bis; t++) { __now = t * 60000 / (bpm * 192); pos(t); } }
+function grundAkkord() { return akkordVon(0, 0, false).noten.map(function (x) { return Math.round(klingt(x) * 100) / 100; }).join(','); }
+)";
+
+struct Geraet {
+    AmbletNotes f{0, 48000.0};
+    std::vector<Worte> raus;
+    Geraet()
+    {
+        f.aufBus = [this](const Worte& w) { raus.push_back(w); };
+        f.auswerten(kHilfen);
+    }
+    std::string js(const std::string& a) { return f.auswerten(a.c_str()); }
+    // The first outgoing message with this head, as text.
+    std::string gesendet(const std::string& kopf)
+    {
+        for (const Worte& w : raus)
+            if (!w.empty() && w[0].text() == kopf) {
+                std::string s;
+                for (const JsWert& x : w)
+                    s += (s.empty() ? "" : " ") + x.text();
+                return s;
+            }
+        return "";
+    }
+};
+
+// Carries bus words both ways until both are quiet.
+void tausche(Geraet& a, Geraet& b)
+{
+    for (int runde = 0; runde < 20 && (!a.raus.empty() || !b.raus.empty()); ++runde) {
+        std::vector<Worte> va, vb;
+        va.swap(a.raus);
+        vb.swap(b.raus);
+        for (const Worte& w : va)
+            b.f.bus(0, w);
+        for (const Worte& w : vb)
+            a.f.bus(0, w);
+    }
+}
+
+Worte worte(std::initializer_list<std::string> l)
+{
+    Worte w;
+    for (const std::string& s : l)
+        w.emplace_back(s);
+    return w;
+}
+
+// The host key as the kernel announces it: A natural minor.
+const char* const kHost = "1990000001";
+Worte hostLeiter()
+{
+    return worte({"leiter", kHost, "0", "3", "1", "0", "69", "1200", "7", "200", "300", "500", "700", "800", "1000",
+                  "1200", "QIV_Maestrel", "Maestrel_A", "Maestrel_scale"});
+}
+Worte hostDirigent() { return worte({"dirigent", kHost, "1", "1", ""}); }
+
+} // namespace
+
+TEST(AmbletVerbund, LeaderElection)
+{
+    struct Fall {
+        int rolleA, rolleB;
+        int t0A, t0B;
+        int idA, idB;
+        bool aGewinnt;
+    } faelle[] = {
+        {1, 3, 5, 9, 1, 2, false}, // role 3 wins over role 1
+        {3, 1, 9, 5, 2, 1, true},
+        {1, 1, 5, 9, 2, 1, true}, // equal roles: the earlier start
+        {1, 1, 9, 9, 2, 1, false}, // then the smaller id
+    };
+    for (const Fall& c : faelle) {
+        Geraet a, b;
+        ASSERT_TRUE(a.f.bereit() && b.f.bereit());
+        // Both share their scales ("Scale to QIV"), so role 1 sends too.
+        a.js("ICH.t0 = " + std::to_string(c.t0A) + "; ICH.id = " + std::to_string(c.idA) + "; p('g_skala', 12); p('g_vleiter', 1);");
+        b.js("ICH.t0 = " + std::to_string(c.t0B) + "; ICH.id = " + std::to_string(c.idB) + "; p('g_skala', 13); p('g_vleiter', 1);");
+        a.raus.clear();
+        b.raus.clear();
+        a.f.setzeParam(0, "g_sync", c.rolleA);
+        b.f.setzeParam(0, "g_sync", c.rolleB);
+        a.js("linkNeu();");
+        b.js("linkNeu();");
+        tausche(a, b);
+        EXPECT_EQ(a.js("gewinner().ich === true"), c.aGewinnt ? "true" : "false") << c.rolleA << c.rolleB;
+        EXPECT_EQ(b.js("gewinner().ich === true"), c.aGewinnt ? "false" : "true") << c.rolleA << c.rolleB;
+        // A receiving loser plays the winner's scale; followers are known.
+        Geraet& verlierer = c.aGewinnt ? b : a;
+        Geraet& sieger = c.aGewinnt ? a : b;
+        const int r = c.aGewinnt ? c.rolleB : c.rolleA;
+        if (r == 1) {
+            EXPECT_EQ(verlierer.js("skala.name"), sieger.js("skala.name"));
+            EXPECT_EQ(sieger.js("Object.keys(folger).length"), "1");
+        }
+        EXPECT_EQ(a.f.jsFehler() + b.f.jsFehler(), 0) << a.f.letzterFehler() << b.f.letzterFehler();
+    }
+}
+
+TEST(AmbletVerbund, BrokenLeaderMessagesChangeNothing)
+{
+    Geraet a;
+    a.js("p('g_sync', 2);");
+    Worte lang = worte({"leiter", "77", "1", "3", "1", "0", "60", "1200", "129"});
+    for (int i = 0; i < 129; ++i)
+        lang.emplace_back(std::to_string(9 * (i + 1)));
+    Worte art2 = hostLeiter();
+    art2[1] = JsWert("78");
+    art2[4] = JsWert("2");
+    Worte text = hostLeiter();
+    text[1] = JsWert("79");
+    text[10] = JsWert("x");
+    for (const Worte& w : {lang, art2, text})
+        a.f.bus(0, w);
+    EXPECT_EQ(a.js("Object.keys(leiter).length + ' ' + skala.name"), "0 Major (Ionian)");
+    EXPECT_EQ(a.f.jsFehler(), 0);
+}
+
+TEST(AmbletVerbund, HostKeyBecomesTheScaleWhileFollowing)
+{
+    Geraet a;
+    a.js("p('g_leiterwahl', 0);");
+    a.f.bus(0, hostLeiter());
+    a.f.bus(0, hostDirigent());
+    EXPECT_EQ(a.js("skala.c.join(' ')"), "200 300 500 700 800 1000 1200");
+    EXPECT_EQ(a.js("grundAkkord()"), "69,72,76"); // A C E
+    // The Maestrel's base tuning, clamped and in steps of 0.001 cent.
+    a.f.bus(0, worte({"stimmung", kHost, "-1500.12345", "440"}));
+    EXPECT_EQ(a.js("maestro.stimmung + ' ' + basisStimmung"), "-1200 -12");
+    a.f.bus(0, worte({"stimmung", kHost, "12.34567", "440"}));
+    EXPECT_EQ(a.js("maestro.stimmung"), "12.346");
+    // A new voice carries it in its bend: 69 + 0.12346 semitones.
+    EXPECT_EQ(a.js("var v = stimmeAn(stimmen, klingt(0), 100, {stufe: 0, k: 0, n: 1, roh: 0}); "
+                   "Math.round((v.note + v.dev) * 1000) / 1000"),
+              "69.123");
+    a.f.bus(0, worte({"stimmung", kHost, "0", "440"}));
+    a.f.setzeParam(0, "g_skala", 12);
+    a.js("");
+    EXPECT_EQ(a.js("hinweisLetzt"),
+              "Ladder from the link applies \xe2\x80\x93 the scale takes over as soon as the leader is silent");
+    // Off: the own scale and root again, the Maestrel stays registered.
+    a.f.setzeParam(0, "g_folgen", 0);
+    a.js("");
+    EXPECT_EQ(a.js("grundAkkord() + ' ' + (maestro !== null)"), "60,64,69 true");
+    a.f.bus(0, hostLeiter());
+    EXPECT_EQ(a.js("grundAkkord()"), "60,64,69");
+    a.f.setzeParam(0, "g_folgen", 1);
+    a.js("");
+    EXPECT_EQ(a.js("grundAkkord()"), "69,72,76");
+    // Withdrawn, as the kernel does when the host key goes.
+    a.f.bus(0, worte({"leiterweg", kHost}));
+    a.f.bus(0, worte({"weg", kHost}));
+    EXPECT_EQ(a.js("grundAkkord() + ' ' + skala.name"), "60,64,69 Major pentatonic");
+    EXPECT_EQ(a.f.jsFehler(), 0) << a.f.letzterFehler();
+}
+
+TEST(AmbletVerbund, ChangeAtItsBoundaryOrByTheTimer)
+{
+    Geraet a;
+    const Worte wechsel = worte({"wechsel", "55", "960", "2", "9", "3", "-1", "2", "0"});
+    a.js("tempo(120); run(1); fahre(0, 100);");
+    a.f.bus(0, wechsel);
+    EXPECT_EQ(a.js("maestro.id + ' ' + wechselBald.length + ' ' + wechselBald[0].tick"), "55 1 484");
+    a.js("fahre(101, 483);");
+    EXPECT_EQ(a.js("linkWurzel"), "null");
+    a.js("fahre(484, 484);");
+    EXPECT_EQ(a.js("linkWurzel + ' ' + W.g_stumm + ' ' + skala.name"), "69 1 Major (Ionian)");
+
+    // With the ticks stalled the timer applies it 1030 ms later.
+    Geraet b;
+    b.js("tempo(120); run(1); fahre(0, 100); var t0 = __now; fern('wechsel', '55', 960, 2, 9, 3, -1, 2, 0);");
+    b.js("__lauf(t0 + 1029);");
+    EXPECT_EQ(b.js("linkWurzel"), "null");
+    b.js("__lauf(t0 + 1031);");
+    EXPECT_EQ(b.js("linkWurzel"), "69");
+    EXPECT_EQ(a.f.jsFehler() + b.f.jsFehler(), 0) << a.f.letzterFehler() << b.f.letzterFehler();
+}
+
+TEST(AmbletVerbund, ClockQuestionsAndRandomWords)
+{
+    Geraet a;
+    a.raus.clear();
+    a.f.bus(0, worte({"taktfrage", "5"}));
+    EXPECT_EQ(a.gesendet("takthoerer"), "takthoerer " + a.js("ICH.id") + " QIVS_Amblet Tarn_1");
+    a.f.bus(0, worte({"taktgeber", "5", "1"}));
+    EXPECT_EQ(a.js("taktLeiter + ' ' + extAktiv"), "5 true");
+    a.f.bus(0, worte({"weg", "5"}));
+    EXPECT_EQ(a.js("taktLeiter + ' ' + extAktiv"), "null false");
+
+    std::mt19937 zufall(11);
+    const char* koepfe[] = {"leiter", "leiterweg", "weg", "fremd", "dirigent", "wechsel", "stimmung", "grund",
+                            "preset", "stumm", "taktgeber", "puls", "frage", "folger", "folgeweg", "xyz"};
+    for (int i = 0; i < 3000; ++i) {
+        Worte w{JsWert(koepfe[zufall() % 16])};
+        const int n = zufall() % 14;
+        for (int k = 0; k < n; ++k) {
+            switch (zufall() % 4) {
+            case 0: w.emplace_back(static_cast<double>(static_cast<int>(zufall() % 300) - 100)); break;
+            case 1: w.emplace_back(std::string(k == 0 ? kHost : "*")); break;
+            case 2: w.emplace_back(std::string("x_y")); break;
+            default: w.emplace_back(static_cast<double>(zufall() % 3)); break;
+            }
+        }
+        a.f.bus(i, w);
+    }
+    EXPECT_EQ(a.f.jsFehler(), 0) << a.f.letzterFehler();
+}
+
+TEST(AmbletVerbund, ScaleCommandsOfThePage)
+{
+    Geraet a;
+    a.js("text('zahm'); wahl(0);");
+    // Only tame scales, the tamest first.
+    EXPECT_EQ(a.js("var l = skListe(); Math.round(W.g_skala) === l[0].i && l.length > 20 && l.every(function (e, i) { "
+                   "return e.fremd < 40 && (i === 0 || l[i - 1].fremd <= e.fremd); })"),
+              "true");
+    a.js("text('phrygian'); kategorie(0); wahl(0);");
+    EXPECT_EQ(a.js("skala.name"), "Phrygian");
+    a.js("sk(1);");
+    EXPECT_NE(a.js("skala.name"), "Phrygian");
+    a.js("szuletzt(2);");
+    EXPECT_EQ(a.js("skala.name"), "Phrygian");
+    // While the host key leads, picks are refused with a notice.
+    a.f.bus(0, hostLeiter());
+    a.f.bus(0, hostDirigent());
+    a.js("wahl(0);");
+    EXPECT_EQ(a.js("hinweisLetzt"), "follows QIV Maestrel\xe2\x80\xa6: scale and scale sequence come from there");
+    EXPECT_EQ(a.js("skala.c.join(' ')"), "200 300 500 700 800 1000 1200");
+    a.js("vwahl(2);");
+    EXPECT_EQ(a.js("W.g_sync + ' ' + W.g_begleiten"), "1 1");
+    EXPECT_EQ(a.f.jsFehler(), 0) << a.f.letzterFehler();
+}
+
+TEST(AmbletVerbund, PatternExport)
+{
+    Geraet a;
+    a.f.setzePreset(0, 0);
+    a.js("");
+    const std::string id = a.js("ICH.id");
+    a.raus.clear();
+    a.f.bus(0, worte({"muster_hol", "9", "12345", "0"}));
+    a.f.bus(0, worte({"muster_hol", "9", id, "1"}));
+    EXPECT_EQ(a.gesendet("muster"), "");
+    a.f.bus(0, worte({"muster_frage", "9"}));
+    EXPECT_EQ(a.gesendet("muster_da"), "muster_da " + id + " 9 0 QIVS_Amblet Tarn_1 1");
+    a.f.bus(0, worte({"muster_hol", "9", id, "0"}));
+    ASSERT_FALSE(a.raus.empty());
+    const Worte& m = a.raus.back();
+    ASSERT_GE(m.size(), 7u);
+    EXPECT_EQ(m[0].text(), "muster");
+    const double laenge = m[4].zahl, n = m[5].zahl;
+    EXPECT_TRUE(laenge >= 192 && laenge <= 6144) << laenge;
+    EXPECT_EQ(laenge, 192); // four sixteenths: one quarter
+    ASSERT_EQ(m.size(), 6 + 5 * size_t(n) + 1);
+    EXPECT_EQ(n, 12);                        // four triads
+    EXPECT_EQ(m[6 + 2].zahl, 60);            // C at the start
+    EXPECT_EQ(m[6 + 5 * 3 + 0].zahl, 48);    // the second chord a sixteenth later
+    EXPECT_EQ(m[6 + 5 * 3 + 2].zahl, 65);    // on F
+    EXPECT_EQ(m.back().zahl, 0);             // root C
+    // Long stages: at most 6144 ticks, at most 512 notes.
+    a.js("p('a_len', 16); p('a_teiler', 0); for (var i = 1; i <= 16; i++) { p('s' + i + '_pulse', 8); "
+         "p('s' + i + '_gate', 3); p('s' + i + '_ratchet', 4); }");
+    a.raus.clear();
+    a.f.bus(0, worte({"muster_hol", "9", id, "0"}));
+    ASSERT_FALSE(a.raus.empty());
+    EXPECT_EQ(a.raus.back()[4].zahl, 6144);
+    a.js("p('a_teiler', 3);"); // 1536 notes over 3072 ticks
+    a.raus.clear();
+    a.f.bus(0, worte({"muster_hol", "9", id, "0"}));
+    ASSERT_FALSE(a.raus.empty());
+    EXPECT_EQ(a.raus.back()[4].zahl, 3072);
+    EXPECT_EQ(a.raus.back()[5].zahl, 512);
+    EXPECT_EQ(a.f.jsFehler(), 0) << a.f.letzterFehler();
+}
+
+TEST(AmbletVerbund, AnswerWatchDropsASilentMaestrel)
+{
+    Geraet a;
+    a.js("p('g_leiterwahl', 0);");
+    a.f.bus(0, hostLeiter());
+    a.f.bus(0, hostDirigent());
+    // Questions counted as the script sends them.
+    a.js("var FR = 0; (function () { var b = busAus; busAus = function () { if (arguments[0] === 'frage') FR++; "
+         "return b.apply(null, arguments); }; })();");
+    const auto fragen = [&a] { return std::stoi(a.js("FR")); };
+    // Answered within 3 s: asked once.
+    a.js("var t0 = __now; run(1); __lauf(t0 + 2000); fern('stimmung', '1990000001', 0, 440); __lauf(t0 + 3500);");
+    EXPECT_EQ(fragen(), 1);
+    // Silent: asked again three times, then dropped and looked for every 4 s.
+    a.js("run(0); FR = 0;");
+    a.js("t0 = __now; run(1); __lauf(t0 + 11900);");
+    EXPECT_EQ(fragen(), 4);
+    EXPECT_EQ(a.js("maestro !== null"), "true");
+    a.js("__lauf(t0 + 12100);");
+    EXPECT_EQ(a.js("(maestro === null) + ' ' + hinweisLetzt + ' ' + grundAkkord()"), "true Maestrel gone 60,64,67");
+    a.js("__lauf(t0 + 12000 + 4000 * 40);");
+    EXPECT_EQ(fragen(), 4 + 30);
+    EXPECT_EQ(a.f.jsFehler(), 0) << a.f.letzterFehler();
+}
+
+TEST(AmbletVerbund, SectionsMoveOnEachHostAnnouncement)
+{
+    Geraet a;
+    a.js("p('a_akvon', 3); p('t_len', 3); tempo(120); run(1); fahre(0, 10);");
+    a.f.bus(0, hostLeiter());
+    a.f.bus(0, hostDirigent());
+    a.js("fahre(11, 2000);");
+    EXPECT_EQ(a.js("folge.platz"), "0"); // bars no longer move it
+    for (const char* z : {"2", "3", "4"})
+        a.f.bus(0, worte({"dirigent", kHost, z, "1", ""}));
+    EXPECT_EQ(a.js("folge.platz"), "0"); // three slots, three announcements
+    a.f.bus(0, worte({"dirigent", kHost, "5", "1", ""}));
+    EXPECT_EQ(a.js("folge.platz"), "1");
+    a.f.bus(0, worte({"dirigent", kHost, "5", "1", ""}));
+    EXPECT_EQ(a.js("folge.platz"), "1"); // the same counter again only answers
+    EXPECT_EQ(a.f.jsFehler(), 0) << a.f.letzterFehler();
+}
