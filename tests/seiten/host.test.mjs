@@ -123,7 +123,8 @@ test("device bridge: block 0 writes files or queues display messages, block 1 op
     // The loop starts with the editor's first question.
     await seite.evaluate(() => window.__zirkovExtra.zirkovHole());
     const extras = async () => (await h.zustand()).rufe.filter((r) => r[0] === "qiv_extra").map((r) => [r[1], r[2]]);
-    const e = await bis(async () => { const x = await extras(); return x.length >= 2 && x; }, 3000);
+    const e = await bis(async () => { const x = await extras(); return x.length >= 2 && x; });
+    assert.ok(e, "both requests reach the device: " + JSON.stringify(await extras()));
     // The broken block costs its round, so the two may arrive in either order;
     // the open chooser replaces the save one, and on a slow machine the scripted
     // file may reach either before the replacement: exactly one carries it.
