@@ -15,6 +15,7 @@
 #include "dev_drubb.h"
 #include "dev_vosk.h"
 #include "dev_ruckvel.h"
+#include "dev_scrivel.h"
 #include "dev_wexen.h"
 #include "dev_zirkov.h"
 
@@ -67,6 +68,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_harlume>(kGeraeteId_harlume, kGeraeteName_harlume, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_trisk>(kGeraeteId_trisk, kGeraeteName_trisk, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_drubb>(kGeraeteId_drubb, kGeraeteName_drubb, ModulArt::instrument));
+    t.push_back(kernZeile<&macheKern_scrivel>(kGeraeteId_scrivel, kGeraeteName_scrivel, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_zirkov>(kGeraeteId_zirkov, kGeraeteName_zirkov, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_ruckvel>(kGeraeteId_ruckvel, kGeraeteName_ruckvel, ModulArt::effekt));
     t.push_back(kernZeile<&macheKern_hallorn>(kGeraeteId_hallorn, kGeraeteName_hallorn, ModulArt::effekt));

@@ -38,6 +38,7 @@ KETTE = [
     ("harlume", "64 partials, its default table"),
     ("trisk", "Struck spring chains read as wavetables, defaults"),
     ("drubb", "Bass synthesiser and figure, defaults (the figure plays with the transport)"),
+    ("scrivel", "Table resynthesis, its default factory sound"),
     ("zirkov", "Drum circle, its start pattern with the transport"),
     ("wexen", "Coupled oscillators, driven by the chain before it"),
     # effects
