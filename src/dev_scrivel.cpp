@@ -179,6 +179,16 @@ void K_scrivel::ladePreset(int i)
     engine->ladePreset(i);
 }
 
+// A restored factory sound is built here on the message thread, before any
+// block renders, so a restored chain plays the same from its first sample.
+void K_scrivel::zustandParam(int i, float v)
+{
+    if (i != idxWerk || !std::isfinite(v) || v == werkWert.load()) return;
+    werkVerwerfen();
+    werkWert.store(v);
+    engine->setzeParam(idxWerk, v);
+}
+
 std::string K_scrivel::zustand() const { return engine->zustand() + ordner_->anhang(); }
 
 void K_scrivel::setzeZustand(const std::string& text)

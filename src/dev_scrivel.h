@@ -34,6 +34,7 @@ public:
     void setzeTonart(int, const float*, int, float, double a4) override { engine->setzeKammerton(a4); }
     bool paramVersteckt(int i) const override { return i == 29 || (i >= idxCmd && i <= idxCseq); }
     void ladePreset(int i) override;
+    void zustandParam(int i, float gespeichert) override;
     std::string zustand() const override;
     void setzeZustand(const std::string& text) override;
     std::string anzeige() const override;
