@@ -54,6 +54,10 @@ test("at start the page asks for table A's levels and draws them", async () => {
   await seite.screenshot({ path: join(artefakte, "scrivel_seite.png") });
   const r = await rufe();
   assert.deepEqual(r[0], ["qiv_init"]);
+  // 1280 x 780, rotaries under the device's names, the table tool unarmed.
+  assert.ok(r.some((x) => x[0] === "qiv_size" && x[2] === 1280 && x[3] === 780));
+  for (const t of ["Concert Pitch", "Scan Depth"]) assert.ok(await seite.getByText(t).count() > 0, t);
+  assert.equal(await seite.getByText("Clear Table", { exact: true }).count(), 1);
   assert.deepEqual(r.find((x) => x[0] === "qiv_extra" && x[1] === "sicht"), ["qiv_extra", "sicht", "1 0 0"]);
   const z = await seite.evaluate(() => { const s = window.ScrivelSeite.zustand; return { n: s.daten.length, nc: s.nc, len: s.daten[0].length }; });
   assert.equal(z.n, 32);

@@ -9,6 +9,11 @@ const FARBE = { grund: "#0d0c0b", linie: "#3a332b", text: "#efe6d4", leise: "#a6
 const KEINE = new Set(["tuning", "cmd", "ca0", "ca1", "ca2", "ca3", "ca4", "ca5", "ca6", "cseq", "werk"]);
 const DREH = [["speed", "blend", "veldual", "harm", "beat", "tilt", "parts", "spread", "velsens"],
   ["vrate", "vdepth", "srate", "sdepth", "glide", "gain", "octave", "ahop", "kammerton"]];
+// The rotaries' labels: the device's own parameter names.
+const NAMEN = { speed: "Speed", blend: "Blend A-B", veldual: "Vel > B", harm: "Harmonic", beat: "Beating", tilt: "Tilt",
+  parts: "Cells", spread: "Spread", velsens: "Velocity", vrate: "Vibrato Rate", vdepth: "Vibrato Depth",
+  srate: "Scan Rate", sdepth: "Scan Depth", glide: "Glide", gain: "Gain", octave: "Octave", ahop: "Frame",
+  kammerton: "Concert Pitch" };
 
 let getNativeFunction = null;
 if (window.__JUCE__ && window.__JUCE__.backend) ({ getNativeFunction } = await import("/juce/index.js"));
@@ -22,7 +27,7 @@ const zustand = {
   // the shown table: T 0 A / 1 B, A 0 level / 1 ratio
   T: 0, A: 0, zelle: 0, werkzeug: 0, stift: 1, snap: false,
   daten: null, rev: -1, nfr: 1, fms: 10, nc: 2, masken: Array(32).fill(0), pos: 0, nv: 0, busy: 0, st: "", stn: -1,
-  letzteFrage: -1e9, ruheBis: 0, zeichnet: false, kopieVon: -1, sicher: 0,
+  letzteFrage: -1e9, ruheBis: 0, zeichnet: false, kopieVon: -1, sicher: -1e9,
   schlange: [], gesendet: [], pollLaeuft: false,
 };
 
@@ -400,7 +405,7 @@ function werkzeuge() {
   const leeren = knopf(platz(80), reihe2, 80, "Clear Table", () => {
     const jetzt = performance.now();
     if (jetzt - zustand.sicher <= 2500) {
-      zustand.sicher = 0;
+      zustand.sicher = -1e9;
       befehl("5"); befehl("4 " + zustand.T);
     } else {
       zustand.sicher = jetzt;
@@ -563,7 +568,7 @@ function drehregler() {
       g.clearRect(0, 0, 40, 40);
       g.strokeStyle = FARBE.linie; g.lineWidth = 3; g.beginPath(); g.arc(20, 20, 15, 0.75 * Math.PI, 2.25 * Math.PI); g.stroke();
       g.strokeStyle = FARBE.akzent; g.beginPath(); g.arc(20, 20, 15, 0.75 * Math.PI, (0.75 + 1.5 * a) * Math.PI); g.stroke();
-      t.textContent = z.name + " " + (Math.abs(v) >= 100 ? Math.round(v) : (+v).toFixed(2));
+      t.textContent = (NAMEN[id] || id) + " " + (Math.abs(v) >= 100 ? Math.round(v) : (+v).toFixed(2));
     });
   }));
 }
