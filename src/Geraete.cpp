@@ -21,6 +21,7 @@
 #include "dev_ruckvel.h"
 #include "dev_stripel.h"
 #include "dev_slabbe.h"
+#include "dev_scrivel.h"
 #include "dev_wexen.h"
 #include "dev_zirkov.h"
 #include "dev_zirkovnotes.h"
@@ -76,6 +77,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_trisk>(kGeraeteId_trisk, kGeraeteName_trisk, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_drubb>(kGeraeteId_drubb, kGeraeteName_drubb, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_mammet>(kGeraeteId_mammet, kGeraeteName_mammet, ModulArt::instrument));
+    t.push_back(kernZeile<&macheKern_scrivel>(kGeraeteId_scrivel, kGeraeteName_scrivel, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_zirkov>(kGeraeteId_zirkov, kGeraeteName_zirkov, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_slabbe>(kGeraeteId_slabbe, kGeraeteName_slabbe, ModulArt::effekt));
     t.push_back(kernZeile<&macheKern_ruckvel>(kGeraeteId_ruckvel, kGeraeteName_ruckvel, ModulArt::effekt));

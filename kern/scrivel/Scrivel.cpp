@@ -344,6 +344,13 @@ public:
 
     std::string zustand() const override;
     void setzeZustand(const std::string& text) override;
+    bool leseParam(int i, float& w) const override
+    {
+        if (i < 0 || i >= kAnzahlParam) return false;
+        w = wert(i);
+        return true;
+    }
+    std::unique_lock<std::mutex> tabellenSperreHalten() override { return std::unique_lock<std::mutex>(sperre_); }
 
     void tabelleSetzen(const float* amp, const float* ratio, int frames, double hopMs) override
     {

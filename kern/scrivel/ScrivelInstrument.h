@@ -5,6 +5,7 @@
 #include "QivTarn.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace qivtarn {
@@ -29,6 +30,9 @@ public:
     // Takes an analysis: frame-major, 32 amplitudes and 32 ratios per frame.
     virtual void tabelleSetzen(const float* amp, const float* ratio, int frames, double hopMs) = 0;
     virtual unsigned befehlsQuittung() const = 0;
+    // Keeps the table still while the guard lives (for checks that must
+    // hold off every writer); never taken by the engine's render path.
+    virtual std::unique_lock<std::mutex> tabellenSperreHalten() = 0;
 };
 
 std::unique_ptr<ScrivelInstrument> macheScrivelInstrument();

@@ -42,6 +42,7 @@ KETTE = [
     ("trisk", "Struck spring chains read as wavetables, defaults"),
     ("drubb", "Bass synthesiser and figure, defaults (the figure plays with the transport)"),
     ("mammet", "Built-in drone re-rendered in groups of partials, played as notes in the key", lambda: _mammet()),
+    ("scrivel", "Table resynthesis, its default factory sound"),
     ("zirkov", "Drum circle, its start pattern with the transport"),
     ("cantil", "Sung voices, defaults (sounds when factory or user sets are installed)"),
     ("wexen", "Coupled oscillators, driven by the chain before it"),

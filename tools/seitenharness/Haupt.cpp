@@ -70,6 +70,9 @@
 #if QIV_HARNESS_VOSK
 #include "dev_vosk.h"
 #endif
+#if QIV_HARNESS_SCRIVEL
+#include "dev_scrivel.h"
+#endif
 #if QIV_HARNESS_OMBREL
 #include "dev_ombrel.h"
 #endif
@@ -181,6 +184,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_VOSK
     { qivvst::kGeraeteId_vosk, qivvst::kGeraeteName_vosk, &qivvst::macheKern_vosk, true },
+#endif
+#if QIV_HARNESS_SCRIVEL
+    { qivvst::kGeraeteId_scrivel, qivvst::kGeraeteName_scrivel, &qivvst::macheKern_scrivel, true },
 #endif
 #if QIV_HARNESS_OMBREL
     { qivvst::kGeraeteId_ombrel, qivvst::kGeraeteName_ombrel, &qivvst::macheKern_ombrel, true },
