@@ -53,8 +53,9 @@ TEST(ZephalPole, ControllerAndBendValues)
         auto m = art(s.midi, f.status);
         // Pole 0 first; the other three controller poles sit at the middle.
         ASSERT_EQ(m.size(), f.status == 0xB0 ? 4u : 1u) << f.aufbau;
-        if (f.a >= 0)
+        if (f.a >= 0) {
             EXPECT_EQ(m[0].key, f.a) << f.aufbau;
+        }
         EXPECT_EQ(m[0].vel, f.b) << f.aufbau;
         if (f.status == 0xE0) {
             const int v = m[0].key | (m[0].vel << 7);
