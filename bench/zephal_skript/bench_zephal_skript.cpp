@@ -1,5 +1,6 @@
 // Zephal script cost: 16 points at 8 hits per beat (three with chords, echo
-// tails on), 10 s of virtual time at 120 BPM driven like the kernel does it
+// tails on, the four poles sending in hit mode or, with argument 1, every
+// 40 ms in continuous mode), 10 s of virtual time at 120 BPM driven like the kernel does it
 // (a cycle every 2 ms, "pos" every 10 ms). Counter script/virtual: script CPU
 // time divided by the virtual time.
 #include "ZephalSkript.h"
@@ -22,7 +23,8 @@ void dicht(benchmark::State& st)
     double besteQuote = 1e9;
     for (auto _ : st) {
         st.PauseTiming();
-        zephaltest::Skript s;
+        zephaltest::Skript s(true);
+        s.p("m_modus", double(st.range(0)));
         s.js("for (var i = 0; i < 16; i++) M.pts.push(punktNeu({th: i * TAU / 16, r: 1, en: 1 + i % 8, ek: 1 + i % 3,"
              " chord: i % 5 === 0 ? 1 : 0, alg: i % 4 === 1 ? 6 : (i % 4 === 3 ? 2 : 0), swg: (i % 3) / 3},"
              " false, M.pts));");
@@ -51,5 +53,5 @@ void dicht(benchmark::State& st)
 
 } // namespace
 
-BENCHMARK(dicht)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(dicht)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

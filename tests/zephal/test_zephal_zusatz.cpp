@@ -93,6 +93,27 @@ TEST(ZephalZusatz, PoleWordsBindAndSendValues)
               "[[\"wert\",7,0,0.5],[\"frei\",7,0],[\"wert\",7,4,0.75],[\"frei\",7,4]]");
 }
 
+// The circle sequencer's parts over the extra shim: a parameter pole bound
+// to Nimsel's cutoff reads its base once from the chain model, its values
+// become modulation lines, and the release hands the parameter back.
+TEST(ZephalZusatz, ScriptPolesModulateThroughTheChainModel)
+{
+    Kontext k;
+    for (const char* t : { "zephal_kreis_js", "zephal_noten_js", "zephal_planer_js", "zephal_befehle_js", "zephal_pole_js" }) {
+        std::size_t n = 0;
+        const char* text = qivtarn::einb::finde(t, n);
+        ASSERT_TRUE(text != nullptr && k.k->laden(text, n, t)) << t << " " << k.k->fehlerLog;
+    }
+    ASSERT_TRUE(k.k->ruf("__kette", { qivtarn::JsWert(kModell) }));
+    k.k->auswerten("u_pole(0, 'ziel', 'Filter%20Cutoff'); poleBinden(0, 107000);");
+    EXPECT_EQ(k("POLE[0].basis"), "0.25");
+    // The middle value stays at the base, full size adds half the span rg;
+    // the release unbinds and sets the parameter back (both free it).
+    k.k->auswerten("poleAlle([0.5, 0.5, 0.5, 0.5]); poleAlle([1, 0.5, 0.5, 0.5]); poleLoesen(0);");
+    EXPECT_EQ(k("JSON.parse(__modHole()).map(function (l) { return l.slice(0, 3).concat(l.length > 3 ? [Math.round(l[3] * 4095)] : []); })"),
+              "[[\"wert\",7,0,1024],[\"wert\",7,0,2048],[\"frei\",7,0],[\"frei\",7,0]]");
+}
+
 TEST(ZephalZusatz, PatcherObjectsFilesAndTheOutputText)
 {
     Kontext k;

@@ -24,6 +24,14 @@ this.patcher = { filepath: "", getnamed: function (name) {
 function __art(ziel, wort) { return __anz.filter(function (a) { return a[0] === ziel && a[1] === wort; }); }
 )JS";
 
+const char* const kAuslass2 = R"JS(
+var __o2 = [], __o2Host = outlet;
+outlet = function (n) {
+    if (n === 2) { __o2.push(Array.prototype.slice.call(arguments, 1)); return; }
+    Function.prototype.apply.call(__o2Host, null, arguments);
+};
+)JS";
+
 struct Note {
     double ms;
     int status, key, vel;
@@ -39,7 +47,8 @@ struct Skript {
     double startMs = 0;
     bool spielt = false;
 
-    Skript() : gruppe(JSContextGroupCreate())
+    // mitPolen: the pole part joins and outlet 2's words are kept in __o2.
+    explicit Skript(bool mitPolen = false) : gruppe(JSContextGroupCreate())
     {
         qivtarn::setzeSkriptGrenze(gruppe);
         k = new qivtarn::JsKontext(gruppe, 400, 1, 0);
@@ -48,6 +57,10 @@ struct Skript {
         laden(kWirt, "wirt");
         for (const char* t : { "zephal_kreis_js", "zephal_noten_js", "zephal_planer_js", "zephal_befehle_js" })
             lade(t);
+        if (mitPolen) {
+            lade("zephal_pole_js");
+            laden(kAuslass2, "auslass2");
+        }
         ruf("tempo", { bpm });
         ruf("bang");
     }
