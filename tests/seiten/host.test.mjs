@@ -112,7 +112,7 @@ test("the host page of the note follower resizes the editor whenever its classic
 });
 
 test("device bridge: block 0 writes files or queues display messages, block 1 opens choosers, broken blocks are skipped", async () => {
-  const h = await starteHarness(["--geraet", "zirkov", "--zusatz", "zusatz"]);
+  const h = await starteHarness(["--geraet", "zirkov", "--probe", "1", "--zusatz", "zusatz"]);
   try {
     const seite = await hostSeite(h);
     await seite.waitForFunction(() => window.__zirkovExtra && typeof window.__zirkovExtra.zirkovHole === "function");

@@ -339,8 +339,16 @@ test("the buttons and knobs of the tabs send their words; host parameters only t
   // knobs of host parameters: one step up each, through qiv_set alone
   for (const [tab, id, schritt] of [["Samples", "o_st0", 1], ["Mix", "o_vol", 1], ["Samples", "o_sb3", -1]]) {
     await seite.getByRole("radio", { name: tab }).click();
-    // the buttons above may have changed the value the knob starts from
-    const z = await Z(seite, (k) => { const Z = window.ZirkovSeite.Z, i = Z.index[k]; return [Z.V[i], Z.zeilen[i].min, Z.zeilen[i].max]; }, id);
+    // the buttons above may have changed the value the knob starts from, and
+    // the device's answer to them may still be on its way: wait for it to settle
+    const lies = () => Z(seite, (k) => { const Z = window.ZirkovSeite.Z, i = Z.index[k]; return [Z.V[i], Z.zeilen[i].min, Z.zeilen[i].max]; }, id);
+    let z = await lies();
+    for (let k = 0; k < 20; k++) {
+      await seite.waitForTimeout(300);
+      const neu = await lies();
+      if (neu[0] === z[0]) break;
+      z = neu;
+    }
     const soll = Math.min(z[2], Math.max(z[1], z[0] + schritt));
     const n = (await rufe()).length;
     const r = seite.locator(`.t512-regler[data-id="${id}"]`);

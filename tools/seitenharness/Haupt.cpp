@@ -6,6 +6,8 @@
 // --geraet <id> names the device: a known id ("nimsel", "brontal") builds that device's
 // real kernel, any other id the probe instrument under that id.
 // --zusatz <folder> serves fixture files from there ahead of the table.
+// --probe 1 builds the probe instrument even under a real device's id, so a
+// host-page test can script the block answers of that id's bridge.
 //
 // Control lines on stdin, one answer line each on stdout:
 //   note <pitch> <velocity>   note on (velocity 0: note off)
@@ -210,7 +212,10 @@ const EchtesGeraet* echtesGeraet(const std::string& id)
 
 class Harness {
 public:
-    Harness(std::string id, juce::File zusatz) : geraetId(std::move(id)), zusatzOrdner(std::move(zusatz)) {}
+    Harness(std::string id, juce::File zusatz, bool probe)
+        : geraetId(std::move(id)), zusatzOrdner(std::move(zusatz)), nurProbe(probe)
+    {
+    }
 
     // Message thread.
     void baue()
@@ -220,7 +225,7 @@ public:
         editor.reset();
         proc.reset();
         qivvst::GeraetInfo info;
-        if (const auto* g = echtesGeraet(geraetId)) {
+        if (const auto* g = nurProbe ? nullptr : echtesGeraet(geraetId)) {
             // The device's own kernel, unwrapped: every operation it has reaches the page.
             info.fabrik = g->fabrik;
             info.id = g->id;
@@ -400,6 +405,7 @@ private:
 
     std::string geraetId;
     juce::File zusatzOrdner;
+    bool nurProbe = false;
     std::unique_ptr<QivProcessor> proc;
     std::unique_ptr<QivEditor> editor;
 
@@ -433,12 +439,15 @@ int main(int argc, char** argv)
 {
     std::string id = "probe";
     juce::File zusatz;
+    bool probe = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string k = argv[i];
         if (k == "--geraet")
             id = argv[i + 1];
         else if (k == "--zusatz")
             zusatz = juce::File(juce::File::getCurrentWorkingDirectory().getChildFile(argv[i + 1]));
+        else if (k == "--probe")
+            probe = std::string(argv[i + 1]) == "1";
     }
     // No editor window is ever opened: the browser is the screen.
     unsetenv("DISPLAY");
@@ -451,7 +460,7 @@ int main(int argc, char** argv)
     if (istSeqGeraet(id))
         return seqSeiteHaupt(id);
 #endif
-    Harness h(id, zusatz);
+    Harness h(id, zusatz, probe);
     h.baue();
     return h.laufe();
 }
