@@ -43,6 +43,7 @@ KETTE = [
     ("drubb", "Bass synthesiser and figure, defaults (the figure plays with the transport)"),
     ("mammet", "Built-in drone re-rendered in groups of partials, played as notes in the key", lambda: _mammet()),
     ("zirkov", "Drum circle, its start pattern with the transport"),
+    ("clippet", "Sample player in single-zone mode, defaults (silent until a file is loaded)"),
     ("wexen", "Coupled oscillators, driven by the chain before it"),
     # effects
     ("slabbe", "Plate at its defaults, its fundamental on the key's root"),
