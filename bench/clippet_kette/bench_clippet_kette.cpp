@@ -3,6 +3,7 @@
 #include "Geraete.h"
 #include "QivProcessor.h"
 #include "dev_clippet.h"
+#include "dev_clippet_start.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -88,11 +89,22 @@ void ZoneASpieltAufDemTransport(benchmark::State& st)
     p.setPlayHead(nullptr);
 }
 
+// The start set's synthesis, as the loader thread runs it on first use.
+void StartSatzBauen(benchmark::State& st)
+{
+    for (auto _ : st) {
+        auto s = std::make_unique<qivvst::clippet::StartSatz>();
+        qivvst::clippet::bauStartSatz(*s);
+        benchmark::DoNotOptimize(s->datei[0].links.data());
+    }
+}
+
 double kleinster(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 // Host presets 0 (slices), 6 (a dense cloud) and 11 (ratchets).
 BENCHMARK(ZoneASpieltAufDemTransport)->Arg(0)->Arg(6)->Arg(11)->Unit(benchmark::kMillisecond)->Repetitions(3)
     ->ComputeStatistics("min", kleinster);
+BENCHMARK(StartSatzBauen)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ComputeStatistics("min", kleinster);
 
 } // namespace
 
