@@ -169,6 +169,14 @@ const int* K_clippet::katOrdnung()
 
 K_clippet::K_clippet(std::unique_ptr<qivtarn::ClippetInstrument> e) : KernInstrumentT(std::move(e))
 {
+    ordner = std::make_unique<SampleOrdner>(
+        5, [this](int slot, const std::string& pfad) { ordnerLaden(slot, pfad); },
+        [](int, const SampleOrdner::Stand&) {},
+        [this] {
+            { std::lock_guard<std::mutex> g(ladeMutex); }
+            ladeCv.notify_all();
+        },
+        true);
     const auto& kat = katalog();
     const int* ord = katOrdnung();
     for (int h = 0; h < kZeilen; ++h) ordnung[h] = ord[h];
@@ -195,7 +203,12 @@ K_clippet::K_clippet(std::unique_ptr<qivtarn::ClippetInstrument> e) : KernInstru
         werte[idx].store(1.0f, std::memory_order_relaxed);
         engine->setzeParam(idx, 1.0f);
     }
+    for (int i = 0; i < kSlots; ++i) {
+        status[size_t(i)].store(0);
+        sekunden[size_t(i)].store(0.0f);
+    }
     presetLeser = qivtarn::macheClippetInstrument();
+    ladeFaden = std::thread([this] { lader(); });
 }
 
 const qivtarn::ParamInfo* K_clippet::param(int h) const

@@ -5,10 +5,19 @@
 
 #include "ClippetInstrument.h"
 #include "KernAdapter.h"
+#include "SampleOrdner.h"
+#include "dev_clippet_start.h"
 
+#include <array>
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace qivvst {
@@ -35,7 +44,11 @@ public:
     static const std::vector<KatZeile>& katalog();
     static const int* katOrdnung();
 
+    static constexpr int kSlots = 20;
+    static constexpr int64_t kGroesstDatei = 536870912;
+
     explicit K_clippet(std::unique_ptr<qivtarn::ClippetInstrument> e);
+    ~K_clippet() override;
 
     int anzahlParam() const override { return kZeilen; }
     const qivtarn::ParamInfo* param(int h) const override;
@@ -63,6 +76,18 @@ public:
     float tonartPeriodeJetzt() const { return tonartPeriode.load(); }
     bool katalogStimmt() const { return !katalogFehler; }
 
+    // Load states: 0 none, 1 queued, 2 loaded, 3 no such file, 4 unreadable, 5 too large.
+    int ladeStatus(int slot) const { return status[size_t(slot)].load(); }
+    float ladeSekunden(int slot) const { return sekunden[size_t(slot)].load(); }
+    // A file chosen for folder slot 0..4; a new full mix clears the stems.
+    void ordnerLaden(int slot, const std::string& pfad);
+    // Transposition fitting the file to the key; 0 until the sample index is wired in.
+    double ordnerSemi(const std::string& pfad, int slot);
+    // Requests a path for any buffer slot (empty: none, "@start": the start set).
+    void laden(int slot, const std::string& pfad);
+    SampleOrdner& ordnerRef() { return *ordner; }
+    bool echoOffen() const { return echoFaellig.load(); }
+
 private:
     std::vector<qivtarn::ParamInfo> params;
     int ordnung[kZeilen] {};
@@ -80,6 +105,34 @@ private:
     std::atomic<int> tonartAnzahl { 0 };
     std::atomic<float> tonartPeriode { 1200.0f };
     float tonartCents[kTonartMax] {};
+
+    struct Auftrag {
+        int slot;
+        std::string pfad;
+        int64_t nr;
+    };
+    void einreihen(int slot, const std::string& pfad); // caller holds ladeMutex
+    void lader();
+    void fegen();
+    void nachpruefen();
+
+    std::mutex ladeMutex;
+    std::condition_variable ladeCv;
+    std::array<std::string, kSlots> pfade;
+    std::deque<Auftrag> auftraege;
+    int64_t auftragNr = 0;
+    bool ladeEnde = false;
+    std::array<std::atomic<int>, kSlots> status {};
+    std::array<std::atomic<float>, kSlots> sekunden {};
+    std::array<int64_t, kSlots> letzteNr {};
+    std::array<std::shared_ptr<const GeladeneDatei>, kSlots> dateien;
+    std::shared_ptr<const clippet::StartSatz> startSatzRef;
+    std::vector<std::pair<int64_t, std::shared_ptr<const GeladeneDatei>>> ausgemustert;
+    std::thread ladeFaden;
+    int64_t letztePruefung = 0;
+    std::array<int, kSlots> versuche {};
+    std::atomic<bool> echoFaellig { false };
+    std::unique_ptr<SampleOrdner> ordner;
 };
 
 std::unique_ptr<Kern> macheKern_clippet();
