@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstring>
 #include <vector>
 
@@ -135,6 +137,43 @@ TEST(ClippetZeile, SpieltEineDateiOhneAllokation)
     EXPECT_GT(energie, 1.0);
     EXPECT_LE(spitze, 1.0);
     a.p.setPlayHead(nullptr);
+}
+
+TEST(ClippetZeile, StartSatzSpieltAchtelSchnitte)
+{
+    Aufbau a;
+    a.k.laden(0, "@start");
+    for (int i = 0; i < 2000 && a.k.ladeStatus(0) != 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(a.k.ladeStatus(0), 2);
+    a.k.eng().setzeEreignisSpur(true);
+    Kopf kopf;
+    a.p.setPlayHead(&kopf);
+    a.p.setPlayConfigDetails(0, 2, 48000, 480);
+    a.p.prepareToPlay(48000, 480);
+    juce::AudioBuffer<float> b(2, 480);
+    juce::MidiBuffer m;
+    double energie = 0, spitze = 0;
+    for (int i = 0; i < 200; ++i) { // 2 s
+        b.clear();
+        a.p.processBlock(b, m);
+        kopf.ppq += 480 / 48000.0 * 2.0;
+        for (int c = 0; c < 2; ++c)
+            for (int j = 0; j < 480; ++j) {
+                const double v = b.getReadPointer(c)[j];
+                energie += v * v;
+                spitze = std::max(spitze, std::abs(v));
+            }
+    }
+    a.p.setPlayHead(nullptr);
+    EXPECT_GT(energie, 10.0);
+    EXPECT_LE(spitze, 1.0);
+    std::vector<double> roh(size_t(8192) * 9);
+    const int n = a.k.eng().leseEreignisse(roh.data(), 8192);
+    std::vector<double> starts;
+    for (int i = 0; i < n; ++i)
+        if (roh[size_t(i) * 9 + 2] == 0.0 && roh[size_t(i) * 9 + 1] == 0.0) starts.push_back(roh[size_t(i) * 9 + 8]);
+    ASSERT_GE(starts.size(), 7u);
+    for (size_t i = 1; i < starts.size(); ++i) EXPECT_EQ(starts[i] - starts[i - 1], 12000.0) << i;
 }
 
 } // namespace
