@@ -15,6 +15,7 @@
 #include "dev_quillon.h"
 #include "dev_trisk.h"
 #include "dev_amblet.h"
+#include "dev_clippet.h"
 #include "dev_drubb.h"
 #include "dev_mammet.h"
 #include "dev_vosk.h"
@@ -88,6 +89,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_zephal>(kGeraeteId_zephal, kGeraeteName_zephal, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_amblet>(kGeraeteId_amblet, kGeraeteName_amblet, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_cantil>(kGeraeteId_cantil, kGeraeteName_cantil, ModulArt::instrument));
+    t.push_back(kernZeile<&macheKern_clippet>(kGeraeteId_clippet, kGeraeteName_clippet, ModulArt::instrument));
     t.push_back(seqZeile<&seqProfilMumbel>("mumbel", "Mumbel"));
     t.push_back(seqZeile<&seqProfilVrell>("vrell", "Vrell"));
     return t;

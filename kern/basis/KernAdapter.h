@@ -29,6 +29,16 @@ inline const float* presetZeile(const void*, int, int& anzahl)
     anzahl = 0;
     return nullptr;
 }
+// A preset row's name; engines whose preset head is a list of texts name the
+// row by its first text.
+template <class T> const char* presetRowName(const T* row)
+{
+    return row != nullptr && row->name != nullptr ? row->name : "";
+}
+inline const char* presetRowName(const char* const* kopf)
+{
+    return kopf != nullptr && kopf[0] != nullptr ? kopf[0] : "";
+}
 // Engines hand out their preset rows by pointer or by reference.
 template <class T> const T* zeile(const T* p) { return p; }
 template <class T> const T* zeile(const T& r) { return &r; }
@@ -66,8 +76,7 @@ public:
     const char* presetName(int p) const override
     {
         if constexpr (adapter::hatPresets<Engine>::value) {
-            const auto* row = engine->preset(p);
-            return row != nullptr && row->name != nullptr ? row->name : "";
+            return adapter::presetRowName(engine->preset(p));
         } else {
             (void)p;
             return "";

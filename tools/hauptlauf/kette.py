@@ -45,6 +45,7 @@ KETTE = [
     ("scrivel", "Table resynthesis, its default factory sound"),
     ("zirkov", "Drum circle, its start pattern with the transport"),
     ("cantil", "Sung voices, defaults (sounds when factory or user sets are installed)"),
+    ("clippet", "Sample player in single-zone mode, defaults (silent until a file is loaded)"),
     ("wexen", "Coupled oscillators, driven by the chain before it"),
     # effects
     ("slabbe", "Plate at its defaults, its fundamental on the key's root"),
