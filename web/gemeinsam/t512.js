@@ -139,7 +139,9 @@
   function regler(o) {
     o = o || {};
     const weg = o.weg > 0 ? o.weg : 200;
-    const standard = o.standard === undefined ? 0 : klemme(o.standard);
+    // standard may be a function when the value range is known only later
+    const standardJetzt = () => klemme(typeof o.standard === "function" ? o.standard() : (o.standard === undefined ? 0 : o.standard));
+    const standard = standardJetzt();
     const spur = sv("path", { class: "spur", d: bogen(-BOGEN / 2, BOGEN / 2) });
     const wert = sv("path", { class: "wert" });
     const zeiger = sv("line", { class: "zeiger", x1: MX, y1: MY });
@@ -193,7 +195,7 @@
     };
     r.addEventListener("pointerup", los);
     r.addEventListener("pointercancel", los);
-    r.addEventListener("dblclick", () => einmal(standard));
+    r.addEventListener("dblclick", () => einmal(standardJetzt()));
     r.addEventListener("wheel", (e) => {
       e.preventDefault();
       if (!e.deltaY) return;

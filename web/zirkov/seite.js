@@ -250,13 +250,14 @@ const infoZeile = el("div", { height: "18px", overflow: "hidden", whiteSpace: "n
 const globZeile = el("div", null, unten); globZeile.className = "zk-zeile";
 const regler = {};
 function paramRegler(eltern, id, name, anzeigeText) {
-  const i = Z.index[id];
-  const z = Z.zeilen[i] || { min: 0, max: 1, start: 0 };
-  const pos = (v) => (v - z.min) / (z.max - z.min || 1);
-  const r = B.regler({ name, standard: pos(z.start), wert: pos(z.start),
-    anzeige: (t) => anzeigeText ? anzeigeText(z.min + t * (z.max - z.min)) : String(Math.round(z.min + t * (z.max - z.min))),
+  // The row is looked up on use: some knobs are built before the device's rows arrive.
+  const zeile = () => Z.zeilen[Z.index[id]] || { min: 0, max: 1, start: 0 };
+  const pos = (v) => { const z = zeile(); return (v - z.min) / (z.max - z.min || 1); };
+  const r = B.regler({ name, standard: () => pos(zeile().start), wert: pos(zeile().start),
+    anzeige: (t) => { const z = zeile(); const v = z.min + t * (z.max - z.min); return anzeigeText ? anzeigeText(v) : String(Math.round(v)); },
     bei: (t) => {
       // whole-number values: a small turn still moves one step
+      const z = zeile();
       const alt = wert(id);
       let v = Math.round(z.min + t * (z.max - z.min));
       if (v === alt && Math.abs(t - pos(alt)) > 1e-6) v = alt + Math.sign(t - pos(alt));
