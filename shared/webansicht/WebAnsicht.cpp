@@ -2,6 +2,7 @@
 
 #include "Rahmen.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -18,10 +19,13 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
 namespace qivweb {
+
+void xAbgleich();
 
 namespace {
 
@@ -59,6 +63,14 @@ juce::String bruecke(const juce::StringArray& namen)
              "}};})();";
 }
 
+// Embedders waiting for their deletion; held from a global so that one still
+// waiting when the message loop shuts down is not reported as a leak.
+std::vector<juce::Component*>& spaetLoeschen()
+{
+    static auto* v = new std::vector<juce::Component*>();
+    return *v;
+}
+
 // Tearing down an embedding can touch windows the X server already
 // destroyed with their parent; inside a host whose X error handler is the
 // default one, that would end the whole process. Errors are swallowed
@@ -77,6 +89,7 @@ void ohneXFehler(const std::function<void()>& fn)
     }
     const Handler alt = setzer([](void*, void*) { return 0; });
     fn();
+    xAbgleich();
     setzer(alt);
 }
 
@@ -537,7 +550,23 @@ WBC::~WebBrowserComponent()
 {
     *lebt = false;
     stopTimer();
-    ohneXFehler([this] { einbettung.reset(); });
+    if (einbettung != nullptr) {
+        // JUCE answers a configure event of the embedded window with a queued
+        // call holding the embedder's own pointer: stop its events now and
+        // delete it only once the calls queued before have run.
+        if (auto* xe = dynamic_cast<juce::XEmbedComponent*>(einbettung.get()))
+            ohneXFehler([xe] { xe->removeClient(); });
+        ohneXFehler([this] { removeChildComponent(einbettung.get()); });
+        auto* x = einbettung.release();
+        spaetLoeschen().push_back(x);
+        const auto weg = [x] {
+            auto& v = spaetLoeschen();
+            v.erase(std::remove(v.begin(), v.end(), x), v.end());
+            ohneXFehler([x] { delete x; });
+        };
+        if (!juce::MessageManager::callAsync(weg))
+            weg();
+    }
     prozess.reset();
 }
 
