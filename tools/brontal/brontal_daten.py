@@ -17,6 +17,7 @@ sys.dont_write_bytecode = True  # keep the source tree clean when run from the t
 from brontal_presets import BASIS, FELDER, KATEGORIEN  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gemeinsam"))
 from cpp_text import cfloat, cstr  # noqa: E402
+from ausgabe import schreibe_oder_pruefe  # noqa: E402
 
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.normpath(os.path.join(HIER, "..", ".."))
@@ -173,24 +174,8 @@ def daten_js_text(nullstellen):
 
 def main(argv):
     nullstellen = bessel0()
-    texte = {INC: include_text(nullstellen), JS: daten_js_text(nullstellen)}
-    if "--pruefe" in argv:
-        alt = 0
-        for pfad, text in texte.items():
-            try:
-                with open(pfad, encoding="utf-8") as f:
-                    gleich = f.read() == text
-            except OSError:
-                gleich = False
-            if not gleich:
-                print("%s is out of date: run tools/brontal/brontal_daten.py" % pfad, file=sys.stderr)
-                alt = 1
-        return alt
-    for pfad, text in texte.items():
-        os.makedirs(os.path.dirname(pfad), exist_ok=True)
-        with open(pfad, "w", encoding="utf-8") as f:
-            f.write(text)
-    return 0
+    ziele = [(INC, include_text(nullstellen)), (JS, daten_js_text(nullstellen))]
+    return schreibe_oder_pruefe(ziele, "tools/brontal/brontal_daten.py", argv)
 
 
 if __name__ == "__main__":

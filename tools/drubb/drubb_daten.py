@@ -18,6 +18,7 @@ HIER = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HIER)
 sys.path.insert(0, os.path.join(HIER, "..", "gemeinsam"))
 from cpp_text import cfloat, cstr  # noqa: E402
+from ausgabe import schreibe_oder_pruefe  # noqa: E402
 from drubb_presets import KATEGORIEN  # noqa: E402
 import drubb_liste  # noqa: E402
 import drubb_muster  # noqa: E402
@@ -267,25 +268,7 @@ def gruppen_js():
 def main(argv):
     ziele = ((INC, inc_text()), (LISTE_INC, liste_text()), (DATEN_JS, daten_js()), (MUSTER_JS, muster_js()),
              (GRUPPEN_JS, gruppen_js()))
-    if "--pruefe" in argv:
-        alt_ok = True
-        for pfad, text in ziele:
-            try:
-                with open(pfad, encoding="utf-8") as f:
-                    alt = f.read()
-            except OSError:
-                alt = None
-            if alt != text:
-                print("%s is out of date: run tools/drubb/drubb_daten.py" % os.path.relpath(pfad, WURZEL))
-                alt_ok = False
-        if alt_ok:
-            print("Drubb tables are current")
-        return 0 if alt_ok else 1
-    for pfad, text in ziele:
-        os.makedirs(os.path.dirname(pfad), exist_ok=True)
-        with open(pfad, "w", encoding="utf-8") as f:
-            f.write(text)
-    return 0
+    return schreibe_oder_pruefe(ziele, "tools/drubb/drubb_daten.py", argv)
 
 
 if __name__ == "__main__":

@@ -15,6 +15,7 @@ sys.dont_write_bytecode = True  # keep the source tree clean when run from the t
 from fidrin_presets import KATEGORIEN  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gemeinsam"))
 from cpp_text import cfloat, cstr  # noqa: E402
+from ausgabe import schreibe_oder_pruefe  # noqa: E402
 
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.normpath(os.path.join(HIER, "..", ".."))
@@ -188,24 +189,7 @@ def daten_js_text():
 
 def main(argv):
     ziele = [(INC, include_text()), (DATEN_JS, daten_js_text())]
-    if "--pruefe" in argv:
-        alt = 0
-        for pfad, text in ziele:
-            try:
-                with open(pfad, encoding="utf-8") as f:
-                    gleich = f.read() == text
-            except OSError:
-                gleich = False
-            if not gleich:
-                print("%s is out of date: run tools/fidrin/fidrin_daten.py" % os.path.relpath(pfad, WURZEL),
-                      file=sys.stderr)
-                alt = 1
-        return alt
-    for pfad, text in ziele:
-        os.makedirs(os.path.dirname(pfad), exist_ok=True)
-        with open(pfad, "w", encoding="utf-8") as f:
-            f.write(text)
-    return 0
+    return schreibe_oder_pruefe(ziele, "tools/fidrin/fidrin_daten.py", argv)
 
 
 if __name__ == "__main__":

@@ -21,6 +21,7 @@ def schreibe_oder_pruefe(ziele, werkzeug, argv=None):
                 return 1
         return 0
     for pfad, neu in ziele:
+        os.makedirs(os.path.dirname(pfad), exist_ok=True)
         with open(pfad, "w", encoding="utf-8") as f:
             f.write(neu)
     return 0

@@ -16,6 +16,7 @@ sys.dont_write_bytecode = True  # keep the source tree clean when run from the t
 from nimsel_presets import KATEGORIEN  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gemeinsam"))
 from cpp_text import cfloat, cstr  # noqa: E402
+from ausgabe import schreibe_oder_pruefe  # noqa: E402
 
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.normpath(os.path.join(HIER, "..", ".."))
@@ -197,20 +198,12 @@ def daten_js_text():
 
 
 def main(argv):
-    text = include_text()
-    if "--pruefe" in argv:
-        with open(INC, encoding="utf-8") as f:
-            if f.read() != text:
-                print("NimselTabellen.inc is out of date: run tools/nimsel/nimsel_daten.py", file=sys.stderr)
-                return 1
-        return 0
-    with open(INC, "w", encoding="utf-8") as f:
-        f.write(text)
-    if "--daten-js" in argv:
+    rc = schreibe_oder_pruefe([(INC, include_text())], "tools/nimsel/nimsel_daten.py", argv)
+    if rc == 0 and "--daten-js" in argv and "--pruefe" not in argv:
         pfad = argv[argv.index("--daten-js") + 1]
         with open(pfad, "w", encoding="utf-8") as f:
             f.write(daten_js_text())
-    return 0
+    return rc
 
 
 if __name__ == "__main__":

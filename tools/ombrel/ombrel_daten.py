@@ -17,6 +17,7 @@ HIER = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HIER)
 sys.path.insert(0, os.path.join(HIER, "..", "gemeinsam"))
 from cpp_text import cfloat, cstr  # noqa: E402
+from ausgabe import schreibe_oder_pruefe  # noqa: E402
 from ombrel_presets import KATEGORIEN, PRESETS  # noqa: E402
 from ombrel_texte import TEXTE  # noqa: E402
 
@@ -332,23 +333,7 @@ def daten_js_text():
 
 def main(argv):
     ziele = [(INC, include_text()), (DATEN_JS, daten_js_text())]
-    if "--pruefe" in argv:
-        for pfad, text in ziele:
-            try:
-                with open(pfad, encoding="utf-8") as f:
-                    alt = f.read()
-            except OSError:
-                alt = None
-            if alt != text:
-                print("%s is out of date: run tools/ombrel/ombrel_daten.py" % os.path.relpath(pfad, WURZEL),
-                      file=sys.stderr)
-                return 1
-        return 0
-    for pfad, text in ziele:
-        os.makedirs(os.path.dirname(pfad), exist_ok=True)
-        with open(pfad, "w", encoding="utf-8") as f:
-            f.write(text)
-    return 0
+    return schreibe_oder_pruefe(ziele, "tools/ombrel/ombrel_daten.py", argv)
 
 
 if __name__ == "__main__":

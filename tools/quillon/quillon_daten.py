@@ -18,6 +18,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from quillon_presets import KATEGORIEN, werte_aus  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gemeinsam"))
 from cpp_text import cstr  # noqa: E402
+from ausgabe import schreibe_oder_pruefe  # noqa: E402
 
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.normpath(os.path.join(HIER, "..", ".."))
@@ -200,19 +201,7 @@ def daten_js_text():
 
 def main(argv):
     ziele = [(INC, include_text()), (DATEN_JS, daten_js_text())]
-    if "--pruefe" in argv:
-        for pfad, text in ziele:
-            with open(pfad, encoding="utf-8") as f:
-                if f.read() != text:
-                    print("%s is out of date: run tools/quillon/quillon_daten.py" % os.path.relpath(pfad, WURZEL),
-                          file=sys.stderr)
-                    return 1
-        return 0
-    for pfad, text in ziele:
-        os.makedirs(os.path.dirname(pfad), exist_ok=True)
-        with open(pfad, "w", encoding="utf-8") as f:
-            f.write(text)
-    return 0
+    return schreibe_oder_pruefe(ziele, "tools/quillon/quillon_daten.py", argv)
 
 
 if __name__ == "__main__":

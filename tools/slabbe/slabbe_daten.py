@@ -14,6 +14,7 @@ import os
 import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gemeinsam"))
 from cpp_text import cfloat, cstr  # noqa: E402
+from ausgabe import schreibe_oder_pruefe  # noqa: E402
 
 HIER = os.path.dirname(os.path.abspath(__file__))
 INC = os.path.join(HIER, "..", "..", "kern", "slabbe", "SlabbeTabellen.inc")
@@ -250,25 +251,7 @@ def daten_js_text():
 
 def main(argv):
     ziele = [(INC, include_text()), (JS, daten_js_text())]
-    if "--pruefe" in argv:
-        alt = []
-        for pfad, text in ziele:
-            try:
-                with open(pfad, encoding="utf-8") as f:
-                    if f.read() == text:
-                        continue
-            except OSError:
-                pass
-            alt.append(os.path.relpath(pfad, os.path.join(HIER, "..", "..")))
-        if alt:
-            print(", ".join(alt) + " out of date: run tools/slabbe/slabbe_daten.py", file=sys.stderr)
-            return 1
-        return 0
-    for pfad, text in ziele:
-        os.makedirs(os.path.dirname(pfad), exist_ok=True)
-        with open(pfad, "w", encoding="utf-8") as f:
-            f.write(text)
-    return 0
+    return schreibe_oder_pruefe(ziele, "tools/slabbe/slabbe_daten.py", argv)
 
 
 if __name__ == "__main__":
