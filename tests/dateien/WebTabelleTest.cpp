@@ -55,7 +55,7 @@ TEST(WebTabelle, NurWasTarn512Traegt)
                                           "/skalen_tone.js"};
     std::set<std::string> gemeinsam;
     for (const char* d : {"buehne.js", "harm.js", "hell.js", "look.css", "muster/index.html", "muster/tarn2-entwurf.html",
-                          "punkte.css", "punkte.js", "qiv_ordner.js", "qiv_start.js", "schriften/Anton-Regular.ttf",
+                          "punkte.css", "punkte.js", "qiv_ordner.js", "qiv_start.js", "seitenteile.js", "schriften/Anton-Regular.ttf",
                           "schriften/PermanentMarker-Regular.ttf", "schriften/SpaceGrotesk-Bold.ttf",
                           "schriften/SpaceGrotesk-Medium.ttf", "schriften/SpaceGrotesk-Regular.ttf",
                           "schriften/SpecialElite-Regular.ttf", "t512-wand.js", "t512.css", "t512.js", "zeichen.js"})

@@ -44,21 +44,7 @@ function schreibe(id, v) {
   return true;
 }
 
-function griff(ids, an) {
-  for (const id of ids) {
-    const i = idx(id);
-    if (i === undefined) continue;
-    const vorher = zustand.griffe[i] || 0;
-    const jetzt = Math.max(0, vorher + (an ? 1 : -1));
-    zustand.griffe[i] = jetzt;
-    if (vorher === 0 && jetzt === 1) rufe("qiv_griff", i, 1);
-    if (vorher === 1 && jetzt === 0) rufe("qiv_griff", i, 0);
-  }
-}
-function geste(ids, f) {
-  griff(ids, true);
-  try { f(); } finally { griff(ids, false); }
-}
+const { griff, geste } = globalThis.QivSeitenteile.gesten({ idx, rufe, griffe: zustand.griffe });
 
 function text(id, v) {
   if (id === "decay") return Math.round(v) + " ms";
@@ -69,41 +55,12 @@ function text(id, v) {
 
 // ---- drawing ----
 
-const zeichner = [];
-let angefordert = false;
-function neuZeichnen() {
-  if (angefordert) return;
-  angefordert = true;
-  requestAnimationFrame(() => { angefordert = false; for (const z of zeichner) z(); });
-}
-const px = (v) => v + "px";
-function el(tag, klasse, stil, eltern) {
-  const e = document.createElement(tag);
-  if (klasse) e.className = klasse;
-  if (stil) Object.assign(e.style, stil);
-  (eltern || buehne).appendChild(e);
-  return e;
-}
-function leinwand(eltern, b, h) {
-  const c = document.createElement("canvas");
-  c.width = b * 2; c.height = h * 2;
-  c.style.width = px(b); c.style.height = px(h);
-  eltern.appendChild(c);
-  const g = c.getContext("2d");
-  g.scale(2, 2);
-  return { c, g };
-}
+const { zeichner, neuZeichnen } = globalThis.QivSeitenteile.zeichnen();
+const { px, el, knopf, leinwand } = globalThis.QivSeitenteile.dom(buehne);
 function schrift(g, t, x, y, farbe, groesse) {
   g.font = (groesse || 10) + "px 'Space Grotesk', 'Helvetica Neue', sans-serif";
   g.fillStyle = farbe || FARBE.leise;
   g.fillText(t, x, y);
-}
-function knopf(eltern, x, y, b, beschriftung, bei, titel) {
-  const k = el("button", "knopf", { left: px(x), top: px(y), width: px(b) }, eltern);
-  k.textContent = beschriftung;
-  if (titel) { k.title = titel; k.setAttribute("aria-label", titel); }
-  k.addEventListener("click", bei);
-  return k;
 }
 function lokal(c, e, b, h) {
   const r = c.getBoundingClientRect();
@@ -113,59 +70,30 @@ function lokal(c, e, b, h) {
 // ---- head row ----
 
 function kopf() {
-  const k = el("div", "", { position: "absolute", left: "28px", top: "12px", width: "1224px", height: "28px" });
-  knopf(k, 0, 0, 28, "<", () => waehlePreset(zustand.preset - 1), "Previous preset");
-  const name = knopf(k, 30, 0, 240, "", () => oeffneListe());
-  name.id = "presetname";
-  name.style.textAlign = "left";
-  knopf(k, 272, 0, 28, ">", () => waehlePreset(zustand.preset + 1), "Next preset");
-  zeichner.push(() => { name.textContent = zustand.presets[zustand.preset] || ""; });
-  const folge = knopf(k, 320, 0, 130, "Follow maestrel", () => {
-    zustand.follow = !zustand.follow;
-    rufe("qiv_extra", "follow", zustand.follow ? 1 : 0);
-    neuZeichnen();
-  });
-  folge.id = "folgen";
-  zeichner.push(() => folge.classList.toggle("an", zustand.follow));
-  const busBox = el("div", "", { position: "absolute", left: "470px", top: "0", width: "170px", height: "28px" }, k);
-  busBox.id = "bus";
-  el("span", "beschrift", { left: "0", top: "8px" }, busBox).textContent = "Bus";
-  const kanaele = NAMEN.map((t, c) => knopf(busBox, 28 + c * 32, 0, 30, t, () => {
-    zustand.bus = c;
-    rufe("qiv_extra", "bus", c);
-    neuZeichnen();
-  }));
-  zeichner.push(() => {
-    busBox.style.display = zustand.bus < 0 ? "none" : "block";
-    kanaele.forEach((b, c) => b.classList.toggle("an", zustand.bus === c));
-  });
-  globalThis.QivBuehne.GROESSEN.forEach((z, n) => {
-    const b = knopf(k, 1224 - 4 * 58 + n * 58, 0, 56, z + "%", () => groesse(z));
-    zeichner.push(() => b.classList.toggle("an", zustand.zoom === z));
+  globalThis.QivSeitenteile.kopf({
+    el, knopf, zustand, zeichner, rufe, neuZeichnen, groesse, waehle: waehlePreset, oeffne: oeffneListe,
+    name: { x: 30, b: 240, weiter: 272 },
+    folgen: {
+      x: 320, b: 130, text: "Follow maestrel", an: () => zustand.follow,
+      schalte: () => {
+        zustand.follow = !zustand.follow;
+        rufe("qiv_extra", "follow", zustand.follow ? 1 : 0);
+        neuZeichnen();
+      },
+    },
+    bus: { x: 470, b: 170, x0: 28, schritt: 32, knopfB: 30, namen: NAMEN },
   });
 }
 
-function waehlePreset(i) {
-  const n = zustand.presets.length;
-  if (!n) return;
-  zustand.preset = ((i % n) + n) % n;
-  rufe("qiv_preset", zustand.preset);
-  neuZeichnen();
-}
-
-let liste = null;
-function oeffneListe() {
-  if (!liste) {
+const waehlePreset = globalThis.QivSeitenteile.presetWahl({ zustand, rufe, neuZeichnen });
+const oeffneListe = globalThis.QivSeitenteile.presetListe({
+  buehne, zustand, waehle: (i) => waehlePreset(i),
+  eintraege: () => {
     const kat = {};
     D.presets.forEach((p) => { kat[p[0]] = p[1]; });
-    const eintraege = zustand.presets.map((n, i) => ({ text: n, gruppe: kat[n] || "", wert: i }));
-    liste = globalThis.QivBuehne.liste({ ebene: buehne }, { eintraege });
-    const feld = liste.element.querySelector("input");
-    if (feld) { feld.placeholder = "Search presets"; feld.setAttribute("aria-label", "Search presets"); }
-    liste.element.id = "presetliste";
-  }
-  liste.oeffne(28, 42, 300, 480, zustand.preset, waehlePreset);
-}
+    return zustand.presets.map((n, i) => ({ text: n, gruppe: kat[n] || "", wert: i }));
+  },
+});
 
 // ---- step and octave field ----
 

@@ -53,25 +53,7 @@ function schreibe(id, v) {
   return true;
 }
 
-function griff(ids, an) {
-  for (const id of ids) {
-    const i = idx(id);
-    if (i === undefined) continue;
-    const vorher = zustand.griffe[i] || 0;
-    const jetzt = Math.max(0, vorher + (an ? 1 : -1));
-    zustand.griffe[i] = jetzt;
-    if (vorher === 0 && jetzt === 1) rufe("qiv_griff", i, 1);
-    if (vorher === 1 && jetzt === 0) {
-      rufe("qiv_griff", i, 0);
-      nimmGemerkte(i);
-    }
-  }
-}
-
-function geste(ids, f) {
-  griff(ids, true);
-  try { f(); } finally { griff(ids, false); }
-}
+const { griff, geste } = globalThis.QivSeitenteile.gesten({ idx, rufe, griffe: zustand.griffe, beiLos: nimmGemerkte });
 
 function nimmGemerkte(i) {
   if (zustand.gemerkt[i] === undefined) return;
@@ -92,17 +74,7 @@ function text(id, v) {
 
 // ---- redraw: once per change, continuously while something moves ----
 
-const zeichner = [];
-let angefordert = false;
-function neuZeichnen() {
-  if (angefordert) return;
-  angefordert = true;
-  requestAnimationFrame(() => {
-    angefordert = false;
-    for (const z of zeichner) z();
-    if (bewegt()) neuZeichnen();
-  });
-}
+const { zeichner, neuZeichnen } = globalThis.QivSeitenteile.zeichnen(() => bewegt());
 const spuren = [];
 function bewegt() {
   const jetzt = performance.now();
@@ -118,30 +90,7 @@ function aktiveSpuren() {
 
 // ---- DOM helpers ----
 
-const px = (v) => v + "px";
-function el(tag, klasse, stil, eltern) {
-  const e = document.createElement(tag);
-  if (klasse) e.className = klasse;
-  if (stil) Object.assign(e.style, stil);
-  (eltern || buehne).appendChild(e);
-  return e;
-}
-function knopf(eltern, x, y, b, beschriftung, bei, titel) {
-  const k = el("button", "knopf", { left: px(x), top: px(y), width: px(b) }, eltern);
-  k.textContent = beschriftung;
-  if (titel) { k.title = titel; k.setAttribute("aria-label", titel); }
-  k.addEventListener("click", bei);
-  return k;
-}
-function leinwand(eltern, b, h) {
-  const c = document.createElement("canvas");
-  c.width = b * 2; c.height = h * 2;
-  c.style.width = px(b); c.style.height = px(h);
-  eltern.appendChild(c);
-  const g = c.getContext("2d");
-  g.scale(2, 2);
-  return { c, g };
-}
+const { px, el, knopf, leinwand } = globalThis.QivSeitenteile.dom(buehne);
 function beschrifte(g, t, x, y, farbe, groesse) {
   g.font = (groesse || 10) + "px 'Space Grotesk', 'Helvetica Neue', sans-serif";
   g.fillStyle = farbe || FARBE.leise;
@@ -325,66 +274,25 @@ function wolke() {
 // ---- header ----
 
 function kopf() {
-  const k = el("div", "", { position: "absolute", left: "28px", top: "12px", width: "1224px", height: "28px" });
-  knopf(k, 0, 0, 28, "<", () => waehlePreset(zustand.preset - 1), "Previous preset");
-  const name = knopf(k, 28, 0, 244, "", () => oeffneListe());
-  name.id = "presetname";
-  name.style.textAlign = "center";
-  knopf(k, 272, 0, 28, ">", () => waehlePreset(zustand.preset + 1), "Next preset");
-  zeichner.push(() => { name.textContent = zustand.presets[zustand.preset] || "\u2014"; });
-
-  const folge = knopf(k, 320, 0, 70, "Follow", () => {
-    const an = wert("folgen") >= 0.5 ? 0 : 1;
-    geste(["folgen"], () => schreibe("folgen", an));
-    rufe("qiv_extra", "follow", an);
-  });
-  folge.id = "folgen";
-  zeichner.push(() => folge.classList.toggle("an", wert("folgen") >= 0.5));
-
-  const busBox = el("div", "", { position: "absolute", left: "410px", top: "0", width: "170px", height: "28px" }, k);
-  busBox.id = "bus";
-  el("span", "beschrift", { left: "0", top: "8px" }, busBox).textContent = "Bus";
-  const kanaele = ["A", "B", "C", "D"].map((t, c) => knopf(busBox, 28 + c * 34, 0, 32, t, () => {
-    zustand.bus = c;
-    rufe("qiv_extra", "bus", c);
-    neuZeichnen();
-  }));
-  zeichner.push(() => {
-    busBox.style.display = zustand.bus < 0 ? "none" : "block";
-    kanaele.forEach((b, c) => b.classList.toggle("an", zustand.bus === c));
-  });
-
-  [75, 100, 125, 150].forEach((z, n) => {
-    const b = knopf(k, 1224 - 4 * 58 + n * 58, 0, 56, z + "%", () => groesse(z));
-    zeichner.push(() => b.classList.toggle("an", zustand.zoom === z));
+  globalThis.QivSeitenteile.kopf({
+    el, knopf, zustand, zeichner, rufe, neuZeichnen, groesse, waehle: waehlePreset, oeffne: oeffneListe,
+    name: { x: 28, b: 244, weiter: 272, mitte: true, leer: "\u2014" },
+    folgen: {
+      x: 320, b: 70, an: () => wert("folgen") >= 0.5,
+      schalte: () => {
+        const an = wert("folgen") >= 0.5 ? 0 : 1;
+        geste(["folgen"], () => schreibe("folgen", an));
+        rufe("qiv_extra", "follow", an);
+      },
+    },
+    bus: { x: 410, b: 170, x0: 28, schritt: 34, knopfB: 32 },
   });
 }
 
-function waehlePreset(i) {
-  const n = zustand.presets.length;
-  if (!n) return;
-  i = ((i % n) + n) % n;
-  zustand.preset = i;
-  zustand.presetRuhe = performance.now() + PRESET_RUHE_MS;
-  rufe("qiv_preset", i);
-  neuZeichnen();
-}
-
-let liste = null;
-function oeffneListe() {
-  if (!liste) {
-    // grouped by category, in the order the categories first appear
-    const kats = [];
-    D.kat.forEach((k) => { if (!kats.includes(k)) kats.push(k); });
-    const eintraege = [];
-    for (const k of kats) D.namen.forEach((n, i) => { if (D.kat[i] === k) eintraege.push({ text: n, gruppe: k, wert: i }); });
-    liste = globalThis.QivBuehne.liste({ ebene: buehne }, { eintraege });
-    const f = liste.element.querySelector("input");
-    if (f) { f.placeholder = "Search presets"; f.setAttribute("aria-label", "Search presets"); }
-    liste.element.id = "presetliste";
-  }
-  liste.oeffne(28, 42, 300, 480, zustand.preset, waehlePreset);
-}
+const waehlePreset = globalThis.QivSeitenteile.presetWahl({ zustand, rufe, neuZeichnen, ruheMs: PRESET_RUHE_MS });
+const oeffneListe = globalThis.QivSeitenteile.presetListe({
+  buehne, zustand, waehle: (i) => waehlePreset(i), eintraege: () => globalThis.QivSeitenteile.gruppiert(D.namen, D.kat),
+});
 
 // ---- control row ----
 

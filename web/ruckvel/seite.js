@@ -42,26 +42,7 @@ function schreibe(id, v) {
   return true;
 }
 
-function griff(ids, an) {
-  for (const id of ids) {
-    const i = idx(id);
-    if (i === undefined) continue;
-    const vorher = zustand.griffe[i] || 0;
-    const jetzt = Math.max(0, vorher + (an ? 1 : -1));
-    zustand.griffe[i] = jetzt;
-    if (vorher === 0 && jetzt === 1) rufe("qiv_griff", i, 1);
-    if (vorher === 1 && jetzt === 0) {
-      rufe("qiv_griff", i, 0);
-      nimmGemerkte(i);
-    }
-  }
-}
-
-// A change of several parameters as one gesture.
-function geste(ids, f) {
-  griff(ids, true);
-  try { f(); } finally { griff(ids, false); }
-}
+const { griff, geste } = globalThis.QivSeitenteile.gesten({ idx, rufe, griffe: zustand.griffe, beiLos: (i) => nimmGemerkte(i) });
 
 // A value that arrived while held is taken once its hold is over.
 function nimmGemerkte(i) {
@@ -88,34 +69,11 @@ function text(id, v) {
 
 // ---- redraw, batched: one per change ----
 
-const zeichner = [];
-let zeichnenAngefordert = false;
-function neuZeichnen() {
-  if (zeichnenAngefordert) return;
-  zeichnenAngefordert = true;
-  requestAnimationFrame(() => {
-    zeichnenAngefordert = false;
-    for (const z of zeichner) z();
-  });
-}
+const { zeichner, neuZeichnen } = globalThis.QivSeitenteile.zeichnen();
 
 // ---- DOM helpers ----
 
-const px = (v) => v + "px";
-function el(tag, klasse, stil, eltern) {
-  const e = document.createElement(tag);
-  if (klasse) e.className = klasse;
-  if (stil) Object.assign(e.style, stil);
-  (eltern || buehne).appendChild(e);
-  return e;
-}
-function knopf(eltern, x, y, b, beschriftung, bei, titel) {
-  const k = el("button", "knopf", { left: px(x), top: px(y), width: px(b) }, eltern);
-  k.textContent = beschriftung;
-  if (titel) { k.title = titel; k.setAttribute("aria-label", titel); }
-  k.addEventListener("click", bei);
-  return k;
-}
+const { px, el, knopf } = globalThis.QivSeitenteile.dom(buehne);
 
 // A button group over a choice row; each press is one gesture.
 function wahlGruppe(eltern, x, y, b, id, texte) {
@@ -227,62 +185,26 @@ function flaeche(opt) {
 // ---- header ----
 
 function kopf() {
-  const k = el("div", "", { position: "absolute", left: "28px", top: "12px", width: "1224px", height: "28px" });
-  knopf(k, 0, 0, 28, "<", () => waehlePreset(zustand.preset - 1), "Previous preset");
-  const name = knopf(k, 30, 0, 260, "", () => oeffneListe());
-  name.id = "presetname";
-  name.style.textAlign = "left";
-  knopf(k, 292, 0, 28, ">", () => waehlePreset(zustand.preset + 1), "Next preset");
-  zeichner.push(() => { name.textContent = zustand.presets[zustand.preset] || ""; });
-
-  const folge = knopf(k, 340, 0, 70, "Follow", () => {
-    const an = wert("follow") > 0 ? 0 : 1;
-    geste(["follow"], () => schreibe("follow", an));
-    rufe("qiv_extra", "follow", an);
-  });
-  folge.id = "folgen";
-  zeichner.push(() => folge.classList.toggle("an", wert("follow") > 0));
-
-  const busBox = el("div", "", { position: "absolute", left: "430px", top: "0", width: "200px", height: "28px" }, k);
-  busBox.id = "bus";
-  el("span", "beschrift", { left: "0", top: "8px" }, busBox).textContent = "Bus";
-  const kanaele = ["A", "B", "C", "D"].map((t, c) => knopf(busBox, 28 + c * 32, 0, 30, t, () => {
-    zustand.bus = c;
-    rufe("qiv_extra", "bus", c);
-    neuZeichnen();
-  }));
-  zeichner.push(() => {
-    busBox.style.display = zustand.bus < 0 ? "none" : "block";
-    kanaele.forEach((b, c) => b.classList.toggle("an", zustand.bus === c));
-  });
-
-  globalThis.QivBuehne.GROESSEN.forEach((z, n) => {
-    const b = knopf(k, 1224 - 4 * 58 + n * 58, 0, 56, z + "%", () => groesse(z));
-    zeichner.push(() => b.classList.toggle("an", zustand.zoom === z));
+  globalThis.QivSeitenteile.kopf({
+    el, knopf, zustand, zeichner, rufe, neuZeichnen, groesse, waehle: waehlePreset, oeffne: oeffneListe,
+    name: { x: 30, b: 260, weiter: 292 },
+    folgen: {
+      x: 340, b: 70, an: () => wert("follow") > 0,
+      schalte: () => {
+        const an = wert("follow") > 0 ? 0 : 1;
+        geste(["follow"], () => schreibe("follow", an));
+        rufe("qiv_extra", "follow", an);
+      },
+    },
+    bus: { x: 430, b: 200, x0: 28, schritt: 32, knopfB: 30 },
   });
 }
 
-function waehlePreset(i) {
-  const n = zustand.presets.length;
-  if (!n) return;
-  i = ((i % n) + n) % n;
-  zustand.preset = i;
-  zustand.presetRuhe = performance.now() + PRESET_RUHE_MS;
-  rufe("qiv_preset", i);
-  neuZeichnen();
-}
-
-let liste = null;
-function oeffneListe() {
-  if (!liste) {
-    const eintraege = D.presets.map((p, i) => ({ text: p[0], gruppe: p[1], wert: i }));
-    liste = globalThis.QivBuehne.liste({ ebene: buehne }, { eintraege });
-    const feld = liste.element.querySelector("input");
-    if (feld) { feld.placeholder = "Search presets"; feld.setAttribute("aria-label", "Search presets"); }
-    liste.element.id = "presetliste";
-  }
-  liste.oeffne(28, 42, 320, 520, zustand.preset, waehlePreset);
-}
+const waehlePreset = globalThis.QivSeitenteile.presetWahl({ zustand, rufe, neuZeichnen, ruheMs: PRESET_RUHE_MS });
+const oeffneListe = globalThis.QivSeitenteile.presetListe({
+  buehne, zustand, waehle: (i) => waehlePreset(i), b: 320, h: 520,
+  eintraege: () => D.presets.map((p, i) => ({ text: p[0], gruppe: p[1], wert: i })),
+});
 
 // ---- tail surface ----
 

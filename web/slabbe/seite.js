@@ -58,22 +58,9 @@ function schreibe(id, v, knopfPos) {
   return true;
 }
 
-function griff(ids, an) {
-  zustand.letzteGeste = performance.now();
-  for (const id of ids) {
-    const i = idx(id);
-    if (i === undefined) continue;
-    const vorher = zustand.griffe[i] || 0;
-    const jetzt = Math.max(0, vorher + (an ? 1 : -1));
-    zustand.griffe[i] = jetzt;
-    if (vorher === 0 && jetzt === 1) rufe("qiv_griff", i, 1);
-    if (vorher === 1 && jetzt === 0) rufe("qiv_griff", i, 0);
-  }
-}
-function geste(ids, f) {
-  griff(ids, true);
-  try { f(); } finally { griff(ids, false); }
-}
+const { griff, geste } = globalThis.QivSeitenteile.gesten({
+  idx, rufe, griffe: zustand.griffe, beiGriff: () => { zustand.letzteGeste = performance.now(); },
+});
 
 // ---- texts ----
 
@@ -108,43 +95,11 @@ const t60 = (f) => 1000 / (1000 / wert("decay") + K_TON * Math.pow(1 - wert("ton
 
 // ---- redraw, batched ----
 
-const zeichner = [];
-let zeichnenAngefordert = false;
-function neuZeichnen() {
-  if (zeichnenAngefordert) return;
-  zeichnenAngefordert = true;
-  requestAnimationFrame(() => {
-    zeichnenAngefordert = false;
-    for (const z of zeichner) z();
-  });
-}
+const { zeichner, neuZeichnen } = globalThis.QivSeitenteile.zeichnen();
 
 // ---- DOM helpers ----
 
-const px = (v) => v + "px";
-function el(tag, klasse, stil, eltern) {
-  const e = document.createElement(tag);
-  if (klasse) e.className = klasse;
-  if (stil) Object.assign(e.style, stil);
-  (eltern || buehne).appendChild(e);
-  return e;
-}
-function knopf(eltern, x, y, b, beschriftung, bei, titel) {
-  const k = el("button", "knopf", { left: px(x), top: px(y), width: px(b) }, eltern);
-  k.textContent = beschriftung;
-  if (titel) { k.title = titel; k.setAttribute("aria-label", titel); }
-  k.addEventListener("click", bei);
-  return k;
-}
-function leinwand(eltern, b, h) {
-  const c = document.createElement("canvas");
-  c.width = b * 2; c.height = h * 2;
-  c.style.width = px(b); c.style.height = px(h);
-  eltern.appendChild(c);
-  const g = c.getContext("2d");
-  g.scale(2, 2);
-  return { c, g };
-}
+const { px, el, knopf, leinwand } = globalThis.QivSeitenteile.dom(buehne);
 function schrift(g, t, x, y, farbe, groesse) {
   g.font = (groesse || 10) + "px 'Space Grotesk', 'Helvetica Neue', sans-serif";
   g.fillStyle = farbe || FARBE.leise;
@@ -197,59 +152,22 @@ function ziehbar(c, lokal, beginn, schwebe) {
 // ---- head row ----
 
 function kopf() {
-  const k = el("div", "", { position: "absolute", left: "28px", top: "12px", width: "1224px", height: "28px" });
-  knopf(k, 0, 0, 28, "<", () => waehlePreset(zustand.preset - 1), "Previous preset");
-  const nm = knopf(k, 30, 0, 240, "", () => oeffneListe());
-  nm.id = "presetname";
-  nm.style.textAlign = "left";
-  knopf(k, 272, 0, 28, ">", () => waehlePreset(zustand.preset + 1), "Next preset");
-  zeichner.push(() => { nm.textContent = zustand.presets[zustand.preset] || ""; });
-
-  const busBox = el("div", "", { position: "absolute", left: "330px", top: "0", width: "170px", height: "28px" }, k);
-  busBox.id = "bus";
-  el("span", "", { position: "absolute", left: "0", top: "7px", fontSize: "10px", color: FARBE.leise }, busBox).textContent = "Bus";
-  const kanaele = ["A", "B", "C", "D"].map((t, c) => knopf(busBox, 28 + c * 32, 0, 30, t, () => {
-    zustand.bus = c;
-    rufe("qiv_extra", "bus", c);
-    neuZeichnen();
-  }));
-  zeichner.push(() => {
-    busBox.style.display = zustand.bus < 0 ? "none" : "block";
-    kanaele.forEach((b, c) => b.classList.toggle("an", zustand.bus === c));
-  });
-
-  globalThis.QivBuehne.GROESSEN.forEach((z, n) => {
-    const b = knopf(k, 1224 - 4 * 58 + n * 58, 0, 56, z + "%", () => groesse(z));
-    zeichner.push(() => b.classList.toggle("an", zustand.zoom === z));
+  globalThis.QivSeitenteile.kopf({
+    el, knopf, zustand, zeichner, rufe, neuZeichnen, groesse, waehle: waehlePreset, oeffne: oeffneListe,
+    name: { x: 30, b: 240, weiter: 272 },
+    bus: {
+      x: 330, b: 170, x0: 28, schritt: 32, knopfB: 30,
+      etikett: (box) => el("span", "", { position: "absolute", left: "0", top: "7px", fontSize: "10px", color: FARBE.leise }, box),
+    },
   });
 }
 
-function waehlePreset(i) {
-  const n = zustand.presets.length;
-  if (!n) return;
-  i = ((i % n) + n) % n;
-  zustand.preset = i;
-  zustand.presetRuhe = performance.now() + PRESET_RUHE_MS;
-  rufe("qiv_preset", i);
-  neuZeichnen();
-}
-
-let liste = null;
-function oeffneListe() {
-  if (!liste) {
-    // Grouped by category in the order each first appears.
-    const reihe = [];
-    D.presets.forEach((p) => { if (!reihe.includes(p[1])) reihe.push(p[1]); });
-    const eintraege = D.presets.map((p, i) => ({ text: zustand.presets[i] || p[0], gruppe: p[1], wert: i }))
-      .sort((a, b) => reihe.indexOf(a.gruppe) - reihe.indexOf(b.gruppe) || a.wert - b.wert);
-    liste = globalThis.QivBuehne.liste({ ebene: buehne }, { eintraege });
-    const feld = liste.element.querySelector("input");
-    const platz = "Search " + eintraege.length + " presets";
-    if (feld) { feld.placeholder = platz; feld.setAttribute("aria-label", platz); }
-    liste.element.id = "presetliste";
-  }
-  liste.oeffne(28, 42, 300, 480, zustand.preset, waehlePreset);
-}
+const waehlePreset = globalThis.QivSeitenteile.presetWahl({ zustand, rufe, neuZeichnen, ruheMs: PRESET_RUHE_MS });
+const oeffneListe = globalThis.QivSeitenteile.presetListe({
+  buehne, zustand, waehle: (i) => waehlePreset(i), b: 300, h: 480,
+  eintraege: () => globalThis.QivSeitenteile.gruppiert(D.presets.map((p, i) => zustand.presets[i] || p[0]), D.presets.map((p) => p[1])),
+  platzhalter: (n) => "Search " + n + " presets",
+});
 
 // ---- decay over frequency ----
 

@@ -60,21 +60,12 @@ function schreibe(id, v) {
   return true;
 }
 
-function griff(id, an) {
-  const i = idx(id);
-  if (i === undefined) return;
-  const vorher = zustand.griffe[i] || 0;
-  const jetzt = Math.max(0, vorher + (an ? 1 : -1));
-  zustand.griffe[i] = jetzt;
-  zustand.halten[i] = performance.now() + HALTEN_MS;
-  if (vorher === 0 && jetzt === 1) rufe("qiv_griff", i, 1);
-  if (vorher === 1 && jetzt === 0) rufe("qiv_griff", i, 0);
-}
-
-function geste(ids, f) {
-  ids.forEach((id) => griff(id, true));
-  try { f(); } finally { ids.forEach((id) => griff(id, false)); }
-}
+// A grab also holds the value against the poll for a moment.
+const gesten = globalThis.QivSeitenteile.gesten({
+  idx, rufe, griffe: zustand.griffe, beiGriff: (i) => { zustand.halten[i] = performance.now() + HALTEN_MS; },
+});
+const griff = (id, an) => gesten.griff([id], an);
+const geste = gesten.geste;
 
 // ---- texts ----
 
@@ -90,30 +81,7 @@ const hz = (f) => (f >= 1000 ? (f / 1000).toFixed(1) + " kHz" : Math.round(f) + 
 
 // ---- DOM and canvas helpers ----
 
-const px = (v) => v + "px";
-function el(tag, klasse, stil, eltern) {
-  const e = document.createElement(tag);
-  if (klasse) e.className = klasse;
-  if (stil) Object.assign(e.style, stil);
-  (eltern || buehne).appendChild(e);
-  return e;
-}
-function knopf(eltern, x, y, b, beschriftung, bei, titel) {
-  const k = el("button", "knopf", { left: px(x), top: px(y), width: px(b) }, eltern);
-  k.textContent = beschriftung;
-  if (titel) { k.title = titel; k.setAttribute("aria-label", titel); }
-  k.addEventListener("click", bei);
-  return k;
-}
-function leinwand(eltern, b, h) {
-  const c = document.createElement("canvas");
-  c.width = b * 2; c.height = h * 2;
-  c.style.width = px(b); c.style.height = px(h);
-  eltern.appendChild(c);
-  const g = c.getContext("2d");
-  g.scale(2, 2);
-  return { c, g, b, h };
-}
+const { px, el, knopf, leinwand } = globalThis.QivSeitenteile.dom(buehne);
 function schreibeText(g, t, x, y, farbe, ausr) {
   g.font = "10px 'Space Grotesk', 'Helvetica Neue', sans-serif";
   g.fillStyle = farbe || FARBE.leise;
@@ -152,67 +120,31 @@ function schalter(eltern, x, y, b, t, id) {
 // ---- header ----
 
 function kopf() {
-  const k = el("div", "", { position: "absolute", left: "28px", top: "12px", width: "1224px", height: "28px" });
-  knopf(k, 0, 0, 28, "<", () => waehlePreset(zustand.preset - 1), "Previous preset");
-  const name = knopf(k, 28, 0, 244, "", () => oeffneListe());
-  name.id = "presetname";
-  name.style.textAlign = "left";
-  knopf(k, 272, 0, 28, ">", () => waehlePreset(zustand.preset + 1), "Next preset");
-  zeichner.push(() => { name.textContent = zustand.presets[zustand.preset] || ""; });
-
   const zoomX = 1224 - 4 * 48 + 2;
   const busX = zoomX - 16 - (32 + 4 * 30);
-  const folge = knopf(k, busX - 16 - 70, 0, 70, "Follow", () => {
-    const an = wert("g_folgen") >= 0.5 ? 0 : 1;
-    geste(["g_folgen"], () => schreibe("g_folgen", an));
-    rufe("qiv_extra", "follow", an);
-  });
-  folge.id = "folgen";
-  zeichner.push(() => folge.classList.toggle("an", wert("g_folgen") >= 0.5));
-
-  const busBox = el("div", "", { position: "absolute", left: px(busX), top: "0", width: px(32 + 4 * 30), height: "28px" }, k);
-  busBox.id = "bus";
-  el("span", "", { position: "absolute", left: "0", top: "7px", fontSize: "10px", color: FARBE.leise }, busBox).textContent = "Bus";
-  const kanaele = ["A", "B", "C", "D"].map((t, c) => knopf(busBox, 32 + c * 30, 0, 28, t, () => {
-    zustand.bus = c;
-    rufe("qiv_extra", "bus", c);
-    neuZeichnen();
-  }));
-  zeichner.push(() => {
-    busBox.style.display = zustand.bus < 0 ? "none" : "block";
-    kanaele.forEach((b, c) => b.classList.toggle("an", zustand.bus === c));
-  });
-
-  [75, 100, 125, 150].forEach((z, n) => {
-    const b = knopf(k, zoomX + n * 48, 0, 46, z + "%", () => groesse(z));
-    zeichner.push(() => b.classList.toggle("an", zustand.zoom === z));
+  globalThis.QivSeitenteile.kopf({
+    el, knopf, zustand, zeichner, rufe, neuZeichnen, groesse, waehle: waehlePreset, oeffne: oeffneListe,
+    name: { x: 28, b: 244, weiter: 272 },
+    folgen: {
+      x: busX - 16 - 70, b: 70, an: () => wert("g_folgen") >= 0.5,
+      schalte: () => {
+        const an = wert("g_folgen") >= 0.5 ? 0 : 1;
+        geste(["g_folgen"], () => schreibe("g_folgen", an));
+        rufe("qiv_extra", "follow", an);
+      },
+    },
+    bus: {
+      x: busX, b: 32 + 4 * 30, x0: 32, schritt: 30, knopfB: 28,
+      etikett: (box) => el("span", "", { position: "absolute", left: "0", top: "7px", fontSize: "10px", color: FARBE.leise }, box),
+    },
+    zoom: { x: zoomX, schritt: 48, b: 46 },
   });
 }
 
-function waehlePreset(i) {
-  const n = zustand.presets.length;
-  if (!n) return;
-  i = ((i % n) + n) % n;
-  zustand.preset = i;
-  rufe("qiv_preset", i);
-  neuZeichnen();
-}
-
-let liste = null;
-function oeffneListe() {
-  if (!liste) {
-    // Grouped by category, the groups in order of first appearance.
-    const kats = [];
-    D.kat.forEach((k) => { if (!kats.includes(k)) kats.push(k); });
-    const eintraege = zustand.presets.map((t, i) => ({ text: t, gruppe: D.kat[i] || "", wert: i }))
-      .sort((a, b) => kats.indexOf(a.gruppe) - kats.indexOf(b.gruppe) || a.wert - b.wert);
-    liste = globalThis.QivBuehne.liste({ ebene: buehne }, { eintraege });
-    const feld = liste.element.querySelector("input");
-    if (feld) { feld.placeholder = "Search presets"; feld.setAttribute("aria-label", "Search presets"); }
-    liste.element.id = "presetliste";
-  }
-  liste.oeffne(28, 42, 300, 480, zustand.preset, waehlePreset);
-}
+const waehlePreset = globalThis.QivSeitenteile.presetWahl({ zustand, rufe, neuZeichnen });
+const oeffneListe = globalThis.QivSeitenteile.presetListe({
+  buehne, zustand, waehle: (i) => waehlePreset(i), eintraege: () => globalThis.QivSeitenteile.gruppiert(zustand.presets, D.kat),
+});
 
 // ---- pads ----
 

@@ -1,0 +1,166 @@
+// Pieces the effect and instrument pages build alike: stage elements, the
+// gesture bracket around parameter writes, and the head row with preset
+// stepping, preset list, follow switch, bus channels and zoom pills.
+// Classic script, no module.
+(function () {
+  "use strict";
+
+  const px = (v) => v + "px";
+
+  // Absolutely placed boxes and buttons, and canvases at twice the pixels.
+  function dom(buehne) {
+    function el(tag, klasse, stil, eltern) {
+      const e = document.createElement(tag);
+      if (klasse) e.className = klasse;
+      if (stil) Object.assign(e.style, stil);
+      (eltern || buehne).appendChild(e);
+      return e;
+    }
+    function knopf(eltern, x, y, b, beschriftung, bei, titel) {
+      const k = el("button", "knopf", { left: px(x), top: px(y), width: px(b) }, eltern);
+      k.textContent = beschriftung;
+      if (titel) { k.title = titel; k.setAttribute("aria-label", titel); }
+      k.addEventListener("click", bei);
+      return k;
+    }
+    function leinwand(eltern, b, h) {
+      const c = document.createElement("canvas");
+      c.width = b * 2; c.height = h * 2;
+      c.style.width = px(b); c.style.height = px(h);
+      eltern.appendChild(c);
+      const g = c.getContext("2d");
+      g.scale(2, 2);
+      return { c, g, b, h };
+    }
+    return { px, el, knopf, leinwand };
+  }
+
+  // Redraws at most once a frame, and on while weiter() says something moves.
+  function zeichnen(weiter) {
+    const zeichner = [];
+    let angefordert = false;
+    function neuZeichnen() {
+      if (angefordert) return;
+      angefordert = true;
+      requestAnimationFrame(() => {
+        angefordert = false;
+        for (const z of zeichner) z();
+        if (weiter && weiter()) neuZeichnen();
+      });
+    }
+    return { zeichner, neuZeichnen };
+  }
+
+  // Grabs counted per parameter: the first grab and the last release are
+  // the ones the host hears. o: { idx, rufe, griffe, beiGriff(i), beiLos(i) }.
+  function gesten(o) {
+    const griffe = o.griffe || [];
+    function griff(ids, an) {
+      for (const id of ids) {
+        const i = o.idx(id);
+        if (i === undefined) continue;
+        const vorher = griffe[i] || 0;
+        const jetzt = Math.max(0, vorher + (an ? 1 : -1));
+        griffe[i] = jetzt;
+        if (o.beiGriff) o.beiGriff(i);
+        if (vorher === 0 && jetzt === 1) o.rufe("qiv_griff", i, 1);
+        if (vorher === 1 && jetzt === 0) {
+          o.rufe("qiv_griff", i, 0);
+          if (o.beiLos) o.beiLos(i);
+        }
+      }
+    }
+    // A change of several parameters as one gesture.
+    function geste(ids, f) {
+      griff(ids, true);
+      try { f(); } finally { griff(ids, false); }
+    }
+    return { griffe, griff, geste };
+  }
+
+  // Categories in the order they first appear, each preset under its own.
+  function gruppiert(namen, kategorien) {
+    const reihe = [];
+    kategorien.forEach((k) => { if (!reihe.includes(k)) reihe.push(k); });
+    return namen.map((text, i) => ({ text, gruppe: kategorien[i] || "", wert: i }))
+      .sort((a, b) => reihe.indexOf(a.gruppe) - reihe.indexOf(b.gruppe) || a.wert - b.wert);
+  }
+
+  // Stepping wraps around; a chosen preset holds off polled values for ruheMs.
+  function presetWahl(o) {
+    return function waehle(i) {
+      const z = o.zustand;
+      const n = z.presets.length;
+      if (!n) return;
+      z.preset = ((i % n) + n) % n;
+      if (o.ruheMs) z.presetRuhe = performance.now() + o.ruheMs;
+      o.rufe("qiv_preset", z.preset);
+      o.neuZeichnen();
+    };
+  }
+
+  // The searchable list, built on first use. o: { buehne, eintraege(),
+  // zustand, waehle, b, h, platzhalter(n) }.
+  function presetListe(o) {
+    let liste = null;
+    return function oeffne() {
+      if (!liste) {
+        const eintraege = o.eintraege();
+        liste = globalThis.QivBuehne.liste({ ebene: o.buehne }, { eintraege });
+        const feld = liste.element.querySelector("input");
+        const platz = o.platzhalter ? o.platzhalter(eintraege.length) : "Search presets";
+        if (feld) { feld.placeholder = platz; feld.setAttribute("aria-label", platz); }
+        liste.element.id = "presetliste";
+      }
+      liste.oeffne(28, 42, o.b || 300, o.h || 480, o.zustand.preset, o.waehle);
+    };
+  }
+
+  // The head row across the top. o: { el, knopf, zustand, zeichner, rufe,
+  // neuZeichnen, waehle, oeffne, groesse, name: { x, b, weiter, mitte, leer },
+  // folgen: { x, b, text, an(), schalte() } or none, bus: { x, b, x0, schritt,
+  // knopfB, namen, etikett(box) }, zoom: { x, schritt, b } }.
+  function kopf(o) {
+    const { el, knopf, zustand, zeichner } = o;
+    const k = el("div", "", { position: "absolute", left: "28px", top: "12px", width: "1224px", height: "28px" });
+    const n = o.name;
+    knopf(k, 0, 0, 28, "<", () => o.waehle(zustand.preset - 1), "Previous preset");
+    const name = knopf(k, n.x, 0, n.b, "", () => o.oeffne());
+    name.id = "presetname";
+    name.style.textAlign = n.mitte ? "center" : "left";
+    knopf(k, n.weiter, 0, 28, ">", () => o.waehle(zustand.preset + 1), "Next preset");
+    zeichner.push(() => { name.textContent = zustand.presets[zustand.preset] || n.leer || ""; });
+
+    if (o.folgen) {
+      const f = o.folgen;
+      const folge = knopf(k, f.x, 0, f.b, f.text || "Follow", () => f.schalte());
+      folge.id = "folgen";
+      zeichner.push(() => folge.classList.toggle("an", !!f.an()));
+    }
+
+    const b = o.bus;
+    const busBox = el("div", "", { position: "absolute", left: px(b.x), top: "0", width: px(b.b), height: "28px" }, k);
+    busBox.id = "bus";
+    if (b.etikett) b.etikett(busBox).textContent = "Bus";
+    else el("span", "beschrift", { left: "0", top: "8px" }, busBox).textContent = "Bus";
+    const kanaele = (b.namen || ["A", "B", "C", "D"]).map((t, c) =>
+      knopf(busBox, b.x0 + c * b.schritt, 0, b.knopfB, t, () => {
+        zustand.bus = c;
+        o.rufe("qiv_extra", "bus", c);
+        o.neuZeichnen();
+      }));
+    zeichner.push(() => {
+      busBox.style.display = zustand.bus < 0 ? "none" : "block";
+      kanaele.forEach((e, c) => e.classList.toggle("an", zustand.bus === c));
+    });
+
+    const z = o.zoom || { x: 1224 - 4 * 58, schritt: 58, b: 56 };
+    globalThis.QivBuehne.GROESSEN.forEach((g, i) => {
+      const e = knopf(k, z.x + i * z.schritt, 0, z.b, g + "%", () => o.groesse(g));
+      zeichner.push(() => e.classList.toggle("an", zustand.zoom === g));
+    });
+    return k;
+  }
+
+  globalThis.QivSeitenteile = { px, dom, zeichnen, gesten, gruppiert, presetWahl, presetListe, kopf };
+})();
