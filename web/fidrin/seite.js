@@ -14,6 +14,8 @@ const rufe = (name, ...a) => bruecke.rufe(name, ...a);
 const T = globalThis.T512;
 const F = T.farben;
 const seite = document.getElementById("seite");
+const QS = globalThis.QivSeitenteile;
+const { platziere } = QS.bausteine(seite);
 
 // Macro targets: [id, normalised value at 0 %, at 100 %].
 const MAKROS = {
@@ -212,12 +214,6 @@ function textVon(id, v) {
 
 // ---- building blocks
 
-function platziere(e, x, y) {
-  e.style.left = x + "px";
-  e.style.top = y + "px";
-  seite.appendChild(e);
-  return e;
-}
 const aktualisierer = [];
 const erreichbar = new Set();
 
@@ -769,24 +765,17 @@ function bild() {
 async function start() {
   const i = await rufe("qiv_init");
   if (!i || !Array.isArray(i.params)) return;
-  i.params.forEach((p, k) => {
+  QS.nimmInit(Z, i, (p) => {
     const d = D.params[p.id];
-    if (!d) return;
-    Z.zeilen[k] = { id: p.id, min: p.min, max: p.max, start: p.start, exp: p.exp, name: d[0], einheit: d[1], art: d[2],
-      enum: d[3] >= 0 ? D.enums[d[3]] : null };
-    Z.index[p.id] = k;
-    Z.V[k] = p.wert;
+    return d ? { id: p.id, min: p.min, max: p.max, start: p.start, exp: p.exp, name: d[0], einheit: d[1], art: d[2],
+      enum: d[3] >= 0 ? D.enums[d[3]] : null } : null;
   });
-  Z.presets = Array.isArray(i.presets) ? i.presets : [];
-  Z.preset = Number.isInteger(i.preset) ? i.preset : 0;
-  Z.bus = Number.isInteger(i.bus) ? i.bus : -1;
   kopf();
   flaechenBauen();
   leiste();
   auswahlLeiste();
   knoepfe();
-  Z.groesse = [75, 100, 125, 150].includes(i.groesse) ? i.groesse : 100;
-  rufe("qiv_size", Z.groesse, BREITE, HOEHE);
+  QS.nimmGroesse(Z, i, rufe, BREITE, HOEHE);
   T.skaliere(seite, BREITE, HOEHE);
   T.schriftenBereit().then(() => { Z.dirty = true; });
   setInterval(poll, 33);

@@ -35,6 +35,50 @@
     return { px, el, knopf, leinwand };
   }
 
+  // Elements placed at logical coordinates on the page `seite`.
+  function bausteine(seite) {
+    function element(tag, klasse, x, y, w, h, text) {
+      const e = document.createElement(tag);
+      if (klasse) e.className = klasse;
+      e.style.left = x + "px";
+      e.style.top = y + "px";
+      if (w) e.style.width = w + "px";
+      if (h) e.style.height = h + "px";
+      if (text !== undefined) e.textContent = text;
+      seite.appendChild(e);
+      return e;
+    }
+    function platziere(e, x, y) {
+      e.style.left = x + "px";
+      e.style.top = y + "px";
+      seite.appendChild(e);
+      return e;
+    }
+    return { element, platziere };
+  }
+
+  // The init answer into the page state Z: the rows the page draws
+  // (zeileVon answers a row, or null for one it leaves out) under the index
+  // qiv_set takes, then the preset names, the current preset and the bus.
+  function nimmInit(Z, i, zeileVon) {
+    i.params.forEach((p, k) => {
+      const z = zeileVon(p);
+      if (!z) return;
+      Z.zeilen[k] = z;
+      Z.index[p.id] = k;
+      Z.V[k] = p.wert;
+    });
+    Z.presets = Array.isArray(i.presets) ? i.presets : [];
+    Z.preset = Number.isInteger(i.preset) ? i.preset : 0;
+    Z.bus = Number.isInteger(i.bus) ? i.bus : -1;
+  }
+
+  // The stored zoom when it is one of the pills, else 100 %, told to the host.
+  function nimmGroesse(Z, i, rufe, breite, hoehe) {
+    Z.groesse = [75, 100, 125, 150].includes(i.groesse) ? i.groesse : 100;
+    rufe("qiv_size", Z.groesse, breite, hoehe);
+  }
+
   // Redraws at most once a frame, and on while weiter() says something moves.
   function zeichnen(weiter) {
     const zeichner = [];
@@ -162,5 +206,5 @@
     return k;
   }
 
-  globalThis.QivSeitenteile = { px, dom, zeichnen, gesten, gruppiert, presetWahl, presetListe, kopf };
+  globalThis.QivSeitenteile = { px, dom, bausteine, nimmInit, nimmGroesse, zeichnen, gesten, gruppiert, presetWahl, presetListe, kopf };
 })();

@@ -11,6 +11,8 @@ if (window.__JUCE__ && window.__JUCE__.backend)
 const bruecke = globalThis.QivBuehne.verbinde(getNativeFunction, globalThis.QIV_NACHBAU);
 const rufe = (name, ...a) => bruecke.rufe(name, ...a);
 const seite = document.getElementById("seite");
+const QS = globalThis.QivSeitenteile;
+const { element, platziere } = QS.bausteine(seite);
 
 const LOG = new Set(["width", "cutoff", "mt1", "mt2", "mt3", "datk", "ddec", "drel", "aatk", "adec", "arel"]);
 const GANZ = new Set(["loop", "morph", "mloop", "dmode", "dshape", "engine", "ftype", "voices", "octave", "order",
@@ -161,17 +163,6 @@ function textVon(id) {
 
 // ---- building blocks
 
-function element(tag, klasse, x, y, w, h, text) {
-  const e = document.createElement(tag);
-  if (klasse) e.className = klasse;
-  e.style.left = x + "px";
-  e.style.top = y + "px";
-  if (w) e.style.width = w + "px";
-  if (h) e.style.height = h + "px";
-  if (text !== undefined) e.textContent = text;
-  seite.appendChild(e);
-  return e;
-}
 
 const flaechen = [];
 // A drawing surface. `ziehe(fx, fy)` answers the values the pointer sets
@@ -220,12 +211,6 @@ function flaeche(titel, x, y, w, h, zeichne, ziehe) {
   return f;
 }
 
-function platziere(e, x, y) {
-  e.style.left = x + "px";
-  e.style.top = y + "px";
-  seite.appendChild(e);
-  return e;
-}
 // A click on a choice or switch is one gesture.
 function gruppe(id, x, y, namen) {
   const g = platziere(T.gruppe({ texte: namen, wahl: Math.round(wert(id)), bei: (k) => geste(id, k) }), x, y);
@@ -503,22 +488,15 @@ function bild() {
 async function start() {
   const i = await rufe("qiv_init");
   if (!i || !Array.isArray(i.params)) return;
-  // only the rows the host sees; the index stays the one qiv_set takes
-  i.params.forEach((p, k) => {
+  // only the rows the host sees
+  QS.nimmInit(Z, i, (p) => {
     const d = D.params.find((r) => r.id === p.id);
-    if (!d || /^tb\d+$/.test(p.id)) return;
-    Z.zeilen[k] = { ...p, enum: d.enum, art: d.art };
-    Z.index[p.id] = k;
-    Z.V[k] = p.wert;
+    return d && !/^tb\d+$/.test(p.id) ? { ...p, enum: d.enum, art: d.art } : null;
   });
-  Z.presets = Array.isArray(i.presets) ? i.presets : [];
-  Z.preset = Number.isInteger(i.preset) ? i.preset : 0;
-  Z.bus = Number.isInteger(i.bus) ? i.bus : -1;
   kopf();
   flaechenBauen();
   bedienung();
-  Z.groesse = [75, 100, 125, 150].includes(i.groesse) ? i.groesse : 100;
-  rufe("qiv_size", Z.groesse, BREITE, HOEHE);
+  QS.nimmGroesse(Z, i, rufe, BREITE, HOEHE);
   T.skaliere(seite, BREITE, HOEHE);
   T.schriftenBereit().then(() => { Z.dirty = true; });
   setInterval(poll, 33);

@@ -12,6 +12,8 @@ if (window.__JUCE__ && window.__JUCE__.backend)
 const bruecke = globalThis.QivBuehne.verbinde(getNativeFunction, globalThis.QIV_NACHBAU);
 const rufe = (name, ...a) => bruecke.rufe(name, ...a);
 const seite = document.getElementById("seite");
+const QS = globalThis.QivSeitenteile;
+const { element, platziere } = QS.bausteine(seite);
 const T = globalThis.T512;
 const FARBE = T.farben;
 
@@ -82,23 +84,6 @@ function textVon(id) {
 
 // ---- building blocks
 
-function element(tag, klasse, x, y, w, h, text) {
-  const e = document.createElement(tag);
-  if (klasse) e.className = klasse;
-  e.style.left = x + "px";
-  e.style.top = y + "px";
-  if (w) e.style.width = w + "px";
-  if (h) e.style.height = h + "px";
-  if (text !== undefined) e.textContent = text;
-  seite.appendChild(e);
-  return e;
-}
-function platziere(e, x, y) {
-  e.style.left = x + "px";
-  e.style.top = y + "px";
-  seite.appendChild(e);
-  return e;
-}
 
 const flaechen = [];
 const aktualisierer = [];
@@ -484,21 +469,14 @@ function bild() {
 async function start() {
   const i = await rufe("qiv_init");
   if (!i || !Array.isArray(i.params)) return;
-  i.params.forEach((p, k) => {
+  QS.nimmInit(Z, i, (p) => {
     const d = D.params.find((r) => r.id === p.id);
-    if (!d) return;
-    Z.zeilen[k] = { ...p, enum: d.enum, art: d.art, unit: d.unit, exp: d.exp };
-    Z.index[p.id] = k;
-    Z.V[k] = p.wert;
+    return d ? { ...p, enum: d.enum, art: d.art, unit: d.unit, exp: d.exp } : null;
   });
-  Z.presets = Array.isArray(i.presets) ? i.presets : [];
-  Z.preset = Number.isInteger(i.preset) ? i.preset : 0;
-  Z.bus = Number.isInteger(i.bus) ? i.bus : -1;
   kopf();
   flaechenBauen();
   bedienung();
-  Z.groesse = [75, 100, 125, 150].includes(i.groesse) ? i.groesse : 100;
-  rufe("qiv_size", Z.groesse, BREITE, HOEHE);
+  QS.nimmGroesse(Z, i, rufe, BREITE, HOEHE);
   T.skaliere(seite, BREITE, HOEHE);
   T.schriftenBereit().then(() => { Z.dirty = true; });
   setInterval(poll, 33);

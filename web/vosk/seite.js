@@ -16,6 +16,8 @@ const rufe = (name, ...a) => bruecke.rufe(name, ...a);
 const T = globalThis.T512;
 const F = T.farben || {};
 const seite = document.getElementById("seite");
+const QS = globalThis.QivSeitenteile;
+const { platziere } = QS.bausteine(seite);
 const farbe = (k, sonst) => F[k] || sonst;
 const PINK = farbe("pink", "#ff21b6"), LIME = farbe("lime", "#c6ff3d"), CREME = farbe("creme", "#f8eace");
 const LEISE = farbe("leise", "#8c7c6c"), LINIE = farbe("linie", "#362c24");
@@ -155,12 +157,6 @@ async function zustandstext() {
 
 // ---- building blocks
 
-function platziere(e, x, y) {
-  e.style.left = x + "px";
-  e.style.top = y + "px";
-  seite.appendChild(e);
-  return e;
-}
 const aktualisierer = [];
 function titel(text, x, y) {
   return platziere(T.el("div", { class: "titel", text }), x, y);
@@ -657,22 +653,16 @@ function bild() {
 async function start() {
   const i = await rufe("qiv_init");
   if (!i || !Array.isArray(i.params)) return;
-  i.params.forEach((p, k) => {
+  QS.nimmInit(Z, i, (p) => {
     const d = D.params[p.id];
-    if (!d) return;
+    if (!d) return null;
     // the table's decimal bounds where they are the device's float ones (0.7, 1.4)
     const grenze = (roh, dezimal) => (Math.fround(roh) === Math.fround(dezimal) ? dezimal : roh);
-    Z.zeilen[k] = { id: p.id, min: grenze(p.min, d[4]), max: grenze(p.max, d[5]), start: grenze(p.start, d[6]), exp: p.exp,
+    return { id: p.id, min: grenze(p.min, d[4]), max: grenze(p.max, d[5]), start: grenze(p.start, d[6]), exp: p.exp,
       name: d[0], einheit: d[1], art: d[2],
       enum: d[3] >= 0 ? D.enums[d[3]] : null };
-    Z.index[p.id] = k;
-    Z.V[k] = p.wert;
   });
-  Z.presets = Array.isArray(i.presets) ? i.presets : [];
-  Z.preset = Number.isInteger(i.preset) ? i.preset : 0;
-  Z.bus = Number.isInteger(i.bus) ? i.bus : -1;
-  Z.groesse = [75, 100, 125, 150].includes(i.groesse) ? i.groesse : 100;
-  rufe("qiv_size", Z.groesse, BREITE, HOEHE);
+  QS.nimmGroesse(Z, i, rufe, BREITE, HOEHE);
   // The device's lyrics: its state text, else the byte rows; opening writes nothing.
   let text = "";
   try { text = await zustandstext(); } catch (e) { text = ""; }
