@@ -129,6 +129,8 @@ Anzeige::~Anzeige()
         kill(pid, SIGTERM);
         int st = 0;
         waitpid(pid, &st, 0);
+        // A later display in this process starts its own server.
+        unsetenv("DISPLAY");
     }
 }
 

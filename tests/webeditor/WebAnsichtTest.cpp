@@ -203,3 +203,34 @@ TEST(WebAnsicht, HaengenderOderFehlenderHelferHaeltDenEditorNichtAuf)
         fenster.removeFromDesktop();
     }
 }
+
+// Closing an editor right after its embedded window moved: JUCE has queued a
+// call for the embedder by then, which must not run on a deleted one.
+TEST(WebAnsicht, SchliessenGleichNachGroessenwechselStuerztNicht)
+{
+    qivtest::Anzeige anzeige;
+    if (!anzeige.bereit())
+        GTEST_SKIP() << "no X display: " << anzeige.grund();
+    juce::ScopedJuceInitialiser_GUI juce;
+    using WBC = qivweb::WebBrowserComponent;
+    for (int runde = 0; runde < 16; ++runde) {
+        juce::Component fenster;
+        fenster.setSize(300, 200);
+        auto ansicht = std::make_unique<WBC>(WBC::Options().withHelper(juce::File(QIV_WEBHELFER_PFAD)));
+        fenster.addAndMakeVisible(*ansicht);
+        ansicht->setBounds(0, 0, 300, 200);
+        ansicht->goToURL("about:blank");
+        fenster.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        fenster.setVisible(true);
+        ASSERT_TRUE(warte([&] { return ansicht->eingebettet() != nullptr; }, 20000)) << runde;
+        for (int i = 0; i < 4; ++i) {
+            fenster.setSize(300 + 10 * i, 200 + 10 * i);
+            ansicht->setBounds(fenster.getLocalBounds());
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(2 + runde % 6);
+        }
+        ansicht.reset();
+        warte([] { return false; }, 100);
+        fenster.removeFromDesktop();
+    }
+    SUCCEED();
+}
