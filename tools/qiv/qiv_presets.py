@@ -202,6 +202,7 @@ RHYTHMEN = {
     'multi': ([2, 2, 2, 2, 2, 2, 2, 2], [2] * 8),
     'halt': ([2, 2, 2, 2, 2, 2, 2, 2], [3] * 8),
     'stab': ([2, 1, 3, 2, 2, 1, 3, 2], [1, 0, 1, 0, 1, 1, 0, 1]),
+    'funk16': ([1] * 8, [1, 0, 1, 1, 0, 1, 0, 1]),
 }
 
 RHYTHMUS_TEXT = {
@@ -211,7 +212,7 @@ RHYTHMUS_TEXT = {
     'fibonacci': 'Fibonacci lengths 1-1-2-3-5', 'dembow': 'dembow 3-3-2 figure', 'offbeat': 'off-beats only',
     'vierviertel': 'quarter notes', 'lang': 'long held arcs', 'punktiert': 'dotted long-short',
     'kurzlang': 'short-long pairs', 'pausen': 'rests dropped into the line', 'multi': 'repeated pulses',
-    'halt': 'held notes', 'stab': 'stabs with rests',
+    'halt': 'held notes', 'stab': 'stabs with rests', 'funk16': 'syncopated sixteenths on the one',
 }
 
 KEYWORD_SKALA = [
@@ -361,7 +362,9 @@ def _rhythmus_aus_name(n):
                  ('long arcs', 'lang'), ('breath', 'lang'), ('chorale', 'lang'), ('hold', 'halt'),
                  ('drone', 'halt'), ('pad', 'halt'), ('float', 'lang'), ('arc', 'lang'), ('stab', 'stab'),
                  ('rest', 'pausen'), ('chop', 'stab'), ('glitch', 'multi'), ('stutter', 'multi'),
-                 ('roll', 'multi'), ('click', 'pausen'), ('waltz', 'karsilama'), ('hop', 'stab')):
+                 ('roll', 'multi'), ('click', 'pausen'), ('waltz', 'karsilama'), ('hop', 'stab'),
+                 ('funk', 'funk16'), ('slap', 'funk16'), ('clav', 'funk16'), ('wah', 'funk16'),
+                 ('the one', 'funk16'), ('afrobeat', 'funk16'), ('bounc', 'kurzlang')):
         if w in l:
             return r
     return 'gerade'
@@ -442,50 +445,65 @@ def _rezept(R, i, n):
             R.s('t1s%d_prob' % s, r.choice([40, 55, 70, 85, 100]))
     if 'retrograde' in l or 'reverse' in l or 'backwards' in l:
         R.s('t1_dir', 1)
+        R.teile.append('track 1 runs backwards')
     if 'loopy' in l:
         R.s('t1_loopy', 1)
         R.s('t1_lvon', 2)
         R.s('t1_lbis', 5)
+        R.teile.append('a loop window over stages 2 to 5')
     if 'octave' in l or 'pump' in l:
         R.melodie(1, [0, 7, 0, 7, 0, 7, 0, 7] if 'octave' in l else [0, 0, 4, 0, 0, 4, 0, 4])
+        R.teile.append('octave leaps' if 'octave' in l else 'a pumping root figure')
     if 'thirds' in l and 'parallel' in l:
         R.melodie(2, [v + 2 for v in _mel(random.Random(i), stil)])
+        R.teile.append('track 2 a third above track 1')
     if 'sixths' in l:
         R.melodie(2, [v + 5 for v in _mel(random.Random(i), stil)])
+        R.teile.append('track 2 a sixth above track 1')
     if 'mirror' in l or 'inversion' in l:
         m = _mel(random.Random(i), 'schritt')
         R.melodie(1, m)
         R.melodie(2, [-v for v in m])
+        R.teile.append('track 2 mirrors the line upside down')
     if 'canon' in l:
         m = _mel(random.Random(i), 'schritt')
         R.melodie(1, m)
         R.melodie(2, [v + (4 if 'fifth' in l else 0) for v in m])
         R.rhythmus(2, rh)
         R.s('t2_off', 3)
+        R.teile.append('track 2 enters as a canon three stages later' + (' at the fifth' if 'fifth' in l else ''))
     if 'tresillo' in l and 'euclid' in l:
         R.rhythmus(2, 'tresillo')
     if 'tumbao' in l:
         R.rhythmus(2, 'tresillo')
         R.melodie(2, [0, 4, 7, 4, 0, 4, 7, 4])
         R.s('t2_okt', -1)
+        R.teile.append('a tumbao bass on the tresillo')
     if 'augmentation' in l:
         R.s('t2_div', 2)
+        R.teile.append('track 2 plays the line at half speed')
     if 'contrary' in l:
         R.s('t2_dir', 1)
+        R.teile.append('track 2 moves against track 1')
     if 'polymeter 7 over 5' in l:
         R.s('t1_len', 7)
         R.s('t2_len', 5)
+        R.teile.append('seven stages against five')
     if 'hemiola' in l or '3 against 2' in l:
         R.s('t1_pcount', 3)
         R.s('t2_pcount', 2)
+        R.teile.append('three pulses against two')
     if '3 against 4' in l or 'four against three' in l:
         R.s('t1_pcount', 3)
         R.s('t2_pcount', 4)
+        R.teile.append('three pulses against four')
     if 'thirds play' in l:
         # 19-EDO: major thirds of 6 steps, minor thirds of 5
         R.melodie(1, [0, 6, 11, 6, 0, 5, 11, 16])
+        R.teile.append('the line climbs in thirds of six and five steps')
     if 'fifths' in l:
         R.melodie(1, [0, 4, 1, 5, 2, 6, 3, 7])
+        R.teile.append('a chain of fifths')
     if 'mod track chaos' in l or 'lane weather' in l or 'filter' in l or 'waves' in l or 'tension' in l \
             or 'wobble' in l or 'sweep' in l:
         R.s('m1_dest', {'filter': 12, 'wobble': 12, 'sweep': 12, 'waves': 1, 'tension': 4}.get(
@@ -497,6 +515,7 @@ def _rezept(R, i, n):
             R.s('m1_order', 19)
     if 'fremd' in l or 'crooked' in l:
         R.s('g_fremd', 60)
+        R.teile.append('notes pulled off the twelve-tone grid')
     if 'gate switch' in l:
         R.s('m1_dest', 23)
         for s in range(1, 9):
@@ -543,17 +562,44 @@ def _rezept(R, i, n):
         for s in range(5, 9):
             R.s('m1s%d' % s, 0)
         R.s('m1_ramp', 1)
+        R.teile.append('the lane ducks every quarter and swells back')
     if 'walk' in l and 'walking bass' not in l:
         R.s('t1_div', 4)
         R.melodie(1, [0, 1, 2, 3, 4, 3, 2, 1])
         R.s('g_okt', 1)
+        R.teile.append('a walking line in quarters')
     if 'vamp' in l:
         R.rhythmus(1, 'halt')
         R.melodie(1, [0, 0, 0, 0, 3, 3, 3, 3])
         R.s('t1_div', 4)
+        R.teile.append('a held two-chord vamp')
     if 'robot' in l:
         R.s('t1_gate', 30)
         R.s('t1_order', 5)
+        R.teile.append('clipped gates jumping three stages')
+    if 'trill' in l:
+        R.melodie(1, [0, 1, 0, 1, 0, 1, 0, 1])
+        R.melodie(2, [2, 3, 2, 3, 2, 3, 2, 3])
+        R.teile.append('both tracks trill between neighbouring degrees')
+    if 'disco' in l and 'octave' not in l and 'italo' not in l:
+        R.melodie(2, [0, 7, 0, 7, 0, 7, 0, 7])
+        R.rhythmus(2, 'gerade')
+        R.s('t2_okt', -1)
+        R.s('t2_mute', 0)
+        R.teile.append('octave bass on track 2')
+    if 'deep house' in l:
+        R.rhythmus(2, 'offbeat')
+        R.s('t2_okt', -1)
+        R.s('t2_mute', 0)
+        R.teile.append('an off-beat bass')
+    for w, folge in (('turnaround i-vi-ii-v', [('I', 1), ('vi', 1), ('ii', 1), ('V', 1)]),
+                     ('andalusian cadence', FOLGEN['Andalusian']),
+                     ('circle of fifths', [('I', 1), ('IV', 1), ('vii', 1), ('iii', 1), ('vi', 1), ('ii', 1),
+                                           ('V', 1), ('I', 1)]),
+                     ('descending fifths', [('vi', 1), ('ii', 1), ('V', 1), ('I', 1)]),
+                     ('chord wanderer', [('I', 2), ('iii', 2), ('IV', 2), ('bVII', 2)])):
+        if w in l:
+            R.folge(folge)
     if n.startswith('Scale sequence:'):
         R.folge(FOLGEN[n[len('Scale sequence: '):]])
     if 'bpm' in l:
@@ -609,6 +655,7 @@ def _beschreibung(R, namen_skalen):
                                                   'B'][w.get('f%d_root' % k, 0)],
                                                  w.get('f%d_takte' % k, 4)))
         teile.append('scale sequence: ' + ', '.join(schritte) + ' bars')
+    teile[2:2] = R.teile
     return R.name + ': ' + '; '.join(teile) + '.'
 
 
@@ -619,6 +666,7 @@ def _gates(R, t, gates):
 
 # Names that ask for more than their words give: set after the rules.
 def _hocket(R):
+    R.teile.append('the tracks take turns stage by stage')
     R.rhythmus(2, 'gerade')
     _gates(R, 1, [1, 0, 1, 0, 1, 0, 1, 0])
     _gates(R, 2, [0, 1, 0, 1, 0, 1, 0, 1])
@@ -628,6 +676,7 @@ def _hocket(R):
 
 
 def _ruf(R):
+    R.teile.append('track 1 calls for half a bar, track 2 answers')
     R.rhythmus(2, 'gerade')
     _gates(R, 1, [1, 1, 1, 1, 0, 0, 0, 0])
     _gates(R, 2, [0, 0, 0, 0, 1, 1, 1, 1])
@@ -637,6 +686,7 @@ def _ruf(R):
 
 
 def _walking(R):
+    R.teile.append('a walking bass in quarters with off-beat comping')
     R.s('t1_div', 4)
     R.melodie(1, [0, 1, 2, 4, 3, 2, 1, -1])
     R.s('t1_okt', -1)
@@ -650,6 +700,7 @@ def _walking(R):
 
 
 def _shuffle(R):
+    R.teile.append('a triplet shuffle')
     R.s('t1_div', 2)
     R.s('t2_div', 2)
     R.s('t1_swing', 66)
@@ -657,6 +708,7 @@ def _shuffle(R):
 
 
 def _tanpura(R):
+    R.teile.append('a drone on track 2 under the line')
     R.rhythmus(2, 'halt')
     R.melodie(2, [0, 4, 0, 7, 0, 4, 0, 7])
     R.s('t2_div', 4)
@@ -665,6 +717,7 @@ def _tanpura(R):
 
 
 def _tintinnabuli(R):
+    R.teile.append('a stepwise voice over a triad voice')
     R.melodie(1, [0, 1, 2, 3, 4, 3, 2, 1])
     R.rhythmus(2, 'gerade')
     R.melodie(2, [0, 2, 4, 2, 0, 2, 4, 7])
@@ -675,6 +728,7 @@ def _tintinnabuli(R):
 
 
 def _phasing(R):
+    R.teile.append('one line on eight stages and on seven, drifting apart')
     R.rhythmus(2, 'gerade')
     m = [0, 2, 4, 1, 3, 0, 2, 4]
     R.melodie(1, m)
@@ -686,29 +740,34 @@ def _phasing(R):
 
 
 def _achtel_swing(R):
+    R.teile.append('swung eighths')
     R.s('t1_div', 2)
     R.s('t1_swing', 62)
 
 
 def _bass16(R):
+    R.teile.append('a pedal bass in sixteenths')
     R.s('t1_okt', -1)
     R.melodie(1, [0, 0, 7, 0, 0, 5, 0, 3])
     R.s('t1_gate', 40)
 
 
 def _italo(R):
+    R.teile.append('octave bass in sixteenths')
     R.s('t1_okt', -1)
     R.melodie(1, [0, 7, 0, 7, 0, 7, 0, 7])
     R.s('t1_gate', 45)
 
 
 def _berlin(R):
+    R.teile.append('a rising and falling arpeggio sequence')
     R.s('t1_order', 9)
     R.melodie(1, [0, 2, 4, 7, 9, 7, 4, 2])
     R.s('t1_gate', 50)
 
 
 def _reese(R):
+    R.teile.append('a sliding low line')
     R.s('t1_div', 2)
     R.s('t1_okt', -1)
     for s in (3, 7):
@@ -718,6 +777,7 @@ def _reese(R):
 
 def _langsam(teiler, okt=None, melodie=None):
     def f(R):
+        R.teile.append('a slow line %s' % ('high up' if (okt or 0) >= 3 else 'in the middle'))
         R.s('t1_div', teiler)
         if okt is not None:
             R.s('g_okt', okt)
@@ -727,6 +787,7 @@ def _langsam(teiler, okt=None, melodie=None):
 
 
 def _walzer(R):
+    R.teile.append('waltz time: bass on one, chord tones on two and three')
     # three quarter notes a cycle: bass on one, chord tones on two and three
     R.rhythmus(1, 'gerade')
     R.s('t1_len', 3)
@@ -741,6 +802,7 @@ def _walzer(R):
 
 
 def _kuckuck(R):
+    R.teile.append('a falling two-note call high up')
     R.rhythmus(1, 'gerade')
     _gates(R, 1, [1, 1, 0, 0, 1, 1, 0, 0])
     R.melodie(1, [4, 2, 4, 2, 4, 2, 4, 2])
@@ -750,6 +812,7 @@ def _kuckuck(R):
 
 
 def _herz(R):
+    R.teile.append('short-long pairs on one low note')
     R.rhythmus(1, 'kurzlang')
     R.melodie(1, [0, 0, 0, 0, 0, 0, 0, 0])
     R.s('t1_okt', -1)
@@ -758,6 +821,7 @@ def _herz(R):
 
 
 def _held(R):
+    R.teile.append('a fanfare over a quarter-note bass')
     R.s('t1_div', 4)
     R.melodie(1, [0, 4, 7, 9, 7, 4, 8, 11])
     R.rhythmus(2, 'vierviertel')
