@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <random>
@@ -49,6 +50,7 @@ std::string jsonText(const std::string& s)
 {
     std::string t = "\"";
     for (char c : s) {
+        if (c == '\n') { t += "\\n"; continue; }
         if (c == '"' || c == '\\') t += '\\';
         t += c;
     }
@@ -338,6 +340,84 @@ TEST(ZephalGanz, SnapshotsAndMorph)
     s.p("o_morph", 100);
     EXPECT_EQ(status(s), "Morph at B");
     EXPECT_NEAR(s.zahl("M.pts[0].r"), 0.8, 1e-9);
+    EXPECT_EQ(s.k->fehlerLog, "");
+}
+
+} // namespace
+
+namespace {
+
+// A "leiter" word from sender id: role 3, kind 1, the cents of a major scale.
+std::vector<qivtarn::JsWert> leiterWort(double id, double vorlauf, double root)
+{
+    std::vector<qivtarn::JsWert> a = { "leiter", id, 5.0, 3.0, 1.0, vorlauf, root, 1200.0, 7.0 };
+    for (double c : { 200.0, 400.0, 500.0, 700.0, 900.0, 1100.0, 1200.0 }) a.push_back(c);
+    for (const char* w : { "QIV_Maestrel", "Track_1", "Bright", "Major" }) a.push_back(w);
+    return a;
+}
+
+TEST(ZephalGanz, FollowsAMaestrelChangeFromItsBeatOn)
+{
+    Skript s(Skript::Ganz { "" });
+    s.starte();
+    s.ruf("fern", { "dirigent", 5.0, 1.0, 4.0, "A" });
+    s.ruf("fern", leiterWort(5, 0, 60));
+    EXPECT_EQ(statusMit(s, "Tuned"), "Tuned to Maestrel \u00b7 Bright Major C");
+    s.start(0);
+    s.bis(s.ms + 1000); // beat 2
+    const double b = s.zahl("schaetzBeat()");
+    s.ruf("fern", leiterWort(5, 480, 62));
+    const double ab = s.zahl("F_PLAN[0].b");
+    EXPECT_NEAR(ab, std::round(b + 1), 1e-9);
+    // Hits planned before that beat keep the old scale, later ones the new.
+    EXPECT_EQ(s.zahl("leiterBei(" + std::to_string(ab - 0.1) + ").root"), 60);
+    EXPECT_EQ(s.zahl("leiterBei(" + std::to_string(ab + 0.1) + ").root"), 62);
+    s.bis(s.ms + 1000);
+    EXPECT_EQ(s.zahl("F_AKT.root"), 62);
+    EXPECT_EQ(statusMit(s, "Tuned"), "Tuned to Maestrel \u00b7 Bright Major D");
+    // Follow off returns to the own scale.
+    s.p("o_folgen", 0);
+    EXPECT_EQ(s.zahl("leiterBei(100).root"), 48);
+    EXPECT_EQ(statusMit(s, "Own"), "Own scale: C Major (no Maestrel)");
+    EXPECT_EQ(s.k->fehlerLog, "");
+}
+
+TEST(ZephalGanz, PatternFilesRoundTrip)
+{
+    Skript s(Skript::Ganz { "" });
+    s.starte();
+    s.ruf("e_preset", { 23 });
+    s.ruf("u_export");
+    EXPECT_EQ(status(s), "Export: choose a file name");
+    s.js("__erlaubt = '/tmp/muster.json'");
+    s.ruf("u_exportpfad", { "/tmp/muster" });
+    EXPECT_EQ(status(s), "Exported 3 points to muster.json");
+    const std::string text = s.js("__anz.filter(function(a){return a[0]==='__datei';}).pop()[2]");
+    EXPECT_NE(text.find("\"format\": \"qiv-zephal-pattern\""), std::string::npos);
+    EXPECT_NE(text.find("\"device\": \"Qiv Zephal 1.1.0\""), std::string::npos);
+    const std::string vorher = s.js("JSON.stringify(punkteGespeichert(M.pts))");
+    s.ruf("e_preset", { 7 });
+    const auto importiere = [&](const std::string& inhalt) {
+        s.js("__dateien['/tmp/x.json'] = " + jsonText(inhalt));
+        s.ruf("u_importpfad", { "/tmp/x.json" });
+        return status(s);
+    };
+    EXPECT_EQ(importiere("\xEF\xBB\xBF" + text), "Imported 3 points from x.json");
+    EXPECT_EQ(s.js("JSON.stringify(punkteGespeichert(M.pts))"), vorher);
+    std::string zwanzig = "{\"v\":2,\"pts\":[";
+    for (int i = 0; i < 20; ++i) zwanzig += (i ? "," : "") + std::string("{\"th\":") + std::to_string(i * 0.3) + ",\"r\":0.5}";
+    EXPECT_EQ(importiere(zwanzig + "]}"), "Imported 16 points from x.json");
+    EXPECT_EQ(importiere("{\"format\":\"qiv-zephal-pattern\",\"version\":2,\"pattern\":{}}"),
+              "Import failed: file is from a newer Qiv Zephal");
+    EXPECT_EQ(importiere("{\"format\":\"other\"}"), "Import failed: not a Qiv Zephal pattern file");
+    EXPECT_EQ(importiere("[1,2"), "Import failed: not a Qiv Zephal pattern file");
+    EXPECT_EQ(importiere("{\"pts\":[{\"th\":\"x\"}]}"), "Import failed: no points in the file");
+    EXPECT_EQ(importiere(std::string(400001, ' ')), "Import failed: file too large");
+    EXPECT_EQ(s.zahl("M.pts.length"), 16);
+    s.ruf("u_importpfad", { "/nowhere.json" });
+    EXPECT_EQ(status(s), "Import failed: cannot read nowhere.json");
+    s.ruf("u_importpfad", { "cancel" });
+    EXPECT_EQ(status(s), "Import failed: cannot read nowhere.json");
     EXPECT_EQ(s.k->fehlerLog, "");
 }
 
