@@ -234,7 +234,7 @@ function zielSignatur() {
 
 function zielUhr() {
     if (ZSCAN) return;
-    if (INST.zustand !== "known" || zielSignatur() !== ZSIG) scanStart();
+    if (INST.zustand === "offen" || INST.zustand === "none" || zielSignatur() !== ZSIG) scanStart();
 }
 
 function zielStart() {

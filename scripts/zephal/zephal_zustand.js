@@ -3,7 +3,7 @@
 // sequence, the factory presets and the A/B snapshots with their morph.
 
 var fertig = 0, geladen = 0, nutzerGeaendert = 0, blobLetzter = "", speicherTask = null;
-var AB = { A: null, B: null, mo: 0, vorl: 0 };
+var AB = { A: null, B: null, mo: 0, vorl: 0 }, MO_LETZT = 0;
 var MELSTART = { n_range: 2, n_okt: 0, n_gate: 80, n_legato: 0, n_walk: 0, n_gravity: 30, n_motiv: 0, n_vary: 25,
                  n_pause: 0, n_tail: 0, n_tzeit: 2 };
 
@@ -125,6 +125,7 @@ function blobAnwenden(b) {
     AB.B = schnappSauber(b.B);
     AB.mo = AB.A && AB.B && zahlOk(b.mo) ? klemme(Number(b.mo), 0, 100) : 0;
     AB.vorl = 0;
+    MO_LETZT = AB.mo;
     echo("o_morph", AB.mo);
     sel = 0;
     FQ = [];
@@ -309,8 +310,9 @@ function punktMischen(a, b, t) {
 
 function morphen(v) {
     v = klemme(Number(v), 0, 100);
-    if (!(v === v) || Math.abs(v - AB.mo) <= 1e-6 && AB.mo !== 0) return;
+    if (!(v === v) || Math.abs(v - MO_LETZT) <= 1e-6) return;
     if (!AB.A || !AB.B) { status("Morph needs A and B: store a state in each first"); return; }
+    MO_LETZT = v;
     AB.mo = v;
     AB.vorl = 0;
     var t = v / 100, ia = {}, ib = {}, ids = [], i;

@@ -217,6 +217,7 @@ TEST(ZephalGanz, BlobRules)
     EXPECT_EQ(laden("{\"v\":2,\"pts\":" + pts + "]}"), "true");
     EXPECT_EQ(s.zahl("M.pts.length"), 16);
     EXPECT_EQ(s.js("M.pts.map(function(p){return p.id;}).join(',')"), "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16");
+    EXPECT_EQ(statusMit(s, "Morph"), "");
     // A broken text keeps the picture.
     EXPECT_EQ(s.js("String(zustandLaden(['%7Bbroken']))"), "false");
     EXPECT_EQ(status(s), "stored pattern unreadable");
