@@ -383,6 +383,40 @@ TEST(ZephalGanz, FollowsAMaestrelChangeFromItsBeatOn)
     EXPECT_EQ(s.k->fehlerLog, "");
 }
 
+TEST(ZephalGanz, ChiefSenderAndMaestrelWords)
+{
+    Skript s(Skript::Ganz { "" });
+    s.starte();
+    auto w7 = leiterWort(7, 0, 60);
+    s.ruf("fern", w7);
+    EXPECT_EQ(s.zahl("F_CHEF"), 7);
+    auto w8 = leiterWort(8, 0, 65);
+    w8[2] = 2.0; // an earlier start takes over as chief, at once
+    s.ruf("fern", w8);
+    EXPECT_EQ(s.zahl("F_CHEF"), 8);
+    EXPECT_EQ(s.zahl("leiterBei(0).root"), 65);
+    // The Maestrel's scale wins while it is there; "grund" moves its root.
+    s.ruf("fern", { "dirigent", 9.0, 1.0, 4.0, "A" });
+    s.ruf("fern", leiterWort(9, 0, 62));
+    EXPECT_EQ(s.zahl("leiterBei(0).root"), 62);
+    s.ruf("fern", { "grund", 9.0, 0.0, 4.0, 3.0 });
+    EXPECT_EQ(s.zahl("leiterBei(0).root"), 64);
+    s.ruf("fern", { "weg", 9.0 });
+    EXPECT_EQ(s.zahl("leiterBei(0).root"), 65);
+    // A preset after its lead-in (480 ticks at 120 BPM: 530 ms); a second one while it waits is ignored.
+    s.ruf("fern", { "dirigent", 9.0, 1.0, 4.0, "A" });
+    s.ruf("fern", { "preset", 9.0, 480.0, "QIV_Zephal", 23.0 });
+    s.ruf("fern", { "preset", 9.0, 480.0, "*", 7.0 });
+    s.ruf("fern", { "preset", 9.0, 0.0, "Other", 7.0 });
+    s.bis(s.ms + 500);
+    EXPECT_EQ(s.zahl("M.pts.length"), 5);
+    s.bis(s.ms + 60);
+    EXPECT_EQ(s.zahl("M.pts.length"), 3);
+    s.ruf("fern", { "stumm", 9.0, 0.0, "*", 1.0 });
+    EXPECT_EQ(s.zahl("muted"), 1);
+    EXPECT_EQ(s.k->fehlerLog, "");
+}
+
 TEST(ZephalGanz, PatternFilesRoundTrip)
 {
     Skript s(Skript::Ganz { "" });
