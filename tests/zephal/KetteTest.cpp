@@ -1,13 +1,16 @@
-// Zephal inside tarn512 as a DAW sees it: its pole bends Nimsel's filter
-// cutoff after it in the chain through the host's modulation path, and the
-// release hands the parameter back to its own value. The logic thread runs
-// on wall time, so every block is paced in real time.
+// Zephal inside tarn512 as a DAW sees it: its script plays into Nimsel after
+// it, finds Nimsel in the chain model and a stored pole closes Nimsel's filter
+// cutoff through the host's modulation path. The logic thread runs on wall
+// time, so every block is paced in real time.
 #include "Geraete.h"
 #include "KettenPruefstand.h"
+#include "QivZustand.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <thread>
 
@@ -59,16 +62,42 @@ float pegel(const juce::AudioBuffer<float>& a, double von, double bis, double ra
     return a.getRMSLevel(0, s, n);
 }
 
-TEST(ZephalKette, PoleBendsNimselsCutoffAndTheReleaseRestoresIt)
+// Zephal's device state holding a blob: one point at the top beating once a
+// beat, and pole 1 as given.
+pruef::Bytes zustandMitPol(const std::string& pol)
+{
+    const std::string blob = "{\"v\":2,\"pts\":[{\"id\":1,\"th\":1.5707963,\"r\":0.4,\"vel\":0.95,\"pan\":0}],"
+                             "\"pole\":[" + pol + ",{\"art\":0},{\"art\":0},{\"art\":0}]}";
+    std::string kodiert;
+    for (unsigned char c : blob) {
+        if (std::isalnum(c)) { kodiert += char(c); continue; }
+        char t[4];
+        std::snprintf(t, sizeof t, "%%%02X", c);
+        kodiert += t;
+    }
+    qivvst::zustand::Block b;
+    b.geraet = "zephal";
+    b.kernZustand = "[\"" + kodiert + "\"]";
+    const auto v = qivvst::zustand::schreibe(b);
+    return pruef::Bytes(v.begin(), v.end());
+}
+
+float spieleMitPol(const std::string& pol)
 {
     auto p = kpruef::ladeTarn512(48000.0);
-    ASSERT_NE(p, nullptr);
-    kpruef::setze(*p, pruef::block({ { "zephal", {} }, { "nimsel", {} } }, 0, { 0, 1 }, { 0, 0 }));
-    const auto a = spieleEchtzeit(*p, 48000.0, 2.6);
-    ASSERT_TRUE(kpruef::endlich(a));
-    // The stand-in holds one note from its first cycle (about 0.4 s in) and
-    // closes the filter with its pole for its first second.
-    const float zu = pegel(a, 0.8, 1.2, 48000.0), offen = pegel(a, 2.0, 2.5, 48000.0);
+    if (p == nullptr) return -1.0f;
+    kpruef::setze(*p, pruef::block({ { "zephal", zustandMitPol(pol) }, { "nimsel", {} } }, 0, { 0, 1 }, { 0, 0 }));
+    const auto a = spieleEchtzeit(*p, 48000.0, 3.0);
+    if (!kpruef::endlich(a)) return -1.0f;
+    // The start, the blob and the scan take about a second.
+    return pegel(a, 1.6, 2.9, 48000.0);
+}
+
+TEST(ZephalKette, StoredPoleClosesNimselsCutoff)
+{
+    const float offen = spieleMitPol("{\"art\":0}");
+    const float zu = spieleMitPol("{\"art\":1,\"on\":\"Filter Cutoff\",\"inst\":\"nimsel\",\"lo\":0,\"hi\":0,\"u\":1}");
+    ASSERT_GE(zu, 0.0f);
     EXPECT_GT(offen, 1e-3f);
     EXPECT_GT(offen, 4.0f * zu) << zu << " " << offen;
 }

@@ -47,6 +47,27 @@ struct Skript {
     double startMs = 0;
     bool spielt = false;
 
+    // The whole device script over the device's own host layer, as the
+    // kernel loads it; a chain model (JSON text) arrives before "bang".
+    struct Ganz {
+        std::string kette;
+    };
+    explicit Skript(const Ganz& g) : gruppe(JSContextGroupCreate())
+    {
+        qivtarn::setzeSkriptGrenze(gruppe);
+        k = new qivtarn::JsKontext(gruppe, 400, 1, 0);
+        k->nachMidi = [this](int a, int b, int c) { midi.push_back({ ms, a, b, c }); };
+        for (const char* t : { "shim_js", "zephal_zusatz_js", "zephal_js" }) lade(t);
+        if (!g.kette.empty()) ruf("__kette", { g.kette });
+        ruf("tempo", { bpm });
+    }
+    // The start: "bang", then 400 ms for the start sequence and the scan.
+    void starte(double nachMs = 600)
+    {
+        ruf("bang");
+        bis(ms + nachMs);
+    }
+
     // mitPolen: the pole part joins and outlet 2's words are kept in __o2.
     explicit Skript(bool mitPolen = false) : gruppe(JSContextGroupCreate())
     {
