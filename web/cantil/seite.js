@@ -599,6 +599,8 @@ function tabs() {
 // ---- polling ----
 
 let pollLaeuft = false, nochmal = false;
+// drawing time of each poll's redraw, for the page benchmark
+const bildZeiten = [];
 function nachImport(a) {
   const i = a && a.imp;
   if (!i) return;
@@ -627,7 +629,10 @@ function poll(sofort) {
       if (Z.udaErst === null) { Z.udaErst = Z.anz.uda | 0; if (Z.karteBauen) Z.karteBauen(); }
       nachImport(Z.anz);
     }
+    const t0 = performance.now();
     neu(geaendert.size && !geaendert.has(-1) ? geaendert : undefined);
+    bildZeiten.push(performance.now() - t0);
+    if (bildZeiten.length > 2000) bildZeiten.splice(0, 1000);
   }).catch((e) => { window.__fehler.push("poll: " + (e && e.message ? e.message : e)); })
     .finally(() => { pollLaeuft = false; if (nochmal) { nochmal = false; poll(); } });
 }
@@ -699,5 +704,5 @@ async function start() {
   window.CantilSeite.fertig = true;
 }
 
-window.CantilSeite = { Z, setze, waehlePreset, fehlendesSet, text, rohAus, position, pfadPunkt, naechstes, glutPunkte, punkteFuer, fertig: false };
+window.CantilSeite = { Z, setze, waehlePreset, fehlendesSet, text, rohAus, position, pfadPunkt, naechstes, glutPunkte, punkteFuer, bildZeiten, fertig: false };
 start().catch((e) => window.__fehler.push("start: " + (e && e.message ? e.message : e)));
