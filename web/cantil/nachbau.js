@@ -27,7 +27,7 @@
     user: [0, 0, 0, 0], kons: [0, 0, 0, 0], satz: 0,
     si: { da: 1, toene: 360, tasten: 48, saenger, sek: 504 },
     namen: Array.from({ length: saenger }, (_, k) => "Singer " + (k + 1)), band,
-    tasten: noten.map((n, k) => [n, n, 0]).map((t, k) => [t[0], k * 48 + (t[0] % 48), 0]),
+    tasten: noten.map((n) => [n, n, 0]),
     imp: { aktiv: 0, anteil: 0, zeile: "", fehler: "", fertig: 0, zaehler: 0, platz: 1 },
   });
   window.QIV_NACHBAU = {

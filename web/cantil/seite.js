@@ -435,7 +435,7 @@ function filterFeld(p) {
   });
   beschrift(p, 450, 4, "Filter");
   wahlGruppe(p, 450, 226, "ftype");
-  knob(p, 770, 20, "Env Amt", "envamt");
+  knob(p, 790, 110, "Env Amt", "envamt");
 }
 function pegelMesser(p, x, y) {
   const g = feld(p, x, y, 30, 240, ["vol"], (lx, ly, art) => art !== "wahl" && setze("vol", rohAus("vol", klemme(1 - ly / 240))), () => setze("vol", zeile("vol").start));
@@ -473,9 +473,9 @@ function streuFeld(p, x, quer, hoch, zusatz) {
   const g = feld(p, x, 20, W, H, [quer, hoch], (lx, ly, art) => { if (art === "wahl") return; setze(quer, rohAus(quer, klemme(lx / W))); setze(hoch, rohAus(hoch, klemme(1 - ly / H))); });
   zeichner.push(() => {
     g.clearRect(0, 0, W, H);
-    const sx = position(quer), sy = position(hoch);
+    const sx = position(quer), sy = position(hoch), ax = 0.15 + 0.85 * sx, ay = 0.15 + 0.85 * sy;
     g.fillStyle = T.farben.creme;
-    for (const [a, b] of punkteFuer(zusatz)) { g.beginPath(); g.arc(W / 2 + (a - 0.5) * W * sx, H / 2 + (b - 0.5) * H * sy, 2.5, 0, 7); g.fill(); }
+    for (const [a, b] of punkteFuer(zusatz)) { g.beginPath(); g.arc(W / 2 + (a - 0.5) * W * ax, H / 2 + (b - 0.5) * H * ay, 2.5, 0, 7); g.fill(); }
     g.fillStyle = T.farben.pink; g.beginPath(); g.arc(sx * W, H - sy * H, 6, 0, 7); g.fill();
   });
   beschrift(p, x, 4, zeile(quer).n + " / " + zeile(hoch).n);
@@ -558,14 +558,14 @@ function tabs() {
 
   huelleFeld(klang);
   filterFeld(klang);
-  [["Size", "size"], ["Damping", "damp"], ["Predelay", "predelay"], ["Mix", "mix"]].forEach(([n, id], k) => knob(klang, 860 + (k % 2) * 90, 20 + Math.floor(k / 2) * 90, n, id));
+  [["Size", "size"], ["Damping", "damp"], ["Predelay", "predelay"], ["Mix", "mix"]].forEach(([n, id], k) => knob(klang, 910 + (k % 2) * 105, 20 + Math.floor(k / 2) * 90, n, id));
   pegelMesser(klang, 1130, 24);
 
   streuFeld(streu, 0, "scatter", "sloppy", 0);
   streuFeld(streu, 280, "span", "jump", 4242);
   beschrift(streu, 560, 4, "Jump Interval");
   wahlGruppe(streu, 560, 20, "jmode");
-  [["Start", "sstart"], ["Reverse", "rev"], ["Drop", "drop"], ["Level", "lvl"], ["Seed", "seed"]].forEach(([n, id], k) => knob(streu, 560 + k * 84, 70, n, id));
+  [["Start", "sstart"], ["Reverse", "rev"], ["Drop", "drop"], ["Level", "lvl"], ["Seed", "seed"]].forEach(([n, id], k) => knob(streu, 560 + k * 100, 70, n, id));
   schalter(streu, 560, 170, "Seed Lock", "lock");
   schalter(streu, 660, 170, "Reroll", "reroll");
   beschrift(streu, 800, 154, "Scatter Mode");
@@ -585,7 +585,7 @@ function tabs() {
   beschrift(sprache, 450, 116, "Sync"); wahlListe(sprache, 450, 132, "spsync");
   schalter(sprache, 600, 130, "Filter", "spfilt");
   [["Mix", "spmix"], ["Rate", "sprate"], ["Decay", "spdecay"], ["Release", "sprelease"]].forEach(([n, id], k) =>
-    knob(sprache, 450 + k * 84, 180, n, id, id === "sprate" ? () => wert("spsync") !== 0 : null));
+    knob(sprache, 450 + k * 100, 180, n, id, id === "sprate" ? () => wert("spsync") !== 0 : null));
 
   zeichner.push(() => {
     const da = sprachTabDa();
