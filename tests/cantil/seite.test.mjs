@@ -104,14 +104,22 @@ test("opening writes nothing, the tables match the device, the Speech tab is hid
 
 test("a written value survives a poll for 250 ms and while held", async () => {
   const { seite } = await oeffne();
-  await seite.getByRole("button", { name: "E", exact: true }).click();
-  assert.equal(await wertIn(seite, "vowel"), 4);
+  // every poll from now on says 0; the page's own clock decides the lock
+  await S(seite, () => { window.__poll = (o) => { o.w[14] = 0; return o; }; });
+  const proben = await S(seite, () => new Promise((fertig) => {
+    const Z = window.CantilSeite.Z, t0 = performance.now(), aus = [];
+    [...document.querySelectorAll("button")].find((b) => b.textContent === "E").click();
+    const takt = setInterval(() => {
+      const dt = performance.now() - t0;
+      aus.push([dt, Z.V[14]]);
+      if (dt > 1500) { clearInterval(takt); fertig(aus); }
+    }, 10);
+  }));
+  assert.ok(proben.filter(([dt]) => dt < 240).every(([, v]) => v === 4), JSON.stringify(proben.slice(0, 30)));
+  assert.equal(proben[proben.length - 1][1], 0);
   await bis(async () => (await rufe()).some((x) => x[0] === "qiv_set" && x[1] === 14 && x[2] === 4));
-  // the device is set back at once; the page keeps its value until the lock ends
-  assert.equal(await h.steuere("param 14 0"), "ok");
-  await schlafe(120);
-  assert.equal(await wertIn(seite, "vowel"), 4);
-  assert.equal(await bis(async () => (await wertIn(seite, "vowel")) === 0, 3000), true);
+  await S(seite, () => { window.__poll = null; });
+  await ruhig(h, schreibende);
 
   // while the vowel field is held, polls don't move it
   const box = await seite.locator('canvas[data-p="vowel ldepth"]').boundingBox();
@@ -217,6 +225,32 @@ test("My voices picks the lowest user slot; every parameter is written by some c
   const geschrieben = new Set((await rufe()).filter((x) => x[0] === "qiv_set").map((x) => x[1]));
   const fehlt = [...Array(48).keys()].filter((i) => !geschrieben.has(i));
   assert.deepEqual(fehlt, []);
+});
+
+test("every preset of CANTIL_DATEN loads the device's own values", async () => {
+  const { seite } = await oeffne();
+  const n = await S(seite, () => CANTIL_DATEN.presets.length);
+  assert.equal(n, 70);
+  let geladen = 0;
+  for (let k = 0; k < n; k++) {
+    // loading a preset starts the factory loader, which finds no World or
+    // Speech set here: presets needing them are refused from then on
+    if (await S(seite, (k) => window.CantilSeite.fehlendesSet(k), k)) continue;
+    geladen += 1;
+    await S(seite, (k) => window.CantilSeite.waehlePreset(k), k);
+    // Reroll is kept by a preset, and "World" becomes "VocalSet" once the
+    // factory loader has found no World set
+    const gleich = await bis(() => S(seite, (k) => {
+      const f = Math.fround, w = CANTIL_DATEN.presets[k].w, V = window.CantilSeite.Z.V;
+      return window.CantilSeite.Z.preset === k && w.every((v, i) => i === 16 || i === 32 || f(v) === f(V[i]));
+    }, k), 3000);
+    const anders = gleich ? [] : await S(seite, (k) => {
+      const f = Math.fround, w = CANTIL_DATEN.presets[k].w, V = window.CantilSeite.Z.V;
+      return [window.CantilSeite.Z.preset, ...w.map((v, i) => [i, v, V[i]]).filter(([i, v, x]) => i !== 16 && i !== 32 && f(v) !== f(x))];
+    }, k);
+    assert.equal(gleich, true, "preset " + k + " " + JSON.stringify(anders));
+  }
+  assert.ok(geladen >= 50, String(geladen));
 });
 
 test("the self-check adds only passing lines", async () => {
