@@ -39,6 +39,9 @@ public:
     void ladePreset(int index) override;
     void setzeTonart(int, const float*, int, float, double) override {}
     void extra(const std::string& key, const std::string& wert) override;
+    // One JSON line for the page: engine words, loaded sets, the shown set's
+    // detail and the import.
+    std::string anzeige() const override;
 
     // Folder of user slot n (1 .. 4).
     static std::string platzOrdner(int n);
@@ -53,6 +56,8 @@ public:
 private:
     friend struct CantilKernBlick;
 
+    // Detail members of one set for the display text; importMutex held.
+    std::string satzJson(int satz) const;
     void zaehleUser();
     void ladeSchleife();
     void pruefePlatz(int n);

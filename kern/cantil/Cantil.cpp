@@ -794,7 +794,58 @@ bool Cantil::tasteGehalten(int taste) const
     return (gehaltenBits[taste / 64].load() >> (taste % 64)) & 1;
 }
 
-// The status words are turned into text by the device's status line.
-std::string Cantil::statusText() const { return std::string(); }
+// The device's one-line status, built from the two words the render frame
+// publishes; the message thread never looks at live voice state.
+std::string Cantil::statusText() const
+{
+    const int32_t w = anzeigeWort.load();
+    const int32_t p = anzeigePlan.load();
+    if ((w & 15) == 0) return "Loading";
+    if ((w & (1 << 11)) && !(w & (1 << 5))) return "Scatter needs singer ids - import again";
+    static const char* const kGruppe[5] = {"Mix", "Hard", "Hiss", "Soft", "Breath"};
+    const bool blend = w & (1 << 6), gleich = w & (1 << 7);
+    const int planA = p & 3, planB = (p >> 2) & 3, sprache = (p >> 4) & 7;
+    std::lock_guard<std::mutex> sperre(satzMutex);
+    const CtSatz* s = nullptr;
+    const SatzDaten* d = nullptr;
+    int tasten = 0;
+    if (!findeSatz((w & 15) - 1, s, d, tasten, nullptr)) return "Loading";
+    std::string t = s->name ? s->name : "";
+    if (planA != 0) t += " (factory)";
+    if (blend && gleich) t += " | B = A";
+    t += " | " + std::to_string(s->tonZahl) + " tones | " + std::to_string(tasten) + " keys";
+    if (blend && !gleich) {
+        const int slotB = ((w >> 12) & 15) - 1;
+        const CtSatz* sb = nullptr;
+        const SatzDaten* db = nullptr;
+        int tb = 0;
+        if (!(w & (1 << 8)) || slotB < 0 || !findeSatz(slotB, sb, db, tb, nullptr)) {
+            t += " | B loading";
+        } else {
+            t += " | B ";
+            t += sb->name ? sb->name : "";
+            if (planB != 0) t += " (factory)";
+        }
+    }
+    if ((w & (1 << 9)) && !(w & (1 << 10)) && sprache == 0) t += " | speech loading";
+    if (w & (1 << 4))
+        t += " | held " + std::to_string((w >> 16) & 255);
+    else
+        t += " | loading";
+    if (planA != 0)
+        t += " | no user set yet - click IMPORT";
+    else if (blend && !gleich && planB != 0)
+        t += " | B: no user set yet - click IMPORT";
+    if (sprache == 5) {
+        t += " | No ";
+        t += kGruppe[std::min((p >> 7) & 7, 4)];
+        t += " consonants in this import";
+    } else if (sprache == 3) {
+        t += " | Import your own speech or vocal set";
+    } else if (sprache == 2) {
+        t += " | No consonants yet - IMPORT cuts them from your vocals";
+    }
+    return t;
+}
 
 } // namespace qivtarn

@@ -84,6 +84,9 @@
 #if QIV_HARNESS_ZIRKOV
 #include "dev_zirkov.h"
 #endif
+#if QIV_HARNESS_CANTIL
+#include "dev_cantil.h"
+#endif
 
 #include <juce_events/juce_events.h>
 
@@ -195,6 +198,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_DRUBB
     { qivvst::kGeraeteId_drubb, qivvst::kGeraeteName_drubb, &qivvst::macheKern_drubb, true },
+#endif
+#if QIV_HARNESS_CANTIL
+    { qivvst::kGeraeteId_cantil, qivvst::kGeraeteName_cantil, &qivvst::macheKern_cantil, true },
 #endif
 #if QIV_HARNESS_ZIRKOV
     { qivvst::kGeraeteId_zirkov, qivvst::kGeraeteName_zirkov, &qivvst::macheKern_zirkov, true },
