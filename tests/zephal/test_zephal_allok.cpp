@@ -1,6 +1,7 @@
-// The audio thread's side of the Zephal kernel allocates nothing while its
-// real device script plays: parameters, transport, key and follow calls, the
-// silent render and the note ring, block after block in real time.
+// The audio thread's side of the Zephal kernel allocates nothing while the
+// script it ships with starts and ends notes: parameters, transport, key and
+// follow calls, the silent render and the note ring, block after block in
+// real time.
 #include "Allokzaehler.h"
 #include "dev_zephal_intern.h"
 
@@ -28,14 +29,15 @@ TEST(ZephalAllok, AudioSeiteOhneAllokationWaehrendDasSkriptSpielt)
     double ppq = 0.0;
     auto block = [&](int b) {
         k.setzeParam(12, float(120 + b % 40));
-        k.setzeTransport4(true, 120.0, ppq, 4.0);
+        // Start and stop in turn: every run begins and ends a note.
+        k.setzeTransport4((b / 25) % 2 == 0, 120.0, ppq, 4.0);
         if (b % 40 == 0) k.setzeTonart(57, moll, 7, 1200.0f, 440.0);
         if (b % 150 == 75) k.setzeFolge(true, 0, 0);
         k.rechne(l, r, kBlock);
         ppq += kBlock / 48000.0 * 2.0;
         int an = 0;
         const int n = k.holeMidi(m, 256);
-        for (int i = 0; i < n; ++i) an += (m[i].status & 0xf0) == 0x90 && m[i].daten2 > 0;
+        for (int i = 0; i < n; ++i) an += (m[i].status & 0xe0) == 0x80;
         return an;
     };
     for (int b = 0; b < 8; ++b) block(b);
@@ -53,7 +55,7 @@ TEST(ZephalAllok, AudioSeiteOhneAllokationWaehrendDasSkriptSpielt)
         if (allok != 0) bericht = z.bericht();
     }
     EXPECT_EQ(allok, 0u) << bericht;
-    EXPECT_GT(noten, 0) << "the script must have played notes while counting";
+    EXPECT_GE(noten, 10) << "the script's notes must have come through while counting";
 }
 
 } // namespace
