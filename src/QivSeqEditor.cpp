@@ -4,6 +4,7 @@
 #include "QivSeqProcessor.h"
 #include "WebDateien.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -205,6 +206,9 @@ namespace {
 
 constexpr int kBreite = 1280;
 
+// Page init calls answered by the editors of this image.
+std::atomic<int> gInitAntworten { 0 };
+
 class QivSeqEditor : public juce::AudioProcessorEditor {
 public:
     explicit QivSeqEditor(QivSeqProcessor& p)
@@ -285,7 +289,11 @@ private:
                              return WebAnsicht::Resource{ std::move(a->daten), a->mime };
                          },
                          std::nullopt)
-                     .withNativeFunction("qiv_init", binde(&seqseite::Natives::init))
+                     .withNativeFunction("qiv_init",
+                                         [this](const Args& a, Fertig f) {
+                                             f(natives.init(a));
+                                             gInitAntworten.fetch_add(1);
+                                         })
                      .withNativeFunction("qiv_poll", binde(&seqseite::Natives::poll))
                      .withNativeFunction("qiv_presets", binde(&seqseite::Natives::presets))
                      .withNativeFunction("qiv_set", binde(&seqseite::Natives::set))
@@ -315,3 +323,10 @@ std::unique_ptr<juce::AudioProcessorEditor> macheQivSeqEditor(QivSeqProcessor& p
 }
 
 } // namespace qivvst
+
+// Exported so a host test holding the loaded bundle can see that an embedded
+// editor's page came up and was answered.
+extern "C" __attribute__((visibility("default"))) int qivseq_init_antworten()
+{
+    return qivvst::gInitAntworten.load();
+}

@@ -87,6 +87,12 @@ public:
     void laden(int slot, const std::string& pfad);
     SampleOrdner& ordnerRef() { return *ordner; }
     bool echoOffen() const { return echoFaellig.load(); }
+    // The file a slot plays now, without keeping it alive.
+    std::weak_ptr<const GeladeneDatei> dateiVon(int slot);
+    // Decodes started for a slot since the kernel was built.
+    int dekodiert(int slot) const { return dekodierungen[size_t(slot)].load(); }
+    // Tests shorten the wait between re-checks of failed files (3 s).
+    void setzePruefAbstand(int64_t ns) { pruefAbstandNs.store(ns); }
 
 private:
     std::vector<qivtarn::ParamInfo> params;
@@ -130,6 +136,8 @@ private:
     std::vector<std::pair<int64_t, std::shared_ptr<const GeladeneDatei>>> ausgemustert;
     std::thread ladeFaden;
     int64_t letztePruefung = 0;
+    std::atomic<int64_t> pruefAbstandNs { 3000000000LL };
+    std::array<std::atomic<int>, kSlots> dekodierungen {};
     std::array<int, kSlots> versuche {};
     std::atomic<bool> echoFaellig { false };
     std::unique_ptr<SampleOrdner> ordner;

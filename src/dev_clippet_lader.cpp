@@ -47,6 +47,13 @@ void K_clippet::einreihen(int slot, const std::string& pfad)
     ladeCv.notify_one();
 }
 
+std::weak_ptr<const GeladeneDatei> K_clippet::dateiVon(int slot)
+{
+    if (slot < 0 || slot >= kSlots) return {};
+    std::lock_guard<std::mutex> g(ladeMutex);
+    return dateien[size_t(slot)];
+}
+
 void K_clippet::laden(int slot, const std::string& pfad)
 {
     if (slot < 0 || slot >= kSlots) return;
@@ -136,6 +143,7 @@ void K_clippet::lader()
                 stand = 5;
             } else {
                 auto neu = std::make_shared<GeladeneDatei>();
+                if (!ec) dekodierungen[size_t(a.slot)].fetch_add(1);
                 if (!ec && neu->laden(a.pfad, false)) {
                     datei = std::move(neu);
                     stand = 2;
@@ -149,10 +157,12 @@ void K_clippet::lader()
         lk.lock();
         if (ladeEnde) return;
         const bool aktuell = letzteNr[size_t(a.slot)] == a.nr;
-        lk.unlock();
         if (aktuell) {
             if (dateien[size_t(a.slot)] != nullptr) ausgemustert.push_back({ jetztNs(), dateien[size_t(a.slot)] });
             dateien[size_t(a.slot)] = datei;
+        }
+        lk.unlock();
+        if (aktuell) {
             engine->setzePuffer(a.slot, datei != nullptr ? &datei->puffer : nullptr);
             sekunden[size_t(a.slot)].store(laenge);
             status[size_t(a.slot)].store(stand);
@@ -175,7 +185,7 @@ void K_clippet::fegen()
 void K_clippet::nachpruefen()
 {
     const int64_t jetzt = jetztNs();
-    if (jetzt - letztePruefung < 3000000000LL) return;
+    if (jetzt - letztePruefung < pruefAbstandNs.load()) return;
     letztePruefung = jetzt;
     std::array<std::string, kSlots> p;
     std::array<int, kSlots> st {};

@@ -1,7 +1,9 @@
 // The Clippet loader on real files in a temporary folder: load states, the
 // start set, stale requests, a new full mix clearing its stems, the re-check
-// of a file that appears later, and teardown during a decode.
+// of a file that appears later or fails, replaced files kept alive a while,
+// and teardown during a decode.
 #include "dev_clippet.h"
+#include "dev_clippet_start.h"
 
 #include <gtest/gtest.h>
 
@@ -103,9 +105,57 @@ TEST(ClippetLader, ZustaendeJeDatei)
         if (f.pfad.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
         EXPECT_NEAR(k->ladeSekunden(0), f.sekunden, 1e-4) << f.pfad;
     }
+    // Slots past the five stems take the start set's files in turn: slot 7 plays file 2 itself.
     k->laden(7, "@start");
     EXPECT_EQ(warte(*k, 7), 2);
     EXPECT_NEAR(k->ladeSekunden(7), 8.0f, 1e-4);
+    EXPECT_EQ(k->dateiVon(7).lock().get(), &qivvst::clippet::startSatz()->datei[2]);
+}
+
+TEST(ClippetLader, KaputteDateiHoechstensDreimalNeuVersucht)
+{
+    Ordner o;
+    {
+        std::ofstream f(o / "kaputt.wav", std::ios::binary);
+        f << "RIFF\x10\0\0\0WAVEdata nothing useful here";
+    }
+    auto k = neu();
+    k->setzePruefAbstand(0); // a re-check in every quiet second of the loader
+    k->laden(3, o / "kaputt.wav");
+    ASSERT_EQ(warte(*k, 3), 4);
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (k->dekodiert(3) < 4 && std::chrono::steady_clock::now() < ende)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(k->dekodiert(3), 4) << "the first decode and three retries";
+    // Mended now, but the retries are spent: it stays unreadable until asked for again.
+    schreibeWav(o / "kaputt.wav", 0.5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+    EXPECT_EQ(k->dekodiert(3), 4);
+    EXPECT_EQ(k->ladeStatus(3), 4);
+    k->laden(3, o / "kaputt.wav");
+    EXPECT_EQ(warte(*k, 3), 2);
+}
+
+TEST(ClippetLader, ErsetzteDateiLebtVierSekunden)
+{
+    Ordner o;
+    schreibeWav(o / "alt.wav", 0.5);
+    schreibeWav(o / "neu.wav", 0.25);
+    auto k = neu();
+    k->laden(1, o / "alt.wav");
+    ASSERT_EQ(warte(*k, 1), 2);
+    const auto alt = k->dateiVon(1);
+    ASSERT_FALSE(alt.expired());
+    k->laden(1, o / "neu.wav");
+    ASSERT_EQ(warte(*k, 1), 2);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_NE(k->dateiVon(1).lock(), alt.lock());
+    while (!alt.expired() && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(8))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const double lebte = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_TRUE(alt.expired()) << "a replaced file is let go in the end";
+    EXPECT_GE(lebte, 3.95);
+    EXPECT_LE(lebte, 6.5);
 }
 
 TEST(ClippetLader, NurDieLetzteAnfrageErscheint)

@@ -58,7 +58,7 @@ bool laufe(const std::vector<std::string>& args)
 
 } // namespace
 
-Anzeige::Anzeige()
+Anzeige::Anzeige(const char* bildschirm)
 {
     const char* d = std::getenv("DISPLAY");
     if (d != nullptr && *d != 0) {
@@ -72,7 +72,7 @@ Anzeige::Anzeige()
         if (stat(sock.c_str(), &s) == 0 || stat(sperre.c_str(), &s) == 0)
             continue;
         const std::string name = ":" + std::to_string(n);
-        pid = starte({ "Xvfb", name, "-noreset", "-nolisten", "tcp", "-screen", "0", "1600x1000x24" });
+        pid = starte({ "Xvfb", name, "-noreset", "-nolisten", "tcp", "-screen", "0", bildschirm });
         if (pid < 0) {
             warum = "Xvfb could not be started";
             return;

@@ -8,7 +8,8 @@ namespace qivtest {
 
 class Anzeige {
 public:
-    Anzeige();
+    // bildschirm: the private server's screen, Xvfb's WxHxD.
+    explicit Anzeige(const char* bildschirm = "1600x1000x24");
     ~Anzeige();
     bool bereit() const { return ok; }
     const std::string& grund() const { return warum; }
