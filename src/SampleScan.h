@@ -129,6 +129,9 @@ public:
     void beenden();
     bool laeuft() const { return laufend.load(); }
 
+    // Whether this build can scan: the analysis contexts run wherever the
+    // library builds, so always.
+    static bool verfuegbar() { return true; }
     // Whether the decoders of an analysis context read ".ogg" files.
     static bool oggLesbar();
     // One file in a fresh context without cancel flag.

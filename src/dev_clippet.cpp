@@ -322,10 +322,15 @@ void K_clippet::setzeTonart(int grundton, const float* cents, int n, float perio
         engine->setzeSkala(grundton, liste, m + 1);
     }
     const int behalten = cents == nullptr ? 0 : std::clamp(n, 0, kTonartMax);
-    std::copy(cents, cents + behalten, tonartCents);
-    tonartRoot.store(grundton);
-    tonartPeriode.store(per);
-    tonartAnzahl.store(behalten);
+    // The matching thread copies the key only between two even counter values.
+    const uint32_t f = tonartFolge.load(std::memory_order_relaxed);
+    tonartFolge.store(f + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    for (int i = 0; i < behalten; ++i) tonartCents[i].store(cents[i], std::memory_order_relaxed);
+    tonartRoot.store(grundton, std::memory_order_relaxed);
+    tonartPeriode.store(per, std::memory_order_relaxed);
+    tonartAnzahl.store(behalten, std::memory_order_relaxed);
+    tonartFolge.store(f + 2, std::memory_order_release);
     hatTonart.store(behalten > 0);
 }
 

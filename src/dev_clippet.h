@@ -5,10 +5,13 @@
 
 #include "ClippetInstrument.h"
 #include "KernAdapter.h"
+#include "SampleIndex.h"
 #include "SampleOrdner.h"
+#include "SampleScan.h"
 #include "dev_clippet_start.h"
 
 #include <array>
+#include <cmath>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -21,6 +24,38 @@
 #include <vector>
 
 namespace qivvst {
+
+namespace clippet {
+
+// The sample index every Clippet kernel of the process matches against,
+// opened once on its own thread: the own index folder first, else the seed
+// index of the family's analyser. A failed reload keeps what is held.
+struct IndexHalter {
+    std::mutex indexMutex;
+    std::mutex startMutex;
+    std::shared_ptr<const ohr::Index> index;
+    std::atomic<int> ladeZustand { 0 }; // 0 never, 1 loading, 2 held, 3 none could be opened
+    std::atomic<int> vonSeed { 0 };
+    std::atomic<bool> ende { false };
+    std::atomic<bool> nochmal { false };
+    std::thread faden;
+    std::atomic<int> durchlaeufe { 0 }; // finished load passes, for the tests
+
+    ~IndexHalter();
+    // Starts a pass when none ran yet or when forced; a forced call during a
+    // pass runs one more pass after it.
+    void laden(bool erzwingen);
+    std::shared_ptr<const ohr::Index> kopie();
+
+private:
+    void lauf();
+};
+
+IndexHalter& halter();
+std::string eigenerIndexOrdner();
+std::string ohrSeedOrdner();
+
+} // namespace clippet
 
 inline constexpr const char* kGeraeteId_clippet = "clippet";
 inline constexpr const char* kGeraeteName_clippet = "Clippet";
@@ -94,6 +129,33 @@ public:
     // Tests shorten the wait between re-checks of failed files (3 s).
     void setzePruefAbstand(int64_t ns) { pruefAbstandNs.store(ns); }
 
+    // Key matching and scanning.
+    bool maestrelZiel(ohr::Ziel& ziel) const;
+    void passendStarten();
+    void scanStarten();
+    void meldung(const std::string& text);
+    std::string meldungJetzt() const;
+    int passendAnzahl() const { return passendZahl.load(); }
+    bool passendAktiv() const { return passendLaeuft.load(); }
+    // Steps after the pick: the zone-A shift, slot 0 and the stems, the status.
+    void passendAnwenden(const ohr::Treffer& treffer, const std::string& pfad, int rolle);
+    int artJetzt();
+    std::vector<std::string> scanOrdnerJetzt();
+    ohr::Scanner& scannerRef() { return scanner; }
+    // Whether this platform scans; tests swap it.
+    bool (*scanVerfuegbar)() = &ohr::Scanner::verfuegbar;
+    std::string pfadJetzt(int slot);
+    float engineWert(const char* id) const
+    {
+        float v = 0.0f;
+        const int k = engine->paramIndex(id);
+        return k >= 0 && engine->leseParam(k, v) ? v : std::nanf("");
+    }
+
+    // The device state besides the host values.
+    std::string zustand() const override;
+    void setzeZustand(const std::string& text) override;
+
 private:
     std::vector<qivtarn::ParamInfo> params;
     int ordnung[kZeilen] {};
@@ -110,7 +172,9 @@ private:
     std::atomic<int> tonartRoot { 0 };
     std::atomic<int> tonartAnzahl { 0 };
     std::atomic<float> tonartPeriode { 1200.0f };
-    float tonartCents[kTonartMax] {};
+    std::atomic<float> tonartCents[kTonartMax] {};
+    // Odd while the audio thread rewrites the kept key.
+    std::atomic<uint32_t> tonartFolge { 0 };
 
     struct Auftrag {
         int slot;
@@ -122,7 +186,7 @@ private:
     void fegen();
     void nachpruefen();
 
-    std::mutex ladeMutex;
+    mutable std::mutex ladeMutex;
     std::condition_variable ladeCv;
     std::array<std::string, kSlots> pfade;
     std::deque<Auftrag> auftraege;
@@ -141,6 +205,19 @@ private:
     std::array<int, kSlots> versuche {};
     std::atomic<bool> echoFaellig { false };
     std::unique_ptr<SampleOrdner> ordner;
+
+    void passendLauf();
+    mutable std::mutex scanMutex;
+    std::vector<std::string> scanOrdner;
+    int art = 6;
+    ohr::Scanner scanner;
+    mutable std::mutex meldungMutex;
+    std::string meldungText;
+    std::atomic<int> passendZahl { 0 };
+    std::atomic<bool> passendLaeuft { false };
+    std::atomic<bool> passendEnde { false };
+    std::thread passendFaden;
+    ohr::Auswahl auswahl;
 };
 
 std::unique_ptr<Kern> macheKern_clippet();

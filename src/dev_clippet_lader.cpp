@@ -29,6 +29,9 @@ constexpr bool kTonal[5] = { true, false, true, true, true };
 
 K_clippet::~K_clippet()
 {
+    passendEnde.store(true);
+    scanner.beenden();
+    if (passendFaden.joinable()) passendFaden.join();
     {
         std::lock_guard<std::mutex> g(ladeMutex);
         ladeEnde = true;
@@ -63,10 +66,6 @@ void K_clippet::laden(int slot, const std::string& pfad)
     einreihen(slot, pfad);
 }
 
-double K_clippet::ordnerSemi(const std::string&, int)
-{
-    return 0.0;
-}
 
 void K_clippet::ordnerLaden(int slot, const std::string& pfad)
 {

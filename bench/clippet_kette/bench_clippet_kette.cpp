@@ -1,5 +1,7 @@
 // Clippet as its device-table row builds it, in the device processor at
-// 48 kHz: zone A slicing a four-stem file on the transport at 120 BPM.
+// 48 kHz: zone A slicing a four-stem file on the transport at 120 BPM, with
+// and without a key in every block; one matching run on a 10000-entry index;
+// the restore of a full state text.
 #include "Geraete.h"
 #include "QivProcessor.h"
 #include "dev_clippet.h"
@@ -11,7 +13,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -58,7 +65,7 @@ struct Datei {
     }
 };
 
-void ZoneASpieltAufDemTransport(benchmark::State& st)
+void spiele(benchmark::State& st, int preset, bool tonartJedenBlock)
 {
     constexpr int kBlock = 512;
     Datei d;
@@ -69,7 +76,9 @@ void ZoneASpieltAufDemTransport(benchmark::State& st)
     p.setPlayHead(&kopf);
     p.setPlayConfigDetails(0, 2, 48000, kBlock);
     p.prepareToPlay(48000, kBlock);
-    p.setCurrentProgram(int(st.range(0)));
+    p.setCurrentProgram(preset);
+    int nDur = 0;
+    const float* dur = qivvst::durCents(nDur);
     for (int s = 0; s < 5; ++s) k.eng().setzePuffer(s, &d.p);
     juce::AudioBuffer<float> b(2, kBlock);
     juce::MidiBuffer m;
@@ -79,6 +88,7 @@ void ZoneASpieltAufDemTransport(benchmark::State& st)
         const double t0 = cpuSekunden();
         for (int i = 0; i < bloecke; ++i) {
             b.clear();
+            if (tonartJedenBlock) k.setzeTonart(60 + (i & 1), dur, nDur, 1200.0f, 440.0);
             p.processBlock(b, m);
             kopf.ppq += kBlock / 48000.0 * 2.0;
         }
@@ -87,6 +97,100 @@ void ZoneASpieltAufDemTransport(benchmark::State& st)
     }
     st.counters["render/real"] = sekunden / (double(st.iterations()) * bloecke * kBlock / 48000.0);
     p.setPlayHead(nullptr);
+}
+
+void ZoneASpieltAufDemTransport(benchmark::State& st)
+{
+    spiele(st, int(st.range(0)), false);
+}
+
+// The same with a Maestrel key arriving in every block.
+void MitTonartInJedemBlock(benchmark::State& st)
+{
+    spiele(st, int(st.range(0)), true);
+}
+
+struct Wurzel {
+    std::filesystem::path pfad;
+    Wurzel()
+    {
+        char muster[] = "/tmp/bench_clippet_XXXXXX";
+        pfad = mkdtemp(muster);
+        setenv("XDG_CONFIG_HOME", (pfad / "cfg").c_str(), 1);
+        setenv("HOME", (pfad / "home").c_str(), 1);
+    }
+    ~Wurzel()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(pfad, ec);
+    }
+};
+
+// One matching run of role "loop" against a 10000-entry own index: 5000 keyed
+// loops over the twelve roots and both modes, 5000 drum hits.
+void PassendLauf10000(benchmark::State& st)
+{
+    Wurzel w;
+    namespace feld = qivvst::ohr::feld;
+    std::vector<qivvst::ohr::Eintrag> liste(10000);
+    std::filesystem::create_directories(w.pfad / "wav");
+    for (int i = 0; i < 10000; ++i) {
+        auto& e = liste[size_t(i)];
+        e.pfad = (w.pfad / "wav" / (std::to_string(i) + ".wav")).string();
+        std::ofstream(e.pfad) << "x";
+        e.satz.assign(qivvst::ohr::kSatzLaenge, 0);
+        auto f = [&](int o, float v) { std::memcpy(e.satz.data() + o, &v, 4); };
+        f(feld::f0, -1), f(feld::stab, 999), f(feld::pegel, -20 - float(i % 7)), f(feld::spitze, -6);
+        e.satz[feld::nkey] = 255;
+        if (i % 2 == 0) {
+            f(feld::dauer, 0.3f), f(feld::tempo, 0);
+            e.satz[feld::ton] = 255;
+            e.satz[feld::hist] = 255;
+        } else {
+            const int ton = (i / 2) % 12, modus = 1 + (i / 24) % 2;
+            f(feld::dauer, 4), f(feld::tempo, 90 + float(i % 60));
+            e.satz[feld::klasse] = 2, e.satz[feld::tquelle] = 2, e.satz[feld::ton] = uint8_t(ton);
+            e.satz[feld::tmodus] = uint8_t(modus), e.satz[feld::tkonf] = 255;
+            const int dur[7] = { 0, 200, 400, 500, 700, 900, 1100 }, moll[7] = { 0, 200, 300, 500, 700, 800, 1000 };
+            for (int k : modus == 1 ? dur : moll) {
+                const int c = (ton * 100 + k) % 1200;
+                e.satz[size_t(feld::hist + c / 5)] = 255;
+                f(feld::grob + 4 * ((c / 50) % 24), 1.0f / 7.0f);
+            }
+        }
+    }
+    std::string fehler;
+    if (!qivvst::ohr::schreibeIndex(qivvst::clippet::eigenerIndexOrdner(), liste, {}, 0.0, fehler)) {
+        st.SkipWithError(fehler.c_str());
+        return;
+    }
+    auto& h = qivvst::clippet::halter();
+    h.laden(true);
+    while (h.ladeZustand.load() == 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto k = qivvst::macheKern_clippet();
+    auto& kc = static_cast<qivvst::K_clippet&>(*k);
+    kc.setzeZustand("art loop\n");
+    int nDur = 0;
+    kc.setzeTonart(62, qivvst::durCents(nDur), 7, 1200.0f, 440.0);
+    for (auto _ : st) {
+        kc.passendStarten();
+        while (kc.passendAktiv()) std::this_thread::yield();
+    }
+    st.counters["treffer"] = kc.passendAnzahl();
+}
+
+// Restoring a full state text: five paths, the hidden values, 16 scan
+// folders, a role and five browser slots.
+void ZustandSetzen(benchmark::State& st)
+{
+    auto k = qivvst::macheKern_clippet();
+    std::string t = "clippetA\nsel 3 1 2 0\n";
+    for (int s = 0; s < 5; ++s) t += "pfad " + std::to_string(s) + " @start\n";
+    t += k->zustand().substr(k->zustand().find("hid "));
+    for (int i = 0; i < 16; ++i) t += "scanordner /samples/folder" + std::to_string(i) + "\n";
+    t += "art loop\n";
+    for (int s = 0; s < 5; ++s) t += "ordner " + std::to_string(s) + " /nowhere/" + std::to_string(s) + "\tx.wav\n";
+    for (auto _ : st) k->setzeZustand(t);
 }
 
 // The start set's synthesis, as the loader thread runs it on first use.
@@ -104,6 +208,11 @@ double kleinster(const std::vector<double>& v) { return *std::min_element(v.begi
 // Host presets 0 (slices), 6 (a dense cloud) and 11 (ratchets).
 BENCHMARK(ZoneASpieltAufDemTransport)->Arg(0)->Arg(6)->Arg(11)->Unit(benchmark::kMillisecond)->Repetitions(3)
     ->ComputeStatistics("min", kleinster);
+BENCHMARK(MitTonartInJedemBlock)->Arg(0)->Arg(6)->Unit(benchmark::kMillisecond)->Repetitions(3)
+    ->ComputeStatistics("min", kleinster);
+BENCHMARK(PassendLauf10000)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3)
+    ->ComputeStatistics("min", kleinster);
+BENCHMARK(ZustandSetzen)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ComputeStatistics("min", kleinster);
 BENCHMARK(StartSatzBauen)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ComputeStatistics("min", kleinster);
 
 } // namespace
