@@ -88,6 +88,13 @@ public:
     SampleOrdner& ordnerRef() { return *ordner; }
     bool echoOffen() const { return echoFaellig.load(); }
 
+    // The page's display text and its commands (dev_clippet_anzeige.cpp).
+    std::string anzeige() const override;
+    void extra(const std::string& key, const std::string& wert) override;
+    static constexpr int kScanOrdnerMax = 16;
+    std::vector<std::string> scanListe() const;
+    int artJetzt() const;
+
 private:
     std::vector<qivtarn::ParamInfo> params;
     int ordnung[kZeilen] {};
@@ -133,6 +140,29 @@ private:
     std::array<int, kSlots> versuche {};
     std::atomic<bool> echoFaellig { false };
     std::unique_ptr<SampleOrdner> ordner;
+
+    // Scan folders, role and matching status as the page sees them.
+    mutable std::mutex scanMutex;
+    std::vector<std::string> scanOrdner;
+    int art = 6;
+    std::string scanMeldung; // under scanMutex
+    mutable std::mutex meldungMutex;
+    std::string meldungText;
+    std::atomic<int> passendZahl { 0 };
+
+    // Reports every visible parameter the engine holds differently from the host.
+    void echoMelden();
+    // The sample index and scanner side (dev_clippet_suche.cpp).
+    struct SuchStand {
+        int verfuegbar = 0, phase = 0, gefunden = 0, fertig = 0, analysiert = 0, defekt = 0, sekunden = 0;
+        int eintraege = 0, ladeZustand = 0, vonSeed = 0;
+        std::string meldung;
+    };
+    void suchStand(SuchStand& s) const;
+    void indexAnfordern() const;
+    void scanStarten();
+    void scanAnhalten();
+    void passendStarten();
 };
 
 std::unique_ptr<Kern> macheKern_clippet();
