@@ -489,3 +489,42 @@ TEST(ClippetBefehle, WildeBefehleHaltenDieAnzeigeGueltig)
 }
 
 } // namespace
+
+namespace {
+
+// The page's generated catalogue holds the kernel's visible rows in host order.
+TEST(ClippetKatalog, SeiteGleichKern)
+{
+    std::ifstream f(QIV_QUELLEN "/web/clippet/katalog.js");
+    std::string t((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const auto a = t.find('{'), b = t.rfind('}');
+    ASSERT_NE(a, std::string::npos);
+    const auto kat = json(t.substr(a, b - a + 1));
+    const auto& zeilen = kat["zeilen"];
+    ASSERT_EQ(zeilen.size(), K_clippet::kSichtbar);
+    ASSERT_EQ(kat["listen"].size(), 12);
+    ASSERT_EQ(kat["presets"].size(), K_clippet::kHostPresets);
+    const auto k = qivvst::macheKern_clippet();
+    for (int h = 0; h < K_clippet::kSichtbar; ++h) {
+        const auto* p = k->param(h);
+        const auto& z = zeilen[h];
+        EXPECT_EQ(z["id"].toString(), p->id) << h;
+        EXPECT_EQ(z["n"].toString(), p->name) << h;
+        EXPECT_EQ(double(z["mn"]), p->min) << p->id;
+        EXPECT_EQ(double(z["mx"]), p->max) << p->id;
+        EXPECT_EQ(double(z["st"]), p->start) << p->id;
+        EXPECT_EQ(z["u"].toString(), p->einheit) << p->id;
+        const int art = int(z["a"]), e = int(z["e"]);
+        EXPECT_EQ(art != 0, k->ganz(h)) << p->id;
+        EXPECT_FALSE(k->paramVersteckt(h));
+        EXPECT_EQ(e >= 0, art == 2) << p->id;
+        if (e >= 0) EXPECT_EQ(kat["listen"][e].size(), int(p->max - p->min) + 1) << p->id;
+    }
+    EXPECT_TRUE(k->paramVersteckt(K_clippet::kSichtbar));
+    for (int i = 0; i < K_clippet::kHostPresets; ++i) {
+        EXPECT_EQ(kat["presets"][i]["n"].toString(), k->presetName(i)) << i;
+        EXPECT_NE(kat["presets"][i]["i"].toString(), "") << i;
+    }
+}
+
+} // namespace
