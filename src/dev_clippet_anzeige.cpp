@@ -5,6 +5,7 @@
 #include "SampleIndex.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -38,8 +39,8 @@ void zahl(std::string& s, const char* format, double v)
 void zahl(std::string& s, int v)
 {
     char b[16];
-    const int n = std::snprintf(b, sizeof b, "%d", v);
-    if (n > 0) s.append(b, size_t(n));
+    const auto r = std::to_chars(b, b + sizeof b, v);
+    s.append(b, size_t(r.ptr - b));
 }
 
 void text(std::string& s, const std::string& t)
