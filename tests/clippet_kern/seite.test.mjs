@@ -99,8 +99,9 @@ test("opening and idling write nothing; polls every 33 ms, never two at once; th
   assert.deepEqual(fehler, []);
 });
 
-test("value texts of the controls", async () => {
+test("value texts, held values, zone A only, the preset list", async () => {
   const { seite } = await oeffne();
+  await ohneKarte(seite);
   const t = await Z(seite, () => {
     const S = window.ClippetSeite;
     return [S.text("a0_mode", 1), S.text("a0_gsize", 80.4), S.text("a0_vol", 79.6), S.text("a0_semi", 3),
@@ -108,6 +109,34 @@ test("value texts of the controls", async () => {
       S.abbild("a0_len", 0.5), S.abbild("a0_gsprT", 1 / 3), S.text("g_teiler", 2), S.text("m_area", 4)];
   });
   assert.deepEqual(t, ["Grain", "80 ms", "80 %", "+3 st", "-2 st", "+1", "8", "2.5", "3", 5, 4, "1/16", "All"]);
+  // Polled values wait while a gesture holds the row and for 250 ms after the page's own write.
+  const gehalten = await Z(seite, () => {
+    const S = window.ClippetSeite, i = S.Z.index.a0_vol, j = S.Z.index.a0_len;
+    S.halt();
+    const w = (a, b) => { const v = S.Z.V.slice(); v[i] = a; v[j] = b; return { w: v }; };
+    const aus = [];
+    S.setze("a0_vol", 50);
+    S.nimmPoll(w(20, 8));
+    aus.push(S.Z.V[i]);
+    S.Z.gesetzt[i] -= 300;
+    S.nimmPoll(w(20, 8));
+    aus.push(S.Z.V[i]);
+    S.griff("a0_len", true);
+    S.nimmPoll(w(20, 3));
+    aus.push(S.Z.V[j]);
+    S.griff("a0_len", false);
+    S.Z.gesetzt[j] -= 300;
+    S.nimmPoll(w(20, 3));
+    aus.push(S.Z.V[j]);
+    return aus;
+  });
+  assert.deepEqual(gehalten, [50, 20, 8, 3]);
+  // Zone A only: no control of zones B to D or their locks.
+  assert.equal(await seite.locator("[data-id^=a1_], [data-id^=a2_], [data-id^=a3_], [data-id=schloss1], [data-id=sperre_sound1]").count(), 0);
+  // The preset chooser's list.
+  await seite.locator(".cp-preset").click();
+  assert.equal(await seite.locator(".t512-liste .suche").getAttribute("placeholder"), "Search 80 presets");
+  assert.equal(await seite.locator(".t512-liste .eintrag").count(), 80);
 });
 
 test("Start set asks first; a slot's x unloads it; role buttons and Find tab", async () => {

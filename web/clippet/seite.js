@@ -19,7 +19,7 @@ const extra = (key, wert) => rufe("qiv_extra", key, wert === undefined ? "" : St
 
 const Z = {
   index: {}, kat: {}, V: [], gesetzt: [], gehalten: new Set(), preset: 0, namen: K.presets.map((p) => p.n),
-  anz: null, sel: 0, zoom: 100, pollFehler: [], wellenSchluessel: "", ringe: [], hn: null, feld: "vel",
+  anz: null, sel: 0, zoom: 100, pollFehler: [], ringe: [], hn: null, feld: "vel",
 };
 K.zeilen.forEach((z) => { Z.kat[z.id] = z; });
 
@@ -97,7 +97,6 @@ function zeigeWerte() {
   for (const f of bindungen) f();
   for (const f of dimmer) f();
   zeichneSpur();
-  Z.wellenSchluessel = "";
 }
 const dimmer = [];
 
@@ -448,12 +447,10 @@ function nimmPoll(p) {
     });
   }
   if (p.anz && typeof p.anz === "object") {
-    const alt = Z.anz?.a?.[0];
     Z.anz = p.anz;
     const a = Z.anz.a?.[0];
     if (a && Z.hn !== null && a.hn !== Z.hn) Z.ringe.push({ x: (+a.h?.[0] || 0) / 100 * WB, t: jetzt });
     if (a) Z.hn = a.hn;
-    if (!alt || !a || alt.f !== a.f || (alt.pe || []).length !== (a.pe || []).length) Z.wellenSchluessel = "";
   }
   if (Number.isFinite(+p.preset) && +p.preset !== Z.preset) {
     Z.preset = +p.preset;
@@ -471,8 +468,13 @@ function poll() {
     .finally(() => { laeuft = false; });
 }
 
+// Drawing time per frame, kept for the frame-time benchmark.
+const bildZeiten = [];
 function bild() {
+  const t = performance.now();
   zeichneWelle();
+  bildZeiten.push(performance.now() - t);
+  if (bildZeiten.length > 600) bildZeiten.splice(0, 300);
   requestAnimationFrame(bild);
 }
 
@@ -511,4 +513,4 @@ window.QivStart.bau({
 });
 
 const halt = () => clearInterval(uhr);
-window.ClippetSeite = { Z, text, abbild, setze, zeigeTab, poll, halt, zeichneWelle, fertig: true };
+window.ClippetSeite = { Z, text, abbild, setze, griff, nimmPoll, zeigeTab, poll, halt, zeichneWelle, bildZeiten, fertig: true };
