@@ -156,6 +156,13 @@ public:
     std::string zustand() const override;
     void setzeZustand(const std::string& text) override;
 
+    // The page's display text and its commands (dev_clippet_anzeige.cpp).
+    std::string anzeige() const override;
+    void extra(const std::string& key, const std::string& wert) override;
+    static constexpr int kScanOrdnerMax = 16;
+    std::vector<std::string> scanListe() const;
+    int artJetzt() const;
+
 private:
     std::vector<qivtarn::ParamInfo> params;
     int ordnung[kZeilen] {};
@@ -218,6 +225,18 @@ private:
     std::atomic<bool> passendEnde { false };
     std::thread passendFaden;
     ohr::Auswahl auswahl;
+
+    // Reports every visible parameter the engine holds differently from the host.
+    void echoMelden();
+    // What the display tells of the sample index and the scanner (dev_clippet_suche.cpp).
+    struct SuchStand {
+        int verfuegbar = 0, phase = 0, gefunden = 0, fertig = 0, analysiert = 0, defekt = 0, sekunden = 0;
+        int eintraege = 0, ladeZustand = 0, vonSeed = 0;
+        std::string meldung;
+    };
+    void suchStand(SuchStand& s) const;
+    void indexAnfordern() const;
+    void scanAnhalten();
 };
 
 std::unique_ptr<Kern> macheKern_clippet();

@@ -18,6 +18,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -203,6 +204,36 @@ void StartSatzBauen(benchmark::State& st)
     }
 }
 
+// The page's display text with 400 columns, all 20 slots named, a folder in
+// each of the five folder bars and a full scan list.
+void AnzeigeText(benchmark::State& st)
+{
+    Datei d;
+    namespace fs = std::filesystem;
+    char muster[] = "/tmp/clippet_anz_XXXXXX";
+    const fs::path wurzel = mkdtemp(muster);
+    for (int i = 0; i < 40; ++i) std::ofstream(wurzel / ("probe_" + std::to_string(i) + ".wav")) << "x";
+    auto roh = qivvst::macheKern_clippet();
+    auto& k = static_cast<qivvst::K_clippet&>(*roh);
+    for (int s = 0; s < qivvst::K_clippet::kSlots; ++s)
+        k.laden(s, (wurzel / ("ein etwas laengerer Ordnername/Datei \"" + std::to_string(s) + "\".wav")).string());
+    for (int s = 0; s < 5; ++s) k.extra("ordner", "scan\x1f" + std::to_string(s) + "\x1f" + wurzel.string());
+    for (int i = 0; i < 16; ++i) k.extra("scanadd", "/Samples/Sammlung " + std::to_string(i));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    for (int s = 0; s < 5; ++s) k.eng().setzePuffer(s, &d.p);
+    size_t laenge = 0;
+    for (auto _ : st) {
+        const std::string t = k.anzeige();
+        laenge = t.size();
+        benchmark::DoNotOptimize(t.data());
+    }
+    st.counters["zeichen"] = double(laenge);
+    for (int s = 0; s < 5; ++s) k.eng().setzePuffer(s, nullptr);
+    roh.reset();
+    std::error_code ec;
+    fs::remove_all(wurzel, ec);
+}
+
 double kleinster(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 // Host presets 0 (slices), 6 (a dense cloud) and 11 (ratchets).
@@ -213,6 +244,7 @@ BENCHMARK(MitTonartInJedemBlock)->Arg(0)->Arg(6)->Unit(benchmark::kMillisecond)-
 BENCHMARK(PassendLauf10000)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3)
     ->ComputeStatistics("min", kleinster);
 BENCHMARK(ZustandSetzen)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ComputeStatistics("min", kleinster);
+BENCHMARK(AnzeigeText)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ComputeStatistics("min", kleinster);
 BENCHMARK(StartSatzBauen)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ComputeStatistics("min", kleinster);
 
 } // namespace

@@ -87,6 +87,9 @@
 #if QIV_HARNESS_CANTIL
 #include "dev_cantil.h"
 #endif
+#if QIV_HARNESS_CLIPPET
+#include "dev_clippet.h"
+#endif
 
 #include <juce_events/juce_events.h>
 
@@ -205,6 +208,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #if QIV_HARNESS_ZIRKOV
     { qivvst::kGeraeteId_zirkov, qivvst::kGeraeteName_zirkov, &qivvst::macheKern_zirkov, true },
 #endif
+#if QIV_HARNESS_CLIPPET
+    { qivvst::kGeraeteId_clippet, qivvst::kGeraeteName_clippet, &qivvst::macheKern_clippet, true },
+#endif
     { nullptr, nullptr, nullptr, false },
 };
 
@@ -215,6 +221,29 @@ const EchtesGeraet* echtesGeraet(const std::string& id)
             return &g;
     return nullptr;
 }
+
+// The host transport the "transport" control line sets: stopped until a test
+// starts it, the position moving with the audio blocks while it plays.
+class Transport : public juce::AudioPlayHead {
+public:
+    std::atomic<bool> spielt { false };
+    std::atomic<double> bpm { 120.0 };
+    std::atomic<double> ppq { 0.0 };
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo p;
+        p.setIsPlaying(spielt.load());
+        p.setBpm(bpm.load());
+        p.setPpqPosition(ppq.load());
+        p.setTimeSignature(TimeSignature { 4, 4 });
+        return p;
+    }
+    void weiter(int frames)
+    {
+        if (spielt.load())
+            ppq.store(ppq.load() + frames / qivseiten::AudioTakt::kRate * bpm.load() / 60.0);
+    }
+};
 
 class Harness {
 public:
@@ -246,6 +275,7 @@ public:
             info.midi = true;
         }
         proc = std::make_unique<QivProcessor>(info);
+        proc->setPlayHead(&transport);
         proc->prepareToPlay(qivseiten::AudioTakt::kRate, qivseiten::AudioTakt::kBlock);
         // The editor class itself: the harness serves its page whatever the table holds.
         editor = std::make_unique<QivEditor>(*proc);
@@ -312,6 +342,15 @@ private:
             if (!rest.empty() && rest[0] == ' ')
                 rest.erase(0, 1);
             aufNachricht([this, rest] { proc->holeKern()->setzeZustand(rest); });
+            return "ok";
+        }
+        if (befehl == "transport") {
+            int an = 0;
+            double tempo = 120.0;
+            in >> an >> tempo;
+            if (tempo > 0.0)
+                transport.bpm.store(tempo);
+            transport.spielt.store(an != 0);
             return "ok";
         }
         if (befehl == "startweg") {
@@ -406,6 +445,7 @@ private:
                 notenLies.store(r + 1);
             }
             proc->processBlock(puffer, midi);
+            transport.weiter(puffer.getNumSamples());
         });
     }
 
@@ -421,6 +461,7 @@ private:
     static constexpr int kNoten = 64;
     int noten[kNoten] = {};
     std::atomic<int> notenSchreib { 0 }, notenLies { 0 };
+    Transport transport;
     qivseiten::AudioTakt takt;
 
     qivseiten::Server server { qivseiten::Betrieb {
