@@ -461,10 +461,91 @@ function editoroffen() {
 function afwahl() {}
 function fdrop() {}
 function fentfwahl() {}
-function loesche() {}
-function akkordloeschen() {}
-function akkordzurueck() {}
-function akkordallezurueck() {}
+
+// ---- deleted chord forms ----
+
+// Form kinds taken out of every list, and one undo record shared by
+// deletions and tile removals; "zurueck" weighs it against the scale
+// sequence's edits by their numbers.
+var akkordUndo = [], undoNr = 0;
+
+function geloeschtNeu(neu) {
+    geloescht = neu;
+    geloeschtStand++;
+    listenCache = {};
+    klangLetzt = "";
+    klangMelden();
+}
+
+function geloeschtMerken() {
+    var kopie = {};
+    for (var a in geloescht) kopie[a] = 1;
+    legAuf(akkordUndo, { nr: ++undoNr, geloescht: kopie });
+}
+
+function artVon(name) { return String(name).replace(/\s*\(.*\)\s*$/, ""); }
+
+// An entry of the current list by index, or a form kind by name.
+function loesche(x) {
+    var art = null;
+    if (istZahl(x)) { var e = akkordListe()[Math.round(Number(x))]; if (e) art = e.art; }
+    else if (x !== undefined && String(x) !== "") art = artVon(x);
+    if (art === null || geloescht[art]) return;
+    geloeschtMerken();
+    var neu = {};
+    for (var a in geloescht) neu[a] = 1;
+    neu[art] = 1;
+    geloeschtNeu(neu);
+}
+
+// The kind of the chord stage i plays now.
+function akkordloeschen(i) {
+    i = Math.round(Number(i));
+    if (!(i >= 0 && i < 16) || !akkordModus(i)) return;
+    var a = akkordVon(i, wertVon(i), false);
+    if (a.name) loesche(a.name);
+}
+
+// The kind named, else the one deleted last, comes back.
+function akkordzurueck(x) {
+    var arten = Object.keys(geloescht);
+    if (!arten.length) return;
+    var art = x !== undefined && String(x) !== "" ? artVon(x) : null;
+    if (art === null) {
+        for (var r = akkordUndo.length - 1; r >= 0 && art === null; r--) {
+            if (!akkordUndo[r].geloescht) continue;
+            for (var k = 0; k < arten.length; k++) if (!akkordUndo[r].geloescht[arten[k]]) { art = arten[k]; break; }
+        }
+        if (art === null) art = arten[arten.length - 1];
+    }
+    if (!geloescht[art]) return;
+    geloeschtMerken();
+    var neu = {};
+    for (var a in geloescht) if (a !== art) neu[a] = 1;
+    geloeschtNeu(neu);
+}
+
+function akkordallezurueck() {
+    if (!Object.keys(geloescht).length) return;
+    geloeschtMerken();
+    geloeschtNeu({});
+}
+
+// Before a tile leaves stage i its six values are kept.
+function kachelMerken(i) {
+    var w = {}, da = false;
+    for (var c = 1; c <= 5; c++) { w[sid(i, "kc" + c)] = zahl(sid(i, "kc" + c)); da = da || w[sid(i, "kc" + c)] !== 0; }
+    w[sid(i, "kper")] = zahl(sid(i, "kper"));
+    if (da || w[sid(i, "kper")] !== 0) legAuf(akkordUndo, { nr: ++undoNr, werte: w });
+}
+
+function akkordUndoNehmen() {
+    var z = akkordUndo.pop();
+    if (z.geloescht) { geloeschtNeu(z.geloescht); return; }
+    var w = {};
+    for (var id in z.werte) if (!gesperrt(id)) w[id] = z.werte[id];
+    schreibeViele(w);
+}
 
 // ---- locks ----
 

@@ -1108,7 +1108,9 @@ function folgeZeilen() {
 function folgeEdit(aendern) {
     if (linkHinweis()) return;
     var l = folgeZeilen();
-    legAuf(folgeUndo, l.map(function (z) { return { s: z.s, w: z.w, t: z.t }; }));
+    var alt = l.map(function (z) { return { s: z.s, w: z.w, t: z.t }; });
+    alt.nr = ++undoNr;
+    legAuf(folgeUndo, alt);
     var neu = aendern(l.slice());
     if (neu) folgeSchreiben(neu);
 }
@@ -1192,9 +1194,14 @@ function wahlfolge(i, r) {
     });
 }
 
+// The newer of the scale sequence's last edit and the last chord-form
+// deletion or tile removal goes back.
 function zurueck() {
-    if (!folgeUndo.length) { hinweis("Nothing to undo"); return; }
-    folgeSchreiben(folgeUndo.pop());
+    var f = folgeUndo.length ? folgeUndo[folgeUndo.length - 1].nr : -1;
+    var a = akkordUndo.length ? akkordUndo[akkordUndo.length - 1].nr : -1;
+    if (f < 0 && a < 0) { hinweis("Nothing to undo"); return; }
+    if (a > f) akkordUndoNehmen();
+    else folgeSchreiben(folgeUndo.pop());
 }
 
 // ---- the answer watch ----
