@@ -279,6 +279,7 @@ function reagiere(id) {
     else if (id === "a_len") { if (stufe >= laenge()) stufe = 0; }
     else if (id === "a_ordnung") ord.perm = null;
     else if (/^m1/.test(id)) { if (!laeuft) laneRechne(-Infinity); }
+    else if (/^f(_|\d)/.test(id)) folgeTeilen();
     if (/^(s\d+_|a_|g_root|g_okt|g_fremd|g_skala|g_leiterwahl)/.test(id) && id !== "a_swing") klangMelden();
 }
 
@@ -635,6 +636,7 @@ function schreibeViele(w) {
     }
     if (!n || !bereitGeladen) return n;
     if (skalaNeu && linkWurzel === null && folgeAktiv === null) ladeSkala(zahl("g_skala"));
+    if (folgeNeu) folgeTeilen();
     if (spreiz) nachstimmenBald();
     if (lane && !laeuft) laneRechne(-Infinity);
     if (stufe >= laenge()) stufe = 0;
@@ -916,6 +918,7 @@ function folgeSkalaTick(k) {
         return;
     }
     var u = ursprung >= 0 ? ursprung : 0;
+    if (taktLaenge > 96 && (k - u + 96) % taktLaenge === 0) folgeVorab();
     if ((k - u) % taktLaenge) return;
     var n = ganz("f_len", 1, 8);
     if (folgeAktiv === null || folgeNeu) { folgeAktiv = { r: 0, takt: 0 }; folgeNeu = false; }
@@ -926,7 +929,51 @@ function folgeSkalaTick(k) {
         var z = folgeZeile(folgeAktiv.r);
         ladeSkala(z.s);
         bild("rt", "folge", folgeAktiv.r + 1, n);
+        sendeLeiter(false);
     }
+    if (folgeTeilt()) busAus("lage", ICH.id, folgeAktiv.r + 1, folgeAktiv.takt + 1, Math.round(moduloPos(u, taktLaenge) / taktLaenge * 1000) / 1000);
+}
+
+// The row that starts at the coming bar line, or null when the row stays.
+function folgeKommend() {
+    if (folgeAktiv === null || folgeNeu) return null;
+    var n = ganz("f_len", 1, 8);
+    if (folgeAktiv.bald) return folgeAktiv.r % n;
+    if (folgeAktiv.takt + 1 < folgeZeile(folgeAktiv.r).t) return null;
+    return (folgeAktiv.r + 1) % n;
+}
+
+// 96 ticks before a row change the leading device announces the coming scale.
+function folgeVorab() {
+    var r = folgeKommend();
+    if (r === null) return;
+    var z = folgeZeile(r), s = __AMBLET.skalen.skalen[klemm(z.s, 0, __AMBLET.skalen.skalen.length - 1)];
+    sendeLeiter(false, 96, macheSkala(s.c.slice(), s.n, klemm(z.s, 0, __AMBLET.skalen.skalen.length - 1)), z.w + 12 * (ganz("g_okt", 0, 8) + 2));
+}
+
+// ---- sharing the scale sequence ----
+
+var folgeGeteilt = "";
+
+function folgeTeilt() { return bereitGeladen && ganz("g_sync", 0, 3) !== 0 && sendet() && !(maestro && folgen()); }
+
+// On, length, eight rows of scale, root and bars, and four zeros.
+function folgeWerte() {
+    var w = [ein("f_an") ? 1 : 0, ganz("f_len", 1, 8)];
+    for (var r = 0; r < 8; r++) { var z = folgeZeile(r); w.push(z.s, z.w, z.t); }
+    return w.concat([0, 0, 0, 0]);
+}
+
+function folgeTeilen(erzwingen) {
+    if (!folgeTeilt()) { folgeGeteilt = ""; return; }
+    var w = folgeWerte(), text = w.join(" ");
+    if (!erzwingen && text === folgeGeteilt) return;
+    folgeGeteilt = text;
+    busAus.apply(null, ["folge", ICH.id].concat(w));
+}
+
+function folgeStand(frager) {
+    if (folgeTeilt()) busAus.apply(null, ["stand", frager, Date.now() - Date.UTC(2026, 0, 1), ICH.id].concat(folgeWerte()));
 }
 
 // A restart begins the sequence again with its first row.

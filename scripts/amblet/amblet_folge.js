@@ -686,16 +686,18 @@ function gewinner() {
 
 function stufenText(x) { return Math.round(x * 1000) / 1000; }
 
-function sendeLeiter(erzwingen, vor) {
+// The current scale and root, or a coming one (sk, root) announced ahead.
+function sendeLeiter(erzwingen, vor, sk, root) {
     if (!bereitGeladen || !sendeIch || !teilt() || (maestro && folgen())) return;
-    var d = dehnung(), steps = skala.c.map(function (x) { return stufenText(x * d); });
-    var w = ["leiter", ICH.id, ICH.t0, rolle(), 1, vor || 0, wurzel(), stufenText(skala.per * d), steps.length]
-        .concat(steps, [WIRE, spurLabel(), String(skala.name || "").replace(/ /g, "_")]);
+    sk = sk || skala;
+    var d = dehnung(), steps = sk.c.map(function (x) { return stufenText(x * d); });
+    var w = ["leiter", ICH.id, ICH.t0, rolle(), 1, vor || 0, root === undefined ? wurzel() : root, stufenText(sk.per * d), steps.length]
+        .concat(steps, [WIRE, spurLabel(), String(sk.name || "").replace(/ /g, "_")]);
     var schluessel = w.slice(6).join(" ");
     if (!erzwingen && schluessel === leiterGesendet) return;
     leiterGesendet = schluessel;
     busAus.apply(null, w);
-    if (skala.kat !== undefined) busAus("skala", ICH.id, skala.kat);
+    if (sk.kat !== undefined) busAus("skala", ICH.id, sk.kat);
     busAus("fremd", ICH.id, Math.round(zahl("g_fremd")), vor || 0);
 }
 
@@ -713,6 +715,7 @@ function linkNeu() {
     else if (linkQuelle) linkLoesen();
     stimmungNeu();
     var neu = empfaengt() && g && !g.ich ? g.id : null;
+    folgeTeilen();
     if (neu !== folgerVon) {
         if (folgerVon !== null) busAus("folgeweg", ICH.id);
         folgerVon = neu;
@@ -946,6 +949,7 @@ function fern() {
     } else if (kopf === "frage") {
         if (id === String(ICH.id)) return;
         taktHoerer();
+        folgeStand(id);
         if (sendeIch) sendeLeiter(true);
         if (folgerVon !== null) busAus("folger", folgerVon, ICH.id, WIRE, spurLabel());
     } else if (kopf === "folger") {

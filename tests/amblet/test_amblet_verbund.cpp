@@ -334,3 +334,48 @@ TEST(AmbletVerbund, SectionsMoveOnEachHostAnnouncement)
     EXPECT_EQ(a.js("folge.platz"), "1"); // the same counter again only answers
     EXPECT_EQ(a.f.jsFehler(), 0) << a.f.letzterFehler();
 }
+
+TEST(AmbletVerbund, LeaderSharesItsScaleSequence)
+{
+    Geraet a, b;
+    a.js("ICH.id = 1; ICH.t0 = 1; p('f_len', 3); p('f1_skala', 0); p('f1_root', 0); p('f1_takte', 1);"
+         "p('f2_skala', 12); p('f2_root', 2); p('f2_takte', 1); p('f3_skala', 13); p('f3_root', 4);");
+    b.js("ICH.id = 2; ICH.t0 = 2;");
+    a.f.setzeParam(0, "g_sync", 3);
+    b.f.setzeParam(0, "g_sync", 2);
+    tausche(a, b);
+    a.raus.clear();
+    a.f.setzeParam(0, "f3_takte", 2);
+    EXPECT_EQ(a.gesendet("folge"), "folge 1 0 3 0 0 1 12 2 1 13 4 2 0 0 4 0 0 4 0 0 4 0 0 4 0 0 4 0 0 0 0");
+    a.f.setzeParam(0, "f_an", 1);
+    a.raus.clear();
+    a.f.bus(0, worte({"frage", "77"}));
+    const std::string stand = a.gesendet("stand");
+    EXPECT_EQ(stand.substr(0, 9), "stand 77 ");
+    EXPECT_NE(stand.find(" 1 1 3 0 0 1 12 2 1 13 4 2 0 0 4"), std::string::npos) << stand;
+
+    // 96 ticks before the second row the coming scale goes out ahead; the
+    // follower takes it at the bar line, and the bar line sends it no more.
+    const std::string spiel = "tempo(120); zeit(4, 4); run(1); fahre(0, 671);";
+    a.js(spiel);
+    b.js(spiel);
+    a.raus.clear();
+    a.js("fahre(672, 672);");
+    b.js("fahre(672, 672);");
+    a.f.rechneBis(0);
+    const std::string vorab = a.gesendet("leiter");
+    EXPECT_EQ(vorab.substr(0, 21), "leiter 1 1 3 1 96 62 ");
+    EXPECT_NE(vorab.find("Major_pentatonic"), std::string::npos) << vorab;
+    EXPECT_EQ(a.js("skala.name"), "Major (Ionian)");
+    tausche(a, b);
+    b.js("fahre(673, 767);");
+    EXPECT_EQ(b.js("skala.name"), "Major (Ionian)");
+    a.js("fahre(673, 768);");
+    b.js("fahre(768, 768);");
+    a.f.rechneBis(0);
+    EXPECT_EQ(b.js("skala.name + ' ' + wurzel()"), "Major pentatonic 62");
+    EXPECT_EQ(a.js("skala.name + ' ' + wurzel()"), "Major pentatonic 62");
+    EXPECT_EQ(a.gesendet("leiter"), "") << "the row change announced twice";
+    EXPECT_EQ(a.gesendet("lage"), "lage 1 2 1 0");
+    EXPECT_EQ(a.f.jsFehler() + b.f.jsFehler(), 0) << a.f.letzterFehler() << b.f.letzterFehler();
+}
