@@ -1,8 +1,9 @@
 // Amblet, the chord partner: stages of scale degrees turned into chords of
-// the current scale, sent as MPE notes. The script is three texts run as
+// the current scale, sent as MPE notes. The script is four texts run as
 // one: this one (parameters, values, MIDI out, the scale, start, presets,
-// the calm measure and the pictures), amblet_akkord.js (chords and voices)
-// and amblet_folge.js (the stage sequencer and the MIDI input).
+// the calm measure and the pictures), amblet_akkord.js (chords and voices),
+// amblet_folge.js (the stage sequencer, the MIDI input and the link) and
+// amblet_begleit.js (chord announcements and accompaniment).
 autowatch = 0;
 inlets = 1;
 outlets = 3;

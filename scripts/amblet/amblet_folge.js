@@ -37,6 +37,7 @@ function run(v) {
     carry = 0;
     extPulse = [];
     bild("rt", "run", laeuft);
+    begleitRun(laeuft);
     if (laeuft) {
         if (maestro) frageSenden();
         vorschauEnde();
@@ -107,10 +108,11 @@ function tickSchritt(k) {
     laneTick(k);
     folgeTick(k);
     if (extAktiv) { extSchritt(k); return; }
-    if (k >= naechsterWechsel) { stufeWechseln(k); return; }
+    if (k >= naechsterWechsel) { stufeWechseln(k); planTick(k); return; }
     faellige(k);
     if (gleiten && (k - gleiten.start) % 4 === 0) gleitSchritt(k);
     if ((k - ursprung) % 12 === 0) posMelden(k);
+    planTick(k);
 }
 
 function posMelden(k) {
@@ -169,8 +171,10 @@ function stufeWechseln(k) {
     if (halten) fanAbbrechen();
     else akkordAus();
     carry = tragen ? carry : halten && gleitet(a) ? 2 : halten ? 1 : 0;
-    stufe = naechsteStufe();
-    stufeStarten(k, stufe);
+    var e = planNehmen(k);
+    if (e) zustandSetzen(e.z);
+    stufe = e ? e.s : naechsteStufe();
+    stufeStarten(k, stufe, undefined, e);
 }
 
 function akkuWrap(x, G) {
@@ -182,6 +186,7 @@ function wertVon(i) {
     if (src === 1) return tastenWert(i);
     if (src >= 2) return folgeWert(i);
     if (tastenWahl !== null && tastenWahl.stufe === i) return tastenWahl.t;
+    if (begleitWahl !== null && begleitWahl.stufe === i) return begleitWahl.t;
     var t = ganz(sid(i, "stufe"), -24, 36);
     // A slot stored for a longer list folds into this one, without a period shift.
     if (akkordModus(i)) {
@@ -202,25 +207,17 @@ function luecke(d) {
     return Math.max(1, Math.round(d / 4));
 }
 
-function stufeStarten(k, s, extVel) {
+// A planned entry brings the stage's decisions; otherwise they are drawn now.
+function stufeStarten(k, s, extVel, geplant) {
     var P = pulsLaenge(), L = pulse(s) * P;
     stufeStart = k;
     naechsterWechsel = extAktiv ? Infinity : k + L;
-    if (besucht[s]) {
-        var st = akkuSchritt(s);
-        if (ein("a_akkuzufall") && st !== 0) {
-            var w = 1 + Math.floor(Math.random() * Math.abs(st)), r = Math.random(), sg = st > 0 ? 1 : -1;
-            st = r < 0.5 ? w * sg : r < 0.8 ? -w * sg : 0;
-        }
-        var G = akkordModus(s) ? stufenListe(s).length : skala.N;
-        if (st !== 0) {
-            akku[s] = akkuWrap(akku[s] + st, G);
-            bild("rt", "akku", s, akku[s]);
-        }
-    }
-    besucht[s] = true;
+    var d = geplant || entscheide(s);
+    if (d.st !== 0) bild("rt", "akku", s, akku[s]);
+    begleitStufe(s, k);
+    if (geplant) planPruefen(geplant);
     var g = gate(s);
-    stufeKlingt = g !== 0 && Math.random() * 100 < chance(s);
+    stufeKlingt = d.klingt;
     if (!stufeKlingt) {
         if (!(carry !== 0 && stimmen.length && g !== 0)) { akkordAus(); carry = 0; }
     } else {
@@ -413,7 +410,7 @@ function folgeTick(k) {
     }
     folge.naechst = k + taktLaenge;
     bild("rt", "afplatz", folge.platz + 1, folge.takt + 1, 0);
-    if (alt !== folge.platz && alt >= 0 && stufeKlingt && stimmen.length && k > stufeStart) akkordWechsel(k);
+    if (alt !== folge.platz && alt >= 0 && stufeKlingt && stimmen.length && k > stufeStart) { akkordWechsel(k); ansageJetzt(); }
 }
 
 function folgeWert(i) {
@@ -908,6 +905,7 @@ function fern() {
     else if (kopf === "weg") {
         if (taktLeiter === id) { taktLeiter = null; setzeExtern(false); }
         delete folger[id];
+        melodieAbmelden(id);
         leiterWeg(id);
     } else if (kopf === "fremd") {
         if (vomMaestro(id) && !folgen()) return;
@@ -952,9 +950,15 @@ function fern() {
         folgeStand(id);
         if (sendeIch) sendeLeiter(true);
         if (folgerVon !== null) busAus("folger", folgerVon, ICH.id, WIRE, spurLabel());
+        akkordstandSenden();
+        planVerwerfen();
     } else if (kopf === "folger") {
         if (String(a[0]) === String(ICH.id)) folger[String(a[1])] = String(a[3] || ""); else delete folger[String(a[1])];
     } else if (kopf === "folgeweg") delete folger[id];
+    else if (kopf === "ton") tonEmpfangen(a);
+    else if (kopf === "tonweg") melodieWeg(id);
+    else if (kopf === "akkordstand") akkordstandEmpfangen(a);
+    else if (kopf === "akkordweg") melodieAbmelden(id);
     else if (kopf === "muster_frage") musterFrage(id);
     else if (kopf === "muster_hol") musterHol(id, a[1], a[2]);
 }
@@ -979,6 +983,7 @@ function verbundStopp() {
 }
 
 function notifydeleted() {
+    akkordwegSenden();
     if (bereitGeladen) busAus("weg", ICH.id);
     for (var k = 0; k < 16; k++) mout(0xB0 + k, 123, 0);
 }
