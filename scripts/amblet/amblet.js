@@ -1276,6 +1276,23 @@ function gruppenListe(g) {
     return l;
 }
 
+// The menu rows of group g: {i, n} per preset; "All" puts every other
+// group under a heading row {k} of its own, the first group's starred.
+function presetMenue(g) {
+    var gr = __AMBLET.presets.gruppen, rows = [], erste = true;
+    function name(i) { var a = presetAlle()[i]; return a ? a.n : ""; }
+    function zeilen(h) { gruppenListe(h).forEach(function (i) { rows.push({ i: i, n: name(i) }); }); }
+    if (!gr[g]) return rows;
+    if (!gr[g].alle) { zeilen(g); return rows; }
+    for (var h = 0; h < gr.length; h++) {
+        if (gr[h].alle || !gruppenListe(h).length) continue;
+        rows.push({ k: (erste ? "* " : "") + gr[h].n });
+        erste = false;
+        zeilen(h);
+    }
+    return rows;
+}
+
 function pgruppe(g) {
     var n = Math.round(Number(g));
     if (n >= 0 && n < __AMBLET.presets.gruppen.length) presetGruppe = n;

@@ -382,3 +382,19 @@ TEST_F(Merken, DeletedChordFormsAndTheirUndo)
     ruf("zurueck");
     EXPECT_EQ(js("akkordModus(0)"), "true");
 }
+
+TEST_F(Merken, AllListsEveryOtherGroupUnderItsHeading)
+{
+    js("eigene.push({n: 'Mine', b: '', w: {s1_stufe: 3}});");
+    const std::string koepfe = js("presetMenue(1).filter(function (r) { return r.k !== undefined; }).map(function (r) { return r.k; }).join('|')");
+    const std::string gruppen = js("__AMBLET.presets.gruppen.filter(function (g, h) { return !g.alle; }).map(function (g) { return g.n; }).join('|')");
+    EXPECT_EQ(js("__AMBLET.presets.gruppen[1].n"), "All");
+    EXPECT_EQ(koepfe, "* " + gruppen);
+    // Each heading is followed by exactly its group's presets, the own ones last.
+    EXPECT_EQ(js("(function () { var m = presetMenue(1), g = __AMBLET.presets.gruppen, h = -1, ok = true, z = [];"
+                 "  m.forEach(function (r) { if (r.k !== undefined) { if (h >= 0) ok = ok && z.join() === gruppenListe(h).join();"
+                 "    do h++; while (g[h].alle); z = []; } else z.push(r.i); });"
+                 "  return ok && z.join() === gruppenListe(h).join() && m[m.length - 1].n === 'Mine'; })()"),
+              "true");
+    EXPECT_EQ(js("presetMenue(0).some(function (r) { return r.k !== undefined; }) + ' ' + presetMenue(0)[0].n"), "false Init");
+}
