@@ -1062,27 +1062,35 @@ function vwahl(i) {
 
 // ---- pattern export ----
 
-// One pass of the stages as they stand, without touching the play state:
-// forward order, skipped stages left out, every stage sounding, pitches
-// without the base tuning.
+// One pass of the sequence from its start, drawn like play draws it (order,
+// chance and accumulator steps) on a copy of the order state, which is put
+// back afterwards; pitches without the base tuning.
 function musterPass() {
-    var L = laenge(), P = pulsLaenge(), t = 0, noten = [];
-    for (var i = 0; i < L; i++) {
-        if (uebersprungen(i)) continue;
-        var dauer = pulse(i) * P, g = gate(i);
-        if (g !== 0) {
-            var a = akkordVon(i, ganz(sid(i, "stufe"), -24, 36) + (akku[i] || 0), false);
-            var n = g === 3 ? pulse(i) * ratsche(i) : 1, schritt = dauer / n;
-            var lang = g === 1 ? Math.min(P, dauer) : g === 3 ? schritt : dauer;
-            for (var h = 0; h < n; h++)
-                a.noten.forEach(function (x) {
-                    var ton = klingt(x), k = Math.round(ton), c = Math.round((ton - k) * 100);
-                    while (k < 0) k += 12;
-                    while (k > 127) k -= 12;
-                    noten.push([Math.round(t + h * schritt), Math.max(12, Math.round(lang)), k, staerke(i), c]);
-                });
+    var L = laenge(), P = pulsLaenge(), t = 0, noten = [], aktiv = 0;
+    for (var q = 0; q < L; q++) if (!uebersprungen(q)) aktiv++;
+    var alt = zustandKopie(), altStufe = stufe;
+    try {
+        ersteStufe();
+        for (var z = 0; z < aktiv; z++) {
+            var i = z === 0 ? stufe : naechsteStufe();
+            var d = entscheide(i), dauer = pulse(i) * P, g = gate(i);
+            if (d.klingt && g !== 0) {
+                var a = akkordVon(i, ganz(sid(i, "stufe"), -24, 36) + (akku[i] || 0), false);
+                var n = g === 3 ? pulse(i) * ratsche(i) : 1, schritt = dauer / n;
+                var lang = g === 1 ? Math.min(P, dauer) : g === 3 ? schritt : dauer;
+                for (var h = 0; h < n; h++)
+                    a.noten.forEach(function (x) {
+                        var ton = klingt(x), k = Math.round(ton), c = Math.round((ton - k) * 100);
+                        while (k < 0) k += 12;
+                        while (k > 127) k -= 12;
+                        noten.push([Math.round(t + h * schritt), Math.max(12, Math.round(lang)), k, staerke(i), c]);
+                    });
+            }
+            t += dauer;
         }
-        t += dauer;
+    } finally {
+        zustandSetzen(alt);
+        stufe = altStufe;
     }
     noten.sort(function (x, y) { return x[0] - y[0] || x[2] - y[2]; });
     var laenge_ = klemm(Math.ceil(t / TPQ) * TPQ, 192, 6144);

@@ -289,6 +289,15 @@ TEST(AmbletVerbund, PatternExport)
     ASSERT_FALSE(a.raus.empty());
     EXPECT_EQ(a.raus.back()[4].zahl, 3072);
     EXPECT_EQ(a.raus.back()[5].zahl, 512);
+    // The pass draws its dice like play (a stage at chance 0 stays silent)
+    // and leaves the play state as it was.
+    a.js("p('a_len', 4); for (var i = 1; i <= 4; i++) { p('s' + i + '_pulse', 1); p('s' + i + '_gate', 1); }"
+         "p('s2_chance', 0); p('s3_akku', 5); besucht[2] = true; var vorPass = JSON.stringify([akku, besucht, ord, stufe]);");
+    a.raus.clear();
+    a.f.bus(0, worte({"muster_hol", "9", id, "0"}));
+    ASSERT_FALSE(a.raus.empty());
+    EXPECT_EQ(a.raus.back()[5].zahl, 9);
+    EXPECT_EQ(a.js("JSON.stringify([akku, besucht, ord, stufe]) === vorPass"), "true");
     EXPECT_EQ(a.f.jsFehler(), 0) << a.f.letzterFehler();
 }
 
