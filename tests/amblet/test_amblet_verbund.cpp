@@ -208,9 +208,15 @@ TEST(AmbletVerbund, ClockQuestionsAndRandomWords)
 
     std::mt19937 zufall(11);
     const char* koepfe[] = {"leiter", "leiterweg", "weg", "fremd", "dirigent", "wechsel", "stimmung", "grund",
-                            "preset", "stumm", "taktgeber", "puls", "frage", "folger", "folgeweg", "xyz"};
+                            "preset", "stumm", "taktgeber", "puls", "frage", "folger", "folgeweg", "ton",
+                            "tonweg", "akkordstand", "akkordweg", "muster_hol", "xyz"};
+    const size_t nKoepfe = sizeof(koepfe) / sizeof(koepfe[0]);
+    // Playing, accompanying, with the chord link on.
+    a.js("p('g_begleiten', 1); tempo(120); run(1);");
+    a.f.setzeParam(0, "g_sync", 1);
     for (int i = 0; i < 3000; ++i) {
-        Worte w{JsWert(koepfe[zufall() % 16])};
+        if (i % 50 == 0) a.js("fahre(" + std::to_string(i) + ", " + std::to_string(i + 49) + ");");
+        Worte w{JsWert(koepfe[zufall() % nKoepfe])};
         const int n = zufall() % 14;
         for (int k = 0; k < n; ++k) {
             switch (zufall() % 4) {
