@@ -129,6 +129,8 @@ function akkordwegSenden() {
 var melodie = {};     // sender id → [{tick, key}], by tick
 var melodieVon = {};  // registered melody senders: id → {id, t0, rolle}
 var begleitWahl = null;
+// Senders kept at most: a bus full of strangers cannot grow the lists.
+var MELODIE_SENDER = 64;
 
 function tonEmpfangen(a) {
     if (a.length < 7 || !a.slice(1, 7).every(istZahl)) return;
@@ -136,6 +138,7 @@ function tonEmpfangen(a) {
     if (id === String(ICH.id)) return;
     var vor = Math.max(0, Number(a[4])), t = (laeuft && letzterTick >= 0 ? letzterTick : 0) + vor;
     var key = Number(a[5]) + Number(a[6]) / 100;
+    if (!melodie[id] && Object.keys(melodie).length >= MELODIE_SENDER) return;
     var l = (melodie[id] || []).filter(function (x) { return x.tick < t; });
     l.push({ tick: t, key: key });
     if (l.length > 64) l.shift();
@@ -151,6 +154,7 @@ function akkordstandEmpfangen(a) {
     if (a.length < 4 || !istZahl(a[1]) || !istZahl(a[2]) || !istZahl(a[3])) return;
     var id = String(a[0]);
     if (id === String(ICH.id) || Number(a[3]) !== 0) return;
+    if (!melodieVon[id] && Object.keys(melodieVon).length >= MELODIE_SENDER) return;
     melodieVon[id] = { id: id, t0: Number(a[1]), rolle: Number(a[2]) };
 }
 

@@ -506,5 +506,8 @@ TEST(AmbletVerbund, AccompaniesTheMelodyOfARegisteredSequencer)
     b.js("fahre(768 * 3 + 1, 768 * 4);");
     EXPECT_EQ(b.js("begleitWahl"), "null");
     EXPECT_EQ(b.js("wertVon(0)"), "0");
+    // Strangers cannot grow the sender lists without bound.
+    b.js("for (var i = 0; i < 100; i++) { akkordstandEmpfangen(['x' + i, 1, 1, 0, 0]); tonEmpfangen(['y' + i, 1, 1, 0, 0, 60, 0]); }");
+    EXPECT_EQ(b.js("Object.keys(melodieVon).length + ' ' + Object.keys(melodie).length"), "64 64");
     EXPECT_EQ(b.f.jsFehler(), 0) << b.f.letzterFehler();
 }
