@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -101,6 +102,55 @@ void BM_SechzehnPolyStufen(benchmark::State& st)
     });
 }
 BENCHMARK(BM_SechzehnPolyStufen)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+// Leading with the chord link: eight stages of eighths in chance order with
+// random accumulator steps, every stage announced 96 ticks ahead from the
+// plan, a melody sequencer's notes arriving each beat; the logic thread's
+// CPU time / 60 s.
+void BM_AkkordVerbund(benchmark::State& st)
+{
+    AmbletNotes n(0);
+    if (!n.bereit()) {
+        st.SkipWithError("the script did not load");
+        return;
+    }
+    int64_t ansagen = 0;
+    n.aufBus = [&](const std::vector<JsWert>& w) { ansagen += !w.empty() && w[0].text() == "akkord"; };
+    n.setzePreset(0, 0);
+    n.setzeParam(0, "g_sync", 3);
+    n.setzeParam(0, "a_len", 8);
+    n.setzeParam(0, "a_teiler", 1);
+    n.setzeParam(0, "a_ordnung", 3);
+    n.setzeParam(0, "a_akkuzufall", 1);
+    for (int i = 1; i <= 8; ++i) {
+        const std::string s = "s" + std::to_string(i) + "_";
+        n.setzeParam(0, (s + "stufe").c_str(), i % 7);
+        n.setzeParam(0, (s + "akku").c_str(), 2);
+        n.setzeParam(0, (s + "chance").c_str(), 80);
+    }
+    n.bus(0, {JsWert("akkordstand"), JsWert("500"), JsWert(3.0), JsWert(1.0), JsWert(0.0), JsWert(0.0)});
+    n.takt(0, true, 120);
+    int64_t t = 0;
+    double sek = 0;
+    for (auto _ : st) {
+        const double t0 = cpuSekunden();
+        for (int i = 0; i < 60 * 48000 / 512; ++i) {
+            t += 512;
+            if (i % 47 == 0)
+                n.bus(t, {JsWert("ton"), JsWert("500"), JsWert(3.0), JsWert(1.0), JsWert(0.0), JsWert(0.0),
+                          JsWert(double(60 + i % 12)), JsWert(0.0)});
+            n.rechneBis(t);
+        }
+        sek += cpuSekunden() - t0;
+    }
+    st.counters["logik/real"] = sek / (double(st.iterations()) * 60.0);
+    st.counters["ansagen"] = double(ansagen);
+    if (n.jsFehler() != 0)
+        st.SkipWithError(n.letzterFehler().c_str());
+    if (ansagen < 100)
+        st.SkipWithError("the chord link announced nothing");
+}
+BENCHMARK(BM_AkkordVerbund)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 // The scale dice on "Init": engine time until the job ends (a 1 ms step runs at
 // most one slice), the longest later slice's CPU time and the starting call's.

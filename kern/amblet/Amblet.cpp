@@ -18,12 +18,12 @@ namespace qivtarn {
 
 namespace {
 
-// The device script ships as three texts that run as one, in this order.
+// The device script ships as four texts that run as one, in this order.
 const std::string& geraeteSkript()
 {
     static const std::string text = [] {
         std::string s;
-        for (const char* name : {"amblet_js", "amblet_akkord_js", "amblet_folge_js"}) {
+        for (const char* name : {"amblet_js", "amblet_akkord_js", "amblet_folge_js", "amblet_begleit_js"}) {
             std::size_t n = 0;
             const char* t = einb::finde(name, n);
             if (t == nullptr)

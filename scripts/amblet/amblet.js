@@ -1,8 +1,9 @@
 // Amblet, the chord partner: stages of scale degrees turned into chords of
-// the current scale, sent as MPE notes. The script is three texts run as
+// the current scale, sent as MPE notes. The script is four texts run as
 // one: this one (parameters, values, MIDI out, the scale, start, presets,
-// the calm measure and the pictures), amblet_akkord.js (chords and voices)
-// and amblet_folge.js (the stage sequencer and the MIDI input).
+// the calm measure and the pictures), amblet_akkord.js (chords and voices),
+// amblet_folge.js (the stage sequencer, the MIDI input and the link) and
+// amblet_begleit.js (chord announcements and accompaniment).
 autowatch = 0;
 inlets = 1;
 outlets = 3;
@@ -279,6 +280,7 @@ function reagiere(id) {
     else if (id === "a_len") { if (stufe >= laenge()) stufe = 0; }
     else if (id === "a_ordnung") ord.perm = null;
     else if (/^m1/.test(id)) { if (!laeuft) laneRechne(-Infinity); }
+    else if (/^f(_|\d)/.test(id)) folgeTeilen();
     if (/^(s\d+_|a_|g_root|g_okt|g_fremd|g_skala|g_leiterwahl)/.test(id) && id !== "a_swing") klangMelden();
 }
 
@@ -461,10 +463,91 @@ function editoroffen() {
 function afwahl() {}
 function fdrop() {}
 function fentfwahl() {}
-function loesche() {}
-function akkordloeschen() {}
-function akkordzurueck() {}
-function akkordallezurueck() {}
+
+// ---- deleted chord forms ----
+
+// Form kinds taken out of every list, and one undo record shared by
+// deletions and tile removals; "zurueck" weighs it against the scale
+// sequence's edits by their numbers.
+var akkordUndo = [], undoNr = 0;
+
+function geloeschtNeu(neu) {
+    geloescht = neu;
+    geloeschtStand++;
+    listenCache = {};
+    klangLetzt = "";
+    klangMelden();
+}
+
+function geloeschtMerken() {
+    var kopie = {};
+    for (var a in geloescht) kopie[a] = 1;
+    legAuf(akkordUndo, { nr: ++undoNr, geloescht: kopie });
+}
+
+function artVon(name) { return String(name).replace(/\s*\(.*\)\s*$/, ""); }
+
+// An entry of the current list by index, or a form kind by name.
+function loesche(x) {
+    var art = null;
+    if (istZahl(x)) { var e = akkordListe()[Math.round(Number(x))]; if (e) art = e.art; }
+    else if (x !== undefined && String(x) !== "") art = artVon(x);
+    if (art === null || geloescht[art]) return;
+    geloeschtMerken();
+    var neu = {};
+    for (var a in geloescht) neu[a] = 1;
+    neu[art] = 1;
+    geloeschtNeu(neu);
+}
+
+// The kind of the chord stage i plays now.
+function akkordloeschen(i) {
+    i = Math.round(Number(i));
+    if (!(i >= 0 && i < 16) || !akkordModus(i)) return;
+    var a = akkordVon(i, wertVon(i), false);
+    if (a.name) loesche(a.name);
+}
+
+// The kind named, else the one deleted last, comes back.
+function akkordzurueck(x) {
+    var arten = Object.keys(geloescht);
+    if (!arten.length) return;
+    var art = x !== undefined && String(x) !== "" ? artVon(x) : null;
+    if (art === null) {
+        for (var r = akkordUndo.length - 1; r >= 0 && art === null; r--) {
+            if (!akkordUndo[r].geloescht) continue;
+            for (var k = 0; k < arten.length; k++) if (!akkordUndo[r].geloescht[arten[k]]) { art = arten[k]; break; }
+        }
+        if (art === null) art = arten[arten.length - 1];
+    }
+    if (!geloescht[art]) return;
+    geloeschtMerken();
+    var neu = {};
+    for (var a in geloescht) if (a !== art) neu[a] = 1;
+    geloeschtNeu(neu);
+}
+
+function akkordallezurueck() {
+    if (!Object.keys(geloescht).length) return;
+    geloeschtMerken();
+    geloeschtNeu({});
+}
+
+// Before a tile leaves stage i its six values are kept.
+function kachelMerken(i) {
+    var w = {}, da = false;
+    for (var c = 1; c <= 5; c++) { w[sid(i, "kc" + c)] = zahl(sid(i, "kc" + c)); da = da || w[sid(i, "kc" + c)] !== 0; }
+    w[sid(i, "kper")] = zahl(sid(i, "kper"));
+    if (da || w[sid(i, "kper")] !== 0) legAuf(akkordUndo, { nr: ++undoNr, werte: w });
+}
+
+function akkordUndoNehmen() {
+    var z = akkordUndo.pop();
+    if (z.geloescht) { geloeschtNeu(z.geloescht); return; }
+    var w = {};
+    for (var id in z.werte) if (!gesperrt(id)) w[id] = z.werte[id];
+    schreibeViele(w);
+}
 
 // ---- locks ----
 
@@ -554,6 +637,7 @@ function schreibeViele(w) {
     }
     if (!n || !bereitGeladen) return n;
     if (skalaNeu && linkWurzel === null && folgeAktiv === null) ladeSkala(zahl("g_skala"));
+    if (folgeNeu) folgeTeilen();
     if (spreiz) nachstimmenBald();
     if (lane && !laeuft) laneRechne(-Infinity);
     if (stufe >= laenge()) stufe = 0;
@@ -835,6 +919,7 @@ function folgeSkalaTick(k) {
         return;
     }
     var u = ursprung >= 0 ? ursprung : 0;
+    if (taktLaenge > 96 && (k - u + 96) % taktLaenge === 0) folgeVorab();
     if ((k - u) % taktLaenge) return;
     var n = ganz("f_len", 1, 8);
     if (folgeAktiv === null || folgeNeu) { folgeAktiv = { r: 0, takt: 0 }; folgeNeu = false; }
@@ -845,7 +930,51 @@ function folgeSkalaTick(k) {
         var z = folgeZeile(folgeAktiv.r);
         ladeSkala(z.s);
         bild("rt", "folge", folgeAktiv.r + 1, n);
+        sendeLeiter(false);
     }
+    if (folgeTeilt()) busAus("lage", ICH.id, folgeAktiv.r + 1, folgeAktiv.takt + 1, Math.round(moduloPos(u, taktLaenge) / taktLaenge * 1000) / 1000);
+}
+
+// The row that starts at the coming bar line, or null when the row stays.
+function folgeKommend() {
+    if (folgeAktiv === null || folgeNeu) return null;
+    var n = ganz("f_len", 1, 8);
+    if (folgeAktiv.bald) return folgeAktiv.r % n;
+    if (folgeAktiv.takt + 1 < folgeZeile(folgeAktiv.r).t) return null;
+    return (folgeAktiv.r + 1) % n;
+}
+
+// 96 ticks before a row change the leading device announces the coming scale.
+function folgeVorab() {
+    var r = folgeKommend();
+    if (r === null) return;
+    var z = folgeZeile(r), s = __AMBLET.skalen.skalen[klemm(z.s, 0, __AMBLET.skalen.skalen.length - 1)];
+    sendeLeiter(false, 96, macheSkala(s.c.slice(), s.n, klemm(z.s, 0, __AMBLET.skalen.skalen.length - 1)), z.w + 12 * (ganz("g_okt", 0, 8) + 2));
+}
+
+// ---- sharing the scale sequence ----
+
+var folgeGeteilt = "";
+
+function folgeTeilt() { return bereitGeladen && ganz("g_sync", 0, 3) !== 0 && sendet() && !(maestro && folgen()); }
+
+// On, length, eight rows of scale, root and bars, and four zeros.
+function folgeWerte() {
+    var w = [ein("f_an") ? 1 : 0, ganz("f_len", 1, 8)];
+    for (var r = 0; r < 8; r++) { var z = folgeZeile(r); w.push(z.s, z.w, z.t); }
+    return w.concat([0, 0, 0, 0]);
+}
+
+function folgeTeilen(erzwingen) {
+    if (!folgeTeilt()) { folgeGeteilt = ""; return; }
+    var w = folgeWerte(), text = w.join(" ");
+    if (!erzwingen && text === folgeGeteilt) return;
+    folgeGeteilt = text;
+    busAus.apply(null, ["folge", ICH.id].concat(w));
+}
+
+function folgeStand(frager) {
+    if (folgeTeilt()) busAus.apply(null, ["stand", frager, Date.now() - Date.UTC(2026, 0, 1), ICH.id].concat(folgeWerte()));
 }
 
 // A restart begins the sequence again with its first row.
@@ -1145,6 +1274,23 @@ function gruppenListe(g) {
     else if (gr.eigene) { for (var j = 0; j < eigene.length; j++) l.push(n + j); }
     else l = gr.i.slice();
     return l;
+}
+
+// The menu rows of group g: {i, n} per preset; "All" puts every other
+// group under a heading row {k} of its own, the first group's starred.
+function presetMenue(g) {
+    var gr = __AMBLET.presets.gruppen, rows = [], erste = true;
+    function name(i) { var a = presetAlle()[i]; return a ? a.n : ""; }
+    function zeilen(h) { gruppenListe(h).forEach(function (i) { rows.push({ i: i, n: name(i) }); }); }
+    if (!gr[g]) return rows;
+    if (!gr[g].alle) { zeilen(g); return rows; }
+    for (var h = 0; h < gr.length; h++) {
+        if (gr[h].alle || !gruppenListe(h).length) continue;
+        rows.push({ k: (erste ? "* " : "") + gr[h].n });
+        erste = false;
+        zeilen(h);
+    }
+    return rows;
 }
 
 function pgruppe(g) {

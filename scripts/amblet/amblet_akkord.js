@@ -574,6 +574,7 @@ function kdrop(i, n) {
 function kreset(i) {
     i = Math.round(Number(i));
     if (!(i >= 0 && i < 16)) return;
+    kachelMerken(i);
     for (var c = 1; c <= 5; c++) setze(sid(i, "kc" + c), 0);
     setze(sid(i, "kper"), 0);
 }

@@ -37,6 +37,7 @@ function run(v) {
     carry = 0;
     extPulse = [];
     bild("rt", "run", laeuft);
+    begleitRun(laeuft);
     if (laeuft) {
         if (maestro) frageSenden();
         vorschauEnde();
@@ -107,10 +108,11 @@ function tickSchritt(k) {
     laneTick(k);
     folgeTick(k);
     if (extAktiv) { extSchritt(k); return; }
-    if (k >= naechsterWechsel) { stufeWechseln(k); return; }
+    if (k >= naechsterWechsel) { stufeWechseln(k); planTick(k); return; }
     faellige(k);
     if (gleiten && (k - gleiten.start) % 4 === 0) gleitSchritt(k);
     if ((k - ursprung) % 12 === 0) posMelden(k);
+    planTick(k);
 }
 
 function posMelden(k) {
@@ -169,8 +171,10 @@ function stufeWechseln(k) {
     if (halten) fanAbbrechen();
     else akkordAus();
     carry = tragen ? carry : halten && gleitet(a) ? 2 : halten ? 1 : 0;
-    stufe = naechsteStufe();
-    stufeStarten(k, stufe);
+    var e = planNehmen(k);
+    if (e) zustandSetzen(e.z);
+    stufe = e ? e.s : naechsteStufe();
+    stufeStarten(k, stufe, undefined, e);
 }
 
 function akkuWrap(x, G) {
@@ -182,6 +186,7 @@ function wertVon(i) {
     if (src === 1) return tastenWert(i);
     if (src >= 2) return folgeWert(i);
     if (tastenWahl !== null && tastenWahl.stufe === i) return tastenWahl.t;
+    if (begleitWahl !== null && begleitWahl.stufe === i) return begleitWahl.t;
     var t = ganz(sid(i, "stufe"), -24, 36);
     // A slot stored for a longer list folds into this one, without a period shift.
     if (akkordModus(i)) {
@@ -202,25 +207,17 @@ function luecke(d) {
     return Math.max(1, Math.round(d / 4));
 }
 
-function stufeStarten(k, s, extVel) {
+// A planned entry brings the stage's decisions; otherwise they are drawn now.
+function stufeStarten(k, s, extVel, geplant) {
     var P = pulsLaenge(), L = pulse(s) * P;
     stufeStart = k;
     naechsterWechsel = extAktiv ? Infinity : k + L;
-    if (besucht[s]) {
-        var st = akkuSchritt(s);
-        if (ein("a_akkuzufall") && st !== 0) {
-            var w = 1 + Math.floor(Math.random() * Math.abs(st)), r = Math.random(), sg = st > 0 ? 1 : -1;
-            st = r < 0.5 ? w * sg : r < 0.8 ? -w * sg : 0;
-        }
-        var G = akkordModus(s) ? stufenListe(s).length : skala.N;
-        if (st !== 0) {
-            akku[s] = akkuWrap(akku[s] + st, G);
-            bild("rt", "akku", s, akku[s]);
-        }
-    }
-    besucht[s] = true;
+    var d = geplant || entscheide(s);
+    if (d.st !== 0) bild("rt", "akku", s, akku[s]);
+    begleitStufe(s, k);
+    if (geplant) planPruefen(geplant);
     var g = gate(s);
-    stufeKlingt = g !== 0 && Math.random() * 100 < chance(s);
+    stufeKlingt = d.klingt;
     if (!stufeKlingt) {
         if (!(carry !== 0 && stimmen.length && g !== 0)) { akkordAus(); carry = 0; }
     } else {
@@ -413,7 +410,7 @@ function folgeTick(k) {
     }
     folge.naechst = k + taktLaenge;
     bild("rt", "afplatz", folge.platz + 1, folge.takt + 1, 0);
-    if (alt !== folge.platz && alt >= 0 && stufeKlingt && stimmen.length && k > stufeStart) akkordWechsel(k);
+    if (alt !== folge.platz && alt >= 0 && stufeKlingt && stimmen.length && k > stufeStart) { akkordWechsel(k); ansageJetzt(); }
 }
 
 function folgeWert(i) {
@@ -686,16 +683,18 @@ function gewinner() {
 
 function stufenText(x) { return Math.round(x * 1000) / 1000; }
 
-function sendeLeiter(erzwingen, vor) {
+// The current scale and root, or a coming one (sk, root) announced ahead.
+function sendeLeiter(erzwingen, vor, sk, root) {
     if (!bereitGeladen || !sendeIch || !teilt() || (maestro && folgen())) return;
-    var d = dehnung(), steps = skala.c.map(function (x) { return stufenText(x * d); });
-    var w = ["leiter", ICH.id, ICH.t0, rolle(), 1, vor || 0, wurzel(), stufenText(skala.per * d), steps.length]
-        .concat(steps, [WIRE, spurLabel(), String(skala.name || "").replace(/ /g, "_")]);
+    sk = sk || skala;
+    var d = dehnung(), steps = sk.c.map(function (x) { return stufenText(x * d); });
+    var w = ["leiter", ICH.id, ICH.t0, rolle(), 1, vor || 0, root === undefined ? wurzel() : root, stufenText(sk.per * d), steps.length]
+        .concat(steps, [WIRE, spurLabel(), String(sk.name || "").replace(/ /g, "_")]);
     var schluessel = w.slice(6).join(" ");
     if (!erzwingen && schluessel === leiterGesendet) return;
     leiterGesendet = schluessel;
     busAus.apply(null, w);
-    if (skala.kat !== undefined) busAus("skala", ICH.id, skala.kat);
+    if (sk.kat !== undefined) busAus("skala", ICH.id, sk.kat);
     busAus("fremd", ICH.id, Math.round(zahl("g_fremd")), vor || 0);
 }
 
@@ -713,6 +712,7 @@ function linkNeu() {
     else if (linkQuelle) linkLoesen();
     stimmungNeu();
     var neu = empfaengt() && g && !g.ich ? g.id : null;
+    folgeTeilen();
     if (neu !== folgerVon) {
         if (folgerVon !== null) busAus("folgeweg", ICH.id);
         folgerVon = neu;
@@ -905,6 +905,7 @@ function fern() {
     else if (kopf === "weg") {
         if (taktLeiter === id) { taktLeiter = null; setzeExtern(false); }
         delete folger[id];
+        melodieAbmelden(id);
         leiterWeg(id);
     } else if (kopf === "fremd") {
         if (vomMaestro(id) && !folgen()) return;
@@ -946,11 +947,18 @@ function fern() {
     } else if (kopf === "frage") {
         if (id === String(ICH.id)) return;
         taktHoerer();
+        folgeStand(id);
         if (sendeIch) sendeLeiter(true);
         if (folgerVon !== null) busAus("folger", folgerVon, ICH.id, WIRE, spurLabel());
+        akkordstandSenden();
+        planVerwerfen();
     } else if (kopf === "folger") {
         if (String(a[0]) === String(ICH.id)) folger[String(a[1])] = String(a[3] || ""); else delete folger[String(a[1])];
     } else if (kopf === "folgeweg") delete folger[id];
+    else if (kopf === "ton") tonEmpfangen(a);
+    else if (kopf === "tonweg") melodieWeg(id);
+    else if (kopf === "akkordstand") akkordstandEmpfangen(a);
+    else if (kopf === "akkordweg") melodieAbmelden(id);
     else if (kopf === "muster_frage") musterFrage(id);
     else if (kopf === "muster_hol") musterHol(id, a[1], a[2]);
 }
@@ -975,6 +983,7 @@ function verbundStopp() {
 }
 
 function notifydeleted() {
+    akkordwegSenden();
     if (bereitGeladen) busAus("weg", ICH.id);
     for (var k = 0; k < 16; k++) mout(0xB0 + k, 123, 0);
 }
@@ -1053,27 +1062,35 @@ function vwahl(i) {
 
 // ---- pattern export ----
 
-// One pass of the stages as they stand, without touching the play state:
-// forward order, skipped stages left out, every stage sounding, pitches
-// without the base tuning.
+// One pass of the sequence from its start, drawn like play draws it (order,
+// chance and accumulator steps) on a copy of the order state, which is put
+// back afterwards; pitches without the base tuning.
 function musterPass() {
-    var L = laenge(), P = pulsLaenge(), t = 0, noten = [];
-    for (var i = 0; i < L; i++) {
-        if (uebersprungen(i)) continue;
-        var dauer = pulse(i) * P, g = gate(i);
-        if (g !== 0) {
-            var a = akkordVon(i, ganz(sid(i, "stufe"), -24, 36) + (akku[i] || 0), false);
-            var n = g === 3 ? pulse(i) * ratsche(i) : 1, schritt = dauer / n;
-            var lang = g === 1 ? Math.min(P, dauer) : g === 3 ? schritt : dauer;
-            for (var h = 0; h < n; h++)
-                a.noten.forEach(function (x) {
-                    var ton = klingt(x), k = Math.round(ton), c = Math.round((ton - k) * 100);
-                    while (k < 0) k += 12;
-                    while (k > 127) k -= 12;
-                    noten.push([Math.round(t + h * schritt), Math.max(12, Math.round(lang)), k, staerke(i), c]);
-                });
+    var L = laenge(), P = pulsLaenge(), t = 0, noten = [], aktiv = 0;
+    for (var q = 0; q < L; q++) if (!uebersprungen(q)) aktiv++;
+    var alt = zustandKopie(), altStufe = stufe;
+    try {
+        ersteStufe();
+        for (var z = 0; z < aktiv; z++) {
+            var i = z === 0 ? stufe : naechsteStufe();
+            var d = entscheide(i), dauer = pulse(i) * P, g = gate(i);
+            if (d.klingt && g !== 0) {
+                var a = akkordVon(i, ganz(sid(i, "stufe"), -24, 36) + (akku[i] || 0), false);
+                var n = g === 3 ? pulse(i) * ratsche(i) : 1, schritt = dauer / n;
+                var lang = g === 1 ? Math.min(P, dauer) : g === 3 ? schritt : dauer;
+                for (var h = 0; h < n; h++)
+                    a.noten.forEach(function (x) {
+                        var ton = klingt(x), k = Math.round(ton), c = Math.round((ton - k) * 100);
+                        while (k < 0) k += 12;
+                        while (k > 127) k -= 12;
+                        noten.push([Math.round(t + h * schritt), Math.max(12, Math.round(lang)), k, staerke(i), c]);
+                    });
+            }
+            t += dauer;
         }
-        t += dauer;
+    } finally {
+        zustandSetzen(alt);
+        stufe = altStufe;
     }
     noten.sort(function (x, y) { return x[0] - y[0] || x[2] - y[2]; });
     var laenge_ = klemm(Math.ceil(t / TPQ) * TPQ, 192, 6144);
@@ -1108,7 +1125,9 @@ function folgeZeilen() {
 function folgeEdit(aendern) {
     if (linkHinweis()) return;
     var l = folgeZeilen();
-    legAuf(folgeUndo, l.map(function (z) { return { s: z.s, w: z.w, t: z.t }; }));
+    var alt = l.map(function (z) { return { s: z.s, w: z.w, t: z.t }; });
+    alt.nr = ++undoNr;
+    legAuf(folgeUndo, alt);
     var neu = aendern(l.slice());
     if (neu) folgeSchreiben(neu);
 }
@@ -1192,9 +1211,14 @@ function wahlfolge(i, r) {
     });
 }
 
+// The newer of the scale sequence's last edit and the last chord-form
+// deletion or tile removal goes back.
 function zurueck() {
-    if (!folgeUndo.length) { hinweis("Nothing to undo"); return; }
-    folgeSchreiben(folgeUndo.pop());
+    var f = folgeUndo.length ? folgeUndo[folgeUndo.length - 1].nr : -1;
+    var a = akkordUndo.length ? akkordUndo[akkordUndo.length - 1].nr : -1;
+    if (f < 0 && a < 0) { hinweis("Nothing to undo"); return; }
+    if (a > f) akkordUndoNehmen();
+    else folgeSchreiben(folgeUndo.pop());
 }
 
 // ---- the answer watch ----

@@ -343,3 +343,58 @@ TEST_F(Merken, PresetMenuStepsThroughItsGroup)
     ruf("pwahl", {JsWert(101.0)});
     EXPECT_EQ(js("presetWahlName + ' ' + W.g_skala"), "31 Tone Shimmer 123");
 }
+
+TEST_F(Merken, DeletedChordFormsAndTheirUndo)
+{
+    js("p('g_leiterwahl', 1); p('f_len', 1); p('f1_takte', 4);");
+    const std::string n0 = js("akkordListe().length"), art0 = js("akkordListe()[0].art");
+    const std::string hat = "akkordListe().some(function (e) { return e.art === '" + art0 + "'; })";
+    ruf("loesche", {JsWert(0.0)});
+    EXPECT_EQ(js(hat), "false");
+    ruf("ftakte", {JsWert(1.0), JsWert(3.0)});
+    js("p('s1_kc1', 400); p('s1_kc2', 700); p('s1_kper', 1200);");
+    ruf("kreset", {JsWert(0.0)});
+    EXPECT_EQ(js("[W.s1_kc1, W.s1_kper].join(',')"), "0,0");
+    // Newest first: the tile, the sequence's bars, then the deleted form.
+    ruf("zurueck");
+    EXPECT_EQ(js("[W.s1_kc1, W.s1_kc2, W.s1_kper, W.f1_takte].join(',')"), "400,700,1200,3");
+    ruf("zurueck");
+    EXPECT_EQ(js("W.f1_takte + ' ' + " + hat), "4 false");
+    ruf("zurueck");
+    EXPECT_EQ(js(hat + " + ' ' + akkordListe().length"), "true " + n0);
+    ruf("zurueck");
+    EXPECT_EQ(hinweis(), "Nothing to undo");
+
+    // The kind a stage plays, then the last one back, then all of them.
+    js("p('s1_kper', 0);");
+    const std::string gespielt = js("artVon(akkordVon(0, wertVon(0), false).name)");
+    ruf("akkordloeschen", {JsWert(0.0)});
+    ruf("loesche", {JsWert(0.0)});
+    EXPECT_EQ(js("Object.keys(geloescht).length"), "2");
+    EXPECT_EQ(js("!!geloescht['" + gespielt + "']"), "true");
+    ruf("akkordzurueck");
+    EXPECT_EQ(js("Object.keys(geloescht).length + ' ' + !!geloescht['" + gespielt + "']"), "1 true");
+    ruf("akkordallezurueck");
+    EXPECT_EQ(js("akkordListe().length"), n0);
+    // Every kind gone: the stage falls back to degrees.
+    js("for (var i = 0; i < 400 && akkordListe().length; i++) loesche(0);");
+    EXPECT_EQ(js("akkordListe().length + ' ' + akkordModus(0)"), "0 false");
+    ruf("zurueck");
+    EXPECT_EQ(js("akkordModus(0)"), "true");
+}
+
+TEST_F(Merken, AllListsEveryOtherGroupUnderItsHeading)
+{
+    js("eigene.push({n: 'Mine', b: '', w: {s1_stufe: 3}});");
+    const std::string koepfe = js("presetMenue(1).filter(function (r) { return r.k !== undefined; }).map(function (r) { return r.k; }).join('|')");
+    const std::string gruppen = js("__AMBLET.presets.gruppen.filter(function (g, h) { return !g.alle; }).map(function (g) { return g.n; }).join('|')");
+    EXPECT_EQ(js("__AMBLET.presets.gruppen[1].n"), "All");
+    EXPECT_EQ(koepfe, "* " + gruppen);
+    // Each heading is followed by exactly its group's presets, the own ones last.
+    EXPECT_EQ(js("(function () { var m = presetMenue(1), g = __AMBLET.presets.gruppen, h = -1, ok = true, z = [];"
+                 "  m.forEach(function (r) { if (r.k !== undefined) { if (h >= 0) ok = ok && z.join() === gruppenListe(h).join();"
+                 "    do h++; while (g[h].alle); z = []; } else z.push(r.i); });"
+                 "  return ok && z.join() === gruppenListe(h).join() && m[m.length - 1].n === 'Mine'; })()"),
+              "true");
+    EXPECT_EQ(js("presetMenue(0).some(function (r) { return r.k !== undefined; }) + ' ' + presetMenue(0)[0].n"), "false Init");
+}

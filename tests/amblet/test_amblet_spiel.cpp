@@ -22,7 +22,7 @@ var LOG = [], BL = [], ST = [], SCHLAG = [], TICKS = 0, NEU = 0;
     var m = mout, b = bild, s = stufeStarten, g = schlage, t = tickSchritt, n = neustart;
     mout = function (x, y, z) { LOG.push([x, y, z]); m(x, y, z); };
     bild = function () { BL.push(Array.prototype.slice.call(arguments)); b.apply(null, arguments); };
-    stufeStarten = function (k, st, e) { ST.push(k + ":" + st); return s(k, st, e); };
+    stufeStarten = function (k, st) { ST.push(k + ":" + st); return s.apply(null, arguments); };
     schlage = function (i, v, k) { SCHLAG.push(k); return g(i, v, k); };
     tickSchritt = function (k) { TICKS++; return t(k); };
     neustart = function (k) { NEU++; return n(k); };

@@ -208,9 +208,15 @@ TEST(AmbletVerbund, ClockQuestionsAndRandomWords)
 
     std::mt19937 zufall(11);
     const char* koepfe[] = {"leiter", "leiterweg", "weg", "fremd", "dirigent", "wechsel", "stimmung", "grund",
-                            "preset", "stumm", "taktgeber", "puls", "frage", "folger", "folgeweg", "xyz"};
+                            "preset", "stumm", "taktgeber", "puls", "frage", "folger", "folgeweg", "ton",
+                            "tonweg", "akkordstand", "akkordweg", "muster_hol", "xyz"};
+    const size_t nKoepfe = sizeof(koepfe) / sizeof(koepfe[0]);
+    // Playing, accompanying, with the chord link on.
+    a.js("p('g_begleiten', 1); tempo(120); run(1);");
+    a.f.setzeParam(0, "g_sync", 1);
     for (int i = 0; i < 3000; ++i) {
-        Worte w{JsWert(koepfe[zufall() % 16])};
+        if (i % 50 == 0) a.js("fahre(" + std::to_string(i) + ", " + std::to_string(i + 49) + ");");
+        Worte w{JsWert(koepfe[zufall() % nKoepfe])};
         const int n = zufall() % 14;
         for (int k = 0; k < n; ++k) {
             switch (zufall() % 4) {
@@ -289,6 +295,15 @@ TEST(AmbletVerbund, PatternExport)
     ASSERT_FALSE(a.raus.empty());
     EXPECT_EQ(a.raus.back()[4].zahl, 3072);
     EXPECT_EQ(a.raus.back()[5].zahl, 512);
+    // The pass draws its dice like play (a stage at chance 0 stays silent)
+    // and leaves the play state as it was.
+    a.js("p('a_len', 4); for (var i = 1; i <= 4; i++) { p('s' + i + '_pulse', 1); p('s' + i + '_gate', 1); }"
+         "p('s2_chance', 0); p('s3_akku', 5); besucht[2] = true; var vorPass = JSON.stringify([akku, besucht, ord, stufe]);");
+    a.raus.clear();
+    a.f.bus(0, worte({"muster_hol", "9", id, "0"}));
+    ASSERT_FALSE(a.raus.empty());
+    EXPECT_EQ(a.raus.back()[5].zahl, 9);
+    EXPECT_EQ(a.js("JSON.stringify([akku, besucht, ord, stufe]) === vorPass"), "true");
     EXPECT_EQ(a.f.jsFehler(), 0) << a.f.letzterFehler();
 }
 
@@ -333,4 +348,166 @@ TEST(AmbletVerbund, SectionsMoveOnEachHostAnnouncement)
     a.f.bus(0, worte({"dirigent", kHost, "5", "1", ""}));
     EXPECT_EQ(a.js("folge.platz"), "1"); // the same counter again only answers
     EXPECT_EQ(a.f.jsFehler(), 0) << a.f.letzterFehler();
+}
+
+TEST(AmbletVerbund, LeaderSharesItsScaleSequence)
+{
+    Geraet a, b;
+    a.js("ICH.id = 1; ICH.t0 = 1; p('f_len', 3); p('f1_skala', 0); p('f1_root', 0); p('f1_takte', 1);"
+         "p('f2_skala', 12); p('f2_root', 2); p('f2_takte', 1); p('f3_skala', 13); p('f3_root', 4);");
+    b.js("ICH.id = 2; ICH.t0 = 2;");
+    a.f.setzeParam(0, "g_sync", 3);
+    b.f.setzeParam(0, "g_sync", 2);
+    tausche(a, b);
+    a.raus.clear();
+    a.f.setzeParam(0, "f3_takte", 2);
+    EXPECT_EQ(a.gesendet("folge"), "folge 1 0 3 0 0 1 12 2 1 13 4 2 0 0 4 0 0 4 0 0 4 0 0 4 0 0 4 0 0 0 0");
+    a.f.setzeParam(0, "f_an", 1);
+    a.raus.clear();
+    a.f.bus(0, worte({"frage", "77"}));
+    const std::string stand = a.gesendet("stand");
+    EXPECT_EQ(stand.substr(0, 9), "stand 77 ");
+    EXPECT_NE(stand.find(" 1 1 3 0 0 1 12 2 1 13 4 2 0 0 4"), std::string::npos) << stand;
+
+    // 96 ticks before the second row the coming scale goes out ahead; the
+    // follower takes it at the bar line, and the bar line sends it no more.
+    const std::string spiel = "tempo(120); zeit(4, 4); run(1); fahre(0, 671);";
+    a.js(spiel);
+    b.js(spiel);
+    a.raus.clear();
+    a.js("fahre(672, 672);");
+    b.js("fahre(672, 672);");
+    a.f.rechneBis(0);
+    const std::string vorab = a.gesendet("leiter");
+    EXPECT_EQ(vorab.substr(0, 21), "leiter 1 1 3 1 96 62 ");
+    EXPECT_NE(vorab.find("Major_pentatonic"), std::string::npos) << vorab;
+    EXPECT_EQ(a.js("skala.name"), "Major (Ionian)");
+    tausche(a, b);
+    b.js("fahre(673, 767);");
+    EXPECT_EQ(b.js("skala.name"), "Major (Ionian)");
+    a.js("fahre(673, 768);");
+    b.js("fahre(768, 768);");
+    a.f.rechneBis(0);
+    EXPECT_EQ(b.js("skala.name + ' ' + wurzel()"), "Major pentatonic 62");
+    EXPECT_EQ(a.js("skala.name + ' ' + wurzel()"), "Major pentatonic 62");
+    EXPECT_EQ(a.gesendet("leiter"), "") << "the row change announced twice";
+    EXPECT_EQ(a.gesendet("lage"), "lage 1 2 1 0");
+    EXPECT_EQ(a.f.jsFehler() + b.f.jsFehler(), 0) << a.f.letzterFehler() << b.f.letzterFehler();
+}
+
+namespace {
+
+// Announcements with the tick they left at, and each stage start with the
+// chord it then plays, written the way it is announced.
+const char* const kAnsagen = R"(
+var ANS = [], STARTS = [];
+(function () {
+    var b = busAus, s = stufeStarten;
+    busAus = function () {
+        var a = Array.prototype.slice.call(arguments);
+        if (a[0] === 'akkord') ANS.push({ t: tickJetzt, w: a });
+        return b.apply(null, arguments);
+    };
+    stufeStarten = function (k, st) {
+        var r = s.apply(null, arguments);
+        STARTS.push({ t: k, w: ansageWorte(st, stufeKlingt, 0) });
+        return r;
+    };
+})();
+function gleich(a, b) { return a.slice(6).join(' ') === b.slice(6).join(' '); }
+function pruefeAnsagen() {
+    var fehler = [], vorab = 0;
+    ANS.forEach(function (x) {
+        if (x.w[5] === 0 || x.t + x.w[5] > tickJetzt) return;
+        vorab++;
+        var st = STARTS.filter(function (y) { return y.t === x.t + x.w[5]; })[0];
+        if (!st) fehler.push('no start at ' + (x.t + x.w[5]));
+        else if (!gleich(st.w, x.w)) fehler.push(x.t + ': ' + x.w.slice(6).join(' ') + ' / ' + st.w.slice(6).join(' '));
+        if (x.w[5] > 96) fehler.push('too early ' + x.w[5]);
+    });
+    return vorab + ' ' + fehler.slice(0, 3).join('; ');
+}
+)";
+
+} // namespace
+
+TEST(AmbletVerbund, ChordAnnouncementsComeTrueAhead)
+{
+    // Random order, chance dice and random accumulator steps: the plan must
+    // decide them ahead and the live sequence must keep to it.
+    Geraet a;
+    a.js(kAnsagen);
+    a.js("ICH.id = 7; p('a_len', 5); p('a_ordnung', 3); p('a_akkuzufall', 1); p('a_teiler', 2);"
+         "for (var i = 1; i <= 5; i++) { p('s' + i + '_stufe', i * 2); p('s' + i + '_chance', 60); p('s' + i + '_akku', 3);"
+         "p('s' + i + '_pulse', 1 + i % 3); }");
+    a.raus.clear();
+    a.js("tempo(120); run(1);");
+    a.f.rechneBis(0);
+    EXPECT_EQ(a.gesendet("akkordstand"), "akkordstand 7 " + a.js("ICH.t0") + " 3 1 0");
+    a.js("fahre(0, 768 * 8);");
+    const std::string r = a.js("pruefeAnsagen()");
+    EXPECT_GT(std::atoi(r.c_str()), 40) << r;
+    EXPECT_EQ(r.substr(r.find(' ')), " ") << r;
+    EXPECT_EQ(a.js("ANS.filter(function (x) { return x.w[5] === 0; }).length"), "0");
+    EXPECT_EQ(a.js("ANS.some(function (x) { return x.w[6] === 0 && x.w[9] === '-'; })"), "true"); // a silent stage
+
+    // A planned stage's octave moved after its announcement: announced
+    // again when it starts, and the plan drawn anew.
+    a.js("ANS = []; var e = plan.filter(function (x) { return x.gesagt && x.klingt; })[0];"
+         "var ziel = e.start; p('s' + (e.s + 1) + '_okt', 1);");
+    a.js("fahre(768 * 8 + 1, ziel);");
+    EXPECT_EQ(a.js("ANS.filter(function (x) { return x.w[5] === 0 && x.t === ziel; }).length"), "1");
+    EXPECT_EQ(a.js("gleich(ANS.filter(function (x) { return x.t === ziel && x.w[5] === 0; })[0].w, STARTS[STARTS.length - 1].w)"),
+              "true");
+    a.js("ANS = []; STARTS = []; fahre(ziel + 1, ziel + 768 * 2);");
+    EXPECT_EQ(a.js("pruefeAnsagen()").substr(a.js("pruefeAnsagen()").find(' ')), " ");
+
+    // Stop, a question, leaving.
+    a.raus.clear();
+    a.js("run(0);");
+    a.f.rechneBis(0);
+    EXPECT_EQ(a.gesendet("akkordweg"), "akkordweg 7");
+    a.f.bus(0, worte({"frage", "99"}));
+    EXPECT_EQ(a.gesendet("akkordstand").substr(0, 14), "akkordstand 7 ");
+    a.raus.clear();
+    a.js("notifydeleted();");
+    a.f.rechneBis(0);
+    EXPECT_EQ(a.gesendet("akkordweg"), "akkordweg 7");
+    EXPECT_EQ(a.f.jsFehler(), 0) << a.f.letzterFehler();
+}
+
+TEST(AmbletVerbund, AccompaniesTheMelodyOfARegisteredSequencer)
+{
+    Geraet b;
+    b.js(kAnsagen);
+    b.js("ICH.id = 8; p('a_len', 1); p('s1_stufe', 0); p('s1_pulse', 4);");
+    b.f.setzeParam(0, "g_sync", 1);
+    b.f.setzeParam(0, "g_begleiten", 1);
+    // Notes from a sender not registered do not count.
+    b.js("tempo(120); run(1);");
+    b.f.bus(0, worte({"ton", "500", "3", "1", "0", "0", "62", "0"}));
+    b.js("fahre(0, 800);");
+    EXPECT_EQ(b.js("begleitWahl"), "null");
+    b.f.bus(0, worte({"akkordstand", "500", "3", "1", "0", "0"}));
+    b.f.bus(0, worte({"ton", "500", "3", "1", "0", "0", "62", "0"}));
+    b.js("ANS = []; fahre(801, 768 * 2);");
+    // The stage at 1536 plays the chord around D, nearest its own slot.
+    const std::string e = b.js("String(begleitWahl.t)");
+    EXPECT_EQ(e, b.js("String(tasteImAkkord(0, 62))"));
+    EXPECT_NE(e, "0");
+    EXPECT_EQ(b.js("akkordVon(0, wertVon(0), false).noten.some(function (c) { return Math.round(wurzel() + c / 100) % 12 === 2; })"),
+              "true");
+    EXPECT_EQ(b.js("ANS.length"), "0") << "an accompanying device announces nothing";
+    // A later note replaces what follows; "tonweg" leaves the stage its own.
+    b.f.bus(0, worte({"ton", "500", "3", "1", "0", "0", "69", "0"}));
+    b.js("fahre(768 * 2 + 1, 768 * 3);");
+    EXPECT_EQ(b.js("String(begleitWahl.t)"), b.js("String(tasteImAkkord(0, 69))"));
+    b.f.bus(0, worte({"tonweg", "500"}));
+    b.js("fahre(768 * 3 + 1, 768 * 4);");
+    EXPECT_EQ(b.js("begleitWahl"), "null");
+    EXPECT_EQ(b.js("wertVon(0)"), "0");
+    // Strangers cannot grow the sender lists without bound.
+    b.js("for (var i = 0; i < 100; i++) { akkordstandEmpfangen(['x' + i, 1, 1, 0, 0]); tonEmpfangen(['y' + i, 1, 1, 0, 0, 60, 0]); }");
+    EXPECT_EQ(b.js("Object.keys(melodieVon).length + ' ' + Object.keys(melodie).length"), "64 64");
+    EXPECT_EQ(b.f.jsFehler(), 0) << b.f.letzterFehler();
 }
