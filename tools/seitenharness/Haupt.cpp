@@ -78,6 +78,9 @@
 #if QIV_HARNESS_OMBREL
 #include "dev_ombrel.h"
 #endif
+#if QIV_HARNESS_AMBLET
+#include "dev_amblet.h"
+#endif
 #if QIV_HARNESS_DRUBB
 #include "dev_drubb.h"
 #endif
@@ -195,6 +198,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_DRUBB
     { qivvst::kGeraeteId_drubb, qivvst::kGeraeteName_drubb, &qivvst::macheKern_drubb, true },
+#endif
+#if QIV_HARNESS_AMBLET
+    { qivvst::kGeraeteId_amblet, qivvst::kGeraeteName_amblet, &qivvst::macheKern_amblet, true },
 #endif
 #if QIV_HARNESS_ZIRKOV
     { qivvst::kGeraeteId_zirkov, qivvst::kGeraeteName_zirkov, &qivvst::macheKern_zirkov, true },
