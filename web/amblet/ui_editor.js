@@ -52,7 +52,8 @@
       if (/_skala$/.test(id)) return skalaName(v);
       return b[3] === 0 ? v.toFixed(2) : String(Math.round(v));
     };
-    const skalaName = (i) => { const e = D.KATALOG.find((k) => k[0] === Math.round(i)); return e ? e[2] : "#" + Math.round(i); };
+    const namen = new Map(D.KATALOG.map((k) => [k[0], k[2]]));
+    const skalaName = (i) => namen.get(Math.round(i)) ?? "#" + Math.round(i);
     const schritte = () => klemm(Math.round(wert("a_len")), 1, 16);
 
     // ---- layout ----
@@ -99,7 +100,7 @@
       reihe("Undo", 70, () => befehl("rueckgaengig"), () => z.undo[0] > 0);
       reihe("Redo", 70, () => befehl("wieder"), () => z.undo[1] > 0);
       for (const [t, c] of [["Melody", "mwuerfeln"], ["Notes", "nwuerfeln"], ["Rhythm", "rwuerfeln"], ["Velocity", "avwuerfeln"], ["Scale", "skwuerfel"]])
-        reihe("⚄ " + t, 82, () => befehl(c));
+        reihe("Dice " + t, 82, () => befehl(c));
       reihe("Step Input", 84, () => befehl("einsp_kipp"));
       eigen(x, 8, 110, 24, (mg, f) => kasten(mg, f, "Link: " + anzeige("g_sync"), F.feld), () => {
         befehl("vwahl", [3, 0, 1, 2][klemm(Math.round(wert("g_sync")), 0, 3)]);
@@ -118,7 +119,7 @@
       werkzeug("Silence", 64, () => befehl("hoerlos"));
       tx += 20;
       D.SCHLOESSER.forEach(([sid, titel, p]) => {
-        eigen(tx, 336, 96, 22, (mg, f) => kasten(mg, f, (wert(p) ? "🔒 " : "🔓 ") + titel, wert(p) ? F.rand : F.feld), () => befehl("schloss", sid));
+        eigen(tx, 336, 96, 22, (mg, f) => kasten(mg, f, (wert(p) ? "● " : "○ ") + titel, wert(p) ? F.rand : F.feld), () => befehl("schloss", sid));
         tx += 100;
       });
 
@@ -194,7 +195,17 @@
     const presetIndex = () => (typeof o.preset === "function" ? Math.round(Number(o.preset()) || 0) : 0);
     function presetName() { return String(presetNamen()[presetIndex()] ?? "Init"); }
     function gruppeName() { return (D.GRUPPEN[z.gruppe] || ["All"])[0]; }
+    // The script's filter, so that a row's place is the script's index; kept
+    // until the category or the search changes.
+    let liste = null, listeFuer = "";
     function skalaListe() {
+      const schluessel = z.kat + "|" + z.suche;
+      if (liste && listeFuer === schluessel) return liste;
+      listeFuer = schluessel;
+      liste = filtere();
+      return liste;
+    }
+    function filtere() {
       let zahm = false;
       const worte = [];
       z.suche.toLowerCase().split(/\s+/).filter((w) => w).forEach((w) => { if (w === "zahm" || w === "tame") zahm = true; else worte.push(w); });
@@ -313,10 +324,19 @@
         return;
       }
       rechteck(mg, f.x, f.y + f.h - 3, f.w * anteil, 3, aktiv ? F.akzent : F.rand);
+      const t = f.id === "g_root" && z.slim ? "–" : anzeige(f.id);
+      const kurz = t.length > 18 ? t.slice(0, 17) + "…" : t;
+      if (f.h < 30) {
+        // Low rows: the title on the left, the value on the right.
+        if (f.titel) schrift(mg, f.titel, f.x + 4, f.y + f.h / 2 + 3, F.blass, 9);
+        mg.set_font_size(11);
+        const w = mg.text_measure(kurz)[0];
+        schrift(mg, kurz, f.titel ? f.x + f.w - w - 4 : f.x + 4, f.y + f.h / 2 + 4, aktiv ? F.text : F.blass, 11);
+        return;
+      }
       if (f.titel) schrift(mg, f.titel, f.x + 4, f.y + 11, F.blass, 9);
       const g = f.h >= 36 ? 18 : 11;
-      const t = f.id === "g_root" && z.slim ? "–" : anzeige(f.id);
-      schrift(mg, t.length > 18 ? t.slice(0, 17) + "…" : t, f.x + 4, f.y + f.h - (f.titel ? 6 : 8), aktiv ? F.text : F.blass, g, g > 11);
+      schrift(mg, kurz, f.x + 4, f.y + f.h - 6, aktiv ? F.text : F.blass, g, g > 11);
     }
 
     function zeichne(mg) {
