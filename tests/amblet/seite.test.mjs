@@ -183,6 +183,40 @@ test("a host change reaches the editor within 0.2 s and two frames; the kernel i
   assert.deepEqual(seite.fehler, []);
 });
 
+test("with the device playing Init, the running stage follows pos and the chords show as voices", async () => {
+  await echt.steuere("neu");
+  const seite = await oeffne(echt);
+  await echt.steuere("spiel 1");
+  try {
+    // The stages the editor shows as running, sampled each frame.
+    const gesehen = await bis(() => seite.evaluate(() => {
+      const a = window.__amblet;
+      window.__lauf = window.__lauf || [];
+      window.__stimmen = Math.max(window.__stimmen || 0, a.editor.zustand.vox.size);
+      const s = a.editor.zustand.pos[0];
+      if (s > 0 && window.__lauf.at(-1) !== s) window.__lauf.push(s);
+      return window.__lauf.length >= 5 && { lauf: window.__lauf.slice(), stimmen: window.__stimmen, laeuft: a.editor.zustand.laeuft };
+    }), 20000, 10);
+    assert.ok(gesehen, "the running stage moves");
+    // Init has four stages in order: the shown stage steps 1, 2, 3, 4, 1 ...
+    const l = gesehen.lauf;
+    for (let i = 1; i < l.length; i++) assert.equal(l[i], (l[i - 1] % 4) + 1, "stages " + l.join(","));
+    assert.ok(gesehen.stimmen >= 3, "a chord's notes sound as voices: " + gesehen.stimmen);
+    assert.equal(gesehen.laeuft, 1);
+    // From the last pos message, the highlighted stage is the one drawn.
+    const letzt = await seite.evaluate(() => {
+      const a = window.__amblet, p = a.gesehen.findLast((m) => m[1] === "pos");
+      return [p && p[2], a.editor.zustand.pos[0]];
+    });
+    assert.equal(letzt[1], letzt[0]);
+  } finally {
+    await echt.steuere("spiel 0");
+  }
+  // At stop the editor hears run 0 and the picture resets.
+  assert.ok(await bis(() => seite.evaluate(() => window.__amblet.editor.zustand.laeuft === 0 && window.__amblet.editor.zustand.vox.size === 0)));
+  assert.deepEqual(seite.fehler, []);
+});
+
 test("with the probe the editor opens and draws with all values 0; only four kinds of pictures pass, and a rebuilt editor gets the kept ones in order", async () => {
   const h = await starteHarness(["--geraet", "amblet", "--probe", "1"]);
   try {

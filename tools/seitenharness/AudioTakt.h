@@ -3,6 +3,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <chrono>
@@ -49,6 +50,28 @@ public:
 private:
     std::atomic<bool> laeuft { false };
     std::thread faden;
+};
+
+// A host transport at 120 bpm that advances with the blocks played.
+class Kopf : public juce::AudioPlayHead {
+public:
+    explicit Kopf(bool an) : spielt(an) {}
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo p;
+        p.setIsPlaying(spielt.load());
+        p.setBpm(120.0);
+        p.setPpqPosition(ppq.load());
+        p.setTimeSignature(TimeSignature { 4, 4 });
+        return p;
+    }
+    void weiter(int samples)
+    {
+        if (spielt.load())
+            ppq.store(ppq.load() + samples / AudioTakt::kRate * 2.0);
+    }
+    std::atomic<bool> spielt;
+    std::atomic<double> ppq { 0 };
 };
 
 } // namespace qivseiten

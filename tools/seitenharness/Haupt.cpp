@@ -15,6 +15,7 @@
 //   hole <0|1> <text>         the probe kernel answers qiv_hole(block) once with text
 //   kernzustand <text>        the kernel gets this state text, as a restored state gives it
 //   startweg                  the native side clears the start flag
+//   spiel <0|1>               stops or starts the host transport (120 bpm; stopped at first)
 //   datei <text>              the answer of the next qiv_datei (no chooser here)
 //   neu                       a fresh device and editor
 //   zustand                   {"zoom":..,"start":..,"pegel":..,"rufe":[[name,args..]..]}
@@ -246,6 +247,7 @@ public:
             info.midi = true;
         }
         proc = std::make_unique<QivProcessor>(info);
+        proc->setPlayHead(&kopf);
         proc->prepareToPlay(qivseiten::AudioTakt::kRate, qivseiten::AudioTakt::kBlock);
         // The editor class itself: the harness serves its page whatever the table holds.
         editor = std::make_unique<QivEditor>(*proc);
@@ -312,6 +314,12 @@ private:
             if (!rest.empty() && rest[0] == ' ')
                 rest.erase(0, 1);
             aufNachricht([this, rest] { proc->holeKern()->setzeZustand(rest); });
+            return "ok";
+        }
+        if (befehl == "spiel") {
+            int an = 0;
+            in >> an;
+            kopf.spielt.store(an != 0);
             return "ok";
         }
         if (befehl == "startweg") {
@@ -406,6 +414,7 @@ private:
                 notenLies.store(r + 1);
             }
             proc->processBlock(puffer, midi);
+            kopf.weiter(puffer.getNumSamples());
         });
     }
 
@@ -421,6 +430,7 @@ private:
     static constexpr int kNoten = 64;
     int noten[kNoten] = {};
     std::atomic<int> notenSchreib { 0 }, notenLies { 0 };
+    qivseiten::Kopf kopf { false };
     qivseiten::AudioTakt takt;
 
     qivseiten::Server server { qivseiten::Betrieb {
