@@ -52,12 +52,21 @@ private:
     std::thread faden;
 };
 
-// A host transport at 120 bpm that advances with the blocks played.
+// A host transport at 120 bpm that advances with the blocks played. Until
+// it is first started or stopped it reports no position, as a host without
+// a transport does.
 class Kopf : public juce::AudioPlayHead {
 public:
-    explicit Kopf(bool an) : spielt(an) {}
+    explicit Kopf(bool an) : spielt(an), gemeldet(an) {}
+    void spiele(bool an)
+    {
+        spielt.store(an);
+        gemeldet.store(true);
+    }
     juce::Optional<PositionInfo> getPosition() const override
     {
+        if (!gemeldet.load())
+            return {};
         PositionInfo p;
         p.setIsPlaying(spielt.load());
         p.setBpm(120.0);
@@ -71,6 +80,7 @@ public:
             ppq.store(ppq.load() + samples / AudioTakt::kRate * 2.0);
     }
     std::atomic<bool> spielt;
+    std::atomic<bool> gemeldet;
     std::atomic<double> ppq { 0 };
 };
 

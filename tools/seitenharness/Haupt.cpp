@@ -15,7 +15,7 @@
 //   hole <0|1> <text>         the probe kernel answers qiv_hole(block) once with text
 //   kernzustand <text>        the kernel gets this state text, as a restored state gives it
 //   startweg                  the native side clears the start flag
-//   spiel <0|1>               stops or starts the host transport (120 bpm; stopped at first)
+//   spiel <0|1>               stops or starts the host transport (120 bpm; none before)
 //   datei <text>              the answer of the next qiv_datei (no chooser here)
 //   neu                       a fresh device and editor
 //   zustand                   {"zoom":..,"start":..,"pegel":..,"rufe":[[name,args..]..]}
@@ -319,7 +319,7 @@ private:
         if (befehl == "spiel") {
             int an = 0;
             in >> an;
-            kopf.spielt.store(an != 0);
+            kopf.spiele(an != 0);
             return "ok";
         }
         if (befehl == "startweg") {
