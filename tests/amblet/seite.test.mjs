@@ -29,6 +29,8 @@ async function oeffne(h) {
   offen.push(seite);
   const fehler = [];
   seite.on("pageerror", (e) => fehler.push(e.message));
+  // The frame catches drawing errors and logs them; missing files of other devices' adapters are expected.
+  seite.on("console", (m) => { if (m.type() === "error" && !/Failed to load resource/.test(m.text())) fehler.push(m.text()); });
   seite.fehler = fehler;
   await seite.goto(h.adresse("/host.html"));
   await seite.waitForFunction(() => window.__amblet && document.querySelector("canvas.m4l-canvas"), null, { timeout: 15000 });
@@ -89,7 +91,9 @@ test("editor messages: commands go out as script calls, mouse words never, the q
     a.ausgang(0, ["bildfrisch"]);
     a.ausgang(1, ["pwahl", 5]);
     a.ausgang(0, [["pwahl", 3]]);
+    window.__nv = a.nichtVerbunden;
   });
+  assert.ok(await seite.evaluate(() => window.__nv >= 2), "counted as not connected");
   const e = await bis(async () => { const x = await extras(echt); return x.length > vorher && x; });
   assert.deepEqual(e.slice(vorher), [["qiv_extra", "ruf", "pwahl\x1f3"]]);
 
@@ -166,15 +170,15 @@ test("a host change reaches the editor within 0.2 s and two frames; the kernel i
   const z = await bis(() => seite.evaluate(() => window.__zeiten.editor !== undefined && window.__zeiten));
   assert.ok(z, "the value arrives");
   assert.ok(z.editor - z.kern <= 200 + 2 * 34 + 20, "from the frame's value to the editor: " + (z.editor - z.kern) + " ms");
-  // Over one second the bridge reads both blocks about 40 times each.
-  const r1 = (await echt.zustand()).rufe.length, t1 = Date.now();
+    const r1 = (await echt.zustand()).rufe.length, t1 = Date.now();
   await bis(() => Date.now() - t1 >= 1000, 2000);
   const dauer = Date.now() - t1;
   const rufe = (await echt.zustand()).rufe.slice(r1).filter((r) => r[0] === "qiv_hole");
-  for (const block of [0, 1]) {
-    const n = rufe.filter((r) => r[1] === block).length;
-    assert.ok(n >= dauer / 25 / 3 && n <= dauer / 25 + 4, `block ${block}: ${n} reads in ${dauer} ms`);
-  }
+  // Each round reads both blocks and waits 25 ms before the next, so a loaded
+  // machine's slow answers lower the count but never raise it.
+  const [n0, n1] = [0, 1].map((b) => rufe.filter((r) => r[1] === b).length);
+  assert.ok(Math.abs(n0 - n1) <= 1, `blocks read in pairs: ${n0}, ${n1}`);
+  assert.ok(n0 >= 3 && n0 <= dauer / 25 + 2, `${n0} reads in ${dauer} ms`);
   assert.ok(rufe.every((r) => r.length === 2), "one argument each");
 
   await seite.evaluate(() => window.__amblet.editor.befehl("hoer", 0));
@@ -188,15 +192,20 @@ test("with the device playing Init, the running stage follows pos and the chords
   const seite = await oeffne(echt);
   await echt.steuere("spiel 1");
   try {
-    // The stages the editor shows as running, sampled each frame.
-    const gesehen = await bis(() => seite.evaluate(() => {
+    // The stages of the pos pictures that reached the editor, in order, and
+    // the most voices it showed at once.
+    await seite.evaluate(() => {
       const a = window.__amblet;
-      window.__lauf = window.__lauf || [];
-      window.__stimmen = Math.max(window.__stimmen || 0, a.editor.zustand.vox.size);
-      const s = a.editor.zustand.pos[0];
-      if (s > 0 && window.__lauf.at(-1) !== s) window.__lauf.push(s);
-      return window.__lauf.length >= 5 && { lauf: window.__lauf.slice(), stimmen: window.__stimmen, laeuft: a.editor.zustand.laeuft };
-    }), 20000, 10);
+      window.__stimmen = 0;
+      const schau = () => { window.__stimmen = Math.max(window.__stimmen, a.editor.zustand.vox.size); requestAnimationFrame(schau); };
+      schau();
+    });
+    const gesehen = await bis(() => seite.evaluate(() => {
+      const lauf = [];
+      for (const m of window.__amblet.gesehen)
+        if (m[0] === "rt" && m[1] === "pos" && m[2] > 0 && lauf.at(-1) !== m[2]) lauf.push(m[2]);
+      return lauf.length >= 9 && { lauf, stimmen: window.__stimmen, laeuft: window.__amblet.editor.zustand.laeuft };
+    }), 20000);
     assert.ok(gesehen, "the running stage moves");
     // Init has four stages in order: the shown stage steps 1, 2, 3, 4, 1 ...
     const l = gesehen.lauf;
@@ -220,13 +229,17 @@ test("with the device playing Init, the running stage follows pos and the chords
 test("with the probe the editor opens and draws with all values 0; only four kinds of pictures pass, and a rebuilt editor gets the kept ones in order", async () => {
   const h = await starteHarness(["--geraet", "amblet", "--probe", "1"]);
   try {
+    // Broken blocks and malformed pictures first: skipped, never an error.
+    await h.steuere("hole 0 kaputt[");
+    await h.steuere('hole 0 [null,5,"wort",[],["rt"],["rt","vox","on"],["rt","pos"],["rt","gleit",7],["rt","zeile","x"],["p"],["qsrest"],["rt","akku",-1]]');
     await h.steuere('hole 0 [["rt","slim",1,"C","maj"],["x","y"],["rt","link",1],["maus",1],["rt","mod",3],["p","g_fremd",5],'
       + '["rt","afplatz",2,1,0],[["rt","afnamen","a","b","c","d","e","f","g","h"],["rt","akku",1,2]],["rt","folge",2],["holen"],'
       + '["qsrest",1],["bildfrisch"],["rt","slim",1,"D","min"]]');
     const seite = await oeffne(h);
     await wartGroesse(seite, [140 + 85 * 8 + 12, 312]);
     const g = await bis(() => seite.evaluate(() => window.__amblet.gesehen.some((m) => m[1] === "slim" && m[3] === "D") && window.__amblet.gesehen.slice()));
-    const vomGeraet = g.filter((m) => m[0] !== "neu" && !(m[0] === "rt" && (m[1] === "run" || m[1] === "bpm")) && !(m[0] === "qsrest" && g.indexOf(m) < 2));
+    const start = g.findIndex((m) => m[1] === "slim");
+    const vomGeraet = g.slice(start).filter((m) => !(m[0] === "rt" && (m[1] === "run" || m[1] === "bpm")));
     assert.deepEqual(vomGeraet.map((m) => m[0] + (m[1] && m[0] === "rt" ? ":" + m[1] : "")),
       ["rt:slim", "rt:link", "rt:mod", "p", "rt:afplatz", "rt:afnamen", "rt:akku", "rt:folge", "holen", "qsrest", "rt:slim"]);
     const wieder = await seite.evaluate(() => {

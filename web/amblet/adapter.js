@@ -37,7 +37,7 @@
     for (const id of D.VARNAMEN) cache.set(id, lies(id));
 
     const letzte = new Map();
-    let ed = null, klasse = null, gedrueckt = false;
+    let ed = null, klasse = null, gedrueckt = false, nichtVerbunden = 0;
     let letzterVergleich = -Infinity, letztesTempo = 0, letzterLauf = null;
 
     const ruf = (fn, worte) => { if (typeof x.ruf === "function") x.ruf(fn, ...worte.map(String)); };
@@ -60,7 +60,10 @@
       let w = Array.isArray(worte) ? worte : [worte];
       w = w.flatMap((e) => (Array.isArray(e) ? e : [e]));
       const art = String(w[0] ?? "");
-      if (art === "" || art === "maus" || art === "bildfrisch") return;
+      // Gestures and redraw requests have no receiver here: undo steps of
+      // the plug-in come from the host's own gestures.
+      if (art === "maus" || art === "bildfrisch") { nichtVerbunden++; return; }
+      if (art === "") return;
       if (art === "bset") {
         const n = Number(w[2]);
         if (cache.has(String(w[1])) && isFinite(n)) cache.set(String(w[1]), n);
@@ -169,6 +172,7 @@
       neuLesen() { inst.lies(); },
       ende() { if (ed && ed.ende) ed.ende(); },
       bildZeiten: [],
+      get nichtVerbunden() { return nichtVerbunden; },
       // For the page tests: the editor's own view and its message door.
       get editor() { return ed; },
       ausgang,
