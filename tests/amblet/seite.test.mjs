@@ -212,6 +212,7 @@ test("with the device playing Init, the running stage follows pos and the chords
     for (let i = 1; i < l.length; i++) assert.equal(l[i], (l[i - 1] % 4) + 1, "stages " + l.join(","));
     assert.ok(gesehen.stimmen >= 3, "a chord's notes sound as voices: " + gesehen.stimmen);
     assert.equal(gesehen.laeuft, 1);
+    await seite.screenshot({ path: join(artefakte, "amblet_spiel.png") });
     // From the last pos message, the highlighted stage is the one drawn.
     const letzt = await seite.evaluate(() => {
       const a = window.__amblet, p = a.gesehen.findLast((m) => m[1] === "pos");

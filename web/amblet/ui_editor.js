@@ -14,13 +14,15 @@
   };
   const NOTEN = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"];
   const klemm = (x, a, b) => Math.max(a, Math.min(b, x));
+  const ZEILEN = 19; // scale rows shown at once
   const STUFE_FELDER = [["stufe", "Degree", 40], ["gate", "Gate", 24], ["pulse", "Pulses", 24], ["vel", "Velocity", 24],
     ["chance", "Chance", 24], ["skip", "Skip", 20]];
 
   function baue(o) {
     const D = o.daten, voll = !!o.voll, W = o.breite, H = o.hoehe;
     const aus = (worte) => o.ausgang(0, worte);
-    const wert = (id) => Number(o.wert(id)) || 0;
+    // Values through the interface objects the adapter serves per control.
+    const wert = (id) => Number(o.objekt ? o.objekt(id).getvalueof() : o.wert(id)) || 0;
     const bereich = (id) => D.BEREICH[id] || [0, 1, 0, 0];
     const z = {
       pos: [0, -1, 1, 500], laeuft: 0, bpm: 120, vox: new Map(), zeilen: new Map(), akku: new Map(), mod: -1, folge: -1,
@@ -82,7 +84,7 @@
       eigen(x, y, 81, 62, (mg, f) => akkordBild(mg, f, i), null);
       eigen(x, y + 66, 81, 8, (mg, f) => laufBalken(mg, f, i), null);
     }
-    if (!voll) taste("+", 140 + 85 * (spalten - 1) + 20, 4, 40, 20, () => befehl("schritt_mehr", 1), () => schritte() < 16);
+    if (!voll) taste("+ Step", 10, 266, 120, 20, () => befehl("schritt_mehr", 1), () => schritte() < 16);
 
     if (voll) {
       let x = 150;
@@ -147,7 +149,7 @@
       for (let r = 0; r < 5; r++)
         eigen(710 + r * 79, 428, 75, 22, (mg, f) => kasten(mg, f, z.zuletzt[r] === undefined ? "–" : skalaName(z.zuletzt[r]), F.feld),
           () => { if (z.zuletzt[r] !== undefined) befehl("szuletzt", r + 1); });
-      for (let r = 0; r < 20; r++)
+      for (let r = 0; r < ZEILEN; r++)
         eigen(710, 456 + r * 21, 390, 20, (mg, f) => skalaZeile(mg, f, r), () => {
           const l = skalaListe(), n = z.rollen + r;
           if (n >= l.length) return;
@@ -155,7 +157,7 @@
           merkeZuletzt(l[n][0]);
           befehl("wahl", n);
         });
-      taste("→ Sequence row", 710, 880 - 22, 190, 20, () => {
+      taste("→ Sequence row", 710, 456 + ZEILEN * 21 + 4, 190, 22, () => {
         const n = skalaListe().findIndex((e) => e[0] === z.gewaehlt);
         if (n >= 0) befehl("wahlfolge", n, z.reihe);
       });
@@ -354,8 +356,8 @@
       schrift(mg, (z.laeuft ? "▶ " : "■ ") + Math.round(z.bpm) + " BPM" + (z.einsp ? "  · Step Input" : "") + (z.link ? "  · linked" : "")
         + (z.slim ? "  · " + z.slim : ""), 10, fuss, F.blass, 10);
       if (voll) {
-        schrift(mg, "Undo " + z.undo[0] + " · Redo " + z.undo[1], 150, 880, F.blass, 11);
-        if (z.hinweis) schrift(mg, z.hinweis, 320, 880, F.warn, 12);
+        schrift(mg, "Undo " + z.undo[0] + " · Redo " + z.undo[1], 150, 752, F.blass, 11);
+        if (z.hinweis) schrift(mg, z.hinweis.length > 84 ? z.hinweis.slice(0, 83) + "…" : z.hinweis, 150, 776, F.warn, 12);
         if (z.menue) menueBild(mg);
         if (z.tippen && z.tippen.ziel === "name") {
           rechteck(mg, 560, 40, 360, 60, F.rand);
@@ -434,8 +436,8 @@
       if (art === "wheel") {
         const f = trifft(x, y);
         if (f && f.art === "regler") return reglerSetze(f, wert(f.id) + (e && e.deltaY < 0 ? 1 : -1) * schrittWeite(f.id));
-        if (voll && x >= 710 && x < 1100 && y >= 456 && y < 876) {
-          z.rollen = klemm(z.rollen + (e && e.deltaY < 0 ? -3 : 3), 0, Math.max(0, skalaListe().length - 20));
+        if (voll && x >= 710 && x < 1100 && y >= 456 && y < 456 + ZEILEN * 21) {
+          z.rollen = klemm(z.rollen + (e && e.deltaY < 0 ? -3 : 3), 0, Math.max(0, skalaListe().length - ZEILEN));
           return true;
         }
         return false;
