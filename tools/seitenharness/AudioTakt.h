@@ -3,6 +3,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <chrono>
@@ -49,6 +50,44 @@ public:
 private:
     std::atomic<bool> laeuft { false };
     std::thread faden;
+};
+
+// A host transport (120 bpm unless told) that advances with the blocks played. Until
+// it is first started or stopped it reports no position, as a host without
+// a transport does.
+class Kopf : public juce::AudioPlayHead {
+public:
+    explicit Kopf(bool an) : spielt(an), gemeldet(an) {}
+    void spiele(bool an)
+    {
+        spielt.store(an);
+        gemeldet.store(true);
+    }
+    void tempo(double b)
+    {
+        if (b > 0.0)
+            bpm.store(b);
+    }
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (!gemeldet.load())
+            return {};
+        PositionInfo p;
+        p.setIsPlaying(spielt.load());
+        p.setBpm(bpm.load());
+        p.setPpqPosition(ppq.load());
+        p.setTimeSignature(TimeSignature { 4, 4 });
+        return p;
+    }
+    void weiter(int samples)
+    {
+        if (spielt.load())
+            ppq.store(ppq.load() + samples / AudioTakt::kRate * bpm.load() / 60.0);
+    }
+    std::atomic<bool> spielt;
+    std::atomic<bool> gemeldet;
+    std::atomic<double> ppq { 0 };
+    std::atomic<double> bpm { 120.0 };
 };
 
 } // namespace qivseiten

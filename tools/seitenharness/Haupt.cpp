@@ -15,6 +15,7 @@
 //   hole <0|1> <text>         the probe kernel answers qiv_hole(block) once with text
 //   kernzustand <text>        the kernel gets this state text, as a restored state gives it
 //   startweg                  the native side clears the start flag
+//   spiel <0|1>               stops or starts the host transport (120 bpm; none before)
 //   datei <text>              the answer of the next qiv_datei (no chooser here)
 //   neu                       a fresh device and editor
 //   zustand                   {"zoom":..,"start":..,"pegel":..,"rufe":[[name,args..]..]}
@@ -77,6 +78,9 @@
 #endif
 #if QIV_HARNESS_OMBREL
 #include "dev_ombrel.h"
+#endif
+#if QIV_HARNESS_AMBLET
+#include "dev_amblet.h"
 #endif
 #if QIV_HARNESS_DRUBB
 #include "dev_drubb.h"
@@ -205,6 +209,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #if QIV_HARNESS_CANTIL
     { qivvst::kGeraeteId_cantil, qivvst::kGeraeteName_cantil, &qivvst::macheKern_cantil, true },
 #endif
+#if QIV_HARNESS_AMBLET
+    { qivvst::kGeraeteId_amblet, qivvst::kGeraeteName_amblet, &qivvst::macheKern_amblet, true },
+#endif
 #if QIV_HARNESS_ZIRKOV
     { qivvst::kGeraeteId_zirkov, qivvst::kGeraeteName_zirkov, &qivvst::macheKern_zirkov, true },
 #endif
@@ -221,29 +228,6 @@ const EchtesGeraet* echtesGeraet(const std::string& id)
             return &g;
     return nullptr;
 }
-
-// The host transport the "transport" control line sets: stopped until a test
-// starts it, the position moving with the audio blocks while it plays.
-class Transport : public juce::AudioPlayHead {
-public:
-    std::atomic<bool> spielt { false };
-    std::atomic<double> bpm { 120.0 };
-    std::atomic<double> ppq { 0.0 };
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo p;
-        p.setIsPlaying(spielt.load());
-        p.setBpm(bpm.load());
-        p.setPpqPosition(ppq.load());
-        p.setTimeSignature(TimeSignature { 4, 4 });
-        return p;
-    }
-    void weiter(int frames)
-    {
-        if (spielt.load())
-            ppq.store(ppq.load() + frames / qivseiten::AudioTakt::kRate * bpm.load() / 60.0);
-    }
-};
 
 class Harness {
 public:
@@ -275,7 +259,7 @@ public:
             info.midi = true;
         }
         proc = std::make_unique<QivProcessor>(info);
-        proc->setPlayHead(&transport);
+        proc->setPlayHead(&kopf);
         proc->prepareToPlay(qivseiten::AudioTakt::kRate, qivseiten::AudioTakt::kBlock);
         // The editor class itself: the harness serves its page whatever the table holds.
         editor = std::make_unique<QivEditor>(*proc);
@@ -344,13 +328,12 @@ private:
             aufNachricht([this, rest] { proc->holeKern()->setzeZustand(rest); });
             return "ok";
         }
-        if (befehl == "transport") {
+        if (befehl == "spiel" || befehl == "transport") {
             int an = 0;
-            double tempo = 120.0;
+            double tempo = 0.0;
             in >> an >> tempo;
-            if (tempo > 0.0)
-                transport.bpm.store(tempo);
-            transport.spielt.store(an != 0);
+            kopf.tempo(tempo);
+            kopf.spiele(an != 0);
             return "ok";
         }
         if (befehl == "startweg") {
@@ -445,7 +428,7 @@ private:
                 notenLies.store(r + 1);
             }
             proc->processBlock(puffer, midi);
-            transport.weiter(puffer.getNumSamples());
+            kopf.weiter(puffer.getNumSamples());
         });
     }
 
@@ -461,7 +444,7 @@ private:
     static constexpr int kNoten = 64;
     int noten[kNoten] = {};
     std::atomic<int> notenSchreib { 0 }, notenLies { 0 };
-    Transport transport;
+    qivseiten::Kopf kopf { false };
     qivseiten::AudioTakt takt;
 
     qivseiten::Server server { qivseiten::Betrieb {

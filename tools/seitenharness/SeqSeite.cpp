@@ -45,27 +45,6 @@ const qivvst::SeqProfil* profilVon(const std::string& id)
     return nullptr;
 }
 
-// A host transport at 120 bpm that advances with the blocks played.
-class Kopf : public juce::AudioPlayHead {
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo p;
-        p.setIsPlaying(spielt.load());
-        p.setBpm(120.0);
-        p.setPpqPosition(ppq.load());
-        p.setTimeSignature(TimeSignature{ 4, 4 });
-        return p;
-    }
-    void weiter(int samples)
-    {
-        if (spielt.load())
-            ppq.store(ppq.load() + samples / qivseiten::AudioTakt::kRate * 2.0);
-    }
-    std::atomic<bool> spielt{ true };
-    std::atomic<double> ppq{ 0 };
-};
-
 class SeqHarness {
 public:
     explicit SeqHarness(const std::string& id) : profil(profilVon(id)) {}
@@ -165,7 +144,7 @@ private:
     }
 
     const qivvst::SeqProfil* profil;
-    Kopf kopf;
+    qivseiten::Kopf kopf { true };
     std::unique_ptr<qivvst::QivSeqProcessor> proc;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     WebBrowserComponent* web = nullptr;
