@@ -84,6 +84,12 @@
 #if QIV_HARNESS_ZIRKOV
 #include "dev_zirkov.h"
 #endif
+#if QIV_HARNESS_ZIRKOVNOTES
+#include "dev_zirkovnotes.h"
+#endif
+#if QIV_HARNESS_ZEPHAL
+#include "dev_zephal.h"
+#endif
 
 #include <juce_events/juce_events.h>
 
@@ -198,6 +204,12 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_ZIRKOV
     { qivvst::kGeraeteId_zirkov, qivvst::kGeraeteName_zirkov, &qivvst::macheKern_zirkov, true },
+#endif
+#if QIV_HARNESS_ZIRKOVNOTES
+    { qivvst::kGeraeteId_zirkovnotes, qivvst::kGeraeteName_zirkovnotes, &qivvst::macheKern_zirkovnotes, true },
+#endif
+#if QIV_HARNESS_ZEPHAL
+    { qivvst::kGeraeteId_zephal, qivvst::kGeraeteName_zephal, &qivvst::macheKern_zephal, true },
 #endif
     { nullptr, nullptr, nullptr, false },
 };
