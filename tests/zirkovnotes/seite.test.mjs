@@ -127,6 +127,9 @@ test("number boxes: 150 px of drag cover the range, 600 px with Shift, the wheel
 
 test("menus open as lists and toggles flip; a hit word from the script reaches the drawing", async () => {
   const { seite, fehler } = await oeffne([[I.g_folgen, 0]]);
+  const g = await schirm(seite, "gate");
+  await seite.mouse.move(g.x, g.y);
+  assert.equal(await E(seite, () => window.ZirkovNotesEditor.hilfe()), await E(seite, () => window.ZIRKOVNOTES_D.hilfe.gate), "help of the control under the mouse");
   const n = (await rufe()).length;
   const p = await schirm(seite, "skala");
   await seite.mouse.click(p.x, p.y);

@@ -12,6 +12,7 @@ M4L.register("zirkovnotes", {
     const werte = {};
     const z = U.neuerZustand();
     let offen = -1; // index of the menu whose list is open
+    let ueber = ""; // the control under the mouse, for its help text
     const lies = () => {
       for (const p of P) { const v = Number(paramGet(p.id)); werte[p.id] = Number.isFinite(v) ? v : p.std; }
     };
@@ -114,6 +115,12 @@ M4L.register("zirkovnotes", {
         };
         for (const p of P) kasten(p.ort, p.label, text(p), p.art === "t" && werte[p.id] >= 0.5);
         kasten(D.neu, "Melody", "NEW", false);
+        if (ueber && offen < 0) {
+          ctx.fillStyle = "#b1a291";
+          ctx.textAlign = "right";
+          ctx.fillText(D.hilfe[ueber] || "", D.breite - 12, D.mini - 7);
+          ctx.textAlign = "left";
+        }
         if (offen >= 0) {
           const p = P[offen];
           ctx.fillStyle = "rgba(18,12,7,0.94)";
@@ -133,11 +140,20 @@ M4L.register("zirkovnotes", {
       ende: () => clearInterval(uhr),
     };
     const inst = M4L.ausZeichnung(zeichnung);
+    const maus = inst.maus;
+    inst.maus = (art, x, y, e) => {
+      if (art === "move" || art === "leave") {
+        const h = art === "move" && offen < 0 ? zeichnung.hit(x, y, e) : null;
+        ueber = h ? (h.art === "neu" ? "neu" : h.p.id) : "";
+        return false;
+      }
+      return maus(art, x, y, e);
+    };
     // For tests: the values, the words' state and the texts on screen.
     window.ZirkovNotesEditor = {
       werte, zustand: z, text: (id) => text(nach[id]), ort: (id) => (id === "neu" ? D.neu : nach[id].ort),
       status: () => U.statusZeile(werte, D.skalen, z), ring: () => U.ring(werte, D.skalen, maestrel(), z),
-      offen: () => offen, eintragOrt: (id, i) => eintragOrt(nach[id], i),
+      offen: () => offen, hilfe: () => (ueber ? D.hilfe[ueber] : ""), eintragOrt: (id, i) => eintragOrt(nach[id], i),
     };
     return inst;
   },
