@@ -33,7 +33,11 @@ export function getNativeFunction(name) {
   };
 }`;
 
-async function oeffne({ offline = false } = {}) {
+// The same bridge with a MIDI channel in the device's start answer.
+const MIT_KANAL = AUFZEICHNER.replace("const f = echt(name);", `const f0 = echt(name);
+  const f = name !== "qiv_init" ? f0 : (...a) => Promise.resolve(f0(...a)).then((t) => JSON.stringify({ ...JSON.parse(t), midikanal: 3 }));`);
+
+async function oeffne({ offline = false, bruecke = AUFZEICHNER } = {}) {
   assert.equal(await h.steuere("neu"), "ok");
   const seite = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   offen.push(seite);
@@ -41,7 +45,7 @@ async function oeffne({ offline = false } = {}) {
   const fehler = [];
   seite.on("pageerror", (e) => fehler.push(String(e)));
   if (offline) await seite.route(/\/__harness\/start\.js/, (r) => r.fulfill({ contentType: "text/javascript", body: "" }));
-  else await seite.route(/\/juce\/index\.js$/, (r) => r.fulfill({ contentType: "text/javascript", body: AUFZEICHNER }));
+  else await seite.route(/\/juce\/index\.js$/, (r) => r.fulfill({ contentType: "text/javascript", body: bruecke }));
   await seite.goto(h.adresse("/zephal/index.html"));
   await seite.waitForFunction(() => window.ZephalSeite && window.ZephalSeite.fertig);
   return { seite, fehler };
@@ -203,5 +207,15 @@ test("the disc: a click adds a point that comes back in pts; a bound pole shows 
   const on = await S(seite, () => { window.ZephalSeite.anzeigeListe(window.QIV_NACHBAU.qiv_hole(0)); return window.ZephalSeite.Z.pole[1].on; });
   assert.equal(on, "Volume", "the imitation echoes the pole");
   assert.deepEqual(await S(seite, () => window.__fehler), []);
+  assert.deepEqual(fehler, []);
+});
+
+test("a MIDI channel reported at start gets its choice, which sends the channel's index", async () => {
+  const { seite, fehler } = await oeffne({ bruecke: MIT_KANAL });
+  const wahl = seite.locator('[aria-label="MIDI channel"]');
+  assert.equal(await wahl.evaluate((s) => s.selectedIndex), 3);
+  await wahl.selectOption({ index: 5 });
+  assert.ok(await bis(async () => (await rufe()).some((x) => x[0] === "qiv_extra" && x[1] === "midikanal")));
+  assert.deepEqual((await rufe()).filter((x) => x[0] === "qiv_extra" && x[1] === "midikanal"), [["qiv_extra", "midikanal", "5"]]);
   assert.deepEqual(fehler, []);
 });

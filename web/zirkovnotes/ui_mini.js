@@ -82,6 +82,7 @@
     const name = NAMEN[((r.grund % 12) + 12) % 12];
     mg.move_to(cx - 8, cy + 5);
     mg.show_text(name);
+    mg.new_path(); // the text leaves its end as the current point
     // the hits on their angles, fading
     const hx = 260, hy = 80, hr = 62;
     mg.set_source_rgba(0.21, 0.17, 0.14, 1);
