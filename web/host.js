@@ -72,10 +72,14 @@ const entpacke = (liste) => {
 };
 const block = (n) => rufe("qiv_hole", n).then((t) => { const v = json(t, []); return Array.isArray(v) ? entpacke(v) : []; }, () => []);
 
+// Both blocks on a fixed 25 ms tick; a tick is skipped while the last answer is pending.
 function starteBruecke() {
   if (brueckeLaeuft) return;
   brueckeLaeuft = true;
+  let wartet = false;
   const runde = () => {
+    if (wartet) return;
+    wartet = true;
     Promise.all([block(0), block(1)])
       .then(([b0, b1]) => {
         for (const e of b0) {
@@ -85,9 +89,10 @@ function starteBruecke() {
         for (const e of b1) dialog(e).catch(() => {});
       })
       .catch(() => {})
-      .then(() => setTimeout(runde, 25));
+      .then(() => { wartet = false; });
   };
   runde();
+  setInterval(runde, 25);
 }
 const nimmAlle = (q) => { starteBruecke(); return q.splice(0, q.length); };
 

@@ -94,7 +94,7 @@ test("a device without an adapter shows the message only after the wait", async 
 });
 
 test("the host page of the note follower resizes the editor whenever its classic view changes size", async () => {
-  const h = await starteHarness(["--geraet", "zirkovnotes", "--zusatz", "zusatz"]);
+  const h = await starteHarness(["--geraet", "zirkovnotes", "--probe", "1", "--zusatz", "zusatz"]);
   try {
     const seite = await hostSeite(h);
     await seite.waitForSelector("canvas.m4l-canvas", { timeout: 5000 });

@@ -94,6 +94,12 @@
 #if QIV_HARNESS_CLIPPET
 #include "dev_clippet.h"
 #endif
+#if QIV_HARNESS_ZIRKOVNOTES
+#include "dev_zirkovnotes.h"
+#endif
+#if QIV_HARNESS_ZEPHAL
+#include "dev_zephal.h"
+#endif
 
 #include <juce_events/juce_events.h>
 
@@ -217,6 +223,12 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_CLIPPET
     { qivvst::kGeraeteId_clippet, qivvst::kGeraeteName_clippet, &qivvst::macheKern_clippet, true },
+#endif
+#if QIV_HARNESS_ZIRKOVNOTES
+    { qivvst::kGeraeteId_zirkovnotes, qivvst::kGeraeteName_zirkovnotes, &qivvst::macheKern_zirkovnotes, true },
+#endif
+#if QIV_HARNESS_ZEPHAL
+    { qivvst::kGeraeteId_zephal, qivvst::kGeraeteName_zephal, &qivvst::macheKern_zephal, true },
 #endif
     { nullptr, nullptr, nullptr, false },
 };

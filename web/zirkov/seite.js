@@ -49,24 +49,7 @@ const wert = (id) => Z.V[Z.index[id]];
 
 // ---- display messages ----
 
-const dec = (t) => {
-  t = String(t ?? "");
-  if (t.charAt(0) !== "n") return t;
-  try { return decodeURIComponent(t.slice(1)); } catch (e) { return t.slice(1); }
-};
-const blank = (t) => String(t ?? "").replace(/_/g, " ");
-const json = (t, sonst) => { try { return JSON.parse(decodeURIComponent(String(t))); } catch (e) { return sonst; } };
-
-// One level flattened: an element that is a list of messages gives its messages.
-function flach(liste) {
-  const aus = [];
-  if (!Array.isArray(liste)) return aus;
-  for (const e of liste) {
-    if (Array.isArray(e) && e.length && e.every((x) => Array.isArray(x))) aus.push(...e);
-    else if (Array.isArray(e)) aus.push(e);
-  }
-  return aus;
-}
+const { dec, blank, json, flach, zeitgeber } = window.QivKreis;
 
 function anzeigeListe(liste) {
   for (const m of flach(liste)) {
@@ -128,14 +111,7 @@ function anzeige(m) {
     case "karte": {
       const k = Math.round(+v[0]);
       if (!(k >= 0 && k < 4)) return;
-      const l = json(v[1], []), z = Z.karten[k];
-      z.fill(0);
-      let i = 0;
-      if (Array.isArray(l)) for (let j = 0; j + 1 < l.length && i < 4096; j += 2) {
-        const x = Math.min(1, Math.max(-1, +l[j] / 127)), n = Math.floor(+l[j + 1]);
-        if (!Number.isFinite(x) || !(n > 0)) continue;
-        for (let q = 0; q < n && i < 4096; q++) z[i++] = x;
-      }
+      window.QivKreis.karteAusRle(json(v[1], []), Z.karten[k], 127);
       return zeigeKarte(k);
     }
     case "glob": ["raster", "motion", "char", "brush"].forEach((k, i) => { if (Number.isFinite(+v[i])) Z.glob[k] = +v[i]; }); return zeigeWerte();
@@ -178,15 +154,6 @@ function dialogListe(liste) {
 
 // ---- polls ----
 
-function zeitgeber(ms, f) {
-  let offen = false;
-  return setInterval(() => {
-    if (offen) return;
-    offen = true;
-    Promise.resolve().then(f).catch(() => {}).finally(() => { offen = false; });
-  }, ms);
-}
-
 function wertePoll(p, jetzt = performance.now()) {
   if (!p || !Array.isArray(p.w)) return;
   p.w.forEach((v, i) => {
@@ -209,14 +176,7 @@ function wertePoll(p, jetzt = performance.now()) {
 
 // ---- geometry ----
 
-const abstand = (r) => (0.12 + 0.88 * Math.min(1, Math.max(0, r))) * RAD;
-function ort(th, r) { const d = abstand(r); return [CX + d * Math.cos(th), CY - d * Math.sin(th)]; }
-function polar(x, y) {
-  let th = Math.atan2(CY - y, x - CX);
-  if (th < 0) th += 2 * Math.PI;
-  const r = (Math.hypot(x - CX, y - CY) / RAD - 0.12) / 0.88;
-  return [th, Math.min(1, Math.max(0, r))];
-}
+const { abstand, ort, polar } = window.QivKreis.geometrie(CX, CY, RAD);
 const ringRadius = (h) => Math.log(h / 0.25) / Math.log(32);
 const rund = (v) => Math.round(v * 10000) / 10000;
 
