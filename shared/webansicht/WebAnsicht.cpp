@@ -63,14 +63,6 @@ juce::String bruecke(const juce::StringArray& namen)
              "}};})();";
 }
 
-// Embedders waiting for their deletion; held from a global so that one still
-// waiting when the message loop shuts down is not reported as a leak.
-std::vector<juce::Component*>& spaetLoeschen()
-{
-    static auto* v = new std::vector<juce::Component*>();
-    return *v;
-}
-
 // Tearing down an embedding can touch windows the X server already
 // destroyed with their parent; inside a host whose X error handler is the
 // default one, that would end the whole process. Errors are swallowed
@@ -92,6 +84,30 @@ void ohneXFehler(const std::function<void()>& fn)
     xAbgleich();
     setzer(alt);
 }
+
+// Embedders waiting for their deletion. One still waiting when JUCE shuts
+// down goes with the other shutdown objects, while the X display is open.
+struct SpaetLoeschen : juce::DeletedAtShutdown {
+    std::vector<juce::Component*> warten;
+    static SpaetLoeschen*& instanz()
+    {
+        static SpaetLoeschen* p = nullptr;
+        return p;
+    }
+    static SpaetLoeschen& holen()
+    {
+        auto*& p = instanz();
+        if (p == nullptr)
+            p = new SpaetLoeschen();
+        return *p;
+    }
+    ~SpaetLoeschen() override
+    {
+        instanz() = nullptr;
+        for (auto* x : warten)
+            ohneXFehler([x] { delete x; });
+    }
+};
 
 // JUCE's JSON parser recurses per level; pages never nest deeply.
 bool flachGenug(const juce::String& text, int grenze)
@@ -558,10 +574,12 @@ WBC::~WebBrowserComponent()
             ohneXFehler([xe] { xe->removeClient(); });
         ohneXFehler([this] { removeChildComponent(einbettung.get()); });
         auto* x = einbettung.release();
-        spaetLoeschen().push_back(x);
+        SpaetLoeschen::holen().warten.push_back(x);
         const auto weg = [x] {
-            auto& v = spaetLoeschen();
-            v.erase(std::remove(v.begin(), v.end(), x), v.end());
+            auto* s = SpaetLoeschen::instanz();
+            if (s == nullptr)
+                return; // deleted at shutdown already
+            s->warten.erase(std::remove(s->warten.begin(), s->warten.end(), x), s->warten.end());
             ohneXFehler([x] { delete x; });
         };
         if (!juce::MessageManager::callAsync(weg))

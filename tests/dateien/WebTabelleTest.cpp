@@ -55,7 +55,7 @@ TEST(WebTabelle, NurWasTarn512Traegt)
                                           "/skalen_tone.js"};
     std::set<std::string> gemeinsam;
     for (const char* d : {"buehne.js", "harm.js", "hell.js", "look.css", "muster/index.html", "muster/tarn2-entwurf.html",
-                          "punkte.css", "punkte.js", "qiv_ordner.js", "qiv_start.js", "seitenteile.js", "schriften/Anton-Regular.ttf",
+                          "kreisseite.js", "punkte.css", "punkte.js", "qiv_ordner.js", "qiv_start.js", "seitenteile.js", "schriften/Anton-Regular.ttf",
                           "schriften/PermanentMarker-Regular.ttf", "schriften/SpaceGrotesk-Bold.ttf",
                           "schriften/SpaceGrotesk-Medium.ttf", "schriften/SpaceGrotesk-Regular.ttf",
                           "schriften/SpecialElite-Regular.ttf", "t512-wand.js", "t512.css", "t512.js", "zeichen.js"})
@@ -90,6 +90,30 @@ TEST(WebTabelle, NurWasTarn512Traegt)
         if (web.getChildFile(juce::String(w.substr(1))).existsAsFile()) { EXPECT_EQ(inTabelle.count(w), 1u) << w; }
     EXPECT_EQ(inTabelle.count("/gemeinsam/muster/seite.js"), 0u);
     EXPECT_EQ(inTabelle.count("/gemeinsam/muster/nachbau.js"), 0u);
+}
+
+TEST(WebTabelle, JederGeteilteVerweisDerSeitenWirdGetragen)
+{
+    // A device page names the shared files it loads; the bundle must carry each.
+    int n = 0;
+    const WebDatei* t = webDateien(n);
+    std::set<std::string> inTabelle;
+    for (int i = 0; i < n; ++i) inTabelle.insert(t[i].pfad);
+    const juce::File web(QIV_WEB_WURZEL);
+    int verweise = 0;
+    for (const auto& seite : web.findChildFiles(juce::File::findFiles, true, "index.html")) {
+        const juce::String rel = seite.getRelativePathFrom(web);
+        if (rel.startsWith("maestrel") || rel.startsWith("gemeinsam")) continue;
+        const juce::String text = seite.loadFileAsString();
+        for (int pos = text.indexOf("\"/gemeinsam/"); pos >= 0; pos = text.indexOf(pos + 1, "\"/gemeinsam/")) {
+            const int ende = text.indexOfChar(pos + 1, '"');
+            if (ende < 0) break;
+            const std::string ziel = text.substring(pos + 1, ende).toStdString();
+            ++verweise;
+            EXPECT_EQ(inTabelle.count(ziel), 1u) << rel << " loads " << ziel;
+        }
+    }
+    EXPECT_GT(verweise, 20);
 }
 
 TEST(WebTabelle, UnbekanntePfadeGebenNichts)
