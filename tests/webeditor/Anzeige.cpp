@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <cstdlib>
 #include <sys/prctl.h>
@@ -60,6 +61,10 @@ bool laufe(const std::vector<std::string>& args)
 
 Anzeige::Anzeige(const char* bildschirm)
 {
+    // JUCE opens libX11 itself and unloads it at shutdown, after which what the
+    // library keeps for the process's life reads as leaked; tests keep it loaded.
+    static void* const x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NODELETE);
+    (void)x11;
     const char* d = std::getenv("DISPLAY");
     if (d != nullptr && *d != 0) {
         ok = true;
