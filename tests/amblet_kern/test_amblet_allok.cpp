@@ -38,10 +38,13 @@ TEST(AmbletAllok, AudioThreadAllocatesNothing)
         zeit += 256;
         std::this_thread::sleep_for(std::chrono::microseconds(800));
     };
-    // Warm-up: the logic thread loads the script and starts playing.
-    for (int i = 0; i < 400; ++i) block(i);
+    // Warm-up: the logic thread loads the script and starts playing, which
+    // takes much longer under the sanitizers: blocks run until a note comes.
+    const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    int erster = 0;
+    for (; erster < 400 || (noten == 0 && std::chrono::steady_clock::now() < frist); ++erster) block(erster);
     const size_t a = qiv::allokzaehler::zaehle([&] {
-        for (int i = 400; i < 1400; ++i) block(i);
+        for (int i = erster; i < erster + 1000; ++i) block(i);
     });
     if (qiv::allokzaehler::wirkt()) {
         EXPECT_EQ(a, 0u);
