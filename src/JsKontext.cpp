@@ -142,6 +142,11 @@ std::vector<JsWert> liste(JSContextRef ctx, std::size_t anzahl, const JSValueRef
 
 } // namespace
 
+JSStringRef skriptText(const char* text, std::size_t laenge)
+{
+    return macheString(text, laenge);
+}
+
 std::string JsWert::text() const
 {
     if (!istZahl)

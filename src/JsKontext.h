@@ -87,6 +87,9 @@ JSValueRef outletRueck(JSContextRef ctx, JSObjectRef fn, JSObjectRef self, std::
 // The "__post" native: reports the text of its first argument.
 JSValueRef postRueck(JSContextRef ctx, JSObjectRef fn, JSObjectRef self, std::size_t anzahl,
                      const JSValueRef werte[], JSValueRef* ausnahme);
+// A script string of UTF-8 bytes that end in NUL after laenge; bytes that
+// are no UTF-8 become U+FFFD. The caller releases it.
+JSStringRef skriptText(const char* text, std::size_t laenge);
 // Any script value as UTF-8 text; empty when the conversion fails.
 std::string wertText(JSContextRef ctx, JSValueRef wert);
 // The global object of that name, protected from garbage collection; null

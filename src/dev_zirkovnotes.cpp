@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 
 #include <pthread.h>
 
@@ -58,7 +59,10 @@ K_zirkovnotes::K_zirkovnotes()
 {
     for (int i = 0; i < kParam; ++i) werte[i].store(kP[i].start);
     hub = SchlagHub::aktuell();
-    if (hub) abo = hub->anmelden([this](const std::vector<std::string>& w) { meldung.anhaengen(w); });
+    if (hub)
+        abo = hub->anmelden([this](const std::vector<std::string>& w) {
+            if (meldung.anhaengen(w)) wecken();
+        });
     logikLaeuft.store(true);
     faden = std::thread([this] { arbeit(); });
 }
@@ -73,6 +77,18 @@ K_zirkovnotes::~K_zirkovnotes()
     }
     wecker.notify_all();
     if (faden.joinable()) faden.join();
+}
+
+void K_zirkovnotes::wecken()
+{
+    // A message is taken shortly before the audio thread reads what it gives;
+    // the thread wakes only when that is before the time it sleeps to.
+    std::lock_guard<std::mutex> g(sperre);
+    const int64_t ziel = std::max(ausrichten(mikros()), letzter + 1000 * kZyklusMs);
+    if (ziel < frist) {
+        frist = ziel;
+        wecker.notify_one();
+    }
 }
 
 void K_zirkovnotes::setzeParam(int i, float wert)
@@ -113,6 +129,15 @@ std::string K_zirkovnotes::hole(int n)
 
 int K_zirkovnotes::holeMidi(MidiOut* aus, int max)
 {
+    // The block clock the logic thread aligns its cycles to.
+    const int64_t jetzt = mikros();
+    const int64_t vorher = abrufZeit.load(std::memory_order_relaxed);
+    const int64_t d = jetzt - vorher;
+    if (vorher > 0 && d > 0 && d < kBlockMaxUs) {
+        const int64_t a = abrufAbstand.load(std::memory_order_relaxed);
+        abrufAbstand.store(a <= 0 ? d : a + (d - a) / 8, std::memory_order_relaxed);
+    }
+    abrufZeit.store(jetzt, std::memory_order_relaxed);
     if (max <= 0) return 0;
     const uint32_t l = ringLies.load(std::memory_order_relaxed);
     const uint32_t offen = ringSchreib.load(std::memory_order_acquire) - l;
@@ -120,6 +145,17 @@ int K_zirkovnotes::holeMidi(MidiOut* aus, int max)
     for (int i = 0; i < n; ++i) aus[i] = ring[(l + static_cast<uint32_t>(i)) % kRing];
     ringLies.store(l + static_cast<uint32_t>(n), std::memory_order_release);
     return n;
+}
+
+int64_t K_zirkovnotes::ausrichten(int64_t d) const
+{
+    // What is done for time d reaches the host at the first block read after
+    // d; done shortly before that read, it sounds as early as done at once.
+    const int64_t z = abrufZeit.load(std::memory_order_relaxed);
+    const int64_t a = abrufAbstand.load(std::memory_order_relaxed);
+    if (z <= 0 || a < 1000 * kZyklusMs || a >= kBlockMaxUs || mikros() - z > 4 * a) return d;
+    const int64_t k = std::max<int64_t>(1, (d - z + a - 1) / a);
+    return std::max(d, z + k * a - kVorlaufUs);
 }
 
 void K_zirkovnotes::schreibeNote(int32_t status, int32_t d1, int32_t d2)
@@ -157,6 +193,7 @@ bool K_zirkovnotes::aufLogik(const std::function<void(qivtarn::ZirkovNotes&)>& f
     if (!logikLaeuft.load()) return false;
     auftrag = fn;
     auftragFertig = false;
+    wecker.notify_one();
     auftragWecker.wait(g, [this] { return auftragFertig || !logikLaeuft.load(); });
     return auftragFertig;
 }
@@ -180,14 +217,27 @@ void K_zirkovnotes::arbeit()
     e->nachAnzeige = [this](const std::string& t) { anzeige(t); };
     for (float& g : gesendet) g = std::nanf("");
     bool erster = true;
+    using Uhr = std::chrono::steady_clock;
+    auto zeitpunkt = [](int64_t us) { return Uhr::time_point(std::chrono::microseconds(us)); };
+    {
+        std::lock_guard<std::mutex> g(sperre);
+        letzter = mikros() - 1000 * kZyklusMs;
+        frist = letzter;
+    }
     for (;;) {
         std::function<void(qivtarn::ZirkovNotes&)> a;
         {
             std::unique_lock<std::mutex> g(sperre);
+            // Asleep until something is due: a task, the transport, the poll
+            // of parameters and key calls, or what a message or job brings
+            // forward.
+            while (!stop && !auftrag && mikros() < frist) wecker.wait_until(g, zeitpunkt(frist));
             if (stop) break;
-            wecker.wait_for(g, std::chrono::milliseconds(kZyklusMs), [this] { return stop; });
+            wecker.wait_until(g, zeitpunkt(letzter + 1000 * kZyklusMs), [this] { return stop; });
             if (stop) break;
             a.swap(auftrag);
+            letzter = mikros();
+            frist = std::numeric_limits<int64_t>::max(); // a message during the cycle brings it forward
         }
         if (a) {
             a(*e);
@@ -195,7 +245,17 @@ void K_zirkovnotes::arbeit()
             auftragFertig = true;
             auftragWecker.notify_all();
         }
-        zyklus(*e, t0, erster);
+        const double naechste = zyklus(*e, t0, erster);
+        zyklen.fetch_add(1);
+        int64_t f = letzter + 1000 * kRuheMs;
+        if (naechste >= 0) {
+            // The task runs once the engine's sample clock has reached it.
+            const int64_t faellig = t0 + static_cast<int64_t>(std::ceil(naechste * 1000.0)) + 21;
+            f = std::min(f, faellig);
+        }
+        f = ausrichten(f);
+        std::lock_guard<std::mutex> g(sperre);
+        frist = std::min(frist, f);
     }
     e.reset();
     std::lock_guard<std::mutex> g(sperre);
@@ -203,7 +263,7 @@ void K_zirkovnotes::arbeit()
     auftragWecker.notify_all();
 }
 
-void K_zirkovnotes::zyklus(qivtarn::ZirkovNotes& e, int64_t t0, bool& erster)
+double K_zirkovnotes::zyklus(qivtarn::ZirkovNotes& e, int64_t t0, bool& erster)
 {
     // Key calls of the audio thread become words here, before the queue is taken.
     meldung.verarbeiten();
@@ -211,18 +271,19 @@ void K_zirkovnotes::zyklus(qivtarn::ZirkovNotes& e, int64_t t0, bool& erster)
 
     const int64_t jetzt = mikros();
     const int64_t f = ((jetzt - t0) * 48) / 1000;
+    aufrufe.clear();
     for (int i = 0; i < kParam; ++i) {
         const float v = werte[i].load();
         if (!(v == gesendet[i])) {
             gesendet[i] = v;
-            e.setzeParam(f, kP[i].id, v);
+            e.paramAufruf(aufrufe, kP[i].id, v);
         }
     }
     std::vector<qivtarn::JsWert> werteJs;
     for (const auto& m : post) {
         werteJs.clear();
         for (const auto& w : m) werteJs.push_back(zirkovNotesWort(w));
-        e.bus(f, werteJs);
+        e.busAufruf(aufrufe, werteJs);
     }
     const bool s = spielt.load();
     const double t = tempo.load();
@@ -230,20 +291,15 @@ void K_zirkovnotes::zyklus(qivtarn::ZirkovNotes& e, int64_t t0, bool& erster)
     const int64_t u = stand.load();
     const double schlaege = p + (s ? static_cast<double>(jetzt - u) / 1e6 * t / 60.0 : 0.0);
     const int64_t tick = std::llround(schlaege * 192.0);
-    if (s != letztesSpielt || erster || t != letztesTempo) {
-        if (letztesSpielt && !s) e.alleAus(f);
-        e.takt(f, s, t, tick);
-        letzteTaktZeit = jetzt;
-        letztesTempo = t;
-        letztesSpielt = s;
-    } else if (s && jetzt - letzteTaktZeit >= 10000) {
-        e.takt(f, s, t, tick);
+    if (s != letztesSpielt || erster || t != letztesTempo || (s && jetzt - letzteTaktZeit >= 10000)) {
+        if (letztesSpielt && !s) e.alleAusAufruf(aufrufe);
+        e.taktAufrufe(aufrufe, s, t, tick);
         letzteTaktZeit = jetzt;
         letztesTempo = t;
         letztesSpielt = s;
     }
-    e.rechneBis(f);
     erster = false;
+    return e.zyklus(f, aufrufe);
 }
 
 std::unique_ptr<Kern> macheKern_zirkovnotes()

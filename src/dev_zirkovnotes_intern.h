@@ -27,7 +27,10 @@ public:
     static constexpr int kParam = 20;
     static constexpr uint32_t kRing = 1024;
     static constexpr std::size_t kAnzeigeMax = 512;
-    static constexpr int kZyklusMs = 2;
+    static constexpr int kZyklusMs = 2; // cycles at least this far apart
+    static constexpr int kRuheMs = 10;  // and at most this far, for the polls
+    static constexpr int64_t kVorlaufUs = 1500;    // a cycle's lead on the block read
+    static constexpr int64_t kBlockMaxUs = 200000; // longer gaps are no block clock
 
     K_zirkovnotes();
     ~K_zirkovnotes() override;
@@ -64,10 +67,16 @@ public:
     MaestrelMeldung& meldungRef() { return meldung; }
     // CPU seconds the logic thread has used so far (for the benchmark).
     double logikCpuSekunden();
+    // Cycles the logic thread has run so far.
+    uint64_t zyklusZahl() const { return zyklen.load(); }
 
 private:
     void arbeit();
-    void zyklus(qivtarn::ZirkovNotes& e, int64_t t0, bool& erster);
+    // Gives the next task's due time in script milliseconds, -1 when none.
+    double zyklus(qivtarn::ZirkovNotes& e, int64_t t0, bool& erster);
+    void wecken();
+    // The time to do what is due at d (steady clock, µs).
+    int64_t ausrichten(int64_t d) const;
 
     std::shared_ptr<SchlagHub> hub;
     int abo = -1;
@@ -80,22 +89,27 @@ private:
 
     MidiOut ring[kRing] = {};
     std::atomic<uint32_t> ringSchreib{0}, ringLies{0}; // pending = schreib - lies
+    std::atomic<int64_t> abrufZeit{0}, abrufAbstand{0};  // the audio thread's last read, its period (µs)
 
     std::mutex sperre;
     std::condition_variable wecker;
     MaestrelMeldung meldung{sperre};
     std::vector<std::string> anzeigen; // under sperre
     bool stop = false;                 // under sperre
+    int64_t frist = 0;                 // under sperre: the next cycle's time (µs)
+    int64_t letzter = 0;               // under sperre: the last cycle's
     std::function<void(qivtarn::ZirkovNotes&)> auftrag; // under sperre
     bool auftragFertig = false;                          // under sperre
     std::condition_variable auftragWecker;
 
     // Logic thread only.
+    std::vector<qivtarn::ZirkovNotes::Aufruf> aufrufe;
     float gesendet[kParam] = {};
     double letztesTempo = -1;
     int64_t letzteTaktZeit = 0;
     bool letztesSpielt = false;
 
+    std::atomic<uint64_t> zyklen{0};
     std::atomic<bool> logikLaeuft{false};
     std::atomic<bool> engineOk{false};
     std::thread faden;

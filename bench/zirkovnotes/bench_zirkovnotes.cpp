@@ -1,9 +1,10 @@
 // Zirkov Notes. Logik: the kernel's logic thread with the real script while
 // a drum circle of 16 points hits 8 times per quarter at 120 BPM (256 hits
-// per second through the real hub), measured over 1 s after 0.5 s of hits; counter cpu/core
-// is the logic thread's CPU time over that second, cpu/alle that of every
-// thread but the publishing and the measuring one (the script runtime's own
-// helpers included). Audio: the device's audio path (silence and ring reads
+// per second through the real hub) while a stand-in audio thread reads a
+// 512-frame block in real time, measured over 2 s after 1 s of hits; counter
+// cpu/core is the logic thread's CPU time over that time, cpu/alle that of
+// every thread but the publishing and the measuring one (the script
+// runtime's own helpers included), zyklen/s its cycles per second. Audio: the device's audio path (silence and ring reads
 // per 512-frame block) for 10 s of audio; counter render/real.
 #include "dev_zirkovnotes.h"
 #include "dev_zirkovnotes_intern.h"
@@ -29,7 +30,7 @@ double cpu(clockid_t uhr)
 
 void Logik(benchmark::State& st)
 {
-    double anteil = 1e9, alle = 1e9;
+    double anteil = 1e9, alle = 1e9, zyklen = 0;
     long noten = 0;
     for (auto _ : st) {
         auto hub = std::make_shared<qivvst::SchlagHub>();
@@ -61,10 +62,12 @@ void Logik(benchmark::State& st)
         });
         qivvst::Kern::MidiOut m[256];
         double p0 = 0, m0 = 0, l0 = 0, s0 = 0;
+        uint64_t z0 = 0;
         auto start = std::chrono::steady_clock::now();
         const auto anfang = start;
-        for (int b = 0; b < 141; ++b) { // blocks of 512 at 48 kHz for about 1.5 s
-            if (b == 47) {
+        for (int b = 0; b < 282; ++b) { // blocks of 512 at 48 kHz for about 3 s
+            if (b == 94) {
+                z0 = k->zyklusZahl();
                 p0 = cpu(CLOCK_PROCESS_CPUTIME_ID);
                 m0 = cpu(CLOCK_THREAD_CPUTIME_ID);
                 l0 = k->logikCpuSekunden();
@@ -78,6 +81,7 @@ void Logik(benchmark::State& st)
         sender.join();
         const double wand = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double logik = k->logikCpuSekunden() - l0;
+        zyklen = double(k->zyklusZahl() - z0) / wand;
         const double s = cpu(CLOCK_PROCESS_CPUTIME_ID) - p0 - (cpu(CLOCK_THREAD_CPUTIME_ID) - m0) - (senderCpu.load() - s0);
         anteil = std::min(anteil, logik / wand);
         alle = std::min(alle, s / wand);
@@ -86,6 +90,7 @@ void Logik(benchmark::State& st)
     if (st.range(0) > 0 && noten < 200) st.SkipWithError("the hits gave too few notes");
     st.counters["cpu/core"] = anteil;
     st.counters["cpu/alle"] = alle;
+    st.counters["zyklen/s"] = zyklen;
 }
 
 void Audio(benchmark::State& st)

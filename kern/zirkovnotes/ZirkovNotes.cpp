@@ -2,7 +2,10 @@
 
 #include "Einb.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 namespace qivtarn {
 
@@ -46,6 +49,8 @@ ZirkovNotes::ZirkovNotes(int slot, double rate, JSContextGroupRef gruppe) : rate
 ZirkovNotes::~ZirkovNotes()
 {
     if (anzHole_ != nullptr) JSValueUnprotect(k_->kontext(), anzHole_);
+    if (zyklus_ != nullptr) JSValueUnprotect(k_->kontext(), zyklus_);
+    if (feld_ != nullptr) JSValueUnprotect(k_->kontext(), feld_);
     k_.reset(); // before the group it lives in
 }
 
@@ -156,6 +161,102 @@ void ZirkovNotes::alleAus(int64_t t)
     laeuft_ = false;
     k_->ruf("run", { JsWert(0) });
     anzeigeHolen();
+}
+
+void ZirkovNotes::paramAufruf(std::vector<Aufruf>& a, const char* id, double wert) const
+{
+    a.push_back(Aufruf { "p", { JsWert(id), JsWert(wert) }, true });
+}
+
+void ZirkovNotes::busAufruf(std::vector<Aufruf>& a, const std::vector<JsWert>& m) const
+{
+    if (!m.empty()) a.push_back(Aufruf { "fern", m, true });
+}
+
+void ZirkovNotes::taktAufrufe(std::vector<Aufruf>& a, bool spielt, double tempo, int64_t tick)
+{
+    bool bis = true;
+    if (spielt != laeuft_) {
+        laeuft_ = spielt;
+        a.push_back(Aufruf { "run", { JsWert(spielt ? 1 : 0) }, bis });
+        bis = false;
+    }
+    if (tempo > 0) {
+        a.push_back(Aufruf { "tempo", { JsWert(tempo) }, bis });
+        bis = false;
+    }
+    if (tick >= 0 && spielt) a.push_back(Aufruf { "pos", { JsWert(static_cast<double>(tick)) }, bis });
+}
+
+void ZirkovNotes::alleAusAufruf(std::vector<Aufruf>& a)
+{
+    laeuft_ = false;
+    a.push_back(Aufruf { "run", { JsWert(0) }, true });
+}
+
+double ZirkovNotes::zyklus(int64_t t, const std::vector<Aufruf>& a)
+{
+    if (!ok_) return -1;
+    JSContextRef ctx = k_->kontext();
+    if (zyklus_ == nullptr) zyklus_ = holeFn(ctx, "__zyklus");
+    if (feld_ == nullptr) {
+        feld_ = JSObjectMakeArray(ctx, 0, nullptr, nullptr);
+        if (feld_ != nullptr) JSValueProtect(ctx, feld_);
+    }
+    if (zyklus_ == nullptr || feld_ == nullptr) {
+        k_->fehlerMelden("__zyklus: missing");
+        return -1;
+    }
+    // Each value goes into the protected array at once, where the collector
+    // sees it.
+    unsigned n = 0;
+    auto setze = [&](JSValueRef v) { JSObjectSetPropertyAtIndex(ctx, feld_, n++, v, nullptr); };
+    auto wort = [&](const char* text, std::size_t laenge) {
+        JSStringRef s = skriptText(text, laenge);
+        setze(JSValueMakeString(ctx, s));
+        JSStringRelease(s);
+    };
+    for (const Aufruf& r : a) {
+        const std::size_t k = std::min<std::size_t>(r.args.size(), JsKontext::kMaxArgumente);
+        setze(JSValueMakeNumber(ctx, r.bis ? 1 : 0));
+        wort(r.name, std::strlen(r.name));
+        setze(JSValueMakeNumber(ctx, static_cast<double>(k)));
+        for (std::size_t i = 0; i < k; ++i) {
+            const JsWert& w = r.args[i];
+            if (w.istZahl) setze(JSValueMakeNumber(ctx, w.zahl));
+            else wort(w.wort.c_str(), w.wort.size());
+        }
+    }
+    // Entries behind n are not read; a burst's long tail is let go.
+    if (feldLaenge_ > n + 4096) {
+        JSStringRef laenge = JSStringCreateWithUTF8CString("length");
+        JSObjectSetProperty(ctx, feld_, laenge, JSValueMakeNumber(ctx, n), kJSPropertyAttributeNone, nullptr);
+        JSStringRelease(laenge);
+        feldLaenge_ = n;
+    }
+    feldLaenge_ = std::max(feldLaenge_, n);
+    jetzt_ = t;
+    JSValueRef argv[3] = { JSValueMakeNumber(ctx, static_cast<double>(t) * 1000.0 / rate_), feld_,
+                           JSValueMakeNumber(ctx, n) };
+    JSValueRef ausnahme = nullptr;
+    JSValueRef r = JSObjectCallAsFunction(ctx, zyklus_, nullptr, 3, argv, &ausnahme);
+    if (ausnahme != nullptr || r == nullptr) {
+        k_->fehlerMelden("__zyklus: " + wertText(ctx, ausnahme));
+        return -1;
+    }
+    const std::string antwort = wertText(ctx, r);
+    const std::size_t z1 = antwort.find('\n');
+    const std::size_t z2 = z1 == std::string::npos ? std::string::npos : antwort.find('\n', z1 + 1);
+    if (z2 == std::string::npos) return -1;
+    const double naechste = std::strtod(antwort.c_str(), nullptr);
+    if (z2 > z1 + 1 && nachAnzeige) nachAnzeige(antwort.substr(z1 + 1, z2 - z1 - 1));
+    for (std::size_t a0 = z2 + 1; a0 < antwort.size();) {
+        std::size_t e = antwort.find('\x1e', a0);
+        if (e == std::string::npos) e = antwort.size();
+        k_->fehlerMelden(antwort.substr(a0, e - a0));
+        a0 = e + 1;
+    }
+    return naechste;
 }
 
 } // namespace qivtarn

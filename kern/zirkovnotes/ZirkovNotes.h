@@ -60,6 +60,22 @@ public:
     void roh(int64_t t, const char* fn, const std::vector<JsWert>& args);
     void alleAus(int64_t t);
 
+    // A cycle's calls, gathered first and made in one script entry: each
+    // call as the single method would make it (bis: first run the tasks due
+    // by the cycle's time). Notes of the cycle carry its time.
+    struct Aufruf {
+        const char* name = nullptr; // a text that outlives the cycle
+        std::vector<JsWert> args;
+        bool bis = true;
+    };
+    void paramAufruf(std::vector<Aufruf>& a, const char* id, double wert) const;
+    void busAufruf(std::vector<Aufruf>& a, const std::vector<JsWert>& m) const;
+    void taktAufrufe(std::vector<Aufruf>& a, bool spielt, double tempo, int64_t tick);
+    void alleAusAufruf(std::vector<Aufruf>& a);
+    // Makes the calls, runs what is due by t and hands on the display texts;
+    // gives the next task's due time in script milliseconds, -1 when none.
+    double zyklus(int64_t t, const std::vector<Aufruf>& a);
+
     static constexpr int kMaxAufgaben = 100000;
 
 private:
@@ -70,6 +86,9 @@ private:
     bool ok_ = false;
     bool laeuft_ = false;
     JSObjectRef anzHole_ = nullptr; // protected while the context lives
+    JSObjectRef zyklus_ = nullptr;  // same
+    JSObjectRef feld_ = nullptr;    // same: the cycle's calls, reused
+    unsigned feldLaenge_ = 0;
 };
 
 } // namespace qivtarn

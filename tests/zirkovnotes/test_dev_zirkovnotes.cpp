@@ -240,6 +240,88 @@ TEST(ZirkovNotesKern, NoteFolgtDemSchlagBinnenZehnMillisekunden)
     EXPECT_LE(ms[ms.size() / 2], 10.0) << "median of " << ms.size() << " hits";
 }
 
+// With nothing to do the thread sleeps between its polls; with an audio
+// thread reading blocks, hits are worked in a cycle just before the read
+// that takes their notes, one cycle per block rather than one per hit.
+TEST(ZirkovNotesKern, SchlaeftOhneArbeitUndRechnetVorDemBlock)
+{
+    Stand s;
+    ASSERT_TRUE(s.siehe("\"neuMelodie\""));
+    const uint64_t z0 = s.k->zyklusZahl();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const uint64_t ruhig = s.k->zyklusZahl() - z0;
+    EXPECT_GE(ruhig, 15u);
+    EXPECT_LE(ruhig, 75u) << "cycles in 500 ms without work";
+
+    using Uhr = std::chrono::steady_clock;
+    constexpr auto block = std::chrono::microseconds(10667);
+    std::atomic<bool> fertig { false };
+    std::atomic<int> bloecke { 0 }, puenktlich { 0 }, gezaehlt { 0 };
+    std::atomic<int64_t> gesendetUm { 0 }; // µs of the last hit not yet heard, 0: none
+    std::thread audio([&] {
+        Kern::MidiOut m[256];
+        const auto anfang = Uhr::now();
+        for (int b = 1; !fertig.load(); ++b) {
+            std::this_thread::sleep_until(anfang + b * block);
+            const auto jetzt = std::chrono::duration_cast<std::chrono::microseconds>(Uhr::now().time_since_epoch());
+            bool an = false;
+            const int n = s.k->holeMidi(m, 256);
+            for (int i = 0; i < n; ++i) an = an || m[i].status == 0x90;
+            const int64_t g = gesendetUm.load();
+            if (g != 0 && jetzt.count() - g >= 3000) {
+                // The hit came at least 3 ms before this read: its note is here.
+                gezaehlt.fetch_add(1);
+                if (an) puenktlich.fetch_add(1);
+                gesendetUm.store(0);
+            } else if (an) {
+                gesendetUm.store(0);
+            }
+            bloecke.fetch_add(1);
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the block clock settles
+    const uint64_t z1 = s.k->zyklusZahl();
+    const int b1 = bloecke.load();
+    std::mt19937 zufall(7);
+    for (int i = 0; i < 60; ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(3000 + zufall() % 14000));
+        if (gesendetUm.load() != 0) continue;
+        gesendetUm.store(std::chrono::duration_cast<std::chrono::microseconds>(Uhr::now().time_since_epoch()).count());
+        s.schlag((i * 53) % 360, i % 16);
+    }
+    const uint64_t zyklen = s.k->zyklusZahl() - z1;
+    const int gelesen = bloecke.load() - b1;
+    fertig.store(true);
+    audio.join();
+    ASSERT_GE(gezaehlt.load(), 20);
+    EXPECT_GE(puenktlich.load() * 10, gezaehlt.load() * 8) << puenktlich.load() << " of " << gezaehlt.load();
+    EXPECT_LE(zyklen, static_cast<uint64_t>(gelesen) * 3 / 2 + 5) << zyklen << " cycles for " << gelesen << " blocks";
+}
+
+// An error in a call of the cycle is reported with the function's name, and
+// the calls after it still run.
+TEST(ZirkovNotesKern, FehlerEinesAufrufsTragenSeinenNamen)
+{
+    Stand s;
+    ASSERT_TRUE(s.siehe("\"neuMelodie\""));
+    int vorher = 0;
+    ASSERT_TRUE(s.k->aufLogik([&](qivtarn::ZirkovNotes& e) {
+        vorher = e.kontext().fehlerZahl;
+        e.kontext().auswerten("fern = function (w) { if (w === 'kaputt') throw new Error('zerbrochen'); };");
+    }));
+    s.hub->sende({ "kaputt" });
+    s.k->setzeParam(7, 64.0f);
+    ASSERT_TRUE(s.siehe("[\"mini\",\"par\",\"root\",64]"));
+    std::string log;
+    int nachher = 0;
+    ASSERT_TRUE(s.k->aufLogik([&](qivtarn::ZirkovNotes& e) {
+        log = e.kontext().fehlerLog;
+        nachher = e.kontext().fehlerZahl;
+    }));
+    EXPECT_EQ(nachher, vorher + 1);
+    EXPECT_NE(log.find("fern: Error: zerbrochen"), std::string::npos) << log;
+}
+
 TEST(ZirkovNotesKern, WorteWerdenZahlenOderTexte)
 {
     struct Fall {
