@@ -4,24 +4,19 @@
 // row, follow -1) run on the page's stand-in natives with a changed answer.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { createRequire } from "node:module";
 import { readFileSync, existsSync } from "node:fs";
 import { join, dirname, normalize } from "node:path";
 import { fileURLToPath } from "node:url";
-import { execFileSync } from "node:child_process";
-import { starteHarness, bis } from "../seiten/harness.mjs";
+import { starteBrowser, starteHarness, bis } from "../seiten/harness.mjs";
 
 const hier = dirname(fileURLToPath(import.meta.url));
 const wurzel = normalize(join(hier, "..", ".."));
 const web = join(wurzel, "web");
-const require = createRequire(join(wurzel, "tests", "seiten", "package.json"));
-const { chromium } = require("playwright-core");
 const ARTEN = { html: "text/html", js: "text/javascript", css: "text/css", json: "application/json" };
 let browser, h;
 
 before(async () => {
-  const pfad = execFileSync("bash", ["-c", "command -v chromium"]).toString().trim();
-  browser = await chromium.launch({ executablePath: pfad, headless: true });
+  browser = await starteBrowser();
   h = await starteHarness(["--geraet", "brontal"]);
 });
 after(async () => {

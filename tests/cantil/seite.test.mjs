@@ -3,18 +3,10 @@
 // which records every native call.
 import { test, before, after, afterEach } from "node:test";
 import assert from "node:assert/strict";
-import { createRequire } from "node:module";
-import { join, dirname, normalize } from "node:path";
-import { fileURLToPath } from "node:url";
-import { execFileSync } from "node:child_process";
+import { join } from "node:path";
 import { mkdirSync, writeFileSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { starteHarness, bis, ruhig, schlafe } from "../seiten/harness.mjs";
-
-const hier = dirname(fileURLToPath(import.meta.url));
-const wurzel = normalize(join(hier, "..", ".."));
-const require = createRequire(join(wurzel, "tests", "seiten", "package.json"));
-const { chromium } = require("playwright-core");
+import { starteBrowser, starteHarness, bis, ruhig, schlafe } from "../seiten/harness.mjs";
 
 let browser, h, tmp;
 const offen = [];
@@ -25,8 +17,7 @@ before(async () => {
   // no factory sets anywhere; user slots under the test's own folder
   process.env.QIVCANTIL_WERKSATZ = "";
   process.env.QIVCANTIL_USER_WURZEL = join(tmp, "user");
-  const pfad = execFileSync("bash", ["-c", "command -v chromium"]).toString().trim();
-  browser = await chromium.launch({ executablePath: pfad, headless: true });
+  browser = await starteBrowser();
   h = await starteHarness(["--geraet", "cantil"]);
 });
 after(async () => {

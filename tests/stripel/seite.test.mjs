@@ -2,22 +2,13 @@
 // harness, which records every native call the page makes.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { createRequire } from "node:module";
-import { join, dirname, normalize } from "node:path";
-import { fileURLToPath } from "node:url";
-import { execFileSync } from "node:child_process";
-import { starteHarness, artefakte, ruhig } from "../seiten/harness.mjs";
-
-const hier = dirname(fileURLToPath(import.meta.url));
-const wurzel = normalize(join(hier, "..", ".."));
-const require = createRequire(join(wurzel, "tests", "seiten", "package.json"));
-const { chromium } = require("playwright-core");
+import { join } from "node:path";
+import { starteBrowser, starteHarness, artefakte, ruhig } from "../seiten/harness.mjs";
 
 let browser, h;
 
 before(async () => {
-  const pfad = execFileSync("bash", ["-c", "command -v chromium"]).toString().trim();
-  browser = await chromium.launch({ executablePath: pfad, headless: true });
+  browser = await starteBrowser();
   h = await starteHarness(["--geraet", "stripel"]);
 });
 after(async () => {

@@ -3,18 +3,10 @@
 // every native call; a recording bridge in the page adds call times.
 import { test, before, after, afterEach } from "node:test";
 import assert from "node:assert/strict";
-import { createRequire } from "node:module";
-import { join, dirname, normalize } from "node:path";
-import { fileURLToPath } from "node:url";
-import { execFileSync } from "node:child_process";
+import { join } from "node:path";
 import { mkdirSync, writeFileSync, existsSync, readFileSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { starteHarness, artefakte, bis } from "../seiten/harness.mjs";
-
-const hier = dirname(fileURLToPath(import.meta.url));
-const wurzel = normalize(join(hier, "..", ".."));
-const require = createRequire(join(wurzel, "tests", "seiten", "package.json"));
-const { chromium } = require("playwright-core");
+import { starteBrowser, starteHarness, artefakte, bis } from "../seiten/harness.mjs";
 
 let browser, h, tmp;
 const offen = [];
@@ -22,8 +14,7 @@ const offen = [];
 afterEach(async () => { while (offen.length) await offen.pop().close().catch(() => {}); });
 
 before(async () => {
-  const pfad = execFileSync("bash", ["-c", "command -v chromium"]).toString().trim();
-  browser = await chromium.launch({ executablePath: pfad, headless: true });
+  browser = await starteBrowser();
   h = await starteHarness(["--geraet", "zirkov"]);
   tmp = mkdtempSync(join(tmpdir(), "zirkovseite-"));
 });
