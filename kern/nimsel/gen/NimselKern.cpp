@@ -508,6 +508,28 @@ QIV_INNEN void schreibe(Kern& k, int j, double x)
     k.rv[kBasis[j] + (k.hallZeit & kMaske[j])] = x;
 }
 
+// The lines together are larger than a core's cache, and their many read
+// and write streams outrun the hardware's prefetching. Every eighth sample,
+// when each stream moves on to its next cache line, the lines a little ahead
+// are fetched.
+constexpr int kVoraus = 64; // samples ahead
+QIV_INNEN void holeVoraus(Kern& k, int j, int hinten)
+{
+    __builtin_prefetch(&k.rv[kBasis[j] + ((k.hallZeit + uint32_t(kVoraus - hinten)) & kMaske[j])], 1);
+}
+QIV_INNEN void hallVoraus(Kern& k)
+{
+    if ((k.hallZeit & 7u) != 0) return;
+    for (int j = 0; j < 12; ++j) {
+        holeVoraus(k, j, 0);
+        holeVoraus(k, j, skaliert(kLinie[j]));
+    }
+    for (int t = 0; t < 7; ++t) {
+        holeVoraus(k, kLinks[t].linie, skaliert(kLinks[t].laenge));
+        holeVoraus(k, kRechts[t].linie, skaliert(kRechts[t].laenge));
+    }
+}
+
 QIV_INNEN double allpass(Kern& k, int j, double in, double kk)
 {
     const double d = lies(k, j, skaliert(kLinie[j]));
@@ -1203,6 +1225,7 @@ QIV_INNEN void Kern::rumpf(double* out)
     }
 
     // plate reverb
+    hallVoraus(*this);
     double in = (trockenL + trockenR) * 0.25;
     in = allpass(*this, 0, in, 0.75);
     in = allpass(*this, 1, in, 0.75);
