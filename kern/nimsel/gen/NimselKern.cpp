@@ -651,8 +651,8 @@ QIV_INNEN double spanne(uint32_t& z, double a, double b) { return ((ziehe(z) + 1
 
 } // namespace
 
-template <bool R, int B>
-QIV_INNEN void Kern::rumpf(double* out)
+template <bool R, int B, bool Spanne>
+QIV_INNEN void Kern::rumpf(double* out, int platz)
 {
     // voice lanes in two vectors of four, or in one of eight
     using VB = std::conditional_t<B == 8, V8, V4>;
@@ -683,12 +683,6 @@ QIV_INNEN void Kern::rumpf(double* out)
     glatt(sFold, p[WFOLD], c);
     glatt(sPd, p[PD], c);
     glatt(sSpread, p[SPREAD], c);
-    glatt(sRvamt, p[RVAMT], c);
-    glatt(sRvmix, p[RVMIX], c);
-    glatt(sDramt, p[DRAMT], c);
-    glatt(sDrmix, p[DRMIX], c);
-    glatt(sFxcol, p[FXCOL], c);
-    glatt(sGain, p[GAIN], c);
     glatt(sAt, at, c);
 
     // 3. control block every 32 samples
@@ -1176,15 +1170,37 @@ QIV_INNEN void Kern::rumpf(double* out)
         }
     }
 
-    // ---- mix stage; asleep it stays silent until a voice sounds
+    out[2] = aktiv;
+    out[3] = filterPos0;
+    out[4] = st[0][AWERT];
+    if constexpr (Spanne) {
+        spanneL[platz] = trockenL;
+        spanneR[platz] = trockenR;
+        spanneHi[platz] = lfoHi;
+        spanneLo[platz] = lfoLo;
+        spanneAktiv[platz] = aktiv;
+    } else {
+        mische<R>(trockenL, trockenR, aktiv, out);
+    }
+}
+
+// The stage after the voices for one sample: the voices' dry sum in, the
+// stereo output in out[0], out[1]. Asleep it stays silent until a voice sounds.
+template <bool R>
+QIV_INNEN void Kern::mische(double trockenL, double trockenR, int aktiv, double* out)
+{
+    const double c = c5;
+    glatt(sRvamt, p[RVAMT], c);
+    glatt(sRvmix, p[RVMIX], c);
+    glatt(sDramt, p[DRAMT], c);
+    glatt(sDrmix, p[DRMIX], c);
+    glatt(sFxcol, p[FXCOL], c);
+    glatt(sGain, p[GAIN], c);
     if (mixSchlaeft) {
         if (aktiv == 0) {
             hallPhase = wrap1(hallPhase + 1.0 / 60000.0);
             drivePhase = wrap1(drivePhase + 1.0 / 120000.0);
             out[0] = out[1] = 0;
-            out[2] = 0;
-            out[3] = filterPos0;
-            out[4] = st[0][AWERT];
             return;
         }
         mixSchlaeft = false;
@@ -1320,9 +1336,6 @@ QIV_INNEN void Kern::rumpf(double* out)
         if (std::fabs(o) > 0.6) o = std::copysign(0.6 + 0.2913 * tanhS((std::fabs(o) - 0.6) / 0.2913), o);
         out[k] = o;
     }
-    out[2] = aktiv;
-    out[3] = filterPos0;
-    out[4] = st[0][AWERT];
 
     // Everything the stage holds is below the threshold and nothing comes
     // in: cleared to the exact state silence leaves, it sleeps.
@@ -1337,6 +1350,22 @@ QIV_INNEN void Kern::rumpf(double* out)
         }
         letztA = letztB = 0;
         mixSchlaeft = true;
+    }
+}
+
+// The stage after the voices over a span the voices have filled. Run as a
+// loop of its own, one sample's long chain through the reverb overlaps the
+// next one's: they share nothing but a few one-pole states.
+template <bool R>
+QIV_INNEN void Kern::mischRumpf(float* L, float* R_, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        lfoHi = spanneHi[i];
+        lfoLo = spanneLo[i];
+        double o[2];
+        mische<R>(spanneL[i], spanneR[i], spanneAktiv[i], o);
+        L[i] = float(o[0]);
+        R_[i] = float(o[1]);
     }
 }
 
@@ -1426,12 +1455,18 @@ void Kern::eingaengeGeschrieben()
 
 namespace {
 #ifdef QIV_ZWEI_VARIANTEN
-__attribute__((target("arch=x86-64-v4"))) void tickV4(Kern& k, double* out) { k.rumpf<true, 8>(out); }
-__attribute__((target("arch=x86-64-v3"))) void tickV3(Kern& k, double* out) { k.rumpf<true, 4>(out); }
+__attribute__((target("arch=x86-64-v4"))) void tickV4(Kern& k, double* out) { k.rumpf<true, 8, false>(out, 0); }
+__attribute__((target("arch=x86-64-v3"))) void tickV3(Kern& k, double* out) { k.rumpf<true, 4, false>(out, 0); }
+__attribute__((target("arch=x86-64-v4"))) void stimmenV4(Kern& k, double* out, int i) { k.rumpf<true, 8, true>(out, i); }
+__attribute__((target("arch=x86-64-v3"))) void stimmenV3(Kern& k, double* out, int i) { k.rumpf<true, 4, true>(out, i); }
+__attribute__((target("arch=x86-64-v4"))) void mischV4(Kern& k, float* L, float* R, int n) { k.mischRumpf<true>(L, R, n); }
+__attribute__((target("arch=x86-64-v3"))) void mischV3(Kern& k, float* L, float* R, int n) { k.mischRumpf<true>(L, R, n); }
 __attribute__((target("arch=x86-64-v3"))) void ruheV3(Kern& k, int n) { k.ruhRumpf<true>(n); }
 __attribute__((target("arch=x86-64-v3"))) bool ruhtV3(const Kern& k) { return k.ruhtRumpf<true>(); }
 #endif
-void tickBasis(Kern& k, double* out) { k.rumpf<false, 4>(out); }
+void tickBasis(Kern& k, double* out) { k.rumpf<false, 4, false>(out, 0); }
+void stimmenBasis(Kern& k, double* out, int i) { k.rumpf<false, 4, true>(out, i); }
+void mischBasis(Kern& k, float* L, float* R, int n) { k.mischRumpf<false>(L, R, n); }
 void ruheBasis(Kern& k, int n) { k.ruhRumpf<false>(n); }
 bool ruhtBasis(const Kern& k) { return k.ruhtRumpf<false>(); }
 } // namespace
@@ -1476,6 +1511,18 @@ Kern::Kern()
     ausfuehren = variante(true);
     ruhen = ruhVariante(true);
     ruhtGeprueft = ruhen == ruheBasis ? ruhtBasis : ruhtVariante();
+    // the span path in the same instruction set as the tick
+    stimmenAusf = stimmenBasis;
+    mischAusf = mischBasis;
+#ifdef QIV_ZWEI_VARIANTEN
+    if (ausfuehren == tickV4) {
+        stimmenAusf = stimmenV4;
+        mischAusf = mischV4;
+    } else if (ausfuehren == tickV3) {
+        stimmenAusf = stimmenV3;
+        mischAusf = mischV3;
+    }
+#endif
     // every reverb line is read within its ring, the longest of which is 32768
     mixWaechter = gen::StilleWaechter(32768);
 }

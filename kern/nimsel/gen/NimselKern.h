@@ -101,6 +101,14 @@ struct Kern {
     Kern();
     void tick(double* out);
 
+    // The same frame in two passes, for the engine: `stimmen` renders the
+    // voices of one sample into slot i of a span (out[2] .. out[4] as from
+    // tick), `mischeSpanne` then runs the stage after them over the span's
+    // first n slots into L and R, as n ticks would have.
+    static constexpr int kSpanne = 64;
+    void stimmen(double* out, int i) { stimmenAusf(*this, out, i); }
+    void mischeSpanne(float* L, float* R, int n) { mischAusf(*this, L, R, n); }
+
     // Called by the engine at each block start, after writing the inputs:
     // a change wakes the mix stage and restarts the count towards rest.
     void eingaengeGeschrieben();
@@ -109,9 +117,14 @@ struct Kern {
     bool kannRuhen() const;
     void ruhe(int n) { ruhen(*this, n); }
 
-    // the tick body; R: floor by instruction
-    template <bool R, int B>
-    void rumpf(double* out);
+    // the tick body; R: floor by instruction, B: voice lanes per vector;
+    // with S only the voices, into the span's slot i
+    template <bool R, int B, bool S>
+    void rumpf(double* out, int i);
+    template <bool R>
+    void mische(double trockenL, double trockenR, int aktiv, double* out);
+    template <bool R>
+    void mischRumpf(float* L, float* R_, int n);
     template <bool R>
     void ruhRumpf(int n);
     template <bool R>
@@ -122,6 +135,11 @@ struct Kern {
     Ruhen ruhen = nullptr;            // and its resting block
     using Ruht = bool (*)(const Kern&);
     Ruht ruhtGeprueft = nullptr; // and its check that the smoothers rest
+    void (*stimmenAusf)(Kern&, double*, int) = nullptr; // and the span path
+    void (*mischAusf)(Kern&, float*, float*, int) = nullptr;
+    // a span's dry voice sums and LFO extremes, sample by sample
+    double spanneL[kSpanne]{}, spanneR[kSpanne]{}, spanneHi[kSpanne]{}, spanneLo[kSpanne]{};
+    int32_t spanneAktiv[kSpanne]{};
     // With `befehle` the AVX2 and FMA variant where the CPU has it, else the
     // baseline one.
     static Ausfuehrung variante(bool befehle);
