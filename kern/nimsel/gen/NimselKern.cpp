@@ -1180,26 +1180,23 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         spanneLo[platz] = lfoLo;
         spanneAktiv[platz] = aktiv;
     } else {
-        mische<R>(trockenL, trockenR, aktiv, out);
+        spanneL[0] = trockenL;
+        spanneR[0] = trockenR;
+        spanneHi[0] = lfoHi;
+        spanneLo[0] = lfoLo;
+        spanneAktiv[0] = aktiv;
+        mischRumpf<R, double>(out, out + 1, 1);
     }
 }
 
-// The stage after the voices for one sample: the voices' dry sum in, the
-// stereo output in out[0], out[1]. Asleep it stays silent until a voice sounds.
+// The stage after the voices for sample i of the span: the voices' dry sum
+// in, the stereo output in out[0], out[1]. Asleep it stays silent until a
+// voice sounds.
 template <bool R>
-QIV_INNEN void Kern::mische(double trockenL, double trockenR, int aktiv, double* out)
+QIV_INNEN void Kern::mische(double trockenL, double trockenR, int aktiv, int i, double* out)
 {
-    const double c = c5;
-    glatt(sRvamt, p[RVAMT], c);
-    glatt(sRvmix, p[RVMIX], c);
-    glatt(sDramt, p[DRAMT], c);
-    glatt(sDrmix, p[DRMIX], c);
-    glatt(sFxcol, p[FXCOL], c);
-    glatt(sGain, p[GAIN], c);
     if (mixSchlaeft) {
         if (aktiv == 0) {
-            hallPhase = wrap1(hallPhase + 1.0 / 60000.0);
-            drivePhase = wrap1(drivePhase + 1.0 / 120000.0);
             out[0] = out[1] = 0;
             return;
         }
@@ -1208,23 +1205,17 @@ QIV_INNEN void Kern::mische(double trockenL, double trockenR, int aktiv, double*
     }
     // while a voice sounds the stage cannot fall asleep: nothing to watch
     mixBeobachtet = aktiv == 0;
-    auto wirksam = [this](double amount, double base) {
-        return fold01<R>(base + (amount >= 0.0 ? lfoHi : lfoLo) * std::fabs(amount));
-    };
-    mr = wirksam(p[LRVMIX], sRvmix);
-    md = wirksam(p[LDRMIX], sDrmix);
-    ha = wirksam(p[LFXAMT], sRvamt);
-    hc = wirksam(p[LFXCOL], sFxcol);
-
-    // the modulation sines of reverb and drive, and the powers that follow
-    // the effect amount and colour, four at once
-    hallPhase = wrap1(hallPhase + 1.0 / 60000.0);
-    drivePhase = wrap1(drivePhase + 1.0 / 120000.0);
-    const V4 sinus = sinPhaseV(V4{hallPhase, hallPhase + 0.25, drivePhase, 0.0});
-    const double sp = sinus[0], cp = sinus[1];
-    const double tf = (hc - 0.5) * 1.6;
-    const V4 potenz =
-        exp2V(V4{((0.964 * ha + 1.568) * ha - 0.357) * 1.4426950408889634, tf, -tf, 3.0 * hc + 0.6 * sinus[2]});
+    mr = spanneMr[i];
+    md = spanneMd[i];
+    ha = spanneHa[i];
+    hc = spanneHc[i];
+    const double sp = spanneSin[i], cp = spanneCos[i];
+    // the powers that follow the effect amount and colour, three at once
+    V4 potenz{};
+    if (ha != mHallA.arg || hc != mFarbeC.arg) {
+        const double tf = (hc - 0.5) * 1.6;
+        potenz = exp2V(V4{((0.964 * ha + 1.568) * ha - 0.357) * 1.4426950408889634, tf, -tf, 0.0});
+    }
     if (ha != mHallA.arg) {
         mHallA.arg = ha;
         const double rt = potenz[0];
@@ -1287,9 +1278,7 @@ QIV_INNEN void Kern::mische(double trockenL, double trockenR, int aktiv, double*
     double ch[2] = {trockenL * (1.0 - mr) + nassL * mr * 1.6, trockenR * (1.0 - mr) + nassR * mr * 1.6};
 
     // swept drive
-    const double fd = 300.0 * potenz[3];
-    const double gd =
-        merke(mDriveF, fd, [](double f) { return tanDrehungV(alle(std::min(f, 21600.0) * (0.5 * kInvSr)))[0]; });
+    const double gd = spanneGd[i];
     const double G = 9.5 * sDramt + 0.5;
     constexpr double t025 = 0.24491866240370913; // tanh(0.25)
     const double norm = merke(mDriveG, G, [](double g) { return 1.0 / std::max(0.3, tanhS(g)); });
@@ -1356,16 +1345,47 @@ QIV_INNEN void Kern::mische(double trockenL, double trockenR, int aktiv, double*
 // The stage after the voices over a span the voices have filled. Run as a
 // loop of its own, one sample's long chain through the reverb overlaps the
 // next one's: they share nothing but a few one-pole states.
-template <bool R>
-QIV_INNEN void Kern::mischRumpf(float* L, float* R_, int n)
+template <bool R, class T>
+QIV_INNEN void Kern::mischRumpf(T* L, T* R_, int n)
 {
+    // first what runs on, asleep or not: the smoothers, the modulation phases,
+    // and the effective mix, drive, amount and colour under the LFO
+    const double c = c5;
+    auto wirksam = [](double amount, double base, double hi, double lo) {
+        return fold01<R>(base + (amount >= 0.0 ? hi : lo) * std::fabs(amount));
+    };
     for (int i = 0; i < n; ++i) {
-        lfoHi = spanneHi[i];
-        lfoLo = spanneLo[i];
+        glatt(sRvamt, p[RVAMT], c);
+        glatt(sRvmix, p[RVMIX], c);
+        glatt(sDramt, p[DRAMT], c);
+        glatt(sDrmix, p[DRMIX], c);
+        glatt(sFxcol, p[FXCOL], c);
+        glatt(sGain, p[GAIN], c);
+        const double hi = spanneHi[i], lo = spanneLo[i];
+        spanneMr[i] = wirksam(p[LRVMIX], sRvmix, hi, lo);
+        spanneMd[i] = wirksam(p[LDRMIX], sDrmix, hi, lo);
+        spanneHa[i] = wirksam(p[LFXAMT], sRvamt, hi, lo);
+        spanneHc[i] = wirksam(p[LFXCOL], sFxcol, hi, lo);
+        hallPhase = wrap1(hallPhase + 1.0 / 60000.0);
+        drivePhase = wrap1(drivePhase + 1.0 / 120000.0);
+        spanneSin[i] = hallPhase;
+        spanneCos[i] = drivePhase;
+    }
+    // the reverb's modulation sines and the swept drive's gain, eight samples
+    // at once
+    static_assert(kSpanne % 8 == 0, "whole vectors");
+    for (int i = 0; i < n; i += 8) {
+        const V8 h = lade<V8>(spanneSin + i), d = lade<V8>(spanneCos + i), hc = lade<V8>(spanneHc + i);
+        lege(spanneSin + i, sinPhaseV(h));
+        lege(spanneCos + i, sinPhaseV(h + alle<V8>(0.25)));
+        const V8 fd = alle<V8>(300.0) * exp2V(alle<V8>(3.0) * hc + alle<V8>(0.6) * sinPhaseV(d));
+        lege(spanneGd + i, tanDrehungV((alle<V8>(21600.0) < fd ? alle<V8>(21600.0) : fd) * alle<V8>(0.5 * kInvSr)));
+    }
+    for (int i = 0; i < n; ++i) {
         double o[2];
-        mische<R>(spanneL[i], spanneR[i], spanneAktiv[i], o);
-        L[i] = float(o[0]);
-        R_[i] = float(o[1]);
+        mische<R>(spanneL[i], spanneR[i], spanneAktiv[i], i, o);
+        L[i] = T(o[0]);
+        R_[i] = T(o[1]);
     }
 }
 
@@ -1459,14 +1479,14 @@ __attribute__((target("arch=x86-64-v4"))) void tickV4(Kern& k, double* out) { k.
 __attribute__((target("arch=x86-64-v3"))) void tickV3(Kern& k, double* out) { k.rumpf<true, 4, false>(out, 0); }
 __attribute__((target("arch=x86-64-v4"))) void stimmenV4(Kern& k, double* out, int i) { k.rumpf<true, 8, true>(out, i); }
 __attribute__((target("arch=x86-64-v3"))) void stimmenV3(Kern& k, double* out, int i) { k.rumpf<true, 4, true>(out, i); }
-__attribute__((target("arch=x86-64-v4"))) void mischV4(Kern& k, float* L, float* R, int n) { k.mischRumpf<true>(L, R, n); }
-__attribute__((target("arch=x86-64-v3"))) void mischV3(Kern& k, float* L, float* R, int n) { k.mischRumpf<true>(L, R, n); }
+__attribute__((target("arch=x86-64-v4"))) void mischV4(Kern& k, float* L, float* R, int n) { k.mischRumpf<true, float>(L, R, n); }
+__attribute__((target("arch=x86-64-v3"))) void mischV3(Kern& k, float* L, float* R, int n) { k.mischRumpf<true, float>(L, R, n); }
 __attribute__((target("arch=x86-64-v3"))) void ruheV3(Kern& k, int n) { k.ruhRumpf<true>(n); }
 __attribute__((target("arch=x86-64-v3"))) bool ruhtV3(const Kern& k) { return k.ruhtRumpf<true>(); }
 #endif
 void tickBasis(Kern& k, double* out) { k.rumpf<false, 4, false>(out, 0); }
 void stimmenBasis(Kern& k, double* out, int i) { k.rumpf<false, 4, true>(out, i); }
-void mischBasis(Kern& k, float* L, float* R, int n) { k.mischRumpf<false>(L, R, n); }
+void mischBasis(Kern& k, float* L, float* R, int n) { k.mischRumpf<false, float>(L, R, n); }
 void ruheBasis(Kern& k, int n) { k.ruhRumpf<false>(n); }
 bool ruhtBasis(const Kern& k) { return k.ruhtRumpf<false>(); }
 } // namespace

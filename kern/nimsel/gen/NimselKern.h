@@ -73,7 +73,7 @@ struct Kern {
         double A = -1, D = -1, S = -1, kt = -1, neuSchritt = 0, a = 1, invA = 1, neuK = 0;
     };
     Schleife schleife[kStimmen][2];
-    Merk mHallA, mFarbeC, mGain, mTilt, mReso, mDriveF;
+    Merk mHallA, mFarbeC, mGain, mTilt, mReso;
     double hallG = 0, hallD2 = 0, hallH = 0, hallE = 0, hallW = 0, farbeHoch = 1, farbeTief = 1;
     double tiltHoch = 1, tiltTief = 1, resoK = 0, resoD = 0, resoMake = 1;
     Merk mDec[kStimmen][2], mRel[kStimmen][2], mGl[kStimmen], mPan[kStimmen], mVf[kStimmen];
@@ -122,9 +122,9 @@ struct Kern {
     template <bool R, int B, bool S>
     void rumpf(double* out, int i);
     template <bool R>
-    void mische(double trockenL, double trockenR, int aktiv, double* out);
-    template <bool R>
-    void mischRumpf(float* L, float* R_, int n);
+    void mische(double trockenL, double trockenR, int aktiv, int i, double* out);
+    template <bool R, class T>
+    void mischRumpf(T* L, T* R_, int n);
     template <bool R>
     void ruhRumpf(int n);
     template <bool R>
@@ -140,6 +140,10 @@ struct Kern {
     // a span's dry voice sums and LFO extremes, sample by sample
     double spanneL[kSpanne]{}, spanneR[kSpanne]{}, spanneHi[kSpanne]{}, spanneLo[kSpanne]{};
     int32_t spanneAktiv[kSpanne]{};
+    // and what the stage after the voices derives from them before it runs
+    // (the modulation phases first, their sines then)
+    double spanneMr[kSpanne]{}, spanneMd[kSpanne]{}, spanneHa[kSpanne]{}, spanneHc[kSpanne]{};
+    double spanneSin[kSpanne]{}, spanneCos[kSpanne]{}, spanneGd[kSpanne]{};
     // With `befehle` the AVX2 and FMA variant where the CPU has it, else the
     // baseline one.
     static Ausfuehrung variante(bool befehle);
