@@ -379,14 +379,20 @@ QIV_INNEN V blampV(V x, V h, V invH)
 
 // One band-limited point of the main oscillator at phase phi, for four
 // voices; `da` names the waveforms present among them, only those are
-// evaluated.
+// evaluated. Without `knick` every lane's knee sits in the middle (sLo ==
+// sHi), where the saw's and sine's corner corrections are multiplied by zero.
 template <class V>
-QIV_INNEN V oszPunktV(V welle, const bool* da, V phi, V knie, V h, V invH, V sLo, V sHi)
+QIV_INNEN V oszPunktV(V welle, const bool* da, bool knick, V phi, V knie, V h, V invH, V sLo, V sHi)
 {
     const V w = phi < knie ? phi * sLo : (phi - knie) * sHi + alle<V>(0.5);
     V psi = phi - knie;
     psi = psi < alle<V>(0.0) ? psi + alle<V>(1.0) : psi;
-    const V bPhi = blepV(phi, h, invH), lPhi = blampV(phi, h, invH), lPsi = blampV(psi, h, invH);
+    const V bPhi = blepV(phi, h, invH);
+    V lPhi = alle<V>(0.0), lPsi = alle<V>(0.0);
+    if (da[2] || da[3] || (knick && (da[1] || da[4]))) {
+        lPhi = blampV(phi, h, invH);
+        lPsi = blampV(psi, h, invH);
+    }
     V r = alle<V>(0.0);
     if (da[0]) {
         const V f = (w < alle<V>(0.5) ? alle<V>(1.0) : alle<V>(-1.0)) + bPhi - blepV(psi, h, invH);
@@ -981,10 +987,11 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
                 lege(invHW + h, alle<VB>(1.0) / hh);
                 lege(sLoW + h, alle<VB>(0.5) / knie);
                 lege(sHiW + h, alle<VB>(0.5) / (alle<VB>(1.0) - knie));
+                knickW[h / B] = irgendein(lade<VB>(sLoW + h) != lade<VB>(sHiW + h));
             }
             const VB invH = lade<VB>(invHW + h), sLo = lade<VB>(sLoW + h), sHi = lade<VB>(sHiW + h);
-            lege(phi1V + h, oszPunktV(welle, welleDa[h / B], lade<VB>(phi1V + h), knie, hh, invH, sLo, sHi));
-            lege(phi2V + h, oszPunktV(welle, welleDa[h / B], lade<VB>(phi2V + h), knie, hh, invH, sLo, sHi));
+            lege(phi1V + h, oszPunktV(welle, welleDa[h / B], knickW[h / B], lade<VB>(phi1V + h), knie, hh, invH, sLo, sHi));
+            lege(phi2V + h, oszPunktV(welle, welleDa[h / B], knickW[h / B], lade<VB>(phi2V + h), knie, hh, invH, sLo, sHi));
         }
         for (int v = 0; v < kStimmen; ++v) {
             if (!laut[v]) continue;

@@ -81,6 +81,7 @@ struct Kern {
     double fcGG[8]{}, fcInv[8]{}; // g / (1 + g) and 1 / (1 + g) of that gain
     double dpArg[8]{}, dpWert[8]{}; // phase increment per lane and its log2 pitch
     double knieArg[8]{}, hArg[8]{}, invHW[8]{}, sLoW[8]{}, sHiW[8]{}; // oscillator quotients
+    bool knickW[2] = {true, true}; // some lane of that half with sLo != sHi
     alignas(32) double filt[8][8]{}; // filter states, [state][voice lane]
     alignas(64) double rosa[3][8]{};  // pink noise filter states, [stage][voice lane]
     Merk mSub, mCut, mDriveG;
