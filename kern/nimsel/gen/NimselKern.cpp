@@ -721,6 +721,8 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
     lshape = lshape < 0 ? 0 : (lshape > 4 ? 4 : lshape);
     const bool bp36 = p[FTYPE] >= 0.5;
     const double gTiltN = gTilt / (1.0 + gTilt);
+    // with all three depths at zero the rate's exponent is zero
+    const bool lfoRateMod = p[ATLFO] != 0.0 || p[MLFO] != 0.0 || p[LKTRK] != 0.0;
     const bool lfoFx = p[LRVMIX] != 0.0 || p[LDRMIX] != 0.0 || p[LFXAMT] != 0.0 || p[LFXCOL] != 0.0;
     // with every depth at zero the LFO's value is multiplied away
     const bool lfoGehoert = lfoFx || p[LPD] != 0.0 || p[LCUT] != 0.0 || p[LSPR] != 0.0 || p[LFOLD] != 0.0;
@@ -794,8 +796,10 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         const double trackExp = logF + kLog2Tracking;
         {
             double rate = lfoBasis;
-            const double e = (p[ATLFO] * druck + p[MLFO] * mod) * 2.0 + p[LKTRK] * trackExp;
-            if (e != 0.0) rate *= exp2S(e);
+            if (lfoRateMod) {
+                const double e = (p[ATLFO] * druck + p[MLFO] * mod) * 2.0 + p[LKTRK] * trackExp;
+                if (e != 0.0) rate *= exp2S(e);
+            }
             rate = std::min(rate, 21600.0);
             const double alt = s[LFOPH];
             double ph = alt + rate * kInvSr;
