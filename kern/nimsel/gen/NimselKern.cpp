@@ -42,22 +42,6 @@ enum : int {
 // Snapshot slots.
 enum : int { S_VF, S_GATE, S_VG, S_ONC, S_GL, S_AN, S_LEV, S_OKT, S_WELLE };
 
-// Reverb line lengths needed; each line gets the next power of two, so that
-// wrapping around is a mask.
-constexpr int kKap[12] = {1031, 804, 2572, 1909, 4476, 29053, 11808, 24288, 6010, 27519, 17372, 20668};
-constexpr int platz(int j)
-{
-    int n = 1;
-    while (n < kKap[j]) n *= 2;
-    return n;
-}
-constexpr int kMaske[12] = {platz(0) - 1, platz(1) - 1, platz(2) - 1, platz(3) - 1, platz(4) - 1,  platz(5) - 1,
-                            platz(6) - 1, platz(7) - 1, platz(8) - 1, platz(9) - 1, platz(10) - 1, platz(11) - 1};
-constexpr int basis(int j) { return j == 0 ? 0 : basis(j - 1) + platz(j - 1); }
-constexpr int kBasis[12] = {basis(0), basis(1), basis(2), basis(3), basis(4), basis(5),
-                            basis(6), basis(7), basis(8), basis(9), basis(10), basis(11)};
-static_assert(basis(12) == kHallSpeicher, "reverb memory size");
-
 // Unscaled reverb lengths: the twelve lines, then the fourteen output taps.
 constexpr int kLinie[12] = {142, 107, 379, 277, 672, 4453, 1800, 3720, 908, 4217, 2656, 3163};
 enum : int { U = 5, V = 6, W = 7, Y = 9, Z = 10, AA = 11 };
@@ -70,6 +54,40 @@ constexpr Abgriff kLinks[7] = {{Y, 266, 1}, {Y, 2974, 1}, {Z, 1913, -1}, {AA, 19
                                {U, 1990, -1}, {V, 187, -1}, {W, 1066, -1}};
 constexpr Abgriff kRechts[7] = {{U, 353, 1}, {U, 3627, 1}, {V, 1228, -1}, {W, 2673, 1},
                                 {Y, 2111, -1}, {Z, 335, -1}, {AA, 121, -1}};
+
+// Reverb lengths at this rate (all far from a rounding edge).
+constexpr int skaliert(int l) { return int(48000.0 / 29761.0 * l + 0.5); }
+
+// The farthest each line is read back: its own length (the two modulated
+// lines up to 12.5 scaled samples either way, and two more for the
+// interpolation), or its longest output tap, whichever is more.
+constexpr int weiteste(int j)
+{
+    int w = skaliert(kLinie[j]) + (j == 4 || j == 8 ? 21 + 2 : 0);
+    for (const Abgriff& t : kLinks)
+        if (t.linie == j && skaliert(t.laenge) > w) w = skaliert(t.laenge);
+    for (const Abgriff& t : kRechts)
+        if (t.linie == j && skaliert(t.laenge) > w) w = skaliert(t.laenge);
+    return w;
+}
+static_assert(12.5 * 48000.0 / 29761.0 < 21, "modulation depth within the margin");
+
+// Each line gets the next power of two above its farthest read, so that
+// wrapping around is a mask; sized for this rate alone, the lines together
+// fit a core's cache.
+constexpr int platz(int j)
+{
+    int n = 1;
+    while (n <= weiteste(j) + 1) n *= 2;
+    return n;
+}
+constexpr int kMaske[12] = {platz(0) - 1, platz(1) - 1, platz(2) - 1, platz(3) - 1, platz(4) - 1,  platz(5) - 1,
+                            platz(6) - 1, platz(7) - 1, platz(8) - 1, platz(9) - 1, platz(10) - 1, platz(11) - 1};
+constexpr int basis(int j) { return j == 0 ? 0 : basis(j - 1) + platz(j - 1); }
+constexpr int kBasis[12] = {basis(0), basis(1), basis(2), basis(3), basis(4), basis(5),
+                            basis(6), basis(7), basis(8), basis(9), basis(10), basis(11)};
+static_assert(basis(12) == kHallSpeicher, "reverb memory size");
+
 
 // Nearest integer by the 1.5 * 2^52 addition (round to nearest in effect);
 // beyond 2^51 every double is an integer already. NaN passes through.
@@ -500,8 +518,6 @@ QIV_INNEN double tiefpass1(double& s, double x, double gg)
     return low;
 }
 
-// Reverb lengths at this rate (all far from a rounding edge).
-constexpr int skaliert(int l) { return int(48000.0 / 29761.0 * l + 0.5); }
 
 // Reverb ring buffers. Every line is written once a tick, so one running
 // count is the write position of all of them (each masked to its ring); it
@@ -1554,7 +1570,8 @@ Kern::Kern()
         mischAusf = mischV3;
     }
 #endif
-    // every reverb line is read within its ring, the longest of which is 32768
+    // every reverb line is read within its ring; the span is longer than
+    // the longest of them
     mixWaechter = gen::StilleWaechter(32768);
 }
 

@@ -25,7 +25,7 @@ enum Eingang : int {
 constexpr int tabellenZeile(int i) { return i < 83 ? i : (i < 85 ? i + 5 : i - 2); }
 
 constexpr int kStimmen = 5;
-constexpr int kHallSpeicher = 205824;
+constexpr int kHallSpeicher = 51200;
 
 struct Kern {
     // --- inputs written by the engine
