@@ -530,10 +530,9 @@ QIV_INNEN void schreibe(Kern& k, int j, double x)
     k.rv[kBasis[j] + (k.hallZeit & kMaske[j])] = x;
 }
 
-// The lines together are larger than a core's cache, and their many read
-// and write streams outrun the hardware's prefetching. Every eighth sample,
-// when each stream moves on to its next cache line, the lines a little ahead
-// are fetched.
+// The lines' many read and write streams outrun the hardware's prefetching.
+// Every eighth sample, when each stream moves on to its next cache line, the
+// lines a little ahead are fetched.
 constexpr int kVoraus = 64; // samples ahead
 QIV_INNEN void holeVoraus(Kern& k, int j, int hinten)
 {
