@@ -205,6 +205,26 @@ void rechneBlock(Q& schlange, float* L, float* R, int n, Ereignis&& ereignis, Pr
     schlange.rest(ereignis);
 }
 
+// The block loop for a kernel whose stage after the voices runs in spans of
+// up to `Spanne` samples: per sample the due events, the control work and
+// the voices into slot i of the span (`stimmen(i)`), then at each span's end
+// `mische(start, count)` renders the stage after them.
+template <int Spanne, class Q, class Ereignis, class ProSample, class Stimmen, class Mische>
+void rechneBlockInSpannen(Q& schlange, int n, Ereignis&& ereignis, ProSample&& proSample, Stimmen&& stimmen,
+                          Mische&& mische)
+{
+    for (int a = 0; a < n; a += Spanne) {
+        const int m = n - a < Spanne ? n - a : Spanne;
+        for (int i = 0; i < m; ++i) {
+            schlange.faellige(a + i, ereignis);
+            proSample(a + i);
+            stimmen(i);
+        }
+        mische(a, m);
+    }
+    schlange.rest(ereignis);
+}
+
 // ---- Sleeping when nothing sounds
 //
 // A kernel sleeps in two layers. Its effects stages after the voices watch

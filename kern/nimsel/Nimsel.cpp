@@ -98,16 +98,16 @@ public:
             return;
         }
         double aus[5] = {0, 0, 0, 0, 0};
-        gen::rechneBlock(
-            schlange, L, R, n, [this](const Note& e) { ereignis(e); },
+        gen::rechneBlockInSpannen<nmgen::Kern::kSpanne>(
+            schlange, n, [this](const Note& e) { ereignis(e); },
             [this](int) {
                 if (bendSchritt) bendStufe();
             },
-            [&](int) {
-                k.tick(aus);
+            [&](int i) {
+                k.stimmen(aus, i);
                 anzeigeWert = aus[2];
-                return aus;
-            });
+            },
+            [&](int a, int m) { k.mischeSpanne(L + a, R + a, m); });
         if (n > 0) klingend = int(anzeigeWert);
         k.blockGerechnet(n);
     }

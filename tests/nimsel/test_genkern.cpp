@@ -77,6 +77,33 @@ TEST(GenKern, BlockschleifeMitNullFramesLiefertAlles)
     EXPECT_EQ(q.groesse(), 0);
 }
 
+// Events come before the voices of their sample, the stage after the voices
+// runs at each span's end over what was rendered, leftovers come last.
+TEST(GenKern, SpannenschleifeOrdnetEreignisseStimmenUndMischung)
+{
+    for (int n : {100, 0}) {
+        gen::Schlange<8> q;
+        for (int v : {0, 63, 64, 99, 150}) q.einreihen(ereignis(v & 127), v);
+        std::vector<std::vector<int>> ablauf; // {0, event}, {1, sample, slot}, {2, start, count}
+        int proSample = 0;
+        gen::rechneBlockInSpannen<64>(
+            q, n, [&](const qivtarn::Note& e) { ablauf.push_back({0, e.hoehe}); }, [&](int) { ++proSample; },
+            [&](int i) { ablauf.push_back({1, i}); }, [&](int a, int m) { ablauf.push_back({2, a, m}); });
+        std::vector<std::vector<int>> erwartet;
+        for (int s = 0; s < n; ++s) {
+            for (int v : {0, 63, 64, 99})
+                if (v == s) erwartet.push_back({0, v});
+            erwartet.push_back({1, s % 64});
+            if (s == 63 || s == n - 1) erwartet.push_back({2, s / 64 * 64, s % 64 + 1});
+        }
+        for (int v : {0, 63, 64, 99, 150})
+            if (v >= n) erwartet.push_back({0, v & 127});
+        EXPECT_EQ(ablauf, erwartet) << n;
+        EXPECT_EQ(proSample, n);
+        EXPECT_EQ(q.groesse(), 0);
+    }
+}
+
 TEST(GenKern, FlushToZeroNurInnerhalbUndAuchBeiAusnahme)
 {
     const uint64_t vorher = gen::FtzSchutz::zustand();

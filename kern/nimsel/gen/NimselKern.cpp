@@ -42,22 +42,6 @@ enum : int {
 // Snapshot slots.
 enum : int { S_VF, S_GATE, S_VG, S_ONC, S_GL, S_AN, S_LEV, S_OKT, S_WELLE };
 
-// Reverb line lengths needed; each line gets the next power of two, so that
-// wrapping around is a mask.
-constexpr int kKap[12] = {1031, 804, 2572, 1909, 4476, 29053, 11808, 24288, 6010, 27519, 17372, 20668};
-constexpr int platz(int j)
-{
-    int n = 1;
-    while (n < kKap[j]) n *= 2;
-    return n;
-}
-constexpr int kMaske[12] = {platz(0) - 1, platz(1) - 1, platz(2) - 1, platz(3) - 1, platz(4) - 1,  platz(5) - 1,
-                            platz(6) - 1, platz(7) - 1, platz(8) - 1, platz(9) - 1, platz(10) - 1, platz(11) - 1};
-constexpr int basis(int j) { return j == 0 ? 0 : basis(j - 1) + platz(j - 1); }
-constexpr int kBasis[12] = {basis(0), basis(1), basis(2), basis(3), basis(4), basis(5),
-                            basis(6), basis(7), basis(8), basis(9), basis(10), basis(11)};
-static_assert(basis(12) == kHallSpeicher, "reverb memory size");
-
 // Unscaled reverb lengths: the twelve lines, then the fourteen output taps.
 constexpr int kLinie[12] = {142, 107, 379, 277, 672, 4453, 1800, 3720, 908, 4217, 2656, 3163};
 enum : int { U = 5, V = 6, W = 7, Y = 9, Z = 10, AA = 11 };
@@ -70,6 +54,40 @@ constexpr Abgriff kLinks[7] = {{Y, 266, 1}, {Y, 2974, 1}, {Z, 1913, -1}, {AA, 19
                                {U, 1990, -1}, {V, 187, -1}, {W, 1066, -1}};
 constexpr Abgriff kRechts[7] = {{U, 353, 1}, {U, 3627, 1}, {V, 1228, -1}, {W, 2673, 1},
                                 {Y, 2111, -1}, {Z, 335, -1}, {AA, 121, -1}};
+
+// Reverb lengths at this rate (all far from a rounding edge).
+constexpr int skaliert(int l) { return int(48000.0 / 29761.0 * l + 0.5); }
+
+// The farthest each line is read back: its own length (the two modulated
+// lines up to 12.5 scaled samples either way, and two more for the
+// interpolation), or its longest output tap, whichever is more.
+constexpr int weiteste(int j)
+{
+    int w = skaliert(kLinie[j]) + (j == 4 || j == 8 ? 21 + 2 : 0);
+    for (const Abgriff& t : kLinks)
+        if (t.linie == j && skaliert(t.laenge) > w) w = skaliert(t.laenge);
+    for (const Abgriff& t : kRechts)
+        if (t.linie == j && skaliert(t.laenge) > w) w = skaliert(t.laenge);
+    return w;
+}
+static_assert(12.5 * 48000.0 / 29761.0 < 21, "modulation depth within the margin");
+
+// Each line gets the next power of two above its farthest read, so that
+// wrapping around is a mask; sized for this rate alone, the lines together
+// fit a core's cache.
+constexpr int platz(int j)
+{
+    int n = 1;
+    while (n <= weiteste(j) + 1) n *= 2;
+    return n;
+}
+constexpr int kMaske[12] = {platz(0) - 1, platz(1) - 1, platz(2) - 1, platz(3) - 1, platz(4) - 1,  platz(5) - 1,
+                            platz(6) - 1, platz(7) - 1, platz(8) - 1, platz(9) - 1, platz(10) - 1, platz(11) - 1};
+constexpr int basis(int j) { return j == 0 ? 0 : basis(j - 1) + platz(j - 1); }
+constexpr int kBasis[12] = {basis(0), basis(1), basis(2), basis(3), basis(4), basis(5),
+                            basis(6), basis(7), basis(8), basis(9), basis(10), basis(11)};
+static_assert(basis(12) == kHallSpeicher, "reverb memory size");
+
 
 // Nearest integer by the 1.5 * 2^52 addition (round to nearest in effect);
 // beyond 2^51 every double is an integer already. NaN passes through.
@@ -379,14 +397,20 @@ QIV_INNEN V blampV(V x, V h, V invH)
 
 // One band-limited point of the main oscillator at phase phi, for four
 // voices; `da` names the waveforms present among them, only those are
-// evaluated.
+// evaluated. Without `knick` every lane's knee sits in the middle (sLo ==
+// sHi), where the saw's and sine's corner corrections are multiplied by zero.
 template <class V>
-QIV_INNEN V oszPunktV(V welle, const bool* da, V phi, V knie, V h, V invH, V sLo, V sHi)
+QIV_INNEN V oszPunktV(V welle, const bool* da, bool knick, V phi, V knie, V h, V invH, V sLo, V sHi)
 {
     const V w = phi < knie ? phi * sLo : (phi - knie) * sHi + alle<V>(0.5);
     V psi = phi - knie;
     psi = psi < alle<V>(0.0) ? psi + alle<V>(1.0) : psi;
-    const V bPhi = blepV(phi, h, invH), lPhi = blampV(phi, h, invH), lPsi = blampV(psi, h, invH);
+    const V bPhi = blepV(phi, h, invH);
+    V lPhi = alle<V>(0.0), lPsi = alle<V>(0.0);
+    if (da[2] || da[3] || (knick && (da[1] || da[4]))) {
+        lPhi = blampV(phi, h, invH);
+        lPsi = blampV(psi, h, invH);
+    }
     V r = alle<V>(0.0);
     if (da[0]) {
         const V f = (w < alle<V>(0.5) ? alle<V>(1.0) : alle<V>(-1.0)) + bPhi - blepV(psi, h, invH);
@@ -494,8 +518,6 @@ QIV_INNEN double tiefpass1(double& s, double x, double gg)
     return low;
 }
 
-// Reverb lengths at this rate (all far from a rounding edge).
-constexpr int skaliert(int l) { return int(48000.0 / 29761.0 * l + 0.5); }
 
 // Reverb ring buffers. Every line is written once a tick, so one running
 // count is the write position of all of them (each masked to its ring); it
@@ -506,6 +528,27 @@ QIV_INNEN void schreibe(Kern& k, int j, double x)
 {
     if (k.mixBeobachtet) k.mixWaechter.melde(x);
     k.rv[kBasis[j] + (k.hallZeit & kMaske[j])] = x;
+}
+
+// The lines' many read and write streams outrun the hardware's prefetching.
+// Every eighth sample, when each stream moves on to its next cache line, the
+// lines a little ahead are fetched.
+constexpr int kVoraus = 64; // samples ahead
+QIV_INNEN void holeVoraus(Kern& k, int j, int hinten)
+{
+    __builtin_prefetch(&k.rv[kBasis[j] + ((k.hallZeit + uint32_t(kVoraus - hinten)) & kMaske[j])], 1);
+}
+QIV_INNEN void hallVoraus(Kern& k)
+{
+    if ((k.hallZeit & 7u) != 0) return;
+    for (int j = 0; j < 12; ++j) {
+        holeVoraus(k, j, 0);
+        holeVoraus(k, j, skaliert(kLinie[j]));
+    }
+    for (int t = 0; t < 7; ++t) {
+        holeVoraus(k, kLinks[t].linie, skaliert(kLinks[t].laenge));
+        holeVoraus(k, kRechts[t].linie, skaliert(kRechts[t].laenge));
+    }
 }
 
 QIV_INNEN double allpass(Kern& k, int j, double in, double kk)
@@ -629,8 +672,8 @@ QIV_INNEN double spanne(uint32_t& z, double a, double b) { return ((ziehe(z) + 1
 
 } // namespace
 
-template <bool R, int B>
-QIV_INNEN void Kern::rumpf(double* out)
+template <bool R, int B, bool Spanne>
+QIV_INNEN void Kern::rumpf(double* out, int platz)
 {
     // voice lanes in two vectors of four, or in one of eight
     using VB = std::conditional_t<B == 8, V8, V4>;
@@ -661,12 +704,6 @@ QIV_INNEN void Kern::rumpf(double* out)
     glatt(sFold, p[WFOLD], c);
     glatt(sPd, p[PD], c);
     glatt(sSpread, p[SPREAD], c);
-    glatt(sRvamt, p[RVAMT], c);
-    glatt(sRvmix, p[RVMIX], c);
-    glatt(sDramt, p[DRAMT], c);
-    glatt(sDrmix, p[DRMIX], c);
-    glatt(sFxcol, p[FXCOL], c);
-    glatt(sGain, p[GAIN], c);
     glatt(sAt, at, c);
 
     // 3. control block every 32 samples
@@ -699,6 +736,8 @@ QIV_INNEN void Kern::rumpf(double* out)
     lshape = lshape < 0 ? 0 : (lshape > 4 ? 4 : lshape);
     const bool bp36 = p[FTYPE] >= 0.5;
     const double gTiltN = gTilt / (1.0 + gTilt);
+    // with all three depths at zero the rate's exponent is zero
+    const bool lfoRateMod = p[ATLFO] != 0.0 || p[MLFO] != 0.0 || p[LKTRK] != 0.0;
     const bool lfoFx = p[LRVMIX] != 0.0 || p[LDRMIX] != 0.0 || p[LFXAMT] != 0.0 || p[LFXCOL] != 0.0;
     // with every depth at zero the LFO's value is multiplied away
     const bool lfoGehoert = lfoFx || p[LPD] != 0.0 || p[LCUT] != 0.0 || p[LSPR] != 0.0 || p[LFOLD] != 0.0;
@@ -772,8 +811,10 @@ QIV_INNEN void Kern::rumpf(double* out)
         const double trackExp = logF + kLog2Tracking;
         {
             double rate = lfoBasis;
-            const double e = (p[ATLFO] * druck + p[MLFO] * mod) * 2.0 + p[LKTRK] * trackExp;
-            if (e != 0.0) rate *= exp2S(e);
+            if (lfoRateMod) {
+                const double e = (p[ATLFO] * druck + p[MLFO] * mod) * 2.0 + p[LKTRK] * trackExp;
+                if (e != 0.0) rate *= exp2S(e);
+            }
             rate = std::min(rate, 21600.0);
             const double alt = s[LFOPH];
             double ph = alt + rate * kInvSr;
@@ -965,10 +1006,11 @@ QIV_INNEN void Kern::rumpf(double* out)
                 lege(invHW + h, alle<VB>(1.0) / hh);
                 lege(sLoW + h, alle<VB>(0.5) / knie);
                 lege(sHiW + h, alle<VB>(0.5) / (alle<VB>(1.0) - knie));
+                knickW[h / B] = irgendein(lade<VB>(sLoW + h) != lade<VB>(sHiW + h));
             }
             const VB invH = lade<VB>(invHW + h), sLo = lade<VB>(sLoW + h), sHi = lade<VB>(sHiW + h);
-            lege(phi1V + h, oszPunktV(welle, welleDa[h / B], lade<VB>(phi1V + h), knie, hh, invH, sLo, sHi));
-            lege(phi2V + h, oszPunktV(welle, welleDa[h / B], lade<VB>(phi2V + h), knie, hh, invH, sLo, sHi));
+            lege(phi1V + h, oszPunktV(welle, welleDa[h / B], knickW[h / B], lade<VB>(phi1V + h), knie, hh, invH, sLo, sHi));
+            lege(phi2V + h, oszPunktV(welle, welleDa[h / B], knickW[h / B], lade<VB>(phi2V + h), knie, hh, invH, sLo, sHi));
         }
         for (int v = 0; v < kStimmen; ++v) {
             if (!laut[v]) continue;
@@ -1154,15 +1196,34 @@ QIV_INNEN void Kern::rumpf(double* out)
         }
     }
 
-    // ---- mix stage; asleep it stays silent until a voice sounds
+    out[2] = aktiv;
+    out[3] = filterPos0;
+    out[4] = st[0][AWERT];
+    if constexpr (Spanne) {
+        spanneL[platz] = trockenL;
+        spanneR[platz] = trockenR;
+        spanneHi[platz] = lfoHi;
+        spanneLo[platz] = lfoLo;
+        spanneAktiv[platz] = aktiv;
+    } else {
+        spanneL[0] = trockenL;
+        spanneR[0] = trockenR;
+        spanneHi[0] = lfoHi;
+        spanneLo[0] = lfoLo;
+        spanneAktiv[0] = aktiv;
+        mischRumpf<R, double>(out, out + 1, 1);
+    }
+}
+
+// The stage after the voices for sample i of the span: the voices' dry sum
+// in, the stereo output in out[0], out[1]. Asleep it stays silent until a
+// voice sounds.
+template <bool R>
+QIV_INNEN void Kern::mische(double trockenL, double trockenR, int aktiv, int i, double* out)
+{
     if (mixSchlaeft) {
         if (aktiv == 0) {
-            hallPhase = wrap1(hallPhase + 1.0 / 60000.0);
-            drivePhase = wrap1(drivePhase + 1.0 / 120000.0);
             out[0] = out[1] = 0;
-            out[2] = 0;
-            out[3] = filterPos0;
-            out[4] = st[0][AWERT];
             return;
         }
         mixSchlaeft = false;
@@ -1170,23 +1231,17 @@ QIV_INNEN void Kern::rumpf(double* out)
     }
     // while a voice sounds the stage cannot fall asleep: nothing to watch
     mixBeobachtet = aktiv == 0;
-    auto wirksam = [this](double amount, double base) {
-        return fold01<R>(base + (amount >= 0.0 ? lfoHi : lfoLo) * std::fabs(amount));
-    };
-    mr = wirksam(p[LRVMIX], sRvmix);
-    md = wirksam(p[LDRMIX], sDrmix);
-    ha = wirksam(p[LFXAMT], sRvamt);
-    hc = wirksam(p[LFXCOL], sFxcol);
-
-    // the modulation sines of reverb and drive, and the powers that follow
-    // the effect amount and colour, four at once
-    hallPhase = wrap1(hallPhase + 1.0 / 60000.0);
-    drivePhase = wrap1(drivePhase + 1.0 / 120000.0);
-    const V4 sinus = sinPhaseV(V4{hallPhase, hallPhase + 0.25, drivePhase, 0.0});
-    const double sp = sinus[0], cp = sinus[1];
-    const double tf = (hc - 0.5) * 1.6;
-    const V4 potenz =
-        exp2V(V4{((0.964 * ha + 1.568) * ha - 0.357) * 1.4426950408889634, tf, -tf, 3.0 * hc + 0.6 * sinus[2]});
+    mr = spanneMr[i];
+    md = spanneMd[i];
+    ha = spanneHa[i];
+    hc = spanneHc[i];
+    const double sp = spanneSin[i], cp = spanneCos[i];
+    // the powers that follow the effect amount and colour, three at once
+    V4 potenz{};
+    if (ha != mHallA.arg || hc != mFarbeC.arg) {
+        const double tf = (hc - 0.5) * 1.6;
+        potenz = exp2V(V4{((0.964 * ha + 1.568) * ha - 0.357) * 1.4426950408889634, tf, -tf, 0.0});
+    }
     if (ha != mHallA.arg) {
         mHallA.arg = ha;
         const double rt = potenz[0];
@@ -1203,6 +1258,7 @@ QIV_INNEN void Kern::rumpf(double* out)
     }
 
     // plate reverb
+    hallVoraus(*this);
     double in = (trockenL + trockenR) * 0.25;
     in = allpass(*this, 0, in, 0.75);
     in = allpass(*this, 1, in, 0.75);
@@ -1248,9 +1304,7 @@ QIV_INNEN void Kern::rumpf(double* out)
     double ch[2] = {trockenL * (1.0 - mr) + nassL * mr * 1.6, trockenR * (1.0 - mr) + nassR * mr * 1.6};
 
     // swept drive
-    const double fd = 300.0 * potenz[3];
-    const double gd =
-        merke(mDriveF, fd, [](double f) { return tanDrehungV(alle(std::min(f, 21600.0) * (0.5 * kInvSr)))[0]; });
+    const double gd = spanneGd[i];
     const double G = 9.5 * sDramt + 0.5;
     constexpr double t025 = 0.24491866240370913; // tanh(0.25)
     const double norm = merke(mDriveG, G, [](double g) { return 1.0 / std::max(0.3, tanhS(g)); });
@@ -1297,9 +1351,6 @@ QIV_INNEN void Kern::rumpf(double* out)
         if (std::fabs(o) > 0.6) o = std::copysign(0.6 + 0.2913 * tanhS((std::fabs(o) - 0.6) / 0.2913), o);
         out[k] = o;
     }
-    out[2] = aktiv;
-    out[3] = filterPos0;
-    out[4] = st[0][AWERT];
 
     // Everything the stage holds is below the threshold and nothing comes
     // in: cleared to the exact state silence leaves, it sleeps.
@@ -1314,6 +1365,53 @@ QIV_INNEN void Kern::rumpf(double* out)
         }
         letztA = letztB = 0;
         mixSchlaeft = true;
+    }
+}
+
+// The stage after the voices over a span the voices have filled. Run as a
+// loop of its own, one sample's long chain through the reverb overlaps the
+// next one's: they share nothing but a few one-pole states.
+template <bool R, class T>
+QIV_INNEN void Kern::mischRumpf(T* L, T* R_, int n)
+{
+    // first what runs on, asleep or not: the smoothers, the modulation phases,
+    // and the effective mix, drive, amount and colour under the LFO
+    const double c = c5;
+    auto wirksam = [](double amount, double base, double hi, double lo) {
+        return fold01<R>(base + (amount >= 0.0 ? hi : lo) * std::fabs(amount));
+    };
+    for (int i = 0; i < n; ++i) {
+        glatt(sRvamt, p[RVAMT], c);
+        glatt(sRvmix, p[RVMIX], c);
+        glatt(sDramt, p[DRAMT], c);
+        glatt(sDrmix, p[DRMIX], c);
+        glatt(sFxcol, p[FXCOL], c);
+        glatt(sGain, p[GAIN], c);
+        const double hi = spanneHi[i], lo = spanneLo[i];
+        spanneMr[i] = wirksam(p[LRVMIX], sRvmix, hi, lo);
+        spanneMd[i] = wirksam(p[LDRMIX], sDrmix, hi, lo);
+        spanneHa[i] = wirksam(p[LFXAMT], sRvamt, hi, lo);
+        spanneHc[i] = wirksam(p[LFXCOL], sFxcol, hi, lo);
+        hallPhase = wrap1(hallPhase + 1.0 / 60000.0);
+        drivePhase = wrap1(drivePhase + 1.0 / 120000.0);
+        spanneSin[i] = hallPhase;
+        spanneCos[i] = drivePhase;
+    }
+    // the reverb's modulation sines and the swept drive's gain, eight samples
+    // at once
+    static_assert(kSpanne % 8 == 0, "whole vectors");
+    for (int i = 0; i < n; i += 8) {
+        const V8 h = lade<V8>(spanneSin + i), d = lade<V8>(spanneCos + i), hc = lade<V8>(spanneHc + i);
+        lege(spanneSin + i, sinPhaseV(h));
+        lege(spanneCos + i, sinPhaseV(h + alle<V8>(0.25)));
+        const V8 fd = alle<V8>(300.0) * exp2V(alle<V8>(3.0) * hc + alle<V8>(0.6) * sinPhaseV(d));
+        lege(spanneGd + i, tanDrehungV((alle<V8>(21600.0) < fd ? alle<V8>(21600.0) : fd) * alle<V8>(0.5 * kInvSr)));
+    }
+    for (int i = 0; i < n; ++i) {
+        double o[2];
+        mische<R>(spanneL[i], spanneR[i], spanneAktiv[i], i, o);
+        L[i] = T(o[0]);
+        R_[i] = T(o[1]);
     }
 }
 
@@ -1403,12 +1501,18 @@ void Kern::eingaengeGeschrieben()
 
 namespace {
 #ifdef QIV_ZWEI_VARIANTEN
-__attribute__((target("arch=x86-64-v4"))) void tickV4(Kern& k, double* out) { k.rumpf<true, 8>(out); }
-__attribute__((target("arch=x86-64-v3"))) void tickV3(Kern& k, double* out) { k.rumpf<true, 4>(out); }
+__attribute__((target("arch=x86-64-v4"))) void tickV4(Kern& k, double* out) { k.rumpf<true, 8, false>(out, 0); }
+__attribute__((target("arch=x86-64-v3"))) void tickV3(Kern& k, double* out) { k.rumpf<true, 4, false>(out, 0); }
+__attribute__((target("arch=x86-64-v4"))) void stimmenV4(Kern& k, double* out, int i) { k.rumpf<true, 8, true>(out, i); }
+__attribute__((target("arch=x86-64-v3"))) void stimmenV3(Kern& k, double* out, int i) { k.rumpf<true, 4, true>(out, i); }
+__attribute__((target("arch=x86-64-v4"))) void mischV4(Kern& k, float* L, float* R, int n) { k.mischRumpf<true, float>(L, R, n); }
+__attribute__((target("arch=x86-64-v3"))) void mischV3(Kern& k, float* L, float* R, int n) { k.mischRumpf<true, float>(L, R, n); }
 __attribute__((target("arch=x86-64-v3"))) void ruheV3(Kern& k, int n) { k.ruhRumpf<true>(n); }
 __attribute__((target("arch=x86-64-v3"))) bool ruhtV3(const Kern& k) { return k.ruhtRumpf<true>(); }
 #endif
-void tickBasis(Kern& k, double* out) { k.rumpf<false, 4>(out); }
+void tickBasis(Kern& k, double* out) { k.rumpf<false, 4, false>(out, 0); }
+void stimmenBasis(Kern& k, double* out, int i) { k.rumpf<false, 4, true>(out, i); }
+void mischBasis(Kern& k, float* L, float* R, int n) { k.mischRumpf<false, float>(L, R, n); }
 void ruheBasis(Kern& k, int n) { k.ruhRumpf<false>(n); }
 bool ruhtBasis(const Kern& k) { return k.ruhtRumpf<false>(); }
 } // namespace
@@ -1453,7 +1557,20 @@ Kern::Kern()
     ausfuehren = variante(true);
     ruhen = ruhVariante(true);
     ruhtGeprueft = ruhen == ruheBasis ? ruhtBasis : ruhtVariante();
-    // every reverb line is read within its ring, the longest of which is 32768
+    // the span path in the same instruction set as the tick
+    stimmenAusf = stimmenBasis;
+    mischAusf = mischBasis;
+#ifdef QIV_ZWEI_VARIANTEN
+    if (ausfuehren == tickV4) {
+        stimmenAusf = stimmenV4;
+        mischAusf = mischV4;
+    } else if (ausfuehren == tickV3) {
+        stimmenAusf = stimmenV3;
+        mischAusf = mischV3;
+    }
+#endif
+    // every reverb line is read within its ring; the span is longer than
+    // the longest of them
     mixWaechter = gen::StilleWaechter(32768);
 }
 

@@ -25,7 +25,7 @@ enum Eingang : int {
 constexpr int tabellenZeile(int i) { return i < 83 ? i : (i < 85 ? i + 5 : i - 2); }
 
 constexpr int kStimmen = 5;
-constexpr int kHallSpeicher = 205824;
+constexpr int kHallSpeicher = 51200;
 
 struct Kern {
     // --- inputs written by the engine
@@ -73,7 +73,7 @@ struct Kern {
         double A = -1, D = -1, S = -1, kt = -1, neuSchritt = 0, a = 1, invA = 1, neuK = 0;
     };
     Schleife schleife[kStimmen][2];
-    Merk mHallA, mFarbeC, mGain, mTilt, mReso, mDriveF;
+    Merk mHallA, mFarbeC, mGain, mTilt, mReso;
     double hallG = 0, hallD2 = 0, hallH = 0, hallE = 0, hallW = 0, farbeHoch = 1, farbeTief = 1;
     double tiltHoch = 1, tiltTief = 1, resoK = 0, resoD = 0, resoMake = 1;
     Merk mDec[kStimmen][2], mRel[kStimmen][2], mGl[kStimmen], mPan[kStimmen], mVf[kStimmen];
@@ -81,6 +81,7 @@ struct Kern {
     double fcGG[8]{}, fcInv[8]{}; // g / (1 + g) and 1 / (1 + g) of that gain
     double dpArg[8]{}, dpWert[8]{}; // phase increment per lane and its log2 pitch
     double knieArg[8]{}, hArg[8]{}, invHW[8]{}, sLoW[8]{}, sHiW[8]{}; // oscillator quotients
+    bool knickW[2] = {true, true}; // some lane of that half with sLo != sHi
     alignas(32) double filt[8][8]{}; // filter states, [state][voice lane]
     alignas(64) double rosa[3][8]{};  // pink noise filter states, [stage][voice lane]
     Merk mSub, mCut, mDriveG;
@@ -101,6 +102,14 @@ struct Kern {
     Kern();
     void tick(double* out);
 
+    // The same frame in two passes, for the engine: `stimmen` renders the
+    // voices of one sample into slot i of a span (out[2] .. out[4] as from
+    // tick), `mischeSpanne` then runs the stage after them over the span's
+    // first n slots into L and R, as n ticks would have.
+    static constexpr int kSpanne = 64;
+    void stimmen(double* out, int i) { stimmenAusf(*this, out, i); }
+    void mischeSpanne(float* L, float* R, int n) { mischAusf(*this, L, R, n); }
+
     // Called by the engine at each block start, after writing the inputs:
     // a change wakes the mix stage and restarts the count towards rest.
     void eingaengeGeschrieben();
@@ -109,9 +118,14 @@ struct Kern {
     bool kannRuhen() const;
     void ruhe(int n) { ruhen(*this, n); }
 
-    // the tick body; R: floor by instruction
-    template <bool R, int B>
-    void rumpf(double* out);
+    // the tick body; R: floor by instruction, B: voice lanes per vector;
+    // with S only the voices, into the span's slot i
+    template <bool R, int B, bool S>
+    void rumpf(double* out, int i);
+    template <bool R>
+    void mische(double trockenL, double trockenR, int aktiv, int i, double* out);
+    template <bool R, class T>
+    void mischRumpf(T* L, T* R_, int n);
     template <bool R>
     void ruhRumpf(int n);
     template <bool R>
@@ -122,6 +136,15 @@ struct Kern {
     Ruhen ruhen = nullptr;            // and its resting block
     using Ruht = bool (*)(const Kern&);
     Ruht ruhtGeprueft = nullptr; // and its check that the smoothers rest
+    void (*stimmenAusf)(Kern&, double*, int) = nullptr; // and the span path
+    void (*mischAusf)(Kern&, float*, float*, int) = nullptr;
+    // a span's dry voice sums and LFO extremes, sample by sample
+    double spanneL[kSpanne]{}, spanneR[kSpanne]{}, spanneHi[kSpanne]{}, spanneLo[kSpanne]{};
+    int32_t spanneAktiv[kSpanne]{};
+    // and what the stage after the voices derives from them before it runs
+    // (the modulation phases first, their sines then)
+    double spanneMr[kSpanne]{}, spanneMd[kSpanne]{}, spanneHa[kSpanne]{}, spanneHc[kSpanne]{};
+    double spanneSin[kSpanne]{}, spanneCos[kSpanne]{}, spanneGd[kSpanne]{};
     // With `befehle` the AVX2 and FMA variant where the CPU has it, else the
     // baseline one.
     static Ausfuehrung variante(bool befehle);
