@@ -360,12 +360,13 @@ void K_zephal::arbeit()
                 const int64_t ende = jetztUs();
                 constexpr int64_t nie = std::numeric_limits<int64_t>::max();
                 int64_t aufgabe = naechste >= 0.0 ? s0 + int64_t(std::ceil(naechste * 1000.0)) : nie;
-                int64_t posZiel = letztSpielt ? letztePosUs + kPosUs : nie;
-                // A task and the next position close together share one
-                // wake-up; the position never comes early.
-                if (aufgabe != nie && posZiel != nie && std::llabs(aufgabe - posZiel) <= kBuendelUs)
-                    aufgabe = posZiel = std::max(aufgabe, posZiel);
-                int64_t ziel = std::min({ ende + kNachsehenUs, aufgabe, posZiel, letzteKetteUs + kKetteUs + 1 });
+                // The position rides on the wake-ups every 10 ms and never
+                // comes early; a task due just before it waits for it, so the
+                // two share one wake-up.
+                const int64_t posZiel = letztSpielt ? letztePosUs + kPosUs : nie;
+                if (aufgabe < posZiel && posZiel - aufgabe <= kAufgabeWartetUs && posZiel <= ende + kNachsehenUs)
+                    aufgabe = posZiel;
+                int64_t ziel = std::min({ ende + kNachsehenUs, aufgabe, letzteKetteUs + kKetteUs + 1 });
                 if (letztOffen) ziel = std::min(ziel, letzteAbfrage.load() + kSeiteOffenUs);
                 if (nochmal) ziel = ende;
                 ziel = std::max(ziel, ende + kAbstandUs);

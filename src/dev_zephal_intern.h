@@ -51,7 +51,7 @@ public:
     static constexpr int64_t kNachsehenUs = 10000;
     static constexpr int64_t kPosUs = 10000;
     static constexpr int64_t kKetteUs = 500000;
-    static constexpr int64_t kBuendelUs = 2000;
+    static constexpr int64_t kAufgabeWartetUs = 1000;
 
     struct Cmd {
         int32_t art = 0; // 0 calls a script function, 1 is a file operation
