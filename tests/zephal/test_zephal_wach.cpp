@@ -24,6 +24,12 @@ var ready = 0, zug = 0;
 function bang() { ready = 1; }
 function edAll() { outlet(3, "edAll"); }
 function u_ping(n) { outlet(3, "ping", n); }
+function pos() { if (ready === 3) outlet(3, "pos"); }
+function u_haenge() {
+    ready = 3;
+    var t = new Task(function () { for (;;) {} });
+    t.schedule(0);
+}
 function u_zug() {
     ready = 2;
     outlet(2, "li", 1, "id", 107003);
@@ -113,6 +119,23 @@ TEST_F(Wach, PoleTasksFireOnTimeWhilePlaying)
         groesste = std::max(groesste, spaet);
     }
     EXPECT_LT(summe / double(werte.size()), 2.5) << "latest " << groesste << " ms";
+}
+
+// A task that never ends is cut off by the time limit, and the thread goes
+// on sending positions and answering commands.
+TEST_F(Wach, AnEndlessTaskCostsOneCycleNotTheThread)
+{
+    k.setzeTransport4(true, 120.0, 0.0, 4.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    k.extra("zirkovBefehl", "u_haenge");
+    const int64_t t0 = jetztUs();
+    const int64_t pos = bisAntwort("[\"pos\"]", t0);
+    ASSERT_GE(pos, 0);
+    EXPECT_GT(pos, 1000000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const int64_t t1 = jetztUs();
+    k.extra("zirkovBefehl", "u_ping\x1F" "7");
+    EXPECT_GE(bisAntwort("[\"ping\",7]", t1), 0);
 }
 
 } // namespace
