@@ -118,22 +118,24 @@ const char* K_zephal::presetName(int i) const
     return i >= 0 && i < kPresets ? kPresetNamen[i] : "";
 }
 
-bool K_zephal::legeBefehl(Cmd c, bool grenze)
+bool K_zephal::legeBefehl(Cmd c, bool grenze, bool wecken)
 {
     {
         std::lock_guard<std::mutex> g(sperre);
         if (grenze && befehle.size() >= kBefehleMax) return false;
         befehle.push_back(std::move(c));
-        weckeGesperrt();
+        if (wecken) weckeGesperrt();
     }
-    wecker.notify_all();
+    if (wecken) wecker.notify_all();
     return true;
 }
 
 void K_zephal::ladePreset(int i)
 {
     if (i < 0 || i >= kPresets) return;
-    legeBefehl(Cmd { 0, { "e_preset", std::to_string(i) } }, true);
+    // A host may change the program from its audio thread: no wake-up
+    // call, the thread takes it at its next look.
+    legeBefehl(Cmd { 0, { "e_preset", std::to_string(i) } }, true, false);
 }
 
 std::string K_zephal::zustand() const

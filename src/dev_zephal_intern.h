@@ -140,7 +140,7 @@ private:
     void kette(Lauf& l, std::string t);
     void datei(Lauf& l, const Cmd& c);
     void midi(int status, int d1, int d2);
-    bool legeBefehl(Cmd c, bool grenze);
+    bool legeBefehl(Cmd c, bool grenze, bool wecken = true);
     // Wakes the logic thread for work another thread handed it; never from
     // the audio thread. The caller holds sperre.
     void weckeGesperrt() { geweckt = true; }
