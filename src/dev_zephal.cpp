@@ -355,10 +355,10 @@ void K_zephal::arbeit()
             std::string aus;
             std::vector<std::pair<int, float>> neu;
             for (;;) {
-                // Sleep until something can be due: a task, the next
-                // position, the chain check, the page counting as closed, or
-                // the look at parameters and keys the audio thread cannot
-                // announce.
+                // Sleep until something can be due: a task, the chain check,
+                // the page counting as closed, or the look every 10 ms at
+                // parameters, transport and keys, which the audio thread
+                // cannot announce.
                 const int64_t ende = jetztUs();
                 constexpr int64_t nie = std::numeric_limits<int64_t>::max();
                 int64_t aufgabe = naechste >= 0.0 ? s0 + int64_t(std::ceil(naechste * 1000.0)) : nie;
