@@ -118,18 +118,24 @@ const char* K_zephal::presetName(int i) const
     return i >= 0 && i < kPresets ? kPresetNamen[i] : "";
 }
 
-bool K_zephal::legeBefehl(Cmd c, bool grenze)
+bool K_zephal::legeBefehl(Cmd c, bool grenze, bool wecken)
 {
-    std::lock_guard<std::mutex> g(sperre);
-    if (grenze && befehle.size() >= kBefehleMax) return false;
-    befehle.push_back(std::move(c));
+    {
+        std::lock_guard<std::mutex> g(sperre);
+        if (grenze && befehle.size() >= kBefehleMax) return false;
+        befehle.push_back(std::move(c));
+        if (wecken) weckeGesperrt();
+    }
+    if (wecken) wecker.notify_all();
     return true;
 }
 
 void K_zephal::ladePreset(int i)
 {
     if (i < 0 || i >= kPresets) return;
-    legeBefehl(Cmd { 0, { "e_preset", std::to_string(i) } }, true);
+    // A host may change the program from its audio thread: no wake-up
+    // call, the thread takes it at its next look.
+    legeBefehl(Cmd { 0, { "e_preset", std::to_string(i) } }, true, false);
 }
 
 std::string K_zephal::zustand() const
@@ -141,9 +147,13 @@ std::string K_zephal::zustand() const
 void K_zephal::setzeZustand(const std::string& text)
 {
     if (text.size() < 2) return;
-    std::lock_guard<std::mutex> g(sperre);
-    zustandText = text;
-    befehle.push_back(Cmd { 0, { "__zustandText", text } });
+    {
+        std::lock_guard<std::mutex> g(sperre);
+        zustandText = text;
+        befehle.push_back(Cmd { 0, { "__zustandText", text } });
+        weckeGesperrt();
+    }
+    wecker.notify_all();
 }
 
 void K_zephal::setzeTransport4(bool s, double t, double pos, double)
@@ -198,7 +208,71 @@ void K_zephal::Lauf::js(const std::string& text)
 
 K_zephal::Lauf::~Lauf()
 {
-    if (allesFn != nullptr) JSValueUnprotect(k.kontext(), allesFn);
+    for (JSObjectRef f : { allesFn, taktFn, schlussFn })
+        if (f != nullptr) JSValueUnprotect(k.kontext(), f);
+}
+
+double K_zephal::Lauf::rufe(JSObjectRef& fn, const char* name, int anzahl, const double* werte, std::string& aus)
+{
+    JSContextRef c = k.kontext();
+    if (fn == nullptr) fn = qivtarn::holeFn(c, name);
+    if (fn == nullptr || !JSObjectIsFunction(c, fn)) return -2.0;
+    JSValueRef argv[6];
+    for (int i = 0; i < anzahl; ++i) argv[i] = JSValueMakeNumber(c, werte[i]);
+    JSValueRef ausnahme = nullptr;
+    JSValueRef r = JSObjectCallAsFunction(c, fn, nullptr, std::size_t(anzahl), argv, &ausnahme);
+    if (ausnahme != nullptr) {
+        k.fehlerMelden(std::string(name) + ": " + qivtarn::wertText(c, ausnahme));
+        return -3.0;
+    }
+    if (r == nullptr) return -1.0;
+    if (JSValueIsNumber(c, r)) {
+        const double n = JSValueToNumber(c, r, nullptr);
+        return n >= 0.0 ? n : -1.0;
+    }
+    // The output, then 0x1D and the next due time.
+    aus = qivtarn::wertText(c, r);
+    const std::size_t t = aus.rfind('\x1D');
+    if (t == std::string::npos) {
+        aus.clear();
+        return -1.0;
+    }
+    const double n = std::atof(aus.c_str() + t + 1);
+    aus.resize(t);
+    return n >= 0.0 ? n : -1.0;
+}
+
+double K_zephal::Lauf::rest(int stufe, double t, bool ganz, double tp, double rn, double ps, std::string& aus)
+{
+    if (stufe < 1) k.setzeZahl("__now", t);
+    if (ganz) {
+        if (stufe < 2 && tp == tp) ruf("tempo", { qivtarn::JsWert(tp) });
+        if (stufe < 3 && rn == rn) ruf("run", { qivtarn::JsWert(rn) });
+        if (stufe < 4 && ps == ps) ruf("pos", { qivtarn::JsWert(ps) });
+        if (stufe < 5) aus = alles();
+    }
+    return k.naechsteAufgabe();
+}
+
+double K_zephal::Lauf::takt(double t, bool aufgaben, bool ganz, double tp, double rn, double ps, std::string& aus)
+{
+    aus.clear();
+    const double w[6] = { t, aufgaben ? 1.0 : 0.0, ganz ? 1.0 : 0.0, tp, rn, ps };
+    const double n = rufe(taktFn, "__takt", 6, w, aus);
+    if (n > -2.0) return n;
+    // A call cut short by the time limit: finish the cycle as single calls.
+    const int stufe = n == -2.0 ? 0 : std::atoi(k.auswerten("__taktStufe").c_str());
+    return rest(stufe, t, ganz, tp, rn, ps, aus);
+}
+
+double K_zephal::Lauf::schluss(double tp, double rn, double ps, std::string& aus)
+{
+    aus.clear();
+    const double w[3] = { tp, rn, ps };
+    const double n = rufe(schlussFn, "__schluss", 3, w, aus);
+    if (n > -2.0) return n;
+    const int stufe = n == -2.0 ? 1 : std::max(1, std::atoi(k.auswerten("__taktStufe").c_str()));
+    return rest(stufe, 0.0, true, tp, rn, ps, aus);
 }
 
 std::string K_zephal::Lauf::alles()
@@ -221,8 +295,11 @@ bool K_zephal::Lauf::ruf(const std::string& name, const std::vector<qivtarn::JsW
 
 void K_zephal::kette(Lauf& l)
 {
-    if (!kettenText) return;
-    std::string t = kettenText();
+    if (kettenText) kette(l, kettenText());
+}
+
+void K_zephal::kette(Lauf& l, std::string t)
+{
     if (t.empty() || t == letzteKette) return;
     letzteKette = t;
     l.ruf("__kette", { qivtarn::JsWert(std::move(t)) });
@@ -260,19 +337,52 @@ void K_zephal::arbeit()
             Lauf l(k);
             kette(l);
             const int64_t s0 = jetztUs();
+            nullpunkt.store(s0);
             k.setzeZahl("__now", 0);
             l.ruf("bang");
             for (float& g : gesendet) g = std::numeric_limits<float>::quiet_NaN();
             bereit.store(true);
             double letztesTempo = -1.0;
-            bool letztSpielt = false, letztOffen = false, erster = true;
+            bool letztSpielt = false, letztOffen = false, erster = true, nochmal = false;
             int64_t letzteKetteUs = 0, letztePosUs = 0;
-            for (;;) {
-                const auto zyklus = std::chrono::steady_clock::now();
-                {
-                    std::unique_lock<std::mutex> g(sperre);
-                    if (wecker.wait_until(g, zyklus + std::chrono::milliseconds(2), [this] { return stop; })) break;
+            double naechste = k.naechsteAufgabe();
+            k.nachBus = [this, &nochmal](const std::vector<qivtarn::JsWert>& m) {
+                if (!m.empty() && !m[0].istZahl && m[0].wort == "frage") {
+                    meldungen.frage();
+                    nochmal = true; // the answer waits in the inbound queue
                 }
+            };
+            std::string aus;
+            std::vector<std::pair<int, float>> neu;
+            for (;;) {
+                // Sleep until something can be due: a task, the chain check,
+                // the page counting as closed, or the look every 10 ms at
+                // parameters, transport and keys, which the audio thread
+                // cannot announce.
+                const int64_t ende = jetztUs();
+                constexpr int64_t nie = std::numeric_limits<int64_t>::max();
+                int64_t aufgabe = naechste >= 0.0 ? s0 + int64_t(std::ceil(naechste * 1000.0)) : nie;
+                // The position rides on the wake-ups every 10 ms and never
+                // comes early; a task due just before it waits for it, so the
+                // two share one wake-up.
+                const int64_t posZiel = letztSpielt ? letztePosUs + kPosUs : nie;
+                if (aufgabe < posZiel && posZiel - aufgabe <= kAufgabeWartetUs && posZiel <= ende + kNachsehenUs)
+                    aufgabe = posZiel;
+                int64_t ziel = std::min({ ende + kNachsehenUs, aufgabe, letzteKetteUs + kKetteUs + 1 });
+                if (letztOffen) ziel = std::min(ziel, letzteAbfrage.load() + kSeiteOffenUs);
+                if (nochmal) ziel = ende;
+                ziel = std::max(ziel, ende + kAbstandUs);
+                {
+                    using Uhr = std::chrono::steady_clock;
+                    const auto bis = [](int64_t us) { return Uhr::time_point(std::chrono::microseconds(us)); };
+                    std::unique_lock<std::mutex> g(sperre);
+                    if (wecker.wait_until(g, bis(ziel), [this] { return stop || geweckt; }) && !stop)
+                        wecker.wait_until(g, bis(ende + kAbstandUs), [this] { return stop; });
+                    if (stop) break;
+                    geweckt = false;
+                }
+                nochmal = false;
+                zyklen.fetch_add(1, std::memory_order_relaxed);
                 meldungen.verarbeiten();
                 std::vector<Meldung> ein;
                 std::vector<Cmd> cmds;
@@ -283,45 +393,57 @@ void K_zephal::arbeit()
                 }
                 const int64_t jetzt = jetztUs();
                 const double T = double(jetzt - s0) / 1000.0;
-                for (int i = 0; i < 100000; ++i) {
-                    const double n = k.naechsteAufgabe();
-                    if (n < 0.0 || n > T) break;
-                    k.setzeZahl("__now", n);
-                    k.laufeAufgaben(n);
-                }
-                k.setzeZahl("__now", T);
-                if (erster || jetzt - letzteKetteUs > 500000) {
-                    kette(l);
+                const bool ketteDran = erster || jetzt - letzteKetteUs > kKetteUs;
+                std::string ketteNeu;
+                if (ketteDran) {
+                    if (kettenText) ketteNeu = kettenText();
                     letzteKetteUs = jetzt;
+                    if (ketteNeu == letzteKette) ketteNeu.clear();
                 }
                 const bool offen = jetzt - letzteAbfrage.load() < kSeiteOffenUs;
-                if (offen && !letztOffen) l.ruf("edAll");
+                neu.clear();
                 for (int i = 0; i < kAnzahl; ++i) {
                     const float v = werte[i].load();
-                    if (v == gesendet[i]) continue;
-                    gesendet[i] = v;
-                    l.ruf("p", { qivtarn::JsWert(kP[i].id), qivtarn::JsWert(double(v)) });
+                    if (v != gesendet[i]) neu.emplace_back(i, v);
                 }
-                for (const auto& m : ein)
-                    if (!m.empty()) l.ruf("fern", Lauf::meldung(m, 0));
-                for (const auto& c : cmds) befehlAus(l, c);
                 const bool sp = spielt.load();
                 const double tp = tempo.load();
                 const double p = position.load();
                 const int64_t u = stand.load();
                 const double schlaege = sp ? double(jetzt - u) / 1e6 * tp / 60.0 : 0.0;
-                if (erster || tp != letztesTempo) l.ruf("tempo", { qivtarn::JsWert(tp) });
-                if (erster || sp != letztSpielt) l.ruf("run", { qivtarn::JsWert(sp ? 1 : 0) });
-                if (sp && (erster || !letztSpielt || jetzt - letztePosUs > 9999)) {
-                    l.ruf("pos", { qivtarn::JsWert(p + schlaege) });
-                    letztePosUs = jetzt;
+                constexpr double nichts = std::numeric_limits<double>::quiet_NaN();
+                const double tArg = erster || tp != letztesTempo ? tp : nichts;
+                const double rArg = erster || sp != letztSpielt ? (sp ? 1.0 : 0.0) : nichts;
+                const bool posDran = sp && (erster || !letztSpielt || jetzt - letztePosUs >= kPosUs);
+                const double pArg = posDran ? p + schlaege : nichts;
+                if (posDran) letztePosUs = jetzt;
+                // Most cycles only run tasks and move the position: one call,
+                // or none when nothing is due, since then the script has had
+                // no chance to produce output.
+                const bool ganz = ketteNeu.empty() && !(offen && !letztOffen) && neu.empty() && ein.empty() && cmds.empty();
+                const bool faellig = naechste >= 0.0 && naechste <= T;
+                aus.clear();
+                if (!ganz || faellig || tArg == tArg || rArg == rArg || pArg == pArg)
+                    naechste = l.takt(T, faellig, ganz, tArg, rArg, pArg, aus);
+                if (!ganz) {
+                    if (!ketteNeu.empty()) kette(l, std::move(ketteNeu));
+                    if (offen && !letztOffen) l.ruf("edAll");
+                    for (const auto& [i, v] : neu) {
+                        gesendet[i] = v;
+                        l.ruf("p", { qivtarn::JsWert(kP[i].id), qivtarn::JsWert(double(v)) });
+                    }
+                    for (const auto& m : ein)
+                        if (!m.empty()) l.ruf("fern", Lauf::meldung(m, 0));
+                    for (const auto& c : cmds) befehlAus(l, c);
+                    naechste = l.schluss(tArg, rArg, pArg, aus);
                 }
-                verteile(l, l.alles());
+                verteile(l, aus);
                 letztSpielt = sp;
                 letztesTempo = tp;
                 letztOffen = offen;
                 erster = false;
             }
+            k.nachBus = nullptr;
             bereit.store(false);
         }
     }

@@ -173,9 +173,17 @@ std::string K_zephal::verbinde(std::deque<std::string>& q, std::size_t grenze)
 std::string K_zephal::hole(int n)
 {
     if (n == 0) {
-        letzteAbfrage.store(jetztUs());
-        std::lock_guard<std::mutex> g(sperre);
-        return verbinde(anzeige, kHoleMax);
+        const int64_t jetzt = jetztUs();
+        // The page opening: its first fetch wakes the thread for "edAll".
+        const bool neu = jetzt - letzteAbfrage.exchange(jetzt) >= kSeiteOffenUs;
+        std::string aus;
+        {
+            std::lock_guard<std::mutex> g(sperre);
+            aus = verbinde(anzeige, kHoleMax);
+            if (neu) weckeGesperrt();
+        }
+        if (neu) wecker.notify_all();
+        return aus;
     }
     if (n == 1) {
         std::lock_guard<std::mutex> g(sperre);

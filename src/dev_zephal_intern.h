@@ -45,6 +45,13 @@ public:
     static constexpr std::size_t kHoleMax = 98304;
     static constexpr int64_t kSeiteOffenUs = 3000000;
     static constexpr int kStartMs = 400;
+    // Cycles at least this far apart; without anything due the thread still
+    // looks at parameters and the key ring this often.
+    static constexpr int64_t kAbstandUs = 2000;
+    static constexpr int64_t kNachsehenUs = 10000;
+    static constexpr int64_t kPosUs = 10000;
+    static constexpr int64_t kKetteUs = 500000;
+    static constexpr int64_t kAufgabeWartetUs = 1000;
 
     struct Cmd {
         int32_t art = 0; // 0 calls a script function, 1 is a file operation
@@ -62,11 +69,23 @@ public:
         std::string alles();
         void js(const std::string& text);
         bool ruf(const std::string& name, const std::vector<qivtarn::JsWert>& args = {});
+        // One cycle's fixed calls in one script entry: the tasks due up to t
+        // (when `aufgaben`), then __now = t; when `ganz` also "tempo", "run"
+        // and "pos" (NaN: not this cycle) and the collected output into
+        // `aus`. Returns the due time of the next task, -1 when none.
+        double takt(double t, bool aufgaben, bool ganz, double tp, double rn, double ps, std::string& aus);
+        // The same after the calls that came between the two halves.
+        double schluss(double tp, double rn, double ps, std::string& aus);
         static std::vector<qivtarn::JsWert> meldung(const std::vector<std::string>& worte, std::size_t erstes);
         qivtarn::JsKontext& k;
 
     private:
+        double rufe(JSObjectRef& fn, const char* name, int anzahl, const double* werte, std::string& aus);
+        // Finishes by separate calls what an aborted combined call left undone.
+        double rest(int stufe, double t, bool ganz, double tp, double rn, double ps, std::string& aus);
         JSObjectRef allesFn = nullptr;
+        JSObjectRef taktFn = nullptr;
+        JSObjectRef schlussFn = nullptr;
     };
 
     K_zephal();
@@ -106,6 +125,10 @@ public:
     // Script contexts every kernel of the process has created so far.
     static int kontexteGesamt() { return kontexte.load(); }
     bool laeuft() const { return bereit.load(); }
+    // Cycles the logic thread has run, and the wall time (steady clock, µs)
+    // of the script's time zero.
+    long zyklenBisher() const { return zyklen.load(); }
+    int64_t nullpunktUs() const { return nullpunkt.load(); }
     std::size_t befehleWartend();
     std::size_t anzeigeWartend();
     // Queues display texts as if the script had sent them while the page was open.
@@ -114,9 +137,13 @@ public:
 private:
     void arbeit();
     void kette(Lauf& l);
+    void kette(Lauf& l, std::string t);
     void datei(Lauf& l, const Cmd& c);
     void midi(int status, int d1, int d2);
-    bool legeBefehl(Cmd c, bool grenze);
+    bool legeBefehl(Cmd c, bool grenze, bool wecken = true);
+    // Wakes the logic thread for work another thread handed it; never from
+    // the audio thread. The caller holds sperre.
+    void weckeGesperrt() { geweckt = true; }
     static std::string verbinde(std::deque<std::string>& q, std::size_t grenze);
     static int64_t jetztUs();
 
@@ -134,6 +161,7 @@ private:
     mutable std::mutex sperre;
     std::condition_variable wecker;
     bool stop = false; // under sperre
+    bool geweckt = false; // under sperre: work waits, run a cycle now
 
     MaestrelMeldung meldungen{sperre};
     std::vector<Cmd> befehle;      // under sperre
@@ -149,6 +177,8 @@ private:
     static std::atomic<int> kontexte;
     std::atomic<bool> erzeugt{false};
     std::atomic<bool> bereit{false};
+    std::atomic<long> zyklen{0};
+    std::atomic<int64_t> nullpunkt{0};
     std::thread faden;
 };
 

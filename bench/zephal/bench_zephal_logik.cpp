@@ -1,8 +1,9 @@
 // The Zephal logic thread on wall time, as the device runs it: idle (a
 // script that only answers the host) and with a script that sends a pole
-// value every 40 ms into a one-device chain model. Counter cpu/real: the
-// process's CPU time over the measured wall time, the share of one core
-// (the waiting main thread costs nothing).
+// value every 40 ms into a one-device chain model, the transport playing.
+// Counter cpu/real: the process's CPU time over 2 s of wall time after 1 s of
+// warm-up, the share of one core (the waiting main thread costs nothing);
+// cycles/s: how often the thread woke.
 #include "dev_zephal_intern.h"
 
 #include <benchmark/benchmark.h>
@@ -47,6 +48,7 @@ void lauf(benchmark::State& st, const char* skript)
     t.skriptLaenge = std::strlen(skript);
     double bester = 1e9;
     long werte = 0;
+    double zyklen = 0.0;
     for (auto _ : st) {
         std::atomic<long> n { 0 };
         qivvst::K_zephal k;
@@ -54,25 +56,30 @@ void lauf(benchmark::State& st, const char* skript)
         k.kettenText = [] { return std::string("[{\"uid\":7,\"name\":\"Nimsel\",\"inst\":1,\"p\":[[3,\"Filter Cutoff\",0.5]]}]"); };
         k.setzeTransport4(true, 120.0, 0.0, 4.0);
         k.zustand();
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        std::this_thread::sleep_for(std::chrono::milliseconds(qivvst::K_zephal::kStartMs + 1000));
         const double c0 = cpuSekunden();
+        const long z0 = k.zyklenBisher(), n0 = n.load();
         const auto w0 = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
         const double c = cpuSekunden() - c0;
         const double w = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
-        bester = std::min(bester, c / w);
-        werte = n.load();
+        if (c / w < bester) {
+            bester = c / w;
+            werte = n.load() - n0;
+            zyklen = double(k.zyklenBisher() - z0) / w;
+        }
     }
     t = alt;
     st.counters["cpu/real"] = bester;
     st.counters["values"] = double(werte);
+    st.counters["cycles/s"] = zyklen;
 }
 
 void LogikLeer(benchmark::State& st) { lauf(st, kLeer); }
 void LogikPole40ms(benchmark::State& st) { lauf(st, kPole); }
 
-BENCHMARK(LogikLeer)->Iterations(1)->Repetitions(2)->ReportAggregatesOnly(false)->Unit(benchmark::kMillisecond);
-BENCHMARK(LogikPole40ms)->Iterations(1)->Repetitions(2)->ReportAggregatesOnly(false)->Unit(benchmark::kMillisecond);
+BENCHMARK(LogikLeer)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(LogikPole40ms)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -233,3 +233,42 @@ function __dlgHole() { var t = JSON.stringify(__dlg); __dlg = []; return t; }
 function __modHole() { var t = JSON.stringify(__mod); __mod = []; return t; }
 function __parHole() { var t = JSON.stringify(__par_); __par_ = []; return t; }
 function __blobHole() { return JSON.stringify(__blob); }
+
+// The kernel's cycle in one or two calls instead of one per step: entering
+// the script costs more than the little most cycles do. __taktStufe tells
+// the kernel how far a call got that the time limit cut short.
+var __taktStufe = 0;
+
+// The tasks due up to t (when the kernel knows some are), each seeing its
+// own time, then __now = t; with `ganz` the rest of the cycle too.
+function __takt(t, aufgaben, ganz, tp, rn, ps) {
+    __taktStufe = 0;
+    for (var i = 0; aufgaben && i < 100000; i++) {
+        var n;
+        try { n = Number(__naechste()); } catch (e) { __post("__naechste: " + e); n = -1; }
+        if (!(n >= 0) || n > t) break;
+        __now = n;
+        try { __lauf(n + 0.000001); } catch (e) { __post("__lauf: " + e); }
+    }
+    __now = t;
+    __taktStufe = 1;
+    return ganz ? __schluss(tp, rn, ps) : -1;
+}
+
+// Tempo, run state and position (NaN: not this cycle), then the collected
+// output: the next task's due time alone, or the output, 0x1D and that time.
+function __schluss(tp, rn, ps) {
+    __taktStufe = 1;
+    if (tp === tp && typeof tempo === "function") try { tempo(tp); } catch (e) { __post("tempo: " + e); }
+    __taktStufe = 2;
+    if (rn === rn && typeof run === "function") try { run(rn); } catch (e) { __post("run: " + e); }
+    __taktStufe = 3;
+    if (ps === ps && typeof pos === "function") try { pos(ps); } catch (e) { __post("pos: " + e); }
+    __taktStufe = 4;
+    var a = "";
+    try { a = __alles(); } catch (e) { __post("__alles: " + e); }
+    __taktStufe = 5;
+    var n;
+    try { n = Number(__naechste()); } catch (e) { n = -1; }
+    return typeof a === "string" && a !== "" ? a + "\x1d" + n : n;
+}
