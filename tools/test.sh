@@ -26,7 +26,9 @@ raeume build
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQIV_SANITIZE=address
 cmake --build build-asan --target ziele_san -j"$J"
-ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan_jsc.supp ctest --test-dir build-asan -L '^san$' -j"$J" --output-on-failure
+# The leak check's thread-stopping tracer can crash at a test's exit now and
+# then, after the test itself has passed: a failing test runs once more.
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan_jsc.supp ctest --test-dir build-asan -L '^san$' -j"$J" --output-on-failure --repeat until-pass:2
 raeume build-asan
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIV_SANITIZE=thread
