@@ -84,7 +84,7 @@ void K_zirkovnotes::wecken()
     // A message is taken shortly before the audio thread reads what it gives;
     // the thread wakes only when that is before the time it sleeps to.
     std::lock_guard<std::mutex> g(sperre);
-    const int64_t ziel = std::max(ausrichten(mikros()), letzter + 1000 * kZyklusMs);
+    const int64_t ziel = std::max(ausrichten(mikros(), letzter), letzter + 1000 * kZyklusMs);
     if (ziel < frist) {
         frist = ziel;
         wecker.notify_one();
@@ -147,7 +147,7 @@ int K_zirkovnotes::holeMidi(MidiOut* aus, int max)
     return n;
 }
 
-int64_t K_zirkovnotes::ausrichten(int64_t d) const
+int64_t K_zirkovnotes::ausrichten(int64_t d, int64_t zuletzt) const
 {
     // What is done for time d reaches the host at the first block read after
     // d; done shortly before that read, it sounds as early as done at once.
@@ -155,7 +155,12 @@ int64_t K_zirkovnotes::ausrichten(int64_t d) const
     const int64_t a = abrufAbstand.load(std::memory_order_relaxed);
     if (z <= 0 || a < 1000 * kZyklusMs || a >= kBlockMaxUs || mikros() - z > 4 * a) return d;
     const int64_t k = std::max<int64_t>(1, (d - z + a - 1) / a);
-    return std::max(d, z + k * a - kVorlaufUs);
+    const int64_t ziel = z + k * a - kVorlaufUs;
+    if (d <= ziel) return ziel;
+    // Inside the lead: a cycle for this read has run already, and the next
+    // one (at least two milliseconds on) would come after the read, so it
+    // waits for the next read's cycle.
+    return zuletzt >= ziel ? ziel + a : d;
 }
 
 void K_zirkovnotes::schreibeNote(int32_t status, int32_t d1, int32_t d2)
@@ -253,7 +258,7 @@ void K_zirkovnotes::arbeit()
             const int64_t faellig = t0 + static_cast<int64_t>(std::ceil(naechste * 1000.0)) + 21;
             f = std::min(f, faellig);
         }
-        f = ausrichten(f);
+        f = ausrichten(f, letzter);
         std::lock_guard<std::mutex> g(sperre);
         frist = std::min(frist, f);
     }

@@ -75,8 +75,9 @@ private:
     // Gives the next task's due time in script milliseconds, -1 when none.
     double zyklus(qivtarn::ZirkovNotes& e, int64_t t0, bool& erster);
     void wecken();
-    // The time to do what is due at d (steady clock, µs).
-    int64_t ausrichten(int64_t d) const;
+    // The time to do what is due at d (steady clock, µs), the last cycle
+    // having run at zuletzt.
+    int64_t ausrichten(int64_t d, int64_t zuletzt) const;
 
     std::shared_ptr<SchlagHub> hub;
     int abo = -1;

@@ -1,11 +1,14 @@
 // Zirkov Notes. Logik: the kernel's logic thread with the real script while
 // a drum circle of 16 points hits 8 times per quarter at 120 BPM (256 hits
 // per second through the real hub) while a stand-in audio thread reads a
-// 512-frame block in real time, measured over 2 s after 1 s of hits; counter
-// cpu/core is the logic thread's CPU time over that time, cpu/alle that of
-// every thread but the publishing and the measuring one (the script
-// runtime's own helpers included), zyklen/s its cycles per second. Audio: the device's audio path (silence and ring reads
-// per 512-frame block) for 10 s of audio; counter render/real.
+// 512-frame block in real time. Counter cpu/core is the logic thread's CPU
+// time over 2 s once 6 s of hits have passed, when the script runtime has
+// compiled the script's hot paths; cpu/anlauf the same over the 2 s after
+// the first second, while it is still compiling; cpu/alle that of every
+// thread but the publishing and the measuring one (the script runtime's own
+// helpers included) over the later window; zyklen/s the cycles per second
+// there. Audio: the device's audio path (silence and ring reads per
+// 512-frame block) for 10 s of audio; counter render/real.
 #include "dev_zirkovnotes.h"
 #include "dev_zirkovnotes_intern.h"
 
@@ -30,7 +33,7 @@ double cpu(clockid_t uhr)
 
 void Logik(benchmark::State& st)
 {
-    double anteil = 1e9, alle = 1e9, zyklen = 0;
+    double anteil = 1e9, anlauf = 1e9, alle = 1e9, zyklen = 0;
     long noten = 0;
     for (auto _ : st) {
         auto hub = std::make_shared<qivvst::SchlagHub>();
@@ -61,34 +64,39 @@ void Logik(benchmark::State& st)
             senderCpu.store(cpu(CLOCK_THREAD_CPUTIME_ID) - c0);
         });
         qivvst::Kern::MidiOut m[256];
-        double p0 = 0, m0 = 0, l0 = 0, s0 = 0;
-        uint64_t z0 = 0;
-        auto start = std::chrono::steady_clock::now();
-        const auto anfang = start;
-        for (int b = 0; b < 282; ++b) { // blocks of 512 at 48 kHz for about 3 s
-            if (b == 94) {
-                z0 = k->zyklusZahl();
-                p0 = cpu(CLOCK_PROCESS_CPUTIME_ID);
-                m0 = cpu(CLOCK_THREAD_CPUTIME_ID);
-                l0 = k->logikCpuSekunden();
-                s0 = senderCpu.load();
-                start = std::chrono::steady_clock::now();
-            }
+        struct Stand {
+            std::chrono::steady_clock::time_point t;
+            double prozess, mess, logik, sender;
+            uint64_t zyklen;
+        };
+        auto stand = [&] {
+            return Stand { std::chrono::steady_clock::now(), cpu(CLOCK_PROCESS_CPUTIME_ID), cpu(CLOCK_THREAD_CPUTIME_ID),
+                           k->logikCpuSekunden(), senderCpu.load(), k->zyklusZahl() };
+        };
+        Stand a0 {}, a1 {}, s0 {};
+        const auto anfang = std::chrono::steady_clock::now();
+        constexpr int kSekunde = 94; // blocks of 512 at 48 kHz
+        for (int b = 0; b < 8 * kSekunde; ++b) {
+            if (b == kSekunde) a0 = stand();
+            if (b == 3 * kSekunde) a1 = stand();
+            if (b == 6 * kSekunde) s0 = stand();
             noten += k->holeMidi(m, 256);
             std::this_thread::sleep_until(anfang + std::chrono::microseconds(int64_t(b + 1) * 512 * 1000000 / 48000));
         }
+        const Stand s1 = stand();
         fertig.store(true);
         sender.join();
-        const double wand = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double logik = k->logikCpuSekunden() - l0;
-        zyklen = double(k->zyklusZahl() - z0) / wand;
-        const double s = cpu(CLOCK_PROCESS_CPUTIME_ID) - p0 - (cpu(CLOCK_THREAD_CPUTIME_ID) - m0) - (senderCpu.load() - s0);
-        anteil = std::min(anteil, logik / wand);
-        alle = std::min(alle, s / wand);
+        auto wand = [](const Stand& x, const Stand& y) { return std::chrono::duration<double>(y.t - x.t).count(); };
+        zyklen = double(s1.zyklen - s0.zyklen) / wand(s0, s1);
+        const double s = (s1.prozess - s0.prozess) - (s1.mess - s0.mess) - (s1.sender - s0.sender);
+        anteil = std::min(anteil, (s1.logik - s0.logik) / wand(s0, s1));
+        anlauf = std::min(anlauf, (a1.logik - a0.logik) / wand(a0, a1));
+        alle = std::min(alle, s / wand(s0, s1));
         k.reset();
     }
     if (st.range(0) > 0 && noten < 200) st.SkipWithError("the hits gave too few notes");
     st.counters["cpu/core"] = anteil;
+    st.counters["cpu/anlauf"] = anlauf;
     st.counters["cpu/alle"] = alle;
     st.counters["zyklen/s"] = zyklen;
 }
@@ -113,7 +121,7 @@ void Audio(benchmark::State& st)
     st.counters["render/real"] = best;
 }
 
-// Arg: hits per second (0: the idle cost of the 2 ms cycle).
+// Arg: hits per second (0: the cost of playing without hits).
 BENCHMARK(Logik)->Arg(256)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Audio)->Unit(benchmark::kMillisecond)->Iterations(3);
 

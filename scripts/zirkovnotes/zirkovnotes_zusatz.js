@@ -2,12 +2,13 @@
 // "mini" and "status" waits in __anz until the host collects it. A host that
 // never collects keeps only the newest few hundred.
 var __anz = [];
+// Where the running call's messages begin: a cycle takes each call's
+// messages apart, so only those count towards the bound.
+var __anzMarke = 0;
 
 (function () {
     var alt = this.patcher.getnamed;
-    this.patcher.getnamed = function (name) {
-        if (name !== "mini" && name !== "status")
-            return alt.call(this, name);
+    function ziel(name) {
         return {
             valid: true,
             message: function () {
@@ -15,10 +16,19 @@ var __anz = [];
                 for (var i = 0; i < arguments.length; i++)
                     m.push(arguments[i]);
                 __anz.push(m);
-                if (__anz.length > 600)
-                    __anz.splice(0, 300);
+                if (__anz.length - __anzMarke > 600)
+                    __anz.splice(__anzMarke, 300);
             }
         };
+    }
+    // Made once: the script asks for them with every hit.
+    var mini = ziel("mini"), status = ziel("status");
+    this.patcher.getnamed = function (name) {
+        if (name === "mini")
+            return mini;
+        if (name === "status")
+            return status;
+        return alt.call(this, name);
     };
 }).call(this);
 
@@ -50,32 +60,31 @@ function __bis(ziel) {
 }
 
 function __zyklus(ziel, a, n) {
-    var teile = [], fehler = [];
-    function nimm() {
-        var t = __anzHole();
-        if (t.length > 2)
-            teile.push(t.substring(1, t.length - 1));
-    }
+    var fehler = "";
     var i = 0;
+    __anzMarke = __anz.length;
     while (i < n) {
-        var bis = a[i], name = a[i + 1], k = a[i + 2];
-        var args = [];
-        for (var j = 0; j < k; j++)
-            args.push(a[i + 3 + j]);
-        i += 3 + k;
+        var bis = a[i], name = a[i + 1], k = a[i + 2], j = i + 3;
+        i = j + k;
         if (bis === 1)
             __bis(ziel);
         var f = __glob[name];
         if (typeof f === "function") {
             try {
-                f.apply(__glob, args);
+                // Called with exactly its k arguments, without an array.
+                if (k === 0) f.call(__glob);
+                else if (k === 1) f.call(__glob, a[j]);
+                else if (k === 2) f.call(__glob, a[j], a[j + 1]);
+                else if (k === 3) f.call(__glob, a[j], a[j + 1], a[j + 2]);
+                else f.apply(__glob, a.slice(j, j + k));
             } catch (e) {
-                fehler.push(name + ": " + String(e));
+                fehler += (fehler.length ? "\u001e" : "") + name + ": " + String(e);
             }
         }
-        nimm();
+        __anzMarke = __anz.length;
     }
     __bis(ziel);
-    nimm();
-    return __naechste() + "\n" + (teile.length ? "[" + teile.join(",") + "]" : "") + "\n" + fehler.join("\u001e");
+    __anzMarke = 0;
+    var t = __anzHole();
+    return __naechste() + "\n" + (t.length > 2 ? t : "") + "\n" + fehler;
 }

@@ -299,6 +299,51 @@ TEST(ZirkovNotesKern, SchlaeftOhneArbeitUndRechnetVorDemBlock)
     EXPECT_LE(zyklen, static_cast<uint64_t>(gelesen) * 3 / 2 + 5) << zyklen << " cycles for " << gelesen << " blocks";
 }
 
+// Playing, the transport brings a cycle shortly before each block read. A hit
+// that comes after that cycle, just before the read, cannot make the read
+// any more: it waits for the next block's cycle instead of adding one.
+TEST(ZirkovNotesKern, SpaeteSchlaegeWartenAufDenNaechstenBlock)
+{
+    Stand s;
+    ASSERT_TRUE(s.siehe("\"neuMelodie\""));
+    s.k->setzeTransport4(true, 120.0, 0.0, 4.0);
+    using Uhr = std::chrono::steady_clock;
+    constexpr auto block = std::chrono::microseconds(10667);
+    std::atomic<bool> fertig { false };
+    std::atomic<int> bloecke { 0 }, noten { 0 };
+    const auto anfang = Uhr::now();
+    std::thread audio([&] {
+        Kern::MidiOut m[256];
+        for (int b = 1; !fertig.load(); ++b) {
+            std::this_thread::sleep_until(anfang + b * block);
+            const int n = s.k->holeMidi(m, 256);
+            for (int i = 0; i < n; ++i) noten.fetch_add(m[i].status == 0x90 ? 1 : 0);
+            bloecke.fetch_add(1);
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the block clock settles
+    const uint64_t z1 = s.k->zyklusZahl();
+    const int b1 = bloecke.load(), n1 = noten.load();
+    const int b0 = b1 + 2;
+    constexpr int kBloecke = 30;
+    for (int i = 0; i < kBloecke; ++i) {
+        // One hit well before a read, which has that read's cycle come, and
+        // one 1 ms before the read, after that cycle.
+        for (const int vorUs : { 5000, 1000 }) {
+            std::this_thread::sleep_until(anfang + (b0 + i) * block - std::chrono::microseconds(vorUs));
+            s.schlag((i * 53 + vorUs) % 360, i % 16);
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const uint64_t zyklen = s.k->zyklusZahl() - z1;
+    const int gelesen = bloecke.load() - b1;
+    fertig.store(true);
+    audio.join();
+    EXPECT_GE(noten.load() - n1, kBloecke * 2 * 9 / 10) << "notes of the hits";
+    // Worked at once, each late hit would add a cycle of its own.
+    EXPECT_LE(zyklen, static_cast<uint64_t>(gelesen + kBloecke / 4)) << zyklen << " cycles for " << gelesen << " blocks";
+}
+
 // An error in a call of the cycle is reported with the function's name, and
 // the calls after it still run.
 TEST(ZirkovNotesKern, FehlerEinesAufrufsTragenSeinenNamen)
