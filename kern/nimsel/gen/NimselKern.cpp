@@ -39,8 +39,6 @@ enum : int {
     ASHZC = 33, FATT = 34, FDEC = 35, FREL = 36, PEGEL = 37, KLANG = 38, OS = 56
 };
 
-// Snapshot slots.
-enum : int { S_VF, S_GATE, S_VG, S_ONC, S_GL, S_AN, S_LEV, S_OKT, S_WELLE };
 
 // Unscaled reverb lengths: the twelve lines, then the fourteen output taps.
 constexpr int kLinie[12] = {142, 107, 379, 277, 672, 4453, 1800, 3720, 908, 4217, 2656, 3163};
@@ -211,6 +209,18 @@ QIV_INNEN bool irgendein(Maske<V4> m)
 [[maybe_unused]] QIV_INNEN bool irgendein(Maske<V8> m)
 {
     return irgendein(Maske<V4>(__builtin_shufflevector(m, m, 0, 1, 2, 3) | __builtin_shufflevector(m, m, 4, 5, 6, 7)));
+}
+// The lanes h .. h + width of the voices flagged in an, as a mask built in
+// registers (padding lanes off).
+template <class V>
+QIV_INNEN Maske<V> lautMaske(const bool* an, int h)
+{
+    constexpr int n = int(sizeof(V) / sizeof(double));
+    int64_t bits = 0;
+    for (int v = 0; v < 5; ++v) bits |= int64_t(an[v]) << v;
+    Maske<V> lane;
+    for (int i = 0; i < n; ++i) lane[i] = int64_t(1) << (h + i);
+    return ((Maske<V>{} + (bits)) & lane) != 0;
 }
 template <class V>
 QIV_INNEN V klemmeV(V x, double lo, double hi)
@@ -679,20 +689,8 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
     using VB = std::conditional_t<B == 8, V8, V4>;
     if (gen::ersterTick(init)) erstesTick(*this);
 
-    // 1. snapshot of the voice inputs
-    for (int v = 0; v < kStimmen; ++v) {
-        double* n = snap[v];
-        n[S_VF] = vf[v];
-        n[S_GATE] = gate[v];
-        n[S_VG] = vg[v];
-        n[S_ONC] = onc[v];
-        n[S_GL] = gl[v];
-        n[S_AN] = p[V1ON + v];
-        n[S_LEV] = p[V1LEV + v];
-        n[S_OKT] = p[V1OCT + v] + p[V1FIFTH + v] * (7.0 / 12.0);
-        n[S_WELLE] = p[V1WAVE + v];
-    }
-
+    // 1. the voice inputs are read where they are: nothing writes them
+    // during a tick
     // 2. smoothing
     const double c = c5;
     glatt(sCut, merke(mCut, p[CUTOFF], [](double f) { return std::log2(std::max(20.0, f)); }), c);
@@ -754,19 +752,17 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
     bool laut[kStimmen];
     alignas(32) double dpV[kBahnen]{}, xV[kBahnen]{}, gV[kBahnen]{}, tiltV[kBahnen]{}, wanderV[kBahnen]{};
     alignas(64) double weissV[kBahnen]{}, pinkV[kBahnen]{}; // white noise of each sounding voice, then pink
-    double trackV[kStimmen], ashGainV[kStimmen], ashCutV[kStimmen], rauschV[kStimmen],
-        hauptV[kStimmen];
+    double trackV[kStimmen], ashGainV[kStimmen], ashCutV[kStimmen], rauschV[kStimmen];
     for (int v = 0; v < kStimmen; ++v) {
         double* s = st[v];
-        const double* n = snap[v];
         laut[v] = false;
 
         // 1. glide
-        if (n[S_VF] > 0) {
-            const double ziel = merke(mVf[v], n[S_VF], [](double f) { return std::log2(std::max(f, 1.0)); });
+        if (vf[v] > 0) {
+            const double ziel = merke(mVf[v], vf[v], [](double f) { return std::log2(std::max(f, 1.0)); });
             if (!(s[TON] >= 1.0 && s[ASTUFE] != 0.0)) s[TON] = ziel;
-            if (n[S_GL] > 0.5) {
-                const double g = merke(mGl[v], n[S_GL], [](double t) { return 1.0 - std::exp(-3000.0 / (t * kSr)); });
+            if (gl[v] > 0.5) {
+                const double g = merke(mGl[v], gl[v], [](double t) { return 1.0 - std::exp(-3000.0 / (t * kSr)); });
                 s[TON] += (ziel - s[TON]) * g;
             } else {
                 s[TON] = ziel;
@@ -774,8 +770,8 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         }
 
         // 2. onset
-        if (n[S_ONC] != s[ONC]) {
-            s[ONC] = n[S_ONC];
+        if (onc[v] != s[ONC]) {
+            s[ONC] = onc[v];
             s[ASTUFE] = 1;
             s[APHASE] = 0;
             s[MSTUFE] = 1;
@@ -789,10 +785,10 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         }
 
         // 3. voice pitch, log2 Hz
-        const double logF = n[S_OKT] + s[TON] + p[OCTAVE];
+        const double logF = oktave(v) + s[TON] + p[OCTAVE];
 
         // 4. gate off
-        if (n[S_GATE] < 0.5) {
+        if (gate[v] < 0.5) {
             if (s[ASTUFE] == 1.0 || s[ASTUFE] == 2.0) s[ASTUFE] = 3;
             if (s[MSTUFE] == 1.0 || s[MSTUFE] == 2.0) s[MSTUFE] = 3;
         }
@@ -844,7 +840,7 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
 
         // 9. idle voices add nothing
         if (s[ASTUFE] == 0.0) {
-            s[PEGEL] = n[S_LEV];
+            s[PEGEL] = p[V1LEV + v];
             if (s[KLANG] != 0.0) {
                 s[KLANG] = 0;
                 for (int i = 0; i < 8; ++i) filt[i][v] = 0;
@@ -950,21 +946,17 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
             }
         for (int h = 0; h < kBahnen; h += B)
             if (haelfte[h / B]) {
-                // steady pitch: the same increments as last sample
-                if (std::memcmp(dpV + h, dpArg + h, sizeof(VB)) != 0) {
+                // steady pitch: the same increments as last sample (compared
+                // lane by lane, as they were written)
+                bool neu = false;
+                for (int i = h; i < h + B; ++i) neu |= dpV[i] != dpArg[i];
+                if (neu) {
                     std::memcpy(dpArg + h, dpV + h, sizeof(VB));
                     lege(dpWert + h, klemmeV(exp2V(lade<VB>(dpV + h)) * alle<VB>(kInvSr), 0.000001, 0.45));
                 }
                 std::memcpy(dpV + h, dpWert + h, sizeof(VB));
             }
 
-        // idle lanes get harmless oscillator constants
-        alignas(32) double knieV[kBahnen], hV[kBahnen], welleV[kBahnen], phi1V[kBahnen], phi2V[kBahnen];
-        for (int v = 0; v < kBahnen; ++v) {
-            knieV[v] = 0.5;
-            hV[v] = 0.25;
-            welleV[v] = phi1V[v] = phi2V[v] = 0.0;
-        }
         bool welleDa[2][5] = {};
         // without modulation the terms below are the same for every voice
         // (a depth of zero multiplies its source away)
@@ -974,63 +966,64 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         const double tGemein = posMod ? 0.0 : fold01<R>(nCut);
         const bool panMod = p[MSPR] != 0.0 || p[LSPR] != 0.0;
 
-        for (int v = 0; v < kStimmen; ++v) {
-            if (!laut[v]) continue;
-            double* s = st[v];
-            const double* n = snap[v];
-            const double mod = s[MWERT], l = lfo[v], dp = dpV[v];
-
-            // 12. main oscillator, two points per sample (all voices at once below),
-            // then the half-band decimator
-            const double q = kniePd ? tri4<R>(p[MPD] * mod + p[LPD] * l + sPd + 1.0) : qGemein;
-            const double m = std::min(0.45, 6.0 * dp);
-            knieV[v] = klemme(0.5 - 0.45 * q, m, 1.0 - m);
-            int welle = int(abrunden<R>(n[S_WELLE] + 0.5));
-            welle = welle < 0 ? 0 : (welle > 4 ? 4 : welle);
-            welleV[v] = welle;
-            welleDa[v / B][welle] = true;
-            const double h = dp * 0.5;
-            hV[v] = h;
-            s[PH] = wrap1(s[PH] + h);
-            phi1V[v] = s[PH];
-            s[PH] = wrap1(s[PH] + h);
-            phi2V[v] = s[PH];
+        // 12. main oscillator, two points per sample, then the half-band
+        // decimator, all voices at once; idle lanes get harmless oscillator
+        // constants and keep their phase and history
+        alignas(64) double qV[kBahnen];
+        for (int v = 0; v < kBahnen; ++v) {
+            double w = 0.0;
+            if (v < kStimmen && laut[v]) {
+                if (kniePd) qV[v] = tri4<R>(p[MPD] * st[v][MWERT] + p[LPD] * lfo[v] + sPd + 1.0);
+                int welle = int(abrunden<R>(p[V1WAVE + v] + 0.5));
+                welle = welle < 0 ? 0 : (welle > 4 ? 4 : welle);
+                w = welle;
+                welleDa[v / B][welle] = true;
+            } else if (kniePd) {
+                qV[v] = 0.0;
+            }
+            if (w != welleArg[v]) welleArg[v] = w; // stored only on a change
         }
+        alignas(64) double hauptV[kBahnen];
         for (int h = 0; h < kBahnen; h += B) {
             if (!haelfte[h / B]) continue;
-            const VB knie = lade<VB>(knieV + h), hh = lade<VB>(hV + h), welle = lade<VB>(welleV + h);
+            const Maske<VB> an = lautMaske<VB>(laut, h);
+            const VB dp = lade<VB>(dpWert + h);
+            const VB q = kniePd ? lade<VB>(qV + h) : alle<VB>(qGemein);
+            const VB sechs = alle<VB>(6.0) * dp;
+            const VB m = sechs < alle<VB>(0.45) ? sechs : alle<VB>(0.45);
+            VB kn = alle<VB>(0.5) - alle<VB>(0.45) * q;
+            kn = kn < m ? m : (kn > alle<VB>(1.0) - m ? alle<VB>(1.0) - m : kn);
+            const VB knie = an ? kn : alle<VB>(0.5);
+            const VB hh = an ? dp * alle<VB>(0.5) : alle<VB>(0.25);
+            const VB welle = lade<VB>(welleArg + h);
             // the three quotients change only with pitch and knee
-            if (std::memcmp(knieV + h, knieArg + h, sizeof(VB)) != 0 || std::memcmp(hV + h, hArg + h, sizeof(VB)) != 0) {
-                std::memcpy(knieArg + h, knieV + h, sizeof(VB));
-                std::memcpy(hArg + h, hV + h, sizeof(VB));
+            if (irgendein((knie != lade<VB>(knieArg + h)) | (hh != lade<VB>(hArg + h)))) {
+                lege(knieArg + h, knie);
+                lege(hArg + h, hh);
                 lege(invHW + h, alle<VB>(1.0) / hh);
                 lege(sLoW + h, alle<VB>(0.5) / knie);
                 lege(sHiW + h, alle<VB>(0.5) / (alle<VB>(1.0) - knie));
                 knickW[h / B] = irgendein(lade<VB>(sLoW + h) != lade<VB>(sHiW + h));
             }
             const VB invH = lade<VB>(invHW + h), sLo = lade<VB>(sLoW + h), sHi = lade<VB>(sHiW + h);
-            lege(phi1V + h, oszPunktV(welle, welleDa[h / B], knickW[h / B], lade<VB>(phi1V + h), knie, hh, invH, sLo, sHi));
-            lege(phi2V + h, oszPunktV(welle, welleDa[h / B], knickW[h / B], lade<VB>(phi2V + h), knie, hh, invH, sLo, sHi));
-        }
-        for (int v = 0; v < kStimmen; ++v) {
-            if (!laut[v]) continue;
-            double* s = st[v];
-            const double* n = snap[v];
-            const double mitte = phi1V[v], ende = phi2V[v];
-            double* os = s + OS; // mids t-1 .. t-5, then ends t-1 .. t-3
-            const double haupt = 0.5008113220272191 * os[7]
-                                 + 0.29134753521184376 * (os[1] + os[2])
-                                 - 0.04409407647549766 * (os[0] + os[3])
-                                 + 0.0023408802500443473 * (mitte + os[4]);
-            os[4] = os[3];
-            os[3] = os[2];
-            os[2] = os[1];
-            os[1] = os[0];
-            os[0] = mitte;
-            os[7] = os[6];
-            os[6] = os[5];
-            os[5] = ende;
-            hauptV[v] = haupt * n[S_AN];
+            const VB ph0 = lade<VB>(oszPhase + h);
+            VB ph1 = ph0 + hh;
+            ph1 = ph1 >= alle<VB>(1.0) ? ph1 - alle<VB>(1.0) : ph1;
+            VB ph2 = ph1 + hh;
+            ph2 = ph2 >= alle<VB>(1.0) ? ph2 - alle<VB>(1.0) : ph2;
+            lege(oszPhase + h, an ? ph2 : ph0);
+            const VB null = alle<VB>(0.0);
+            const VB mitte = oszPunktV(welle, welleDa[h / B], knickW[h / B], an ? ph1 : null, knie, hh, invH, sLo, sHi);
+            const VB ende = oszPunktV(welle, welleDa[h / B], knickW[h / B], an ? ph2 : null, knie, hh, invH, sLo, sHi);
+            // mids t-1 .. t-5, then ends t-1 .. t-3
+            VB os[8];
+            for (int j = 0; j < 8; ++j) os[j] = lade<VB>(oszHist[j] + h);
+            const VB haupt = alle<VB>(0.5008113220272191) * os[7] + alle<VB>(0.29134753521184376) * (os[1] + os[2])
+                             - alle<VB>(0.04409407647549766) * (os[0] + os[3])
+                             + alle<VB>(0.0023408802500443473) * (mitte + os[4]);
+            const VB neuOs[8] = {mitte, os[0], os[1], os[2], os[3], ende, os[5], os[6]};
+            for (int j = 0; j < 8; ++j) lege(oszHist[j] + h, an ? neuOs[j] : os[j]);
+            lege(hauptV + h, haupt * lade<VB>(p + V1ON + h));
         }
 
         for (int v = 0; v < kStimmen; ++v) {
@@ -1080,12 +1073,15 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         for (int h = 0; h < kBahnen; h += B) {
             if (!haelfte[h / B]) continue;
             // the prewarped gains change only with the cutoff terms
-            if (std::memcmp(gV + h, fcArg + h, sizeof(VB)) != 0) {
+            bool gNeu = false;
+            for (int i = h; i < h + B; ++i) gNeu |= gV[i] != fcArg[i];
+            if (gNeu) {
                 std::memcpy(fcArg + h, gV + h, sizeof(VB));
                 const VB gg = tanDrehungV(klemmeV(exp2V(lade<VB>(gV + h)), 10.0, 21600.0) * alle<VB>(0.5 * kInvSr));
                 lege(fcG + h, gg);
                 lege(fcGG + h, gg / (alle<VB>(1.0) + gg));
                 lege(fcInv + h, alle<VB>(1.0) / (alle<VB>(1.0) + gg));
+                fcResoK[h / B] = std::numeric_limits<double>::quiet_NaN();
             }
             const VB g = lade<VB>(fcG + h);
             VB x = lade<VB>(xV + h);
@@ -1111,7 +1107,11 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
                 const VB P1 = z[0] * inv, P2 = G * P1 + z[1] * inv, P3 = G * P2 + z[2] * inv, P4 = G * P3 + z[3] * inv;
                 const VB G2 = G * G, G4 = G2 * G2;
                 // the reciprocal stays off the chain from state to state
-                const VB u = tanhV((x - k * P4) * (eins / (k * G4 + eins)));
+                if (!(resoK == fcResoK[h / B])) {
+                    fcResoK[h / B] = resoK;
+                    lege(fcKehr + h, eins / (k * G4 + eins));
+                }
+                const VB u = tanhV((x - k * P4) * lade<VB>(fcKehr + h));
                 const VB y1 = G * u + P1, y2 = G2 * u + P2, y3 = G2 * G * u + P3, y4 = G4 * u + P4;
                 z[0] = zwei * y1 - z[0];
                 z[1] = zwei * y2 - z[1];
@@ -1184,13 +1184,12 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         for (int v = 0; v < kStimmen; ++v) {
             if (!laut[v]) continue;
             double* s = st[v];
-            const double* n = snap[v];
             if (panNeu[v]) {
                 panL[v] = linksV[v];
                 panR[v] = rechtsV[v];
             }
-            s[PEGEL] += (n[S_LEV] - s[PEGEL]) * c;
-            const double y = xV[v] * s[AWERT] * s[PEGEL] * n[S_VG] * ashGainV[v];
+            s[PEGEL] += (p[V1LEV + v] - s[PEGEL]) * c;
+            const double y = xV[v] * s[AWERT] * s[PEGEL] * vg[v] * ashGainV[v];
             trockenL += y * panL[v];
             trockenR += y * panR[v];
         }
@@ -1427,8 +1426,7 @@ QIV_INNEN void Kern::ruhRumpf(int n)
     double rate[kStimmen], ph[kStimmen];
     for (int v = 0; v < kStimmen; ++v) {
         double* s = st[v];
-        const double* nn = snap[v];
-        const double logF = nn[S_OKT] + s[TON] + p[OCTAVE];
+        const double logF = oktave(v) + s[TON] + p[OCTAVE];
         const double mod = s[MWERT];
         const double trackExp = logF + kLog2Tracking;
         double r = lfoBasis;
