@@ -750,9 +750,10 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
     // voice, and interleaving the five independent chains keeps the CPU busy.
     // All random draws stay in the first stage, in voice order.
     bool laut[kStimmen];
-    alignas(32) double dpV[kBahnen]{}, xV[kBahnen]{}, gV[kBahnen]{}, tiltV[kBahnen]{}, wanderV[kBahnen]{};
-    alignas(64) double weissV[kBahnen]{}, pinkV[kBahnen]{}; // white noise of each sounding voice, then pink
-    double trackV[kStimmen], ashGainV[kStimmen], ashCutV[kStimmen], rauschV[kStimmen];
+    alignas(64) double dpV[kBahnen]{}, xV[kBahnen]{}, wanderV[kBahnen]{};
+    alignas(64) double weissV[kBahnen]{}; // white noise of each sounding voice
+    alignas(64) double trackV[kBahnen]{}, rauschV[kBahnen]{}, subV[kBahnen]{}, tV[kBahnen]{};
+    double ashGainV[kStimmen], ashCutV[kStimmen];
     for (int v = 0; v < kStimmen; ++v) {
         double* s = st[v];
         laut[v] = false;
@@ -844,7 +845,7 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
             if (s[KLANG] != 0.0) {
                 s[KLANG] = 0;
                 for (int i = 0; i < 8; ++i) filt[i][v] = 0;
-                s[TILT] = s[FALTALT] = 0;
+                tiltW[v] = s[FALTALT] = 0;
                 for (auto& r : rosa) r[v] = 0;
             }
             if (v == 0) filterPos0 = 0;
@@ -931,19 +932,6 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         // a half of the lanes with no sounding voice is skipped
         const bool haelfte[2] = {laut[0] || laut[1] || laut[2] || laut[3] || (B == 8 && laut[4]), laut[4]};
         static_assert(kStimmen == 5, "lane halves");
-        // 14. pink noise; an idle voice's lane holds zeros and stays at zero
-        for (int h = 0; h < kBahnen; h += B)
-            if (haelfte[h / B]) {
-                const VB w = lade<VB>(weissV + h);
-                const VB b0 = alle<VB>(0.99765) * lade<VB>(rosa[0] + h) + alle<VB>(0.099046) * w;
-                const VB b1 = alle<VB>(0.963) * lade<VB>(rosa[1] + h) + alle<VB>(0.2965164) * w;
-                const VB b2 = alle<VB>(0.57) * lade<VB>(rosa[2] + h) + alle<VB>(1.0526913) * w;
-                lege(rosa[0] + h, b0);
-                lege(rosa[1] + h, b1);
-                lege(rosa[2] + h, b2);
-                const VB pink = b0 + b1 + b2 + alle<VB>(0.1848) * w;
-                lege(pinkV + h, pink * alle<VB>(0.11) * alle<VB>(1.5) * alle<VB>(sPink));
-            }
         for (int h = 0; h < kBahnen; h += B)
             if (haelfte[h / B]) {
                 // steady pitch: the same increments as last sample (compared
@@ -1026,35 +1014,29 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
             lege(hauptV + h, haupt * lade<VB>(p + V1ON + h));
         }
 
+        // 13. sub oscillator, filter position and pan, voice by voice where
+        // they are modulated or heard
+        const bool subHoerbar = sSub != 0.0; // at zero level it is multiplied away
         for (int v = 0; v < kStimmen; ++v) {
             if (!laut[v]) continue;
             double* s = st[v];
-            const double mod = s[MWERT], l = lfo[v], dp = dpV[v], main = hauptV[v];
+            const double mod = s[MWERT], l = lfo[v], dp = dpV[v];
 
-            // 13. sub oscillator
             const double d = merke(mSub, p[SUBOCT], [](double o) { return std::exp2(o); }) * dp;
             s[SUBPH] = wrap1(s[SUBPH] + d);
-            double sub = 0; // at zero level it is multiplied away
-            if (sSub == 0.0) {
+            if (!subHoerbar) {
             } else if (p[SUBSHAPE] < 0.5) {
-                sub = sinPhase(s[SUBPH]);
+                subV[v] = sinPhase(s[SUBPH]);
             } else {
                 double halb = s[SUBPH] - 0.5;
                 if (halb < 0.0) halb += 1.0;
                 const double invD = 1.0 / d;
-                sub = (s[SUBPH] < 0.5 ? 1.0 : -1.0) + blep(s[SUBPH], d, invD) - blep(halb, d, invD);
+                subV[v] = (s[SUBPH] < 0.5 ? 1.0 : -1.0) + blep(s[SUBPH], d, invD) - blep(halb, d, invD);
             }
 
-            // 15. mix; soft pre-shaping and tilt below, with the filter
-            const double x = (main + sub * sSub + pinkV[v] + rauschV[v]) * sOsc * 2.0;
-            tiltV[v] = s[TILT];
-
-            // 16. filter
-            const double t =
-                posMod ? fold01<R>(nCut + p[LCUT] * l + p[MCUT] * mod + 0.5 * p[ATCUT] * druck + ashCutV[v]) : tGemein;
-            if (v == 0) filterPos0 = t;
-            gV[v] = kLog2Zwanzig + t * kLog2Tausend + p[FTRACK] * trackV[v];
-            xV[v] = x;
+            // 16. filter position
+            if (posMod) tV[v] = fold01<R>(nCut + p[LCUT] * l + p[MCUT] * mod + 0.5 * p[ATCUT] * druck + ashCutV[v]);
+            if (v == 0) filterPos0 = posMod ? tV[0] : tGemein;
 
             // 8. pan
             if (panMod) {
@@ -1068,23 +1050,44 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
             }
         }
 
-        // 15., 16. pre-shaping, tilt and filter, all voices at once; an idle
-        // voice's lane holds zeros and stays at zero
+        // 14., 15., 16. pink noise, mix, pre-shaping, tilt and filter, all
+        // voices at once; an idle voice's lane holds zeros and stays at zero
+        const bool rauschHoerbar = p[ASH] > 0; // else every noise burst is 0
+        const bool folgt = p[FTRACK] != 0.0;
         for (int h = 0; h < kBahnen; h += B) {
             if (!haelfte[h / B]) continue;
+            const Maske<VB> an = lautMaske<VB>(laut, h);
+            const VB null = alle<VB>(0.0);
+            VB pink;
+            {
+                const VB w = lade<VB>(weissV + h);
+                const VB b0 = alle<VB>(0.99765) * lade<VB>(rosa[0] + h) + alle<VB>(0.099046) * w;
+                const VB b1 = alle<VB>(0.963) * lade<VB>(rosa[1] + h) + alle<VB>(0.2965164) * w;
+                const VB b2 = alle<VB>(0.57) * lade<VB>(rosa[2] + h) + alle<VB>(1.0526913) * w;
+                lege(rosa[0] + h, b0);
+                lege(rosa[1] + h, b1);
+                lege(rosa[2] + h, b2);
+                pink = (b0 + b1 + b2 + alle<VB>(0.1848) * w) * alle<VB>(0.11) * alle<VB>(1.5) * alle<VB>(sPink);
+            }
+            // 15. mix
+            const VB sub = subHoerbar ? lade<VB>(subV + h) : null;
+            const VB rausch = rauschHoerbar ? lade<VB>(rauschV + h) : null;
+            const VB mix = (lade<VB>(hauptV + h) + sub * alle<VB>(sSub) + pink + rausch) * alle<VB>(sOsc) * alle<VB>(2.0);
+            VB x = an ? mix : null;
+            // 16. cutoff term
+            VB gArg = alle<VB>(kLog2Zwanzig) + (posMod ? lade<VB>(tV + h) : alle<VB>(tGemein)) * alle<VB>(kLog2Tausend);
+            if (folgt) gArg += alle<VB>(p[FTRACK]) * lade<VB>(trackV + h);
+            gArg = an ? gArg : null;
             // the prewarped gains change only with the cutoff terms
-            bool gNeu = false;
-            for (int i = h; i < h + B; ++i) gNeu |= gV[i] != fcArg[i];
-            if (gNeu) {
-                std::memcpy(fcArg + h, gV + h, sizeof(VB));
-                const VB gg = tanDrehungV(klemmeV(exp2V(lade<VB>(gV + h)), 10.0, 21600.0) * alle<VB>(0.5 * kInvSr));
+            if (irgendein(gArg != lade<VB>(fcArg + h))) {
+                lege(fcArg + h, gArg);
+                const VB gg = tanDrehungV(klemmeV(exp2V(gArg), 10.0, 21600.0) * alle<VB>(0.5 * kInvSr));
                 lege(fcG + h, gg);
                 lege(fcGG + h, gg / (alle<VB>(1.0) + gg));
                 lege(fcInv + h, alle<VB>(1.0) / (alle<VB>(1.0) + gg));
                 fcResoK[h / B] = std::numeric_limits<double>::quiet_NaN();
             }
             const VB g = lade<VB>(fcG + h);
-            VB x = lade<VB>(xV + h);
             {
                 const VB betrag = x < alle<VB>(0.0) ? -x : x;
                 const Maske<VB> ueber = betrag > alle<VB>(0.7);
@@ -1093,10 +1096,10 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
                     x = betrag > alle<VB>(0.7) ? (x < alle<VB>(0.0) ? -weich : weich) : x;
                 }
                 // trapezoidal one-pole low-pass, as tiefpass1
-                VB tz = lade<VB>(tiltV + h);
+                VB tz = lade<VB>(tiltW + h);
                 const VB vv = (x - tz) * alle<VB>(gTiltN);
                 const VB low = tz + vv;
-                lege(tiltV + h, low + vv);
+                lege(tiltW + h, low + vv);
                 x = (x - low) * alle<VB>(tiltHoch) + low * alle<VB>(tiltTief);
             }
             VB z[8];
@@ -1134,8 +1137,6 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
             lege(xV + h, x);
             for (int i = 0; i < 8; ++i) lege(filt[i] + h, z[i]);
         }
-        for (int v = 0; v < kStimmen; ++v)
-            if (laut[v]) st[v][TILT] = tiltV[v];
 
         // 17. wavefolder with antiderivative anti-aliasing, all voices at once
         alignas(32) double aV[kBahnen]{}, xpV[kBahnen]{};

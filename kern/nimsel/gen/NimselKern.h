@@ -84,6 +84,7 @@ struct Kern {
     double knieArg[8]{}, hArg[8]{}, invHW[8]{}, sLoW[8]{}, sHiW[8]{}; // oscillator quotients
     bool knickW[2] = {true, true}; // some lane of that half with sLo != sHi
     double welleArg[8]{}; // waveform per lane (0 in idle lanes)
+    alignas(64) double tiltW[8]{};    // tilt filter state per voice lane
     alignas(64) double oszPhase[8]{}; // main oscillator phase per voice lane
     alignas(64) double oszHist[8][8]{}; // decimator history, [slot][voice lane]
     alignas(32) double filt[8][8]{}; // filter states, [state][voice lane]
