@@ -210,6 +210,11 @@ QIV_INNEN bool irgendein(Maske<V4> m)
 {
     return irgendein(Maske<V4>(__builtin_shufflevector(m, m, 0, 1, 2, 3) | __builtin_shufflevector(m, m, 4, 5, 6, 7)));
 }
+// Lanes whose bits differ, as memcmp would see them (an integer compare,
+// which the compiler keeps in vectors).
+template <class V>
+QIV_INNEN Maske<V> anders(V a, V b) { return (Maske<V>)a != (Maske<V>)b; }
+
 // The lanes h .. h + width of the voices flagged in an, as a mask built in
 // registers (padding lanes off).
 template <class V>
@@ -985,7 +990,7 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
             const VB hh = an ? dp * alle<VB>(0.5) : alle<VB>(0.25);
             const VB welle = lade<VB>(welleArg + h);
             // the three quotients change only with pitch and knee
-            if (irgendein((knie != lade<VB>(knieArg + h)) | (hh != lade<VB>(hArg + h)))) {
+            if (irgendein(anders(knie, lade<VB>(knieArg + h)) | anders(hh, lade<VB>(hArg + h)))) {
                 lege(knieArg + h, knie);
                 lege(hArg + h, hh);
                 lege(invHW + h, alle<VB>(1.0) / hh);
@@ -1079,7 +1084,7 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
             if (folgt) gArg += alle<VB>(p[FTRACK]) * lade<VB>(trackV + h);
             gArg = an ? gArg : null;
             // the prewarped gains change only with the cutoff terms
-            if (irgendein(gArg != lade<VB>(fcArg + h))) {
+            if (irgendein(anders(gArg, lade<VB>(fcArg + h)))) {
                 lege(fcArg + h, gArg);
                 const VB gg = tanDrehungV(klemmeV(exp2V(gArg), 10.0, 21600.0) * alle<VB>(0.5 * kInvSr));
                 lege(fcG + h, gg);
