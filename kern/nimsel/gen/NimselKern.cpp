@@ -220,12 +220,14 @@ QIV_INNEN Maske<V> anders(V a, V b) { return (Maske<V>)a != (Maske<V>)b; }
 template <class V>
 QIV_INNEN Maske<V> lautMaske(const bool* an, int h)
 {
-    constexpr int n = int(sizeof(V) / sizeof(double));
     int64_t bits = 0;
     for (int v = 0; v < 5; ++v) bits |= int64_t(an[v]) << v;
     Maske<V> lane;
-    for (int i = 0; i < n; ++i) lane[i] = int64_t(1) << (h + i);
-    return ((Maske<V>{} + (bits)) & lane) != 0;
+    if constexpr (sizeof(V) == 64)
+        lane = Maske<V>{1, 2, 4, 8, 16, 32, 64, 128};
+    else
+        lane = Maske<V>{1, 2, 4, 8};
+    return ((Maske<V>{} + (bits >> h)) & lane) != 0;
 }
 template <class V>
 QIV_INNEN V klemmeV(V x, double lo, double hi)
