@@ -761,6 +761,14 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
     alignas(64) double weissV[kBahnen]{}; // white noise of each sounding voice
     alignas(64) double trackV[kBahnen]{}, rauschV[kBahnen]{}, subV[kBahnen]{}, tV[kBahnen]{};
     double ashGainV[kStimmen], ashCutV[kStimmen];
+    // inputs the voice loop reads, held in registers across its stores
+    const double pOktave = p[OCTAVE], pAktrk = p[AKTRK], pMktrk = p[MKTRK], pAsus = p[ASUS], pMsus = p[MSUS];
+    const double pAtlfo = p[ATLFO], pMlfo = p[MLFO], pLktrk = p[LKTRK];
+    const double pDrift = p[DRIFT], pWow = p[WOW], pFlutter = p[FLUTTER], pSpark = p[SPARK], pAsh = p[ASH];
+    const double z0 = zeit[0], z1 = zeit[1], z2 = zeit[2], z3 = zeit[3], z4 = zeit[4], z5 = zeit[5];
+    const double lfoRate = lfoBasis;
+    // without any pitch movement the voice's increment is its pitch alone
+    const bool tonBewegt = pDrift > 0 || pWow > 0 || pFlutter > 0 || pSpark > 0 || pAsh > 0 || tt != 0.0;
     for (int v = 0; v < kStimmen; ++v) {
         double* s = st[v];
         laut[v] = false;
@@ -793,7 +801,7 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         }
 
         // 3. voice pitch, log2 Hz
-        const double logF = oktave(v) + s[TON] + p[OCTAVE];
+        const double logF = oktave(v) + s[TON] + pOktave;
 
         // 4. gate off
         if (gate[v] < 0.5) {
@@ -802,11 +810,11 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         }
 
         // 5., 6. envelopes
-        const double ktA = p[AKTRK] == 0.0 ? 1.0 : exp2S(-p[AKTRK] * (logF - ampRef));
-        huelle(s, ASTUFE, zeit[0] * s[FATT], zeit[1] * s[FDEC], p[ASUS], zeit[2] * s[FREL], ktA, ampSchleife,
+        const double ktA = pAktrk == 0.0 ? 1.0 : exp2S(-pAktrk * (logF - ampRef));
+        huelle(s, ASTUFE, z0 * s[FATT], z1 * s[FDEC], pAsus, z2 * s[FREL], ktA, ampSchleife,
                mDec[v][0], mRel[v][0], schleife[v][0]);
-        const double ktM = p[MKTRK] == 0.0 ? 1.0 : exp2S(-p[MKTRK] * (logF - modRef));
-        huelle(s, MSTUFE, zeit[3], zeit[4], p[MSUS], zeit[5], ktM, modSchleife, mDec[v][1], mRel[v][1],
+        const double ktM = pMktrk == 0.0 ? 1.0 : exp2S(-pMktrk * (logF - modRef));
+        huelle(s, MSTUFE, z3, z4, pMsus, z5, ktM, modSchleife, mDec[v][1], mRel[v][1],
                schleife[v][1]);
         const double mod = s[MWERT];
 
@@ -814,9 +822,9 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         const bool klingt = s[ASTUFE] != 0.0;
         const double trackExp = logF + kLog2Tracking;
         {
-            double rate = lfoBasis;
+            double rate = lfoRate;
             if (lfoRateMod) {
-                const double e = (p[ATLFO] * druck + p[MLFO] * mod) * 2.0 + p[LKTRK] * trackExp;
+                const double e = (pAtlfo * druck + pMlfo * mod) * 2.0 + pLktrk * trackExp;
                 if (e != 0.0) rate *= exp2S(e);
             }
             rate = std::min(rate, 21600.0);
@@ -865,50 +873,52 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
 
         // 10. pitch modulation in cents
         double cent = 0;
-        if (p[DRIFT] > 0) cent += p[DRIFT] * 50.0 * s[ZUF] * ts;
-        if (p[WOW] > 0) {
-            if (--s[WOWC] <= 0) {
-                s[WOWZ] = ziehe(zufall);
-                s[WOWC] = spanne(zufall, 0.3, 0.4);
-            }
-            s[WOWW] += (s[WOWZ] - s[WOWW]) * c300;
-            cent += p[WOW] * 30.0 * s[WOWW] * ts;
-        }
-        if (p[FLUTTER] > 0) {
-            if (--s[FLC] <= 0) {
-                s[FLZ] = ziehe(zufall);
-                s[FLC] = spanne(zufall, 0.025, 0.03);
-            }
-            s[FLW] += (s[FLZ] - s[FLW]) * c12;
-            cent += p[FLUTTER] * 15.0 * s[FLW] * ts;
-        }
-        if (p[SPARK] > 0) {
-            if (--s[SPC] <= 0) {
-                s[SPO] = ziehe(zufall) * 120.0;
-                s[SPC] = spanne(zufall, 1.3, 0.4);
-            }
-            s[SPO] *= f120;
-            cent += p[SPARK] * s[SPO] * ts;
-        }
         double ashGain = 1, ashCut = 0, ashRausch = 0;
-        if (p[ASH] > 0) {
-            if (--s[ASHZC] <= 0) {
-                s[ASH1Z] = ziehe(zufall);
-                s[ASH2Z] = ziehe(zufall);
-                s[ASHZC] = spanne(zufall, 0.3, 0.2);
+        if (tonBewegt) {
+            if (pDrift > 0) cent += pDrift * 50.0 * s[ZUF] * ts;
+            if (pWow > 0) {
+                if (--s[WOWC] <= 0) {
+                    s[WOWZ] = ziehe(zufall);
+                    s[WOWC] = spanne(zufall, 0.3, 0.4);
+                }
+                s[WOWW] += (s[WOWZ] - s[WOWW]) * c300;
+                cent += pWow * 30.0 * s[WOWW] * ts;
             }
-            if (--s[ASHBC] <= 0) {
-                s[ASHB] = 1;
-                s[ASHBC] = spanne(zufall, 0.85, 0.3);
+            if (pFlutter > 0) {
+                if (--s[FLC] <= 0) {
+                    s[FLZ] = ziehe(zufall);
+                    s[FLC] = spanne(zufall, 0.025, 0.03);
+                }
+                s[FLW] += (s[FLZ] - s[FLW]) * c12;
+                cent += pFlutter * 15.0 * s[FLW] * ts;
             }
-            s[ASH1] += (s[ASH1Z] - s[ASH1]) * c250;
-            s[ASH2] += (s[ASH2Z] - s[ASH2]) * c250;
-            s[ASHB] *= f40;
-            ashGain = 1.0 + 0.5 * p[ASH] * s[ASH1];
-            ashCut = 0.25 * p[ASH] * s[ASH2];
-            ashRausch = 0.5 * p[ASH] * s[ASHB];
+            if (pSpark > 0) {
+                if (--s[SPC] <= 0) {
+                    s[SPO] = ziehe(zufall) * 120.0;
+                    s[SPC] = spanne(zufall, 1.3, 0.4);
+                }
+                s[SPO] *= f120;
+                cent += pSpark * s[SPO] * ts;
+            }
+            if (pAsh > 0) {
+                if (--s[ASHZC] <= 0) {
+                    s[ASH1Z] = ziehe(zufall);
+                    s[ASH2Z] = ziehe(zufall);
+                    s[ASHZC] = spanne(zufall, 0.3, 0.2);
+                }
+                if (--s[ASHBC] <= 0) {
+                    s[ASHB] = 1;
+                    s[ASHBC] = spanne(zufall, 0.85, 0.3);
+                }
+                s[ASH1] += (s[ASH1Z] - s[ASH1]) * c250;
+                s[ASH2] += (s[ASH2Z] - s[ASH2]) * c250;
+                s[ASHB] *= f40;
+                ashGain = 1.0 + 0.5 * pAsh * s[ASH1];
+                ashCut = 0.25 * pAsh * s[ASH2];
+                ashRausch = 0.5 * pAsh * s[ASHB];
+            }
+            if (tt != 0.0) cent += cluster[v] * tt * 100.0;
         }
-        if (tt != 0.0) cent += cluster[v] * tt * 100.0;
 
         // 11. phase increment
         dpV[v] = cent * (1.0 / 1200.0) + logF;
@@ -919,7 +929,7 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         // (its filter runs below, all voices at once)
         double weiss2;
         zieheZwei(zufall, weissV[v], weiss2);
-        rauschV[v] = ashRausch * weiss2;
+        if (pAsh > 0) rauschV[v] = ashRausch * weiss2;
     }
 
     if (lshape == 4) {
