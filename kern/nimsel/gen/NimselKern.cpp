@@ -1321,7 +1321,7 @@ QIV_INNEN void Kern::mische(double trockenL, double trockenR, int aktiv, int i, 
     double ch[2] = {trockenL * (1.0 - mr) + nassL * mr * 1.6, trockenR * (1.0 - mr) + nassR * mr * 1.6};
 
     // swept drive
-    const double gd = spanneGd[i];
+    const double gd = spanneGd[i], gk = spanneGk[i];
     const double G = 9.5 * sDramt + 0.5;
     constexpr double t025 = 0.24491866240370913; // tanh(0.25)
     const double norm = merke(mDriveG, G, [](double g) { return 1.0 / std::max(0.3, tanhS(g)); });
@@ -1329,7 +1329,7 @@ QIV_INNEN void Kern::mische(double trockenL, double trockenR, int aktiv, int i, 
     for (int k = 0; k < 2; ++k) {
         double* z = driveF[k];
         const double x = ch[k];
-        const double hp = (x - (1.0 + gd) * z[0] - z[1]) / (1.0 + gd + gd * gd);
+        const double hp = (x - (1.0 + gd) * z[0] - z[1]) * gk;
         const double bp = z[0] + gd * hp;
         const double lp = z[1] + gd * bp;
         z[0] = 2.0 * bp - z[0];
@@ -1395,6 +1395,8 @@ QIV_INNEN void Kern::mischRumpf(T* L, T* R_, int n)
     // and the effective mix, drive, amount and colour under the LFO
     const double c = c5;
     auto wirksam = [](double amount, double base, double hi, double lo) {
+        // unmodulated, a base within 0 .. 1 folds onto itself
+        if (amount == 0.0 && base >= 0.0 && base <= 1.0) return base;
         return fold01<R>(base + (amount >= 0.0 ? hi : lo) * std::fabs(amount));
     };
     for (int i = 0; i < n; ++i) {
@@ -1422,7 +1424,10 @@ QIV_INNEN void Kern::mischRumpf(T* L, T* R_, int n)
         lege(spanneSin + i, sinPhaseV(h));
         lege(spanneCos + i, sinPhaseV(h + alle<V8>(0.25)));
         const V8 fd = alle<V8>(300.0) * exp2V(alle<V8>(3.0) * hc + alle<V8>(0.6) * sinPhaseV(d));
-        lege(spanneGd + i, tanDrehungV((alle<V8>(21600.0) < fd ? alle<V8>(21600.0) : fd) * alle<V8>(0.5 * kInvSr)));
+        const V8 gd = tanDrehungV((alle<V8>(21600.0) < fd ? alle<V8>(21600.0) : fd) * alle<V8>(0.5 * kInvSr));
+        lege(spanneGd + i, gd);
+        // and the reciprocal of its filter's denominator, off the filter's chain
+        lege(spanneGk + i, alle<V8>(1.0) / (alle<V8>(1.0) + gd + gd * gd));
     }
     for (int i = 0; i < n; ++i) {
         double o[2];

@@ -151,7 +151,7 @@ struct Kern {
     // and what the stage after the voices derives from them before it runs
     // (the modulation phases first, their sines then)
     double spanneMr[kSpanne]{}, spanneMd[kSpanne]{}, spanneHa[kSpanne]{}, spanneHc[kSpanne]{};
-    double spanneSin[kSpanne]{}, spanneCos[kSpanne]{}, spanneGd[kSpanne]{};
+    double spanneSin[kSpanne]{}, spanneCos[kSpanne]{}, spanneGd[kSpanne]{}, spanneGk[kSpanne]{};
     // With `befehle` the AVX2 and FMA variant where the CPU has it, else the
     // baseline one.
     static Ausfuehrung variante(bool befehle);
