@@ -434,7 +434,8 @@ QIV_INNEN V oszPunktV(V welle, const bool* da, bool knick, V phi, V knie, V h, V
         r = welle == alle<V>(0.0) ? f : r;
     }
     if (da[1]) {
-        const V f = alle<V>(2.0) * w - alle<V>(1.0) - bPhi + alle<V>(2.0) * h * (sHi - sLo) * (lPsi - lPhi);
+        V f = alle<V>(2.0) * w - alle<V>(1.0) - bPhi;
+        if (knick) f += alle<V>(2.0) * h * (sHi - sLo) * (lPsi - lPhi);
         r = welle == alle<V>(1.0) ? f : r;
     }
     if (da[2]) {
@@ -1109,7 +1110,7 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
                 const VB betrag = x < alle<VB>(0.0) ? -x : x;
                 const Maske<VB> ueber = betrag > alle<VB>(0.7);
                 if (irgendein(ueber)) {
-                    const VB weich = alle<VB>(0.7) + alle<VB>(0.3) * tanhV((betrag - alle<VB>(0.7)) / alle<VB>(0.3));
+                    const VB weich = alle<VB>(0.7) + alle<VB>(0.3) * tanhV((betrag - alle<VB>(0.7)) * alle<VB>(1.0 / 0.3));
                     x = betrag > alle<VB>(0.7) ? (x < alle<VB>(0.0) ? -weich : weich) : x;
                 }
                 // trapezoidal one-pole low-pass, as tiefpass1
