@@ -39,8 +39,6 @@ enum : int {
     ASHZC = 33, FATT = 34, FDEC = 35, FREL = 36, PEGEL = 37, KLANG = 38, OS = 56
 };
 
-// Snapshot slots.
-enum : int { S_VF, S_GATE, S_VG, S_ONC, S_GL, S_AN, S_LEV, S_OKT, S_WELLE };
 
 // Unscaled reverb lengths: the twelve lines, then the fourteen output taps.
 constexpr int kLinie[12] = {142, 107, 379, 277, 672, 4453, 1800, 3720, 908, 4217, 2656, 3163};
@@ -211,6 +209,25 @@ QIV_INNEN bool irgendein(Maske<V4> m)
 [[maybe_unused]] QIV_INNEN bool irgendein(Maske<V8> m)
 {
     return irgendein(Maske<V4>(__builtin_shufflevector(m, m, 0, 1, 2, 3) | __builtin_shufflevector(m, m, 4, 5, 6, 7)));
+}
+// Lanes whose bits differ, as memcmp would see them (an integer compare,
+// which the compiler keeps in vectors).
+template <class V>
+QIV_INNEN Maske<V> anders(V a, V b) { return (Maske<V>)a != (Maske<V>)b; }
+
+// The lanes h .. h + width of the voices flagged in an, as a mask built in
+// registers (padding lanes off).
+template <class V>
+QIV_INNEN Maske<V> lautMaske(const bool* an, int h)
+{
+    int64_t bits = 0;
+    for (int v = 0; v < 5; ++v) bits |= int64_t(an[v]) << v;
+    Maske<V> lane;
+    if constexpr (sizeof(V) == 64)
+        lane = Maske<V>{1, 2, 4, 8, 16, 32, 64, 128};
+    else
+        lane = Maske<V>{1, 2, 4, 8};
+    return ((Maske<V>{} + (bits >> h)) & lane) != 0;
 }
 template <class V>
 QIV_INNEN V klemmeV(V x, double lo, double hi)
@@ -417,7 +434,8 @@ QIV_INNEN V oszPunktV(V welle, const bool* da, bool knick, V phi, V knie, V h, V
         r = welle == alle<V>(0.0) ? f : r;
     }
     if (da[1]) {
-        const V f = alle<V>(2.0) * w - alle<V>(1.0) - bPhi + alle<V>(2.0) * h * (sHi - sLo) * (lPsi - lPhi);
+        V f = alle<V>(2.0) * w - alle<V>(1.0) - bPhi;
+        if (knick) f += alle<V>(2.0) * h * (sHi - sLo) * (lPsi - lPhi);
         r = welle == alle<V>(1.0) ? f : r;
     }
     if (da[2]) {
@@ -679,20 +697,8 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
     using VB = std::conditional_t<B == 8, V8, V4>;
     if (gen::ersterTick(init)) erstesTick(*this);
 
-    // 1. snapshot of the voice inputs
-    for (int v = 0; v < kStimmen; ++v) {
-        double* n = snap[v];
-        n[S_VF] = vf[v];
-        n[S_GATE] = gate[v];
-        n[S_VG] = vg[v];
-        n[S_ONC] = onc[v];
-        n[S_GL] = gl[v];
-        n[S_AN] = p[V1ON + v];
-        n[S_LEV] = p[V1LEV + v];
-        n[S_OKT] = p[V1OCT + v] + p[V1FIFTH + v] * (7.0 / 12.0);
-        n[S_WELLE] = p[V1WAVE + v];
-    }
-
+    // 1. the voice inputs are read where they are: nothing writes them
+    // during a tick
     // 2. smoothing
     const double c = c5;
     glatt(sCut, merke(mCut, p[CUTOFF], [](double f) { return std::log2(std::max(20.0, f)); }), c);
@@ -752,21 +758,28 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
     // voice, and interleaving the five independent chains keeps the CPU busy.
     // All random draws stay in the first stage, in voice order.
     bool laut[kStimmen];
-    alignas(32) double dpV[kBahnen]{}, xV[kBahnen]{}, gV[kBahnen]{}, tiltV[kBahnen]{}, wanderV[kBahnen]{};
-    alignas(64) double weissV[kBahnen]{}, pinkV[kBahnen]{}; // white noise of each sounding voice, then pink
-    double trackV[kStimmen], ashGainV[kStimmen], ashCutV[kStimmen], rauschV[kStimmen],
-        hauptV[kStimmen];
+    alignas(64) double dpV[kBahnen]{}, xV[kBahnen]{}, wanderV[kBahnen]{};
+    alignas(64) double weissV[kBahnen]{}; // white noise of each sounding voice
+    alignas(64) double trackV[kBahnen]{}, rauschV[kBahnen]{}, subV[kBahnen]{}, tV[kBahnen]{};
+    double ashGainV[kStimmen], ashCutV[kStimmen];
+    // inputs the voice loop reads, held in registers across its stores
+    const double pOktave = p[OCTAVE], pAktrk = p[AKTRK], pMktrk = p[MKTRK], pAsus = p[ASUS], pMsus = p[MSUS];
+    const double pAtlfo = p[ATLFO], pMlfo = p[MLFO], pLktrk = p[LKTRK];
+    const double pDrift = p[DRIFT], pWow = p[WOW], pFlutter = p[FLUTTER], pSpark = p[SPARK], pAsh = p[ASH];
+    const double z0 = zeit[0], z1 = zeit[1], z2 = zeit[2], z3 = zeit[3], z4 = zeit[4], z5 = zeit[5];
+    const double lfoRate = lfoBasis;
+    // without any pitch movement the voice's increment is its pitch alone
+    const bool tonBewegt = pDrift > 0 || pWow > 0 || pFlutter > 0 || pSpark > 0 || pAsh > 0 || tt != 0.0;
     for (int v = 0; v < kStimmen; ++v) {
         double* s = st[v];
-        const double* n = snap[v];
         laut[v] = false;
 
         // 1. glide
-        if (n[S_VF] > 0) {
-            const double ziel = merke(mVf[v], n[S_VF], [](double f) { return std::log2(std::max(f, 1.0)); });
+        if (vf[v] > 0) {
+            const double ziel = merke(mVf[v], vf[v], [](double f) { return std::log2(std::max(f, 1.0)); });
             if (!(s[TON] >= 1.0 && s[ASTUFE] != 0.0)) s[TON] = ziel;
-            if (n[S_GL] > 0.5) {
-                const double g = merke(mGl[v], n[S_GL], [](double t) { return 1.0 - std::exp(-3000.0 / (t * kSr)); });
+            if (gl[v] > 0.5) {
+                const double g = merke(mGl[v], gl[v], [](double t) { return 1.0 - std::exp(-3000.0 / (t * kSr)); });
                 s[TON] += (ziel - s[TON]) * g;
             } else {
                 s[TON] = ziel;
@@ -774,8 +787,8 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         }
 
         // 2. onset
-        if (n[S_ONC] != s[ONC]) {
-            s[ONC] = n[S_ONC];
+        if (onc[v] != s[ONC]) {
+            s[ONC] = onc[v];
             s[ASTUFE] = 1;
             s[APHASE] = 0;
             s[MSTUFE] = 1;
@@ -789,20 +802,20 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         }
 
         // 3. voice pitch, log2 Hz
-        const double logF = n[S_OKT] + s[TON] + p[OCTAVE];
+        const double logF = oktave(v) + s[TON] + pOktave;
 
         // 4. gate off
-        if (n[S_GATE] < 0.5) {
+        if (gate[v] < 0.5) {
             if (s[ASTUFE] == 1.0 || s[ASTUFE] == 2.0) s[ASTUFE] = 3;
             if (s[MSTUFE] == 1.0 || s[MSTUFE] == 2.0) s[MSTUFE] = 3;
         }
 
         // 5., 6. envelopes
-        const double ktA = p[AKTRK] == 0.0 ? 1.0 : exp2S(-p[AKTRK] * (logF - ampRef));
-        huelle(s, ASTUFE, zeit[0] * s[FATT], zeit[1] * s[FDEC], p[ASUS], zeit[2] * s[FREL], ktA, ampSchleife,
+        const double ktA = pAktrk == 0.0 ? 1.0 : exp2S(-pAktrk * (logF - ampRef));
+        huelle(s, ASTUFE, z0 * s[FATT], z1 * s[FDEC], pAsus, z2 * s[FREL], ktA, ampSchleife,
                mDec[v][0], mRel[v][0], schleife[v][0]);
-        const double ktM = p[MKTRK] == 0.0 ? 1.0 : exp2S(-p[MKTRK] * (logF - modRef));
-        huelle(s, MSTUFE, zeit[3], zeit[4], p[MSUS], zeit[5], ktM, modSchleife, mDec[v][1], mRel[v][1],
+        const double ktM = pMktrk == 0.0 ? 1.0 : exp2S(-pMktrk * (logF - modRef));
+        huelle(s, MSTUFE, z3, z4, pMsus, z5, ktM, modSchleife, mDec[v][1], mRel[v][1],
                schleife[v][1]);
         const double mod = s[MWERT];
 
@@ -810,9 +823,9 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         const bool klingt = s[ASTUFE] != 0.0;
         const double trackExp = logF + kLog2Tracking;
         {
-            double rate = lfoBasis;
+            double rate = lfoRate;
             if (lfoRateMod) {
-                const double e = (p[ATLFO] * druck + p[MLFO] * mod) * 2.0 + p[LKTRK] * trackExp;
+                const double e = (pAtlfo * druck + pMlfo * mod) * 2.0 + pLktrk * trackExp;
                 if (e != 0.0) rate *= exp2S(e);
             }
             rate = std::min(rate, 21600.0);
@@ -844,11 +857,11 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
 
         // 9. idle voices add nothing
         if (s[ASTUFE] == 0.0) {
-            s[PEGEL] = n[S_LEV];
+            s[PEGEL] = p[V1LEV + v];
             if (s[KLANG] != 0.0) {
                 s[KLANG] = 0;
                 for (int i = 0; i < 8; ++i) filt[i][v] = 0;
-                s[TILT] = s[FALTALT] = 0;
+                tiltW[v] = s[FALTALT] = 0;
                 for (auto& r : rosa) r[v] = 0;
             }
             if (v == 0) filterPos0 = 0;
@@ -861,50 +874,52 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
 
         // 10. pitch modulation in cents
         double cent = 0;
-        if (p[DRIFT] > 0) cent += p[DRIFT] * 50.0 * s[ZUF] * ts;
-        if (p[WOW] > 0) {
-            if (--s[WOWC] <= 0) {
-                s[WOWZ] = ziehe(zufall);
-                s[WOWC] = spanne(zufall, 0.3, 0.4);
-            }
-            s[WOWW] += (s[WOWZ] - s[WOWW]) * c300;
-            cent += p[WOW] * 30.0 * s[WOWW] * ts;
-        }
-        if (p[FLUTTER] > 0) {
-            if (--s[FLC] <= 0) {
-                s[FLZ] = ziehe(zufall);
-                s[FLC] = spanne(zufall, 0.025, 0.03);
-            }
-            s[FLW] += (s[FLZ] - s[FLW]) * c12;
-            cent += p[FLUTTER] * 15.0 * s[FLW] * ts;
-        }
-        if (p[SPARK] > 0) {
-            if (--s[SPC] <= 0) {
-                s[SPO] = ziehe(zufall) * 120.0;
-                s[SPC] = spanne(zufall, 1.3, 0.4);
-            }
-            s[SPO] *= f120;
-            cent += p[SPARK] * s[SPO] * ts;
-        }
         double ashGain = 1, ashCut = 0, ashRausch = 0;
-        if (p[ASH] > 0) {
-            if (--s[ASHZC] <= 0) {
-                s[ASH1Z] = ziehe(zufall);
-                s[ASH2Z] = ziehe(zufall);
-                s[ASHZC] = spanne(zufall, 0.3, 0.2);
+        if (tonBewegt) {
+            if (pDrift > 0) cent += pDrift * 50.0 * s[ZUF] * ts;
+            if (pWow > 0) {
+                if (--s[WOWC] <= 0) {
+                    s[WOWZ] = ziehe(zufall);
+                    s[WOWC] = spanne(zufall, 0.3, 0.4);
+                }
+                s[WOWW] += (s[WOWZ] - s[WOWW]) * c300;
+                cent += pWow * 30.0 * s[WOWW] * ts;
             }
-            if (--s[ASHBC] <= 0) {
-                s[ASHB] = 1;
-                s[ASHBC] = spanne(zufall, 0.85, 0.3);
+            if (pFlutter > 0) {
+                if (--s[FLC] <= 0) {
+                    s[FLZ] = ziehe(zufall);
+                    s[FLC] = spanne(zufall, 0.025, 0.03);
+                }
+                s[FLW] += (s[FLZ] - s[FLW]) * c12;
+                cent += pFlutter * 15.0 * s[FLW] * ts;
             }
-            s[ASH1] += (s[ASH1Z] - s[ASH1]) * c250;
-            s[ASH2] += (s[ASH2Z] - s[ASH2]) * c250;
-            s[ASHB] *= f40;
-            ashGain = 1.0 + 0.5 * p[ASH] * s[ASH1];
-            ashCut = 0.25 * p[ASH] * s[ASH2];
-            ashRausch = 0.5 * p[ASH] * s[ASHB];
+            if (pSpark > 0) {
+                if (--s[SPC] <= 0) {
+                    s[SPO] = ziehe(zufall) * 120.0;
+                    s[SPC] = spanne(zufall, 1.3, 0.4);
+                }
+                s[SPO] *= f120;
+                cent += pSpark * s[SPO] * ts;
+            }
+            if (pAsh > 0) {
+                if (--s[ASHZC] <= 0) {
+                    s[ASH1Z] = ziehe(zufall);
+                    s[ASH2Z] = ziehe(zufall);
+                    s[ASHZC] = spanne(zufall, 0.3, 0.2);
+                }
+                if (--s[ASHBC] <= 0) {
+                    s[ASHB] = 1;
+                    s[ASHBC] = spanne(zufall, 0.85, 0.3);
+                }
+                s[ASH1] += (s[ASH1Z] - s[ASH1]) * c250;
+                s[ASH2] += (s[ASH2Z] - s[ASH2]) * c250;
+                s[ASHB] *= f40;
+                ashGain = 1.0 + 0.5 * pAsh * s[ASH1];
+                ashCut = 0.25 * pAsh * s[ASH2];
+                ashRausch = 0.5 * pAsh * s[ASHB];
+            }
+            if (tt != 0.0) cent += cluster[v] * tt * 100.0;
         }
-        if (tt != 0.0) cent += cluster[v] * tt * 100.0;
 
         // 11. phase increment
         dpV[v] = cent * (1.0 / 1200.0) + logF;
@@ -915,7 +930,7 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         // (its filter runs below, all voices at once)
         double weiss2;
         zieheZwei(zufall, weissV[v], weiss2);
-        rauschV[v] = ashRausch * weiss2;
+        if (pAsh > 0) rauschV[v] = ashRausch * weiss2;
     }
 
     if (lshape == 4) {
@@ -935,36 +950,19 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         // a half of the lanes with no sounding voice is skipped
         const bool haelfte[2] = {laut[0] || laut[1] || laut[2] || laut[3] || (B == 8 && laut[4]), laut[4]};
         static_assert(kStimmen == 5, "lane halves");
-        // 14. pink noise; an idle voice's lane holds zeros and stays at zero
         for (int h = 0; h < kBahnen; h += B)
             if (haelfte[h / B]) {
-                const VB w = lade<VB>(weissV + h);
-                const VB b0 = alle<VB>(0.99765) * lade<VB>(rosa[0] + h) + alle<VB>(0.099046) * w;
-                const VB b1 = alle<VB>(0.963) * lade<VB>(rosa[1] + h) + alle<VB>(0.2965164) * w;
-                const VB b2 = alle<VB>(0.57) * lade<VB>(rosa[2] + h) + alle<VB>(1.0526913) * w;
-                lege(rosa[0] + h, b0);
-                lege(rosa[1] + h, b1);
-                lege(rosa[2] + h, b2);
-                const VB pink = b0 + b1 + b2 + alle<VB>(0.1848) * w;
-                lege(pinkV + h, pink * alle<VB>(0.11) * alle<VB>(1.5) * alle<VB>(sPink));
-            }
-        for (int h = 0; h < kBahnen; h += B)
-            if (haelfte[h / B]) {
-                // steady pitch: the same increments as last sample
-                if (std::memcmp(dpV + h, dpArg + h, sizeof(VB)) != 0) {
+                // steady pitch: the same increments as last sample (compared
+                // lane by lane, as they were written)
+                bool neu = false;
+                for (int i = h; i < h + B; ++i) neu |= dpV[i] != dpArg[i];
+                if (neu) {
                     std::memcpy(dpArg + h, dpV + h, sizeof(VB));
                     lege(dpWert + h, klemmeV(exp2V(lade<VB>(dpV + h)) * alle<VB>(kInvSr), 0.000001, 0.45));
                 }
                 std::memcpy(dpV + h, dpWert + h, sizeof(VB));
             }
 
-        // idle lanes get harmless oscillator constants
-        alignas(32) double knieV[kBahnen], hV[kBahnen], welleV[kBahnen], phi1V[kBahnen], phi2V[kBahnen];
-        for (int v = 0; v < kBahnen; ++v) {
-            knieV[v] = 0.5;
-            hV[v] = 0.25;
-            welleV[v] = phi1V[v] = phi2V[v] = 0.0;
-        }
         bool welleDa[2][5] = {};
         // without modulation the terms below are the same for every voice
         // (a depth of zero multiplies its source away)
@@ -974,94 +972,89 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         const double tGemein = posMod ? 0.0 : fold01<R>(nCut);
         const bool panMod = p[MSPR] != 0.0 || p[LSPR] != 0.0;
 
-        for (int v = 0; v < kStimmen; ++v) {
-            if (!laut[v]) continue;
-            double* s = st[v];
-            const double* n = snap[v];
-            const double mod = s[MWERT], l = lfo[v], dp = dpV[v];
-
-            // 12. main oscillator, two points per sample (all voices at once below),
-            // then the half-band decimator
-            const double q = kniePd ? tri4<R>(p[MPD] * mod + p[LPD] * l + sPd + 1.0) : qGemein;
-            const double m = std::min(0.45, 6.0 * dp);
-            knieV[v] = klemme(0.5 - 0.45 * q, m, 1.0 - m);
-            int welle = int(abrunden<R>(n[S_WELLE] + 0.5));
-            welle = welle < 0 ? 0 : (welle > 4 ? 4 : welle);
-            welleV[v] = welle;
-            welleDa[v / B][welle] = true;
-            const double h = dp * 0.5;
-            hV[v] = h;
-            s[PH] = wrap1(s[PH] + h);
-            phi1V[v] = s[PH];
-            s[PH] = wrap1(s[PH] + h);
-            phi2V[v] = s[PH];
+        // 12. main oscillator, two points per sample, then the half-band
+        // decimator, all voices at once; idle lanes get harmless oscillator
+        // constants and keep their phase and history
+        alignas(64) double qV[kBahnen];
+        for (int v = 0; v < kBahnen; ++v) {
+            double w = 0.0;
+            if (v < kStimmen && laut[v]) {
+                if (kniePd) qV[v] = tri4<R>(p[MPD] * st[v][MWERT] + p[LPD] * lfo[v] + sPd + 1.0);
+                int welle = int(abrunden<R>(p[V1WAVE + v] + 0.5));
+                welle = welle < 0 ? 0 : (welle > 4 ? 4 : welle);
+                w = welle;
+                welleDa[v / B][welle] = true;
+            } else if (kniePd) {
+                qV[v] = 0.0;
+            }
+            if (w != welleArg[v]) welleArg[v] = w; // stored only on a change
         }
+        alignas(64) double hauptV[kBahnen];
         for (int h = 0; h < kBahnen; h += B) {
             if (!haelfte[h / B]) continue;
-            const VB knie = lade<VB>(knieV + h), hh = lade<VB>(hV + h), welle = lade<VB>(welleV + h);
+            const Maske<VB> an = lautMaske<VB>(laut, h);
+            const VB dp = lade<VB>(dpWert + h);
+            const VB q = kniePd ? lade<VB>(qV + h) : alle<VB>(qGemein);
+            const VB sechs = alle<VB>(6.0) * dp;
+            const VB m = sechs < alle<VB>(0.45) ? sechs : alle<VB>(0.45);
+            VB kn = alle<VB>(0.5) - alle<VB>(0.45) * q;
+            kn = kn < m ? m : (kn > alle<VB>(1.0) - m ? alle<VB>(1.0) - m : kn);
+            const VB knie = an ? kn : alle<VB>(0.5);
+            const VB hh = an ? dp * alle<VB>(0.5) : alle<VB>(0.25);
+            const VB welle = lade<VB>(welleArg + h);
             // the three quotients change only with pitch and knee
-            if (std::memcmp(knieV + h, knieArg + h, sizeof(VB)) != 0 || std::memcmp(hV + h, hArg + h, sizeof(VB)) != 0) {
-                std::memcpy(knieArg + h, knieV + h, sizeof(VB));
-                std::memcpy(hArg + h, hV + h, sizeof(VB));
+            if (irgendein(anders(knie, lade<VB>(knieArg + h)) | anders(hh, lade<VB>(hArg + h)))) {
+                lege(knieArg + h, knie);
+                lege(hArg + h, hh);
                 lege(invHW + h, alle<VB>(1.0) / hh);
                 lege(sLoW + h, alle<VB>(0.5) / knie);
                 lege(sHiW + h, alle<VB>(0.5) / (alle<VB>(1.0) - knie));
                 knickW[h / B] = irgendein(lade<VB>(sLoW + h) != lade<VB>(sHiW + h));
             }
             const VB invH = lade<VB>(invHW + h), sLo = lade<VB>(sLoW + h), sHi = lade<VB>(sHiW + h);
-            lege(phi1V + h, oszPunktV(welle, welleDa[h / B], knickW[h / B], lade<VB>(phi1V + h), knie, hh, invH, sLo, sHi));
-            lege(phi2V + h, oszPunktV(welle, welleDa[h / B], knickW[h / B], lade<VB>(phi2V + h), knie, hh, invH, sLo, sHi));
+            const VB ph0 = lade<VB>(oszPhase + h);
+            VB ph1 = ph0 + hh;
+            ph1 = ph1 >= alle<VB>(1.0) ? ph1 - alle<VB>(1.0) : ph1;
+            VB ph2 = ph1 + hh;
+            ph2 = ph2 >= alle<VB>(1.0) ? ph2 - alle<VB>(1.0) : ph2;
+            lege(oszPhase + h, an ? ph2 : ph0);
+            const VB null = alle<VB>(0.0);
+            const VB mitte = oszPunktV(welle, welleDa[h / B], knickW[h / B], an ? ph1 : null, knie, hh, invH, sLo, sHi);
+            const VB ende = oszPunktV(welle, welleDa[h / B], knickW[h / B], an ? ph2 : null, knie, hh, invH, sLo, sHi);
+            // mids t-1 .. t-5, then ends t-1 .. t-3
+            VB os[8];
+            for (int j = 0; j < 8; ++j) os[j] = lade<VB>(oszHist[j] + h);
+            const VB haupt = alle<VB>(0.5008113220272191) * os[7] + alle<VB>(0.29134753521184376) * (os[1] + os[2])
+                             - alle<VB>(0.04409407647549766) * (os[0] + os[3])
+                             + alle<VB>(0.0023408802500443473) * (mitte + os[4]);
+            const VB neuOs[8] = {mitte, os[0], os[1], os[2], os[3], ende, os[5], os[6]};
+            for (int j = 0; j < 8; ++j) lege(oszHist[j] + h, an ? neuOs[j] : os[j]);
+            lege(hauptV + h, haupt * lade<VB>(p + V1ON + h));
         }
+
+        // 13. sub oscillator, filter position and pan, voice by voice where
+        // they are modulated or heard
+        const bool subHoerbar = sSub != 0.0; // at zero level it is multiplied away
         for (int v = 0; v < kStimmen; ++v) {
             if (!laut[v]) continue;
             double* s = st[v];
-            const double* n = snap[v];
-            const double mitte = phi1V[v], ende = phi2V[v];
-            double* os = s + OS; // mids t-1 .. t-5, then ends t-1 .. t-3
-            const double haupt = 0.5008113220272191 * os[7]
-                                 + 0.29134753521184376 * (os[1] + os[2])
-                                 - 0.04409407647549766 * (os[0] + os[3])
-                                 + 0.0023408802500443473 * (mitte + os[4]);
-            os[4] = os[3];
-            os[3] = os[2];
-            os[2] = os[1];
-            os[1] = os[0];
-            os[0] = mitte;
-            os[7] = os[6];
-            os[6] = os[5];
-            os[5] = ende;
-            hauptV[v] = haupt * n[S_AN];
-        }
+            const double mod = s[MWERT], l = lfo[v], dp = dpV[v];
 
-        for (int v = 0; v < kStimmen; ++v) {
-            if (!laut[v]) continue;
-            double* s = st[v];
-            const double mod = s[MWERT], l = lfo[v], dp = dpV[v], main = hauptV[v];
-
-            // 13. sub oscillator
             const double d = merke(mSub, p[SUBOCT], [](double o) { return std::exp2(o); }) * dp;
             s[SUBPH] = wrap1(s[SUBPH] + d);
-            double sub = 0; // at zero level it is multiplied away
-            if (sSub == 0.0) {
+            if (!subHoerbar) {
             } else if (p[SUBSHAPE] < 0.5) {
-                sub = sinPhase(s[SUBPH]);
+                subV[v] = sinPhase(s[SUBPH]);
             } else {
                 double halb = s[SUBPH] - 0.5;
                 if (halb < 0.0) halb += 1.0;
                 const double invD = 1.0 / d;
-                sub = (s[SUBPH] < 0.5 ? 1.0 : -1.0) + blep(s[SUBPH], d, invD) - blep(halb, d, invD);
+                subV[v] = (s[SUBPH] < 0.5 ? 1.0 : -1.0) + blep(s[SUBPH], d, invD) - blep(halb, d, invD);
             }
 
-            // 15. mix; soft pre-shaping and tilt below, with the filter
-            const double x = (main + sub * sSub + pinkV[v] + rauschV[v]) * sOsc * 2.0;
-            tiltV[v] = s[TILT];
-
-            // 16. filter
-            const double t =
-                posMod ? fold01<R>(nCut + p[LCUT] * l + p[MCUT] * mod + 0.5 * p[ATCUT] * druck + ashCutV[v]) : tGemein;
-            if (v == 0) filterPos0 = t;
-            gV[v] = kLog2Zwanzig + t * kLog2Tausend + p[FTRACK] * trackV[v];
-            xV[v] = x;
+            // 16. filter position
+            if (posMod) tV[v] = fold01<R>(nCut + p[LCUT] * l + p[MCUT] * mod + 0.5 * p[ATCUT] * druck + ashCutV[v]);
+            if (v == 0) filterPos0 = posMod ? tV[0] : tGemein;
 
             // 8. pan
             if (panMod) {
@@ -1075,32 +1068,56 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
             }
         }
 
-        // 15., 16. pre-shaping, tilt and filter, all voices at once; an idle
-        // voice's lane holds zeros and stays at zero
+        // 14., 15., 16. pink noise, mix, pre-shaping, tilt and filter, all
+        // voices at once; an idle voice's lane holds zeros and stays at zero
+        const bool rauschHoerbar = p[ASH] > 0; // else every noise burst is 0
+        const bool folgt = p[FTRACK] != 0.0;
         for (int h = 0; h < kBahnen; h += B) {
             if (!haelfte[h / B]) continue;
+            const Maske<VB> an = lautMaske<VB>(laut, h);
+            const VB null = alle<VB>(0.0);
+            VB pink;
+            {
+                const VB w = lade<VB>(weissV + h);
+                const VB b0 = alle<VB>(0.99765) * lade<VB>(rosa[0] + h) + alle<VB>(0.099046) * w;
+                const VB b1 = alle<VB>(0.963) * lade<VB>(rosa[1] + h) + alle<VB>(0.2965164) * w;
+                const VB b2 = alle<VB>(0.57) * lade<VB>(rosa[2] + h) + alle<VB>(1.0526913) * w;
+                lege(rosa[0] + h, b0);
+                lege(rosa[1] + h, b1);
+                lege(rosa[2] + h, b2);
+                pink = (b0 + b1 + b2 + alle<VB>(0.1848) * w) * alle<VB>(0.11) * alle<VB>(1.5) * alle<VB>(sPink);
+            }
+            // 15. mix
+            const VB sub = subHoerbar ? lade<VB>(subV + h) : null;
+            const VB rausch = rauschHoerbar ? lade<VB>(rauschV + h) : null;
+            const VB mix = (lade<VB>(hauptV + h) + sub * alle<VB>(sSub) + pink + rausch) * alle<VB>(sOsc) * alle<VB>(2.0);
+            VB x = an ? mix : null;
+            // 16. cutoff term
+            VB gArg = alle<VB>(kLog2Zwanzig) + (posMod ? lade<VB>(tV + h) : alle<VB>(tGemein)) * alle<VB>(kLog2Tausend);
+            if (folgt) gArg += alle<VB>(p[FTRACK]) * lade<VB>(trackV + h);
+            gArg = an ? gArg : null;
             // the prewarped gains change only with the cutoff terms
-            if (std::memcmp(gV + h, fcArg + h, sizeof(VB)) != 0) {
-                std::memcpy(fcArg + h, gV + h, sizeof(VB));
-                const VB gg = tanDrehungV(klemmeV(exp2V(lade<VB>(gV + h)), 10.0, 21600.0) * alle<VB>(0.5 * kInvSr));
+            if (irgendein(anders(gArg, lade<VB>(fcArg + h)))) {
+                lege(fcArg + h, gArg);
+                const VB gg = tanDrehungV(klemmeV(exp2V(gArg), 10.0, 21600.0) * alle<VB>(0.5 * kInvSr));
                 lege(fcG + h, gg);
                 lege(fcGG + h, gg / (alle<VB>(1.0) + gg));
                 lege(fcInv + h, alle<VB>(1.0) / (alle<VB>(1.0) + gg));
+                fcResoK[h / B] = std::numeric_limits<double>::quiet_NaN();
             }
             const VB g = lade<VB>(fcG + h);
-            VB x = lade<VB>(xV + h);
             {
                 const VB betrag = x < alle<VB>(0.0) ? -x : x;
                 const Maske<VB> ueber = betrag > alle<VB>(0.7);
                 if (irgendein(ueber)) {
-                    const VB weich = alle<VB>(0.7) + alle<VB>(0.3) * tanhV((betrag - alle<VB>(0.7)) / alle<VB>(0.3));
+                    const VB weich = alle<VB>(0.7) + alle<VB>(0.3) * tanhV((betrag - alle<VB>(0.7)) * alle<VB>(1.0 / 0.3));
                     x = betrag > alle<VB>(0.7) ? (x < alle<VB>(0.0) ? -weich : weich) : x;
                 }
                 // trapezoidal one-pole low-pass, as tiefpass1
-                VB tz = lade<VB>(tiltV + h);
+                VB tz = lade<VB>(tiltW + h);
                 const VB vv = (x - tz) * alle<VB>(gTiltN);
                 const VB low = tz + vv;
-                lege(tiltV + h, low + vv);
+                lege(tiltW + h, low + vv);
                 x = (x - low) * alle<VB>(tiltHoch) + low * alle<VB>(tiltTief);
             }
             VB z[8];
@@ -1111,7 +1128,11 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
                 const VB P1 = z[0] * inv, P2 = G * P1 + z[1] * inv, P3 = G * P2 + z[2] * inv, P4 = G * P3 + z[3] * inv;
                 const VB G2 = G * G, G4 = G2 * G2;
                 // the reciprocal stays off the chain from state to state
-                const VB u = tanhV((x - k * P4) * (eins / (k * G4 + eins)));
+                if (!(resoK == fcResoK[h / B])) {
+                    fcResoK[h / B] = resoK;
+                    lege(fcKehr + h, eins / (k * G4 + eins));
+                }
+                const VB u = tanhV((x - k * P4) * lade<VB>(fcKehr + h));
                 const VB y1 = G * u + P1, y2 = G2 * u + P2, y3 = G2 * G * u + P3, y4 = G4 * u + P4;
                 z[0] = zwei * y1 - z[0];
                 z[1] = zwei * y2 - z[1];
@@ -1134,8 +1155,6 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
             lege(xV + h, x);
             for (int i = 0; i < 8; ++i) lege(filt[i] + h, z[i]);
         }
-        for (int v = 0; v < kStimmen; ++v)
-            if (laut[v]) st[v][TILT] = tiltV[v];
 
         // 17. wavefolder with antiderivative anti-aliasing, all voices at once
         alignas(32) double aV[kBahnen]{}, xpV[kBahnen]{};
@@ -1184,13 +1203,12 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         for (int v = 0; v < kStimmen; ++v) {
             if (!laut[v]) continue;
             double* s = st[v];
-            const double* n = snap[v];
             if (panNeu[v]) {
                 panL[v] = linksV[v];
                 panR[v] = rechtsV[v];
             }
-            s[PEGEL] += (n[S_LEV] - s[PEGEL]) * c;
-            const double y = xV[v] * s[AWERT] * s[PEGEL] * n[S_VG] * ashGainV[v];
+            s[PEGEL] += (p[V1LEV + v] - s[PEGEL]) * c;
+            const double y = xV[v] * s[AWERT] * s[PEGEL] * vg[v] * ashGainV[v];
             trockenL += y * panL[v];
             trockenR += y * panR[v];
         }
@@ -1304,7 +1322,7 @@ QIV_INNEN void Kern::mische(double trockenL, double trockenR, int aktiv, int i, 
     double ch[2] = {trockenL * (1.0 - mr) + nassL * mr * 1.6, trockenR * (1.0 - mr) + nassR * mr * 1.6};
 
     // swept drive
-    const double gd = spanneGd[i];
+    const double gd = spanneGd[i], gk = spanneGk[i];
     const double G = 9.5 * sDramt + 0.5;
     constexpr double t025 = 0.24491866240370913; // tanh(0.25)
     const double norm = merke(mDriveG, G, [](double g) { return 1.0 / std::max(0.3, tanhS(g)); });
@@ -1312,7 +1330,7 @@ QIV_INNEN void Kern::mische(double trockenL, double trockenR, int aktiv, int i, 
     for (int k = 0; k < 2; ++k) {
         double* z = driveF[k];
         const double x = ch[k];
-        const double hp = (x - (1.0 + gd) * z[0] - z[1]) / (1.0 + gd + gd * gd);
+        const double hp = (x - (1.0 + gd) * z[0] - z[1]) * gk;
         const double bp = z[0] + gd * hp;
         const double lp = z[1] + gd * bp;
         z[0] = 2.0 * bp - z[0];
@@ -1378,6 +1396,8 @@ QIV_INNEN void Kern::mischRumpf(T* L, T* R_, int n)
     // and the effective mix, drive, amount and colour under the LFO
     const double c = c5;
     auto wirksam = [](double amount, double base, double hi, double lo) {
+        // unmodulated, a base within 0 .. 1 folds onto itself
+        if (amount == 0.0 && base >= 0.0 && base <= 1.0) return base;
         return fold01<R>(base + (amount >= 0.0 ? hi : lo) * std::fabs(amount));
     };
     for (int i = 0; i < n; ++i) {
@@ -1405,7 +1425,10 @@ QIV_INNEN void Kern::mischRumpf(T* L, T* R_, int n)
         lege(spanneSin + i, sinPhaseV(h));
         lege(spanneCos + i, sinPhaseV(h + alle<V8>(0.25)));
         const V8 fd = alle<V8>(300.0) * exp2V(alle<V8>(3.0) * hc + alle<V8>(0.6) * sinPhaseV(d));
-        lege(spanneGd + i, tanDrehungV((alle<V8>(21600.0) < fd ? alle<V8>(21600.0) : fd) * alle<V8>(0.5 * kInvSr)));
+        const V8 gd = tanDrehungV((alle<V8>(21600.0) < fd ? alle<V8>(21600.0) : fd) * alle<V8>(0.5 * kInvSr));
+        lege(spanneGd + i, gd);
+        // and the reciprocal of its filter's denominator, off the filter's chain
+        lege(spanneGk + i, alle<V8>(1.0) / (alle<V8>(1.0) + gd + gd * gd));
     }
     for (int i = 0; i < n; ++i) {
         double o[2];
@@ -1427,8 +1450,7 @@ QIV_INNEN void Kern::ruhRumpf(int n)
     double rate[kStimmen], ph[kStimmen];
     for (int v = 0; v < kStimmen; ++v) {
         double* s = st[v];
-        const double* nn = snap[v];
-        const double logF = nn[S_OKT] + s[TON] + p[OCTAVE];
+        const double logF = oktave(v) + s[TON] + p[OCTAVE];
         const double mod = s[MWERT];
         const double trackExp = logF + kLog2Tracking;
         double r = lfoBasis;

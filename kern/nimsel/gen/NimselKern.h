@@ -45,7 +45,6 @@ struct Kern {
            sSpread = 0, sRvamt = 0, sRvmix = 0, sDramt = 0, sDrmix = 0, sFxcol = 0, sGain = 0, sAt = 0;
     double zeit[6]{}; // amp att, dec, rel; mod att, dec, rel (ms)
     double lfoBasis = 1;
-    double snap[kStimmen][9]{};
     double st[kStimmen][64]{};
     double pan[kStimmen]{}, lfo[kStimmen]{};
     double panSpread[kStimmen]{}; // the spread an unmodulated pan was computed for
@@ -79,9 +78,15 @@ struct Kern {
     Merk mDec[kStimmen][2], mRel[kStimmen][2], mGl[kStimmen], mPan[kStimmen], mVf[kStimmen];
     double fcArg[8]{}, fcG[8]{}; // filter gain per voice lane and its log2 cutoff term
     double fcGG[8]{}, fcInv[8]{}; // g / (1 + g) and 1 / (1 + g) of that gain
+    alignas(64) double fcKehr[8]{}; // the ladder's 1 / (k G^4 + 1) for that gain
+    double fcResoK[2] = {-1, -1};    // and the k it was computed for, per lane half
     double dpArg[8]{}, dpWert[8]{}; // phase increment per lane and its log2 pitch
     double knieArg[8]{}, hArg[8]{}, invHW[8]{}, sLoW[8]{}, sHiW[8]{}; // oscillator quotients
     bool knickW[2] = {true, true}; // some lane of that half with sLo != sHi
+    double welleArg[8]{}; // waveform per lane (0 in idle lanes)
+    alignas(64) double tiltW[8]{};    // tilt filter state per voice lane
+    alignas(64) double oszPhase[8]{}; // main oscillator phase per voice lane
+    alignas(64) double oszHist[8][8]{}; // decimator history, [slot][voice lane]
     alignas(32) double filt[8][8]{}; // filter states, [state][voice lane]
     alignas(64) double rosa[3][8]{};  // pink noise filter states, [stage][voice lane]
     Merk mSub, mCut, mDriveG;
@@ -101,6 +106,8 @@ struct Kern {
 
     Kern();
     void tick(double* out);
+    // a voice's octave offset, its fifth included
+    double oktave(int v) const { return p[V1OCT + v] + p[V1FIFTH + v] * (7.0 / 12.0); }
 
     // The same frame in two passes, for the engine: `stimmen` renders the
     // voices of one sample into slot i of a span (out[2] .. out[4] as from
@@ -144,7 +151,7 @@ struct Kern {
     // and what the stage after the voices derives from them before it runs
     // (the modulation phases first, their sines then)
     double spanneMr[kSpanne]{}, spanneMd[kSpanne]{}, spanneHa[kSpanne]{}, spanneHc[kSpanne]{};
-    double spanneSin[kSpanne]{}, spanneCos[kSpanne]{}, spanneGd[kSpanne]{};
+    double spanneSin[kSpanne]{}, spanneCos[kSpanne]{}, spanneGd[kSpanne]{}, spanneGk[kSpanne]{};
     // With `befehle` the AVX2 and FMA variant where the CPU has it, else the
     // baseline one.
     static Ausfuehrung variante(bool befehle);
