@@ -194,7 +194,7 @@ TEST(NimselKern, LfoAufHallmischungFaltetImBereich)
     k->p[nm::LRVMIX] = -1;
     double out[5];
     k->tick(out);
-    for (int v = 0; v < nm::kStimmen; ++v) k->st[v][10] = 0.6; // LFO phases past the half
+    for (int v = 0; v < nm::kStimmen; ++v) k->lfoPhase[v] = 0.6; // LFO phases past the half
     k->tick(out);
     EXPECT_NEAR(k->mr, 0.85, 1e-7);
     k->p[nm::LRVMIX] = 0.5; // positive amounts follow the highest LFO, here -1 as well

@@ -662,7 +662,7 @@ void erstesTick(Kern& k)
     std::copy(vz, vz + 5, k.panVz);
     for (int v = 0; v < kStimmen; ++v) {
         double* s = k.st[v];
-        s[LFOPH] = 0.2 * v;
+        k.lfoPhase[v] = 0.2 * v;
         s[WOWC] = s[FLC] = s[SPC] = s[ASHBC] = s[ASHZC] = 1;
         s[FATT] = s[FDEC] = s[FREL] = 1;
     }
@@ -770,6 +770,30 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
     const double lfoRate = lfoBasis;
     // without any pitch movement the voice's increment is its pitch alone
     const bool tonBewegt = pDrift > 0 || pWow > 0 || pFlutter > 0 || pSpark > 0 || pAsh > 0 || tt != 0.0;
+    // 7. LFO: at one rate for every voice and without draws, all phases step
+    // at once here; the value too, unless it is a sine an idle voice may skip
+    const bool lfoVorab = !lfoRateMod && lshape != 4;
+    const bool lfoWertVorab = lfoVorab && (lshape != 0 || !lfoGehoert);
+    if (lfoVorab) {
+        const VB schritt = alle<VB>(std::min(lfoRate, 21600.0) * kInvSr);
+        for (int h = 0; h < kBahnen; h += B) {
+            VB ph = lade<VB>(lfoPhase + h) + schritt;
+            ph = ph >= alle<VB>(1.0) ? ph - alle<VB>(1.0) : ph;
+            lege(lfoPhase + h, ph);
+            if (lfoWertVorab) {
+                VB l = alle<VB>(0.0);
+                if (lshape == 1) l = alle<VB>(2.0) * ph - alle<VB>(1.0);
+                if (lshape == 2) l = alle<VB>(1.0) - alle<VB>(2.0) * ph;
+                if (lshape == 3) l = ph < alle<VB>(0.5) ? alle<VB>(1.0) : alle<VB>(-1.0);
+                lege(lfo + h, l);
+            }
+        }
+        if (lfoWertVorab)
+            for (int v = 0; v < kStimmen; ++v) {
+                lfoHi = std::max(lfoHi, lfo[v]);
+                lfoLo = std::min(lfoLo, lfo[v]);
+            }
+    }
     for (int v = 0; v < kStimmen; ++v) {
         double* s = st[v];
         laut[v] = false;
@@ -822,18 +846,25 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         // 7. LFO; an idle voice needs its value only when the LFO reaches the effects
         const bool klingt = s[ASTUFE] != 0.0;
         const double trackExp = logF + kLog2Tracking;
-        {
+        if (lfoVorab) {
+            if (!lfoWertVorab) {
+                const double l = klingt || lfoFx ? sinPhase(lfoPhase[v]) : 0.0;
+                lfo[v] = l;
+                lfoHi = std::max(lfoHi, l);
+                lfoLo = std::min(lfoLo, l);
+            }
+        } else {
             double rate = lfoRate;
             if (lfoRateMod) {
                 const double e = (pAtlfo * druck + pMlfo * mod) * 2.0 + pLktrk * trackExp;
                 if (e != 0.0) rate *= exp2S(e);
             }
             rate = std::min(rate, 21600.0);
-            const double alt = s[LFOPH];
+            const double alt = lfoPhase[v];
             double ph = alt + rate * kInvSr;
             const bool gewickelt = ph >= 1.0;
             ph = wrap1(ph);
-            s[LFOPH] = ph;
+            lfoPhase[v] = ph;
             double l = 0;
             switch (lshape) {
             case 0:
@@ -1457,7 +1488,7 @@ QIV_INNEN void Kern::ruhRumpf(int n)
         const double e = (p[ATLFO] * druck + p[MLFO] * mod) * 2.0 + p[LKTRK] * trackExp;
         if (e != 0.0) r *= exp2S(e);
         rate[v] = std::min(r, 21600.0);
-        ph[v] = s[LFOPH];
+        ph[v] = lfoPhase[v];
     }
     // the seven phases side by side in registers, each stepped as its tick steps it
     static_assert(kStimmen == 5, "one phase per voice below");
@@ -1475,7 +1506,7 @@ QIV_INNEN void Kern::ruhRumpf(int n)
     hallPhase = hp;
     drivePhase = dp;
     const double neu[kStimmen] = {p0, p1, p2, p3, p4};
-    for (int v = 0; v < kStimmen; ++v) st[v][LFOPH] = neu[v];
+    for (int v = 0; v < kStimmen; ++v) lfoPhase[v] = neu[v];
 }
 
 bool Kern::kannRuhen() const

@@ -46,7 +46,8 @@ struct Kern {
     double zeit[6]{}; // amp att, dec, rel; mod att, dec, rel (ms)
     double lfoBasis = 1;
     double st[kStimmen][64]{};
-    double pan[kStimmen]{}, lfo[kStimmen]{};
+    double pan[kStimmen]{};
+    alignas(64) double lfo[8]{}, lfoPhase[8]{}; // LFO value and phase per voice lane
     double panSpread[kStimmen]{}; // the spread an unmodulated pan was computed for
 
     // --- mix stage
