@@ -1066,21 +1066,36 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         // 13. sub oscillator, filter position and pan, voice by voice where
         // they are modulated or heard
         const bool subHoerbar = sSub != 0.0; // at zero level it is multiplied away
+        // its phases step in the lanes of the sounding voices, wrapped as often
+        // as each needs
+        alignas(64) double subD[kBahnen];
+        {
+            const double subFaktor = merke(mSub, p[SUBOCT], [](double o) { return std::exp2(o); });
+            for (int h = 0; h < kBahnen; h += B) {
+                if (!haelfte[h / B]) continue;
+                const Maske<VB> an = lautMaske<VB>(laut, h);
+                const VB d = alle<VB>(subFaktor) * lade<VB>(dpWert + h);
+                lege(subD + h, d);
+                const VB alt = lade<VB>(subPhase + h);
+                VB ph = an ? alt + d : alt;
+                for (Maske<VB> ueber = ph >= alle<VB>(1.0); irgendein(ueber); ueber = ph >= alle<VB>(1.0))
+                    ph = ueber ? ph - alle<VB>(1.0) : ph;
+                lege(subPhase + h, ph);
+            }
+        }
         for (int v = 0; v < kStimmen; ++v) {
             if (!laut[v]) continue;
             double* s = st[v];
-            const double mod = s[MWERT], l = lfo[v], dp = dpV[v];
-
-            const double d = merke(mSub, p[SUBOCT], [](double o) { return std::exp2(o); }) * dp;
-            s[SUBPH] = wrap1(s[SUBPH] + d);
+            const double mod = s[MWERT], l = lfo[v];
+            const double d = subD[v], subPh = subPhase[v];
             if (!subHoerbar) {
             } else if (p[SUBSHAPE] < 0.5) {
-                subV[v] = sinPhase(s[SUBPH]);
+                subV[v] = sinPhase(subPh);
             } else {
-                double halb = s[SUBPH] - 0.5;
+                double halb = subPh - 0.5;
                 if (halb < 0.0) halb += 1.0;
                 const double invD = 1.0 / d;
-                subV[v] = (s[SUBPH] < 0.5 ? 1.0 : -1.0) + blep(s[SUBPH], d, invD) - blep(halb, d, invD);
+                subV[v] = (subPh < 0.5 ? 1.0 : -1.0) + blep(subPh, d, invD) - blep(halb, d, invD);
             }
 
             // 16. filter position

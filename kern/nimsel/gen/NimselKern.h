@@ -48,6 +48,7 @@ struct Kern {
     double st[kStimmen][64]{};
     double pan[kStimmen]{};
     alignas(64) double lfo[8]{}, lfoPhase[8]{}; // LFO value and phase per voice lane
+    alignas(64) double subPhase[8]{};            // sub oscillator phase per voice lane
     double panSpread[kStimmen]{}; // the spread an unmodulated pan was computed for
 
     // --- mix stage
