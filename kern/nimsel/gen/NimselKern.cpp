@@ -985,9 +985,16 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
             if (haelfte[h / B]) {
                 // steady pitch: the same increments as last sample (compared
                 // lane by lane, as they were written)
-                bool neu = false;
-                for (int i = h; i < h + B; ++i) neu |= dpV[i] != dpArg[i];
-                if (neu) {
+                // as integers: one difference test for all lanes, no
+                // floating-point compare and branch per lane
+                uint64_t neu = 0;
+                for (int i = h; i < h + B; ++i) {
+                    uint64_t a, b;
+                    std::memcpy(&a, dpV + i, sizeof a);
+                    std::memcpy(&b, dpArg + i, sizeof b);
+                    neu |= a ^ b;
+                }
+                if (neu != 0) {
                     std::memcpy(dpArg + h, dpV + h, sizeof(VB));
                     lege(dpWert + h, klemmeV(exp2V(lade<VB>(dpV + h)) * alle<VB>(kInvSr), 0.000001, 0.45));
                 }
