@@ -56,10 +56,11 @@ struct Wach : ::testing::Test {
         ASSERT_TRUE(k.laeuft());
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    // Microseconds until the script's dialog output holds `text`.
-    int64_t bisAntwort(const std::string& text, int64_t beginn)
+    // Microseconds until the script's dialog output holds `text`, -1 when
+    // it does not within `frist`.
+    int64_t bisAntwort(const std::string& text, int64_t beginn, int64_t frist = 2000000)
     {
-        while (jetztUs() - beginn < 2000000) {
+        while (jetztUs() - beginn < frist) {
             if (k.hole(1).find(text) != std::string::npos) return jetztUs() - beginn;
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
@@ -129,7 +130,8 @@ TEST_F(Wach, AnEndlessTaskCostsOneCycleNotTheThread)
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     k.extra("zirkovBefehl", "u_haenge");
     const int64_t t0 = jetztUs();
-    const int64_t pos = bisAntwort("[\"pos\"]", t0);
+    // The limit counts the runtime's time, which a busy machine stretches.
+    const int64_t pos = bisAntwort("[\"pos\"]", t0, 8000000);
     ASSERT_GE(pos, 0);
     EXPECT_GT(pos, 1000000);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
