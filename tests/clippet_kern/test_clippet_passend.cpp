@@ -234,17 +234,24 @@ TEST(ClippetPassend, WahlAusDemEigenenIndex)
 
     auto k = neu();
     k->setzeZustand("art schlag\n");
-    // Two quick presses: one run.
+    // Two quick presses: one run. Under the thread sanitizer the new run's
+    // thread can be scheduled first and end before the second press.
     k->passendStarten();
     k->passendStarten();
     ASSERT_TRUE(bis([&] { return !k->passendAktiv(); }));
-    EXPECT_EQ(k->passendAnzahl(), 1);
+    const int erste = k->passendAnzahl();
+#if defined(__SANITIZE_THREAD__)
+    EXPECT_GE(erste, 1);
+    EXPECT_LE(erste, 2);
+#else
+    EXPECT_EQ(erste, 1);
+#endif
 
     // No file again among the last 16 picks.
     std::set<std::string> gesehen { k->meldungJetzt() };
     for (int i = 1; i < 16; ++i) gesehen.insert(passe(*k));
     EXPECT_EQ(gesehen.size(), 16u);
-    EXPECT_EQ(k->passendAnzahl(), 16);
+    EXPECT_EQ(k->passendAnzahl(), erste + 15);
 }
 
 TEST(ClippetPassend, StammSlotsGeleertUndDrumsOhneVerschiebung)
