@@ -56,18 +56,29 @@ function geste(ids, f) {
 
 // ---- command queue: one text every 22 ms, never the same one twice in a row ----
 
+// A chain of timeouts, not an interval: a tick that comes late is not made
+// up by a short one after it, so two texts are always 22 ms apart or more.
+let taktLaeuft = false;
+function takt() {
+  const t = zustand.schlange.shift();
+  if (t === undefined) {
+    taktLaeuft = false;
+    return;
+  }
+  zustand.gesendet.push(t);
+  rufe("qiv_extra", "cmd", t);
+  setTimeout(takt, TAKT_MS);
+}
 function befehl(text) {
   const q = zustand.schlange;
   if (q.length && q[q.length - 1] === text) return;
   q.push(text);
   zustand.ruheBis = performance.now() + RUHE_MS;
+  if (!taktLaeuft) {
+    taktLaeuft = true;
+    setTimeout(takt, 0);
+  }
 }
-setInterval(() => {
-  const t = zustand.schlange.shift();
-  if (t === undefined) return;
-  zustand.gesendet.push(t);
-  rufe("qiv_extra", "cmd", t);
-}, TAKT_MS);
 
 const f4 = (x) => (+x).toFixed(4);
 
