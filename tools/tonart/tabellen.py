@@ -7,6 +7,14 @@ own decimated rate with a 1024-point transform. Entries that together carry
 less than 1 % of a row's L1 norm are zeroed, so the script multiplies only
 the rest.
 
+The bytes must not depend on the machine: NumPy picks its exp, cos and power
+loops by CPU and they differ in the last bits. So the filter lengths are
+rounded to 0.001 before anything uses them, every basis value is rounded
+to a multiple of 2^-24 (exact in float32; the basis peaks near 1), and the
+cut-off is decided on those integers with ties in order of index. A
+difference of a few ulps then changes a byte only where a value lies within
+that much of a rounding midpoint.
+
 tonart_modell.bin: the weights of the five key networks (written by
 trainieren.py through schreibeModell).
 
@@ -31,7 +39,8 @@ NOKT = 7
 NFFT = 1024
 F_MIN = 32.703196
 Q = (2 ** (2 / BPO) + 1) / (2 ** (2 / BPO) - 1)
-RESTANTEIL = 0.01
+RESTANTEIL = 100  # the zeroed entries carry less than 1/RESTANTEIL of the L1 norm
+RASTER = 2 ** 24   # basis values are whole multiples of 1/RASTER
 
 BAENDER = ['sal', 'salb', 'salm', 'sal_anf', 'sal_end', 'bass_anf', 'bass_end', 'wurzel', 'akk_dur', 'akk_moll',
            'akk_dur_anf', 'akk_moll_anf', 'akk_dur_end', 'akk_moll_end', 'f0', 'f0_anf', 'f0_end']
@@ -48,18 +57,21 @@ def tabelle(kopf, werte):
 
 def laengen():
     f = F_MIN * 2.0 ** (np.arange(BPO * NOKT) / BPO)
-    return Q * SR / f
+    return np.array([round(float(x), 3) for x in Q * SR / f])
 
 
 def duenn(zeile):
-    """Zeroes the smallest entries that together stay under 1 % of the L1 norm."""
-    b = np.abs(zeile)
+    """The row on the grid, its smallest entries that together stay under 1 % of
+    the L1 norm zeroed; the sums are exact integers."""
+    re = np.rint(zeile.real * RASTER).astype(np.int64)
+    im = np.rint(zeile.imag * RASTER).astype(np.int64)
+    b = np.rint(np.abs(zeile) * RASTER).astype(np.int64)
     ordnung = np.argsort(b, kind='stable')
     summe = np.cumsum(b[ordnung])
-    weg = ordnung[summe < RESTANTEIL * summe[-1]]
-    zeile = zeile.copy()
-    zeile[weg] = 0
-    return zeile
+    weg = ordnung[summe * RESTANTEIL < summe[-1]]
+    re[weg] = 0
+    im[weg] = 0
+    return (re + 1j * im) / RASTER
 
 
 def cqtTabelle():
