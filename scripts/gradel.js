@@ -436,7 +436,9 @@ function fern(art) {
             if (!zahl(a[i]))
                 return;
         var n = Number(a[7]), kind = Number(a[3]), per = Number(a[6]);
-        if (!(n >= 1 && n <= 128) || n !== Math.floor(n) || (kind !== 0 && kind !== 1) || !(per > 0))
+        // A period past the key range puts degrees far beyond the keys; one
+        // under a cent makes the Shepard layers countless.
+        if (!(n >= 1 && n <= 128) || n !== Math.floor(n) || (kind !== 0 && kind !== 1) || !(per >= 1 && per <= 12700))
             return;
         var c = centsLesen(a, 8, n);
         if (!c)

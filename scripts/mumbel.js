@@ -132,6 +132,10 @@ function spurLesen(s) {
 // ---- scales ----------------------------------------------------------------
 
 var leiterSkala = null; // {stufen (cents, 0 first, period last), wurzel, name, quelle}
+// A peer's period in cents, up to the whole key range: a larger one puts
+// degrees far beyond the keys, and folding such a pitch back onto a key
+// takes a step per octave.
+var PERIODE_MIN = 1, PERIODE_MAX = 12700;
 var stimmungCent = 0;
 
 function eigeneSkala() {
@@ -887,7 +891,7 @@ function fern(art) {
             cents.push(c);
         }
         var periode = Number(w[6]), wurzel = Number(w[5]), vor = Number(w[4]);
-        if (!(periode > 0) || !isFinite(wurzel)) return;
+        if (!(periode >= PERIODE_MIN && periode <= PERIODE_MAX) || !isFinite(wurzel)) return;
         var a = { id: id, start: Number(w[1]), rolle: Number(w[2]), stufen: stufenAus(cents, periode),
             wurzel: klemme(Math.round(wurzel), 0, 127), quelle: String(w[8 + n] || ''),
             name: String(w[10 + n] === undefined ? '' : w.slice(10 + n).join(' ')).replace(/_/g, ' ') };

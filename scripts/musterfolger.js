@@ -158,8 +158,10 @@ function folgerModul(busOutlet) {
                 return null;
             cents.push(Number(a[8 + j]));
         }
+        // A period past the key range puts degrees far beyond the keys, and
+        // folding such a pitch back takes a step per octave.
         var period = Number(a[6]);
-        if (!(period > 0))
+        if (!(period >= 1 && period <= 12700))
             return null;
         var istM = maestrel && id === maestrel.id;
         if (istM && cents[0] === 0)

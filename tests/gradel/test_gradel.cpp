@@ -399,6 +399,16 @@ TEST(Gradel, FollowsTheMaestrelOnly)
         a.m.rufe("fern", w);
     }
     EXPECT_EQ(a.m.jsFehler(), 0) << a.m.letzterFehler();
+    // Periods under a cent or past the key range are refused: the scale stays.
+    a.m.rufe("fern", {"dirigent", "77", "1", "1", ""});
+    a.m.rufe("fern", dmoll);
+    ASSERT_EQ(a.j("JSON.stringify(mSkala)"), "{\"root\":50,\"per\":1200,\"a\":[0,200,400,500,700,900,1100]}");
+    for (const char* p : {"0.5", "1e-300", "12701", "99999999999"}) {
+        auto w = dmoll;
+        w[7] = p;
+        a.m.rufe("fern", w);
+        EXPECT_EQ(a.j("String(mSkala.per)"), "1200") << p;
+    }
     // "frage" every five seconds while following.
     int fragen = 0;
     a.m.nachBus = [&](const std::vector<qivtarn::JsWert>& l) { fragen += !l.empty() && l[0].wort == "frage"; };

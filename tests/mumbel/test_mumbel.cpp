@@ -579,6 +579,24 @@ TEST(Mumbel, FollowsALeaderScaleOnlyWhileFollowing)
         a.m.rufe("fern", kaputt);
         EXPECT_EQ(a.s("String(skala().fremd)"), "false");
     }
+    // A period beyond the key range would send the harp's pitches far out and
+    // fold them back an octave at a time (for 1e400 without end): refused.
+    auto mitPeriode = [&](const char* p) {
+        std::vector<std::string> w = leiter;
+        w[7] = p;
+        return w;
+    };
+    for (const char* p : {"0", "-1200", "0.5", "12701", "99999999999", "1e400", "NaN"}) {
+        a.m.rufe("fern", mitPeriode(p));
+        EXPECT_EQ(a.s("String(skala().fremd)"), "false") << p;
+        a.harfe("down", 1.0, 0.5);
+        a.harfe("up", 1.0, 0.5);
+    }
+    a.m.rufe("fern", mitPeriode("12700"));
+    EXPECT_EQ(a.s("JSON.stringify(skala().stufen)"), "[0,200,400,700,900,1200,12700]");
+    a.harfe("down", 1.0, 0.5);
+    a.harfe("up", 1.0, 0.5);
+    pruefeMpe(a.m.holeMidi(), "periods");
     EXPECT_EQ(a.m.jsFehler(), 0) << a.m.letzterFehler();
 }
 

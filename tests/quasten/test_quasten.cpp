@@ -205,6 +205,26 @@ TEST(Quasten, DrawnCellsSurviveTheEngineState)
     EXPECT_EQ(b.j("String(cells.length===16&&cells.every(function(m){return m>=0&&m<=63;}))"), "true");
 }
 
+TEST(Quasten, AFollowedPeriodOutsideTheKeyRangeIsRefused)
+{
+    // A period of 10^9 cents once put the run's notes so far up that folding
+    // them back an octave at a time ran into the script's time limit.
+    Qst a;
+    a.setze({{"g_folgen", 1}, {"runs", 100}});
+    a.m.rufe("fern", {"dirigent", "900", "1", "4", "Song"});
+    auto leiter = [&](const char* periode) {
+        a.m.rufe("fern", {"leiter", "900", "20", "3", "1", "0", "50", periode, "7", "200", "400", "500", "700", "900",
+                          "1100", "1200", "QIV_Maestrel", "T", "D_major"});
+        return a.j("quastenSkala().own+' '+quastenSkala().period");
+    };
+    for (const char* p : {"0.5", "12701", "99999999999", "1e400"})
+        EXPECT_EQ(leiter(p), "true 1200") << p;
+    EXPECT_EQ(leiter("12700"), "false 12700");
+    const auto m = a.spiele(0, 16 * 96);
+    EXPECT_FALSE(m.empty());
+    EXPECT_EQ(a.m.jsFehler(), 0) << a.m.letzterFehler();
+}
+
 TEST(Quasten, EveryPatternRendersBalancedAndRepeatably)
 {
     // One engine per run; each pattern plays eight bars at 120 bpm from tick 0.
