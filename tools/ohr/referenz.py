@@ -5,7 +5,10 @@ The filter is the one the analysis scripts use: 2 x 16 x max(up, down) + 1
 taps, Kaiser beta 8.6, cutoff 0.95 / max(up, down) (of Nyquist), unit DC
 gain before resample_poly scales it by up. The input is a fixed random signal
 with an impulse; the numbers are written to tests/samplescan/resample_referenz.json
-so that the test needs no Python. --pruefen fails when the file is stale.
+so that the test needs no Python. --pruefen fails when the file is stale:
+the counts and parameters must match exactly, the values within 1e-12 (the
+filter design's cos, sin and Bessel loops differ in the last bits between
+CPUs; the resampler test allows 1e-9).
 """
 import json
 import os
@@ -34,12 +37,30 @@ def inhalt():
     return json.dumps({'x': [float(v) for v in x], 'faelle': faelle}, indent=0) + '\n'
 
 
+TOLERANZ = 1e-12
+
+
+def gleich(a, b):
+    """Same structure and numbers within TOLERANZ."""
+    if isinstance(a, dict):
+        return isinstance(b, dict) and a.keys() == b.keys() and all(gleich(a[k], b[k]) for k in a)
+    if isinstance(a, list):
+        return isinstance(b, list) and len(a) == len(b) and all(gleich(x, y) for x, y in zip(a, b))
+    if isinstance(a, float) and isinstance(b, float):
+        return abs(a - b) <= TOLERANZ
+    return type(a) is type(b) and a == b
+
+
 def main():
     text = inhalt()
     if '--pruefen' in sys.argv:
         with open(ZIEL) as f:
-            if f.read() != text:
-                sys.exit('resample_referenz.json is stale: run tools/ohr/referenz.py')
+            try:
+                alt = json.load(f)
+            except ValueError:
+                alt = None
+        if not gleich(json.loads(text), alt):
+            sys.exit('resample_referenz.json is stale: run tools/ohr/referenz.py')
         return
     with open(ZIEL, 'w') as f:
         f.write(text)
