@@ -754,6 +754,10 @@ function leiterLesen(a) {
     if (art !== 0 && art !== 1) return null;
     var steps = a.slice(8, 8 + n);
     if (!steps.every(istZahl)) return null;
+    // A root or a step far past the keys would put notes so far out that
+    // folding them back onto a key takes a step per octave.
+    if (!(Math.abs(Number(a[5])) <= 1000 && Number(a[6]) >= 1 && Number(a[6]) <= 12700)
+        || !steps.every(function (s) { return Math.abs(Number(s)) <= 12700; })) return null;
     function lab(x) { return x === undefined ? "" : String(x).replace(/_/g, " "); }
     return { id: String(a[0]), t0: Number(a[1]), rolle: Number(a[2]), art: art, vor: Number(a[4]), root: Number(a[5]),
              per: Number(a[6]), steps: steps.map(Number), quelle: lab(a[8 + n]), spur: lab(a[9 + n]),
@@ -848,6 +852,7 @@ function wechselEmpfangen(a) {
     if (!maestro) maestroSetzen(id, 0, 1, "");
     if (!vomMaestro(id) || !folgen()) return;
     var steps = a.slice(8, 8 + n).map(Number);
+    if (!steps.every(function (s) { return Math.abs(s) <= 12700; })) return;
     if (steps.length && steps[0] === 0) steps.shift();
     var w = { vor: Number(a[1]), abschnitt: Number(a[2]), pc: Number(a[3]), okt: Number(a[4]), fremd: Number(a[5]),
               maske: Number(a[6]), steps: steps, fertig: false };

@@ -1062,7 +1062,11 @@ function fernLeiter(w) {
     if (!ganzzahl(n) || n < 1 || n > 128 || w.length < 8 + n || !zahlen(w, 8, 8 + n)) return;
     var kind = w[3];
     if (kind !== 0 && kind !== 1) return;
+    // A root or a step far past the keys would put notes so far out that
+    // folding them back onto a key takes a step per octave.
+    if (!(Math.abs(w[5]) <= 1000 && w[6] >= 1 && w[6] <= 12700)) return;
     var c = w.slice(8, 8 + n);
+    if (!c.every(function (x) { return Math.abs(x) <= 12700; })) return;
     if (id === L.maestrel && c.length > 1 && c[0] === 0) c.shift();
     if (!c.length) return;
     var rest = w.slice(8 + n);
@@ -1161,6 +1165,7 @@ function fernWechsel(w) {
     if (!ganzzahl(pc) || pc < 0 || pc > 11 || !ganzzahl(okt) || !istZahl(maske)) return;
     if (!ganzzahl(n) || n < 1 || n > 128 || w.length < 8 + n || !zahlen(w, 8, 8 + n)) return;
     var c = w.slice(8, 8 + n);
+    if (!c.every(function (x) { return Math.abs(x) <= 12700; })) return;
     if (c.length > 1 && c[0] === 0) c.shift();
     if (!(c[c.length - 1] > 0)) return;
     var wurzel = begrenze(12 * (okt + 2) + pc, 0, 127), abschnitt = w[2];
@@ -1225,6 +1230,7 @@ function fernAkkord(w) {
     for (var i = 0; i < 8; i++) if (!istZahl(w[i])) return;
     var n = w[7];
     if (id === MEINE_ID || !ganzzahl(n) || n < 0 || n > 64 || w.length < 8 + n || !zahlen(w, 8, 8 + n)) return;
+    if (!(Math.abs(w[5]) <= 1000) || !w.slice(8, 8 + n).every(function (x) { return Math.abs(x) <= 12700; })) return;
     L.partner[id] = { id: id, t0: w[1], rolle: w[2], art: 1, folgt: w[3] };
     if (wert("g_sync") < 0.5) return;
     var ab = T.laeuft ? T.tick + w[4] : -Infinity;
@@ -1249,6 +1255,7 @@ function akkordBei(k) {
 function fernTon(w) {
     var id = w[0];
     if (id === MEINE_ID || !zahlen(w, 0, 7) || wert("g_sync") < 0.5) return;
+    if (!(Math.abs(w[5]) <= 1000 && Math.abs(w[6]) <= 12700)) return;
     var ab = T.laeuft ? T.tick + w[4] : -1;
     var liste = (L.toene[id] || []).filter(function (e) { return e.ab < ab; });
     liste.push({ ab: ab, h: w[5] + w[6] / 100 });

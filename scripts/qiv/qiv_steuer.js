@@ -319,11 +319,13 @@ function leiterEin(a) {
     var c = [];
     for (var i = 0; i < n; i++) {
         var v = a[8 + i];
-        if (!zahlOk(v) || !(v > 0))
+        if (!zahlOk(v) || !(v > 0 && v <= 12700))
             return;
         c.push(v);
     }
-    if (!(periode > 0))
+    // A period past the key range would put notes so far out that folding
+    // them back onto a key takes a step per octave.
+    if (!(periode >= 1 && periode <= 12700))
         return;
     c[n - 1] = periode;
     var e = { id: id, c: c, root: ((Math.round(grund) % 12) + 12) % 12,

@@ -129,7 +129,16 @@ TEST(AmbletVerbund, BrokenLeaderMessagesChangeNothing)
     Worte text = hostLeiter();
     text[1] = JsWert("79");
     text[10] = JsWert("x");
-    for (const Worte& w : {lang, art2, text})
+    // A root, period or step far past the keys: notes that far out took a
+    // step per octave to fold back.
+    Worte wurzel = hostLeiter(), periode = hostLeiter(), stufe = hostLeiter();
+    wurzel[1] = JsWert("80");
+    wurzel[6] = JsWert("99999999999");
+    periode[1] = JsWert("81");
+    periode[7] = JsWert("99999999999");
+    stufe[1] = JsWert("82");
+    stufe[12] = JsWert("99999999999");
+    for (const Worte& w : {lang, art2, text, wurzel, periode, stufe})
         a.f.bus(0, w);
     EXPECT_EQ(a.js("Object.keys(leiter).length + ' ' + skala.name"), "0 Major (Ionian)");
     EXPECT_EQ(a.f.jsFehler(), 0);

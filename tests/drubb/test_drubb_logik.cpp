@@ -325,6 +325,30 @@ TEST(DrubbLink, FollowsTheHostKey)
     EXPECT_EQ(l.status(), "Left the Link: the device's own scale applies again.");
 }
 
+// A chord or tone far past the keys is refused, as if never sent: folding
+// its notes back onto a key took a step per octave.
+TEST(DrubbLink, ChordsAndTonesFarPastTheKeysChangeNothing)
+{
+    std::vector<double> ohne;
+    {
+        Lauf l("");
+        spiele(l, 1.0);
+        ohne = anHoehen(*l.k);
+        ASSERT_GE(ohne.size(), 3u);
+    }
+    for (const auto& w : std::vector<std::vector<std::string>>{
+             {"akkord", "77", "0", "1", "0", "0", "99999999999", "1200", "3", "0", "300", "700", "Am"},
+             {"akkord", "77", "0", "1", "0", "0", "45", "1200", "3", "0", "300", "99999999999", "Am"},
+             {"ton", "77", "0", "1", "0", "0", "99999999999", "0"},
+             {"ton", "77", "0", "1", "0", "0", "45", "99999999999"}}) {
+        Lauf l("");
+        l.k->busEin(w);
+        spiele(l, 1.0);
+        EXPECT_EQ(anHoehen(*l.k), ohne) << w[0] << " " << w[6];
+        EXPECT_EQ(l.status().find("Error"), std::string::npos) << l.status();
+    }
+}
+
 TEST(DrubbLink, ChordsAndRootSources)
 {
     const std::vector<std::string> akkord = {"akkord", "77", "0", "1", "0", "0", "45", "1200", "3", "0", "300", "700", "Am"};

@@ -121,8 +121,10 @@ TEST(QivFolgen, LeaderScaleAppliesAndItsEndBringsTheOwnScaleBack)
                                              "150", "350", "700", "950", "1200", "QIV_Maestrel", "Maestrel_A",
                                              "Test"};
     q.m.rufe("fern", {"dirigent", "1990000001", "1", "1", ""});
-    // Refused: a kind other than 0 or 1, a count that does not fit, a bad step.
-    for (int fall = 0; fall < 3; ++fall) {
+    // Refused: a kind other than 0 or 1, a count that does not fit, a bad step,
+    // a step or a period past the key range (notes that far out took a step
+    // per octave to fold back).
+    for (int fall = 0; fall < 6; ++fall) {
         auto l = leiter;
         if (fall == 0)
             l[4] = "2";
@@ -130,6 +132,12 @@ TEST(QivFolgen, LeaderScaleAppliesAndItsEndBringsTheOwnScaleBack)
             l[8] = "129";
         if (fall == 2)
             l[10] = "x";
+        if (fall == 3)
+            l[10] = "99999999999";
+        if (fall == 4)
+            l[7] = "99999999999";
+        if (fall == 5)
+            l[7] = "0.5";
         q.m.rufe("fern", l);
         EXPECT_EQ(q.m.js("String(G.folge)"), "null") << fall;
     }
