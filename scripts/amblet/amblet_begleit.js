@@ -138,6 +138,7 @@ function tonEmpfangen(a) {
     if (id === String(ICH.id)) return;
     var vor = Math.max(0, Number(a[4])), t = (laeuft && letzterTick >= 0 ? letzterTick : 0) + vor;
     var key = Number(a[5]) + Number(a[6]) / 100;
+    if (!(Math.abs(key) <= 1000)) return; // far past the keys: folding it back took a step per octave
     if (!melodie[id] && Object.keys(melodie).length >= MELODIE_SENDER) return;
     var l = (melodie[id] || []).filter(function (x) { return x.tick < t; });
     l.push({ tick: t, key: key });

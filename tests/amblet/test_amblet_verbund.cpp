@@ -507,6 +507,9 @@ TEST(AmbletVerbund, AccompaniesTheMelodyOfARegisteredSequencer)
     EXPECT_EQ(b.js("akkordVon(0, wertVon(0), false).noten.some(function (c) { return Math.round(wurzel() + c / 100) % 12 === 2; })"),
               "true");
     EXPECT_EQ(b.js("ANS.length"), "0") << "an accompanying device announces nothing";
+    // A note far past the keys is refused.
+    b.f.bus(0, worte({"ton", "500", "3", "1", "0", "0", "99999999999", "0"}));
+    EXPECT_EQ(b.js("String(melodie['500'][melodie['500'].length - 1].key)"), "62");
     // A later note replaces what follows; "tonweg" leaves the stage its own.
     b.f.bus(0, worte({"ton", "500", "3", "1", "0", "0", "69", "0"}));
     b.js("fahre(768 * 2 + 1, 768 * 3);");
