@@ -3,6 +3,7 @@
 #include <FLAC/stream_decoder.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace qivvst {
@@ -24,9 +25,10 @@ struct PositionZurueck {
 struct FlacPruefung {
     juce::InputStream* s = nullptr;
     FLAC__uint64 behauptet = 0;
+    unsigned blockGroesse = 0, rahmenGroesse = 0;
     bool hatInfo = false;
     juce::int64 gezaehlt = 0;
-    bool geschrieben = false;
+    juce::int64 letztesEnde = -1;   // where the last decoded frame ends, in frames
 };
 
 FLAC__StreamDecoderReadStatus flacLesen(const FLAC__StreamDecoder*, FLAC__byte puffer[], size_t* bytes, void* wer)
@@ -68,8 +70,12 @@ FLAC__StreamDecoderWriteStatus flacSchreiben(const FLAC__StreamDecoder*, const F
                                              const FLAC__int32* const[], void* wer)
 {
     auto* p = static_cast<FlacPruefung*>(wer);
-    p->gezaehlt += rahmen->header.blocksize;
-    p->geschrieben = true;
+    const FLAC__FrameHeader& k = rahmen->header;
+    p->gezaehlt += k.blocksize;
+    const FLAC__uint64 erstes = k.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER
+                                    ? k.number.sample_number
+                                    : FLAC__uint64(k.number.frame_number) * p->blockGroesse;
+    p->letztesEnde = static_cast<juce::int64>(erstes + k.blocksize);
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
@@ -78,6 +84,8 @@ void flacMeta(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* m, void* w
     auto* p = static_cast<FlacPruefung*>(wer);
     if (m->type == FLAC__METADATA_TYPE_STREAMINFO) {
         p->behauptet = m->data.stream_info.total_samples;
+        p->blockGroesse = m->data.stream_info.min_blocksize;
+        p->rahmenGroesse = m->data.stream_info.max_framesize;
         p->hatInfo = true;
     }
 }
@@ -157,12 +165,25 @@ juce::int64 flacFrames(juce::InputStream& s)
         return -1;
     if (!FLAC__stream_decoder_process_until_end_of_metadata(dec.get()) || !p.hatInfo)
         return -1;
-    // An honest length is confirmed by reaching its last frame; a seek lands
-    // there in a few steps where counting would decode the whole file.
-    if (p.behauptet > 0 && p.behauptet <= static_cast<FLAC__uint64>(kZaehlGrenze)) {
-        p.geschrieben = false;
-        if (FLAC__stream_decoder_seek_absolute(dec.get(), p.behauptet - 1) && p.geschrieben)
-            return static_cast<juce::int64>(p.behauptet);
+    // An honest length is where the file's last frame ends: its frame headers
+    // number the frames, so decoding the file's tail confirms it without
+    // decoding (or seeking through) the rest.
+    FLAC__uint64 metadatenEnde = 0;
+    const juce::int64 groesse = s.getTotalLength();
+    if (p.behauptet > 0 && p.behauptet <= static_cast<FLAC__uint64>(kZaehlGrenze) && groesse > 0
+        && FLAC__stream_decoder_get_decode_position(dec.get(), &metadatenEnde)) {
+        const juce::int64 schwanz = std::clamp<juce::int64>(3 * juce::int64(p.rahmenGroesse), 1 << 18, 1 << 24);
+        const juce::int64 ab = std::max<juce::int64>(juce::int64(metadatenEnde), groesse - schwanz);
+        if (FLAC__stream_decoder_flush(dec.get()) && s.setPosition(ab)) {
+            p.letztesEnde = -1;
+            while (FLAC__stream_decoder_process_single(dec.get())) {
+                const auto zustand = FLAC__stream_decoder_get_state(dec.get());
+                if (zustand == FLAC__STREAM_DECODER_END_OF_STREAM || zustand == FLAC__STREAM_DECODER_ABORTED)
+                    break;
+            }
+            if (p.letztesEnde == static_cast<juce::int64>(p.behauptet))
+                return p.letztesEnde;
+        }
     }
     // The header lies or says nothing: count what decodes.
     if (!FLAC__stream_decoder_reset(dec.get()) || !FLAC__stream_decoder_process_until_end_of_metadata(dec.get()))
