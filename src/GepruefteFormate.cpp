@@ -219,9 +219,10 @@ juce::int64 oggFrames(juce::InputStream& s)
     if (ov_raw_seek(&vf, 0) != 0)
         return -1;
     juce::int64 gezaehlt = 0;
+    int luecken = 0;
     while (gezaehlt <= kZaehlGrenze) {
         const long n = ov_read_float(&vf, &pcm, 4096, &strom);
-        if (n == OV_HOLE)
+        if (n == OV_HOLE && ++luecken < 100000)
             continue;   // a gap in the stream, decoding goes on after it
         if (n <= 0)
             break;

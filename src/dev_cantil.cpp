@@ -340,7 +340,7 @@ void K_cantil::pruefePlatz(int n)
     const std::string json = stamm + "Set.json";
     const std::string nameDatei = stamm + "Name.txt";
     const std::string sw = dateiSig(wav), sj = dateiSig(json);
-    const std::string sig = sw + "|" + sj + "|" + dateiSig(nameDatei);
+    const std::string sig = stamm + "|" + sw + "|" + sj + "|" + dateiSig(nameDatei);
     if (sig == platzSig[n - 1]) return;
     platzSig[n - 1] = sig;
     if (sw == "-" || sj == "-") {
@@ -371,7 +371,7 @@ void K_cantil::pruefeKons(int n)
     const std::string wav = stamm + "Kons.wav";
     const std::string json = stamm + "Kons.json";
     const std::string sw = dateiSig(wav), sj = dateiSig(json);
-    const std::string sig = sw + "|" + sj;
+    const std::string sig = stamm + "|" + sw + "|" + sj;
     if (sig == konsSig[n - 1]) return;
     konsSig[n - 1] = sig;
     if (sw == "-" || sj == "-") {

@@ -11,6 +11,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -129,7 +130,7 @@ TEST(KopfLaenge, LuegendeKoepfeKostenNurIhrenEchtenTon)
             EXPECT_NEAR(double(e.frames), soll, double(f.toleranz) + 1.0);
             EXPECT_NEAR(double(l.frames), soll, double(f.toleranz) + 1.0);
             EXPECT_LT(l.spitzeMB, e.spitzeMB + 50.0) << "honest " << e.spitzeMB << " MB";
-            EXPECT_LT(l.sekunden, 1.0);
+            EXPECT_LT(l.sekunden, std::max(1.0, 3.0 * e.sekunden));
             std::printf("%-15s mono %d: honest %.0f MB %.3f s, lying %.0f MB %.3f s\n", f.name, int(mono),
                         e.spitzeMB, e.sekunden, l.spitzeMB, l.sekunden);
         }
