@@ -134,6 +134,14 @@ TEST(KopfLaenge, LuegendeKoepfeKostenNurIhrenEchtenTon)
             std::printf("%-15s mono %d: honest %.0f MB %.3f s, lying %.0f MB %.3f s\n", f.name, int(mono),
                         e.spitzeMB, e.sekunden, l.spitzeMB, l.sekunden);
         }
+        // The sample index analyses the real audio: its length, and its pitch as the honest file's.
+        std::vector<uint8_t> se, sl;
+        std::string fe, fl;
+        ASSERT_TRUE(ohr::Scanner::analysiereDatei(f.ehrlich, se, fe)) << fe;
+        ASSERT_TRUE(ohr::Scanner::analysiereDatei(luegner, sl, fl)) << fl;
+        EXPECT_NEAR(ohr::leseF32(sl.data(), ohr::feld::dauer), f.sekunden, 0.05);
+        EXPECT_NEAR(ohr::leseF32(sl.data(), ohr::feld::f0), ohr::leseF32(se.data(), ohr::feld::f0), 0.01);
+        EXPECT_EQ(sl[ohr::feld::klasse], se[ohr::feld::klasse]);
         // The reader itself reports the decoded length, whoever opens it.
         juce::AudioFormatManager formate;
         registriereFormate(formate);
