@@ -1,5 +1,7 @@
 #include "FfmpegFormat.h"
 
+#include "GepruefteFormate.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -133,6 +135,28 @@ struct Durchgang {
         return paket != nullptr && rahmen != nullptr;
     }
 
+    // The frames the stream's packets hold, without decoding them; -1 when a
+    // packet states no duration. Uses up this pass.
+    int64_t paketFrames(int rate)
+    {
+        AVStream* st = fmt->streams[strom];
+        int64_t summe = 0;
+        while (av_read_frame(fmt, paket) >= 0) {
+            const bool unsers = paket->stream_index == strom;
+            const int64_t d = paket->duration;
+            av_packet_unref(paket);
+            if (!unsers)
+                continue;
+            if (d <= 0)
+                return -1;
+            summe += d;
+            if (av_rescale_q(summe, st->time_base, AVRational{1, rate}) > FfmpegFormat::kMaxFrames)
+                break;
+        }
+        ende = true;
+        return av_rescale_q(summe, st->time_base, AVRational{1, rate});
+    }
+
     // The next decoded frame into rahmen; false at the end or on an error
     // that leaves nothing more to decode.
     bool naechsterRahmen()
@@ -179,6 +203,15 @@ public:
         else if (lauf->fmt->duration != AV_NOPTS_VALUE && lauf->fmt->duration > 0
                  && lauf->fmt->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
             n = av_rescale(lauf->fmt->duration, lauf->dec->sample_rate, AV_TIME_BASE);
+        // A stated length is believed only as far as the packets reach: a
+        // damaged or forged header may claim hours for a file of seconds.
+        if (n > 0 && n <= FfmpegFormat::kMaxFrames) {
+            const int64_t pakete = lauf->paketFrames(lauf->dec->sample_rate);
+            if (!neuBeginnen())
+                return false;
+            if (pakete < 0 || n > pakete + pakete / 100 + 8192)
+                n = -1;
+        }
         if (n <= 0 || n > FfmpegFormat::kMaxFrames) {
             n = 0;
             while (decodiereMehr() && n + vorratLaenge() <= FfmpegFormat::kMaxFrames) {
@@ -316,7 +349,11 @@ juce::AudioFormatReader* FfmpegFormat::createReaderFor(juce::InputStream* quelle
 
 void registriereFormate(juce::AudioFormatManager& formate)
 {
-    formate.registerBasicFormats();
+    // JUCE's basic set, its compressed formats with their lengths checked.
+    formate.registerFormat(new juce::WavAudioFormat(), true);
+    formate.registerFormat(new juce::AiffAudioFormat(), false);
+    formate.registerFormat(new GepruefteFlacFormat(), false);
+    formate.registerFormat(new GepruefteOggFormat(), false);
     formate.registerFormat(new FfmpegFormat(), false);
 }
 

@@ -31,7 +31,8 @@ public:
     static constexpr juce::int64 kMaxFrames = juce::int64(1) << 31;
 };
 
-// JUCE's basic formats (WAV, AIFF, FLAC, Ogg Vorbis) followed by FfmpegFormat.
+// JUCE's basic formats (WAV, AIFF, FLAC, Ogg Vorbis) followed by FfmpegFormat;
+// every compressed format reports the length its stream really decodes to.
 void registriereFormate(juce::AudioFormatManager& formate);
 
 } // namespace qivvst

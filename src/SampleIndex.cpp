@@ -309,7 +309,7 @@ bool schreibeIndex(const std::string& ordner, const std::vector<Eintrag>& eintra
 {
     const juce::String jordner = juce::String::fromUTF8(ordner.data(), static_cast<int>(ordner.size()));
     if (ordner.empty() || !juce::File::isAbsolutePath(jordner)) {
-        fehler = "cannot create folder";
+        fehler = ordner.empty() ? "cannot create folder" : "cannot create folder: the index folder is not an absolute path";
         return false;
     }
     const juce::File dir(jordner);

@@ -69,8 +69,10 @@ std::shared_ptr<Index> Index::oeffnen(const std::string& ordner, bool oggLesbar,
     };
 
     const juce::String jordner = juce::String::fromUTF8(ordner.data(), static_cast<int>(ordner.size()));
-    if (ordner.empty() || !juce::File::isAbsolutePath(jordner))
+    if (ordner.empty())
         return scheitern("no index");
+    if (!juce::File::isAbsolutePath(jordner))
+        return scheitern("no index: the index folder is not an absolute path");
     const juce::File dir(jordner);
     const juce::File binDatei = dir.getChildFile("index.bin");
     const juce::File metaDatei = dir.getChildFile("meta.json");

@@ -45,17 +45,16 @@ int platzVon(int32_t wahl)
     return 0;
 }
 
-// A slot file under its own name, or under the spelling the import writes
-// ("QIV ...") when only that one is there: case-sensitive file systems would
-// otherwise never see an imported set.
-std::string platzDatei(const std::string& ordner, const char* rest)
+// The common start of a slot's file names. A slot's files are one set under
+// one spelling: the import's ("QIV Cantil ..."), or the device's own ("Qiv
+// Cantil ...") only when none of the import's files is there, so that a stray
+// file under the other spelling never mixes into (or silences) an imported set.
+std::string platzStamm(const std::string& ordner)
 {
-    const std::string eigen = ordner + "/Qiv Cantil " + rest;
     std::error_code ec;
-    if (fs::exists(fs::path(eigen), ec)) return eigen;
-    const std::string importiert = ordner + "/QIV Cantil " + rest;
-    if (fs::exists(fs::path(importiert), ec)) return importiert;
-    return eigen;
+    for (const char* rest : {"Set.wav", "Set.json", "Name.txt", "Kons.wav", "Kons.json"})
+        if (fs::exists(fs::path(ordner + "/QIV Cantil " + rest), ec)) return ordner + "/QIV Cantil ";
+    return ordner + "/Qiv Cantil ";
 }
 
 std::string dateiSig(const std::string& pfad)
@@ -296,7 +295,8 @@ void K_cantil::zaehleUser()
     int32_t m = 0;
     for (int n = 1; n <= 4; ++n) {
         const std::string o = platzOrdner(n);
-        if (dateiSig(platzDatei(o, "Set.wav")) != "-" && dateiSig(platzDatei(o, "Set.json")) != "-") m |= 1 << (n - 1);
+        const std::string stamm = platzStamm(o);
+        if (dateiSig(stamm + "Set.wav") != "-" && dateiSig(stamm + "Set.json") != "-") m |= 1 << (n - 1);
     }
     userMaske = m;
 }
@@ -335,11 +335,12 @@ void K_cantil::pruefePlatz(int n)
 {
     if (importPlatz.load() == n) return;
     const std::string o = platzOrdner(n);
-    const std::string wav = platzDatei(o, "Set.wav");
-    const std::string json = platzDatei(o, "Set.json");
-    const std::string nameDatei = platzDatei(o, "Name.txt");
+    const std::string stamm = platzStamm(o);
+    const std::string wav = stamm + "Set.wav";
+    const std::string json = stamm + "Set.json";
+    const std::string nameDatei = stamm + "Name.txt";
     const std::string sw = dateiSig(wav), sj = dateiSig(json);
-    const std::string sig = sw + "|" + sj + "|" + dateiSig(nameDatei);
+    const std::string sig = stamm + "|" + sw + "|" + sj + "|" + dateiSig(nameDatei);
     if (sig == platzSig[n - 1]) return;
     platzSig[n - 1] = sig;
     if (sw == "-" || sj == "-") {
@@ -366,10 +367,11 @@ void K_cantil::pruefePlatz(int n)
 void K_cantil::pruefeKons(int n)
 {
     const std::string o = platzOrdner(n);
-    const std::string wav = platzDatei(o, "Kons.wav");
-    const std::string json = platzDatei(o, "Kons.json");
+    const std::string stamm = platzStamm(o);
+    const std::string wav = stamm + "Kons.wav";
+    const std::string json = stamm + "Kons.json";
     const std::string sw = dateiSig(wav), sj = dateiSig(json);
-    const std::string sig = sw + "|" + sj;
+    const std::string sig = stamm + "|" + sw + "|" + sj;
     if (sig == konsSig[n - 1]) return;
     konsSig[n - 1] = sig;
     if (sw == "-" || sj == "-") {

@@ -2,7 +2,7 @@
 // synthetic audio of set 0: idle (nothing sounds, the reverb asleep), with
 // the reverb kept awake, one held note, and a held 8-note chord of four
 // singers each over A and B with stepping speech syllables (set 8) and the
-// reverb, in blocks of 256.
+// reverb with all 80 voice places busy, in blocks of 256.
 #include "Cantil.h"
 #include "SynthSaetze.h"
 
@@ -75,6 +75,28 @@ void gesungen(benchmark::State& st, bool chor)
         c.note(n, 0);
     }
     for (int b = 0; b < 100; ++b) c.rechne(l.data(), r.data(), 256);
+    if (chor) {
+        // The voice budget lets notes sound 32 voices of layers A and B
+        // together; the worst case the banks can meet has every place of all
+        // three layers busy, so the free places get held voices of their own.
+        for (int s = 0; s < 3; ++s) {
+            auto& k = c.ks[s];
+            if (k.daten == nullptr || k.daten->satz == nullptr || k.daten->satz->tonZahl < 1) continue;
+            for (int i = 0; i < k.plaetze; ++i) {
+                auto& platz = k.platz[i];
+                if (platz.gehalten) continue;
+                const int ton = (7 * i + 3 * s) % k.daten->satz->tonZahl;
+                qivtarn::Cantil::V v;
+                v.ton = ton;
+                v.stimmPegel = 0.05;
+                v.saat = 1 + i + 32 * s;
+                c.schreiben(k, platz, k.daten->satz->toene[ton], v, 0);
+                platz.gehalten = true;
+                platz.reihe = 1e9 + i;
+            }
+        }
+        for (int b = 0; b < 20; ++b) c.rechne(l.data(), r.data(), 256);
+    }
     double zeit = 0;
     for (auto _ : st) {
         const double t0 = cpuSekunden();

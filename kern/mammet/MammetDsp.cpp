@@ -42,6 +42,118 @@ std::vector<int32_t> radixListe(uint64_t n)
 
 } // namespace
 
+namespace {
+
+inline Komplex mal(Komplex a, Komplex b)
+{
+    return Komplex(a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real());
+}
+
+// a·b, or a·conj(b) for the inverse.
+template <bool Invers> inline Komplex drehe(Komplex a, Komplex b)
+{
+    if (Invers)
+        return Komplex(a.real() * b.real() + a.imag() * b.imag(), a.imag() * b.real() - a.real() * b.imag());
+    return mal(a, b);
+}
+
+// a·(-i) forward, a·i inverse.
+template <bool Invers> inline Komplex malMinusI(Komplex a)
+{
+    return Invers ? Komplex(-a.imag(), a.real()) : Komplex(a.imag(), -a.real());
+}
+
+// One self-sorting pass of radix p over sub-transforms of length p·m at
+// stride s: y[q + s(pj + r)] = w^(jr) · Σ_k x[q + s(j + mk)] · e^(∓2πi kr/p),
+// w = e^(∓2πi/(pm)); the twiddles of the pass lie at tw[j(p-1) + r-1].
+template <bool Invers>
+void pass(int32_t p, uint64_t m, uint64_t s, const Komplex* tw, const Komplex* wurzel, const Komplex* x, Komplex* y)
+{
+    const uint64_t sm = s * m;
+    if (p == 2) {
+        for (uint64_t j = 0; j < m; ++j) {
+            const Komplex w1 = tw[j];
+            const Komplex* e = x + s * j;
+            Komplex* a = y + s * 2 * j;
+            for (uint64_t q = 0; q < s; ++q) {
+                const Komplex a0 = e[q], a1 = e[q + sm];
+                a[q] = a0 + a1;
+                a[q + s] = drehe<Invers>(a0 - a1, w1);
+            }
+        }
+    } else if (p == 4) {
+        for (uint64_t j = 0; j < m; ++j) {
+            const Komplex w1 = tw[3 * j], w2 = tw[3 * j + 1], w3 = tw[3 * j + 2];
+            const Komplex* e = x + s * j;
+            Komplex* a = y + s * 4 * j;
+            for (uint64_t q = 0; q < s; ++q) {
+                const Komplex a0 = e[q], a1 = e[q + sm], a2 = e[q + 2 * sm], a3 = e[q + 3 * sm];
+                const Komplex s0 = a0 + a2, s1 = a0 - a2, s2 = a1 + a3, s3 = malMinusI<Invers>(a1 - a3);
+                a[q] = s0 + s2;
+                a[q + s] = drehe<Invers>(s1 + s3, w1);
+                a[q + 2 * s] = drehe<Invers>(s0 - s2, w2);
+                a[q + 3 * s] = drehe<Invers>(s1 - s3, w3);
+            }
+        }
+    } else if (p == 3) {
+        const double sn = 0.86602540378443864676; // sin(2π/3)
+        for (uint64_t j = 0; j < m; ++j) {
+            const Komplex w1 = tw[2 * j], w2 = tw[2 * j + 1];
+            const Komplex* e = x + s * j;
+            Komplex* a = y + s * 3 * j;
+            for (uint64_t q = 0; q < s; ++q) {
+                const Komplex a0 = e[q], a1 = e[q + sm], a2 = e[q + 2 * sm];
+                const Komplex t1 = a1 + a2, t2 = a0 - 0.5 * t1, t3 = malMinusI<Invers>(sn * (a1 - a2));
+                a[q] = a0 + t1;
+                a[q + s] = drehe<Invers>(t2 + t3, w1);
+                a[q + 2 * s] = drehe<Invers>(t2 - t3, w2);
+            }
+        }
+    } else if (p == 5) {
+        const double c1 = 0.30901699437494742410, c2 = -0.80901699437494742410; // cos(2π/5), cos(4π/5)
+        const double s1 = 0.95105651629515357212, s2 = 0.58778525229247312917; // sin(2π/5), sin(4π/5)
+        for (uint64_t j = 0; j < m; ++j) {
+            const Komplex w1 = tw[4 * j], w2 = tw[4 * j + 1], w3 = tw[4 * j + 2], w4 = tw[4 * j + 3];
+            const Komplex* e = x + s * j;
+            Komplex* a = y + s * 5 * j;
+            for (uint64_t q = 0; q < s; ++q) {
+                const Komplex a0 = e[q], a1 = e[q + sm], a2 = e[q + 2 * sm], a3 = e[q + 3 * sm], a4 = e[q + 4 * sm];
+                const Komplex b1 = a1 + a4, b2 = a2 + a3, d1 = a1 - a4, d2 = a2 - a3;
+                const Komplex e1 = a0 + c1 * b1 + c2 * b2, e2 = a0 + c2 * b1 + c1 * b2;
+                const Komplex f1 = malMinusI<Invers>(s1 * d1 + s2 * d2), f2 = malMinusI<Invers>(s2 * d1 - s1 * d2);
+                a[q] = a0 + b1 + b2;
+                a[q + s] = drehe<Invers>(e1 + f1, w1);
+                a[q + 2 * s] = drehe<Invers>(e2 + f2, w2);
+                a[q + 3 * s] = drehe<Invers>(e2 - f2, w3);
+                a[q + 4 * s] = drehe<Invers>(e1 - f1, w4);
+            }
+        }
+    } else {
+        // any other radix up to 64: the direct sum, the p-th roots walked without division
+        Komplex t[64];
+        for (uint64_t j = 0; j < m; ++j) {
+            const Komplex* w = tw + (p - 1) * j;
+            const Komplex* e = x + s * j;
+            Komplex* a = y + s * uint64_t(p) * j;
+            for (uint64_t q = 0; q < s; ++q) {
+                for (int32_t k = 0; k < p; ++k) t[k] = e[q + uint64_t(k) * sm];
+                for (int32_t r = 0; r < p; ++r) {
+                    Komplex summe = t[0];
+                    int32_t i = 0;
+                    for (int32_t k = 1; k < p; ++k) {
+                        i += r;
+                        if (i >= p) i -= p;
+                        summe += drehe<Invers>(t[k], wurzel[i]);
+                    }
+                    a[q + uint64_t(r) * s] = r == 0 ? summe : drehe<Invers>(summe, w[r - 1]);
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
 CFFT::CFFT(uint64_t laenge) : n(laenge), faktoren(radixListe(laenge))
 {
     const int32_t groesste = faktoren.empty() ? 0 : *std::max_element(faktoren.begin(), faktoren.end());
@@ -62,8 +174,20 @@ CFFT::CFFT(uint64_t laenge) : n(laenge), faktoren(radixListe(laenge))
         unter->lauf(b.data(), chirpSpektrum.data(), false);
         return;
     }
-    dreh.resize(n);
-    for (uint64_t k = 0; k < n; ++k) dreh[k] = std::polar(1.0, -2.0 * kPi * double(k) / double(n));
+    // Each pass's twiddles in the order it reads them, then its p-th roots.
+    uint64_t laengeJetzt = n, s = 1;
+    for (const int32_t p : faktoren) {
+        const uint64_t mm = laengeJetzt / uint64_t(p);
+        Stufe st{p, mm, s, dreh.size(), 0};
+        for (uint64_t j = 0; j < mm; ++j)
+            for (int32_t r = 1; r < p; ++r)
+                dreh.push_back(std::polar(1.0, -2.0 * kPi * double(j * uint64_t(r) % laengeJetzt) / double(laengeJetzt)));
+        st.wurzel = dreh.size();
+        for (int32_t r = 0; r < p; ++r) dreh.push_back(std::polar(1.0, -2.0 * kPi * double(r) / double(p)));
+        stufen.push_back(st);
+        laengeJetzt = mm;
+        s *= uint64_t(p);
+    }
 }
 
 void CFFT::lauf(const Komplex* ein, Komplex* aus, bool invers) const
@@ -77,84 +201,38 @@ void CFFT::lauf(const Komplex* ein, Komplex* aus, bool invers) const
         blue(ein, aus, invers);
         return;
     }
-    if (ein == aus) {
-        const std::vector<Komplex> kopie(ein, ein + n);
-        rec(aus, kopie.data(), n, 1, 0, invers);
-        return;
+    // The passes alternate between aus and a work array so that the last one
+    // writes aus; in place, the input is first copied away when the first
+    // pass would overwrite it.
+    const size_t k = stufen.size();
+    std::vector<Komplex> arbeit(n);
+    const Komplex* quelle = ein;
+    if (ein == aus && k % 2 == 1) {
+        std::copy(ein, ein + n, arbeit.begin());
+        quelle = arbeit.data();
     }
-    rec(aus, ein, n, 1, 0, invers);
+    for (size_t i = 0; i < k; ++i) {
+        Komplex* ziel = (k - 1 - i) % 2 == 0 ? aus : arbeit.data();
+        const Stufe& st = stufen[i];
+        if (invers)
+            pass<true>(st.p, st.m, st.s, dreh.data() + st.dreh, dreh.data() + st.wurzel, quelle, ziel);
+        else
+            pass<false>(st.p, st.m, st.s, dreh.data() + st.dreh, dreh.data() + st.wurzel, quelle, ziel);
+        quelle = ziel;
+    }
 }
 
 void CFFT::blue(const Komplex* ein, Komplex* aus, bool invers) const
 {
     std::vector<Komplex> a(m, Komplex(0.0, 0.0));
-    for (uint64_t k = 0; k < n; ++k) a[k] = (invers ? std::conj(ein[k]) : ein[k]) * chirp[k];
+    for (uint64_t k = 0; k < n; ++k) a[k] = mal(invers ? std::conj(ein[k]) : ein[k], chirp[k]);
     unter->lauf(a.data(), a.data(), false);
-    for (uint64_t k = 0; k < m; ++k) a[k] *= chirpSpektrum[k];
+    for (uint64_t k = 0; k < m; ++k) a[k] = mal(a[k], chirpSpektrum[k]);
     unter->lauf(a.data(), a.data(), true);
     const double skala = 1.0 / double(m);
     for (uint64_t k = 0; k < n; ++k) {
-        const Komplex y = (a[k] * skala) * chirp[k];
+        const Komplex y = mal(a[k] * skala, chirp[k]);
         aus[k] = invers ? std::conj(y) : y;
-    }
-}
-
-void CFFT::rec(Komplex* aus, const Komplex* ein, uint64_t L, uint64_t s, size_t t, bool invers) const
-{
-    if (L == 1) {
-        aus[0] = ein[0];
-        return;
-    }
-    const uint64_t p = uint64_t(faktoren[t]), q = L / p;
-    if (q == 1) {
-        // the last level: the sub-transforms of length 1 are the inputs
-        for (uint64_t r = 0; r < p; ++r) aus[r] = ein[r * s];
-    } else {
-        for (uint64_t r = 0; r < p; ++r) rec(aus + r * q, ein + r * s, q, s * p, t + 1, invers);
-    }
-    const uint64_t u = n / L;
-    auto w = [&](uint64_t e) { return invers ? std::conj(dreh[u * e]) : dreh[u * e]; };
-    if (p == 2) {
-        for (uint64_t j = 0; j < q; ++j) {
-            const Komplex t1 = w(j) * aus[q + j];
-            const Komplex a = aus[j];
-            aus[j] = a + t1;
-            aus[q + j] = a - t1;
-        }
-    } else if (p == 4) {
-        for (uint64_t j = 0; j < q; ++j) {
-            const Komplex a0 = aus[j], a1 = w(j) * aus[q + j], a2 = w(2 * j) * aus[2 * q + j],
-                          a3 = w(3 * j) * aus[3 * q + j];
-            const Komplex s0 = a0 + a2, s1 = a0 - a2, s2 = a1 + a3, s3 = a1 - a3;
-            aus[j] = s0 + s2;
-            aus[2 * q + j] = s0 - s2;
-            if (invers) {
-                aus[q + j] = s1 + kI * s3;
-                aus[3 * q + j] = s1 - kI * s3;
-            } else {
-                aus[q + j] = s1 - kI * s3;
-                aus[3 * q + j] = s1 + kI * s3;
-            }
-        }
-    } else {
-        // r·j stays below L, so the twiddle index needs no reduction; the
-        // p-th roots come from a small table walked without division
-        Komplex tmp[64], wurzel[64];
-        const uint64_t np = n / p;
-        for (uint64_t x = 0; x < p; ++x) wurzel[x] = invers ? std::conj(dreh[x * np]) : dreh[x * np];
-        for (uint64_t j = 0; j < q; ++j) {
-            for (uint64_t r = 0; r < p; ++r) tmp[r] = w(r * j) * aus[r * q + j];
-            for (uint64_t k = 0; k < p; ++k) {
-                Komplex summe(0.0, 0.0);
-                uint64_t e = 0;
-                for (uint64_t r = 0; r < p; ++r) {
-                    summe += tmp[r] * wurzel[e];
-                    e += k;
-                    if (e >= p) e -= p;
-                }
-                aus[k * q + j] = summe;
-            }
-        }
     }
 }
 

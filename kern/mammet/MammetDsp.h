@@ -23,7 +23,6 @@ public:
 
     uint64_t n;
     std::vector<int32_t> faktoren;
-    std::vector<Komplex> dreh;
     bool bluestein = false;
     uint64_t m = 0;
     std::unique_ptr<CFFT> unter;
@@ -31,8 +30,16 @@ public:
     std::vector<Komplex> chirpSpektrum;
 
 private:
+    // One self-sorting pass per radix: its sub-transform length over p, its
+    // stride, and where its twiddles and p-th roots start in dreh.
+    struct Stufe {
+        int32_t p;
+        uint64_t m, s;
+        size_t dreh, wurzel;
+    };
+    std::vector<Stufe> stufen;
+    std::vector<Komplex> dreh;
     void blue(const Komplex* ein, Komplex* aus, bool invers) const;
-    void rec(Komplex* aus, const Komplex* ein, uint64_t laenge, uint64_t schritt, size_t tiefe, bool invers) const;
 };
 
 class RFFT {

@@ -75,11 +75,25 @@ bool platziereSatz(const PlatzAuftrag& a, std::string& fehler)
     }
     // 5. the last cancel point
     if (abgebrochen()) return false;
-    // 6.
-    const bool ersetzt = existiert(endPfade[0]) || existiert(endPfade[1]);
+    // 6. The same files under the device's other spelling ("Qiv Cantil ...",
+    // placed by hand or by other tools) go aside as well: left behind, they
+    // would mix into the new set.
+    fs::path anderePfade[5];
+    for (int i = 0; i < 5; ++i) anderePfade[i] = a.ziel / ("Qiv" + endPfade[i].filename().string().substr(3));
+    const bool ersetzt = existiert(endPfade[0]) || existiert(endPfade[1]) || existiert(anderePfade[0]) ||
+                         existiert(anderePfade[1]);
     std::vector<fs::path> verschieben;
     for (int i = 0; i < 5; ++i)
-        if (existiert(endPfade[i]) && (i >= 3 || ersetzt)) verschieben.push_back(endPfade[i]);
+        for (const fs::path& p : {endPfade[i], anderePfade[i]}) {
+            if (!existiert(p) || (i < 3 && !ersetzt)) continue;
+            // A file system that ignores case sees one file under both names.
+            bool schonDa = false;
+            for (const fs::path& v : verschieben) {
+                std::error_code e;
+                schonDa = schonDa || fs::equivalent(v, p, e);
+            }
+            if (!schonDa) verschieben.push_back(p);
+        }
     // 7.
     std::vector<std::pair<fs::path, fs::path>> rueckweg;
     fs::path frueherOrdner;

@@ -3,11 +3,13 @@
 // from disk, the import run and its folder search, and threads that fail to
 // start.
 #include "Allokzaehler.h"
+#include "CantilTakes.h"
 #include "SynthSaetze.h"
 #include "dev_cantil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -355,6 +357,51 @@ TEST(CantilKern, UserSetIsInstalledReloadedAndRemoved)
     EXPECT_FALSE(k->eng().satzTaste(9, 128, q, v));
     EXPECT_EQ(q, 0);
     EXPECT_EQ(v, 0);
+}
+
+// A slot holding the import's set and stray files under the device's own
+// spelling plays the imported set; the next import moves both spellings aside.
+TEST(CantilKern, BothSpellingsInOneSlot)
+{
+    Umgebung u;
+    const std::string ordner = K_cantil::platzOrdner(1);
+    ASSERT_TRUE(cantiltest::schreibeUserPlatz(ordner, "Chor"));
+    ASSERT_TRUE(cantiltest::schreibeWav(ordner + "/Qiv Cantil Set.wav", std::vector<float>(7 * 72000, 0.0f)));
+    std::ofstream(ordner + "/Qiv Cantil Name.txt", std::ios::binary) << "Stray\n";
+    auto k = neu();
+    CantilKernBlick b { *k };
+    k->vorbereiten(256);
+    k->setzeParam(b.index("satz"), 1.0f);
+    ASSERT_TRUE(warte([&] { return k->eng().satzGeladen(9); }, 300));
+    EXPECT_EQ(k->eng().satzName(9), "Chor");
+    k->note(an(60));
+    EXPECT_GT(spitze(*k, 40), 0.01);
+    k->leeren();
+
+    const fs::path takes = u.wurzel / "Alto Takes";
+    fs::create_directories(takes);
+    std::vector<cantiltest::Abschnitt> teile = { { 0.15, -1 } };
+    for (double n : { 55.0, 57.0, 59.0, 60.0, 62.0 }) {
+        teile.push_back({ 0.7, n });
+        teile.push_back({ 0.12, -1 });
+    }
+    cantiltest::schreibeWav((takes / "a.wav").string(), cantiltest::singe(teile), 48000);
+    k->extra("import", takes.string());
+    ASSERT_TRUE(warte([&] { return !b.importLaeuft(); }, 60000));
+    ASSERT_EQ(b.import().fehler, "");
+    ASSERT_TRUE(warte([&] { return k->eng().satzName(9) == "Alto Takes"; }, 1000));
+    std::vector<std::string> oben, frueher;
+    for (const auto& e : fs::directory_iterator(ordner)) oben.push_back(e.path().filename().string());
+    for (const auto& e : fs::recursive_directory_iterator(fs::path(ordner) / "Previous sets"))
+        if (e.is_regular_file()) frueher.push_back(e.path().filename().string());
+    std::sort(oben.begin(), oben.end());
+    std::sort(frueher.begin(), frueher.end());
+    EXPECT_EQ(oben, (std::vector<std::string> { "Previous sets", "QIV Cantil Name.txt", "QIV Cantil Set.json",
+                                                "QIV Cantil Set.wav" }));
+    EXPECT_EQ(frueher, (std::vector<std::string> { "QIV Cantil Name.txt", "QIV Cantil Set.json", "QIV Cantil Set.wav",
+                                                   "Qiv Cantil Name.txt", "Qiv Cantil Set.wav" }));
+    k->note(an(57));
+    EXPECT_GT(spitze(*k, 40), 0.01);
 }
 
 TEST(CantilKern, ImportTargetSlotAndOutcome)

@@ -41,7 +41,7 @@ struct TempOrdner {
     juce::File datei(const char* name) const { return ordner.getChildFile(name); }
 };
 
-enum class Format { Wav, WavFloat, Aiff, Flac };
+enum class Format { Wav, WavFloat, Aiff, Flac, Ogg };
 
 // Writes a file with the given channels (each a sine of its own frequency).
 juce::File schreibe(const juce::File& ziel, Format f, double rate, int kanaele, int frames,
@@ -54,6 +54,7 @@ juce::File schreibe(const juce::File& ziel, Format f, double rate, int kanaele, 
     case Format::WavFloat: format = std::make_unique<juce::WavAudioFormat>(); bitTiefe = 32; break;
     case Format::Aiff: format = std::make_unique<juce::AiffAudioFormat>(); break;
     case Format::Flac: format = std::make_unique<juce::FlacAudioFormat>(); break;
+    case Format::Ogg: format = std::make_unique<juce::OggVorbisAudioFormat>(); bitTiefe = 16; break;
     }
     juce::AudioBuffer<float> puffer(kanaele, std::max(frames, 1));
     for (int c = 0; c < kanaele; ++c)
@@ -391,7 +392,7 @@ TEST(Laden, BeschaedigteKoepfeStuerzenNichtAb)
     TempOrdner t;
     std::mt19937 z(5);
     const std::pair<Format, const char*> formate[] = {
-        {Format::Wav, "v.wav"}, {Format::Aiff, "v.aiff"}, {Format::Flac, "v.flac"}};
+        {Format::Wav, "v.wav"}, {Format::Aiff, "v.aiff"}, {Format::Flac, "v.flac"}, {Format::Ogg, "v.ogg"}};
     for (auto [format, name] : formate) {
         const auto vorlage = schreibe(t.datei(name), format, 44100, 2, 3000);
         juce::MemoryBlock original;

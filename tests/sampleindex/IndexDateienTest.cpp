@@ -73,6 +73,11 @@ TEST(IndexDateien, OrdnerUndSchreibfehler)
     EXPECT_FALSE(schreibeIndex(t.pfad() + "/datei/unter", {}, {}, 0.0, fehler));
     EXPECT_EQ(fehler, "cannot create folder");
     EXPECT_FALSE(t.datei("datei/unter").exists());
+    // A relative folder is refused, and the text says why.
+    EXPECT_FALSE(schreibeIndex("ix", {}, {}, 0.0, fehler));
+    EXPECT_EQ(fehler, "cannot create folder: the index folder is not an absolute path");
+    EXPECT_FALSE(schreibeIndex("", {}, {}, 0.0, fehler));
+    EXPECT_EQ(fehler, "cannot create folder");
 
     // A folder in the way of the first temporary file stops the sequence.
     t.datei("ix/stat.json.tmp").createDirectory();

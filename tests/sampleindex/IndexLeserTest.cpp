@@ -98,6 +98,14 @@ TEST(IndexLeser, JedeFehlermeldungAusIhrerFixtur)
         EXPECT_FALSE(Index::oeffnen(t.pfad(), true, fehler, nullptr));
         EXPECT_EQ(fehler, "no index");
     }
+    // A relative folder is refused, and the text says why.
+    {
+        std::string fehler;
+        EXPECT_FALSE(Index::oeffnen("ix", true, fehler, nullptr));
+        EXPECT_EQ(fehler, "no index: the index folder is not an absolute path");
+        EXPECT_FALSE(Index::oeffnen("", true, fehler, nullptr));
+        EXPECT_EQ(fehler, "no index");
+    }
     // A meta file too large to address: refused before anything is read (sparse).
     {
         TempOrdner t;

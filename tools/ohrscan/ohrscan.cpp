@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 using namespace qivvst::ohr;
@@ -22,10 +23,26 @@ int benutzung()
     return 2;
 }
 
+// The library takes absolute paths only; on the command line a path is
+// relative to the current folder.
+std::string absolut(const char* pfad)
+{
+    if (pfad[0] == '\0')
+        return {};
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(pfad, ec);
+    if (ec)
+        return pfad;
+    p = p.lexically_normal();
+    if (p.filename().empty() && p.has_parent_path() && p != p.root_path())
+        p = p.parent_path();
+    return p.string();
+}
+
 std::shared_ptr<Index> oeffne(const char* ordner)
 {
     std::string fehler;
-    auto ix = Index::oeffnen(ordner, Scanner::oggLesbar(), fehler, nullptr);
+    auto ix = Index::oeffnen(absolut(ordner), Scanner::oggLesbar(), fehler, nullptr);
     if (!ix)
         std::fprintf(stderr, "cannot open index: %s\n", fehler.c_str());
     return ix;
@@ -93,8 +110,10 @@ int main(int argc, char** argv)
     }
     if (argc - a < 2)
         return benutzung();
-    const std::string index = argv[a];
-    std::vector<std::string> ordner(argv + a + 1, argv + argc);
+    const std::string index = absolut(argv[a]);
+    std::vector<std::string> ordner;
+    for (int i = a + 1; i < argc; ++i)
+        ordner.push_back(absolut(argv[i]));
     Scanner s;
     std::atomic<bool> fertig{false};
     if (!s.starte(ordner, index, "", arbeiter, [&fertig] { fertig.store(true); }))
