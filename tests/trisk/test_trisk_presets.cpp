@@ -1,4 +1,6 @@
 // Every Trisk factory preset: its row, and a note and a phrase rendered from it.
+#include "PresetAbstand.h"
+#include "TriskInstrument.h"
 #include "EngineHilfe.h"
 
 #include <gtest/gtest.h>
@@ -274,3 +276,18 @@ TEST(TriskPresets, NachKlingenderStimmeEinesAnderenPresets)
 }
 
 } // namespace
+
+// Every factory preset is a sound of its own: no two lie nearer than 1.5 dB in
+// band levels and envelope.
+TEST(TriskPresets, KeineZweiKlingenGleich)
+{
+    auto namen = qivtarn::macheTriskInstrument();
+    const auto nahe = presetabstand::nahePaare(namen->anzahlPresets(), [](int i) {
+        auto e = qivtarn::macheTriskInstrument();
+        e->ladePreset(i);
+        return presetabstand::spiele(*e);
+    }, 1.5);
+    for (const auto& p : nahe)
+        ADD_FAILURE() << namen->presetName(p.a) << " and " << namen->presetName(p.b) << " lie " << p.abstand
+                      << " dB apart";
+}
