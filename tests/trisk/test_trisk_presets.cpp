@@ -211,6 +211,21 @@ TEST_P(JedesPreset, KlingtEndlichUndBegrenzt)
     EXPECT_LE(b.spitze, 1.0);
 }
 
+// One note at velocity 100, held for four seconds, low, middle or high, stays
+// below the output's soft-clip knee (0.9), so a single note is never bent.
+TEST_P(JedesPreset, EinTonUnterDemKnie)
+{
+    const int i = GetParam();
+    for (int ton : {36, 60, 84}) {
+        auto e = qivtarn::macheTriskInstrument();
+        e->ladePreset(i);
+        e->note(noteAn(ton, 100), 0);
+        std::vector<float> L, R;
+        rendere(*e, 192000, &L, &R);
+        EXPECT_LT(miss(L, R).spitze, 0.9) << e->presetName(i) << " note " << ton;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Alle, JedesPreset, testing::Range(0, 72));
 
 // Power of both channels in dB and the mean of each.
