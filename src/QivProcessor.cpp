@@ -262,8 +262,8 @@ void QivProcessor::setCurrentProgram(int p)
             if (row == nullptr || row->id == nullptr || std::strcmp(row->id, "gain") != 0 || !std::isfinite(werte[i]))
                 continue;
             const float g = juce::jlimit(row->min, row->max, werte[i] + versatz);
+            // the audio thread hands the host value to the engine
             if (auto* hp = hostParams[size_t(i)]) hp->setzeWertMelden(g);
-            kern->setzeParam(i, g);
         }
     }
 }

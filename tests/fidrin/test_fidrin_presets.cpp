@@ -1,5 +1,7 @@
 // Every Fidrin factory preset: in range, distinct, finite, audible, bounded;
 // the rhythmic rows change their shape at the division they name.
+#include "PresetAbstand.h"
+#include "FidrinInstrument.h"
 #include "Fidrin.h"
 #include "FidrinTabellen.h"
 
@@ -128,4 +130,19 @@ TEST(FidrinPresets, RhythmischeZeilenWechselnDieFormAnIhrerTeilung)
             EXPECT_GT(hi / lo, 4) << p->name;
         }
     }
+}
+
+// Every factory preset is a sound of its own: no two lie nearer than 1.5 dB in
+// band levels and envelope.
+TEST(FidrinPresets, KeineZweiKlingenGleich)
+{
+    auto namen = qivtarn::macheFidrinInstrument();
+    const auto nahe = presetabstand::nahePaare(namen->anzahlPresets(), [](int i) {
+        auto e = qivtarn::macheFidrinInstrument();
+        e->ladePreset(i);
+        return presetabstand::spiele(*e);
+    }, 1.5);
+    for (const auto& p : nahe)
+        ADD_FAILURE() << namen->presetName(p.a) << " and " << namen->presetName(p.b) << " lie " << p.abstand
+                      << " dB apart";
 }

@@ -1,5 +1,7 @@
 // The 83 factory presets: order, the rows the sound design fixes, ranges,
 // and every preset rendered.
+#include "PresetAbstand.h"
+#include "HarlumeInstrument.h"
 #include "Analyse.h"
 #include "HarlumeInstrument.h"
 #include "HarlumeTabellen.h"
@@ -222,4 +224,19 @@ TEST(HarlumePresets, JedesPresetKlingt)
         EXPECT_GT(satz, 1e-3) << harlume::kPresets[i].name;
         e->allesAus();
     }
+}
+
+// Every factory preset is a sound of its own: no two lie nearer than 1.5 dB in
+// band levels and envelope.
+TEST(HarlumePresets, KeineZweiKlingenGleich)
+{
+    auto namen = qivtarn::macheHarlumeInstrument();
+    const auto nahe = presetabstand::nahePaare(namen->anzahlPresets(), [](int i) {
+        auto e = qivtarn::macheHarlumeInstrument();
+        e->ladePreset(i);
+        return presetabstand::spiele(*e);
+    }, 1.5);
+    for (const auto& p : nahe)
+        ADD_FAILURE() << namen->presetName(p.a) << " and " << namen->presetName(p.b) << " lie " << p.abstand
+                      << " dB apart";
 }

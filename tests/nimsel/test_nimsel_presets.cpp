@@ -1,4 +1,6 @@
 // The Nimsel factory presets through the engine's factory.
+#include "PresetAbstand.h"
+#include "NimselInstrument.h"
 #include "Analyse.h"
 
 #include <gtest/gtest.h>
@@ -181,3 +183,18 @@ TEST_P(JedesPreset, KlingtEndlichUndHoerbar)
 INSTANTIATE_TEST_SUITE_P(Alle, JedesPreset, ::testing::Range(0, 129));
 
 } // namespace
+
+// Every factory preset is a sound of its own: no two lie nearer than 1.5 dB in
+// band levels and envelope.
+TEST(NimselPresets, KeineZweiKlingenGleich)
+{
+    auto namen = qivtarn::macheNimselInstrument();
+    const auto nahe = presetabstand::nahePaare(namen->anzahlPresets(), [](int i) {
+        auto e = qivtarn::macheNimselInstrument();
+        e->ladePreset(i);
+        return presetabstand::spiele(*e);
+    }, 1.5);
+    for (const auto& p : nahe)
+        ADD_FAILURE() << namen->presetName(p.a) << " and " << namen->presetName(p.b) << " lie " << p.abstand
+                      << " dB apart";
+}

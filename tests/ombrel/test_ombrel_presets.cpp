@@ -1,5 +1,6 @@
 // Every Ombrel factory preset: its row and descriptions, and a held note
 // rendered from it through the engine with the real kernel.
+#include "PresetAbstand.h"
 #include "EngineHelfer.h"
 #include "OmbrelMessung.h"
 
@@ -117,3 +118,18 @@ TEST(OmbrelPresets, JedesPresetKlingtGleichLaut)
 }
 
 } // namespace
+
+// Every factory preset is a sound of its own: no two lie nearer than 1.5 dB in
+// band levels and envelope.
+TEST(OmbrelPresets, KeineZweiKlingenGleich)
+{
+    auto namen = qivtarn::macheOmbrelInstrument();
+    const auto nahe = presetabstand::nahePaare(namen->anzahlPresets(), [](int i) {
+        auto e = qivtarn::macheOmbrelInstrument();
+        e->ladePreset(i);
+        return presetabstand::spiele(*e);
+    }, 1.5);
+    for (const auto& p : nahe)
+        ADD_FAILURE() << namen->presetName(p.a) << " and " << namen->presetName(p.b) << " lie " << p.abstand
+                      << " dB apart";
+}

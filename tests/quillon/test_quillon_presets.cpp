@@ -1,4 +1,6 @@
 // Every Quillon preset: its row, its ranges, and how it sounds.
+#include "PresetAbstand.h"
+#include "QuillonInstrument.h"
 #include "Analyse.h"
 #include "QuillonInstrument.h"
 
@@ -157,4 +159,19 @@ TEST(QuillonPresets, JedesPresetKlingt)
         EXPECT_GT(c3, 1e-3) << e->presetName(i);
         EXPECT_LE(spitze, 0.71) << e->presetName(i);
     }
+}
+
+// Every factory preset is a sound of its own: no two lie nearer than 1.5 dB in
+// band levels and envelope.
+TEST(QuillonPresets, KeineZweiKlingenGleich)
+{
+    auto namen = qivtarn::macheQuillonInstrument();
+    const auto nahe = presetabstand::nahePaare(namen->anzahlPresets(), [](int i) {
+        auto e = qivtarn::macheQuillonInstrument();
+        e->ladePreset(i);
+        return presetabstand::spiele(*e);
+    }, 1.5);
+    for (const auto& p : nahe)
+        ADD_FAILURE() << namen->presetName(p.a) << " and " << namen->presetName(p.b) << " lie " << p.abstand
+                      << " dB apart";
 }

@@ -297,3 +297,99 @@ TEST(RuckvelKern, ZuruecksetzenWieNeu)
     EXPECT_EQ(a->k.zeiger(31), nullptr);
     EXPECT_EQ(a->k.zeiger(-1), nullptr);
 }
+
+namespace {
+
+// Frequency of the strongest partial within ±30 Hz of `um`, from a
+// Hann-windowed spectrum scanned in 0.2 Hz steps.
+double staerksteLinie(const std::vector<double>& x, double um)
+{
+    const size_t n = x.size();
+    std::vector<double> h(n);
+    for (size_t i = 0; i < n; ++i) h[i] = (0.5 - 0.5 * std::cos(2 * kPi * double(i) / double(n - 1))) * x[i];
+    double best = -1, f = 0;
+    for (double g = um - 30; g <= um + 30; g += 0.2) {
+        const double cw = std::cos(2 * kPi * g / 48000), sw = std::sin(2 * kPi * g / 48000);
+        double re = 0, im = 0, c = 1, s = 0;
+        for (size_t i = 0; i < n; ++i) {
+            re += h[i] * c;
+            im -= h[i] * s;
+            const double c2 = c * cw - s * sw;
+            s = s * cw + c * sw;
+            c = c2;
+        }
+        if (re * re + im * im > best) {
+            best = re * re + im * im;
+            f = g;
+        }
+    }
+    return f;
+}
+
+// One pass through two heads sliding over a 4096-sample ring, as the shift
+// stage is defined: increment (1 - r) / 2048, delays phase * 2048 + 1.
+std::vector<double> zweiKoepfeEinmal(const std::vector<double>& ein, double halbtoene)
+{
+    const double c = (1 - std::exp2(halbtoene / 12)) / 2048;
+    std::vector<double> ring(4096, 0.0), aus;
+    double ph = 0;
+    int w = 0;
+    auto lies = [&](double d) {
+        double p = w - d;
+        if (p < 0) p += 4096;
+        const int i = int(std::floor(p));
+        const double t = p - i;
+        return (1 - t) * ring[size_t(i)] + t * ring[size_t((i + 1) % 4096)];
+    };
+    for (double v : ein) {
+        ring[size_t(w)] = v;
+        ph -= std::floor(ph + c) - c;
+        const double ph2 = ph + 0.5 - std::floor(ph + 0.5);
+        aus.push_back(std::sin(kPi * ph) * lies(ph * 2048 + 1) + std::sin(kPi * ph2) * lies(ph2 * 2048 + 1));
+        w = (w + 1) % 4096;
+    }
+    return aus;
+}
+
+} // namespace
+
+// The shift stage in the loop, wet only: for a tone whose period divides the
+// 2048-sample head sweep the two heads join without a phase step, and the
+// strongest partial lies at the interval's ratio. For other tones each head
+// sweep restarts with a phase step, which moves the strongest partial to a line
+// of the sweep's rate beside the ratio (440 Hz up 5 semitones: 581.3 Hz, not
+// 587.3); the kernel puts it exactly where one pass of the two heads does.
+TEST(RuckvelKern, ShiftTrifftDasIntervall)
+{
+    struct Fall {
+        double ton, halbtoene;
+    };
+    const Fall faelle[] = {{468.75, 5}, {468.75, 6}, {468.75, -7}, {375.0, 12}, {440.0, 5}, {440.0, 6}};
+    for (const Fall& f : faelle) {
+        auto k = neu();
+        k->setze(MODE, 4);
+        k->setze(AMOUNT, 100);
+        k->setze(WET, 100);
+        k->setze(DECAY, 0);
+        k->setze(SIZE, 20);
+        k->setze(MODDEPTH, 0);
+        k->setze(DIFFUSION, 0);
+        k->setze(PREDELAY, 0);
+        k->setze(SHIFT, f.halbtoene);
+        std::vector<double> ein, aus;
+        for (int i = 0; i < 40000; ++i) {
+            const double x = 0.3 * std::sin(2 * kPi * f.ton * i / 48000);
+            ein.push_back(x);
+            const double y = k->tick(x);
+            if (i >= 40000 - 16384) aus.push_back(y);
+        }
+        const std::vector<double> m = zweiKoepfeEinmal(ein, f.halbtoene);
+        const double ideal = f.ton * std::exp2(f.halbtoene / 12);
+        const double kern = staerksteLinie(aus, ideal);
+        const double modell = staerksteLinie(std::vector<double>(m.end() - 16384, m.end()), ideal);
+        EXPECT_NEAR(1200 * std::log2(kern / modell), 0, 5) << f.ton << " Hz, " << f.halbtoene << " st";
+        if (std::fmod(2048 * f.ton / 48000, 1.0) == 0) {
+            EXPECT_NEAR(1200 * std::log2(kern / ideal), 0, 5) << f.ton << " Hz, " << f.halbtoene << " st";
+        }
+    }
+}

@@ -1,4 +1,6 @@
 // Every Trisk factory preset: its row, and a note and a phrase rendered from it.
+#include "PresetAbstand.h"
+#include "TriskInstrument.h"
 #include "EngineHilfe.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +211,98 @@ TEST_P(JedesPreset, KlingtEndlichUndBegrenzt)
     EXPECT_LE(b.spitze, 1.0);
 }
 
+// One note at velocity 100, held for four seconds, low, middle or high, stays
+// below the output's soft-clip knee (0.9), so a single note is never bent.
+TEST_P(JedesPreset, EinTonUnterDemKnie)
+{
+    const int i = GetParam();
+    for (int ton : {36, 60, 84}) {
+        auto e = qivtarn::macheTriskInstrument();
+        e->ladePreset(i);
+        e->note(noteAn(ton, 100), 0);
+        std::vector<float> L, R;
+        rendere(*e, 192000, &L, &R);
+        EXPECT_LT(miss(L, R).spitze, 0.9) << e->presetName(i) << " note " << ton;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Alle, JedesPreset, testing::Range(0, 72));
 
+// Power of both channels in dB and the mean of each.
+struct Pegel {
+    double db = -300, mittelL = 0, mittelR = 0;
+};
+Pegel pegel(const std::vector<float>& L, const std::vector<float>& R)
+{
+    double s = 0, ml = 0, mr = 0;
+    for (size_t i = 0; i < L.size(); ++i) {
+        s += double(L[i]) * L[i] + double(R[i]) * R[i];
+        ml += L[i];
+        mr += R[i];
+    }
+    const double n = double(L.size());
+    return {10 * std::log10(s / n + 1e-30), ml / n, mr / n};
+}
+
+// Three seconds after loading `preset`, on a fresh engine or after `vorher`
+// was played on note 48 and released two seconds earlier (that voice still
+// rings when the preset loads); with `neu` the new preset plays note 48.
+Pegel nachAltem(int preset, int vorher, bool neu = true)
+{
+    auto e = qivtarn::macheTriskInstrument();
+    if (vorher >= 0) {
+        e->ladePreset(vorher);
+        e->note(noteAn(48), 0);
+        rendere(*e, 4800);
+        e->note(noteAus(48), 0);
+        rendere(*e, 96000);
+        EXPECT_GT(e->kernWert("klingt", 0), 0.5) << e->presetName(vorher);
+    }
+    e->ladePreset(preset);
+    if (neu) e->note(noteAn(48), 0);
+    std::vector<float> L, R;
+    rendere(*e, 144000, &L, &R);
+    return pegel(L, R);
+}
+
+// A voice still ringing from another preset keeps neither its keep gain nor
+// its reference energy measured by the old chain: the new note sounds as it
+// does alone (plus what the old voice still adds), without clipping or offset.
+// Below, 4.5 dB: drive noise makes a note's level vary by about 3 dB from one
+// stretch of noise to the next.
+TEST(TriskPresets, NachKlingenderStimmeEinesAnderenPresets)
+{
+    auto namen = qivtarn::macheTriskInstrument();
+    const int tin = presetNr(*namen, "Tin Whisper");
+    const int stuck = presetNr(*namen, "Stuck Note");
+    for (int i = 0; i < 72; ++i) {
+        const Pegel allein = nachAltem(i, -1);
+        for (int vorher : {tin, stuck}) {
+            SCOPED_TRACE(std::string(namen->presetName(vorher)) + " then " + namen->presetName(i));
+            const Pegel p = nachAltem(i, vorher);
+            const Pegel rest = nachAltem(i, vorher, false);
+            const double summe = 10 * std::log10(std::pow(10, allein.db / 10) + std::pow(10, rest.db / 10));
+            EXPECT_LT(p.db, summe + 3.0);
+            EXPECT_GT(p.db, allein.db - 4.5);
+            EXPECT_LT(std::fabs(p.mittelL), 0.01);
+            EXPECT_LT(std::fabs(p.mittelR), 0.01);
+        }
+    }
+}
+
 } // namespace
+
+// Every factory preset is a sound of its own: no two lie nearer than 1.5 dB in
+// band levels and envelope.
+TEST(TriskPresets, KeineZweiKlingenGleich)
+{
+    auto namen = qivtarn::macheTriskInstrument();
+    const auto nahe = presetabstand::nahePaare(namen->anzahlPresets(), [](int i) {
+        auto e = qivtarn::macheTriskInstrument();
+        e->ladePreset(i);
+        return presetabstand::spiele(*e);
+    }, 1.5);
+    for (const auto& p : nahe)
+        ADD_FAILURE() << namen->presetName(p.a) << " and " << namen->presetName(p.b) << " lie " << p.abstand
+                      << " dB apart";
+}

@@ -1,4 +1,5 @@
 // Every Vosk factory preset: the table, and each one sung through the engine.
+#include "PresetAbstand.h"
 #include "VoskInstrument.h"
 
 #include <gtest/gtest.h>
@@ -89,4 +90,19 @@ TEST(VoskPresets, JedesSingtDieTonleiter)
         EXPECT_LT(peak, 1.0) << e->presetName(p);
         EXPECT_GT(std::sqrt(sum / double(y.size())), 1e-3) << e->presetName(p);
     }
+}
+
+// Every factory preset is a sound of its own: no two lie nearer than 1.5 dB in
+// band levels and envelope.
+TEST(VoskPresets, KeineZweiKlingenGleich)
+{
+    auto namen = qivtarn::macheVoskInstrument();
+    const auto nahe = presetabstand::nahePaare(namen->anzahlPresets(), [](int i) {
+        auto e = qivtarn::macheVoskInstrument();
+        e->ladePreset(i);
+        return presetabstand::spiele(*e);
+    }, 1.5);
+    for (const auto& p : nahe)
+        ADD_FAILURE() << namen->presetName(p.a) << " and " << namen->presetName(p.b) << " lie " << p.abstand
+                      << " dB apart";
 }

@@ -53,7 +53,7 @@ P("Ember Choir", "Swarm 2 glows on triangles through the Choir bank program with
   s1hold="Off", s2hold="On", s2wave="Triangle", fxl="Choir", fxr="Choir", fxmix=0.6, fxp1=0.6, fxp3=0.5,
   drgain=0.25, flf=1200, frf=1200)
 P("Drift Tide", "Heavy drift and LFO 1 on the swarm sag: the drone sinks and rises like a tide.",
-  drift=0.7, l1rate=0.03, m1src="LFO 1", m1dst="Swarm Sag", m1amt=0.25, flf=650, frf=700)
+  drift=0.9, l1rate=0.03, m1src="LFO 1", m1dst="Swarm Sag", m1amt=0.4, flf=650, frf=700)
 P("Split Horizon", "Swarm 1 hard left, swarm 2 hard right, each through its own band-pass.",
   s2hold="On", s1pan=-1, s2pan=1, flm="BP", frm="BP", flf=400, frf=900, flr=0.5, frr=0.5)
 P("Monolith Hum", "A square swarm with sag, no drift and a steady low-pass: one unmoving hum.",
@@ -227,7 +227,7 @@ P("Cog Bass", "A short pulse bass; the bank Squelch program adds a tracked squar
   s1hold="Off", t1wave="Pulse", t1oct=-1, t2oct=-1, tdec=200, tsus=0.3, fxl="Squelch", fxr="Squelch",
   fxmix=0.4, flf=900, frf=900)
 P("Floor Split", "Split at C3: a sine bass below, a saw line above.",
-  s1hold="Off", tkey="Split", tsplit=48, t1wave="Sine", t1oct=-1, t2wave="Saw", flf=1500, frf=2000)
+  s1hold="Off", tkey="Split", tsplit=48, t1wave="Sine", t1oct=-1, t2wave="Saw", flf=1100, frf=1300, flr=0.35, frr=0.35)
 P("Square Foot", "A wide square bass with the sub octave.",
   s1hold="Off", t1wave="Pulse", t2wave="Pulse", t1shape=0.5, t2shape=0.5, t1oct=-1, t2oct=-1, tsub=0.4,
   flf=600, frf=600)
@@ -316,11 +316,11 @@ P("Heartbeat", "The pulser at about one beat a second opens swarm 1 in short pum
   s1hold="Off", pulse=1.1, m1src="Pulser", m1dst="Open Swarm 1", m1amt=1, sattk=20, s1rel=300,
   flf=400, frf=420)
 P("Tremolo Choir", "Swarm and tones under the Throb tremolo program at a steady rate.",
-  s2hold="On", fxl="Throb", fxr="Throb", fxp1=0.9, fxp2=0.45, fxp3=0.5, fxmix=1, flf=900, frf=900)
+  s2hold="On", fxl="Throb", fxr="Throb", fxp1=0.9, fxp2=0.45, fxp3=0.5, fxmix=1, flf=1500, frf=1500)
 P("Polyrhythm Buzz", "Buzz 1 and 2 held with AM at rates that never line up.",
   s1lev=0.3, b1hold="On", b2hold="On", b1rate=0.4, b2rate=0.55, b1lev=0.6, b2lev=0.6, flf=1200, frf=1200)
 P("Pump Bed", "LFO 1 at a quarter-note rate ducks the level of the whole bed.",
-  s2hold="On", l1rate=2, m1src="LFO 1", m1dst="Level", m1amt=-0.5, flf=800, frf=800)
+  s2hold="On", l1rate=2, m1src="LFO 1", m1dst="Level", m1amt=-0.8, flf=1100, frf=1100)
 P("Cross Pulse", "The steps open swarm 1 while the pulser opens buzz 1 against them.",
   s1hold="Off", srun="On", strig="Swarm 1", sgate=21, sattk=15, s1rel=200, m1src="Pulser",
   m1dst="Open Buzz 1", m1amt=1, pulse=3, brel=100, flf=900, frf=900)
@@ -367,8 +367,8 @@ P("Tide Table", "LFO 1 and the steps together move the swarm sag and the filters
   srun="On", srate="1/2", l1rate=0.08, m1src="Steps", m1dst="Swarm Sag", m1amt=0.3, m2src="LFO 1",
   m2dst="Filter L", m2amt=0.4, s2hold="On")
 P("Staircase", "Four rising steps move the filters up a staircase.",
-  srun="On", sstages="4", srate="1/4", sv1=0.1, sv2=0.35, sv3=0.6, sv4=0.85, m1src="Steps",
-  m1dst="Filter L", m1amt=0.6, m2src="Steps", m2dst="Filter R", m2amt=0.6, flf=300, frf=300)
+  srun="On", sstages="4", srate="1/4", sv1=0, sv2=0.33, sv3=0.67, sv4=1, m1src="Steps",
+  m1dst="Filter L", m1amt=0.9, m2src="Steps", m2dst="Filter R", m2amt=0.9, flf=300, frf=300, flr=0.5, frr=0.5)
 P("Dice Garden", "Random 2 clocked by the pulser moves tone 2's pitch and the right filter.",
   pulse=3, r2clk="Pulser", m1src="Random 2", m1dst="Tone 2 Pitch", m1amt=0.2, m2src="Random 2",
   m2dst="Filter R", m2amt=0.4, flf=1500, frf=1500)
@@ -441,7 +441,7 @@ P("Murmur Low", "The Murmur bass synth tracks the drone and adds a low, resonant
 _k("Input")
 P("Follower Filter", "The input path is open with its follower routed to both filters; the held swarm and the tones sound through them.",
   xlev=0.5, m1src="Ext Env", m1dst="Filter L", m1amt=0.6, m2src="Ext Env", m2dst="Filter R", m2amt=0.6,
-  fatk=10, frel=300)
+  fatk=10, frel=300, flf=350, frf=350, flr=0.4, frr=0.4)
 P("Gated Steps", "The steps wait for the input gate as their clock; swarms 1 and 2 and the tones sound meanwhile.",
   plev=0.5, pthr=0.3, srate="Ext Gate", srun="On", m1src="Steps", m1dst="Filter L", m1amt=0.4, s2hold="On")
 P("Input Halo", "The input and preamp paths are open into a Halo, which the held swarm and the tones fill.",

@@ -171,7 +171,7 @@ var QIV_DATEN = {
 ["Ogre","Character","A huge, rough throat an octave down."],
 ["Wobble","Character","A full-depth slow vibrato from the first moment of every note."],
 ["Old Singer","Character","An aged voice: wide slow vibrato, unsteady pitch and some air."],
-["Slide Singer","Character","Very long glides: every new note slides slowly to its pitch."],
+["Slide Singer","Character","Very long glides and a wide, slow croon: every new note slides slowly to its pitch."],
 ["Monster","Character","The largest tract two octaves down with maximum roughness on the 1980 engine."],
 ["Alien Chirp","Character","Tiny, fast and warbling: the quickest vibrato at nearly full depth."],
 ["Drunk","Character","Slurred slow syllables, wandering pitch and lazy slides."],

@@ -39,6 +39,20 @@ constexpr double kPan[kSchichten][kStimmen] = {
     {0, 0.5, -0.5, 0.25}, {-0.9, -0.4, -1.4, -0.65}, {0.9, 1.4, 0.4, 1.15}};
 
 inline double klemme(double x, double lo, double hi) { return x < lo ? lo : (x > hi ? hi : x); }
+
+// tanh without the library call: a short series where it is exact to the last
+// bits (the saturation at 0 dB stays there), else from one exp.
+inline double tanhS(double x)
+{
+    const double a = std::fabs(x);
+    if (a < 0.02) {
+        const double q = x * x;
+        return x * (1 + q * (-1.0 / 3 + q * (2.0 / 15 + q * (-17.0 / 315))));
+    }
+    if (a > 20) return std::copysign(1.0, x);
+    const double t = std::exp(-2 * a);
+    return std::copysign((1 - t) / (1 + t), x);
+}
 inline double runde(double x) { return std::floor(x + 0.5); }
 
 inline double zufall(double& s)
@@ -574,7 +588,7 @@ void Kern::tick(double phase, double* out)
             vv = (y - st.g2[c]) * G;
             y = st.g2[c] + vv;
             st.g2[c] = y + vv;
-            y = std::tanh(ks * y) / tks;
+            y = tanhS(ks * y) / tks;
             if (ftyp != 0) {
                 if (st.fcGlide != st.fGlide || st.fcCut != sCut || st.fcTrk != p[KEYTRK] || st.fcDaempf != daempf) {
                     st.fcGlide = st.fGlide;

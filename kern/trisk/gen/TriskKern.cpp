@@ -303,6 +303,20 @@ double Kern::energie(int v, const double* kr, double c, double h) const
     return energieVon(X[v], V[v], kr, c, h, ring > 0.5);
 }
 
+// Energy of the voice's full struck shape at rest, measured with the given chain.
+double Kern::referenz(int v, const double* kr, double c, double h) const
+{
+    const double* s = st[v];
+    const bool r = ring > 0.5;
+    double form[kMassen], ruhe[kMassen] = {};
+    for (int m = 0; m < kMassen; ++m) {
+        const double e = abstand(m - s[S_MITTE], r) / s[S_BREITE];
+        form[m] = 3 * s[S_GAIN] * std::exp(-0.5 * e * e);
+    }
+    const double e0 = energieVon(form, ruhe, kr, c, h, r);
+    return e0 > 1e-9 ? e0 : 1e-9;
+}
+
 void Kern::pendelSchritt(int v)
 {
     double* s = st[v];
@@ -371,15 +385,17 @@ void Kern::steuerSchritt(int v)
         const double gain = art == 0 ? s[S_GAIN] : s[S_GAIN] * ein[NUDGE];
         schlagen(v, gain);
         if (art == 0 && zaehler > 2.5) {
-            double form[kMassen], ruhe[kMassen] = {};
-            for (int m = 0; m < kMassen; ++m) {
-                const double e = abstand(m - s[S_MITTE], r) / s[S_BREITE];
-                form[m] = 3 * s[S_GAIN] * std::exp(-0.5 * e * e);
-            }
-            const double e0 = energieVon(form, ruhe, kr, c, h, r);
-            s[S_REFE] = e0 > 1e-9 ? e0 : 1e-9;
+            s[S_REFE] = referenz(v, kr, c, h);
+            merkeReferenz(v);
         }
         zaehler -= 1;
+    }
+    // The chain may have changed since the strike (a program change, a turned
+    // knob): the energy it holds only compares with a reference measured by the
+    // same chain, else Keep scales a ringing voice by the ratio of two chains.
+    if (s[S_KLINGT] > 0.5 && s[S_SCHLAG] < 0.5 && !referenzPasst(v)) {
+        s[S_REFE] = referenz(v, kr, c, h);
+        merkeReferenz(v);
     }
     // 5. drive
     const double drive = ein[DRIVE];

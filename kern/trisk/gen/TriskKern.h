@@ -70,6 +70,8 @@ struct Kern {
     double fCache[kStimmen][5]{};  // bend, pitch, offset, path -> frequency
     double lamCache[kStimmen]{};   // mip level for that frequency
     double panSpread = -1, panG[2][2]{}; // spread they were made for; [odd][left, right]
+    // speed, flow, tilt and ring flag the voice's reference energy was measured with
+    double refBei[kStimmen][4]{};
 
     // Start values of everything but the gesture and the engine's inputs.
     void zuruecksetzen();
@@ -90,6 +92,19 @@ private:
     void tabelleBauen(int v);
     double stimmeAudio(int v, double& l, double& r);
     void schlagen(int v, double gain);
+    double referenz(int v, const double* kr, double c, double h) const;
+    void merkeReferenz(int v)
+    {
+        refBei[v][0] = ein[SPEED];
+        refBei[v][1] = ein[FLOW];
+        refBei[v][2] = ein[TILT];
+        refBei[v][3] = ring;
+    }
+    bool referenzPasst(int v) const
+    {
+        return refBei[v][0] == ein[SPEED] && refBei[v][1] == ein[FLOW] && refBei[v][2] == ein[TILT] &&
+               refBei[v][3] == ring;
+    }
     double energie(int v, const double* kr, double c, double h) const;
     void takt(double bruch);
     void stimmBuchhaltung(int v);

@@ -1,0 +1,634 @@
+// The Fidrin kernel as it was before the saturation lost its library tanh,
+// kept to compare renders with.
+#include "FidrinKernVorher.h"
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+
+namespace qivtarn::fdgen_vorher {
+
+const double kStandard[ANZAHL_EINGAENGE] = {
+    12, 0.12, 0.06, 0.9, 0.4, 1, 0, 50, 100, 6, 0.5, 0, 0, 4, 1, 0, 2, 0, 2, 8, 30, 0, 1, 6000, 20,
+    50, 10, 400, 100, 300, 50, 40, 0, 30, 40, 40, 1, 0, 0,
+    // anchor amplitudes
+    0.38354, 0.191428, -0.665847, 0.790521, -0.499964, -0.0532052, 0.578428, -0.799824, 0.601102,
+    -0.0866444, -0.473325, 0.784674, -0.683864, 0.223845, 0.353751, -0.745535, 0.745717, -0.354202,
+    -0.223362, 0.683602, -0.784772, 0.47373, 0.0861439, -0.60077,
+    // anchor durations
+    0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5,
+    0.5, 0.5, 0.5, 0.5, 0.5};
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kModul = 2147483647.0;
+constexpr double kKeineTeilung = -1000000000.0;
+
+// Half-band taps at the odd offsets 1, 3, 5, ... from the centre.
+constexpr double kH23Mitte = 0.5000017527081115;
+constexpr double kH23[6] = {0.3059738750915495, -0.07391238625248694, 0.022504438792349743,
+                            -0.005212147899897243, 0.0006550407121215097, -9.696797692421006e-06};
+constexpr double kH79Mitte = 0.4999997218513214;
+constexpr double kH79[20] = {
+    0.3173121015719297,     -0.10314402964036971,   0.058839721383872765,  -0.038944566435040524,
+    0.0273385975064784,     -0.019647492085135203,  0.014195925676803016,  -0.01019826961712092,
+    0.00722745889589848,    -0.00502093849943873,   0.003399386260387857,  -0.0022296968681797345,
+    0.0014073338965897148,  -0.0008477302142306804, 0.00048199750046627423, -0.00025460598215096405,
+    0.00012184377953749362, -5.0468816904007464e-05, 1.6305744058290516e-05, -2.7349831122150293e-06};
+
+constexpr double kPan[kSchichten][kStimmen] = {
+    {0, 0.5, -0.5, 0.25}, {-0.9, -0.4, -1.4, -0.65}, {0.9, 1.4, 0.4, 1.15}};
+
+inline double klemme(double x, double lo, double hi) { return x < lo ? lo : (x > hi ? hi : x); }
+inline double runde(double x) { return std::floor(x + 0.5); }
+
+inline double zufall(double& s)
+{
+    s = s * 16807.0;
+    s = s - std::floor(s / kModul) * kModul;
+    return s / kModul;
+}
+
+inline double verteilung(int d, double r)
+{
+    double x;
+    switch (d) {
+    case 1: {
+        // beyond atan(4) the value is clamped anyway
+        const double w = (r - 0.5) * kPi;
+        if (w > 1.3258176636680326) return 1;
+        if (w < -1.3258176636680326) return -1;
+        x = 0.25 * std::tan(w);
+        break;
+    }
+    case 2: x = 0.2 * std::log(r / (1 - r)); break;
+    case 3: x = 0.3 * std::log(std::tan(r * kPi / 2)); break;
+    case 4: x = std::sin((r - 0.5) * kPi); break;
+    case 5: x = r < 0.5 ? 0.3 * std::log(2 * r) : -0.3 * std::log(2 * (1 - r)); break;
+    default: x = 2 * r - 1; break;
+    }
+    return klemme(x, -1, 1);
+}
+
+inline double falte(double x)
+{
+    if (x > 1) x = 2 - x;
+    if (x < 0) x = -x;
+    return klemme(x, 0, 1);
+}
+
+inline double schranke(double x, double b)
+{
+    if (x > b) x = 2 * b - x;
+    if (x < -b) x = -2 * b - x;
+    return klemme(x, -b, b);
+}
+
+// The readout, inlined into the per-sample loop.
+inline void leseInnen(const Schicht& s, int seg, int n, double t, double ip, double& y, double& m)
+{
+    const double a0 = s.A[seg];
+    const double a1 = seg > n - 2 ? s.traeger : s.A[seg + 1];
+    const double lin = a0 + (a1 - a0) * t;
+    if (ip <= 1) {
+        y = lin * ip + a0 * (1 - ip);
+        m = (a1 - a0) * ip;
+        return;
+    }
+    const double am1 = seg == 0 ? s.A[n - 1] : s.A[seg - 1];
+    const double a2 = seg + 2 == n ? s.traeger : (seg + 2 == n + 1 ? s.A[1] : s.A[seg + 2]);
+    const double b = 2 * am1 - 5 * a0 + 4 * a1 - a2;
+    const double c = 3 * (a0 - a1) + a2 - am1;
+    const double cr = a0 + 0.5 * t * ((a1 - am1) + t * (b + t * c));
+    const double dcr = 0.5 * ((a1 - am1) + 2 * t * b + 3 * t * t * c);
+    y = cr * (ip - 1) + lin * (2 - ip);
+    m = dcr * (ip - 1) + (a1 - a0) * (2 - ip);
+}
+
+} // namespace
+
+void lese(const Schicht& s, int seg, int n, double t, double ip, double& y, double& m)
+{
+    leseInnen(s, seg, n, t, ip, y, m);
+}
+
+namespace {
+
+// Clears what sounds (stage, level, filter, decimators); keeps the inputs
+// taken this tick, so a note starting in the same tick as the restart after
+// all notes off still sees its frequency and gate.
+void stimmeLeeren(Stimme& st)
+{
+    const double f = st.fGlide, on = st.onGesehen, dz = st.dZufall;
+    const double dw = st.dWeg, dg = st.dGlatt, dc = st.dZaehler, vt = st.vTerm;
+    const double fe = st.fEin, ge = st.gEin;
+    st = Stimme{};
+    st.fEin = fe;
+    st.gEin = ge;
+    st.fGlide = f;
+    st.onGesehen = on;
+    st.dZufall = dz;
+    st.dWeg = dw;
+    st.dGlatt = dg;
+    st.dZaehler = dc;
+    st.vTerm = vt;
+}
+
+// Symmetric half-band FIR over a doubled ring: push x, answer the output.
+// The caller advances the shared write index once both channels are in.
+template <int N>
+inline void schiebe(double (&ring)[2 * N], double idx, double x)
+{
+    const int i = int(idx);
+    ring[i] = x;
+    ring[i + N] = x;
+}
+
+template <int N>
+inline double weiter(double idx) { return double(int(idx) + 1 == N ? 0 : int(idx) + 1); }
+
+template <int N, int H>
+inline double fir(const double (&ring)[2 * N], double idx, double mitte, const double (&h)[H])
+{
+    const double* x = ring + int(idx); // oldest .. newest, contiguous
+    constexpr int c = (N - 1) / 2;
+    double y = mitte * x[c];
+    for (int k = 0; k < H; ++k) y += h[k] * (x[c - 1 - 2 * k] + x[c + 1 + 2 * k]);
+    return y;
+}
+
+} // namespace
+
+double meister(double x, double gainDb)
+{
+    x *= std::pow(10.0, gainDb / 20);
+    const double a = std::fabs(x);
+    return a > 0.8 ? std::copysign(0.8 + 0.2 * std::tanh((a - 0.8) / 0.2), x) : x;
+}
+
+Kern::Kern() { zuruecksetzen(); }
+
+void Kern::zuruecksetzen()
+{
+    for (int i = 0; i < ANZAHL_EINGAENGE; ++i) p[i] = kStandard[i];
+    rad = 0;
+    for (int v = 0; v < kStimmen; ++v) druck[v] = freq[v] = gate[v] = onset[v] = 0;
+    neustart = 0;
+    kammerton = 440;
+    spielt = 0;
+    tempo = 120;
+    viertelProTakt = 4;
+    ganzerSchlag = 0;
+    for (int k = 0; k < kStufen; ++k) stufen[k] = k < 12 ? 100.0 * k : 0;
+    stufenZahl = 12;
+    periode = 1200;
+    grundton = 0;
+
+    init = ankerZaehler = zugWert = 0;
+    sCut = 13;
+    sReso = 0.2;
+    hubMul = 1;
+    freiUhr = 0;
+    letzteTeilung = kKeineTeilung;
+    saatGesehen = 1;
+    letztePhase = schlaege = 0;
+    letzterSchlag = -1;
+    anzZaehler = anzIndex = anzStimme = anzCode = 0;
+    anzSumme = 1;
+    for (int k = 0; k < kStufen; ++k) stufenKopie[k] = 0;
+    for (int k = 0; k < kPunkte; ++k) ankerA[k] = ankerD[k] = 0;
+    for (auto& s : schicht) s = Schicht{};
+    for (auto& s : stimme) s = Stimme{};
+}
+
+void Kern::tick(double phase, double* out)
+{
+    // 1. first-tick set-up
+    if (init < 0.5) {
+        for (auto& s : schicht) {
+            s = Schicht{};
+            for (int k = 0; k < kPunkte; ++k) s.SA[k] = s.SD[k] = s.W[k] = 1;
+        }
+        for (auto& s : stimme) s = Stimme{};
+        ankerZaehler = zugWert = 0;
+        hubMul = 1;
+        freiUhr = 0;
+        letzteTeilung = kKeineTeilung;
+        letztePhase = schlaege = 0;
+        letzterSchlag = -1;
+        anzZaehler = anzIndex = anzStimme = anzCode = 0;
+        anzSumme = 1;
+        for (int k = 0; k < kPunkte; ++k) ankerA[k] = ankerD[k] = 0;
+        for (int k = 0; k < kStufen; ++k) stufenKopie[k] = 0;
+        sCut = std::log2(std::fmax(20.0, p[CUTOFF]));
+        sReso = p[RESO] / 100;
+        saatGesehen = p[SEED];
+        init = 1;
+    }
+    // 2. voice inputs
+    for (int v = 0; v < kStimmen; ++v) {
+        stimme[v].fEin = freq[v];
+        stimme[v].gEin = gate[v];
+    }
+    // 3. restart after all notes off
+    if (neustart > 0.5) {
+        letzteTeilung = kKeineTeilung;
+        hubMul = 1;
+        freiUhr = 0;
+        saatGesehen = p[SEED];
+        sCut = std::log2(std::fmax(20.0, p[CUTOFF]));
+        sReso = p[RESO] / 100;
+        for (auto& st : stimme) stimmeLeeren(st);
+        for (auto& s : schicht) s.offen = 0;
+    }
+    // 4. anchor pull
+    zugWert = klemme(p[PULL] / 100, 0, 1);
+    if (zugWert > 0) {
+        if (ankerZaehler < 0.5) {
+            for (int k = 0; k < kPunkte; ++k) {
+                ankerA[k] = p[GA0 + k];
+                ankerD[k] = p[GD0 + k];
+            }
+            ankerZaehler = 32;
+        } else {
+            ankerZaehler -= 1;
+        }
+    }
+    // 5. key snapshot
+    if (p[SNAP] > 0.5)
+        for (int k = 0; k < kStufen; ++k) stufenKopie[k] = stufen[k];
+    // 6. note starts
+    for (int v = 0; v < kStimmen; ++v) {
+        Stimme& st = stimme[v];
+        if (onset[v] == st.onGesehen) continue;
+        st.onGesehen = onset[v];
+        if (st.stufe <= 0.5) st.fGlide = st.fEin;
+        st.stufe = 1;
+        st.vel = st.gEin;
+        const double u = std::pow(std::fmax(st.gEin, 0.0), 2.0 / 3.0) * 127 - 95;
+        const double c = klemme(u, -7, 7);
+        st.vTerm = klemme((u - c) / (u > 0 ? 25.0 : 88.0), -1, 1);
+        anzStimme = v;
+        st.chaos = rad * p[WHCHAOS] * 0.04 + p[VELCHAOS] * 0.02 * st.vTerm + druck[v] * p[ATCHAOS] * 0.04;
+        for (int l = 0; l < kSchichten; ++l) {
+            Schicht& s = schicht[v * kSchichten + l];
+            s.neuSaat = 2;
+            s.seg = 99;
+            s.pos = 0;
+            s.offen = 0;
+        }
+        st.dZufall = v * 104729.0 + (p[SEED] + 1) * 69069.0 + 18;
+        st.dWeg = st.dGlatt = st.dZaehler = 0;
+    }
+    // 7. block values
+    const int N = int(klemme(runde(p[POINTS]), 3, 24));
+    const int nSchichten = int(klemme(runde(p[LAYERS]), 1, 3));
+    const double ip = klemme(p[INTERP] * 0.02, 0, 2);
+    const double sperre = klemme(p[LOCK] / 100, 0, 1);
+    static const double c240 = 1 - std::exp(-1.0 / 240);
+    sCut += ((koeffGueltig > 0.5 && koeffFuer[CUTOFF] == p[CUTOFF] ? kCutZiel : std::log2(std::fmax(20.0, p[CUTOFF]))) -
+             sCut) * c240;
+    sReso += (p[RESO] / 100 - sReso) * c240;
+    // 8. beat tracking
+    if (letztePhase - phase > 0.5) schlaege += 1;
+    letztePhase = phase;
+    if (phase > 0.2 && phase < 0.8 && ganzerSchlag != letzterSchlag) {
+        schlaege = ganzerSchlag;
+        letzterSchlag = ganzerSchlag;
+    }
+    // 9. clocks
+    freiUhr = std::fmod(freiUhr + std::fmax(1.0, tempo) / 60 / 48000, 64.0);
+    const double uhr = spielt > 0.5 ? phase + schlaege : freiUhr;
+    // 10. seed change
+    if (p[SEED] != saatGesehen) {
+        saatGesehen = p[SEED];
+        for (auto& s : schicht)
+            if (s.neuSaat <= 0.5) s.neuSaat = 1;
+    }
+    // 11. tempo-synced reseeding
+    const int m = int(runde(p[RSMODE]));
+    double laenge = 0;
+    if (m >= 1 && m <= 4) laenge = (m == 1 ? 0.25 : m == 2 ? 0.5 : m == 3 ? 1.0 : 2.0);
+    else if (m >= 5 && m <= 7) laenge = viertelProTakt * (m == 5 ? 1 : m == 6 ? 2 : 4);
+    else if (m == 8) laenge = std::fmax(0.25, p[RSFREE]);
+    if (laenge <= 0) {
+        letzteTeilung = kKeineTeilung;
+    } else {
+        const double k = std::floor(uhr / laenge);
+        if (k != letzteTeilung) {
+            letzteTeilung = k;
+            for (auto& s : schicht)
+                if (s.neuSaat <= 0.5) s.neuSaat = 1;
+        }
+    }
+    // 12. hub (at depth 0 the multiplier is exactly 1)
+    if (p[HUB] == 0) {
+        hubMul = 1;
+    } else {
+        const int hr = int(klemme(runde(p[HUBRATE]), 0, 4));
+        const double hl = hr == 0 ? 1 : hr == 1 ? 2 : hr == 2 ? viertelProTakt : hr == 3 ? 2 * viertelProTakt
+                                                                                         : 4 * viertelProTakt;
+        double q = uhr / hl;
+        q -= std::floor(q);
+        const int hs = int(klemme(runde(p[HUBSHAPE]), 0, 3));
+        const double w = hs == 0 ? std::sin(2 * kPi * q)
+                       : hs == 1 ? std::fabs(q - 0.5) * 4 - 1
+                       : hs == 2 ? 2 * q - 1
+                                 : (q < 0.5 ? 1.0 : -1.0);
+        hubMul = std::exp2(p[HUB] * 0.03 * w);
+    }
+    // 13. layer values
+    const int dist = int(runde(p[DIST]));
+    const double schrittWeg = p[SWALK] * 0.003;
+    const bool hoch = p[QUALITY] > 0.5;
+    const int Q = hoch ? 4 : 1;
+    const double ausSkala = 0.5 / std::fmax(0.1, p[ABAR]);
+    const double schichtGain = 1 / std::sqrt(double(nSchichten));
+    const double abar = p[ABAR];
+
+    // voice block values: transcendental work only when a parameter changed
+    if (koeffGueltig < 0.5 || std::memcmp(koeffFuer, p, sizeof(p)) != 0) {
+        std::memcpy(koeffFuer, p, sizeof(p));
+        koeffGueltig = 1;
+        kCg = std::exp(-3 / (std::fmax(1.0, p[GLIDE]) * 48));
+        kCd = std::exp(-3 / (std::fmax(1.0, p[DECAY]) * 48));
+        kCr = std::exp(-3 / (std::fmax(1.0, p[RELEASE]) * 48));
+        kAtt = 1 / (std::fmax(1.0, p[ATTACK]) * 48);
+        kSus = p[SUSTAIN] / 100;
+        kDHalt = std::floor(48000 / std::fmax(0.01, p[DRATE]));
+        kDGlatt = std::exp(-2 * p[DRATE] / 48000);
+        const double gs = std::tan(kPi * 21600 * std::pow(1.0 / 72, p[SMOOTH] / 100) / 48000);
+        kG = gs / (1 + gs);
+        kK = std::pow(10.0, p[SAT] / 20) - 1 + 0.001;
+        kTk = std::tanh(kK);
+        kGain = std::pow(10.0, p[GAIN] / 20);
+        kCutZiel = std::log2(std::fmax(20.0, p[CUTOFF]));
+        const double breite = p[WIDTH] / 100;
+        for (int l = 0; l < kSchichten; ++l)
+            for (int v = 0; v < kStimmen; ++v) {
+                const double wnk = (klemme(kPan[l][v] * breite, -1, 1) + 1) * kPi / 4;
+                kPanL[l][v] = std::cos(wnk);
+                kPanR[l][v] = std::sin(wnk);
+            }
+    }
+    const double cg = kCg, cd = kCd, cr = kCr, attInk = kAtt, sustain = kSus;
+    const double driftHalt = kDHalt, driftGlatt = kDGlatt, G = kG, ks = kK, tks = kTk;
+    const int ftyp = int(klemme(runde(p[FTYPE]), 0, 3));
+    const double daempf = 1.5 - 1.44 * sReso;
+    static const double cChaos = 1 - std::exp(-1.0 / 960);
+
+    double sumL = 0, sumR = 0;
+    for (int v = 0; v < kStimmen; ++v) {
+        Stimme& st = stimme[v];
+        if (st.stufe <= 0.5) continue;
+        if (st.gEin < 0.0001 && (st.stufe == 1 || st.stufe == 2)) st.stufe = 3;
+        if (st.stufe == 1) {
+            st.pegel += attInk;
+            if (st.pegel >= 1) {
+                st.pegel = 1;
+                st.stufe = 2;
+            }
+        } else if (st.stufe == 2) {
+            st.pegel = (st.pegel - sustain) * cd + sustain;
+        } else {
+            st.pegel *= cr;
+            if (st.pegel < 0.0001) {
+                stimmeLeeren(st);
+                continue;
+            }
+        }
+        if (st.fEin > 0) st.fGlide += (st.fEin - st.fGlide) * (1 - cg);
+        if (st.dZaehler + 1 >= driftHalt) {
+            const double r = zufall(st.dZufall);
+            st.dWeg = schranke(st.dWeg + (2 * r - 1) * p[DRIFT] * 0.5, p[DRIFT]);
+            st.dZaehler = 0;
+        } else {
+            st.dZaehler += 1;
+        }
+        st.dWeg = klemme(st.dWeg, -p[DRIFT], p[DRIFT]);
+        st.dGlatt += (st.dWeg - st.dGlatt) * (1 - driftGlatt);
+        st.chaos += (rad * p[WHCHAOS] * 0.04 + druck[v] * p[ATCHAOS] * 0.04 + st.vTerm * p[VELCHAOS] * 0.02 -
+                     st.chaos) * cChaos;
+        // the chaos multiplier and the voice frequency are read at cycle starts only
+        double chaosMul = -1, f = -1;
+        double gl[kSchichten], gr[kSchichten];
+        for (int l = 0; l < kSchichten; ++l) {
+            gl[l] = kPanL[l][v] * schichtGain;
+            gr[l] = kPanR[l][v] * schichtGain;
+        }
+
+        double roh[2] = {0, 0};
+        for (int q = 0; q < Q; ++q) {
+            double lS = 0, rS = 0, lV = 0, rV = 0; // current and previous-sample corrections
+            for (int l = 0; l < nSchichten; ++l) {
+                Schicht& s = schicht[v * kSchichten + l];
+                // 1. cycle start
+                if (s.seg > N - 0.5) {
+                    if (f < 0) {
+                        chaosMul = std::exp2(st.chaos);
+                        f = st.fGlide * std::exp2(st.dGlatt / 1200);
+                    }
+                    s.seg = 0;
+                    const double req = s.neuSaat;
+                    s.neuSaat = 0;
+                    if (req <= 0.5) {
+                        s.A[0] = s.traeger;
+                        const double as = p[ASTEP] * hubMul * chaosMul;
+                        const double ds = p[DSTEP] * hubMul * chaosMul;
+                        for (int k = 0; k < N; ++k) {
+                            // every draw advances the generator; a draw whose step is 0
+                            // changes nothing, so its distribution is not evaluated
+                            const double r1 = zufall(s.zufall), r2 = zufall(s.zufall);
+                            const double r3 = zufall(s.zufall), r4 = zufall(s.zufall);
+                            const double d1 = as != 0 ? verteilung(dist, r1) : 0;
+                            const double d2 = ds != 0 ? verteilung(dist, r2) : 0;
+                            const double d3 = schrittWeg != 0 ? verteilung(dist, r3) : 0;
+                            const double d4 = schrittWeg != 0 ? verteilung(dist, r4) : 0;
+                            s.SA[k] = falte(s.SA[k] + d3 * schrittWeg);
+                            s.SD[k] = falte(s.SD[k] + d4 * schrittWeg);
+                            double a = schranke((k == 0 ? s.traeger : s.A[k]) + as * s.SA[k] * d1, abar);
+                            if (zugWert > 0) a += (klemme(ankerA[k], -1, 1) * abar - a) * zugWert;
+                            if (k == 0)
+                                s.traeger = a;
+                            else
+                                s.A[k] = a;
+                            double e = falte(s.D[k] + ds * s.SD[k] * d2);
+                            if (zugWert > 0) e += zugWert * (klemme(ankerD[k], 0, 1) - e);
+                            s.D[k] = e;
+                        }
+                    } else {
+                        const double extra =
+                            p[RSMODE] < 0.5 ? v * 104729.0 + std::fmod(onset[v], 997.0) * 3571.0 : 0.0;
+                        s.zufall = std::fmod(l * 7919.0 + (p[SEED] + 1) * 48271.0 + extra + 1, 2147483646.0) + 1;
+                        const double alt = s.traeger;
+                        for (int k = 0; k < kPunkte; ++k) {
+                            s.A[k] = std::sin(k * 2.399963 + l * 1.1 + 0.5) * abar * 0.8;
+                            s.D[k] = 0.5;
+                            s.SA[k] = s.SD[k] = 1;
+                        }
+                        s.traeger = std::sin(l * 1.1 + 0.5) * abar * 0.8;
+                        if (req < 1.5) s.A[0] = alt;
+                    }
+                    // layer frequency
+                    double fL = f;
+                    if (p[SNAP] > 0.5 && fL > 0) {
+                        const double per = periode;
+                        double c = (std::log2(fL / kammerton) * 12 + 69 - grundton) * 100;
+                        c = c - std::floor(c / per) * per;
+                        const int n = int(klemme(stufenZahl, 0, kStufen));
+                        double best = 0;
+                        bool da = false;
+                        for (int j = 0; j < n; ++j) {
+                            const double sj = stufenKopie[j];
+                            const double kand[3] = {sj - c, sj - per - c, sj + per - c};
+                            for (double x : kand)
+                                if (!da || std::fabs(x) < std::fabs(best)) {
+                                    best = x;
+                                    da = true;
+                                }
+                        }
+                        fL *= std::exp2(best / 1200);
+                    }
+                    if (l == 1) fL *= std::exp2(p[SPREAD] / 1200);
+                    if (l == 2) fL *= std::exp2(-p[SPREAD] / 1200);
+                    if (!(fL >= 1)) fL = 1;
+                    const double P = Q * 48000 / fL;
+                    double S = 0;
+                    for (int k = 0; k < N; ++k) {
+                        s.W[k] = std::exp2((2 * s.D[k] - 1) * p[DBAR] * 3) * P / N;
+                        S += s.W[k];
+                    }
+                    const double fak = std::pow(P / S, sperre);
+                    for (int k = 0; k < N; ++k) s.W[k] = std::fmax(1.0, s.W[k] * fak);
+                }
+                // 2. readout
+                const int seg = int(s.seg);
+                const double w = s.W[seg];
+                double y, mm;
+                const double t = s.pos / w;
+                leseInnen(s, seg, N, t < 1 ? t : 1.0, ip, y, mm);
+                if (!hoch) {
+                    s.pos += 1;
+                    if (s.pos >= w) {
+                        s.pos -= w;
+                        s.seg += 1;
+                    }
+                    lS += y * gl[l];
+                    rS += y * gr[l];
+                    continue;
+                }
+                if (s.offen > 0.5) {
+                    s.offen = 0;
+                    double ys, ms;
+                    leseInnen(s, seg, N, 0, ip, ys, ms);
+                    ms /= w;
+                    const double J = ys - s.yEnde, dM = ms - s.mEnde, phi = s.ueber, d = 1 - phi;
+                    y += -J * d * d / 2 + dM * d * d * d / 6;
+                    const double vk = J * phi * phi / 2 + dM * phi * phi * phi / 6;
+                    lV += vk * gl[l];
+                    rV += vk * gr[l];
+                }
+                if (s.pos + 1 >= w) {
+                    double ye, me;
+                    leseInnen(s, seg, N, 1, ip, ye, me);
+                    s.yEnde = ye;
+                    s.mEnde = me / w;
+                    s.ueber = s.pos + 1 - w;
+                    s.offen = 1;
+                    s.pos = s.ueber;
+                    s.seg += 1;
+                } else {
+                    s.pos += 1;
+                }
+                lS += y * gl[l];
+                rS += y * gr[l];
+            }
+            if (!hoch) {
+                roh[0] = lS * ausSkala;
+                roh[1] = rS * ausSkala;
+                break;
+            }
+            const double akt[2] = {lS, rS}, vor[2] = {lV, rV};
+            // one sub-sample of delay, so the previous one can take its corrections
+            for (int c = 0; c < 2; ++c) {
+                schiebe<23>(st.r23[c], st.i23, (st.letzt[c] + vor[c]) * ausSkala);
+                st.letzt[c] = akt[c];
+            }
+            st.i23 = weiter<23>(st.i23);
+            if (q == 1 || q == 3) {
+                for (int c = 0; c < 2; ++c)
+                    schiebe<79>(st.r79[c], st.i79, fir<23, 6>(st.r23[c], st.i23, kH23Mitte, kH23));
+                st.i79 = weiter<79>(st.i79);
+                if (q == 3)
+                    for (int c = 0; c < 2; ++c) roh[c] = fir<79, 20>(st.r79[c], st.i79, kH79Mitte, kH79);
+            }
+        }
+        // channel chain
+        for (int c = 0; c < 2; ++c) {
+            const double x0 = roh[c];
+            double y = x0 - st.dcX[c] + 0.9993455015305022 * st.dcY[c];
+            st.dcX[c] = x0;
+            st.dcY[c] = y;
+            double vv = (y - st.g1[c]) * G;
+            y = st.g1[c] + vv;
+            st.g1[c] = y + vv;
+            vv = (y - st.g2[c]) * G;
+            y = st.g2[c] + vv;
+            st.g2[c] = y + vv;
+            y = std::tanh(ks * y) / tks;
+            if (ftyp != 0) {
+                if (st.fcGlide != st.fGlide || st.fcCut != sCut || st.fcTrk != p[KEYTRK] || st.fcDaempf != daempf) {
+                    st.fcGlide = st.fGlide;
+                    st.fcCut = sCut;
+                    st.fcTrk = p[KEYTRK];
+                    st.fcDaempf = daempf;
+                    const double fc =
+                        std::exp2(std::log2(std::fmax(1.0, st.fGlide) / 261.6256) * p[KEYTRK] / 100 + sCut);
+                    st.fG = fc < 20 ? std::tan(kPi * 20 / 48000) : std::tan(kPi * std::fmin(fc, 21600.0) / 48000);
+                    st.fA1 = 1 / (1 + st.fG * (st.fG + daempf));
+                    st.fA2 = st.fG * st.fA1;
+                }
+                const double g = st.fG, a1 = st.fA1, a2 = st.fA2;
+                const double band = a1 * st.s1[c] + a2 * (y - st.s2[c]);
+                const double low = st.s2[c] + g * band;
+                st.s1[c] = 2 * band - st.s1[c];
+                st.s2[c] = 2 * low - st.s2[c];
+                y = ftyp == 1 ? low : ftyp == 2 ? daempf * band : y - daempf * band - low;
+            }
+            y *= st.pegel * st.vel;
+            if (c == 0)
+                sumL += y;
+            else
+                sumR += y;
+        }
+    }
+    for (double* x : {&sumL, &sumR}) {
+        *x *= kGain;
+        const double a = std::fabs(*x);
+        if (a > 0.8) *x = std::copysign(0.8 + 0.2 * std::tanh((a - 0.8) / 0.2), *x);
+    }
+    out[0] = sumL;
+    out[1] = sumR;
+    // display code
+    anzZaehler += 1;
+    if (anzZaehler >= 512) {
+        anzZaehler = 0;
+        anzIndex += 1;
+        if (anzIndex >= N) anzIndex = 0;
+        const Schicht& s = schicht[int(anzStimme) * kSchichten];
+        if (anzIndex < 0.5) {
+            anzSumme = 0;
+            for (int k = 0; k < N; ++k) anzSumme += s.W[k];
+        }
+        const int j = int(anzIndex);
+        const double aa = std::fmin(1.0, s.A[j] / std::fmax(0.05, abar) * 0.5 + 0.5);
+        const double dd = std::fmin(1.0, N * s.W[j] / std::fmax(1.0, anzSumme) * 0.25);
+        const double ac = aa < 0 ? 0 : std::floor(aa * 511);
+        const double dc = dd < 0 ? 0 : std::floor(dd * 511);
+        anzCode = dc * 16384 + ac * 32 + j;
+    }
+    out[2] = anzCode;
+}
+
+} // namespace qivtarn::fdgen_vorher

@@ -1,0 +1,104 @@
+// The Fidrin kernel as it was before the saturation lost its library tanh,
+// kept to compare renders with.
+#pragma once
+
+#include <cstdint>
+
+namespace qivtarn::fdgen_vorher {
+
+// Kernel input order of the parameters.
+enum Eingang : int {
+    POINTS = 0, ASTEP, DSTEP, ABAR, DBAR, DIST, SWALK, INTERP, LOCK, DRIFT, DRATE, SNAP, RSMODE,
+    RSFREE, SEED, HUB, HUBRATE, HUBSHAPE, LAYERS, SPREAD, SMOOTH, SAT, FTYPE, CUTOFF, RESO, KEYTRK,
+    ATTACK, DECAY, SUSTAIN, RELEASE, WIDTH, GLIDE, GAIN, VELCHAOS, ATCHAOS, WHCHAOS, QUALITY,
+    TUNING, PULL, GA0, GD0 = GA0 + 24,
+    ANZAHL_EINGAENGE = GD0 + 24
+};
+
+constexpr int kStimmen = 4;
+constexpr int kSchichten = 3;
+constexpr int kPunkte = 24;
+constexpr int kStufen = 32;
+
+// Defaults of the parameter inputs, in kernel order.
+extern const double kStandard[ANZAHL_EINGAENGE];
+
+// One stochastic oscillator.
+struct Schicht {
+    double A[kPunkte]{}, D[kPunkte]{}, SA[kPunkte]{}, SD[kPunkte]{}, W[kPunkte]{};
+    double traeger = 0;   // carried amplitude: new breakpoint 0
+    double zufall = 1;    // Park-Miller state
+    double neuSaat = 0;   // 0 none, 1 clock or seed, 2 note start
+    double seg = 99, pos = 0;
+    double offen = 0, yEnde = 0, mEnde = 0, ueber = 0; // pending step/kink correction
+};
+
+struct Stimme {
+    double fEin = 0, gEin = 0;
+    double fGlide = 100;
+    double stufe = 0, pegel = 0, vel = 0;
+    double onGesehen = 0;
+    double dWeg = 0, dGlatt = 0, dZaehler = 0, dZufall = 1;
+    double vTerm = 0;
+    double dcX[2]{}, dcY[2]{}, g1[2]{}, g2[2]{}, s1[2]{}, s2[2]{};
+    double chaos = 0;
+    // filter coefficients for the glided frequency and cutoff they were made for
+    double fcGlide = -1, fcCut = -1, fcTrk = -1, fcDaempf = -1, fG = 0, fA1 = 0, fA2 = 0;
+    // High quality
+    double letzt[2]{};
+    double r23[2][46]{};
+    double i23 = 0;
+    double r79[2][158]{};
+    double i79 = 0;
+};
+
+struct Kern {
+    // --- inputs written by the engine
+    double p[ANZAHL_EINGAENGE];
+    double rad = 0;
+    double druck[kStimmen]{};
+    double neustart = 0;
+    double kammerton = 440;
+    double spielt = 0, tempo = 120, viertelProTakt = 4, ganzerSchlag = 0;
+    double freq[kStimmen]{}, gate[kStimmen]{}, onset[kStimmen]{};
+    double stufen[kStufen]{};
+    double stufenZahl = 12, periode = 1200, grundton = 0;
+
+    // --- global state
+    double init = 0;
+    double ankerZaehler = 0, zugWert = 0;
+    double sCut = 13, sReso = 0.2;
+    double hubMul = 1;
+    double freiUhr = 0;
+    double letzteTeilung = -1000000000.0;
+    double saatGesehen = 1;
+    double letztePhase = 0, schlaege = 0, letzterSchlag = -1;
+    double anzZaehler = 0, anzIndex = 0, anzStimme = 0, anzCode = 0, anzSumme = 1;
+    double stufenKopie[kStufen]{};
+    double ankerA[kPunkte]{}, ankerD[kPunkte]{};
+
+    // coefficients of the block values, remade when a parameter changes
+    double koeffFuer[ANZAHL_EINGAENGE]{};
+    double koeffGueltig = 0;
+    double kCg = 0, kCd = 0, kCr = 0, kAtt = 0, kSus = 0, kDHalt = 0, kDGlatt = 0, kG = 0, kK = 0, kTk = 1;
+    double kGain = 1, kCutZiel = 13;
+    double kPanL[kSchichten][kStimmen]{}, kPanR[kSchichten][kStimmen]{};
+
+    Schicht schicht[kStimmen * kSchichten];
+    Stimme stimme[kStimmen];
+
+    Kern();
+    // Every member back to its default; the next tick initialises again.
+    void zuruecksetzen();
+    void tick(double phase, double* out);
+};
+
+// Value and slope (per unit t) of a layer's readout curve in segment `seg` of
+// an n-point cycle at t (0 .. 1) with interpolation ip (0 hold .. 1 linear
+// .. 2 Catmull-Rom).
+void lese(const Schicht& s, int seg, int n, double t, double ip, double& y, double& m);
+
+// The master stage of one channel: gain in dB, soft knee above 0.8.
+double meister(double x, double gainDb);
+
+} // namespace qivtarn::fdgen_vorher
