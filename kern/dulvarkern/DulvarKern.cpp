@@ -166,12 +166,17 @@ const SchrittFn<true> kSchrittEco = waehle<true>();
 template <bool Eco>
 void KernT<Eco>::schritt(double x)
 {
-    SchrittFn<Eco> f;
-    if constexpr (Eco) f = kSchrittEco;
-    else f = kSchrittVoll;
+    SchrittFn<Eco> f = schrittWahl;
+    if (f == nullptr) {
+        if constexpr (Eco) f = kSchrittEco;
+        else f = kSchrittVoll;
+    }
     if (f == nullptr) f = &schrittBasis<Eco>; // a step before static initialisation
     f(*this, x);
 }
+
+template <bool Eco>
+typename KernT<Eco>::Schritt KernT<Eco>::basisSchritt() { return &schrittBasis<Eco>; }
 
 template <bool Eco>
 template <bool V3>

@@ -75,6 +75,12 @@ struct KernT {
     double aus[2] {};
     Zustand z {};
 
+    // The step as built for one instruction set; empty: the one chosen for
+    // this CPU. Tests set the baseline to compare the two.
+    using Schritt = void (*)(KernT&, double);
+    Schritt schrittWahl = nullptr;
+    static Schritt basisSchritt();
+
     void tick();
     void leeren() { z = Zustand {}; }
     bool schlaeft() const { return z.schlaf != 0.0; }
@@ -82,7 +88,7 @@ struct KernT {
     // 10 kHz Butterworth input low-pass of KernEco, one 48 kHz sample.
     double eingangsfilter(double x);
 
-    // One plate step; built for the baseline and for AVX2 with FMA.
+    // One plate step; built for the baseline, for AVX2 with FMA and for AVX-512.
     template <bool V3>
     void schrittRumpf(double x);
 
