@@ -135,8 +135,9 @@ double KernT<Eco>::ausgabeStufe(int k, double pk)
     return weichBegrenzt(z.dcY[k] * z.volFaktor);
 }
 
-// On x86-64 Linux the step is built twice, for the baseline and for CPUs with
-// AVX2 and FMA (the grid loops run twice as wide there); one is chosen once.
+// On x86-64 Linux the step is built three times, for the baseline, for CPUs
+// with AVX2 and FMA (the grid vectors in one register each) and for AVX-512
+// (twice the registers, so fewer sums leave them); one is chosen once.
 #if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define QIV_PLATTE_ZWEI 1
 #endif
@@ -147,6 +148,8 @@ void schrittBasis(KernT<Eco>& k, double x) { k.template schrittRumpf<false>(x); 
 #ifdef QIV_PLATTE_ZWEI
 template <bool Eco>
 __attribute__((target("arch=x86-64-v3"))) void schrittV3(KernT<Eco>& k, double x) { k.template schrittRumpf<true>(x); }
+template <bool Eco>
+__attribute__((target("arch=x86-64-v4"))) void schrittV4(KernT<Eco>& k, double x) { k.template schrittRumpf<true>(x); }
 #endif
 template <bool Eco>
 using SchrittFn = void (*)(KernT<Eco>&, double);
@@ -155,6 +158,7 @@ SchrittFn<Eco> waehle()
 {
 #ifdef QIV_PLATTE_ZWEI
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("x86-64-v4")) return &schrittV4<Eco>;
     if (__builtin_cpu_supports("x86-64-v3")) return &schrittV3<Eco>;
 #endif
     return &schrittBasis<Eco>;

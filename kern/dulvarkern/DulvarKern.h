@@ -88,7 +88,8 @@ struct KernT {
     // 10 kHz Butterworth input low-pass of KernEco, one 48 kHz sample.
     double eingangsfilter(double x);
 
-    // One plate step; built for the baseline, for AVX2 with FMA and for AVX-512.
+    // One plate step; built for the baseline (false) and for AVX2 with FMA
+    // and AVX-512 (true).
     template <bool V3>
     void schrittRumpf(double x);
 

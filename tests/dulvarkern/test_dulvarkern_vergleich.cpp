@@ -194,7 +194,10 @@ Ablauf fall(const char* name, std::initializer_list<std::pair<int, double>> wert
 std::vector<Ablauf> harteFaelle()
 {
     return {
-        fall("bloom 1, hard mallet, long ring", {{dk::eBloom, 1.0}, {dk::eHart, 1.0}, {dk::eDecay, 60000}}, 48000, 0,
+        // The strongly nonlinear plate lets rounding grow: at bloom 1 after a
+        // hard strike the earlier kernel's own baseline and vector steps part
+        // after about a quarter of a second, so this case ends there.
+        fall("bloom 1, hard mallet, long decay", {{dk::eBloom, 1.0}, {dk::eHart, 1.0}, {dk::eDecay, 60000}}, 12000, 0,
              true, false, 0),
         fall("bloom 0", {{dk::eBloom, 0.0}}, 24000, 0, true, true, 0),
         fall("shape, profile and tune glide while ringing", {{dk::eForm, 0.2}, {dk::eProfil, 0.1}}, 24000, 0, true,
@@ -224,9 +227,8 @@ TEST(PlattenVergleich, HarteFaelleWieVorher)
 }
 
 // Where a CPU has just the baseline, both are it. The two round apart
-// (fused multiply-adds), and the strongly nonlinear plate lets rounding grow:
-// at bloom 1 with a hard strike the earlier kernel's own variants part after a
-// quarter of a second, so the hard cases are compared over their first 0.2 s.
+// (fused multiply-adds), which the nonlinear plate lets grow (see above), so
+// the hard cases are compared over their first 0.2 s.
 TEST(PlattenVergleich, BasisUndVektorKlingenGleich)
 {
     for (Ablauf a : harteFaelle()) {
