@@ -22,6 +22,30 @@ enum BlockPlatz : int {
     B_HIST = 36, B_MODQ = 55
 };
 
+// A function value kept with the bits of its argument and formed again only
+// when they change: a settled control costs a compare, and the value is the
+// function's own.
+struct Merker {
+    uint64_t bits = 0;
+    bool gueltig = false;
+    double wert = 0;
+
+    template <class F>
+    double operator()(double x, F f)
+    {
+        uint64_t b;
+        __builtin_memcpy(&b, &x, sizeof b);
+        if (!gueltig || b != bits) setze(x, f(x));
+        return wert;
+    }
+    void setze(double x, double w)
+    {
+        __builtin_memcpy(&bits, &x, sizeof bits);
+        gueltig = true;
+        wert = w;
+    }
+};
+
 struct Kern {
     uint32_t zufall = 1;
 
@@ -97,6 +121,10 @@ struct Kern {
     double nachDrive[2]{};
     double fxReg[2 * kRegister]{};
     double fxSpeicher[2 * kFxHaelfte]{};
+    // function values of slowly moving arguments, kept (see Merker)
+    Merker mPgain, mFolger[2], mBuzzRate[2], mDrift, mPanC[8], mPanS[8], mVerhaeltnis[4][5], mBuzzTon[2],
+        mBuzzVersatz[2], mTon[2], mTonFm[2], mGleit, mTonAbfall[2], mFreigabe[8], mPpanC, mPpanS, mFilterG[2], mKv,
+        mLogcosh[2], mGain;
 
     // Computes one frame; out gets left, right, left cutoff (log2 Hz),
     // sounding-voice mask, 0.
