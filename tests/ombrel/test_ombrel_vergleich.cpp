@@ -88,13 +88,16 @@ TEST(OmbrelVergleich, JedesPresetWieVorher)
     }
 }
 
-TEST(OmbrelVergleich, HarteEinstellungenWieVorher)
+namespace {
+
+struct Fall {
+    const char* name;
+    std::vector<std::pair<double ob::Kern::*, double>> werte;
+};
+
+std::vector<Fall> harteFaelle()
 {
-    struct Fall {
-        const char* name;
-        std::vector<std::pair<double ob::Kern::*, double>> werte;
-    };
-    const Fall faelle[] = {
+    return {
         {"defaults", {}},
         {"Halo and Vault, drift 1, tone FM",
          {{&ob::Kern::fxl, 1}, {&ob::Kern::fxr, 2}, {&ob::Kern::drift, 1}, {&ob::Kern::t1fm, 0.5}, {&ob::Kern::t2fm, 0.5}}},
@@ -114,12 +117,49 @@ TEST(OmbrelVergleich, HarteEinstellungenWieVorher)
           {&ob::Kern::s2wave, 2}, {&ob::Kern::s3wave, 3}, {&ob::Kern::t1wave, 3}, {&ob::Kern::t2wave, 4},
           {&ob::Kern::b1wave, 3}, {&ob::Kern::b2wave, 1}}},
     };
-    for (const Fall& f : faelle) {
+}
+
+} // namespace
+
+TEST(OmbrelVergleich, HarteEinstellungenWieVorher)
+{
+    for (const Fall& f : harteFaelle()) {
         Paar p;
         for (const auto& [glied, wert] : f.werte) p.setze(glied, wert);
         double spitze = 0;
         const double db = rendereUndVergleiche(p, 48000, [](Paar& q, int t) { spielen(q, t, 36000); }, spitze);
         EXPECT_GT(spitze, 1e-4) << f.name;
         EXPECT_LE(db, -120.0) << f.name;
+    }
+}
+
+// The baseline tick and the one for this CPU's vector instructions (where a
+// CPU has just the baseline, both are it).
+TEST(OmbrelVergleich, BasisUndVektorKlingenGleich)
+{
+    for (const Fall& f : harteFaelle()) {
+        auto vektor = std::make_unique<ob::Kern>();
+        auto basis = std::make_unique<ob::Kern>();
+        basis->ausfuehren = ob::Kern::basis();
+        for (const auto& [glied, wert] : f.werte) vektor.get()->*glied = basis.get()->*glied = wert;
+        double d = 0, e = 0, a[5], b[5];
+        for (int t = 0; t < 24000; ++t) {
+            if (t == 0)
+                for (ob::Kern* k : {vektor.get(), basis.get()}) {
+                    k->gate1 = k->gate2 = k->gate3 = k->gate4 = k->gate5 = k->gate6 = k->gate7 = k->gate8 = 1;
+                    k->vf7 = 220;
+                    k->vf8 = 330;
+                    k->onc7 = k->onc8 = 1;
+                }
+            const double in = t % 480 < 240 ? 0.3 : -0.3;
+            vektor->tick(in, -in, a);
+            basis->tick(in, -in, b);
+            for (int c = 0; c < 2; ++c) {
+                d += (a[c] - b[c]) * (a[c] - b[c]);
+                e += b[c] * b[c];
+            }
+        }
+        ASSERT_GT(e, 0.0) << f.name;
+        EXPECT_LE(d == 0 ? -400 : 10 * std::log10(d / e), -140.0) << f.name;
     }
 }

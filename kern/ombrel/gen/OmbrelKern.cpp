@@ -173,7 +173,8 @@ int fxLaenge(int p)
     }
 }
 
-void Kern::tick(double inLeft, double inRight, double* out)
+template <bool Vektor>
+inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inRight, double* out)
 {
     // 1. first tick
     if (gen::ersterTick(init)) {
@@ -707,5 +708,34 @@ void Kern::tick(double inLeft, double inRight, double* out)
     out[3] = maske;
     out[4] = 0;
 }
+
+// On x86-64 Linux the tick is built for the baseline, for AVX2 and for
+// AVX-512 (floors and roundings become single instructions, the lane loops
+// wider); one is chosen once. The file is built without contracted
+// multiply-adds, so all three give the same bits.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define QIV_OMBREL_VARIANTEN 1
+#endif
+
+namespace {
+void tickBasis(Kern& k, double l, double r, double* out) { k.rumpf<false>(l, r, out); }
+#ifdef QIV_OMBREL_VARIANTEN
+__attribute__((target("arch=x86-64-v3"))) void tickV3(Kern& k, double l, double r, double* out) { k.rumpf<true>(l, r, out); }
+__attribute__((target("arch=x86-64-v4"))) void tickV4(Kern& k, double l, double r, double* out) { k.rumpf<true>(l, r, out); }
+#endif
+Kern::Ausfuehrung waehle()
+{
+#ifdef QIV_OMBREL_VARIANTEN
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("x86-64-v4")) return tickV4;
+    if (__builtin_cpu_supports("x86-64-v3")) return tickV3;
+#endif
+    return tickBasis;
+}
+const Kern::Ausfuehrung kGewaehlt = waehle();
+} // namespace
+
+Kern::Ausfuehrung Kern::basis() { return tickBasis; }
+Kern::Ausfuehrung Kern::gewaehlt() { return kGewaehlt ? kGewaehlt : tickBasis; } // before static initialisation: the baseline
 
 } // namespace qivtarn::obgen

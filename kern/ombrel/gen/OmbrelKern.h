@@ -128,7 +128,17 @@ struct Kern {
 
     // Computes one frame; out gets left, right, left cutoff (log2 Hz),
     // sounding-voice mask, 0.
-    void tick(double inLeft, double inRight, double* out);
+    void tick(double inLeft, double inRight, double* out) { (ausfuehren ? ausfuehren : gewaehlt())(*this, inLeft, inRight, out); }
+
+    // The tick as built for one instruction set (the baseline, AVX2, AVX-512;
+    // all round alike, since none contracts multiply-adds); empty: the one
+    // chosen for this CPU. Tests set the baseline to compare the two.
+    using Ausfuehrung = void (*)(Kern&, double, double, double*);
+    Ausfuehrung ausfuehren = nullptr;
+    static Ausfuehrung basis();
+    static Ausfuehrung gewaehlt();
+    template <bool Vektor>
+    void rumpf(double inLeft, double inRight, double* out);
 
     // One draw of the shared generator, in [-1, 1).
     double ziehe()
