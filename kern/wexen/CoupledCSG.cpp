@@ -311,21 +311,22 @@ inline __attribute__((always_inline)) void CoupledCSG::rechne(int count, float**
 
         // Cores and their banks.
         const float P = fRecP;
+        float hy[kKerne][kFilter], x0k[kKerne];
         for (int k = 0; k < kKerne; ++k) {
             const int vor = (k + kKerne - 1) % kKerne;
             const float u = fLimRing[vor][(c - uint32_t(kKopplung)) & (kRing - 1)];
             const float leck = 0.5f * (1.0f - std::tanh(fRecI * u + fRecD));
             const float yAlt = fY[k];
             const float x0 = fRecG * std::atan(yAlt + fV[k]);
+            x0k[k] = x0;
             fV[k] = leck * fV[k] + yAlt * (1.0f - yAlt * yAlt) + M + f + (k < 4 ? eL : eR);
 
             const float x2 = fX2[k];
             // The bank in passes across its filters, each filter's arithmetic
-            // as it stands, so the loops without a call run side by side;
-            // the outputs are summed in filter order after them.
+            // as it stands, so the loops without a call run side by side.
             const int n0 = k * kFilter;
             const float* tk = tab[k];
-            float fc[kFilter], hy[kFilter];
+            float fc[kFilter];
             for (int j = 0; j < kFilter; ++j)
                 fc[j] = std::min(20000.0f, std::max(20.0f, ppLowpass(fFc[n0 + j], fConstG10, tk[j] * P)));
             // A settled filter keeps its frequency bit for bit: its tangent
@@ -342,12 +343,17 @@ inline __attribute__((always_inline)) void CoupledCSG::rechne(int count, float**
                 fBy2[n] = fBy1[n];
                 fBy1[n] = y;
                 const float h = ppLowpass(fGate[n], fConstG100, a > 0.0f ? 1.0f : 0.0f);
-                hy[j] = h * y;
+                hy[k][j] = h * y;
             }
-            float summe = 0.0f;
-            for (int j = 0; j < kFilter; ++j) summe += hy[j];
+        }
+        // Each bank's outputs summed in filter order, the eight sums side by side.
+        float summen[kKerne] = {};
+        for (int j = 0; j < kFilter; ++j)
+            for (int k = 0; k < kKerne; ++k) summen[k] += hy[k][j];
+        for (int k = 0; k < kKerne; ++k) {
+            const float summe = summen[k];
             fX2[k] = fX1[k];
-            fX1[k] = x0;
+            fX1[k] = x0k[k];
 
             const float d = summe - fDcIn[k] + 0.995f * fDcOut[k];
             fDcIn[k] = summe;
