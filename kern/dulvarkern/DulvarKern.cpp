@@ -326,14 +326,16 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
     k.zweiS1 = 2.0 * sigma1;
     double E = 0.0;
     if (kopplung > 0.0) {
-        P::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s);
+        // what the bracket and the update share, formed once
+        double Wii[G], Wjj[G], X[(N + 1) * (N + 1)];
+        P::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s, Wii, Wjj, X);
         if (kopplung > 1e-6) {
             double scratch[4 * N];
             P::loesen(s.phi, s.B, scratch, s.e, s.Phi);
         }
         const double grenze = 1.5 * std::max(0.0, s.muMax * s.muMax / (mu * mu) - 1.0) / (s.M + 1e-9);
         k.mu2a = k.mu2 * std::min(kopplung, grenze);
-        P::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, &s.M);
+        P::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, &s.M, Wii, Wjj, X);
     } else {
         P::template la_sx_t<false>(wn, Lwn, nullptr, s.ir, s.r, s.s);
         k.mu2a = 0.0;

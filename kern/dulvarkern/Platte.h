@@ -42,8 +42,8 @@ struct Platte {
     static constexpr int zab(int v) { return v < ZV - 1 ? 4 * v : N + 1 - 4; }
 
     // Squared cross differences of the (N+1) x (N+1) cells of w; X2 holds
-    // (N+1) * (N+1) doubles.
-    QIV_PLATTE_INNEN static void kreuzQuadrate(const double* __restrict w, double* __restrict X2)
+    // (N+1) * (N+1) doubles. X, where given, gets the differences themselves.
+    QIV_PLATTE_INNEN static void kreuzQuadrate(const double* __restrict w, double* __restrict X2, double* __restrict X)
     {
         for (int a = 0; a <= N; ++a) {
             const double* p = w + a * S;
@@ -53,6 +53,7 @@ struct Platte {
                 const int b = zab(v);
                 const V4 d = lade(q + b + 1) - lade(q + b) - lade(p + b + 1) + lade(p + b);
                 lege(x + b, d * d);
+                if (X) lege(X + a * (N + 1) + b, d);
             }
         }
     }
@@ -60,13 +61,16 @@ struct Platte {
     // L(w) on the interior; the true form also writes the bracket
     // B = w_ii w_jj - 1/4 sum of the squared cross differences of the four
     // cells touching the node (B is N x N, row-major). The ring of w is read
-    // as it stands.
+    // as it stands. The true form also hands the update what it shares with
+    // it, where asked: the second differences w_ii and w_jj by node and the
+    // cross differences by cell.
     template <bool mitKlammer>
     QIV_PLATTE_INNEN static void la_sx_t(const double* __restrict w, double* __restrict Lw, double* __restrict B, double ir,
-                                         double r, double s)
+                                         double r, double s, double* __restrict Wii = nullptr,
+                                         double* __restrict Wjj = nullptr, double* __restrict X = nullptr)
     {
         double X2[mitKlammer ? (N + 1) * (N + 1) : 1];
-        if constexpr (mitKlammer) kreuzQuadrate(w, X2);
+        if constexpr (mitKlammer) kreuzQuadrate(w, X2, X);
         const V4 rv = alle(r), irv = alle(ir), sv = alle(s);
         for (int i = 1; i <= N; ++i) {
             const double* o = w + (i - 1) * S + 1;
@@ -85,6 +89,10 @@ struct Platte {
                     const int j = ab(v);
                     const V4 wii = lade(o + j) - alle(2.0) * lade(m + j) + lade(u + j);
                     const V4 wjj = lade(m + j - 1) - alle(2.0) * lade(m + j) + lade(m + j + 1);
+                    if (Wii) {
+                        lege(Wii + i * S + 1 + j, wii);
+                        lege(Wjj + i * S + 1 + j, wjj);
+                    }
                     lege(b + j, wii * wjj - alle(0.25) * (lade(x0 + j) + lade(x0 + j + 1) + lade(x1 + j) + lade(x1 + j + 1)));
                 }
             }
@@ -147,7 +155,9 @@ struct Platte {
     template <bool mitKopplung>
     QIV_PLATTE_INNEN static void haupt_t(const double* __restrict wn, const double* __restrict Lwn, double* __restrict wAlt,
                                          const double* __restrict LwAlt, const double* __restrict Phi,
-                        double& energie, double ap, double ir, double r, double s, const Koeff& k, double* M)
+                        double& energie, double ap, double ir, double r, double s, const Koeff& k, double* M,
+                        const double* __restrict Wii = nullptr, const double* __restrict Wjj = nullptr,
+                        const double* __restrict X = nullptr)
     {
         double dq[S]; // (i - c)^2 by index
         for (int i = 0; i < S; ++i) dq[i] = (i - c) * (i - c);
@@ -176,8 +186,13 @@ struct Platte {
                 for (int v = 0; v < NV; ++v) {
                     const int x = i * S + 1 + ab(v);
                     const V4 f = lade(Phi + x), w0 = lade(wn + x);
-                    lege(P1 + x, f * (lade(wn + x - 1) - zwei * w0 + lade(wn + x + 1)));
-                    lege(P2 + x, f * (lade(wn + x - S) - zwei * w0 + lade(wn + x + S)));
+                    if (Wii) { // the bracket's second differences of this w_n
+                        lege(P1 + x, f * lade(Wjj + x));
+                        lege(P2 + x, f * lade(Wii + x));
+                    } else {
+                        lege(P1 + x, f * (lade(wn + x - 1) - zwei * w0 + lade(wn + x + 1)));
+                        lege(P2 + x, f * (lade(wn + x - S) - zwei * w0 + lade(wn + x + S)));
+                    }
                     const V4 fii = betrag(lade(Phi + x - S) - zwei * f + lade(Phi + x + S));
                     const V4 fjj = betrag(lade(Phi + x - 1) - zwei * f + lade(Phi + x + 1));
                     mx = groesser(groesser(fii, fjj), mx);
@@ -188,7 +203,8 @@ struct Platte {
                 for (int v = 0; v < ZV; ++v) {
                     const int x = a * S + zab(v);
                     const V4 mittel = alle(0.25) * (lade(Phi + x) + lade(Phi + x + 1) + lade(Phi + x + S) + lade(Phi + x + S + 1));
-                    const V4 kreuz = lade(wn + x + S + 1) - lade(wn + x + S) - lade(wn + x + 1) + lade(wn + x);
+                    const V4 kreuz = X ? lade(X + a * (N + 1) + zab(v))
+                                       : lade(wn + x + S + 1) - lade(wn + x + S) - lade(wn + x + 1) + lade(wn + x);
                     lege(Q + a * (N + 1) + zab(v), mittel * kreuz);
                 }
             *M = m;
