@@ -436,8 +436,10 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
             }
             b[B_DRIFT + j] += (b[B_ZIEL + j] - b[B_DRIFT + j]) * cDrift;
             const double mj = (mo >> j) & 1;
-            const double ratio = mVerhaeltnis[n][j](mj * (b[B_DRIFT + j] * tiefe / 100 + M) / 12 - s + okt,
-                                                    [](double a) { return std::exp2(a); });
+            // a partial the drift and modulation reach moves every tick; one
+            // they do not keeps its ratio
+            const double arg = mj * (b[B_DRIFT + j] * tiefe / 100 + M) / 12 - s + okt;
+            const double ratio = mj != 0 ? std::exp2(arg) : mVerhaeltnis[n][j](arg, [](double a) { return std::exp2(a); });
             const double dt =
                 std::max((1 + 0.25 * kop * (S - b[B_LETZT + j])) * ratio * (this->*e.t[j]) / kSR, 0.0000001);
             double p = b[B_PHASE + j] + dt;
