@@ -79,8 +79,10 @@ TEST(OmbrelVergleich, JedesPresetWieVorher)
     namespace om = qivtarn::ombrel;
     for (int i = 0; i < om::kAnzahlPresets; ++i) {
         Paar p;
-        const float* werte = om::kPresets[i].werte;
-        for (const om::KernGlied& g : om::kKernGlieder) p.setze(g.glied, werte[g.zeile]);
+        // rows a preset leaves alone keep their starting value
+        const auto& pr = om::kPresets[i];
+        for (const om::KernGlied& g : om::kKernGlieder)
+            p.setze(g.glied, g.zeile < pr.anzahl ? pr.werte[g.zeile] : om::kParam[g.zeile].kopf.start);
         double spitze = 0;
         const double db = rendereUndVergleiche(p, 9600, [](Paar& q, int t) { spielen(q, t, 7200); }, spitze);
         EXPECT_GT(spitze, 1e-4) << om::kPresets[i].name;
