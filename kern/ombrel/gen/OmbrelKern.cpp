@@ -64,7 +64,11 @@ inline double halbband(const double* h)
 
 inline void schiebe(double* h, double v)
 {
-    for (int i = 18; i > 0; --i) h[i] = h[i - 1];
+    // through a copy of fixed size, which stays in registers (a loop over
+    // the overlapping range becomes a library call)
+    double t[18];
+    __builtin_memcpy(t, h, sizeof t);
+    __builtin_memcpy(h + 1, t, sizeof t);
     h[0] = v;
 }
 
