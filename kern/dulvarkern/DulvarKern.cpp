@@ -136,8 +136,8 @@ double KernT<Eco>::ausgabeStufe(int k, double pk)
 }
 
 // On x86-64 Linux the step is built three times, for the baseline, for CPUs
-// with AVX2 and FMA (the grid vectors in one register each) and for AVX-512
-// (twice the registers, so fewer sums leave them); one is chosen once.
+// with AVX2 and FMA (a grid vector in one register) and for AVX-512 (the same
+// vectors with twice the registers); one is chosen once.
 #if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define QIV_PLATTE_ZWEI 1
 #endif
