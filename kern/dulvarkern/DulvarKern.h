@@ -80,6 +80,9 @@ struct KernT {
     using Schritt = void (*)(KernT&, double);
     Schritt schrittWahl = nullptr;
     static Schritt basisSchritt();
+    // The grid eight doubles wide (as the AVX-512 step runs it), or empty
+    // where the CPU has not even AVX2.
+    static Schritt breiterSchritt();
 
     void tick();
     void leeren() { z = Zustand {}; }
@@ -88,9 +91,9 @@ struct KernT {
     // 10 kHz Butterworth input low-pass of KernEco, one 48 kHz sample.
     double eingangsfilter(double x);
 
-    // One plate step; built for the baseline (false) and for AVX2 with FMA
-    // and AVX-512 (true).
-    template <bool V3>
+    // One plate step with the grid W doubles wide (4: the baseline and AVX2
+    // with FMA; 8: AVX-512).
+    template <int W>
     void schrittRumpf(double x);
 
 private:

@@ -12,34 +12,54 @@
 
 namespace qivtarn::dulvarkern::schnell {
 
-// Four doubles side by side; the baseline build splits them in two.
+// Four doubles side by side (the stress solve's four modes); the baseline
+// build splits them in two.
 typedef double V4 __attribute__((vector_size(32)));
-typedef long long I4 __attribute__((vector_size(32)));
-QIV_PLATTE_INNEN V4 lade(const double* p)
-{
-    V4 v;
-    __builtin_memcpy(&v, p, sizeof v);
-    return v;
-}
-QIV_PLATTE_INNEN void lege(double* p, V4 v) { __builtin_memcpy(p, &v, sizeof v); }
 QIV_PLATTE_INNEN V4 alle(double x) { return V4{x, x, x, x}; }
-QIV_PLATTE_INNEN V4 betrag(V4 x) { return V4(I4(x) & I4{~(1LL << 63), ~(1LL << 63), ~(1LL << 63), ~(1LL << 63)}); }
-QIV_PLATTE_INNEN V4 groesser(V4 a, V4 b) { return a > b ? a : b; } // a where a > b, else b
 
-// The grid loops run over whole rows in vectors of four. A row of N nodes
-// takes (N + 3) / 4 vectors; where N is not a multiple of four the last one
-// starts four before the row's end and overlaps its neighbour, which only
-// computes the overlapped nodes a second time (each output goes to an array
-// the loop does not read, or is stored only once the row is done).
-template <int N>
+// W doubles side by side, and as many integers of their width.
+template <int W>
+struct Vek;
+template <>
+struct Vek<4> {
+    typedef double V __attribute__((vector_size(32)));
+    typedef long long I __attribute__((vector_size(32)));
+};
+template <>
+struct Vek<8> {
+    typedef double V __attribute__((vector_size(64)));
+    typedef long long I __attribute__((vector_size(64)));
+};
+
+// The grid loops run over whole rows in vectors of W doubles (four, or
+// eight where the CPU has 512-bit vectors). A row of N nodes takes
+// (N + W - 1) / W vectors; where N is not a multiple of W the last one starts
+// W before the row's end and overlaps its neighbour, which only computes the
+// overlapped nodes a second time (each output goes to an array the loop does
+// not read, or is stored only once the row is done).
+template <int N, int W = 4>
 struct Platte {
+    static_assert(N >= W && (W == 4 || W == 8));
     static constexpr int S = N + 2;         // row stride
     static constexpr int G = S * S;         // nodes with the ring
     static constexpr double c = (N + 1) * 0.5; // centre index
-    static constexpr int NV = (N + 3) / 4;  // vectors per row of N nodes
-    static constexpr int ZV = (N + 4) / 4;  // vectors per row of N + 1 cells
-    static constexpr int ab(int v) { return v < NV - 1 ? 4 * v : N - 4; }
-    static constexpr int zab(int v) { return v < ZV - 1 ? 4 * v : N + 1 - 4; }
+    static constexpr int NV = (N + W - 1) / W; // vectors per row of N nodes
+    static constexpr int ZV = (N + W) / W;     // vectors per row of N + 1 cells
+    static constexpr int ab(int v) { return v < NV - 1 ? W * v : N - W; }
+    static constexpr int zab(int v) { return v < ZV - 1 ? W * v : N + 1 - W; }
+
+    using V = typename Vek<W>::V;
+    using I = typename Vek<W>::I;
+    static QIV_PLATTE_INNEN V lade(const double* p)
+    {
+        V v;
+        __builtin_memcpy(&v, p, sizeof v);
+        return v;
+    }
+    static QIV_PLATTE_INNEN void lege(double* p, V v) { __builtin_memcpy(p, &v, sizeof v); }
+    static QIV_PLATTE_INNEN V alle(double x) { return V{} + x; }
+    static QIV_PLATTE_INNEN V betrag(V x) { return V(I(x) & (I{} + ~(1LL << 63))); }
+    static QIV_PLATTE_INNEN V groesser(V a, V b) { return a > b ? a : b; } // a where a > b, else b
 
     // Squared cross differences of the (N+1) x (N+1) cells of w; X2 holds
     // (N+1) * (N+1) doubles. X, where given, gets the differences themselves.
@@ -51,7 +71,7 @@ struct Platte {
             double* x = X2 + a * (N + 1);
             for (int v = 0; v < ZV; ++v) {
                 const int b = zab(v);
-                const V4 d = lade(q + b + 1) - lade(q + b) - lade(p + b + 1) + lade(p + b);
+                const V d = lade(q + b + 1) - lade(q + b) - lade(p + b + 1) + lade(p + b);
                 lege(x + b, d * d);
                 if (X) lege(X + a * (N + 1) + b, d);
             }
@@ -71,7 +91,7 @@ struct Platte {
     {
         double X2[mitKlammer ? (N + 1) * (N + 1) : 1];
         if constexpr (mitKlammer) kreuzQuadrate(w, X2, X);
-        const V4 rv = alle(r), irv = alle(ir), sv = alle(s);
+        const V rv = alle(r), irv = alle(ir), sv = alle(s);
         for (int i = 1; i <= N; ++i) {
             const double* o = w + (i - 1) * S + 1;
             const double* m = w + i * S + 1;
@@ -87,8 +107,8 @@ struct Platte {
                 double* b = B + (i - 1) * N;
                 for (int v = 0; v < NV; ++v) {
                     const int j = ab(v);
-                    const V4 wii = lade(o + j) - alle(2.0) * lade(m + j) + lade(u + j);
-                    const V4 wjj = lade(m + j - 1) - alle(2.0) * lade(m + j) + lade(m + j + 1);
+                    const V wii = lade(o + j) - alle(2.0) * lade(m + j) + lade(u + j);
+                    const V wjj = lade(m + j - 1) - alle(2.0) * lade(m + j) + lade(m + j + 1);
                     if (Wii) {
                         lege(Wii + i * S + 1 + j, wii);
                         lege(Wjj + i * S + 1 + j, wjj);
@@ -110,14 +130,14 @@ struct Platte {
         // per n holding the four m.
         V4 phiT[N]; // phi_1..4 at one node
         for (int i = 0; i < N; ++i) phiT[i] = V4{phi[0][i], phi[1][i], phi[2][i], phi[3][i]};
-        V4 Cn[4] = {alle(0.0), alle(0.0), alle(0.0), alle(0.0)};
+        V4 Cn[4] = {schnell::alle(0.0), schnell::alle(0.0), schnell::alle(0.0), schnell::alle(0.0)};
         for (int j0 = 0; j0 < N; j0 += 4) {
             const int nj = N - j0 < 4 ? N - j0 : 4;
-            V4 t[4] = {alle(0.0), alle(0.0), alle(0.0), alle(0.0)};
+            V4 t[4] = {schnell::alle(0.0), schnell::alle(0.0), schnell::alle(0.0), schnell::alle(0.0)};
             for (int i = 0; i < N; ++i)
-                for (int jj = 0; jj < nj; ++jj) t[jj] += phiT[i] * alle(B[i * N + j0 + jj]);
+                for (int jj = 0; jj < nj; ++jj) t[jj] += phiT[i] * schnell::alle(B[i * N + j0 + jj]);
             for (int jj = 0; jj < nj; ++jj)
-                for (int n = 0; n < 4; ++n) Cn[n] += t[jj] * alle(phi[n][j0 + jj]);
+                for (int n = 0; n < 4; ++n) Cn[n] += t[jj] * schnell::alle(phi[n][j0 + jj]);
         }
         (void)scratch;
         double C[4][4];
@@ -133,7 +153,7 @@ struct Platte {
             }
         for (int i = 0; i < N; ++i) {
             double* p = Phi + (i + 1) * S + 1;
-            const V4 a0 = alle(phi[0][i]), a1 = alle(phi[1][i]), a2 = alle(phi[2][i]), a3 = alle(phi[3][i]);
+            const V a0 = alle(phi[0][i]), a1 = alle(phi[1][i]), a2 = alle(phi[2][i]), a3 = alle(phi[3][i]);
             for (int v = 0; v < NV; ++v) {
                 const int j = ab(v);
                 lege(p + j, a0 * lade(U[0] + j) + a1 * lade(U[1] + j) + a2 * lade(U[2] + j) + a3 * lade(U[3] + j));
@@ -161,9 +181,9 @@ struct Platte {
     {
         double dq[S]; // (i - c)^2 by index
         for (int i = 0; i < S; ++i) dq[i] = (i - c) * (i - c);
-        double dqr[S + 4] {}; // the same, for vector loads one to the right of the last node
+        double dqr[S + W] {}; // the same, for vector loads one to the right of the last node
         for (int i = 0; i < S; ++i) dqr[i] = dq[i];
-        const V4 apv = alle(ap), eins = alle(1.0), zwei = alle(2.0);
+        const V apv = alle(ap), eins = alle(1.0), zwei = alle(2.0);
         // D on a row: 1 - ap ((i - c)^2 + (j - c)^2)
         const auto dZeile = [&](int i, int j) { return eins - apv * (alle(dq[i]) + lade(dqr + j)); };
 
@@ -181,11 +201,11 @@ struct Platte {
                 P1[j] = P1[(S - 1) * S + j] = 0.0;
                 P2[j * S] = P2[j * S + S - 1] = 0.0;
             }
-            V4 mx = alle(0.0);
+            V mx = alle(0.0);
             for (int i = 1; i <= N; ++i)
                 for (int v = 0; v < NV; ++v) {
                     const int x = i * S + 1 + ab(v);
-                    const V4 f = lade(Phi + x), w0 = lade(wn + x);
+                    const V f = lade(Phi + x), w0 = lade(wn + x);
                     if (Wii) { // the bracket's second differences of this w_n
                         lege(P1 + x, f * lade(Wjj + x));
                         lege(P2 + x, f * lade(Wii + x));
@@ -193,54 +213,56 @@ struct Platte {
                         lege(P1 + x, f * (lade(wn + x - 1) - zwei * w0 + lade(wn + x + 1)));
                         lege(P2 + x, f * (lade(wn + x - S) - zwei * w0 + lade(wn + x + S)));
                     }
-                    const V4 fii = betrag(lade(Phi + x - S) - zwei * f + lade(Phi + x + S));
-                    const V4 fjj = betrag(lade(Phi + x - 1) - zwei * f + lade(Phi + x + 1));
+                    const V fii = betrag(lade(Phi + x - S) - zwei * f + lade(Phi + x + S));
+                    const V fjj = betrag(lade(Phi + x - 1) - zwei * f + lade(Phi + x + 1));
                     mx = groesser(groesser(fii, fjj), mx);
                 }
             double m = 0.0;
-            for (int l = 0; l < 4; ++l) m = mx[l] > m ? mx[l] : m;
+            for (int l = 0; l < W; ++l) m = mx[l] > m ? mx[l] : m;
             for (int a = 0; a <= N; ++a)
                 for (int v = 0; v < ZV; ++v) {
                     const int x = a * S + zab(v);
-                    const V4 mittel = alle(0.25) * (lade(Phi + x) + lade(Phi + x + 1) + lade(Phi + x + S) + lade(Phi + x + S + 1));
-                    const V4 kreuz = X ? lade(X + a * (N + 1) + zab(v))
+                    const V mittel = alle(0.25) * (lade(Phi + x) + lade(Phi + x + 1) + lade(Phi + x + S) + lade(Phi + x + S + 1));
+                    const V kreuz = X ? lade(X + a * (N + 1) + zab(v))
                                        : lade(wn + x + S + 1) - lade(wn + x + S) - lade(wn + x + 1) + lade(wn + x);
                     lege(Q + a * (N + 1) + zab(v), mittel * kreuz);
                 }
             *M = m;
         }
 
-        const V4 rv = alle(r), irv = alle(ir), sv = alle(s), ems0 = alle(k.ems0), mu2 = alle(k.mu2), zweiS1 = alle(k.zweiS1);
-        const V4 mu2a = alle(k.mu2a), inv = alle(k.inv1ps0);
+        const V rv = alle(r), irv = alle(ir), sv = alle(s), ems0 = alle(k.ems0), mu2 = alle(k.mu2), zweiS1 = alle(k.zweiS1);
+        const V mu2a = alle(k.mu2a), inv = alle(k.inv1ps0);
         // The energy is summed in four lanes (one per vector position), then
         // across them; the last vector's lanes that overlap its neighbour count zero.
-        V4 e4 = alle(0.0);
-        I4 neuLanes = I4{0, 0, 0, 0};
-        for (int l = 4 * (NV - 1) - ab(NV - 1); l < 4; ++l) neuLanes[l] = -1;
+        V e4 = alle(0.0);
+        I neuLanes = I{};
+        for (int l = W * (NV - 1) - ab(NV - 1); l < W; ++l) neuLanes[l] = -1;
         for (int i = 1; i <= N; ++i) {
-            V4 neu[NV];
+            V neu[NV];
             for (int v = 0; v < NV; ++v) {
                 const int x = i * S + 1 + ab(v);
                 const int j = 1 + ab(v);
-                const V4 ldl = rv * (dl(i - 1, j) + dl(i + 1, j)) + irv * (dl(i, j - 1) + dl(i, j + 1)) - sv * dl(i, j);
-                const V4 l0 = lade(Lwn + x);
-                V4 z = zwei * lade(wn + x) - ems0 * lade(wAlt + x) - mu2 * ldl + zweiS1 * (l0 - lade(LwAlt + x));
+                const V ldl = rv * (dl(i - 1, j) + dl(i + 1, j)) + irv * (dl(i, j - 1) + dl(i, j + 1)) - sv * dl(i, j);
+                const V l0 = lade(Lwn + x);
+                V z = zwei * lade(wn + x) - ems0 * lade(wAlt + x) - mu2 * ldl + zweiS1 * (l0 - lade(LwAlt + x));
                 if constexpr (mitKopplung) {
                     const int q = (i - 1) * (N + 1) + ab(v); // cell (i-1, j-1)
-                    const V4 kopp = (lade(P1 + x - S) - zwei * lade(P1 + x) + lade(P1 + x + S))
+                    const V kopp = (lade(P1 + x - S) - zwei * lade(P1 + x) + lade(P1 + x + S))
                                     + (lade(P2 + x - 1) - zwei * lade(P2 + x) + lade(P2 + x + 1))
                                     - zwei * (lade(Q + q) + lade(Q + q + N + 2) - lade(Q + q + 1) - lade(Q + q + N + 1));
                     z += mu2a * kopp;
                 }
                 neu[v] = z * inv;
-                const V4 dw = neu[v] - lade(wn + x);
-                const V4 d = dZeile(i, 1 + ab(v));
-                const V4 en = dw * dw + mu2 * d * l0 * l0;
-                e4 += v < NV - 1 ? en : V4(I4(en) & neuLanes);
+                const V dw = neu[v] - lade(wn + x);
+                const V d = dZeile(i, 1 + ab(v));
+                const V en = dw * dw + mu2 * d * l0 * l0;
+                e4 += v < NV - 1 ? en : V(I(en) & neuLanes);
             }
             for (int v = 0; v < NV; ++v) lege(wAlt + i * S + 1 + ab(v), neu[v]);
         }
-        energie = 0.5 * ((e4[0] + e4[1]) + (e4[2] + e4[3]));
+        double e = (e4[0] + e4[1]) + (e4[2] + e4[3]);
+        if constexpr (W == 8) e += (e4[4] + e4[5]) + (e4[6] + e4[7]);
+        energie = 0.5 * e;
     }
 };
 

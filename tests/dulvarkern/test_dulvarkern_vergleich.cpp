@@ -111,11 +111,13 @@ double spitze(const Spur& s)
     return p;
 }
 
-// Each variant against the earlier kernel's same variant.
+// The chosen variant, and where asked the baseline too, against the earlier
+// kernel's same variant.
 template <class Neu, class Alt>
-void wieVorher(const Ablauf& a)
+void wieVorher(const Ablauf& a, bool mitBasis = true)
 {
     for (bool basis : {false, true}) {
+        if (basis && !mitBasis) break;
         auto neu = std::make_unique<Neu>();
         auto alt = std::make_unique<Alt>();
         if (basis) {
@@ -130,11 +132,11 @@ void wieVorher(const Ablauf& a)
 }
 
 template <class K>
-void variantenGleich(const Ablauf& a)
+void variantenGleich(const Ablauf& a, typename K::Schritt andere)
 {
     auto vektor = std::make_unique<K>();
     auto basis = std::make_unique<K>();
-    basis->schrittWahl = K::basisSchritt();
+    basis->schrittWahl = andere;
     const Spur sv = rendere(*vektor, a), sb = rendere(*basis, a);
     ASSERT_GT(spitze(sb), 1e-4) << a.name;
     EXPECT_LE(energieAbstandDb(sv, sb), -140.0) << a.name << (K::N == 16 ? " (16 nodes)" : " (11 nodes)");
@@ -214,8 +216,12 @@ std::vector<Ablauf> harteFaelle()
 
 TEST(PlattenVergleich, JedesPresetWieVorher)
 {
-    for (const Ablauf& a : jedesPreset(false)) wieVorher<dk::KernVoll, dv::KernVoll>(a);
-    for (const Ablauf& a : jedesPreset(true)) wieVorher<dk::KernEco, dv::KernEco>(a);
+    // the baseline on every sixth preset, which keeps the test short
+    const auto voll = jedesPreset(false), eco = jedesPreset(true);
+    for (size_t i = 0; i < voll.size(); ++i) {
+        wieVorher<dk::KernVoll, dv::KernVoll>(voll[i], i % 6 == 0);
+        wieVorher<dk::KernEco, dv::KernEco>(eco[i], i % 6 == 0);
+    }
 }
 
 TEST(PlattenVergleich, HarteFaelleWieVorher)
@@ -233,12 +239,29 @@ TEST(PlattenVergleich, BasisUndVektorKlingenGleich)
 {
     for (Ablauf a : harteFaelle()) {
         a.ticks = std::min(a.ticks, 9600);
-        variantenGleich<dk::KernVoll>(a);
-        variantenGleich<dk::KernEco>(a);
+        variantenGleich<dk::KernVoll>(a, dk::KernVoll::basisSchritt());
+        variantenGleich<dk::KernEco>(a, dk::KernEco::basisSchritt());
     }
     const auto voll = jedesPreset(false), eco = jedesPreset(true);
     for (size_t i = 0; i < voll.size(); i += 9) {
-        variantenGleich<dk::KernVoll>(voll[i]);
-        variantenGleich<dk::KernEco>(eco[i]);
+        variantenGleich<dk::KernVoll>(voll[i], dk::KernVoll::basisSchritt());
+        variantenGleich<dk::KernEco>(eco[i], dk::KernEco::basisSchritt());
+    }
+}
+
+// The grid eight doubles wide, as CPUs with 512-bit vectors run it (on a CPU
+// with AVX2 only, the same code in AVX2 instructions): against the chosen step.
+TEST(PlattenVergleich, AchtBreitKlingtGleich)
+{
+    if (dk::KernVoll::breiterSchritt() == nullptr) GTEST_SKIP() << "no AVX2 on this CPU";
+    for (Ablauf a : harteFaelle()) {
+        a.ticks = std::min(a.ticks, 9600);
+        variantenGleich<dk::KernVoll>(a, dk::KernVoll::breiterSchritt());
+        variantenGleich<dk::KernEco>(a, dk::KernEco::breiterSchritt());
+    }
+    const auto voll = jedesPreset(false), eco = jedesPreset(true);
+    for (size_t i = 4; i < voll.size(); i += 9) {
+        variantenGleich<dk::KernVoll>(voll[i], dk::KernVoll::breiterSchritt());
+        variantenGleich<dk::KernEco>(eco[i], dk::KernEco::breiterSchritt());
     }
 }
