@@ -172,7 +172,9 @@ struct Platte {
     // w_{n+1} over w_{n-1} (in wAlt), and the energy
     // 1/2 sum [(w_{n+1} - w_n)^2 + mu^2 D L(w_n)^2]. The coupled form adds the
     // term mu^2 alpha [Phi, w_n] and writes the largest |Phi_ii|, |Phi_jj| to M.
-    template <bool mitKopplung>
+    // mitProfil false: the caller found a_p zero, where D is 1 at every node
+    // and the products with it are left out (they would not change a bit).
+    template <bool mitKopplung, bool mitProfil = true>
     QIV_PLATTE_INNEN static void haupt_t(const double* __restrict wn, const double* __restrict Lwn, double* __restrict wAlt,
                                          const double* __restrict LwAlt, const double* __restrict Phi,
                         double& energie, double ap, double ir, double r, double s, const Koeff& k, double* M,
@@ -190,7 +192,10 @@ struct Platte {
         // D .* L(w_n) at a node and its four neighbours, formed where it is used
         // from L(w_n), which is zero on the ring, instead of reloaded from a
         // freshly stored array.
-        const auto dl = [&](int i, int j) { return dZeile(i, j) * lade(Lwn + i * S + j); };
+        const auto dl = [&](int i, int j) {
+            if constexpr (mitProfil) return dZeile(i, j) * lade(Lwn + i * S + j);
+            else return lade(Lwn + i * S + j);
+        };
 
         double P1[mitKopplung ? G : 1]; // Phi * w_jj
         double P2[mitKopplung ? G : 1]; // Phi * w_ii
@@ -254,8 +259,13 @@ struct Platte {
                 }
                 neu[v] = z * inv;
                 const V dw = neu[v] - lade(wn + x);
-                const V d = dZeile(i, 1 + ab(v));
-                const V en = dw * dw + mu2 * d * l0 * l0;
+                V en;
+                if constexpr (mitProfil) {
+                    const V d = dZeile(i, 1 + ab(v));
+                    en = dw * dw + mu2 * d * l0 * l0;
+                } else {
+                    en = dw * dw + mu2 * l0 * l0;
+                }
                 e4 += v < NV - 1 ? en : V(I(en) & neuLanes);
             }
             for (int v = 0; v < NV; ++v) lege(wAlt + i * S + 1 + ab(v), neu[v]);
