@@ -643,6 +643,12 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
         for (int ch = 0; ch < 2; ++ch) {
             const double x = kanal[ch] * kv + 0.25;
             const double u = drU[ch];
+            if (mix == 0 && std::isfinite(x) && std::isfinite(u)) {
+                // no dirt: the shaped value would be weighted by zero
+                drU[ch] = x;
+                nachDrive[ch] = kanal[ch];
+                continue;
+            }
             double y0;
             if (std::fabs(x - u) < 0.0001) {
                 y0 = std::tanh((x + u) / 2);
