@@ -144,6 +144,49 @@ void DragonflyPlate(benchmark::State& st)
 #endif
 }
 
+#ifdef QIV_MIT_PEER
+// The plate at both sizes (bloom 0.6, a strike every 250 ms, as above) and
+// Dragonfly Plate on pink noise, round by round in turn; each ratio is taken
+// within a round.
+void GegenDragonfly(benchmark::State& st)
+{
+    std::string fehler;
+    auto peer = qivpeer::macheLv2Peer("urn:dragonfly:plate", 48000, kStueck, fehler);
+    if (!peer) {
+        for (auto _ : st) {}
+        st.SkipWithError(("Dragonfly Plate Reverb skipped: " + fehler).c_str());
+        return;
+    }
+    qivtarn::gen::FtzSchutz ftz;
+    dk::Kerne kk;
+    for (auto* e : {kk.voll->ein, kk.eco->ein}) {
+        e[dk::eOrt] = 0.5;
+        e[dk::eStaerke] = 0.8;
+    }
+    const auto lauf = [](auto& k) {
+        return [&k](const qivpeer::Muster&, int64_t frame0, int n, const qivpeer::MidiEreignis*, int, float* L,
+                    float* R) {
+            for (int i = 0; i < n; ++i) {
+                if ((frame0 + i) % 12000 == 0) k.ein[dk::eAusloeser] += 1;
+                k.tick();
+                L[i] = float(k.aus[0]);
+                R[i] = float(k.aus[1]);
+            }
+        };
+    };
+    const auto muster = qivpeer::rauschMuster(48000, 2.0);
+    std::vector<std::vector<qivpeer::Messung>> figuren;
+    for (auto _ : st)
+        figuren = qivpeer::abwechselnd({lauf(*kk.voll), lauf(*kk.eco), qivpeer::laufVon(*peer)}, muster, kStueck, 5);
+    st.counters["voll_render/real"] = qivpeer::bester(figuren, 0);
+    st.counters["eco_render/real"] = qivpeer::bester(figuren, 1);
+    st.counters["dragonfly_render/real"] = qivpeer::bester(figuren, 2);
+    st.counters["voll/dragonfly"] = qivpeer::rundenVerhaeltnis(figuren, 0, 2);
+    st.counters["eco/dragonfly"] = qivpeer::rundenVerhaeltnis(figuren, 1, 2);
+}
+BENCHMARK(GegenDragonfly)->Unit(benchmark::kMillisecond)->Iterations(1);
+#endif
+
 // On a shared machine the smallest of the repetitions is the figure that counts.
 double kleinster(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 

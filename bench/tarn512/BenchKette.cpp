@@ -68,9 +68,18 @@ void achtEchte(benchmark::State& st)
     kette(st, acht, false, false, &qivvst::modulListe);
 }
 
+// The typical chain of eight devices: two sequencers, two instruments, four
+// effects ending in the plate, a note struck every 16 blocks.
+void typischeKette(benchmark::State& st)
+{
+    kette(st, {"quasten", "nimsel", "drubb", "ombrel", "fidrin", "ruckvel", "hallorn", "slabbe"}, false, false,
+          &qivvst::modulListe);
+}
+
 } // namespace
 
 BENCHMARK(leer);
+BENCHMARK(typischeKette);
 BENCHMARK(achtEchte);
 BENCHMARK(vierGeraete);
 BENCHMARK(achtMitRampen);

@@ -135,18 +135,25 @@ double KernT<Eco>::ausgabeStufe(int k, double pk)
     return weichBegrenzt(z.dcY[k] * z.volFaktor);
 }
 
-// On x86-64 Linux the step is built twice, for the baseline and for CPUs with
-// AVX2 and FMA (the grid loops run twice as wide there); one is chosen once.
+// On x86-64 Linux the step is built three times, for the baseline, for CPUs
+// with AVX2 and FMA (a grid vector in one register) and for AVX-512 (the same
+// vectors with twice the registers); one is chosen once.
 #if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define QIV_PLATTE_ZWEI 1
 #endif
 
 namespace {
 template <bool Eco>
-void schrittBasis(KernT<Eco>& k, double x) { k.template schrittRumpf<false>(x); }
+void schrittBasis(KernT<Eco>& k, double x) { k.template schrittRumpf<4>(x); }
 #ifdef QIV_PLATTE_ZWEI
 template <bool Eco>
-__attribute__((target("arch=x86-64-v3"))) void schrittV3(KernT<Eco>& k, double x) { k.template schrittRumpf<true>(x); }
+__attribute__((target("arch=x86-64-v3"))) void schrittV3(KernT<Eco>& k, double x) { k.template schrittRumpf<4>(x); }
+template <bool Eco>
+__attribute__((target("arch=x86-64-v4"))) void schrittV4(KernT<Eco>& k, double x) { k.template schrittRumpf<8>(x); }
+// The eight-wide grid code for a CPU with AVX2, only for the tests: where no
+// AVX-512 CPU is at hand they check its arithmetic through it.
+template <bool Eco>
+__attribute__((target("arch=x86-64-v3"))) void schrittBreitV3(KernT<Eco>& k, double x) { k.template schrittRumpf<8>(x); }
 #endif
 template <bool Eco>
 using SchrittFn = void (*)(KernT<Eco>&, double);
@@ -155,6 +162,7 @@ SchrittFn<Eco> waehle()
 {
 #ifdef QIV_PLATTE_ZWEI
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("x86-64-v4")) return &schrittV4<Eco>;
     if (__builtin_cpu_supports("x86-64-v3")) return &schrittV3<Eco>;
 #endif
     return &schrittBasis<Eco>;
@@ -166,15 +174,31 @@ const SchrittFn<true> kSchrittEco = waehle<true>();
 template <bool Eco>
 void KernT<Eco>::schritt(double x)
 {
-    SchrittFn<Eco> f;
-    if constexpr (Eco) f = kSchrittEco;
-    else f = kSchrittVoll;
+    SchrittFn<Eco> f = schrittWahl;
+    if (f == nullptr) {
+        if constexpr (Eco) f = kSchrittEco;
+        else f = kSchrittVoll;
+    }
     if (f == nullptr) f = &schrittBasis<Eco>; // a step before static initialisation
     f(*this, x);
 }
 
 template <bool Eco>
-template <bool V3>
+typename KernT<Eco>::Schritt KernT<Eco>::basisSchritt() { return &schrittBasis<Eco>; }
+
+template <bool Eco>
+typename KernT<Eco>::Schritt KernT<Eco>::breiterSchritt()
+{
+#ifdef QIV_PLATTE_ZWEI
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("x86-64-v4")) return &schrittV4<Eco>;
+    if (__builtin_cpu_supports("x86-64-v3")) return &schrittBreitV3<Eco>;
+#endif
+    return nullptr;
+}
+
+template <bool Eco>
+template <int W>
 inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
 {
     using M = Mass<Eco>;
@@ -310,25 +334,34 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
     // 9.-11. Laplacian, bracket, stress solve and update.
     const double bloom = ein[eBloom];
     const double kopplung = 6.0 * bloom * bloom;
-    typename P::Koeff k;
+    using PW = schnell::Platte<N, W>;
+    typename PW::Koeff k;
     k.inv1ps0 = 1.0 / (1.0 + sigma0);
     k.ems0 = 1.0 - sigma0;
     k.mu2 = mu * mu;
     k.zweiS1 = 2.0 * sigma1;
     double E = 0.0;
     if (kopplung > 0.0) {
-        P::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s);
+        // what the bracket and the update share, formed once
+        double Wii[G], Wjj[G], X[(N + 1) * (N + 1)];
+        PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s, Wii, Wjj, X);
         if (kopplung > 1e-6) {
             double scratch[4 * N];
-            P::loesen(s.phi, s.B, scratch, s.e, s.Phi);
+            PW::loesen(s.phi, s.B, scratch, s.e, s.Phi);
         }
         const double grenze = 1.5 * std::max(0.0, s.muMax * s.muMax / (mu * mu) - 1.0) / (s.M + 1e-9);
         k.mu2a = k.mu2 * std::min(kopplung, grenze);
-        P::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, &s.M);
+        if (s.ap != 0.0)
+            PW::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, &s.M, Wii, Wjj, X);
+        else // an even plate: D is 1 everywhere
+            PW::template haupt_t<true, false>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, &s.M, Wii, Wjj, X);
     } else {
-        P::template la_sx_t<false>(wn, Lwn, nullptr, s.ir, s.r, s.s);
+        PW::template la_sx_t<false>(wn, Lwn, nullptr, s.ir, s.r, s.s);
         k.mu2a = 0.0;
-        P::template haupt_t<false>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr);
+        if (s.ap != 0.0)
+            PW::template haupt_t<false>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr);
+        else
+            PW::template haupt_t<false, false>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr);
     }
     double* wNeu = wAlt;
 

@@ -75,6 +75,15 @@ struct KernT {
     double aus[2] {};
     Zustand z {};
 
+    // The step as built for one instruction set; empty: the one chosen for
+    // this CPU. Tests set the baseline to compare the two.
+    using Schritt = void (*)(KernT&, double);
+    Schritt schrittWahl = nullptr;
+    static Schritt basisSchritt();
+    // The grid eight doubles wide (as the AVX-512 step runs it), or empty
+    // where the CPU has not even AVX2.
+    static Schritt breiterSchritt();
+
     void tick();
     void leeren() { z = Zustand {}; }
     bool schlaeft() const { return z.schlaf != 0.0; }
@@ -82,8 +91,9 @@ struct KernT {
     // 10 kHz Butterworth input low-pass of KernEco, one 48 kHz sample.
     double eingangsfilter(double x);
 
-    // One plate step; built for the baseline and for AVX2 with FMA.
-    template <bool V3>
+    // One plate step with the grid W doubles wide (4: the baseline and AVX2
+    // with FMA; 8: AVX-512).
+    template <int W>
     void schrittRumpf(double x);
 
 private:

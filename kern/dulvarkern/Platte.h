@@ -12,51 +12,108 @@
 
 namespace qivtarn::dulvarkern::schnell {
 
-template <int N>
+// Four doubles side by side (the stress solve's four modes); the baseline
+// build splits them in two.
+typedef double V4 __attribute__((vector_size(32)));
+QIV_PLATTE_INNEN V4 alle(double x) { return V4{x, x, x, x}; }
+
+// W doubles side by side, and as many integers of their width.
+template <int W>
+struct Vek;
+template <>
+struct Vek<4> {
+    typedef double V __attribute__((vector_size(32)));
+    typedef long long I __attribute__((vector_size(32)));
+};
+template <>
+struct Vek<8> {
+    typedef double V __attribute__((vector_size(64)));
+    typedef long long I __attribute__((vector_size(64)));
+};
+
+// The grid loops run over whole rows in vectors of W doubles (four, or
+// eight where the CPU has 512-bit vectors). A row of N nodes takes
+// (N + W - 1) / W vectors; where N is not a multiple of W the last one starts
+// W before the row's end and overlaps its neighbour, which only computes the
+// overlapped nodes a second time (each output goes to an array the loop does
+// not read, or is stored only once the row is done).
+template <int N, int W = 4>
 struct Platte {
+    static_assert(N >= W && (W == 4 || W == 8));
     static constexpr int S = N + 2;         // row stride
     static constexpr int G = S * S;         // nodes with the ring
     static constexpr double c = (N + 1) * 0.5; // centre index
+    static constexpr int NV = (N + W - 1) / W; // vectors per row of N nodes
+    static constexpr int ZV = (N + W) / W;     // vectors per row of N + 1 cells
+    static constexpr int ab(int v) { return v < NV - 1 ? W * v : N - W; }
+    static constexpr int zab(int v) { return v < ZV - 1 ? W * v : N + 1 - W; }
+
+    using V = typename Vek<W>::V;
+    using I = typename Vek<W>::I;
+    static QIV_PLATTE_INNEN V lade(const double* p)
+    {
+        V v;
+        __builtin_memcpy(&v, p, sizeof v);
+        return v;
+    }
+    static QIV_PLATTE_INNEN void lege(double* p, V v) { __builtin_memcpy(p, &v, sizeof v); }
+    static QIV_PLATTE_INNEN V alle(double x) { return V{} + x; }
+    static QIV_PLATTE_INNEN V betrag(V x) { return V(I(x) & (I{} + ~(1LL << 63))); }
+    static QIV_PLATTE_INNEN V groesser(V a, V b) { return a > b ? a : b; } // a where a > b, else b
+
+    // Squared cross differences of the (N+1) x (N+1) cells of w; X2 holds
+    // (N+1) * (N+1) doubles. X, where given, gets the differences themselves.
+    QIV_PLATTE_INNEN static void kreuzQuadrate(const double* __restrict w, double* __restrict X2, double* __restrict X)
+    {
+        for (int a = 0; a <= N; ++a) {
+            const double* p = w + a * S;
+            const double* q = w + (a + 1) * S;
+            double* x = X2 + a * (N + 1);
+            for (int v = 0; v < ZV; ++v) {
+                const int b = zab(v);
+                const V d = lade(q + b + 1) - lade(q + b) - lade(p + b + 1) + lade(p + b);
+                lege(x + b, d * d);
+                if (X) lege(X + a * (N + 1) + b, d);
+            }
+        }
+    }
 
     // L(w) on the interior; the true form also writes the bracket
     // B = w_ii w_jj - 1/4 sum of the squared cross differences of the four
     // cells touching the node (B is N x N, row-major). The ring of w is read
-    // as it stands.
+    // as it stands. The true form also hands the update what it shares with
+    // it, where asked: the second differences w_ii and w_jj by node and the
+    // cross differences by cell.
     template <bool mitKlammer>
     QIV_PLATTE_INNEN static void la_sx_t(const double* __restrict w, double* __restrict Lw, double* __restrict B, double ir,
-                                         double r, double s)
+                                         double r, double s, double* __restrict Wii = nullptr,
+                                         double* __restrict Wjj = nullptr, double* __restrict X = nullptr)
     {
+        double X2[mitKlammer ? (N + 1) * (N + 1) : 1];
+        if constexpr (mitKlammer) kreuzQuadrate(w, X2, X);
+        const V rv = alle(r), irv = alle(ir), sv = alle(s);
         for (int i = 1; i <= N; ++i) {
-            const double* o = w + (i - 1) * S;
-            const double* m = w + i * S;
-            const double* u = w + (i + 1) * S;
-            double* L = Lw + i * S;
-            for (int j = 1; j <= N; ++j)
-                L[j] = r * (o[j] + u[j]) + ir * (m[j - 1] + m[j + 1]) - s * m[j];
-        }
-        if constexpr (mitKlammer) {
-            // Cross differences of the (N+1) x (N+1) cells, squared.
-            double X2[(N + 1) * (N + 1)];
-            for (int a = 0; a <= N; ++a) {
-                const double* p = w + a * S;
-                const double* q = w + (a + 1) * S;
-                double* x = X2 + a * (N + 1);
-                for (int b = 0; b <= N; ++b) {
-                    const double d = q[b + 1] - q[b] - p[b + 1] + p[b];
-                    x[b] = d * d;
-                }
+            const double* o = w + (i - 1) * S + 1;
+            const double* m = w + i * S + 1;
+            const double* u = w + (i + 1) * S + 1;
+            double* L = Lw + i * S + 1;
+            for (int v = 0; v < NV; ++v) {
+                const int j = ab(v);
+                lege(L + j, rv * (lade(o + j) + lade(u + j)) + irv * (lade(m + j - 1) + lade(m + j + 1)) - sv * lade(m + j));
             }
-            for (int i = 1; i <= N; ++i) {
-                const double* o = w + (i - 1) * S;
-                const double* m = w + i * S;
-                const double* u = w + (i + 1) * S;
+            if constexpr (mitKlammer) {
                 const double* x0 = X2 + (i - 1) * (N + 1);
                 const double* x1 = X2 + i * (N + 1);
                 double* b = B + (i - 1) * N;
-                for (int j = 1; j <= N; ++j) {
-                    const double wii = o[j] - 2.0 * m[j] + u[j];
-                    const double wjj = m[j - 1] - 2.0 * m[j] + m[j + 1];
-                    b[j - 1] = wii * wjj - 0.25 * (x0[j - 1] + x0[j] + x1[j - 1] + x1[j]);
+                for (int v = 0; v < NV; ++v) {
+                    const int j = ab(v);
+                    const V wii = lade(o + j) - alle(2.0) * lade(m + j) + lade(u + j);
+                    const V wjj = lade(m + j - 1) - alle(2.0) * lade(m + j) + lade(m + j + 1);
+                    if (Wii) {
+                        lege(Wii + i * S + 1 + j, wii);
+                        lege(Wjj + i * S + 1 + j, wjj);
+                    }
+                    lege(b + j, wii * wjj - alle(0.25) * (lade(x0 + j) + lade(x0 + j + 1) + lade(x1 + j) + lade(x1 + j + 1)));
                 }
             }
         }
@@ -67,33 +124,40 @@ struct Platte {
     // scratch holds 4 * N doubles; Phi's ring stays as it is (zero).
     QIV_PLATTE_INNEN static void loesen(const double (*phi)[N], const double* B, double* scratch, const double (*e)[4], double* Phi)
     {
-        // T = phi * B (4 x N): T[m][j] = sum_i phi_m(i) B(i, j)
-        for (int m = 0; m < 4; ++m) {
-            double* t = scratch + m * N;
-            for (int j = 0; j < N; ++j) t[j] = 0.0;
-            for (int i = 0; i < N; ++i) {
-                const double f = phi[m][i];
-                const double* b = B + i * N;
-                for (int j = 0; j < N; ++j) t[j] += f * b[j];
-            }
+        // T = phi * B (4 x N): T[m][j] = sum_i phi_m(i) B(i, j), with the four
+        // modes side by side (one vector per column j), summed over i in order;
+        // then C = e .* (T * phi^T) (4 x 4), summed over j in order, one vector
+        // per n holding the four m.
+        V4 phiT[N]; // phi_1..4 at one node
+        for (int i = 0; i < N; ++i) phiT[i] = V4{phi[0][i], phi[1][i], phi[2][i], phi[3][i]};
+        V4 Cn[4] = {schnell::alle(0.0), schnell::alle(0.0), schnell::alle(0.0), schnell::alle(0.0)};
+        for (int j0 = 0; j0 < N; j0 += 4) {
+            const int nj = N - j0 < 4 ? N - j0 : 4;
+            V4 t[4] = {schnell::alle(0.0), schnell::alle(0.0), schnell::alle(0.0), schnell::alle(0.0)};
+            for (int i = 0; i < N; ++i)
+                for (int jj = 0; jj < nj; ++jj) t[jj] += phiT[i] * schnell::alle(B[i * N + j0 + jj]);
+            for (int jj = 0; jj < nj; ++jj)
+                for (int n = 0; n < 4; ++n) Cn[n] += t[jj] * schnell::alle(phi[n][j0 + jj]);
         }
-        // C = e .* (T * phi^T) (4 x 4)
+        (void)scratch;
         double C[4][4];
         for (int m = 0; m < 4; ++m)
-            for (int n = 0; n < 4; ++n) {
-                double acc = 0.0;
-                for (int j = 0; j < N; ++j) acc += scratch[m * N + j] * phi[n][j];
-                C[m][n] = e[m][n] * acc;
-            }
+            for (int n = 0; n < 4; ++n) C[m][n] = e[m][n] * Cn[n][m];
         // U = C * phi (4 x N), then Phi = phi^T * U.
         double U[4][N];
         for (int m = 0; m < 4; ++m)
-            for (int j = 0; j < N; ++j)
-                U[m][j] = C[m][0] * phi[0][j] + C[m][1] * phi[1][j] + C[m][2] * phi[2][j] + C[m][3] * phi[3][j];
+            for (int v = 0; v < NV; ++v) {
+                const int j = ab(v);
+                lege(U[m] + j, alle(C[m][0]) * lade(phi[0] + j) + alle(C[m][1]) * lade(phi[1] + j)
+                                   + alle(C[m][2]) * lade(phi[2] + j) + alle(C[m][3]) * lade(phi[3] + j));
+            }
         for (int i = 0; i < N; ++i) {
             double* p = Phi + (i + 1) * S + 1;
-            const double a0 = phi[0][i], a1 = phi[1][i], a2 = phi[2][i], a3 = phi[3][i];
-            for (int j = 0; j < N; ++j) p[j] = a0 * U[0][j] + a1 * U[1][j] + a2 * U[2][j] + a3 * U[3][j];
+            const V a0 = alle(phi[0][i]), a1 = alle(phi[1][i]), a2 = alle(phi[2][i]), a3 = alle(phi[3][i]);
+            for (int v = 0; v < NV; ++v) {
+                const int j = ab(v);
+                lege(p + j, a0 * lade(U[0] + j) + a1 * lade(U[1] + j) + a2 * lade(U[2] + j) + a3 * lade(U[3] + j));
+            }
         }
     }
 
@@ -108,72 +172,106 @@ struct Platte {
     // w_{n+1} over w_{n-1} (in wAlt), and the energy
     // 1/2 sum [(w_{n+1} - w_n)^2 + mu^2 D L(w_n)^2]. The coupled form adds the
     // term mu^2 alpha [Phi, w_n] and writes the largest |Phi_ii|, |Phi_jj| to M.
-    template <bool mitKopplung>
+    // mitProfil false: the caller found a_p zero, where D is 1 at every node
+    // and the products with it are left out (they would not change a bit).
+    template <bool mitKopplung, bool mitProfil = true>
     QIV_PLATTE_INNEN static void haupt_t(const double* __restrict wn, const double* __restrict Lwn, double* __restrict wAlt,
                                          const double* __restrict LwAlt, const double* __restrict Phi,
-                        double& energie, double ap, double ir, double r, double s, const Koeff& k, double* M)
+                        double& energie, double ap, double ir, double r, double s, const Koeff& k, double* M,
+                        const double* __restrict Wii = nullptr, const double* __restrict Wjj = nullptr,
+                        const double* __restrict X = nullptr)
     {
         double dq[S]; // (i - c)^2 by index
         for (int i = 0; i < S; ++i) dq[i] = (i - c) * (i - c);
+        double dqr[S + W] {}; // the same, for vector loads one to the right of the last node
+        for (int i = 0; i < S; ++i) dqr[i] = dq[i];
+        const V apv = alle(ap), eins = alle(1.0), zwei = alle(2.0);
+        // D on a row: 1 - ap ((i - c)^2 + (j - c)^2)
+        const auto dZeile = [&](int i, int j) { return eins - apv * (alle(dq[i]) + lade(dqr + j)); };
 
-        double DL[G]; // D .* L(w_n), zero on the ring
-        for (int j = 0; j < S; ++j) { DL[j] = 0.0; DL[(S - 1) * S + j] = 0.0; }
-        for (int i = 1; i <= N; ++i) {
-            DL[i * S] = 0.0;
-            DL[i * S + S - 1] = 0.0;
-            for (int j = 1; j <= N; ++j) DL[i * S + j] = (1.0 - ap * (dq[i] + dq[j])) * Lwn[i * S + j];
-        }
+        // D .* L(w_n) at a node and its four neighbours, formed where it is used
+        // from L(w_n), which is zero on the ring, instead of reloaded from a
+        // freshly stored array.
+        const auto dl = [&](int i, int j) {
+            if constexpr (mitProfil) return dZeile(i, j) * lade(Lwn + i * S + j);
+            else return lade(Lwn + i * S + j);
+        };
 
         double P1[mitKopplung ? G : 1]; // Phi * w_jj
         double P2[mitKopplung ? G : 1]; // Phi * w_ii
         double Q[mitKopplung ? (N + 1) * (N + 1) : 1]; // cell mean of Phi * cell cross difference of w
         if constexpr (mitKopplung) {
-            for (int x = 0; x < G; ++x) { P1[x] = 0.0; P2[x] = 0.0; }
-            double kr[N]; // curvature magnitudes of one row; kept apart so the loops vectorise
-            double mx = 0.0;
-            for (int i = 1; i <= N; ++i) {
-                for (int j = 1; j <= N; ++j) {
-                    const int x = i * S + j;
-                    const double f = Phi[x];
-                    P1[x] = f * (wn[x - 1] - 2.0 * wn[x] + wn[x + 1]);
-                    P2[x] = f * (wn[x - S] - 2.0 * wn[x] + wn[x + S]);
-                    const double fii = std::fabs(Phi[x - S] - 2.0 * f + Phi[x + S]);
-                    const double fjj = std::fabs(Phi[x - 1] - 2.0 * f + Phi[x + 1]);
-                    kr[j - 1] = fii > fjj ? fii : fjj;
-                }
-                for (int j = 0; j < N; ++j) mx = kr[j] > mx ? kr[j] : mx;
+            // Only the ring is read before it is written.
+            for (int j = 0; j < S; ++j) {
+                P1[j] = P1[(S - 1) * S + j] = 0.0;
+                P2[j * S] = P2[j * S + S - 1] = 0.0;
             }
-            for (int a = 0; a <= N; ++a)
-                for (int b = 0; b <= N; ++b) {
-                    const int x = a * S + b;
-                    const double mittel = 0.25 * (Phi[x] + Phi[x + 1] + Phi[x + S] + Phi[x + S + 1]);
-                    const double kreuz = wn[x + S + 1] - wn[x + S] - wn[x + 1] + wn[x];
-                    Q[a * (N + 1) + b] = mittel * kreuz;
+            V mx = alle(0.0);
+            for (int i = 1; i <= N; ++i)
+                for (int v = 0; v < NV; ++v) {
+                    const int x = i * S + 1 + ab(v);
+                    const V f = lade(Phi + x), w0 = lade(wn + x);
+                    if (Wii) { // the bracket's second differences of this w_n
+                        lege(P1 + x, f * lade(Wjj + x));
+                        lege(P2 + x, f * lade(Wii + x));
+                    } else {
+                        lege(P1 + x, f * (lade(wn + x - 1) - zwei * w0 + lade(wn + x + 1)));
+                        lege(P2 + x, f * (lade(wn + x - S) - zwei * w0 + lade(wn + x + S)));
+                    }
+                    const V fii = betrag(lade(Phi + x - S) - zwei * f + lade(Phi + x + S));
+                    const V fjj = betrag(lade(Phi + x - 1) - zwei * f + lade(Phi + x + 1));
+                    mx = groesser(groesser(fii, fjj), mx);
                 }
-            *M = mx;
+            double m = 0.0;
+            for (int l = 0; l < W; ++l) m = mx[l] > m ? mx[l] : m;
+            for (int a = 0; a <= N; ++a)
+                for (int v = 0; v < ZV; ++v) {
+                    const int x = a * S + zab(v);
+                    const V mittel = alle(0.25) * (lade(Phi + x) + lade(Phi + x + 1) + lade(Phi + x + S) + lade(Phi + x + S + 1));
+                    const V kreuz = X ? lade(X + a * (N + 1) + zab(v))
+                                       : lade(wn + x + S + 1) - lade(wn + x + S) - lade(wn + x + 1) + lade(wn + x);
+                    lege(Q + a * (N + 1) + zab(v), mittel * kreuz);
+                }
+            *M = m;
         }
 
-        double e = 0.0;
+        const V rv = alle(r), irv = alle(ir), sv = alle(s), ems0 = alle(k.ems0), mu2 = alle(k.mu2), zweiS1 = alle(k.zweiS1);
+        const V mu2a = alle(k.mu2a), inv = alle(k.inv1ps0);
+        // The energy is summed in four lanes (one per vector position), then
+        // across them; the last vector's lanes that overlap its neighbour count zero.
+        V e4 = alle(0.0);
+        I neuLanes = I{};
+        for (int l = W * (NV - 1) - ab(NV - 1); l < W; ++l) neuLanes[l] = -1;
         for (int i = 1; i <= N; ++i) {
-            double en[N]; // energy terms of one row, summed after the vector loop
-            for (int j = 1; j <= N; ++j) {
-                const int x = i * S + j;
-                const double ldl = r * (DL[x - S] + DL[x + S]) + ir * (DL[x - 1] + DL[x + 1]) - s * DL[x];
-                double z = 2.0 * wn[x] - k.ems0 * wAlt[x] - k.mu2 * ldl + k.zweiS1 * (Lwn[x] - LwAlt[x]);
+            V neu[NV];
+            for (int v = 0; v < NV; ++v) {
+                const int x = i * S + 1 + ab(v);
+                const int j = 1 + ab(v);
+                const V ldl = rv * (dl(i - 1, j) + dl(i + 1, j)) + irv * (dl(i, j - 1) + dl(i, j + 1)) - sv * dl(i, j);
+                const V l0 = lade(Lwn + x);
+                V z = zwei * lade(wn + x) - ems0 * lade(wAlt + x) - mu2 * ldl + zweiS1 * (l0 - lade(LwAlt + x));
                 if constexpr (mitKopplung) {
-                    const int q = (i - 1) * (N + 1) + (j - 1); // cell (i-1, j-1)
-                    const double kopp = (P1[x - S] - 2.0 * P1[x] + P1[x + S]) + (P2[x - 1] - 2.0 * P2[x] + P2[x + 1])
-                                        - 2.0 * (Q[q] + Q[q + N + 2] - Q[q + 1] - Q[q + N + 1]);
-                    z += k.mu2a * kopp;
+                    const int q = (i - 1) * (N + 1) + ab(v); // cell (i-1, j-1)
+                    const V kopp = (lade(P1 + x - S) - zwei * lade(P1 + x) + lade(P1 + x + S))
+                                    + (lade(P2 + x - 1) - zwei * lade(P2 + x) + lade(P2 + x + 1))
+                                    - zwei * (lade(Q + q) + lade(Q + q + N + 2) - lade(Q + q + 1) - lade(Q + q + N + 1));
+                    z += mu2a * kopp;
                 }
-                const double neu = z * k.inv1ps0;
-                const double dw = neu - wn[x];
-                const double d = 1.0 - ap * (dq[i] + dq[j]);
-                en[j - 1] = dw * dw + k.mu2 * d * Lwn[x] * Lwn[x];
-                wAlt[x] = neu;
+                neu[v] = z * inv;
+                const V dw = neu[v] - lade(wn + x);
+                V en;
+                if constexpr (mitProfil) {
+                    const V d = dZeile(i, 1 + ab(v));
+                    en = dw * dw + mu2 * d * l0 * l0;
+                } else {
+                    en = dw * dw + mu2 * l0 * l0;
+                }
+                e4 += v < NV - 1 ? en : V(I(en) & neuLanes);
             }
-            for (int j = 0; j < N; ++j) e += en[j];
+            for (int v = 0; v < NV; ++v) lege(wAlt + i * S + 1 + ab(v), neu[v]);
         }
+        double e = (e4[0] + e4[1]) + (e4[2] + e4[3]);
+        if constexpr (W == 8) e += (e4[4] + e4[5]) + (e4[6] + e4[7]);
         energie = 0.5 * e;
     }
 };

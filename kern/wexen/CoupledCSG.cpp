@@ -243,7 +243,8 @@ void CoupledCSG::metadata(Meta* m) {
 
 float CoupledCSG::toneCutoff() const { return std::min(std::max(fRecP, 1.0f) * fRecS, 20000.0f); }
 
-void CoupledCSG::compute(int count, float** inputs, float** outputs) {
+template <bool Vektor>
+inline __attribute__((always_inline)) void CoupledCSG::rechne(int count, float** inputs, float** outputs) {
     if (count <= 0) return;
     const float* in0 = inputs[0];
     const float* in1 = inputs[1];
@@ -310,35 +311,49 @@ void CoupledCSG::compute(int count, float** inputs, float** outputs) {
 
         // Cores and their banks.
         const float P = fRecP;
+        float hy[kKerne][kFilter], x0k[kKerne];
         for (int k = 0; k < kKerne; ++k) {
             const int vor = (k + kKerne - 1) % kKerne;
             const float u = fLimRing[vor][(c - uint32_t(kKopplung)) & (kRing - 1)];
             const float leck = 0.5f * (1.0f - std::tanh(fRecI * u + fRecD));
             const float yAlt = fY[k];
             const float x0 = fRecG * std::atan(yAlt + fV[k]);
+            x0k[k] = x0;
             fV[k] = leck * fV[k] + yAlt * (1.0f - yAlt * yAlt) + M + f + (k < 4 ? eL : eR);
 
             const float x2 = fX2[k];
-            float summe = 0.0f;
-            for (int j = 0; j < kFilter; ++j) {
-                const int n = k * kFilter + j;
-                const float a = tab[k][j] * P;
-                const float fc = std::min(20000.0f, std::max(20.0f, ppLowpass(fFc[n], fConstG10, a)));
-                // A settled filter keeps its frequency bit for bit: its
-                // tangent is then the one already computed.
-                if (fc != fFcTan[n]) {
-                    fFcTan[n] = fc;
-                    fWTan[n] = std::tan(fc * fConstPiR);
+            // The bank in passes across its filters, each filter's arithmetic
+            // as it stands, so the loops without a call run side by side.
+            const int n0 = k * kFilter;
+            const float* tk = tab[k];
+            float fc[kFilter];
+            for (int j = 0; j < kFilter; ++j)
+                fc[j] = std::min(20000.0f, std::max(20.0f, ppLowpass(fFc[n0 + j], fConstG10, tk[j] * P)));
+            // A settled filter keeps its frequency bit for bit: its tangent
+            // is then the one already computed.
+            for (int j = 0; j < kFilter; ++j)
+                if (fc[j] != fFcTan[n0 + j]) {
+                    fFcTan[n0 + j] = fc[j];
+                    fWTan[n0 + j] = std::tan(fc[j] * fConstPiR);
                 }
-                const float w = fWTan[n];
-                const float y = bandpassSchritt(w, q, x0, x2, fBy1[n], fBy2[n]);
+            for (int j = 0; j < kFilter; ++j) {
+                const int n = n0 + j;
+                const float a = tk[j] * P;
+                const float y = bandpassSchritt(fWTan[n], q, x0, x2, fBy1[n], fBy2[n]);
                 fBy2[n] = fBy1[n];
                 fBy1[n] = y;
                 const float h = ppLowpass(fGate[n], fConstG100, a > 0.0f ? 1.0f : 0.0f);
-                summe += h * y;
+                hy[k][j] = h * y;
             }
+        }
+        // Each bank's outputs summed in filter order, the eight sums side by side.
+        float summen[kKerne] = {};
+        for (int j = 0; j < kFilter; ++j)
+            for (int k = 0; k < kKerne; ++k) summen[k] += hy[k][j];
+        for (int k = 0; k < kKerne; ++k) {
+            const float summe = summen[k];
             fX2[k] = fX1[k];
-            fX1[k] = x0;
+            fX1[k] = x0k[k];
 
             const float d = summe - fDcIn[k] + 0.995f * fDcOut[k];
             fDcIn[k] = summe;
@@ -421,6 +436,37 @@ void CoupledCSG::compute(int count, float** inputs, float** outputs) {
         iVec0[1] = iVec0[0];
         IOTA0 = int(c + 1u);
     }
+}
+
+// On x86-64 Linux the model's loop is built for the baseline, for AVX2 and
+// for AVX-512 (the band-pass passes eight and sixteen filters wide); one is
+// chosen once. The file is built without contracted multiply-adds, so all
+// three give the same bits.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define QIV_WEXEN_VARIANTEN 1
+#endif
+
+namespace {
+void rechneBasis(CoupledCSG& m, int n, float** ein, float** aus) { m.rechne<false>(n, ein, aus); }
+#ifdef QIV_WEXEN_VARIANTEN
+__attribute__((target("arch=x86-64-v3"))) void rechneV3(CoupledCSG& m, int n, float** ein, float** aus) { m.rechne<true>(n, ein, aus); }
+__attribute__((target("arch=x86-64-v4"))) void rechneV4(CoupledCSG& m, int n, float** ein, float** aus) { m.rechne<true>(n, ein, aus); }
+#endif
+CoupledCSG::Rechnung waehle() {
+#ifdef QIV_WEXEN_VARIANTEN
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("x86-64-v4")) return rechneV4;
+    if (__builtin_cpu_supports("x86-64-v3")) return rechneV3;
+#endif
+    return rechneBasis;
+}
+const CoupledCSG::Rechnung kGewaehlt = waehle();
+} // namespace
+
+CoupledCSG::Rechnung CoupledCSG::basis() { return rechneBasis; }
+
+void CoupledCSG::compute(int count, float** inputs, float** outputs) {
+    (rechnung ? rechnung : kGewaehlt ? kGewaehlt : rechneBasis)(*this, count, inputs, outputs);
 }
 
 namespace {

@@ -126,6 +126,14 @@ public:
     void metadata(Meta* m) override;
     void compute(int count, float** inputs, float** outputs) override;
 
+    // The loop as built for one instruction set; empty: the one chosen for
+    // this CPU. Tests set the baseline to compare the two.
+    using Rechnung = void (*)(CoupledCSG&, int, float**, float**);
+    Rechnung rechnung = nullptr;
+    static Rechnung basis();
+    template <bool Vektor>
+    void rechne(int count, float** inputs, float** outputs);
+
     // Tone filter cutoff that the current smoothed state gives.
     float toneCutoff() const;
 

@@ -24,7 +24,8 @@ inline double glaetteZeit(double& z, double ziel, double k)
 
 const double kZeitGlatt = 1 - std::exp(-1.0 / 7200);
 
-double raum(double* reg, double* mem, double x, bool halo, double p1, double p2, double p3)
+// Halo and Vault: their settings' functions kept per slot, apart for each.
+double raum(double* reg, double* mem, Merker* merk, double x, bool halo, double p1, double p2, double p3)
 {
     // registers: 4..14 write positions, 15 B, 16/17 low-pass A/B, 18 shimmer
     // return, 19/20 shimmer ramps
@@ -36,11 +37,15 @@ double raum(double* reg, double* mem, double x, bool halo, double p1, double p2,
     Linie hoch{mem + 81993, 7960, reg[13]}, tief{mem + 89953, 7960, reg[14]};
 
     const double G = halo ? 0.5 : 1.0;
-    const double T = halo ? (1 + 0.35 * p1) * 0.3 * std::pow(30.0, p1) : (1 + 0.35 * p1) * std::pow(40.0, p1);
-    const double dampf = halo ? 5000.0 : 1500 * std::pow(8.0, p2);
-    const double g = std::pow(10.0, -0.645 * G / T);
-    const double a = std::min(1.3, std::pow((halo ? 1.6 : 7.0) / T, 0.2));
-    const double kd = einpol(dampf);
+    Merker* mm = merk + (halo ? 0 : 5);
+    const double T = halo ? mm[0](p1, [](double q) { return (1 + 0.35 * q) * 0.3 * std::pow(30.0, q); })
+                          : mm[0](p1, [](double q) { return (1 + 0.35 * q) * std::pow(40.0, q); });
+    const double dampf = halo ? 5000.0 : 1500 * mm[1](p2, [](double q) { return std::pow(8.0, q); });
+    const double g = halo ? mm[2](T, [](double t) { return std::pow(10.0, -0.645 * 0.5 / t); })
+                          : mm[2](T, [](double t) { return std::pow(10.0, -0.645 * 1.0 / t); });
+    const double a = halo ? mm[3](T, [](double t) { return std::min(1.3, std::pow(1.6 / t, 0.2)); })
+                          : mm[3](T, [](double t) { return std::min(1.3, std::pow(7.0 / t, 0.2)); });
+    const double kd = mm[4](dampf, einpol);
 
     double u = x;
     if (!halo) {
@@ -113,7 +118,7 @@ double fxNass(Kern& k, int s, int prog, double x, double p1, double p2, double p
     };
     switch (prog) {
     case 1:
-    case 2: return raum(reg, mem, x, prog == 1, p1, p2, p3);
+    case 2: return raum(reg, mem, k.mFx[s], x, prog == 1, p1, p2, p3);
     case 3: { // Echo
         Linie l{mem, 122444, reg[R0]};
         const double T = glaetteZeit(reg[R0 + 1], 0.05 * std::pow(20.0, p2) * tau, kZeitGlatt);

@@ -64,7 +64,11 @@ inline double halbband(const double* h)
 
 inline void schiebe(double* h, double v)
 {
-    for (int i = 18; i > 0; --i) h[i] = h[i - 1];
+    // through a copy of fixed size, which stays in registers (a loop over
+    // the overlapping range becomes a library call)
+    double t[18];
+    __builtin_memcpy(t, h, sizeof t);
+    __builtin_memcpy(h + 1, t, sizeof t);
     h[0] = v;
 }
 
@@ -77,7 +81,7 @@ inline void huellkurveTor(double* b, double tor)
     b[B_TOR] = tor;
 }
 
-inline void huellkurveSchritt(double* b, double a, double r)
+inline void huellkurveSchritt(double* b, double a, double r, Merker& freigabe)
 {
     if (b[B_STUFE] == 1) {
         b[B_WERT] += 1000.0 / (std::max(a, 0.1) * kSR);
@@ -86,7 +90,7 @@ inline void huellkurveSchritt(double* b, double a, double r)
             b[B_STUFE] = 2;
         }
     } else if (b[B_STUFE] == 3) {
-        b[B_WERT] *= std::exp(-4000.0 / (std::max(r, 0.1) * kSR));
+        b[B_WERT] *= freigabe(r, [](double rr) { return std::exp(-4000.0 / (std::max(rr, 0.1) * kSR)); });
         if (b[B_WERT] < 0.0001) {
             b[B_WERT] = 0;
             b[B_STUFE] = 0;
@@ -173,7 +177,8 @@ int fxLaenge(int p)
     }
 }
 
-void Kern::tick(double inLeft, double inRight, double* out)
+template <bool Vektor>
+inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inRight, double* out)
 {
     // 1. first tick
     if (gen::ersterTick(init)) {
@@ -220,11 +225,12 @@ void Kern::tick(double inLeft, double inRight, double* out)
     // 4. light, input, follower, gate, pulser, previous envelopes
     quelle[1] = gLight;
     const double inL = klemm(inLeft, -4, 4), inR = klemm(inRight, -4, 4);
-    preamp = std::tanh(std::pow(10.0, pgain / 20) * (inL + inR) / 2);
+    preamp = std::tanh(mPgain(pgain, [](double g) { return std::pow(10.0, g / 20); }) * (inL + inR) / 2);
     {
         const double ziel = std::fabs(preamp);
-        const double t = ziel > folger ? fatk : frel;
-        folger += (ziel - folger) * (1 - std::exp(-1000.0 / (std::max(t, 0.1) * kSR)));
+        const int steigt = ziel > folger ? 0 : 1;
+        const double t = steigt == 0 ? fatk : frel;
+        folger += (ziel - folger) * mFolger[steigt](t, [](double tt) { return 1 - std::exp(-1000.0 / (std::max(tt, 0.1) * kSR)); });
     }
     bool torFlanke = false;
     if (folger > pthr) {
@@ -269,7 +275,8 @@ void Kern::tick(double inLeft, double inRight, double* out)
     for (int i = 0; i < 2; ++i) {
         const double r = br[i] + 0.25 * buzzRateAlt;
         const double basis = rund(brr[i]) >= 1 ? 2.0 : 0.05;
-        const double f = r < 0 ? basis : basis * std::pow(100.0, std::min(1.0, r));
+        const double f =
+            r < 0 ? basis : basis * mBuzzRate[i](r, [](double rr) { return std::pow(100.0, std::min(1.0, rr)); });
         modPhase[i] += f / kSR;
         modWrap[i] = false;
         if (modPhase[i] >= 1) {
@@ -360,7 +367,11 @@ void Kern::tick(double inLeft, double inRight, double* out)
     notenZeit = neueNote ? 1.0 / kSR : notenZeit + 1.0 / kSR;
     vibPhase += kvs / kSR;
     if (vibPhase >= 1) vibPhase -= 1;
-    vibrato = std::sin(kZweiPi * vibPhase) * (kvd * klemm(notenZeit * 1000 / std::max(kvl, 1.0), 0, 1) + kvp * press);
+    {
+        // no depth: the sine of a finite phase times zero is zero
+        const double tiefe = kvd * klemm(notenZeit * 1000 / std::max(kvl, 1.0), 0, 1) + kvp * press;
+        vibrato = tiefe == 0 && std::isfinite(vibPhase) ? 0.0 : std::sin(kZweiPi * vibPhase) * tiefe;
+    }
     // Press
     {
         const int pm = rund(kpm);
@@ -404,11 +415,10 @@ void Kern::tick(double inLeft, double inRight, double* out)
     const double pegelFaktor = std::max(0.0, 1 + mod[D_LEVEL]);
     double sumL = 0, sumR = 0;
     int maske = 0;
-    const double tiefe = 25 * std::pow(drift, 1.65);
+    const double tiefe = 25 * mDrift(drift, [](double d) { return std::pow(d, 1.65); });
     auto ausgeben = [&](double* b, double sig, int v) {
-        const double th = (b[B_PAN] + 1) * kPi / 4;
-        sumL += sig * pegelFaktor * std::cos(th);
-        sumR += sig * pegelFaktor * std::sin(th);
+        sumL += sig * pegelFaktor * mPanC[v](b[B_PAN], [](double p) { return std::cos((p + 1) * kPi / 4); });
+        sumR += sig * pegelFaktor * mPanS[v](b[B_PAN], [](double p) { return std::sin((p + 1) * kPi / 4); });
         if (b[B_WERT] > 0.0005) maske |= 1 << v;
     };
     for (int n = 0; n < 4; ++n) {
@@ -430,7 +440,10 @@ void Kern::tick(double inLeft, double inRight, double* out)
             }
             b[B_DRIFT + j] += (b[B_ZIEL + j] - b[B_DRIFT + j]) * cDrift;
             const double mj = (mo >> j) & 1;
-            const double ratio = std::exp2(mj * (b[B_DRIFT + j] * tiefe / 100 + M) / 12 - s + okt);
+            // a partial the drift and modulation reach moves every tick; one
+            // they do not keeps its ratio
+            const double arg = mj * (b[B_DRIFT + j] * tiefe / 100 + M) / 12 - s + okt;
+            const double ratio = mj != 0 ? std::exp2(arg) : mVerhaeltnis[n][j](arg, [](double a) { return std::exp2(a); });
             const double dt =
                 std::max((1 + 0.25 * kop * (S - b[B_LETZT + j])) * ratio * (this->*e.t[j]) / kSR, 0.0000001);
             double p = b[B_PHASE + j] + dt;
@@ -451,7 +464,7 @@ void Kern::tick(double inLeft, double inRight, double* out)
                            (schrittTor > 0.5 && (trig == n + 1 || trig == 7)) || mod[D_OPENS1 + n] > 0.5;
         huellkurveTor(b, offen ? 1 : 0);
         if (b[B_STUFE] == 2) b[B_WERT] += (1 - b[B_WERT]) * 0.07995558537067671;
-        huellkurveSchritt(b, sattk, this->*e.rel);
+        huellkurveSchritt(b, sattk, this->*e.rel, mFreigabe[n]);
         b[B_PEGEL] += (this->*e.lev - b[B_PEGEL]) * c;
         b[B_PAN] += (this->*e.pan - b[B_PAN]) * c;
         ausgeben(b, summeSw * b[B_WERT] * b[B_PEGEL], n);
@@ -463,7 +476,8 @@ void Kern::tick(double inLeft, double inRight, double* out)
         const double modq = b[B_MODQ];
         const double F = this->*e.fm > 0.5 ? this->*e.fmd * modq / 12 : 0;
         const double f =
-            basis * std::exp2(this->*e.pit / 12) * std::exp2(mod[D_B1PIT + i] - F + this->*e.oct);
+            basis * mBuzzTon[i](this->*e.pit, [](double p) { return std::exp2(p / 12); }) *
+            mBuzzVersatz[i](mod[D_B1PIT + i] - F + this->*e.oct, [](double a) { return std::exp2(a); });
         const double inc = klemm(f / 96000.0, 0.0000001, 0.2);
         const int welle = rund(this->*e.wave);
         for (int u = 0; u < 2; ++u) {
@@ -489,7 +503,7 @@ void Kern::tick(double inLeft, double inRight, double* out)
                            mod[D_OPENB1 + i] > 0.5;
         huellkurveTor(b, offen ? 1 : 0);
         if (b[B_STUFE] == 2) b[B_WERT] += (1 - b[B_WERT]) * 0.07995558537067671;
-        huellkurveSchritt(b, this->*e.atk, this->*e.rel);
+        huellkurveSchritt(b, this->*e.atk, this->*e.rel, mFreigabe[4 + i]);
         b[B_PEGEL] += (this->*e.lev - b[B_PEGEL]) * c;
         const double panZiel = i == 0 ? klemm(b1pan - bpan, -1, 1) : klemm(b2pan + bpan, -1, 1);
         b[B_PAN] += (panZiel - b[B_PAN]) * c;
@@ -504,16 +518,18 @@ void Kern::tick(double inLeft, double inRight, double* out)
         if (tglide > 0.001) {
             double g = b[B_GLEIT];
             if (g < 1) g = ziel;
-            b[B_GLEIT] = g * std::pow(ziel / g, 1 - std::exp(-1 / (tglide * tglide * 3 * kSR + 1)));
+            b[B_GLEIT] =
+                g * std::pow(ziel / g, mGleit(tglide, [](double t) { return 1 - std::exp(-1 / (t * t * 3 * kSR + 1)); }));
         } else {
             b[B_GLEIT] = ziel;
         }
         const double okt = this->*e.oct;
         const double O = okt < -3.5 ? -84.0 : 12 * okt;
-        double f = b[B_GLEIT] * std::exp2((12 * mod[D_T1PIT + i] + O + this->*e.tune + bend + vibrato) / 12);
+        double f = b[B_GLEIT] * mTon[i]((12 * mod[D_T1PIT + i] + O + this->*e.tune + bend + vibrato) / 12,
+                                        [](double a) { return std::exp2(a); });
         const double m = quelleVon(*this, tfmsrc) * (this->*e.fm);
         if (tfmmode > 0.5)
-            f *= std::exp2(3 * m);
+            f *= mTonFm[i](3 * m, [](double a) { return std::exp2(a); });
         else
             f += 500 * m;
         if (i == 1) f *= 1 + 2 * txmod * vb[6][B_TON];
@@ -579,8 +595,9 @@ void Kern::tick(double inLeft, double inRight, double* out)
             b[B_WERT] = (1 - SU) * q + SU;
         } else {
             if (b[B_STUFE] == 2)
-                b[B_WERT] += (1 - std::exp(-4000.0 / (std::max(D, 0.1) * kSR))) * (SU - b[B_WERT]);
-            huellkurveSchritt(b, A, R);
+                b[B_WERT] += mTonAbfall[i](D, [](double dd) { return 1 - std::exp(-4000.0 / (std::max(dd, 0.1) * kSR)); }) *
+                             (SU - b[B_WERT]);
+            huellkurveSchritt(b, A, R, mFreigabe[6 + i]);
         }
         b[B_PEGEL] += (this->*e.lev - b[B_PEGEL]) * c;
         b[B_PAN] += (this->*e.pan - b[B_PAN]) * c;
@@ -591,16 +608,19 @@ void Kern::tick(double inLeft, double inRight, double* out)
     quelle[11] = vb[6][B_WERT];
 
     // 8. input mix, filters, drive, effects, output
-    const double th = (ppan + 1) * kPi / 4;
     double kanal[2];
-    kanal[0] = sumL + std::min(1.0, 1 - xpan) * xlev * inL + std::cos(th) * plev * preamp;
-    kanal[1] = sumR + std::min(1.0, 1 + xpan) * xlev * inR + std::sin(th) * plev * preamp;
+    kanal[0] = sumL + std::min(1.0, 1 - xpan) * xlev * inL +
+               mPpanC(ppan, [](double p) { return std::cos((p + 1) * kPi / 4); }) * plev * preamp;
+    kanal[1] = sumR + std::min(1.0, 1 + xpan) * xlev * inR +
+               mPpanS(ppan, [](double p) { return std::sin((p + 1) * kPi / 4); }) * plev * preamp;
     const double okt[2] = {gCutL + 4 * mod[D_FL], gCutR + 4 * mod[D_FR] + (flink > 0.5 ? 4 * mod[D_FL] : 0)};
     const double reso[2] = {gResL, gResR};
     const double modus[2] = {flm, frm};
     for (int ch = 0; ch < 2; ++ch) {
-        const double fc = klemm(std::exp2(okt[ch]), 20, 20000);
-        const double g = std::tan(kPi * fc / kSR);
+        const double g = mFilterG[ch](okt[ch], [](double o) {
+            const double fc = klemm(std::exp2(o), 20, 20000);
+            return std::tan(kPi * fc / kSR);
+        });
         const double r = reso[ch] + 0.5 * mod[D_RESO];
         const double R = r < 0 ? 0.71 : (1 - std::min(1.0, r)) * 0.74 - 0.03;
         double& s1 = filt[ch][0];
@@ -619,12 +639,25 @@ void Kern::tick(double inLeft, double inRight, double* out)
         const double d = klemm(gDrive + mod[D_DRIVE], 0, 1);
         const double kv = 0.5 + 9.5 * d;
         const double mix = klemm(8 * d, 0, 1) * gDirt;
-        const double t025 = std::tanh(0.25), nenner = std::max(0.3, std::tanh(kv));
+        const double t025 = std::tanh(0.25), nenner = std::max(0.3, mKv(kv, [](double v) { return std::tanh(v); }));
         for (int ch = 0; ch < 2; ++ch) {
             const double x = kanal[ch] * kv + 0.25;
             const double u = drU[ch];
-            const double y0 = std::fabs(x - u) < 0.0001 ? std::tanh((x + u) / 2)
-                                                        : (logcosh(x) - logcosh(u)) / (x - u);
+            if (mix == 0 && std::isfinite(x) && std::isfinite(u)) {
+                // no dirt: the shaped value would be weighted by zero
+                drU[ch] = x;
+                nachDrive[ch] = kanal[ch];
+                continue;
+            }
+            double y0;
+            if (std::fabs(x - u) < 0.0001) {
+                y0 = std::tanh((x + u) / 2);
+            } else {
+                // u is the last tick's x, whose value is usually kept
+                const double lx = logcosh(x);
+                y0 = (lx - mLogcosh[ch](u, logcosh)) / (x - u);
+                mLogcosh[ch].setze(x, lx);
+            }
             drU[ch] = x;
             const double y = (y0 - t025) / nenner;
             nachDrive[ch] = (1 - mix) * kanal[ch] + mix * y;
@@ -676,7 +709,7 @@ void Kern::tick(double inLeft, double inRight, double* out)
             slotAus[s] = w * fade * gFxLev * gMix + trocken * (1 - fade * gMix);
         }
     }
-    const double v0 = std::pow(10.0, gGain / 20);
+    const double v0 = mGain(gGain, [](double g) { return std::pow(10.0, g / 20); });
     for (int ch = 0; ch < 2; ++ch) {
         const double x = slotAus[ch];
         const double y = x - dcX[ch] + dcPol * dcY[ch];
@@ -687,5 +720,34 @@ void Kern::tick(double inLeft, double inRight, double* out)
     out[3] = maske;
     out[4] = 0;
 }
+
+// On x86-64 Linux the tick is built for the baseline, for AVX2 and for
+// AVX-512 (floors and roundings become single instructions, the lane loops
+// wider); one is chosen once. The file is built without contracted
+// multiply-adds, so all three give the same bits.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define QIV_OMBREL_VARIANTEN 1
+#endif
+
+namespace {
+void tickBasis(Kern& k, double l, double r, double* out) { k.rumpf<false>(l, r, out); }
+#ifdef QIV_OMBREL_VARIANTEN
+__attribute__((target("arch=x86-64-v3"))) void tickV3(Kern& k, double l, double r, double* out) { k.rumpf<true>(l, r, out); }
+__attribute__((target("arch=x86-64-v4"))) void tickV4(Kern& k, double l, double r, double* out) { k.rumpf<true>(l, r, out); }
+#endif
+Kern::Ausfuehrung waehle()
+{
+#ifdef QIV_OMBREL_VARIANTEN
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("x86-64-v4")) return tickV4;
+    if (__builtin_cpu_supports("x86-64-v3")) return tickV3;
+#endif
+    return tickBasis;
+}
+const Kern::Ausfuehrung kGewaehlt = waehle();
+} // namespace
+
+Kern::Ausfuehrung Kern::basis() { return tickBasis; }
+Kern::Ausfuehrung Kern::gewaehlt() { return kGewaehlt ? kGewaehlt : tickBasis; } // before static initialisation: the baseline
 
 } // namespace qivtarn::obgen

@@ -22,6 +22,30 @@ enum BlockPlatz : int {
     B_HIST = 36, B_MODQ = 55
 };
 
+// A function value kept with the bits of its argument and formed again only
+// when they change: a settled control costs a compare, and the value is the
+// function's own.
+struct Merker {
+    uint64_t bits = 0;
+    bool gueltig = false;
+    double wert = 0;
+
+    template <class F>
+    double operator()(double x, F f)
+    {
+        uint64_t b;
+        __builtin_memcpy(&b, &x, sizeof b);
+        if (!gueltig || b != bits) setze(x, f(x));
+        return wert;
+    }
+    void setze(double x, double w)
+    {
+        __builtin_memcpy(&bits, &x, sizeof bits);
+        gueltig = true;
+        wert = w;
+    }
+};
+
 struct Kern {
     uint32_t zufall = 1;
 
@@ -97,10 +121,26 @@ struct Kern {
     double nachDrive[2]{};
     double fxReg[2 * kRegister]{};
     double fxSpeicher[2 * kFxHaelfte]{};
+    // function values of slowly moving arguments, kept (see Merker)
+    Merker mPgain, mFolger[2], mBuzzRate[2], mDrift, mPanC[8], mPanS[8], mVerhaeltnis[4][5], mBuzzTon[2],
+        mBuzzVersatz[2], mTon[2], mTonFm[2], mGleit, mTonAbfall[2], mFreigabe[8], mPpanC, mPpanS, mFilterG[2], mKv,
+        mLogcosh[2], mGain;
+    // the same for the effect programs: per slot, one per place in a program
+    Merker mFx[2][16];
 
     // Computes one frame; out gets left, right, left cutoff (log2 Hz),
     // sounding-voice mask, 0.
-    void tick(double inLeft, double inRight, double* out);
+    void tick(double inLeft, double inRight, double* out) { (ausfuehren ? ausfuehren : gewaehlt())(*this, inLeft, inRight, out); }
+
+    // The tick as built for one instruction set (the baseline, AVX2, AVX-512;
+    // all round alike, since none contracts multiply-adds); empty: the one
+    // chosen for this CPU. Tests set the baseline to compare the two.
+    using Ausfuehrung = void (*)(Kern&, double, double, double*);
+    Ausfuehrung ausfuehren = nullptr;
+    static Ausfuehrung basis();
+    static Ausfuehrung gewaehlt();
+    template <bool Vektor>
+    void rumpf(double inLeft, double inRight, double* out);
 
     // One draw of the shared generator, in [-1, 1).
     double ziehe()

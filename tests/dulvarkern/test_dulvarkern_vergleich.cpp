@@ -1,0 +1,267 @@
+// The plate sounds as it did before its step got cheaper: every Dulvar and
+// Slabbe preset's kernel inputs, and a table of harder cases, rendered by
+// today's kernel and by the kept earlier one agree within -120 dB of the
+// signal, sample by sample; the baseline step and the one for this CPU's
+// vector instructions agree within -140 dB.
+#include "DulvarInstrument.h"
+#include "DulvarKern.h"
+#include "SlabbeEffekt.h"
+#include "vorher/DulvarKernVorher.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dk = qivtarn::dulvarkern;
+namespace dv = qivtarn::dulvarvorher;
+
+namespace {
+
+// What happens during a render: strikes, gate, rubbing and audio drive.
+struct Ablauf {
+    const char* name;
+    double ein[dk::kEingaenge];
+    int ticks;
+    double audio;     // level of the noise fed in (0: none)
+    bool schlaege;    // strikes at the start and a third of the way
+    bool losslassen;  // gate off at the half
+    int gleitenBei;   // tick at which shape, profile and tune move (0: never)
+};
+
+struct Spur {
+    std::vector<double> L, R;
+};
+
+// Deterministic noise, the same for every kernel.
+struct Rauschen {
+    uint32_t s = 12345;
+    double operator()()
+    {
+        s = s * 1664525u + 1013904223u;
+        return double(int32_t(s)) / 2147483648.0;
+    }
+};
+
+template <class K>
+Spur rendere(K& k, const Ablauf& a)
+{
+    for (int i = 0; i < dk::kEingaenge; ++i) k.ein[i] = a.ein[i];
+    Spur s;
+    s.L.reserve(size_t(a.ticks));
+    s.R.reserve(size_t(a.ticks));
+    Rauschen r;
+    double tief = 0;
+    for (int t = 0; t < a.ticks; ++t) {
+        if (a.schlaege && (t == 0 || t == a.ticks / 3)) {
+            k.ein[dk::eOrt] = t == 0 ? 0.2 : 0.7;
+            k.ein[dk::eStaerke] = t == 0 ? 0.9 : 0.5;
+            k.ein[dk::eTor] = 1;
+            k.ein[dk::eAusloeser] += 1;
+        }
+        if (a.losslassen && t == a.ticks / 2) k.ein[dk::eTor] = 0;
+        if (a.gleitenBei > 0 && t == a.gleitenBei) {
+            k.ein[dk::eForm] = 1 - a.ein[dk::eForm];
+            k.ein[dk::eProfil] = 1 - a.ein[dk::eProfil];
+            k.ein[dk::eTune] = a.ein[dk::eTune] * 1.3;
+        }
+        if (a.audio > 0) {
+            tief += (r() - tief) * 0.3;
+            k.eingangswert = a.audio * tief;
+        }
+        k.tick();
+        s.L.push_back(k.aus[0]);
+        s.R.push_back(k.aus[1]);
+    }
+    return s;
+}
+
+// Largest difference over both channels against the peak, in dB.
+double abstandDb(const Spur& a, const Spur& b)
+{
+    double d = 0, p = 0;
+    for (size_t i = 0; i < a.L.size(); ++i) {
+        d = std::max({d, std::fabs(a.L[i] - b.L[i]), std::fabs(a.R[i] - b.R[i])});
+        p = std::max({p, std::fabs(b.L[i]), std::fabs(b.R[i])});
+    }
+    if (d == 0) return -400;
+    return p > 0 ? 20 * std::log10(d / p) : 400;
+}
+
+// Difference energy against signal energy, in dB.
+double energieAbstandDb(const Spur& a, const Spur& b)
+{
+    double d = 0, e = 0;
+    for (size_t i = 0; i < a.L.size(); ++i) {
+        d += (a.L[i] - b.L[i]) * (a.L[i] - b.L[i]) + (a.R[i] - b.R[i]) * (a.R[i] - b.R[i]);
+        e += b.L[i] * b.L[i] + b.R[i] * b.R[i];
+    }
+    if (d == 0) return -400;
+    return e > 0 ? 10 * std::log10(d / e) : 400;
+}
+
+double spitze(const Spur& s)
+{
+    double p = 0;
+    for (size_t i = 0; i < s.L.size(); ++i) p = std::max({p, std::fabs(s.L[i]), std::fabs(s.R[i])});
+    return p;
+}
+
+// The chosen variant, and where asked the baseline too, against the earlier
+// kernel's same variant.
+template <class Neu, class Alt>
+void wieVorher(const Ablauf& a, bool mitBasis = true)
+{
+    for (bool basis : {false, true}) {
+        if (basis && !mitBasis) break;
+        auto neu = std::make_unique<Neu>();
+        auto alt = std::make_unique<Alt>();
+        if (basis) {
+            neu->schrittWahl = Neu::basisSchritt();
+            alt->schrittWahl = Alt::basisSchritt();
+        }
+        const Spur sn = rendere(*neu, a), sa = rendere(*alt, a);
+        ASSERT_GT(spitze(sa), 1e-4) << a.name;
+        EXPECT_LE(abstandDb(sn, sa), -120.0)
+            << a.name << (Neu::N == 16 ? " (16 nodes" : " (11 nodes") << (basis ? ", baseline)" : ")");
+    }
+}
+
+template <class K>
+void variantenGleich(const Ablauf& a, typename K::Schritt andere)
+{
+    auto vektor = std::make_unique<K>();
+    auto basis = std::make_unique<K>();
+    basis->schrittWahl = andere;
+    const Spur sv = rendere(*vektor, a), sb = rendere(*basis, a);
+    ASSERT_GT(spitze(sb), 1e-4) << a.name;
+    EXPECT_LE(energieAbstandDb(sv, sb), -140.0) << a.name << (K::N == 16 ? " (16 nodes)" : " (11 nodes)");
+}
+
+Ablauf ausEingaengen(const std::string& name, const double* ein, bool slabbe, int ticks)
+{
+    static std::vector<std::string> namen; // keeps the names alive for the messages
+    namen.push_back(name);
+    Ablauf a {};
+    a.name = namen.back().c_str();
+    std::copy_n(ein, dk::kEingaenge, a.ein);
+    a.ticks = ticks;
+    a.audio = slabbe ? 0.6 : 0.0;
+    a.schlaege = !slabbe;
+    a.losslassen = !slabbe;
+    return a;
+}
+
+std::vector<Ablauf> jedesPreset(bool eco)
+{
+    std::vector<Ablauf> v;
+    auto d = qivtarn::macheDulvar();
+    for (int i = 0; i < d->anzahlPresets(); ++i) {
+        d->ladePreset(i);
+        v.push_back(ausEingaengen(std::string("Dulvar ") + d->preset(i)->name, d->kernEingaenge(eco), false, 7200));
+    }
+    auto s = qivtarn::macheSlabbe();
+    for (int i = 0; i < s->anzahlPresets(); ++i) {
+        s->ladePreset(i);
+        v.push_back(ausEingaengen(std::string("Slabbe ") + s->preset(i)->name, s->kernEingaenge(eco), true, 7200));
+    }
+    return v;
+}
+
+// The owner's starting inputs with a few changed.
+Ablauf fall(const char* name, std::initializer_list<std::pair<int, double>> werte, int ticks, double audio,
+            bool schlaege, bool losslassen, int gleitenBei)
+{
+    Ablauf a {};
+    a.name = name;
+    a.ein[dk::eTune] = 70;
+    a.ein[dk::eBloom] = 0.6;
+    a.ein[dk::eHart] = 0.5;
+    a.ein[dk::eDecay] = 8000;
+    a.ein[dk::eTon] = 0.7;
+    a.ein[dk::eBreite] = 0.6;
+    for (const auto& [i, w] : werte) a.ein[i] = w;
+    a.ticks = ticks;
+    a.audio = audio;
+    a.schlaege = schlaege;
+    a.losslassen = losslassen;
+    a.gleitenBei = gleitenBei;
+    return a;
+}
+
+std::vector<Ablauf> harteFaelle()
+{
+    return {
+        // The strongly nonlinear plate lets rounding grow: at bloom 1 after a
+        // hard strike the earlier kernel's own baseline and vector steps part
+        // after about a quarter of a second, so this case ends there.
+        fall("bloom 1, hard mallet, long decay", {{dk::eBloom, 1.0}, {dk::eHart, 1.0}, {dk::eDecay, 60000}}, 12000, 0,
+             true, false, 0),
+        fall("bloom 0", {{dk::eBloom, 0.0}}, 24000, 0, true, true, 0),
+        fall("shape, profile and tune glide while ringing", {{dk::eForm, 0.2}, {dk::eProfil, 0.1}}, 24000, 0, true,
+             false, 3000),
+        fall("rubbed and rolled with mute", {{dk::eReiben, 0.7}, {dk::eWirbel, 0.5}, {dk::eDaempf, 0.8}}, 24000, 0,
+             true, true, 0),
+        fall("loud audio drive, bloom 1, energy guard", {{dk::eBloom, 1.0}, {dk::eDecay, 60000}, {dk::eTon, 1.0}},
+             24000, 8.0, false, false, 0),
+        fall("short ring: strike, sleep, a second strike wakes it", {{dk::eDecay, 300}}, 72000, 0, true, true, 0),
+    };
+}
+
+} // namespace
+
+TEST(PlattenVergleich, JedesPresetWieVorher)
+{
+    // the baseline on every sixth preset, which keeps the test short
+    const auto voll = jedesPreset(false), eco = jedesPreset(true);
+    for (size_t i = 0; i < voll.size(); ++i) {
+        wieVorher<dk::KernVoll, dv::KernVoll>(voll[i], i % 6 == 0);
+        wieVorher<dk::KernEco, dv::KernEco>(eco[i], i % 6 == 0);
+    }
+}
+
+TEST(PlattenVergleich, HarteFaelleWieVorher)
+{
+    for (const Ablauf& a : harteFaelle()) {
+        wieVorher<dk::KernVoll, dv::KernVoll>(a);
+        wieVorher<dk::KernEco, dv::KernEco>(a);
+    }
+}
+
+// Where a CPU has just the baseline, both are it. The two round apart
+// (fused multiply-adds), which the nonlinear plate lets grow (see above), so
+// the hard cases are compared over their first 0.2 s.
+TEST(PlattenVergleich, BasisUndVektorKlingenGleich)
+{
+    for (Ablauf a : harteFaelle()) {
+        a.ticks = std::min(a.ticks, 9600);
+        variantenGleich<dk::KernVoll>(a, dk::KernVoll::basisSchritt());
+        variantenGleich<dk::KernEco>(a, dk::KernEco::basisSchritt());
+    }
+    const auto voll = jedesPreset(false), eco = jedesPreset(true);
+    for (size_t i = 0; i < voll.size(); i += 9) {
+        variantenGleich<dk::KernVoll>(voll[i], dk::KernVoll::basisSchritt());
+        variantenGleich<dk::KernEco>(eco[i], dk::KernEco::basisSchritt());
+    }
+}
+
+// The grid eight doubles wide, as CPUs with 512-bit vectors run it (on a CPU
+// with AVX2 only, the same code in AVX2 instructions): against the chosen step.
+TEST(PlattenVergleich, AchtBreitKlingtGleich)
+{
+    if (dk::KernVoll::breiterSchritt() == nullptr) GTEST_SKIP() << "no AVX2 on this CPU";
+    for (Ablauf a : harteFaelle()) {
+        a.ticks = std::min(a.ticks, 9600);
+        variantenGleich<dk::KernVoll>(a, dk::KernVoll::breiterSchritt());
+        variantenGleich<dk::KernEco>(a, dk::KernEco::breiterSchritt());
+    }
+    const auto voll = jedesPreset(false), eco = jedesPreset(true);
+    for (size_t i = 4; i < voll.size(); i += 9) {
+        variantenGleich<dk::KernVoll>(voll[i], dk::KernVoll::breiterSchritt());
+        variantenGleich<dk::KernEco>(eco[i], dk::KernEco::breiterSchritt());
+    }
+}

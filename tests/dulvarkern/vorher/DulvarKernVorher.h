@@ -1,0 +1,126 @@
+// The plate kernel as it was before the cheaper step (kept to compare the sound against).
+// The plate kernel: a thin simply supported plate with the von Karman
+// nonlinearity, struck, rubbed or driven by audio, two pickups. One design in
+// two sizes: KernVoll (16 x 16 nodes, a step per 48 kHz sample) and KernEco
+// (11 x 11 nodes, a step every second sample). Both are plain zero-filled
+// records; the zero state is the valid fresh state.
+#pragma once
+
+#include "PlatteVorher.h"
+
+#include <memory>
+
+namespace qivtarn::dulvarvorher {
+
+// Input block indexes (5, 13, 18, 19, 20 are unused).
+enum Eingang : int {
+    eTune = 0, eBloom = 1, eHart = 2, eDecay = 3, eTon = 4, eBreite = 6, eDaempf = 7, eVol = 8,
+    eForm = 9, eProfil = 10, eWirbel = 11, eReiben = 12, eAusloeser = 14, eOrt = 15, eStaerke = 16, eTor = 17,
+    kEingaenge = 21
+};
+
+template <bool Eco>
+struct KernT {
+    static constexpr int N = Eco ? 11 : 16;
+    using P = schnell::Platte<N>;
+    static constexpr int S = P::S;
+    static constexpr int G = P::G;
+
+    struct Schlag {
+        double aktiv, t, D, x0, y0, R, A, R2;
+    };
+
+    // Everything after the input block; clearing it is the owner's reset.
+    struct Zustand {
+        double w[2][G];
+        double Lw[2][G];
+        double Phi[G];
+        double B[N * N];
+        double phi[4][N];
+        double e[4][4];
+        Schlag slot[4];
+        double init;
+        int ebene;           // index of the current level w_n
+        double letzterAusloeser;
+        int naechster;       // next strike slot
+        double E;
+        double muteS;
+        double formG, profilG;
+        int gleitZaehler;
+        double ir, r, s, muMax, Kp, ap;
+        double tuneG;
+        double halten;
+        double wirbelZaehler, wirbelJitter;
+        int hand;
+        double zufall;
+        double reibTor, reibPegel;
+        double nu1, nu2, nu3;
+        double o1, o2;
+        double punktX, punktY;
+        double M;
+        double schlaf;
+        int stille;
+        double dcY[2], dcX[2];  // DC blocker output and previous pickup per channel
+        double pick[2];        // this step's pickups
+        double volGespeichert, volFaktor, volGueltig;
+        double mu, sigma0, sigma1; // of the last step, for reading
+        // KernEco only
+        double phase;
+        double fz1, fz2;       // input filter (transposed direct form II)
+        double gefiltert[4];   // the last four filtered inputs, newest last
+        double schritte[2][4]; // the last four step outputs per channel, newest last
+    };
+
+    double ein[kEingaenge] {};
+    double eingangswert = 0.0; // audio input sample (Slabbe)
+    double aus[2] {};
+    Zustand z {};
+
+    // The step as built for one instruction set; empty: the one chosen for
+    // this CPU.
+    using Schritt = void (*)(KernT&, double);
+    Schritt schrittWahl = nullptr;
+    static Schritt basisSchritt();
+
+    void tick();
+    void leeren() { z = Zustand {}; }
+    bool schlaeft() const { return z.schlaf != 0.0; }
+
+    // 10 kHz Butterworth input low-pass of KernEco, one 48 kHz sample.
+    double eingangsfilter(double x);
+
+    // One plate step; built for the baseline and for AVX2 with FMA.
+    template <bool V3>
+    void schrittRumpf(double x);
+
+private:
+    void schritt(double x);
+    void tabellen();
+    double zufallswert();
+    double schlagAmplitude(double f, double D, double R, double faktor) const;
+    void schlagStarten(double f, double versatzX, double versatzY, double faktor);
+    double ausgabeStufe(int kanal, double pick);
+};
+
+struct KernVoll final : KernT<false> {};
+struct KernEco final : KernT<true> {};
+
+extern template struct KernT<false>;
+extern template struct KernT<true>;
+
+// The owner's pair: both sizes fed the same inputs; the owner ticks one.
+struct Kerne {
+    std::unique_ptr<KernVoll> voll;
+    std::unique_ptr<KernEco> eco;
+
+    Kerne();
+    // Writes input index (0..20) into both kernels; other indexes are ignored.
+    void setp(int index, double wert)
+    {
+        if (index < 0 || index >= kEingaenge) return;
+        voll->ein[index] = wert;
+        eco->ein[index] = wert;
+    }
+};
+
+} // namespace qivtarn::dulvarvorher

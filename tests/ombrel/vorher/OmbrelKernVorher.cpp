@@ -1,0 +1,691 @@
+// Control layer, voices, filters, drive, effect frame and output of the
+// Ombrel kernel.
+#include "vorher/OmbrelKernVorher.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qivtarn::obvorher {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kZweiPi = 2 * kPi;
+constexpr double kSR = 48000.0;
+
+inline int rund(double v) { return int(std::floor(v + 0.5)); }
+inline double klemm(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline double frac(double v) { return v - std::floor(v); }
+
+inline double blep(double x, double dt)
+{
+    if (x < dt) {
+        const double t = x / dt;
+        return 2 * t - t * t - 1;
+    }
+    if (x > 1 - dt) {
+        const double t = (x - 1) / dt;
+        return t * t + 2 * t + 1;
+    }
+    return 0;
+}
+
+inline double blamp(double x, double dt)
+{
+    if (x < dt) {
+        const double t = 1 - x / dt;
+        return t * t * t / 3;
+    }
+    if (x > 1 - dt) {
+        const double t = (x - 1) / dt + 1;
+        return t * t * t / 3;
+    }
+    return 0;
+}
+
+inline double wrap1(double p) { return p >= 1 ? p - 1 : p; }
+
+inline double saege(double p, double dt) { return 2 * p - 1 - blep(p, dt); }
+inline double rechteck(double p, double dt, double duty)
+{
+    return (p < duty ? 1.0 : -1.0) + blep(p, dt) - blep(frac(p + 1 - duty), dt);
+}
+inline double dreieck(double p, double dt)
+{
+    return 4 * std::fabs(p - 0.5) - 1 + 8 * dt * (blamp(wrap1(p + 0.5), dt) - blamp(p, dt));
+}
+
+// Symmetric 19-tap half-band decimator over a newest-first history.
+inline double halbband(const double* h)
+{
+    return 0.500169 * h[9] + 0.307808 * (h[8] + h[10]) - 0.077683 * (h[6] + h[12]) + 0.025546 * (h[4] + h[14]) -
+           0.006282 * (h[2] + h[16]) + 0.000526 * (h[0] + h[18]);
+}
+
+inline void schiebe(double* h, double v)
+{
+    for (int i = 18; i > 0; --i) h[i] = h[i - 1];
+    h[0] = v;
+}
+
+// Shared envelope: gate edge to attack, release below 0.0001 to off. The
+// sustain step is the caller's.
+inline void huellkurveTor(double* b, double tor)
+{
+    if (tor > 0.5 && b[B_TOR] < 0.5) b[B_STUFE] = 1;
+    if (tor < 0.5 && (b[B_STUFE] == 1 || b[B_STUFE] == 2)) b[B_STUFE] = 3;
+    b[B_TOR] = tor;
+}
+
+inline void huellkurveSchritt(double* b, double a, double r)
+{
+    if (b[B_STUFE] == 1) {
+        b[B_WERT] += 1000.0 / (std::max(a, 0.1) * kSR);
+        if (b[B_WERT] >= 1) {
+            b[B_WERT] = 1;
+            b[B_STUFE] = 2;
+        }
+    } else if (b[B_STUFE] == 3) {
+        b[B_WERT] *= std::exp(-4000.0 / (std::max(r, 0.1) * kSR));
+        if (b[B_WERT] < 0.0001) {
+            b[B_WERT] = 0;
+            b[B_STUFE] = 0;
+        }
+    }
+}
+
+inline double quelleVon(const Kern& k, double index)
+{
+    const int i = std::clamp(rund(index), 0, 31);
+    return k.quelle[i];
+}
+
+struct SchwarmEin {
+    double Kern::*t[5];
+    double Kern::*mu, Kern::*mo, Kern::*sag, Kern::*ms, Kern::*ma, Kern::*rel, Kern::*hold, Kern::*lev,
+        Kern::*pan, Kern::*wave, Kern::*oct, Kern::*gate;
+};
+
+#define QIV_SCHWARM(n)                                                                                          \
+    SchwarmEin                                                                                                \
+    {                                                                                                         \
+        {&Kern::s##n##t1, &Kern::s##n##t2, &Kern::s##n##t3, &Kern::s##n##t4, &Kern::s##n##t5}, &Kern::s##n##mu, \
+            &Kern::s##n##mo, &Kern::s##n##sag, &Kern::s##n##ms, &Kern::s##n##ma, &Kern::s##n##rel,            \
+            &Kern::s##n##hold, &Kern::s##n##lev, &Kern::s##n##pan, &Kern::s##n##wave, &Kern::s##n##oct,       \
+            &Kern::gate##n                                                                                    \
+    }
+const SchwarmEin kSchwarm[4] = {QIV_SCHWARM(1), QIV_SCHWARM(2), QIV_SCHWARM(3), QIV_SCHWARM(4)};
+#undef QIV_SCHWARM
+
+struct BuzzEin {
+    double Kern::*pit, Kern::*pr, Kern::*fm, Kern::*am, Kern::*hold, Kern::*lev, Kern::*wave, Kern::*oct,
+        Kern::*fmd, Kern::*noi, Kern::*atk, Kern::*rel, Kern::*pan, Kern::*gate;
+};
+const BuzzEin kBuzz[2] = {
+    {&Kern::b1pit, &Kern::b1pr, &Kern::b1fm, &Kern::b1am, &Kern::b1hold, &Kern::b1lev, &Kern::b1wave, &Kern::b1oct,
+     &Kern::bfmd, &Kern::bnoi, &Kern::batk, &Kern::brel, &Kern::b1pan, &Kern::gate5},
+    {&Kern::b2pit, &Kern::b2pr, &Kern::b2fm, &Kern::b2am, &Kern::b2hold, &Kern::b2lev, &Kern::b2wave, &Kern::b2oct,
+     &Kern::b2fmd, &Kern::b2noi, &Kern::b2atk, &Kern::b2rel, &Kern::b2pan, &Kern::gate6}};
+
+struct TonEin {
+    double Kern::*wave, Kern::*shape, Kern::*oct, Kern::*tune, Kern::*fm, Kern::*hold, Kern::*lev, Kern::*pan,
+        Kern::*att, Kern::*dec, Kern::*sus, Kern::*rel, Kern::*vf, Kern::*vg, Kern::*onc, Kern::*gate;
+};
+const TonEin kTon[2] = {
+    {&Kern::t1wave, &Kern::t1shape, &Kern::t1oct, &Kern::t1tune, &Kern::t1fm, &Kern::t1hold, &Kern::t1lev,
+     &Kern::t1pan, &Kern::tatt, &Kern::tdec, &Kern::tsus, &Kern::trel, &Kern::vf7, &Kern::vg7, &Kern::onc7,
+     &Kern::gate7},
+    {&Kern::t2wave, &Kern::t2shape, &Kern::t2oct, &Kern::t2tune, &Kern::t2fm, &Kern::t2hold, &Kern::t2lev,
+     &Kern::t2pan, &Kern::t2att, &Kern::t2dec, &Kern::t2sus, &Kern::t2rel, &Kern::vf8, &Kern::vg8, &Kern::onc8,
+     &Kern::gate8}};
+
+const double Kern::*const kMatrix[6][3] = {
+    {&Kern::m1src, &Kern::m1dst, &Kern::m1amt}, {&Kern::m2src, &Kern::m2dst, &Kern::m2amt},
+    {&Kern::m3src, &Kern::m3dst, &Kern::m3amt}, {&Kern::m4src, &Kern::m4dst, &Kern::m4amt},
+    {&Kern::m5src, &Kern::m5dst, &Kern::m5amt}, {&Kern::m6src, &Kern::m6dst, &Kern::m6amt}};
+
+// Destination indices.
+enum : int {
+    D_T1PIT = 0, D_T2PIT, D_T1SH, D_T2SH, D_FL, D_FR, D_RESO, D_P1, D_P2, D_P3, D_B1PIT, D_B2PIT, D_BRATE, D_SAG,
+    D_DRIVE, D_LEVEL, D_OPENS1, D_OPENB1 = 20
+};
+
+inline double logcosh(double z)
+{
+    const double a = std::fabs(z);
+    return a + std::log1p(std::exp(-2 * a)) - 0.6931471805599453;
+}
+
+} // namespace
+
+int fxLaenge(int p)
+{
+    if (p <= 2) return 97913;
+    switch (p) {
+    case 3: return 122444;
+    case 4: return 127295;
+    case 5: return 4079;
+    case 8: return 3109;
+    case 10: return 15920;
+    case 12: return 17868;
+    case 6: case 7: case 9: case 11: return 1;
+    default: return kFxHaelfte;
+    }
+}
+
+void Kern::tick(double inLeft, double inRight, double* out)
+{
+    // 1. first tick
+    if (gen::ersterTick(init)) {
+        cGlatt = gen::kGlatt5ms;
+        dcPol = 0.9973820061220086;
+        cDrift = 0.00005952203801695699;
+        const double laengen[12] = {16, 8, 4, 2, 4.0 / 3, 1, 2.0 / 3, 0.5, 1.0 / 3, 0.25, 1.0 / 6, 0.125};
+        std::copy(laengen, laengen + 12, schrittLaenge);
+        gCutL = std::log2(std::max(20.0, flf));
+        gCutR = std::log2(std::max(20.0, frf));
+        gResL = flr;
+        gResR = frr;
+        gGain = gain;
+        gDrive = drgain;
+        gDirt = drdirt;
+        gMix = fxmix;
+        gFxLev = fxlev;
+        gLight = light;
+        for (auto& b : vb)
+            for (int j = 0; j < 5; ++j) b[B_COUNT + j] = 1;
+    }
+    const double c = cGlatt;
+
+    // 2. smoothing
+    gCutL += (std::log2(std::max(20.0, flf)) - gCutL) * c;
+    gCutR += (std::log2(std::max(20.0, frf)) - gCutR) * c;
+    gResL += (flr - gResL) * c;
+    gResR += (frr - gResR) * c;
+    gGain += (gain - gGain) * c;
+    gDrive += (drgain - gDrive) * c;
+    gDirt += (drdirt - gDirt) * c;
+    gMix += (fxmix - gMix) * c;
+    gFxLev += (fxlev - gFxLev) * c;
+    gLight += (light - gLight) * c;
+    gP1 += (fxp1 - gP1) * c;
+    gP2 += (fxp2 - gP2) * c;
+    gP3 += (fxp3 - gP3) * c;
+
+    // 3. destinations
+    buzzRateAlt = mod[D_BRATE];
+    std::fill(mod, mod + 24, 0.0);
+    quelle[0] = 0;
+
+    // 4. light, input, follower, gate, pulser, previous envelopes
+    quelle[1] = gLight;
+    const double inL = klemm(inLeft, -4, 4), inR = klemm(inRight, -4, 4);
+    preamp = std::tanh(std::pow(10.0, pgain / 20) * (inL + inR) / 2);
+    {
+        const double ziel = std::fabs(preamp);
+        const double t = ziel > folger ? fatk : frel;
+        folger += (ziel - folger) * (1 - std::exp(-1000.0 / (std::max(t, 0.1) * kSR)));
+    }
+    bool torFlanke = false;
+    if (folger > pthr) {
+        torFlanke = tor < 0.5;
+        tor = 1;
+    } else if (folger < 0.7 * pthr) {
+        tor = 0;
+    }
+    quelle[25] = klemm(folger, 0, 1);
+    quelle[26] = tor;
+    pulsPhase += pulse / kSR;
+    bool pulsWrap = false;
+    if (pulsPhase >= 1) {
+        pulsPhase -= 1;
+        pulsWrap = true;
+    }
+    quelle[23] = pulsPhase < 0.5 ? 1 : 0;
+    for (int n = 0; n < 4; ++n) quelle[16 + n] = vb[n][B_WERT];
+    quelle[20] = vb[4][B_WERT];
+    quelle[21] = vb[5][B_WERT];
+    quelle[22] = vb[7][B_WERT];
+
+    // 5. LFOs
+    bool lfoWrap[2];
+    const double lr[2] = {l1rate, l2rate}, ls[2] = {l1shape, l2shape};
+    for (int i = 0; i < 2; ++i) {
+        lfoPhase[i] += lr[i] / kSR;
+        lfoWrap[i] = false;
+        if (lfoPhase[i] >= 1) {
+            lfoPhase[i] -= 1;
+            lfoWrap[i] = true;
+        }
+        const double p = lfoPhase[i];
+        const double tri = p < 0.5 ? 2 * p : 2 - 2 * p;
+        const double sq = p < 0.5 ? 1 : 0;
+        lfoWert[i] += (ls[i] * tri + (1 - ls[i]) * sq - lfoWert[i]) * c;
+        quelle[2 + i] = lfoWert[i];
+    }
+    // buzz modulators
+    bool modWrap[2];
+    const double br[2] = {b1rate, b2rate}, brr[2] = {b1rr, b2rr};
+    for (int i = 0; i < 2; ++i) {
+        const double r = br[i] + 0.25 * buzzRateAlt;
+        const double basis = rund(brr[i]) >= 1 ? 2.0 : 0.05;
+        const double f = r < 0 ? basis : basis * std::pow(100.0, std::min(1.0, r));
+        modPhase[i] += f / kSR;
+        modWrap[i] = false;
+        if (modPhase[i] >= 1) {
+            modPhase[i] -= 1;
+            modWrap[i] = true;
+        }
+        double& q = vb[4 + i][B_MODQ];
+        q += ((modPhase[i] < 0.5 ? 1.0 : 0.0) - q) * (1.0 / 12);
+        quelle[9 + i] = q;
+    }
+    // steps
+    bool schrittClock = false;
+    {
+        const int N = std::clamp(rund(sstages), 0, 2) + 3;
+        const int m = rund(srun);
+        const bool laeuft = m == 1 || (m == 2 && playing > 0.5);
+        const int rate = std::clamp(rund(srate), 0, 17);
+        if (rate < 12) {
+            const double L = schrittLaenge[rate];
+            if (m == 1) {
+                schrittPos += tempo / (L * 2880000.0);
+            } else if (m == 2 && playing > 0.5) {
+                if (beat != schrittBeatAlt) {
+                    schrittBeat = beat;
+                    schrittBeatAlt = beat;
+                } else {
+                    schrittBeat += tempo / 2880000.0;
+                }
+                schrittPos = schrittBeat / L;
+            }
+        } else {
+            bool flanke = false;
+            double pegel = 0;
+            switch (rate) {
+            case 12: flanke = pulsWrap; pegel = pulsPhase < 0.5; break;
+            case 13: flanke = lfoWrap[0]; pegel = lfoPhase[0] < 0.5; break;
+            case 14: flanke = lfoWrap[1]; pegel = lfoPhase[1] < 0.5; break;
+            case 15: flanke = modWrap[0]; pegel = modPhase[0] < 0.5; break;
+            case 16: flanke = modWrap[1]; pegel = modPhase[1] < 0.5; break;
+            default: flanke = torFlanke; pegel = tor; break;
+            }
+            schrittPegel = pegel;
+            if (laeuft && flanke) {
+                schrittPos += 1;
+                if (schrittPos >= N) schrittPos -= N;
+            }
+        }
+        const double fl = std::floor(schrittPos);
+        int kk = int(std::fmod(fl, double(N)));
+        if (kk < 0) kk += N;
+        if (kk != int(schrittK)) schrittClock = true;
+        schrittK = kk;
+        const double werte[5] = {sv1, sv2, sv3, sv4, sv5};
+        schrittWert += (werte[kk] - schrittWert) * c;
+        quelle[8] = schrittWert;
+        bool offen = laeuft && ((rund(sgate) >> kk) & 1);
+        if (offen) offen = rate < 12 ? (schrittPos - fl) < 0.8 : schrittPegel > 0.5;
+        schrittTor = offen ? 1 : 0;
+        quelle[24] = schrittTor;
+    }
+    // Random 1 and 2
+    {
+        const double clk[2] = {r1clk, r2clk};
+        for (int i = 0; i < 2; ++i) {
+            bool neu = false;
+            switch (rund(clk[i])) {
+            case 0: neu = schrittClock; break;
+            case 1: neu = lfoWrap[0]; break;
+            case 2: neu = lfoWrap[1]; break;
+            case 3: neu = modWrap[0]; break;
+            case 4: neu = modWrap[1]; break;
+            case 5: neu = pulsWrap; break;
+            case 6: neu = torFlanke; break;
+            default: break;
+            }
+            if (neu) zufHalt[i] = ziehe();
+            zufWert[i] += (zufHalt[i] - zufWert[i]) * c;
+            quelle[4 + i] = zufWert[i];
+        }
+    }
+    // stick
+    quelle[6] = stkxo / 2 + stkx * (1 - std::fabs(stkxo) / 2);
+    quelle[7] = stkyo / 2 + stky * (1 - std::fabs(stkyo) / 2);
+    // note-on timer and vibrato
+    const double summe = onc7 + onc8;
+    const bool neueNote = summe != oncSumme;
+    oncSumme = summe;
+    notenZeit = neueNote ? 1.0 / kSR : notenZeit + 1.0 / kSR;
+    vibPhase += kvs / kSR;
+    if (vibPhase >= 1) vibPhase -= 1;
+    vibrato = std::sin(kZweiPi * vibPhase) * (kvd * klemm(notenZeit * 1000 / std::max(kvl, 1.0), 0, 1) + kvp * press);
+    // Press
+    {
+        const int pm = rund(kpm);
+        if (pm == 0) {
+            pressWert = press;
+        } else {
+            const double rise = 1000.0 / (std::max(kpr, 1.0) * kSR);
+            const double fall = 1000.0 / (std::max(kpf, 1.0) * kSR);
+            const bool gehalten = gate7 > 0.5 || gate8 > 0.5;
+            if (pm == 1) {
+                pressWert = gehalten ? std::min(1.0, pressWert + rise) : std::max(0.0, pressWert - fall);
+            } else if (pm == 2 || pm == 3) {
+                if (neueNote) pressSteigt = 1;
+                if (pressSteigt > 0.5) {
+                    pressWert += rise;
+                    if (pressWert >= 1) {
+                        pressWert = 1;
+                        pressSteigt = 0;
+                    }
+                } else {
+                    pressWert = std::max(0.0, pressWert - fall);
+                    if (pm == 3 && gehalten && pressWert <= 0) pressSteigt = 1;
+                }
+            } else if (neueNote) {
+                pressWert = 0.5 * ziehe() + 0.5;
+            }
+        }
+        quelle[12] = pressWert;
+    }
+    quelle[13] = wheel;
+
+    // 6. matrix
+    for (const auto& slot : kMatrix) {
+        if (rund(this->*slot[0]) > 0.5) {
+            const int d = std::clamp(rund(this->*slot[1]), 0, 23);
+            mod[d] += quelleVon(*this, this->*slot[0]) * (this->*slot[2]);
+        }
+    }
+
+    // 7. voices
+    const double pegelFaktor = std::max(0.0, 1 + mod[D_LEVEL]);
+    double sumL = 0, sumR = 0;
+    int maske = 0;
+    const double tiefe = 25 * std::pow(drift, 1.65);
+    auto ausgeben = [&](double* b, double sig, int v) {
+        const double th = (b[B_PAN] + 1) * kPi / 4;
+        sumL += sig * pegelFaktor * std::cos(th);
+        sumR += sig * pegelFaktor * std::sin(th);
+        if (b[B_WERT] > 0.0005) maske |= 1 << v;
+    };
+    for (int n = 0; n < 4; ++n) {
+        const SchwarmEin& e = kSchwarm[n];
+        double* b = vb[n];
+        const double s = klemm(this->*e.sag + mod[D_SAG], 0, 1);
+        const double kop = std::max(0.0, s - 0.5);
+        const double M = this->*e.ma * 12 * quelleVon(*this, this->*e.ms);
+        double S = 0;
+        for (int j = 0; j < 5; ++j) S += b[B_LETZT + j];
+        const int mo = rund(this->*e.mo), mu = rund(this->*e.mu), welle = rund(this->*e.wave);
+        const double okt = this->*e.oct;
+        double summeSw = 0;
+        for (int j = 0; j < 5; ++j) {
+            b[B_COUNT + j] -= 1;
+            if (b[B_COUNT + j] <= 0) {
+                b[B_ZIEL + j] = ziehe();
+                b[B_COUNT + j] = (0.7 + 0.8 * (0.5 * ziehe() + 0.5)) * kSR;
+            }
+            b[B_DRIFT + j] += (b[B_ZIEL + j] - b[B_DRIFT + j]) * cDrift;
+            const double mj = (mo >> j) & 1;
+            const double ratio = std::exp2(mj * (b[B_DRIFT + j] * tiefe / 100 + M) / 12 - s + okt);
+            const double dt =
+                std::max((1 + 0.25 * kop * (S - b[B_LETZT + j])) * ratio * (this->*e.t[j]) / kSR, 0.0000001);
+            double p = b[B_PHASE + j] + dt;
+            p -= std::floor(p);
+            b[B_PHASE + j] = p;
+            double y;
+            switch (welle) {
+            case 0: y = saege(p, dt); break;
+            case 1: y = rechteck(p, dt, 0.5) * 0.5774; break;
+            case 2: y = dreieck(p, dt); break;
+            default: y = std::sin(kZweiPi * p) * 0.8165; break;
+            }
+            b[B_LETZT + j] = y;
+            if (!((mu >> j) & 1)) summeSw += 0.25 * y;
+        }
+        const int trig = rund(strig);
+        const bool offen = this->*e.hold > 0.5 || this->*e.gate > 0.5 ||
+                           (schrittTor > 0.5 && (trig == n + 1 || trig == 7)) || mod[D_OPENS1 + n] > 0.5;
+        huellkurveTor(b, offen ? 1 : 0);
+        if (b[B_STUFE] == 2) b[B_WERT] += (1 - b[B_WERT]) * 0.07995558537067671;
+        huellkurveSchritt(b, sattk, this->*e.rel);
+        b[B_PEGEL] += (this->*e.lev - b[B_PEGEL]) * c;
+        b[B_PAN] += (this->*e.pan - b[B_PAN]) * c;
+        ausgeben(b, summeSw * b[B_WERT] * b[B_PEGEL], n);
+    }
+    for (int i = 0; i < 2; ++i) {
+        const BuzzEin& e = kBuzz[i];
+        double* b = vb[4 + i];
+        const double basis = rund(this->*e.pr) >= 1 ? 164.81377845643496 : 16.351597831287414;
+        const double modq = b[B_MODQ];
+        const double F = this->*e.fm > 0.5 ? this->*e.fmd * modq / 12 : 0;
+        const double f =
+            basis * std::exp2(this->*e.pit / 12) * std::exp2(mod[D_B1PIT + i] - F + this->*e.oct);
+        const double inc = klemm(f / 96000.0, 0.0000001, 0.2);
+        const int welle = rund(this->*e.wave);
+        for (int u = 0; u < 2; ++u) {
+            double p = b[B_OSZ] + inc;
+            p -= std::floor(p);
+            b[B_OSZ] = p;
+            double y;
+            switch (welle) {
+            case 0: y = rechteck(p, inc, 0.475); break;
+            case 1: y = saege(p, inc) * 1.7; break;
+            case 2: y = dreieck(p, inc) * 1.7; break;
+            default: y = std::sin(kZweiPi * p) * 1.41; break;
+            }
+            schiebe(b + B_HIST, y);
+        }
+        const double gefiltert = halbband(b + B_HIST);
+        const double a = this->*e.am > 0.5 ? modq : 1;
+        const double rausch = ziehe();
+        const double noi = this->*e.noi;
+        const double gemischt = rausch * 0.4 * noi + (1 - noi) * a * gefiltert * 0.4;
+        const int trig = rund(strig);
+        const bool offen = this->*e.hold > 0.5 || this->*e.gate > 0.5 || (schrittTor > 0.5 && trig == 5 + i) ||
+                           mod[D_OPENB1 + i] > 0.5;
+        huellkurveTor(b, offen ? 1 : 0);
+        if (b[B_STUFE] == 2) b[B_WERT] += (1 - b[B_WERT]) * 0.07995558537067671;
+        huellkurveSchritt(b, this->*e.atk, this->*e.rel);
+        b[B_PEGEL] += (this->*e.lev - b[B_PEGEL]) * c;
+        const double panZiel = i == 0 ? klemm(b1pan - bpan, -1, 1) : klemm(b2pan + bpan, -1, 1);
+        b[B_PAN] += (panZiel - b[B_PAN]) * c;
+        ausgeben(b, gemischt * b[B_WERT] * b[B_PEGEL], 4 + i);
+    }
+    double syncNeu[6] = {0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 2; ++i) {
+        const TonEin& e = kTon[i];
+        double* b = vb[6 + i];
+        // glide in the log domain
+        const double ziel = std::max(this->*e.vf, 8.0);
+        if (tglide > 0.001) {
+            double g = b[B_GLEIT];
+            if (g < 1) g = ziel;
+            b[B_GLEIT] = g * std::pow(ziel / g, 1 - std::exp(-1 / (tglide * tglide * 3 * kSR + 1)));
+        } else {
+            b[B_GLEIT] = ziel;
+        }
+        const double okt = this->*e.oct;
+        const double O = okt < -3.5 ? -84.0 : 12 * okt;
+        double f = b[B_GLEIT] * std::exp2((12 * mod[D_T1PIT + i] + O + this->*e.tune + bend + vibrato) / 12);
+        const double m = quelleVon(*this, tfmsrc) * (this->*e.fm);
+        if (tfmmode > 0.5)
+            f *= std::exp2(3 * m);
+        else
+            f += 500 * m;
+        if (i == 1) f *= 1 + 2 * txmod * vb[6][B_TON];
+        double inc;
+        if (!(f >= 0.05))
+            inc = 0.05 / 96000.0;
+        else
+            inc = std::min(f, 21600.0) / 96000.0;
+        inc = klemm(inc, 0.0000001, 0.2);
+        const double h = klemm(this->*e.shape + 0.5 * mod[D_T1SH + i], 0, 1);
+        const int welle = rund(this->*e.wave);
+        const double subInc = inc * 0.5;
+        for (int u = 0; u < 2; ++u) {
+            double p = b[B_OSZ] + inc;
+            const bool wrap = p >= 1;
+            p -= std::floor(p);
+            if (i == 0 && tsync > 0.5 && sync[3 * u] > 0.5) p = frac(sync[3 * u + 1] / sync[3 * u + 2] * inc);
+            b[B_OSZ] = p;
+            if (i == 1) {
+                syncNeu[3 * u] = wrap ? 1 : 0;
+                syncNeu[3 * u + 1] = p;
+                syncNeu[3 * u + 2] = inc;
+            }
+            double y;
+            switch (welle) {
+            case 0: y = dreieck(p, inc); break;
+            case 1: y = saege(p, inc); break;
+            case 2: y = rechteck(p, inc, 0.05 + 0.9 * h); break;
+            case 3: {
+                const double d = 0.02 + 0.96 * h;
+                const double q = p < d ? 0.5 * p / d : 0.5 + 0.5 * (p - d) / (1 - d);
+                y = 2 * q - 1 - blep(p, inc) +
+                    2 * inc * (0.5 / (1 - d) - 0.5 / d) * (blamp(frac(p - d + 1), inc) - blamp(p, inc));
+                break;
+            }
+            case 4: y = (1 - h) * std::sin(kZweiPi * p) + h * dreieck(p, inc); break;
+            default: y = std::sin(kZweiPi * p); break;
+            }
+            double sp = b[B_SUB] + subInc;
+            sp -= std::floor(sp);
+            b[B_SUB] = sp;
+            y += rechteck(sp, subInc, 0.5) * 0.7 * tsub;
+            schiebe(b + B_HIST, y);
+        }
+        const double ton = halbband(b + B_HIST) / (1 + 0.5 * tsub);
+        b[B_TON] = ton;
+        // envelope
+        const bool offen = this->*e.hold > 0.5 || this->*e.gate > 0.5;
+        const double onc = this->*e.onc;
+        if (offen && b[B_TOR] > 0.5 && onc != b[B_ONC]) b[B_STUFE] = 1;
+        const double stufeVor = b[B_STUFE];
+        huellkurveTor(b, offen ? 1 : 0);
+        if (b[B_STUFE] == 1 && (stufeVor != 1 || onc != b[B_ONC])) b[B_LOOP] = 0;
+        b[B_ONC] = onc;
+        const double A = this->*e.att, D = this->*e.dec, SU = this->*e.sus, R = this->*e.rel;
+        if (tloop > 0.5 && (b[B_STUFE] == 1 || b[B_STUFE] == 2)) {
+            const double sk = 1 - 0.75 * SU;
+            const double a = A * sk, d = D * sk, T = a + d + 29.08;
+            b[B_LOOP] += 1000.0 / (T * kSR);
+            if (b[B_LOOP] >= 1) b[B_LOOP] -= 1;
+            const double r = a / T, ph = b[B_LOOP];
+            const double q = ph < r ? ph / r : std::exp(T * (ph - r) * -4 / std::max(d, 0.01));
+            b[B_WERT] = (1 - SU) * q + SU;
+        } else {
+            if (b[B_STUFE] == 2)
+                b[B_WERT] += (1 - std::exp(-4000.0 / (std::max(D, 0.1) * kSR))) * (SU - b[B_WERT]);
+            huellkurveSchritt(b, A, R);
+        }
+        b[B_PEGEL] += (this->*e.lev - b[B_PEGEL]) * c;
+        b[B_PAN] += (this->*e.pan - b[B_PAN]) * c;
+        quelle[14 + i] = ton * b[B_WERT];
+        ausgeben(b, this->*e.vg * ton * b[B_WERT] * b[B_PEGEL], 6 + i);
+    }
+    std::copy(syncNeu, syncNeu + 6, sync);
+    quelle[11] = vb[6][B_WERT];
+
+    // 8. input mix, filters, drive, effects, output
+    const double th = (ppan + 1) * kPi / 4;
+    double kanal[2];
+    kanal[0] = sumL + std::min(1.0, 1 - xpan) * xlev * inL + std::cos(th) * plev * preamp;
+    kanal[1] = sumR + std::min(1.0, 1 + xpan) * xlev * inR + std::sin(th) * plev * preamp;
+    const double okt[2] = {gCutL + 4 * mod[D_FL], gCutR + 4 * mod[D_FR] + (flink > 0.5 ? 4 * mod[D_FL] : 0)};
+    const double reso[2] = {gResL, gResR};
+    const double modus[2] = {flm, frm};
+    for (int ch = 0; ch < 2; ++ch) {
+        const double fc = klemm(std::exp2(okt[ch]), 20, 20000);
+        const double g = std::tan(kPi * fc / kSR);
+        const double r = reso[ch] + 0.5 * mod[D_RESO];
+        const double R = r < 0 ? 0.71 : (1 - std::min(1.0, r)) * 0.74 - 0.03;
+        double& s1 = filt[ch][0];
+        double& s2 = filt[ch][1];
+        const double hp = (kanal[ch] - (2 * R + g) * s1 - s2) / (1 + 2 * R * g + g * g);
+        const double a = g * hp;
+        const double bp = s1 + a;
+        s1 = std::tanh(bp + a);
+        const double bb = g * bp;
+        const double lp = s2 + bb;
+        s2 = lp + bb;
+        kanal[ch] = modus[ch] < 0.5 ? lp : 2 * std::max(R, 0.1) * bp;
+    }
+    out[2] = okt[0];
+    {
+        const double d = klemm(gDrive + mod[D_DRIVE], 0, 1);
+        const double kv = 0.5 + 9.5 * d;
+        const double mix = klemm(8 * d, 0, 1) * gDirt;
+        const double t025 = std::tanh(0.25), nenner = std::max(0.3, std::tanh(kv));
+        for (int ch = 0; ch < 2; ++ch) {
+            const double x = kanal[ch] * kv + 0.25;
+            const double u = drU[ch];
+            const double y0 = std::fabs(x - u) < 0.0001 ? std::tanh((x + u) / 2)
+                                                        : (logcosh(x) - logcosh(u)) / (x - u);
+            drU[ch] = x;
+            const double y = (y0 - t025) / nenner;
+            nachDrive[ch] = (1 - mix) * kanal[ch] + mix * y;
+        }
+    }
+    const double p1 = klemm(gP1 + mod[D_P1], 0, 1), p2 = klemm(gP2 + mod[D_P2], 0, 1),
+                 p3 = klemm(gP3 + mod[D_P3], 0, 1);
+    const double prog[2] = {fxl, fxr};
+    double slotAus[2];
+    for (int s = 0; s < 2; ++s) {
+        double* reg = fxReg + s * kRegister;
+        const double trocken = nachDrive[s];
+        const int q = prog[s] < 0 ? 0 : rund(std::min(prog[s], 51.0));
+        const int aktuell = int(reg[0]);
+        if (reg[2] > 0.5) {
+            double pos = reg[2] - 1;
+            const int L = fxLaenge(aktuell);
+            double* mem = fxSpeicher + s * kFxHaelfte;
+            const int von = int(pos);
+            for (int j = 0; j < 512; ++j) mem[std::min(von + j, L - 1)] = 0;
+            pos += 512;
+            if (pos >= L) {
+                std::fill(reg, reg + kRegister, 0.0);
+                reg[0] = q;
+                reg[3] = 0.27 * s;
+            } else {
+                reg[2] = 1 + pos;
+            }
+            slotAus[s] = trocken;
+        } else if (aktuell == 0) {
+            if (q != 0) {
+                reg[0] = q;
+                reg[1] = 0;
+                reg[3] = 0.27 * s;
+            }
+            slotAus[s] = trocken;
+        } else {
+            if (q != aktuell) {
+                reg[1] -= 1.0 / 576;
+                if (reg[1] < 0.5 / 576) {
+                    reg[1] = 0;
+                    reg[2] = 1;
+                }
+            } else {
+                reg[1] = std::min(1.0, reg[1] + 1.0 / 576);
+            }
+            const double w = fxNass(*this, s, aktuell, trocken, p1, p2, p3);
+            const double fade = reg[1];
+            slotAus[s] = w * fade * gFxLev * gMix + trocken * (1 - fade * gMix);
+        }
+    }
+    const double v0 = std::pow(10.0, gGain / 20);
+    for (int ch = 0; ch < 2; ++ch) {
+        const double x = slotAus[ch];
+        const double y = x - dcX[ch] + dcPol * dcY[ch];
+        dcX[ch] = x;
+        dcY[ch] = y;
+        out[ch] = weichBegrenzt(v0 * y);
+    }
+    out[3] = maske;
+    out[4] = 0;
+}
+
+} // namespace qivtarn::obvorher

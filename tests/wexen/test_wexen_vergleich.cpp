@@ -1,0 +1,147 @@
+// The Wexen model sounds as it did before its band-pass loop got cheaper:
+// its defaults and a table of parameter points, rendered by today's model and
+// by the kept earlier one, agree within -120 dB of the signal, sample by
+// sample; the baseline loop and the one for this CPU's vector instructions
+// agree within -140 dB.
+#include "Modell.h"
+#include "vorher/WexenFaustVorher.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace wf = qivtarn::wexen_faust;
+namespace wv = qivtarn::wexen_vorher;
+
+namespace {
+
+// Zone values of one point; both models take the same.
+struct Punkt {
+    const char* name;
+    std::function<void(float* const* zonen)> setze; // zonen in the order of `zonenVon`
+};
+
+template <class M>
+std::vector<float*> zonenVon(M& m)
+{
+    return {&m.fBandpassF, &m.fBandpassG,  &m.fBandpassQ,    &m.fDamping,    &m.fForcing,
+            &m.fFrequency, &m.fInteraction, &m.fSmooth,      &m.fExtGain,    &m.fExtInEnable,
+            &m.fExtMode,   &m.fMidiImpulse, &m.fSpaceAmount, &m.fSpaceEnable, &m.fFilter[0],
+            &m.fFilter[1], &m.fFilter[2],  &m.fFilter[3],    &m.fFilter[4],  &m.fFilter[5],
+            &m.fFilter[6], &m.fFilter[7]};
+}
+enum { F, G, Q, DAMP, FORC, FREQ, INTER, SMOOTH, EXTG, EXTAN, EXTMODE, IMPULS, RAUM, RAUMAN, FILTER0 };
+
+// Renders 0.5 s in 128-frame calls with a noise input and an impulse every
+// 0.1 s, the point's zones set after init.
+template <class M>
+std::vector<float> rendere(M& m, const Punkt& p)
+{
+    auto z = zonenVon(m);
+    p.setze(z.data());
+    wxtest::OhneDenormale ftz;
+    std::vector<float> aus;
+    float inL[128], inR[128], l[128], r[128];
+    float* ein[2] = {inL, inR};
+    float* au[2] = {l, r};
+    uint32_t s = 7;
+    const float impuls = *z[IMPULS];
+    for (int b = 0; b < 24000 / 128; ++b) {
+        for (int i = 0; i < 128; ++i) {
+            s = s * 1664525u + 1013904223u;
+            inL[i] = float(int32_t(s)) / 2147483648.0f * 0.3f;
+            inR[i] = -inL[i];
+        }
+        *z[IMPULS] = b % 37 == 0 ? std::max(impuls, 1.0f) : impuls;
+        m.compute(128, ein, au);
+        aus.insert(aus.end(), l, l + 128);
+        aus.insert(aus.end(), r, r + 128);
+    }
+    return aus;
+}
+
+std::vector<Punkt> punkte()
+{
+    return {
+        {"defaults", [](float* const*) {}},
+        {"space on, filters spread",
+         [](float* const* z) {
+             *z[RAUMAN] = 1;
+             *z[RAUM] = 0.7f;
+             for (int k = 0; k < 8; ++k) *z[FILTER0 + k] = float(1 + 2 * k);
+         }},
+        {"external input, stereo, strong coupling",
+         [](float* const* z) {
+             *z[EXTAN] = 1;
+             *z[EXTG] = 3;
+             *z[INTER] = 1;
+             *z[DAMP] = 0.9f;
+         }},
+        {"external input, mono, narrow band, low frequency",
+         [](float* const* z) {
+             *z[EXTAN] = 1;
+             *z[EXTMODE] = 1;
+             *z[Q] = 200;
+             *z[F] = -0.8f;
+             *z[FREQ] = 20;
+         }},
+        {"wide band, high drive, no forcing, fast smoothing",
+         [](float* const* z) {
+             *z[Q] = 0.3f;
+             *z[G] = 1.9f;
+             *z[F] = 0.9f;
+             *z[FORC] = 0;
+             *z[SMOOTH] = 0.01f;
+             *z[IMPULS] = 0.5f;
+         }},
+    };
+}
+
+double abstandDb(const std::vector<float>& a, const std::vector<float>& b)
+{
+    double d = 0, p = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        d = std::max(d, double(std::fabs(a[i] - b[i])));
+        p = std::max(p, double(std::fabs(b[i])));
+    }
+    if (d == 0) return -400;
+    return p > 0 ? 20 * std::log10(d / p) : 400;
+}
+
+} // namespace
+
+TEST(WexenVergleich, PunkteWieVorher)
+{
+    for (const Punkt& p : punkte())
+        for (bool basis : {false, true}) {
+            auto neu = wxtest::neuesModell();
+            auto alt = std::make_unique<wv::CoupledCSG>();
+            alt->init(48000);
+            if (basis) neu->rechnung = wf::CoupledCSG::basis();
+            const auto a = rendere(*neu, p), b = rendere(*alt, p);
+            EXPECT_GT(*std::max_element(b.begin(), b.end()), 1e-4f) << p.name;
+            EXPECT_LE(abstandDb(a, b), -120.0) << p.name << (basis ? " (baseline)" : "");
+        }
+}
+
+// Where a CPU has just the baseline, both are it.
+TEST(WexenVergleich, BasisUndVektorKlingenGleich)
+{
+    for (const Punkt& p : punkte()) {
+        auto vektor = wxtest::neuesModell();
+        auto basis = wxtest::neuesModell();
+        basis->rechnung = wf::CoupledCSG::basis();
+        const auto a = rendere(*vektor, p), b = rendere(*basis, p);
+        double d = 0, e = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            d += double(a[i] - b[i]) * double(a[i] - b[i]);
+            e += double(b[i]) * double(b[i]);
+        }
+        ASSERT_GT(e, 0.0) << p.name;
+        EXPECT_LE(d == 0 ? -400 : 10 * std::log10(d / e), -140.0) << p.name;
+    }
+}
