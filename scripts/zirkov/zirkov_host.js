@@ -195,6 +195,8 @@ function musterWahl(i) {
     if (!musterLaden(M, i)) return false;
     __bearbeitet = true;
     __nachLaden();
+    // Hits of the old pattern planned ahead must not play with the new one.
+    if (laeuft && ready) { neustart(schaetzBeat()); planer(); }
     status(MUSTER[i].name);
     allesSenden();
     speichernBald();
