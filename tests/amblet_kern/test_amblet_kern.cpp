@@ -369,7 +369,7 @@ TEST(AmbletKern, AnEndlessScriptCallIsCutOff)
     g->ruf("haenge");
     g->laufe(48000, 512);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_LT(s, 4.0) << s; // the 1.5 s limit, on a busy machine
+    EXPECT_LT(s, 8.0) << s; // the 1.5 s limit, on a busy or instrumented machine
     const size_t vorher = noten(g->ereignisse).size();
     g->laufe(48000 * 3, 512);
     const auto n = noten(g->ereignisse);

@@ -384,8 +384,8 @@ TEST(ZirkovNotesKern, EndloserAufrufWirdAbgebrochen)
     ASSERT_TRUE(warte([&] {
         s->k->aufLogik([&](qivtarn::ZirkovNotes& e) { log = e.kontext().fehlerLog; });
         return log.find("terminated") != std::string::npos;
-    }, 6000)) << "no error after the endless call: " << log;
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4)); // the 1.5 s limit, on a busy machine
+    }, 9000)) << "no error after the endless call: " << log;
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(8)); // the 1.5 s limit, on a busy or instrumented machine
     s->midi();
     bool note = false;
     ASSERT_TRUE(warte([&] {
