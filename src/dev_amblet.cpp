@@ -263,10 +263,10 @@ int K_amblet::holeMidiBlock(MidiOut* aus, int max, int64_t zeit, int n, bool off
     c.tempo = tp;
     c.position = position;
     audioLeg(c);
-    const int64_t d = D.load(std::memory_order_relaxed);
     if (offline) {
-        // Notes due in this block were made up to its end less the delay.
-        const int64_t ziel = t0 + std::max<int64_t>(0, ne - d);
+        // The script plans ahead of the block; its notes up to the block's
+        // end are made once it has got that far.
+        const int64_t ziel = t0 + ne;
         std::unique_lock<std::mutex> g(rahmen.haupt);
         rahmen.wecker.notify_one();
         fortschritt.wait_for(g, std::chrono::seconds(4), [&] { return berechnet >= ziel || stop; });
@@ -277,7 +277,7 @@ int K_amblet::holeMidiBlock(MidiOut* aus, int max, int64_t zeit, int n, bool off
     int32_t l = ringLies.load(std::memory_order_relaxed);
     while (l != w && k < max) {
         const RingEintrag& e = ring[l % kRing];
-        const int64_t faellig = e.zeit + d;
+        const int64_t faellig = e.zeit;
         if (faellig >= t0 + ne) break;
         int64_t off = std::max<int64_t>(faellig - t0, 0);
         if (r != 48000.0)
@@ -366,7 +366,14 @@ void K_amblet::diene(const Cmd& c)
     }
     switch (c.art) {
     case 0: {
-        if (c.zeit < zuletzt) baue();
+        // A counter that starts again below the blocks seen: a new engine.
+        if (c.zeit < audioBis) {
+            baue();
+            std::lock_guard<std::mutex> g(rahmen.haupt);
+            zuletzt = 0;
+        }
+        audioBis = c.zeit + c.a;
+        const int64_t d = D.load(std::memory_order_relaxed);
         const int64_t ticks = std::llround(c.position * 192.0);
         if (c.spielt != letztSpielt || erster || c.tempo != letztTempo) {
             if (letztSpielt && !c.spielt) {
@@ -379,17 +386,23 @@ void K_amblet::diene(const Cmd& c)
             letztTempo = c.tempo;
             erster = false;
         }
-        motor->rechneBis(c.zeit + c.a);
+        // Playing, the script runs the delay ahead of the block: it sees the
+        // transport as it will be when its notes leave, so they leave on the
+        // host's grid. Stopped it waits at the block's end, so that a start
+        // finds it there and its first tick falls on the start.
+        const int64_t bis = c.zeit + c.a + (c.spielt ? d : 0);
+        motor->rechneBis(bis);
         {
             std::lock_guard<std::mutex> g(rahmen.haupt);
-            zuletzt = c.zeit + c.a;
+            zuletzt = std::max(zuletzt, bis);
             berechnet = zuletzt;
         }
         fortschritt.notify_all();
         break;
     }
     case 1:
-        motor->midi(c.zeit, c.a, c.b, c.c);
+        // Played notes answer one delay later, the lead the thread needs.
+        motor->midi(c.zeit + D.load(std::memory_order_relaxed), c.a, c.b, c.c);
         schreibe("midi " + std::to_string(c.zeit) + " " + std::to_string(c.a));
         break;
     case 2:
@@ -416,6 +429,7 @@ void K_amblet::diene(const Cmd& c)
         break;
     case 6: {
         baue();
+        audioBis = 0;
         std::lock_guard<std::mutex> g(rahmen.haupt);
         zuletzt = 0;
         berechnet = 0;

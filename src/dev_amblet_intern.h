@@ -156,7 +156,8 @@ private:
 
     // The logic thread's engine and its view of the transport.
     std::unique_ptr<qivtarn::AmbletNotes> motor;
-    int64_t zuletzt = 0;
+    int64_t zuletzt = 0; // the engine's time reached
+    int64_t audioBis = 0; // the end of the last block seen
     bool erster = true;
     bool letztSpielt = false;
     double letztTempo = -1;

@@ -108,6 +108,10 @@ void K_drubb::vorbereiten(int m)
     engine->vorbereiten(m);
     D = m < 513 ? 512 : m;
     start = 0;
+    hostAnfang = 0;
+    hostVerloren = false;
+    ausZahl = 0;
+    gerendert = 0;
     ringLies.store(ringSchreib.load(std::memory_order_acquire), std::memory_order_release);
     audioLeg(AudioBefehl{6, 0, 0, false, 0, 0});
     gewichtZurueck();
@@ -177,6 +181,7 @@ void K_drubb::rechne(float* L, float* R, int n)
     if (gerendert > 8191) {
         ausZahl = 0;
         gerendert = 0;
+        hostVerloren = true;
     }
     if (allesAusWunsch.exchange(false)) {
         engine->allesAus();
@@ -186,8 +191,17 @@ void K_drubb::rechne(float* L, float* R, int n)
                 ausLeg(128, p, 0, int32_t(std::max<int64_t>(0, gerendert)));
             }
     }
-    const double P = hostPosDa ? hostPos : endPos;
+    // The host's position comes with each host block, whose start the
+    // rate converter's pieces do not meet exactly: while it agrees with the
+    // running count it only confirms it, so the ticks keep even spacing; a
+    // start or a jump takes it as it is.
+    double P = endPos;
+    if (hostPosDa) {
+        const double toleranz = 2.0 * 1024.0 / 48000.0 * (tempo > 0 ? tempo : 120.0) / 60.0;
+        if (!spielt || !spieltePos || std::fabs(hostPos - endPos) > toleranz) P = hostPos;
+    }
     hostPosDa = false;
+    spieltePos = spielt;
     const double t = tempo > 0 ? tempo : 120.0;
     endPos = P + double(n) / 48000.0 * t / 60.0;
     rahmen.uhr.aktualisiere(spielt, P, t, double(n));
@@ -209,7 +223,7 @@ void K_drubb::rechne(float* L, float* R, int n)
     int32_t r = ringLies.load(std::memory_order_relaxed);
     while (r != w) {
         const RingEintrag& e = ring[r % kRing];
-        const int64_t faellig = e.zeit + D;
+        const int64_t faellig = e.zeit;
         if (faellig >= start + n) break;
         const int off = int(std::max<int64_t>(0, faellig - start));
         if (off > pos) {
@@ -250,18 +264,36 @@ void K_drubb::rechne(float* L, float* R, int n)
 
 int K_drubb::holeBegleitMidi(MidiOut* aus, int max, int hostN)
 {
-    const int k = std::min(std::max(max, 0), ausZahl);
-    for (int i = 0; i < k; ++i) {
-        aus[i] = ausListe[i];
-        if (gerendert < 1) {
-            aus[i].versatz = 0;
-        } else {
-            const int64_t v = int64_t(ausListe[i].versatz) * int64_t(hostN) / gerendert;
-            aus[i].versatz = int32_t(std::clamp<int64_t>(v, 0, std::max(hostN - 1, 0)));
-        }
+    // Each note at the host time of its engine sample: the rate converter
+    // renders ahead in pieces of its own, so a note may belong to a later
+    // host block and waits for it; a plain share of the block would shift
+    // notes by the pieces' varying lengths.
+    const double r = hostRate.load(std::memory_order_relaxed);
+    const int64_t kernAnfang = start - gerendert;
+    if (hostVerloren) {
+        // Blocks went by without a call: the host time from the engine's.
+        hostVerloren = false;
+        hostAnfang = int64_t(std::llround(double(kernAnfang) * r / 48000.0));
     }
-    ausZahl = 0;
+    const int64_t ende = hostAnfang + std::max(hostN, 0);
+    const int grenze = std::max(max, 0);
+    int k = 0, bleibt = 0;
+    for (int i = 0; i < ausZahl; ++i) {
+        const int64_t e = kernAnfang + ausListe[i].versatz;
+        const int64_t h = r == 48000.0 ? e : int64_t(std::ceil(double(e) * r / 48000.0 - 1e-6));
+        if (h >= ende || k >= grenze) {
+            MidiOut m = ausListe[i];
+            m.versatz = int32_t(e - start); // against the next call's span
+            ausListe[bleibt++] = m;
+            continue;
+        }
+        aus[k] = ausListe[i];
+        aus[k].versatz = int32_t(std::clamp<int64_t>(h - hostAnfang, 0, std::max(hostN - 1, 0)));
+        ++k;
+    }
+    ausZahl = bleibt;
     gerendert = 0;
+    hostAnfang = ende;
     return k;
 }
 

@@ -65,6 +65,10 @@ public:
     bool hatBegleitMidi() const override { return patAn() || ausZahl > 0; }
     int holeBegleitMidi(MidiOut* aus, int max, int hostN) override;
     void setzeOffline(bool b) override { offline.store(b); }
+    void setzeAbtastrate(double r) override
+    {
+        if (r > 0) hostRate.store(r);
+    }
     // Called on the audio thread: the key goes to the logic thread, which
     // builds and queues the words.
     void setzeFolge(bool, int, int) override;
@@ -131,6 +135,7 @@ private:
     float gesendet[qivtarn::drubb::kAnzahlMuster - 1];
     bool laeuft = false;
     int64_t letzterTick = -1;
+    int64_t blockBis = 0; // logic thread: the end of the last block seen
     int64_t letzteAnzeige = -1000000;
     float biege[16] = {};
     void tonartenWeiter();
@@ -192,6 +197,9 @@ private:
     MidiOut ausListe[kAusMax];
     int ausZahl = 0;
     int64_t gerendert = 0;
+    int64_t hostAnfang = 0; // host samples handed out before the next call
+    bool hostVerloren = false; // calls were missed: hostAnfang is stale
+    std::atomic<double> hostRate{48000.0};
     bool klingt[128] = {};
 
     bool spielt = false;
@@ -199,6 +207,7 @@ private:
     double hostPos = 0;
     bool hostPosDa = false;
     double endPos = 0;
+    bool spieltePos = false; // audio thread: the last block played
 
     mutable std::mutex logSperre;
     std::vector<std::array<double, 6>> log;

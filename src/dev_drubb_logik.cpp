@@ -76,6 +76,7 @@ void K_drubb::kontextStart()
     letzterTick = -1;
     letzteAnzeige = -1000000;
     jetzt = 0;
+    blockBis = 0;
 }
 
 // Runs the tasks due up to ms, at most 100000 runs; the clock never goes back.
@@ -137,7 +138,9 @@ void K_drubb::block(const Cmd& c)
 {
     const int64_t T = c.zeit;
     const int n = c.ganz;
-    if (T < jetzt) kontextStart();
+    // A counter that starts again below the blocks seen: a fresh start.
+    if (T < blockBis) kontextStart();
+    blockBis = T + n;
     if (c.tempo > 0) kontext->ruf("tempo", {qivtarn::JsWert(c.tempo)});
     const bool lauf = c.spielt && patAn();
     if (lauf != laeuft) {
@@ -151,26 +154,36 @@ void K_drubb::block(const Cmd& c)
         laeuft = lauf;
         letzterTick = -1;
     }
+    // Playing, the script runs the output delay D ahead of the block: it
+    // sees the transport as it will be when its notes leave, so they leave
+    // at their tick's time. Stopped its clock waits at the block's end, so
+    // that the ticks right after a start still lie ahead of it.
+    // The figure script plays each note kVorlaufTicks after its tick, so
+    // a chord at the same tick wins: its ticks run that much earlier too.
     if (laeuft && c.tempo > 0) {
+        constexpr int64_t kVorlaufTicks = 2;
         const double S = c.position * 192.0;
+        const double proSample = c.tempo / 60.0 / 48000.0 * 192.0;
         const int64_t oben = int64_t(std::ceil(S));
         int64_t erster;
-        if (letzterTick < 0 || double(letzterTick) >= S + 2 || double(letzterTick) < S - 4800) {
+        if (letzterTick < 0 || double(letzterTick) >= S + 2 + kVorlaufTicks + D * proSample ||
+            double(letzterTick) < S - 4800) {
             erster = oben;
             letzterTick = oben - 1;
         } else {
             erster = letzterTick + 1;
         }
-        const double E = (c.position + double(n) / 48000.0 * c.tempo / 60.0) * 192.0;
+        const double E = S + double(n + D) * proSample + double(kVorlaufTicks);
         for (int64_t N = std::max(erster, oben); double(N) < E; ++N) {
-            const int64_t Q = T + std::llround((double(N) - S) / 192.0 * 60.0 / c.tempo * 48000.0);
+            const int64_t Q =
+                T + std::llround((double(N - kVorlaufTicks) - S) / 192.0 * 60.0 / c.tempo * 48000.0);
             aufgabenBis(double(Q) * 1000.0 / 48000.0);
             setzeJetzt(Q);
             kontext->ruf("pos", {qivtarn::JsWert(double(N))});
             letzterTick = N;
         }
     }
-    aufgabenBis(double(T + n) * 1000.0 / 48000.0);
+    aufgabenBis(double(T + n + (laeuft ? D : 0)) * 1000.0 / 48000.0);
     if (jetzt - letzteAnzeige >= 2400) {
         letzteAnzeige = jetzt;
         const std::string a = kontext->auswerten("__anz()");
@@ -231,7 +244,7 @@ void K_drubb::diene(Cmd& c)
     }
     // Offline rendering waits for this, also when the script failed.
     std::lock_guard<std::mutex> g(rahmen.haupt);
-    if (c.art == 0) verarbeitet = jetzt;
+    if (c.art == 0) verarbeitet = c.zeit + c.ganz;
     else if (c.art == 6) verarbeitet = 0;
     if (c.art == 0 || c.art == 6) fortschritt.notify_all();
     if (mitschreiben.load()) protokoll.push_back(std::move(c));

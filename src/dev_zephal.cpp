@@ -87,6 +87,7 @@ K_zephal::~K_zephal()
         stop = true;
     }
     wecker.notify_all();
+    fortschritt.notify_all();
     if (faden.joinable()) faden.join();
 }
 
@@ -161,6 +162,7 @@ void K_zephal::setzeTransport4(bool s, double t, double pos, double)
     position.store(pos);
     tempo.store(t <= 0.0 ? 120.0 : t);
     stand.store(jetztUs());
+    standProbe.store(audioZaehler);
     spielt.store(s);
 }
 
@@ -181,6 +183,23 @@ int K_zephal::holeMidi(MidiOut* aus, int max)
     for (; r != w && n < max; ++r) aus[n++] = ring[r % kRing];
     ringLies.store(r, std::memory_order_release);
     return n;
+}
+
+int K_zephal::holeMidiBlock(MidiOut* aus, int max, int64_t zeit, int n, bool offline)
+{
+    audioZaehler = zeit + std::max(n, 0);
+    ersterBlock.store(true, std::memory_order_relaxed);
+    if (offline) {
+        std::unique_lock<std::mutex> g(sperre);
+        audioAnfang = zeit;
+        audioZiel = zeit + std::max(n, 0);
+        g.unlock();
+        wecker.notify_all();
+        g.lock();
+        fortschritt.wait_for(g, std::chrono::seconds(4),
+                             [&] { return logikBis >= audioZiel || stop || !logikAktiv; });
+    }
+    return holeMidi(aus, max);
 }
 
 std::size_t K_zephal::befehleWartend()
@@ -307,10 +326,79 @@ void K_zephal::kette(Lauf& l, std::string t)
 
 void K_zephal::arbeit()
 {
-    const auto beginn = std::chrono::steady_clock::now();
+    // The logic clock (µs): live the steady clock plus an offset that keeps
+    // it from going back after an offline stretch; offline it follows the
+    // host's samples from where it stood.
+    int64_t versatz = 0, letztL = jetztUs(), basisL = 0, basisS = 0;
+    bool warOffline = false;
+    auto vonProbe = [&](int64_t probe) {
+        return basisL + int64_t(double(probe - basisS) * 1e6 / hostRate.load());
+    };
+    auto jetztL = [&] { return offlineModus.load() ? letztL : jetztUs() + versatz; };
+    // Sleeps until zielL, live waking early for handed-over work but never
+    // before mindestL; the logic time of the cycle then, -1 at the end.
+    auto schlafe = [&](int64_t zielL, int64_t mindestL, bool wachbar) -> int64_t {
+        for (;;) {
+            if (offlineModus.load()) {
+                std::unique_lock<std::mutex> g(sperre);
+                wecker.wait_for(g, std::chrono::milliseconds(2),
+                                [&] { return stop || audioZiel > logikBis || !offlineModus.load(); });
+                if (stop) return -1;
+                if (!offlineModus.load() || audioZiel <= logikBis) continue;
+                if (!warOffline) {
+                    warOffline = true;
+                    basisL = letztL;
+                    basisS = audioAnfang;
+                    logikBis = std::max(logikBis, audioAnfang);
+                }
+                const int64_t t = std::max(zielL, mindestL);
+                if (t <= vonProbe(audioZiel)) {
+                    letztL = t;
+                    return t;
+                }
+                // Nothing more before this block's end: it may go on.
+                logikBis = audioZiel;
+                g.unlock();
+                fortschritt.notify_all();
+                continue;
+            }
+            if (warOffline) {
+                warOffline = false;
+                versatz = std::max<int64_t>(0, letztL - jetztUs());
+            }
+            using Uhr = std::chrono::steady_clock;
+            const auto bis = [&](int64_t l) { return Uhr::time_point(std::chrono::microseconds(l - versatz)); };
+            std::unique_lock<std::mutex> g(sperre);
+            if (wecker.wait_until(g, bis(zielL), [&] { return stop || (wachbar && geweckt) || offlineModus.load(); })
+                && !stop && !offlineModus.load())
+                wecker.wait_until(g, bis(mindestL), [this] { return stop; });
+            if (stop) return -1;
+            if (offlineModus.load()) continue;
+            letztL = std::max(letztL, jetztUs() + versatz);
+            return letztL;
+        }
+    };
+    struct Ende {
+        K_zephal* k;
+        ~Ende()
+        {
+            {
+                std::lock_guard<std::mutex> g(k->sperre);
+                k->logikAktiv = false;
+            }
+            k->fortschritt.notify_all();
+        }
+    } ende_{ this };
     {
+        const int64_t beginn = jetztL();
+        if (schlafe(beginn + int64_t(kStartMs) * 1000, beginn, false) < 0) return;
+        // Nor before the first block, unless the host renders nothing for
+        // long: a bounce then starts the script on its own clock.
+        const auto bis = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
         std::unique_lock<std::mutex> g(sperre);
-        if (wecker.wait_until(g, beginn + std::chrono::milliseconds(kStartMs), [this] { return stop; })) return;
+        while (!stop && !ersterBlock.load() && std::chrono::steady_clock::now() < bis)
+            wecker.wait_for(g, std::chrono::milliseconds(2));
+        if (stop) return;
     }
     JSContextGroupRef gruppe = JSContextGroupCreate();
     // A script call that never ends must not hold the thread and the host's
@@ -336,8 +424,8 @@ void K_zephal::arbeit()
         if (ok) {
             Lauf l(k);
             kette(l);
-            const int64_t s0 = jetztUs();
-            nullpunkt.store(s0);
+            const int64_t s0 = jetztL();
+            nullpunkt.store(s0 - versatz);
             k.setzeZahl("__now", 0);
             l.ruf("bang");
             for (float& g : gesendet) g = std::numeric_limits<float>::quiet_NaN();
@@ -359,7 +447,7 @@ void K_zephal::arbeit()
                 // the page counting as closed, or the look every 10 ms at
                 // parameters, transport and keys, which the audio thread
                 // cannot announce.
-                const int64_t ende = jetztUs();
+                const int64_t ende = jetztL();
                 constexpr int64_t nie = std::numeric_limits<int64_t>::max();
                 int64_t aufgabe = naechste >= 0.0 ? s0 + int64_t(std::ceil(naechste * 1000.0)) : nie;
                 // The position rides on the wake-ups every 10 ms and never
@@ -369,16 +457,13 @@ void K_zephal::arbeit()
                 if (aufgabe < posZiel && posZiel - aufgabe <= kAufgabeWartetUs && posZiel <= ende + kNachsehenUs)
                     aufgabe = posZiel;
                 int64_t ziel = std::min({ ende + kNachsehenUs, aufgabe, letzteKetteUs + kKetteUs + 1 });
-                if (letztOffen) ziel = std::min(ziel, letzteAbfrage.load() + kSeiteOffenUs);
+                if (letztOffen) ziel = std::min(ziel, letzteAbfrage.load() + versatz + kSeiteOffenUs);
                 if (nochmal) ziel = ende;
                 ziel = std::max(ziel, ende + kAbstandUs);
+                const int64_t jetzt = schlafe(ziel, ende + kAbstandUs, true);
+                if (jetzt < 0) break;
                 {
-                    using Uhr = std::chrono::steady_clock;
-                    const auto bis = [](int64_t us) { return Uhr::time_point(std::chrono::microseconds(us)); };
-                    std::unique_lock<std::mutex> g(sperre);
-                    if (wecker.wait_until(g, bis(ziel), [this] { return stop || geweckt; }) && !stop)
-                        wecker.wait_until(g, bis(ende + kAbstandUs), [this] { return stop; });
-                    if (stop) break;
+                    std::lock_guard<std::mutex> g(sperre);
                     geweckt = false;
                 }
                 nochmal = false;
@@ -391,7 +476,6 @@ void K_zephal::arbeit()
                     ein = meldungen.nehmenGesperrt();
                     cmds.swap(befehle);
                 }
-                const int64_t jetzt = jetztUs();
                 const double T = double(jetzt - s0) / 1000.0;
                 const bool ketteDran = erster || jetzt - letzteKetteUs > kKetteUs;
                 std::string ketteNeu;
@@ -400,7 +484,9 @@ void K_zephal::arbeit()
                     letzteKetteUs = jetzt;
                     if (ketteNeu == letzteKette) ketteNeu.clear();
                 }
-                const bool offen = jetzt - letzteAbfrage.load() < kSeiteOffenUs;
+                // The page's own clock is the steady one; a render offline
+                // does not depend on whether a page looks on.
+                const bool offen = !warOffline && jetztUs() - letzteAbfrage.load() < kSeiteOffenUs;
                 neu.clear();
                 for (int i = 0; i < kAnzahl; ++i) {
                     const float v = werte[i].load();
@@ -409,7 +495,7 @@ void K_zephal::arbeit()
                 const bool sp = spielt.load();
                 const double tp = tempo.load();
                 const double p = position.load();
-                const int64_t u = stand.load();
+                const int64_t u = warOffline ? vonProbe(standProbe.load()) : stand.load() + versatz;
                 const double schlaege = sp ? double(jetzt - u) / 1e6 * tp / 60.0 : 0.0;
                 constexpr double nichts = std::numeric_limits<double>::quiet_NaN();
                 const double tArg = erster || tp != letztesTempo ? tp : nichts;

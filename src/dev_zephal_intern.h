@@ -115,6 +115,13 @@ public:
     std::string hole(int n) override;
     bool erzeugtMidi() const override { return true; }
     int holeMidi(MidiOut* aus, int max) override;
+    // Offline a block waits until the script has run up to its end.
+    int holeMidiBlock(MidiOut* aus, int max, int64_t zeit, int n, bool offline) override;
+    void setzeOffline(bool b) override { offlineModus.store(b); }
+    void setzeAbtastrate(double r) override
+    {
+        if (r > 0) hostRate.store(r);
+    }
 
     // Logic thread: one command, and the distribution of the script's output.
     void befehlAus(Lauf& l, const Cmd& c);
@@ -179,6 +186,15 @@ private:
     std::atomic<bool> bereit{false};
     std::atomic<long> zyklen{0};
     std::atomic<int64_t> nullpunkt{0};
+
+    // Offline the script's clock follows the host's samples.
+    std::atomic<bool> offlineModus{false}, ersterBlock{false};
+    std::atomic<double> hostRate{48000.0};
+    std::atomic<int64_t> standProbe{0}; // block start of the last transport report
+    int64_t audioZaehler = 0;           // audio thread: the next block's start
+    int64_t audioAnfang = 0, audioZiel = 0, logikBis = 0; // under sperre, host samples
+    bool logikAktiv = true;                                // under sperre
+    std::condition_variable fortschritt;
     std::thread faden;
 };
 

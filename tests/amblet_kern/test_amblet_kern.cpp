@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <thread>
@@ -38,6 +39,7 @@ function aus() { for (var i = 0; i < arguments.length; i++) outlet(0, arguments[
 function pos(t) {
     if (modus === "bei8" && t === 8) aus(0x90, 60, 100);
     if (modus === "viertel" && t % 192 === 0) aus(0x90, 60 + (t / 192) % 12, 100);
+    if (modus === "sechzehntel" && t % 48 === 0) aus(0x90, 60, 100, 0x80, 60, 0);
     if (modus === "bend" && t === 8) aus(0xE1, 0x55, 0x40, 0x91, 60, 100);
     if (modus === "weit" && t === 8) aus(0xB2, 101, 0, 0xB2, 100, 0, 0xB2, 6, 96, 0xE2, 0x7F, 0x7F, 0x92, 62, 100);
 }
@@ -48,6 +50,7 @@ function waehle() {
 }
 var __bq = [];
 function bilder() { __bq.push('[{"k":"a"}]', "[]", '[{"k":"b"}]'); }
+function haenge() { for (;;) {} }
 )";
 
 const char* const kShim = R"(
@@ -163,20 +166,22 @@ TEST(AmbletKern, CatalogueAndAnswers)
     EXPECT_EQ(L[3] + R[0], 0.0f);
 }
 
-TEST(AmbletKern, NotesArriveOneDelayLater)
+// Whatever the delay, the script plans that far ahead: a note of tick 8
+// (1000 samples at 120 BPM) leaves at 1000, on the host's grid.
+TEST(AmbletKern, NotesLeaveOnTheirTickWhateverTheDelay)
 {
     struct Fall {
         int vor;
-        int64_t erwartet;
+        int verzoegerung;
     };
-    for (const Fall f : {Fall{512, 1512}, Fall{0, 2024}, Fall{2048, 3048}}) {
+    for (const Fall f : {Fall{512, 512}, Fall{0, 1024}, Fall{2048, 2048}}) {
         Geraet g(48000, f.vor);
-        EXPECT_EQ(g.k->verzoegerung(), f.vor == 0 ? 1024 : std::max(512, f.vor));
+        EXPECT_EQ(g.k->verzoegerung(), f.verzoegerung);
         g.ruf("setze\x1F" "bei8");
         g.laufe(4096, 256);
         const auto n = noten(g.ereignisse);
         ASSERT_EQ(n.size(), 1u) << f.vor;
-        EXPECT_EQ(n[0].zeit, f.erwartet);
+        EXPECT_EQ(n[0].zeit, 1000);
         EXPECT_EQ(n[0].d1, 60);
     }
 }
@@ -197,7 +202,7 @@ TEST(AmbletKern, BendBeforeEachNoteOn)
         EXPECT_EQ(g.ereignisse[0].d2, f.d2);
         EXPECT_EQ(g.ereignisse[1].status, 0x90 + f.kanal);
         EXPECT_EQ(g.ereignisse[0].zeit, g.ereignisse[1].zeit);
-        EXPECT_EQ(g.ereignisse[1].zeit, 1512);
+        EXPECT_EQ(g.ereignisse[1].zeit, 1000);
     }
 }
 
@@ -294,6 +299,23 @@ TEST(AmbletKern, HostRateMapsToEngineTime)
     for (size_t i = 1; i < n.size(); ++i) EXPECT_EQ(n[i].zeit - n[i - 1].zeit, 22050) << i;
 }
 
+// Notes on every 16th leave on the host's grid within a sample, at either
+// rate and block size: the first one at the transport's start included.
+TEST(AmbletKern, SixteenthsLandOnTheHostGrid)
+{
+    for (const double rate : {48000.0, 44100.0})
+        for (const int block : {512, 480}) {
+            Geraet g(rate, block);
+            g.ruf("setze\x1F" "sechzehntel");
+            g.laufe(int64_t(rate * 4), block);
+            const auto n = noten(g.ereignisse);
+            ASSERT_GE(n.size(), 32u) << rate << " " << block;
+            const double sechzehntel = rate / 8.0;
+            for (size_t i = 0; i < n.size(); ++i)
+                EXPECT_LE(std::fabs(double(n[i].zeit) - double(i) * sechzehntel), 1.0) << rate << " " << block << " " << i;
+        }
+}
+
 TEST(AmbletKern, LongOfflineBlocksKeepExactOffsets)
 {
     Geraet g(48000, 512);
@@ -301,7 +323,7 @@ TEST(AmbletKern, LongOfflineBlocksKeepExactOffsets)
     g.laufe(4096 * 30, 4096);
     const auto n = noten(g.ereignisse);
     ASSERT_GE(n.size(), 5u);
-    for (size_t i = 0; i < n.size(); ++i) EXPECT_EQ(n[i].zeit, int64_t(i) * 24000 + 512) << i;
+    for (size_t i = 0; i < n.size(); ++i) EXPECT_EQ(n[i].zeit, int64_t(i) * 24000) << i;
 }
 
 TEST(AmbletKern, RandomOutsideInputNeverBreaksTheKernel)
@@ -333,4 +355,26 @@ TEST(AmbletKern, RandomOutsideInputNeverBreaksTheKernel)
     }
     g.warte();
     EXPECT_EQ(g.k->hole(2), "");
+}
+
+// A page call that never ends is cut off by the script time limit: the
+// offline blocks after it wait no longer than that, the track plays on,
+// and the kernel goes away at once.
+TEST(AmbletKern, AnEndlessScriptCallIsCutOff)
+{
+    auto g = std::make_unique<Geraet>();
+    g->ruf("setze\x1F" "viertel");
+    g->laufe(24000, 512);
+    const auto t0 = std::chrono::steady_clock::now();
+    g->ruf("haenge");
+    g->laufe(48000, 512);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(s, 8.0) << s; // the 1.5 s limit, on a busy or instrumented machine
+    const size_t vorher = noten(g->ereignisse).size();
+    g->laufe(48000 * 3, 512);
+    const auto n = noten(g->ereignisse);
+    EXPECT_GE(n.size(), vorher + 3);
+    const auto a = std::chrono::steady_clock::now();
+    g.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - a, std::chrono::milliseconds(500));
 }

@@ -185,3 +185,41 @@ TEST(DrubbKette, DamagedDeviceBytesAreSafe)
 }
 
 } // namespace
+
+// The figure's note-ons leave on the host's 16th grid within a sample, at
+// 48 and 44.1 kHz, rendered offline and paced as a live callback. Live the
+// logic thread learns of the start only with its first block, so what is
+// due in that block comes with the next one.
+TEST(DrubbKette, FigureNotesLandOnTheHostGrid)
+{
+    for (const bool offline : {true, false})
+        for (const double rate : {48000.0, 44100.0}) {
+            auto p = kpruef::ladeTarn512(rate);
+            ASSERT_NE(p, nullptr);
+            if (offline) {
+                p->setNonRealtime(true);
+                p->prepareToPlay(rate, 512);
+            }
+            kpruef::setze(*p, kette(kpruef::geraetBytes("drubb", [](qivvst::QivProcessor&) {})));
+            qivhost::Lauf lauf;
+            lauf.rate = rate;
+            lauf.block = 512;
+            lauf.bloecke = int(3.0 * rate / 512);
+            lauf.transport.spielt = true;
+            lauf.transport.tempo = 120;
+            lauf.getaktet = !offline;
+            const auto aus = qivhost::spiele(*p, lauf);
+            const double sechzehntel = rate / 8.0;
+            int an = 0;
+            for (const auto& m : aus.midi) {
+                if (!m.msg.isNoteOn()) continue;
+                ++an;
+                if (!offline && m.zeit < 1024) continue;
+                const double raster = std::round(double(m.zeit) / sechzehntel) * sechzehntel;
+                EXPECT_LE(std::fabs(double(m.zeit) - raster), 1.0)
+                    << (offline ? "offline " : "paced ") << rate << ": note-on at " << m.zeit;
+            }
+            EXPECT_GE(an, 8) << rate;
+            p->releaseResources();
+        }
+}

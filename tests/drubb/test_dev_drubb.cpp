@@ -134,7 +134,8 @@ TEST(DrubbGeraet, DisplayAndNoteLogTexts)
 
 // A script note at engine time t sounds in the block holding t + D; its
 // figure MIDI carries the offset inside that block.
-TEST(DrubbGeraet, ScriptNotesPlayOneOutputDelayLater)
+// The output delay is the script's lead: a note it made for 700 leaves at 700.
+TEST(DrubbGeraet, ScriptNotesLeaveAtTheirTime)
 {
     for (int m : {512, 1024}) {
         auto k = neu();
@@ -157,26 +158,28 @@ TEST(DrubbGeraet, ScriptNotesPlayOneOutputDelayLater)
                 gefunden = s + o[0].versatz;
             }
         }
-        EXPECT_EQ(gefunden, t + m) << m;
+        EXPECT_EQ(gefunden, t) << m;
     }
 }
 
 TEST(DrubbGeraet, FigureMidiOrderAndHostScaling)
 {
     auto k = neu();
+    k->setzeAbtastrate(44100.0);
     k->vorbereiten(512);
     k->setzeParam(277, 1);
     EXPECT_TRUE(k->hatBegleitMidi());
-    // Due at 240 (delay 512): two note-ons of one pitch, then a release.
-    ASSERT_TRUE(k->ringLeg(240 - 512, an(50, 0)));
-    ASSERT_TRUE(k->ringLeg(240 - 512, an(50, 90)));
-    ASSERT_TRUE(k->ringLeg(300 - 512, aus(50)));
-    ASSERT_TRUE(k->ringLeg(310 - 512, aus(50)));
+    // Due at 240: two note-ons of one pitch, then a release; each at its
+    // engine sample's host time (44.1 kHz).
+    ASSERT_TRUE(k->ringLeg(240, an(50, 0)));
+    ASSERT_TRUE(k->ringLeg(240, an(50, 90)));
+    ASSERT_TRUE(k->ringLeg(300, aus(50)));
+    ASSERT_TRUE(k->ringLeg(310, aus(50)));
     std::vector<float> L(480), R(480);
     k->rechne(L.data(), R.data(), 480);
     qivvst::Kern::MidiOut o[8];
     ASSERT_EQ(k->holeBegleitMidi(o, 8, 441), 4);
-    const int32_t soll[4][4] = {{144, 50, 1, 220}, {128, 50, 0, 220}, {144, 50, 90, 220}, {128, 50, 0, 275}};
+    const int32_t soll[4][4] = {{144, 50, 1, 221}, {128, 50, 0, 221}, {144, 50, 90, 221}, {128, 50, 0, 276}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(o[i].status, soll[i][0]) << i;
         EXPECT_EQ(o[i].daten1, soll[i][1]) << i;

@@ -108,7 +108,12 @@ TEST(DrubbLogik, TicksPerBlockAndJumps)
 {
     Lauf l(kSpur);
     l.block();
-    EXPECT_EQ(l.status(), "bang run:1 pos:0 pos:1 pos:2 pos:3");
+    // The first block runs the ticks up to its end, one output delay on and
+    // the two ticks each note of the figure comes after its own.
+    std::string soll = "bang run:1";
+    for (int n = 0; double(n) < double(480 + l.k->verzoegerung()) * 192.0 / 24000.0 + 2; ++n)
+        soll += " pos:" + std::to_string(n);
+    EXPECT_EQ(l.status(), soll);
     for (int i = 0; i < 5; ++i) l.block();
     EXPECT_EQ(l.status().find("pos:3 pos:4 pos:5 pos:6 pos:7 pos:8"), l.status().find("pos:3")) << l.status();
     // 30 quarter notes ahead: the count restarts at the new place.
@@ -152,7 +157,7 @@ TEST(DrubbLogik, BendThenNotesAndStopping)
     EXPECT_EQ(e[1].b, 0);
     // The figure switch off while playing stops the script and silences the engine.
     l.k->setzeParam(qivtarn::drubb::kPatAn, 0);
-    for (int i = 0; i < 6; ++i) l.block();
+    for (int i = 0; i < 10; ++i) l.block();
     EXPECT_NE(l.status().find("run:0 panik"), std::string::npos) << l.status();
     double s = 0;
     for (int i = 0; i < 20; ++i) {
@@ -206,7 +211,7 @@ TEST(DrubbFigur, DefaultsPlayTheRootOnEveryEighth)
         if (x.an == 1) an.push_back(x);
     ASSERT_EQ(an.size(), 8u);
     for (size_t i = 0; i < an.size(); ++i) {
-        EXPECT_EQ(an[i].t, 250 + 12000.0 * double(i));
+        EXPECT_EQ(an[i].t, 12000.0 * double(i)); // on the beat: its two ticks run early
         EXPECT_EQ(an[i].h, 40);
         EXPECT_EQ(an[i].v, 96);
         EXPECT_EQ(an[i].kanal, double(1 + i));

@@ -900,3 +900,28 @@ TEST(ZirkovSkript, EditorGetsMessagesWhileItLives)
 }
 
 } // namespace
+
+// A pattern chosen while the transport already runs, here at load before
+// the script is ready: the hits the old pattern had planned ahead do not
+// play, so every note-on lies on the 16th grid of the new one.
+TEST(ZirkovSkript, APatternChosenAtLoadAddsNoStrayHit)
+{
+    Skript s(true);
+    s.z->setzeParam(8, 1); // Base kit
+    s.bis(3000);
+    const std::string t =
+        s.js("__midi.filter(function (m) { return m[1] === 144; }).map(function (m) { return m[0]; }).join(' ')");
+    std::vector<double> an;
+    for (const char* p = t.c_str(); *p != '\0';) {
+        char* e = nullptr;
+        an.push_back(std::strtod(p, &e));
+        if (e == p) break;
+        p = e;
+    }
+    ASSERT_GT(an.size(), 10u) << t;
+    // Hits leave on the 5 ms task grid; a 16th at 120 BPM is 125 ms.
+    for (double x : an) {
+        const double rest = std::fmod(x - an[0], 125.0);
+        EXPECT_TRUE(rest < 6.0 || rest > 119.0) << x << " in " << t;
+    }
+}

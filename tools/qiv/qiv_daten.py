@@ -182,6 +182,7 @@ def baue():
         raise Fehler('%d preset names, expected 337' % len(namen))
     werk = qiv_presets.werk(namen, sk["namen"], std)
     gesehen = {}
+    beschrieben = {}
     for i, p in enumerate(werk):
         if p["n"] != namen[i]:
             raise Fehler('preset %d is %r, expected %r' % (i, p["n"], namen[i]))
@@ -201,6 +202,18 @@ def baue():
         gesehen[schluessel] = p["n"]
         if not p["b"]:
             raise Fehler('preset %s has no description' % p["n"])
+        if p["b"] in beschrieben:
+            raise Fehler('presets %s and %s have one description' % (beschrieben[p["b"]], p["n"]))
+        beschrieben[p["b"]] = p["n"]
+    # A description says what is particular: no phrase of it stands in a
+    # third of all of them.
+    saetze = {}
+    for p in werk:
+        for t in set(p["b"].split(': ', 1)[-1].rstrip('.').split('; ')):
+            saetze[t] = saetze.get(t, 0) + 1
+    for t, k in saetze.items():
+        if k * 3 > len(werk):
+            raise Fehler('%d of %d descriptions say "%s"' % (k, len(werk), t))
     gruppen = qiv_presets.gruppen(namen)
     return {
         "skalen": sk,

@@ -613,19 +613,37 @@ def _rezept(R, i, n):
         R.s('g_okt', 1)
 
 
+NOTENNAMEN = ['C', 'C#', 'D', 'Eb', 'E', 'F', 'F#', 'G', 'Ab', 'A', 'Bb', 'B']
+
+
+def _tonreihe(w, t, laenge):
+    """Track t's stage pitches as scale degrees, or None when all are 0."""
+    reihe = [w.get('t%ds%d_pitch' % (t, j), 0) for j in range(1, min(8, laenge) + 1)]
+    return ' '.join('%+d' % v if v else '0' for v in reihe) if any(reihe) else None
+
+
+# What sets the preset apart, from its own values: what every preset shares
+# (straight pulses, eight stages, the bass an octave below) is not said.
 def _beschreibung(R, namen_skalen):
     w = R.w
     teile = []
     g = w.get('g_skala', 0)
-    teile.append('In %s' % namen_skalen[g].replace('Ableton/', ''))
-    teile.append(RHYTHMUS_TEXT[R.rhythmus_art])
+    teile.append('In %s on %s' % (namen_skalen[g].replace('Ableton/', ''), NOTENNAMEN[w.get('g_root', 0) % 12]))
+    if R.rhythmus_art != 'gerade':
+        teile.append(RHYTHMUS_TEXT[R.rhythmus_art])
+    n = w.get('t1_len', 8)
+    reihe = _tonreihe(w, 1, n)
+    teile.append('track 1 %s%s' % ('on degrees %s' % reihe if reihe else 'on its root',
+                                    ' over %d stages' % n if n != 8 else ''))
     o = w.get('t1_order', 0)
     if o:
         teile.append('order %s' % ORDNUNGEN[o])
-    n = w.get('t1_len', 8)
-    teile.append('%d stages on track 1' % n)
     if w.get('t1_swing'):
         teile.append('swing %d' % w['t1_swing'])
+    if 'g_okt' in w:
+        teile.append('octave %+d' % w['g_okt'])
+    if 't1_gate' in w:
+        teile.append('gate %d%%' % w['t1_gate'])
     if any(k.endswith('_ratch') for k in w):
         teile.append('ratchets')
     if any(k.endswith('_slide') and k.startswith('t1s') for k in w):
@@ -642,8 +660,12 @@ def _beschreibung(R, namen_skalen):
         teile.append('pulse %s' % {2: 'of eighths', 4: 'of quarters', 8: 'of halves'}.get(w['t1_div'], 'x%d' % w['t1_div']))
     if w.get('t2_mute'):
         teile.append('track 2 silent')
-    elif w.get('t2_okt') == -1:
-        teile.append('track 2 an octave below')
+    else:
+        reihe2 = _tonreihe(w, 2, w.get('t2_len', 8))
+        if reihe2:
+            teile.append('track 2 on degrees %s' % reihe2)
+        if w.get('t2_okt', 0) not in (0, -1):
+            teile.append('track 2 at octave %+d' % w['t2_okt'])
     if w.get('m1_dest'):
         teile.append('lane on "%s"' % ZIELE[w['m1_dest']])
     if w.get('f_an'):
@@ -651,11 +673,9 @@ def _beschreibung(R, namen_skalen):
         for k in range(1, w.get('f_len', 4) + 1):
             s = w.get('f%d_skala' % k, 0)
             schritte.append('%s on %s for %d' % (namen_skalen[s].replace('Ableton/', ''),
-                                                 ['C', 'C#', 'D', 'Eb', 'E', 'F', 'F#', 'G', 'Ab', 'A', 'Bb',
-                                                  'B'][w.get('f%d_root' % k, 0)],
-                                                 w.get('f%d_takte' % k, 4)))
+                                                 NOTENNAMEN[w.get('f%d_root' % k, 0)], w.get('f%d_takte' % k, 4)))
         teile.append('scale sequence: ' + ', '.join(schritte) + ' bars')
-    teile[2:2] = R.teile
+    teile[1:1] = R.teile
     return R.name + ': ' + '; '.join(teile) + '.'
 
 

@@ -15,6 +15,11 @@ const char* kHilfe = R"(usage: qivhost <bundle.vst3> [options] [--then <bundle.v
   --rate <Hz>            sample rate (48000)
   --block <n>            block size (512)
   --blocks <n>           blocks to process (0: process nothing)
+  --offline              tell the bundles they render offline (as a DAW's export does): devices
+                         whose scripts run on worker threads wait for them, so a render is
+                         the same on every run and on any machine
+  --paced                hand the blocks over at the audio clock's pace, as a live audio
+                         callback does (4 s of audio take 4 s)
   --list                 list the programs and parameters (else one line per bundle)
   --cc-params            include the wrapper's MIDI CC rows in the list
   --script <file>        MIDI and transport script ("<sample> on 60 100", "0 tempo 90", ...)
@@ -110,7 +115,7 @@ int main(int argc, char** argv)
     juce::String skript, mid, wav, midiLog, nachher, eingang = "silence";
     qivhost::Lauf lauf;
     lauf.bloecke = 0;
-    bool alleParameter = false, ccParams = false, zeigeMidi = false;
+    bool alleParameter = false, ccParams = false, zeigeMidi = false, offline = false;
     std::vector<Glied> reihe;
     for (int i = 0; i < a.size(); ++i) {
         const auto& o = a[i];
@@ -127,6 +132,8 @@ int main(int argc, char** argv)
             else if (o == "--block") lauf.block = wert().getIntValue();
             else if (o == "--blocks") lauf.bloecke = wert().getIntValue();
             else if (o == "--list") alleParameter = true;
+            else if (o == "--offline") offline = true;
+            else if (o == "--paced") lauf.getaktet = true;
             else if (o == "--cc-params") ccParams = true;
             else if (o == "--script") skript = wert();
             else if (o == "--midi") mid = wert();
@@ -174,7 +181,7 @@ int main(int argc, char** argv)
         g.p = qivhost::ladeBundle(g.bundle, lauf.rate, lauf.block, grund);
         if (g.p == nullptr) return fehler(grund);
         auto& p = *g.p;
-        qivhost::vorbereiten(p, lauf.rate, lauf.block);
+        qivhost::vorbereiten(p, lauf.rate, lauf.block, offline);
         if (g.ladeZustand.isNotEmpty()) {
             juce::MemoryBlock m;
             if (!datei(g.ladeZustand).loadFileAsData(m)) return fehler("cannot read " + g.ladeZustand);
@@ -239,11 +246,19 @@ int main(int argc, char** argv)
             }
         }
         const double dauer = double(lauf.bloecke) * lauf.block / lauf.rate;
+        // Unpaced blocks while the bundles believe they run live: what their worker threads
+        // manage then depends on the machine's speed, so the line says so.
+        const juce::String modus = juce::String(offline ? "offline" : "live") + (lauf.getaktet ? ", paced" : ", unpaced");
         std::cout << "processed " << lauf.bloecke << " blocks of " << lauf.block << " at " << lauf.rate
                   << " Hz, peak " << spitze << (endlich ? "" : ", NON-FINITE samples") << ", MIDI out "
                   << int(aus.midi.size()) << ", " << juce::String(dauer, 2) << " s rendered in "
                   << juce::String(aus.sekunden, 3) << " s (" << juce::String(aus.sekunden / dauer, 4)
-                  << " of real time)\n";
+                  << " of real time), " << modus;
+        if (lauf.getaktet) std::cout << ", " << juce::String(aus.wandzeit, 3) << " s of wall time";
+        std::cout << "\n";
+        if (!offline && !lauf.getaktet)
+            std::cerr << "qivhost: rendered live but unpaced: devices with worker threads may differ "
+                         "between runs (use --offline or --paced)\n";
         if (zeigeMidi)
             for (const auto& m : aus.midi) std::cout << "  midi " << m.zeit << "\t" << m.msg.getDescription() << "\n";
         if (midiLog.isNotEmpty()) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace qivhost {
 
@@ -205,9 +206,10 @@ bool leseMidiDatei(const juce::File& datei, double rate, std::vector<Ereignis>& 
     return true;
 }
 
-void vorbereiten(juce::AudioPluginInstance& p, double rate, int block)
+void vorbereiten(juce::AudioPluginInstance& p, double rate, int block, bool offline)
 {
     p.enableAllBuses();
+    p.setNonRealtime(offline);
     p.setRateAndBufferSizeDetails(rate, block);
     p.prepareToPlay(rate, block);
     // The plug-in reports latency and parameter changes asynchronously.
@@ -244,9 +246,13 @@ Ausgabe spieleReihe(const std::vector<juce::AudioPluginInstance*>& reihe, const 
     juce::MidiBuffer midi, gruppenEin, einzeln;
     size_t naechstes = 0;
     double sekunden = 0.0;
+    const auto beginn = std::chrono::steady_clock::now();
     for (int b = 0; b < lauf.bloecke; ++b) {
         const int64_t start = int64_t(b) * lauf.block;
         const int64_t ende = start + lauf.block;
+        if (lauf.getaktet)
+            std::this_thread::sleep_until(beginn + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                       std::chrono::duration<double>(double(start) / lauf.rate)));
         midi.clear();
         while (naechstes < lauf.ereignisse.size() && lauf.ereignisse[naechstes].zeit < ende) {
             const auto& e = lauf.ereignisse[naechstes++];
@@ -300,6 +306,11 @@ Ausgabe spieleReihe(const std::vector<juce::AudioPluginInstance*>& reihe, const 
             ergebnis.audio.copyFrom(c, int(start), puffer[letzteGruppe], c, 0, lauf.block);
         if (kopf.t.spielt) kopf.t.ppq += double(lauf.block) / lauf.rate * kopf.t.tempo / 60.0;
     }
+    // The last block is heard until its end: a paced run lasts as long as its audio.
+    if (lauf.getaktet)
+        std::this_thread::sleep_until(beginn + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                   std::chrono::duration<double>(double(lauf.bloecke) * lauf.block / lauf.rate)));
+    ergebnis.wandzeit = std::chrono::duration<double>(std::chrono::steady_clock::now() - beginn).count();
     for (auto* p : reihe) p->setPlayHead(nullptr);
     ergebnis.midi = ergebnis.midiJeStufe.back();
     ergebnis.sekunden = sekunden;

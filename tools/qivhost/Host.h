@@ -70,6 +70,9 @@ struct Lauf {
     std::vector<Ereignis> ereignisse;
     // Fills the input channels of each block before processing (effects); null = silence.
     std::function<void(juce::AudioBuffer<float>&, int64_t start)> eingang;
+    // Each block is handed over no earlier than its time on the audio clock, as a live
+    // audio callback does; otherwise blocks follow each other as fast as they are done.
+    bool getaktet = false;
 };
 
 struct Ausgabe {
@@ -77,6 +80,7 @@ struct Ausgabe {
     std::vector<MidiAus> midi;
     std::vector<std::vector<MidiAus>> midiJeStufe; // what each instance of a series sent
     double sekunden = 0.0;          // wall-clock time spent in processBlock calls
+    double wandzeit = 0.0;          // wall-clock time of the whole run, waits included
 };
 
 // Processes the run on an instance prepared at its rate and block size.
@@ -89,7 +93,9 @@ Ausgabe spiele(juce::AudioPluginInstance& p, const Lauf& lauf);
 // stage's output (1 where not given).
 Ausgabe spieleReihe(const std::vector<juce::AudioPluginInstance*>& reihe, const Lauf& lauf,
                     const std::vector<bool>& neben = {}, const std::vector<float>& pegel = {});
-void vorbereiten(juce::AudioPluginInstance& p, double rate, int block);
+// `offline` tells the plug-in before it is prepared that it renders faster or slower than
+// real time (a DAW's export); scripts on worker threads then keep step with the blocks.
+void vorbereiten(juce::AudioPluginInstance& p, double rate, int block, bool offline = false);
 
 bool schreibeWav(const juce::File& datei, const juce::AudioBuffer<float>& audio, double rate, juce::String& fehler);
 
