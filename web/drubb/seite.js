@@ -111,7 +111,7 @@ function regler(eltern, x, y, name, id) {
   return r;
 }
 function reihe(eltern, x, y, liste) {
-  liste.forEach(([name, id], k) => regler(eltern, x + (k % 10) * 76, y + Math.floor(k / 10) * 90, name, id));
+  liste.forEach(([name, id], k) => regler(eltern, x + (k % 10) * 120, y + Math.floor(k / 10) * 90, name, id));
 }
 
 // ---- tabs ----

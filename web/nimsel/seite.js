@@ -146,7 +146,7 @@ function regler(eltern, x, y, name, id) {
   const zeige = () => {
     if (i() === undefined) return;
     bogen.setAttribute("d", pfad(Math.max(0.0001, normal(i(), wert(id)))));
-    tx.textContent = gehalten(id) ? text(id, wert(id)) : "";
+    tx.textContent = text(id, wert(id));
   };
   zeichner.push((g) => { if (!g || g.has(i())) zeige(); });
   let zug = null;

@@ -431,13 +431,13 @@ function zeichneFlaechen() {
 }
 
 function bedienung() {
-  gruppe("loop", 40, 298, ["Off", "Loop 1", "Loop 2"]);
-  gruppe("dmode", 460, 298, ["Env", "LFO"]);
-  gruppe("dshape", 560, 298, ["Tri", "Saw", "Rnd"]);
-  schalter("morph", 876, 298, "Morph");
-  schalter("mloop", 960, 298, "Loop");
-  gruppe("ftype", 40, 504, ["Off", "LP", "HP"]);
-  schalter("orbit", 460, 504, "Orbit");
+  gruppe("loop", 257, 298, ["Off", "Loop 1", "Loop 2"]);
+  gruppe("dmode", 550, 298, ["Env", "LFO"]);
+  gruppe("dshape", 640, 298, ["Tri", "Saw", "Rnd"]);
+  schalter("morph", 950, 298, "Morph");
+  schalter("mloop", 1016, 298, "Loop");
+  gruppe("ftype", 170, 504, ["Off", "LP", "HP"]);
+  schalter("orbit", 530, 504, "Orbit");
   gruppe("engine", 876, 508, ["Clean", "Raw"]);
   gruppe("order", 876, 552, ["Walsh", "Paley", "Hadamard"]);
   gruppe("tuning", 1120, 552, ["Bend", "MTS"]);

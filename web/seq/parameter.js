@@ -5,13 +5,28 @@
   "use strict";
   const NACHLAUF_MS = 60;
 
+  // Root, scale and follow stay host parameters (presets, automation) and are
+  // not drawn here; the device's view shows what it follows.
+  const VERBORGEN = new Set(["root", "scale", "mode", "n_root", "n_skala", "o_folgen", "g_folgen", "v_folgen",
+    "v_grundton", "v_skala"]);
+  // Controls per tab: six columns by three rows fill the strip below the view,
+  // so a larger group spreads over numbered tabs and every control is reachable.
+  const PRO_REITER = 18;
+
   function baue(opt) {
-    const { reiter, flaeche, params, setze, befehl } = opt;
-    const gruppen = [];
+    const { reiter, flaeche, setze, befehl } = opt;
+    const params = opt.params.filter((p) => !VERBORGEN.has(p.id));
+    const anzahl = {};
+    for (const p of params) anzahl[p.grp || "MAIN"] = (anzahl[p.grp || "MAIN"] || 0) + 1;
+    const gesehen = {};
+    const reiterVon = new Map();
     for (const p of params) {
       const g = p.grp || "MAIN";
-      if (!gruppen.includes(g)) gruppen.push(g);
+      const k = gesehen[g] = (gesehen[g] || 0) + 1;
+      reiterVon.set(p, anzahl[g] > PRO_REITER ? g + " " + (Math.floor((k - 1) / PRO_REITER) + 1) : g);
     }
+    const gruppen = [];
+    for (const p of params) if (!gruppen.includes(reiterVon.get(p))) gruppen.push(reiterVon.get(p));
     const regler = {};
     let aktiv = gruppen[0];
     let griffe = 0, nachlauf = null;
@@ -38,7 +53,7 @@
     function zeigeGruppe(g) {
       aktiv = g;
       for (const b of reiter.children) b.classList.toggle("an", b.dataset.grp === g);
-      for (const id of Object.keys(regler)) regler[id].el.style.display = (regler[id].p.grp || "MAIN") === g ? "" : "none";
+      for (const id of Object.keys(regler)) regler[id].el.style.display = reiterVon.get(regler[id].p) === g ? "" : "none";
     }
 
     reiter.textContent = "";
