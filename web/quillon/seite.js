@@ -353,8 +353,11 @@ function flaechenBauen() {
       const yy = h - 6 - (h - 12) * wf[k] / m;
       pkt.push([(k - 1) * bw, yy], [k * bw, yy]);
     }
-    linie(g, pkt, FARBE.creme, null, h);
-    const hx = (wert("center") - 1) / 62 * w, hy = (1 - position("width", wert("width"))) * h;
+    // The weight window is filled, so the panel shows its shape with no sound playing.
+    linie(g, pkt, FARBE.creme, "rgba(248,234,206,0.14)", h);
+    // The handle stays whole inside the frame at the ends of its ranges.
+    const hx = Math.min(w - 7, Math.max(7, (wert("center") - 1) / 62 * w));
+    const hy = Math.min(h - 7, Math.max(7, (1 - position("width", wert("width"))) * h));
     g.fillStyle = FARBE.pink;
     g.beginPath(); g.arc(hx, hy, 6, 0, 2 * Math.PI); g.fill();
   }, (fx, fy) => ({ center: 1 + 62 * fx, width: ausPosition("width", 1 - fy) }));
