@@ -13,6 +13,8 @@
   // so a larger group spreads over numbered tabs and every control is reachable.
   const PRO_REITER = 18;
 
+  const schalter = (p) => p.typ === 1 && Number(p.min) === 0 && Number(p.max) === 1;
+
   function baue(opt) {
     const { reiter, flaeche, setze, befehl } = opt;
     const params = opt.params.filter((p) => !VERBORGEN.has(p.id));
@@ -47,6 +49,13 @@
     }
     function zeigeWert(r) {
       const p = r.p;
+      if (schalter(p)) {
+        const an = r.v >= 0.5;
+        r.wert.textContent = an ? "On" : "Off";
+        r.wert.classList.toggle("an", an);
+        r.wert.setAttribute("aria-pressed", an ? "true" : "false");
+        return;
+      }
       r.wert.textContent = p.typ === 1 ? String(Math.round(r.v)) : (Math.abs(r.v) >= 100 ? r.v.toFixed(0) : r.v.toFixed(2));
       if (!r.zieht) r.ein.value = String(r.v);
     }
@@ -72,13 +81,32 @@
       const name = document.createElement("span");
       name.className = "name";
       name.textContent = p.name || p.id;
+      const wert = document.createElement("span");
+      wert.className = "wert";
+      if (schalter(p)) {
+        // An on/off row is a switch: one click is one gesture.
+        const b = document.createElement("button");
+        b.type = "button";
+        b.className = "schalter";
+        el.append(name, b);
+        flaeche.appendChild(el);
+        const r = { p, el, ein: { value: "" }, wert: b, v: Number(p.v), zieht: false };
+        regler[p.id] = r;
+        b.addEventListener("click", () => {
+          gestenBeginn();
+          r.v = r.v >= 0.5 ? p.min : p.max;
+          zeigeWert(r);
+          setze(p.id, r.v);
+          gestenEnde();
+        });
+        zeigeWert(r);
+        continue;
+      }
       const ein = document.createElement("input");
       ein.type = "range";
       ein.min = p.min;
       ein.max = p.max;
       ein.step = p.typ === 1 ? 1 : (p.max - p.min) / 1000 || 0.001;
-      const wert = document.createElement("span");
-      wert.className = "wert";
       el.append(name, ein, wert);
       flaeche.appendChild(el);
       const r = { p, el, ein, wert, v: Number(p.v), zieht: false };
