@@ -350,7 +350,8 @@ function flaechenBauen() {
     }
     const wf = fenster(), m = Math.max(...wf.slice(1), 1e-12), pkt = [];
     for (let k = 1; k < 64; k++) {
-      const yy = h - 6 - (h - 12) * wf[k] / m;
+      // The window's top stays below the panel title.
+      const yy = h - 6 - (h - 28) * wf[k] / m;
       pkt.push([(k - 1) * bw, yy], [k * bw, yy]);
     }
     // The weight window is filled, so the panel shows its shape with no sound playing.
