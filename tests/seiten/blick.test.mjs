@@ -29,6 +29,21 @@ const groesse = async (h) => {
   return s.length ? { width: Math.round(+s.at(-1)[2]), height: Math.round(+s.at(-1)[3]) } : null;
 };
 
+// The last asked size once it has held for half a second (a loaded machine
+// starts pages late), after at least `mindestens` ms.
+async function ruhigeGroesse(h, mindestens) {
+  const beginn = Date.now();
+  let alt = "", seit = Date.now(), g = null;
+  while (Date.now() - beginn < 10000) {
+    g = await groesse(h);
+    const jetzt = JSON.stringify(g);
+    if (jetzt !== alt) { alt = jetzt; seit = Date.now(); }
+    else if (Date.now() - beginn >= mindestens && Date.now() - seit >= 500) break;
+    await schlafe(100);
+  }
+  return g;
+}
+
 async function blick(id) {
   const h = await starteHarness(["--geraet", id]);
   const seite = await browser.newPage({ viewport: { width: 1280, height: 800 } });
@@ -39,12 +54,10 @@ async function blick(id) {
   try {
     const eigen = GERAETE.includes(id) && existsSync(join(web, id, "index.html"));
     await seite.goto(h.adresse(GERAETE.includes(id) ? (eigen ? "/" + id + "/index.html" : "/host.html") : "/"));
-    await schlafe(1500);
     // A page that sizes its window gets that window, and must then keep it.
-    const start = (await groesse(h)) || { width: 1280, height: 800 };
+    const start = (await ruhigeGroesse(h, 1500)) || { width: 1280, height: 800 };
     await seite.setViewportSize(start);
-    await schlafe(700);
-    const danach = await groesse(h);
+    const danach = await ruhigeGroesse(h, 700);
     if (danach && (danach.width !== start.width || danach.height !== start.height))
       fehler.push("asks for " + start.width + "x" + start.height + ", then " + danach.width + "x" + danach.height + " in that window");
     const befunde = [];
