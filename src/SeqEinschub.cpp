@@ -379,7 +379,8 @@ void SeqEinschub::liefere(const Ereignis& e, int64_t blockStart, int& belegt)
 {
     int64_t versatz = e.zeit - blockStart;
     if (versatz < 0) {
-        spaet_.fetch_add(1, std::memory_order_relaxed);
+        if (e.zeit >= anlaufEnde_)
+            spaet_.fetch_add(1, std::memory_order_relaxed);
         versatz = 0;
     }
     const int kanal = e.daten[0] & 0x0F;
@@ -417,6 +418,8 @@ void SeqEinschub::verarbeite(const SeqTransport& t, bool offline, int n, juce::M
         allesAus(ausPuffer_, 0);
         haelt_ = false;
     }
+    if (neu || B == 0)
+        anlaufEnde_ = B + n;
 
     // 2.
     vorLaeuft_ = t.laeuft;

@@ -201,6 +201,10 @@ private:
 
     // Audio thread only.
     int64_t hostZeit_ = 0;
+    // End of the block that began the current generation: its events could
+    // not be computed before that block arrived, so they come a block later
+    // without counting as late.
+    int64_t anlaufEnde_ = 0;
     int32_t generation_ = 1;
     bool vorLaeuft_ = false;
     double vorPpq_ = 0, vorBpm_ = 120;

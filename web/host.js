@@ -131,12 +131,19 @@ if (id === "amblet") {
 if (id === "zirkovnotes") extra.anzeige = () => nimmAlle(anzeigen);
 
 // The classic editors of these devices are drawn at scale 1 and the window follows them.
+const eigenesMass = (k) => {
+  let i = null;
+  try { i = editor && editor.instanz; } catch (e) { /* before the editor exists */ }
+  const v = i ? Number(i[k]) : 0;
+  return v > 0 ? v : 0;
+};
 const masstab1 = ["zirkov", "zirkovnotes", "zephal", "amblet"].includes(id);
 if (masstab1) {
   const innen = Object.getOwnPropertyDescriptor(window, "innerHeight");
   Object.defineProperty(window, "innerHeight", {
     configurable: true,
-    get: () => Math.max(innen && innen.get ? innen.get.call(window) : 0, 160 + (window.__zirkovH || 169)),
+    // The editor's own height, so a window sized to it keeps the scale at 1.
+    get: () => Math.max(innen && innen.get ? innen.get.call(window) : 0, 160 + (window.__zirkovH || eigenesMass("hoehe") || 169)),
   });
 }
 
@@ -195,7 +202,7 @@ if (!(await warteAufAdapter())) {
   };
   editor = editorOriginal(id, karte, get, set, extra);
   if (masstab1 && editor && editor.halter)
-    Object.defineProperty(editor.halter, "clientWidth", { get: () => window.__zirkovW || 1000 });
+    Object.defineProperty(editor.halter, "clientWidth", { get: () => window.__zirkovW || eigenesMass("breite") || 1000 });
   if (typeof window.qivHellSeite === "function") window.qivHellSeite(() => editor && editor.neuLesen(), document);
   if (typeof window.qivHellNativ === "function") window.qivHellNativ({ rufe: (n, ...a) => rufe(n, ...a).then((t) => json(t, t)) });
 

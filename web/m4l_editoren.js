@@ -4,8 +4,6 @@
 (function () {
   "use strict";
 
-  // Devices that ship a classic editor; a missing adapter file is no error.
-  const GERAETE = ["amblet", "zirkovnotes", "zirkov", "zephal", "hallorn"];
   const basis = (() => {
     const s = document.currentScript && document.currentScript.src;
     return s ? s.slice(0, s.lastIndexOf("/") + 1) : "/";
@@ -33,7 +31,8 @@
     return (pfade || []).reduce((p, x) => p.then(() => laden(x)), Promise.resolve());
   }
 
-  // Asks for one device's adapter file, once.
+  // Asks for one device's adapter file, once; the host page asks only for the
+  // device it shows, so no page requests files that its device does not ship.
   function versuche(id) {
     if (typeof id !== "string" || !/^[a-z0-9_]+$/.test(id)) return Promise.resolve(false);
     return laden("/" + id + "/adapter.js").then(() => true, () => false);
@@ -201,6 +200,4 @@
     ausZeichnung,
   };
   window.editorOriginal = editorOriginal;
-
-  for (const id of GERAETE) versuche(id);
 })();

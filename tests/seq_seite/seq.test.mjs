@@ -69,6 +69,41 @@ for (const geraet of GERAETE) {
   });
 }
 
+test("playing from the first block for 10 s, Mumbel reports no late events; root, scale and follow are not on the page", async () => {
+  await mitSeite("mumbel", async (h, seite) => {
+    const spaet = [];
+    for (let i = 0; i < 20; i++) {
+      await schlafe(500);
+      spaet.push(await seite.evaluate(() => document.getElementById("fehler").textContent));
+    }
+    assert.ok((await rufe(h)).filter((c) => c.n === "qiv_poll").length > 100, "the page polled throughout");
+    assert.deepEqual([...new Set(spaet)], [""]);
+    const ids = await seite.evaluate(() => [...document.querySelectorAll("#regler .regel")].map((e) => e.dataset.id));
+    assert.ok(ids.length > 5, ids.join(","));
+    for (const id of ["v_grundton", "v_skala", "v_folgen"]) assert.ok(!ids.includes(id), id + " is shown");
+  });
+});
+
+test("Ovelt's controls spread over numbered tabs of at most 18, each reachable and whole on the page", async () => {
+  await mitSeite("ovelt", async (h, seite) => {
+    const reiter = await seite.locator("#reiter button").allTextContents();
+    assert.ok(reiter.length >= 4, reiter.join(","));
+    let gesehen = 0;
+    for (let i = 0; i < reiter.length; i++) {
+      await seite.locator("#reiter button").nth(i).click();
+      const r = await seite.evaluate(() => [...document.querySelectorAll("#regler .regel")].filter((e) => e.offsetParent)
+        .map((e) => { const b = e.getBoundingClientRect(); return [e.dataset.id, b.bottom]; }));
+      assert.ok(r.length > 0 && r.length <= 18, reiter[i] + ": " + r.length);
+      for (const [id, unten] of r) assert.ok(unten <= 772, id + " ends at " + unten);
+      gesehen += r.length;
+    }
+    const alle = await seite.locator("#regler .regel").count();
+    assert.equal(gesehen, alle);
+    for (const id of ["n_root", "n_skala", "o_folgen"])
+      assert.equal(await seite.locator(`#regler .regel[data-id="${id}"]`).count(), 0, id);
+  });
+});
+
 test("a slider drag is one gesture: maus 1, the qiv_set calls, maus 0 after them", async () => {
   await mitSeite("lorrim", async (h, seite) => {
     const regel = seite.locator("#regler input[type=range]:visible").first();

@@ -337,6 +337,37 @@ TEST(SeqEinschub, SmallRealTimeBlocksGetEveryEventInTime)
     }
 }
 
+TEST(SeqEinschub, EventsOfTheBlockThatStartsPlayComeNextBlockWithoutCountingLate)
+{
+    // Live, the worker learns of a start from the block that carries it, so
+    // what is due inside that block can only leave at the start of the next;
+    // that is no engine falling behind. Playing from the very first block, as
+    // a host that starts with its transport running.
+    for (const int stillBloecke : {0}) {
+        const int n = 480;
+        const int64_t beginn = int64_t(stillBloecke) * n;
+        Aufbau a(48000, [&](Protokoll& p) {
+            for (int64_t z : {int64_t(0), int64_t(100), int64_t(479), int64_t(9600)})
+                p.plan.push_back({z, 3, 0x90, 60, 100});
+        });
+        ASSERT_TRUE(a.e->warteBereit(3000));
+        juce::MidiBuffer midi;
+        std::vector<int64_t> gefunden;
+        const auto start = std::chrono::steady_clock::now();
+        for (int b = 0; b < 40; ++b) {
+            const SeqTransport t = b < stillBloecke ? SeqTransport() : spielt(double(b - stillBloecke) * n / 24000.0);
+            for (const auto& m : a.block(t, n, midi, false))
+                gefunden.push_back(int64_t(b) * n + m.samplePosition);
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * (b + 1)));
+        }
+        ASSERT_GE(gefunden.size(), 4u) << stillBloecke;
+        const std::vector<int64_t> erste(gefunden.end() - 4, gefunden.end() - 1);
+        EXPECT_EQ(erste, std::vector<int64_t>(3, beginn + n)) << stillBloecke;
+        EXPECT_EQ(gefunden.back(), beginn + 9600) << stillBloecke;
+        EXPECT_EQ(a.e->spaeteEreignisse(), 0) << stillBloecke;
+    }
+}
+
 TEST(SeqEinschub, SlowEngineNeverHoldsTheAudioThread)
 {
     Aufbau a(48000, [](Protokoll& p) {

@@ -262,6 +262,10 @@ def gruppen_js():
          "window.DRUBB_GRUPPEN = {"]
     o += ["  %s: %s," % (json.dumps(n), json.dumps(k)) for n, k in paare]
     o.append("};")
+    o.append("// The unit each parameter's value is shown in, as the device's rows give it.")
+    o.append("window.DRUBB_EINHEITEN = {")
+    o += ["  %s: %s," % (json.dumps(z["id"]), json.dumps(z["unit"])) for z in PARAM if z["unit"]]
+    o.append("};")
     return "\n".join(o) + "\n"
 
 

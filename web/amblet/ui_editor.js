@@ -81,8 +81,11 @@
         felder.push({ art: "regler", id: "s" + (i + 1) + "_" + feld, x, y, w: 81, h, titel, stufe: i });
         y += h + 4;
       }
-      eigen(x, y, 81, 62, (mg, f) => akkordBild(mg, f, i), null);
-      eigen(x, y + 66, 81, 8, (mg, f) => laufBalken(mg, f, i), null);
+      // One titled field: the stage's chord, its run shown along the field's foot.
+      eigen(x, y, 81, 74, (mg, f) => {
+        akkordBild(mg, f, i);
+        laufBalken(mg, { x: f.x + 4, y: f.y + f.h - 6, w: f.w - 8, h: 3 }, i);
+      }, null);
     }
     if (!voll) taste("+ Step", 10, 266, 120, 20, () => befehl("schritt_mehr", 1), () => schritte() < 16);
 
@@ -275,17 +278,20 @@
       mittig(mg, String(i + 1) + (z.akku.has(i) && z.akku.get(i) ? "  ∑" + z.akku.get(i) : ""), f, laeuft || i === z.sel ? F.dunkel : F.text, 12, true);
     }
     function akkordBild(mg, f, i) {
-      rechteck(mg, f.x, f.y, f.w, f.h, F.dunkel);
+      rechteck(mg, f.x, f.y, f.w, f.h, F.feld);
+      schrift(mg, "Chord", f.x + 4, f.y + 12, F.blass, 9);
+      // The notes between the title and the run line.
+      const unten = f.y + f.h - 10, spanne = f.h - 28;
       const c = z.zeilen.get(i);
-      if (c) for (const cent of c) rechteck(mg, f.x + 4, f.y + f.h - 4 - klemm(cent / 4800, 0, 1) * (f.h - 8), f.w / 2 - 6, 2, F.blass);
+      if (c) for (const cent of c) rechteck(mg, f.x + 4, unten - klemm(cent / 4800, 0, 1) * spanne, f.w / 2 - 6, 2, F.blass);
       for (const v of z.vox.values()) {
         if (v.stufe !== i) continue;
-        const y = f.y + f.h - 4 - klemm(v.cent / 4800, 0, 1) * (f.h - 8);
+        const y = unten - klemm(v.cent / 4800, 0, 1) * spanne;
         rechteck(mg, f.x + f.w / 2, y - 1, f.w / 2 - 4, 3, v.bass ? F.warn : F.akzent);
       }
     }
     function laufBalken(mg, f, i) {
-      rechteck(mg, f.x, f.y, f.w, f.h, F.dunkel);
+      rechteck(mg, f.x, f.y, f.w, f.h, F.rand);
       if (z.pos[0] === i + 1 && z.pos[2] > 0) rechteck(mg, f.x, f.y, f.w * klemm((z.pos[1] + 1) / z.pos[2], 0, 1), f.h, F.lauf);
     }
     function kachelBild(mg, f) {

@@ -297,7 +297,7 @@ function kopf() {
   const titel = T.el("span", { class: "ct-titel", text: "CANTIL", style: { marginRight: "18px" } });
   k.append(titel, zurueck, name, vor);
   const g = T.el("span", { style: { position: "absolute", right: "0", top: "0" } });
-  GROESSEN.forEach((z) => g.append(T.knopf({ text: String(z), klein: true, bei: () => groesse(z) })));
+  GROESSEN.forEach((z) => g.append(T.knopf({ text: z + "%", klein: true, bei: () => groesse(z) })));
   k.append(g);
   zeichner.push(() => {
     name.textContent = performance.now() < Z.meldungBis ? Z.meldung : (Z.presets[Z.preset] ?? D.presets[Z.preset]?.n ?? "");
@@ -415,7 +415,9 @@ function huelleFeld(p) {
     g.strokeStyle = T.farben.lime; g.lineWidth = 2; g.beginPath();
     g.moveTo(0, H); g.lineTo(a, 10); g.lineTo(d, s); g.lineTo(d + 60, s); g.lineTo(r, H); g.stroke();
     g.fillStyle = T.farben.pink;
-    for (const [x, y] of [[a, 10], [d, s], [r, H - 4]]) { g.beginPath(); g.arc(x, y, 6, 0, 7); g.fill(); }
+    // The handles stay whole inside the field at the ends of their ranges.
+    const innen = (v, n) => Math.min(n - 7, Math.max(7, v));
+    for (const [x, y] of [[a, 10], [d, s], [r, H - 4]]) { g.beginPath(); g.arc(innen(x, W), innen(y, H), 6, 0, 7); g.fill(); }
   });
   beschrift(p, 0, 4, "Envelope");
 }
@@ -431,7 +433,8 @@ function filterFeld(p) {
     g.clearRect(0, 0, W, H);
     g.strokeStyle = T.farben.cyan; g.lineWidth = 2; g.beginPath(); g.moveTo(0, H * 0.5);
     g.quadraticCurveTo(x, Math.max(4, y - 30), Math.min(W, x + 30), H); g.stroke();
-    g.fillStyle = T.farben.pink; g.beginPath(); g.arc(x, y, 6, 0, 7); g.fill();
+    g.fillStyle = T.farben.pink; g.beginPath();
+    g.arc(Math.min(W - 7, Math.max(7, x)), Math.min(H - 7, Math.max(7, y)), 6, 0, 7); g.fill();
   });
   beschrift(p, 450, 4, "Filter");
   wahlGruppe(p, 450, 226, "ftype");

@@ -102,7 +102,8 @@ function regler(eltern, x, y, name, id) {
   if (i === undefined) return null;
   const r = T512.regler({
     name, standard: normal(i, zustand.zeilen[i].start),
-    anzeige: () => String(+(+wert(id)).toFixed(2)),
+    // The value with the unit the device's row gives it ("12000 Hz", "40 ms").
+    anzeige: () => String(+(+wert(id)).toFixed(2)) + ((globalThis.DRUBB_EINHEITEN || {})[id] ? " " + globalThis.DRUBB_EINHEITEN[id] : ""),
     start: () => griff(id, 1), ende: () => griff(id, 0),
     bei: (t) => setze(id, plain(i, t)),
   });
@@ -111,7 +112,7 @@ function regler(eltern, x, y, name, id) {
   return r;
 }
 function reihe(eltern, x, y, liste) {
-  liste.forEach(([name, id], k) => regler(eltern, x + (k % 10) * 76, y + Math.floor(k / 10) * 90, name, id));
+  liste.forEach(([name, id], k) => regler(eltern, x + (k % 10) * 120, y + Math.floor(k / 10) * 90, name, id));
 }
 
 // ---- tabs ----

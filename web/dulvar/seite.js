@@ -320,16 +320,26 @@ function regler(x, y, beschriftung, id) {
   const ns = "http://www.w3.org/2000/svg";
   const svg = document.createElementNS(ns, "svg");
   svg.setAttribute("width", "48"); svg.setAttribute("height", "48");
+  // The track and the pointer show at every value, the minimum included.
+  const a0 = 0.75 * Math.PI;
+  const p = (a, r = 18) => `${(24 + r * Math.cos(a)).toFixed(2)} ${(24 + r * Math.sin(a)).toFixed(2)}`;
+  const spur = document.createElementNS(ns, "path");
+  spur.setAttribute("fill", "none"); spur.setAttribute("stroke", F.linie); spur.setAttribute("stroke-width", "4");
+  spur.setAttribute("d", `M ${p(a0)} A 18 18 0 1 1 ${p(a0 + 1.5 * Math.PI)}`);
   const bahn = document.createElementNS(ns, "path");
   bahn.setAttribute("fill", "none"); bahn.setAttribute("stroke", F.pink); bahn.setAttribute("stroke-width", "4");
-  svg.appendChild(bahn);
+  const zeiger = document.createElementNS(ns, "line");
+  zeiger.setAttribute("x1", "24"); zeiger.setAttribute("y1", "24");
+  zeiger.setAttribute("stroke", F.creme); zeiger.setAttribute("stroke-width", "2"); zeiger.setAttribute("stroke-linecap", "round");
+  svg.append(spur, bahn, zeiger);
   r.appendChild(svg);
   el("div", "name", {}, r).textContent = beschriftung;
   const t = el("div", "text", {}, r);
   zeichner.push(() => {
-    const v = normal(id, wert(id)), a0 = 0.75 * Math.PI, a1 = a0 + v * 1.5 * Math.PI;
-    const p = (a) => `${24 + 18 * Math.cos(a)} ${24 + 18 * Math.sin(a)}`;
+    const v = normal(id, wert(id)), a1 = a0 + v * 1.5 * Math.PI;
     bahn.setAttribute("d", v > 0.001 ? `M ${p(a0)} A 18 18 0 ${v > 2 / 3 ? 1 : 0} 1 ${p(a1)}` : "");
+    const [x, y] = p(a1, 14).split(" ");
+    zeiger.setAttribute("x2", x); zeiger.setAttribute("y2", y);
     t.textContent = text(id, wert(id));
   });
   let start = null;

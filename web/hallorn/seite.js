@@ -329,8 +329,9 @@ function akkumulator() {
       }
       schrift(g, NAMEN[v] + " " + (a > 0 ? "+" : "") + a, x0 + 16, 14, FARBE.text);
     });
-    schrift(g, "Accumulator step", B - 100, H - 6);
   });
+  // Named above the panel: inside it every column holds a voice's steps.
+  el("span", "beschrift", { left: "28px", top: "580px" }).textContent = "Accumulator step";
 }
 
 function akkuSteuer() {

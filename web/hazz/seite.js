@@ -222,8 +222,13 @@ function feld() {
           const x = logX(f, B);
           g.fillStyle = c === 0 ? FARBE.gelb : FARBE.leise;
           g.fillRect(x - 0.5, boden + (c === 0 ? 4 : 8), 1, c === 0 ? 20 : 12);
+          // the root's line up the field and level lines across it, so the
+          // field reads as pitch against level before any sound arrives
+          if (c === 0) { g.fillStyle = "rgba(248,234,206,0.08)"; g.fillRect(x - 0.5, oben, 1, hoehe); }
         }
       }
+      g.fillStyle = "rgba(248,234,206,0.06)";
+      for (let q = 1; q < 6; q++) g.fillRect(0, Math.round(oben + q * hoehe / 6), B, 1);
       // tracks: a bar at the output pitch, a thread from the free pitch
       const a = zustand.anz;
       if (!a || !Array.isArray(a.l)) return;

@@ -146,7 +146,7 @@ function regler(eltern, x, y, name, id) {
   const zeige = () => {
     if (i() === undefined) return;
     bogen.setAttribute("d", pfad(Math.max(0.0001, normal(i(), wert(id)))));
-    tx.textContent = gehalten(id) ? text(id, wert(id)) : "";
+    tx.textContent = text(id, wert(id));
   };
   zeichner.push((g) => { if (!g || g.has(i())) zeige(); });
   let zug = null;
@@ -180,8 +180,9 @@ function xy(eltern, x, y, b, h, nameX, idX, nameY, idY) {
   const zeige = () => {
     const ix = zustand.index[idX], iy = zustand.index[idY];
     if (ix === undefined || iy === undefined) return;
-    p.style.left = px(normal(ix, wert(idX)) * b);
-    p.style.top = px((1 - normal(iy, wert(idY))) * h);
+    // The dot stays whole inside the pad at the ends of both ranges.
+    p.style.left = px(Math.min(b - 6, Math.max(6, normal(ix, wert(idX)) * b)));
+    p.style.top = px(Math.min(h - 6, Math.max(6, (1 - normal(iy, wert(idY))) * h)));
     t.textContent = gehalten(idX) ? `${nameX} ${text(idX, wert(idX))} · ${nameY} ${text(idY, wert(idY))}` : `${nameX} / ${nameY}`;
   };
   zeichner.push(zeige);

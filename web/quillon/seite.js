@@ -350,11 +350,15 @@ function flaechenBauen() {
     }
     const wf = fenster(), m = Math.max(...wf.slice(1), 1e-12), pkt = [];
     for (let k = 1; k < 64; k++) {
-      const yy = h - 6 - (h - 12) * wf[k] / m;
+      // The window's top stays below the panel title.
+      const yy = h - 6 - (h - 28) * wf[k] / m;
       pkt.push([(k - 1) * bw, yy], [k * bw, yy]);
     }
-    linie(g, pkt, FARBE.creme, null, h);
-    const hx = (wert("center") - 1) / 62 * w, hy = (1 - position("width", wert("width"))) * h;
+    // The weight window is filled, so the panel shows its shape with no sound playing.
+    linie(g, pkt, FARBE.creme, "rgba(248,234,206,0.14)", h);
+    // The handle stays whole inside the frame at the ends of its ranges.
+    const hx = Math.min(w - 7, Math.max(7, (wert("center") - 1) / 62 * w));
+    const hy = Math.min(h - 7, Math.max(7, (1 - position("width", wert("width"))) * h));
     g.fillStyle = FARBE.pink;
     g.beginPath(); g.arc(hx, hy, 6, 0, 2 * Math.PI); g.fill();
   }, (fx, fy) => ({ center: 1 + 62 * fx, width: ausPosition("width", 1 - fy) }));
@@ -431,13 +435,13 @@ function zeichneFlaechen() {
 }
 
 function bedienung() {
-  gruppe("loop", 40, 298, ["Off", "Loop 1", "Loop 2"]);
-  gruppe("dmode", 460, 298, ["Env", "LFO"]);
-  gruppe("dshape", 560, 298, ["Tri", "Saw", "Rnd"]);
-  schalter("morph", 876, 298, "Morph");
-  schalter("mloop", 960, 298, "Loop");
-  gruppe("ftype", 40, 504, ["Off", "LP", "HP"]);
-  schalter("orbit", 460, 504, "Orbit");
+  gruppe("loop", 257, 298, ["Off", "Loop 1", "Loop 2"]);
+  gruppe("dmode", 550, 298, ["Env", "LFO"]);
+  gruppe("dshape", 640, 298, ["Tri", "Saw", "Rnd"]);
+  schalter("morph", 950, 298, "Morph");
+  schalter("mloop", 1016, 298, "Loop");
+  gruppe("ftype", 170, 504, ["Off", "LP", "HP"]);
+  schalter("orbit", 530, 504, "Orbit");
   gruppe("engine", 876, 508, ["Clean", "Raw"]);
   gruppe("order", 876, 552, ["Walsh", "Paley", "Hadamard"]);
   gruppe("tuning", 1120, 552, ["Bend", "MTS"]);

@@ -457,7 +457,7 @@ function stufe(titel, x, modeId, amountId, ringId) {
 function regler(eltern, x, name, id) {
   const box = el("div", "regler", { left: px(x), top: "0" }, eltern);
   box.dataset.id = id;
-  const l = K.leinwand(box, 82, 44);
+  const l = K.leinwand(box, 94, 44);
   const z = () => zeile(id);
   const skew = () => { const r = D.params[idx(id)]; return r[5] > 0 ? r[5] : 1; };
   const u = () => Math.pow(Math.min(1, Math.max(0, (wert(id) - z().min) / (z().max - z().min))), 1 / skew());
@@ -478,7 +478,7 @@ function regler(eltern, x, name, id) {
   box.addEventListener("dblclick", () => geste([id], () => schreibe(id, z().start)));
   zeichner.push(() => {
     const g = l.g;
-    g.clearRect(0, 0, 82, 44);
+    g.clearRect(0, 0, 94, 44);
     const a0 = 0.75 * Math.PI, a1 = a0 + 1.5 * Math.PI * u();
     g.lineWidth = 3;
     g.strokeStyle = F.linie;
@@ -493,19 +493,20 @@ function regler(eltern, x, name, id) {
 function steuerReihe() {
   const r = el("div", "", { position: "absolute", left: "28px", top: "700px", width: "1224px", height: "44px" });
   r.id = "steuerung";
+  // Each knob is wide enough for its longest label.
   regler(r, 0, "Gain", "gain");
-  regler(r, 84, "Width", "width");
-  regler(r, 168, "Mod depth", "moddepth");
-  regler(r, 252, "Shimmer", "shimmer");
-  schalter(r, 340, 8, 70, "Limiter", "limit").id = "limiter";
-  el("span", "beschrift", { left: "424px", top: "0" }, r).textContent = "Shimmer interval";
-  wahlGruppe(r, 424, 14, 38, "shim_st", D.enums.shim_st);
-  el("span", "beschrift", { left: "600px", top: "0" }, r).textContent = "Delay lines";
-  wahlGruppe(r, 600, 14, 36, "lines", D.enums.lines);
-  el("span", "beschrift", { left: "724px", top: "0" }, r).textContent = "Matrix";
-  wahlGruppe(r, 724, 14, 96, "matrix", D.enums.matrix);
-  el("span", "beschrift", { left: "930px", top: "0" }, r).textContent = "LFO target";
-  wahlGruppe(r, 930, 14, 60, "lfo_target", D.enums.lfo_target);
+  regler(r, 96, "Width", "width");
+  regler(r, 192, "Mod depth", "moddepth");
+  regler(r, 288, "Shimmer", "shimmer");
+  schalter(r, 388, 8, 70, "Limiter", "limit").id = "limiter";
+  el("span", "beschrift", { left: "472px", top: "0" }, r).textContent = "Shimmer interval";
+  wahlGruppe(r, 472, 14, 38, "shim_st", D.enums.shim_st);
+  el("span", "beschrift", { left: "648px", top: "0" }, r).textContent = "Delay lines";
+  wahlGruppe(r, 648, 14, 36, "lines", D.enums.lines);
+  el("span", "beschrift", { left: "772px", top: "0" }, r).textContent = "Matrix";
+  wahlGruppe(r, 772, 14, 96, "matrix", D.enums.matrix);
+  el("span", "beschrift", { left: "978px", top: "0" }, r).textContent = "LFO target";
+  wahlGruppe(r, 978, 14, 60, "lfo_target", D.enums.lfo_target);
 }
 
 // ---- size and polling ----

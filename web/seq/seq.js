@@ -12,6 +12,17 @@ const bruecke = window.QivBuehne.verbinde(getNativeFunction, window.SEQ_NACHBAU)
 const rufe = (name, ...a) => bruecke.rufe(name, ...a);
 const $ = (id) => document.getElementById(id);
 
+// The web view of these editors has no page zoom: the 1280 x 800 stage scales
+// to the window the chosen size gives it.
+function passeBuehne() {
+  const s = Math.min(window.innerWidth / 1280, window.innerHeight / 800) || 1;
+  const b = $("buehne");
+  b.style.transformOrigin = "0 0";
+  b.style.transform = s === 1 ? "" : `scale(${s})`;
+}
+window.addEventListener("resize", passeBuehne);
+passeBuehne();
+
 const leinwand = $("ansicht");
 const c = leinwand.getContext("2d");
 const bild = window.SeqAnsicht.neuesBild();

@@ -225,10 +225,15 @@ function karte() {
       g.beginPath(); g.moveTo(xVonF(f), KARTE.oben); g.lineTo(xVonF(f), KARTE.unten); g.stroke();
       schrift(g, f >= 1000 ? f / 1000 + " kHz" : f + " Hz", xVonF(f) + 4, KARTE.unten + 16);
     }
-    for (let q = 0; q <= 4; q++) {
-      const y = KARTE.oben + q * (KARTE.unten - KARTE.oben) / 4;
+    // Round decay times on the skewed axis; a step that would crowd the one
+    // below it is left out, and the top label sits under its line, clear of the title.
+    let vorher = Infinity;
+    for (const ms of [300, 500, 1000, 2000, 5000, 10000, 20000, 60000]) {
+      const y = yVonDecay(ms);
+      if (vorher - y < 18) continue;
+      vorher = y;
       g.beginPath(); g.moveTo(KARTE.x0, y); g.lineTo(KARTE.x1, y); g.stroke();
-      schrift(g, text("decay", decayVonY(y)), KARTE.x0 + 4, y - 4);
+      schrift(g, text("decay", ms), KARTE.x0 + 4, y - 4 < 30 ? y + 12 : y - 4);
     }
     g.setLineDash([]);
     // mode stems, their tops on the curve

@@ -264,6 +264,13 @@ function baender() {
     g.strokeStyle = FARBE.creme;
     g.lineWidth = 1.5;
     g.stroke();
+    // A dark gap between neighbouring bands, so equal levels still read as ten bands.
+    g.strokeStyle = "#120c07";
+    g.lineWidth = 3;
+    for (let k = 1; k < 10; k++) {
+      const y = Math.max(yVonDb(wert(LV[k - 1])), yVonDb(wert(LV[k])));
+      g.beginPath(); g.moveTo(rand + k * spalte, y + 2); g.lineTo(rand + k * spalte, H - unten - 1); g.stroke();
+    }
     for (let k = 0; k < 10; k++) schreibeText(g, String(k + 1), rand + (k + 0.5) * spalte, H - 4, FARBE.leise, "center");
     if (zug) {
       g.setLineDash([4, 3]);

@@ -372,8 +372,12 @@ function flaechenBauen() {
       pkt.push([x, h / 2 - (h / 2 - 12) * a * Math.exp(-6.91 * t / dk) * Math.cos(2 * Math.PI * f * t)]);
     }
     linie(g, pkt, FARBE.lime);
-    punkt(g, position("prate", f) * w, (1 - a) * h, FARBE.pink);
-  }, (art, px, py) => (art === "aus" ? {} : { prate: ausPosition("prate", px / 420), pmenge: (1 - py / 190) * 100 }));
+    // The handle travels inside an 8-unit margin, so it stays whole at 0 and at full swing.
+    punkt(g, 8 + position("prate", f) * (w - 16), 8 + (1 - a) * (h - 16), FARBE.pink);
+  }, (art, px, py) => (art === "aus" ? {} : {
+    prate: ausPosition("prate", Math.min(1, Math.max(0, (px - 8) / 404))),
+    pmenge: Math.min(100, Math.max(0, (1 - (py - 8) / 174) * 100)),
+  }));
   flaeche("schleife", "Loop", 868, 442, 396, 190, (g, w, h) => {
     const bw = w / 256;
     Z.kopie.forEach(([an, , m], j) => {

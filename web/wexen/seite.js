@@ -402,9 +402,18 @@ if (init) {
   zustand.zoom = init.groesse || 100;
 }
 kopf();
+// Each panel names itself and what its axes set; the title lets pointers through to the pad.
+function titel(x, y, text) {
+  const t = el("div", "beschrift titel", { left: px(x + 8), top: px(y + 5), pointerEvents: "none" });
+  t.textContent = text;
+  return t;
+}
 pad(28, 64, 700, 512, 22, 22, "csg_p0", "csg_p1", ["Damping", "Forcing"], prozent, prozent, zeichneAttraktor);
 pad(756, 64, 496, 200, 18, 22, "csg_p4", "csg_p3", ["Freq", "Q"], (v) => vorzeichen(v, 2), (v) => v.toFixed(1), zeichneWelle);
 filterbank();
+titel(28, 64, "Attractor · Damping / Forcing");
+titel(756, 64, "Bandpass · Freq / Q");
+titel(756, 300, "Filter bank");
 knopfReihe();
 schalterReihe();
 slotReihe();
