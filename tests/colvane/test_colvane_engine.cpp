@@ -24,15 +24,6 @@ qivtarn::Note an(int note, int vel, float wert = 0.0f)
     return n;
 }
 
-qivtarn::Note aus(int note)
-{
-    qivtarn::Note n;
-    n.art = qivtarn::Note::Aus;
-    n.hoehe = static_cast<uint8_t>(note);
-    n.staerke = 64;
-    return n;
-}
-
 qivtarn::Note regler(int nr, int wert)
 {
     qivtarn::Note n;
