@@ -65,7 +65,7 @@ TEST(ColvaneKern, NewEngineIsRowZeroOverCMajor)
     EXPECT_FALSE(k->pendingPresetReset.load());
     EXPECT_EQ(k->fitState, 0);
     EXPECT_TRUE(k->fitLabel.empty());
-    EXPECT_EQ(k->rngState != 0x13579BDFu, true);   // the reset draws moved it on
+    EXPECT_NE(k->rngState, 0x13579BDFu);   // the reset draws moved it on
     EXPECT_EQ(k->lfoRand, 0x2545F491u);
     EXPECT_EQ(k->anzeige.note, -1);
     EXPECT_FLOAT_EQ(k->anzeige.trip, 0.56f);
