@@ -115,6 +115,8 @@ TEST(ColvaneKern, IndexesAreClampedOrIgnored)
     EXPECT_FALSE(k->istGanz(64));
     EXPECT_FALSE(k->istGanz(-1));
 
+    k->setzePresetTrimLin(std::nanf(""));   // kept: a NaN trim would silence the output for good
+    EXPECT_NEAR(static_cast<double>(k->presetTrimLin.load()), std::pow(10.0, kPresets[91].trimDb / 20.0), 1e-6);
     k->setzePresetTrimLin(9.0f);
     EXPECT_EQ(k->presetTrimLin.load(), 4.0f);
     k->setzePresetTrimLin(0.01f);
@@ -187,6 +189,12 @@ TEST(ColvaneKern, LatticePresetsAndFit)
     k->setzeGitterDb(laut);
     EXPECT_EQ(k->gitterDb[0], 12.0f);
     EXPECT_EQ(k->gitterDb[1], -18.0f);
+    std::array<float, kPartials> loch = laut;
+    loch.fill(-3.0f);
+    loch[6] = std::nanf("");
+    k->setzeGitterDb(loch);
+    EXPECT_EQ(k->gitterDb[5], -3.0f);
+    EXPECT_EQ(k->gitterDb[6], 12.0f);   // a NaN gain keeps the old one
 
     // A preset brings its own lattice and ends the fit.
     k->uebernehmeFitGitter(laut, pins, 0.5f, "X");

@@ -113,6 +113,14 @@ TEST(ColvaneMts, MasterTuningReachesTheNoteOn)
     EXPECT_NEAR(centsUeber(k->voices[0].targetHz, 60), 0, 0.02);
     k->setzeParam(P_KEY_SNAP, 1);
 
+    // A master that sends a broken tuning: the note keeps its equal-tempered pitch.
+    auto senden = reinterpret_cast<void (*)(const double*)>(dlsym(fake.h, "MTS_SetNoteTunings"));
+    double kaputt[128];
+    for (double& x : kaputt) x = HUGE_VAL;
+    senden(kaputt);
+    EXPECT_EQ(MTS_RetuningInSemitones(k->mtsClient, 60, 0), 0.0);
+    EXPECT_NEAR(centsUeber(k->computeNoteHz(60, 0, 0), 60), 0, 0.02);
+
     if (qiv::allokzaehler::wirkt()) {
         float summe = 0;
         const auto n = qiv::allokzaehler::zaehle([&] {

@@ -113,6 +113,11 @@ TEST(ColvaneTonhoehe, FineTuneWheelAndNearestStep)
     EXPECT_EQ(k->wheelSemis, 0.0f);
     k->note(ereignis(qivtarn::Note::Rad, 0, 0));
     EXPECT_EQ(k->wheelSemis, -2.0f);
+    k->note(ereignis(qivtarn::Note::Rad, 0, 64));
+    // A NaN pitch offset plays the plain note instead of a NaN voice.
+    k->note(an(62, 100, std::nanf("")));
+    EXPECT_NEAR(centsUeber(k->voices[0].hz, 62), 0, 0.02);
+    EXPECT_EQ(k->voices[0].pitch, 62.0f);
 
     k->setzeFolge(false, 0, 7);   // PELOG: no 85-cent limit here
     const float rootHz = 440.0f * std::exp2(-9 / 12.0f);
