@@ -1,5 +1,7 @@
 #include "MtsMeister.h"
 
+#include "MtsNamen.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -12,12 +14,7 @@ MtsBibliothek& MtsBibliothek::standard()
     // Loaded once per plug-in image; released when the image goes.
     static MtsBibliothek bib = [] {
         MtsBibliothek b;
-#if defined(__APPLE__)
-        const char* namen[] = { "/Library/Application Support/MTS-ESP/libMTS.dylib" };
-#else
-        const char* namen[] = { "/usr/local/lib/libMTS.so", "libMTS.so" };
-#endif
-        for (const char* n : namen) {
+        for (const char* n : qivmts::kBibliotheksNamen) {
             b.handle = dlopen(n, RTLD_NOW | RTLD_LOCAL);
             if (b.handle) break;
         }

@@ -5,5 +5,5 @@ if(TARGET qiv_maestrel_proc)
     ${CMAKE_CURRENT_SOURCE_DIR}/MaestrelBus.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/MaestrelKanal.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/MtsMeister.cpp)
-  target_link_libraries(qiv_maestrel_proc PUBLIC qiv_bus ${CMAKE_DL_LIBS})
+  target_link_libraries(qiv_maestrel_proc PUBLIC qiv_bus qiv_basis ${CMAKE_DL_LIBS})
 endif()

@@ -1,0 +1,209 @@
+// The Colvane engine: a partial synthesiser of eight voices with six shapers,
+// a 24-band partial lattice, a hysteresis loop, a cascade that hands the
+// partials of one note to the next, and a scale-following pitch model that
+// retunes through an MTS-ESP master. A plain class without JUCE; it holds the
+// state and the pitch, rendering lives beside it.
+#pragma once
+
+#include "MtsKlient.h"
+#include "QivTarn.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace qivcolvane {
+
+constexpr int kAnzahlParam = 45;
+constexpr int kAnzahlPresets = 92;
+constexpr int kStimmen = 8;
+constexpr int kPartials = 24;
+constexpr int kMaxStufen = 72;
+
+// Parameter indexes the engine's own code reads.
+enum Param : int {
+    P_ROUTING = 0, P_BRONZE, P_COMB, P_RING, P_FOLD, P_VOWEL, P_CHORD, P_COLOR, P_RESO, P_SUB, P_DRIVE,
+    P_TRIP, P_HOLD, P_FURY, P_LOOP_POLY, P_SC_DRIVE, P_MAGNET, P_KEY_SNAP, P_CASCADE, P_CAS_SYNC,
+    P_ATTACK, P_DECAY, P_SUSTAIN, P_DAMP, P_MONO, P_WIDTH, P_VOL, P_UNISON, P_DETUNE, P_SPREAD,
+    P_LFO_RATE, P_LFO_SYNC, P_LFO_SHAPE, P_LFO_COLOR, P_LFO_VOWEL, P_LFO_DAMP, P_ENV_ATTACK, P_ENV_DECAY,
+    P_ENV_AMOUNT, P_CHO_MIX, P_CHO_RATE, P_CHO_DEPTH, P_REV_MIX, P_REV_SIZE, P_REV_DECAY
+};
+
+struct PresetZeile {
+    const char* name;
+    const char* kategorie;
+    float werte[kAnzahlParam];
+    float trimDb;
+    int32_t gitter;     // lattice preset 0..4
+};
+
+extern const qivtarn::ParamInfo kParamInfos[kAnzahlParam];
+extern const PresetZeile kPresets[kAnzahlPresets];
+
+std::array<float, kAnzahlParam> colvaneStartParams();
+int colvanePresetCount();
+const PresetZeile& colvanePreset(int i);   // i clamped to 0..91
+
+// A built-in scale: steps in cents above the root within one period.
+struct ScaleBuiltin {
+    const char* name;
+    float period;
+    const float* steps;
+    int count;
+};
+constexpr int kAnzahlFallback = 10;
+// Ten constant rows; no allocation, so any thread may ask first.
+const std::array<ScaleBuiltin, kAnzahlFallback>& fallbackScales();
+
+// Note lengths of the cascade sync choices 1..5, in quarter notes.
+constexpr float kBeatMult[6] = { 0.0f, 0.0625f, 0.125f, 0.1666667f, 0.25f, 0.5f };
+
+struct VoiceState {
+    bool active = false;
+    bool gate = false;
+    int32_t note = 36;
+    int32_t channel = 0;
+    float pitch = 36.0f;
+    float bend = 0.0f;
+    float hz = 65.41f;
+    float targetHz = 65.41f;
+    float velocity = 0.8f;
+    float pressure = 0.0f;
+    float age = 0.0f;
+    float releaseAge = 0.0f;
+    float level = 0.0f;
+    float releaseLevel = 0.0f;
+    float accent = 0.0f;
+    float loopLevel = 0.0f;
+    float loopGate = 0.0f;
+    bool loopLatched = false;
+    float loopFury = 0.0f;
+    double phaseA[kPartials] = {};
+    double phaseB[kPartials] = {};
+    float partialCents[kPartials] = {};
+    float partialJitter[kPartials] = {};
+    float partialStartHz[kPartials] = {};
+    float cascadeTime[6] = {};
+    bool cascadeArmed[6] = {};
+    float ping[6] = {};
+    float formantHz[3] = { 300.0f, 780.0f, 1750.0f };
+};
+
+struct DisplaySnapshot {
+    float loopX = 0, loopY = 0, trip = 0.56f, ret = 0.18f, hit = 0, sc = 0;
+    int32_t latched = 0;
+    int32_t note = -1;
+    float f0 = 65.41f;
+    float dc[kPartials] = {};
+    float amp[kPartials] = {};
+    float ping[6] = {};
+};
+
+class ColvaneKern {
+public:
+    struct UiCmd {
+        uint8_t kind = 0;       // 1 note on, 2 note off, 3 settle loops, 4 release all
+        int32_t note = 36;
+        float velocity = 0.8f;
+    };
+
+    // registerMts: a device's engine registers as an MTS-ESP client; the
+    // fitter's engines pass false. The library may be given for tests.
+    explicit ColvaneKern(bool registerMts, const MtsKlientBibliothek& mts = MtsKlientBibliothek::standard());
+    ~ColvaneKern();
+    ColvaneKern(const ColvaneKern&) = delete;
+    ColvaneKern& operator=(const ColvaneKern&) = delete;
+
+    const qivtarn::ParamInfo& paramInfo(int i) const;
+    bool istGanz(int i) const;
+
+    void setzeParam(int index, float value);
+    float param(int i) const { return params[i].load(std::memory_order_relaxed); }
+    void ladePreset(int i);
+    void setzePresetTrimLin(float g);
+
+    void applyLatticePreset(int type);
+    void setzeGitterDb(const std::array<float, kPartials>& db);
+    void setzeFitStatus(int s);
+    void uebernehmeFitGitter(const std::array<float, kPartials>& db, const std::array<uint8_t, kPartials>& pins,
+                             float fine, const std::string& label);
+
+    void vorbereiten(int maxBlock);
+    void leeren();
+    bool applyPendingPresetReset();
+    void settleLoops();
+    float nextRand();
+    float voiceColor(const VoiceState& v, float base) const;
+
+    // Key, scale, transport and sidechain.
+    void setzeFolge(bool follow, int root, int scaleIndex);
+    void setzeTonart(int root, const float* cents, int count, float period, double a4);
+    void setzeTransport(bool playing, double tempo, double position, double fourth);
+    void eingang(const float* left, const float* right, int n);
+
+    float computeNoteHz(int note, int channel, float offset) const;
+    float nearestScaleDeltaCents(float hz, float rootHz) const;
+
+    void note(const qivtarn::Note& ev);
+    float bendLaufend(int note, float semitones);
+    float druckLaufend(int note, float value);
+
+    // The record, in field order; read by the render side, the state text and tests.
+    MTSClient* mtsClient = nullptr;
+    std::atomic<float> params[kAnzahlParam];
+    std::atomic<float> presetTrimLin { 1.0f };
+    std::atomic<float> fitFine { 0.0f };
+    std::atomic<bool> pendingPresetReset { false };
+    mutable std::mutex gitterMutex;
+    float gitterDb[kPartials] = {};
+    uint8_t gitterPin[kPartials] = {};
+    int32_t fbScale = 0;
+    int32_t fitState = 0;
+    std::string fitLabel;
+    bool folgt = true;
+    bool hatBusSkala = false;
+    int32_t scRoot = 0;
+    float a4Hz = 440.0f;
+    // Also written by the message thread's scale choice: whole values only.
+    std::atomic<float> scPeriod { 1200.0f };
+    std::atomic<int32_t> scCount { 7 };
+    std::atomic<float> scCents[kMaxStufen];
+    std::atomic<bool> skalaNeu { false };
+    double tempoBpm = 120.0;
+    bool laeuft = false;
+    float scLevel = 0, scSlow = 0, scDiff = 0, scPrev = 0, scAmount = 0, scTransient = 0;
+    float loopLevel = 0.0f;
+    float loopGate = 0.0f;
+    bool loopLatched = false;
+    float loopFury = 0.0f;
+    float lastDrive = 0.0f;
+    float wheelSemis = 0.0f;
+    float pressure = 0.0f;
+    bool hasPrevNote = false;
+    float prevHz = 65.41f;
+    float prevPartialHz[kPartials] = {};
+    VoiceState voices[kStimmen];
+    float panL[kPartials] = {};
+    float panR[kPartials] = {};
+    int32_t tickCountdown = 0;
+    uint32_t rngState = 0x13579BDFu;
+    float dcL = 0, dcR = 0, dcXL = 0, dcXR = 0;
+    double lfoPhase = 0.0;
+    float lfoValue = 0.0f, lfoHold = 0.0f;
+    uint32_t lfoRand = 0x2545F491u;
+    double beatPos = 0.0;
+    float lfoColor = 0.0f, lfoVowel = 0.0f, lfoDamp = 0.0f;
+    mutable std::mutex displayMutex;
+    DisplaySnapshot anzeige;
+    UiCmd uiRing[32];
+    int32_t uiHead = 0, uiTail = 0;
+
+private:
+    void ladeFallback(int index);
+    void merkeVorigeNote(const VoiceState& v);
+    float scaleDelta(float c, float P, int n) const;
+};
+
+} // namespace qivcolvane
