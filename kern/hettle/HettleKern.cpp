@@ -89,6 +89,10 @@ void HettleKern::ladePreset(int index)
 
 void HettleKern::leeren()
 {
+    for (auto& v : voices)
+        v = Voice{};
+    for (auto& t : declick)
+        t = DeclickTail{};
     shifterL.reset();
     shifterR.reset();
     lastFltMode = rundeInt(paramLesen(12));

@@ -53,6 +53,50 @@ static_assert(sizeof(float) * kDnaFloats
 // unusable input gives the default record.
 HettleDNA extractSampleDNA(const float* samples, int count, double sampleRate, const std::string& name);
 
+// One of the ten voices; the render owns the fields marked as its own.
+struct Voice {
+    bool active = false;
+    bool gate = false;
+    int32_t key = 36;
+    float pitch = 36.0f;
+    float bend = 0.0f;
+    float pressure = 0.0f;
+    float curHz = 55.0f;
+    float targetHz = 55.0f;
+    float velocity = 0.85f;
+    float age = 0.0f;
+    float releaseAge = 0.0f;
+    float envLevel = 0.0f;
+    float releaseLevel = 0.0f;
+    float transient = 0.0f;
+    float fadeIn = 0.0f;
+    float pan = 0.0f;
+    double subPhase = 0.0;
+    double attackPos = 0.0;
+    bool attackDone = false;
+    double uniPhaseL[7] = {};
+    double uniPhaseR[7] = {};
+    double partialPhase[64] = {};
+    CytomicSVF attackFilt, sparkFilt4, sparkFilt2;
+};
+
+// Fades out the level a cut voice left behind.
+struct DeclickTail {
+    bool active = false;
+    float value = 0.0f;
+    float pos = 0.0f;
+    float rate = 0.005f;
+};
+
+struct HettleScale {
+    const char* name;
+    float period;
+    const float* steps;
+    int count;
+};
+constexpr int kAnzahlScales = 10;
+extern const HettleScale kScales[kAnzahlScales];
+
 class HettleKern {
 public:
     HettleKern();
@@ -70,6 +114,20 @@ public:
     void rechne(float* left, float* right, int n);
     // Stages a user source; the audio thread takes it at its next block.
     void setzeUserDNA(const HettleDNA& d);
+
+    // Notes, bends, key and transport; all on the audio thread.
+    void note(const qivtarn::Note& n);
+    void setzeFolge(bool follow, int root, int);
+    void setzeTonart(int root, const float* cents, int count, float period, double a4);
+    void setzeTransport(bool playing, double bpm, double, double);
+    void bendLaufend(int key, float semitones);
+    void druckLaufend(int key, float pressure);
+    float computeTargetHz(float pitch, float bend) const;
+    void triggerNoteOn(int key, float velocity, float offset);
+    void triggerNoteOff(int key);
+    void triggerAllNotesOff();
+    void updateActiveVoicePitch();
+    float scaleGravityBoost(float hz, float refHz) const;
 
     const float* getHann(int size) const;
     float randBipolar();
@@ -100,6 +158,8 @@ public:
     std::atomic<bool> userDnaPending{false};
     std::atomic<int32_t> loadStatus{0};
     std::string loadText = "DROP WAV";
+    Voice voices[10];
+    DeclickTail declick[6];
     float spreadA[64];
     float spreadB[64];
     uint32_t noteCounter = 0;
@@ -125,6 +185,7 @@ private:
     float paramLesen(int i) const { return params[i].load(std::memory_order_relaxed); }
     void paramSchreiben(int i, float v) { params[i].store(v, std::memory_order_relaxed); }
     void nimmUserDNA();
+    void setzePartialPhasen(Voice& v) const;
     // Holds the next user name's bytes, reserved off the audio thread, so the
     // hand-over moves names without allocating.
     std::string nameVorrat;

@@ -222,8 +222,9 @@ TEST(HettleQuellen, BusyMutexDefersTheHandOverByOneBlock)
     EXPECT_TRUE(k->userDna.valid);
 }
 
-// The audio thread's block start and parameter writes allocate nothing, also
-// while another thread keeps staging sources with long names.
+// The audio thread's block start, notes, bends, pressure and parameter writes
+// allocate nothing, also while another thread keeps staging sources with long
+// names.
 TEST(HettleQuellen, HandOverAllocatesNothingWhileAnotherThreadStages)
 {
     auto k = std::make_unique<HettleKern>();
@@ -247,9 +248,16 @@ TEST(HettleQuellen, HandOverAllocatesNothingWhileAnotherThreadStages)
         qiv::allokzaehler::Zaehlung z;
         float l[64], r[64];
         int i = 0;
+        qivtarn::Note n;
         while (!fertig.load()) {
             k->rechne(l, r, 64);
             k->setzeParam(i % kAnzahlParam, 0.5f);
+            n.art = (uint8_t)(i % 2 ? qivtarn::Note::Aus : qivtarn::Note::An);
+            n.hoehe = (uint8_t)(40 + i % 24);
+            n.staerke = 90;
+            k->note(n);
+            k->bendLaufend(n.hoehe, 1.5f);
+            k->druckLaufend(n.hoehe, 0.4f);
             ++i;
         }
         k->rechne(l, r, 64);
