@@ -23,10 +23,29 @@ void bitUmkehr(std::complex<float>* d, int n)
     }
 }
 
+// atan2 to within a few 1e-7 rad, branch-free so the bin loop vectorises
+// (the library call dominated the transform's cost).
+inline float schnellAtan2(float y, float x)
+{
+    const float ax = std::fabs(x), ay = std::fabs(y);
+    const float gross = std::max(ax, ay), klein = std::min(ax, ay);
+    float a = gross > 0.0f ? klein / gross : 0.0f;
+    // Reduce to |a| <= tan(pi/8).
+    const bool oben = a > 0.41421356f;
+    const float b = oben ? (a - 1.0f) / (a + 1.0f) : a;
+    const float z = b * b;
+    float r = (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f) * z * b + b;
+    r += oben ? 0.78539816f : 0.0f;
+    r = ay > ax ? 1.5707963f - r : r;
+    r = x < 0.0f ? 3.1415927f - r : r;
+    return std::signbit(y) ? -r : r;
+}
+
 } // namespace
 
 FastRealFFT::FastRealFFT(int maxGroesse)
-    : nmax(maxGroesse), twiddleHalf(maxGroesse / 2), twiddleFull(maxGroesse / 2 + 1), work(maxGroesse / 2)
+    : nmax(maxGroesse), twiddleHalf(maxGroesse / 2), twiddleFull(maxGroesse / 2 + 1), work(maxGroesse / 2),
+      kartesisch(maxGroesse / 2 + 1), umkehr(maxGroesse / 2)
 {
 }
 
@@ -42,22 +61,71 @@ void FastRealFFT::init()
         twiddleFull[k] = {(float)std::cos(t), (float)std::sin(t)};
     }
     twiddleFull[h] = {-1.0f, -1.2246469e-16f};
+    int logH = 0;
+    while ((1 << logH) < h)
+        ++logH;
+    for (int i = 0; i < h; ++i) {
+        uint32_t r = 0;
+        for (int b = 0; b < logH; ++b)
+            r |= (uint32_t)((i >> b) & 1) << (logH - 1 - b);
+        umkehr[i] = r;
+    }
 }
 
 void FastRealFFT::butterflies(std::complex<float>* d, int n, bool inverse) const
 {
-    bitUmkehr(d, n);
-    for (int len = 2; len <= n; len <<= 1) {
+    // The same permutation as bitUmkehr, read from the table of the largest size.
+    int bits = 0;
+    while ((n << bits) < nmax / 2)
+        ++bits;
+    for (int i = 1; i < n; ++i) {
+        const int j = (int)(umkehr[i] >> bits);
+        if (i < j)
+            std::swap(d[i], d[j]);
+    }
+    // Products written out: std::complex's multiply checks for infinities.
+    float* f = reinterpret_cast<float*>(d);
+    const float* tw = reinterpret_cast<const float*>(twiddleHalf.data());
+    const float vz = inverse ? -1.0f : 1.0f;
+    // The first two stages have the twiddles 1 and -i (+i inverse): no products.
+    for (int s = 0; s < n; s += 2) {
+        float* a = f + 2 * s;
+        const float br = a[2], bi = a[3];
+        a[2] = a[0] - br;
+        a[3] = a[1] - bi;
+        a[0] += br;
+        a[1] += bi;
+    }
+    if (n >= 4)
+        for (int s = 0; s < n; s += 4) {
+            float* a = f + 2 * s;
+            float tr = a[4], ti = a[5];
+            a[4] = a[0] - tr;
+            a[5] = a[1] - ti;
+            a[0] += tr;
+            a[1] += ti;
+            // b * (0, -vz) = (vz * b.im, -vz * b.re)
+            tr = vz * a[7];
+            ti = -vz * a[6];
+            a[6] = a[2] - tr;
+            a[7] = a[3] - ti;
+            a[2] += tr;
+            a[3] += ti;
+        }
+    for (int len = 8; len <= n; len <<= 1) {
         const int half = len / 2;
         const int stride = (nmax / 2) / len;
         for (int s = 0; s < n; s += len)
             for (int j = 0; j < half; ++j) {
-                std::complex<float> w = twiddleHalf[j * stride];
-                if (inverse)
-                    w = std::conj(w);
-                const std::complex<float> t = d[s + j + half] * w;
-                d[s + j + half] = d[s + j] - t;
-                d[s + j] = d[s + j] + t;
+                const float wr = tw[2 * j * stride], wi = vz * tw[2 * j * stride + 1];
+                float* a = f + 2 * (s + j);
+                float* b = f + 2 * (s + j + half);
+                const float tr = b[0] * wr - b[1] * wi;
+                const float ti = b[0] * wi + b[1] * wr;
+                b[0] = a[0] - tr;
+                b[1] = a[1] - ti;
+                a[0] += tr;
+                a[1] += ti;
             }
     }
 }
@@ -94,9 +162,11 @@ void FastRealFFT::forwardPolar(const float* in, float* mag, float* phase, int n)
         const std::complex<float> u = z[k] - z[m - k];
         const std::complex<float> e(f.real() / 2, u.imag() / 2);
         const std::complex<float> o(f.imag() / 2, -u.real() / 2);
-        const std::complex<float> x = e + twiddleFull[k * schritt] * o;
-        mag[k] = hypotf(x.real(), x.imag());
-        phase[k] = atan2f(x.imag(), x.real());
+        const std::complex<float> w = twiddleFull[k * schritt];
+        const std::complex<float> x(e.real() + w.real() * o.real() - w.imag() * o.imag(),
+                                    e.imag() + w.real() * o.imag() + w.imag() * o.real());
+        mag[k] = std::sqrt(x.real() * x.real() + x.imag() * x.imag());
+        phase[k] = schnellAtan2(x.imag(), x.real());
     }
 }
 
@@ -109,12 +179,21 @@ void FastRealFFT::inversePolar(const float* mag, const float* phase, float* out,
     z[0] = {(x0 + xm) / 2, (x0 - xm) / 2};
     if (n > 3) {
         const int schritt = nmax / n;
+        // Each bin to cartesian once; the pairing below reads every bin twice.
+        std::complex<float>* kart = kartesisch.data();
         for (int k = 1; k < m; ++k) {
-            const std::complex<float> xk(mag[k] * std::cos(phase[k]), mag[k] * std::sin(phase[k]));
-            const std::complex<float> a =
-                std::conj(std::complex<float>(mag[m - k] * std::cos(phase[m - k]), mag[m - k] * std::sin(phase[m - k])));
+            float s, c;
+            sincosf(phase[k], &s, &c);
+            kart[k] = {mag[k] * c, mag[k] * s};
+        }
+        for (int k = 1; k < m; ++k) {
+            const std::complex<float> xk = kart[k];
+            const std::complex<float> a = std::conj(kart[m - k]);
             const std::complex<float> e = (xk + a) / 2.0f;
-            const std::complex<float> o = ((xk - a) / 2.0f) * std::conj(twiddleFull[k * schritt]);
+            const std::complex<float> h = (xk - a) / 2.0f;
+            const std::complex<float> w = twiddleFull[k * schritt]; // used conjugated
+            const std::complex<float> o(h.real() * w.real() + h.imag() * w.imag(),
+                                        h.imag() * w.real() - h.real() * w.imag());
             z[k] = {e.real() - o.imag(), e.imag() + o.real()};
         }
         butterflies(z, m, true);

@@ -28,6 +28,8 @@ private:
     std::vector<std::complex<float>> twiddleHalf;
     std::vector<std::complex<float>> twiddleFull;
     std::vector<std::complex<float>> work;
+    std::vector<std::complex<float>> kartesisch;
+    std::vector<uint32_t> umkehr; // bit-reversed indices for nmax/2 points
 };
 
 // In-place radix-2 complex FFT of the whole vector (size a power of two),
