@@ -168,7 +168,7 @@ HettleDNA extractSampleDNA(const float* x, int count, double sampleRate, const s
     d.name = name.empty() ? "USER" : name;
     d.baseHz = 110.0f;
     std::fill(std::begin(d.bandEnv), std::end(d.bandEnv), 0.85f);
-    if (!x || count < 64 || !(sampleRate > 1000.0))
+    if (!x || count < 64 || !(sampleRate > 1000.0) || !std::isfinite(sampleRate))
         return d;
 
     // 1. At most three seconds, linearly resampled to 48 kHz.
@@ -179,9 +179,11 @@ HettleDNA extractSampleDNA(const float* x, int count, double sampleRate, const s
     std::vector<float> y(S);
     for (int j = 0; j < S; ++j) {
         const double pos = j * ratio;
-        const int i0 = std::clamp((int)pos, 0, A - 1);
+        const int i0 = pos >= A - 1 ? A - 1 : (int)pos; // no cast of a huge position
         const int i1 = std::min(i0 + 1, A - 1);
         y[j] = x[i0] + (x[i1] - x[i0]) * (float)(pos - i0);
+        if (!std::isfinite(y[j]))
+            y[j] = 0.0f; // a damaged sample must not poison the source
     }
     // 2. Peak to 0.9.
     float spitze = 1e-5f;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -77,6 +78,24 @@ TEST(HettleQuellen, UnusableInputGivesTheDefaultRecord)
         for (float v : d.attackWave)
             EXPECT_EQ(v, 0.0f);
     }
+}
+
+TEST(HettleQuellen, DamagedInputGivesFiniteSources)
+{
+    auto x = ton(180.0, 48000.0, 0.5);
+    auto kaputt = x;
+    for (size_t i = 100; i < kaputt.size(); i += 997)
+        kaputt[i] = (i / 997) % 2 ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+    struct Fall { const std::vector<float>* s; double rate; };
+    for (const Fall f : {Fall{&kaputt, 48000.0}, Fall{&x, 1e12}, Fall{&x, std::numeric_limits<double>::infinity()}}) {
+        const HettleDNA d = extractSampleDNA(f.s->data(), (int)f.s->size(), f.rate, "X");
+        for (int i = 0; i < kDnaFloats; ++i)
+            ASSERT_TRUE(std::isfinite(d.block()[i])) << f.rate << " float " << i;
+        EXPECT_GE(d.baseHz, 45.0f);
+        EXPECT_LE(d.baseHz, 600.0f);
+    }
+    const HettleDNA d = extractSampleDNA(kaputt.data(), (int)kaputt.size(), 48000.0, "X");
+    EXPECT_NEAR(d.baseHz, 180.0f, 4.0f);
 }
 
 TEST(HettleQuellen, SilenceGivesTheFloorAndBinFour)
