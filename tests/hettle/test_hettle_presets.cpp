@@ -100,6 +100,15 @@ TEST(HettlePresets, TableRulesHoldForEveryRowAndNoTwoAreAlike)
         if (std::string(p.category) == "CHORDS" || std::string(p.category) == "PADS") {
             EXPECT_EQ(p.values[55], 0.0f) << name;
         }
+        struct Wort { const char* wort; int param; float wert; };
+        const Wort woerter[] = {{"Pulse", 1, 1}, {"Notch", 12, 5}, {"Vowel", 12, 6}, {"Ladder", 12, 1},
+                                {"Highpass", 12, 4}, {"Comb Pluck", 12, 7}, {"Pipe Comb", 12, 7},
+                                {"Comb Harp", 12, 7}, {"Supersaw", 8, 7}, {"Oil Drum", 0, 0}, {"Throat", 0, 2},
+                                {"Iron", 0, 4}};
+        for (const auto& w : woerter)
+            if (name.find(w.wort) != std::string::npos) {
+                EXPECT_EQ(p.values[w.param], w.wert) << name;
+            }
         // Loading gives exactly the row.
         k->ladePreset(r);
         for (int i = 0; i < kAnzahlParam; ++i)
