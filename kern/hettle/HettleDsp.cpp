@@ -1,0 +1,368 @@
+#include "HettleDsp.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qivhettle {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+void bitUmkehr(std::complex<float>* d, int n)
+{
+    int j = 0;
+    for (int i = 1; i < n; ++i) {
+        int m = n;
+        do {
+            m >>= 1;
+            j ^= m;
+        } while (!(j & m)); // the bit was set before the flip
+        if (i < j)
+            std::swap(d[i], d[j]);
+    }
+}
+
+// atan2 to within a few 1e-7 rad, branch-free so the bin loop vectorises
+// (the library call dominated the transform's cost).
+inline float schnellAtan2(float y, float x)
+{
+    const float ax = std::fabs(x), ay = std::fabs(y);
+    const float gross = std::max(ax, ay), klein = std::min(ax, ay);
+    float a = gross > 0.0f ? klein / gross : 0.0f;
+    // Reduce to |a| <= tan(pi/8).
+    const bool oben = a > 0.41421356f;
+    const float b = oben ? (a - 1.0f) / (a + 1.0f) : a;
+    const float z = b * b;
+    float r = (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f) * z * b + b;
+    r += oben ? 0.78539816f : 0.0f;
+    r = ay > ax ? 1.5707963f - r : r;
+    r = x < 0.0f ? 3.1415927f - r : r;
+    return std::signbit(y) ? -r : r;
+}
+
+} // namespace
+
+FastRealFFT::FastRealFFT(int maxGroesse)
+    : nmax(maxGroesse), twiddleHalf(maxGroesse / 2), twiddleFull(maxGroesse / 2 + 1), work(maxGroesse / 2),
+      kartesisch(maxGroesse / 2 + 1), umkehr(maxGroesse / 2)
+{
+}
+
+void FastRealFFT::init()
+{
+    const int h = nmax / 2;
+    for (int k = 0; k < h; ++k) {
+        const double t = -2.0 * kPi * k / h;
+        twiddleHalf[k] = {(float)std::cos(t), (float)std::sin(t)};
+    }
+    for (int k = 0; k <= h; ++k) {
+        const double t = -2.0 * kPi * k / nmax;
+        twiddleFull[k] = {(float)std::cos(t), (float)std::sin(t)};
+    }
+    twiddleFull[h] = {-1.0f, -1.2246469e-16f};
+    int logH = 0;
+    while ((1 << logH) < h)
+        ++logH;
+    for (int i = 0; i < h; ++i) {
+        uint32_t r = 0;
+        for (int b = 0; b < logH; ++b)
+            r |= (uint32_t)((i >> b) & 1) << (logH - 1 - b);
+        umkehr[i] = r;
+    }
+}
+
+void FastRealFFT::butterflies(std::complex<float>* d, int n, bool inverse) const
+{
+    // The same permutation as bitUmkehr, read from the table of the largest size.
+    int bits = 0;
+    while ((n << bits) < nmax / 2)
+        ++bits;
+    for (int i = 1; i < n; ++i) {
+        const int j = (int)(umkehr[i] >> bits);
+        if (i < j)
+            std::swap(d[i], d[j]);
+    }
+    // Products written out: std::complex's multiply checks for infinities.
+    float* f = reinterpret_cast<float*>(d);
+    const float* tw = reinterpret_cast<const float*>(twiddleHalf.data());
+    const float vz = inverse ? -1.0f : 1.0f;
+    // The first two stages have the twiddles 1 and -i (+i inverse): no products.
+    for (int s = 0; s < n; s += 2) {
+        float* a = f + 2 * s;
+        const float br = a[2], bi = a[3];
+        a[2] = a[0] - br;
+        a[3] = a[1] - bi;
+        a[0] += br;
+        a[1] += bi;
+    }
+    if (n >= 4)
+        for (int s = 0; s < n; s += 4) {
+            float* a = f + 2 * s;
+            float tr = a[4], ti = a[5];
+            a[4] = a[0] - tr;
+            a[5] = a[1] - ti;
+            a[0] += tr;
+            a[1] += ti;
+            // b * (0, -vz) = (vz * b.im, -vz * b.re)
+            tr = vz * a[7];
+            ti = -vz * a[6];
+            a[6] = a[2] - tr;
+            a[7] = a[3] - ti;
+            a[2] += tr;
+            a[3] += ti;
+        }
+    for (int len = 8; len <= n; len <<= 1) {
+        const int half = len / 2;
+        const int stride = (nmax / 2) / len;
+        for (int s = 0; s < n; s += len)
+            for (int j = 0; j < half; ++j) {
+                const float wr = tw[2 * j * stride], wi = vz * tw[2 * j * stride + 1];
+                float* a = f + 2 * (s + j);
+                float* b = f + 2 * (s + j + half);
+                const float tr = b[0] * wr - b[1] * wi;
+                const float ti = b[0] * wi + b[1] * wr;
+                b[0] = a[0] - tr;
+                b[1] = a[1] - ti;
+                a[0] += tr;
+                a[1] += ti;
+            }
+    }
+}
+
+void FastRealFFT::complexFft(std::complex<float>* data, int n, bool inverse)
+{
+    if (n <= 1)
+        return;
+    butterflies(data, n, inverse);
+    if (inverse) {
+        const float s = 1.0f / (float)n;
+        for (int i = 0; i < n; ++i)
+            data[i] *= s;
+    }
+}
+
+void FastRealFFT::forwardPolar(const float* in, float* mag, float* phase, int n)
+{
+    const int m = n / 2;
+    std::complex<float>* z = work.data();
+    for (int k = 0; k < m; ++k)
+        z[k] = {in[2 * k], in[2 * k + 1]};
+    if (m > 1)
+        butterflies(z, m, false);
+    const float x0 = z[0].real() + z[0].imag();
+    const float xm = z[0].real() - z[0].imag();
+    mag[0] = std::fabs(x0);
+    phase[0] = x0 < 0.0f ? 3.1415927f : 0.0f;
+    mag[m] = std::fabs(xm);
+    phase[m] = xm < 0.0f ? 3.1415927f : 0.0f;
+    const int schritt = nmax / n;
+    for (int k = 1; k < m; ++k) {
+        const std::complex<float> f = z[k] + z[m - k];
+        const std::complex<float> u = z[k] - z[m - k];
+        const std::complex<float> e(f.real() / 2, u.imag() / 2);
+        const std::complex<float> o(f.imag() / 2, -u.real() / 2);
+        const std::complex<float> w = twiddleFull[k * schritt];
+        const std::complex<float> x(e.real() + w.real() * o.real() - w.imag() * o.imag(),
+                                    e.imag() + w.real() * o.imag() + w.imag() * o.real());
+        mag[k] = std::sqrt(x.real() * x.real() + x.imag() * x.imag());
+        phase[k] = schnellAtan2(x.imag(), x.real());
+    }
+}
+
+void FastRealFFT::inversePolar(const float* mag, const float* phase, float* out, int n)
+{
+    const int m = n / 2;
+    std::complex<float>* z = work.data();
+    const float x0 = mag[0] * std::cos(phase[0]);
+    const float xm = mag[m] * std::cos(phase[m]);
+    z[0] = {(x0 + xm) / 2, (x0 - xm) / 2};
+    if (n > 3) {
+        const int schritt = nmax / n;
+        // Each bin to cartesian once; the pairing below reads every bin twice.
+        std::complex<float>* kart = kartesisch.data();
+        for (int k = 1; k < m; ++k) {
+            float s, c;
+            sincosf(phase[k], &s, &c);
+            kart[k] = {mag[k] * c, mag[k] * s};
+        }
+        for (int k = 1; k < m; ++k) {
+            const std::complex<float> xk = kart[k];
+            const std::complex<float> a = std::conj(kart[m - k]);
+            const std::complex<float> e = (xk + a) / 2.0f;
+            const std::complex<float> h = (xk - a) / 2.0f;
+            const std::complex<float> w = twiddleFull[k * schritt]; // used conjugated
+            const std::complex<float> o(h.real() * w.real() + h.imag() * w.imag(),
+                                        h.imag() * w.real() - h.real() * w.imag());
+            z[k] = {e.real() - o.imag(), e.imag() + o.real()};
+        }
+        butterflies(z, m, true);
+    }
+    if (n > 1) {
+        const float s = 1.0f / (float)m;
+        for (int k = 0; k < m; ++k) {
+            out[2 * k] = z[k].real() * s;
+            out[2 * k + 1] = z[k].imag() * s;
+        }
+    }
+}
+
+void fftRadix2Offline(std::vector<std::complex<float>>& a, bool inverse)
+{
+    const int n = (int)a.size();
+    if (n < 2)
+        return;
+    bitUmkehr(a.data(), n);
+    for (int len = 2; len <= n; len <<= 1) {
+        float winkel = 6.2831855f / (float)len;
+        if (!inverse)
+            winkel = -winkel;
+        const std::complex<float> step(cosf(winkel), sinf(winkel));
+        for (int s = 0; s < n; s += len) {
+            std::complex<float> w(1.0f, 0.0f);
+            for (int j = 0; j < len / 2; ++j) {
+                const std::complex<float> t = a[s + j + len / 2] * w;
+                a[s + j + len / 2] = a[s + j] - t;
+                a[s + j] += t;
+                w = w * step;
+            }
+        }
+    }
+    if (inverse) {
+        const float s = 1.0f / (float)n;
+        for (auto& v : a)
+            v *= s;
+    }
+}
+
+namespace {
+
+float begrenze(float fc, float boden, float kappe)
+{
+    return fc < boden ? boden : std::min(fc, kappe);
+}
+
+} // namespace
+
+void CytomicSVF::schritt(float x, float g, float k, float& bp, float& lp)
+{
+    const float a1 = 1.0f / (1.0f + g * (g + k));
+    const float a2 = g * a1;
+    const float a3 = g * a2;
+    const float e = x - ic2eq;
+    bp = a1 * ic1eq + a2 * e;
+    lp = ic2eq + a2 * ic1eq + a3 * e;
+    ic1eq = 2.0f * bp - ic1eq;
+    ic2eq = 2.0f * lp - ic2eq;
+}
+
+float CytomicSVF::processHighpass(float x, float cutoffHz, float q, float fs)
+{
+    const float g = tanf(3.1415927f * begrenze(cutoffHz, 16.0f, 0.45f * fs) / fs);
+    const float k = 1.0f / std::max(q, 0.25f);
+    float bp, lp;
+    schritt(x, g, k, bp, lp);
+    return x - k * bp - lp;
+}
+
+float CytomicSVF::processNotch(float x, float cutoffHz, float q, float fs)
+{
+    const float g = tanf(3.1415927f * begrenze(cutoffHz, 20.0f, 0.45f * fs) / fs);
+    const float k = 1.0f / std::max(q, 0.25f);
+    float bp, lp;
+    schritt(x, g, k, bp, lp);
+    return x - k * bp;
+}
+
+float CytomicSVF::processBandpass(float x, float cutoffHz, float q, float fs)
+{
+    const float g = tanf(3.1415927f * begrenze(cutoffHz, 20.0f, 0.45f * fs) / fs);
+    const float k = 1.0f / std::max(q, 0.25f);
+    float bp, lp;
+    schritt(x, g, k, bp, lp);
+    return k * bp;
+}
+
+float CytomicSVF::processLowpass(float x, float cutoffHz, float q, float fs)
+{
+    const float g = tanf(3.1415927f * begrenze(cutoffHz, 20.0f, 0.45f * fs) / fs);
+    const float k = 1.0f / std::max(q, 0.25f);
+    float bp, lp;
+    schritt(x, g, k, bp, lp);
+    return lp;
+}
+
+float CytomicSVF::processHighShelf(float x, float cutoffHz, float q, float gainDb, float fs)
+{
+    if (std::fabs(gainDb) < 0.05f)
+        return x;
+    const float a = std::pow(10.0f, gainDb / 40.0f);
+    const float g = tanf(3.1415927f * begrenze(cutoffHz, 40.0f, 0.44f * fs) / fs) * std::sqrt(a);
+    const float k = 1.0f / std::max(q, 0.3f);
+    float bp, lp;
+    schritt(x, g, k, bp, lp);
+    return a * k * bp + a * a * (x - k * bp - lp) + lp;
+}
+
+void HalfbandStage::upsample2x(float x, float& y0, float& y1)
+{
+    upBuf[upPos] = x;
+    auto zur = [&](int d) { return upBuf[(upPos + 16 - d) & 15]; };
+    y0 = 2.0f * (0.312596f * (zur(3) + zur(4)) - 0.091021f * (zur(2) + zur(5)) + 0.035162f * (zur(1) + zur(6))
+                 - 0.006737f * (zur(0) + zur(7)));
+    y1 = zur(3);
+    upPos = (upPos + 1) & 15;
+}
+
+float HalfbandStage::downsample2x(float a, float b)
+{
+    downBuf[downPos] = a;
+    const uint32_t posB = (downPos + 1) & 31;
+    downBuf[posB] = b;
+    auto s = [&](int d) { return downBuf[(posB + 32 - d) & 31]; };
+    const float y = 0.5f * s(7) + 0.312596f * (s(6) + s(8)) - 0.091021f * (s(4) + s(10)) + 0.035162f * (s(2) + s(12))
+                    - 0.006737f * (s(0) + s(14));
+    downPos = (downPos + 2) & 31;
+    return y;
+}
+
+void HilbertShifter::prepare(double sampleRate)
+{
+    const float fsf = (float)sampleRate;
+    const float b3 = std::min((float)(0.44 * sampleRate), 18900.0f);
+    // Chain A sections, then chain B, with their 90-degree frequencies times pi.
+    const float k[8] = {71.0f, 532.18579f, 3606.5486f, 24479.291f,
+                        200.43361f, 1392.3539f, 9434.2031f, 3.1415927f * b3};
+    for (int i = 0; i < 8; ++i) {
+        const float t = tanf(k[i] / fsf);
+        sec[i].c = (t - 1.0f) / (t + 1.0f);
+    }
+    reset();
+}
+
+void HilbertShifter::reset()
+{
+    for (auto& s : sec)
+        s.x1 = s.y1 = 0.0f;
+    prevInput = 0.0f;
+    phase = 0.0;
+}
+
+float HilbertShifter::process(float x, float shiftHz, float sampleRate)
+{
+    float i = x;
+    for (int s = 0; s < 4; ++s)
+        i = sec[s].tick(i);
+    float q = prevInput;
+    for (int s = 4; s < 8; ++s)
+        q = sec[s].tick(q);
+    prevInput = x;
+    if (std::fabs(shiftHz) < 0.15f)
+        return i;
+    phase += (double)shiftHz / (double)sampleRate;
+    phase -= std::floor(phase);
+    const float th = (float)(phase * 2.0 * kPi);
+    return i * cosf(th) - q * sinf(th);
+}
+
+} // namespace qivhettle

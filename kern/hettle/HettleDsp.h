@@ -1,0 +1,86 @@
+// Small numerical blocks of the Hettle engine: a real FFT in polar form, the
+// trapezoidal state-variable filter, a 2x halfband stage and a single-sideband
+// frequency shifter. Plain value types; none allocates after construction.
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+namespace qivhettle {
+
+// Real FFT through a complex FFT of half the size; the largest real size is
+// fixed at construction (a power of two) and sizes the tables.
+class FastRealFFT {
+public:
+    explicit FastRealFFT(int maxGroesse);
+    void init();
+    int maxGroesse() const { return nmax; }
+    // n a power of two, 2 <= n <= maxGroesse/2; inverse scales by 1/n.
+    void complexFft(std::complex<float>* data, int n, bool inverse);
+    // n a power of two, 2 <= n <= maxGroesse; n/2 + 1 bins.
+    void forwardPolar(const float* in, float* mag, float* phase, int n);
+    void inversePolar(const float* mag, const float* phase, float* out, int n);
+
+private:
+    void butterflies(std::complex<float>* data, int n, bool inverse) const;
+    int nmax;
+    std::vector<std::complex<float>> twiddleHalf;
+    std::vector<std::complex<float>> twiddleFull;
+    std::vector<std::complex<float>> work;
+    std::vector<std::complex<float>> kartesisch;
+    std::vector<uint32_t> umkehr; // bit-reversed indices for nmax/2 points
+};
+
+// In-place radix-2 complex FFT of the whole vector (size a power of two),
+// twiddles made on the fly; for offline analysis.
+void fftRadix2Offline(std::vector<std::complex<float>>& a, bool inverse);
+
+class CytomicSVF {
+public:
+    float processHighpass(float x, float cutoffHz, float q, float sampleRate);
+    float processNotch(float x, float cutoffHz, float q, float sampleRate);
+    float processBandpass(float x, float cutoffHz, float q, float sampleRate);
+    float processLowpass(float x, float cutoffHz, float q, float sampleRate);
+    float processHighShelf(float x, float cutoffHz, float q, float gainDb, float sampleRate);
+
+    float ic1eq = 0.0f;
+    float ic2eq = 0.0f;
+
+private:
+    void schritt(float x, float g, float k, float& bp, float& lp);
+};
+
+class HalfbandStage {
+public:
+    void upsample2x(float x, float& y0, float& y1);
+    float downsample2x(float a, float b);
+
+    float upBuf[16] = {};
+    float downBuf[32] = {};
+    uint32_t upPos = 0;
+    uint32_t downPos = 0;
+};
+
+class HilbertShifter {
+public:
+    void prepare(double sampleRate);
+    void reset();
+    float process(float x, float shiftHz, float sampleRate);
+
+    struct Abschnitt {
+        float c = 0.0f, x1 = 0.0f, y1 = 0.0f;
+        float tick(float x)
+        {
+            const float y = c * (x - y1) + x1;
+            x1 = x;
+            y1 = y;
+            return y;
+        }
+    };
+    Abschnitt sec[8]; // 0..3 chain A, 4..7 chain B
+    float prevInput = 0.0f;
+    double phase = 0.0;
+};
+
+} // namespace qivhettle
