@@ -1,5 +1,7 @@
 #include "TamberlEngine.h"
 
+#include "TamberlStimme.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -74,6 +76,7 @@ struct Engine::Impl {
     std::uint32_t ringPos = 0;
     double dt = 1.0 / 96000.0;
     Rng rng;
+    Koerper koerper;
 
     void beginCommon(int s, int cls, double doubleRate) {
       active = true;
@@ -94,10 +97,10 @@ struct Engine::Impl {
 
     // The double-rate sample given the slot's coupling input. Sound classes
     // without a body model give silence.
-    float tick(float /*x*/) { return 0.0f; }
+    float tick(float x) { return koerper.tick(x); }
 
     // Whether the voice must not be ended for silence yet.
-    bool holds() const { return false; }
+    bool holds() const { return koerper.holds(); }
 
     void startRelease(int frames) {
       releasing = true;
@@ -207,8 +210,23 @@ struct Engine::Impl {
     h = mix32(h) * 0x9E3779B1u;
     h += 0x9E3779B9u;
     n.rng.x = h == 0 ? 1u : h;
-    (void)velocity;
-    (void)place;
+
+    Anschlag an;
+    an.velocity = velocity;
+    an.place = place;
+    an.life = globals.life;
+    an.noiseless = globals.noiseless;
+    an.form = hitForm;
+    an.doubleRate = doubleRate;
+    if (exciterUsed[s] >= 1) {
+      an.exciter = exciter[s].data();
+      an.exciterUsed = exciterUsed[s];
+      an.exciterRate = exciterRate[s];
+      an.exciterSlotGain = exciterGain[s];
+    }
+    const float f0 = p.fixedHz > 0.0f ? p.fixedHz : Engine::baseHz(p.soundClass, p.tune);
+    n.koerper.begin(p, f0, an, n.rng);
+    n.outGain = n.koerper.outGain;
 
     if (p.chokeGroup >= 0)
       for (int o = 0; o < kSlots; ++o)

@@ -166,30 +166,35 @@ TEST(TamberlEngine, ExciterSampleEdges) {
 }
 
 TEST(TamberlEngine, AudioCallsAllocateNothingOncePrepared) {
-  Fixture f(kSilentClass);
+  Fixture f(2);
   tamberl::Globals g;
   g.space = 0.6f;
   g.couple = 0.5f;
   f.e.setGlobals(g);
   f.run(512);
+  int aktiv = 24;
   const std::size_t n = qiv::allokzaehler::zaehle([&] {
     for (int block = 0; block < 8; ++block) {
       for (int s = 0; s < 8; ++s) {
         tamberl::SlotParams p;
-        p.soundClass = kSilentClass;
+        p.soundClass = s % 3; // kick, tom and snare voices
         p.pan = 0.1f * block - 0.3f;
         f.e.setSlot(s, p);
         tamberl::HitMod m;
         m.pan = 0.5f;
-        for (int k = 0; k < 3; ++k) f.e.trigger(s, 100 * k, 1.0f, 0.5f, block, &m);
-        f.e.choke(s, 400);
+        // Late in the block, so at its end all three voices still sound.
+        for (int k = 0; k < 3; ++k) f.e.trigger(s, 500 + 4 * k, 1.0f, 0.5f, block, &m);
+        if (block == 6) f.e.choke(s, 400);
       }
       g.space = 0.1f * block;
       f.e.setGlobals(g);
       f.e.process(f.l.data(), f.r.data(), 512);
+      if (block < 6) aktiv = std::min(aktiv, f.e.activeVoices());
     }
   });
+  EXPECT_EQ(aktiv, 24);
   EXPECT_EQ(n, 0u);
+  EXPECT_GT(f.e.lastBusPeak(), 0.0f);
 }
 
 } // namespace
