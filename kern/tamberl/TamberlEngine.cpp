@@ -7,6 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace tamberl {
 
 namespace {
@@ -391,6 +395,12 @@ void Engine::choke(int slot, int offset) {
 void Engine::process(float* left, float* right, int frames) {
   Impl& m = *impl_;
   if (frames <= 0) return;
+#if defined(__SSE2__)
+  // Decaying modes would otherwise reach subnormal values, which cost a
+  // hundred times more; the caller's mode is restored at the end.
+  const unsigned int mxcsr = _mm_getcsr();
+  _mm_setcsr(mxcsr | 0x8040u);
+#endif
 
   const float s = clamp01(m.globals.space);
   if (s != m.roomSpace) {
@@ -508,6 +518,9 @@ void Engine::process(float* left, float* right, int frames) {
     ++rest;
   }
   m.queued = rest;
+#if defined(__SSE2__)
+  _mm_setcsr(mxcsr);
+#endif
 }
 
 float Engine::baseHz(int soundClass, float tune) {

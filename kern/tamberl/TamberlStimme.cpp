@@ -263,6 +263,8 @@ void Koerper::begin(const SlotParams& p, float f0in, const Anschlag& an, Rng rng
     const double fw[5] = {(0.5 * mat + 0.8) * 1500.0, 3400.0, 6000.0, 9500.0, 13500.0};
     const double qw[5] = {1.4, 1.6, 1.6, 1.6, 1.6};
     for (int k = 0; k < 5; ++k) wireBp[k].set(fw[k], qw[k], dt);
+    wireFall = static_cast<float>(1.0 - std::exp(-dt / (0.03 - 0.016 * sn)));
+    wireGain = static_cast<float>((1.4 * std::pow(sn, 1.2) + 0.9) * 0.6 * 0.47);
     clickHp(2500.0);
     clickGain = static_cast<float>((hit + 0.3) * 0.016);
     noiseAmt = static_cast<float>(0.5 * sn);
@@ -348,7 +350,7 @@ float Koerper::tick(float x) {
   z = std::max(0.0f, z);
   z = z / (0.2f * z + 1.0f);
   if (z > wireEnv) wireEnv = z;
-  else wireEnv += (z - wireEnv) * (1.0f - std::exp(-fdt / (0.03f - 0.016f * snap)));
+  else wireEnv += (z - wireEnv) * wireFall;
   float erreg = 0.0f;
   if (wireEnv > 1e-4f) {
     float impuls = 0.0f;
@@ -361,7 +363,7 @@ float Koerper::tick(float x) {
   static const float gewicht[5] = {0.8f, 1.0f, 0.9f, 0.7f, 0.5f};
   float w = 0.0f;
   for (int q = 0; q < 5; ++q) w += gewicht[q] * wireBp[q].run(erreg);
-  w *= (1.4f * std::pow(snap, 1.2f) + 0.9f) * 0.6f * 0.47f;
+  w *= wireGain;
   const float gam = static_cast<float>(kZweiPi) * (1000.0f + 9000.0f * std::min(1.0f, 4.0f * wireEnv)) * fdt;
   const float cg = gam / (gam + 1.0f);
   wireLp[0] += (w - wireLp[0]) * cg;

@@ -128,6 +128,7 @@ struct Koerper {
   float wireEnv = 0.0f, nzPrev = 0.0f, wireLp[2] = {};
   BandPass wireBp[5];
   float material = 0.0f, snap = 0.0f, body = 0.0f;
+  float wireFall = 0.0f, wireGain = 0.0f;
 
   // Resets the voice and builds its body for the hit.
   void begin(const SlotParams& p, float f0, const Anschlag& an, Rng rng);
