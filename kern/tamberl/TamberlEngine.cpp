@@ -76,8 +76,16 @@ struct Engine::Impl {
     bool releasing = false;
     float peak = 0.0f;
     std::int64_t age = 0;
-    float ring[kRing] = {};
+    // The last 64 double-rate samples, each written twice (at p and p + 64) so
+    // that the newest 48 always lie side by side for the decimator.
+    alignas(16) float ring[2 * kRing] = {};
     std::uint32_t ringPos = 0;
+
+    void push(float v) {
+      const std::uint32_t p = ringPos++ & (kRing - 1);
+      ring[p] = v;
+      ring[p + kRing] = v;
+    }
     double dt = 1.0 / 96000.0;
     Rng rng;
     Koerper koerper;
@@ -127,6 +135,7 @@ struct Engine::Impl {
   SlotParams slots[kSlots];
   Globals globals;
   float taps[kTaps] = {};
+  alignas(16) float tapsRev[48] = {}; // taps reversed, padded with a zero in front
   std::vector<float> exciter[kSlots];
   int exciterUsed[kSlots] = {};
   double exciterRate[kSlots] = {};
@@ -260,6 +269,8 @@ void Engine::prepare(double rate, int block) {
     summe += m.taps[i];
   }
   for (float& t : m.taps) t = static_cast<float>(t / summe);
+  m.tapsRev[0] = 0.0f;
+  for (int j = 0; j < kTaps; ++j) m.tapsRev[1 + j] = m.taps[kTaps - 1 - j];
 
   const int groesse = std::max(0, static_cast<int>(3.0 * rate));
   for (int s = 0; s < kSlots; ++s) {
@@ -435,11 +446,15 @@ void Engine::process(float* left, float* right, int frames) {
       for (int j = 0; j < kVoicesPerSlot; ++j) {
         Impl::Instance& v = m.voices[sl * kVoicesPerSlot + j];
         if (!v.active) continue;
-        v.ring[v.ringPos++ & (kRing - 1)] = v.tick(x);
-        v.ring[v.ringPos++ & (kRing - 1)] = v.tick(x);
-        float y = 0.0f;
-        const std::uint32_t neu = v.ringPos - 1;
-        for (int k = 0; k < kTaps; ++k) y += m.taps[k] * v.ring[(neu - static_cast<std::uint32_t>(k)) & (kRing - 1)];
+        v.push(v.tick(x));
+        v.push(v.tick(x));
+        // Newest sample at index neu + 64; tapsRev[47] weighs it, tapsRev[0] = 0.
+        const std::uint32_t neu = (v.ringPos - 1) & (kRing - 1);
+        const float* h = v.ring + neu + kRing - 47;
+        float acc[8] = {};
+        for (int j = 0; j < 48; j += 8)
+          for (int k = 0; k < 8; ++k) acc[k] += m.tapsRev[j + k] * h[j + k];
+        float y = ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
         y *= v.outGain;
         if (v.fadeCount < v.fadeLen) {
           y *= static_cast<float>(v.fadeCount) / static_cast<float>(v.fadeLen);

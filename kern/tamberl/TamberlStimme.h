@@ -9,6 +9,37 @@
 
 namespace tamberl {
 
+// sin and cos of one angle to about 1e-12, branch-free so that a loop over
+// modes vectorises (the library call dominated the glide's recomputation):
+// reduced to ±π, a Taylor series at half the angle, then doubled.
+inline void sinCos(double x, double& s, double& c) {
+  const double zweiPi = 6.283185307179586476925;
+  x -= zweiPi * std::nearbyint(x * (1.0 / zweiPi));
+  const double h = 0.5 * x, q = h * h;
+  double ps = 1.0 / 355687428096000.0; // 1/17!
+  ps = ps * -q + 1.0 / 1307674368000.0;
+  ps = ps * -q + 1.0 / 6227020800.0;
+  ps = ps * -q + 1.0 / 39916800.0;
+  ps = ps * -q + 1.0 / 362880.0;
+  ps = ps * -q + 1.0 / 5040.0;
+  ps = ps * -q + 1.0 / 120.0;
+  ps = ps * -q + 1.0 / 6.0;
+  ps = ps * -q + 1.0;
+  double pc = 1.0 / 6402373705728000.0; // 1/18!
+  pc = pc * -q + 1.0 / 20922789888000.0;
+  pc = pc * -q + 1.0 / 87178291200.0;
+  pc = pc * -q + 1.0 / 479001600.0;
+  pc = pc * -q + 1.0 / 3628800.0;
+  pc = pc * -q + 1.0 / 40320.0;
+  pc = pc * -q + 1.0 / 720.0;
+  pc = pc * -q + 1.0 / 24.0;
+  pc = pc * -q + 0.5;
+  pc = pc * -q + 1.0;
+  const double sh = h * ps;
+  s = 2.0 * sh * pc;
+  c = pc * pc - sh * sh;
+}
+
 // A bank of damped oscillators, each driven through its velocity.
 template <int N>
 struct Bank {
@@ -33,7 +64,9 @@ struct Bank {
     for (int i = 0; i < count; ++i) {
       const double wf = static_cast<double>(omega[i]) * glide;
       const double th = wf * dt, rr = r[i];
-      const double c = rr * std::cos(th), s = rr * std::sin(th);
+      double sn, cs;
+      sinCos(th, sn, cs);
+      const double c = rr * cs, s = rr * sn;
       a11[i] = b2[i] = static_cast<float>(c);
       b1[i] = wf > 0.0 ? static_cast<float>(s / wf) : 0.0f;
       a21[i] = static_cast<float>(-s * wf);
