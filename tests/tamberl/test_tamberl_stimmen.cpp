@@ -207,6 +207,32 @@ TEST(TamberlStimmen, CouplingOnlyWhenAsked) {
   }
 }
 
+// Four hits within 4 ms: the fourth restarts the oldest voice and cuts its
+// release short, so from then on only the three later hits sound.
+TEST(TamberlStimmen, FourthHitCutsTheOldestVoice) {
+  auto spur = [](bool mitErstem) {
+    tamberl::Engine e;
+    e.prepare(kRate, 512);
+    e.setSlot(0, klang(0));
+    tamberl::Globals g;
+    g.life = 0.0f; // every hit sounds the same
+    e.setGlobals(g);
+    for (int k = mitErstem ? 0 : 1; k < 4; ++k) e.trigger(0, 40 * k, 1.0f, 0.5f, 1, nullptr);
+    std::vector<float> l(2400), r(2400);
+    e.process(l.data(), r.data(), 2400);
+    EXPECT_LE(e.activeVoices(), 3);
+    return l;
+  };
+  const std::vector<float> vier = spur(true), drei = spur(false);
+  double vorher = 0.0, nachher = 0.0;
+  for (int i = 0; i < 2400; ++i) {
+    const double d = std::fabs(static_cast<double>(vier[i]) - drei[i]);
+    (i < 120 ? vorher : nachher) = std::max(i < 120 ? vorher : nachher, d);
+  }
+  EXPECT_GT(vorher, 1e-3);
+  EXPECT_LT(nachher, 1e-6);
+}
+
 TEST(TamberlStimmen, RoomTail) {
   for (float space : {0.0f, 0.7f}) {
     tamberl::Globals g;
