@@ -1,0 +1,375 @@
+#include "TamberlStimme.h"
+
+#include "TamberlTabellen.h"
+
+#include <algorithm>
+
+namespace tamberl {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kZweiPi = 2.0 * kPi;
+
+double clamp(double x, double lo, double hi) { return std::min(hi, std::max(lo, x)); }
+double smooth(double x) { return x * x * (3.0 - 2.0 * x); }
+
+float gauss(Rng& r) {
+  const float a = r.uniform(), b = r.uniform(), c = r.uniform(), d = r.uniform();
+  return (a + b + c + d - 2.0f) * 1.7320508f;
+}
+
+double besselJ(int m, double x) {
+  double term = 1.0;
+  for (int i = 1; i <= m; ++i) term *= (x / 2.0) / i;
+  double summe = term;
+  for (int k = 1; k < 80; ++k) {
+    term *= -(x / 2.0) * (x / 2.0) / (static_cast<double>(k) * (k + m));
+    summe += term;
+    if (std::fabs(term) < 1e-16 * (std::fabs(summe) + 1.0)) break;
+  }
+  return summe;
+}
+
+std::uint32_t modeHash(int i, unsigned code, unsigned salt) {
+  std::uint32_t h = (static_cast<std::uint32_t>(i) * 0x85EBCA6Bu + 0xCA516EC7u) ^ ((code ^ salt) * 0x9E3779B1u);
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
+  h *= 0x297A2D39u;
+  h ^= h >> 15;
+  return h;
+}
+
+template <int N>
+void unitLength(float (&v)[N], int n) {
+  double q = 0.0;
+  for (int i = 0; i < n; ++i) q += static_cast<double>(v[i]) * v[i];
+  if (q < 1e-30) return;
+  const double s = 1.0 / std::sqrt(q);
+  for (int i = 0; i < n; ++i) v[i] = static_cast<float>(v[i] * s);
+}
+
+// Where a membrane bank is struck, heard and coupled: radius and angle each.
+struct Lagen {
+  double strikeR, strikeA, pickR, pickA, coupR, coupA;
+};
+
+template <int N>
+void fillMembrane(Bank<N>& b, int maxModes, double R2, double form, double f0, double T, double v, double S,
+                  const Lagen& lagen, double sigma, double cents, double delta, unsigned code, unsigned salt,
+                  Rng& rng) {
+  const double Lambda = 6.9078 / ((3.0 * form * form + 1.0) * T);
+  const double beta = clamp(T, 0.0, 1.0);
+  const double dt = 1.0 / R2;
+  int n = 0;
+  const int grenze = std::min({maxModes, N, kBesselAnzahl});
+  for (int i = 0; i < grenze; ++i) {
+    const int m = kBesselM[i];
+    const double j = kBesselJ[i], R = kBesselR[i];
+    const double ratio = formRatio(R * std::sqrt((S * R * R + 1.0) / (S + 1.0)), i, form, code);
+    const double freq = f0 * ratio * std::exp2((gauss(rng) * 2.5 * sigma + cents) / 1200.0);
+    if (freq > 0.45 * R2) break;
+    const double q = (freq / f0) * (freq / f0) * 4e-4 * v;
+    double e = std::pow(std::max(ratio - 1.0, 0.0), 0.6) * 0.4 * v + 1.0 + q;
+    if (form > 0.0) e += (0.7 * std::pow(std::max(1.0, ratio), -1.1) - e) * beta * form;
+    const double rate = e * Lambda * (1.0 + (2.0 * rng.uniform() - 1.0) * delta) + 0.6;
+    b.r[i] = static_cast<float>(std::exp(-rate * dt));
+    const double theta = (modeHash(i, code, salt) & 0xFFFFu) * kZweiPi / 65536.0;
+    const double norm = std::max(1e-6, std::fabs(besselJ(m + 1, j)));
+    b.w1[i] = static_cast<float>(besselJ(m, lagen.strikeR * j) * std::cos(m * (lagen.strikeA - theta)) / norm);
+    b.g[i] = static_cast<float>(besselJ(m, lagen.pickR * j) * std::cos(m * (lagen.pickA - theta)) / norm);
+    b.w2[i] = m == 0 ? static_cast<float>(1.0 / norm) : 0.0f;
+    b.w3[i] = static_cast<float>(besselJ(m, lagen.coupR * j) * std::cos(m * (lagen.coupA - theta)) / norm);
+    b.omega[i] = static_cast<float>(kZweiPi * freq);
+    n = i + 1;
+  }
+  b.count = n;
+  unitLength(b.w1, n);
+  unitLength(b.g, n);
+  unitLength(b.w2, n);
+  unitLength(b.w3, n);
+  b.glide = b.lastGlide = 1.0f;
+  b.coefficients();
+}
+
+} // namespace
+
+double formRatio(double r, int i, double form, unsigned code) {
+  if (form <= 0.0) return r;
+  const double h = i + 1;
+  const double s1 = smooth(clamp(2.0 * form, 0.0, 1.0));
+  const double s2 = smooth(clamp(2.0 * form - 1.0, 0.0, 1.0));
+  double a = r + (h - r) * s1;
+  a *= std::pow(h, s2 * ((code & 1u) ? 0.9 : -0.45));
+  const double w = smooth(clamp((form - 0.6) / 0.4, 0.0, 1.0));
+  if (w <= 0.0 || a <= 0.2) return a;
+  const double L = 12.0 * std::log2(a);
+  const double o = std::floor(L / 12.0);
+  const double s = L - 12.0 * o;
+  static const double stufen[6] = {0, 3, 5, 7, 10, 12};
+  double n = stufen[0];
+  for (double st : stufen)
+    if (std::fabs(s - st) < std::fabs(s - n)) n = st;
+  return a + (std::exp2((12.0 * o + n) / 12.0) - a) * w;
+}
+
+void BandPass::set(double fc, double zweiQ, double dt) {
+  const double w0 = kZweiPi * fc * dt;
+  const double alpha = std::sin(w0) / zweiQ;
+  const double n = 1.0 + alpha;
+  b0 = static_cast<float>(alpha / n);
+  b2 = static_cast<float>(-alpha / n);
+  a1 = static_cast<float>(-2.0 * std::cos(w0) / n);
+  a2 = static_cast<float>((1.0 - alpha) / n);
+  z1 = z2 = 0.0f;
+}
+
+void Koerper::begin(const SlotParams& p, float f0in, const Anschlag& an, Rng rng) {
+  soundClass = p.soundClass;
+  dt = 1.0 / an.doubleRate;
+  bank.clear(dt);
+  res.clear(dt);
+  contact = false;
+  pos = vel = 0.0;
+  mass = 0.3;
+  stiff = 0.0;
+  steps = 0;
+  kappa = mu = P = 0.0f;
+  pDecay = 1.0f;
+  inScale = 0.0f;
+  counter = 0;
+  ex = nullptr;
+  exUsed = 0;
+  exPos = exStep = 0.0;
+  exGain = 0.0f;
+  hpState = 0.0f;
+  hpK = 0.0f;
+  lp[0] = lp[1] = lp[2] = 0.0f;
+  c5k = static_cast<float>(1.0 - std::exp(-kZweiPi * 5000.0 * dt));
+  clickGain = 0.0f;
+  drive = driveNorm = 1.0f;
+  noiseAmt = 0.0f;
+  noiseBp = BandPass{};
+  wireEnv = nzPrev = 0.0f;
+  wireLp[0] = wireLp[1] = 0.0f;
+  for (auto& b : wireBp) b = BandPass{};
+  outGain = 0.0f;
+  noiseScale = an.noiseless ? 0.0f : static_cast<float>(std::sqrt(96000.0 * dt));
+  rateScale = an.noiseless ? 0.0f : static_cast<float>(1.0 / (96000.0 * dt));
+
+  for (int k = 0; k < 4; ++k) rng.next();
+  const float life = an.life;
+  const double place = clamp(an.place + gauss(rng) * life * 0.1, 0.02, 0.98);
+  const double L = std::exp(gauss(rng) * life * 0.25);
+  const double cents = gauss(rng) * life * 6.0;
+  const double G = std::pow(10.0, gauss(rng) * life * 0.4 / 20.0);
+  const double phi = 0.7 + rng.uniform() * life * kZweiPi;
+  const double V = an.velocity >= 0.0f ? std::pow(std::min(an.velocity, 1.0f), 0.75) : 0.0;
+  const double A = V * G;
+  const double mix = clamp(p.exciterMix, 0.0, 1.0);
+  const double share = 1.0 - mix;
+  if (an.exciter && an.exciterUsed >= 1 && p.exciterMix > 0.001f) {
+    ex = an.exciter;
+    exUsed = an.exciterUsed;
+    exStep = an.exciterRate / an.doubleRate;
+    exGain = static_cast<float>(mix * an.exciterSlotGain * V * G * 0.8 * p.exciterGain);
+  }
+  const double hit = clamp(p.hit, 0, 1), sn = clamp(p.snap, 0, 1), mat = clamp(p.material, 0, 1),
+               bo = clamp(p.body, 0, 1);
+  material = static_cast<float>(mat);
+  snap = static_cast<float>(sn);
+  body = static_cast<float>(bo);
+  const double form = an.form;
+  const double R2 = an.doubleRate;
+  const double f0 = f0in;
+  const unsigned code = static_cast<unsigned>(p.soundCode);
+
+  auto mallet = [&](double M, double tau) {
+    mass = M;
+    stiff = 3.5 * M / (M + 1.0) / (2.0 * std::pow(2.091650066335189 * tau / kPi, 3.5));
+    pos = 0.0;
+    vel = A * share;
+    contact = share > 0.001;
+  };
+  auto clickHp = [&](double fc) { hpK = static_cast<float>(std::exp(-kZweiPi * fc * dt)); };
+
+  if (soundClass == 0) {
+    outGain = static_cast<float>(1.6 / (0.35 * form + 1.0));
+    const double T0 = (3.0 * form * form + 1.0) * 0.14 * std::pow(15.714286, bo);
+    bank.count = 8;
+    for (int i = 0; i < 8; ++i) {
+      double ratio;
+      if (i == 0) {
+        ratio = formRatio(1.0, 0, form, code);
+      } else {
+        const double h = i + 1;
+        ratio = formRatio(h + (kBesselR[i] - h) * mat, i, form, code);
+      }
+      const double freq = ratio * f0 * std::exp2((gauss(rng) * life * 3.0 + cents) / 1200.0);
+      bank.omega[i] = static_cast<float>(kZweiPi * freq);
+      double k = i == 0 ? 1.0 : 1.0 / (0.12 * i + 1.0);
+      if (form > 0.0) k += ((0.1 * i + 1.0) - k) * form;
+      const double Ti = T0 * k;
+      bank.r[i] = static_cast<float>(std::exp(-(6.9078 / Ti + 0.4) * dt * (1.0 + (2.0 * rng.uniform() - 1.0) * life * 0.06)));
+      const double w = i == 0 ? 1.0 : (1.0 / i) * (0.5 * mat + 0.2) * (hit + 0.4) * (1.5 * form + 1.0);
+      bank.g[i] = static_cast<float>(w);
+      bank.w1[i] = freq > 0.45 * R2 ? 0.0f : static_cast<float>(w);
+      bank.w3[i] = bank.w1[i]; // the coupling input drives the kick where it is struck
+    }
+    bank.coefficients();
+    mallet(0.35, L * 1.2e-4 * std::pow(29.166668, 1.0 - hit));
+    kappa = static_cast<float>(0.5 * hit + 0.55);
+    mu = 0.5f;
+    inScale = 12.0f;
+    pDecay = static_cast<float>(std::exp(-dt / 0.014));
+    clickHp(1800.0);
+    clickGain = static_cast<float>((hit + 0.4) * std::pow(sn, 1.3) * 0.0035 * 8.0);
+    noiseAmt = static_cast<float>(0.02 * sn);
+    noiseBp.set(2600.0, 1.8, dt);
+    drive = static_cast<float>(1.2 * V + 3.0 * mat + 0.7);
+    driveNorm = std::pow(drive, 0.6f);
+  } else if (soundClass == 1) {
+    outGain = static_cast<float>(1.1 / (0.6 * std::pow(form, 4) + 0.3 * form * form + 1.0));
+    const Lagen lagen{0.02 + 0.88 * place, phi, 0.55, 2.1, 0.45, 0.3};
+    fillMembrane(bank, 32, R2, form, f0, 0.1 * std::pow(24.0, bo), 1.1 * std::sin(kPi * mat) + 0.5,
+                 0.6 * mat * mat, lagen, life, cents, life * 0.06, code, 0x1111u, rng);
+    if (bank.count > 0) {
+      bank.r[0] = std::pow(bank.r[0], 0.65f); // the fundamental rings longer
+      bank.g[0] *= 1.7f;
+      bank.coefficients();
+    }
+    mallet(0.35 * (1.0 - hit) + 0.25, L * 2e-4 * std::pow(25.0, 1.0 - hit));
+    kappa = static_cast<float>((1.0 - 0.6 * mat) * 0.16);
+    mu = 0.12f;
+    inScale = 6.0f;
+    pDecay = static_cast<float>(std::exp(-dt / 0.02));
+    clickHp(2500.0);
+    clickGain = static_cast<float>((hit + 0.3) * sn * 0.002 * 8.0);
+    noiseAmt = static_cast<float>(0.9 * sn * sn);
+    noiseBp.set(3000.0 * hit + 1800.0, 1.6, dt);
+  } else if (soundClass == 2) {
+    outGain = static_cast<float>(0.65 / (1.5 * std::pow(form, 6) + 1.0));
+    const double T = 0.16 * std::pow(9.375, bo);
+    const double v = 0.96 * std::sin(kPi * mat) + 1.1, S = 0.25 * mat * mat;
+    const Lagen schlag{0.02 + 0.6 * place, phi, 0.5, 2.1, 0.45, 0.3};
+    fillMembrane(bank, 28, R2, form, f0, T, v, S, schlag, life, cents, life * 0.06, code, 0x2222u, rng);
+    const Lagen reso{0.1, 0.4, 0.5, 1.3, 0.45, 0.3};
+    fillMembrane(res, 24, R2, form, 1.12 * f0, 0.8 * T, v, S, reso, life, cents, life * 0.06, code, 0x3333u, rng);
+    mallet(0.3, L * 2.5e-4 * std::pow(14.0, 1.0 - hit));
+    kappa = 0.26f;
+    mu = 0.16f;
+    inScale = 5.0f;
+    const double fw[5] = {(0.5 * mat + 0.8) * 1500.0, 3400.0, 6000.0, 9500.0, 13500.0};
+    const double qw[5] = {1.4, 1.6, 1.6, 1.6, 1.6};
+    for (int k = 0; k < 5; ++k) wireBp[k].set(fw[k], qw[k], dt);
+    wireFall = static_cast<float>(1.0 - std::exp(-dt / (0.03 - 0.016 * sn)));
+    wireGain = static_cast<float>((1.4 * std::pow(sn, 1.2) + 0.9) * 0.6 * 0.47);
+    clickHp(2500.0);
+    clickGain = static_cast<float>((hit + 0.3) * 0.016);
+    noiseAmt = static_cast<float>(0.5 * sn);
+    noiseBp.set(2400.0, 1.4, dt);
+  }
+  noise = rng;
+}
+
+float Koerper::strikeInput() {
+  float a = 0.0f;
+  if (ex) {
+    const int i = static_cast<int>(exPos);
+    if (i + 1 < exUsed) {
+      const float f = static_cast<float>(exPos - i);
+      a = ((1.0f - f) * ex[i] + f * ex[i + 1]) * exGain * (soundClass == 0 ? 300.0f : 9.0f);
+      exPos += exStep;
+    } else {
+      ex = nullptr;
+    }
+  }
+  if (contact) {
+    const double c = pos - bank.sumW1S1;
+    const double force = c > 0.0 ? stiff * std::pow(c, 2.5) : 0.0;
+    vel -= force / mass * dt;
+    pos += vel * dt;
+    ++steps;
+    if (steps >= 3 && ((pos - bank.sumW1S1 <= 0.0 && vel <= 0.0) || steps >= 4001)) contact = false;
+    a += static_cast<float>(force);
+  }
+  return a;
+}
+
+void Koerper::glideCheck(bool beideKoepfe) {
+  if (counter++ % 8u != 0u) return;
+  float E = bank.energy();
+  if (beideKoepfe) E += res.energy();
+  const float F = std::sqrt(mu * P + kappa * E + 1.0f);
+  if (std::fabs(F - bank.lastGlide) > 3e-5f) {
+    bank.glide = bank.lastGlide = F;
+    bank.coefficients();
+    if (beideKoepfe) {
+      res.glide = res.lastGlide = F;
+      res.coefficients();
+    }
+  }
+}
+
+float Koerper::click(float a) {
+  hpState = hpK * hpState + (1.0f - hpK) * a;
+  const float h = a - hpState;
+  lp[0] += (h - lp[0]) * c5k;
+  lp[1] += (lp[0] - lp[1]) * c5k;
+  lp[2] += (lp[1] - lp[2]) * c5k;
+  return lp[2] * clickGain;
+}
+
+float Koerper::tick(float x) {
+  if (soundClass < 0 || soundClass > 2) return 0.0f;
+  const float a = strikeInput();
+  if (mu > 0.0f) P = (P + std::fabs(a) * static_cast<float>(dt) * inScale) * pDecay;
+  glideCheck(soundClass == 2);
+  const float k = click(a);
+  float o1, o2, o3, o4;
+  if (soundClass == 0) {
+    bank.step(a, 0.0f, x, o1, o2, o3, o4);
+    float y = 0.6f * k + o1;
+    if (contact && noiseAmt > 0.0f) y += std::min(1.0f, 0.002f * std::fabs(a)) * noiseAmt * noiseBp.run(white());
+    return std::tanh(drive * (0.12f * std::fabs(y) * y + y)) / driveNorm;
+  }
+  if (soundClass == 1) {
+    bank.step(a, 0.0f, x, o1, o2, o3, o4);
+    return 0.6f * k + o1 + std::min(2.0f, 0.001f * std::fabs(a)) * noiseAmt * noiseBp.run(white()) * 0.006f;
+  }
+  // Snare: batter and resonant head coupled through the air between them.
+  const float fAir = (res.sumW2S1 - bank.sumW2S1) * 240000.0f;
+  bank.step(a, fAir, 0.2f * x, o1, o2, o3, o4);
+  res.damping = 4e-4f * snap * wireEnv;
+  float r1, r2, r3, r4;
+  res.step(0.0f, -fAir, x, r1, r2, r3, r4);
+
+  const float fdt = static_cast<float>(dt);
+  float z = std::fabs(r4) / (0.001f * body + 0.0005f) - (0.25f - 0.22f * snap);
+  z = std::max(0.0f, z);
+  z = z / (0.2f * z + 1.0f);
+  if (z > wireEnv) wireEnv = z;
+  else wireEnv += (z - wireEnv) * wireFall;
+  float erreg = 0.0f;
+  if (wireEnv > 1e-4f) {
+    float impuls = 0.0f;
+    if (noise.uniform() < std::min(0.5f, (1500.0f + 7500.0f * snap) * wireEnv * fdt))
+      impuls = (wireEnv + 0.4f) * (2.0f * noise.uniform() - 1.0f) * rateScale;
+    const float nz = (2.0f * noise.uniform() - 1.0f) * noiseScale * wireEnv * 0.2f;
+    erreg = 8.0f * impuls + 1.5f * (nz - nzPrev);
+    nzPrev = nz;
+  }
+  static const float gewicht[5] = {0.8f, 1.0f, 0.9f, 0.7f, 0.5f};
+  float w = 0.0f;
+  for (int q = 0; q < 5; ++q) w += gewicht[q] * wireBp[q].run(erreg);
+  w *= wireGain;
+  const float gam = static_cast<float>(kZweiPi) * (1000.0f + 9000.0f * std::min(1.0f, 4.0f * wireEnv)) * fdt;
+  const float cg = gam / (gam + 1.0f);
+  wireLp[0] += (w - wireLp[0]) * cg;
+  wireLp[1] += (wireLp[0] - wireLp[1]) * cg;
+  return 0.075f * k + 0.3f * wireLp[1] + 9.0f * o1 + 8.2f * r1 +
+         std::min(2.0f, 0.001f * std::fabs(a)) * noiseAmt * noiseBp.run(white()) * 0.004f;
+}
+
+} // namespace tamberl

@@ -1,0 +1,178 @@
+// One voice body of the Tamberl engine: modal banks struck by a mallet, the
+// tension glide, click and noise paths, and the kick, tom and snare models.
+#pragma once
+
+#include "TamberlEngine.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace tamberl {
+
+// sin and cos of one angle to about 1e-12, branch-free so that a loop over
+// modes vectorises (the library call dominated the glide's recomputation):
+// reduced to ±π, a Taylor series at half the angle, then doubled.
+inline void sinCos(double x, double& s, double& c) {
+  const double zweiPi = 6.283185307179586476925;
+  x -= zweiPi * std::nearbyint(x * (1.0 / zweiPi));
+  const double h = 0.5 * x, q = h * h;
+  double ps = 1.0 / 355687428096000.0; // 1/17!
+  ps = ps * -q + 1.0 / 1307674368000.0;
+  ps = ps * -q + 1.0 / 6227020800.0;
+  ps = ps * -q + 1.0 / 39916800.0;
+  ps = ps * -q + 1.0 / 362880.0;
+  ps = ps * -q + 1.0 / 5040.0;
+  ps = ps * -q + 1.0 / 120.0;
+  ps = ps * -q + 1.0 / 6.0;
+  ps = ps * -q + 1.0;
+  double pc = 1.0 / 6402373705728000.0; // 1/18!
+  pc = pc * -q + 1.0 / 20922789888000.0;
+  pc = pc * -q + 1.0 / 87178291200.0;
+  pc = pc * -q + 1.0 / 479001600.0;
+  pc = pc * -q + 1.0 / 3628800.0;
+  pc = pc * -q + 1.0 / 40320.0;
+  pc = pc * -q + 1.0 / 720.0;
+  pc = pc * -q + 1.0 / 24.0;
+  pc = pc * -q + 0.5;
+  pc = pc * -q + 1.0;
+  const double sh = h * ps;
+  s = 2.0 * sh * pc;
+  c = pc * pc - sh * sh;
+}
+
+// A bank of damped oscillators, each driven through its velocity.
+template <int N>
+struct Bank {
+  int count = 0;
+  float dt = 0.0f;
+  float s1[N], s2[N], a11[N], b1[N], a21[N], b2[N], omega[N], r[N], w1[N], w2[N], w3[N], g[N];
+  float glide = 1.0f, lastGlide = 1.0f;
+  float damping = 0.0f;
+  float sumW1S1 = 0.0f, sumW2S1 = 0.0f;
+
+  void clear(double delta) {
+    count = 0;
+    dt = static_cast<float>(delta);
+    for (int i = 0; i < N; ++i)
+      s1[i] = s2[i] = a11[i] = b1[i] = a21[i] = b2[i] = omega[i] = r[i] = w1[i] = w2[i] = w3[i] = g[i] = 0.0f;
+    glide = lastGlide = 1.0f;
+    damping = 0.0f;
+    sumW1S1 = sumW2S1 = 0.0f;
+  }
+
+  void coefficients() {
+    for (int i = 0; i < count; ++i) {
+      const double wf = static_cast<double>(omega[i]) * glide;
+      const double th = wf * dt, rr = r[i];
+      double sn, cs;
+      sinCos(th, sn, cs);
+      const double c = rr * cs, s = rr * sn;
+      a11[i] = b2[i] = static_cast<float>(c);
+      b1[i] = wf > 0.0 ? static_cast<float>(s / wf) : 0.0f;
+      a21[i] = static_cast<float>(-s * wf);
+    }
+  }
+
+  float energy() const {
+    float e = 0.0f;
+    for (int i = 0; i < count; ++i) e += omega[i] * omega[i] * s1[i] * s1[i] + s2[i] * s2[i];
+    return e;
+  }
+
+  void step(float a, float e, float d, float& o1, float& o2, float& o3, float& o4) {
+    a *= dt;
+    e *= dt;
+    d *= dt;
+    const float keep = 1.0f - damping;
+    float q1 = 0.0f, q2 = 0.0f, q3 = 0.0f, q4 = 0.0f;
+    for (int i = 0; i < count; ++i) {
+      const float u = s2[i] + a * w1[i] + e * w2[i] + d * w3[i];
+      const float n1 = a11[i] * s1[i] + b1[i] * u;
+      const float n2 = (a21[i] * s1[i] + b2[i] * u) * keep;
+      s1[i] = n1;
+      s2[i] = n2;
+      q1 += g[i] * n2;
+      q2 += w1[i] * n1;
+      q3 += w2[i] * n1;
+      q4 += w2[i] * n2;
+    }
+    o1 = q1;
+    o2 = q2;
+    o3 = q3;
+    o4 = q4;
+    sumW1S1 = q2;
+    sumW2S1 = q3;
+  }
+};
+
+// Constant-peak band-pass biquad, transposed direct form II.
+struct BandPass {
+  float b0 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
+  void set(double fc, double zweiQ, double dt);
+  float run(float x) {
+    const float y = b0 * x + z1;
+    z1 = -a1 * y + z2;
+    z2 = b2 * x - a2 * y;
+    return y;
+  }
+};
+
+double formRatio(double ratio, int index, double form, unsigned code);
+
+// Everything a voice needs at its start beyond the slot record.
+struct Anschlag {
+  float velocity = 1.0f;
+  float place = 0.5f;
+  float life = 0.5f;
+  bool noiseless = false;
+  double form = 0.0;
+  double doubleRate = 96000.0;
+  const float* exciter = nullptr; // the slot's conditioned sample, or null
+  int exciterUsed = 0;
+  double exciterRate = 48000.0;
+  float exciterSlotGain = 0.0f;
+};
+
+struct Koerper {
+  int soundClass = 0;
+  double dt = 1.0 / 96000.0;
+  float outGain = 0.0f;
+  Bank<128> bank;
+  Bank<40> res;
+
+  bool contact = false;
+  double pos = 0.0, vel = 0.0, mass = 0.3, stiff = 0.0;
+  int steps = 0;
+  float kappa = 0.0f, mu = 0.0f, P = 0.0f, pDecay = 1.0f, inScale = 0.0f;
+  std::uint32_t counter = 0;
+
+  const float* ex = nullptr;
+  int exUsed = 0;
+  double exPos = 0.0, exStep = 0.0;
+  float exGain = 0.0f;
+
+  Rng noise;
+  float noiseScale = 0.0f, rateScale = 0.0f;
+
+  float hpState = 0.0f, hpK = 0.0f, lp[3] = {}, c5k = 0.0f, clickGain = 0.0f;
+
+  float drive = 1.0f, driveNorm = 1.0f, noiseAmt = 0.0f;
+  BandPass noiseBp;
+  float wireEnv = 0.0f, nzPrev = 0.0f, wireLp[2] = {};
+  BandPass wireBp[5];
+  float material = 0.0f, snap = 0.0f, body = 0.0f;
+  float wireFall = 0.0f, wireGain = 0.0f;
+
+  // Resets the voice and builds its body for the hit.
+  void begin(const SlotParams& p, float f0, const Anschlag& an, Rng rng);
+  float tick(float x);
+  bool holds() const { return contact; }
+
+private:
+  float strikeInput();
+  void glideCheck(bool beideKoepfe);
+  float click(float a);
+  float white() { return (2.0f * noise.uniform() - 1.0f) * noiseScale; }
+};
+
+} // namespace tamberl

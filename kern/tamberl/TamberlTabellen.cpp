@@ -1,0 +1,5 @@
+#include "TamberlTabellen.h"
+
+namespace tamberl {
+#include "TamberlBessel.inc"
+} // namespace tamberl

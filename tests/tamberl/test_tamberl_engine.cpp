@@ -1,0 +1,200 @@
+#include "TamberlEngine.h"
+
+#include "Allokzaehler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int kSilentClass = 9; // no body model: silent, ends after 30 ms
+
+struct Fixture {
+  tamberl::Engine e;
+  std::vector<float> l = std::vector<float>(4096), r = std::vector<float>(4096);
+
+  explicit Fixture(int soundClass = kSilentClass) {
+    e.prepare(kRate, 512);
+    tamberl::SlotParams p;
+    p.soundClass = soundClass;
+    for (int s = 0; s < 8; ++s) e.setSlot(s, p);
+  }
+  void run(int frames) {
+    while (frames > 0) {
+      const int n = std::min(frames, 4096);
+      e.process(l.data(), r.data(), n);
+      frames -= n;
+    }
+  }
+};
+
+TEST(TamberlEngine, OutputStage) {
+  struct Fall {
+    float ein, aus;
+  } faelle[] = {{2.0f, 0.8197f}, {0.5f, 0.41f}, {-2.0f, -0.8197f}, {0.64f, 0.5248f}, {0.0f, 0.0f}};
+  for (const auto& f : faelle) EXPECT_NEAR(tamberl::outputStage(f.ein), f.aus, 1e-4) << f.ein;
+  EXPECT_NEAR(tamberl::outputStage(1e6f), 0.82f, 1e-6);
+}
+
+TEST(TamberlEngine, TuneMapping) {
+  EXPECT_NEAR(tamberl::Engine::baseHz(0, 0.5f), 61.97f, 0.01f);
+  EXPECT_NEAR(tamberl::Engine::tuneForHz(0, 61.97f), 0.5f, 1e-4f);
+  EXPECT_FLOAT_EQ(tamberl::Engine::baseHz(7, 0.0f), 1500.0f);
+  const float bereich[][2] = {{32, 120}, {55, 520}, {150, 400}, {180, 1500}, {700, 2600}, {1500, 7000}};
+  for (int c = 0; c < 6; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_FLOAT_EQ(tamberl::Engine::baseHz(c, 0.0f), bereich[c][0]);
+    EXPECT_NEAR(tamberl::Engine::baseHz(c, 1.0f), bereich[c][1], bereich[c][1] * 1e-6f);
+    EXPECT_FLOAT_EQ(tamberl::Engine::baseHz(c, -3.0f), bereich[c][0]);
+    EXPECT_NEAR(tamberl::Engine::baseHz(c, 7.0f), bereich[c][1], bereich[c][1] * 1e-6f);
+    EXPECT_NEAR(tamberl::Engine::tuneForHz(c, bereich[c][1]), 1.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(tamberl::Engine::tuneForHz(c, bereich[c][0] / 2), 0.0f);
+  }
+  EXPECT_FLOAT_EQ(tamberl::Engine::baseHz(-1, 0.0f), 1500.0f);
+  EXPECT_FLOAT_EQ(tamberl::Engine::tuneForHz(0, 0.0f), 0.0f);
+  EXPECT_FLOAT_EQ(tamberl::Engine::tuneForHz(0, -5.0f), 0.0f);
+}
+
+TEST(TamberlEngine, HitWaitsForItsFrameAcrossBlocks) {
+  Fixture f;
+  f.e.trigger(0, 700, 1.0f, 0.5f, 1, nullptr);
+  f.run(512);
+  EXPECT_EQ(f.e.activeVoices(), 0);
+  f.run(188);
+  EXPECT_EQ(f.e.activeVoices(), 0);
+  f.e.process(f.l.data(), f.r.data(), 0); // leaves the queue as it is
+  f.run(1);
+  EXPECT_EQ(f.e.activeVoices(), 1);
+
+  // A silent voice ends once 30 ms have passed.
+  f.run(1439);
+  EXPECT_EQ(f.e.activeVoices(), 1);
+  f.run(1);
+  EXPECT_EQ(f.e.activeVoices(), 0);
+}
+
+TEST(TamberlEngine, ChokeAfterHitAtTheSameOffsetReleasesOver8ms) {
+  Fixture f;
+  f.e.trigger(2, 10, 1.0f, 0.5f, 1, nullptr);
+  f.e.choke(2, 10);
+  f.run(10 + 383);
+  EXPECT_EQ(f.e.activeVoices(), 1);
+  f.run(3);
+  EXPECT_EQ(f.e.activeVoices(), 0);
+
+  // Choke before the hit at the same offset: the hit still sounds.
+  f.e.choke(2, 0);
+  f.e.trigger(2, 0, 1.0f, 0.5f, 1, nullptr);
+  f.run(500);
+  EXPECT_EQ(f.e.activeVoices(), 1);
+}
+
+TEST(TamberlEngine, QueueLimitsAndIgnoredInput) {
+  Fixture f;
+  for (int i = 0; i < 128; ++i) f.e.choke(1, 0);
+  f.e.trigger(1, 0, 1.0f, 0.5f, 1, nullptr); // the 129th: dropped
+  f.run(1);
+  EXPECT_EQ(f.e.activeVoices(), 0);
+
+  f.e.trigger(1, -40, 1.0f, 0.5f, 1, nullptr); // becomes offset 0
+  f.e.trigger(8, 0, 1.0f, 0.5f, 1, nullptr);
+  f.e.trigger(-1, 0, 1.0f, 0.5f, 1, nullptr);
+  f.e.choke(99, 0);
+  tamberl::SlotParams p;
+  p.gain = 7.0f;
+  f.e.setSlot(8, p);
+  f.e.setSlot(-1, p);
+  f.e.clearExciterSample(8);
+  f.e.setExciterSample(-1, f.l.data(), 100, kRate, tamberl::ExciterMode::Transient);
+  f.run(1);
+  EXPECT_EQ(f.e.activeVoices(), 1);
+  for (int s = 0; s < 8; ++s) EXPECT_EQ(f.e.slot(s).gain, 1.0f);
+
+  f.e.trigger(1, 5000, 1.0f, 0.5f, 1, nullptr);
+  f.e.reset(); // drops the queued hit and silences
+  EXPECT_EQ(f.e.activeVoices(), 0);
+  f.run(6000);
+  EXPECT_EQ(f.e.activeVoices(), 0);
+}
+
+TEST(TamberlEngine, ThreeVoicesPerSlotAndNoMore) {
+  Fixture f;
+  for (int k = 0; k < 4; ++k) f.e.trigger(3, 40 * k, 1.0f, 0.5f, 1, nullptr);
+  f.run(121);
+  EXPECT_EQ(f.e.activeVoices(), 3);
+  // The two older hits finish their 4 ms release; the newest keeps sounding.
+  f.run(200);
+  EXPECT_EQ(f.e.activeVoices(), 1);
+
+  for (int k = 0; k < 200; ++k) f.e.trigger(k % 8, k, 1.0f, 0.5f, k, nullptr);
+  for (int i = 0; i < 250; ++i) {
+    f.run(1);
+    ASSERT_LE(f.e.activeVoices(), 24);
+  }
+  EXPECT_EQ(f.e.activeVoices(), 24);
+}
+
+TEST(TamberlEngine, ChokeGroupReleasesTheOtherSlots) {
+  Fixture f;
+  tamberl::SlotParams p;
+  p.soundClass = kSilentClass;
+  p.chokeGroup = 2;
+  f.e.setSlot(0, p);
+  f.e.setSlot(1, p);
+  f.e.trigger(0, 0, 1.0f, 0.5f, 1, nullptr);
+  f.e.trigger(4, 0, 1.0f, 0.5f, 1, nullptr);
+  f.e.trigger(1, 100, 1.0f, 0.5f, 1, nullptr);
+  f.run(101 + 390);
+  EXPECT_EQ(f.e.activeVoices(), 2); // slot 0 choked over 8 ms, slots 1 and 4 sound
+}
+
+TEST(TamberlEngine, ExciterSampleEdges) {
+  tamberl::Engine vorher; // before prepare there is nowhere to store it
+  std::vector<float> x(300000, 0.25f);
+  vorher.setExciterSample(0, x.data(), static_cast<int>(x.size()), kRate, tamberl::ExciterMode::Residual);
+  Fixture f;
+  f.e.setExciterSample(0, x.data(), static_cast<int>(x.size()), kRate, tamberl::ExciterMode::Residual);
+  f.e.setExciterSample(1, x.data(), -5, kRate, tamberl::ExciterMode::Transient);
+  f.e.setExciterSample(2, nullptr, 100, kRate, tamberl::ExciterMode::Transient);
+  f.e.setExciterSample(3, x.data(), 100, 0.0, tamberl::ExciterMode::Residual);
+  f.e.setExciterSample(4, x.data(), 100, std::nan(""), tamberl::ExciterMode::Transient);
+  f.run(64);
+  for (int i = 0; i < 64; ++i) ASSERT_TRUE(std::isfinite(f.l[i]) && std::isfinite(f.r[i]));
+}
+
+TEST(TamberlEngine, AudioCallsAllocateNothingOncePrepared) {
+  Fixture f(2);
+  tamberl::Globals g;
+  g.space = 0.6f;
+  g.couple = 0.5f;
+  f.e.setGlobals(g);
+  f.run(512);
+  int aktiv = 24;
+  const std::size_t n = qiv::allokzaehler::zaehle([&] {
+    for (int block = 0; block < 8; ++block) {
+      for (int s = 0; s < 8; ++s) {
+        tamberl::SlotParams p;
+        p.soundClass = s % 3; // kick, tom and snare voices
+        p.pan = 0.1f * block - 0.3f;
+        f.e.setSlot(s, p);
+        tamberl::HitMod m;
+        m.pan = 0.5f;
+        // Late in the block, so at its end all three voices still sound.
+        for (int k = 0; k < 3; ++k) f.e.trigger(s, 500 + 4 * k, 1.0f, 0.5f, block, &m);
+        if (block == 6) f.e.choke(s, 400);
+      }
+      g.space = 0.1f * block;
+      f.e.setGlobals(g);
+      f.e.process(f.l.data(), f.r.data(), 512);
+      if (block < 6) aktiv = std::min(aktiv, f.e.activeVoices());
+    }
+  });
+  EXPECT_EQ(aktiv, 24);
+  EXPECT_EQ(n, 0u);
+  EXPECT_GT(f.e.lastBusPeak(), 0.0f);
+}
+
+} // namespace
