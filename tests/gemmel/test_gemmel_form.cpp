@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 using gemmel::GemmelInstrument;
@@ -270,4 +272,51 @@ TEST(GemmelForm, TabIntegralsAndBandLimitedRead) {
     EXPECT_NEAR(t.lies(0.5, 0.05), 1 - 4 * 0.05 / 3, 1e-9);
     EXPECT_NEAR(t.lies(0.5, 0.25), 2.0 / 3, 1e-9);
     EXPECT_NEAR(t.lies(0.25, 0.2), 0.0, 1e-9); // odd about the zero crossing
+}
+
+// Every preset, applied as the device applies it, gives a sounding table.
+TEST(GemmelForm, EveryPresetShapesAWave) {
+    for (int k = 0; k < GemmelInstrument::anzahlPresets(); ++k) {
+        const gemmel::GemmelPreset& p = GemmelInstrument::preset(k);
+        auto g = gemmel::macheGemmel();
+        for (int i = 0; i < p.anzahl; ++i) g->setzeParam(i, p.werte[i]);
+        g->setzeKurve(0, p.radien);
+        g->setzeKurve(1, p.radien + 16);
+        steuere(*g);
+        double s = 0;
+        for (int j = 0; j <= N; ++j) {
+            ASSERT_TRUE(std::isfinite(g->morphTab().y[j])) << p.name;
+            s = std::max(s, std::fabs(g->morphTab().y[j]));
+        }
+        EXPECT_NEAR(s, 1.0, 1e-12) << p.name;
+        EXPECT_EQ(g->polyGebaut(), p.werte[3] > 0) << p.name;
+        if (p.werte[3] > 0) mittelfreiMitSpitzeEins(g->polyTabelle(), p.name);
+        float anz[128];
+        ASSERT_EQ(g->anzeigeDaten(anz, 128), 128);
+        float spitze = 0;
+        for (float x : anz) spitze = std::max(spitze, std::fabs(x));
+        EXPECT_GT(spitze, 0.3f) << p.name;
+    }
+}
+
+// Outlines written on another thread while the control step reads them: the
+// tables always end up built from the last complete write.
+TEST(GemmelForm, OutlineHandOverBetweenThreads) {
+    auto g = gemmel::macheGemmel();
+    float letzte[16] = {};
+    std::atomic<bool> fertig{false};
+    std::thread schreiber([&] {
+        float r[16];
+        for (int n = 0; n < 2000; ++n) {
+            for (int i = 0; i < 16; ++i) r[i] = static_cast<float>(((n + 1) * (i + 3)) % 17) / 16.0f;
+            g->setzeKurve(0, r);
+        }
+        std::copy(r, r + 16, letzte);
+        fertig.store(true);
+    });
+    float l[64], rr[64];
+    while (!fertig.load()) g->rechne(l, rr, 64);
+    schreiber.join();
+    g->rechne(l, rr, 64);
+    gleich(g->morphTabelle(), umriss(letzte), 1e-12, "last outline");
 }
