@@ -102,7 +102,7 @@ PRESETS = [
      [("morph", 60), ("twist", 30), ("edge", 45), ("stereo", 75), ("voices", 3), ("step1", 0), ("step2", 2),
       ("step3", 4), ("spread", 85), ("cutoff", 6500), ("atk", 400), ("rel", 2200), ("spin", 0.3),
       ("level", -8.5)],
-     kosinus(0.5, 0.35, 2), kosinus(0.55, 0.2, 4, 0.125)),
+     kosinus(0.55, 0.4, 2, 0.0625), kosinus(0.55, 0.2, 4, 0.125)),
     ("Tessera",
      [("gemmels", 4), ("pull", 60), ("round", 15), ("edge", 75), ("cutoff", 8000), ("atk", 3), ("dec", 500),
       ("sus", 60), ("rel", 400), ("level", -7.5)],
@@ -123,7 +123,7 @@ PRESETS = [
     ("Gemstone Bell",
      [("voices", 2), ("step1", 0), ("step2", 7), ("edge", 75), ("eamt", 40), ("edec", 600), ("cutoff", 11000),
       ("atk", 1.5), ("dec", 2500), ("sus", 0), ("rel", 2500), ("morph", 35), ("level", -9)],
-     kosinus(0.5, 0.3, 3), kosinus(0.5, 0.25, 4, 0.1)),
+     kosinus(0.5, 0.4, 3, 0.25), kosinus(0.55, 0.35, 4)),
     ("Lattice",
      [("gemmels", 8), ("pull", 70), ("round", 10), ("voices", 2), ("step1", 0), ("step2", 4), ("edge", 70),
       ("twist", 40), ("spin", 0.4), ("atk", 20), ("rel", 600), ("level", -8)],
@@ -131,7 +131,7 @@ PRESETS = [
     ("Obsidian Bass",
      [("step1", -7), ("cutoff", 1200), ("reso", 35), ("drive", 50), ("edge", 55), ("atk", 3), ("dec", 600),
       ("sus", 70), ("rel", 150), ("level", -5.5)],
-     kosinus(0.5, 0.45, 1), [0.95, 0.85, 0.7, 0.6, 0.5, 0.45, 0.35, 0.3, 0.2, 0.15, 0.1, 0.2, 0.4, 0.6, 0.75, 0.9]),
+     kosinus(0.5, 0.42, 1, 0.25), [0.95, 0.85, 0.7, 0.6, 0.5, 0.45, 0.35, 0.3, 0.2, 0.15, 0.1, 0.2, 0.4, 0.6, 0.75, 0.9]),
     ("Kite",
      [("morph", 25), ("gemmels", 4), ("pull", 35), ("round", 20), ("edge", 65), ("stereo", 50), ("atk", 10),
       ("dec", 800), ("sus", 55), ("rel", 500), ("cutoff", 10000), ("level", -7.8)],
@@ -167,11 +167,11 @@ PRESETS = [
     ("Girdle",
      [("morph", 45), ("stereo", 100), ("spread", 100), ("voices", 2), ("step1", 0), ("step2", 7), ("twist", 25),
       ("spin", 0.5), ("atk", 40), ("dec", 1000), ("sus", 70), ("rel", 800), ("cutoff", 9000), ("level", -7)],
-     kosinus(0.5, 0.4, 2, 0.25), kosinus(0.5, 0.2, 3)),
+     kosinus(0.5, 0.45, 2, 0.25), kosinus(0.5, 0.2, 3)),
     ("Culet Sub",
      [("step1", -7), ("cutoff", 600), ("edge", 30), ("drive", 20), ("atk", 4.5), ("dec", 500), ("sus", 90),
       ("rel", 200), ("stereo", 0), ("level", -4.8)],
-     kosinus(0.5, 0.45, 1), kosinus(0.55, 0.4, 1)),
+     kosinus(0.5, 0.4, 1), kosinus(0.55, 0.4, 1)),
     ("Crown Glow",
      [("morph", 55), ("edge", 40), ("voices", 3), ("step1", 0), ("step2", 2), ("step3", 7), ("stereo", 60),
       ("cutoff", 3500), ("reso", 20), ("atk", 800), ("dec", 2500), ("sus", 85), ("rel", 3000), ("level", -8.8)],
@@ -183,7 +183,7 @@ PRESETS = [
     ("Sapphire Keys",
      [("morph", 30), ("edge", 70), ("eamt", 35), ("edec", 500), ("vel", 80), ("cutoff", 8000), ("atk", 2),
       ("dec", 1400), ("sus", 35), ("rel", 450), ("level", -7.2)],
-     kosinus(0.5, 0.4, 2, 0.125), rampe(0.15, 0.85)),
+     kosinus(0.45, 0.35, 2, 0.125), rampe(0.15, 0.85)),
     ("Trapezoid Bass",
      [("step1", -7), ("morph", 30), ("edge", 75), ("cutoff", 2800), ("reso", 20), ("drive", 25), ("atk", 2),
       ("dec", 450), ("sus", 65), ("rel", 140), ("level", -5.8)],
@@ -259,11 +259,20 @@ def presets():
         for r in (a, b):
             if len(r) != 16 or not all(0.0 <= x <= 1.0 for x in r):
                 fehler("%s: an outline needs 16 radii in 0 .. 1" % name)
-        aus.append((name, paare, w, [float(x) for x in a], [float(x) for x in b]))
+        # Six places keep the bytes the same whatever libm computed the cosines.
+        aus.append((name, paare, w, [round(float(x), 6) for x in a], [round(float(x), 6) for x in b]))
     for feld in ((lambda p: tuple(p[2])), (lambda p: tuple(p[3] + p[4]))):
         f = [feld(p) for p in aus]
         if len(set(f)) != len(f):
             fehler("rows are not distinct")
+    # No outline is borrowed from another preset, nor its rotation.
+    wo = {}
+    for k, p in enumerate(aus):
+        for r in (p[3], p[4]):
+            for d in range(16):
+                gedreht = tuple(r[d:] + r[:d])
+                if wo.setdefault(gedreht, k) != k:
+                    fehler("%s shares an outline with %s" % (p[0], aus[wo[gedreht]][0]))
     return aus
 
 
