@@ -57,6 +57,9 @@ constexpr int kAnzahlFallback = 10;
 // Ten constant rows; no allocation, so any thread may ask first.
 const std::array<ScaleBuiltin, kAnzahlFallback>& fallbackScales();
 
+// Beats per LFO cycle for the LFO sync choices 1..6.
+constexpr double kBeats[7] = { 0.0, 8.0, 4.0, 2.0, 1.0, 0.5, 0.25 };
+
 // Note lengths of the cascade sync choices 1..5, in quarter notes.
 constexpr float kBeatMult[6] = { 0.0f, 0.0625f, 0.125f, 0.1666667f, 0.25f, 0.5f };
 
@@ -147,6 +150,8 @@ public:
     float nearestScaleDeltaCents(float hz, float rootHz) const;
 
     void note(const qivtarn::Note& ev);
+    // The control-rate half of the engine, every 32 rendered samples.
+    void updateControlTick(float dt);
     float bendLaufend(int note, float semitones);
     float druckLaufend(int note, float value);
 
@@ -199,6 +204,8 @@ public:
     DisplaySnapshot anzeige;
     UiCmd uiRing[32];
     int32_t uiHead = 0, uiTail = 0;
+    // The pins as last copied from the lattice; kept while a writer holds it.
+    uint8_t pinKopie[kPartials] = {};
 
 private:
     void ladeFallback(int index);
