@@ -1,6 +1,7 @@
 // The Colvane render: what reaches the output, by spectrum and by sample.
 #include "Allokzaehler.h"
 #include "ColvaneKern.h"
+#include "Spektrum.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@
 using namespace qivcolvane;
 
 namespace {
-
-constexpr double kFs = 48000.0;
 
 std::unique_ptr<ColvaneKern> neu() { return std::make_unique<ColvaneKern>(false); }
 
@@ -37,35 +36,6 @@ std::vector<float> rendere(ColvaneKern& k, int n, int block = 256, std::vector<f
     }
     if (rechts) *rechts = r;
     return l;
-}
-
-// Magnitude of a Hann-windowed stretch at one frequency, relative to a full
-// scale sine of that frequency.
-double betrag(const std::vector<float>& x, size_t von, size_t n, double f)
-{
-    double re = 0, im = 0, wsum = 0;
-    const double w = 2.0 * M_PI * f / kFs;
-    for (size_t t = 0; t < n; ++t) {
-        const double h = 0.5 - 0.5 * std::cos(2.0 * M_PI * t / (n - 1));
-        re += x[von + t] * h * std::cos(w * t);
-        im -= x[von + t] * h * std::sin(w * t);
-        wsum += h;
-    }
-    return 2.0 * std::sqrt(re * re + im * im) / wsum;
-}
-
-// Frequency of the largest magnitude between lo and hi, on a 0.01 Hz grid.
-double spitze(const std::vector<float>& x, size_t von, size_t n, double lo, double hi)
-{
-    double best = lo, bestB = -1;
-    for (double f = lo; f <= hi; f += 0.01) {
-        const double b = betrag(x, von, n, f);
-        if (b > bestB) {
-            bestB = b;
-            best = f;
-        }
-    }
-    return best;
 }
 
 double cent(double f, double ref) { return 1200.0 * std::log2(f / ref); }
