@@ -145,7 +145,14 @@ struct VoiceState {
         double kStep[4];
         float a[22];
         double schritt[22], schrittB[22];
+        float dreh[22][2], drehB[22][2];   // one sample's rotation (cos, sin)
+        float bp[3][3];                     // vowel band coefficients a1, a2, a3
+        float aU[22];                       // unison: amplitude / sqrt(U), 0 when silent
+        double schrittU[3][22];             // unison copies' steps, 0 when silent
     } konst {};
+    // Running (cos, sin) of the first copy's partials and their partners, set
+    // from the phases at each tick so that sines need no call per sample.
+    float zeiger[22][2] = {}, zeigerB[22][2] = {};
     bool konstGueltig = false;
 };
 

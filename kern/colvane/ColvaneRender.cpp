@@ -34,12 +34,14 @@ void weiter(double& phase, double schritt)
 // Cheap sine for the unison copies, exact enough beside the first copy.
 float polySin(double phi)
 {
+    // Without branches: the phases fold unpredictably.
     float x = static_cast<float>(phi);
-    if (x > kPi) x -= 2.0f * kPi;
-    if (x > 0.5f * kPi) x = kPi - x;
-    else if (x < -0.5f * kPi) x = -kPi - x;
-    const float x2 = x * x;
-    return x * (1.0f - x2 * (0.16666667f - x2 * (0.008333333f - x2 * (0.0001984127f - x2 * 2.7557319e-6f))));
+    x = x > kPi ? x - 2.0f * kPi : x;
+    const float ax = std::fabs(x);
+    const float y = ax > 0.5f * kPi ? kPi - ax : ax;
+    const float y2 = y * y;
+    const float p = y * (1.0f - y2 * (0.16666667f - y2 * (0.008333333f - y2 * (0.0001984127f - y2 * 2.7557319e-6f))));
+    return std::copysign(p, x);
 }
 
 constexpr float kKoeffA[6] = { 0.0366815f, 0.27463177f, 0.5610987f, 0.76974183f, 0.89226085f, 0.96209455f };
@@ -53,6 +55,27 @@ float kette(const float* a, float* s, float x)
         x = y;
     }
     return x;
+}
+
+// One step of the bandpass with coefficients worked out beforehand.
+float band(CytomicSVF& f, float x, const float* a)
+{
+    const float d = x - f.ic2;
+    const float b = a[0] * f.ic1 + a[1] * d;
+    const float low = f.ic2 + a[1] * f.ic1 + a[2] * d;
+    f.ic1 = 2.0f * b - f.ic1;
+    f.ic2 = 2.0f * low - f.ic2;
+    return b;
+}
+
+// Turns a (cos, sin) pair on by one step and returns the new sine.
+float dreheWeiter(float* z, const float* d)
+{
+    const float c = z[0] * d[0] - z[1] * d[1];
+    const float sn = z[0] * d[1] + z[1] * d[0];
+    z[0] = c;
+    z[1] = sn;
+    return sn;
 }
 
 float leseLinear(const float* buf, int maske, float pos)
@@ -122,6 +145,7 @@ struct ColvaneKern::Stueck {
     float ratio[4], gl[4], gr[4], norm;
     float g[kPartials];
     float cb, shelfGain, fundLvl, oktLvl;
+    float shelf[4];   // a1, a2, a3, A
     bool foldAn, scope, parallel;
     float vowelE, kd, cd;
 };
@@ -179,6 +203,14 @@ void ColvaneKern::rechne(float* L, float* R, int n)
 
     s.cb = klemme(s.colour + 0.35f * param(P_SC_DRIVE) * 0.01f * scTransient, 0.0f, 1.0f);
     s.shelfGain = 1.0f + 1.4f * s.sub;
+    {   // the sub shelf's coefficients, as lowshelf at 105 Hz computes them
+        const float A = std::sqrt(std::max(0.25f, s.shelfGain));
+        const float g = std::tan(kPi * 105.0f / kFs) / std::sqrt(A);
+        s.shelf[0] = 1.0f / (1.0f + g * (g + 1.41421356f));
+        s.shelf[1] = g * s.shelf[0];
+        s.shelf[2] = g * s.shelf[1];
+        s.shelf[3] = A;
+    }
     s.fundLvl = (0.34f * s.sub + 0.64f) * s.g[0];
     s.oktLvl = (0.28f * s.drive + 0.28f) * s.g[1];
     s.foldAn = s.fold > 0.005f || s.ring > 0.005f;
@@ -322,6 +354,33 @@ void ColvaneKern::bereiteStimme(VoiceState& v, const Stueck& s)
     K.foldAn = foldAn;
     K.vg0 = vg0;
     K.faltAnteil = faltAnteil;
+    for (int i = 0; i < 22; ++i) {
+        if (!(a[i] > 0.000001f)) continue;
+        const double st = s.U >= 2 ? schritt[i] * s.ratio[0] : schritt[i];
+        K.dreh[i][0] = static_cast<float>(std::cos(st));
+        K.dreh[i][1] = static_cast<float>(std::sin(st));
+        K.drehB[i][0] = static_cast<float>(std::cos(schrittB[i]));
+        K.drehB[i][1] = static_cast<float>(std::sin(schrittB[i]));
+        v.zeiger[i][0] = static_cast<float>(std::cos(v.phaseA[i + 2]));
+        v.zeiger[i][1] = static_cast<float>(std::sin(v.phaseA[i + 2]));
+        v.zeigerB[i][0] = static_cast<float>(std::cos(v.phaseB[i + 2]));
+        v.zeigerB[i][1] = static_cast<float>(std::sin(v.phaseB[i + 2]));
+    }
+    for (int i = 0; i < 22; ++i) {
+        const bool hoerbar = a[i] > 0.000001f;
+        K.aU[i] = hoerbar ? a[i] * s.norm : 0.0f;
+        for (int u = 1; u < 4; ++u) K.schrittU[u - 1][i] = hoerbar && u < s.U ? schritt[i] * s.ratio[u] : 0.0;
+    }
+    // The formants move only at the tick: the band coefficients hold for its period.
+    const float qs[3] = { 0.85f * Qv, Qv, 1.1f * Qv };
+    for (int f = 0; f < 3; ++f) {
+        const float fr = std::min(0.44f * kFs, std::max(35.0f, v.formantHz[f]));
+        const float g = std::tan(kPi * fr / kFs);
+        const float kk = 1.0f / std::max(0.5f, qs[f]);
+        K.bp[f][0] = 1.0f / (1.0f + g * (g + kk));
+        K.bp[f][1] = g * K.bp[f][0];
+        K.bp[f][2] = g * K.bp[f][1];
+    }
     v.konstGueltig = true;
 }
 
@@ -329,7 +388,7 @@ void ColvaneKern::rechneStimme(VoiceState& v, const Stueck& s, float* L, float* 
 {
     const VoiceState::Konst& K = v.konst;
     const float c = K.c, F = K.F, r = K.r, eigen = K.eigen, fb = K.fb, q = K.q, S = K.S, subLvl = K.subLvl;
-    const float D = K.D, DB = K.DB, kammFb = K.kammFb, k = K.k, O = K.O, Qv = K.Qv, vg0 = K.vg0;
+    const float D = K.D, DB = K.DB, kammFb = K.kammFb, k = K.k, O = K.O, vg0 = K.vg0;
     const float faltAnteil = K.faltAnteil;
     const bool partner = K.partner, foldAn = K.foldAn;
     const double* kStep = K.kStep;
@@ -357,12 +416,12 @@ void ColvaneKern::rechneStimme(VoiceState& v, const Stueck& s, float* L, float* 
     };
     const auto vokal = [&](float xl, float xr, float amt, float& ol, float& orr) {
         const float hg = (1.25f * s.reso + 0.85f) * amt;
-        const float l1 = v.vokal[0].bandpass(xl, v.formantHz[0], 0.85f * Qv, kFs);
-        const float l2 = v.vokal[1].bandpass(xl, v.formantHz[1], Qv, kFs);
-        const float l3 = v.vokal[2].bandpass(xl, v.formantHz[2], 1.1f * Qv, kFs);
-        const float r1 = v.vokal[3].bandpass(xr, v.formantHz[0], 0.85f * Qv, kFs);
-        const float r2 = v.vokal[4].bandpass(xr, v.formantHz[1], Qv, kFs);
-        const float r3 = v.vokal[5].bandpass(xr, v.formantHz[2], 1.1f * Qv, kFs);
+        const float l1 = band(v.vokal[0], xl, K.bp[0]);
+        const float l2 = band(v.vokal[1], xl, K.bp[1]);
+        const float l3 = band(v.vokal[2], xl, K.bp[2]);
+        const float r1 = band(v.vokal[3], xr, K.bp[0]);
+        const float r2 = band(v.vokal[4], xr, K.bp[1]);
+        const float r3 = band(v.vokal[5], xr, K.bp[2]);
         ol = xl * (1.0f - 0.72f * amt) + hg * (0.95f * l1 + 0.85f * l2 + 0.65f * l3);
         orr = xr * (1.0f - 0.72f * amt) + hg * (0.95f * r1 + 0.78f * r2 + 0.72f * r3);
     };
@@ -399,33 +458,67 @@ void ColvaneKern::rechneStimme(VoiceState& v, const Stueck& s, float* L, float* 
             mix[h] = s.oktLvl * okt + s.fundLvl * grund + subLvl * sub;
         }
         const float x = v.koerperRunter.runter(mix[0], mix[1]);
-        const float xs = v.subShelf.lowshelf(x, 105.0f, s.shelfGain, kFs);
+        float xs;
+        {
+            CytomicSVF& f = v.subShelf;
+            const float d = x - f.ic2;
+            const float band = s.shelf[0] * f.ic1 + s.shelf[1] * d;
+            const float low = f.ic2 + s.shelf[1] * f.ic1 + s.shelf[2] * d;
+            f.ic1 = 2.0f * band - f.ic1;
+            f.ic2 = 2.0f * low - f.ic2;
+            xs = x + 1.41421356f * (s.shelf[3] - 1.0f) * band + (s.shelf[3] * s.shelf[3] - 1.0f) * low;
+        }
 
         // Partials.
         float pl = 0.0f, pr = 0.0f;
-        for (int i = 0; i < 22; ++i) {
-            if (!(a[i] > 0.000001f)) continue;
-            const int k2 = i + 2;
-            weiter(v.phaseA[k2], s.U >= 2 ? schritt[i] * s.ratio[0] : schritt[i]);
-            float wert = std::sin(static_cast<float>(v.phaseA[k2]));
-            if (partner) {
-                weiter(v.phaseB[k2], schrittB[i]);
-                wert = eigen * wert + r * std::sin(static_cast<float>(v.phaseB[k2]));
-            }
-            if (s.U < 2) {
+        if (s.U < 2) {
+            for (int i = 0; i < 22; ++i) {
+                if (!(a[i] > 0.000001f)) continue;
+                const int k2 = i + 2;
+                weiter(v.phaseA[k2], schritt[i]);
+                float wert = dreheWeiter(v.zeiger[i], K.dreh[i]);
+                if (partner) {
+                    weiter(v.phaseB[k2], schrittB[i]);
+                    wert = eigen * wert + r * dreheWeiter(v.zeigerB[i], K.drehB[i]);
+                }
                 pl += wert * a[i] * panL[k2];
                 pr += wert * a[i] * panR[k2];
-            } else {
-                const float an = a[i] * s.norm;
-                float ul = wert * s.gl[0], ur = wert * s.gr[0];
-                for (int u = 1; u < s.U; ++u) {
-                    weiter(v.phaseU[u - 1][k2], schritt[i] * s.ratio[u]);
-                    const float y = polySin(v.phaseU[u - 1][k2]);
-                    ul += y * s.gl[u];
-                    ur += y * s.gr[u];
+            }
+        } else {
+            // Copy by copy over all partials, so the copies' sines run side by
+            // side; a silent partial has amplitude and step 0 here.
+            float ul[22], ur[22];
+            for (int i = 0; i < 22; ++i) {
+                float wert = 0.0f;
+                if (a[i] > 0.000001f) {
+                    const int k2 = i + 2;
+                    weiter(v.phaseA[k2], schritt[i] * s.ratio[0]);
+                    wert = dreheWeiter(v.zeiger[i], K.dreh[i]);
+                    if (partner) {
+                        weiter(v.phaseB[k2], schrittB[i]);
+                        wert = eigen * wert + r * dreheWeiter(v.zeigerB[i], K.drehB[i]);
+                    }
                 }
-                pl += an * panL[k2] * ul;
-                pr += an * panR[k2] * ur;
+                ul[i] = wert * s.gl[0];
+                ur[i] = wert * s.gr[0];
+            }
+            for (int u = 1; u < s.U; ++u) {
+                double* ph = v.phaseU[u - 1] + 2;
+                const double* st = K.schrittU[u - 1];
+                const float gl = s.gl[u], gr = s.gr[u];
+                for (int i = 0; i < 22; ++i) {
+                    double p = ph[i] + st[i];
+                    p = p >= kZweiPiD ? p - kZweiPiD : p;
+                    ph[i] = p;
+                    const float y = polySin(p);
+                    ul[i] += y * gl;
+                    ur[i] += y * gr;
+                }
+            }
+            for (int i = 0; i < 22; ++i) {
+                const float an = K.aU[i];
+                pl += an * panL[i + 2] * ul[i];
+                pr += an * panR[i + 2] * ur[i];
             }
         }
 
