@@ -32,10 +32,9 @@ void weiter(double& phase, double schritt)
 }
 
 // Cheap sine for the unison copies, exact enough beside the first copy.
-float polySin(double phi)
+float polySin(float x)
 {
     // Without branches: the phases fold unpredictably.
-    float x = static_cast<float>(phi);
     x = x > kPi ? x - 2.0f * kPi : x;
     const float ax = std::fabs(x);
     const float y = ax > 0.5f * kPi ? kPi - ax : ax;
@@ -487,7 +486,7 @@ void ColvaneKern::rechneStimme(VoiceState& v, const Stueck& s, float* L, float* 
         } else {
             // Copy by copy over all partials, so the copies' sines run side by
             // side; a silent partial has amplitude and step 0 here.
-            float ul[22], ur[22];
+            float ul[24] = {}, ur[24] = {}, x[24] = {};
             for (int i = 0; i < 22; ++i) {
                 float wert = 0.0f;
                 if (a[i] > 0.000001f) {
@@ -510,7 +509,11 @@ void ColvaneKern::rechneStimme(VoiceState& v, const Stueck& s, float* L, float* 
                     double p = ph[i] + st[i];
                     p = p >= kZweiPiD ? p - kZweiPiD : p;
                     ph[i] = p;
-                    const float y = polySin(p);
+                    x[i] = static_cast<float>(p);
+                }
+                // 24 lanes (two idle) so the sines vectorise without a tail.
+                for (int i = 0; i < 24; ++i) {
+                    const float y = polySin(x[i]);
                     ul[i] += y * gl;
                     ur[i] += y * gr;
                 }
