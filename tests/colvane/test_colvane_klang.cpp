@@ -251,3 +251,30 @@ TEST(ColvaneKlang, RenderAllocatesNothing)
     });
     EXPECT_EQ(n, 0u);
 }
+
+// The comb delay stays within 8 … 48000/28 samples for the lowest and the
+// highest key, whatever the colour.
+TEST(ColvaneKlang, CombDelayStaysInItsRange)
+{
+    for (float colour : { 0.0f, 100.0f })
+        for (int note : { 0, 20, 127 }) {
+            auto k = neu();
+            k->setzeParam(P_MONO, 0);
+            k->setzeParam(P_COLOR, colour);
+            k->setzeParam(P_COMB, 50);
+            an(*k, note, 100);
+            rendere(*k, 64);
+            const float D = k->voices[0].konst.D;
+            const float erwartet = std::clamp(48000.0f / std::max(28.0f, k->voices[0].hz * (1.0f + k->voices[0].konst.c)), 8.0f, 1800.0f);
+            EXPECT_FLOAT_EQ(D, erwartet) << "note " << note << " colour " << colour;
+            if (note == 0) {
+                EXPECT_FLOAT_EQ(D, 48000.0f / 28.0f);
+            }
+            if (note == 127) {
+                EXPECT_FLOAT_EQ(D, 8.0f);
+            }
+            EXPECT_GE(D, 8.0f);
+            EXPECT_LE(D, 48000.0f / 28.0f + 0.01f);
+            EXPECT_FLOAT_EQ(k->voices[0].konst.DB, std::min(2044.0f, 1.007f * D));
+        }
+}
