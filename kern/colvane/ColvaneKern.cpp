@@ -79,6 +79,7 @@ const std::array<ScaleBuiltin, kAnzahlFallback>& fallbackScales()
 
 ColvaneKern::ColvaneKern(bool registerMts, const MtsKlientBibliothek& mts)
 {
+    std::fill(std::begin(gitterGain), std::end(gitterGain), 1.0f);
     for (int k = 0; k < kMaxStufen; ++k) scCents[k].store(0.0f, std::memory_order_relaxed);
     const auto& dur = fallbackScales()[0];
     for (int k = 0; k < dur.count; ++k) scCents[k].store(dur.steps[k], std::memory_order_relaxed);
@@ -226,6 +227,18 @@ void ColvaneKern::leeren()
     lfoColor = lfoVowel = lfoDamp = 0.0f;
     beatPos = 0.0;
     lfoRand = 0x2545F491u;
+    tickCountdown = 0;
+    std::fill(std::begin(choL), std::end(choL), 0.0f);
+    std::fill(std::begin(choR), std::end(choR), 0.0f);
+    choIdx = 0;
+    choPhase = 0.0;
+    std::fill(std::begin(revAp1), std::end(revAp1), 0.0f);
+    std::fill(std::begin(revAp2), std::end(revAp2), 0.0f);
+    revAp1Idx = revAp2Idx = 0;
+    for (auto& l : revLinie) std::fill(std::begin(l), std::end(l), 0.0f);
+    std::fill(std::begin(revIdx), std::end(revIdx), 0);
+    std::fill(std::begin(revDaempf), std::end(revDaempf), 0.0f);
+    revPhase = 0.0;
     for (VoiceState& v : voices) {
         v = VoiceState {};
         // This draw order fixes the phases a reset produces.
@@ -239,6 +252,7 @@ void ColvaneKern::leeren()
             v.partialJitter[k] = 1.35f * nextRand();
         }
     }
+    for (int i = 0; i < kStimmen; ++i) voices[i].rausch = 0x2545F491u ^ (0x9E3779B9u * static_cast<uint32_t>(i + 1));
 }
 
 bool ColvaneKern::applyPendingPresetReset()
@@ -458,6 +472,7 @@ void ColvaneKern::note(const qivtarn::Note& ev)
     if (v.active && v.level > 0.01f) merkeVorigeNote(v);
 
     v.active = v.gate = true;
+    v.konstGueltig = false;
     v.note = ev.hoehe;
     v.channel = ev.kanal & 15;
     v.pitch = ev.hoehe + wert;

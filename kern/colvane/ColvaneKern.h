@@ -57,8 +57,42 @@ constexpr int kAnzahlFallback = 10;
 // Ten constant rows; no allocation, so any thread may ask first.
 const std::array<ScaleBuiltin, kAnzahlFallback>& fallbackScales();
 
+// Beats per LFO cycle for the LFO sync choices 1..6.
+constexpr double kBeats[7] = { 0.0, 8.0, 4.0, 2.0, 1.0, 0.5, 0.25 };
+
 // Note lengths of the cascade sync choices 1..5, in quarter notes.
 constexpr float kBeatMult[6] = { 0.0f, 0.0625f, 0.125f, 0.1666667f, 0.25f, 0.5f };
+
+// Trapezoidal state-variable filter; one sample per call.
+struct CytomicSVF {
+    float ic1 = 0.0f, ic2 = 0.0f;
+    // Not normalised: the gain at the centre is max(0.5, q).
+    float bandpass(float x, float fc, float q, float fs);
+    // gain: the linear gain below fc, at least 0.25.
+    float lowshelf(float x, float fc, float gain, float fs);
+};
+
+// A damped feedback delay of up to 2044 samples with linear reading.
+struct CombLine {
+    float buf[2048] = {};
+    int32_t w = 0;
+    float state = 0.0f;
+    float process(float x, float delay, float feedback, float damp);
+};
+
+// Two chains of six allpass sections that split or join the two half-steps
+// of a 96 kHz signal.
+struct Halbband {
+    float sa[6] = {}, sb[6] = {};
+    float ketteA(float x);
+    float ketteB(float x);
+    float runter(float erst, float zweit) { return (ketteA(zweit) + ketteB(erst)) * 0.5f; }
+    void hoch(float x, float& erst, float& zweit)
+    {
+        erst = ketteA(x);
+        zweit = ketteB(x);
+    }
+};
 
 struct VoiceState {
     bool active = false;
@@ -89,6 +123,37 @@ struct VoiceState {
     bool cascadeArmed[6] = {};
     float ping[6] = {};
     float formantHz[3] = { 300.0f, 780.0f, 1750.0f };
+    // Synthesis state: body phases (sub, fundamental, octave, halo) and the
+    // last two outputs of the fundamental and octave, unison copies 2 to 4.
+    double koerper[4] = {};
+    float grundAlt[2] = {}, oktAlt[2] = {};
+    double phaseU[3][kPartials] = {};
+    bool unisonGesetzt = false;
+    Halbband koerperRunter;
+    CytomicSVF subShelf;
+    CombLine kammA, kammB;
+    Halbband hochL, hochR, runterL, runterR;
+    CytomicSVF vokal[6];
+    // Accent noise stream of this voice alone, so that the draws do not
+    // depend on how a block is cut.
+    uint32_t rausch = 1u;
+    // Constants of the current 32-sample tick period; a block boundary inside
+    // the period keeps them, so block sizes do not change the sound.
+    struct Konst {
+        float c, La, F, r, eigen, fb, q, S, subLvl, D, DB, kammFb, k, O, Qv, vg0, faltAnteil;
+        bool partner, foldAn;
+        double kStep[4];
+        float a[22];
+        double schritt[22], schrittB[22];
+        float dreh[22][2], drehB[22][2];   // one sample's rotation (cos, sin)
+        float bp[3][3];                     // vowel band coefficients a1, a2, a3
+        float aU[22];                       // unison: amplitude / sqrt(U), 0 when silent
+        double schrittU[3][22];             // unison copies' steps, 0 when silent
+    } konst {};
+    // Running (cos, sin) of the first copy's partials and their partners, set
+    // from the phases at each tick so that sines need no call per sample.
+    float zeiger[22][2] = {}, zeigerB[22][2] = {};
+    bool konstGueltig = false;
 };
 
 struct DisplaySnapshot {
@@ -147,6 +212,11 @@ public:
     float nearestScaleDeltaCents(float hz, float rootHz) const;
 
     void note(const qivtarn::Note& ev);
+    // Overwrites n stereo samples at 48 kHz.
+    void rechne(float* L, float* R, int n);
+    void effekte(float* L, float* R, int n);
+    // The control-rate half of the engine, every 32 rendered samples.
+    void updateControlTick(float dt);
     float bendLaufend(int note, float semitones);
     float druckLaufend(int note, float value);
 
@@ -199,8 +269,24 @@ public:
     DisplaySnapshot anzeige;
     UiCmd uiRing[32];
     int32_t uiHead = 0, uiTail = 0;
+    // The pins as last copied from the lattice; kept while a writer holds it.
+    uint8_t pinKopie[kPartials] = {};
+    // Band gains as last copied from the lattice, the same way.
+    float gitterGain[kPartials];
+    float choL[4096] = {}, choR[4096] = {};
+    int32_t choIdx = 0;
+    double choPhase = 0.0;
+    float revAp1[512] = {}, revAp2[512] = {};
+    int32_t revAp1Idx = 0, revAp2Idx = 0;
+    float revLinie[4][8192] = {};
+    int32_t revIdx[4] = {};
+    float revDaempf[4] = {};
+    double revPhase = 0.0;
 
 private:
+    struct Stueck;
+    void bereiteStimme(VoiceState& v, const Stueck& s);
+    void rechneStimme(VoiceState& v, const Stueck& s, float* L, float* R, int n);
     void ladeFallback(int index);
     void merkeVorigeNote(const VoiceState& v);
     float scaleDelta(float c, float P, int n) const;

@@ -3,6 +3,7 @@
 #include "Allokzaehler.h"
 #include "ColvaneKern.h"
 #include "MtsMeister.h"
+#include "Spektrum.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,15 @@ struct Quelle : qivvst::MtsMeister::Quelle {
     {
         for (int k = 0; k < 128; ++k) aus[k] = 440.0 * std::pow(2.0, (k - 69) / 12.0);
         aus[60] *= std::pow(2.0, 50.0 / 1200.0);
+    }
+};
+
+// Key 36 raised by 50 cents.
+struct Quelle36 : Quelle {
+    void stimmung(double aus[128]) const override
+    {
+        for (int k = 0; k < 128; ++k) aus[k] = 440.0 * std::pow(2.0, (k - 69) / 12.0);
+        aus[36] *= std::pow(2.0, 50.0 / 1200.0);
     }
 };
 
@@ -136,4 +146,28 @@ TEST(ColvaneMts, MasterTuningReachesTheNoteOn)
     k.reset();
     EXPECT_EQ(fake.klientenAb(), 1);
     EXPECT_EQ(fake.klienten(), 1);
+}
+
+// Row 0 with Key Snap on under a master that raises key 36 by 50 cents: the
+// sounding fundamental and its sub-octave body follow for as long as the note
+// lasts, because the tick asks the master again.
+TEST(ColvaneMts, MasterTuningHoldsInTheRender)
+{
+    Fake fake;
+    MtsKlientBibliothek bib(FAKE_MTS_PFAD);
+    ASSERT_TRUE(bib.geladen());
+    qivvst::MtsBibliothek meisterBib(FAKE_MTS_PFAD);
+    auto k = std::make_unique<ColvaneKern>(true, bib);
+    ASSERT_NE(k->mtsClient, nullptr);
+    Quelle36 q;
+    qivvst::MtsMeister meister(q, meisterBib, false);
+    meister.timerCallback();
+    ASSERT_TRUE(MTS_HasMaster(k->mtsClient));
+    k->setzeParam(P_KEY_SNAP, 1);
+    k->note(an(36, 100));
+    std::vector<float> l(4800 + 48000), r(l.size());
+    for (size_t t = 0; t < l.size(); t += 480) k->rechne(l.data() + t, r.data() + t, 480);
+    const double f = 65.406 * std::pow(2.0, 50.0 / 1200.0);
+    EXPECT_NEAR(1200.0 * std::log2(spitze(l, 4800, 48000, f - 3, f + 3) / f), 0.0, 2.0);
+    EXPECT_NEAR(1200.0 * std::log2(spitze(l, 4800, 48000, f / 2 - 1.5, f / 2 + 1.5) / (f / 2)), 0.0, 2.0);
 }

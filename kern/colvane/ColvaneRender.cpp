@@ -1,0 +1,663 @@
+// The audio half of the Colvane engine: voices (body, partials, shapers),
+// chorus, reverb and the output stage. Per-voice constants are worked out
+// once per 32-sample piece; per sample only running phases and filters run.
+#include "ColvaneKern.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qivcolvane {
+
+namespace {
+
+constexpr double kZweiPiD = 6.283185307179586476925;
+constexpr float kPi = 3.14159265358979323846f;
+constexpr float kFs = 48000.0f;
+
+float klemme(float x, float lo, float hi) { return std::min(hi, std::max(lo, x)); }
+
+// The rational curve reaches 1 with zero slope at ±3 and overshoots beyond
+// it, so it is held at ±1 from there.
+float sc(float v)
+{
+    if (v < -3.0f) return -1.0f;
+    if (v > 3.0f) return 1.0f;
+    return klemme(v * (v * v + 27.0f) / (9.0f * v * v + 27.0f), -1.0f, 1.0f);   // rounding near ±3
+}
+
+void weiter(double& phase, double schritt)
+{
+    phase += schritt;
+    if (phase >= kZweiPiD) phase -= kZweiPiD;
+}
+
+// Cheap sine for the unison copies, exact enough beside the first copy.
+float polySin(float x)
+{
+    // Without branches: the phases fold unpredictably.
+    x = x > kPi ? x - 2.0f * kPi : x;
+    const float ax = std::fabs(x);
+    const float y = ax > 0.5f * kPi ? kPi - ax : ax;
+    const float y2 = y * y;
+    const float p = y * (1.0f - y2 * (0.16666667f - y2 * (0.008333333f - y2 * (0.0001984127f - y2 * 2.7557319e-6f))));
+    return std::copysign(p, x);
+}
+
+constexpr float kKoeffA[6] = { 0.0366815f, 0.27463177f, 0.5610987f, 0.76974183f, 0.89226085f, 0.96209455f };
+constexpr float kKoeffB[6] = { 0.13654763f, 0.42313862f, 0.67754006f, 0.83988965f, 0.931542f, 0.9878164f };
+
+float kette(const float* a, float* s, float x)
+{
+    for (int i = 0; i < 6; ++i) {
+        const float y = a[i] * x + s[i];
+        s[i] = x - a[i] * y;
+        x = y;
+    }
+    return x;
+}
+
+// One step of the bandpass with coefficients worked out beforehand.
+float band(CytomicSVF& f, float x, const float* a)
+{
+    const float d = x - f.ic2;
+    const float b = a[0] * f.ic1 + a[1] * d;
+    const float low = f.ic2 + a[1] * f.ic1 + a[2] * d;
+    f.ic1 = 2.0f * b - f.ic1;
+    f.ic2 = 2.0f * low - f.ic2;
+    return b;
+}
+
+// Turns a (cos, sin) pair on by one step and returns the new sine.
+float dreheWeiter(float* z, const float* d)
+{
+    const float c = z[0] * d[0] - z[1] * d[1];
+    const float sn = z[0] * d[1] + z[1] * d[0];
+    z[0] = c;
+    z[1] = sn;
+    return sn;
+}
+
+float leseLinear(const float* buf, int maske, float pos)
+{
+    const float f = std::floor(pos);
+    const int i = static_cast<int>(f) & maske;
+    const float t = pos - f;
+    return buf[i] + (buf[(i + 1) & maske] - buf[i]) * t;
+}
+
+} // namespace
+
+float Halbband::ketteA(float x) { return kette(kKoeffA, sa, x); }
+float Halbband::ketteB(float x) { return kette(kKoeffB, sb, x); }
+
+float CytomicSVF::bandpass(float x, float fc, float q, float fs)
+{
+    const float f = std::min(0.44f * fs, std::max(35.0f, fc));
+    const float g = std::tan(kPi * f / fs);
+    const float k = 1.0f / std::max(0.5f, q);
+    const float a1 = 1.0f / (1.0f + g * (g + k));
+    const float a2 = g * a1;
+    const float a3 = g * a2;
+    const float d = x - ic2;
+    const float band = a1 * ic1 + a2 * d;
+    const float low = ic2 + a2 * ic1 + a3 * d;
+    ic1 = 2.0f * band - ic1;
+    ic2 = 2.0f * low - ic2;
+    return band;
+}
+
+float CytomicSVF::lowshelf(float x, float fc, float gain, float fs)
+{
+    const float f = klemme(fc, 25.0f, 400.0f);
+    const float A = std::sqrt(std::max(0.25f, gain));
+    const float g = std::tan(kPi * f / fs) / std::sqrt(A);
+    const float k = 1.41421356f;
+    const float a1 = 1.0f / (1.0f + g * (g + k));
+    const float a2 = g * a1;
+    const float a3 = g * a2;
+    const float d = x - ic2;
+    const float band = a1 * ic1 + a2 * d;
+    const float low = ic2 + a2 * ic1 + a3 * d;
+    ic1 = 2.0f * band - ic1;
+    ic2 = 2.0f * low - ic2;
+    return x + k * (A - 1.0f) * band + (A * A - 1.0f) * low;
+}
+
+float CombLine::process(float x, float delay, float feedback, float damp)
+{
+    const float d = klemme(delay, 4.0f, 2044.0f);
+    const int i = static_cast<int>(d);
+    const float f = d - static_cast<float>(i);
+    const float a = buf[(w - i) & 2047];
+    const float y = a + (buf[(w - i - 1) & 2047] - a) * f;
+    state = y + (state - y) * damp;
+    buf[w] = sc(state * feedback + x);
+    w = (w + 1) & 2047;
+    return y;
+}
+
+// What every voice of one piece shares.
+struct ColvaneKern::Stueck {
+    float bronze, comb, ring, fold, vowel, chord, colour, reso, sub, drive, fury, sustain, spread;
+    float attack, decayTau, releaseTau;
+    int U;
+    float ratio[4], gl[4], gr[4], norm;
+    float g[kPartials];
+    float cb, shelfGain, fundLvl, oktLvl;
+    float shelf[4];   // a1, a2, a3, A
+    bool foldAn, scope, parallel;
+    float vowelE, kd, cd;
+};
+
+void ColvaneKern::rechne(float* L, float* R, int n)
+{
+    applyPendingPresetReset();
+    if (n < 1 || !L || !R) return;
+    std::fill(L, L + n, 0.0f);
+    std::fill(R, R + n, 0.0f);
+
+    Stueck s;
+    s.bronze = param(P_BRONZE) * 0.01f;
+    s.comb = param(P_COMB) * 0.01f;
+    s.ring = param(P_RING) * 0.01f;
+    s.fold = param(P_FOLD) * 0.01f;
+    s.vowel = param(P_VOWEL) * 0.01f;
+    s.chord = param(P_CHORD) * 0.01f;
+    s.colour = param(P_COLOR) * 0.01f;
+    s.reso = param(P_RESO) * 0.01f;
+    s.sub = param(P_SUB) * 0.01f;
+    s.drive = param(P_DRIVE) * 0.01f;
+    s.fury = param(P_FURY) * 0.01f;
+    s.sustain = param(P_SUSTAIN) * 0.01f;
+    const float damp = param(P_DAMP) * 0.01f;
+    s.spread = param(P_SPREAD) * 0.01f;
+    s.attack = std::max(0.0001f, param(P_ATTACK) * 0.001f);
+    s.decayTau = std::max(0.015f, param(P_DECAY) * 0.001f);
+    s.releaseTau = std::max(0.025f, 0.38f * param(P_DECAY) * 0.001f);
+    const float G = std::pow(10.0f, param(P_VOL) / 20.0f) * presetTrimLin.load(std::memory_order_relaxed);
+
+    s.U = std::clamp(static_cast<int>(std::lround(param(P_UNISON))), 1, 4);
+    for (int u = 0; u < 4; ++u) s.ratio[u] = s.gl[u] = s.gr[u] = 1.0f;
+    if (s.U >= 2) {
+        const float detune = param(P_DETUNE);
+        for (int u = 0; u < s.U; ++u) {
+            const float pos = 2.0f * u / (s.U - 1) - 1.0f;
+            const float th = (1.0f + s.spread * pos) * kPi / 4.0f;
+            s.ratio[u] = std::exp2(detune * pos / 1200.0f);
+            s.gl[u] = 1.41421356f * std::cos(th);
+            s.gr[u] = 1.41421356f * std::sin(th);
+        }
+    }
+    s.norm = 1.0f / std::sqrt(static_cast<float>(s.U));
+
+    // A writer holding the lattice must not stall the audio thread: the last
+    // copy stays in use, at most one block late.
+    {
+        std::unique_lock<std::mutex> l(gitterMutex, std::try_to_lock);
+        if (l.owns_lock())
+            for (int k = 0; k < kPartials; ++k)
+                gitterGain[k] = gitterDb[k] <= -17.5f ? 0.0f : std::pow(10.0f, gitterDb[k] / 20.0f);
+    }
+    std::copy(std::begin(gitterGain), std::end(gitterGain), s.g);
+
+    s.cb = klemme(s.colour + 0.35f * param(P_SC_DRIVE) * 0.01f * scTransient, 0.0f, 1.0f);
+    s.shelfGain = 1.0f + 1.4f * s.sub;
+    {   // the sub shelf's coefficients, as lowshelf at 105 Hz computes them
+        const float A = std::sqrt(std::max(0.25f, s.shelfGain));
+        const float g = std::tan(kPi * 105.0f / kFs) / std::sqrt(A);
+        s.shelf[0] = 1.0f / (1.0f + g * (g + 1.41421356f));
+        s.shelf[1] = g * s.shelf[0];
+        s.shelf[2] = g * s.shelf[1];
+        s.shelf[3] = A;
+    }
+    s.fundLvl = (0.34f * s.sub + 0.64f) * s.g[0];
+    s.oktLvl = (0.28f * s.drive + 0.28f) * s.g[1];
+    s.foldAn = s.fold > 0.005f || s.ring > 0.005f;
+    s.scope = param(P_LOOP_POLY) >= 0.5f;
+    s.parallel = param(P_ROUTING) >= 0.5f;
+
+    int fertig = 0;
+    while (fertig < n) {
+        if (tickCountdown < 1) {
+            updateControlTick(32.0f / 48000.0f);
+            tickCountdown = 32;
+            for (VoiceState& v : voices) v.konstGueltig = false;
+        }
+        const int len = std::min(tickCountdown, n - fertig);
+        tickCountdown -= len;
+        s.vowelE = klemme(s.vowel + lfoVowel, 0.0f, 1.0f);
+        const float dampE = klemme(damp + lfoDamp, 0.0f, 1.0f);
+        s.kd = 1.35f * dampE + 0.15f;
+        s.cd = 0.45f * dampE + 0.32f;
+        for (VoiceState& v : voices)
+            if (v.active) {
+                if (!v.konstGueltig) bereiteStimme(v, s);
+                rechneStimme(v, s, L + fertig, R + fertig, len);
+            }
+        fertig += len;
+    }
+
+    effekte(L, R, n);
+
+    for (int t = 0; t < n; ++t) {
+        const float xl = G * L[t], xr = G * R[t];
+        dcL = 0.9976438f * dcL + (xl - dcXL);
+        dcR = 0.9976438f * dcR + (xr - dcXR);
+        dcXL = xl;
+        dcXR = xr;
+        L[t] = 0.65f * sc(1.15f * dcL);
+        R[t] = 0.65f * sc(1.15f * dcR);
+    }
+}
+
+void ColvaneKern::bereiteStimme(VoiceState& v, const Stueck& s)
+{
+    const float c = voiceColor(v, s.cb);
+    const float La = (s.scope ? v.loopGate : loopGate) * s.fury;
+    const float F = s.scope ? v.loopFury : loopFury;
+
+    float spek[22];
+    float summe = 0.0f;
+    for (int i = 0; i < 22; ++i) {
+        const int h = i + 3;
+        float b = 1.0f / std::pow(static_cast<float>(h), 0.9f);
+        if (s.bronze > 0.01f)
+            b = b * (1.0f - s.bronze)
+                + (0.7f * std::fabs(std::sin(2.07f * h + 1.9f * c)) + 0.5f) * s.bronze / std::pow(static_cast<float>(h), 0.7f);
+        if (s.comb > 0.01f)
+            b *= 0.95f * s.comb * std::fabs(std::cos(h * kPi / 2.0f * (0.65f * c + 0.85f))) + 1.0f - 0.78f * s.comb;
+        if (s.chord > 0.01f) {
+            const bool akkord = h == 3 || h == 4 || h == 5 || h == 6 || h == 7 || h == 9 || h == 12 || h == 15;
+            b *= akkord ? 1.0f + 1.35f * s.chord : 1.0f - 0.65f * s.chord;
+        }
+        b *= (1.0f + 4.8f * La * klemme((h - 2.5f) / 5.0f, 0.0f, 1.5f)) * s.g[h - 1];
+        spek[i] = b;
+        summe += b * b;
+    }
+    const float skal = (0.46f * La + 0.48f) / std::sqrt(0.000001f + summe);
+
+    const float B = 0.0036f * La + 0.0042f * s.bronze * (0.4f + 0.6f * c);
+    const float e = -(1.0f - 0.55f * La) * v.age * s.kd;
+    const float r = 0.52f * La;
+    const bool partner = r > 0.02f;
+    const float eigen = std::sqrt(std::max(0.0f, 1.0f - r * r));
+
+    VoiceState::Konst& K = v.konst;
+    float* a = K.a;
+    double* schritt = K.schritt;
+    double* schrittB = K.schrittB;
+    for (int i = 0; i < 22; ++i) {
+        const int h = i + 3;
+        const float fn = v.hz * h * std::sqrt(1.0f + B * std::max(0, h * h - 4));
+        const float f = fn * std::exp2(v.partialCents[i + 2] / 1200.0f);
+        a[i] = 0.0f;
+        schritt[i] = schrittB[i] = 0.0;
+        if (!(f < 22320.0f)) continue;   // NaN too stays silent
+        schritt[i] = kZweiPiD * f / 48000.0;
+        schrittB[i] = kZweiPiD * std::min(22560.0f, f + (1.0f + 0.035f * h) * (22.0f * La + 24.0f)) / 48000.0;
+        const int g = std::min(5, 6 * i / 22);
+        a[i] = (3.6f * v.ping[g] + 1.0f) * spek[i] * skal * std::exp(0.35f * std::pow(i + 1.0f, 0.78f) * e);
+    }
+
+    if (s.U >= 2 && !v.unisonGesetzt) {
+        v.unisonGesetzt = true;
+        constexpr double phi[3] = { 1.1331089282968305, 3.18292223954053, 2.832772320742071 };
+        for (int u = 0; u < 3; ++u)
+            for (int i = 0; i < 22; ++i) v.phaseU[u][i + 2] = std::fmod(phi[u] + 3.883222 * i, kZweiPiD);
+    }
+
+    {
+        std::unique_lock<std::mutex> l(displayMutex, std::try_to_lock);
+        if (l.owns_lock() && v.note == anzeige.note) {
+            anzeige.amp[0] = klemme(v.level * (0.45f * s.sub + 0.55f) * s.g[0], 0.0f, 1.0f);
+            anzeige.amp[1] = klemme(v.level * (0.45f * s.drive + 0.35f) * s.g[1], 0.0f, 1.0f);
+            for (int i = 0; i < 22; ++i) anzeige.amp[2 + i] = klemme(v.level * a[i] * 2.5f, 0.0f, 1.0f);
+        }
+    }
+
+    const float fb = std::min(1.52f, 0.58f * La + 0.92f * s.drive + 0.42f);
+    const float q = 0.32f * s.drive + 0.35f * La;
+    const float S = 0.45f * La + 0.18f;
+    const float subLvl = 0.5f * s.sub + 0.38f * La * (0.65f * s.sub + 0.35f);
+    const double halo = c > 0.5f ? 1.5 : 0.5;
+    const double w = kZweiPiD * v.hz / 96000.0;
+    const double kStep[4] = { 0.5 * w, w, 2.0 * w, halo * w };
+
+    const float D = klemme(klemme(48000.0f / std::max(28.0f, v.hz * (1.0f + c)), 8.0f, 1800.0f), 4.0f, 2044.0f);
+    const float DB = klemme(1.007f * D, 4.0f, 2044.0f);
+    const float kammFb = 0.44f * s.reso + 0.42f;
+    const float k = 3.2f * La + 4.8f * s.fold + 1.4f;
+    const float O = klemme(0.45f * La + s.fold, 0.0f, 1.0f);
+    const float Qv = 4.0f * La + 10.5f * s.reso + 2.8f;
+    const bool foldAn = s.foldAn || La > 0.05f;
+    const float vg0 = (0.62f * v.velocity + 0.38f) * 0.22f;
+    const float faltAnteil = std::max(O, s.ring);
+
+    K.c = c;
+    K.La = La;
+    K.F = F;
+    K.r = r;
+    K.eigen = eigen;
+    K.partner = partner;
+    K.fb = fb;
+    K.q = q;
+    K.S = S;
+    K.subLvl = subLvl;
+    std::copy(std::begin(kStep), std::end(kStep), K.kStep);
+    K.D = D;
+    K.DB = DB;
+    K.kammFb = kammFb;
+    K.k = k;
+    K.O = O;
+    K.Qv = Qv;
+    K.foldAn = foldAn;
+    K.vg0 = vg0;
+    K.faltAnteil = faltAnteil;
+    for (int i = 0; i < 22; ++i) {
+        if (!(a[i] > 0.000001f)) continue;
+        const double st = s.U >= 2 ? schritt[i] * s.ratio[0] : schritt[i];
+        K.dreh[i][0] = static_cast<float>(std::cos(st));
+        K.dreh[i][1] = static_cast<float>(std::sin(st));
+        K.drehB[i][0] = static_cast<float>(std::cos(schrittB[i]));
+        K.drehB[i][1] = static_cast<float>(std::sin(schrittB[i]));
+        v.zeiger[i][0] = static_cast<float>(std::cos(v.phaseA[i + 2]));
+        v.zeiger[i][1] = static_cast<float>(std::sin(v.phaseA[i + 2]));
+        v.zeigerB[i][0] = static_cast<float>(std::cos(v.phaseB[i + 2]));
+        v.zeigerB[i][1] = static_cast<float>(std::sin(v.phaseB[i + 2]));
+    }
+    for (int i = 0; i < 22; ++i) {
+        const bool hoerbar = a[i] > 0.000001f;
+        K.aU[i] = hoerbar ? a[i] * s.norm : 0.0f;
+        for (int u = 1; u < 4; ++u) K.schrittU[u - 1][i] = hoerbar && u < s.U ? schritt[i] * s.ratio[u] : 0.0;
+    }
+    // The formants move only at the tick: the band coefficients hold for its period.
+    const float qs[3] = { 0.85f * Qv, Qv, 1.1f * Qv };
+    for (int f = 0; f < 3; ++f) {
+        const float fr = std::min(0.44f * kFs, std::max(35.0f, v.formantHz[f]));
+        const float g = std::tan(kPi * fr / kFs);
+        const float kk = 1.0f / std::max(0.5f, qs[f]);
+        K.bp[f][0] = 1.0f / (1.0f + g * (g + kk));
+        K.bp[f][1] = g * K.bp[f][0];
+        K.bp[f][2] = g * K.bp[f][1];
+    }
+    v.konstGueltig = true;
+}
+
+void ColvaneKern::rechneStimme(VoiceState& v, const Stueck& s, float* L, float* R, int n)
+{
+    const VoiceState::Konst& K = v.konst;
+    const float c = K.c, F = K.F, r = K.r, eigen = K.eigen, fb = K.fb, q = K.q, S = K.S, subLvl = K.subLvl;
+    const float D = K.D, DB = K.DB, kammFb = K.kammFb, k = K.k, O = K.O, vg0 = K.vg0;
+    const float faltAnteil = K.faltAnteil;
+    const bool partner = K.partner, foldAn = K.foldAn;
+    const double* kStep = K.kStep;
+    const float* a = K.a;
+    const double* schritt = K.schritt;
+    const double* schrittB = K.schrittB;
+
+    float haloWert[2] = {};
+    const auto faltRing = [&](float xl, float xr, float rho, float& ol, float& orr) {
+        float hl[2], hr[2];
+        v.hochL.hoch(xl, hl[0], hl[1]);
+        v.hochR.hoch(xr, hr[0], hr[1]);
+        for (int h = 0; h < 2; ++h) {
+            if (rho > 0.005f) {
+                hl[h] = (1.0f - rho) * hl[h] + rho * 1.85f * haloWert[h] * hl[h];
+                hr[h] = (1.0f - rho) * hr[h] + rho * 1.85f * haloWert[h] * hr[h];
+            }
+            if (O > 0.005f) {
+                hl[h] = (1.0f - O) * hl[h] + 0.68f * O * (std::sin(k * hl[h] + 0.35f * c) + 0.35f * sc(2.2f * k * hl[h]));
+                hr[h] = (1.0f - O) * hr[h] + 0.68f * O * (std::sin(k * hr[h] - 0.35f * c) + 0.35f * sc(2.2f * k * hr[h]));
+            }
+        }
+        ol = v.runterL.runter(hl[0], hl[1]);
+        orr = v.runterR.runter(hr[0], hr[1]);
+    };
+    const auto vokal = [&](float xl, float xr, float amt, float& ol, float& orr) {
+        const float hg = (1.25f * s.reso + 0.85f) * amt;
+        const float l1 = band(v.vokal[0], xl, K.bp[0]);
+        const float l2 = band(v.vokal[1], xl, K.bp[1]);
+        const float l3 = band(v.vokal[2], xl, K.bp[2]);
+        const float r1 = band(v.vokal[3], xr, K.bp[0]);
+        const float r2 = band(v.vokal[4], xr, K.bp[1]);
+        const float r3 = band(v.vokal[5], xr, K.bp[2]);
+        ol = xl * (1.0f - 0.72f * amt) + hg * (0.95f * l1 + 0.85f * l2 + 0.65f * l3);
+        orr = xr * (1.0f - 0.72f * amt) + hg * (0.95f * r1 + 0.78f * r2 + 0.72f * r3);
+    };
+
+    for (int t = 0; t < n; ++t) {
+        // Envelope.
+        if (v.gate) {
+            v.age += 1.0f / 48000.0f;
+            v.level = v.age < s.attack ? v.age / s.attack
+                                       : s.sustain + (1.0f - s.sustain) * std::exp(-(v.age - s.attack) / s.decayTau);
+        } else {
+            v.releaseAge += 1.0f / 48000.0f;
+            v.level = v.releaseLevel * std::exp(-v.releaseAge / s.releaseTau);
+            if (v.level < 0.00001f) {
+                v.active = false;
+                return;
+            }
+        }
+
+        // Body at 96 kHz: two half-steps, joined by the halfband.
+        float mix[2];
+        for (int h = 0; h < 2; ++h) {
+            for (int p = 0; p < 4; ++p) weiter(v.koerper[p], kStep[p]);
+            const float m = 0.5f * (v.grundAlt[0] + v.grundAlt[1]);
+            const float grund = std::sin((m * m - 0.5f) * q + fb * m + static_cast<float>(v.koerper[1]));
+            v.grundAlt[1] = v.grundAlt[0];
+            v.grundAlt[0] = grund;
+            const float o = 0.5f * (v.oktAlt[0] + v.oktAlt[1]);
+            const float okt = std::sin(0.65f * fb * o + static_cast<float>(v.koerper[2]));
+            v.oktAlt[1] = v.oktAlt[0];
+            v.oktAlt[0] = okt;
+            const float sub = sc(1.48f * std::sin(S * grund + static_cast<float>(v.koerper[0])));
+            haloWert[h] = std::sin(static_cast<float>(v.koerper[3]));
+            mix[h] = s.oktLvl * okt + s.fundLvl * grund + subLvl * sub;
+        }
+        const float x = v.koerperRunter.runter(mix[0], mix[1]);
+        float xs;
+        {
+            CytomicSVF& f = v.subShelf;
+            const float d = x - f.ic2;
+            const float band = s.shelf[0] * f.ic1 + s.shelf[1] * d;
+            const float low = f.ic2 + s.shelf[1] * f.ic1 + s.shelf[2] * d;
+            f.ic1 = 2.0f * band - f.ic1;
+            f.ic2 = 2.0f * low - f.ic2;
+            xs = x + 1.41421356f * (s.shelf[3] - 1.0f) * band + (s.shelf[3] * s.shelf[3] - 1.0f) * low;
+        }
+
+        // Partials.
+        float pl = 0.0f, pr = 0.0f;
+        if (s.U < 2) {
+            for (int i = 0; i < 22; ++i) {
+                if (!(a[i] > 0.000001f)) continue;
+                const int k2 = i + 2;
+                weiter(v.phaseA[k2], schritt[i]);
+                float wert = dreheWeiter(v.zeiger[i], K.dreh[i]);
+                if (partner) {
+                    weiter(v.phaseB[k2], schrittB[i]);
+                    wert = eigen * wert + r * dreheWeiter(v.zeigerB[i], K.drehB[i]);
+                }
+                pl += wert * a[i] * panL[k2];
+                pr += wert * a[i] * panR[k2];
+            }
+        } else {
+            // Copy by copy over all partials, so the copies' sines run side by
+            // side; a silent partial has amplitude and step 0 here.
+            float ul[24] = {}, ur[24] = {}, x[24] = {};
+            for (int i = 0; i < 22; ++i) {
+                float wert = 0.0f;
+                if (a[i] > 0.000001f) {
+                    const int k2 = i + 2;
+                    weiter(v.phaseA[k2], schritt[i] * s.ratio[0]);
+                    wert = dreheWeiter(v.zeiger[i], K.dreh[i]);
+                    if (partner) {
+                        weiter(v.phaseB[k2], schrittB[i]);
+                        wert = eigen * wert + r * dreheWeiter(v.zeigerB[i], K.drehB[i]);
+                    }
+                }
+                ul[i] = wert * s.gl[0];
+                ur[i] = wert * s.gr[0];
+            }
+            for (int u = 1; u < s.U; ++u) {
+                double* ph = v.phaseU[u - 1] + 2;
+                const double* st = K.schrittU[u - 1];
+                const float gl = s.gl[u], gr = s.gr[u];
+                for (int i = 0; i < 22; ++i) {
+                    double p = ph[i] + st[i];
+                    p = p >= kZweiPiD ? p - kZweiPiD : p;
+                    ph[i] = p;
+                    x[i] = static_cast<float>(p);
+                }
+                // 24 lanes (two idle) so the sines vectorise without a tail.
+                for (int i = 0; i < 24; ++i) {
+                    const float y = polySin(x[i]);
+                    ul[i] += y * gl;
+                    ur[i] += y * gr;
+                }
+            }
+            for (int i = 0; i < 22; ++i) {
+                const float an = K.aU[i];
+                pl += an * panL[i + 2] * ul[i];
+                pr += an * panR[i + 2] * ur[i];
+            }
+        }
+
+        // Accent noise.
+        float rausch = 0.0f;
+        if (v.accent > 0.005f || F > 0.01f) {
+            uint32_t x = v.rausch;
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            v.rausch = x;
+            const float z = static_cast<float>(static_cast<int32_t>(x) * (1.0 / 2147483648.0));
+            v.accent *= 0.9953704f;
+            rausch = (0.1f * v.accent + 0.16f * F) * z;
+        }
+        const float inL = pl + 0.42f * x + rausch;
+        const float inR = pr + 0.42f * x - 0.5f * rausch;
+
+        float outL, outR;
+        if (!s.parallel) {
+            outL = inL;
+            outR = inR;
+            if (s.comb > 0.005f) {
+                const float yl = v.kammA.process(outL, D, kammFb, s.cd);
+                const float yr = v.kammB.process(outR, DB, kammFb, s.cd);
+                outL = outL * (1.0f - 0.65f * s.comb) + 0.8f * s.comb * yl;
+                outR = outR * (1.0f - 0.65f * s.comb) + 0.8f * s.comb * yr;
+            }
+            if (foldAn) faltRing(outL, outR, s.ring, outL, outR);
+            if (s.vowelE > 0.005f) vokal(outL, outR, s.vowelE, outL, outR);
+        } else {
+            const float w0 = std::max({ 0.25f, s.chord, s.bronze });
+            outL = w0 * inL;
+            outR = w0 * inR;
+            float W = w0 * w0;
+            if (s.comb > 0.005f) {
+                outL += s.comb * v.kammA.process(inL, D, kammFb, 0.35f);
+                outR += s.comb * v.kammB.process(inR, DB, kammFb, 0.35f);
+                W += s.comb * s.comb;
+            }
+            if (foldAn) {
+                float fl, fr;
+                faltRing(inL, inR, s.ring, fl, fr);
+                outL += faltAnteil * fl;
+                outR += faltAnteil * fr;
+                W += faltAnteil * faltAnteil;
+            }
+            if (s.vowelE > 0.005f) {
+                float vl, vr;
+                vokal(inL, inR, 1.0f, vl, vr);
+                outL += s.vowelE * vl;
+                outR += s.vowelE * vr;
+                W += s.vowelE * s.vowelE;
+            }
+            const float nrm = 1.0f / std::sqrt(std::max(0.25f, W));
+            outL *= nrm;
+            outR *= nrm;
+        }
+
+        const float vg = vg0 * v.level;
+        L[t] += (0.58f * xs + outL) * vg;
+        R[t] += (0.58f * xs + outR) * vg;
+    }
+}
+
+void ColvaneKern::effekte(float* L, float* R, int n)
+{
+    const float m = param(P_CHO_MIX) * 0.01f;
+    if (m > 0.001f) {
+        const float trocken = std::cos(m * kPi / 4.0f), nass = 1.25f * std::sin(m * kPi / 4.0f);
+        const float u = 0.6f + 0.054f * param(P_CHO_DEPTH);
+        const double rate = param(P_CHO_RATE) / 48000.0;
+        for (int t = 0; t < n; ++t) {
+            choL[choIdx] = L[t];
+            choR[choIdx] = R[t];
+            float tl[4], tr[4];
+            for (int p = 0; p < 4; ++p) {
+                const float sp = std::sin(static_cast<float>(kZweiPiD * (choPhase + 0.25 * p)));
+                const float pos = static_cast<float>(choIdx) - 48.0f * (12.0f + u * sp) + 4096.0f;
+                tl[p] = leseLinear(choL, 4095, pos);
+                tr[p] = leseLinear(choR, 4095, pos);
+            }
+            L[t] = L[t] * trocken + nass * (tl[2] + tl[0]) * 0.5f;
+            R[t] = R[t] * trocken + nass * (tr[3] + tr[1]) * 0.5f;
+            choIdx = (choIdx + 1) & 4095;
+            choPhase += rate;
+            choPhase -= std::floor(choPhase);
+        }
+    }
+
+    const float w = param(P_REV_MIX) * 0.01f;
+    if (w > 0.001f) {
+        const float z = param(P_REV_SIZE) * 0.01f, e = 1.1f * z + 0.45f;
+        constexpr int basis[4] = { 1087, 1409, 1783, 2053 };
+        int len[4];
+        float g[4];
+        const float T = std::max(0.2f, param(P_REV_DECAY)) * 48000.0f;
+        for (int i = 0; i < 4; ++i) {
+            len[i] = static_cast<int>(basis[i] * e);
+            if (len[i] < 65) len[i] = 64;
+            if (len[i] >= 8176) len[i] = 8176;
+            g[i] = std::pow(10.0f, -3.0f * len[i] / T);
+        }
+        const float a = 1.0f - (0.22f * (1.0f - z) + 0.06f);
+        for (int t = 0; t < n; ++t) {
+            float x = 0.5f * (L[t] + R[t]);
+            {
+                const float u1 = -0.6f * x + revAp1[revAp1Idx];
+                revAp1[revAp1Idx] = x + 0.6f * u1;
+                revAp1Idx = (revAp1Idx + 1) % 211;
+                const float u2 = -0.6f * u1 + revAp2[revAp2Idx];
+                revAp2[revAp2Idx] = u1 + 0.6f * u2;
+                revAp2Idx = (revAp2Idx + 1) % 337;
+                x = u2;
+            }
+            const float Z = 5.0f * std::sin(static_cast<float>(kZweiPiD * revPhase));
+            revPhase += 7.291666666666667e-6;
+            revPhase -= std::floor(revPhase);
+            float av[4];
+            for (int i = 0; i < 4; ++i) {
+                const float pos = static_cast<float>(revIdx[i] - len[i]) + ((i & 1) ? Z : -Z) + 8192.0f;
+                av[i] = leseLinear(revLinie[i], 8191, pos);
+            }
+            const float ziel[4] = { (av[0] + av[1] + av[2] + av[3]) * 0.5f * g[0] + 0.35f * x,
+                                    (av[0] - av[1] + av[2] - av[3]) * 0.5f * g[1] - 0.35f * x,
+                                    (av[0] + av[1] - av[2] - av[3]) * 0.5f * g[2] - 0.35f * x,
+                                    (av[0] - av[1] - av[2] + av[3]) * 0.5f * g[3] + 0.35f * x };
+            for (int i = 0; i < 4; ++i) {
+                revDaempf[i] += (ziel[i] - revDaempf[i]) * a;
+                revLinie[i][revIdx[i]] = std::fabs(revDaempf[i]) < 1e-20f ? 0.0f : revDaempf[i];
+                revIdx[i] = (revIdx[i] + 1) & 8191;
+            }
+            L[t] = L[t] * (1.0f - 0.3f * w) + 0.9f * w * (av[0] + av[1] - av[2] - av[3]) * 0.5f;
+            R[t] = R[t] * (1.0f - 0.3f * w) + 0.9f * w * (av[0] - av[1] + av[2] - av[3]) * 0.5f;
+        }
+    }
+}
+
+} // namespace qivcolvane
