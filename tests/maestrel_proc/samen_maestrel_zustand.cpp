@@ -50,11 +50,13 @@ void samenSchreiben()
     p.setzeDiamantPfad(pfad, 3);
     const uint8_t verz[6] = {0, 1, 2, 4, 8, 16};
     p.setzeStaffel(1, verz);
-    for (int i = 0; i < qivvst::MaestrelProcessor::kAnzahlParam; ++i) {
-        auto* par = p.parameter(i);
-        par->setValueNotifyingHost(float((i * 37) % 100) / 100.0f);
+    // Every parameter across its range, in three patterns.
+    const int muster[3][2] = {{37, 0}, {53, 11}, {71, 50}};
+    for (int m = 0; m < 3; ++m) {
+        for (int i = 0; i < qivvst::MaestrelProcessor::kAnzahlParam; ++i)
+            p.parameter(i)->setValueNotifyingHost(float((i * muster[m][0] + muster[m][1]) % 100) / 99.0f);
+        beide("alles" + std::to_string(m), p);
     }
-    beide("alles", p);
 
     // The tags as they lie in the stream (little-endian ints of "QIVC" and "DIA1").
     for (const char* w : {"CVIQ", "1AID", "tn1;"}) fuzzsamen::wort(w);

@@ -21,6 +21,8 @@ void samenSchreiben()
     fuzzsamen::same("skala", "100 200 300 400 500 600 700 800 900 1000 1100 1200");
     fuzzsamen::same("skala_dur", "200,400,500,700,900,1100,1200");
     fuzzsamen::same("woerter", "args\x1f" "eins\x1f" "2\x1f" "-3.25");
+    fuzzsamen::same("schicht", texte.schicht);
+    fuzzsamen::same("geraet", texte.skript);
     fuzzsamen::same("skript_ausgang", "outlet(0, 'm', 144, 60, 100); outlet(1, 'taktgeber', 5);");
     fuzzsamen::same("skript_aufgabe", "var t = new Task(function(){ post('x'); }); t.schedule(10); bang();");
     fuzzsamen::same("skript_json", "JSON.parse('{\"v\":1,\"presets\":\"\",\"n\":2}')");
