@@ -42,9 +42,15 @@ function(qiv_test name)
   endforeach()
 endfunction()
 
-# A libFuzzer target (clang, QIV_FUZZ=ON only); CTest runs it for RUNS inputs.
+# A libFuzzer target (clang, QIV_FUZZ=ON only); CTest runs it for RUNS inputs,
+# starting from its seeds:
+#   SAMEN file.cpp  a program (tests/FuzzSamen.h) that writes valid inputs with
+#                   the project's own writers at build time, and a dictionary
+#                   of the format's key words; it gets the target's LIBS and
+#                   its SOURCES but the first (the fuzz entry)
+#   samen/<name>/   beside the list file: kept inputs (earlier findings)
 function(qiv_fuzz name)
-  cmake_parse_arguments(A "" "RUNS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "RUNS;SAMEN" "SOURCES;LIBS" ${ARGN})
   if(NOT QIV_FUZZ)
     return()
   endif()
@@ -55,13 +61,80 @@ function(qiv_fuzz name)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
-  add_test(NAME ${name} COMMAND ${name} -runs=${A_RUNS} -max_len=4096 -rss_limit_mb=4096)
+  # New inputs go to a folder of the build; the seeds are only read.
+  set(korpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_korpus)
+  file(MAKE_DIRECTORY ${korpus})
+  set(argumente -runs=${A_RUNS} -max_len=4096 -rss_limit_mb=4096)
+  set(ordner ${korpus})
+  if(A_SAMEN)
+    set(quellen ${A_SOURCES})
+    list(REMOVE_AT quellen 0)
+    add_executable(${name}_schreiber ${A_SAMEN} ${quellen})
+    target_include_directories(${name}_schreiber PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${name}_schreiber PRIVATE ${A_LIBS})
+    set(samen ${CMAKE_CURRENT_BINARY_DIR}/${name}_samen)
+    add_custom_command(OUTPUT ${samen}.dict
+      COMMAND ${CMAKE_COMMAND} -E rm -rf ${samen}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${samen}
+      COMMAND ${name}_schreiber ${samen} ${samen}.dict
+      DEPENDS ${name}_schreiber
+      COMMENT "Seed inputs for ${name}"
+      VERBATIM)
+    add_custom_target(${name}_samen DEPENDS ${samen}.dict)
+    add_dependencies(${name} ${name}_samen)
+    list(APPEND argumente -dict=${samen}.dict)
+    list(APPEND ordner ${samen})
+  endif()
+  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/samen/${name})
+    list(APPEND ordner ${CMAKE_CURRENT_SOURCE_DIR}/samen/${name})
+  endif()
+  add_test(NAME ${name} COMMAND ${name} ${argumente} ${ordner})
   set_tests_properties(${name} PROPERTIES TIMEOUT 1200 LABELS "fuzz")
   set_property(GLOBAL APPEND PROPERTY QIV_ZIELE_fuzz ${name})
 endfunction()
 
+# Project libraries a fuzz target links, directly or through others, get
+# coverage instrumentation too, so the fuzzer sees inside the code it drives.
+# JUCE and system libraries stay as they are.
+function(qiv_fuzz_abdeckung ziel)
+  get_property(gesehen GLOBAL PROPERTY QIV_FUZZ_ABGEDECKT)
+  get_target_property(libs ${ziel} LINK_LIBRARIES)
+  get_target_property(typ ${ziel} TYPE)
+  if(NOT typ STREQUAL "EXECUTABLE")
+    get_target_property(ilibs ${ziel} INTERFACE_LINK_LIBRARIES)
+    if(ilibs)
+      list(APPEND libs ${ilibs})
+    endif()
+  endif()
+  foreach(l ${libs})
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" l "${l}")
+    if(NOT TARGET ${l} OR l STREQUAL "qiv_juce" OR l IN_LIST gesehen)
+      continue()
+    endif()
+    get_target_property(importiert ${l} IMPORTED)
+    get_target_property(quellen ${l} SOURCE_DIR)
+    if(importiert OR NOT quellen MATCHES "^${PROJECT_SOURCE_DIR}")
+      continue()
+    endif()
+    list(APPEND gesehen ${l})
+    set_property(GLOBAL PROPERTY QIV_FUZZ_ABGEDECKT ${gesehen})
+    get_target_property(ltyp ${l} TYPE)
+    if(ltyp MATCHES "^(STATIC|SHARED|OBJECT|MODULE)_LIBRARY$")
+      target_compile_options(${l} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
+    qiv_fuzz_abdeckung(${l})
+    get_property(gesehen GLOBAL PROPERTY QIV_FUZZ_ABGEDECKT)
+  endforeach()
+endfunction()
+
 # Targets ziele_san, ziele_tsan, ziele_fuzz: what each sanitizer build compiles.
 function(qiv_sammelziele)
+  if(QIV_FUZZ)
+    get_property(z GLOBAL PROPERTY QIV_ZIELE_fuzz)
+    foreach(f ${z})
+      qiv_fuzz_abdeckung(${f})
+    endforeach()
+  endif()
   foreach(l san tsan fuzz)
     get_property(z GLOBAL PROPERTY QIV_ZIELE_${l})
     add_custom_target(ziele_${l})

@@ -226,8 +226,9 @@ bool Rechner::direkt(int i, bool nurGrundton, double grenze, Treffer& treffer) c
     for (size_t k = 0; k < stufen; ++k) {
         const double T = ziel->stufen[k] + ziel->grundton * 100.0;
         const double F = runde((v - T) / periode);
-        for (double Fs = F - 1.0; Fs <= F + 1.0; Fs += 1.0) {
-            const double H = Fs * periode + T - v;
+        // Counted in ints: a huge pitch from a damaged record makes F + 1 == F.
+        for (int d = -1; d <= 1; ++d) {
+            const double H = (F + d) * periode + T - v;
             if (!gefunden || std::abs(H) < std::abs(besteH)) {
                 besteH = H;
                 gefunden = true;

@@ -221,7 +221,8 @@ std::shared_ptr<Index> Index::oeffnen(const std::string& ordner, bool oggLesbar,
             idx->tonartNutzbar[i] = 1;
             idx->quelle[i] = 0;
         } else {
-            const uint8_t tq = s[feld::tquelle];
+            // A source this reader does not know (0..3) counts as none.
+            const uint8_t tq = s[feld::tquelle] <= 3 ? s[feld::tquelle] : 0;
             if (tq == 2) {
                 idx->tonartNutzbar[i] = 1;
                 idx->quelle[i] = 2;

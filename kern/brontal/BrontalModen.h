@@ -29,8 +29,14 @@ struct Mode {
     int32_t index;
 };
 
-// x + 0.5 rounded down: how choices and whole numbers are read.
-inline int rund(double x) { return x != x ? 0 : int(__builtin_floor(x + 0.5)); }
+// x + 0.5 rounded down: how choices and whole numbers are read. Rows are
+// stored as they come, so a huge value is held to the int range first.
+inline int rund(double x)
+{
+    if (x != x) return 0;
+    const double r = __builtin_floor(x + 0.5);
+    return r <= -2147483648.0 ? INT32_MIN : (r >= 2147483647.0 ? INT32_MAX : int(r));
+}
 
 // J_m(j(m, k) * x) for m = 0..20, k = 1..12 into table[m * 12 + k - 1];
 // nothing is done when the table already holds x.

@@ -53,9 +53,11 @@ const ParamInfo* ClippetImpl::param(int i) const
 
 void ClippetImpl::setzeParam(int i, float v)
 {
-    // A NaN would reach the integer conversions and the read positions.
+    // A NaN would reach the integer conversions and the read positions, and a
+    // finite value outside the row's range can overflow them.
     if (i < 0 || i >= kAnzahlParam || !std::isfinite(v)) return;
-    werte[i].store(v, std::memory_order_relaxed);
+    const ParamInfo* z = param(i);
+    werte[i].store(std::clamp(v, std::min(z->min, z->max), std::max(z->min, z->max)), std::memory_order_relaxed);
 }
 
 bool ClippetImpl::leseParam(int i, float& v) const

@@ -242,3 +242,18 @@ TEST(BrontalAusgang, ParameterZeilen)
     m.e->setzeParam(14, 17); // stored unchanged; the use limits it
     EXPECT_EQ(m->p[14], 17);
 }
+
+// Finite values far outside every row are stored as they come; the choice
+// and count rows read them as their nearest end, without an overflowing
+// conversion (the sanitizer build would stop on one), and the sound stays finite.
+TEST(BrontalAusgang, RiesigeWerteLesenAlsRand)
+{
+    for (float v : {3.4e37f, -3.4e37f}) {
+        Motor m;
+        for (int i = 0; i < m.e->anzahlParam(); ++i) m.e->setzeParam(i, v);
+        m.e->note(an(60), 0);
+        std::vector<float> L(4800), R(4800);
+        m.e->rechne(L.data(), R.data(), 4800);
+        for (float x : L) ASSERT_TRUE(std::isfinite(x)) << v;
+    }
+}

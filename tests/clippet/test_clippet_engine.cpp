@@ -70,12 +70,12 @@ TEST(ClippetEngine, Schnittstelle)
     EXPECT_EQ(v, 7);
     EXPECT_EQ(e->stufe(4), -1);
     EXPECT_EQ(e->stufe(0), -1);
-    // Never clamped on the way in; non-finite values are ignored.
+    // Held to the row's range on the way in; non-finite values are ignored.
     e->setzeParam(384, 250.0f);
     e->setzeParam(384, NAN);
     e->setzeParam(384, INFINITY);
     ASSERT_TRUE(e->leseParam(384, v));
-    EXPECT_EQ(v, 250.0f);
+    EXPECT_EQ(v, e->param(384)->max);
 }
 
 TEST(ClippetEngine, OhnePufferStill)
@@ -520,6 +520,34 @@ TEST(ClippetEngine, WildeEingabenBleibenEndlich)
             v = uint8_t(x >> 24);
         }
         EXPECT_TRUE(cltest::treibe(b.data(), b.size())) << lauf;
+    }
+}
+
+// A finite value far outside a row (from a host or a fuzzer) is held to the
+// row's range, so the integer conversions of preset loading, undo and glide
+// never see it (the sanitizer build would stop on an overflowing one).
+TEST(ClippetEngine, RiesigeWerteBleibenInDerZeile)
+{
+    for (float v : {3.40282e37f, -3.40282e37f, 1e10f}) {
+        Lauf l;
+        sechzehntel(l);
+        for (int i = 0; i < l.e->anzahlParam(); ++i) {
+            l.e->setzeParam(i, v);
+            float w = 0;
+            ASSERT_TRUE(l.e->leseParam(i, w));
+            const qivtarn::ParamInfo* z = l.e->param(i);
+            EXPECT_EQ(w, v > 0 ? std::max(z->min, z->max) : std::min(z->min, z->max)) << z->id << " " << v;
+        }
+        l.e->setzeTransport(120.0, true);
+        l.rendere(2000);
+        l.e->ladePreset(1);
+        l.rendere(2000);
+        l.e->rueckgaengig();
+        l.rendere(2000);
+        float g = -1;
+        ASSERT_TRUE(l.e->leseParam(l.e->paramIndex("g_gleiten"), g));
+        EXPECT_LE(g, 8.0f);
+        for (float x : l.L) ASSERT_TRUE(std::isfinite(x));
     }
 }
 

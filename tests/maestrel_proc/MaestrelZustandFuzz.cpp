@@ -1,6 +1,6 @@
-// Arbitrary bytes as a saved state, then a block, a save and a round trip. The library is
-// not coverage-instrumented, so most inputs get a valid magic and version in
-// front (chosen by the first byte) to reach the readers behind them.
+// Arbitrary bytes as a saved state, then a block, a save and a round trip. Most
+// inputs get a valid magic and version in front (chosen by the first byte), so
+// that the fuzzer spends its time in the readers behind them.
 #include "MaestrelProcessor.h"
 
 #include <cstring>

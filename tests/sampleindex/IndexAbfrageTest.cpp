@@ -236,6 +236,22 @@ TEST(IndexAbfrage, EinzeltoeneAufDieNaechsteStufe)
     EXPECT_EQ(std::fmod(nan->cents, 5.0f), 0.0f);
 }
 
+// A damaged record's huge finite fundamental ends the query (the nearest-step
+// search once counted in steps too small to move it), and what it gives is in range.
+TEST(IndexAbfrage, RiesigerGrundtonEndetDieAbfrage)
+{
+    const Ziel dur{0, 1200, kDur};
+    Offen o({Satz().u8(feld::klasse, 1).f(feld::f0, 3e38f).f(feld::stab, 10).f(feld::lage, 60),
+             Satz().u8(feld::klasse, 1).f(feld::f0, -1e30f).f(feld::stab, 10).f(feld::lage, 60),
+             Satz().u8(feld::klasse, 1).f(feld::f0, 62).f(feld::stab, 10).f(feld::lage, 62)});
+    for (int rolle : {5, 6}) {
+        const auto t = o.idx->rangliste(rolle, &dur, 0, regler(2));
+        EXPECT_TRUE(finde(t, 2)) << rolle;
+        for (const Treffer& x : t)
+            EXPECT_TRUE(std::isfinite(x.cents) && x.punkte >= 0.0f && x.punkte <= 1.0f) << rolle;
+    }
+}
+
 TEST(IndexAbfrage, TonartTestUndLockerung)
 {
     Offen o({schleife(2, 1, tonleiter(200, kDur)), schleife(0, 1, tonleiter(0, kDur)), schleife(9, 2, tonleiter(900, {0, 200, 300, 500, 700, 800, 1000}))});

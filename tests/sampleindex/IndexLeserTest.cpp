@@ -267,6 +267,9 @@ TEST(IndexLeser, TonartNutzbarkeitUndQuelle)
         {"unsteady one-shot", Satz().u8(feld::klasse, 1).f(feld::f0, 60).f(feld::stab, 25), false, 0, -1, 0},
         {"one-shot f0 inf", Satz().u8(feld::klasse, 1).f(feld::f0, INFINITY).f(feld::stab, 1), false, 0, -1, 0},
         {"no key", Satz().u8(feld::klasse, 3), false, 0, -1, 0},
+        // A source byte no writer makes reads as none.
+        {"unknown source", Satz().u8(feld::klasse, 3).u8(feld::tquelle, 200).u8(feld::ton, 2).u8(feld::tmodus, 1).u8(feld::tkonf, 255), false, 0, 2, 1},
+        {"unknown source, own pitch", Satz().u8(feld::klasse, 1).f(feld::f0, 62.5f).f(feld::stab, 10).u8(feld::tquelle, 4), true, 3, 3, 0},
     };
     std::vector<Satz> s;
     std::vector<std::string> p;
