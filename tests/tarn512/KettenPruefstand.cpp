@@ -213,6 +213,37 @@ pruef::Bytes seqZustand(const std::string& xml)
     return pruef::Bytes(static_cast<const uint8_t*>(m.getData()), static_cast<const uint8_t*>(m.getData()) + m.getSize());
 }
 
+qivhost::Ausgabe spieleMitNimsel(const std::string& id, bool offline, double rate)
+{
+    auto p = ladeTarn512(rate);
+    if (p == nullptr) return {};
+    if (offline) {
+        p->setNonRealtime(true);
+        p->prepareToPlay(rate, 512);
+    }
+    setze(*p, pruef::block({ { id, {} }, { "nimsel", {} } }, 0, { 0, 1 }, { 0, 0 }));
+    qivhost::Lauf lauf;
+    lauf.rate = rate;
+    lauf.block = 512;
+    lauf.bloecke = int(8.0 * rate / 512);
+    lauf.transport.spielt = true;
+    lauf.transport.tempo = 120;
+    lauf.getaktet = !offline;
+    auto aus = qivhost::spiele(*p, lauf);
+    p->releaseResources();
+    p.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    return aus;
+}
+
+std::vector<std::pair<int64_t, int>> notenAn(const qivhost::Ausgabe& a)
+{
+    std::vector<std::pair<int64_t, int>> v;
+    for (const auto& m : a.midi)
+        if (m.msg.isNoteOn()) v.emplace_back(m.zeit, m.msg.getNoteNumber());
+    return v;
+}
+
 qivhost::Ausgabe spieleSeq(const std::string& id, const std::string& xml, double rate, double sekunden)
 {
     qivhost::Ausgabe aus;

@@ -34,6 +34,13 @@ pruef::Bytes seqZustand(const std::string& xml);
 // 120 bpm: what it sends.
 qivhost::Ausgabe spieleSeq(const std::string& id, const std::string& xml, double rate, double sekunden);
 
+// Device `id` followed by Nimsel in one tarn512, 8 s at 120 bpm from the
+// first block on, rendered offline (as fast as it goes) or paced as a live
+// callback: what it sends.
+qivhost::Ausgabe spieleMitNimsel(const std::string& id, bool offline, double rate = 48000.0);
+// The note-ons of a render: (sample, note).
+std::vector<std::pair<int64_t, int>> notenAn(const qivhost::Ausgabe& a);
+
 // The built tarn512 bundle, stereo out, prepared at this rate and block.
 std::unique_ptr<juce::AudioPluginInstance> ladeTarn512(double rate, int block = 512);
 // Restores a chain as a DAW's project load does, then lets the messages run.

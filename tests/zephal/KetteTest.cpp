@@ -120,52 +120,14 @@ TEST(ZephalKette, RowAtItsPlace)
 
 } // namespace
 
-namespace {
-
-// Zephal and Nimsel in one chain, 8 s at 120 BPM from the first block on,
-// rendered offline (as fast as it goes) or paced as a live callback.
-qivhost::Ausgabe spieleMitNimsel(bool offline)
-{
-    const double rate = 48000.0;
-    auto p = kpruef::ladeTarn512(rate);
-    if (p == nullptr) return {};
-    if (offline) {
-        p->setNonRealtime(true);
-        p->prepareToPlay(rate, 512);
-    }
-    kpruef::setze(*p, pruef::block({ { "zephal", {} }, { "nimsel", {} } }, 0, { 0, 1 }, { 0, 0 }));
-    qivhost::Lauf lauf;
-    lauf.rate = rate;
-    lauf.block = 512;
-    lauf.bloecke = int(8.0 * rate / 512);
-    lauf.transport.spielt = true;
-    lauf.transport.tempo = 120;
-    lauf.getaktet = !offline;
-    auto aus = qivhost::spiele(*p, lauf);
-    p->releaseResources();
-    p.reset();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-    return aus;
-}
-
-std::vector<std::pair<int64_t, int>> notenAn(const qivhost::Ausgabe& a)
-{
-    std::vector<std::pair<int64_t, int>> v;
-    for (const auto& m : a.midi)
-        if (m.msg.isNoteOn()) v.emplace_back(m.zeit, m.msg.getNoteNumber());
-    return v;
-}
-
-} // namespace
-
 // An offline bounce plays what a live run plays: the script's clock
 // follows the rendered samples. Two bounces send the same notes; now and
 // then one of them leaves a block apart, which is not yet explained.
 TEST(ZephalKette, OfflineRendersPlayWhatALiveRunPlays)
 {
-    const auto a = spieleMitNimsel(true);
-    const auto b = spieleMitNimsel(true);
-    const auto live = spieleMitNimsel(false);
+    const auto a = kpruef::spieleMitNimsel("zephal", true);
+    const auto b = kpruef::spieleMitNimsel("zephal", true);
+    const auto live = kpruef::spieleMitNimsel("zephal", false);
     ASSERT_GT(a.audio.getNumSamples(), 0);
     EXPECT_GT(a.audio.getMagnitude(0, 0, a.audio.getNumSamples()), 0.01f);
     EXPECT_LT(a.sekunden, 8.0);
@@ -174,7 +136,7 @@ TEST(ZephalKette, OfflineRendersPlayWhatALiveRunPlays)
         while (!v.empty() && v.back().first >= 8 * 48000 - 2048) v.pop_back();
         return v;
     };
-    const auto na = vorEnde(notenAn(a)), nb = vorEnde(notenAn(b)), nl = vorEnde(notenAn(live));
+    const auto na = vorEnde(kpruef::notenAn(a)), nb = vorEnde(kpruef::notenAn(b)), nl = vorEnde(kpruef::notenAn(live));
     ASSERT_GT(na.size(), 20u);
     // Offline twice, and live: the same notes, each within a block or two
     // of its first offline time; live the script learns of the start only
