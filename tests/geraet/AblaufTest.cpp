@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -128,15 +130,23 @@ TEST(GeraetAufbau, RuckvelGleichtDieLautheitAus)
     Form f;
     f.presets.assign(45, { 1.0f, 2.0f, 3.0f });
     auto p = baue("ruckvel", f, false);
+    p->prepareToPlay(48000.0, 64);
+    juce::AudioBuffer<float> b(2, 64);
+    juce::MidiBuffer m;
+    p->processBlock(b, m);
+    kernVon(*p).gesendet.clear();
     p->setCurrentProgram(33);
     EXPECT_FLOAT_EQ(p->rohWert(1), 2.0f - 4.8f);
-    ASSERT_FALSE(kernVon(*p).gesendet.empty());
-    EXPECT_EQ(kernVon(*p).gesendet.back().first, 1);
-    EXPECT_FLOAT_EQ(kernVon(*p).gesendet.back().second, 2.0f - 4.8f);
+    // The trim reaches the engine only through the audio thread's hand-over.
+    EXPECT_TRUE(kernVon(*p).gesendet.empty());
+    p->processBlock(b, m);
+    const auto& g = kernVon(*p).gesendet;
+    const auto trim = std::find_if(g.begin(), g.end(), [](const auto& e) { return e.first == 1; });
+    ASSERT_NE(trim, g.end());
+    EXPECT_FLOAT_EQ(trim->second, 2.0f - 4.8f);
     kernVon(*p).gesendet.clear();
     p->setCurrentProgram(34); // no offset
     EXPECT_FLOAT_EQ(p->rohWert(1), 2.0f);
-    EXPECT_TRUE(kernVon(*p).gesendet.empty());
     EXPECT_DOUBLE_EQ(p->getTailLengthSeconds(), 10.0);
 }
 

@@ -209,7 +209,8 @@ bool leseMidiDatei(const juce::File& datei, double rate, std::vector<Ereignis>& 
 void vorbereiten(juce::AudioPluginInstance& p, double rate, int block, bool offline)
 {
     p.enableAllBuses();
-    p.setNonRealtime(offline);
+    // A caller that set offline rendering before keeps it.
+    if (offline) p.setNonRealtime(true);
     p.setRateAndBufferSizeDetails(rate, block);
     p.prepareToPlay(rate, block);
     // The plug-in reports latency and parameter changes asynchronously.
