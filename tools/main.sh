@@ -12,6 +12,7 @@
 #   QIV_TAKTE=0        bars to play (0: the whole song)
 #   QIV_NUR_LIED=1     only play the song from an existing build (CI smoke step)
 #   QIV_OHNE_SETUP=1   skip the package check           QIV_BUILD=build  QIV_AUSGABE=artefakte
+#   QIV_OHNE=id,id     leave these devices of the chain out
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_SLOPPINESS=time_macros

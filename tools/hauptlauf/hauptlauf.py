@@ -24,7 +24,13 @@ import sys
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.abspath(os.path.join(HIER, '..', '..'))
 sys.path.insert(0, HIER)
-from kette import ARTEN as GERAETE_ARTEN, RACKS, optionen  # noqa: E402
+from kette import ARTEN as GERAETE_ARTEN, KETTE, RACKS, optionen, racks  # noqa: E402
+
+# QIV_OHNE="id,id": the chain without these devices, dealt out anew (the test of two runs
+# leaves out the devices that are not steady yet).
+_OHNE = [i for i in os.environ.get('QIV_OHNE', '').split(',') if i]
+if _OHNE:
+    RACKS = racks([e for e in KETTE if e[0] not in _OHNE])
 
 RATE = 48000
 BLOCK = 512
