@@ -15,9 +15,10 @@ for i in 1 2; do
     > "$tmp/bericht$i.txt" || { cat "$tmp/bericht$i.txt"; fail "run $i"; }
 done
 [ "$(grep -c '' "$tmp/lauf1/lied/midi.txt")" -gt 50 ] || fail "too little MIDI to compare"
-# Sequencer devices stop a script call after 60 ms of wall time and go on in the next pass,
-# so a rack of several busy script devices can still differ on a loaded machine: the
-# Maestrel's MIDI and most racks must be the same, the whole song when all are.
+# Sequencer devices stop a script call after 60 ms of wall time, and their Maestrel
+# followers send on wall-clock timers, so a rack of script devices can still differ in a
+# render that lasts seconds: the Maestrel's MIDI and most racks must be the same, the
+# whole song when all are.
 python3 - "$tmp" <<'PY' || fail "runs differ"
 import filecmp, json, os, sys
 a, b = (os.path.join(sys.argv[1], 'lauf%d' % i) for i in (1, 2))

@@ -352,6 +352,11 @@ def bericht(ordner, wav):
     unstet = [e for e in alle if e[3]]
     if unstet:
         print('not the same from run to run yet: %s' % '; '.join('%s (%s)' % (e[0], e[3]) for e in unstet))
+    if any(GERAETE_ARTEN.get(e[0]) == 'midi' for e in alle):
+        # The sequencer worker ends a script call after 60 ms of wall time, and its Maestrel
+        # follower sends on wall-clock timers (once a second and more): a render that takes
+        # long enough for these to act can differ in a script device's notes.
+        print('  nor, in a render of more than a second, script MIDI devices whose wall-clock timers act')
 
     kanaele, wrate, werte = lies_wav(wav)
     endlich = all(math.isfinite(v) for v in werte)
