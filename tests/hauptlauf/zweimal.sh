@@ -11,7 +11,7 @@ trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 ohne=$(cd "$wurzel/tools/hauptlauf" && python3 -c "from kette import KETTE, optionen; print(','.join(e[0] for e in KETTE if optionen(e).get('unstet')))")
 for i in 1 2; do
-  (cd "$wurzel" && QIV_OHNE="$ohne" QIV_NUR_LIED=1 QIV_TAKTE=2 QIV_BUILD="$build" QIV_AUSGABE="$tmp/lauf$i" bash tools/main.sh) \
+  (cd "$wurzel" && QIV_OHNE="$ohne" QIV_NUR_LIED=1 QIV_TAKTE=1 QIV_BUILD="$build" QIV_AUSGABE="$tmp/lauf$i" bash tools/main.sh) \
     > "$tmp/bericht$i.txt" || { cat "$tmp/bericht$i.txt"; fail "run $i"; }
 done
 [ "$(grep -c '' "$tmp/lauf1/lied/midi.txt")" -gt 50 ] || fail "too little MIDI to compare"

@@ -44,7 +44,7 @@ KETTE = [
     ("brontal", "String body, strike, four voices"),
     ("nimsel", "Follow on, default sound"),
     ("ombrel", "Drones and tones, follow on, default sound",
-     {"unstet": "differs between runs when many notes play"}),
+     {"unstet": "differs between runs in its rack, though not alone with the same notes"}),
     ("fidrin", "Stochastic breakpoints, four voices, defaults"),
     ("vosk", "Sung lyrics, one syllable per note, defaults"),
     ("quillon", "Walsh functions, its first preset"),
