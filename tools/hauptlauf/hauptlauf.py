@@ -85,9 +85,9 @@ def maestrel_zustand(sek, a4):
     return b
 
 
-def kette_zustand(kette, aus=None):
+def kette_zustand(kette, aus=()):
     """A saved tarn512 chain of one rack of kette.py, each device in its own block; all on but
-    the one at index `aus`."""
+    those at the indices in `aus`."""
     if not 1 <= len(kette) <= 8:
         sys.exit('kette.py: a tarn512 chain holds 1 to 8 devices, not %d' % len(kette))
     magie = lambda s: struct.unpack('<i', s.encode())[0]
@@ -98,7 +98,7 @@ def kette_zustand(kette, aus=None):
         b += eintrag[0].encode() + b'\0' + le(len(eigen)) + eigen
     b += le(magie('VTKA'), 0)
     b += le(magie('SKLB'), len(kette), *range(len(kette)))
-    b += le(magie('SSUA'), len(kette), *[int(i == aus) for i in range(len(kette))])
+    b += le(magie('SSUA'), len(kette), *[int(i in aus) for i in range(len(kette))])
     return b
 
 
@@ -130,9 +130,13 @@ def vorbereiten(ordner, song, takte, tempo, a4):
     open(os.path.join(ordner, 'mess.txt'), 'w').write(
         '# the first bars of the song, then the release\n0 tempo %g\n0 play\n%d stop\n'
         % (tempo, int(round(mess * BEATS_PRO_TAKT * 60.0 / tempo * RATE)) - BLOCK))
+    # A device that is steady is heard against its rack with the unsteady ones switched off.
     for i, rack in enumerate(RACKS):
+        unstet = {k for k, e in enumerate(rack) if optionen(e).get('unstet')}
+        open(os.path.join(ordner, 'kette%d_ruhig.bin' % (i + 1)), 'wb').write(kette_zustand(rack, unstet))
         for k in range(len(rack)):
-            open(os.path.join(ordner, 'kette%d_ohne%d.bin' % (i + 1, k + 1)), 'wb').write(kette_zustand(rack, k))
+            open(os.path.join(ordner, 'kette%d_ohne%d.bin' % (i + 1, k + 1)), 'wb').write(
+                kette_zustand(rack, {k} if k in unstet else {k} | unstet))
     plan = {'song': v['n'], 'gruppe': v['g'], 'abschnitte': sek, 'laenge': laenge, 'takte': gespielt,
             'tempo': tempo, 'a4': a4, 'bloecke': bloecke, 'rate': RATE, 'block': BLOCK,
             'mess_takte': mess, 'mess_bloecke': int(math.ceil((mess + 1) * BEATS_PRO_TAKT * 60.0 / tempo * RATE / BLOCK)),
@@ -166,7 +170,10 @@ def messen(ordner, host, maestrel, tarn512):
     plan = json.load(open(os.path.join(ordner, 'plan.json')))
     laeufe = []
     for i, rack in enumerate(plan['racks'], 1):
-        laeufe.append(('kette%d' % i, 'kette%d.bin' % i))
+        # The steady part of the rack twice: what differs between these is the floor a device
+        # must rise above.
+        laeufe += [('kette%d' % i, 'kette%d.bin' % i), ('kette%d_ruhig' % i, 'kette%d_ruhig.bin' % i),
+                   ('kette%d_nochmal' % i, 'kette%d_ruhig.bin' % i)]
         laeufe += [('kette%d_ohne%d' % (i, k), 'kette%d_ohne%d.bin' % (i, k)) for k in range(1, len(rack) + 1)]
 
     def lauf(nr_name):
@@ -198,18 +205,27 @@ def messen(ordner, host, maestrel, tarn512):
         return Counter(tuple(int(x) for x in z.split()[1:4]) for z in open(os.path.join(ordner, 'mess_%s.txt' % name))
                        if z.strip() and z.split()[0] == '1' and (int(z.split()[2]) & 0xF0) == 0x90 and int(z.split()[4]) > 0)
 
-    gehoert = []
+    def abstand(voll, ohne):
+        return sum((a - b) * (a - b) for a, b in zip(voll, ohne)) + sum(v * v for v in voll[len(ohne):])
+
+    gehoert, boden = [], []
     for i, rack in enumerate(plan['racks'], 1):
-        _, _, voll = lies_wav(os.path.join(ordner, 'mess_kette%d.wav' % i))
-        energie = sum(v * v for v in voll)
-        voll_noten = noten('kette%d' % i)
-        for k, (gid, *_) in enumerate(rack, 1):
+        bezug = {}
+        for name in ('kette%d' % i, 'kette%d_ruhig' % i):
+            _, _, voll = lies_wav(os.path.join(ordner, 'mess_%s.wav' % name))
+            bezug[name] = (voll, sum(v * v for v in voll), noten(name))
+        voll, energie, voll_noten = bezug['kette%d_ruhig' % i]
+        _, _, nochmal = lies_wav(os.path.join(ordner, 'mess_kette%d_nochmal.wav' % i))
+        n2 = noten('kette%d_nochmal' % i)
+        boden.append({'anteil': abstand(voll, nochmal) / energie if energie > 0 else 0.0,
+                      'noten': sum((voll_noten - n2).values()) + sum((n2 - voll_noten).values())})
+        for k, (gid, _, _, unstet) in enumerate(rack, 1):
+            voll, energie, voll_noten = bezug[('kette%d' if unstet else 'kette%d_ruhig') % i]
             _, _, ohne = lies_wav(os.path.join(ordner, 'mess_kette%d_ohne%d.wav' % (i, k)))
-            diff = sum((a - b) * (a - b) for a, b in zip(voll, ohne)) + sum(v * v for v in voll[len(ohne):])
             gesendet = sum((voll_noten - noten('kette%d_ohne%d' % (i, k))).values())
-            gehoert.append({'rack': i, 'id': gid, 'art': GERAETE_ARTEN.get(gid), 'noten': gesendet,
-                            'anteil': diff / energie if energie > 0 else 0.0})
-    json.dump({'takte': plan['mess_takte'], 'laeufe': len(laeufe), 'geraete': gehoert},
+            gehoert.append({'rack': i, 'id': gid, 'art': GERAETE_ARTEN.get(gid), 'noten': gesendet, 'unstet': bool(unstet),
+                            'anteil': abstand(voll, ohne) / energie if energie > 0 else 0.0})
+    json.dump({'takte': plan['mess_takte'], 'laeufe': len(laeufe), 'boden': boden, 'geraete': gehoert},
               open(os.path.join(ordner, 'gehoert.json'), 'w'), indent=1)
 
 
@@ -330,22 +346,28 @@ def bericht(ordner, wav):
         # A device not heard names why: what it needs from the user, or why it is not steady yet.
         still = {e[0]: e[2] or e[3] for e in alle}
         nicht = []
+        unruhig = ' (no more than the rack changes from run to run)'
         for rack_nr in range(1, len(plan['racks']) + 1):
             geraete = [d for d in g['geraete'] if d['rack'] == rack_nr]
+            # What a rack changes by itself from run to run, a device must clearly exceed.
+            # An unsteady device is heard against the whole rack, where no floor can be had.
+            b = g['boden'][rack_nr - 1]
             klingt = any(d['anteil'] > HOERBAR for d in geraete if d['art'] == 'instrument')
             for d in geraete:
+                hoerbar, noten_boden = (HOERBAR, 0) if d['unstet'] else (max(HOERBAR, 4 * b['anteil']), 2 * b['noten'])
                 if d['art'] == 'midi':
-                    if d['noten'] == 0:
-                        nicht.append((d['id'], 'sent no notes into its rack'))
+                    if d['noten'] <= noten_boden:
+                        nicht.append((d['id'], 'sent no notes into its rack' + (unruhig if d['noten'] else '')))
                     elif not klingt:
                         nicht.append((d['id'], 'no instrument after it was heard'))
-                elif d['anteil'] <= HOERBAR:
-                    nicht.append((d['id'], 'switching it off left its rack unchanged'))
+                elif d['anteil'] <= hoerbar:
+                    nicht.append((d['id'], 'switching it off left its rack unchanged' + (unruhig if d['anteil'] > HOERBAR else '')))
         print('devices heard: %d of %d (each switched off in its rack alone, bars 1-%d, %d offline renders)'
               % (len(alle) - len(nicht), len(alle), g['takte'], g['laeufe']))
         for gid, grund in nicht:
             print('  not heard: %s, %s' % (gid, still[gid] or grund))
-            if not still[gid]:
+            # A rack that differs between runs hides what a device adds: named, not a fault here.
+            if not still[gid] and not grund.endswith(unruhig):
                 probleme.append('%s was not heard: %s' % (gid, grund))
     else:
         probleme.append('no measure of the devices heard')
