@@ -6,8 +6,9 @@ tarn512 chain of kette.py.
         writes <dir>/maestrel.bin, <dir>/kette<i>.bin (one per tarn512), <dir>/script.txt,
         <dir>/plan.json and prints the number of blocks and of tarn512
     hauptlauf.py messen <dir> <qivhost> <maestrel.vst3> <tarn512.vst3>
-        plays the first bars of the song through each rack alone, once whole and once with each
-        of its devices switched off, and writes what each device added to <dir>/gehoert.json
+        plays the first bars of the song through each rack alone, offline: whole, its steady
+        devices alone twice, and with each device switched off; writes what each device added
+        and how much each rack differs between two runs to <dir>/gehoert.json
     hauptlauf.py bericht <dir> <wav>
         reads what qivhost left in <dir> (host.txt, midi.txt, stamm<i>.wav, kette<i>_danach.bin,
         gehoert.json) and the WAV, prints the report and fails on silence, non-finite samples,

@@ -65,7 +65,8 @@ KETTE = [
     ("ruckvel", "Reverb at its defaults, key following on"),
     ("hallorn", "Resonator bank at its defaults, ringing in the key"),
     ("hazz", "Spectral freeze and snap at its defaults, snapping to the key"),
-    ("stripel", "Vocoder at its defaults, its bands in the key, speaking with Vosk's voice", {"bei": "vosk"}),
+    ("stripel", "Vocoder at its defaults, its bands in the key, speaking with the voices of its rack, Vosk's among them",
+     {"bei": "vosk"}),
 ]
 
 
