@@ -23,6 +23,7 @@ ctest --test-dir build -L '^alle$' -j"$J" --output-on-failure
 mkdir -p artefakte/smoke
 QIV_NUR_LIED=1 QIV_TAKTE=6 QIV_AUSGABE=artefakte/smoke bash tools/main.sh | tee artefakte/smoke/bericht.txt
 grep -Eq '^devices heard: [0-9]+ of [0-9]+ ' artefakte/smoke/bericht.txt
+[ "$(wc -l < artefakte/smoke/bericht.txt)" -lt 60 ]
 bash tools/bench.sh build
 raeume build
 
