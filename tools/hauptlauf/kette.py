@@ -52,7 +52,7 @@ KETTE = [
     ("trisk", "Struck spring chains read as wavetables, defaults"),
     ("drubb", "Bass synthesiser and figure, defaults (the figure plays with the transport)"),
     ("mammet", "Built-in drone re-rendered in groups of partials, played as notes in the key",
-     {"zustand": lambda: _mammet(), "unstet": "its render worker runs in wall time, not waited for offline"}),
+     {"zustand": lambda: _mammet()}),
     ("scrivel", "Table resynthesis, its default factory sound"),
     ("zirkov", "Drum circle, its start pattern with the transport", {"unstet": "its script's clock runs in wall time"}),
     ("cantil", "Sung voices, defaults (sounds when factory or user sets are installed)",
