@@ -466,6 +466,8 @@ void QivProcessor::prepareToPlay(double rate, int maxBlock)
     direkt = Umsetzer::direkt(hostRate);
     if (kern != nullptr) {
         kern->setzeAbtastrate(hostRate);
+        // A host that renders offline says so before it prepares.
+        kern->setzeOffline(isNonRealtime());
         kern->vorbereiten(kStueck);
         kern->leeren();
     }

@@ -162,6 +162,7 @@ K_zirkov::K_zirkov()
     }
     js(kDateiShim);
     browserMerken();
+    engine->offlineDienst = [this] { wuenscheBedienen(); };
     lader = std::thread([this] { arbeit(); });
 }
 
@@ -238,6 +239,9 @@ void K_zirkov::legBegleit(int32_t status, int32_t note, int32_t staerke, int32_t
 
 void K_zirkov::rechne(float* L, float* R, int n)
 {
+    // Offline the script first runs up to the block's end, so its hits of
+    // this block are in the ring before it is read.
+    engine->offlineWarten(n);
     if (versatz >= kVerwerfen) {
         begleitAnzahl = 0;
         versatz = 0;
@@ -511,14 +515,19 @@ void K_zirkov::arbeit()
             if (stop) return;
         }
         ordner.tick();
-        const std::string wunsch = engine->sampleWunschHole();
-        if (wunsch.size() <= 4) continue;
-        for (const auto& [slot, pfad] : lies(wunsch)) {
-            if (slot < 0 || slot > 3) continue;
-            GeladeneDatei d;
-            if (pfad.empty() || !d.laden(pfad, true)) d.eingebaut();
-            engine->setzePuffer(slot, &d.puffer);
-        }
+        if (!offline.load()) wuenscheBedienen();
+    }
+}
+
+void K_zirkov::wuenscheBedienen()
+{
+    const std::string wunsch = engine->sampleWunschHole();
+    if (wunsch.size() <= 4) return;
+    for (const auto& [slot, pfad] : lies(wunsch)) {
+        if (slot < 0 || slot > 3) continue;
+        GeladeneDatei d;
+        if (pfad.empty() || !d.laden(pfad, true)) d.eingebaut();
+        engine->setzePuffer(slot, &d.puffer);
     }
 }
 

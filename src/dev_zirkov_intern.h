@@ -54,6 +54,11 @@ public:
     std::string zustand() const override;
     void setzeZustand(const std::string& text) override;
     void setzeTransport4(bool spielt, double tempo, double, double) override;
+    void setzeOffline(bool b) override
+    {
+        offline.store(b);
+        engine->setzeOffline(b);
+    }
     void extra(const std::string& key, const std::string& wert) override;
     std::string hole(int i) override;
     void busEin(const std::vector<std::string>& worte) override;
@@ -80,6 +85,8 @@ private:
     void wortAus(const std::vector<qivtarn::JsWert>& m);
     void wortEin(const std::vector<std::string>& w);
     void arbeit();
+    // Loads what the script asked for, on the loader or (offline) the logic thread.
+    void wuenscheBedienen();
     void browserMerken();
     void abwurf(const std::string& pfad);
     void datei(const std::string& wert);
@@ -110,6 +117,7 @@ private:
     int32_t restDauer[4] = {0, 0, 0, 0};
 
     bool spielt = false;
+    std::atomic<bool> offline{false}; // then the logic thread serves the sample wishes
 
     std::string gemerkt;
     std::string erlaubnis; // message thread only

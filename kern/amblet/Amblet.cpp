@@ -1,6 +1,7 @@
 #include "Amblet.h"
 
 #include "Einb.h"
+#include "JsZeitlimit.h"
 
 #include <algorithm>
 #include <atomic>
@@ -315,6 +316,7 @@ struct alignas(64) Amblet::Impl {
 Amblet::Impl::Impl()
 {
     gruppe = JSContextGroupCreate();
+    setzeSkriptGrenze(gruppe);
     baueKataloge();
 }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -172,6 +173,8 @@ public:
         return k_ ? k_->auswerten(ausdruck ? ausdruck : "") : std::string();
     }
     int midiAnzahl() const override { return midiAnzahl_.load(); }
+    void setzeOffline(bool b) override { offline_.store(b); }
+    void offlineWarten(int n) override;
 
     const zkgen::Kern& kern() const { return *kern_; }
 
@@ -214,6 +217,12 @@ private:
     std::thread faden_;
     std::atomic<bool> stopp_{false};
     std::atomic<int32_t> midiAnzahl_{0};
+    // The audio clock in 48 kHz samples as the offline logic follows it.
+    std::atomic<bool> offline_{false}, fadenAktiv_{false}, ersterBlock_{false};
+    std::mutex uhrSperre_;
+    std::condition_variable uhrWecker_;
+    int64_t audioAnfang_ = 0, audioZiel_ = 0, logikStand_ = 0; // under uhrSperre_
+    int64_t gerechnet_ = 0;                                     // audio thread
     bool geladen_ = false, bereit_ = false, ersteGesendet_ = false;
     double letzteMs_ = -1, beatPos_ = 0, tempoGesendet_ = -1;
     int32_t laufGesendet_ = -1, langsam_ = 0;
@@ -311,7 +320,11 @@ void Zirkov::bauen()
 
 Zirkov::~Zirkov()
 {
-    stopp_.store(true);
+    {
+        std::lock_guard<std::mutex> g(uhrSperre_);
+        stopp_.store(true);
+    }
+    uhrWecker_.notify_all();
     if (faden_.joinable())
         faden_.join();
     k_.reset();
@@ -323,17 +336,87 @@ void Zirkov::vorbereiten(int)
     if (!logik_ || faden_.joinable())
         return;
     stopp_.store(false);
+    fadenAktiv_.store(true);
     faden_ = std::thread([this] { starten(); });
 }
 
 void Zirkov::starten()
 {
-    const auto start = std::chrono::steady_clock::now();
-    while (!stopp_.load()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(4));
-        const std::chrono::duration<double, std::milli> t = std::chrono::steady_clock::now() - start;
-        tick(t.count());
+    // The clock starts past the script's start-up wait, so that its first
+    // tick finds it ready and a transport started at once plays the downbeat.
+    constexpr double kStartVorlaufMs = 400.0;
+    constexpr int64_t kTickSamples = 192; // 4 ms
+    double basisMs = kStartVorlaufMs;
+    {
+        // The clock starts with the first block: until then there is no
+        // audio clock to follow, and the transport is not yet known. A host
+        // that renders nothing for a while still gets a running script.
+        const auto bis = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        std::unique_lock<std::mutex> g(uhrSperre_);
+        while (!stopp_.load() && !ersterBlock_.load() && std::chrono::steady_clock::now() < bis)
+            uhrWecker_.wait_for(g, std::chrono::milliseconds(2));
     }
+    bool sofort = true;
+    auto wandStart = std::chrono::steady_clock::now();
+    bool warOffline = false;
+    int64_t basisSamples = 0, naechster = 0;
+    while (!stopp_.load()) {
+        if (offline_.load()) {
+            std::unique_lock<std::mutex> g(uhrSperre_);
+            uhrWecker_.wait_for(g, std::chrono::milliseconds(4),
+                                [this] { return stopp_.load() || audioZiel_ > logikStand_ || !offline_.load(); });
+            if (stopp_.load() || audioZiel_ <= logikStand_)
+                continue;
+            if (!warOffline) {
+                // The script's clock goes on from where it was, on the audio clock now.
+                warOffline = true;
+                basisMs = letzteMs_ < 0 ? kStartVorlaufMs : letzteMs_ + 4.0;
+                basisSamples = naechster = audioAnfang_;
+                logikStand_ = std::max(logikStand_, audioAnfang_);
+            }
+            const int64_t ziel = audioZiel_;
+            g.unlock();
+            for (; naechster <= ziel && !stopp_.load(); naechster += kTickSamples)
+                tick(basisMs + static_cast<double>(naechster - basisSamples) / 48.0);
+            if (offlineDienst)
+                offlineDienst();
+            g.lock();
+            logikStand_ = ziel;
+            g.unlock();
+            uhrWecker_.notify_all();
+            continue;
+        }
+        if (warOffline) {
+            warOffline = false;
+            basisMs = letzteMs_ + 4.0;
+            wandStart = std::chrono::steady_clock::now();
+        }
+        if (!sofort)
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        sofort = false;
+        const std::chrono::duration<double, std::milli> t = std::chrono::steady_clock::now() - wandStart;
+        tick(basisMs + t.count());
+    }
+}
+
+void Zirkov::offlineWarten(int n)
+{
+    if (!ersterBlock_.load(std::memory_order_relaxed)) {
+        // No lock here: the logic thread looks again every 2 ms anyway.
+        ersterBlock_.store(true);
+        uhrWecker_.notify_all();
+    }
+    if (!offline_.load(std::memory_order_relaxed) || !fadenAktiv_.load(std::memory_order_relaxed))
+        return;
+    std::unique_lock<std::mutex> g(uhrSperre_);
+    if (logikStand_ >= gerechnet_ + n)
+        return;
+    audioAnfang_ = gerechnet_;
+    audioZiel_ = gerechnet_ + n;
+    g.unlock();
+    uhrWecker_.notify_all();
+    g.lock();
+    uhrWecker_.wait_for(g, std::chrono::seconds(4), [this] { return logikStand_ >= audioZiel_ || stopp_.load(); });
 }
 
 void Zirkov::setzeParam(int i, float v)
@@ -381,6 +464,8 @@ void Zirkov::rechne(float* links, float* rechts, int n)
     // Counted before the vectors are read: a loader that sees the new count
     // knows no block still holds a vector published before the last one.
     rechneZahl_.fetch_add(1);
+    offlineWarten(n);
+    gerechnet_ += n;
     zkgen::Kern& k = *kern_;
     for (int s = 0; s < kSlots; ++s) {
         const std::vector<float>* v = slots_[s].aktiv.load();

@@ -34,6 +34,17 @@ public:
     virtual std::string letzterFehler() const = 0;
     virtual std::string auswerten(const char* ausdruck) = 0;
     virtual int midiAnzahl() const = 0;
+    // Rendering offline: the script's clock follows the rendered samples and
+    // each block waits for the script to have reached its end.
+    virtual void setzeOffline(bool) {}
+    // Offline: waits until the script has run up to the end of the next n
+    // samples; rechne waits the same way, so a caller may wait first.
+    virtual void offlineWarten(int) {}
+
+    // Offline, run on the logic thread after each block's script work and
+    // before the block goes on: the owner serves the script's sample wishes
+    // there, so they are in place at the same point of every render.
+    std::function<void()> offlineDienst;
 
     // Every message the script sends on its bus outlet.
     std::function<void(const std::vector<JsWert>&)> busAus;

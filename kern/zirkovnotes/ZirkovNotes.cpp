@@ -1,6 +1,7 @@
 #include "ZirkovNotes.h"
 
 #include "Einb.h"
+#include "JsZeitlimit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,7 @@ ZirkovNotes::ZirkovNotes(int slot, double rate, JSContextGroupRef gruppe) : rate
     } else {
         gruppe_.g = JSContextGroupCreate();
         gruppe_.eigen = true;
+        setzeSkriptGrenze(gruppe_.g);
     }
     k_ = std::make_unique<JsKontext>(gruppe_.g, slot + 300, 1, 0);
     k_->nachMidi = [this](int status, int d1, int d2) {

@@ -172,9 +172,20 @@ function allesAus() {
 }
 
 function noteAn(k, v, id, gateMs) {
-    for (var i = klingend.length - 1; i >= 0; i--) if (klingend[i].k === k) noteLoesen(klingend[i]);
+    for (var i = klingend.length - 1; i >= 0; i--) {
+        var alt = klingend[i];
+        if (alt.k !== k) continue;
+        // Struck again in the same instant: a note-off there would leave a
+        // note of no length, so the key sounds once, for the longer gate.
+        if (alt.seit === __now) {
+            if (alt.task && !(gateMs > 0)) { alt.task.cancel(); alt.task = null; }
+            else if (alt.task && gateMs > alt.gate) { alt.gate = gateMs; alt.task.schedule(gateMs); }
+            return;
+        }
+        noteLoesen(alt);
+    }
     midiAn(k, v);
-    var n = { k: k, id: id, task: null };
+    var n = { k: k, id: id, task: null, seit: __now, gate: gateMs };
     if (gateMs > 0) {
         n.task = new Task(function () { noteLoesen(n); });
         n.task.schedule(gateMs);

@@ -171,7 +171,16 @@ function spaeterBlob() {
 function startFertig() {
     var b = spaeterBlob();
     if (!geladen && b) { pblob = null; zustandLaden(b); }
-    if (!geladen) {
+    // A Preset value set before the script was ready was only noted; a
+    // preset or edit made since then stays.
+    var wahl = rnd(pv("o_preset", 0)) - 1, gewaehlt = 0;
+    if (!geladen && !nutzerGeaendert && wahl >= 0 && wahl < PRESETS.length) {
+        nutzerGeaendert = 1;
+        gewaehlt = 1;
+        presetPunkte(wahl);
+        echo("o_preset", 0);
+    }
+    if (!geladen && !nutzerGeaendert) {
         presetPunkte(0);
         var n = 0, spaet = new Task(function () {
             if (geladen || nutzerGeaendert || ++n > 24) { spaet.cancel(); return; }
@@ -182,9 +191,10 @@ function startFertig() {
         spaet.repeat();
     }
     fertig = 1;
+    if (gewaehlt) speichern();
     reset(schaetzBeat());
     zielStart();
-    status("Ready");
+    status(gewaehlt ? "Preset: " + PRESETS[wahl].n : "Ready");
     if (typeof skalaStatus === "function") skalaStatus();
     edAll();
     if (typeof folgeStart === "function") folgeStart();

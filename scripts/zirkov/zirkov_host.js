@@ -133,7 +133,7 @@ function starten() {
     ready = 1;
     outlet(2, "vol", P.o_vol);
     outlet(2, "rev", P.o_rev / 100);
-    if (laeuft) neustart(schaetzBeat());
+    if (laeuft) { neustart(schaetzBeat()); planer(); }
     else phasenAusrichten(M.beat);
     status("Ready");
     skalaStatus();
@@ -224,6 +224,9 @@ function run(v) {
         laeuft = 1;
         posZeit = __now;
         neustart(posB);
+        // Planned at once, not at the planner's next turn: the first hit
+        // is due right at the start.
+        if (ready) planer();
         anzeige("lauf", 1);
     } else if (!an && laeuft) {
         laeuft = 0;

@@ -48,6 +48,7 @@ function waehle() {
 }
 var __bq = [];
 function bilder() { __bq.push('[{"k":"a"}]', "[]", '[{"k":"b"}]'); }
+function haenge() { for (;;) {} }
 )";
 
 const char* const kShim = R"(
@@ -333,4 +334,26 @@ TEST(AmbletKern, RandomOutsideInputNeverBreaksTheKernel)
     }
     g.warte();
     EXPECT_EQ(g.k->hole(2), "");
+}
+
+// A page call that never ends is cut off by the script time limit: the
+// offline blocks after it wait no longer than that, the track plays on,
+// and the kernel goes away at once.
+TEST(AmbletKern, AnEndlessScriptCallIsCutOff)
+{
+    auto g = std::make_unique<Geraet>();
+    g->ruf("setze\x1F" "viertel");
+    g->laufe(24000, 512);
+    const auto t0 = std::chrono::steady_clock::now();
+    g->ruf("haenge");
+    g->laufe(48000, 512);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(s, 4.0) << s; // the 1.5 s limit, on a busy machine
+    const size_t vorher = noten(g->ereignisse).size();
+    g->laufe(48000 * 3, 512);
+    const auto n = noten(g->ereignisse);
+    EXPECT_GE(n.size(), vorher + 3);
+    const auto a = std::chrono::steady_clock::now();
+    g.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - a, std::chrono::milliseconds(500));
 }

@@ -457,3 +457,58 @@ TEST(ZephalGanz, PatternFilesRoundTrip)
 }
 
 } // namespace
+
+// The Preset parameter set while the device loads: before the script is
+// ready (only noted then) or between "bang" and the end of the start. The
+// start must not put preset 0's points over it, now or later.
+TEST(ZephalGanz, APresetSetAtLoadStaysChosen)
+{
+    struct Fall {
+        double wert;
+        double nachMs; // after "bang"; negative: before it
+        int preset;
+    };
+    for (const Fall f : { Fall { 8, -1, 7 }, Fall { 17, -1, 16 }, Fall { 52, 100, 51 }, Fall { 0, -1, 0 } }) {
+        Skript s(Skript::Ganz { "" });
+        if (f.nachMs < 0) s.p("o_preset", f.wert);
+        s.ruf("bang");
+        if (f.nachMs >= 0) {
+            s.bis(s.ms + f.nachMs);
+            s.p("o_preset", f.wert);
+        }
+        s.bis(s.ms + 13000); // past the start and every late look for a stored blob
+        const std::string pr = "PRESETS[" + std::to_string(f.preset) + "]";
+        ASSERT_EQ(s.js(pr + ".zufall ? 'random' : ''"), "");
+        EXPECT_EQ(s.js("JSON.stringify(M.pts.map(function(p){return [p.en,p.ek,p.er,p.vel];}))"),
+                  s.js("JSON.stringify(" + pr + ".pts.map(function(z){return [z.en,z.ek,z.er,z.vel];}))"))
+            << s.js(pr + ".n");
+        EXPECT_EQ(s.k->fehlerLog, "");
+    }
+}
+
+// Two points striking one key at one instant: the key sounds once, never
+// as a note-off between two note-ons at the same time.
+TEST(ZephalGanz, OneKeyStruckTwiceAtOnceSoundsOnce)
+{
+    Skript s(Skript::Ganz { "" });
+    s.starte();
+    s.start(0);
+    s.bis(s.ms + 8000);
+    int an = 0;
+    for (std::size_t i = 0; i < s.midi.size(); ++i) {
+        if (s.midi[i].status != 0x90) continue;
+        ++an;
+        for (std::size_t j = i + 1; j < s.midi.size() && s.midi[j].ms == s.midi[i].ms; ++j)
+            EXPECT_FALSE(s.midi[j].status == 0x80 && s.midi[j].key == s.midi[i].key)
+                << "key " << s.midi[i].key << " at " << s.midi[i].ms << " ms";
+    }
+    EXPECT_GT(an, 40);
+    // After the stop every note-on has had its note-off.
+    s.ruf("run", { 0 });
+    s.spielt = false;
+    s.bis(s.ms + 100);
+    std::map<int, int> offen;
+    for (const auto& m : s.midi) offen[m.key] += m.status == 0x90 ? 1 : m.status == 0x80 ? -1 : 0;
+    for (const auto& [key, n] : offen) EXPECT_EQ(n, 0) << "key " << key;
+    EXPECT_EQ(s.k->fehlerLog, "");
+}

@@ -1,7 +1,8 @@
 // Zirkov inside tarn512 as a DAW sees it: a restored chain plays its pattern
 // with the transport, its accompaniment notes leave the chain, its state
 // survives a save and restore, and damaged bytes are safe. The drum circle's
-// logic runs on wall time, so every block is paced in real time.
+// logic runs on wall time when live, so those blocks are paced in real
+// time; offline its clock follows the rendered samples.
 #include "KettenPruefstand.h"
 #include "PanthalZustand.h"
 #include "QivProcessor.h"
@@ -157,3 +158,73 @@ TEST(ZirkovKette, DamagedDeviceBytesAreSafe)
 }
 
 } // namespace
+
+namespace {
+
+// Zirkov and Nimsel in one chain, 8 s at 120 BPM from the first block on,
+// rendered offline (as fast as it goes) or paced as a live callback.
+qivhost::Ausgabe spieleMitNimsel(bool offline, double rate)
+{
+    auto p = kpruef::ladeTarn512(rate);
+    if (p == nullptr) return {};
+    if (offline) {
+        p->setNonRealtime(true);
+        p->prepareToPlay(rate, 512);
+    }
+    kpruef::setze(*p, pruef::block({{"zirkov", {}}, {"nimsel", {}}}, 0, {0, 1}, {0, 0}));
+    qivhost::Lauf lauf;
+    lauf.rate = rate;
+    lauf.block = 512;
+    lauf.bloecke = int(8.0 * rate / 512);
+    lauf.transport.spielt = true;
+    lauf.transport.tempo = 120;
+    lauf.getaktet = !offline;
+    auto aus = qivhost::spiele(*p, lauf);
+    p->releaseResources();
+    p.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    return aus;
+}
+
+std::vector<std::pair<int64_t, int>> notenAn(const qivhost::Ausgabe& a)
+{
+    std::vector<std::pair<int64_t, int>> v;
+    for (const auto& m : a.midi)
+        if (m.msg.isNoteOn()) v.emplace_back(m.zeit, m.msg.getNoteNumber());
+    return v;
+}
+
+} // namespace
+
+// An offline bounce plays what a live run plays: the script's clock follows
+// the rendered samples, the downbeat at 0 s included, and two bounces are
+// the same to the sample.
+TEST(ZirkovKette, OfflineRendersPlayWhatALiveRunPlays)
+{
+    const double rate = 48000.0;
+    const auto a = spieleMitNimsel(true, rate);
+    const auto b = spieleMitNimsel(true, rate);
+    const auto live = spieleMitNimsel(false, rate);
+    ASSERT_GT(a.audio.getNumSamples(), 0);
+    EXPECT_GT(a.audio.getMagnitude(0, 0, a.audio.getNumSamples()), 0.01f);
+    EXPECT_LT(a.sekunden, 8.0);
+    ASSERT_EQ(a.audio.getNumSamples(), b.audio.getNumSamples());
+    int anders = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < a.audio.getNumSamples(); ++i) anders += a.audio.getSample(c, i) != b.audio.getSample(c, i);
+    EXPECT_EQ(anders, 0);
+    const auto na = notenAn(a), nl = notenAn(live);
+    ASSERT_FALSE(na.empty());
+    EXPECT_EQ(na, notenAn(b));
+    // The first hit is the downbeat.
+    EXPECT_LT(na.front().first, 512) << na.front().first;
+    ASSERT_FALSE(nl.empty());
+    EXPECT_LT(nl.front().first, 2048) << nl.front().first;
+    // Live the same notes, each within a block or two of its offline time;
+    // live the logic thread only learns of the start with the first block.
+    ASSERT_NEAR(double(na.size()), double(nl.size()), 1.0);
+    for (size_t i = 0; i < std::min(na.size(), nl.size()); ++i) {
+        EXPECT_EQ(na[i].second, nl[i].second) << i;
+        EXPECT_LE(std::llabs(na[i].first - nl[i].first), i == 0 ? 2048 : 1024) << i;
+    }
+}

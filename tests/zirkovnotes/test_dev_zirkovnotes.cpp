@@ -368,6 +368,37 @@ TEST(ZirkovNotesKern, FehlerEinesAufrufsTragenSeinenNamen)
     EXPECT_NE(log.find("fern: Error: zerbrochen"), std::string::npos) << log;
 }
 
+// A script call that never ends is cut off by the time limit with an
+// error: the script answers hits again, and the kernel goes away at once.
+TEST(ZirkovNotesKern, EndloserAufrufWirdAbgebrochen)
+{
+    auto s = std::make_unique<Stand>();
+    ASSERT_TRUE(s->siehe("\"neuMelodie\""));
+    ASSERT_TRUE(s->k->aufLogik([&](qivtarn::ZirkovNotes& e) {
+        e.kontext().auswerten("(function () { var alt = fern; fern = function (w) {"
+                              " if (w === 'haenge') for (;;) {} return alt.apply(this, arguments); }; })();");
+    }));
+    const auto t0 = std::chrono::steady_clock::now();
+    s->hub->sende({ "haenge" });
+    std::string log;
+    ASSERT_TRUE(warte([&] {
+        s->k->aufLogik([&](qivtarn::ZirkovNotes& e) { log = e.kontext().fehlerLog; });
+        return log.find("terminated") != std::string::npos;
+    }, 6000)) << "no error after the endless call: " << log;
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4)); // the 1.5 s limit, on a busy machine
+    s->midi();
+    bool note = false;
+    ASSERT_TRUE(warte([&] {
+        s->schlag(90);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (auto x : s->midi()) note = note || x.status == 0x90;
+        return note;
+    }));
+    const auto a = std::chrono::steady_clock::now();
+    s.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - a, std::chrono::milliseconds(500));
+}
+
 TEST(ZirkovNotesKern, WorteWerdenZahlenOderTexte)
 {
     struct Fall {
