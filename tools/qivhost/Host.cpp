@@ -209,7 +209,8 @@ bool leseMidiDatei(const juce::File& datei, double rate, std::vector<Ereignis>& 
 void vorbereiten(juce::AudioPluginInstance& p, double rate, int block, bool offline)
 {
     p.enableAllBuses();
-    p.setNonRealtime(offline);
+    // Without `offline` the instance keeps the mode its caller gave it.
+    if (offline) p.setNonRealtime(true);
     p.setRateAndBufferSizeDetails(rate, block);
     p.prepareToPlay(rate, block);
     // The plug-in reports latency and parameter changes asynchronously.

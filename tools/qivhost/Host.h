@@ -99,6 +99,7 @@ Ausgabe spieleReihe(const std::vector<juce::AudioPluginInstance*>& reihe, const 
                     const std::vector<bool>& neben = {}, const std::vector<float>& pegel = {});
 // `offline` tells the plug-in before it is prepared that it renders faster or slower than
 // real time (a DAW's export); scripts on worker threads then keep step with the blocks.
+// Without it the instance's mode is left as it is.
 void vorbereiten(juce::AudioPluginInstance& p, double rate, int block, bool offline = false);
 
 bool schreibeWav(const juce::File& datei, const juce::AudioBuffer<float>& audio, double rate, juce::String& fehler);
