@@ -64,7 +64,11 @@ public:
     std::string hole(int n) override;
     bool hatBegleitMidi() const override { return patAn() || ausZahl > 0; }
     int holeBegleitMidi(MidiOut* aus, int max, int hostN) override;
-    void setzeOffline(bool b) override { offline.store(b); }
+    void setzeOffline(bool b) override
+    {
+        offline.store(b);
+        rahmen.offline.store(b, std::memory_order_relaxed);
+    }
     // Called on the audio thread: the key goes to the logic thread, which
     // builds and queues the words.
     void setzeFolge(bool, int, int) override;
