@@ -15,21 +15,22 @@ for i in 1 2; do
     > "$tmp/bericht$i.txt" || { cat "$tmp/bericht$i.txt"; fail "run $i"; }
 done
 [ "$(grep -c '' "$tmp/lauf1/lied/midi.txt")" -gt 50 ] || fail "too little MIDI to compare"
-# Sequencer devices stop a script call after 60 ms of wall time, and their Maestrel
-# followers send on wall-clock timers, so a rack of script devices can still differ in a
-# render that lasts seconds: the Maestrel's MIDI and most racks must be the same, the
-# whole song when all are.
+# Every rack's MIDI must be the same. Messages between script devices (clock pulses) reach
+# a device on the sender's thread and are taken up wherever its engine has got to, so under
+# load one rack's audio may still differ: all stems but one must be the same, and the whole
+# song when all are.
 python3 - "$tmp" <<'PY' || fail "runs differ"
 import filecmp, json, os, sys
 a, b = (os.path.join(sys.argv[1], 'lauf%d' % i) for i in (1, 2))
 n = len(json.load(open(os.path.join(a, 'lied', 'plan.json')))['racks'])
 midi = [open(os.path.join(x, 'lied', 'midi.txt')).read().splitlines() for x in (a, b)]
 stufe = lambda zeilen, s: [z for z in zeilen if z.split()[0] == str(s)]
-assert stufe(midi[0], 0) == stufe(midi[1], 0), "the Maestrel's MIDI differs"
-gleich = [r for r in range(1, n + 1) if stufe(midi[0], r) == stufe(midi[1], r) and filecmp.cmp(
+for r in range(n + 1):
+    assert stufe(midi[0], r) == stufe(midi[1], r), "the MIDI of %s differs" % ('the Maestrel' if r == 0 else 'tarn512 %d' % r)
+gleich = [r for r in range(1, n + 1) if filecmp.cmp(
     os.path.join(a, 'lied', 'stamm%d.wav' % r), os.path.join(b, 'lied', 'stamm%d.wav' % r), shallow=False)]
 print('the same in both runs: tarn512 %s of %d' % (gleich, n))
-assert 2 * len(gleich) >= n, 'only tarn512 %s of %d are the same' % (gleich, n)
+assert len(gleich) >= n - 1, 'only tarn512 %s of %d are the same' % (gleich, n)
 if len(gleich) == n:
     assert filecmp.cmp(os.path.join(a, 'song.wav'), os.path.join(b, 'song.wav'), shallow=False), 'song.wav differs'
 PY

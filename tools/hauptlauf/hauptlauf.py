@@ -375,11 +375,10 @@ def bericht(ordner, wav):
     unstet = [e for e in alle if e[3]]
     if unstet:
         print('not the same from run to run yet: %s' % '; '.join('%s (%s)' % (e[0], e[3]) for e in unstet))
-    if any(GERAETE_ARTEN.get(e[0]) == 'midi' for e in alle):
-        # The sequencer worker ends a script call after 60 ms of wall time, and its Maestrel
-        # follower sends on wall-clock timers (once a second and more): a render that takes
-        # long enough for these to act can differ in a script device's notes.
-        print('  nor, in a render of more than a second, script MIDI devices whose wall-clock timers act')
+    if sum(1 for e in alle if GERAETE_ARTEN.get(e[0]) == 'midi') > 1:
+        # Clock messages between script devices reach one on the sender's thread and are
+        # taken up wherever its engine has got to, so a loaded machine can shift them.
+        print('  nor, on a loaded machine, what script devices take from each other\'s clock messages')
 
     kanaele, wrate, werte = lies_wav(wav)
     endlich = all(math.isfinite(v) for v in werte)
