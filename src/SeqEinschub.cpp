@@ -625,7 +625,7 @@ void SeqEinschub::werkLauf()
         einFifo_.finishedRead(n1 + n2);
         if (!kFreiesWecken)
             etwas = etwas || n1 + n2 > 0;
-        if (msJetzt() - w.letztePruefung > 40 || w.nochmal)
+        if (!w.offline && (msJetzt() - w.letztePruefung > 40 || w.nochmal))
             busPruefen();
 
         if (w.hatBlock && w.ziel >= 0) {
@@ -817,6 +817,10 @@ void SeqEinschub::bearbeiteBlock(const AufWerk& r)
     SeqMotor& m = *w.motor;
     w.rate = r.rate;
     w.offline = r.offline;
+    // Offline each block reads the bus as the Maestrel left it for this block, whatever the
+    // worker's pace.
+    if (w.offline)
+        w.busPruefWunsch = true;
     const double s = r.rate * 60.0 / r.bpm;
     auto zeitRuf = [&] {
         m.rufe("__zeit", {std::to_string(std::max(r.zaehler, 1)), std::to_string(std::max(r.nenner, 1))});

@@ -37,6 +37,18 @@ int stufenVon(const BusAbschnitt& a) { return std::clamp(static_cast<int>(a.stuf
 
 int grundKlasse(int32_t grund) { return ((grund % 12) + 12) % 12; }
 
+// What a send of section u says: its index, root, steps and period.
+std::string sendeSchluessel(const BusKanal& k, int u)
+{
+    const BusAbschnitt& e = eintrag(k, u);
+    const int n = stufenVon(e);
+    std::string liste;
+    for (int j = 1; j < n; ++j)
+        liste += zahl(e.cents[j]) + ",";
+    liste += zahl(e.periode);
+    return std::to_string(u) + "|" + std::to_string(e.grundton) + "|" + liste;
+}
+
 // The first table scale with the same steps, period and cents (0.05 cent),
 // without the "Ableton/" prefix.
 std::string tabellenName(const BusAbschnitt& a, int n)
@@ -188,7 +200,9 @@ void SeqEinschub::busPruefen()
         abschnittSenden(s, 0, s != w.letzterAbschnitt);
         w.letzterAbschnitt = s;
     }
-    if (w.nochmal || msJetzt() - w.letztesSenden > 1000) {
+    // The repeat at least once a second is for a listener that missed a message live; offline
+    // it would depend on the machine's speed, and every section is sent on the audio clock.
+    if (w.nochmal || (!w.offline && msJetzt() - w.letztesSenden > 1000)) {
         w.nochmal = false;
         abschnittSenden(w.letzterAbschnitt, 0, true);
     }
@@ -217,6 +231,8 @@ void SeqEinschub::abschnittPlanen(int64_t k)
         return;
     if (!gewickeltVoraus && a >= 0 && w.letzterAbschnitt >= 0 && abschnittText(a) == w.letzterAbschnittText) {
         w.letzterAbschnitt = a;
+        // The same key goes on: a later bus check must not send it as news.
+        w.letzterSchluessel = sendeSchluessel(*w.kopie, a);
         return;
     }
     abschnittSenden(a, versatz, true);
@@ -249,7 +265,7 @@ void SeqEinschub::abschnittSenden(int u, int64_t versatz, bool zwingend)
     std::string liste;
     for (std::size_t j = 0; j < stufen.size(); ++j)
         liste += (j > 0 ? "," : "") + stufen[j];
-    const std::string schluessel = std::to_string(u) + "|" + std::to_string(e.grundton) + "|" + liste;
+    const std::string schluessel = sendeSchluessel(k, u);
     if (!zwingend && versatz == 0 && schluessel == w.letzterSchluessel)
         return;
     w.letzterSchluessel = schluessel;

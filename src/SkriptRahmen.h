@@ -8,6 +8,7 @@
 
 #include "Taktfunk.h"
 
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -51,7 +52,10 @@ public:
 
     void legBus(Worte worte)
     {
-        if (!worte.empty() && worte[0] == "puls") uhr.kuerze(worte, ausVerzoegerung, 48000);
+        // Live a pulse is shortened by the wall time its last block has been playing; offline
+        // that time says only how fast the machine is.
+        if (!worte.empty() && worte[0] == "puls" && !offline.load(std::memory_order_relaxed))
+            uhr.kuerze(worte, ausVerzoegerung, 48000);
         Cmd c{};
         c.art = kBus;
         c.worte = std::move(worte);
@@ -143,6 +147,7 @@ public:
     // Output delay in engine samples (max(512, largest block) after vorbereiten).
     double ausVerzoegerung = 1024;
     taktfunk::BlockUhr uhr;
+    std::atomic<bool> offline{false}; // the host renders offline
 
 private:
     std::mutex anschlussSperre;

@@ -254,6 +254,7 @@ int K_amblet::holeMidiBlock(MidiOut* aus, int max, int64_t zeit, int n, bool off
     const int64_t t0 = motorZeit(zeit);
     const int64_t ne = motorZeit(zeit + std::max(n, 0)) - t0;
     const double tp = tempo > 0 ? tempo : 120.0;
+    rahmen.offline.store(offline, std::memory_order_relaxed);
     rahmen.uhr.aktualisiere(spielt, position, tp, double(ne));
     Cmd c;
     c.art = 0;

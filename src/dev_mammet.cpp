@@ -83,6 +83,7 @@ void K_mammet::starten()
     std::lock_guard<std::mutex> l(sperre);
     if (lader.joinable()) lader.join();
     if (ende) return;
+    laedt.store(true);
     lader = std::thread([this, p = pfad] {
         try {
             auto d = std::make_unique<GeladeneDatei>();
@@ -93,6 +94,7 @@ void K_mammet::starten()
         } catch (...) {
             // Out of memory while decoding: the engine keeps its previous sound.
         }
+        laedt.store(false);
     });
 }
 

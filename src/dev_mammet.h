@@ -9,6 +9,7 @@
 #include "MammetInstrument.h"
 #include "SampleOrdner.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,6 +55,17 @@ public:
     OrdnerFaden& ordnerRef() { return ordner_; }
     // Waits for the last loader thread.
     void warteLader();
+    // Offline a block first waits for the sound being loaded and for its render.
+    void setzeOffline(bool b) override
+    {
+        offline.store(b, std::memory_order_relaxed);
+        engine->setzeOffline(b);
+    }
+    void rechne(float* l, float* r, int n) override
+    {
+        if (offline.load(std::memory_order_relaxed) && laedt.load()) warteLader();
+        engine->rechne(l, r, n);
+    }
 
 private:
     std::vector<std::unique_ptr<GeladeneDatei>> geladen;
@@ -63,6 +75,8 @@ private:
     std::string neuester;
     mutable std::mutex sperre;
     bool ende = false; // under sperre: no loader starts once the kernel goes
+    std::atomic<bool> laedt{false};
+    std::atomic<bool> offline{false};
     OrdnerFaden ordner_;
 };
 

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds every plug-in bundle and the
 # headless host, tells in one line per bundle what the host reads from it, then
-# plays a song through the suite: tarn maestrel plays one of its song templates
-# with the transport running, its chord MIDI goes into tarn512 (the chain of
-# tools/hauptlauf/kette.py) on the same audio clock, and the devices follow the
-# channel the Maestrel publishes on a private bus. Writes artefakte/song.wav
-# and prints a short report.
+# plays a song through the suite offline: tarn maestrel plays one of its song
+# templates with the transport running, its chord MIDI goes into tarn512 (the
+# racks of tools/hauptlauf/kette.py, side by side) on the same audio clock, and
+# the devices follow the channel the Maestrel publishes on a private bus. Writes
+# artefakte/song.wav and prints a short report, with the devices heard in it.
 #
 # Settings (environment):
 #   QIV_SONG="12-bar blues (C)"  song template to play     QIV_TEMPO=120  QIV_A4=440
 #   QIV_TAKTE=0        bars to play (0: the whole song)
 #   QIV_NUR_LIED=1     only play the song from an existing build (CI smoke step)
 #   QIV_OHNE_SETUP=1   skip the package check           QIV_BUILD=build  QIV_AUSGABE=artefakte
+#   QIV_OHNE=id,id     leave these devices of the chain out
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_SLOPPINESS=time_macros
@@ -44,7 +45,7 @@ lied_spielen() {
   pegel=$(python3 -c "import math; print('%.3f' % (-20 * math.log10($racks)))")
   for ((i = 1; i <= racks; i++)); do
     ketten+=("$([ "$i" = 1 ] && echo --then || echo --with)" "$tarn512" --load-state "$lauf/kette$i.bin" --raw-state
-             --save-state "$lauf/kette${i}_danach.bin" --gain "$pegel")
+             --save-state "$lauf/kette${i}_danach.bin" --gain "$pegel" --stem "$lauf/stamm$i.wav")
   done
   # A bus of this run's own, so that nothing else on the machine hears or disturbs it.
   export QIVVST_BUS_NAME="/tarn_main_$$"
@@ -53,13 +54,16 @@ lied_spielen() {
   echo "=== the song: tarn maestrel -> tarn512$([ "$racks" -gt 1 ] && echo " (x$racks, side by side)")"
   if ! "$host" "$maestrel" --load-state "$lauf/maestrel.bin" --raw-state \
       "${ketten[@]}" \
-      --script "$lauf/script.txt" --rate 48000 --block 512 --blocks "$blocks" \
+      --script "$lauf/script.txt" --rate 48000 --block 512 --blocks "$blocks" --offline \
       --midi-log "$lauf/midi.txt" --wav "$aus/song.wav" \
       --run-after "$(cd "$b/tools/busleser" && pwd)/busleser A" > "$lauf/host.txt" 2>&1; then
     cat "$lauf/host.txt"
     echo "the headless host failed"
     return 1
   fi
+  # What each device adds, measured on the first bars: each rack alone, whole and with each
+  # device switched off.
+  python3 tools/hauptlauf/hauptlauf.py messen "$lauf" "$(cd "$(dirname "$host")" && pwd)/qivhost" "$maestrel" "$tarn512" || return 1
   python3 tools/hauptlauf/hauptlauf.py bericht "$lauf" "$aus/song.wav"
 }
 

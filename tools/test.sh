@@ -18,9 +18,12 @@ raeume() { if [ -n "$AUFRAEUMEN" ] && [ "$AUFRAEUMEN" != false ]; then rm -rf "$
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$J"
 ctest --test-dir build -L '^alle$' -j"$J" --output-on-failure
-# The main job's song, a few bars of it: fails on silence, non-finite samples,
-# a peak at 0 dBFS or a section start without its chord.
-QIV_NUR_LIED=1 QIV_TAKTE=6 QIV_AUSGABE=artefakte/smoke bash tools/main.sh
+# The main job's song, a few bars of it, offline: fails on silence, non-finite samples,
+# a peak at 0 dBFS, a section start without its chord or a device not heard without a reason.
+mkdir -p artefakte/smoke
+QIV_NUR_LIED=1 QIV_TAKTE=6 QIV_AUSGABE=artefakte/smoke bash tools/main.sh | tee artefakte/smoke/bericht.txt
+grep -Eq '^devices heard: [0-9]+ of [0-9]+ ' artefakte/smoke/bericht.txt
+[ "$(wc -l < artefakte/smoke/bericht.txt)" -lt 60 ]
 bash tools/bench.sh build
 raeume build
 

@@ -370,7 +370,8 @@ void Mammet::arbeite()
                 if (auftrag.load()) {
                     const uint64_t n0 = anfragen.load();
                     const int64_t f = frist.load();
-                    if (jetzt >= f) {
+                    // Offline the deadline is not waited for: the blocks wait for the worker.
+                    if (jetzt >= f || offline.load(std::memory_order_relaxed)) {
                         auftrag.store(false);
                         abbruch.store(false);
                         // A request that came in meanwhile keeps its own deadline.
@@ -383,6 +384,7 @@ void Mammet::arbeite()
                     const auto bis = Uhr::time_point(std::chrono::duration_cast<Uhr::duration>(std::chrono::nanoseconds(f)));
                     cv.wait_until(l, std::min(wach, bis));
                 } else {
+                    fertig.notify_all();
                     cv.wait_until(l, wach);
                 }
             }
@@ -392,6 +394,7 @@ void Mammet::arbeite()
             }
             std::vector<double> k = baueSchluessel();
             if (k == schluessel) continue;
+            rechnet = true;
             try {
                 job = baueJob(tempo.load());
                 quelle = quellDaten;
@@ -419,6 +422,15 @@ void Mammet::arbeite()
             ok = false;
         }
         const double sek = std::chrono::duration<double>(Uhr::now() - t0).count();
+        struct Fertig {
+            Mammet& m;
+            ~Fertig()
+            {
+                std::lock_guard<std::mutex> l(m.mx);
+                m.rechnet = false;
+                m.fertig.notify_all();
+            }
+        } fertigMelden{*this};
 
         if (abbruch.load()) {
             std::lock_guard<std::mutex> l(mx);
@@ -439,6 +451,15 @@ void Mammet::arbeite()
             schluessel.clear();
         }
     }
+}
+
+void Mammet::warteAufWerk()
+{
+    std::unique_lock<std::mutex> l(mx);
+    cv.notify_one();
+    // Bounded, so that a worker that cannot finish never hangs the render.
+    fertig.wait_for(l, std::chrono::seconds(20),
+                    [&] { return stopp || (!rechnet && !auftrag.load() && !tempoNeu.load()); });
 }
 
 void Mammet::veroeffentlichen(mammet::Result&& r, double sekunden)

@@ -85,6 +85,7 @@ public:
     void setzeGrundtonSkala(bool aktiv, int grundton, double periode, int anzahl, const double* cents,
                             int taktSchlaege) override;
     void bendLaufend(int note, double halbtoene) override;
+    void setzeOffline(bool b) override { offline.store(b, std::memory_order_relaxed); }
 
     mammet::Job baueJob(double tempo) const;
     void veroeffentlichen(mammet::Result&& r, double sekunden);
@@ -97,6 +98,7 @@ public:
 
     // Audio side.
     void start(const Ereignis& e, const mammet::Result* r);
+    void warteAufWerk();
 
     std::array<std::atomic<float>, mammetmotor::kParam> werte{};
     std::atomic<double> tempo{120.0};
@@ -119,6 +121,9 @@ public:
     std::condition_variable cv;
     bool stopp = false;
     bool hatQuelle = false;
+    bool rechnet = false; // under mx: a render is under way
+    std::condition_variable fertig; // the worker has nothing left to do
+    std::atomic<bool> offline{false};
     // Written lock-free by setzeParam on the audio thread: the deadline first,
     // then the request count, then the flags; the worker reads them under mx.
     std::atomic<bool> auftrag{false};

@@ -77,6 +77,7 @@ void Mammet::start(const Ereignis& e, const mammet::Result* r)
 
 void Mammet::rechne(float* L, float* R, int n)
 {
+    if (offline.load(std::memory_order_relaxed)) warteAufWerk();
     // Block start: drop everything, or take the newest published render.
     if (verwerfen.exchange(false)) {
         slotWort.store(0xFFFFFFu, std::memory_order_release);

@@ -5,10 +5,15 @@ tarn512 chain of kette.py.
     hauptlauf.py vorbereiten <dir> [--song NAME] [--bars N] [--tempo BPM]
         writes <dir>/maestrel.bin, <dir>/kette<i>.bin (one per tarn512), <dir>/script.txt,
         <dir>/plan.json and prints the number of blocks and of tarn512
+    hauptlauf.py messen <dir> <qivhost> <maestrel.vst3> <tarn512.vst3>
+        plays the first bars of the song through each rack alone, offline: whole, its steady
+        devices alone twice, and with each device switched off; writes what each device added
+        and how much each rack differs between two runs to <dir>/gehoert.json
     hauptlauf.py bericht <dir> <wav>
-        reads what qivhost left in <dir> (host.txt, midi.txt, kette<i>_danach.bin) and the WAV, prints the
-        report and fails on silence, non-finite samples, a peak at or above 0 dBFS,
-        or a section start without its chord
+        reads what qivhost left in <dir> (host.txt, midi.txt, stamm<i>.wav, kette<i>_danach.bin,
+        gehoert.json) and the WAV, prints the report and fails on silence, non-finite samples,
+        a peak at or above 0 dBFS, a section start without its chord, or a device that was not
+        heard and names no reason
 """
 import json
 import math
@@ -20,11 +25,20 @@ import sys
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.abspath(os.path.join(HIER, '..', '..'))
 sys.path.insert(0, HIER)
-from kette import RACKS  # noqa: E402
+from kette import ARTEN as GERAETE_ARTEN, KETTE, RACKS, optionen, racks  # noqa: E402
+
+# QIV_OHNE="id,id": the chain without these devices, dealt out anew (the test of two runs
+# leaves out the devices that are not steady yet).
+_OHNE = [i for i in os.environ.get('QIV_OHNE', '').split(',') if i]
+if _OHNE:
+    RACKS = racks([e for e in KETTE if e[0] not in _OHNE])
 
 RATE = 48000
 BLOCK = 512
 BEATS_PRO_TAKT = 4
+MESS_TAKTE = 4
+# A device is heard when switching it off changes its rack's output by more than -60 dB.
+HOERBAR = 1e-6
 NAMEN = ['C', 'C#', 'D', 'Eb', 'E', 'F', 'F#', 'G', 'Ab', 'A', 'Bb', 'B']
 ARTEN = {(0, 4, 7): '', (0, 3, 7): 'm', (0, 3, 6): 'dim', (0, 4, 8): 'aug', (0, 2, 7): 'sus2', (0, 5, 7): 'sus4',
          (0, 4, 7, 10): '7', (0, 4, 7, 11): 'maj7', (0, 3, 7, 10): 'm7', (0, 3, 6, 10): 'm7b5', (0, 3, 6, 9): 'dim7',
@@ -72,18 +86,20 @@ def maestrel_zustand(sek, a4):
     return b
 
 
-def kette_zustand(kette):
-    """A saved tarn512 chain of one rack of kette.py, all on, each device in its own block."""
+def kette_zustand(kette, aus=()):
+    """A saved tarn512 chain of one rack of kette.py, each device in its own block; all on but
+    those at the indices in `aus`."""
     if not 1 <= len(kette) <= 8:
         sys.exit('kette.py: a tarn512 chain holds 1 to 8 devices, not %d' % len(kette))
     magie = lambda s: struct.unpack('<i', s.encode())[0]
     b = le(magie('PNTH'), 1, len(kette))
     for eintrag in kette:
-        eigen = eintrag[2]() if len(eintrag) > 2 else b''
+        zustand = optionen(eintrag).get('zustand')
+        eigen = zustand() if zustand else b''
         b += eintrag[0].encode() + b'\0' + le(len(eigen)) + eigen
     b += le(magie('VTKA'), 0)
     b += le(magie('SKLB'), len(kette), *range(len(kette)))
-    b += le(magie('SSUA'), len(kette), *([0] * len(kette)))
+    b += le(magie('SSUA'), len(kette), *[int(i in aus) for i in range(len(kette))])
     return b
 
 
@@ -109,9 +125,23 @@ def vorbereiten(ordner, song, takte, tempo, a4):
     open(os.path.join(ordner, 'script.txt'), 'w').write(
         '# the transport plays the song from bar 1, then stops for the release\n'
         '0 tempo %g\n0 play\n%d stop\n' % (tempo, stopp))
+    # What each device adds is heard on the first bars: each rack alone, whole and with each
+    # of its devices switched off in turn.
+    mess = min(gespielt, MESS_TAKTE)
+    open(os.path.join(ordner, 'mess.txt'), 'w').write(
+        '# the first bars of the song, then the release\n0 tempo %g\n0 play\n%d stop\n'
+        % (tempo, int(round(mess * BEATS_PRO_TAKT * 60.0 / tempo * RATE)) - BLOCK))
+    # A device that is steady is heard against its rack with the unsteady ones switched off.
+    for i, rack in enumerate(RACKS):
+        unstet = {k for k, e in enumerate(rack) if optionen(e).get('unstet')}
+        open(os.path.join(ordner, 'kette%d_ruhig.bin' % (i + 1)), 'wb').write(kette_zustand(rack, unstet))
+        for k in range(len(rack)):
+            open(os.path.join(ordner, 'kette%d_ohne%d.bin' % (i + 1, k + 1)), 'wb').write(
+                kette_zustand(rack, {k} if k in unstet else {k} | unstet))
     plan = {'song': v['n'], 'gruppe': v['g'], 'abschnitte': sek, 'laenge': laenge, 'takte': gespielt,
             'tempo': tempo, 'a4': a4, 'bloecke': bloecke, 'rate': RATE, 'block': BLOCK,
-            'racks': [[[e[0], e[1]] for e in r] for r in RACKS]}
+            'mess_takte': mess, 'mess_bloecke': int(math.ceil((mess + 1) * BEATS_PRO_TAKT * 60.0 / tempo * RATE / BLOCK)),
+            'racks': [[[e[0], e[1], optionen(e).get('still', ''), optionen(e).get('unstet', '')] for e in r] for r in RACKS]}
     json.dump(plan, open(os.path.join(ordner, 'plan.json'), 'w'), indent=1)
     print(bloecke, len(RACKS))
 
@@ -132,6 +162,81 @@ def kette_ids(pfad):
         ids.append(d[pos:ende].decode('utf-8', 'replace'))
         pos = ende + 5 + struct.unpack('<i', d[ende + 1:ende + 5])[0]
     return ids
+
+
+def messen(ordner, host, maestrel, tarn512):
+    """Each rack alone after the Maestrel, whole and with each device off, offline, several at once."""
+    import concurrent.futures
+    import subprocess
+    plan = json.load(open(os.path.join(ordner, 'plan.json')))
+    laeufe = []
+    for i, rack in enumerate(plan['racks'], 1):
+        # The steady part of the rack twice: what differs between these is the floor a device
+        # must rise above.
+        laeufe += [('kette%d' % i, 'kette%d.bin' % i), ('kette%d_ruhig' % i, 'kette%d_ruhig.bin' % i),
+                   ('kette%d_nochmal' % i, 'kette%d_ruhig.bin' % i)]
+        laeufe += [('kette%d_ohne%d' % (i, k), 'kette%d_ohne%d.bin' % (i, k)) for k in range(1, len(rack) + 1)]
+
+    def lauf(nr_name):
+        nr, (name, zustand) = nr_name
+        umgebung = dict(os.environ, QIVVST_BUS_NAME='/tarn_mess_%d_%d' % (os.getpid(), nr))
+        befehl = [host, maestrel, '--load-state', os.path.join(ordner, 'maestrel.bin'), '--raw-state',
+                  '--then', tarn512, '--load-state', os.path.join(ordner, zustand), '--raw-state',
+                  '--script', os.path.join(ordner, 'mess.txt'), '--rate', str(RATE), '--block', str(BLOCK),
+                  '--blocks', str(plan['mess_bloecke']), '--offline',
+                  '--midi-log', os.path.join(ordner, 'mess_%s.txt' % name), '--wav', os.path.join(ordner, 'mess_%s.wav' % name)]
+        try:
+            r = subprocess.run(befehl, env=umgebung, capture_output=True, text=True, timeout=600)
+        finally:
+            try:
+                os.unlink('/dev/shm' + umgebung['QIVVST_BUS_NAME'])
+            except OSError:
+                pass
+        return name, r.returncode, r.stderr.strip()
+
+    jobs = max(1, min(len(laeufe), os.cpu_count() or 1, int(os.environ.get('QIV_MESS_JOBS', '8'))))
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        ergebnisse = list(pool.map(lauf, enumerate(laeufe)))
+    kaputt = [(n, f) for n, rc, f in ergebnisse if rc != 0]
+    if kaputt:
+        sys.exit('the headless host failed for %s: %s' % kaputt[0])
+
+    def noten(name):
+        from collections import Counter
+        return Counter(tuple(int(x) for x in z.split()[1:4]) for z in open(os.path.join(ordner, 'mess_%s.txt' % name))
+                       if z.strip() and z.split()[0] == '1' and (int(z.split()[2]) & 0xF0) == 0x90 and int(z.split()[4]) > 0)
+
+    def abstand(voll, ohne):
+        return sum((a - b) * (a - b) for a, b in zip(voll, ohne)) + sum(v * v for v in voll[len(ohne):])
+
+    gehoert, boden = [], []
+    for i, rack in enumerate(plan['racks'], 1):
+        bezug = {}
+        for name in ('kette%d' % i, 'kette%d_ruhig' % i):
+            _, _, voll = lies_wav(os.path.join(ordner, 'mess_%s.wav' % name))
+            bezug[name] = (voll, sum(v * v for v in voll), noten(name))
+        voll, energie, voll_noten = bezug['kette%d_ruhig' % i]
+        _, _, nochmal = lies_wav(os.path.join(ordner, 'mess_kette%d_nochmal.wav' % i))
+        n2 = noten('kette%d_nochmal' % i)
+        boden.append({'anteil': abstand(voll, nochmal) / energie if energie > 0 else 0.0,
+                      'noten': sum((voll_noten - n2).values()) + sum((n2 - voll_noten).values())})
+        for k, (gid, _, _, unstet) in enumerate(rack, 1):
+            voll, energie, voll_noten = bezug[('kette%d' if unstet else 'kette%d_ruhig') % i]
+            _, _, ohne = lies_wav(os.path.join(ordner, 'mess_kette%d_ohne%d.wav' % (i, k)))
+            gesendet = sum((voll_noten - noten('kette%d_ohne%d' % (i, k))).values())
+            gehoert.append({'rack': i, 'id': gid, 'art': GERAETE_ARTEN.get(gid), 'noten': gesendet, 'unstet': bool(unstet),
+                            'anteil': abstand(voll, ohne) / energie if energie > 0 else 0.0})
+    json.dump({'takte': plan['mess_takte'], 'laeufe': len(laeufe), 'boden': boden, 'geraete': gehoert},
+              open(os.path.join(ordner, 'gehoert.json'), 'w'), indent=1)
+
+
+def wav_spitze(pfad):
+    _, _, werte = lies_wav(pfad)
+    return max((abs(v) for v in werte if math.isfinite(v)), default=0.0)
+
+
+def dbfs(x):
+    return '%.1f dBFS' % (20 * math.log10(x)) if x > 0 else 'silent'
 
 
 def lies_wav(pfad):
@@ -230,10 +335,50 @@ def bericht(ordner, wav):
     alle = [e for r in plan['racks'] for e in r]
     for n, rack in enumerate(plan['racks'], 1):
         vor = 'chain' if len(plan['racks']) == 1 else 'tarn512 #%d' % n
-        print('%s: %s' % (vor, ', '.join('%s (%s)' % (i, w) for i, w in rack)))
+        stamm = os.path.join(ordner, 'stamm%d.wav' % n)
+        spitze = dbfs(wav_spitze(stamm)) if os.path.exists(stamm) else 'no stem'
+        print('%s, peak %s: %s' % (vor, spitze, ', '.join(e[0] for e in rack)))
         danach = kette_ids(os.path.join(ordner, 'kette%d_danach.bin' % n))
-        if danach != [i for i, _ in rack]:
+        if danach != [e[0] for e in rack]:
             probleme.append('tarn512 #%d holds the chain %s, not the one of kette.py' % (n, danach))
+    hoeren = os.path.join(ordner, 'gehoert.json')
+    if os.path.exists(hoeren):
+        g = json.load(open(hoeren))
+        # A device not heard names why: what it needs from the user, or why it is not steady yet.
+        still = {e[0]: e[2] or e[3] for e in alle}
+        nicht = []
+        unruhig = ' (no more than the rack changes from run to run)'
+        for rack_nr in range(1, len(plan['racks']) + 1):
+            geraete = [d for d in g['geraete'] if d['rack'] == rack_nr]
+            # What a rack changes by itself from run to run, a device must clearly exceed.
+            # An unsteady device is heard against the whole rack, where no floor can be had.
+            b = g['boden'][rack_nr - 1]
+            klingt = any(d['anteil'] > HOERBAR for d in geraete if d['art'] == 'instrument')
+            for d in geraete:
+                hoerbar, noten_boden = (HOERBAR, 0) if d['unstet'] else (max(HOERBAR, 4 * b['anteil']), 2 * b['noten'])
+                if d['art'] == 'midi':
+                    if d['noten'] <= noten_boden:
+                        nicht.append((d['id'], 'sent no notes into its rack' + (unruhig if d['noten'] else '')))
+                    elif not klingt:
+                        nicht.append((d['id'], 'no instrument after it was heard'))
+                elif d['anteil'] <= hoerbar:
+                    nicht.append((d['id'], 'switching it off left its rack unchanged' + (unruhig if d['anteil'] > HOERBAR else '')))
+        print('devices heard: %d of %d (each switched off in its rack alone, bars 1-%d, %d offline renders)'
+              % (len(alle) - len(nicht), len(alle), g['takte'], g['laeufe']))
+        for gid, grund in nicht:
+            print('  not heard: %s, %s' % (gid, still[gid] or grund))
+            # A rack that differs between runs hides what a device adds: named, not a fault here.
+            if not still[gid] and not grund.endswith(unruhig):
+                probleme.append('%s was not heard: %s' % (gid, grund))
+    else:
+        probleme.append('no measure of the devices heard')
+    unstet = [e for e in alle if e[3]]
+    if unstet:
+        print('not the same from run to run yet: %s' % '; '.join('%s (%s)' % (e[0], e[3]) for e in unstet))
+    if sum(1 for e in alle if GERAETE_ARTEN.get(e[0]) == 'midi') > 1:
+        # Clock messages between script devices reach one on the sender's thread and are
+        # taken up wherever its engine has got to, so a loaded machine can shift them.
+        print('  nor, on a loaded machine, what script devices take from each other\'s clock messages')
 
     kanaele, wrate, werte = lies_wav(wav)
     endlich = all(math.isfinite(v) for v in werte)
@@ -249,7 +394,7 @@ def bericht(ordner, wav):
         probleme.append('the render holds non-finite samples')
     if spitze == 0:
         probleme.append('the render is silent: ' + ('the Maestrel sent no chord' if not ak else
-                        'chords went in, but the chain (%s) made no sound' % ', '.join(i for i, _ in alle)))
+                        'chords went in, but the chain (%s) made no sound' % ', '.join(e[0] for e in alle)))
     if spitze >= 1.0:
         probleme.append('the render reaches 0 dBFS')
     if not ak:
@@ -266,6 +411,8 @@ def main():
         for i in range(2, len(a) - 1, 2):
             opt[a[i]] = a[i + 1]
         vorbereiten(a[1], opt['--song'], int(opt['--bars']), float(opt['--tempo']), float(opt['--a4']))
+    elif len(a) == 5 and a[0] == 'messen':
+        messen(*a[1:])
     elif len(a) == 3 and a[0] == 'bericht':
         sys.exit(bericht(a[1], a[2]))
     else:

@@ -2,15 +2,20 @@
 chain plays them (MIDI devices first, then instruments, then effects).
 
 To add a device, add one line at its place: its id as in the device table and
-a few words for the report. An optional third item is a function that returns
-the device's own state bytes; without one the device starts from its defaults
-("Follow" is on by default for every device that follows the bus).
+a few words for the report. An optional third item is a dict of:
+  "zustand": a function that returns the device's own state bytes; without one
+             the device starts from its defaults ("Follow" is on by default for
+             every device that follows the bus);
+  "bei":     the id of the device it works on, whose rack it joins;
+  "still":   why it may stay silent from these settings (a user's file, ...),
+             named in the report when the song did not hear it;
+  "unstet":  why its output is not yet the same from run to run; the report names
+             it, and the test of two runs compares the racks without such devices.
 
 One tarn512 holds 8 devices. A longer list is played by several tarn512 side by
 side on the Maestrel's MIDI, their outputs mixed (two instruments on one track):
-KETTE is cut into RACKS of up to 8, and each rack's effects take the audio of
-the instruments in the same rack, so every rack keeps at least one instrument
-or MIDI device before its effects.
+racks() deals KETTE out so that every rack's MIDI devices have instruments after
+them to play their notes and every effect has instruments before it.
 """
 
 KETTE = [
@@ -23,12 +28,16 @@ KETTE = [
     ("logrith", "Self-referential rule phrase, defaults, follow on"),
     ("ovelt", "Three walkers on an endless staircase, defaults, follow on"),
     ("mabrik", "Tone row in 3+3+2, defaults, follow on"),
-    ("yendle", "Reharmoniser, no take yet: passes its input, defaults, follow on"),
-    ("kobrast", "Surprisal line from its start phrase, default curve, follow on"),
-    ("zirkovnotes", "Notes from the Zirkov hits of its rack, defaults, follow on"),
-    ("zephal", "Circle sequencer (stand-in script): one held note, pole 1 bends the next instrument's cutoff"),
+    ("yendle", "Reharmoniser, no take yet: passes its input, defaults, follow on",
+     {"still": "reharmonises a take the user records; none is recorded"}),
+    ("kobrast", "Surprisal line from its start phrase, default curve, follow on",
+     {"still": "falls silent while it hears playing, and the song's chords are held throughout"}),
+    ("zirkovnotes", "Notes from the Zirkov hits of its rack, defaults, follow on",
+     {"bei": "zirkov", "unstet": "Zirkov's hits reach it as messages in wall time"}),
+    ("zephal", "Circle sequencer (stand-in script): one held note, pole 1 bends the next instrument's cutoff",
+     {"unstet": "its script's clock runs in wall time"}),
     ("amblet", "Chord partner, its start values, follow on"),
-    ("mumbel", "Gesture looper, the tracks of its first preset, follow on", lambda: _mumbel()),
+    ("mumbel", "Gesture looper, the tracks of its first preset, follow on", {"zustand": lambda: _mumbel()}),
     ("vrell", "Collatz phrases of 27 over seven phrases, defaults, follow on"),
     # instruments
     ("dulvar", "Struck plate, full kernel, bloom 0.6"),
@@ -41,18 +50,22 @@ KETTE = [
     ("harlume", "64 partials, its default table"),
     ("trisk", "Struck spring chains read as wavetables, defaults"),
     ("drubb", "Bass synthesiser and figure, defaults (the figure plays with the transport)"),
-    ("mammet", "Built-in drone re-rendered in groups of partials, played as notes in the key", lambda: _mammet()),
+    ("mammet", "Built-in drone re-rendered in groups of partials, played as notes in the key",
+     {"zustand": lambda: _mammet()}),
     ("scrivel", "Table resynthesis, its default factory sound"),
     ("zirkov", "Drum circle, its start pattern with the transport"),
-    ("cantil", "Sung voices, defaults (sounds when factory or user sets are installed)"),
-    ("clippet", "Sample player in single-zone mode, defaults (silent until a file is loaded)"),
+    ("cantil", "Sung voices, defaults (sounds when factory or user sets are installed)",
+     {"still": "needs a voice set installed by the user"}),
+    ("clippet", "Sample player in single-zone mode, defaults (silent until a file is loaded)",
+     {"still": "needs a sample file loaded by the user"}),
     ("wexen", "Coupled oscillators, driven by the chain before it"),
     # effects
     ("slabbe", "Plate at its defaults, its fundamental on the key's root"),
     ("ruckvel", "Reverb at its defaults, key following on"),
     ("hallorn", "Resonator bank at its defaults, ringing in the key"),
     ("hazz", "Spectral freeze and snap at its defaults, snapping to the key"),
-    ("stripel", "Vocoder at its defaults, its bands in the key"),
+    ("stripel", "Vocoder at its defaults, its bands in the key, speaking with the voices of its rack, Vosk's among them",
+     {"bei": "vosk"}),
 ]
 
 
@@ -81,31 +94,73 @@ def _mammet():
             + struct.pack('<iii', 1, 1, 0) + text('') + struct.pack('<iii', 0, 0x55494752, 100))
 
 
-def _effekte():
-    """The effect ids, as the device table declares each row's kind."""
+def optionen(eintrag):
+    return eintrag[2] if len(eintrag) > 2 else {}
+
+
+def _arten():
+    """Each device id's kind as the device table declares its row: "midi", "instrument" or "effekt"."""
     import os
     import re
     pfad = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'src', 'Geraete.cpp')
     text = open(pfad, encoding='utf-8').read()
-    return set(re.findall(r'kGeraeteId_(\w+)\s*,[^;]*ModulArt::effekt', text))
+    arten = {}
+    for zeile in re.findall(r't\.push_back\((.*?)\);', text, re.S):
+        m = re.search(r'kGeraeteId_(\w+)', zeile) or re.search(r'"(\w+)"', zeile)
+        art = re.search(r'ModulArt::(\w+)', zeile)
+        if m:
+            arten[m.group(1)] = 'midi' if zeile.startswith('seqZeile') else (art.group(1) if art else None)
+    return arten
 
 
-EFFEKTE = _effekte()
+ARTEN = _arten()
+EFFEKTE = {i for i, a in ARTEN.items() if a == 'effekt'}
+ORDNUNG = {'midi': 0, 'instrument': 1, 'effekt': 2}
 
 
 def racks(kette=None, groesse=8):
-    """KETTE cut into tarn512 chains of at most `groesse` devices: the sources (MIDI devices and
-    instruments) are dealt out in order, then the effects, each to the rack with the fewest."""
+    """KETTE dealt out to as few tarn512 chains of at most `groesse` devices as hold it: the
+    instruments first, evenly, then every device that works on another into that device's rack,
+    then the MIDI devices and the effects, each to the rack with the fewest of its kind. So
+    every rack has instruments after its MIDI devices and before its effects. Each rack plays
+    its MIDI devices, then its instruments, then its effects, each group in KETTE's order."""
     kette = KETTE if kette is None else kette
-    quellen = [e for e in kette if e[0] not in EFFEKTE]
-    effekte = [e for e in kette if e[0] in EFFEKTE]
+    ids = [e[0] for e in kette]
+    for e in kette:
+        if ARTEN.get(e[0]) not in ORDNUNG:
+            raise ValueError('%s: not a device of the device table' % e[0])
+        bei = optionen(e).get('bei')
+        if bei is not None and (bei not in ids or optionen(kette[ids.index(bei)]).get('bei')):
+            raise ValueError('%s works on %s, which is not a device of its own in the chain' % (e[0], bei))
+    instrumente = [e for e in kette if ARTEN[e[0]] == 'instrument']
     n = max(1, -(-len(kette) // groesse))
+    if len(instrumente) < n:
+        raise ValueError('%d racks need at least %d instruments, not %d' % (n, n, len(instrumente)))
     aus = [[] for _ in range(n)]
-    for i, e in enumerate(quellen):
-        aus[i * n // max(1, len(quellen))].append(e)
-    for e in effekte:
-        min(aus, key=len).append(e)
-    return [r for r in aus if r]
+
+    def lege(e, wohin):
+        if len(aus[wohin]) >= groesse:
+            raise ValueError('the rack of %s is full' % e[0])
+        aus[wohin].append(e)
+
+    def wenigste(art):
+        frei = [i for i in range(n) if len(aus[i]) < groesse]
+        if not frei:
+            raise ValueError('the chain does not fit into %d racks' % n)
+        return min(frei, key=lambda i: (sum(1 for x in aus[i] if ARTEN[x[0]] == art), len(aus[i]), i))
+
+    for e in instrumente:
+        if 'bei' not in optionen(e):
+            lege(e, wenigste('instrument'))
+    for e in kette:
+        bei = optionen(e).get('bei')
+        if bei is not None:
+            lege(e, next(i for i, r in enumerate(aus) if any(x[0] == bei for x in r)))
+    for art in ('midi', 'effekt'):
+        for e in kette:
+            if ARTEN[e[0]] == art and 'bei' not in optionen(e):
+                lege(e, wenigste(art))
+    return [sorted(r, key=lambda e: (ORDNUNG[ARTEN[e[0]]], ids.index(e[0]))) for r in aus if r]
 
 
 RACKS = racks()

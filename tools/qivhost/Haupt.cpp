@@ -42,6 +42,9 @@ const char* kHilfe = R"(usage: qivhost <bundle.vst3> [options] [--then <bundle.v
   --save-state <file>    save state after processing
   --raw-state            states in files are the plug-in's own bytes, not the host's wrapper
   --gain <dB>            scale its output (-60..24 dB), as a mixer's fader
+  --stem <file>          write its own output (after --gain) as 32-bit float WAV
+ bundles side by side are delay-compensated: each one's output is delayed by the largest
+ latency among them less its own, as a DAW's plug-in delay compensation does
 )";
 
 int fehler(const juce::String& text)
@@ -51,7 +54,7 @@ int fehler(const juce::String& text)
 }
 
 struct Glied {
-    juce::String bundle, ladeZustand, speicherZustand;
+    juce::String bundle, ladeZustand, speicherZustand, stamm;
     juce::StringArray setzen;
     int programm = -1;
     bool roh = false;
@@ -158,7 +161,8 @@ int main(int argc, char** argv)
                 const double db = wert().getDoubleValue();
                 if (!(db >= -60.0 && db <= 24.0)) return fehler("--gain must be -60..24 dB");
                 glied().pegel = float(std::pow(10.0, db / 20.0));
-            } else if (o == "--set") glied().setzen.add(wert());
+            } else if (o == "--stem") glied().stamm = wert();
+            else if (o == "--set") glied().setzen.add(wert());
             else if (o == "--program") glied().programm = wert().getIntValue();
             else if (o == "--load-state") glied().ladeZustand = wert();
             else if (o == "--save-state") glied().speicherZustand = wert();
@@ -235,6 +239,7 @@ int main(int argc, char** argv)
             neben.push_back(g.neben);
             pegel.push_back(g.pegel);
         }
+        for (auto& g : reihe) lauf.stufenAudio = lauf.stufenAudio || g.stamm.isNotEmpty();
         const auto aus = qivhost::spieleReihe(ps, lauf, neben, pegel);
         float spitze = 0.0f;
         bool endlich = true;
@@ -276,6 +281,10 @@ int main(int argc, char** argv)
             if (!qivhost::schreibeWav(datei(wav), aus.audio, lauf.rate, grund)) return fehler(grund);
             std::cout << "wrote " << wav << "\n";
         }
+        for (size_t i = 0; i < reihe.size(); ++i)
+            if (reihe[i].stamm.isNotEmpty()
+                && !qivhost::schreibeWav(datei(reihe[i].stamm), aus.audioJeStufe[i], lauf.rate, grund))
+                return fehler(grund);
     }
 
     if (nachher.isNotEmpty()) {

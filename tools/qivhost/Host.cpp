@@ -209,7 +209,7 @@ bool leseMidiDatei(const juce::File& datei, double rate, std::vector<Ereignis>& 
 void vorbereiten(juce::AudioPluginInstance& p, double rate, int block, bool offline)
 {
     p.enableAllBuses();
-    // A caller that set offline rendering before keeps it.
+    // Without `offline` the instance keeps the mode its caller gave it.
     if (offline) p.setNonRealtime(true);
     p.setRateAndBufferSizeDetails(rate, block);
     p.prepareToPlay(rate, block);
@@ -244,6 +244,31 @@ Ausgabe spieleReihe(const std::vector<juce::AudioPluginInstance*>& reihe, const 
     ergebnis.audio.setSize(ausKanaele, lauf.block * juce::jmax(0, lauf.bloecke));
     ergebnis.audio.clear();
     ergebnis.midiJeStufe.resize(n);
+    if (lauf.stufenAudio) {
+        ergebnis.audioJeStufe.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            ergebnis.audioJeStufe[i].setSize(juce::jmax(1, reihe[i]->getTotalNumOutputChannels()),
+                                             lauf.block * juce::jmax(0, lauf.bloecke));
+            ergebnis.audioJeStufe[i].clear();
+        }
+    }
+    // Delay compensation within each group of stages side by side.
+    std::vector<int> verzoegerung(n, 0);
+    for (size_t g = 0; g < n;) {
+        size_t ende = g + 1;
+        while (ende < n && istNeben(ende)) ++ende;
+        int groesste = 0;
+        for (size_t i = g; i < ende; ++i) groesste = juce::jmax(groesste, reihe[i]->getLatencySamples());
+        for (size_t i = g; i < ende; ++i) verzoegerung[i] = groesste - juce::jmax(0, reihe[i]->getLatencySamples());
+        g = ende;
+    }
+    std::vector<juce::AudioBuffer<float>> linie(n);
+    std::vector<int> linieZeiger(n, 0);
+    for (size_t i = 0; i < n; ++i)
+        if (verzoegerung[i] > 0) {
+            linie[i].setSize(puffer[i].getNumChannels(), verzoegerung[i]);
+            linie[i].clear();
+        }
     juce::MidiBuffer midi, gruppenEin, einzeln;
     size_t naechstes = 0;
     double sekunden = 0.0;
@@ -296,6 +321,23 @@ Ausgabe spieleReihe(const std::vector<juce::AudioPluginInstance*>& reihe, const 
             for (const auto meta : m)
                 ergebnis.midiJeStufe[i].push_back({ start + meta.samplePosition, meta.getMessage() });
             if (i < pegel.size() && pegel[i] != 1.0f) buf.applyGain(pegel[i]);
+            if (const int d = verzoegerung[i]; d > 0) {
+                auto& l = linie[i];
+                int z = 0;
+                for (int c = 0; c < buf.getNumChannels(); ++c) {
+                    float* x = buf.getWritePointer(c);
+                    float* speicher = l.getWritePointer(c);
+                    z = linieZeiger[i];
+                    for (int k = 0; k < lauf.block; ++k) {
+                        std::swap(x[k], speicher[z]);
+                        if (++z == d) z = 0;
+                    }
+                }
+                linieZeiger[i] = z;
+            }
+            if (lauf.stufenAudio)
+                for (int c = 0; c < ergebnis.audioJeStufe[i].getNumChannels() && c < buf.getNumChannels(); ++c)
+                    ergebnis.audioJeStufe[i].copyFrom(c, int(start), buf, c, 0, lauf.block);
             if (nb) {
                 midi.addEvents(einzeln, 0, -1, 0);
                 const int aus = juce::jmin(reihe[i]->getTotalNumOutputChannels(), buf.getNumChannels(),

@@ -73,12 +73,15 @@ struct Lauf {
     // Each block is handed over no earlier than its time on the audio clock, as a live
     // audio callback does; otherwise blocks follow each other as fast as they are done.
     bool getaktet = false;
+    // Keep each stage's own output as well (Ausgabe::audioJeStufe).
+    bool stufenAudio = false;
 };
 
 struct Ausgabe {
     juce::AudioBuffer<float> audio; // the output channels, all blocks in a row
     std::vector<MidiAus> midi;
     std::vector<std::vector<MidiAus>> midiJeStufe; // what each instance of a series sent
+    std::vector<juce::AudioBuffer<float>> audioJeStufe; // each stage's own output, when asked for
     double sekunden = 0.0;          // wall-clock time spent in processBlock calls
     double wandzeit = 0.0;          // wall-clock time of the whole run, waits included
 };
@@ -90,12 +93,13 @@ Ausgabe spiele(juce::AudioPluginInstance& p, const Lauf& lauf);
 // produced in the same block. audio and midi are the last one's.
 // Stages in series; a stage marked in `neben` plays beside the one before it (same MIDI and
 // audio in, outputs added), as two instruments on one MIDI track do; `pegel` scales a
-// stage's output (1 where not given).
+// stage's output (1 where not given). Stages side by side are delay-compensated as a DAW
+// does: each one's audio is delayed by the group's largest reported latency less its own.
 Ausgabe spieleReihe(const std::vector<juce::AudioPluginInstance*>& reihe, const Lauf& lauf,
                     const std::vector<bool>& neben = {}, const std::vector<float>& pegel = {});
 // `offline` tells the plug-in before it is prepared that it renders faster or slower than
 // real time (a DAW's export); scripts on worker threads then keep step with the blocks.
-// Without it the plug-in's own setting stays.
+// Without it the instance's mode is left as it is.
 void vorbereiten(juce::AudioPluginInstance& p, double rate, int block, bool offline = false);
 
 bool schreibeWav(const juce::File& datei, const juce::AudioBuffer<float>& audio, double rate, juce::String& fehler);

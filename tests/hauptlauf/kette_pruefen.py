@@ -1,0 +1,36 @@
+"""The main job's racks as racks() deals them out: every device of the chain in
+exactly one rack of at most 8, MIDI devices before instruments before effects,
+instruments after every rack's MIDI devices and before its effects, and every
+device that works on another in that device's rack; a chain that cannot be dealt
+out so is refused with a reason."""
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools', 'hauptlauf'))
+from kette import ARTEN, KETTE, RACKS, ORDNUNG, optionen, racks  # noqa: E402
+
+ids = [e[0] for e in KETTE]
+assert sorted(e[0] for r in RACKS for e in r) == sorted(ids), 'a device is missing or twice'
+assert len(RACKS) == -(-len(KETTE) // 8)
+for r in RACKS:
+    arten = [ARTEN[e[0]] for e in r]
+    assert 1 <= len(r) <= 8, r
+    assert [ORDNUNG[a] for a in arten] == sorted(ORDNUNG[a] for a in arten), 'out of kind order: %s' % arten
+    if 'midi' in arten or 'effekt' in arten:
+        assert 'instrument' in arten, 'a rack with MIDI devices or effects but no instrument: %s' % r
+    for e in r:
+        bei = optionen(e).get('bei')
+        assert bei is None or any(x[0] == bei for x in r), '%s is not beside %s' % (e[0], bei)
+assert any(optionen(e).get('bei') for e in KETTE)
+
+# Chains racks() refuses, each with its reason.
+zu_wenig = [e for e in KETTE if ARTEN[e[0]] != 'instrument'][:9] + [('nimsel', '')]
+for kette, grund in [([('gibtsnicht', '')], 'not a device'), (zu_wenig, 'instruments'),
+                     ([('zirkovnotes', '', {'bei': 'zirkov'}), ('nimsel', '')], 'not a device of its own')]:
+    try:
+        racks(kette)
+    except ValueError as f:
+        assert grund in str(f), f
+    else:
+        raise AssertionError('racks() took %s' % [e[0] for e in kette])
+print('ok')
