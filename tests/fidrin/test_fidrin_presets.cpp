@@ -136,13 +136,5 @@ TEST(FidrinPresets, RhythmischeZeilenWechselnDieFormAnIhrerTeilung)
 // band levels and envelope.
 TEST(FidrinPresets, KeineZweiKlingenGleich)
 {
-    auto namen = qivtarn::macheFidrinInstrument();
-    const auto nahe = presetabstand::nahePaare(namen->anzahlPresets(), [](int i) {
-        auto e = qivtarn::macheFidrinInstrument();
-        e->ladePreset(i);
-        return presetabstand::spiele(*e);
-    }, 1.5);
-    for (const auto& p : nahe)
-        ADD_FAILURE() << namen->presetName(p.a) << " and " << namen->presetName(p.b) << " lie " << p.abstand
-                      << " dB apart";
+    presetabstand::pruefeVerschieden([] { return qivtarn::macheFidrinInstrument(); });
 }

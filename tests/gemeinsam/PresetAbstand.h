@@ -6,6 +6,8 @@
 
 #include "QivTarn.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -129,6 +131,22 @@ inline std::vector<Paar> nahePaare(int n, const std::function<std::vector<double
         }
     std::sort(v.begin(), v.end(), [](const Paar& x, const Paar& y) { return x.abstand < y.abstand; });
     return v;
+}
+
+// Fails the running test for each pair of the factory presets of the
+// instrument `mache()` builds that lie nearer than `grenze`.
+template <class Mache>
+void pruefeVerschieden(const Mache& mache, double grenze = 1.5)
+{
+    auto namen = mache();
+    const auto nahe = nahePaare(namen->anzahlPresets(), [&](int i) {
+        auto e = mache();
+        e->ladePreset(i);
+        return spiele(*e);
+    }, grenze);
+    for (const auto& p : nahe)
+        ADD_FAILURE() << namen->presetName(p.a) << " and " << namen->presetName(p.b) << " lie " << p.abstand
+                      << " dB apart";
 }
 
 } // namespace presetabstand

@@ -230,13 +230,5 @@ TEST(HarlumePresets, JedesPresetKlingt)
 // band levels and envelope.
 TEST(HarlumePresets, KeineZweiKlingenGleich)
 {
-    auto namen = qivtarn::macheHarlumeInstrument();
-    const auto nahe = presetabstand::nahePaare(namen->anzahlPresets(), [](int i) {
-        auto e = qivtarn::macheHarlumeInstrument();
-        e->ladePreset(i);
-        return presetabstand::spiele(*e);
-    }, 1.5);
-    for (const auto& p : nahe)
-        ADD_FAILURE() << namen->presetName(p.a) << " and " << namen->presetName(p.b) << " lie " << p.abstand
-                      << " dB apart";
+    presetabstand::pruefeVerschieden([] { return qivtarn::macheHarlumeInstrument(); });
 }

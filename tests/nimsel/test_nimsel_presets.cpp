@@ -188,13 +188,5 @@ INSTANTIATE_TEST_SUITE_P(Alle, JedesPreset, ::testing::Range(0, 129));
 // band levels and envelope.
 TEST(NimselPresets, KeineZweiKlingenGleich)
 {
-    auto namen = qivtarn::macheNimselInstrument();
-    const auto nahe = presetabstand::nahePaare(namen->anzahlPresets(), [](int i) {
-        auto e = qivtarn::macheNimselInstrument();
-        e->ladePreset(i);
-        return presetabstand::spiele(*e);
-    }, 1.5);
-    for (const auto& p : nahe)
-        ADD_FAILURE() << namen->presetName(p.a) << " and " << namen->presetName(p.b) << " lie " << p.abstand
-                      << " dB apart";
+    presetabstand::pruefeVerschieden([] { return qivtarn::macheNimselInstrument(); });
 }

@@ -123,13 +123,5 @@ TEST(OmbrelPresets, JedesPresetKlingtGleichLaut)
 // band levels and envelope.
 TEST(OmbrelPresets, KeineZweiKlingenGleich)
 {
-    auto namen = qivtarn::macheOmbrelInstrument();
-    const auto nahe = presetabstand::nahePaare(namen->anzahlPresets(), [](int i) {
-        auto e = qivtarn::macheOmbrelInstrument();
-        e->ladePreset(i);
-        return presetabstand::spiele(*e);
-    }, 1.5);
-    for (const auto& p : nahe)
-        ADD_FAILURE() << namen->presetName(p.a) << " and " << namen->presetName(p.b) << " lie " << p.abstand
-                      << " dB apart";
+    presetabstand::pruefeVerschieden([] { return qivtarn::macheOmbrelInstrument(); });
 }

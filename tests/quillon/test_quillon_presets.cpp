@@ -165,13 +165,5 @@ TEST(QuillonPresets, JedesPresetKlingt)
 // band levels and envelope.
 TEST(QuillonPresets, KeineZweiKlingenGleich)
 {
-    auto namen = qivtarn::macheQuillonInstrument();
-    const auto nahe = presetabstand::nahePaare(namen->anzahlPresets(), [](int i) {
-        auto e = qivtarn::macheQuillonInstrument();
-        e->ladePreset(i);
-        return presetabstand::spiele(*e);
-    }, 1.5);
-    for (const auto& p : nahe)
-        ADD_FAILURE() << namen->presetName(p.a) << " and " << namen->presetName(p.b) << " lie " << p.abstand
-                      << " dB apart";
+    presetabstand::pruefeVerschieden([] { return qivtarn::macheQuillonInstrument(); });
 }

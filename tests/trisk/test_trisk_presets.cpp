@@ -296,13 +296,5 @@ TEST(TriskPresets, NachKlingenderStimmeEinesAnderenPresets)
 // band levels and envelope.
 TEST(TriskPresets, KeineZweiKlingenGleich)
 {
-    auto namen = qivtarn::macheTriskInstrument();
-    const auto nahe = presetabstand::nahePaare(namen->anzahlPresets(), [](int i) {
-        auto e = qivtarn::macheTriskInstrument();
-        e->ladePreset(i);
-        return presetabstand::spiele(*e);
-    }, 1.5);
-    for (const auto& p : nahe)
-        ADD_FAILURE() << namen->presetName(p.a) << " and " << namen->presetName(p.b) << " lie " << p.abstand
-                      << " dB apart";
+    presetabstand::pruefeVerschieden([] { return qivtarn::macheTriskInstrument(); });
 }

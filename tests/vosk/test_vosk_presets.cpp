@@ -96,13 +96,5 @@ TEST(VoskPresets, JedesSingtDieTonleiter)
 // band levels and envelope.
 TEST(VoskPresets, KeineZweiKlingenGleich)
 {
-    auto namen = qivtarn::macheVoskInstrument();
-    const auto nahe = presetabstand::nahePaare(namen->anzahlPresets(), [](int i) {
-        auto e = qivtarn::macheVoskInstrument();
-        e->ladePreset(i);
-        return presetabstand::spiele(*e);
-    }, 1.5);
-    for (const auto& p : nahe)
-        ADD_FAILURE() << namen->presetName(p.a) << " and " << namen->presetName(p.b) << " lie " << p.abstand
-                      << " dB apart";
+    presetabstand::pruefeVerschieden([] { return qivtarn::macheVoskInstrument(); });
 }
