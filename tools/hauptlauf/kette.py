@@ -35,7 +35,7 @@ KETTE = [
     ("zirkovnotes", "Notes from the Zirkov hits of its rack, defaults, follow on",
      {"bei": "zirkov", "unstet": "Zirkov's hits reach it as messages in wall time"}),
     ("zephal", "Circle sequencer (stand-in script): one held note, pole 1 bends the next instrument's cutoff",
-     {"unstet": "its script's clock runs in wall time"}),
+     {"unstet": "now and then one note of two offline bounces lands a block apart"}),
     ("amblet", "Chord partner, its start values, follow on"),
     ("mumbel", "Gesture looper, the tracks of its first preset, follow on", {"zustand": lambda: _mumbel()}),
     ("vrell", "Collatz phrases of 27 over seven phrases, defaults, follow on"),
