@@ -143,12 +143,14 @@ bool readFitPatch(const juce::File& file, FitResult& result, juce::String& name)
     juce::MemoryBlock bytes;
     if (!file.loadFileAsData(bytes) || bytes.getSize() < 1 || bytes.getSize() > 131072) return false;
     const juce::var wurzel = juce::JSON::parse(bytes.toString());
-    if (!wurzel.isObject()) return false;
+    // An array also counts as isObject in JUCE: ask for the object itself.
+    if (wurzel.getDynamicObject() == nullptr) return false;
     if (wurzel["format"].toString() != kFormat) return false;
     if (!wurzel["name"].isString()) return false;
     const juce::var params = wurzel["params"];
     const juce::var db = wurzel["lattice_db"], pin = wurzel["lattice_pin"];
-    if (!params.isObject() || !db.isArray() || !pin.isArray() || db.size() != kPartials || pin.size() != kPartials)
+    juce::DynamicObject* paramObjekt = params.getDynamicObject();
+    if (paramObjekt == nullptr || params.isArray() || !db.isArray() || !pin.isArray() || db.size() != kPartials || pin.size() != kPartials)
         return false;
 
     FitResult neu;
@@ -165,7 +167,7 @@ bool readFitPatch(const juce::File& file, FitResult& result, juce::String& name)
     for (int i = 0; i < kFitParam; ++i) {
         const qivtarn::ParamInfo& p = zeilen.paramInfo(i);
         const juce::Identifier id(p.id);
-        if (!params.getDynamicObject()->hasProperty(id)) return false;
+        if (!paramObjekt->hasProperty(id)) return false;
         if (!readNumber(params[id], p.min, p.max, neu.params[size_t(i)])) return false;
         if (zeilen.istGanz(i) && !ganz(neu.params[size_t(i)])) return false;
     }
