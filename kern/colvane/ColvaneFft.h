@@ -3,7 +3,6 @@
 // built once; transforms only read them, so threads may share one object.
 #pragma once
 
-#include <complex>
 #include <vector>
 
 namespace qivcolvane {
@@ -12,15 +11,15 @@ class ReellFft {
 public:
     explicit ReellFft(int n);
     int groesse() const { return n; }
-    // x: n real samples. betrag receives |X[k]| for k = 0..n/2; arbeit is the
-    // caller's scratch (resized here), so concurrent calls need their own.
-    void betraege(const float* x, float* betrag, std::vector<std::complex<float>>& arbeit) const;
+    // x: n real samples. betrag receives |X[k]| for k = 0..bis (bis <= n/2);
+    // arbeit is the caller's scratch (resized here), so concurrent calls need their own.
+    void betraege(const float* x, float* betrag, int bis, std::vector<float>& arbeit) const;
 
 private:
     int n, h;
-    std::vector<int> umkehr;                     // bit reversal of h
-    std::vector<std::complex<float>> drehHalb;   // e^(-2 pi i k/h), k < h/2
-    std::vector<std::complex<float>> drehVoll;   // e^(-2 pi i k/n), k <= h
+    std::vector<int> umkehr;            // bit reversal of h
+    std::vector<float> drehRe, drehIm;  // per stage: e^(-2 pi i j/len), j < len/2, stages one after another
+    std::vector<float> vollRe, vollIm;  // e^(-2 pi i k/n), k <= h
 };
 
 } // namespace qivcolvane

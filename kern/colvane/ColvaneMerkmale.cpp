@@ -51,21 +51,25 @@ void FeatureExtractor::computeScale(const std::vector<float>& x, int N, int hop,
     const ReellFft& fft = N == 512 ? fft512 : N == 2048 ? fft2048 : fft4096;
 
     std::vector<float> rahmen(static_cast<size_t>(N)), betrag(static_cast<size_t>(N / 2 + 1));
-    std::vector<std::complex<float>> arbeit;
+    std::vector<float> arbeit;
     std::vector<float> M(size_t(F) * size_t(K - 1));
     double Q = 1e-9;
     for (int f = 0; f < F; ++f) {
         const int start = f * hop;
-        for (int j = 0; j < N; ++j) {
-            const int i = start + j;
-            rahmen[size_t(j)] = i < count ? x[size_t(i)] * window[size_t(j)] : 0.0f;
-        }
-        fft.betraege(rahmen.data(), betrag.data(), arbeit);
+        const int voll = std::max(0, std::min(N, count - start));
+        const float* xs = x.data() + start;
+        for (int j = 0; j < voll; ++j) rahmen[size_t(j)] = xs[j] * window[size_t(j)];
+        std::fill(rahmen.begin() + voll, rahmen.end(), 0.0f);
+        fft.betraege(rahmen.data(), betrag.data(), K - 1, arbeit);
         float* m = &M[size_t(f) * size_t(K - 1)];
-        for (int k = 1; k < K; ++k) {
-            m[k - 1] = betrag[size_t(k)];
-            Q += double(betrag[size_t(k)]) * betrag[size_t(k)];
-        }
+        std::copy(betrag.begin() + 1, betrag.begin() + K, m);
+        // four partial sums: one long chain of dependent adds is the slow part here
+        double q[4] = {0, 0, 0, 0};
+        int k = 0;
+        for (; k + 4 <= K - 1; k += 4)
+            for (int u = 0; u < 4; ++u) q[u] += double(m[k + u]) * m[k + u];
+        for (; k < K - 1; ++k) q[0] += double(m[k]) * m[k];
+        Q += (q[0] + q[1]) + (q[2] + q[3]);
     }
     const float norm = float(1.0 / std::sqrt(Q / F));
     out.resize(M.size());
@@ -169,9 +173,9 @@ void betraege8192(std::vector<float>& betrag, Fuelle fuelle)
     static const ReellFft fft(8192);
     std::vector<float> rahmen(8192, 0.0f);
     fuelle(rahmen);
-    std::vector<std::complex<float>> arbeit;
+    std::vector<float> arbeit;
     betrag.resize(4097);
-    fft.betraege(rahmen.data(), betrag.data(), arbeit);
+    fft.betraege(rahmen.data(), betrag.data(), 4096, arbeit);
 }
 
 } // namespace

@@ -42,8 +42,8 @@ TEST(ColvaneFft, GleichtDerDirektenTransformation)
         for (float& v : x) v = u(z);
         ReellFft fft(n);
         std::vector<float> b(static_cast<size_t>(n / 2 + 1));
-        std::vector<std::complex<float>> arbeit;
-        fft.betraege(x.data(), b.data(), arbeit);
+        std::vector<float> arbeit;
+        fft.betraege(x.data(), b.data(), n / 2, arbeit);
         for (int k = 0; k <= n / 2; k += (n > 64 ? 37 : 1)) {
             double re = 0, im = 0;
             for (int j = 0; j < n; ++j) {
