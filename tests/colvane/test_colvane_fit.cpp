@@ -200,25 +200,27 @@ TEST(ColvaneFit, GesetzterAbbruchVorDemBeginn)
 
 TEST(ColvaneFit, AbbruchWaehrendEinerGeneration)
 {
-    // A long fit cancelled from another thread ends soon after, unfinished.
-    const std::vector<float> x = ton(220.0f, 48000);
+    // A long fit cancelled from another thread, once its seeds are long done,
+    // ends soon after, unfinished.
+    const std::vector<float> x = ton(220.0f, 4800);
     std::atomic<bool> abbruch {false};
     FitOptions o;
     o.generations = 100000;
-    o.population = 64;
+    o.population = 128;
     o.threads = 4;
+    o.maxSeconds = 0.1;
     o.cancel = &abbruch;
     FitResult r;
-    std::thread fit([&] { r = fitSampleToColvane(x.data(), 48000, o); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::thread fit([&] { r = fitSampleToColvane(x.data(), 4800, o); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     const auto t0 = std::chrono::steady_clock::now();
     abbruch = true;
     fit.join();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_FALSE(r.ok);
-    EXPECT_LT(r.evaluations, 6 + 64 * 100);
-    // Only the evaluations already running finish (one 1 s render each, far
-    // less than a generation of 64 on 4 workers).
+    EXPECT_GE(r.evaluations, 6);
+    EXPECT_LT(r.evaluations, 6 + 128 * 1000);
+    EXPECT_EQ((r.evaluations - 6) % 128, 0) << "a cancelled generation is not counted";
     EXPECT_LT(ms, 5000.0);
 }
 
