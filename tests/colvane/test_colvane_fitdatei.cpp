@@ -309,3 +309,17 @@ TEST(ColvaneFitDatei, AudioDateiFehlschlaege)
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.evaluations, 0);
 }
+
+TEST(ColvaneFitDatei, AudioDateiBeginntVorDemEinsatz)
+{
+    // 256 samples of lead-in are read before the onset, of which the fitter keeps 48.
+    Ordner o;
+    schreibeWav(o("spaet.wav"), 48000.0, 1, 20000, [](int, int i) {
+        return i < 5000 ? 0.0f : i == 5000 ? 0.5f : harmonisch(330.0, 48000.0, i);
+    });
+    const FitResult r = fitAudioFile(o("spaet.wav"), kurz());
+    ASSERT_TRUE(r.ok);
+    ASSERT_GT(r.target.size(), 100u);
+    for (int i = 0; i < 48; ++i) ASSERT_EQ(r.target[size_t(i)], 0.0f) << i;
+    EXPECT_NE(r.target[48], 0.0f);
+}
