@@ -249,7 +249,7 @@ FitResult fitSampleToColvane(const float* samples, int count, const FitOptions& 
     if (peak < 1e-5f) return r;
     int onset = -1;
     for (int i = 0; i < count && onset < 0; ++i)
-        if (std::isfinite(samples[i]) && std::fabs(samples[i]) >= 0.04f * peak) onset = i;
+        if (std::fabs(samples[i]) >= 0.04f * peak) onset = i;
     const int start = onset < 0 ? 0 : std::max(0, onset - 48);
     const double hoechstens = std::min(options.maxSeconds * 48000.0, double(count));
     const int n = int(std::min<double>(count - start, std::trunc(hoechstens)));
