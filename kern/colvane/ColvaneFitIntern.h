@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace qivcolvane {
@@ -48,6 +49,8 @@ struct SampleAnalysis {
 float rundeWeg(float v);   // halves away from zero
 
 float yinPitch(const std::vector<float>& target);
+// (offset, time) of the spectral frames the refinement sums; a repeated offset counts once.
+std::vector<std::pair<int, float>> harmonischeRahmen(int n);
 float harmonicPitch(const std::vector<float>& target, float f0Start);
 void noteAusHz(float f0Hz, int32_t& midiNote, float& fineSemis);
 // Stretch and harmonic levels of one 8192-point frame; fills harmonicLevel and subAmp.

@@ -180,17 +180,26 @@ void betraege8192(std::vector<float>& betrag, Fuelle fuelle)
 
 } // namespace
 
+std::vector<std::pair<int, float>> harmonischeRahmen(int n)
+{
+    const int L = std::min(n, 8192);
+    const float zeiten[5] = {0.0f, 0.045f, 0.11f, 0.2f, 0.34f};
+    std::vector<std::pair<int, float>> r;
+    for (float t : zeiten) {
+        const int o = std::min(int(t * 48000.0f), n - L);
+        if (r.empty() || r.back().first != o) r.push_back({o, t});
+    }
+    return r;
+}
+
 float harmonicPitch(const std::vector<float>& x, float f0Start)
 {
     const int n = int(x.size());
     const int L = std::min(n, 8192);
     std::vector<float> S(4097, 0.0f), X;
-    const float zeiten[5] = {0.0f, 0.045f, 0.11f, 0.2f, 0.34f};
-    int vorher = -1;
-    for (float t : zeiten) {
-        const int o = std::min(int(t * 48000.0f), n - L);
-        if (o == vorher) continue;
-        vorher = o;
+    for (const auto& rahmen : harmonischeRahmen(n)) {
+        const int o = rahmen.first;
+        const float t = rahmen.second;
         betraege8192(X, [&](std::vector<float>& r) {
             for (int k = 0; k < L; ++k)
                 r[size_t(k)] = x[size_t(o + k)] * float(0.5 - 0.5 * std::cos(2.0 * kPi * k / L));

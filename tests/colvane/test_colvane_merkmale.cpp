@@ -143,6 +143,15 @@ TEST(ColvaneAnalyse, NoteUndFeinstimmung)
     }
 }
 
+TEST(ColvaneAnalyse, RahmenDerVerfeinerung)
+{
+    using R = std::vector<std::pair<int, float>>;
+    EXPECT_EQ(harmonischeRahmen(8192), (R {{0, 0.0f}}));
+    EXPECT_EQ(harmonischeRahmen(2048), (R {{0, 0.0f}}));
+    EXPECT_EQ(harmonischeRahmen(10000), (R {{0, 0.0f}, {1808, 0.045f}}));
+    EXPECT_EQ(harmonischeRahmen(48000), (R {{0, 0.0f}, {2160, 0.045f}, {5280, 0.11f}, {9600, 0.2f}, {16320, 0.34f}}));
+}
+
 TEST(ColvaneAnalyse, VerfeinerungOhneRahmenGibtDenStartwert)
 {
     EXPECT_NEAR(harmonicPitch(sinus(300.0f, 8192), 250.0f), 300.0f, 1.0f);
