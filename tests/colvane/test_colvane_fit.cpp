@@ -284,7 +284,7 @@ TEST(ColvaneFit, KandidatWirdEntschluesselt)
     for (int i = 0; i < 27; ++i) {
         EXPECT_GE(p[size_t(i)], e.paramInfo(i).min);
         EXPECT_LE(p[size_t(i)], e.paramInfo(i).max);
-        if (e.istGanz(i)) EXPECT_EQ(p[size_t(i)], std::round(p[size_t(i)])) << i;
+        if (e.istGanz(i)) { EXPECT_EQ(p[size_t(i)], std::round(p[size_t(i)])) << i; }
     }
     for (int i = 27; i < kAnzahlParam; ++i) EXPECT_EQ(p[size_t(i)], e.paramInfo(i).start);
     EXPECT_FLOAT_EQ(db[0], -18.0f);

@@ -108,7 +108,7 @@ TEST(ColvaneFitDatei, GeschriebeneDateiLiestSichZurueck)
     EXPECT_TRUE(text.endsWith("}\r\n"));
     EXPECT_TRUE(text.contains("\"format\": \"Qiv Colvane Fit 1\""));
     for (int i = 0; i < text.length(); ++i)
-        if (text[i] == '\n') ASSERT_EQ(text[i - 1], '\r') << "bare LF at " << i;
+        if (text[i] == '\n') { ASSERT_EQ(text[i - 1], '\r') << "bare LF at " << i; }
     EXPECT_GT(text.indexOf("\"source\": \"Mein Klang.wav\""), text.indexOf("\"name\": \"Mein Klang\""));
 
     FitResult g;
@@ -193,8 +193,8 @@ TEST(ColvaneFitDatei, Pruefungen)
         Ausgaben a;
         const bool gelesen = readFitPatch(datei, a.r, a.name);
         EXPECT_EQ(gelesen, f.gilt) << f.name;
-        if (!f.gilt) EXPECT_TRUE(a.unveraendert()) << f.name;
-        if (gelesen) EXPECT_TRUE(a.r.target.empty()) << f.name;
+        if (!f.gilt) { EXPECT_TRUE(a.unveraendert()) << f.name; }
+        if (gelesen) { EXPECT_TRUE(a.r.target.empty()) << f.name; }
     }
 
     // Values read where they should land.
