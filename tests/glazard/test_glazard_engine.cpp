@@ -298,6 +298,23 @@ TEST(GlazardEngine, LfoTiefeHundertBeiAFuenfzigFaehrtAUeberNullBisEins)
     EXPECT_GT(hi, 0.99f);
 }
 
+TEST(GlazardEngine, SongzeitSetztPositionUndTempoNurWennGueltig)
+{
+    auto e = leer(1);
+    std::vector<float> l(512), r(512);
+    e->setzeSongzeit(true, 60, 8.0, 3);
+    e->rechne(l.data(), r.data(), 512);  // one hop: one frame at its end
+    const double sek = 512.0 / 48000;
+    EXPECT_NEAR(e->kontext().songBeat, 8.0 + sek - 1024.0 / 48000, 1e-9);
+    // stopped: the position is kept and runs on; bad tempo and bar are ignored
+    e->setzeSongzeit(false, std::nan(""), 100.0, -1);
+    e->rechne(l.data(), r.data(), 512);
+    EXPECT_NEAR(e->kontext().songBeat, 8.0 + 2 * sek - 1024.0 / 48000, 1e-9);
+    e->setzeSongzeit(true, 5000, 0, 4);  // clamped to 999 BPM
+    e->rechne(l.data(), r.data(), 512);
+    EXPECT_NEAR(e->kontext().songBeat, (sek - 1024.0 / 48000) * 999 / 60, 1e-9);
+}
+
 TEST(GlazardEngine, NichtEndlicherEingangZaehltAlsNull)
 {
     auto a = glazard::macheGlazard();
