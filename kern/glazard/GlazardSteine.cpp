@@ -1,6 +1,7 @@
 // The block factory, the rules every block shares, and the blocks whose
 // sound lives in memory over time: Smear, Bin Delay, Decay and Reverse.
 #include "GlazardEffekt.h"
+#include "GlazardRegeln.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,26 +12,7 @@ namespace glazard {
 
 namespace {
 
-float klemme01(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }  // NaN gives 0
-
-// A magnitude counts only when it is a plausible, finite level.
-float sauber(float m) { return (m >= 0 && m < 1e30f) ? m : 0.0f; }
-
-float brauchbar(float f, int k) { return (f >= 0 && std::isfinite(f)) ? f : float(k); }
-
-uint32_t seedVon(const Frame& f) { return f.ktx ? f.ktx->zufall : 1u; }
-
-// Hashed noise per bin in [-1, 1).
-float binRauschen(uint32_t u, int k)
-{
-    uint32_t h = u + uint32_t(k) * 0x9e3779b9u;
-    h ^= h >> 16;
-    h *= 0x7feb352du;
-    h ^= h >> 15;
-    h *= 0x846ca68bu;
-    const uint32_t r = (h >> 8) ^ (h >> 24);
-    return float(r) * (1.0f / 8388608.0f) - 1.0f;
-}
+using namespace regeln;
 
 // Stands in for the block types that are not built yet: leaves the frame alone.
 class SteinDurch final : public Stein {
@@ -470,8 +452,11 @@ private:
 
 } // namespace
 
+std::unique_ptr<Stein> macheSteinTon(int typ);
+
 std::unique_ptr<Stein> macheSteinAlle(int typ)
 {
+    if (auto s = macheSteinTon(typ)) return s;
     switch (typ) {
     case 1: return std::make_unique<SteinSmear>();
     case 2: return std::make_unique<SteinBinDelay>();
