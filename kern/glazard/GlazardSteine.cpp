@@ -453,10 +453,12 @@ private:
 } // namespace
 
 std::unique_ptr<Stein> macheSteinTon(int typ);
+std::unique_ptr<Stein> macheSteinForm(int typ);
 
 std::unique_ptr<Stein> macheSteinAlle(int typ)
 {
     if (auto s = macheSteinTon(typ)) return s;
+    if (auto s = macheSteinForm(typ)) return s;
     switch (typ) {
     case 1: return std::make_unique<SteinSmear>();
     case 2: return std::make_unique<SteinBinDelay>();
