@@ -1,5 +1,5 @@
-// The block factory, the rules every block shares, and the blocks whose
-// sound lives in memory over time: Smear, Bin Delay, Decay and Reverse.
+// The block factory and the blocks whose sound lives in memory over time:
+// Smear, Bin Delay, Decay and Reverse.
 #include "GlazardEffekt.h"
 #include "GlazardRegeln.h"
 
@@ -13,14 +13,6 @@ namespace glazard {
 namespace {
 
 using namespace regeln;
-
-// Stands in for the block types that are not built yet: leaves the frame alone.
-class SteinDurch final : public Stein {
-public:
-    void vorbereiten() override {}
-    void leeren() override {}
-    void verarbeite(Frame&, float, float, float) override {}
-};
 
 class SteinSmear final : public Stein {
 public:
@@ -454,19 +446,19 @@ private:
 
 std::unique_ptr<Stein> macheSteinTon(int typ);
 std::unique_ptr<Stein> macheSteinForm(int typ);
+std::unique_ptr<Stein> macheSteinHuelle(int typ);
 
 std::unique_ptr<Stein> macheSteinAlle(int typ)
 {
     if (auto s = macheSteinTon(typ)) return s;
     if (auto s = macheSteinForm(typ)) return s;
+    if (auto s = macheSteinHuelle(typ)) return s;
     switch (typ) {
     case 1: return std::make_unique<SteinSmear>();
     case 2: return std::make_unique<SteinBinDelay>();
     case 8: return std::make_unique<SteinDecay>();
     case 15: return std::make_unique<SteinReverse>();
-    default:
-        if (typ >= 3 && typ <= 16) return std::make_unique<SteinDurch>();
-        return nullptr;
+    default: return nullptr;
     }
 }
 
