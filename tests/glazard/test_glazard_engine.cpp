@@ -402,6 +402,123 @@ TEST(GlazardEngine, ParameterWerdenGeklemmtUndGelesen)
     EXPECT_FALSE(e->leseParam(-1, v));
 }
 
+// One case per block type through the whole engine: the signal runs through
+// an empty slot first, then the block is switched in (so the output phases
+// start from the analysis, as when a user turns a block on), then a property
+// of the output is checked.
+TEST(GlazardEngine, JederBlockImGanzenEngine)
+{
+    struct Fall {
+        const char* name;
+        int typ;
+        float a, b, c;
+        std::function<std::vector<float>()> signal;
+        std::function<void(const Stereo&, const std::vector<float>&)> pruefe;
+    };
+    const size_t ab = glazard::kLatenz + 24000, bis = ab + 24000;
+    auto sinus1k = [] { return sinus(72000, 1000, 0.2); };
+    auto durchsichtig = [&](const Stereo& o, const std::vector<float>& ein) {
+        std::vector<float> stueck(o.l.begin(), o.l.begin() + long(bis));
+        EXPECT_LT(fehlerDb(ein, stueck, glazard::kLatenz, 1.0, ab), -60);
+    };
+    const Fall faelle[] = {
+        {"Shift up 500 Hz", 3, 75, 50, 0, sinus1k,
+         [&](const Stereo& o, const std::vector<float>&) {
+             // moved energy meets the target bins' own phase history, so its
+             // level is not the input's; where it sits is what counts
+             EXPECT_GT(pegel(o.l, ab, bis, 1500), 0.02);
+             EXPECT_LT(pegel(o.l, ab, bis, 1000), 0.1 * pegel(o.l, ab, bis, 1500));
+         }},
+        {"Snap to A4", 5, 100, 0, 0, [] { return sinus(72000, 452, 0.2); },
+         [&](const Stereo& o, const std::vector<float>&) {
+             EXPECT_GT(pegel(o.l, ab, bis, 440), 0.1);
+             EXPECT_LT(pegel(o.l, ab, bis, 452), 0.05);
+         }},
+        {"Chord in octaves", 10, 75, 100, 0, sinus1k,
+         [&](const Stereo& o, const std::vector<float>&) {
+             // the images take the phase history of the bins they land in, so
+             // their level is not the dry one's; they must stand out of the empty bins
+             const double leer = std::max(pegel(o.l, ab, bis, 1500), pegel(o.l, ab, bis, 3000));
+             for (double hz : {500.0, 1000.0, 2000.0, 4000.0}) EXPECT_GT(pegel(o.l, ab, bis, hz), 10 * leer) << hz;
+         }},
+        {"Phase robot repeats every hop", 7, 100, 0, 0, sinus1k,
+         [&](const Stereo& o, const std::vector<float>&) {
+             double d = 0, e = 0;
+             for (size_t i = ab; i < bis; ++i) {
+                 d += std::fabs(o.l[i] - o.l[i - 512]);
+                 e += std::fabs(o.l[i]);
+             }
+             EXPECT_GT(e, 1.0);
+             EXPECT_LT(d, 1e-3 * e);  // every frame has phase 0: a buzz at the frame rate
+             EXPECT_GT(std::fabs(pegel(o.l, ab, bis, 1000) - 0.2), 0.02);
+         }},
+        {"Scramble sorts the octave", 4, 30, 0, 100, sinus1k,
+         [&](const Stereo& o, const std::vector<float>&) {
+             EXPECT_GT(pegel(o.l, ab, bis, 742.2), 0.1);
+             EXPECT_LT(pegel(o.l, ab, bis, 1000), 0.02);
+         }},
+        {"Trace keeps the loudest peak", 6, 0, 0, 0,
+         [] {
+             auto a = sinus(72000, 1000, 0.3), b = sinus(72000, 3000, 0.1);
+             for (size_t i = 0; i < a.size(); ++i) a[i] += b[i];
+             return a;
+         },
+         [&](const Stereo& o, const std::vector<float>&) {
+             EXPECT_GT(pegel(o.l, ab, bis, 1000), 0.15);
+             EXPECT_LT(pegel(o.l, ab, bis, 3000), 0.005);
+         }},
+        {"Crush at rest", 9, 0, 0, 0, sinus1k, durchsichtig},
+        {"Dynamics at the centre", 13, 50, 50, 50, sinus1k, durchsichtig},
+        {"Filter on its flat curve", 16, 100, 50, 0, sinus1k, durchsichtig},
+        {"Formant at the centre", 12, 50, 50, 0, sinus1k, durchsichtig},
+        {"Vocoder plays the chord", 14, 0, 50, 50, [] { return rauschen(72000, 0.2, 8); },
+         [&](const Stereo& o, const std::vector<float>&) {
+             EXPECT_GT(pegel(o.l, ab, bis, 261.63 * 0.99597), 3 * pegel(o.l, ab, bis, 290));
+         }},
+        {"Spread sweep: lows left", 11, 100, 100.0f * 2 / 3, 0, [] { return sinus(72000, 100, 0.2); },
+         [&](const Stereo& o, const std::vector<float>&) {
+             EXPECT_GT(pegel(o.l, ab, bis, 100), 0.2);
+             EXPECT_LT(pegel(o.r, ab, bis, 100), 0.002);
+         }},
+        {"Spread sweep: highs right", 11, 100, 100.0f * 2 / 3, 0, [] { return sinus(72000, 15000, 0.2); },
+         [&](const Stereo& o, const std::vector<float>&) {
+             EXPECT_GT(pegel(o.r, ab, bis, 15000), 0.2);
+             EXPECT_LT(pegel(o.l, ab, bis, 15000), 0.002);
+         }},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        auto e = leer(1);
+        e->setzeParam(pA(0), fall.a);
+        e->setzeParam(pB(0), fall.b);
+        e->setzeParam(pC(0), fall.c);
+        e->vorbereiten(1024);
+        const auto ein = fall.signal();
+        Stereo aus{ein, ein};
+        for (size_t i = 0; i < ein.size(); i += 512) {
+            if (i == 12288) e->setzeParam(typ(0), float(fall.typ));
+            e->rechne(aus.l.data() + i, aus.r.data() + i, int(std::min<size_t>(512, ein.size() - i)));
+        }
+        for (float v : aus.l) ASSERT_TRUE(std::isfinite(v));
+        fall.pruefe(aus, ein);
+    }
+}
+
+TEST(GlazardEngine, JederTypInAllenVierSlotsAlloziertNichts)
+{
+    for (int t = 1; t <= 16; ++t) {
+        auto e = glazard::macheGlazard();
+        for (int s = 0; s < 4; ++s) e->setzeParam(typ(s), float(t));
+        e->vorbereiten(1024);
+        std::vector<float> l = rauschen(2048, 0.3, uint32_t(t)), r = l;
+        e->rechne(l.data(), r.data(), 2048);
+        qiv::allokzaehler::Zaehlung z;
+        for (int i = 0; i < 8; ++i) e->rechne(l.data(), r.data(), 1024);
+        EXPECT_EQ(z.anzahl(), 0u) << "type " << t << " " << z.bericht();
+        for (float v : l) ASSERT_TRUE(std::isfinite(v)) << t;
+    }
+}
+
 TEST(GlazardEngine, RechneAlloziertNichtsAuchBeiGroessenUndTypwechsel)
 {
     auto e = glazard::macheGlazard();
