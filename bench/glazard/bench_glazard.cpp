@@ -1,5 +1,5 @@
 // Glazard engine render cost on pink noise in 512-sample blocks: the frame
-// pipeline alone (all slots empty) and the heaviest time-block chains.
+// pipeline alone (all slots empty) and four slots of one block type each.
 // The peers run in the device's chain benchmark.
 #include "GlazardEffekt.h"
 #include "Nebeneinander.h"
@@ -58,6 +58,11 @@ void VierBinDelayGroesse2(benchmark::State& st) { rendere(st, 2, {2, 2, 2, 2}); 
 void VierDecayGroesse2(benchmark::State& st) { rendere(st, 2, {8, 8, 8, 8}); }
 void VierReverseGroesse2(benchmark::State& st) { rendere(st, 2, {15, 15, 15, 15}); }
 void ZeitketteGroesse0(benchmark::State& st) { rendere(st, 0, {1, 2, 8, 15}); }
+void VierVocoderGroesse1(benchmark::State& st) { rendere(st, 1, {14, 14, 14, 14}); }
+void VierChordGroesse1(benchmark::State& st) { rendere(st, 1, {10, 10, 10, 10}); }
+void VierFormantGroesse1(benchmark::State& st) { rendere(st, 1, {12, 12, 12, 12}); }
+void VierScrambleGroesse2(benchmark::State& st) { rendere(st, 2, {4, 4, 4, 4}); }
+void VierDynamicsGroesse2(benchmark::State& st) { rendere(st, 2, {13, 13, 13, 13}); }
 
 double kleinster(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
@@ -68,6 +73,11 @@ BENCHMARK(VierSmearGroesse2)->Unit(benchmark::kMillisecond)->Iterations(3)->Repe
 BENCHMARK(VierBinDelayGroesse2)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", kleinster);
 BENCHMARK(VierDecayGroesse2)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", kleinster);
 BENCHMARK(VierReverseGroesse2)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", kleinster);
+BENCHMARK(VierVocoderGroesse1)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", kleinster);
+BENCHMARK(VierChordGroesse1)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", kleinster);
+BENCHMARK(VierFormantGroesse1)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", kleinster);
+BENCHMARK(VierScrambleGroesse2)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", kleinster);
+BENCHMARK(VierDynamicsGroesse2)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", kleinster);
 BENCHMARK(ZeitketteGroesse0)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ComputeStatistics("min", kleinster);
 
 BENCHMARK_MAIN();

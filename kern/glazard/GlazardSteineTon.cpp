@@ -184,7 +184,11 @@ constexpr Intervall kForm[7][3] = {
 
 class SteinChord final : public Stein {
 public:
-    void vorbereiten() override { um_.vorbereiten(); }
+    void vorbereiten() override
+    {
+        um_.vorbereiten();
+        for (auto& v : verhaeltnis_) v.assign(1024, 1.0f);
+    }
     void leeren() override {}
 
     void verarbeite(Frame& f, float a, float b, float c) override
@@ -217,6 +221,12 @@ public:
             if (stufig) off[i] = int(std::lround(double(iv[i].stufen) * k.stufen / 7.0));
             q[i] = std::exp2(iv[i].cent / 1200.0f);
         }
+        // the voice's note depends only on the partial's note: one search per note, not per bin
+        const int noten = mitNoten ? std::min(k.skalaAnzahl, 1024) : 0;
+        if (mitNoten && !stufig)
+            for (int i = 0; i < V; ++i)
+                for (int j = 0; j < noten; ++j)
+                    verhaeltnis_[i][size_t(j)] = k.skalaHz[naechsteNote(k.skalaHz, noten, q[i] * k.skalaHz[j])] / k.skalaHz[j];
         const float v = klemme01(b);
         const float g0 = 1 / std::sqrt(1 + V * v * v), g = v * g0;
         const float S = klemme01(c);
@@ -239,17 +249,16 @@ public:
             if (kk >= 1 && kk < bins - 1) um_.trage(kk, g0 * m, fb);
             const float x = f.binHz * fb;
             if (!(v >= 1e-4f) || !(x >= 20)) continue;
-            const int j = mitNoten ? naechsteNote(k.skalaHz, k.skalaAnzahl, x) : 0;
+            const int j = mitNoten ? naechsteNote(k.skalaHz, noten, x) : 0;
             for (int i = 0; i < V; ++i) {
                 float vf;
                 if (!mitNoten) vf = fb * q[i] * verstimm[i];
                 else if (stufig) {
                     const int z = j + off[i];
-                    if (z < 0 || z >= k.skalaAnzahl) continue;
+                    if (z < 0 || z >= noten) continue;
                     vf = fb * (k.skalaHz[z] / k.skalaHz[j]) * verstimm[i];
                 } else {
-                    const float W = k.skalaHz[naechsteNote(k.skalaHz, k.skalaAnzahl, q[i] * k.skalaHz[j])];
-                    vf = fb * (W / k.skalaHz[j]) * verstimm[i];
+                    vf = fb * verhaeltnis_[i][size_t(j)] * verstimm[i];
                 }
                 const float vhz = vf * f.binHz;
                 if (!(vhz >= 20 && vhz <= 23520)) continue;
@@ -267,6 +276,7 @@ public:
 
 private:
     Umlagerung um_;
+    std::vector<float> verhaeltnis_[3];
 };
 
 class SteinPhase final : public Stein {
