@@ -4,6 +4,7 @@
 #include "Allokzaehler.h"
 #include "Geraete.h"
 #include "KettenPruefstand.h"
+#include "PanthalProcessor.h"
 #include "QivProcessor.h"
 #include "dev_tamberl_intern.h"
 
@@ -108,6 +109,59 @@ TEST(TamberlKette, NotesSoundOnBothChannelsAndAreNotEchoed)
         EXPECT_LE(std::max(spitzeL, spitzeR), 1.0f) << rate;
         EXPECT_EQ(e.notenAn, 0) << rate;
     }
+}
+
+// The chain fetches the kernel's accompaniment after each block and sends it
+// out, as no MIDI device ran before it; the notes that went in stay inside.
+struct Kopf final : juce::AudioPlayHead {
+    int64_t probe = 0;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo p;
+        p.setIsPlaying(true);
+        p.setBpm(120.0);
+        p.setTimeInSamples(probe);
+        p.setPpqPosition(double(probe) / 48000.0 * 2.0);
+        return p;
+    }
+};
+
+TEST(TamberlKette, AccompanimentLeavesTheChain)
+{
+    Kopf kopf; // pattern hits come only while the transport plays
+    qivvst::PanthalProcessor h(true);
+    h.setPlayHead(&kopf);
+    ASSERT_TRUE(h.fuegeEin("tamberl", -1));
+    h.prepareToPlay(48000.0, 512);
+    auto* q = dynamic_cast<qivvst::QivProcessor*>(h.proc(0));
+    ASSERT_NE(q, nullptr);
+    auto* k = kernVon(*q);
+    ASSERT_NE(k, nullptr);
+    juce::AudioBuffer<float> b(2, 512);
+    std::vector<std::pair<int, int>> an, aus; // (frame in the run, note)
+    int notenEcho = 0;
+    for (int i = 0; i < 12; ++i) {
+        juce::MidiBuffer m;
+        if (i == 0) m.addEvent(juce::MidiMessage::noteOn(1, 38, juce::uint8(90)), 0);
+        if (i == 2) qivvst::K_tamberl::Rueckruf { k, 512 }(1, 100, 0.75f, 0.5f, 5, nullptr);
+        b.clear();
+        h.processBlock(b, m);
+        kopf.probe += 512;
+        for (const auto x : m) {
+            const auto n = x.getMessage();
+            if (n.isNoteOn() && n.getNoteNumber() == 38) ++notenEcho;
+            else if (n.isNoteOn()) an.push_back({ i * 512 + x.samplePosition, n.getNoteNumber() * 1000 + n.getVelocity() });
+            else if (n.isNoteOff()) aus.push_back({ i * 512 + x.samplePosition, n.getNoteNumber() });
+        }
+    }
+    EXPECT_EQ(notenEcho, 0);
+    ASSERT_EQ(an.size(), 1u);
+    EXPECT_EQ(an[0].second, 37 * 1000 + 95); // 0.75 × 127 rounded
+    EXPECT_NEAR(an[0].first, 2 * 512 + 100, 2);
+    ASSERT_EQ(aus.size(), 1u);
+    EXPECT_EQ(aus[0].second, 37);
+    EXPECT_NEAR(aus[0].first - an[0].first, 1919, 2);
+    h.setPlayHead(nullptr);
 }
 
 TEST(TamberlKette, DamagedDeviceBytesAreSafe)
