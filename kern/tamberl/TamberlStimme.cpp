@@ -511,8 +511,7 @@ float Koerper::tickMetal(float x) {
     sizzleMean += (z - sizzleMean) * 0.002f;
     sizzle = sizzleAmt * std::tanh((z - sizzleMean) * 0.5f);
   }
-  float o1, o2, o3, o4;
-  bank.step(a + rattle, sizzle, x, o1, o2, o3, o4);
+  float o1 = stepPickup(bank, a + rattle, sizzle, x); // metal has no damping
   lastO1 = o1;
   if (bright > 0.0f) {
     brightLp += (o1 - brightLp) * c5k;

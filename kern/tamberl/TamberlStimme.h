@@ -105,6 +105,27 @@ struct Bank {
   }
 };
 
+// The same step for a body that reads only the pickup sum and the strike
+// point (metal): the uniform-pressure sums are left out.
+template <int N>
+inline float stepPickup(Bank<N>& b, float a, float e, float d) {
+  a *= b.dt;
+  e *= b.dt;
+  d *= b.dt;
+  float q1 = 0.0f, q2 = 0.0f;
+  for (int i = 0; i < b.count; ++i) {
+    const float u = b.s2[i] + a * b.w1[i] + e * b.w2[i] + d * b.w3[i];
+    const float n1 = b.a11[i] * b.s1[i] + b.b1[i] * u;
+    const float n2 = b.a21[i] * b.s1[i] + b.b2[i] * u;
+    b.s1[i] = n1;
+    b.s2[i] = n2;
+    q1 += b.g[i] * n2;
+    q2 += b.w1[i] * n1;
+  }
+  b.sumW1S1 = q2;
+  return q1;
+}
+
 // Constant-peak band-pass biquad, transposed direct form II.
 struct BandPass {
   float b0 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
