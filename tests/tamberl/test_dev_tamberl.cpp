@@ -336,6 +336,34 @@ TEST(TamberlKern, PreviewRing)
     EXPECT_EQ(k->begleitZahl(), 0);
 }
 
+// A hit's controls reach the engine as modifiers: an octave up on the kick
+// crosses zero about twice as often.
+TEST(TamberlKern, HitControlsBecomeEngineModifiers)
+{
+    auto nulldurchgaenge = [](const tamberlseq::HitCtl* ctl) {
+        auto k = neu();
+        k->setzeParam(2, 0.0f); // life 0: the same hit apart from the controls
+        EXPECT_TRUE(k->vorschau(0, 1.0f, 3, 0.5f, ctl));
+        Block b;
+        int n = 0;
+        float vorher = 0.0f;
+        for (int i = 0; i < 16; ++i) {
+            k->rechne(b.l.data(), b.r.data(), 512);
+            for (int j = 0; j < 512; ++j) {
+                const float x = b.l[size_t(j)];
+                if (i >= 2 && ((x > 0.0f) != (vorher > 0.0f))) ++n;
+                vorher = x;
+            }
+        }
+        return n;
+    };
+    tamberlseq::HitCtl hoch;
+    hoch.tn = 12.0f;
+    const int ohne = nulldurchgaenge(nullptr), mit = nulldurchgaenge(&hoch);
+    ASSERT_GT(ohne, 20);
+    EXPECT_NEAR(double(mit) / ohne, 2.0, 0.3);
+}
+
 TEST(TamberlKern, EnvelopePreview)
 {
     auto k = neu();
