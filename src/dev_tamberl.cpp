@@ -305,7 +305,6 @@ void K_tamberl::rechne(float* links, float* rechts, int n)
     // Pattern playback hands its hits to Rueckruf{this, n} here once the
     // scheduler exists; the beat of the block's start is
     // ppq + seitTransport * tempo / 2880000.
-    blockN = n;
     for (int t = 0; t < kSpuren; ++t) {
         int& c = notenAus[t];
         if (c <= 0) continue;

@@ -106,7 +106,6 @@ private:
     int begleitAnzahl = 0;
     int64_t position = 0;
     int notenAus[kSpuren] {};
-    int blockN = 0;
 
     std::unique_ptr<tamberl::Engine> envEngine;
     std::string envKey[kSpuren], envText[kSpuren];
