@@ -171,6 +171,10 @@ public:
     void processStageBHop(int N, float amount, int mode, bool hold, float gate, float attackMs, float releaseMs,
                           float lowHz, float highHz);
 
+    // One oscillator-bank sample at phase phi (already advanced by dt); the
+    // saw's hard-synced partner keeps its phase in syncPhase.
+    static float bankWelle(int wave, double phi, double& syncPhase, double dt, bool wrapped, float shape, float pw);
+
     struct HopA {
         float focusMix, focusAmt, refHz, sweepDepth, combCount, combPos, sweepScale, sweepBlur, width;
     };
@@ -286,6 +290,9 @@ public:
     // Render.
     float liveAmp[64] = {};
     float liveFormant[64] = {};
+    float liveGain[64] = {}; // liveAmp * liveFormant
+    float unisonRatio[7] = {}, unisonGainL[7] = {}, unisonGainR[7] = {}; // this block's unison table
+    float bodyW[12] = {};    // body weight of the first twelve partials
     DisplayFrame display;
     DisplayFrame published[2];
     std::atomic<int32_t> publishIndex{0};

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstring>
 
 namespace qivhettle {
@@ -18,6 +19,9 @@ constexpr int kMaske = 0x3fff;
 
 const int kMults[5] = {2, 3, 4, 6, 9};
 const float kGains[5] = {0.22f, 0.17f, 0.15f, 0.12f, 0.09f};
+// exp(-k/6.5): the body share of the first twelve partials.
+const float kKoerper[12] = {1.0f, 0.85740392f, 0.73514148f, 0.63031319f, 0.540433f, 0.46336937f,
+                            0.39729471f, 0.34064204f, 0.29206782f, 0.2504201f, 0.21471117f, 0.1840942f};
 
 // An SVF with its coefficients computed once.
 struct Svf {
@@ -92,9 +96,47 @@ inline float hermite(float xm, float x0, float x1, float x2, float t)
     return ((c3 * t + c2) * t + c1) * t + x0;
 }
 
+// sin of a phase in [0, 2pi): folded to [-pi/2, pi/2], then the odd Taylor
+// series to the 11th power (error below 1e-7).
+inline float sinPhase(float x)
+{
+    const float y = x - kPi;
+    const float h = 1.5707964f;
+    const float a = y > h ? kPi - y : (y < -h ? -kPi - y : y);
+    const float a2 = a * a;
+    const float p = a * (1.0f + a2 * (-1.6666667e-1f + a2 * (8.3333333e-3f + a2 * (-1.984127e-4f + a2 * (2.7557319e-6f + a2 * -2.5052108e-8f)))));
+    return -p;
+}
+
 inline int rund(float v) { return (int)std::lround(v); }
 
 } // namespace
+
+float HettleKern::bankWelle(int wave, double phi, double& syncPhase, double dt, bool wrapped, float shape,
+                            float pw)
+{
+    float y;
+    if (wave == 0) {
+        y = (float)((2.0 * phi - 1.0) - blep(phi, dt));
+        const double sync = 1.0 + 2.35 * (double)shape;
+        const double dt2 = dt * sync;
+        if (shape > 0.01f && dt2 < 0.44) {
+            syncPhase = wrapped ? frac(phi * sync) : frac(syncPhase + dt2);
+            const float y2 = (float)((2.0 * syncPhase - 1.0) - blep(syncPhase, dt2));
+            y = y * (1.0f - 0.65f * shape) + (1.0f - 0.38f * (float)phi) * y2 * 0.85f * shape;
+        }
+    } else if (wave == 1) {
+        y = (float)((phi < 1.0 - pw ? 1.0 : -1.0) - (1.0 - 2.0 * pw) + blep(phi, dt) - blep(frac(phi + pw), dt));
+        y *= 0.88f;
+    } else {
+        y = 2.0f * std::fabs(2.0f * (float)phi - 1.0f) - 1.0f;
+        if (shape > 0.01f && dt < 0.14) {
+            const float w = kZweiPi * (float)phi;
+            y = y * (1.0f - 0.72f * shape) + 0.88f * shape * std::sin(1.75f * shape * std::sin(w) + w * (1.0f + 2.8f * shape));
+        }
+    }
+    return y;
+}
 
 void HettleKern::pushUiCmd(const UiCmd& c)
 {
@@ -186,6 +228,8 @@ void HettleKern::leereKette()
     combWrite = 0;
     std::fill(liveAmp, liveAmp + 64, 0.0f);
     std::fill(liveFormant, liveFormant + 64, 0.0f);
+    std::fill(liveGain, liveGain + 64, 0.0f);
+    std::fill(bodyW, bodyW + 12, 0.0f);
     display = DisplayFrame{};
     std::fill(display.sweep, display.sweep + 64, 1.0f);
     std::fill(display.spec, display.spec + 64, -58.0f);
@@ -326,7 +370,9 @@ void HettleKern::rechne(float* left, float* right, int n)
     const float mCeps =
         0.5f * (evalCepstralGain(d, 4800.0f, shift, formant, rootHz) + evalCepstralGain(d, 9200.0f, shift, formant, rootHz));
 
-    float uniRatio[7], uniGL[7], uniGR[7];
+    float* uniRatio = unisonRatio;
+    float* uniGL = unisonGainL;
+    float* uniGR = unisonGainR;
     for (int i = 0; i < unison; ++i) {
         const float o = unison == 1 ? 0.0f : 2.0f * (float)i / (float)(unison - 1) - 1.0f;
         uniRatio[i] = std::exp2(o * detune * 48.0f / 1200.0f);
@@ -340,7 +386,6 @@ void HettleKern::rechne(float* left, float* right, int n)
     const float relTau = 0.28f * R <= 0.004f ? 0.004f : 0.28f * R;
     const float glide = mono ? 0.00094652176f : 0.0051947832f;
     const float pw = std::clamp(0.5f - 0.41f * oscShape, 0.08f, 0.5f);
-    const float syncRatio = 1.0f + 2.35f * oscShape;
     float lv = 1.0f - 0.78f * resynth;
     if (unison > 1)
         lv = std::max(lv, 0.45f);
@@ -351,9 +396,13 @@ void HettleKern::rechne(float* left, float* right, int n)
     const double lfoRate = fltMove > 0.01f ? (2.8 * fltMove * fltMove + 0.18) / 48000.0 : 0.0;
     const float T = 0.022f * snap + 0.005f;
     const float baseHz = std::max(d.baseHz, 30.0f);
-    float harm[64];
-    for (int k = 0; k < 64; ++k)
+    float harm[64], fMul[64], spL_[64], spR_[64];
+    for (int k = 0; k < 64; ++k) {
         harm[k] = (float)partialHarmonicNumber(k);
+        fMul[k] = harm[k] * std::clamp(d.partialDetune[k] * Dd + 1.0f + harm[k] * harm[k] * inharm, 0.45f, 2.4f);
+        spL_[k] = (1.0f + 0.4f * width * spreadA[k]) * resynth;
+        spR_[k] = (1.0f + 0.4f * width * spreadB[k]) * resynth;
+    }
 
     // The output chain's fixed filters.
     const Svf sRumble(72.0f, 1.4144272f), sBody(68.0f, 1.4144272f), sDry(190.0f, 1.4144272f),
@@ -419,8 +468,12 @@ void HettleKern::rechne(float* left, float* right, int n)
                 sumA += ak * ak;
             }
             const float q = std::clamp(std::sqrt((1e-5f + sumRaw) / std::max(1e-5f + sumA, 1e-5f)), 0.45f, 1.85f);
-            for (int k = 0; k < 64; ++k)
+            for (int k = 0; k < 64; ++k) {
                 liveAmp[k] *= q;
+                liveGain[k] = liveAmp[k] * liveFormant[k];
+            }
+            for (int k = 0; k < 12; ++k)
+                bodyW[k] = (0.55f * liveFormant[k] + 0.45f) * kKoerper[k];
         }
         ++controlCounter;
 
@@ -492,7 +545,10 @@ void HettleKern::rechne(float* left, float* right, int n)
             v.subPhase = frac(v.subPhase + hz / 48000.0);
             const float theta = (float)(kZweiPiD * v.subPhase);
             const float pp = std::clamp(1.0f - (hz - 175.0f) / 180.0f, 0.0f, 1.0f) * pinch;
-            float s = std::sin(theta) + 0.48f * pp * std::sin(2.0f * theta) + 0.22f * pp * std::sin(3.0f * theta);
+            float s1, c1;
+            sincosf(theta, &s1, &c1);
+            const float s2 = 2.0f * s1 * c1, s3 = s1 * (3.0f - 4.0f * s1 * s1);
+            float s = s1 + 0.48f * pp * s2 + 0.22f * pp * s3;
             if (pp > 0.02f)
                 s = std::tanh(s * (1.0f + 0.9f * pp)) / std::tanh(1.0f + 0.9f * pp);
             const float gs = std::clamp(1.35f - (hz - 95.0f) / 260.0f, 0.28f, 1.0f);
@@ -564,28 +620,7 @@ void HettleKern::rechne(float* left, float* right, int n)
                 if (wrapped)
                     phi -= std::floor(phi);
                 v.uniPhaseL[j] = phi;
-                float y;
-                if (oscWave == 0) {
-                    y = (float)((2.0 * phi - 1.0) - blep(phi, dt));
-                    const double dt2 = dt * syncRatio;
-                    if (oscShape > 0.01f && dt2 < 0.44) {
-                        v.uniPhaseR[j] = wrapped ? frac(phi * syncRatio) : frac(v.uniPhaseR[j] + dt2);
-                        const double r2 = v.uniPhaseR[j];
-                        const float y2 = (float)((2.0 * r2 - 1.0) - blep(r2, dt2));
-                        y = y * (1.0f - 0.65f * oscShape) + (1.0f - 0.38f * (float)phi) * y2 * 0.85f * oscShape;
-                    }
-                } else if (oscWave == 1) {
-                    y = (float)((phi < 1.0 - pw ? 1.0 : -1.0) - (1.0 - 2.0 * pw) + blep(phi, dt)
-                                - blep(frac(phi + pw), dt));
-                    y *= 0.88f;
-                } else {
-                    y = 2.0f * std::fabs(2.0f * (float)phi - 1.0f) - 1.0f;
-                    if (oscShape > 0.01f && dt < 0.14) {
-                        const float w = kZweiPi * (float)phi;
-                        y = y * (1.0f - 0.72f * oscShape)
-                            + 0.88f * oscShape * std::sin(1.75f * oscShape * std::sin(w) + w * (1.0f + 2.8f * oscShape));
-                    }
-                }
+                float y = bankWelle(oscWave, phi, v.uniPhaseR[j], dt, wrapped, oscShape, pw);
                 if (std::fabs(tilt) > 0.02f)
                     y = tilt > 0.0f ? std::tanh(y * (1.0f + 0.85f * tilt)) : y * (1.0f - 0.22f * std::fabs(tilt));
                 bankL += uniGL[j] * y;
@@ -595,51 +630,57 @@ void HettleKern::rechne(float* left, float* right, int n)
             zR += bankR * lv * 0.52f * pR;
             float uL = bankL * lv * 0.28f * pL, uR = bankR * lv * 0.28f * pR;
 
-            // Resynthesis.
+            // Resynthesis: the partials up to the first one at or above 22320 Hz.
             if (resynth > 0.01f) {
-                for (int k = 0; k < 64; ++k) {
-                    const float nk = harm[k];
-                    const float ratio = std::clamp(d.partialDetune[k] * Dd + 1.0f + nk * nk * inharm, 0.45f, 2.4f);
-                    const float f = nk * hz * ratio;
-                    if (f >= 22320.0f)
-                        break;
-                    const float fade = f > 19200.0f ? (std::cos(kPi * (f - 19200.0f) / 3120.0f) + 1.0f) * 0.5f : 1.0f;
+                int anz = 0;
+                while (anz < 64 && fMul[anz] * hz < 22320.0f)
+                    ++anz;
+                float wert[64];
+                for (int k = 0; k < anz; ++k) {
                     double& ph = v.partialPhase[k];
-                    ph += kZweiPiD * f / 48000.0;
+                    ph += kZweiPiD * (double)(fMul[k] * hz) / 48000.0;
                     if (ph >= kZweiPiD)
                         ph -= kZweiPiD;
-                    const float val = std::sin((float)ph) * liveAmp[k] * liveFormant[k] * fade * resynth;
-                    float aL, aR;
-                    if (k < 3) {
-                        aL = val * pL;
-                        aR = val * pR;
-                    } else {
-                        aL = val * (1.0f + 0.4f * width * spreadA[k]) * pL;
-                        aR = val * (1.0f + 0.4f * width * spreadB[k]) * pR;
-                    }
-                    zL += aL;
-                    zR += aR;
-                    if (k <= 11) {
-                        const float bw = (0.55f * liveFormant[k] + 0.45f) * std::exp(-(float)k / 6.5f);
-                        uL += aL * bw;
-                        uR += aR * bw;
-                    }
+                    wert[k] = sinPhase((float)ph) * liveGain[k];
                 }
+                for (int k = 0; k < anz; ++k) {
+                    const float f = fMul[k] * hz;
+                    if (f > 19200.0f)
+                        wert[k] *= (std::cos(kPi * (f - 19200.0f) / 3120.0f) + 1.0f) * 0.5f;
+                }
+                float aL = 0.0f, aR = 0.0f, bL = 0.0f, bR = 0.0f;
+                for (int k = 0; k < anz; ++k) {
+                    aL += wert[k] * spL_[k];
+                    aR += wert[k] * spR_[k];
+                }
+                for (int k = 0; k < std::min(anz, 12); ++k) {
+                    bL += wert[k] * spL_[k] * bodyW[k];
+                    bR += wert[k] * spR_[k] * bodyW[k];
+                }
+                zL += aL * pL;
+                zR += aR * pR;
+                uL += bL * pL;
+                uR += bR * pR;
             }
 
-            // Halo.
+            // Halo: the multiples of the sub phase by rotation, sin(M.theta +- delta).
             if (halo > 0.005f) {
-                for (int j = 0; j < 5; ++j) {
-                    const float M = (float)kMults[j];
-                    const float hf = M * hz;
+                const std::complex<float> z1(c1, s1), z2 = z1 * z1, z3 = z2 * z1, z6 = z3 * z3;
+                const std::complex<float> zm[5] = {z2, z3, z2 * z2, z6, z6 * z3};
+                float sd1, cd1;
+                sincosf(0.9f * v.age * width, &sd1, &cd1);
+                const std::complex<float> w1(cd1, sd1);
+                std::complex<float> wj = w1;
+                for (int j = 0; j < 5; ++j, wj *= w1) {
+                    const float hf = (float)kMults[j] * hz;
                     if (hf >= 20640.0f)
                         break;
                     float g = kGains[j] * halo;
                     if (j == 1 || j == 3 || j == 4)
                         g *= 0.68f + 0.32f * scaleGravityBoost(hf, rootHz);
-                    const float delta = (float)(j + 1) * 0.9f * v.age * width;
-                    const float hL = std::sin(M * theta + delta) * g * pL;
-                    const float hR = std::sin(M * theta - delta) * g * pR;
+                    const float sm = zm[j].imag(), cm = zm[j].real();
+                    const float hL = (sm * wj.real() + cm * wj.imag()) * g * pL;
+                    const float hR = (sm * wj.real() - cm * wj.imag()) * g * pR;
                     uL += hL;
                     uR += hR;
                     if (hf > 1800.0f) {
