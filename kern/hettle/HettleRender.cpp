@@ -3,6 +3,8 @@
 // everything it touches is an engine member, so nothing allocates.
 #include "HettleKern.h"
 
+#include "GenKern.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -257,6 +259,8 @@ void HettleKern::rechne(float* left, float* right, int n)
 {
     if (n < 1)
         return;
+    // Decaying filter and stage states would otherwise end in slow subnormals.
+    qivtarn::gen::FtzSchutz ftz;
     drainUiCmds();
     const HettleDNA& d = activeDNA();
     float p[kAnzahlParam];
