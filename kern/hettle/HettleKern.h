@@ -291,6 +291,7 @@ public:
     float liveAmp[64] = {};
     float liveFormant[64] = {};
     float liveGain[64] = {}; // liveAmp * liveFormant
+    float haloHz[10][5] = {}, haloSchwere[10][5] = {};
     float unisonRatio[7] = {}, unisonGainL[7] = {}, unisonGainR[7] = {}; // this block's unison table
     float bodyW[12] = {};    // body weight of the first twelve partials
     DisplayFrame display;

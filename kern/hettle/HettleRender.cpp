@@ -103,11 +103,17 @@ inline float hermite(float xm, float x0, float x1, float x2, float t)
 inline float sinPhase(float x)
 {
     const float y = x - kPi;
-    const float h = 1.5707964f;
-    const float a = y > h ? kPi - y : (y < -h ? -kPi - y : y);
+    const float a = std::copysign(std::min(std::fabs(y), kPi - std::fabs(y)), y);
     const float a2 = a * a;
     const float p = a * (1.0f + a2 * (-1.6666667e-1f + a2 * (8.3333333e-3f + a2 * (-1.984127e-4f + a2 * (2.7557319e-6f + a2 * -2.5052108e-8f)))));
     return -p;
+}
+
+// tanh through one exponential (absolute error about 1e-7).
+inline float tanhSchnell(float x)
+{
+    const float e = std::exp(2.0f * std::clamp(x, -40.0f, 40.0f));
+    return 1.0f - 2.0f / (e + 1.0f);
 }
 
 inline int rund(float v) { return (int)std::lround(v); }
@@ -441,6 +447,9 @@ void HettleKern::rechne(float* left, float* right, int n)
         holdOn = hold;
     }
 
+    for (auto& h : haloHz)
+        std::fill(h, h + 5, -1.0f);
+
     int c = 0;
     float largest = 0.0f;
     for (int idx = 0; idx < n; ++idx) {
@@ -509,14 +518,16 @@ void HettleKern::rechne(float* left, float* right, int n)
         const float dm = (0.85f * pa + 0.2f * halo) * drive;
         const float ds = 1.0f + 2.2f * dm;
         const float beta = 0.14f * drive;
-        const float tanhBeta = std::tanh(beta);
-        const float driveNorm = 1.0f / std::tanh(0.85f * ds);
-        const float vn = mono ? 0.52f : 0.46f / std::pow(voiceStats[1], 0.38f);
+        const bool klingt = c > 0 || std::any_of(voices, voices + 10, [](const Voice& v) { return v.active; });
+        const float tanhBeta = klingt && dm > 0.015f ? std::tanh(beta) : 0.0f;
+        const float driveNorm = klingt && dm > 0.015f ? 1.0f / std::tanh(0.85f * ds) : 0.0f;
+        const float vn = !klingt ? 0.0f : mono ? 0.52f : 0.46f / std::pow(voiceStats[1], 0.38f);
         float mainL = 0, mainR = 0, bodyL = 0, bodyR = 0, spL = 0, spR = 0;
         largest = 0.0f;
         float feNow = fe;
 
-        for (Voice& v : voices) {
+        for (int vi = 0; vi < 10; ++vi) {
+            Voice& v = voices[vi];
             if (!v.active)
                 continue;
             v.curHz += (v.targetHz - v.curHz) * glide;
@@ -626,7 +637,7 @@ void HettleKern::rechne(float* left, float* right, int n)
                 v.uniPhaseL[j] = phi;
                 float y = bankWelle(oscWave, phi, v.uniPhaseR[j], dt, wrapped, oscShape, pw);
                 if (std::fabs(tilt) > 0.02f)
-                    y = tilt > 0.0f ? std::tanh(y * (1.0f + 0.85f * tilt)) : y * (1.0f - 0.22f * std::fabs(tilt));
+                    y = tilt > 0.0f ? tanhSchnell(y * (1.0f + 0.85f * tilt)) : y * (1.0f - 0.22f * std::fabs(tilt));
                 bankL += uniGL[j] * y;
                 bankR += uniGR[j] * y;
             }
@@ -640,13 +651,14 @@ void HettleKern::rechne(float* left, float* right, int n)
                 while (anz < 64 && fMul[anz] * hz < 22320.0f)
                     ++anz;
                 float wert[64];
+                double* ph = v.partialPhase;
                 for (int k = 0; k < anz; ++k) {
-                    double& ph = v.partialPhase[k];
-                    ph += kZweiPiD * (double)(fMul[k] * hz) / 48000.0;
-                    if (ph >= kZweiPiD)
-                        ph -= kZweiPiD;
-                    wert[k] = sinPhase((float)ph) * liveGain[k];
+                    const double q = ph[k] + (double)(fMul[k] * hz) * (kZweiPiD / 48000.0);
+                    ph[k] = q >= kZweiPiD ? q - kZweiPiD : q;
+                    wert[k] = (float)ph[k];
                 }
+                for (int k = 0; k < anz; ++k)
+                    wert[k] = sinPhase(wert[k]) * liveGain[k];
                 for (int k = 0; k < anz; ++k) {
                     const float f = fMul[k] * hz;
                     if (f > 19200.0f)
@@ -680,8 +692,14 @@ void HettleKern::rechne(float* left, float* right, int n)
                     if (hf >= 20640.0f)
                         break;
                     float g = kGains[j] * halo;
-                    if (j == 1 || j == 3 || j == 4)
-                        g *= 0.68f + 0.32f * scaleGravityBoost(hf, rootHz);
+                    if (j == 1 || j == 3 || j == 4) {
+                        // The weight only changes with the pitch; the cache is cleared every block.
+                        if (haloHz[vi][j] != hf) {
+                            haloHz[vi][j] = hf;
+                            haloSchwere[vi][j] = 0.68f + 0.32f * scaleGravityBoost(hf, rootHz);
+                        }
+                        g *= haloSchwere[vi][j];
+                    }
                     const float sm = zm[j].imag(), cm = zm[j].real();
                     const float hL = (sm * wj.real() + cm * wj.imag()) * g * pL;
                     const float hR = (sm * wj.real() - cm * wj.imag()) * g * pR;
@@ -695,8 +713,8 @@ void HettleKern::rechne(float* left, float* right, int n)
             }
 
             if (dm > 0.015f) {
-                zL = zL * (1.0f - dm) + dm * 0.85f * (std::tanh(zL * ds + beta) - tanhBeta) * driveNorm;
-                zR = zR * (1.0f - dm) + dm * 0.85f * (std::tanh(zR * ds + beta) - tanhBeta) * driveNorm;
+                zL = zL * (1.0f - dm) + dm * 0.85f * (tanhSchnell(zL * ds + beta) - tanhBeta) * driveNorm;
+                zR = zR * (1.0f - dm) + dm * 0.85f * (tanhSchnell(zR * ds + beta) - tanhBeta) * driveNorm;
             }
             mainL += zL * duck * e * vn;
             mainR += zR * duck * e * vn;
