@@ -195,6 +195,7 @@ public:
         float wetFade = 1.0f;
         float inL[16384], inR[16384], refL[16384], refR[16384], outL[16384], outR[16384];
         float smearL[4097], smearR[4097];
+        int32_t stille = 0; // exact zero input pairs in a row: a silent frame skips its transforms
         void reset(int n);
     };
     struct SpectralStageB {
@@ -207,6 +208,8 @@ public:
         float lastPeak = 0.0f;
         float inL[16384], inR[16384], outL[16384], outR[16384];
         float detect[1025], held[1025];
+        int32_t stille = 0;
+        bool ruhig = true; // detect and held all zero after the last hop
         void reset(int n);
         void loeseFrost();
     };
@@ -286,6 +289,7 @@ public:
     int32_t combWrite = 0;
     HalfbandStage midOsOuter[2], midOsInner[2];
     float adaaX[2] = {}, adaaF[2] = {};
+    int32_t midStill[2] = {}; // exact zeros in a row at the distortion input
 
     // Render.
     float liveAmp[64] = {};

@@ -231,6 +231,7 @@ void HettleKern::leereKette()
             pocketBp[ch] = holdHp[ch] = excite3k1[ch] = excite5k1[ch] = excite6k4[ch] = excite11k6[ch] = keyHp[ch] =
                 CytomicSVF{};
         adaaX[ch] = adaaF[ch] = combDamp[ch] = 0.0f;
+        midStill[ch] = 0;
     }
     std::memset(combLine, 0, sizeof combLine);
     combWrite = 0;
@@ -450,6 +451,8 @@ void HettleKern::rechne(float* left, float* right, int n)
     for (auto& h : haloHz)
         std::fill(h, h + 5, -1.0f);
 
+    float keyHzZuletzt = -1.0f;
+    Svf keySvf(100.0f, 1.4144272f);
     int c = 0;
     float largest = 0.0f;
     for (int idx = 0; idx < n; ++idx) {
@@ -878,10 +881,19 @@ void HettleKern::rechne(float* left, float* right, int n)
         }
 
         const float spB[2] = {spL, spR};
-        const Svf sKey = variabel(std::clamp(0.62f * L, 68.0f, 640.0f), 1.4144272f, 16.0f);
+        const float keyHz = std::clamp(0.62f * L, 68.0f, 640.0f);
+        if (keyHz != keyHzZuletzt) {
+            keyHzZuletzt = keyHz;
+            keySvf = variabel(keyHz, 1.4144272f, 16.0f);
+        }
+        const Svf& sKey = keySvf;
         for (int ch = 0; ch < 2; ++ch) {
             const float s = ch == 0 ? -1.0f : 1.0f;
-            if (exciter) {
+            const bool exRuhe = excite3k1[ch].ic1eq == 0.0f && excite3k1[ch].ic2eq == 0.0f && excite5k1[ch].ic1eq == 0.0f
+                                && excite5k1[ch].ic2eq == 0.0f && excite6k4[ch].ic1eq == 0.0f
+                                && excite6k4[ch].ic2eq == 0.0f && excite11k6[ch].ic1eq == 0.0f
+                                && excite11k6[ch].ic2eq == 0.0f;
+            if (exciter && !(exRuhe && y[ch] == 0.0f && spB[ch] == 0.0f)) {
                 const float rho = aRuns ? 0.35f : 1.0f;
                 const float xi = y[ch] + (1.0f + 0.18f * s * width) * spB[ch] * rho;
                 const float h1 = sEx3.hp(excite3k1[ch], xi);
@@ -891,7 +903,8 @@ void HettleKern::rechne(float* left, float* right, int n)
                 const float h11 = sEx11.hp(excite11k6[ch], z);
                 y[ch] += exTa * (0.58f * h11 + 0.68f * h6 + 0.34f * z + 0.38f * b5) + halo * (0.2f * h6 + 0.18f * h11);
             }
-            y[ch] = sKey.hp(keyHp[ch], y[ch]);
+            if (!(y[ch] == 0.0f && keyHp[ch].ic1eq == 0.0f && keyHp[ch].ic2eq == 0.0f))
+                y[ch] = sKey.hp(keyHp[ch], y[ch]);
         }
 
         // Output stage.

@@ -47,6 +47,7 @@ void HettleKern::SpectralStageA::reset(int n)
     std::memset(outR, 0, sizeof outR);
     std::memset(smearL, 0, sizeof smearL);
     std::memset(smearR, 0, sizeof smearR);
+    stille = 1 << 20;
 }
 
 void HettleKern::SpectralStageB::reset(int n)
@@ -60,6 +61,8 @@ void HettleKern::SpectralStageB::reset(int n)
     std::memset(outR, 0, sizeof outR);
     std::memset(detect, 0, sizeof detect);
     loeseFrost();
+    stille = 1 << 20;
+    ruhig = true;
 }
 
 void HettleKern::SpectralStageB::loeseFrost()
@@ -92,10 +95,23 @@ void HettleKern::processStageAHop(int N, float focusMix, float focusAmt, float r
     SpectralStageA& st = stageA;
     const int P = st.writePos;
     const int B = N / 2;
+    // A frame of exact zeros gives zero magnitudes whatever the phases become;
+    // with Smear at rest nothing but the random draws and the display remain.
+    bool still = st.stille >= N;
+    if (still && sweepBlur > 0.005f)
+        for (int k = 1; k <= B && still; ++k)
+            still = st.smearL[k] == 0.0f && st.smearR[k] == 0.0f;
+    if (still && focusMix > 0.002f)
+        for (int k = 1; k < B; ++k) {
+            randBipolar();
+            randBipolar();
+        }
+    if (!still) {
     analysiere(st.inL, P, N, magL, phaseL);
     analysiere(st.inR, P, N, magR, phaseR);
+    }
 
-    if (focusMix > 0.002f) {
+    if (!still && focusMix > 0.002f) {
         analysiere(st.refL, P, N, refMag, refPhaseL);
         analysiere(st.refR, P, N, refMag, refPhaseR);
         const float a = 4.0f * focusAmt + 1.0f;
@@ -131,7 +147,7 @@ void HettleKern::processStageAHop(int N, float focusMix, float focusAmt, float r
     }
 
     const float teeth = 42.0f * std::pow(std::max(combCount, 0.0f), 2.35f) + 0.5f;
-    if (sweepDepth > 0.002f || sweepBlur > 0.002f) {
+    if (!still && (sweepDepth > 0.002f || sweepBlur > 0.002f)) {
         if (sweepBlur > 0.005f) {
             const int i = (int)(8.0f * sweepBlur);
             const int k0 = std::max(1, (int)((float)N * 220.0f / 48000.0f));
@@ -195,8 +211,10 @@ void HettleKern::processStageAHop(int N, float focusMix, float focusAmt, float r
         }
     }
 
-    synthetisiere(magL, phaseL, st.outL, P, N);
-    synthetisiere(magR, phaseR, st.outR, P, N);
+    if (!still) {
+        synthetisiere(magL, phaseL, st.outL, P, N);
+        synthetisiere(magR, phaseR, st.outR, P, N);
+    }
 }
 
 void HettleKern::processStageBHop(int N, float amount, int mode, bool hold, float gate, float attackMs,
@@ -205,6 +223,15 @@ void HettleKern::processStageBHop(int N, float amount, int mode, bool hold, floa
     SpectralStageB& st = stageB;
     const int P = st.writePos;
     const int B = N / 2;
+    if (st.stille >= N && st.ruhig) {
+        // A silent frame with every detection at rest: the gains meet zero
+        // magnitudes and the detections stay zero.
+        if (!hold)
+            st.loeseFrost();
+        display.tameDb = mode == 1 ? 20.0f * std::log10(0.25f) : 0.0f;
+        std::fill(display.tame, display.tame + 64, 0.0f);
+        return;
+    }
     analysiere(st.inL, P, N, magL, phaseL);
     analysiere(st.inR, P, N, magR, phaseR);
 
@@ -276,6 +303,10 @@ void HettleKern::processStageBHop(int N, float amount, int mode, bool hold, floa
     }
     display.tameDb = mode == 1 ? 20.0f * std::log10(1.75f * G + 0.25f)
                                : 20.0f * std::log10(std::max(1.0f - 0.88f * G, 0.12f));
+    float heldMax = 0.0f;
+    for (int i = 0; i <= B; ++i)
+        heldMax = std::max(heldMax, st.held[i]);
+    st.ruhig = Dmax == 0.0f && heldMax == 0.0f;
     const float* src = hold ? st.held : st.detect;
     for (int j = 0; j < 64; ++j) {
         const float fj = anzeigeHz(j);
@@ -294,6 +325,7 @@ void HettleKern::tauscheA(float iL, float iR, float rL, float rR, float& oL, flo
     st.inR[w] = iR;
     st.refL[w] = rL;
     st.refR[w] = rR;
+    st.stille = (iL == 0.0f && iR == 0.0f) ? std::min(st.stille + 1, 1 << 20) : 0;
     ++st.writePos;
     if (++st.hopCounter >= st.fftSize / 4) {
         st.hopCounter = 0;
@@ -313,6 +345,7 @@ void HettleKern::tauscheB(float iL, float iR, float& oL, float& oR, const HopB& 
     const int w = st.writePos & kMaske;
     st.inL[w] = iL;
     st.inR[w] = iR;
+    st.stille = (iL == 0.0f && iR == 0.0f) ? std::min(st.stille + 1, 1 << 20) : 0;
     ++st.writePos;
     if (++st.hopCounter >= st.fftSize / 4) {
         st.hopCounter = 0;

@@ -52,6 +52,11 @@ float HettleKern::processSculptFilterChannel(float x, int ch, int mode, float cu
 {
     if (mode < 1)
         return x;
+    // Zero in, zero state: every filter mode gives 0 and stays at rest.
+    if (x == 0.0f && mode < 7 && sculptSvfA[ch].ic1eq == 0.0f && sculptSvfA[ch].ic2eq == 0.0f
+        && sculptSvfB[ch].ic1eq == 0.0f && sculptSvfB[ch].ic2eq == 0.0f && sculptSvfC[ch].ic1eq == 0.0f
+        && sculptSvfC[ch].ic2eq == 0.0f)
+        return 0.0f;
     const float fc = std::clamp(cutoffHz, 24.0f, 20000.0f);
     const float g = tanf(kPi * fc / 48000.0f);
     const float r = reso;
@@ -133,10 +138,16 @@ float HettleKern::processMidDistortionChannel(float x, int ch, float amount, flo
 {
     if (amount <= 0.005f)
         return x;
-    float u0, u1, s[4];
-    midOsOuter[ch].upsample2x(x, u0, u1);
-    midOsInner[ch].upsample2x(u0, s[0], s[1]);
-    midOsInner[ch].upsample2x(u1, s[2], s[3]);
+    // After 64 exact zeros every buffer holds zeros and the shaper gives 0;
+    // only the integral at 0 must follow the current drive.
+    midStill[ch] = x == 0.0f ? std::min(midStill[ch] + 1, 1 << 20) : 0;
+    const bool still = midStill[ch] > 64 && adaaX[ch] == 0.0f;
+    float u0 = 0, u1 = 0, s[4] = {};
+    if (!still) {
+        midOsOuter[ch].upsample2x(x, u0, u1);
+        midOsInner[ch].upsample2x(u0, s[0], s[1]);
+        midOsInner[ch].upsample2x(u1, s[2], s[3]);
+    }
     const float t1 = (noteHz - 320.0f) / 480.0f;
     const float t2 = (noteHz - 320.0f) / 580.0f;
     const float t3 = (noteHz - 500.0f) / 1400.0f;
@@ -152,6 +163,10 @@ float HettleKern::processMidDistortionChannel(float x, int ch, float amount, flo
         const float ay = std::fabs(y);
         return (log1pf(expf(-2.0f * ay)) + ay - 0.6931472f) / U - sU * cosf(2.2f * y);
     };
+    if (still) {
+        adaaF[ch] = integral(0.0f);
+        return 0.0f;
+    }
     float y[4];
     for (int j = 0; j < 4; ++j) {
         const float xi = std::clamp(s[j], -4.5f, 4.5f);
