@@ -109,13 +109,6 @@ inline float sinPhase(float x)
     return -p;
 }
 
-// tanh through one exponential (absolute error about 1e-7).
-inline float tanhSchnell(float x)
-{
-    const float e = std::exp(2.0f * std::clamp(x, -40.0f, 40.0f));
-    return 1.0f - 2.0f / (e + 1.0f);
-}
-
 inline int rund(float v) { return (int)std::lround(v); }
 
 } // namespace
@@ -568,7 +561,7 @@ void HettleKern::rechne(float* left, float* right, int n)
             const float s2 = 2.0f * s1 * c1, s3 = s1 * (3.0f - 4.0f * s1 * s1);
             float s = s1 + 0.48f * pp * s2 + 0.22f * pp * s3;
             if (pp > 0.02f)
-                s = std::tanh(s * (1.0f + 0.9f * pp)) / std::tanh(1.0f + 0.9f * pp);
+                s = tanhSchnell(s * (1.0f + 0.9f * pp)) / tanhSchnell(1.0f + 0.9f * pp);
             const float gs = std::clamp(1.35f - (hz - 95.0f) / 260.0f, 0.28f, 1.0f);
             float cw = 1.0f;
             if (pa > 0.05f && hz > 1.12f * L)
@@ -897,7 +890,7 @@ void HettleKern::rechne(float* left, float* right, int n)
                 const float rho = aRuns ? 0.35f : 1.0f;
                 const float xi = y[ch] + (1.0f + 0.18f * s * width) * spB[ch] * rho;
                 const float h1 = sEx3.hp(excite3k1[ch], xi);
-                const float z = std::tanh(exDrive * h1) + 0.16f * sparkle * std::sin(std::clamp(2.4f * h1, -3.0f, 3.0f));
+                const float z = tanhSchnell(exDrive * h1) + 0.16f * sparkle * std::sin(std::clamp(2.4f * h1, -3.0f, 3.0f));
                 const float b5 = variabel(5100.0f * (1.0f + 0.03f * s * width), 0.7407407f, 20.0f).bpOut(excite5k1[ch], z);
                 const float h6 = variabel(6400.0f * (1.0f - 0.03f * s * width), 1.6129032f, 16.0f).hp(excite6k4[ch], z);
                 const float h11 = sEx11.hp(excite11k6[ch], z);

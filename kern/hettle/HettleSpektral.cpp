@@ -17,7 +17,10 @@ constexpr int kMaske = 0x3fff;
 
 inline float wickle(float x)
 {
-    float r = std::fmod(x + kPi, kZweiPi);
+    // fmod returns its argument below one period; only larger values need it.
+    float r = x + kPi;
+    if (!(r > -kZweiPi && r < kZweiPi))
+        r = std::fmod(r, kZweiPi);
     if (r < 0.0f)
         r += kZweiPi;
     return r - kPi;

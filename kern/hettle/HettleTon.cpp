@@ -67,7 +67,7 @@ float HettleKern::processSculptFilterChannel(float x, int ch, int mode, float cu
     switch (mode) {
     case 1: {
         svf(A, x * (1.0f + 0.3f * r), g, kAus(0.71f + 2.4f * r), bp, lp);
-        const float y = tanhf(1.12f * lp) * 0.89285713f;
+        const float y = tanhSchnell(1.12f * lp) * 0.89285713f;
         svf(B, y, g, kAus(0.71f + 4.8f * r * r), bp, lp);
         return lp;
     }
@@ -127,7 +127,7 @@ float HettleKern::processSculptFilterChannel(float x, int ch, int mode, float cu
         const float c2 = ym - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
         const float d = ((c3 * f + c2) * f + c1) * f + y0;
         combDamp[ch] = 0.28f * combDamp[ch] + 0.72f * d;
-        const float w = tanhf(0.95f * (0.82f * x + 0.88f * r * combDamp[ch])) * 1.0526316f;
+        const float w = tanhSchnell(0.95f * (0.82f * x + 0.88f * r * combDamp[ch])) * 1.0526316f;
         L[P] = w;
         return 0.86f * w + 0.28f * x;
     }
@@ -156,7 +156,7 @@ float HettleKern::processMidDistortionChannel(float x, int ch, float amount, flo
     const float Qf = 1.0f + 2.0f * amount * std::clamp(1.0f - 0.55f * w3, 0.35f, 1.0f);
     const float S = 0.58f * amount * amount * std::clamp(t2 > 0.0f ? 1.0f - t2 : 1.0f, 0.0f, 1.0f);
     const float bias = 0.22f * amount * std::clamp(t1 > 0.0f ? 1.0f - t1 : 1.0f, 0.0f, 1.0f);
-    const float tb = tanhf(bias);
+    const float tb = tanhSchnell(bias); // the same tanh as the shaper, so a 0 input gives exactly 0
     const float sU = S / (2.2f * U);
     auto integral = [&](float xi) {
         const float y = std::clamp(U * xi, -9.0f, 9.0f);
@@ -176,9 +176,9 @@ float HettleKern::processMidDistortionChannel(float x, int ch, float amount, flo
             D = (Ai - adaaF[ch]) / (xi - adaaX[ch]);
         } else {
             const float mid = std::clamp(U * (xi + adaaX[ch]) * 0.5f, -9.0f, 9.0f);
-            D = tanhf(mid) + S * sinf(2.2f * mid);
+            D = tanhSchnell(mid) + S * sinf(2.2f * mid);
         }
-        y[j] = xi + amount * (tanhf(Qf * D + bias) - tb - xi);
+        y[j] = xi + amount * (tanhSchnell(Qf * D + bias) - tb - xi);
         adaaX[ch] = xi;
         adaaF[ch] = Ai;
     }
