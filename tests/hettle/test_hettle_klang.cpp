@@ -755,3 +755,39 @@ TEST(HettleRender, AllocatesNothingOnceRunning)
     EXPECT_EQ(n, 0u);
     EXPECT_EQ(k->stageA.fftSize, 8192);
 }
+
+TEST(HettleRender, PlaysAUserSourceFromASample)
+{
+    // A bright saw at 220 Hz against the built-in first source.
+    std::vector<float> x(48000);
+    for (size_t i = 0; i < x.size(); ++i) {
+        double v = 0;
+        for (int h = 1; h <= 30; ++h)
+            v += std::sin(2 * kPi * 220.0 * h * i / 48000.0) / h;
+        x[i] = (float)(0.4 * v);
+    }
+    const HettleDNA quelle = extractSampleDNA(x.data(), (int)x.size(), 48000.0, "SAW");
+    ASSERT_TRUE(quelle.valid);
+    auto mit = [&](int source) {
+        auto k = neu();
+        k->setzeUserDNA(quelle);
+        k->setzeParam(pSource, (float)source);
+        an(*k, 45);
+        Stereo s = spiele(*k, 9600);
+        return std::make_pair(s, k->leseAnzeige());
+    };
+    const auto [eigen, anzeige] = mit(6);
+    const auto [eingebaut, anzeige0] = mit(0);
+    EXPECT_GT(spitze(eigen.l), 0.01f);
+    for (float v : eigen.l)
+        ASSERT_TRUE(std::isfinite(v));
+    EXPECT_NE(eigen.l, eingebaut.l);
+    // The display's envelope bands come from the user source.
+    auto k = neu();
+    for (int i = 0; i < 32; ++i)
+        EXPECT_NEAR(anzeige.ceps[i],
+                    k->evalCepstralGain(quelle, 60.0f * std::pow(233.33333f, i / 31.0f), k->leseParam(pShift),
+                                        k->leseParam(pFormant), 440.0f * std::pow(2.0f, -9.0f / 12.0f)),
+                    1e-5f)
+            << i;
+}
