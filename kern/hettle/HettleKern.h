@@ -296,6 +296,12 @@ public:
     float liveFormant[64] = {};
     float liveGain[64] = {}; // liveAmp * liveFormant
     float haloHz[10][5] = {}, haloSchwere[10][5] = {};
+    struct PartialCache {
+        float hz = -1.0f;
+        int32_t anz = 0;
+        double inc[64];
+        float fade[64];
+    } partialCache[10];
     float unisonRatio[7] = {}, unisonGainL[7] = {}, unisonGainR[7] = {}; // this block's unison table
     float bodyW[12] = {};    // body weight of the first twelve partials
     DisplayFrame display;

@@ -443,6 +443,8 @@ void HettleKern::rechne(float* left, float* right, int n)
 
     for (auto& h : haloHz)
         std::fill(h, h + 5, -1.0f);
+    for (auto& pc : partialCache)
+        pc.hz = -1.0f;
 
     float keyHzZuletzt = -1.0f;
     Svf keySvf(100.0f, 1.4144272f);
@@ -643,23 +645,29 @@ void HettleKern::rechne(float* left, float* right, int n)
 
             // Resynthesis: the partials up to the first one at or above 22320 Hz.
             if (resynth > 0.01f) {
-                int anz = 0;
-                while (anz < 64 && fMul[anz] * hz < 22320.0f)
-                    ++anz;
+                // Increments, count and top fade follow the pitch; kept while it stays.
+                PartialCache& pc = partialCache[vi];
+                if (pc.hz != hz) {
+                    pc.hz = hz;
+                    int anz = 0;
+                    while (anz < 64 && fMul[anz] * hz < 22320.0f)
+                        ++anz;
+                    pc.anz = anz;
+                    for (int k = 0; k < anz; ++k) {
+                        const float f = fMul[k] * hz;
+                        pc.inc[k] = (double)f * (kZweiPiD / 48000.0);
+                        pc.fade[k] = f > 19200.0f ? (std::cos(kPi * (f - 19200.0f) / 3120.0f) + 1.0f) * 0.5f : 1.0f;
+                    }
+                }
+                const int anz = pc.anz;
                 float wert[64];
                 double* ph = v.partialPhase;
                 for (int k = 0; k < anz; ++k) {
-                    const double q = ph[k] + (double)(fMul[k] * hz) * (kZweiPiD / 48000.0);
+                    const double q = ph[k] + pc.inc[k];
                     ph[k] = q >= kZweiPiD ? q - kZweiPiD : q;
-                    wert[k] = (float)ph[k];
                 }
                 for (int k = 0; k < anz; ++k)
-                    wert[k] = sinPhase(wert[k]) * liveGain[k];
-                for (int k = 0; k < anz; ++k) {
-                    const float f = fMul[k] * hz;
-                    if (f > 19200.0f)
-                        wert[k] *= (std::cos(kPi * (f - 19200.0f) / 3120.0f) + 1.0f) * 0.5f;
-                }
+                    wert[k] = sinPhase((float)ph[k]) * liveGain[k] * pc.fade[k];
                 float aL = 0.0f, aR = 0.0f, bL = 0.0f, bR = 0.0f;
                 for (int k = 0; k < anz; ++k) {
                     aL += wert[k] * spL_[k];
