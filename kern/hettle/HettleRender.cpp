@@ -664,7 +664,8 @@ void HettleKern::rechne(float* left, float* right, int n)
                 double* ph = v.partialPhase;
                 for (int k = 0; k < anz; ++k) {
                     const double q = ph[k] + pc.inc[k];
-                    ph[k] = q >= kZweiPiD ? q - kZweiPiD : q;
+                    const double r = q - kZweiPiD; // both sides computed: a plain select
+                    ph[k] = q >= kZweiPiD ? r : q;
                 }
                 for (int k = 0; k < anz; ++k)
                     wert[k] = sinPhase((float)ph[k]) * liveGain[k] * pc.fade[k];
