@@ -445,6 +445,10 @@ void HettleKern::rechne(float* left, float* right, int n)
         std::fill(h, h + 5, -1.0f);
     for (auto& pc : partialCache)
         pc.hz = -1.0f;
+    float tiltTab[64], sparkLift[64];
+    for (int k = 0; k < 64; ++k)
+        tiltTab[k] = std::clamp(std::pow(harm[k] / 6.0f, 0.78f * tilt), 0.14f, 3.6f);
+    float formantFb = -1.0f;
 
     float keyHzZuletzt = -1.0f;
     Svf keySvf(100.0f, 1.4144272f);
@@ -465,16 +469,23 @@ void HettleKern::rechne(float* left, float* right, int n)
             const int i0 = std::min(a, 7), i1 = std::min(a, 6) + 1;
             const float fr = x - (float)i0;
             const float fb = std::max(F, 32.0f);
+            // Within a block only fb moves the formant gains and sparkle lift.
+            if (fb != formantFb) {
+                formantFb = fb;
+                for (int k = 0; k < 64; ++k) {
+                    const float hz = harm[k] * fb;
+                    sparkLift[k] = hz > 2200.0f ? 0.45f * sparkle
+                                                      + 1.35f * sparkle * std::clamp((hz - 2200.0f) / 4800.0f, 0.0f, 1.0f)
+                                                      + 0.55f
+                                                : 1.0f;
+                    liveFormant[k] = evalCepstralGain(d, hz, sigma, formant, rootBoden);
+                }
+            }
             float sumRaw = 0.0f, sumA = 0.0f;
             for (int k = 0; k < 64; ++k) {
                 const float raw = (1.0f - fr) * d.partialAmp[i0][k] + fr * d.partialAmp[i1][k];
-                const float nk = harm[k];
-                float ak = raw * std::clamp(std::pow(nk / 6.0f, 0.78f * tilt), 0.14f, 3.6f);
-                const float hz = nk * fb;
-                if (hz > 2200.0f)
-                    ak *= 0.45f * sparkle + 1.35f * sparkle * std::clamp((hz - 2200.0f) / 4800.0f, 0.0f, 1.0f) + 0.55f;
+                const float ak = raw * tiltTab[k] * sparkLift[k];
                 liveAmp[k] = ak;
-                liveFormant[k] = evalCepstralGain(d, hz, sigma, formant, rootBoden);
                 sumRaw += raw * raw;
                 sumA += ak * ak;
             }

@@ -164,7 +164,8 @@ float HettleKern::processMidDistortionChannel(float x, int ch, float amount, flo
         return (log1pf(expf(-2.0f * ay)) + ay - 0.6931472f) / U - sU * cosf(2.2f * y);
     };
     if (still) {
-        adaaF[ch] = integral(0.0f);
+        static const float ln2 = log1pf(expf(0.0f)); // the integral's term at 0
+        adaaF[ch] = (ln2 + 0.0f - 0.6931472f) / U - sU * 1.0f;
         return 0.0f;
     }
     float y[4];
