@@ -449,6 +449,8 @@ void HettleKern::rechne(float* left, float* right, int n)
     for (int k = 0; k < 64; ++k)
         tiltTab[k] = std::clamp(std::pow(harm[k] / 6.0f, 0.78f * tilt), 0.14f, 3.6f);
     float formantFb = -1.0f;
+    float ktF = -1.0f, kt = 0.0f, expL = NAN, expR = NAN, potL = 1.0f, potR = 1.0f;
+    const float tuneFak = std::exp2(focusTune / 12.0f);
 
     float keyHzZuletzt = -1.0f;
     Svf keySvf(100.0f, 1.4144272f);
@@ -761,7 +763,10 @@ void HettleKern::rechne(float* left, float* right, int n)
         }
 
         if (fltMode >= 1) {
-            const float kt = F / 130.0f < 0.25f ? -0.6f : 0.3f * std::log2(std::min(F / 130.0f, 8.0f));
+            if (F != ktF) {
+                ktF = F;
+                kt = F / 130.0f < 0.25f ? -0.6f : 0.3f * std::log2(std::min(F / 130.0f, 8.0f));
+            }
             const float ev = 0.72f * fe + 0.28f * largest;
             const float mu = kt + (0.25f * pMax + ev) * 4.4f * fltEnv;
             float mL = 0.0f, mR = 0.0f;
@@ -772,8 +777,17 @@ void HettleKern::rechne(float* left, float* right, int n)
                 mL = 1.15f * fltMove;
                 mR = -1.15f * fltMove;
             }
-            const float cL = std::clamp(std::exp2(mu + mL) * fltCut, 24.0f, 20000.0f);
-            const float cR = std::clamp(std::exp2(mu + mR) * fltCut, 24.0f, 20000.0f);
+            // The exponent rarely moves while nothing plays; keep the last powers.
+            if (mu + mL != expL) {
+                expL = mu + mL;
+                potL = std::exp2(expL);
+            }
+            if (mu + mR != expR) {
+                expR = mu + mR;
+                potR = std::exp2(expR);
+            }
+            const float cL = std::clamp(potL * fltCut, 24.0f, 20000.0f);
+            const float cR = std::clamp(potR * fltCut, 24.0f, 20000.0f);
             display.fltCut = 0.5f * (cL + cR);
             y[0] = processSculptFilterChannel(y[0], 0, fltMode, cL, fltReso, F);
             y[1] = processSculptFilterChannel(y[1], 1, fltMode, cR, fltReso, F);
@@ -783,7 +797,7 @@ void HettleKern::rechne(float* left, float* right, int n)
         }
 
         if (aRuns) {
-            const float fr = std::clamp(std::exp2(focusTune / 12.0f) * F, 18.0f, 8000.0f);
+            const float fr = std::clamp(tuneFak * F, 18.0f, 8000.0f);
             const double dt = fr / 48000.0;
             refOscPhaseL = frac(refOscPhaseL + dt);
             refOscPhaseR = frac(refOscPhaseL + 0.5 * focusWide);
