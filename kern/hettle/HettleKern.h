@@ -160,7 +160,6 @@ public:
     // Message thread: stages a complete key state for the next block (any
     // number of writers; the audio thread never waits).
     void reicheTonart(const Tonart& t);
-    Tonart aktuelleTonart() const;
     DisplayFrame leseAnzeige() const; // the slot last published
 
     float evalCepstralGain(const HettleDNA& dna, float freqHz, float shiftSemis, float amount, float rootHz) const;
@@ -352,8 +351,7 @@ private:
     Tonart tonSlots[3];
     std::atomic<uint32_t> tonMitte{1};
     uint32_t tonSchreib = 0, tonLese = 2;
-    mutable std::mutex tonSchreibMutex;
-    Tonart tonZuletzt;
+    std::mutex tonSchreibMutex;
     // Holds the next user name's bytes, reserved off the audio thread, so the
     // hand-over moves names without allocating.
     std::string nameVorrat;

@@ -179,17 +179,10 @@ void HettleKern::drainUiCmds()
 void HettleKern::reicheTonart(const Tonart& t)
 {
     std::lock_guard<std::mutex> sperre(tonSchreibMutex);
-    tonZuletzt = t;
     tonSlots[tonSchreib] = t;
     // Bit 4 marks the middle slot as fresh.
     const uint32_t alt = tonMitte.exchange(tonSchreib | 4u, std::memory_order_acq_rel);
     tonSchreib = alt & 3u;
-}
-
-Tonart HettleKern::aktuelleTonart() const
-{
-    std::lock_guard<std::mutex> sperre(tonSchreibMutex);
-    return tonZuletzt;
 }
 
 void HettleKern::nimmTonart()
