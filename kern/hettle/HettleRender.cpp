@@ -444,6 +444,11 @@ void HettleKern::rechne(float* left, float* right, int n)
     float formantFb = -1.0f;
     float ktF = -1.0f, kt = 0.0f, expL = NAN, expR = NAN, potL = 1.0f, potR = 1.0f;
     const float tuneFak = std::exp2(focusTune / 12.0f);
+    // The exciter's two width-dependent filters: fixed within the block.
+    const Svf sEx5[2] = {variabel(5100.0f * (1.0f - 0.03f * width), 0.7407407f, 20.0f),
+                         variabel(5100.0f * (1.0f + 0.03f * width), 0.7407407f, 20.0f)};
+    const Svf sEx6[2] = {variabel(6400.0f * (1.0f + 0.03f * width), 1.6129032f, 16.0f),
+                         variabel(6400.0f * (1.0f - 0.03f * width), 1.6129032f, 16.0f)};
 
     float keyHzZuletzt = -1.0f;
     Svf keySvf(100.0f, 1.4144272f);
@@ -918,8 +923,8 @@ void HettleKern::rechne(float* left, float* right, int n)
                 const float xi = y[ch] + (1.0f + 0.18f * s * width) * spB[ch] * rho;
                 const float h1 = sEx3.hp(excite3k1[ch], xi);
                 const float z = tanhSchnell(exDrive * h1) + 0.16f * sparkle * std::sin(std::clamp(2.4f * h1, -3.0f, 3.0f));
-                const float b5 = variabel(5100.0f * (1.0f + 0.03f * s * width), 0.7407407f, 20.0f).bpOut(excite5k1[ch], z);
-                const float h6 = variabel(6400.0f * (1.0f - 0.03f * s * width), 1.6129032f, 16.0f).hp(excite6k4[ch], z);
+                const float b5 = sEx5[ch].bpOut(excite5k1[ch], z);
+                const float h6 = sEx6[ch].hp(excite6k4[ch], z);
                 const float h11 = sEx11.hp(excite11k6[ch], z);
                 y[ch] += exTa * (0.58f * h11 + 0.68f * h6 + 0.34f * z + 0.38f * b5) + halo * (0.2f * h6 + 0.18f * h11);
             }
