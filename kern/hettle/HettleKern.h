@@ -99,16 +99,16 @@ extern const HettleScale kScales[kAnzahlScales];
 
 // The display block of one render block; copied whole into the two slots.
 struct DisplayFrame {
-    float f0 = 110.0f;
+    float f0 = 55.0f;
     int32_t note = -1;
     int32_t vox = 0;
     float focusZ = 0.0f;
     float tameDb = 0.0f;
-    float scanPos = 0.0f;
+    float scanPos = 0.36f;
     float sweepPh = 0.0f;
-    float fltCut = 0.0f;
+    float fltCut = 6500.0f;
     float envNow = 0.0f;
-    float corr = 0.0f;
+    float corr = 1.0f;
     int32_t capOn = 0;
     float capHead = 0.0f;
     int32_t lat = 0;

@@ -225,9 +225,7 @@ void HettleKern::leereKette()
     std::fill(liveFormant, liveFormant + 64, 0.0f);
     std::fill(liveGain, liveGain + 64, 0.0f);
     std::fill(bodyW, bodyW + 12, 0.0f);
-    display = DisplayFrame{};
-    std::fill(display.sweep, display.sweep + 64, 1.0f);
-    std::fill(display.spec, display.spec + 64, -58.0f);
+    display = DisplayFrame{}; // the construction values, so a cleared engine starts alike
     published[0] = published[1] = display;
     publishIndex.store(0, std::memory_order_release);
     stageA.reset(1024 << std::clamp(rund(paramLesen(52)), 0, 3));
