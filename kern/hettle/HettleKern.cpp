@@ -43,6 +43,7 @@ HettleKern::HettleKern()
         spreadB[i] = -spreadA[i];
     }
     initBuiltinSources();
+    tonSicht = jetzigeTonart();
     vorbereiten(0);
 }
 

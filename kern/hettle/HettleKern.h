@@ -162,6 +162,15 @@ public:
     void reicheTonart(const Tonart& t);
     DisplayFrame leseAnzeige() const; // the slot last published
 
+    // Message thread: state text, page commands, load status, display JSON.
+    std::string zustand();
+    void setzeZustand(const std::string& text);
+    void extra(const std::string& key, const std::string& value);
+    void setzeLoadStatus(int status, const std::string& text);
+    std::string anzeigeJson();
+    // The key state as the message thread last staged or saw it.
+    Tonart sichtTonart();
+
     float evalCepstralGain(const HettleDNA& dna, float freqHz, float shiftSemis, float amount, float rootHz) const;
     float processSculptFilterChannel(float x, int ch, int mode, float cutoffHz, float reso, float noteHz);
     float processMidDistortionChannel(float x, int ch, float amount, float noteHz);
@@ -342,6 +351,9 @@ private:
     void nimmUserDNA();
     void setzePartialPhasen(Voice& v) const;
     void nimmTonart();
+    Tonart jetzigeTonart() const;
+    void veroeffentlicheTonart(); // audio thread: the key state back to the message thread
+    void waehleSkala(int index);
     void leereKette();
     void analysiere(const float* ring, int P, int N, float* mag, float* phase);
     void synthetisiere(const float* mag, const float* phase, float* ring, int P, int N);
@@ -352,6 +364,10 @@ private:
     std::atomic<uint32_t> tonMitte{1};
     uint32_t tonSchreib = 0, tonLese = 2;
     std::mutex tonSchreibMutex;
+    Tonart tonSicht;
+    Tonart tonAusSlots[3];
+    std::atomic<uint32_t> tonAusMitte{1};
+    uint32_t tonAusSchreib = 0, tonAusLese = 2;
     // Holds the next user name's bytes, reserved off the audio thread, so the
     // hand-over moves names without allocating.
     std::string nameVorrat;

@@ -179,6 +179,7 @@ void HettleKern::drainUiCmds()
 void HettleKern::reicheTonart(const Tonart& t)
 {
     std::lock_guard<std::mutex> sperre(tonSchreibMutex);
+    tonSicht = t;
     tonSlots[tonSchreib] = t;
     // Bit 4 marks the middle slot as fresh.
     const uint32_t alt = tonMitte.exchange(tonSchreib | 4u, std::memory_order_acq_rel);
@@ -201,6 +202,7 @@ void HettleKern::nimmTonart()
     stepCount = std::clamp(t.stepCount, 0, 72);
     std::copy(t.stepCents, t.stepCents + 72, stepCents);
     updateActiveVoicePitch();
+    veroeffentlicheTonart();
 }
 
 DisplayFrame HettleKern::leseAnzeige() const
