@@ -41,7 +41,7 @@ class Erkenner {
 public:
     static constexpr int kRing = 2048;
     static constexpr int kFenster = 784;
-    static constexpr int kSumme = 384;
+    static constexpr int kSumme = 384; // a multiple of 8
     static constexpr int kMaxLag = 400;
     static constexpr int kHistorie = 2048;
 

@@ -55,14 +55,16 @@ void Erkenner::schritt(bool aktiv)
     const int vorher = lag_;
     const int bis = std::min(lag_ + 31, kMaxLag + 1);
     for (int tau = lag_; tau < bis; ++tau) {
-        float d = 0;
+        // Eight partial sums, so the compiler can keep them in one vector.
+        float teil[8] = {};
         const float* a = fenster_;
         const float* b = fenster_ + tau;
-        for (int j = 0; j < kSumme; ++j) {
-            const float x = a[j] - b[j];
-            d += x * x;
-        }
-        diff_[tau] = d;
+        for (int j = 0; j < kSumme; j += 8)
+            for (int k = 0; k < 8; ++k) {
+                const float x = a[j + k] - b[j + k];
+                teil[k] += x * x;
+            }
+        diff_[tau] = ((teil[0] + teil[4]) + (teil[1] + teil[5])) + ((teil[2] + teil[6]) + (teil[3] + teil[7]));
     }
     lag_ = bis;
     if (vorher > 369)
