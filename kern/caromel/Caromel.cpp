@@ -98,6 +98,7 @@ const Bank& bank()
 } // namespace
 
 CaromelEffekt::CaromelEffekt()
+    : capL_(kCapture, 0.0f), capR_(kCapture, 0.0f), recL_(kRecord, 0.0f), recR_(kRecord, 0.0f)
 {
     for (int i = 0; i < kAnzahlParam; ++i)
         werte_[i] = kParams[i].start;
@@ -145,15 +146,6 @@ int CaromelEffekt::paramIndex(const char* id) const
         if (std::strcmp(kParams[i].id, id) == 0)
             return i;
     return -1;
-}
-
-// The slice, event and echo stages join here with the clock; until then the
-// engine leaves its input as it is.
-void CaromelEffekt::rechne(float*, float*, int) {}
-
-void CaromelEffekt::leeren()
-{
-    erkenner_.leeren();
 }
 
 void CaromelEffekt::setzeKurve(int c, const float* v)

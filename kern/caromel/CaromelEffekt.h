@@ -291,10 +291,142 @@ public:
 
     Erkenner& erkenner() { return erkenner_; }
 
+    // Clock and slice stage, seen by the adapter's display and by tests.
+    float anzeigePos() const { return anzPos_.load(std::memory_order_relaxed); }
+    float anzeigeF0() const { return anzF0_.load(std::memory_order_relaxed); }
+    int64_t jetzt() const { return jetzt_; }
+    int64_t schrittIndex() const { return schritt_; }
+    double naechsteGrenzeBeats() const { return grenze_; }
+    double internBeats() const { return intern_; }
+    bool chanceUebersprungen() const { return chanceFlag_; }
+    float sliceRatio() const { return ratioS_; }
+    bool stutterAktiv() const { return st_.aktiv; }
+    bool captureEingefroren() const { return st_.frozen; }
+    int32_t passLaenge() const { return st_.passL; }
+    int32_t passZahl() const { return st_.passCount; }
+    bool aktuelleStimmeLive() const { return stimme_[aktuell_].live; }
+    int32_t aktuelleRichtung() const { return stimme_[aktuell_].dir; }
+    int64_t loopStart() const { return st_.loopStart; }
+    int64_t capturePos() const { return capPos_; }
+    // Stutter length for a Repeat value at the current tempo.
+    int32_t repLaenge(float repeat, bool& roll) const;
+    // Step hash in [0, 1).
+    static float schrittHash(int64_t n);
+    // Onset search on a stereo ring (mono mean), -1 when none.
+    static int64_t onsetSuche(const float* l, const float* r, int64_t maske, int64_t von, int64_t bis, bool letzterHaufen);
+
 private:
+    struct Stimme {
+        int64_t pos = 0;
+        int32_t dir = 1;
+        bool live = true;
+        float fade = 0;
+    };
+    struct Stutter {
+        bool aktiv = false;
+        bool revImm = false;
+        bool roll = false;
+        bool frozen = false;
+        int64_t loopStart = 0;
+        int32_t basisL = 0;
+        int32_t passL = 0;
+        int32_t minL = 256;
+        int32_t posInPass = 0;
+        int32_t passCount = 0;
+        float revFrac = 0;
+    };
+
+    void alleLeeren();
+    void kontrolle();
+    void zelle();
+    void neuZelle(long long schrittSamples, float foreshadow, float bounce, float split, float chord, float repeat, float reverse);
+    void naechsteGrenze(double x);
+    void zurLive();
+    void stutterEnde();
+    void startImmediate(bool reverse, long long laenge);
+    void startStutter(float repeat, float reverse, bool roll);
+    void nextePass();
+    void schnitt(const Stimme& s);
+    int freieStimme() const;
+    int64_t snapOff(int64_t jetzt, int64_t historie, int64_t laenge) const;
+    void sliceSchritt(const float* ein, float* aus);
+    float lauf(int c, float u) const;
+    void resyncLive();
+
+    // Clock.
+    double intern_ = 0;
+    double bps_ = 120.0 / 60.0 / 48000.0;
+    bool spieltVorher_ = false;
+    bool resync_ = true;
+    double grenze_ = 1e18;
+    int64_t schritt_ = 0;
+    int64_t jetzt_ = 0;
+    int64_t seitStart_ = 0;
+    double tempoGesehen_ = 0;
+    double taktGesehen_ = 0;
+    int32_t kZaehler_ = 0;
+    bool chanceFlag_ = false;
+    std::atomic<float> anzPos_{0.0f};
+    std::atomic<float> anzF0_{0.0f};
+    bool kurvenErzwingen_ = true;
+
+    // Derived by the control step.
+    int route_ = 0;
+    float mix_ = 1;
+    float gain_ = 1;
+    float glatt_ = 192;
+    float swing_ = 0;
+    int takte_ = 1;
+    int raster_ = 1;
+    int rasterGesehen_ = -1;
+    float swingGesehen_ = -1;
+    float chance_ = 0;
+    float sliceMix_ = 1;
+    bool hold_ = false;
+    bool holdVorher_ = false;
+    float snap_ = 0;
+    float decay_ = 0.12f;
+    float fall_ = 0;
+    int reach_ = 0;
+
+    // Smoothed per sample.
+    float mixS_ = 1;
+    float gainS_ = 1;
+    float huelle_ = 0;
+    float sendS_ = 1;
+
+    // Per step.
+    float gateZiel_ = 1;
+    float sendZiel_ = 1;
+    float ratioZiel_ = 1;
+    float ratioS_ = 1;
+    float akkordTonhoehe_ = 0;
+    bool spurAn_[4] = {};
+    bool pitchInUse_ = false;
+    int tonWurzel_ = 0;
+    int akkStandard_ = 0;
+    int64_t akkWechsel_ = 0;
+    float eventZiel_ = 0;
+
+    // Slice stage.
+    static constexpr int64_t kCapture = 1 << 18;
+    static constexpr int64_t kRecord = 1 << 21;
+    std::vector<float> capL_, capR_, recL_, recR_;
+    int64_t capPos_ = 0;
+    int64_t frisch_ = 0;
+    int64_t recZahl_ = 0;
+    float spitze_ = 0;
+    Stimme stimme_[3];
+    int aktuell_ = 0;
+    Stutter st_;
+    SchiebeRing sliceRing_{16384};
+    Schieber sliceSchieber_;
+    float gate_ = 1;
+    float sliceMixS_ = 1;
+
     float werte_[kAnzahlParam];
     std::atomic<float> kurvenEdit_[kKurvenWerte];
-    std::atomic<int32_t> kurvenRev_{0};
+    std::atomic<int32_t> kurvenRev_{1}; // 1 at construction, +1 for the default curves
     float kurvenAudio_[kKurvenWerte];
     int32_t kurvenRevAudio_ = -1;
 
