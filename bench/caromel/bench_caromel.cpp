@@ -1,5 +1,6 @@
-// Caromel render cost of its per-sample pieces on a stereo 48 kHz stream: the
-// pitch tracker with one grain shifter a fifth up, and each of them alone.
+// Caromel render cost on a stereo 48 kHz stream: the pitch tracker with one
+// grain shifter a fifth up, each of them alone, and the engine's slice stage
+// stuttering and pitch-shifting on a playing transport.
 #include "CaromelEffekt.h"
 #include "Nebeneinander.h"
 
@@ -102,8 +103,28 @@ void NurSchieber(benchmark::State& st)
     });
 }
 
+// Eighth and sixteenth stutters with a pitch step every half beat, 120 BPM.
+void SliceStutterUndPitch(benchmark::State& st)
+{
+    auto e = caromel::macheCaromel();
+    std::vector<float> rep(64), pitch(64);
+    for (int k = 0; k < 64; ++k) {
+        rep[k] = (k / 4) % 2 ? 0.47f : 0.32f;
+        pitch[k] = (k / 8) % 2 ? 0.65f : 0.37f;
+    }
+    e->setzeKurve(0, rep.data());
+    e->setzeKurve(2, pitch.data());
+    double ppq = 0;
+    miss(st, [&](float* l, float* r, int n) {
+        e->setzeSongzeit(true, 120, ppq, 4);
+        e->rechne(l, r, n);
+        ppq += n * 2.0 / 48000.0;
+    });
+}
+
 } // namespace
 
+BENCHMARK(SliceStutterUndPitch)->Unit(benchmark::kMillisecond);
 BENCHMARK(ErkennerUndSchieber)->Unit(benchmark::kMillisecond);
 BENCHMARK(NurErkenner)->Unit(benchmark::kMillisecond);
 BENCHMARK(NurSchieber)->Unit(benchmark::kMillisecond);

@@ -233,4 +233,83 @@ TEST(CaromelGeraet, ADrumLoopOnThePlayingTransportAllocatesNothing)
     p->setPlayHead(nullptr);
 }
 
+// Repeat 0.3 on every step at 120 BPM: a single click comes back every
+// eighth note, 12000 engine samples, at the host's 44.1 kHz.
+TEST(CaromelGeraet, RepeatLaneTurnsAClickIntoEighthNoteRepeatsAtTheHostRate)
+{
+    auto p = kpruef::neuesGeraet("caromel");
+    ASSERT_NE(p, nullptr);
+    Kopf kopf;
+    p->setPlayHead(&kopf);
+    p->prepareToPlay(44100.0, 441);
+    p->setzeRohWert(2, 0.0f, false);   // Output 0 dB
+    std::string w = "0:";
+    for (int i = 0; i < 64; ++i)
+        w += (i ? "," : "") + std::string("0.3");
+    p->holeKern()->extra("kurve", w);
+    juce::AudioBuffer<float> b(2, 441);
+    juce::MidiBuffer m;
+    std::vector<float> aus;
+    for (int k = 0; k < 100; ++k) {
+        b.clear();
+        if (k == 2)
+            b.setSample(0, 100, 0.9f), b.setSample(1, 100, 0.9f);   // host sample 982
+        p->processBlock(b, m);
+        aus.insert(aus.end(), b.getReadPointer(0), b.getReadPointer(0) + 441);
+        kopf.ppq += 441 / 44100.0 * 2.0;
+    }
+    auto spitzeBei = [&](int mitte, int weite = 40) {
+        int beste = mitte;
+        for (int i = mitte - weite; i <= mitte + weite; ++i)
+            if (std::fabs(aus[size_t(i)]) > std::fabs(aus[size_t(beste)]))
+                beste = i;
+        return beste;
+    };
+    const int erst = spitzeBei(982 + 400, 400);   // the live pass, after the rate conversion
+    EXPECT_GT(std::fabs(aus[size_t(erst)]), 0.3f);
+    for (int k = 1; k <= 3; ++k) {
+        const int bei = spitzeBei(erst + 11025 * k);
+        EXPECT_NEAR(bei - erst, 11025 * k, 2) << k;
+        EXPECT_GT(std::fabs(aus[size_t(bei)]), 0.3f) << k;
+    }
+    // Between the repeats nothing sounds.
+    EXPECT_LT(std::fabs(aus[size_t(erst + 5000)]), 1e-3f);
+    p->setPlayHead(nullptr);
+}
+
+TEST(CaromelGeraet, EveryPresetPlaysADrumLoopToFiniteOutput)
+{
+    auto p = kpruef::neuesGeraet("caromel");
+    ASSERT_NE(p, nullptr);
+    Kopf kopf;
+    p->setPlayHead(&kopf);
+    p->prepareToPlay(44100.0, 512);
+    juce::AudioBuffer<float> b(2, 512);
+    juce::MidiBuffer m;
+    for (int pr = 0; pr < p->getNumPrograms(); ++pr) {
+        p->setCurrentProgram(pr);
+        kopf.ppq = 0;
+        int64_t t = 0;
+        float spitze = 0;
+        for (int k = 0; k < 180; ++k) {   // about 2 s
+            for (int i = 0; i < 512; ++i) {
+                const float v = trommel(int64_t((t + i) * 48000 / 44100));
+                b.setSample(0, i, v);
+                b.setSample(1, i, v);
+            }
+            p->processBlock(b, m);
+            for (int i = 0; i < 512; ++i) {
+                ASSERT_TRUE(std::isfinite(b.getSample(0, i)) && std::isfinite(b.getSample(1, i)))
+                    << p->getProgramName(pr);
+                spitze = std::max(spitze, std::fabs(b.getSample(0, i)));
+            }
+            t += 512;
+            kopf.ppq += 512 / 44100.0 * 2.0;
+        }
+        EXPECT_GT(spitze, 1e-3f) << p->getProgramName(pr);
+        EXPECT_LT(spitze, 1.0f) << p->getProgramName(pr);
+    }
+    p->setPlayHead(nullptr);
+}
+
 } // namespace
