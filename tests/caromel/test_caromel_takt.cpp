@@ -8,6 +8,8 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <thread>
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -354,6 +356,39 @@ TEST(CaromelSlice, PlayingWithStuttersAndPitchAllocatesNothing)
     EXPECT_TRUE(qiv::allokzaehler::wirkt());
     for (float v : l.aus)
         ASSERT_TRUE(std::isfinite(v));
+}
+
+// The page thread writes lanes and state while the audio thread plays; the
+// lanes it reads are whole values from one of the writes.
+TEST(CaromelSlice, LanesCrossFromThePageThreadWhilePlaying)
+{
+    Lauf l(rauschen);
+    std::atomic<bool> fertig{false};
+    std::thread seite([&] {
+        std::vector<float> w(64);
+        int runde = 0;
+        while (!fertig.load()) {
+            const float v = (runde % 7) / 7.0f;
+            std::fill(w.begin(), w.end(), v);
+            l.e->setzeKurve(runde % 12, w.data());
+            if (runde % 50 == 0)
+                l.e->kurvenVorgabe();
+            if (runde % 97 == 0)
+                l.e->setzeZustand(l.e->zustand());
+            ++runde;
+        }
+    });
+    l.spiele(48000, 64);
+    fertig = true;
+    seite.join();
+    for (float v : l.aus)
+        ASSERT_TRUE(std::isfinite(v));
+    l.spiele(64);
+    for (int k = 0; k < caromel::kKurvenWerte; ++k) {
+        const float v = l.e->audioKurven()[k];
+        ASSERT_GE(v, 0.0f);
+        ASSERT_LE(v, 1.0f);
+    }
 }
 
 } // namespace
