@@ -233,48 +233,60 @@ TEST(CaromelGeraet, ADrumLoopOnThePlayingTransportAllocatesNothing)
     p->setPlayHead(nullptr);
 }
 
-// Repeat 0.3 on every step at 120 BPM: a single click comes back every
-// eighth note, 12000 engine samples, at the host's 44.1 kHz.
-TEST(CaromelGeraet, RepeatLaneTurnsAClickIntoEighthNoteRepeatsAtTheHostRate)
+// At 120 BPM a single click comes back every pass of the stutter: an eighth
+// note (12000 engine samples) from a drawn Repeat lane of 0.3, a quarter note
+// from the "Frozen Bar" preset, at the host's 44.1 kHz.
+TEST(CaromelGeraet, RepeatsTurnAClickIntoTheirPassLengthsAtTheHostRate)
 {
-    auto p = kpruef::neuesGeraet("caromel");
-    ASSERT_NE(p, nullptr);
-    Kopf kopf;
-    p->setPlayHead(&kopf);
-    p->prepareToPlay(44100.0, 441);
-    p->setzeRohWert(2, 0.0f, false);   // Output 0 dB
-    std::string w = "0:";
-    for (int i = 0; i < 64; ++i)
-        w += (i ? "," : "") + std::string("0.3");
-    p->holeKern()->extra("kurve", w);
-    juce::AudioBuffer<float> b(2, 441);
-    juce::MidiBuffer m;
-    std::vector<float> aus;
-    for (int k = 0; k < 100; ++k) {
-        b.clear();
-        if (k == 2)
-            b.setSample(0, 100, 0.9f), b.setSample(1, 100, 0.9f);   // host sample 982
-        p->processBlock(b, m);
-        aus.insert(aus.end(), b.getReadPointer(0), b.getReadPointer(0) + 441);
-        kopf.ppq += 441 / 44100.0 * 2.0;
+    struct Fall { const char* name; int pass; };
+    for (const Fall& f : { Fall{"lane", 11025}, Fall{"Frozen Bar", 22050} }) {
+        auto p = kpruef::neuesGeraet("caromel");
+        ASSERT_NE(p, nullptr);
+        Kopf kopf;
+        p->setPlayHead(&kopf);
+        p->prepareToPlay(44100.0, 441);
+        if (std::string(f.name) == "lane") {
+            p->setzeRohWert(2, 0.0f, false);   // Output 0 dB
+            std::string w = "0:";
+            for (int i = 0; i < 64; ++i)
+                w += (i ? "," : "") + std::string("0.3");
+            p->holeKern()->extra("kurve", w);
+        } else {
+            for (int i = 0; i < p->getNumPrograms(); ++i)
+                if (p->getProgramName(i) == f.name)
+                    p->setCurrentProgram(i);
+        }
+        juce::AudioBuffer<float> b(2, 441);
+        juce::MidiBuffer m;
+        std::vector<float> aus;
+        for (int k = 0; k < 180; ++k) {
+            b.clear();
+            if (k == 2)
+                b.setSample(0, 100, 0.9f), b.setSample(1, 100, 0.9f);   // host sample 982
+            p->processBlock(b, m);
+            aus.insert(aus.end(), b.getReadPointer(0), b.getReadPointer(0) + 441);
+            kopf.ppq += 441 / 44100.0 * 2.0;
+        }
+        auto spitzeBei = [&](int mitte, int weite = 40) {
+            int beste = mitte;
+            for (int i = mitte - weite; i <= mitte + weite; ++i)
+                if (std::fabs(aus[size_t(i)]) > std::fabs(aus[size_t(beste)]))
+                    beste = i;
+            return beste;
+        };
+        const int erst = spitzeBei(982 + 400, 400);   // the live pass, after the rate conversion
+        EXPECT_GT(std::fabs(aus[size_t(erst)]), 0.3f) << f.name;
+        for (int k = 1; k <= 3; ++k) {
+            const int bei = spitzeBei(erst + f.pass * k);
+            EXPECT_NEAR(bei - erst, f.pass * k, 2) << f.name << " " << k;
+            EXPECT_GT(std::fabs(aus[size_t(bei)]), 0.3f) << f.name << " " << k;
+        }
+        // Between the repeats nothing sounds (no echo is drawn in).
+        if (std::string(f.name) == "lane") {
+            EXPECT_LT(std::fabs(aus[size_t(erst + 5000)]), 1e-3f);
+        }
+        p->setPlayHead(nullptr);
     }
-    auto spitzeBei = [&](int mitte, int weite = 40) {
-        int beste = mitte;
-        for (int i = mitte - weite; i <= mitte + weite; ++i)
-            if (std::fabs(aus[size_t(i)]) > std::fabs(aus[size_t(beste)]))
-                beste = i;
-        return beste;
-    };
-    const int erst = spitzeBei(982 + 400, 400);   // the live pass, after the rate conversion
-    EXPECT_GT(std::fabs(aus[size_t(erst)]), 0.3f);
-    for (int k = 1; k <= 3; ++k) {
-        const int bei = spitzeBei(erst + 11025 * k);
-        EXPECT_NEAR(bei - erst, 11025 * k, 2) << k;
-        EXPECT_GT(std::fabs(aus[size_t(bei)]), 0.3f) << k;
-    }
-    // Between the repeats nothing sounds.
-    EXPECT_LT(std::fabs(aus[size_t(erst + 5000)]), 1e-3f);
-    p->setPlayHead(nullptr);
 }
 
 TEST(CaromelGeraet, EveryPresetPlaysADrumLoopToFiniteOutput)
