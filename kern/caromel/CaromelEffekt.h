@@ -274,8 +274,9 @@ public:
     void setzeAkkordStufig(bool stufig) { akkStufig_ = stufig ? 1 : 0; }
     void baueAkkord();
     void setzeSongzeit(bool spielt, double tempo, double ppq, double taktBeats);
-    // Takes the newest key and chord over when their write counters moved.
-    void uebernimmPost();
+    // Takes the newest key and chord over when their write counters moved;
+    // true when the chord held changed.
+    bool uebernimmPost();
     const TonPost& tonart() const { return tonA_; }
     const AkkPost& akkord() const { return akkA_; }
     int idxVonHz(float hz) const;

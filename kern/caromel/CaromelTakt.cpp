@@ -112,16 +112,12 @@ void CaromelEffekt::leeren()
 void CaromelEffekt::kontrolle()
 {
     // 1, 2: key and chord.
-    const bool akkNeu = akkGeschrieben_.load(std::memory_order_acquire) != akkGelesen_ || !akkGenommen_;
-    uebernimmPost();
+    if (uebernimmPost() && akkA_.anzahl >= 2) {
+        akkWechsel_ = jetzt_;   // the echo taps step from the chord of their time
+        akkStandard_ = idxAk(akkA_.bezug);
+    }
     if (tonA_.anzahl >= 2)
         tonWurzel_ = idxVonHz(tonA_.bezug);
-    if (akkNeu) {
-        if (akkA_.anzahl >= 2) {
-            akkWechsel_ = jetzt_;
-            akkStandard_ = idxAk(akkA_.bezug);
-        }
-    }
     // 3: curves.
     if (kurvenErzwingen_)
         kurvenRevAudio_ = kurvenRev_.load(std::memory_order_acquire) - 1;

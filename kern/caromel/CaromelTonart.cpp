@@ -175,8 +175,9 @@ void CaromelEffekt::setzeSongzeit(bool spielt, double tempo, double ppq, double 
     spielt_ = spielt ? 1 : 0;
 }
 
-void CaromelEffekt::uebernimmPost()
+bool CaromelEffekt::uebernimmPost()
 {
+    bool akkNeu = false;
     const int32_t t = tonGeschrieben_.load(std::memory_order_acquire);
     if (t != tonGelesen_ || !tonGenommen_) {
         tonGelesen_ = t;
@@ -193,11 +194,16 @@ void CaromelEffekt::uebernimmPost()
         akkGelesen_ = a;
         akkGenommen_ = true;
         const AkkPost& q = akkPost_[akkNeu_];
-        std::copy(q.ton, q.ton + q.anzahl, akkA_.ton);
-        akkA_.anzahl = q.anzahl;
-        akkA_.proPeriode = q.proPeriode;
-        akkA_.bezug = q.bezug;
+        // Replaced only when it is another chord.
+        if (q.anzahl != akkA_.anzahl || !std::equal(q.ton, q.ton + q.anzahl, akkA_.ton)) {
+            std::copy(q.ton, q.ton + q.anzahl, akkA_.ton);
+            akkA_.anzahl = q.anzahl;
+            akkA_.proPeriode = q.proPeriode;
+            akkA_.bezug = q.bezug;
+            akkNeu = true;
+        }
     }
+    return akkNeu;
 }
 
 int CaromelEffekt::idxVonHz(float hz) const

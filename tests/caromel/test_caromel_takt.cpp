@@ -358,6 +358,31 @@ TEST(CaromelSlice, PlayingWithStuttersAndPitchAllocatesNothing)
         ASSERT_TRUE(std::isfinite(v));
 }
 
+// A Pitch lane step moves the slice by one scale tone, or with Step Mode by
+// one chord tone; with the input silent the base is the root or the chord's
+// lowest note.
+TEST(CaromelSlice, PitchStepsFollowTheKeyOrTheChord)
+{
+    struct Fall { float stufen; bool akkord; float soll; } faelle[] = {
+        {1, false, std::pow(2.0f, 1.0f / 12.0f)},    // equal-tempered fallback
+        {3, false, std::pow(2.0f, 3.0f / 12.0f)},
+        {1, true, std::pow(2.0f, 4.0f / 12.0f)},     // C to E in C E G
+        {2, true, std::pow(2.0f, 7.0f / 12.0f)},
+        {-1, true, std::pow(2.0f, -5.0f / 12.0f)},   // down to the G below
+    };
+    for (const Fall& f : faelle) {
+        Lauf l;
+        l.lanes(2, 0.02f + 0.98f * (f.stufen + 7.0f) / 14.0f);
+        if (f.akkord) {
+            const uint8_t ak[] = {60, 64, 67};
+            l.e->setzeAkkord(ak, 3, 0);
+            l.e->setzeParam(20, 1);
+        }
+        l.spiele(24000);
+        EXPECT_NEAR(l.e->sliceRatio(), f.soll, 1e-3) << f.stufen << " " << f.akkord;
+    }
+}
+
 // The page thread writes lanes and state while the audio thread plays; the
 // lanes it reads are whole values from one of the writes.
 TEST(CaromelSlice, LanesCrossFromThePageThreadWhilePlaying)
