@@ -4,6 +4,7 @@
 #include "QivSeqProcessor.h"
 #include "SeqProfile.h"
 #include "dev_brontal.h"
+#include "dev_caromel.h"
 #include "dev_cantil.h"
 #include "dev_dulvar.h"
 #include "dev_fidrin.h"
@@ -94,6 +95,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(seqZeile<&seqProfilMumbel>("mumbel", "Mumbel"));
     t.push_back(seqZeile<&seqProfilVrell>("vrell", "Vrell"));
     t.push_back(kernZeile<&macheKern_tamberl>(kGeraeteId_tamberl, kGeraeteName_tamberl, ModulArt::instrument));
+    t.push_back(kernZeile<&macheKern_caromel>(kGeraeteId_caromel, kGeraeteName_caromel, ModulArt::effekt));
     return t;
 }
 
