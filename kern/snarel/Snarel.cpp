@@ -158,14 +158,6 @@ const float* SnarelInstrument::presetMaske(int i) const
     return presets()[std::clamp(i, 0, kAnzahlPresets - 1)].maske;
 }
 
-void SnarelInstrument::vorbereiten(int /*maxFrames*/)
-{
-    firTab();
-    presets();
-    allesAus();
-    gerechnet_ = 0;
-}
-
 // ---------------------------------------------------------------- state text
 
 std::string SnarelInstrument::zustand() const
@@ -510,8 +502,9 @@ int SnarelInstrument::stimmeStart(double freq, float level, double ausZeit, floa
             wahl = i;
             break;
         }
-    bool frei = wahl >= 0;
+    const bool frei = wahl >= 0;
     if (!frei) {
+        // Steal a releasing voice before a sounding one, the quietest first.
         float best = 1e30f;
         for (int i = 0; i < kStimmen; ++i) {
             const float w = (stimmen_[i].phase == 2 ? 0.0f : 10.0f) + stimmen_[i].huell;
@@ -522,11 +515,20 @@ int SnarelInstrument::stimmeStart(double freq, float level, double ausZeit, floa
         }
     }
     Stimme& s = stimmen_[wahl];
-    if (frei) s.huell = 0.0f;
+    if (frei) {
+        s.ringPos = 0;
+        s.huellGlatt = 0.0f;
+        s.huell = 0.0f;
+        std::memset(s.leiter, 0, sizeof s.leiter);
+        std::memset(s.svf, 0, sizeof s.svf);
+        std::memset(s.ring, 0, sizeof s.ring);
+    }
     s.aktiv = true;
     s.gehalten = true;
     s.schnell = false;
     s.phase = 0;
+    s.fHuell = 0.0f;
+    s.fFaellt = 0;
     s.cutoffFaktor = cutoffFaktor;
     s.glideKoeff = 0.0f;
     s.freq = freq;
@@ -535,7 +537,27 @@ int SnarelInstrument::stimmeStart(double freq, float level, double ausZeit, floa
     s.amplitude = amplitude;
     s.fBoost = boost;
     s.ausZeit = ausZeit;
+    s.countdown = 0;
     s.unison = std::clamp(int(std::lround(wert(pUnison))), 1, 7);
+
+    uint32_t r = zufall_;
+    for (int j = 0; j < 7; ++j) {
+        const uint32_t a = uint32_t(fin(uint64_t(r) * 2654435761ull + uint64_t(j) + 1));
+        const uint32_t b = uint32_t(fin(uint64_t(a) + 77));
+        s.phasen[j] = double(a >> 8) * (1.0 / 16777216.0);
+        s.phasen[7 + j] = double(b >> 8) * (1.0 / 16777216.0);
+        r = b;
+    }
+    zufall_ = r;
+    s.phasen[14] = 0.0;
+    const int u = s.unison;
+    const double pi = 3.14159265358979323846;
+    for (int j = 0; j < 7; ++j) {
+        const double x = u == 1 ? 0.0 : 2.0 * j / (u - 1) - 1.0;
+        const double w = (x * widthS_ + 1.0) * pi / 4.0;
+        s.panL[j] = float(std::sqrt(2.0) * std::cos(w));
+        s.panR[j] = float(std::sqrt(2.0) * std::sin(w));
+    }
     if (melder_) {
         NotenEreignis e{NotenEreignis::Start, wahl, blockStart_ + jetztSample_, freq, level, amplitude, boost,
                         cutoffFaktor, bendCent, ausZeit};
@@ -547,12 +569,11 @@ int SnarelInstrument::stimmeStart(double freq, float level, double ausZeit, floa
 void SnarelInstrument::stimmeLoslassen(int i, int64_t sample)
 {
     Stimme& s = stimmen_[i];
+    const bool warGehalten = s.gehalten;
     s.gehalten = false;
     s.phase = 2;
     s.ausZeit = -1.0;
-    melde(NotenEreignis::Ende, i, sample);
-    // Until the voices render, a released voice has nothing left to play.
-    s.aktiv = false;
+    if (warGehalten) melde(NotenEreignis::Ende, i, sample);
 }
 
 void SnarelInstrument::alleLoslassen(bool schnell)
@@ -573,6 +594,7 @@ void SnarelInstrument::allesAus()
         s.aktiv = false;
         s.gehalten = false;
         s.huell = 0.0f;
+        s.huellGlatt = 0.0f;
         s.ausZeit = -1.0;
     }
     nGehalten_ = 0;
@@ -582,6 +604,354 @@ void SnarelInstrument::allesAus()
     synchron_ = false;
     aktSchritt_.store(-1, std::memory_order_relaxed);
     aktiveStimmen_.store(0, std::memory_order_relaxed);
+    for (int c = 0; c < 2; ++c) {
+        std::fill(dly_[c].begin(), dly_[c].end(), 0.0f);
+        std::fill(cho_[c].begin(), cho_[c].end(), 0.0f);
+        dlyLp_[c] = 0.0f;
+        for (auto& k : kamm_[c]) {
+            std::fill(k.buf.begin(), k.buf.end(), 0.0f);
+            k.daempf = 0.0f;
+        }
+        for (auto& a : allpass_[c]) std::fill(a.buf.begin(), a.buf.end(), 0.0f);
+    }
+}
+
+namespace {
+
+// The soft curve of drive, ladder and clipper: odd, T(3) = 1.
+inline float weich(float a)
+{
+    return a * (a * a + 27.0f) / (9.0f * a * a + 27.0f);
+}
+
+// Integrated cubic B-spline step, the band-limiting residue of the saw.
+inline double bspline(double x)
+{
+    if (x <= -1.0) {
+        const double y = x + 2.0;
+        return y * y * y * y / 24.0;
+    }
+    const double x2 = x * x;
+    return (-0.75 * x2 * x2 - 2.0 * x2 * x + 4.0 * x) / 6.0 + 0.5;
+}
+
+inline double saege(double ph, double t)
+{
+    double r = 0.0;
+    if (ph > 1.0 - 2.0 * t) r = 2.0 * bspline((ph - 1.0) / t);
+    else if (ph < 2.0 * t) r = -2.0 * bspline(-ph / t);
+    return (2.0 * ph - 1.0) - r;
+}
+
+inline double weiter(double ph, double t)
+{
+    ph += t;
+    return ph >= 1.0 ? ph - 1.0 : ph;
+}
+
+} // namespace
+
+void SnarelInstrument::steuerWerte(int n)
+{
+    const float rise = wert(pRise);
+    float cut = wert(pCutoff);
+    if (rise > 0.0f) cut = std::min(cut * std::pow(2.0f, 3.5f * rise / 100.0f), 18000.0f);
+    const float ziel[9] = {cut,
+                           wert(pReso) / 100.0f,
+                           wert(pDrive) / 100.0f,
+                           wert(pDetune) / 100.0f,
+                           wert(pWidth) / 100.0f,
+                           wert(pSub) / 100.0f,
+                           wert(pNoise) / 100.0f,
+                           std::pow(10.0f, wert(pLevel) / 20.0f),
+                           wert(pLFx) > 0.5f ? 1.0f : 0.0f};
+    float* wohin[9] = {&cutoffS_, &resoS_, &driveS_, &detuneS_, &widthS_, &subS_, &noiseS_, &gainS_, &fxS_};
+    if (springen_) {
+        for (int i = 0; i < 9; ++i) *wohin[i] = ziel[i];
+        springen_ = false;
+        return;
+    }
+    const float c = float(1.0 - std::exp(-n / 720.0));
+    const float cFx = float(1.0 - std::exp(-n / 960.0));
+    for (int i = 0; i < 8; ++i) *wohin[i] += (ziel[i] - *wohin[i]) * c;
+    fxS_ += (ziel[8] - fxS_) * cFx;
+}
+
+void SnarelInstrument::steuerStimme(Stimme& v)
+{
+    if (v.glideKoeff > 0.0f) {
+        v.freq += v.glideKoeff * (v.glideZiel - v.freq);
+        if (std::fabs(v.glideZiel - v.freq) < 0.001 * v.glideZiel) {
+            v.freq = v.glideZiel;
+            v.glideKoeff = 0.0f;
+        }
+    }
+    const double f = v.freq;
+    const double k = std::pow(std::max(f / 261.6256, 0.02), wert(pKeytrack) / 100.0);
+    const double pi = 3.14159265358979323846;
+    double cut = cutoffS_ * k *
+                 std::pow(2.0, v.fBoost * wert(pFAmt) / 100.0 * v.fHuell * 5.0 +
+                                   wert(pLfoAmt) / 100.0 * 1.5 * std::sin(2.0 * pi * lfoPhase_));
+    if (v.cutoffFaktor != 1.0f) cut *= v.cutoffFaktor;
+    cut = std::clamp(cut, 25.0, 18000.0);
+    v.cutoffHz = float(cut);
+    const double g = std::tan(pi * cut / 96000.0);
+    v.drive = 1.0f + 6.0f * driveS_;
+    const double r = resoS_;
+    if (std::lround(wert(pFType)) == 0) {
+        const double K = 3.9 * r;
+        const double G = g / (1.0 + g);
+        v.rueck = float(K);
+        v.gEins = float(G);
+        v.norm = float(1.0 / (1.0 + K * G * G * G * G));
+        v.ausGain = float(1.0 + 0.3 * K);
+    } else {
+        const double kd = 2.0 - 1.96 * r;
+        const double a1 = 1.0 / (1.0 + g * (g + kd));
+        v.norm = float(a1);
+        v.a2 = float(g * a1);
+        v.a3 = float(g * g * a1);
+        v.ausGain = float(kd);
+    }
+    if (!v.fFaellt) {
+        v.fHuell += 16.0f / (std::max(wert(pFAtk), 1.0f) * 48.0f);
+        if (v.fHuell >= 1.0f) {
+            v.fHuell = 1.0f;
+            v.fFaellt = 1;
+        }
+    } else {
+        v.fHuell *= float(std::exp(-16.0 / (std::max(wert(pFDec), 5.0f) * 48.0)));
+    }
+    const double q = std::pow(2.0, std::lround(wert(pO2Semi)) / 12.0);
+    const int u = v.unison;
+    for (int j = 0; j < u; ++j) {
+        const double d = u == 1 ? 1.0 : std::pow(2.0, (2.0 * j / (u - 1) - 1.0) * detuneS_ * 60.0 / 1200.0);
+        v.inc[j] = std::min(d * f / 96000.0, 0.24);
+        v.inc[7 + j] = std::min(v.inc[j] * q, 0.45);
+    }
+    v.inc[14] = 0.5 * f / 96000.0;
+}
+
+void SnarelInstrument::rendereStimme(Stimme& v, float* links, float* rechts, int n)
+{
+    const float* tap = firTab();
+    const float atkInc = 1.0f / (std::max(wert(pAtk), 1.0f) * 48.0f);
+    const float sus = wert(pSus) / 100.0f;
+    const float decK = float(std::exp(-4.6 / (std::max(wert(pDec), 5.0f) * 48.0)));
+    const float rel = wert(pRel);
+    const float relK = (v.schnell && rel > 40.0f) ? 0.99640864f : float(std::exp(-6.9078 / (rel * 48.0)));
+    const float o2Mix = wert(pO2Mix) / 100.0f;
+    const float o2Shape = wert(pO2Shape) / 100.0f;
+    const bool mitO2 = o2Mix > 0.001f;
+    const bool mitPuls = o2Shape > 0.001f;
+    const int typ = int(std::lround(wert(pFType)));
+    const float sub = subS_, noise = noiseS_;
+    const double pi2 = 2.0 * 3.14159265358979323846;
+
+    for (int i = 0; i < n; ++i) {
+        if (v.countdown < 1) {
+            steuerStimme(v);
+            v.countdown = 16;
+        }
+        --v.countdown;
+        if (v.phase == 0) {
+            v.huell += atkInc;
+            if (v.huell >= 1.0f) {
+                v.huell = 1.0f;
+                v.phase = 1;
+            }
+        } else if (v.phase == 1) {
+            v.huell = sus + (v.huell - sus) * decK;
+            if (sus < 1e-4f && v.huell < 1e-4f) {
+                v.aktiv = false;
+                return;
+            }
+        } else {
+            v.huell *= relK;
+            if (v.huell < 1e-4f) {
+                v.aktiv = false;
+                v.huell = 0.0f;
+                v.huellGlatt = 0.0f;
+                return;
+            }
+        }
+        const int u = v.unison;
+        const float norm = float(0.5 / std::sqrt(double(u)) / (1.0 + 0.4 * o2Mix));
+        for (int h = 0; h < 2; ++h) {
+            double sl = 0.0, sr = 0.0;
+            for (int j = 0; j < u; ++j) {
+                const double t1 = v.inc[j];
+                double x = saege(v.phasen[j], t1);
+                v.phasen[j] = weiter(v.phasen[j], t1);
+                if (mitO2) {
+                    const double t2 = v.inc[7 + j];
+                    const double p2 = v.phasen[7 + j];
+                    double o2 = saege(p2, t2);
+                    if (mitPuls) {
+                        double p3 = p2 + 0.5;
+                        if (p3 >= 1.0) p3 -= 1.0;
+                        o2 -= o2Shape * saege(p3, t2);
+                    }
+                    v.phasen[7 + j] = weiter(p2, t2);
+                    x += o2Mix * o2;
+                }
+                sl += x * v.panL[j];
+                sr += x * v.panR[j];
+            }
+            float y[2] = {float(sl) * norm, float(sr) * norm};
+            if (sub > 0.0f) {
+                const float s = float(std::sin(pi2 * v.phasen[14])) * 0.5f * sub;
+                y[0] += s;
+                y[1] += s;
+                v.phasen[14] = weiter(v.phasen[14], v.inc[14]);
+            }
+            if (noise > 0.0f) {
+                zufall_ = zufall_ * 1664525u + 1013904223u;
+                const float a = float(int32_t(zufall_)) * (1.0f / 2147483648.0f);
+                zufall_ = zufall_ * 1664525u + 1013904223u;
+                const float b = float(int32_t(zufall_)) * (1.0f / 2147483648.0f);
+                y[0] += a * 0.35f * noise;
+                y[1] += b * 0.35f * noise;
+            }
+            for (int c = 0; c < 2; ++c) {
+                float x = y[c];
+                if (v.drive > 1.0005f) x = weich(std::clamp(v.drive * x, -3.0f, 3.0f)) / (0.5f * v.drive + 0.5f);
+                float out;
+                if (typ == 0) {
+                    float* s = v.leiter[c];
+                    const float G = v.gEins, H = 1.0f - G, K = v.rueck;
+                    const float S = G * G * G * H * s[0] + G * G * H * s[1] + G * H * s[2] + H * s[3];
+                    float in = (x - K * S) * v.norm;
+                    for (int st = 0; st < 4; ++st) {
+                        const float yy = G * in + H * s[st];
+                        s[st] = 2.0f * yy - s[st];
+                        in = yy;
+                    }
+                    out = K > 0.05f ? weich(std::clamp(2.0f * in, -3.0f, 3.0f)) * 0.5f * v.ausGain : in * v.ausGain;
+                } else {
+                    float* ic = v.svf[c];
+                    const float v1 = v.norm * ic[0] + v.a2 * (x - ic[1]);
+                    const float v2 = ic[1] + v.a2 * ic[0] + v.a3 * (x - ic[1]);
+                    ic[0] = 2.0f * v1 - ic[0];
+                    ic[1] = 2.0f * v2 - ic[1];
+                    out = typ == 1 ? v2 : (typ == 2 ? v.ausGain * v1 : x - v.ausGain * v1 - v2);
+                }
+                v.ring[c][v.ringPos] = out;
+            }
+            v.ringPos = (v.ringPos + 1) & 127;
+        }
+        const int neu = (v.ringPos + 127) & 127;
+        float ol = 0.0f, orr = 0.0f;
+        for (int j = 0; j < FirTab::kTaps; ++j) {
+            const int q = (neu - j) & 127;
+            ol += tap[j] * v.ring[0][q];
+            orr += tap[j] * v.ring[1][q];
+        }
+        v.huellGlatt += (v.huell - v.huellGlatt) * 0.08f;
+        const float g = v.huellGlatt * v.level * v.amplitude;
+        links[i] += ol * g;
+        rechts[i] += orr * g;
+    }
+}
+
+void SnarelInstrument::vorbereiten(int /*maxFrames*/)
+{
+    firTab();
+    presets();
+    static constexpr int kKamm[8] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+    static constexpr int kAll[4] = {556, 441, 341, 225};
+    for (int c = 0; c < 2; ++c) {
+        dly_[c].assign(105600, 0.0f);
+        cho_[c].assign(2048, 0.0f);
+        for (int i = 0; i < 8; ++i) {
+            kamm_[c][i].buf.assign(size_t(std::lround((kKamm[i] + 23 * c) * 48000.0 / 44100.0)), 0.0f);
+            kamm_[c][i].pos = 0;
+        }
+        for (int i = 0; i < 4; ++i) {
+            allpass_[c][i].buf.assign(size_t(std::lround((kAll[i] + 23 * c) * 48000.0 / 44100.0)), 0.0f);
+            allpass_[c][i].pos = 0;
+        }
+    }
+    allesAus();
+    springen_ = true;
+    gerechnet_ = 0;
+}
+
+void SnarelInstrument::fxRechne(float* links, float* rechts, int n)
+{
+    if (dly_[0].empty()) return;
+    static constexpr double kDly[4] = {0.5, 0.75, 1.0, 1.0 / 3.0};
+    const float F = fxS_;
+    const float c = wert(pChorus) / 100.0f;
+    const float m = wert(pDlyMix) / 100.0f;
+    const float b = std::min(wert(pDlyFb) / 100.0f, 0.9f);
+    float z = 0.0f, w = 0.0f;
+    hallWerte(wert(pRevSize), wert(pRevMix), wert(pRise), z, w);
+    const int di = std::clamp(int(std::lround(wert(pDlyTime))), 0, 3);
+    const double D = std::clamp(kDly[di] * 60.0 / tempo_ * 48000.0, 64.0, 105600.0 - 8.0);
+    const float k = c * 0.5f * F;
+    const float fb = 0.7f + 0.28f * z;
+    const double pi2 = 2.0 * 3.14159265358979323846;
+    const int nDly = int(dly_[0].size());
+
+    auto lies = [](const std::vector<float>& buf, double pos) {
+        const int N = int(buf.size());
+        double p = std::fmod(pos, double(N));
+        if (p < 0.0) p += N;
+        const int i0 = int(p);
+        const float fr = float(p - i0);
+        const int i1 = i0 + 1 >= N ? 0 : i0 + 1;
+        return buf[size_t(i0 >= N ? 0 : i0)] * (1.0f - fr) + buf[size_t(i1)] * fr;
+    };
+
+    for (int i = 0; i < n; ++i) {
+        float xl = links[i], xr = rechts[i];
+        // Chorus.
+        cho_[0][size_t(choPos_)] = xl;
+        cho_[1][size_t(choPos_)] = xr;
+        choPhase_ += 0.35 / 48000.0;
+        if (choPhase_ >= 1.0) choPhase_ -= 1.0;
+        const double dl = (0.012 + 0.003 * std::sin(pi2 * choPhase_)) * 48000.0;
+        const double dr = (0.014 + 0.003 * std::sin(pi2 * choPhase_ + 1.9)) * 48000.0;
+        const float cl = lies(cho_[0], choPos_ - dl);
+        const float cr = lies(cho_[1], choPos_ - dr);
+        choPos_ = (choPos_ + 1) & 2047;
+        xl = xl * (1.0f - k) + cl * k;
+        xr = xr * (1.0f - k) + cr * k;
+        // Ping-pong delay: the mono input enters the left line, each line feeds the other.
+        dlyGlatt_ += (D - dlyGlatt_) * 0.0008;
+        const float al = lies(dly_[0], dlyPos_ - dlyGlatt_);
+        const float ar = lies(dly_[1], dlyPos_ - dlyGlatt_);
+        dlyLp_[0] += (al - dlyLp_[0]) * 0.45f;
+        dlyLp_[1] += (ar - dlyLp_[1]) * 0.45f;
+        dly_[0][size_t(dlyPos_)] = dlyLp_[1] * b + (xl + xr) * 0.5f;
+        dly_[1][size_t(dlyPos_)] = dlyLp_[0] * b;
+        dlyPos_ = dlyPos_ + 1 >= nDly ? 0 : dlyPos_ + 1;
+        xl += al * m * F;
+        xr += ar * m * F;
+        // Reverb.
+        const float ein = (xl + xr) * 0.5f * 0.03f;
+        float y[2];
+        for (int s = 0; s < 2; ++s) {
+            float summe = 0.0f;
+            for (auto& km : kamm_[s]) {
+                const float o = km.buf[size_t(km.pos)];
+                km.daempf = 0.72f * o + 0.28f * km.daempf;
+                km.buf[size_t(km.pos)] = ein + km.daempf * fb;
+                if (++km.pos >= int(km.buf.size())) km.pos = 0;
+                summe += o;
+            }
+            for (auto& ap : allpass_[s]) {
+                const float q = ap.buf[size_t(ap.pos)];
+                ap.buf[size_t(ap.pos)] = summe + 0.5f * q;
+                summe = q - summe;
+                if (++ap.pos >= int(ap.buf.size())) ap.pos = 0;
+            }
+            y[s] = summe;
+        }
+        links[i] = xl + y[0] * w * F * 3.0f;
+        rechts[i] = xr + y[1] * w * F * 3.0f;
+    }
 }
 
 // ---------------------------------------------------------------- block
@@ -593,6 +963,7 @@ void SnarelInstrument::rechne(float* links, float* rechts, int n)
     std::fill(rechts, rechts + n, 0.0f);
     blockStart_ = gerechnet_;
     jetztSample_ = 0;
+    steuerWerte(n);
 
     if (tempo_ < 1.0) tempo_ = 120.0;
     const double G = tempo_ / 2880000.0;
@@ -654,7 +1025,8 @@ void SnarelInstrument::rechne(float* links, float* rechts, int n)
         }
         const int e = int(E);
         if (R < e) {
-            // The voices render samples R .. e - 1 here.
+            for (auto& v : stimmen_)
+                if (v.aktiv) rendereStimme(v, links + R, rechts + R, e - R);
             lfoPhase_ += lfoRate * (e - R) / 48000.0;
             lfoPhase_ -= std::floor(lfoPhase_);
             R = e;
@@ -701,6 +1073,46 @@ void SnarelInstrument::rechne(float* links, float* rechts, int n)
     for (const auto& s : stimmen_) aktiv += s.aktiv ? 1 : 0;
     aktiveStimmen_.store(aktiv, std::memory_order_relaxed);
     gerechnet_ += n;
+
+    ausgangsKette(links, rechts, n, H, G);
+}
+
+void SnarelInstrument::hallWerte(float groesse, float mix, float rise, float& z, float& w)
+{
+    z = groesse / 100.0f;
+    w = mix / 100.0f;
+    const float r = rise / 100.0f;
+    if (r > 0.0f) {
+        z = std::min(z + 0.3f * r, 1.0f);
+        w = w + 0.45f * r * (1.0f - w);
+    }
+}
+
+void SnarelInstrument::ausgangsKette(float* links, float* rechts, int n, double H, double G)
+{
+    // Pump: every quarter note the level dips within 0.02 quarter notes and recovers.
+    const float pump = wert(pPump) / 100.0f;
+    if (spielt_ && pump > 0.0f) {
+        for (int i = 0; i < n; ++i) {
+            double ph = H + i * G;
+            ph -= std::floor(ph);
+            const float g = 1.0f - pump * float(std::min(ph / 0.02, 1.0) * std::exp(-4.5 * ph));
+            links[i] *= g;
+            rechts[i] *= g;
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        links[i] *= gainS_;
+        rechts[i] *= gainS_;
+    }
+    fxRechne(links, rechts, n);
+    for (int i = 0; i < n; ++i) {
+        if (!std::isfinite(links[i]) || !std::isfinite(rechts[i])) links[i] = rechts[i] = 0.0f;
+        for (float* x : {links + i, rechts + i}) {
+            const float a = std::fabs(*x);
+            if (a >= 0.6f) *x = std::copysign(0.6f + 0.38f * weich(std::clamp((a - 0.6f) / 0.38f, -3.0f, 3.0f)), *x);
+        }
+    }
 }
 
 } // namespace snarel

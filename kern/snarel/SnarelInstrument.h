@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace snarel {
 
@@ -47,15 +48,26 @@ public:
         bool schnell = false;
         int32_t phase = 0; // envelope stage: 0 attack, 1 decay/sustain, 2 release
         int32_t unison = 1;
+        int32_t countdown = 0; // output samples until the next control tick
+        int32_t ringPos = 0;
         double freq = 0.0;
         double ausZeit = -1.0;
         float level = 0.0f, amplitude = 0.0f;
-        float huell = 0.0f;
-        float fBoost = 1.0f, cutoffFaktor = 1.0f;
+        float huell = 0.0f, huellGlatt = 0.0f;
+        float fHuell = 0.0f, fBoost = 1.0f, cutoffFaktor = 1.0f;
         float glideKoeff = 0.0f;
         double glideZiel = 0.0;
+        int32_t fFaellt = 0;
+        double phasen[15] = {};
+        float panL[7] = {}, panR[7] = {};
+        float leiter[2][4] = {};
+        float svf[2][2] = {};
+        float ring[2][128] = {};
+        double inc[15] = {};
+        // Filter coefficients of the last control tick.
+        float gEins = 0.0f, rueck = 0.0f, norm = 1.0f, a2 = 0.0f, a3 = 0.0f, ausGain = 1.0f, drive = 1.0f;
+        float cutoffHz = 0.0f; // what the last tick used, after its clamp
     };
-
     SnarelInstrument();
 
     const char* name() const override { return "Snarel"; }
@@ -116,6 +128,18 @@ public:
     int aktiveStimmen() const { return aktiveStimmen_.load(std::memory_order_relaxed); }
     const Stimme& stimme(int i) const { return stimmen_[i]; }
     int wartende() const { return nWarte_; }
+    void steuerStimme(Stimme& v);
+    void rendereStimme(Stimme& v, float* links, float* rechts, int n);
+    void steuerWerte(int n);
+    void fxRechne(float* links, float* rechts, int n);
+    double delayGlatt() const { return dlyGlatt_; }
+    float effektLage() const { return fxS_; }
+    float ausgangsGain() const { return gainS_; }
+    // After the voices: pump (H, G: block start and quarter notes per sample),
+    // level, effects, the guard against non-finite samples and the soft clipper.
+    void ausgangsKette(float* links, float* rechts, int n, double H, double G);
+    // Reverb size and mix (0..1) from their parameters as `rise` opens them.
+    static void hallWerte(float groesse, float mix, float rise, float& z, float& w);
 
     // Test hook: told of every voice start and note-off on the audio thread.
     void setzeNotenMelder(NotenMelder m, void* nutzer)
@@ -176,6 +200,33 @@ private:
     std::atomic<float> anzeigeCent_[kMaxAkkord];
 
     Stimme stimmen_[kStimmen];
+
+    // Smoothed engine controls (steuerWerte), the shared random state.
+    bool springen_ = true;
+    float cutoffS_ = 3000.0f, resoS_ = 0.2f, driveS_ = 0.15f, detuneS_ = 0.25f, widthS_ = 0.7f;
+    float gainS_ = 0.5f, fxS_ = 1.0f, subS_ = 0.0f, noiseS_ = 0.0f;
+    uint32_t zufall_ = 12345;
+
+    // Effects: buffers made by vorbereiten.
+    std::vector<float> dly_[2];
+    int32_t dlyPos_ = 0;
+    double dlyGlatt_ = 24000.0;
+    float dlyLp_[2] = {0.0f, 0.0f};
+    std::vector<float> cho_[2];
+    int32_t choPos_ = 0;
+    double choPhase_ = 0.0;
+    struct Kamm {
+        std::vector<float> buf;
+        int32_t pos = 0;
+        float daempf = 0.0f;
+    };
+    struct Allpass {
+        std::vector<float> buf;
+        int32_t pos = 0;
+    };
+    Kamm kamm_[2][8];
+    Allpass allpass_[2][4];
+    double blockPos_ = 0.0; // H of the current block, for the pump
 
     NotenMelder melder_ = nullptr;
     void* melderNutzer_ = nullptr;

@@ -60,7 +60,7 @@ struct Host {
     double ls = 0.0, le = 0.0;
     std::vector<float> l, r;
 
-    explicit Host(SnarelInstrument& en) : e(en), l(4096), r(4096) {}
+    explicit Host(SnarelInstrument& en) : e(en), l(8192), r(8192) {}
     void block(int n)
     {
         if (schleife && pos >= le) pos -= le - ls;
@@ -234,7 +234,10 @@ TEST(SnarelTakt, GestopptSpieltNichtsUndTastenStartenNichts)
     h.block(480);
     EXPECT_EQ(a.m.starts().size(), a.m.enden().size());
     EXPECT_EQ(a.e->aktuellerSchritt(), -1);
+    EXPECT_GT(a.e->aktiveStimmen(), 0) << "releasing";
+    h.samples(48000 / 10);
     EXPECT_EQ(a.e->aktiveStimmen(), 0);
+    EXPECT_EQ(a.m.starts().size(), a.m.enden().size());
 }
 
 TEST(SnarelTakt, NotenEndenSampleGenauNachGate)
@@ -562,17 +565,33 @@ TEST(SnarelSchritt, LagenAkzentUndFuellTakt)
 
 TEST(SnarelSchritt, GlideVonVorigerEinzelnote)
 {
+    // Glide 10: time constant 20 ms, within 0.1 % (under 2 cents) of the
+    // target after about 6.2 of them, then the pitch snaps onto it.
     Aufbau a;
     a.setze("mode", 1);
     a.setze("glide", 10);
+    a.setze("gate", 100);
     Host h(*a.e);
-    h.samples(int64_t(2 * kSechzehntel));
+    h.samples(6000 + 1, 6001);
     const auto s = a.m.starts();
     ASSERT_EQ(s.size(), 2u);
     const auto& v = a.e->stimme(s[1].stimme);
-    EXPECT_NEAR(v.freq, 261.6256, 1e-3) << "starts at the previous note";
+    const double c = 1.0 - std::exp(-16.0 / (20.0 * 48.0));
+    EXPECT_NEAR(v.glideKoeff, c, 1e-7);
     EXPECT_NEAR(v.glideZiel, 329.6276, 1e-3);
-    EXPECT_NEAR(v.glideKoeff, 1.0 - std::exp(-16.0 / (20.0 * 48.0)), 1e-7);
+    EXPECT_NEAR(v.freq, 261.6256 + c * (329.6276 - 261.6256), 1e-3) << "one tick from the previous note";
+    h.samples(48 * 100, 48);
+    EXPECT_GT(v.glideKoeff, 0.0f);
+    h.samples(48 * 26, 48);
+    EXPECT_EQ(v.glideKoeff, 0.0f);
+    EXPECT_EQ(v.freq, v.glideZiel);
+
+    // Glide 0 starts the note at its own pitch.
+    Aufbau b;
+    b.setze("mode", 1);
+    Host hb(*b.e);
+    hb.samples(6001, 6001);
+    EXPECT_EQ(b.e->stimme(b.m.starts()[1].stimme).glideKoeff, 0.0f);
 }
 
 TEST(SnarelMaske, SetzenKlemmtUndWuerfeln)
