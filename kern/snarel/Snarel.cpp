@@ -213,6 +213,14 @@ double SnarelInstrument::akkordTonCent(int note, int oktave) const
     return akkTonCent(skalen_.jetzt(), bus_.stufig, note, oktave);
 }
 
+int SnarelInstrument::skalaAnzeige(float* aus, int max) const
+{
+    const Skala& s = skalen_.jetzt();
+    const int n = std::clamp<int>(std::min<int>(max, s.anzahl), 0, kMaxStufen);
+    std::copy(s.stufe, s.stufe + n, aus);
+    return n;
+}
+
 void SnarelInstrument::setzeMaske(const float m[kSchritte])
 {
     for (int i = 0; i < kSchritte; ++i) {

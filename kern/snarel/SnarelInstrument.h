@@ -103,6 +103,8 @@ public:
     void setzeAkkordStufig(bool stufig);
     const Skala& skala() const { return skalen_.jetzt(); }
     double akkordTonCent(int note, int oktave) const;
+    // Degrees of the active key for the display; answers how many were copied.
+    int skalaAnzeige(float* aus, int max) const;
 
     // Rhythm mask.
     void setzeMaske(const float m[kSchritte]);
