@@ -52,6 +52,9 @@
 #if QIV_HARNESS_STRIPEL
 #include "dev_stripel.h"
 #endif
+#if QIV_HARNESS_SNAREL
+#include "dev_snarel.h"
+#endif
 #if QIV_HARNESS_SLABBE
 #include "dev_slabbe.h"
 #endif
@@ -181,6 +184,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_STRIPEL
     { qivvst::kGeraeteId_stripel, qivvst::kGeraeteName_stripel, &qivvst::macheKern_stripel, false },
+#endif
+#if QIV_HARNESS_SNAREL
+    { qivvst::kGeraeteId_snarel, qivvst::kGeraeteName_snarel, &qivvst::macheKern_snarel, true },
 #endif
 #if QIV_HARNESS_SLABBE
     { qivvst::kGeraeteId_slabbe, qivvst::kGeraeteName_slabbe, &qivvst::macheKern_slabbe, false },
