@@ -651,6 +651,18 @@ inline double saege(double ph, double t)
     return (2.0 * ph - 1.0) - r;
 }
 
+// sin(2 pi ph) for a phase in 0..1, as a polynomial after folding into a
+// quarter period (error below 1e-7, far cheaper than the library's sine).
+inline double sinusPhase(double ph)
+{
+    const double pi = 3.14159265358979323846;
+    double x = 2.0 * pi * (ph < 0.5 ? ph : ph - 1.0);
+    if (x > 0.5 * pi) x = pi - x;
+    else if (x < -0.5 * pi) x = -pi - x;
+    const double x2 = x * x;
+    return x * (1.0 + x2 * (-1.0 / 6 + x2 * (1.0 / 120 + x2 * (-1.0 / 5040 + x2 * (1.0 / 362880 + x2 * (-1.0 / 39916800))))));
+}
+
 inline double weiter(double ph, double t)
 {
     ph += t;
@@ -754,111 +766,144 @@ void SnarelInstrument::rendereStimme(Stimme& v, float* links, float* rechts, int
     const bool mitPuls = o2Shape > 0.001f;
     const int typ = int(std::lround(wert(pFType)));
     const float sub = subS_, noise = noiseS_;
-    const double pi2 = 2.0 * 3.14159265358979323846;
 
-    for (int i = 0; i < n; ++i) {
+    // Runs of at most one control period: envelope first (it may end the
+    // voice), then the oscillators of the run per unison voice, then drive,
+    // filter, decimation and gain per sample.
+    int i = 0;
+    while (i < n) {
         if (v.countdown < 1) {
             steuerStimme(v);
             v.countdown = 16;
         }
-        --v.countdown;
-        if (v.phase == 0) {
-            v.huell += atkInc;
-            if (v.huell >= 1.0f) {
-                v.huell = 1.0f;
-                v.phase = 1;
+        const int lauf = std::min(v.countdown, n - i);
+        float huell[16];
+        int m = 0;
+        bool ende = false;
+        for (; m < lauf; ++m) {
+            if (v.phase == 0) {
+                v.huell += atkInc;
+                if (v.huell >= 1.0f) {
+                    v.huell = 1.0f;
+                    v.phase = 1;
+                }
+            } else if (v.phase == 1) {
+                v.huell = sus + (v.huell - sus) * decK;
+                if (sus < 1e-4f && v.huell < 1e-4f) {
+                    ende = true;
+                    break;
+                }
+            } else {
+                v.huell *= relK;
+                if (v.huell < 1e-4f) {
+                    ende = true;
+                    break;
+                }
             }
-        } else if (v.phase == 1) {
-            v.huell = sus + (v.huell - sus) * decK;
-            if (sus < 1e-4f && v.huell < 1e-4f) {
-                v.aktiv = false;
-                return;
-            }
-        } else {
-            v.huell *= relK;
-            if (v.huell < 1e-4f) {
-                v.aktiv = false;
-                v.huell = 0.0f;
-                v.huellGlatt = 0.0f;
-                return;
-            }
+            huell[m] = v.huell;
         }
+        // m output samples render (two oscillator samples each).
+        v.countdown -= m;
+        const int k2 = 2 * m;
+        double osc[2][32] = {};
         const int u = v.unison;
-        const float norm = float(0.5 / std::sqrt(double(u)) / (1.0 + 0.4 * o2Mix));
-        for (int h = 0; h < 2; ++h) {
-            double sl = 0.0, sr = 0.0;
-            for (int j = 0; j < u; ++j) {
-                const double t1 = v.inc[j];
-                double x = saege(v.phasen[j], t1);
-                v.phasen[j] = weiter(v.phasen[j], t1);
+        for (int j = 0; j < u; ++j) {
+            double p1 = v.phasen[j];
+            const double t1 = v.inc[j];
+            double p2 = v.phasen[7 + j];
+            const double t2 = v.inc[7 + j];
+            const double gl = v.panL[j], gr = v.panR[j];
+            for (int q = 0; q < k2; ++q) {
+                double x = saege(p1, t1);
+                p1 = weiter(p1, t1);
                 if (mitO2) {
-                    const double t2 = v.inc[7 + j];
-                    const double p2 = v.phasen[7 + j];
                     double o2 = saege(p2, t2);
                     if (mitPuls) {
                         double p3 = p2 + 0.5;
                         if (p3 >= 1.0) p3 -= 1.0;
                         o2 -= o2Shape * saege(p3, t2);
                     }
-                    v.phasen[7 + j] = weiter(p2, t2);
+                    p2 = weiter(p2, t2);
                     x += o2Mix * o2;
                 }
-                sl += x * v.panL[j];
-                sr += x * v.panR[j];
+                osc[0][q] += x * gl;
+                osc[1][q] += x * gr;
             }
-            float y[2] = {float(sl) * norm, float(sr) * norm};
-            if (sub > 0.0f) {
-                const float s = float(std::sin(pi2 * v.phasen[14])) * 0.5f * sub;
-                y[0] += s;
-                y[1] += s;
-                v.phasen[14] = weiter(v.phasen[14], v.inc[14]);
-            }
-            if (noise > 0.0f) {
-                zufall_ = zufall_ * 1664525u + 1013904223u;
-                const float a = float(int32_t(zufall_)) * (1.0f / 2147483648.0f);
-                zufall_ = zufall_ * 1664525u + 1013904223u;
-                const float b = float(int32_t(zufall_)) * (1.0f / 2147483648.0f);
-                y[0] += a * 0.35f * noise;
-                y[1] += b * 0.35f * noise;
-            }
-            for (int c = 0; c < 2; ++c) {
-                float x = y[c];
-                if (v.drive > 1.0005f) x = weich(std::clamp(v.drive * x, -3.0f, 3.0f)) / (0.5f * v.drive + 0.5f);
-                float out;
-                if (typ == 0) {
-                    float* s = v.leiter[c];
-                    const float G = v.gEins, H = 1.0f - G, K = v.rueck;
-                    const float S = G * G * G * H * s[0] + G * G * H * s[1] + G * H * s[2] + H * s[3];
-                    float in = (x - K * S) * v.norm;
-                    for (int st = 0; st < 4; ++st) {
-                        const float yy = G * in + H * s[st];
-                        s[st] = 2.0f * yy - s[st];
-                        in = yy;
-                    }
-                    out = K > 0.05f ? weich(std::clamp(2.0f * in, -3.0f, 3.0f)) * 0.5f * v.ausGain : in * v.ausGain;
-                } else {
-                    float* ic = v.svf[c];
-                    const float v1 = v.norm * ic[0] + v.a2 * (x - ic[1]);
-                    const float v2 = ic[1] + v.a2 * ic[0] + v.a3 * (x - ic[1]);
-                    ic[0] = 2.0f * v1 - ic[0];
-                    ic[1] = 2.0f * v2 - ic[1];
-                    out = typ == 1 ? v2 : (typ == 2 ? v.ausGain * v1 : x - v.ausGain * v1 - v2);
+            v.phasen[j] = p1;
+            v.phasen[7 + j] = p2;
+        }
+        const float norm = float(0.5 / std::sqrt(double(u)) / (1.0 + 0.4 * o2Mix));
+        const float driveKehr = 1.0f / (0.5f * v.drive + 0.5f);
+        for (int o = 0; o < m; ++o) {
+            for (int h = 0; h < 2; ++h) {
+                const int q = 2 * o + h;
+                float y[2] = {float(osc[0][q]) * norm, float(osc[1][q]) * norm};
+                if (sub > 0.0f) {
+                    const float sn = float(sinusPhase(v.phasen[14])) * 0.5f * sub;
+                    y[0] += sn;
+                    y[1] += sn;
+                    v.phasen[14] = weiter(v.phasen[14], v.inc[14]);
                 }
-                v.ring[c][v.ringPos] = out;
+                if (noise > 0.0f) {
+                    zufall_ = zufall_ * 1664525u + 1013904223u;
+                    const float a = float(int32_t(zufall_)) * (1.0f / 2147483648.0f);
+                    zufall_ = zufall_ * 1664525u + 1013904223u;
+                    const float b = float(int32_t(zufall_)) * (1.0f / 2147483648.0f);
+                    y[0] += a * 0.35f * noise;
+                    y[1] += b * 0.35f * noise;
+                }
+                for (int c = 0; c < 2; ++c) {
+                    float x = y[c];
+                    if (v.drive > 1.0005f) x = weich(std::clamp(v.drive * x, -3.0f, 3.0f)) * driveKehr;
+                    float out;
+                    if (typ == 0) {
+                        float* st = v.leiter[c];
+                        const float G = v.gEins, H = 1.0f - G, K = v.rueck;
+                        const float S = G * G * G * H * st[0] + G * G * H * st[1] + G * H * st[2] + H * st[3];
+                        float in = (x - K * S) * v.norm;
+                        for (int z = 0; z < 4; ++z) {
+                            const float yy = G * in + H * st[z];
+                            st[z] = 2.0f * yy - st[z];
+                            in = yy;
+                        }
+                        out = K > 0.05f ? weich(std::clamp(2.0f * in, -3.0f, 3.0f)) * 0.5f * v.ausGain : in * v.ausGain;
+                    } else {
+                        float* ic = v.svf[c];
+                        const float v1 = v.norm * ic[0] + v.a2 * (x - ic[1]);
+                        const float v2 = ic[1] + v.a2 * ic[0] + v.a3 * (x - ic[1]);
+                        ic[0] = 2.0f * v1 - ic[0];
+                        ic[1] = 2.0f * v2 - ic[1];
+                        out = typ == 1 ? v2 : (typ == 2 ? v.ausGain * v1 : x - v.ausGain * v1 - v2);
+                    }
+                    v.ring[c][v.ringPos] = out;
+                    v.ring[c][v.ringPos + 128] = out;
+                }
+                v.ringPos = (v.ringPos + 1) & 127;
             }
-            v.ringPos = (v.ringPos + 1) & 127;
+            // The newest 65 values lie in one run ending at the newest; the taps
+            // are symmetric, so the run reads forwards.
+            const int neu = (v.ringPos + 127) & 127;
+            const float* a = v.ring[0] + neu + 64;
+            const float* b = v.ring[1] + neu + 64;
+            float ol = 0.0f, orr = 0.0f;
+            for (int j = 0; j < FirTab::kTaps; ++j) {
+                ol += tap[j] * a[j];
+                orr += tap[j] * b[j];
+            }
+            v.huellGlatt += (huell[o] - v.huellGlatt) * 0.08f;
+            const float g = v.huellGlatt * v.level * v.amplitude;
+            links[i + o] += ol * g;
+            rechts[i + o] += orr * g;
         }
-        const int neu = (v.ringPos + 127) & 127;
-        float ol = 0.0f, orr = 0.0f;
-        for (int j = 0; j < FirTab::kTaps; ++j) {
-            const int q = (neu - j) & 127;
-            ol += tap[j] * v.ring[0][q];
-            orr += tap[j] * v.ring[1][q];
+        i += m;
+        if (ende) {
+            v.aktiv = false;
+            if (v.phase == 2) {
+                v.huell = 0.0f;
+                v.huellGlatt = 0.0f;
+            }
+            return;
         }
-        v.huellGlatt += (v.huell - v.huellGlatt) * 0.08f;
-        const float g = v.huellGlatt * v.level * v.amplitude;
-        links[i] += ol * g;
-        rechts[i] += orr * g;
     }
 }
 

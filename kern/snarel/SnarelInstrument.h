@@ -62,7 +62,7 @@ public:
         float panL[7] = {}, panR[7] = {};
         float leiter[2][4] = {};
         float svf[2][2] = {};
-        float ring[2][128] = {};
+        float ring[2][256] = {}; // 128 values, each written twice so the filter reads one run
         double inc[15] = {};
         // Filter coefficients of the last control tick.
         float gEins = 0.0f, rueck = 0.0f, norm = 1.0f, a2 = 0.0f, a3 = 0.0f, ausGain = 1.0f, drive = 1.0f;
