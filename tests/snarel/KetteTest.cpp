@@ -1,10 +1,12 @@
 // Snarel inside the built tarn512 bundle: its latency, the default chord on
 // the sixteenth grid of a running 120 BPM transport, silence when stopped,
 // and the rhythm mask kept through save and restore.
+#include "Allokzaehler.h"
 #include "Host.h"
 #include "KettenPruefstand.h"
 #include "PanthalZustand.h"
 #include "QivProcessor.h"
+#include "dev_snarel.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +149,65 @@ TEST(SnarelKette, SpeichernUndLadenBehaeltDieMaske)
     auto g = kpruef::neuesGeraet("snarel");
     g->setStateInformation(inhalt.saetze[0].daten, int(inhalt.saetze[0].groesse));
     EXPECT_EQ(g->holeKern()->zustand(), "snarel1;1,0,0.5,0,0.800000012,0,0.5,0,1,0,0.5,0,0.800000012,0,0.5,0.300000012");
+}
+
+class Kopf : public juce::AudioPlayHead {
+public:
+    double ppq = 0;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo p;
+        p.setIsPlaying(true);
+        p.setBpm(120);
+        p.setPpqPosition(ppq);
+        p.setTimeSignature(TimeSignature{4, 4});
+        return p;
+    }
+};
+
+// The device from its row, 32 voices at unison 7 with every effect and held
+// keys on a running transport: after prepareToPlay nothing allocates.
+TEST(SnarelGeraet, ZweiunddreissigStimmenMitAllenEffektenOhneAllokation)
+{
+    auto g = kpruef::neuesGeraet("snarel");
+    ASSERT_NE(g, nullptr);
+    Kopf kopf;
+    g->setPlayHead(&kopf);
+    g->prepareToPlay(44100.0, 512);
+    const std::pair<const char*, float> werte[] = {
+        {"unison", 7}, {"sub", 40}, {"noise", 20}, {"o2_shape", 60}, {"chorus", 60}, {"dly_mix", 50},
+        {"rev_mix", 50}, {"pump", 50}, {"l_oct", 1}, {"l_bass", 1}, {"l_top", 1}, {"gate", 100},
+        {"sus", 100}, {"rel", 3000}, {"rise", 30}, {"ratchet", 80}, {"fill", 1}};
+    for (const auto& [id, v] : werte) {
+        auto* hp = dynamic_cast<juce::RangedAudioParameter*>(g->getParameters()[index(*g, id)]);
+        ASSERT_NE(hp, nullptr) << id;
+        hp->setValueNotifyingHost(hp->convertTo0to1(v));
+    }
+    juce::AudioBuffer<float> b(2, 512);
+    juce::MidiBuffer m;
+    for (int p = 48; p < 64; ++p) m.addEvent(juce::MidiMessage::noteOn(1, p, juce::uint8(100)), 0);
+    auto block = [&] {
+        b.clear();
+        g->processBlock(b, m);
+        m.clear();
+        kopf.ppq += 512 / 22050.0;
+    };
+    for (int i = 0; i < 80; ++i) block();
+    if (!qiv::allokzaehler::wirkt()) GTEST_SKIP() << "allocation counting not available";
+    int hoechst = 0;
+    {
+        qiv::allokzaehler::Zaehlung z;
+        for (int i = 0; i < 120; ++i) {
+            block();
+            const auto* k = dynamic_cast<const qivvst::K_snarel*>(g->holeKern());
+            hoechst = std::max(hoechst, k->eng().aktiveStimmen());
+        }
+        EXPECT_EQ(z.anzahl(), 0u) << z.bericht();
+    }
+    EXPECT_EQ(hoechst, 32);
+    EXPECT_TRUE(kpruef::endlich(b));
+    EXPECT_GT(b.getMagnitude(0, 512), 0.0f);
+    EXPECT_LE(b.getMagnitude(0, 512), 0.98f);
 }
 
 } // namespace
