@@ -813,6 +813,40 @@ void SnarelInstrument::rendereStimme(Stimme& v, float* links, float* rechts, int
             double p2 = v.phasen[7 + j];
             const double t2 = v.inc[7 + j];
             const double gl = v.panL[j], gr = v.panR[j];
+            // Far from every edge for the whole run: the saws are plain ramps.
+            const auto frei = [k2](double p, double t) { return p >= 2.0 * t && p + (k2 - 1) * t <= 1.0 - 2.0 * t; };
+            double p3 = p2 + 0.5;
+            if (p3 >= 1.0) p3 -= 1.0;
+            if (frei(p1, t1) && (!mitO2 || (frei(p2, t2) && (!mitPuls || frei(p3, t2))))) {
+                if (mitO2 && mitPuls) {
+                    for (int q = 0; q < k2; ++q) {
+                        const double x = (2.0 * p1 - 1.0) + o2Mix * ((2.0 * p2 - 1.0) - o2Shape * (2.0 * p3 - 1.0));
+                        p1 += t1;
+                        p2 += t2;
+                        p3 += t2;
+                        osc[0][q] += x * gl;
+                        osc[1][q] += x * gr;
+                    }
+                } else if (mitO2) {
+                    for (int q = 0; q < k2; ++q) {
+                        const double x = (2.0 * p1 - 1.0) + o2Mix * (2.0 * p2 - 1.0);
+                        p1 += t1;
+                        p2 += t2;
+                        osc[0][q] += x * gl;
+                        osc[1][q] += x * gr;
+                    }
+                } else {
+                    for (int q = 0; q < k2; ++q) {
+                        const double x = 2.0 * p1 - 1.0;
+                        p1 += t1;
+                        osc[0][q] += x * gl;
+                        osc[1][q] += x * gr;
+                    }
+                }
+                v.phasen[j] = p1;
+                if (mitO2) v.phasen[7 + j] = p2;
+                continue;
+            }
             for (int q = 0; q < k2; ++q) {
                 double x = saege(p1, t1);
                 p1 = weiter(p1, t1);
