@@ -919,11 +919,15 @@ void SnarelInstrument::rendereStimme(Stimme& v, float* links, float* rechts, int
             const int neu = (v.ringPos + 127) & 127;
             const float* a = v.ring[0] + neu + 64;
             const float* b = v.ring[1] + neu + 64;
-            float ol = 0.0f, orr = 0.0f;
-            for (int j = 0; j < FirTab::kTaps; ++j) {
-                ol += tap[j] * a[j];
-                orr += tap[j] * b[j];
-            }
+            // Four partial sums per side keep the adds from waiting on each other.
+            float sl[4] = {0, 0, 0, 0}, sr[4] = {0, 0, 0, 0};
+            for (int j = 0; j < 64; j += 4)
+                for (int z = 0; z < 4; ++z) {
+                    sl[z] += tap[j + z] * a[j + z];
+                    sr[z] += tap[j + z] * b[j + z];
+                }
+            const float ol = (sl[0] + sl[1]) + (sl[2] + sl[3]) + tap[64] * a[64];
+            const float orr = (sr[0] + sr[1]) + (sr[2] + sr[3]) + tap[64] * b[64];
             v.huellGlatt += (huell[o] - v.huellGlatt) * 0.08f;
             const float g = v.huellGlatt * v.level * v.amplitude;
             links[i + o] += ol * g;
