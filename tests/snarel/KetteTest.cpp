@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <vector>
 
 namespace {
@@ -132,6 +133,26 @@ TEST(SnarelKette, VorgabeAkkordIstCEG)
     EXPECT_GT(c, 20 * d);
     EXPECT_GT(e, 20 * d);
     EXPECT_GT(g, 20 * f);
+}
+
+// Each factory program, chosen on the device and restored into the bundle,
+// plays finite sound within the clipper on the running transport.
+TEST(SnarelKette, JedesPresetKlingtImBundle)
+{
+    kpruef::busSchreiben({}, false);
+    auto p = kpruef::ladeTarn512(48000.0);
+    ASSERT_NE(p, nullptr);
+    std::set<float> pegel;
+    for (int i = 0; i < 32; ++i) {
+        kpruef::setze(*p, kette(kpruef::geraetBytes("snarel", [i](qivvst::QivProcessor& g) { g.setCurrentProgram(i); })));
+        const auto a = spiele(*p, 1.0);
+        pegel.insert(a.audio.getRMSLevel(0, 0, a.audio.getNumSamples()));
+        ASSERT_TRUE(kpruef::endlich(a.audio)) << i;
+        const float spitze = a.audio.getMagnitude(0, a.audio.getNumSamples());
+        EXPECT_GT(a.audio.getRMSLevel(0, 0, a.audio.getNumSamples()), 0.003f) << i;
+        EXPECT_LE(spitze, 0.98f + 1e-6f) << i;
+    }
+    EXPECT_EQ(pegel.size(), 32u) << "each program sounds its own way";
 }
 
 TEST(SnarelKette, SpeichernUndLadenBehaeltDieMaske)
