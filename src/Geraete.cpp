@@ -24,6 +24,7 @@
 #include "dev_stripel.h"
 #include "dev_tamberl.h"
 #include "dev_slabbe.h"
+#include "dev_snarel.h"
 #include "dev_scrivel.h"
 #include "dev_wexen.h"
 #include "dev_zirkov.h"
@@ -96,6 +97,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(seqZeile<&seqProfilVrell>("vrell", "Vrell"));
     t.push_back(kernZeile<&macheKern_tamberl>(kGeraeteId_tamberl, kGeraeteName_tamberl, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_caromel>(kGeraeteId_caromel, kGeraeteName_caromel, ModulArt::effekt));
+    t.push_back(kernZeile<&macheKern_snarel>(kGeraeteId_snarel, kGeraeteName_snarel, ModulArt::instrument));
     return t;
 }
 

@@ -55,6 +55,9 @@
 #if QIV_HARNESS_CAROMEL
 #include "dev_caromel.h"
 #endif
+#if QIV_HARNESS_SNAREL
+#include "dev_snarel.h"
+#endif
 #if QIV_HARNESS_SLABBE
 #include "dev_slabbe.h"
 #endif
@@ -187,6 +190,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_CAROMEL
     { qivvst::kGeraeteId_caromel, qivvst::kGeraeteName_caromel, &qivvst::macheKern_caromel, false },
+#endif
+#if QIV_HARNESS_SNAREL
+    { qivvst::kGeraeteId_snarel, qivvst::kGeraeteName_snarel, &qivvst::macheKern_snarel, true },
 #endif
 #if QIV_HARNESS_SLABBE
     { qivvst::kGeraeteId_slabbe, qivvst::kGeraeteName_slabbe, &qivvst::macheKern_slabbe, false },
