@@ -222,7 +222,7 @@ TEST(GemmelEngine, StateTextRestoreCases) {
 
 // Every preset, applied as the device applies it, plays a held note.
 // The voices arrive with the rendering; until then the engine is silent.
-TEST(GemmelEngine, DISABLED_EveryPresetSoundsForAHeldNote) {
+TEST(GemmelEngine, EveryPresetSoundsForAHeldNote) {
     for (int k = 0; k < GemmelInstrument::anzahlPresets(); ++k) {
         auto g = gemmel::macheGemmel();
         const gemmel::GemmelPreset& p = GemmelInstrument::preset(k);

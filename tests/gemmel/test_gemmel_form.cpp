@@ -19,6 +19,7 @@ constexpr int N = 512;
 
 // Runs a few control steps so that the tables follow the settings.
 void steuere(GemmelInstrument& g) {
+    g.vorbereiten(256); // settings reach the smoothed values at once
     float l[256], r[256];
     g.rechne(l, r, 256);
 }
