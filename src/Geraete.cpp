@@ -7,6 +7,7 @@
 #include "dev_cantil.h"
 #include "dev_dulvar.h"
 #include "dev_fidrin.h"
+#include "dev_gemmel.h"
 #include "dev_hallorn.h"
 #include "dev_harlume.h"
 #include "dev_hazz.h"
@@ -92,6 +93,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_clippet>(kGeraeteId_clippet, kGeraeteName_clippet, ModulArt::instrument));
     t.push_back(seqZeile<&seqProfilMumbel>("mumbel", "Mumbel"));
     t.push_back(seqZeile<&seqProfilVrell>("vrell", "Vrell"));
+    t.push_back(kernZeile<&macheKern_gemmel>(kGeraeteId_gemmel, kGeraeteName_gemmel, ModulArt::instrument));
     return t;
 }
 

@@ -12,11 +12,9 @@
 
 namespace gemmel {
 
-// A factory preset: all 25 values in parameter order and both outlines.
-struct GemmelPreset {
-    const char* name;
-    int anzahl;          // always 25
-    const float* werte;
+// A factory preset: all 25 values in parameter order (the head the device
+// processor reads) and both outlines.
+struct GemmelPreset : qivtarn::PresetInfo {
     const float* radien; // outline A[16] then outline B[16]
 };
 
@@ -79,7 +77,7 @@ public:
 
     int paramIndex(const char* id) const;
     static int anzahlPresets();
-    static const GemmelPreset& preset(int i);
+    static const GemmelPreset* preset(int i);
 
     std::string zustand() const;
     bool setzeZustand(const std::string& text);

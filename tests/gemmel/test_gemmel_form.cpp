@@ -278,7 +278,7 @@ TEST(GemmelForm, TabIntegralsAndBandLimitedRead) {
 // Every preset, applied as the device applies it, gives a sounding table.
 TEST(GemmelForm, EveryPresetShapesAWave) {
     for (int k = 0; k < GemmelInstrument::anzahlPresets(); ++k) {
-        const gemmel::GemmelPreset& p = GemmelInstrument::preset(k);
+        const gemmel::GemmelPreset& p = *GemmelInstrument::preset(k);
         auto g = gemmel::macheGemmel();
         for (int i = 0; i < p.anzahl; ++i) g->setzeParam(i, p.werte[i]);
         g->setzeKurve(0, p.radien);
