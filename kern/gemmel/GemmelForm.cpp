@@ -41,7 +41,7 @@ void Tab::baue(const double* y512) {
         I2[i + 1] = I2[i] + h * I1[i] + h * h * y[i] / 2 + h * h * h * d[i] / 6;
     }
     I2tot = I2[N];
-    for (int i = 0; i < N; ++i) k[i] = {I2[i], I1[i], y[i] / 2, d[i] / 6};
+    for (int i = 0; i < N; ++i) k[i] = {I2[i], I1[i] / N, y[i] / (2.0 * N * N), d[i] / (6.0 * N * N * N)};
 }
 
 double Tab::lin(double x) const {

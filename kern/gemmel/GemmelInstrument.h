@@ -39,17 +39,40 @@ struct Tab {
     double R(double x) const;
     double R2(double x) const;
     // The waveform convolved with a triangle of half-width w (0 < w <= 0.25).
-    double lies(double p, double w) const {
-        return (R2schnell(p + w) - 2 * R2schnell(p) + R2schnell(p - w)) / (w * w);
+    double lies(double p, double w) const { return liesMal(p, w, 1 / (w * w)); }
+    // The same with 1/w² given, shared by the reads of one sub-voice.
+    double liesMal(double p, double w, double inv) const {
+        return (R2schnell(p + w) - 2 * R2schnell(p) + R2schnell(p - w)) * inv;
+    }
+    // Two reads at once (the left and right phases of one sub-voice), in the
+    // same operations and order as liesMal, so with the same results.
+    void liesPaar(double pL, double pR, double w, double inv, double& vL, double& vR) const {
+        const V2 x = {pL, pR};
+        const V2 r = (R2zwei(x + w) - 2 * R2zwei(x) + R2zwei(x - w)) * inv;
+        vL = r[0];
+        vR = r[1];
+    }
+    typedef double V2 __attribute__((vector_size(16)));
+    typedef long long L2 __attribute__((vector_size(16)));
+    V2 R2zwei(V2 x) const {
+        const V2 f = x * static_cast<double>(N);
+        L2 fl = __builtin_convertvector(f, L2);
+        fl += (f < __builtin_convertvector(fl, V2)); // -1 where truncation rounded up
+        const Knoten& a = k[fl[0] & (N - 1)];
+        const Knoten& b = k[fl[1] & (N - 1)];
+        const V2 I2v = {a.I2, b.I2}, I1v = {a.I1, b.I1}, y2v = {a.y2, b.y2}, d6v = {a.d6, b.d6};
+        const V2 t = f - __builtin_convertvector(fl, V2);
+        const V2 per = {static_cast<double>(fl[0] >> 9), static_cast<double>(fl[1] >> 9)};
+        return I2v + t * (I1v + t * (y2v + t * d6v)) + per * I2tot;
     }
     // R2 for |x| within a few periods, without library calls.
     double R2schnell(double x) const {
         const double f = x * N;
-        int fl = static_cast<int>(f);
-        if (f < fl) --fl;
+        long long fl = static_cast<long long>(f);
+        if (f < static_cast<double>(fl)) --fl;
         const Knoten& q = k[fl & (N - 1)];
-        const double t = (f - fl) * (1.0 / N);
-        return q.I2 + t * (q.I1 + t * (q.y2 + t * q.d6)) + (fl >> 9) * I2tot;
+        const double t = f - static_cast<double>(fl); // in samples: the knot's coefficients are scaled to match
+        return q.I2 + t * (q.I1 + t * (q.y2 + t * q.d6)) + static_cast<double>(fl >> 9) * I2tot;
     }
 };
 
@@ -204,8 +227,9 @@ private:
 
     Stimme st_[kSlots];
     float h_[kTaps] = {};
-    float ring_[2][256] = {};
+    float ring_[2][512] = {};
     int ringIdx_ = 0;
+    int stille_ = 0; // output frames in a row that added only silence
 };
 
 std::unique_ptr<GemmelInstrument> macheGemmel();

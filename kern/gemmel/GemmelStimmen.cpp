@@ -27,7 +27,12 @@ inline double sattel(double x) {
     return x * (q + 27) / (9 * q + 27);
 }
 
-inline double frac(double x) { return x - std::floor(x); }
+// x - floor(x) without the library call.
+inline double frac(double x) {
+    int i = static_cast<int>(x);
+    if (x < i) --i;
+    return x - i;
+}
 
 inline float klein(float v) { return std::fabs(v) < 1e-18f ? 0.0f : v; }
 
@@ -143,8 +148,9 @@ void GemmelInstrument::stimmeLoeschen(Stimme& s) {
 }
 
 void GemmelInstrument::ringeLeeren() {
-    for (auto& r : ring_) std::fill(r, r + 256, 0.0f);
+    for (auto& r : ring_) std::fill(r, r + 512, 0.0f);
     ringIdx_ = 0;
+    stille_ = 1000;
 }
 
 void GemmelInstrument::allesAus() {
@@ -285,7 +291,10 @@ void GemmelInstrument::stimmeStart(int taste, int staerke, float versatz) {
     s.hz = 440.0 * std::pow(2.0, (taste + versatz - 69) / 12.0) * std::pow(2.0, skVersatz_ / 1200.0);
     s.pos = idxVonHz(s.hz);
     for (int j = 0; j < kSub; ++j)
-        s.sub[j].phase = frac(static_cast<double>(s.serie) * 0.6180339887498949 + j * 0.3819660112501051);
+    {
+        const double x = static_cast<double>(s.serie) * 0.6180339887498949 + j * 0.3819660112501051;
+        s.sub[j].phase = x - std::floor(x);
+    }
     stimmeStellen(s, true);
     s.aktiv.store(true, std::memory_order_relaxed);
 }
@@ -370,15 +379,23 @@ void GemmelInstrument::rechne(float* links, float* rechts, int n) {
                     double p = u.phase;
                     if (mitTwist) p += tw * std::sin(spin2pi + 2 * kPi * p) / (2 * kPi);
                     const double w = std::min(std::max(u.inkr * bFaktor, wmin), 0.25);
+                    const double inv = 1 / (w * w);
                     const double pL = p - stereoV;
-                    double vL = morphTab_.lies(pL, w);
                     const bool poly = u.wp > 0.0001f;
-                    if (poly) vL = vL * (1 - u.wp) + polyTab_.lies(pL, w) * u.wp;
-                    double vR = vL;
+                    double vL, vR;
                     if (mitStereo) {
                         const double pR = p + stereoV;
-                        vR = morphTab_.lies(pR, w);
-                        if (poly) vR = vR * (1 - u.wp) + polyTab_.lies(pR, w) * u.wp;
+                        morphTab_.liesPaar(pL, pR, w, inv, vL, vR);
+                        if (poly) {
+                            double qL, qR;
+                            polyTab_.liesPaar(pL, pR, w, inv, qL, qR);
+                            vL = vL * (1 - u.wp) + qL * u.wp;
+                            vR = vR * (1 - u.wp) + qR * u.wp;
+                        }
+                    } else {
+                        vL = morphTab_.liesMal(pL, w, inv);
+                        if (poly) vL = vL * (1 - u.wp) + polyTab_.liesMal(pL, w, inv) * u.wp;
+                        vR = vL;
                     }
                     vs[0] += u.gL * vL;
                     vs[1] += u.gR * vR;
@@ -429,18 +446,35 @@ void GemmelInstrument::rechne(float* links, float* rechts, int n) {
 
         pegel_ += pegelSchritt_;
         float y[2];
+        // Each ring is kept twice over, so the filter's span is contiguous.
         for (int c = 0; c < 2; ++c) {
             float* r = ring_[c];
-            r[ringIdx_] = static_cast<float>(summe[0][c]);
-            r[(ringIdx_ + 1) & 255] = static_cast<float>(summe[1][c]);
+            const int a = ringIdx_, b = (ringIdx_ + 1) & 255;
+            r[a] = r[a + 256] = static_cast<float>(summe[0][c]);
+            r[b] = r[b + 256] = static_cast<float>(summe[1][c]);
         }
         const int neu = (ringIdx_ + 1) & 255;
         ringIdx_ = (ringIdx_ + 2) & 255;
-        for (int c = 0; c < 2; ++c) {
-            const float* r = ring_[c];
-            float acc = 0;
-            for (int k = 0; k < kTaps; ++k) acc += h_[k] * r[(neu - k) & 255];
-            y[c] = acc * pegel_;
+        // Once the filter's whole span holds silence, its output is exactly 0.
+        const bool still = summe[0][0] == 0 && summe[0][1] == 0 && summe[1][0] == 0 && summe[1][1] == 0;
+        stille_ = still ? std::min(stille_ + 1, 1000) : 0;
+        if (stille_ > (kTaps + 1) / 2) {
+            y[0] = y[1] = 0;
+        } else {
+            // The taps are symmetric: h[k] x[newest - k] summed is h[j] x[oldest + j].
+            for (int c = 0; c < 2; ++c) {
+                const float* x = ring_[c] + neu + 256 - (kTaps - 1);
+                float a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+                int k = 0;
+                for (; k + 4 <= kTaps; k += 4) {
+                    a0 += h_[k] * x[k];
+                    a1 += h_[k + 1] * x[k + 1];
+                    a2 += h_[k + 2] * x[k + 2];
+                    a3 += h_[k + 3] * x[k + 3];
+                }
+                for (; k < kTaps; ++k) a0 += h_[k] * x[k];
+                y[c] = ((a0 + a1) + (a2 + a3)) * pegel_;
+            }
         }
         bool leeren = false;
         for (int c = 0; c < 2; ++c) {
