@@ -54,15 +54,18 @@ struct Tab {
     }
     typedef double V2 __attribute__((vector_size(16)));
     typedef long long L2 __attribute__((vector_size(16)));
+    typedef int Z2 __attribute__((vector_size(8)));
     V2 R2zwei(V2 x) const {
         const V2 f = x * static_cast<double>(N);
-        L2 fl = __builtin_convertvector(f, L2);
-        fl += (f < __builtin_convertvector(fl, V2)); // -1 where truncation rounded up
-        const Knoten& a = k[fl[0] & (N - 1)];
-        const Knoten& b = k[fl[1] & (N - 1)];
+        const V2 ab = __builtin_convertvector(__builtin_convertvector(f, Z2), V2); // truncated
+        const V2 eins = {1.0, 1.0};
+        const V2 fl = ab - (V2)((L2)eins & (f < ab)); // floor
+        const Z2 i = __builtin_convertvector(fl, Z2);
+        const Knoten& a = k[i[0] & (N - 1)];
+        const Knoten& b = k[i[1] & (N - 1)];
         const V2 I2v = {a.I2, b.I2}, I1v = {a.I1, b.I1}, y2v = {a.y2, b.y2}, d6v = {a.d6, b.d6};
-        const V2 t = f - __builtin_convertvector(fl, V2);
-        const V2 per = {static_cast<double>(fl[0] >> 9), static_cast<double>(fl[1] >> 9)};
+        const V2 t = f - fl;
+        const V2 per = __builtin_convertvector(i >> 9, V2);
         return I2v + t * (I1v + t * (y2v + t * d6v)) + per * I2tot;
     }
     // R2 for |x| within a few periods, without library calls.

@@ -369,17 +369,23 @@ void GemmelInstrument::rechne(float* links, float* rechts, int n) {
 
             double aus[2][2];
             bool kaputt = false;
+            // The read width depends on nothing that changes between the passes.
+            double breite[kSub], kehr[kSub];
+            for (int j = 0; j < kSub; ++j) {
+                breite[j] = std::min(std::max(s.sub[j].inkr * bFaktor, wmin), 0.25);
+                kehr[j] = 1 / (breite[j] * breite[j]);
+            }
             for (int pass = 0; pass < 2; ++pass) {
                 double vs[2] = {0, 0};
-                for (auto& u : s.sub) {
+                for (int j = 0; j < kSub; ++j) {
+                    Sub& u = s.sub[j];
                     if (u.gL == 0 && u.gR == 0 && u.zL == 0 && u.zR == 0) {
                         u.phase = frac(u.phase + u.inkr);
                         continue;
                     }
                     double p = u.phase;
                     if (mitTwist) p += tw * std::sin(spin2pi + 2 * kPi * p) / (2 * kPi);
-                    const double w = std::min(std::max(u.inkr * bFaktor, wmin), 0.25);
-                    const double inv = 1 / (w * w);
+                    const double w = breite[j], inv = kehr[j];
                     const double pL = p - stereoV;
                     const bool poly = u.wp > 0.0001f;
                     double vL, vR;
