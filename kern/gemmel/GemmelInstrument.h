@@ -44,30 +44,6 @@ struct Tab {
     double liesMal(double p, double w, double inv) const {
         return (R2schnell(p + w) - 2 * R2schnell(p) + R2schnell(p - w)) * inv;
     }
-    // Two reads at once (the left and right phases of one sub-voice), in the
-    // same operations and order as liesMal, so with the same results.
-    void liesPaar(double pL, double pR, double w, double inv, double& vL, double& vR) const {
-        const V2 x = {pL, pR};
-        const V2 r = (R2zwei(x + w) - 2 * R2zwei(x) + R2zwei(x - w)) * inv;
-        vL = r[0];
-        vR = r[1];
-    }
-    typedef double V2 __attribute__((vector_size(16)));
-    typedef long long L2 __attribute__((vector_size(16)));
-    typedef int Z2 __attribute__((vector_size(8)));
-    V2 R2zwei(V2 x) const {
-        const V2 f = x * static_cast<double>(N);
-        const V2 ab = __builtin_convertvector(__builtin_convertvector(f, Z2), V2); // truncated
-        const V2 eins = {1.0, 1.0};
-        const V2 fl = ab - (V2)((L2)eins & (f < ab)); // floor
-        const Z2 i = __builtin_convertvector(fl, Z2);
-        const Knoten& a = k[i[0] & (N - 1)];
-        const Knoten& b = k[i[1] & (N - 1)];
-        const V2 I2v = {a.I2, b.I2}, I1v = {a.I1, b.I1}, y2v = {a.y2, b.y2}, d6v = {a.d6, b.d6};
-        const V2 t = f - fl;
-        const V2 per = __builtin_convertvector(i >> 9, V2);
-        return I2v + t * (I1v + t * (y2v + t * d6v)) + per * I2tot;
-    }
     // R2 for |x| within a few periods, without library calls.
     double R2schnell(double x) const {
         const double f = x * N;
@@ -160,11 +136,23 @@ public:
     bool leseGlatt(int i, double& wert) const;
     const float* taps() const { return h_; }
 
-private:
     struct Sub {
         double phase = 0, inkr = 0;
         float wp = 0, gL = 0, gR = 0, dL = 0, dR = 0, zL = 0, zR = 0;
     };
+    // Renders with the plain x86-64 build of the table reads even where AVX2
+    // is there (tests compare the two).
+    void ohneAvx2();
+    // Four reads of one width through the vector read the voices use (plain
+    // build), for checks against Tab::lies.
+    static void liesVierProbe(const Tab& t, const double* x, double w, double* aus);
+
+private:
+    using Lesen = void (*)(const Tab&, const Tab&, Sub*, double, double, double, bool, double, double,
+                           double (&)[2][2]);
+    static Lesen lesenWahl();
+    Lesen lesen_ = lesenWahl();
+
     struct Kanal {
         float x1 = 0, y1 = 0, ic1 = 0, ic2 = 0, u1 = 0, y2 = 0;
     };

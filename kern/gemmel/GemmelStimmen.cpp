@@ -256,6 +256,96 @@ void GemmelInstrument::steuerschritt() {
     }
 }
 
+namespace {
+typedef double V4 __attribute__((vector_size(32)));
+typedef long long L4 __attribute__((vector_size(32)));
+typedef int Z4 __attribute__((vector_size(16)));
+
+// Tab::R2schnell in four lanes, with the same operations in the same order.
+[[gnu::always_inline]] inline V4 R2vier(const Tab& tab, V4 x) {
+    constexpr int N = Tab::N;
+    const V4 f = x * static_cast<double>(N);
+    const V4 ab = __builtin_convertvector(__builtin_convertvector(f, Z4), V4); // truncated
+    const V4 eins = {1.0, 1.0, 1.0, 1.0};
+    const V4 fl = ab - (V4)((L4)eins & (f < ab)); // floor
+    const Z4 i = __builtin_convertvector(fl, Z4);
+    const Tab::Knoten& a = tab.k[i[0] & (N - 1)];
+    const Tab::Knoten& b = tab.k[i[1] & (N - 1)];
+    const Tab::Knoten& c = tab.k[i[2] & (N - 1)];
+    const Tab::Knoten& d = tab.k[i[3] & (N - 1)];
+    const V4 I2v = {a.I2, b.I2, c.I2, d.I2}, I1v = {a.I1, b.I1, c.I1, d.I1};
+    const V4 y2v = {a.y2, b.y2, c.y2, d.y2}, d6v = {a.d6, b.d6, c.d6, d.d6};
+    const V4 t = f - fl;
+    const V4 per = __builtin_convertvector(i >> 9, V4);
+    return I2v + t * (I1v + t * (y2v + t * d6v)) + per * tab.I2tot;
+}
+
+// Four reads of one width, each lane as Tab::liesMal computes it.
+[[gnu::always_inline]] inline V4 liesVier(const Tab& tab, V4 x, double w, double inv) {
+    return (R2vier(tab, x + w) - 2 * R2vier(tab, x) + R2vier(tab, x - w)) * inv;
+}
+} // namespace
+
+void GemmelInstrument::liesVierProbe(const Tab& t, const double* x, double w, double* aus) {
+    const V4 v = liesVier(t, V4{x[0], x[1], x[2], x[3]}, w, 1 / (w * w));
+    for (int i = 0; i < 4; ++i) aus[i] = v[i];
+}
+
+namespace {
+// Both passes of all sub-voices of one slot: the voice sums per pass and
+// channel. The four reads of a sub-voice (left and right, both passes) go
+// through the table as one vector; each lane computes what a single read does.
+[[gnu::always_inline]] inline void lesenKoerper(const Tab& m, const Tab& pt, GemmelInstrument::Sub* sub, double tw,
+                                                double spin2pi, double stereoV, bool mitStereo, double bFaktor,
+                                                double wmin, double (&vs)[2][2]) {
+    vs[0][0] = vs[0][1] = vs[1][0] = vs[1][1] = 0;
+    for (int j = 0; j < GemmelInstrument::kSub; ++j) {
+        GemmelInstrument::Sub& u = sub[j];
+        const double zweite = frac(u.phase + u.inkr);
+        if (u.gL == 0 && u.gR == 0 && u.zL == 0 && u.zR == 0) {
+            u.phase = frac(zweite + u.inkr);
+            continue;
+        }
+        // The read width depends on nothing that changes between the passes.
+        const double w = std::min(std::max(u.inkr * bFaktor, wmin), 0.25);
+        const double inv = 1 / (w * w);
+        double p1 = u.phase, p2 = zweite;
+        if (tw != 0) {
+            p1 += tw * std::sin(spin2pi + 2 * kPi * p1) / (2 * kPi);
+            p2 += tw * std::sin(spin2pi + 2 * kPi * p2) / (2 * kPi);
+        }
+        const double r = mitStereo ? stereoV : -stereoV;
+        const V4 x = {p1 - stereoV, p1 + r, p2 - stereoV, p2 + r};
+        V4 v = liesVier(m, x, w, inv);
+        if (u.wp > 0.0001f) v = v * (1 - u.wp) + liesVier(pt, x, w, inv) * u.wp;
+        vs[0][0] += u.gL * v[0];
+        vs[0][1] += u.gR * v[1];
+        vs[1][0] += u.gL * v[2];
+        vs[1][1] += u.gR * v[3];
+        u.phase = frac(zweite + u.inkr);
+    }
+}
+
+// The same in AVX2 where the processor has it (no FMA, so the results do not
+// change with the build).
+__attribute__((target("avx2"))) void lesenAvx2(const Tab& m, const Tab& pt, GemmelInstrument::Sub* sub, double tw,
+                                               double spin2pi, double stereoV, bool mitStereo, double bFaktor,
+                                               double wmin, double (&vs)[2][2]) {
+    lesenKoerper(m, pt, sub, tw, spin2pi, stereoV, mitStereo, bFaktor, wmin, vs);
+}
+void lesenGrund(const Tab& m, const Tab& pt, GemmelInstrument::Sub* sub, double tw, double spin2pi, double stereoV,
+                bool mitStereo, double bFaktor, double wmin, double (&vs)[2][2]) {
+    lesenKoerper(m, pt, sub, tw, spin2pi, stereoV, mitStereo, bFaktor, wmin, vs);
+}
+} // namespace
+
+void GemmelInstrument::ohneAvx2() { lesen_ = &lesenGrund; }
+
+GemmelInstrument::Lesen GemmelInstrument::lesenWahl() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? &lesenAvx2 : &lesenGrund;
+}
+
 int GemmelInstrument::freierSlot() {
     int offen = 0, aeltester = -1;
     for (int i = 0; i < kSlots; ++i) {
@@ -335,7 +425,6 @@ void GemmelInstrument::rechne(float* links, float* rechts, int n) {
         double summe[2][2] = {{0, 0}, {0, 0}}; // [pass][channel]
         const double D = 1 + 0.85 * (driveG_ - 0.01);
         const double tw = twist9_;
-        const bool mitTwist = tw != 0;
         const double stereoV = stereoS_ / 4;
         const bool mitStereo = stereoS_ > 0.0001;
         const double bFaktor = 2 * (1 + std::fabs(tw)) * D;
@@ -369,44 +458,10 @@ void GemmelInstrument::rechne(float* links, float* rechts, int n) {
 
             double aus[2][2];
             bool kaputt = false;
-            // The read width depends on nothing that changes between the passes.
-            double breite[kSub], kehr[kSub];
-            for (int j = 0; j < kSub; ++j) {
-                breite[j] = std::min(std::max(s.sub[j].inkr * bFaktor, wmin), 0.25);
-                kehr[j] = 1 / (breite[j] * breite[j]);
-            }
+            double vsumme[2][2]; // [pass][channel]
+            lesen_(morphTab_, polyTab_, s.sub, tw, spin2pi, stereoV, mitStereo, bFaktor, wmin, vsumme);
             for (int pass = 0; pass < 2; ++pass) {
-                double vs[2] = {0, 0};
-                for (int j = 0; j < kSub; ++j) {
-                    Sub& u = s.sub[j];
-                    if (u.gL == 0 && u.gR == 0 && u.zL == 0 && u.zR == 0) {
-                        u.phase = frac(u.phase + u.inkr);
-                        continue;
-                    }
-                    double p = u.phase;
-                    if (mitTwist) p += tw * std::sin(spin2pi + 2 * kPi * p) / (2 * kPi);
-                    const double w = breite[j], inv = kehr[j];
-                    const double pL = p - stereoV;
-                    const bool poly = u.wp > 0.0001f;
-                    double vL, vR;
-                    if (mitStereo) {
-                        const double pR = p + stereoV;
-                        morphTab_.liesPaar(pL, pR, w, inv, vL, vR);
-                        if (poly) {
-                            double qL, qR;
-                            polyTab_.liesPaar(pL, pR, w, inv, qL, qR);
-                            vL = vL * (1 - u.wp) + qL * u.wp;
-                            vR = vR * (1 - u.wp) + qR * u.wp;
-                        }
-                    } else {
-                        vL = morphTab_.liesMal(pL, w, inv);
-                        if (poly) vL = vL * (1 - u.wp) + polyTab_.liesMal(pL, w, inv) * u.wp;
-                        vR = vL;
-                    }
-                    vs[0] += u.gL * vL;
-                    vs[1] += u.gR * vR;
-                    u.phase = frac(u.phase + u.inkr);
-                }
+                const double* vs = vsumme[pass];
                 for (int c = 0; c < 2; ++c) {
                     Kanal& k = s.k[c];
                     const double x = vs[c];

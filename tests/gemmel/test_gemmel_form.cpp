@@ -268,13 +268,13 @@ TEST(GemmelForm, TabIntegralsAndBandLimitedRead) {
     for (double p : {0.1, 0.3, 0.77, 1.1, -0.9, 3.3})
         EXPECT_NEAR(t.lies(p, 1e-3), t.lin(p), 1e-6) << p;
     EXPECT_NEAR(t.lies(0.0, 0.01), t.lies(1.0, 0.01), 1e-9);
-    // The paired read used for two channels gives the single read's values exactly.
+    // The four-lane read the voices use gives the single read's values exactly.
     for (double p = -1.3; p < 2.3; p += 0.0137)
         for (double w : {1e-4, 3e-3, 0.05, 0.25}) {
-            double a = 0, b = 0;
-            t.liesPaar(p, p + 0.37, w, 1 / (w * w), a, b);
-            ASSERT_EQ(a, t.lies(p, w)) << p << " " << w;
-            ASSERT_EQ(b, t.lies(p + 0.37, w)) << p << " " << w;
+            const double x[4] = {p, p + 0.37, -p * 0.5, p + 1e-3};
+            double v[4];
+            GemmelInstrument::liesVierProbe(t, x, w, v);
+            for (int i = 0; i < 4; ++i) ASSERT_EQ(v[i], t.lies(x[i], w)) << x[i] << " " << w;
         }
     EXPECT_NEAR(t.R2(1.0) - t.R2(0.0), t.I2tot, 1e-12);
     // At the peak, a triangle kernel of half-width w over slope 4 loses 4w/3.

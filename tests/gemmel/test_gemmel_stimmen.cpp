@@ -384,3 +384,29 @@ TEST(GemmelStimmen, DownsamplingTableHasUnitGainAndItsDelay) {
     EXPECT_NEAR(summe, 1, 1e-6);
     EXPECT_NEAR(h[64], 11.0 / 24.0, 0.001);
 }
+
+// The AVX2 build of the table reads (where the processor has it) renders
+// exactly what the plain build renders, with every read path in use.
+TEST(GemmelStimmen, VectorBuildsRenderTheSameSamples) {
+    struct Fall {
+        float stereo, twist, pull, drive;
+    };
+    for (const Fall& f : {Fall{30, 0, 0, 0}, Fall{0, 0, 0, 0}, Fall{80, 60, 70, 40}, Fall{0, -50, 100, 0}}) {
+        std::vector<float> l[2], r[2];
+        for (int art = 0; art < 2; ++art) {
+            auto g = gemmel::macheGemmel();
+            if (art == 1) g->ohneAvx2();
+            g->setzeParam(P_STEREO, f.stereo);
+            g->setzeParam(1, f.twist);
+            g->setzeParam(3, f.pull);
+            g->setzeParam(P_DRIVE, f.drive);
+            g->setzeParam(23, 1.5f); // spin
+            g->setzeParam(P_VOICES, 4);
+            g->vorbereiten(1024);
+            for (int k = 0; k < 6; ++k) g->note(an(40 + 7 * k), 0);
+            render(*g, 6000, &l[art], &r[art]);
+        }
+        ASSERT_EQ(l[0], l[1]) << f.stereo << " " << f.twist;
+        ASSERT_EQ(r[0], r[1]) << f.stereo << " " << f.twist;
+    }
+}
