@@ -66,7 +66,13 @@ test("dragging a spoke of outline B sends the outline and the next revision redr
   await seite.waitForTimeout(120);
   await seite.mouse.move(b.x + 190 + 69, b.y + 184 + 2, { steps: 4 });
   await seite.mouse.up();
-  await bis(async () => schreibende((await rufe()).slice(vor)).filter((x) => x[0] === "qiv_extra").length >= 2);
+  // the drag sends every 40 ms and once more on release, with the last radius
+  const ziel = Math.round(Math.hypot(69, 2) / 138 * 1000) / 1000;
+  const letzterRadius = (g) => (g.length ? Number(g[g.length - 1][2].split(":")[1].split(",")[4]) : NaN);
+  await bis(async () => {
+    const g = schreibende((await rufe()).slice(vor));
+    return g.length >= 2 && letzterRadius(g) === ziel;
+  });
   const gesendet = schreibende((await rufe()).slice(vor));
   assert.ok(gesendet.every((x) => x[0] === "qiv_extra" && x[1] === "kurve"), JSON.stringify(gesendet));
   assert.ok(gesendet.length >= 2, "sent while dragging and once on release");
@@ -74,7 +80,7 @@ test("dragging a spoke of outline B sends the outline and the next revision redr
   assert.match(letzte, /^1:/);
   const radien = letzte.slice(2).split(",").map(Number);
   assert.equal(radien.length, 16);
-  assert.equal(radien[4], Math.round(Math.hypot(69, 2) / 138 * 1000) / 1000);
+  assert.equal(radien[4], ziel);
   radien.forEach((r, i) => { if (i !== 4) assert.equal(r, vorher.kurven[1][i]); });
   // the device's next display text carries a new revision, and the page takes it over
   await bis(async () => (await zustand(seite)).kv !== vorher.kv, 3000);
