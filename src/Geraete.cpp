@@ -8,6 +8,7 @@
 #include "dev_cantil.h"
 #include "dev_dulvar.h"
 #include "dev_fidrin.h"
+#include "dev_gemmel.h"
 #include "dev_hallorn.h"
 #include "dev_harlume.h"
 #include "dev_hazz.h"
@@ -97,6 +98,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(seqZeile<&seqProfilVrell>("vrell", "Vrell"));
     t.push_back(kernZeile<&macheKern_tamberl>(kGeraeteId_tamberl, kGeraeteName_tamberl, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_caromel>(kGeraeteId_caromel, kGeraeteName_caromel, ModulArt::effekt));
+    t.push_back(kernZeile<&macheKern_gemmel>(kGeraeteId_gemmel, kGeraeteName_gemmel, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_snarel>(kGeraeteId_snarel, kGeraeteName_snarel, ModulArt::instrument));
     return t;
 }

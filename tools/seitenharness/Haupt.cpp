@@ -67,6 +67,9 @@
 #if QIV_HARNESS_HARLUME
 #include "dev_harlume.h"
 #endif
+#if QIV_HARNESS_GEMMEL
+#include "dev_gemmel.h"
+#endif
 #if QIV_HARNESS_FIDRIN
 #include "dev_fidrin.h"
 #endif
@@ -241,6 +244,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_ZEPHAL
     { qivvst::kGeraeteId_zephal, qivvst::kGeraeteName_zephal, &qivvst::macheKern_zephal, true },
+#endif
+#if QIV_HARNESS_GEMMEL
+    { qivvst::kGeraeteId_gemmel, qivvst::kGeraeteName_gemmel, &qivvst::macheKern_gemmel, true },
 #endif
     { nullptr, nullptr, nullptr, false },
 };
