@@ -37,7 +37,7 @@ KETTE = [
     ("kobrast", "Surprisal line from its start phrase, default curve, follow on, in a rack without the chord MIDI",
      {"solo": "falls silent while it hears playing, and the song's chords are held throughout"}),
     ("zirkovnotes", "Notes from the Zirkov hits of its rack, defaults, follow on",
-     {"bei": "zirkov", "unstet": "Zirkov's hits reach it as messages in wall time"}),
+     {"bei": "zirkov"}),
     ("zephal", "Circle sequencer (stand-in script): one held note, pole 1 bends the next instrument's cutoff"),
     ("amblet", "Chord partner, its start values, follow on"),
     ("mumbel", "Gesture looper, the tracks of its first preset, follow on", {"zustand": lambda: _mumbel()}),
