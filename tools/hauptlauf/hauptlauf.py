@@ -384,7 +384,8 @@ def bericht(ordner, wav):
     if sum(1 for e in alle if GERAETE_ARTEN.get(e[0]) == 'midi') > 1:
         # Clock messages between script devices reach one on the sender's thread and are
         # taken up wherever its engine has got to, so a loaded machine can shift them.
-        print('  nor, on a loaded machine, what script devices take from each other\'s clock messages')
+        print(('  nor' if unstet else 'not always the same from run to run:')
+              + ' on a loaded machine, what script devices take from each other\'s clock messages')
 
     kanaele, wrate, werte = lies_wav(wav)
     endlich = all(math.isfinite(v) for v in werte)
