@@ -205,6 +205,15 @@ void K_drubb::rechne(float* L, float* R, int n)
     const double t = tempo > 0 ? tempo : 120.0;
     endPos = P + double(n) / 48000.0 * t / 60.0;
     rahmen.uhr.aktualisiere(spielt, P, t, double(n));
+    if (offline.load()) {
+        // Offline what other threads queued before this block (a pulse of another
+        // device, say) is served right after it, whenever it came.
+        std::lock_guard<std::mutex> g(rahmen.haupt);
+        if (blockFremd.empty()) blockFremd.swap(rahmen.schlange);
+        else
+            for (auto& c : rahmen.schlange) blockFremd.push_back(std::move(c));
+        rahmen.schlange.clear();
+    }
     audioLeg(AudioBefehl{0, start, n, spielt, t, P});
     // Rendering offline may wait for the script; live it never does.
     if (offline.load()) {

@@ -64,7 +64,11 @@ public:
     std::string hole(int n) override;
     bool hatBegleitMidi() const override { return patAn() || ausZahl > 0; }
     int holeBegleitMidi(MidiOut* aus, int max, int hostN) override;
-    void setzeOffline(bool b) override { offline.store(b); }
+    void setzeOffline(bool b) override
+    {
+        offline.store(b);
+        rahmen.offline.store(b, std::memory_order_relaxed);
+    }
     void setzeAbtastrate(double r) override
     {
         if (r > 0) hostRate.store(r);
@@ -79,6 +83,8 @@ public:
 
     // Engine samples up to which the logic thread has run (under rahmen.haupt).
     int64_t verarbeitet = 0;
+    // Offline: what other threads queued before the block now being served (under rahmen.haupt).
+    std::deque<Cmd> blockFremd;
     std::condition_variable fortschritt;
     // Test seam: when on, the logic thread keeps every command it serves.
     std::atomic<bool> mitschreiben{false};

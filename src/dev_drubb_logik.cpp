@@ -242,6 +242,15 @@ void K_drubb::diene(Cmd& c)
     default:
         break;
     }
+    if (c.art == 0) {
+        // What was handed over with the block, before the block counts as done.
+        std::deque<Cmd> dazu;
+        {
+            std::lock_guard<std::mutex> g(rahmen.haupt);
+            dazu.swap(blockFremd);
+        }
+        for (Cmd& d : dazu) diene(d);
+    }
     // Offline rendering waits for this, also when the script failed.
     std::lock_guard<std::mutex> g(rahmen.haupt);
     if (c.art == 0) verarbeitet = c.zeit + c.ganz;
@@ -261,12 +270,20 @@ void K_drubb::arbeit()
     if (jetzt < 28800) jetzt = 28800;
     setzeJetzt(jetzt);
     echoPass();
+    auto letzterBlock = std::chrono::steady_clock::now();
     for (;;) {
         std::deque<Cmd> fremd;
+        // Offline what other threads queue (a pulse of another device, say) is handed
+        // over with the next block and served after it, so it takes effect at the same
+        // point of the render whenever it came; without blocks for half a second it is
+        // served anyway.
+        const bool off = offline.load(std::memory_order_relaxed);
         {
             std::unique_lock<std::mutex> g(rahmen.haupt);
-            rahmen.wecker.wait_for(g, std::chrono::milliseconds(5), [this] {
-                return stop || !rahmen.schlange.empty() ||
+            rahmen.wecker.wait_for(g, std::chrono::milliseconds(5), [this, off, letzterBlock] {
+                return stop ||
+                       (!rahmen.schlange.empty() &&
+                        (!off || std::chrono::steady_clock::now() - letzterBlock > std::chrono::milliseconds(500))) ||
                        audioSchreib.load(std::memory_order_acquire) != audioLies.load(std::memory_order_relaxed) ||
                        tonartSchreib.load(std::memory_order_acquire) != tonartLies.load(std::memory_order_relaxed);
             });
@@ -287,8 +304,9 @@ void K_drubb::arbeit()
             ++r;
             audioLies.store(r, std::memory_order_release);
             diene(c);
+            letzterBlock = std::chrono::steady_clock::now();
         }
-        {
+        if (!off || std::chrono::steady_clock::now() - letzterBlock > std::chrono::milliseconds(500)) {
             std::lock_guard<std::mutex> g(rahmen.haupt);
             fremd.swap(rahmen.schlange);
         }

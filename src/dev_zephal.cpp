@@ -390,7 +390,9 @@ void K_zephal::arbeit()
         }
     } ende_{ this };
     {
-        const int64_t beginn = jetztL();
+        // From the clock's own start, not a fresh reading: offline the start-up wait
+        // then ends at the same sample on every run, whenever the thread began.
+        const int64_t beginn = letztL;
         if (schlafe(beginn + int64_t(kStartMs) * 1000, beginn, false) < 0) return;
         // Nor before the first block, unless the host renders nothing for
         // long: a bounce then starts the script on its own clock.

@@ -81,6 +81,12 @@ K_zirkovnotes::~K_zirkovnotes()
 
 void K_zirkovnotes::wecken()
 {
+    if (offlineModus.load()) {
+        // Offline a message is taken at the start of the next block the logic runs.
+        std::lock_guard<std::mutex> g(sperre);
+        meldungNeu = true;
+        return;
+    }
     // A message is taken shortly before the audio thread reads what it gives;
     // the thread wakes only when that is before the time it sleeps to.
     std::lock_guard<std::mutex> g(sperre);
@@ -106,7 +112,26 @@ void K_zirkovnotes::setzeTransport4(bool s, double t, double ppq, double)
     position.store(ppq);
     tempo.store(t <= 0 ? 120.0 : t);
     stand.store(mikros());
+    standProbe.store(audioZaehler);
     spielt.store(s);
+}
+
+int K_zirkovnotes::holeMidiBlock(MidiOut* aus, int max, int64_t zeit, int n, bool offline)
+{
+    audioZaehler = zeit + std::max(n, 0);
+    // No lock here: the logic thread looks again every 2 ms while it waits for this.
+    if (!ersterBlock.load(std::memory_order_relaxed)) ersterBlock.store(true);
+    if (offline && offlineModus.load() && logikLaeuft.load()) {
+        std::unique_lock<std::mutex> g(sperre);
+        audioAnfang = zeit;
+        audioZiel = zeit + std::max(n, 0);
+        g.unlock();
+        wecker.notify_all();
+        g.lock();
+        fortschritt.wait_for(g, std::chrono::seconds(4),
+                             [&] { return logikBis >= audioZiel || stop || !logikLaeuft.load(); });
+    }
+    return holeMidi(aus, max);
 }
 
 std::string K_zirkovnotes::hole(int n)
@@ -214,7 +239,7 @@ void K_zirkovnotes::arbeit()
         return;
     }
     engineOk.store(true);
-    const int64_t t0 = mikros();
+    int64_t t0 = mikros();
     e->nachNote = [this](const qivtarn::ZirkovNotesNote& n) { schreibeNote(n.status, n.daten1, n.daten2); };
     e->nachBus = [this](const std::vector<qivtarn::JsWert>& m) {
         if (!m.empty() && !m[0].istZahl && m[0].wort == "frage") meldung.frage();
@@ -225,23 +250,82 @@ void K_zirkovnotes::arbeit()
     using Uhr = std::chrono::steady_clock;
     auto zeitpunkt = [](int64_t us) { return Uhr::time_point(std::chrono::microseconds(us)); };
     {
-        std::lock_guard<std::mutex> g(sperre);
-        letzter = mikros() - 1000 * kZyklusMs;
-        frist = letzter;
+        // The first cycle waits for the first block: only then is it known whether the
+        // host renders offline, where the clock starts at that block. A host that renders
+        // nothing for a while still gets a running script.
+        const auto bis = Uhr::now() + std::chrono::milliseconds(500);
+        std::unique_lock<std::mutex> g(sperre);
+        while (!stop && !ersterBlock.load() && Uhr::now() < bis) wecker.wait_for(g, std::chrono::milliseconds(2));
+        t0 = mikros();
+        letzter = t0 - 1000 * kZyklusMs;
+        frist = t0;
     }
     for (;;) {
         std::function<void(qivtarn::ZirkovNotes&)> a;
+        int64_t jetzt = 0;
         {
             std::unique_lock<std::mutex> g(sperre);
-            // Asleep until something is due: a task, the transport, the poll
-            // of parameters and key calls, or what a message or job brings
-            // forward.
-            while (!stop && !auftrag && mikros() < frist) wecker.wait_until(g, zeitpunkt(frist));
             if (stop) break;
-            wecker.wait_until(g, zeitpunkt(letzter + 1000 * kZyklusMs), [this] { return stop; });
-            if (stop) break;
+            if (offlineModus.load()) {
+                // The cycles of a block run on its samples while the audio thread waits.
+                wecker.wait_for(g, std::chrono::milliseconds(2),
+                                [this] { return stop || auftrag || audioZiel > logikBis || !offlineModus.load(); });
+                if (stop) break;
+                if (!offlineModus.load()) continue;
+                if (auftrag && audioZiel <= logikBis) {
+                    a.swap(auftrag);
+                    g.unlock();
+                    a(*e);
+                    g.lock();
+                    auftragFertig = true;
+                    auftragWecker.notify_all();
+                    continue;
+                }
+                if (audioZiel <= logikBis) continue;
+                if (!imOffline) {
+                    // From where the clock stood: the first block's start is the clock's
+                    // start when nothing ran before it, so every bounce is the same.
+                    imOffline = true;
+                    basisUs = zyklen.load() == 0 ? t0 : letzter + 1000 * kZyklusMs;
+                    basisS = audioAnfang;
+                    logikBis = std::max(logikBis, audioAnfang);
+                    frist = basisUs;
+                }
+                if (meldungNeu) {
+                    meldungNeu = false;
+                    frist = std::min(frist, std::max(vonProbe(logikBis), letzter + 1000 * kZyklusMs));
+                }
+                const int64_t t = std::max(frist, letzter + 1000 * kZyklusMs);
+                if (t > vonProbe(audioZiel)) {
+                    logikBis = audioZiel;
+                    g.unlock();
+                    fortschritt.notify_all();
+                    continue;
+                }
+                jetzt = t;
+            } else {
+                if (imOffline) {
+                    // Live again: the clock goes on from where the samples left it.
+                    imOffline = false;
+                    const int64_t d = letzter - mikros();
+                    t0 -= d;
+                    letzteTaktZeit -= d;
+                    letzter -= d;
+                    frist = mikros();
+                }
+                // Asleep until something is due: a task, the transport, the poll
+                // of parameters and key calls, or what a message or job brings
+                // forward.
+                while (!stop && !auftrag && !offlineModus.load() && mikros() < frist)
+                    wecker.wait_until(g, zeitpunkt(frist));
+                if (stop) break;
+                if (offlineModus.load()) continue;
+                wecker.wait_until(g, zeitpunkt(letzter + 1000 * kZyklusMs), [this] { return stop; });
+                if (stop) break;
+                jetzt = mikros();
+            }
             a.swap(auftrag);
-            letzter = mikros();
+            letzter = jetzt;
             frist = std::numeric_limits<int64_t>::max(); // a message during the cycle brings it forward
         }
         if (a) {
@@ -250,7 +334,7 @@ void K_zirkovnotes::arbeit()
             auftragFertig = true;
             auftragWecker.notify_all();
         }
-        const double naechste = zyklus(*e, t0, erster);
+        const double naechste = zyklus(*e, t0, erster, letzter);
         zyklen.fetch_add(1);
         int64_t f = letzter + 1000 * kRuheMs;
         if (naechste >= 0) {
@@ -258,7 +342,7 @@ void K_zirkovnotes::arbeit()
             const int64_t faellig = t0 + static_cast<int64_t>(std::ceil(naechste * 1000.0)) + 21;
             f = std::min(f, faellig);
         }
-        f = ausrichten(f, letzter);
+        if (!imOffline) f = ausrichten(f, letzter);
         std::lock_guard<std::mutex> g(sperre);
         frist = std::min(frist, f);
     }
@@ -268,13 +352,12 @@ void K_zirkovnotes::arbeit()
     auftragWecker.notify_all();
 }
 
-double K_zirkovnotes::zyklus(qivtarn::ZirkovNotes& e, int64_t t0, bool& erster)
+double K_zirkovnotes::zyklus(qivtarn::ZirkovNotes& e, int64_t t0, bool& erster, int64_t jetzt)
 {
     // Key calls of the audio thread become words here, before the queue is taken.
     meldung.verarbeiten();
     const std::vector<Meldung> post = meldung.nehmen();
 
-    const int64_t jetzt = mikros();
     const int64_t f = ((jetzt - t0) * 48) / 1000;
     aufrufe.clear();
     for (int i = 0; i < kParam; ++i) {
@@ -293,7 +376,7 @@ double K_zirkovnotes::zyklus(qivtarn::ZirkovNotes& e, int64_t t0, bool& erster)
     const bool s = spielt.load();
     const double t = tempo.load();
     const double p = position.load();
-    const int64_t u = stand.load();
+    const int64_t u = imOffline ? vonProbe(standProbe.load()) : stand.load();
     const double schlaege = p + (s ? static_cast<double>(jetzt - u) / 1e6 * t / 60.0 : 0.0);
     const int64_t tick = std::llround(schlaege * 192.0);
     if (s != letztesSpielt || erster || t != letztesTempo || (s && jetzt - letzteTaktZeit >= 10000)) {

@@ -49,6 +49,17 @@ public:
         meldung.setzeTonart(grund, cents, stufen, periode);
     }
     void setzeTransport4(bool spielt, double tempo, double ppq, double) override;
+    void setzeAbtastrate(double r) override
+    {
+        if (r > 0) hostRate.store(r);
+    }
+    void setzeOffline(bool b) override
+    {
+        offlineModus.store(b);
+        wecker.notify_all();
+    }
+    // Offline the logic thread runs up to the block's end before its notes are read.
+    int holeMidiBlock(MidiOut* aus, int max, int64_t zeit, int n, bool offline) override;
     bool ganz(int) const override { return true; }
     std::string hole(int n) override;
     bool erzeugtMidi() const override { return true; }
@@ -73,7 +84,12 @@ public:
 private:
     void arbeit();
     // Gives the next task's due time in script milliseconds, -1 when none.
-    double zyklus(qivtarn::ZirkovNotes& e, int64_t t0, bool& erster);
+    double zyklus(qivtarn::ZirkovNotes& e, int64_t t0, bool& erster, int64_t jetzt);
+    // The logic time (µs) of a host sample while offline.
+    int64_t vonProbe(int64_t probe) const
+    {
+        return basisUs + int64_t(double(probe - basisS) * 1e6 / hostRate.load());
+    }
     void wecken();
     // The time to do what is due at d (steady clock, µs), the last cycle
     // having run at zuletzt.
@@ -87,6 +103,17 @@ private:
     std::atomic<double> tempo{120.0};
     std::atomic<double> position{0.0};
     std::atomic<int64_t> stand{0}; // steady clock, µs
+    // Offline the logic clock follows the host's samples: the block the audio thread
+    // waits in, how far the logic has run, and the block start of the last transport.
+    std::atomic<bool> offlineModus{false}, ersterBlock{false};
+    std::atomic<double> hostRate{48000.0};
+    std::condition_variable fortschritt;
+    int64_t audioAnfang = 0, audioZiel = 0, logikBis = 0; // under sperre, host samples
+    int64_t audioZaehler = 0;                             // audio thread
+    bool meldungNeu = false;                              // under sperre: a message came offline
+    std::atomic<int64_t> standProbe{0};
+    bool imOffline = false;             // logic thread
+    int64_t basisUs = 0, basisS = 0;    // logic thread: sample basisS is logic time basisUs
 
     MidiOut ring[kRing] = {};
     std::atomic<uint32_t> ringSchreib{0}, ringLies{0}; // pending = schreib - lies

@@ -31,12 +31,12 @@ bundle_von() {
 }
 
 lied_spielen() {
-  local maestrel tarn512 blocks racks lauf i
+  local maestrel tarn512 blocks racks solo lauf i
   maestrel=$(bundle_von "tarn maestrel")
   tarn512=$(bundle_von tarn512)
   lauf="$aus/lied"
   rm -rf "$lauf"
-  read -r blocks racks < <(python3 tools/hauptlauf/hauptlauf.py vorbereiten "$lauf" \
+  read -r blocks racks solo < <(python3 tools/hauptlauf/hauptlauf.py vorbereiten "$lauf" \
     --song "${QIV_SONG:-12-bar blues (C)}" --bars "${QIV_TAKTE:-0}" --tempo "${QIV_TEMPO:-120}" --a4 "${QIV_A4:-440}")
   [ -n "$racks" ] || { echo "the song could not be prepared"; return 1; }
   # The first tarn512 follows the Maestrel; a longer chain goes on in tarn512s beside it.
@@ -46,6 +46,8 @@ lied_spielen() {
   for ((i = 1; i <= racks; i++)); do
     ketten+=("$([ "$i" = 1 ] && echo --then || echo --with)" "$tarn512" --load-state "$lauf/kette$i.bin" --raw-state
              --save-state "$lauf/kette${i}_danach.bin" --gain "$pegel" --stem "$lauf/stamm$i.wav")
+    # A rack with a device that must not hear the chords plays on the transport alone.
+    if [[ ",$solo," == *",$i,"* ]]; then ketten+=(--no-midi-in); fi
   done
   # A bus of this run's own, so that nothing else on the machine hears or disturbs it.
   export QIVVST_BUS_NAME="/tarn_main_$$"

@@ -185,6 +185,7 @@ private:
     JSValueRef nativ(JSContextRef ctx, int index, std::size_t n, const JSValueRef* w);
     void bauen();
     void tick(double ms);
+    void fadenLauf();
     void starten();
     void ausfuehren(const Befehl& b);
     static void lege(Liste& l, std::string text);
@@ -221,6 +222,7 @@ private:
     std::atomic<bool> offline_{false}, fadenAktiv_{false}, ersterBlock_{false};
     std::mutex uhrSperre_;
     std::condition_variable uhrWecker_;
+    bool gebaut_ = false, gestartet_ = false; // under uhrSperre_
     int64_t audioAnfang_ = 0, audioZiel_ = 0, logikStand_ = 0; // under uhrSperre_
     int64_t gerechnet_ = 0;                                     // audio thread
     bool geladen_ = false, bereit_ = false, ersteGesendet_ = false;
@@ -237,7 +239,16 @@ Zirkov::Zirkov(int slot, bool logik) : slot_(slot), logik_(logik)
 {
     for (int i = 0; i < kAnzahlParam; ++i)
         werte_[i].store(kParam[i].start);
-    bauen();
+    if (!logik_) {
+        bauen();
+        return;
+    }
+    // With a logic thread the script runtime is built, run and released on that
+    // thread alone: its collector then never has to stop another of our threads
+    // by signal (a thread in the midst of a host call, or joining the logic thread).
+    faden_ = std::thread([this] { fadenLauf(); });
+    std::unique_lock<std::mutex> g(uhrSperre_);
+    uhrWecker_.wait(g, [this] { return gebaut_; });
 }
 
 void Zirkov::bauen()
@@ -333,11 +344,32 @@ Zirkov::~Zirkov()
 
 void Zirkov::vorbereiten(int)
 {
-    if (!logik_ || faden_.joinable())
+    if (!logik_)
         return;
-    stopp_.store(false);
-    fadenAktiv_.store(true);
-    faden_ = std::thread([this] { starten(); });
+    {
+        std::lock_guard<std::mutex> g(uhrSperre_);
+        if (gestartet_)
+            return;
+        gestartet_ = true;
+        fadenAktiv_.store(true);
+    }
+    uhrWecker_.notify_all();
+}
+
+void Zirkov::fadenLauf()
+{
+    bauen();
+    {
+        std::unique_lock<std::mutex> g(uhrSperre_);
+        gebaut_ = true;
+        uhrWecker_.notify_all();
+        // The script's clock starts once the host prepares the engine.
+        uhrWecker_.wait(g, [this] { return stopp_.load() || gestartet_; });
+    }
+    if (!stopp_.load())
+        starten();
+    k_.reset();
+    gruppe_.reset();
 }
 
 void Zirkov::starten()

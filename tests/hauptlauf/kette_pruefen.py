@@ -23,10 +23,28 @@ for r in RACKS:
         assert bei is None or any(x[0] == bei for x in r), '%s is not beside %s' % (e[0], bei)
 assert any(optionen(e).get('bei') for e in KETTE)
 
+# A device that must not hear the chords gets a rack without the chord MIDI, and the other
+# MIDI devices keep out of it while another rack has room.
+from kette import ohne_akkorde  # noqa: E402
+solo = [e[0] for e in KETTE if 'solo' in optionen(e)]
+assert solo, 'no device plays without the chord MIDI'
+for r in RACKS:
+    if ohne_akkorde(r):
+        andere = [e[0] for e in r if ARTEN[e[0]] == 'midi' and e[0] not in solo and not optionen(e).get('bei')]
+        assert not andere, 'MIDI devices beside a solo one: %s' % andere
+klein = [('kobrast', '', {'solo': 'x'}), ('mabrik', ''), ('gradel', ''), ('nimsel', ''), ('brontal', ''),
+         ('ruckvel', ''), ('slabbe', ''), ('hallorn', ''), ('hazz', '')]
+r = racks(klein)
+assert [e[0] for e in r[0]] == ['kobrast', 'nimsel', 'ruckvel', 'hallorn'] and not ohne_akkorde(r[1]), r
+# With no room left, another MIDI device may still join it.
+voll = racks([('kobrast', '', {'solo': 'x'}), ('mabrik', ''), ('nimsel', '')])
+assert [e[0] for e in voll[0]] == ['kobrast', 'mabrik', 'nimsel'], voll
+
 # Chains racks() refuses, each with its reason.
 zu_wenig = [e for e in KETTE if ARTEN[e[0]] != 'instrument'][:9] + [('nimsel', '')]
 for kette, grund in [([('gibtsnicht', '')], 'not a device'), (zu_wenig, 'instruments'),
-                     ([('zirkovnotes', '', {'bei': 'zirkov'}), ('nimsel', '')], 'not a device of its own')]:
+                     ([('zirkovnotes', '', {'bei': 'zirkov'}), ('nimsel', '')], 'not a device of its own'),
+                     ([('nimsel', '', {'solo': 'x'})], 'only a MIDI device')]:
     try:
         racks(kette)
     except ValueError as f:

@@ -54,4 +54,25 @@ assert ende - start >= 4.0, 'the process ended after %.3f s' % (ende - start)
 PY
 n=$(awk '$3 >= 144 && $3 < 160 && $5 > 0' "$tmp/live.txt" | wc -l)
 [ "$n" -ge 3 ] || fail "only $n note-ons in 4 s paced"
+
+# --no-midi-in: a key held from the start silences Kobrast, which falls silent while it
+# hears playing; kept from it, the key is not in the output and Kobrast plays its line.
+grep -q "^  --no-midi-in " < <("$host" --help) || fail "--no-midi-in not in --help"
+python3 - "$tmp/kobrast.bin" "$wurzel/tools/hauptlauf" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+from hauptlauf import kette_zustand
+open(sys.argv[1], 'wb').write(kette_zustand([('kobrast', ''), ('nimsel', '')]))
+PY
+printf '0 tempo 120\n0 play\n0 on 61 100\n' > "$tmp/taste.txt"
+for art in mit ohne; do
+  "$host" "$tarn512" --load-state "$tmp/kobrast.bin" --raw-state $([ $art = ohne ] && echo --no-midi-in) \
+    --script "$tmp/taste.txt" --blocks 375 --offline --midi-log "$tmp/k_$art.txt" > /dev/null || fail "kobrast $art"
+done
+taste() { awk '$3 >= 144 && $3 < 160 && $5 > 0 && $4 == 61' "$1" | wc -l; }
+eigene() { awk '$3 >= 144 && $3 < 160 && $5 > 0 && $4 != 61' "$1" | wc -l; }
+[ "$(taste "$tmp/k_mit.txt")" -ge 1 ] && [ "$(eigene "$tmp/k_mit.txt")" -le 1 ] \
+  || fail "Kobrast with the key held: $(taste "$tmp/k_mit.txt") keys, $(eigene "$tmp/k_mit.txt") own notes"
+[ "$(taste "$tmp/k_ohne.txt")" = 0 ] && [ "$(eigene "$tmp/k_ohne.txt")" -ge 8 ] \
+  || fail "Kobrast without MIDI in: $(taste "$tmp/k_ohne.txt") keys, $(eigene "$tmp/k_ohne.txt") own notes"
 echo "ok"

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -121,8 +122,7 @@ TEST(ZephalKette, RowAtItsPlace)
 } // namespace
 
 // An offline bounce plays what a live run plays: the script's clock
-// follows the rendered samples. Two bounces send the same notes; now and
-// then one of them leaves a block apart, which is not yet explained.
+// follows the rendered samples. Two bounces are the same to the sample.
 TEST(ZephalKette, OfflineRendersPlayWhatALiveRunPlays)
 {
     const auto a = kpruef::spieleMitNimsel("zephal", true);
@@ -138,9 +138,15 @@ TEST(ZephalKette, OfflineRendersPlayWhatALiveRunPlays)
     };
     const auto na = vorEnde(kpruef::notenAn(a)), nb = vorEnde(kpruef::notenAn(b)), nl = vorEnde(kpruef::notenAn(live));
     ASSERT_GT(na.size(), 20u);
-    // Offline twice, and live: the same notes, each within a block or two
-    // of its first offline time; live the script learns of the start only
-    // with the first block.
+    EXPECT_EQ(kpruef::notenAn(a), kpruef::notenAn(b));
+    ASSERT_EQ(a.audio.getNumSamples(), b.audio.getNumSamples());
+    bool gleich = true;
+    for (int c = 0; c < a.audio.getNumChannels(); ++c)
+        gleich = gleich && std::equal(a.audio.getReadPointer(c), a.audio.getReadPointer(c) + a.audio.getNumSamples(),
+                                      b.audio.getReadPointer(c));
+    EXPECT_TRUE(gleich) << "two offline bounces differ";
+    // Live too the same notes, each within a block or two of its offline
+    // time; live the script learns of the start only with the first block.
     for (const auto* n : { &nb, &nl }) {
         ASSERT_NEAR(double(na.size()), double(n->size()), n == &nl ? 1.0 : 0.0);
         for (size_t i = 0; i < std::min(na.size(), n->size()); ++i) {

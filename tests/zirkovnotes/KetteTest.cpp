@@ -1,12 +1,14 @@
 // Zirkov Notes inside tarn512 as a DAW sees it: a chain of Zirkov, Zirkov
 // Notes and Nimsel with the Maestrel's key on the bus. The drum circle's hits
 // become notes of that key in the chain's MIDI, and Nimsel sounds them. The
-// logic threads run on wall time, so every block is paced in real time.
+// logic threads run on wall time live, so those blocks are paced in real time;
+// offline they follow the rendered samples.
 #include "KettenPruefstand.h"
 #include "QivProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -123,6 +125,48 @@ TEST(ZirkovNotesKette, HitsBecomeNotesOfTheKeyAndNimselSoundsThem)
     EXPECT_GE(o.noten.size(), 8u);
     EXPECT_GT(pegel(e.audio), 4.0f * pegel(o.audio) + 1e-4f) << pegel(e.audio) << " " << pegel(o.audio);
     kpruef::busSchreiben({}, false);
+}
+
+// Zirkov Notes, Nimsel and Zirkov as the main job deals them, bounced offline
+// as fast as the blocks can be rendered.
+qivhost::Ausgabe bounce()
+{
+    auto p = kpruef::ladeTarn512(48000.0);
+    if (p == nullptr) return {};
+    p->setNonRealtime(true);
+    p->prepareToPlay(48000.0, 512);
+    kpruef::setze(*p, pruef::block({ { "zirkovnotes", {} }, { "nimsel", {} }, { "zirkov", {} } }, 0, { 0, 1, 2 },
+                                   { 0, 0, 0 }));
+    qivhost::Lauf lauf;
+    lauf.rate = 48000.0;
+    lauf.block = 512;
+    lauf.bloecke = int(8.0 * 48000.0 / 512);
+    lauf.transport.spielt = true;
+    lauf.transport.tempo = 120;
+    auto aus = qivhost::spiele(*p, lauf);
+    p->releaseResources();
+    p.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    return aus;
+}
+
+// Offline the hits become notes from the first beats on, and two bounces are
+// the same to the sample (on wall time the notes began seconds late, and
+// differently on each run).
+TEST(ZirkovNotesKette, OfflineBouncesAreTheSameAndPlayFromTheStart)
+{
+    const auto a = bounce(), b = bounce();
+    const auto na = kpruef::notenAn(a), nb = kpruef::notenAn(b);
+    ASSERT_GE(na.size(), 10u);
+    EXPECT_LT(na.front().first, 48000);
+    EXPECT_EQ(na, nb);
+    ASSERT_EQ(a.audio.getNumSamples(), b.audio.getNumSamples());
+    bool gleich = true;
+    for (int c = 0; c < a.audio.getNumChannels(); ++c)
+        gleich = gleich && std::equal(a.audio.getReadPointer(c), a.audio.getReadPointer(c) + a.audio.getNumSamples(),
+                                      b.audio.getReadPointer(c));
+    EXPECT_TRUE(gleich) << "two offline bounces differ";
+    EXPECT_GT(a.audio.getMagnitude(0, a.audio.getNumSamples()), 0.01f);
 }
 
 } // namespace

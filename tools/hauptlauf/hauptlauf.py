@@ -25,7 +25,7 @@ import sys
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.abspath(os.path.join(HIER, '..', '..'))
 sys.path.insert(0, HIER)
-from kette import ARTEN as GERAETE_ARTEN, KETTE, RACKS, optionen, racks  # noqa: E402
+from kette import ARTEN as GERAETE_ARTEN, KETTE, RACKS, ohne_akkorde, optionen, racks  # noqa: E402
 
 # QIV_OHNE="id,id": the chain without these devices, dealt out anew (the test of two runs
 # leaves out the devices that are not steady yet).
@@ -141,9 +141,11 @@ def vorbereiten(ordner, song, takte, tempo, a4):
     plan = {'song': v['n'], 'gruppe': v['g'], 'abschnitte': sek, 'laenge': laenge, 'takte': gespielt,
             'tempo': tempo, 'a4': a4, 'bloecke': bloecke, 'rate': RATE, 'block': BLOCK,
             'mess_takte': mess, 'mess_bloecke': int(math.ceil((mess + 1) * BEATS_PRO_TAKT * 60.0 / tempo * RATE / BLOCK)),
-            'racks': [[[e[0], e[1], optionen(e).get('still', ''), optionen(e).get('unstet', '')] for e in r] for r in RACKS]}
+            'racks': [[[e[0], e[1], optionen(e).get('still', ''), optionen(e).get('unstet', '')] for e in r] for r in RACKS],
+            'ohne_akkorde': [i + 1 for i, r in enumerate(RACKS) if ohne_akkorde(r)]}
     json.dump(plan, open(os.path.join(ordner, 'plan.json'), 'w'), indent=1)
-    print(bloecke, len(RACKS))
+    # The racks that get no chord MIDI, as a comma list ("-" for none).
+    print(bloecke, len(RACKS), ','.join(str(i) for i in plan['ohne_akkorde']) or '-')
 
 
 def kette_ids(pfad):
@@ -176,13 +178,16 @@ def messen(ordner, host, maestrel, tarn512):
         laeufe += [('kette%d' % i, 'kette%d.bin' % i), ('kette%d_ruhig' % i, 'kette%d_ruhig.bin' % i),
                    ('kette%d_nochmal' % i, 'kette%d_ruhig.bin' % i)]
         laeufe += [('kette%d_ohne%d' % (i, k), 'kette%d_ohne%d.bin' % (i, k)) for k in range(1, len(rack) + 1)]
+    solo = {'kette%d' % i for i in plan.get('ohne_akkorde', [])}
 
     def lauf(nr_name):
         nr, (name, zustand) = nr_name
         umgebung = dict(os.environ, QIVVST_BUS_NAME='/tarn_mess_%d_%d' % (os.getpid(), nr))
         befehl = [host, maestrel, '--load-state', os.path.join(ordner, 'maestrel.bin'), '--raw-state',
-                  '--then', tarn512, '--load-state', os.path.join(ordner, zustand), '--raw-state',
-                  '--script', os.path.join(ordner, 'mess.txt'), '--rate', str(RATE), '--block', str(BLOCK),
+                  '--then', tarn512, '--load-state', os.path.join(ordner, zustand), '--raw-state']
+        if re.match(r'kette\d+', name).group(0) in solo:
+            befehl.append('--no-midi-in')
+        befehl += ['--script', os.path.join(ordner, 'mess.txt'), '--rate', str(RATE), '--block', str(BLOCK),
                   '--blocks', str(plan['mess_bloecke']), '--offline',
                   '--midi-log', os.path.join(ordner, 'mess_%s.txt' % name), '--wav', os.path.join(ordner, 'mess_%s.wav' % name)]
         try:
@@ -337,7 +342,8 @@ def bericht(ordner, wav):
         vor = 'chain' if len(plan['racks']) == 1 else 'tarn512 #%d' % n
         stamm = os.path.join(ordner, 'stamm%d.wav' % n)
         spitze = dbfs(wav_spitze(stamm)) if os.path.exists(stamm) else 'no stem'
-        print('%s, peak %s: %s' % (vor, spitze, ', '.join(e[0] for e in rack)))
+        print('%s, peak %s: %s%s' % (vor, spitze, ', '.join(e[0] for e in rack),
+                                     ' (no chord MIDI)' if n in plan.get('ohne_akkorde', []) else ''))
         danach = kette_ids(os.path.join(ordner, 'kette%d_danach.bin' % n))
         if danach != [e[0] for e in rack]:
             probleme.append('tarn512 #%d holds the chain %s, not the one of kette.py' % (n, danach))
@@ -378,7 +384,8 @@ def bericht(ordner, wav):
     if sum(1 for e in alle if GERAETE_ARTEN.get(e[0]) == 'midi') > 1:
         # Clock messages between script devices reach one on the sender's thread and are
         # taken up wherever its engine has got to, so a loaded machine can shift them.
-        print('  nor, on a loaded machine, what script devices take from each other\'s clock messages')
+        print(('  nor' if unstet else 'not always the same from run to run:')
+              + ' on a loaded machine, what script devices take from each other\'s clock messages')
 
     kanaele, wrate, werte = lies_wav(wav)
     endlich = all(math.isfinite(v) for v in werte)

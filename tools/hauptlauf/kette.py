@@ -10,7 +10,11 @@ a few words for the report. An optional third item is a dict of:
   "still":   why it may stay silent from these settings (a user's file, ...),
              named in the report when the song did not hear it;
   "unstet":  why its output is not yet the same from run to run; the report names
-             it, and the test of two runs compares the racks without such devices.
+             it, and the test of two runs compares the racks without such devices;
+  "solo":    why the device must not hear the chord MIDI (it falls silent while a
+             player plays, say): its rack gets none, only the transport, as a DAW
+             track that does not hear the chord track, and holds no other MIDI device
+             while another rack has room.
 
 One tarn512 holds 8 devices. A longer list is played by several tarn512 side by
 side on the Maestrel's MIDI, their outputs mixed (two instruments on one track):
@@ -30,12 +34,11 @@ KETTE = [
     ("mabrik", "Tone row in 3+3+2, defaults, follow on"),
     ("yendle", "Reharmoniser, no take yet: passes its input, defaults, follow on",
      {"still": "reharmonises a take the user records; none is recorded"}),
-    ("kobrast", "Surprisal line from its start phrase, default curve, follow on",
-     {"still": "falls silent while it hears playing, and the song's chords are held throughout"}),
+    ("kobrast", "Surprisal line from its start phrase, default curve, follow on, in a rack without the chord MIDI",
+     {"solo": "falls silent while it hears playing, and the song's chords are held throughout"}),
     ("zirkovnotes", "Notes from the Zirkov hits of its rack, defaults, follow on",
-     {"bei": "zirkov", "unstet": "Zirkov's hits reach it as messages in wall time"}),
-    ("zephal", "Circle sequencer (stand-in script): one held note, pole 1 bends the next instrument's cutoff",
-     {"unstet": "now and then one note of two offline bounces lands a block apart"}),
+     {"bei": "zirkov"}),
+    ("zephal", "Circle sequencer (stand-in script): one held note, pole 1 bends the next instrument's cutoff"),
     ("amblet", "Chord partner, its start values, follow on"),
     ("mumbel", "Gesture looper, the tracks of its first preset, follow on", {"zustand": lambda: _mumbel()}),
     ("vrell", "Collatz phrases of 27 over seven phrases, defaults, follow on"),
@@ -101,6 +104,11 @@ def optionen(eintrag):
     return eintrag[2] if len(eintrag) > 2 else {}
 
 
+def ohne_akkorde(rack):
+    """Whether the rack gets no chord MIDI: it holds a device marked "solo"."""
+    return any('solo' in optionen(e) for e in rack)
+
+
 def _arten():
     """Each device id's kind as the device table declares its row: "midi", "instrument" or "effekt"."""
     import os
@@ -124,7 +132,8 @@ ORDNUNG = {'midi': 0, 'instrument': 1, 'effekt': 2}
 def racks(kette=None, groesse=8):
     """KETTE dealt out to as few tarn512 chains of at most `groesse` devices as hold it: the
     instruments first, evenly, then every device that works on another into that device's rack,
-    then the MIDI devices and the effects, each to the rack with the fewest of its kind. So
+    then the MIDI devices and the effects, each to the rack with the fewest of its kind (the
+    "solo" ones first, the other MIDI devices to racks without them while there is room). So
     every rack has instruments after its MIDI devices and before its effects. Each rack plays
     its MIDI devices, then its instruments, then its effects, each group in KETTE's order."""
     kette = KETTE if kette is None else kette
@@ -146,10 +155,12 @@ def racks(kette=None, groesse=8):
             raise ValueError('the rack of %s is full' % e[0])
         aus[wohin].append(e)
 
-    def wenigste(art):
+    def wenigste(art, meiden=False):
         frei = [i for i in range(n) if len(aus[i]) < groesse]
         if not frei:
             raise ValueError('the chain does not fit into %d racks' % n)
+        if meiden and any(not ohne_akkorde(aus[i]) for i in frei):
+            frei = [i for i in frei if not ohne_akkorde(aus[i])]
         return min(frei, key=lambda i: (sum(1 for x in aus[i] if ARTEN[x[0]] == art), len(aus[i]), i))
 
     for e in instrumente:
@@ -159,10 +170,15 @@ def racks(kette=None, groesse=8):
         bei = optionen(e).get('bei')
         if bei is not None:
             lege(e, next(i for i, r in enumerate(aus) if any(x[0] == bei for x in r)))
+    for e in kette:
+        if 'solo' in optionen(e):
+            if ARTEN[e[0]] != 'midi' or 'bei' in optionen(e):
+                raise ValueError('%s: only a MIDI device of its own can play without the chord MIDI' % e[0])
+            lege(e, wenigste('midi', meiden=True))
     for art in ('midi', 'effekt'):
         for e in kette:
-            if ARTEN[e[0]] == art and 'bei' not in optionen(e):
-                lege(e, wenigste(art))
+            if ARTEN[e[0]] == art and 'bei' not in optionen(e) and 'solo' not in optionen(e):
+                lege(e, wenigste(art, meiden=art == 'midi'))
     return [sorted(r, key=lambda e: (ORDNUNG[ARTEN[e[0]]], ids.index(e[0]))) for r in aus if r]
 
 

@@ -43,6 +43,8 @@ const char* kHilfe = R"(usage: qivhost <bundle.vst3> [options] [--then <bundle.v
   --raw-state            states in files are the plug-in's own bytes, not the host's wrapper
   --gain <dB>            scale its output (-60..24 dB), as a mixer's fader
   --stem <file>          write its own output (after --gain) as 32-bit float WAV
+  --no-midi-in           it gets none of the MIDI before it, only the transport (a track
+                         that does not hear the MIDI of the tracks before it)
  bundles side by side are delay-compensated: each one's output is delayed by the largest
  latency among them less its own, as a DAW's plug-in delay compensation does
 )";
@@ -59,6 +61,7 @@ struct Glied {
     int programm = -1;
     bool roh = false;
     bool neben = false; // plays beside the bundle before it
+    bool ohneMidi = false; // hears none of the MIDI before it
     float pegel = 1.0f; // its output's gain
     std::unique_ptr<juce::AudioPluginInstance> p;
 };
@@ -162,6 +165,7 @@ int main(int argc, char** argv)
                 if (!(db >= -60.0 && db <= 24.0)) return fehler("--gain must be -60..24 dB");
                 glied().pegel = float(std::pow(10.0, db / 20.0));
             } else if (o == "--stem") glied().stamm = wert();
+            else if (o == "--no-midi-in") glied().ohneMidi = true;
             else if (o == "--set") glied().setzen.add(wert());
             else if (o == "--program") glied().programm = wert().getIntValue();
             else if (o == "--load-state") glied().ladeZustand = wert();
@@ -234,13 +238,15 @@ int main(int argc, char** argv)
         std::vector<juce::AudioPluginInstance*> ps;
         std::vector<bool> neben;
         std::vector<float> pegel;
+        std::vector<bool> ohneMidi;
         for (auto& g : reihe) {
             ps.push_back(g.p.get());
             neben.push_back(g.neben);
             pegel.push_back(g.pegel);
+            ohneMidi.push_back(g.ohneMidi);
         }
         for (auto& g : reihe) lauf.stufenAudio = lauf.stufenAudio || g.stamm.isNotEmpty();
-        const auto aus = qivhost::spieleReihe(ps, lauf, neben, pegel);
+        const auto aus = qivhost::spieleReihe(ps, lauf, neben, pegel, ohneMidi);
         float spitze = 0.0f;
         bool endlich = true;
         for (int c = 0; c < aus.audio.getNumChannels(); ++c) {

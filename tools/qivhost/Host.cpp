@@ -221,7 +221,8 @@ void vorbereiten(juce::AudioPluginInstance& p, double rate, int block, bool offl
 Ausgabe spiele(juce::AudioPluginInstance& p, const Lauf& lauf) { return spieleReihe({ &p }, lauf); }
 
 Ausgabe spieleReihe(const std::vector<juce::AudioPluginInstance*>& reihe, const Lauf& lauf,
-                    const std::vector<bool>& neben, const std::vector<float>& pegel)
+                    const std::vector<bool>& neben, const std::vector<float>& pegel,
+                    const std::vector<bool>& ohneMidi)
 {
     Ausgabe ergebnis;
     if (reihe.empty()) return ergebnis;
@@ -315,6 +316,7 @@ Ausgabe spieleReihe(const std::vector<juce::AudioPluginInstance*>& reihe, const 
             }
             auto& m = nb ? einzeln : midi;
             if (nb) einzeln = gruppenEin;
+            if (i < ohneMidi.size() && ohneMidi[i]) m.clear();
             const auto t0 = std::chrono::steady_clock::now();
             reihe[i]->processBlock(buf, m);
             sekunden += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

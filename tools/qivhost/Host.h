@@ -95,8 +95,11 @@ Ausgabe spiele(juce::AudioPluginInstance& p, const Lauf& lauf);
 // audio in, outputs added), as two instruments on one MIDI track do; `pegel` scales a
 // stage's output (1 where not given). Stages side by side are delay-compensated as a DAW
 // does: each one's audio is delayed by the group's largest reported latency less its own.
+// A stage marked in `ohneMidi` gets no MIDI in, only the transport (a track that does not
+// hear the MIDI of the tracks before it).
 Ausgabe spieleReihe(const std::vector<juce::AudioPluginInstance*>& reihe, const Lauf& lauf,
-                    const std::vector<bool>& neben = {}, const std::vector<float>& pegel = {});
+                    const std::vector<bool>& neben = {}, const std::vector<float>& pegel = {},
+                    const std::vector<bool>& ohneMidi = {});
 // `offline` tells the plug-in before it is prepared that it renders faster or slower than
 // real time (a DAW's export); scripts on worker threads then keep step with the blocks.
 // Without it the instance's mode is left as it is.
