@@ -1,5 +1,6 @@
 #include "SorvelInstrument.h"
 
+#include "GenMathe.h"
 #include "Skala.h"
 
 #include <algorithm>
@@ -517,7 +518,7 @@ void SorvelInstrument::rendereStimme(Stimme& v, int m)
                 }
                 if (subPegel > 0.0f) {
                     s.phSub = wickel(s.phSub + s.incSub);
-                    x += subPegel * std::sin(kZweiPi * s.phSub);
+                    x += subPegel * qivtarn::gen::sinUmlauf(s.phSub);
                 }
                 if (rauschPegel > 0.0f) {
                     uint32_t r = s.rausch;
@@ -548,8 +549,8 @@ void SorvelInstrument::rendereStimme(Stimme& v, int m)
                 if (tineAmp > 0.0001f) {
                     s.phTr = wickel(s.phTr + s.incTr);
                     s.phMod = wickel(s.phMod + s.incMod);
-                    out += tineAmp * float(std::sin(kZweiPi * s.phTr +
-                                                    std::sin(kZweiPi * s.phMod) * v.tineSchnell * v.tineIndex));
+                    const double mod = qivtarn::gen::sinUmlauf(s.phMod) * v.tineSchnell * v.tineIndex;
+                    out += tineAmp * float(qivtarn::gen::sinUmlauf(s.phTr + mod * (1.0 / kZweiPi)));
                 }
                 aus[l] = (p0[l] + (s1[l] - p0[l]) * float(u + 1) * 0.5f) * out * gemein;
             }
