@@ -533,3 +533,25 @@ TEST(SorvelStimmen, SechzehnStimmenOhneAllokation)
     EXPECT_EQ(a.aktive(), 16);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(a.e->stimme(i).schichten, 2);
 }
+
+TEST(SorvelPresets, JedesPresetKlingtEndlich)
+{
+    for (int i = 0; i < SorvelInstrument::anzahlPresets(); ++i) {
+        Aufbau a;
+        const auto& p = SorvelInstrument::preset(i);
+        for (int k = 0; k < p.anzahl; ++k) a.e->setzeParam(k, p.werte[k]);
+        a.samples(16);
+        for (int n : {48, 55, 64}) a.an(n, 90);
+        a.samples(9600);
+        for (int n : {48, 55, 64}) a.aus_(n);
+        a.samples(4800);
+        double energie = 0, spitzeWert = 0;
+        for (size_t k = 0; k < a.l.size(); ++k) {
+            ASSERT_TRUE(std::isfinite(a.l[k]) && std::isfinite(a.r[k])) << p.name;
+            energie += double(a.l[k]) * a.l[k] + double(a.r[k]) * a.r[k];
+            spitzeWert = std::max(spitzeWert, double(std::fabs(a.l[k])) + std::fabs(a.r[k]));
+        }
+        EXPECT_GT(energie, 1.0) << p.name;
+        EXPECT_LT(spitzeWert, 10.0) << p.name;
+    }
+}
