@@ -555,3 +555,23 @@ TEST(SorvelPresets, JedesPresetKlingtEndlich)
         EXPECT_LT(spitzeWert, 10.0) << p.name;
     }
 }
+
+TEST(SorvelStimmen, RadBiegtUmHoechstensZweiHalbtoene)
+{
+    struct Fall { uint8_t lo, hi; double bend; } faelle[] = {
+        {0, 64, 0.0}, {127, 127, 2.0 * 8191.0 / 8192.0}, {0, 0, -2.0}, {0, 96, 1.0}};
+    for (const Fall& f : faelle) {
+        Aufbau a;
+        a.setze("age", 0);
+        a.setze("detune", 0);
+        qivtarn::Note rad;
+        rad.art = qivtarn::Note::Rad;
+        rad.hoehe = f.lo;
+        rad.staerke = f.hi;
+        a.e->note(rad, 0);
+        a.an(60);
+        a.samples(48000); // the bend is smoothed at control rate
+        EXPECT_NEAR(a.e->stimme(0).s[0].inc1, inc(60.0 + f.bend), 1e-9) << f.bend;
+        EXPECT_EQ(a.e->stimme(0).tonZiel, 60.0);
+    }
+}
