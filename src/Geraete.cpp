@@ -9,6 +9,7 @@
 #include "dev_fidrin.h"
 #include "dev_hallorn.h"
 #include "dev_harlume.h"
+#include "dev_glazard.h"
 #include "dev_hazz.h"
 #include "dev_nimsel.h"
 #include "dev_ombrel.h"
@@ -92,6 +93,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_clippet>(kGeraeteId_clippet, kGeraeteName_clippet, ModulArt::instrument));
     t.push_back(seqZeile<&seqProfilMumbel>("mumbel", "Mumbel"));
     t.push_back(seqZeile<&seqProfilVrell>("vrell", "Vrell"));
+    t.push_back(kernZeile<&macheKern_glazard>(kGeraeteId_glazard, kGeraeteName_glazard, ModulArt::effekt));
     return t;
 }
 
