@@ -415,6 +415,7 @@ function kopf() {
   KURVEN.forEach((name, c) => {
     const b = knopf(k, 700 + c * 88, 0, 84, "\u25a0 " + name, () => { zustand.aktiv = c; neuZeichnen(); });
     b.classList.add("kurvenknopf");
+    Object.assign(b.style, { whiteSpace: "nowrap", fontSize: "11px", padding: "0 4px" });
     b.dataset.kurve = String(c);
     zeichner.push(() => {
       const s = besitzer(c);
