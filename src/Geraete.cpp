@@ -4,9 +4,11 @@
 #include "QivSeqProcessor.h"
 #include "SeqProfile.h"
 #include "dev_brontal.h"
+#include "dev_caromel.h"
 #include "dev_cantil.h"
 #include "dev_dulvar.h"
 #include "dev_fidrin.h"
+#include "dev_gemmel.h"
 #include "dev_hallorn.h"
 #include "dev_harlume.h"
 #include "dev_glazard.h"
@@ -22,7 +24,9 @@
 #include "dev_vosk.h"
 #include "dev_ruckvel.h"
 #include "dev_stripel.h"
+#include "dev_tamberl.h"
 #include "dev_slabbe.h"
+#include "dev_snarel.h"
 #include "dev_scrivel.h"
 #include "dev_wexen.h"
 #include "dev_zirkov.h"
@@ -93,7 +97,11 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_clippet>(kGeraeteId_clippet, kGeraeteName_clippet, ModulArt::instrument));
     t.push_back(seqZeile<&seqProfilMumbel>("mumbel", "Mumbel"));
     t.push_back(seqZeile<&seqProfilVrell>("vrell", "Vrell"));
+    t.push_back(kernZeile<&macheKern_tamberl>(kGeraeteId_tamberl, kGeraeteName_tamberl, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_glazard>(kGeraeteId_glazard, kGeraeteName_glazard, ModulArt::effekt));
+    t.push_back(kernZeile<&macheKern_caromel>(kGeraeteId_caromel, kGeraeteName_caromel, ModulArt::effekt));
+    t.push_back(kernZeile<&macheKern_gemmel>(kGeraeteId_gemmel, kGeraeteName_gemmel, ModulArt::instrument));
+    t.push_back(kernZeile<&macheKern_snarel>(kGeraeteId_snarel, kGeraeteName_snarel, ModulArt::instrument));
     return t;
 }
 

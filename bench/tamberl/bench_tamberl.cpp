@@ -2,6 +2,7 @@
 // time (this thread's CPU time, so that a busy machine does not count)
 // divided by the audio time.
 #include "TamberlEngine.h"
+#include "TamberlPresets.h"
 
 #include <benchmark/benchmark.h>
 
@@ -84,6 +85,67 @@ void VierundzwanzigSnares(benchmark::State& st) {
   st.counters["stimmen"] = e.activeVoices();
 }
 
+// One metal voice with all 128 modes (a low ride), struck once a second.
+void MetallStimme128(benchmark::State& st) {
+  tamberl::Engine e;
+  e.prepare(48000.0, kBlock);
+  int n = 0;
+  tamberl::SlotParams p = tamberl::presets(n)[tamberl::presetIndex("ride")].slot;
+  p.fixedHz = 180.0f;
+  p.spacing = 0.0f;
+  e.setSlot(0, p);
+  float l[kBlock], r[kBlock];
+  unsigned seed = 1;
+  double sekunden = 0, audio = 0;
+  for (auto _ : st) {
+    const double t0 = cpuSekunden();
+    e.trigger(0, 0, 1.0f, 0.5f, seed++, nullptr);
+    for (int b = 0; b < 48000 / kBlock; ++b) e.process(l, r, kBlock);
+    benchmark::DoNotOptimize(l[0]);
+    sekunden += cpuSekunden() - t0;
+    audio += (48000 / kBlock) * kBlock / 48000.0;
+  }
+  st.counters["echtzeit_anteil"] = sekunden / audio;
+  st.counters["stimmen"] = e.activeVoices();
+}
+
+// Eight slots of the modelled hats, claps and shakers, all hit on every
+// sixteenth at 120 BPM, room on.
+void AchtBlechUndRauschenSechzehntel(benchmark::State& st) {
+  tamberl::Engine e;
+  e.prepare(48000.0, kBlock);
+  int n = 0;
+  const tamberl::Preset* tabelle = tamberl::presets(n);
+  const char* ids[8] = {"hat_zu", "hat_offen", "ride", "hat_808", "clap", "clap_dicht", "shaker", "shaker_grob"};
+  for (int s = 0; s < 8; ++s) {
+    tamberl::SlotParams p = tabelle[tamberl::presetIndex(ids[s])].slot;
+    p.pan = 0.2f * (s - 3.5f);
+    e.setSlot(s, p);
+  }
+  tamberl::Globals g;
+  g.space = 0.4f;
+  g.couple = 0.3f;
+  e.setGlobals(g);
+  float l[kBlock], r[kBlock];
+  long long frame = 0;
+  unsigned seed = 1;
+  double sekunden = 0, audio = 0;
+  for (auto _ : st) {
+    const double t0 = cpuSekunden();
+    for (int b = 0; b < 48000 / kBlock; ++b) {
+      const long long naechste = (frame / kSechzehntel + 1) * kSechzehntel;
+      if (naechste < frame + kBlock)
+        for (int s = 0; s < 8; ++s) e.trigger(s, static_cast<int>(naechste - frame), 0.9f, 0.5f, seed++, nullptr);
+      e.process(l, r, kBlock);
+      frame += kBlock;
+    }
+    benchmark::DoNotOptimize(l[0]);
+    sekunden += cpuSekunden() - t0;
+    audio += (48000 / kBlock) * kBlock / 48000.0;
+  }
+  st.counters["echtzeit_anteil"] = sekunden / audio;
+}
+
 double kleinster(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 #define TAMBERL_BENCH(f) \
@@ -91,6 +153,8 @@ double kleinster(const std::vector<double>& v) { return *std::min_element(v.begi
 
 TAMBERL_BENCH(FuenfSpurenSechzehntel);
 TAMBERL_BENCH(VierundzwanzigSnares);
+TAMBERL_BENCH(MetallStimme128);
+TAMBERL_BENCH(AchtBlechUndRauschenSechzehntel);
 
 } // namespace
 

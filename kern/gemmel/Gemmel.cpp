@@ -11,17 +11,31 @@ namespace gemmel {
 
 const qivtarn::ParamInfo* gemmelParam(); // GemmelPresets.cpp
 
-namespace {
-constexpr int kSteuerTakt = 32; // output frames per control step
-}
-
 GemmelInstrument::GemmelInstrument() {
     const qivtarn::ParamInfo* p = gemmelParam();
     for (int i = 0; i < kAnzahlParam; ++i) werte_[i] = p[i].start;
     for (auto& r : radien_) r.store(0.0f, std::memory_order_relaxed);
     for (auto& f : form_) f.store(0.0f, std::memory_order_relaxed);
     kurvenVorgabe();
-    steuern();
+    baueTaps();
+    setzeTonart(60, nullptr, -1, 0.0);
+    skalaHolen();
+    morphS_ = werte_[0] / 100.0;
+    twistS_ = werte_[1] / 100.0;
+    gemmelsS_ = werte_[2];
+    pullS_ = werte_[3] / 100.0;
+    roundS_ = werte_[4] / 100.0;
+    edgeS_ = werte_[5] / 100.0;
+    stereoS_ = werte_[6] / 100.0;
+    spreadS_ = werte_[12] / 100.0;
+    driveS_ = werte_[13] / 100.0;
+    cutoffS_ = werte_[14];
+    resoS_ = werte_[15] / 100.0;
+    levelS_ = werte_[24];
+    for (auto& s : st_) stimmeLoeschen(s);
+    sofort_ = true;
+    steuerschritt();
+    sofort_ = false;
 }
 
 GemmelInstrument::~GemmelInstrument() = default;
@@ -38,8 +52,6 @@ int GemmelInstrument::paramIndex(const char* id) const {
     return -1;
 }
 
-void GemmelInstrument::vorbereiten(int) {}
-
 void GemmelInstrument::setzeParam(int i, float wert) {
     if (i < 0 || i >= kAnzahlParam) return;
     const qivtarn::ParamInfo& p = gemmelParam()[i];
@@ -51,32 +63,6 @@ bool GemmelInstrument::leseParam(int i, float& wert) const {
     if (i < 0 || i >= kAnzahlParam) return false;
     wert = werte_[i];
     return true;
-}
-
-// The voices are not built yet: notes are taken and the output is silent,
-// but the control step runs so that the waveform tables follow the controls.
-void GemmelInstrument::note(const qivtarn::Note&, int) {}
-void GemmelInstrument::allesAus() {}
-void GemmelInstrument::bendLaufend(int, double) {}
-void GemmelInstrument::druckLaufend(int, double) {}
-
-void GemmelInstrument::rechne(float* links, float* rechts, int n) {
-    if (n <= 0) return;
-    if (links) std::fill(links, links + n, 0.0f);
-    if (rechts) std::fill(rechts, rechts + n, 0.0f);
-    for (int k = 0; k < n; ++k) {
-        if (zaehler_ == 0) steuern();
-        zaehler_ = (zaehler_ + 1) % kSteuerTakt;
-    }
-}
-
-void GemmelInstrument::steuern() {
-    morphS_ = werte_[0] / 100.0;
-    gemmelsS_ = werte_[2];
-    pullS_ = werte_[3] / 100.0;
-    roundS_ = werte_[4] / 100.0;
-    if (revision_.load(std::memory_order_acquire) != gebaut_) baueUmrisse();
-    baueForm();
 }
 
 std::string GemmelInstrument::zustand() const {

@@ -41,6 +41,7 @@ void Tab::baue(const double* y512) {
         I2[i + 1] = I2[i] + h * I1[i] + h * h * y[i] / 2 + h * h * h * d[i] / 6;
     }
     I2tot = I2[N];
+    for (int i = 0; i < N; ++i) k[i] = {I2[i], I1[i] / N, y[i] / (2.0 * N * N), d[i] / (6.0 * N * N * N)};
 }
 
 double Tab::lin(double x) const {
@@ -59,9 +60,6 @@ double Tab::R2(double x) const {
     return I2[s.i] + t * I1[s.i] + t * t * y[s.i] / 2 + t * t * t * d[s.i] / 6 + std::floor(x) * I2tot;
 }
 
-double Tab::lies(double p, double w) const {
-    return (R2(p + w) - 2 * R2(p) + R2(p - w)) / (w * w);
-}
 
 void GemmelInstrument::setzeKurve(int welche, const float* radien) {
     if ((welche != 0 && welche != 1) || !radien) return;

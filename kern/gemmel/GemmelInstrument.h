@@ -4,6 +4,7 @@
 
 #include "QivTarn.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -11,11 +12,9 @@
 
 namespace gemmel {
 
-// A factory preset: all 25 values in parameter order and both outlines.
-struct GemmelPreset {
-    const char* name;
-    int anzahl;          // always 25
-    const float* werte;
+// A factory preset: all 25 values in parameter order (the head the device
+// processor reads) and both outlines.
+struct GemmelPreset : qivtarn::PresetInfo {
     const float* radien; // outline A[16] then outline B[16]
 };
 
@@ -23,18 +22,37 @@ struct GemmelPreset {
 // read can average the piecewise-linear waveform over any width exactly.
 struct Tab {
     static constexpr int N = 512;
+    static_assert(N == 512, "the fast read divides by N with a shift of 9");
     double y[N + 1] = {};
     double d[N] = {};
     double I1[N + 1] = {};
     double I2[N + 1] = {};
     double I2tot = 0.0;
+    // The same coefficients packed per sample, for the read on the audio thread.
+    struct Knoten {
+        double I2, I1, y2, d6;
+    };
+    Knoten k[N] = {};
 
     void baue(const double* y512);
     double lin(double x) const;
     double R(double x) const;
     double R2(double x) const;
     // The waveform convolved with a triangle of half-width w (0 < w <= 0.25).
-    double lies(double p, double w) const;
+    double lies(double p, double w) const { return liesMal(p, w, 1 / (w * w)); }
+    // The same with 1/w² given, shared by the reads of one sub-voice.
+    double liesMal(double p, double w, double inv) const {
+        return (R2schnell(p + w) - 2 * R2schnell(p) + R2schnell(p - w)) * inv;
+    }
+    // R2 for |x| within a few periods, without library calls.
+    double R2schnell(double x) const {
+        const double f = x * N;
+        long long fl = static_cast<long long>(f);
+        if (f < static_cast<double>(fl)) --fl;
+        const Knoten& q = k[fl & (N - 1)];
+        const double t = f - static_cast<double>(fl); // in samples: the knot's coefficients are scaled to match
+        return q.I2 + t * (q.I1 + t * (q.y2 + t * q.d6)) + static_cast<double>(fl >> 9) * I2tot;
+    }
 };
 
 class GemmelInstrument : public qivtarn::Instrument, public qivtarn::LaufendBend {
@@ -61,7 +79,7 @@ public:
 
     int paramIndex(const char* id) const;
     static int anzahlPresets();
-    static const GemmelPreset& preset(int i);
+    static const GemmelPreset* preset(int i);
 
     std::string zustand() const;
     bool setzeZustand(const std::string& text);
@@ -83,8 +101,77 @@ public:
     static double polyWert(int seiten, double t);
     double polyGewicht(double hz) const;
 
+    // Voices and the published scale.
+    static constexpr int kSlots = 12;
+    static constexpr int kSub = 4;
+    static constexpr int kSkalaMax = 1024;
+    static constexpr int kStufenMax = 256;
+    static constexpr int kTaps = 129;
+
+    // Builds a scale on this thread and publishes it to the audio thread; one
+    // key change must finish before the next starts.
+    void setzeTonart(int grundton, const float* cents, int n, double versatzCents);
+    bool skalaHolen();
+    int idxVonHz(double hz) const;
+    double verhaeltnis(int position, int stufen) const;
+    int aktiveStimmen() const;
+    void steuerschritt();
+    void stimmeStart(int taste, int staerke, float versatz);
+    void stimmeNoteAus(int taste);
+    int freierSlot();
+
+    // What checks read: the audio side's scale, a slot's state and the
+    // smoothed value behind parameter i (in the parameter's own units).
+    int skalaAnzahl() const { return skN_; }
+    float skalaEintrag(int i) const { return skala_[std::clamp(i, 0, kSkalaMax - 1)]; }
+    struct StimmeSicht {
+        bool aktiv, gehalten;
+        int taste, stufe;
+        float huelle;
+        double hz, bend;
+        float druck;
+        double subHz[kSub];
+    };
+    StimmeSicht stimme(int slot) const;
+    bool leseGlatt(int i, double& wert) const;
+    const float* taps() const { return h_; }
+
+    struct Sub {
+        double phase = 0, inkr = 0;
+        float wp = 0, gL = 0, gR = 0, dL = 0, dR = 0, zL = 0, zR = 0;
+    };
+    // Renders with the plain x86-64 build of the table reads even where AVX2
+    // is there (tests compare the two).
+    void ohneAvx2();
+    // Four reads of one width through the vector read the voices use (plain
+    // build), for checks against Tab::lies.
+    static void liesVierProbe(const Tab& t, const double* x, double w, double* aus);
+
 private:
-    void steuern();
+    using Lesen = void (*)(const Tab&, const Tab&, Sub*, double, double, double, bool, double, double,
+                           double (&)[2][2]);
+    static Lesen lesenWahl();
+    Lesen lesen_ = lesenWahl();
+
+    struct Kanal {
+        float x1 = 0, y1 = 0, ic1 = 0, ic2 = 0, u1 = 0, y2 = 0;
+    };
+    struct Stimme {
+        std::atomic<bool> aktiv{false};
+        bool gehalten = false;
+        int taste = -1, stufe = 0, pos = 0;
+        uint64_t serie = 0;
+        float huelle = 0, staerke = 1, kante = 1, druck = 0;
+        double hz = 261.63, bend = 0, bendZiel = 0, spin = 0;
+        bool frisch = true;
+        Sub sub[kSub];
+        Kanal k[2];
+    };
+
+    void stimmeLoeschen(Stimme& s);
+    void stimmeStellen(Stimme& s, bool direkt);
+    void ringeLeeren();
+    void baueTaps();
     void baueUmrisse();
     void baueForm();
     void bauePolygon(double n);
@@ -105,6 +192,35 @@ private:
 
     std::atomic<float> form_[kAnzeige];
     int zaehler_ = 0;
+
+    // Published scale: the writer fills the inactive buffer, switches the
+    // index, then counts the revision up.
+    float pub_[2][kSkalaMax] = {};
+    int pubN_[2] = {0, 0};
+    double pubVersatz_[2] = {0, 0};
+    std::atomic<int> pubAktiv_{0};
+    std::atomic<uint32_t> pubRev_{0};
+    float skala_[kSkalaMax] = {};
+    int skN_ = 0;
+    double skVersatz_ = 0;
+    uint32_t skRev_ = 0;
+
+    double twistS_ = 0, edgeS_ = 0.7, stereoS_ = 0.3, spreadS_ = 0.5, driveS_ = 0, resoS_ = 0.1;
+    double cutoffS_ = 12000, levelS_ = 0;
+    int anzahlSub_ = 1;
+    int stufen_[kSub] = {};
+    float g_ = 0, a1_ = 0, a2_ = 0, a3_ = 0;
+    float pegel_ = 1, pegelZiel_ = 1, pegelSchritt_ = 0;
+    float eamt_ = 0, velAmt_ = 0, sus_ = 0, atkInk_ = 0, decK_ = 0, relK_ = 0, edecF_ = 1;
+    double spinInk_ = 0, driveG_ = 0.01, driveNorm_ = 1, twist9_ = 0;
+    bool sofort_ = true;
+    uint64_t serieZaehler_ = 0;
+
+    Stimme st_[kSlots];
+    float h_[kTaps] = {};
+    float ring_[2][512] = {};
+    int ringIdx_ = 0;
+    int stille_ = 0; // output frames in a row that added only silence
 };
 
 std::unique_ptr<GemmelInstrument> macheGemmel();

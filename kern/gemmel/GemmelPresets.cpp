@@ -58,7 +58,7 @@ const std::array<GemmelPreset, kAnzahlPresets>& zeilen() {
         std::array<GemmelPreset, kAnzahlPresets> aus;
         const auto& b = bank();
         for (int k = 0; k < kAnzahlPresets; ++k)
-            aus[k] = {b[k].name.c_str(), kAnzahlParam, b[k].werte, b[k].radien};
+            aus[k] = {{b[k].name.c_str(), "", nullptr, b[k].werte, kAnzahlParam}, b[k].radien};
         return aus;
     }();
     return z;
@@ -73,8 +73,8 @@ int GemmelInstrument::anzahlPresets() {
     return kAnzahlPresets;
 }
 
-const GemmelPreset& GemmelInstrument::preset(int i) {
-    return zeilen()[static_cast<size_t>(std::clamp(i, 0, kAnzahlPresets - 1))];
+const GemmelPreset* GemmelInstrument::preset(int i) {
+    return &zeilen()[static_cast<size_t>(std::clamp(i, 0, kAnzahlPresets - 1))];
 }
 
 } // namespace gemmel

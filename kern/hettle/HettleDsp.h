@@ -3,11 +3,20 @@
 // frequency shifter. Plain value types; none allocates after construction.
 #pragma once
 
+#include <cmath>
 #include <complex>
 #include <cstdint>
 #include <vector>
 
 namespace qivhettle {
+
+// tanh through one exponential (absolute error about 1e-7), for the
+// per-sample shapers.
+inline float tanhSchnell(float x)
+{
+    const float e = std::exp(2.0f * (x < -40.0f ? -40.0f : (x > 40.0f ? 40.0f : x)));
+    return 1.0f - 2.0f / (e + 1.0f);
+}
 
 // Real FFT through a complex FFT of half the size; the largest real size is
 // fixed at construction (a power of two) and sizes the tables.

@@ -43,6 +43,7 @@ HettleKern::HettleKern()
         spreadB[i] = -spreadA[i];
     }
     initBuiltinSources();
+    tonSicht = jetzigeTonart();
     vorbereiten(0);
 }
 
@@ -112,6 +113,7 @@ void HettleKern::leeren()
     holdFade = holdOn ? 1.0f : 0.0f;
     std::fill(holdL.begin(), holdL.end(), 0.0f);
     std::fill(holdR.begin(), holdR.end(), 0.0f);
+    leereKette();
 }
 
 const float* HettleKern::getHann(int size) const
@@ -141,13 +143,6 @@ const HettleDNA& HettleKern::activeDNA() const
     if (s < 6)
         return dna[std::max(s, 0)];
     return userDna.valid ? userDna : dna[0];
-}
-
-void HettleKern::rechne(float* left, float* right, int n)
-{
-    nimmUserDNA();
-    for (int i = 0; i < n; ++i)
-        left[i] = right[i] = 0.0f;
 }
 
 } // namespace qivhettle

@@ -97,6 +97,50 @@ struct HettleScale {
 constexpr int kAnzahlScales = 10;
 extern const HettleScale kScales[kAnzahlScales];
 
+// The display block of one render block; copied whole into the two slots.
+struct DisplayFrame {
+    float f0 = 55.0f;
+    int32_t note = -1;
+    int32_t vox = 0;
+    float focusZ = 0.0f;
+    float tameDb = 0.0f;
+    float scanPos = 0.36f;
+    float sweepPh = 0.0f;
+    float fltCut = 6500.0f;
+    float envNow = 0.0f;
+    float corr = 1.0f;
+    int32_t capOn = 0;
+    float capHead = 0.0f;
+    int32_t lat = 0;
+    float ceps[32] = {};
+    float spec[64] = {};
+    float tame[64] = {};
+    float sweep[64] = {};
+    float stem[64] = {};
+    float lissL[32] = {};
+    float lissR[32] = {};
+};
+static_assert(sizeof(DisplayFrame) == 1460, "the display block has a fixed layout");
+
+struct UiCmd {
+    int32_t type = 0; // 1 note on, 2 note off, 3 pitch bend, 4 all notes off, 5 clear stem
+    int32_t key = 0;
+    float value = 0.0f;
+};
+
+// A whole key state, handed to the audio thread in one piece.
+struct Tonart {
+    bool follow = true;
+    bool hostKey = false;
+    int32_t root = 0;
+    int32_t scaleIndex = 0;
+    float a4Hz = 440.0f;
+    float periodCents = 1200.0f;
+    int32_t stepCount = 7;
+    float stepCents[72] = {};
+};
+
+
 class HettleKern {
 public:
     HettleKern();
@@ -110,8 +154,73 @@ public:
     float leseParam(int index) const;
     void ladePreset(int index);
     void leeren();
-    // Takes a staged user source, then writes silence until the render exists.
     void rechne(float* left, float* right, int n);
+    void pushUiCmd(const UiCmd& c);
+    void drainUiCmds();
+    // Message thread: stages a complete key state for the next block (any
+    // number of writers; the audio thread never waits).
+    void reicheTonart(const Tonart& t);
+    DisplayFrame leseAnzeige() const; // the slot last published
+
+    // Message thread: state text, page commands, load status, display JSON.
+    std::string zustand();
+    void setzeZustand(const std::string& text);
+    void extra(const std::string& key, const std::string& value);
+    void setzeLoadStatus(int status, const std::string& text);
+    std::string anzeigeJson();
+    // The key state as the message thread last staged or saw it.
+    Tonart sichtTonart();
+
+    float evalCepstralGain(const HettleDNA& dna, float freqHz, float shiftSemis, float amount, float rootHz) const;
+    float processSculptFilterChannel(float x, int ch, int mode, float cutoffHz, float reso, float noteHz);
+    float processMidDistortionChannel(float x, int ch, float amount, float noteHz);
+    void processStageAHop(int N, float focusMix, float focusAmt, float refHz, float sweepDepth, float combCount,
+                          float combPos, float sweepScale, float sweepBlur, float width);
+    void processStageBHop(int N, float amount, int mode, bool hold, float gate, float attackMs, float releaseMs,
+                          float lowHz, float highHz);
+
+    // One oscillator-bank sample at phase phi (already advanced by dt); the
+    // saw's hard-synced partner keeps its phase in syncPhase.
+    static float bankWelle(int wave, double phi, double& syncPhase, double dt, bool wrapped, float shape, float pw);
+
+    struct HopA {
+        float focusMix, focusAmt, refHz, sweepDepth, combCount, combPos, sweepScale, sweepBlur, width;
+    };
+    struct HopB {
+        float amount;
+        int mode;
+        bool hold;
+        float gate, attackMs, releaseMs, lowHz, highHz;
+    };
+    // One sample through a stage (write, maybe hop, read once, fade).
+    void tauscheA(float iL, float iR, float rL, float rR, float& oL, float& oR, const HopA& h);
+    void tauscheB(float iL, float iR, float& oL, float& oR, const HopB& h);
+
+    struct SpectralStageA {
+        int32_t fftSize = 2048;
+        int32_t writePos = 0;
+        int32_t hopCounter = 0;
+        float wetFade = 1.0f;
+        float inL[16384], inR[16384], refL[16384], refR[16384], outL[16384], outR[16384];
+        float smearL[4097], smearR[4097];
+        int32_t stille = 0; // exact zero input pairs in a row: a silent frame skips its transforms
+        void reset(int n);
+    };
+    struct SpectralStageB {
+        int32_t fftSize = 512;
+        int32_t writePos = 0;
+        int32_t hopCounter = 0;
+        float wetFade = 1.0f;
+        bool frozen = false;
+        int32_t freezeHops = 0;
+        float lastPeak = 0.0f;
+        float inL[16384], inR[16384], outL[16384], outR[16384];
+        float detect[1025], held[1025];
+        int32_t stille = 0;
+        bool ruhig = true; // detect and held all zero after the last hop
+        void reset(int n);
+        void loeseFrost();
+    };
     // Stages a user source; the audio thread takes it at its next block.
     void setzeUserDNA(const HettleDNA& d);
 
@@ -181,11 +290,84 @@ public:
     std::vector<float> holdL, holdR;
     HilbertShifter shifterL, shifterR;
 
+    // Tone stages, per channel.
+    CytomicSVF sculptSvfA[2], sculptSvfB[2], sculptSvfC[2];
+    float combLine[2][2048];
+    float combDamp[2] = {};
+    int32_t combWrite = 0;
+    HalfbandStage midOsOuter[2], midOsInner[2];
+    float adaaX[2] = {}, adaaF[2] = {};
+    int32_t midStill[2] = {}; // exact zeros in a row at the distortion input
+
+    // Render.
+    float liveAmp[64] = {};
+    float liveFormant[64] = {};
+    float liveGain[64] = {}; // liveAmp * liveFormant
+    float haloHz[10][5] = {}, haloSchwere[10][5] = {};
+    struct PartialCache {
+        float hz = -1.0f;
+        int32_t anz = 0;
+        double inc[64];
+        float fade[64];
+    } partialCache[10];
+    float unisonRatio[7] = {}, unisonGainL[7] = {}, unisonGainR[7] = {}; // this block's unison table
+    float bodyW[12] = {};    // body weight of the first twelve partials
+    DisplayFrame display;
+    DisplayFrame published[2];
+    std::atomic<int32_t> publishIndex{0};
+    UiCmd uiRing[64];
+    std::atomic<uint32_t> uiWrite{0}, uiRead{0};
+
+    // Spectral stages and their shared scratch.
+    SpectralStageA stageA;
+    SpectralStageB stageB;
+    float fftIn[8192], fftOut[8192];
+    float magL[4097], phaseL[4097], magR[4097], phaseR[4097], refMag[4097], refPhaseL[4097], refPhaseR[4097],
+        binTemp[4097];
+
+    // Output chain.
+    CytomicSVF grainFilt[2], rumbleHp[2], bodyHp[2], formantF1[2], formantF2[2], emphasisShelf[2], dryLp[2],
+        pocketBp[2], holdHp[2], excite3k1[2], excite5k1[2], excite6k4[2], excite11k6[2], keyHp[2];
+    float subDelay[16384];
+    int32_t subDelayWrite = 0;
+    float subDelaySmooth = 0.0f;
+    struct DcBlocker {
+        float lastIn = 0.0f;
+        float out = 0.0f;
+    } dcL, dcR;
+    float limitL[64], limitR[64];
+    int32_t limitPos = 0;
+    float limitGain = 1.0f;
+    float scopeRing[1024];
+    int32_t scopeCount = 0;
+    int32_t spectrumCounter = 0;
+    float spectrumDb[64];
+    int32_t lissaPos = 0;
+    float correlation = 0.0f;
+
 private:
     float paramLesen(int i) const { return params[i].load(std::memory_order_relaxed); }
     void paramSchreiben(int i, float v) { params[i].store(v, std::memory_order_relaxed); }
     void nimmUserDNA();
     void setzePartialPhasen(Voice& v) const;
+    void nimmTonart();
+    Tonart jetzigeTonart() const;
+    void veroeffentlicheTonart(); // audio thread: the key state back to the message thread
+    void waehleSkala(int index);
+    void leereKette();
+    void analysiere(const float* ring, int P, int N, float* mag, float* phase);
+    void synthetisiere(const float* mag, const float* phase, float* ring, int P, int N);
+    // Key-state hand-over: three slots; the writer fills the spare one and
+    // swaps it into the middle, the audio thread swaps the middle out when it
+    // is marked fresh.
+    Tonart tonSlots[3];
+    std::atomic<uint32_t> tonMitte{1};
+    uint32_t tonSchreib = 0, tonLese = 2;
+    std::mutex tonSchreibMutex;
+    Tonart tonSicht;
+    Tonart tonAusSlots[3];
+    std::atomic<uint32_t> tonAusMitte{1};
+    uint32_t tonAusSchreib = 0, tonAusLese = 2;
     // Holds the next user name's bytes, reserved off the audio thread, so the
     // hand-over moves names without allocating.
     std::string nameVorrat;

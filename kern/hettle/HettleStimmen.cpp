@@ -222,6 +222,7 @@ void HettleKern::setzeFolge(bool f, int r, int)
     stepCount = s.count;
     std::copy(s.steps, s.steps + std::min(s.count, 72), stepCents);
     updateActiveVoicePitch();
+    veroeffentlicheTonart();
 }
 
 void HettleKern::setzeTonart(int r, const float* cents, int count, float period, double a4)
@@ -234,6 +235,7 @@ void HettleKern::setzeTonart(int r, const float* cents, int count, float period,
     if (cents)
         std::copy(cents, cents + stepCount, stepCents);
     updateActiveVoicePitch();
+    veroeffentlicheTonart();
 }
 
 void HettleKern::setzeTransport(bool p, double bpm, double, double)

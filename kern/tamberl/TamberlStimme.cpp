@@ -41,6 +41,19 @@ std::uint32_t modeHash(int i, unsigned code, unsigned salt) {
   return h;
 }
 
+// Two-sample band-limited step correction at an edge at phase 0.
+double blep(double t, double dt) {
+  if (t < dt) {
+    const double x = t / dt;
+    return x + x - x * x - 1.0;
+  }
+  if (t > 1.0 - dt) {
+    const double x = (t - 1.0) / dt;
+    return x * x + x + x + 1.0;
+  }
+  return 0.0;
+}
+
 template <int N>
 void unitLength(float (&v)[N], int n) {
   double q = 0.0;
@@ -155,6 +168,29 @@ void Koerper::begin(const SlotParams& p, float f0in, const Anschlag& an, Rng rng
   wireLp[0] = wireLp[1] = 0.0f;
   for (auto& b : wireBp) b = BandPass{};
   outGain = 0.0f;
+  sizzleAmt = lastO1 = 0.0f;
+  rattleAmt = rattleEnv = 0.0f;
+  rattleFall = 1.0f;
+  bright = brightLp = tonal = 0.0f;
+  for (int k = 0; k < 6; ++k) oscPhase[k] = oscInc[k] = 0.0;
+  oscEnv = 0.0f;
+  oscFall = 1.0f;
+  oszillatoren = false;
+  oscBp[0] = oscBp[1] = BandPass{};
+  bursts = burstNext = 0;
+  for (int k = 0; k < 8; ++k) {
+    burstTime[k] = 0.0;
+    burstLevel[k] = 0.0f;
+  }
+  sampleCount = 0.0;
+  burstEnv = tailEnv = tailRatio = 0.0f;
+  burstFall = tailFall = 1.0f;
+  for (auto& b : band) b = BandPass{};
+  shakeEnv = grain = grainTau = density = spread = 0.0f;
+  shakeFall = grainFall = 1.0f;
+  bandGain[0] = bandGain[1] = bandGain[2] = 0.0f;
+  reshake = 0;
+  reshakeAmt = 0.0f;
   noiseScale = an.noiseless ? 0.0f : static_cast<float>(std::sqrt(96000.0 * dt));
   rateScale = an.noiseless ? 0.0f : static_cast<float>(1.0 / (96000.0 * dt));
 
@@ -178,6 +214,7 @@ void Koerper::begin(const SlotParams& p, float f0in, const Anschlag& an, Rng rng
   const double hit = clamp(p.hit, 0, 1), sn = clamp(p.snap, 0, 1), mat = clamp(p.material, 0, 1),
                bo = clamp(p.body, 0, 1);
   material = static_cast<float>(mat);
+  hitValue = static_cast<float>(hit);
   snap = static_cast<float>(sn);
   body = static_cast<float>(bo);
   const double form = an.form;
@@ -269,8 +306,147 @@ void Koerper::begin(const SlotParams& p, float f0in, const Anschlag& an, Rng rng
     clickGain = static_cast<float>((hit + 0.3) * 0.016);
     noiseAmt = static_cast<float>(0.5 * sn);
     noiseBp.set(2400.0, 1.4, dt);
+  } else if (soundClass == 3) {
+    beginMetal(p, f0, an, rng, A, V, L, place);
+    mallet(0.2 * (1.0 - hit) + 0.18, L * 2e-5 * std::pow(20.0, 1.0 - hit));
+  } else if (soundClass == 4) {
+    beginClap(f0, an, rng, A, V);
+  } else if (soundClass == 5) {
+    beginShaker(f0, rng, A);
   }
   noise = rng;
+}
+
+void Koerper::beginMetal(const SlotParams& p, double f0, const Anschlag& an, Rng& rng, double A, double V,
+                         double /*L*/, double place) {
+  const double form = an.form, life = an.life, R2 = an.doubleRate;
+  const double mat = material, bo = body;
+  const double T = 0.04 * std::pow(100.0, bo);
+  const double t = clamp(1.0 - mat / 0.18, 0.0, 1.0);
+  const double q = 1.0 - 0.85 * t;
+  outGain = static_cast<float>(
+      0.28 / ((3.5 * form + 12.0 * form * form * form) * std::min(0.05 / T, 1.0) * q +
+              (1.5 * form + 3.0 * form * form) * 0.4 * q + 1.0));
+  const double T60 = T * (3.0 * form * form + 1.0);
+  tonal = static_cast<float>(t);
+
+  const double F = std::min(0.45 * R2, 20000.0);
+  const unsigned code = static_cast<unsigned>(p.soundCode);
+  int n = 0;
+  if (f0 < F) {
+    const double delta = f0 * clamp((F - f0) / 84.0 / f0, 0.03, 0.9 * p.spacing + 0.12);
+    const double sc = clamp(p.scatter, 0.0, 1.0);
+    const double kd = 0.15 - 0.65 * form;
+    const double pg = 0.8 * clamp((mat - 0.18) / 0.82, 0.0, 1.0);
+    const double pe = std::max(0.0, place - 0.3), pc = 1.0 - 0.4 * std::fabs(place - 0.5);
+    // The layout has its own generator seeded from the sound alone, so the
+    // partials stand where they stood on the last hit.
+    std::uint32_t h = (code * 0x9E3779B1u) ^ 0x14C1DCBEu;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    h *= 0x297A2D39u;
+    h ^= h >> 15;
+    h *= 0x9E3779B1u;
+    h += 0x9E3779B9u;
+    Rng lay;
+    lay.x = h == 0 ? 1u : h;
+    for (int k = 0; k < 4; ++k) lay.next();
+    auto zwei = [&]() { return 2.0 * lay.uniform() - 1.0; };
+    auto stufe = [](double z) { return std::copysign(0.35 + 0.65 * std::fabs(z), z); };
+    double f = f0;
+    while (n < 128) {
+      double fi = f * std::exp2(gauss(rng) * life * 3.0 / 1200.0);
+      if (form > 0.0) {
+        fi = f0 * formRatio(fi / f0, n, form, code);
+        if (fi > F) break;
+      }
+      bank.omega[n] = static_cast<float>(kZweiPi * fi);
+      const double jitter = 1.0 + (2.0 * rng.uniform() - 1.0) * life * 0.06;
+      bank.r[n] = static_cast<float>(std::exp(-std::pow(fi / f0, kd) * 6.9078 / T60 * jitter * dt));
+      const double a1 = stufe(zwei()), a2 = stufe(zwei());
+      bank.w1[n] = static_cast<float>(a1 * ((2.0 * std::pow(fi / 40.0, 0.3) - 1.0) * pe + 1.0) * pc);
+      bank.g[n] = static_cast<float>(a2 * std::pow(fi, pg));
+      bank.w2[n] = static_cast<float>(std::sqrt(fi) * zwei());
+      bank.w3[n] = static_cast<float>(zwei());
+      ++n;
+      f += std::max(0.03 * f0, ((1.0 - sc) - sc * std::log(1.0 - 0.999 * lay.uniform())) * delta);
+      if (f >= F) break;
+    }
+  }
+  bank.count = n;
+  unitLength(bank.w1, n);
+  unitLength(bank.g, n);
+  unitLength(bank.w2, n);
+  unitLength(bank.w3, n);
+  bank.coefficients();
+
+  sizzleAmt = static_cast<float>(6000.0 * p.sizzle / (3.0 * form * form + 1.0));
+  rattleAmt = static_cast<float>((0.5 * snap + 0.5) * 2400.0 * (1.0 - form));
+  rattleEnv = static_cast<float>(V);
+  rattleFall = static_cast<float>(std::exp(-6.9 * dt / (0.45 * T60)));
+  bright = static_cast<float>(clamp((p.tune - 0.5) / 0.4, 0.0, 1.0) * 2.5);
+  hpK = static_cast<float>(std::exp(-kZweiPi * 4000.0 * dt));
+  clickGain = static_cast<float>(snap * 0.0032);
+
+  if (t > 0.001) {
+    static const double basis[6] = {205.3, 304.4, 369.6, 522.7, 540.0, 800.0};
+    for (int k = 0; k < 6; ++k) {
+      oscPhase[k] = 0.1 * k;
+      oscInc[k] = basis[k] * f0 / 420.0 / R2;
+    }
+    oscEnv = static_cast<float>(A);
+    oscFall = static_cast<float>(std::exp(-6.9078 / (T60 * R2)));
+    oscBp[0].set(7200.0, 2.4, dt);
+    oscBp[1].set(10500.0, 1.6, dt);
+    oszillatoren = true;
+  }
+}
+
+void Koerper::beginClap(double f0, const Anschlag& an, Rng& rng, double A, double V) {
+  const double hit = clamp(hitValue, 0.0, 1.0), life = an.life, R2 = an.doubleRate;
+  outGain = 2.2f;
+  bursts = static_cast<int>(4.0 * hit + 0.5) + 3;
+  double zeit = 0.0;
+  for (int k = 0; k < bursts; ++k) {
+    burstTime[k] = zeit;
+    if (k == bursts - 1) {
+      burstLevel[k] = static_cast<float>(A);
+      break;
+    }
+    burstLevel[k] = static_cast<float>((0.35 * rng.uniform() + 0.55) * A);
+    const double luecke = (1.3 * rng.uniform() + 0.35) * (0.02 - 0.008 * hit) * (k + 2 == bursts ? 1.4 : 1.0);
+    zeit += luecke * (1.0 + (2.0 * rng.uniform() - 1.0) * life * 0.3) * R2;
+  }
+  burstFall = static_cast<float>(std::exp(-dt / (0.0032 - 0.0023 * snap)));
+  tailFall = static_cast<float>(std::exp(-6.9078 * dt / (0.06 * std::pow(20.0, body))));
+  tailRatio = static_cast<float>((1.0 - 0.5 * snap) * 0.45);
+  drive = static_cast<float>(1.8 * V + 1.2);
+  const double q = 1.9 * material + 1.3;
+  band[0].set(f0, 2.0 * q, dt);
+  band[1].set(1.65 * f0, 2.0 * q, dt);
+  band[2].set(0.62 * f0, 1.6 * q, dt);
+  noiseBp.set(0.8 * f0, 1.2, dt);
+}
+
+void Koerper::beginShaker(double f0, Rng& /*rng*/, double A) {
+  const double hit = clamp(hitValue, 0.0, 1.0), R2 = 1.0 / dt;
+  outGain = 0.12f;
+  const double T = body < 0.0f ? 0.05 : 0.05 * std::pow(40.0, body);
+  shakeEnv = static_cast<float>(A * (1.3 * hit + 0.35));
+  shakeFall = static_cast<float>(std::exp(-dt / T));
+  density = static_cast<float>(8.0 * std::pow(25.0, material));
+  grainTau = static_cast<float>((1.0 - material) * 0.0048 + 0.0012);
+  grainFall = static_cast<float>(std::exp(-dt / grainTau));
+  spread = snap;
+  band[0].set(f0, 2.0 * ((1.0 - snap) * 6.0 + 5.0), dt);
+  band[1].set(1.47 * f0, 8.0, dt);
+  band[2].set(0.71 * f0, 6.0, dt);
+  bandGain[0] = 1.0f;
+  bandGain[1] = 0.7f;
+  bandGain[2] = 0.5f;
+  reshake = static_cast<int>((0.05 * T + 0.045) * R2);
+  reshakeAmt = 0.55f * shakeEnv;
 }
 
 float Koerper::strikeInput() {
@@ -321,7 +497,84 @@ float Koerper::click(float a) {
   return lp[2] * clickGain;
 }
 
+float Koerper::tickMetal(float x) {
+  const float a = strikeInput();
+  float rattle = 0.0f;
+  if (rattleAmt > 0.0f && rattleEnv > 1e-5f) {
+    rattleL += ((2.0f * noise.uniform() - 1.0f) - rattleL) * 0.25f;
+    rattle = rattleAmt * rattleL * noiseScale * rattleEnv;
+    rattleEnv *= rattleFall;
+  }
+  float sizzle = 0.0f;
+  if (sizzleAmt > 0.0f) {
+    const float z = lastO1 * lastO1;
+    sizzleMean += (z - sizzleMean) * 0.002f;
+    sizzle = sizzleAmt * std::tanh((z - sizzleMean) * 0.5f);
+  }
+  float o1 = stepPickup(bank, a + rattle, sizzle, x); // metal has no damping
+  lastO1 = o1;
+  if (bright > 0.0f) {
+    brightLp += (o1 - brightLp) * c5k;
+    o1 += bright * (o1 - brightLp);
+  }
+  float y = 0.4f * click(a) + (1.0f - tonal) * 4.0f * o1;
+  if (oszillatoren) {
+    double S = 0.0;
+    for (int k = 0; k < 6; ++k) {
+      const double inc = oscInc[k];
+      double ph = oscPhase[k] + inc;
+      ph -= std::floor(ph);
+      oscPhase[k] = ph;
+      double v = ph < 0.5 ? 1.0 : -1.0;
+      v += blep(ph, inc);
+      double zweite = ph + 0.5;
+      zweite -= std::floor(zweite);
+      v -= blep(zweite, inc);
+      S += v;
+    }
+    const float s = static_cast<float>(S);
+    y += tonal * (oscBp[0].run(0.17f * s) + oscBp[1].run(0.12f * s)) * oscEnv * 1.4f;
+    oscEnv *= oscFall;
+  }
+  return y;
+}
+
+float Koerper::tickClap() {
+  while (burstNext < bursts && burstTime[burstNext] <= sampleCount) {
+    burstEnv = burstLevel[burstNext];
+    if (burstNext == bursts - 1) tailEnv = burstLevel[burstNext] * tailRatio;
+    ++burstNext;
+  }
+  sampleCount += 1.0;
+  const float ex = strikeInput();
+  const float b = (2.0f * noise.uniform() - 1.0f) * burstEnv;
+  const float s = b + noiseBp.run(2.0f * noise.uniform() - 1.0f) * tailEnv + 0.002f * ex;
+  burstEnv *= burstFall;
+  tailEnv *= tailFall;
+  const float m = band[0].run(s) + 0.6f * band[1].run(s) + 0.5f * band[2].run(s);
+  return std::tanh(1.8f * drive * m) / drive * 0.8f;
+}
+
+float Koerper::tickShaker() {
+  if (reshake > 0 && --reshake == 0) shakeEnv += reshakeAmt;
+  shakeEnv *= shakeFall;
+  const float fdt = static_cast<float>(dt);
+  const float rate = 70.0f * density * shakeEnv;
+  const float P = std::min(0.4f, fdt * rate);
+  if (noise.uniform() < P) {
+    const float u1 = noise.uniform(), u2 = noise.uniform();
+    grain += (1.0f + 3.0f * u1 * spread) * shakeEnv * 2.0f * u2 * u2 / std::sqrt(std::max(1.0f, rate * grainTau));
+  }
+  const float ex = strikeInput();
+  const float s = (2.0f * noise.uniform() - 1.0f) * grain + 0.002f * ex;
+  grain *= grainFall;
+  return 3.5f * (bandGain[0] * band[0].run(s) + bandGain[1] * band[1].run(s) + bandGain[2] * band[2].run(s));
+}
+
 float Koerper::tick(float x) {
+  if (soundClass == 3) return tickMetal(x);
+  if (soundClass == 4) return tickClap();
+  if (soundClass == 5) return tickShaker();
   if (soundClass < 0 || soundClass > 2) return 0.0f;
   const float a = strikeInput();
   if (mu > 0.0f) P = (P + std::fabs(a) * static_cast<float>(dt) * inScale) * pDecay;

@@ -105,6 +105,27 @@ struct Bank {
   }
 };
 
+// The same step for a body that reads only the pickup sum and the strike
+// point (metal): the uniform-pressure sums are left out.
+template <int N>
+inline float stepPickup(Bank<N>& b, float a, float e, float d) {
+  a *= b.dt;
+  e *= b.dt;
+  d *= b.dt;
+  float q1 = 0.0f, q2 = 0.0f;
+  for (int i = 0; i < b.count; ++i) {
+    const float u = b.s2[i] + a * b.w1[i] + e * b.w2[i] + d * b.w3[i];
+    const float n1 = b.a11[i] * b.s1[i] + b.b1[i] * u;
+    const float n2 = b.a21[i] * b.s1[i] + b.b2[i] * u;
+    b.s1[i] = n1;
+    b.s2[i] = n2;
+    q1 += b.g[i] * n2;
+    q2 += b.w1[i] * n1;
+  }
+  b.sumW1S1 = q2;
+  return q1;
+}
+
 // Constant-peak band-pass biquad, transposed direct form II.
 struct BandPass {
   float b0 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
@@ -160,18 +181,55 @@ struct Koerper {
   BandPass noiseBp;
   float wireEnv = 0.0f, nzPrev = 0.0f, wireLp[2] = {};
   BandPass wireBp[5];
-  float material = 0.0f, snap = 0.0f, body = 0.0f;
+  float material = 0.0f, snap = 0.0f, body = 0.0f, hitValue = 0.0f;
   float wireFall = 0.0f, wireGain = 0.0f;
+
+  // Metal. The sizzle mean and the rattle's smoothing state carry over from
+  // the instance's previous hit; begin() leaves them alone.
+  float sizzleMean = 0.0f, rattleL = 0.0f;
+  float sizzleAmt = 0.0f, lastO1 = 0.0f;
+  float rattleAmt = 0.0f, rattleEnv = 0.0f, rattleFall = 1.0f;
+  float bright = 0.0f, brightLp = 0.0f;
+  float tonal = 0.0f; // weight of the square oscillators
+  double oscPhase[6] = {}, oscInc[6] = {};
+  float oscEnv = 0.0f, oscFall = 1.0f;
+  bool oszillatoren = false;
+  BandPass oscBp[2];
+
+  // Clap: burst times in double-rate samples.
+  int bursts = 0, burstNext = 0;
+  double burstTime[8] = {};
+  float burstLevel[8] = {};
+  double sampleCount = 0.0;
+  float burstEnv = 0.0f, burstFall = 1.0f, tailEnv = 0.0f, tailFall = 1.0f, tailRatio = 0.0f;
+  BandPass band[3];
+
+  // Shaker.
+  float shakeEnv = 0.0f, shakeFall = 1.0f, grain = 0.0f, grainFall = 1.0f, grainTau = 0.0f;
+  float density = 0.0f, spread = 0.0f, bandGain[3] = {};
+  int reshake = 0;
+  float reshakeAmt = 0.0f;
 
   // Resets the voice and builds its body for the hit.
   void begin(const SlotParams& p, float f0, const Anschlag& an, Rng rng);
   float tick(float x);
-  bool holds() const { return contact; }
+  bool holds() const {
+    if (soundClass == 4) return burstNext < bursts;
+    if (soundClass == 5) return shakeEnv > 1e-4f;
+    return contact;
+  }
 
 private:
   float strikeInput();
   void glideCheck(bool beideKoepfe);
   float click(float a);
+  void beginMetal(const SlotParams& p, double f0, const Anschlag& an, Rng& rng, double A, double V, double L,
+                  double place);
+  void beginClap(double f0, const Anschlag& an, Rng& rng, double A, double V);
+  void beginShaker(double f0, Rng& rng, double A);
+  float tickMetal(float x);
+  float tickClap();
+  float tickShaker();
   float white() { return (2.0f * noise.uniform() - 1.0f) * noiseScale; }
 };
 

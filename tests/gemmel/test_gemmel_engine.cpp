@@ -81,7 +81,7 @@ TEST(GemmelEngine, PresetBank) {
     auto g = gemmel::macheGemmel();
     std::set<std::vector<float>> reihen;
     for (int k = 0; k < 24; ++k) {
-        const gemmel::GemmelPreset& p = GemmelInstrument::preset(k);
+        const gemmel::GemmelPreset& p = *GemmelInstrument::preset(k);
         EXPECT_STREQ(p.name, namen[k]);
         ASSERT_EQ(p.anzahl, 25);
         std::vector<float> r(p.werte, p.werte + 25);
@@ -106,8 +106,8 @@ TEST(GemmelEngine, PresetBank) {
         reihen.insert(r);
     }
     EXPECT_EQ(reihen.size(), 24u);
-    EXPECT_STREQ(GemmelInstrument::preset(-3).name, "Cut Glass");
-    EXPECT_STREQ(GemmelInstrument::preset(99).name, "Octant Choir");
+    EXPECT_STREQ(GemmelInstrument::preset(-3)->name, "Cut Glass");
+    EXPECT_STREQ(GemmelInstrument::preset(99)->name, "Octant Choir");
 }
 
 TEST(GemmelEngine, GivenPresetsAsStated) {
@@ -143,7 +143,7 @@ TEST(GemmelEngine, GivenPresetsAsStated) {
     };
     auto g = gemmel::macheGemmel();
     for (const Fall& f : faelle) {
-        const gemmel::GemmelPreset& p = GemmelInstrument::preset(f.index);
+        const gemmel::GemmelPreset& p = *GemmelInstrument::preset(f.index);
         std::vector<float> soll(25);
         for (int i = 0; i < 25; ++i) soll[i] = g->param(i)->start;
         for (auto& [id, v] : f.werte) soll[g->paramIndex(id)] = v;
@@ -154,9 +154,9 @@ TEST(GemmelEngine, GivenPresetsAsStated) {
         }
     }
     // The rounded figures as printed for the examples.
-    EXPECT_NEAR(GemmelInstrument::preset(0).radien[16 + 1], 0.7828, 5e-5);
-    EXPECT_NEAR(GemmelInstrument::preset(14).radien[3], 0.5957, 5e-5);
-    EXPECT_NEAR(GemmelInstrument::preset(23).radien[1], 0.7475, 5e-5);
+    EXPECT_NEAR(GemmelInstrument::preset(0)->radien[16 + 1], 0.7828, 5e-5);
+    EXPECT_NEAR(GemmelInstrument::preset(14)->radien[3], 0.5957, 5e-5);
+    EXPECT_NEAR(GemmelInstrument::preset(23)->radien[1], 0.7475, 5e-5);
 }
 
 TEST(GemmelEngine, StateTextOfTheDefaults) {
@@ -222,10 +222,10 @@ TEST(GemmelEngine, StateTextRestoreCases) {
 
 // Every preset, applied as the device applies it, plays a held note.
 // The voices arrive with the rendering; until then the engine is silent.
-TEST(GemmelEngine, DISABLED_EveryPresetSoundsForAHeldNote) {
+TEST(GemmelEngine, EveryPresetSoundsForAHeldNote) {
     for (int k = 0; k < GemmelInstrument::anzahlPresets(); ++k) {
         auto g = gemmel::macheGemmel();
-        const gemmel::GemmelPreset& p = GemmelInstrument::preset(k);
+        const gemmel::GemmelPreset& p = *GemmelInstrument::preset(k);
         for (int i = 0; i < p.anzahl; ++i) g->setzeParam(i, p.werte[i]);
         g->setzeKurve(0, p.radien);
         g->setzeKurve(1, p.radien + 16);

@@ -19,6 +19,7 @@ constexpr int N = 512;
 
 // Runs a few control steps so that the tables follow the settings.
 void steuere(GemmelInstrument& g) {
+    g.vorbereiten(256); // settings reach the smoothed values at once
     float l[256], r[256];
     g.rechne(l, r, 256);
 }
@@ -267,6 +268,14 @@ TEST(GemmelForm, TabIntegralsAndBandLimitedRead) {
     for (double p : {0.1, 0.3, 0.77, 1.1, -0.9, 3.3})
         EXPECT_NEAR(t.lies(p, 1e-3), t.lin(p), 1e-6) << p;
     EXPECT_NEAR(t.lies(0.0, 0.01), t.lies(1.0, 0.01), 1e-9);
+    // The four-lane read the voices use gives the single read's values exactly.
+    for (double p = -1.3; p < 2.3; p += 0.0137)
+        for (double w : {1e-4, 3e-3, 0.05, 0.25}) {
+            const double x[4] = {p, p + 0.37, -p * 0.5, p + 1e-3};
+            double v[4];
+            GemmelInstrument::liesVierProbe(t, x, w, v);
+            for (int i = 0; i < 4; ++i) ASSERT_EQ(v[i], t.lies(x[i], w)) << x[i] << " " << w;
+        }
     EXPECT_NEAR(t.R2(1.0) - t.R2(0.0), t.I2tot, 1e-12);
     // At the peak, a triangle kernel of half-width w over slope 4 loses 4w/3.
     EXPECT_NEAR(t.lies(0.5, 0.05), 1 - 4 * 0.05 / 3, 1e-9);
@@ -277,7 +286,7 @@ TEST(GemmelForm, TabIntegralsAndBandLimitedRead) {
 // Every preset, applied as the device applies it, gives a sounding table.
 TEST(GemmelForm, EveryPresetShapesAWave) {
     for (int k = 0; k < GemmelInstrument::anzahlPresets(); ++k) {
-        const gemmel::GemmelPreset& p = GemmelInstrument::preset(k);
+        const gemmel::GemmelPreset& p = *GemmelInstrument::preset(k);
         auto g = gemmel::macheGemmel();
         for (int i = 0; i < p.anzahl; ++i) g->setzeParam(i, p.werte[i]);
         g->setzeKurve(0, p.radien);

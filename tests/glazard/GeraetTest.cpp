@@ -227,6 +227,9 @@ TEST(GlazardGeraet, RowBuildsTheEffectAtItsPlace)
     };
     EXPECT_LT(wo("vrell"), wo("glazard"));
     EXPECT_LT(wo("stripel"), wo("glazard"));
+    EXPECT_LT(wo("tamberl"), wo("glazard"));
+    EXPECT_LT(wo("glazard"), wo("caromel"));
+    EXPECT_LT(wo("glazard"), wo("snarel"));
 
     auto p = kpruef::neuesGeraet("glazard");
     ASSERT_NE(p, nullptr);

@@ -58,6 +58,8 @@ KETTE = [
      {"still": "needs a voice set installed by the user"}),
     ("clippet", "Sample player in single-zone mode, defaults (silent until a file is loaded)",
      {"still": "needs a sample file loaded by the user"}),
+    ("gemmel", "Drawn-shape synthesiser, default outlines, follow on"),
+    ("snarel", "Chord patterns on its rhythm mask with the transport, defaults, follow on"),
     ("wexen", "Coupled oscillators, driven by the chain before it"),
     # effects
     ("slabbe", "Plate at its defaults, its fundamental on the key's root"),
@@ -67,6 +69,7 @@ KETTE = [
     ("stripel", "Vocoder at its defaults, its bands in the key, speaking with the voices of its rack, Vosk's among them",
      {"bei": "vosk"}),
     ("glazard", "Spectral slots at their defaults (Smear in slot 1), key and chord following on"),
+    ("caromel", "Slices on the transport at its defaults, key and chord following on"),
 ]
 
 

@@ -55,6 +55,12 @@
 #if QIV_HARNESS_STRIPEL
 #include "dev_stripel.h"
 #endif
+#if QIV_HARNESS_CAROMEL
+#include "dev_caromel.h"
+#endif
+#if QIV_HARNESS_SNAREL
+#include "dev_snarel.h"
+#endif
 #if QIV_HARNESS_SLABBE
 #include "dev_slabbe.h"
 #endif
@@ -63,6 +69,9 @@
 #endif
 #if QIV_HARNESS_HARLUME
 #include "dev_harlume.h"
+#endif
+#if QIV_HARNESS_GEMMEL
+#include "dev_gemmel.h"
 #endif
 #if QIV_HARNESS_FIDRIN
 #include "dev_fidrin.h"
@@ -188,6 +197,12 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #if QIV_HARNESS_STRIPEL
     { qivvst::kGeraeteId_stripel, qivvst::kGeraeteName_stripel, &qivvst::macheKern_stripel, false },
 #endif
+#if QIV_HARNESS_CAROMEL
+    { qivvst::kGeraeteId_caromel, qivvst::kGeraeteName_caromel, &qivvst::macheKern_caromel, false },
+#endif
+#if QIV_HARNESS_SNAREL
+    { qivvst::kGeraeteId_snarel, qivvst::kGeraeteName_snarel, &qivvst::macheKern_snarel, true },
+#endif
 #if QIV_HARNESS_SLABBE
     { qivvst::kGeraeteId_slabbe, qivvst::kGeraeteName_slabbe, &qivvst::macheKern_slabbe, false },
 #endif
@@ -235,6 +250,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_ZEPHAL
     { qivvst::kGeraeteId_zephal, qivvst::kGeraeteName_zephal, &qivvst::macheKern_zephal, true },
+#endif
+#if QIV_HARNESS_GEMMEL
+    { qivvst::kGeraeteId_gemmel, qivvst::kGeraeteName_gemmel, &qivvst::macheKern_gemmel, true },
 #endif
     { nullptr, nullptr, nullptr, false },
 };

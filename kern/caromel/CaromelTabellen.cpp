@@ -1,0 +1,5 @@
+#include "CaromelTabellen.h"
+
+namespace caromel {
+#include "CaromelTabellen.inc"
+} // namespace caromel

@@ -1,0 +1,583 @@
+// Gemmel voices: the scale, the control step, note handling and the
+// rendering at 96 kHz with its way back to 48 kHz.
+#include "GemmelInstrument.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gemmel {
+
+namespace {
+constexpr int kSteuerTakt = 32; // output frames per control step
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDc = 0.9993;
+constexpr float kSchnellFaktor = 1.0f - 0.0138f;
+constexpr double kWurzel2 = 1.41421356;
+
+constexpr int P_MORPH = 0, P_TWIST = 1, P_GEMMELS = 2, P_PULL = 3, P_ROUND = 4, P_EDGE = 5, P_STEREO = 6,
+              P_VOICES = 7, P_STEP1 = 8, P_SPREAD = 12, P_DRIVE = 13, P_CUTOFF = 14, P_RESO = 15, P_EAMT = 16,
+              P_EDEC = 17, P_ATK = 18, P_DEC = 19, P_SUS = 20, P_REL = 21, P_VEL = 22, P_SPIN = 23,
+              P_LEVEL = 24;
+
+// A tanh-like curve that reaches ±1 at ±3 and stays there.
+inline double sattel(double x) {
+    if (x > 3) return 1;
+    if (x < -3) return -1;
+    const double q = x * x;
+    return x * (q + 27) / (9 * q + 27);
+}
+
+// x - floor(x) without the library call.
+inline double frac(double x) {
+    int i = static_cast<int>(x);
+    if (x < i) --i;
+    return x - i;
+}
+
+inline float klein(float v) { return std::fabs(v) < 1e-18f ? 0.0f : v; }
+
+double besselI0(double x) {
+    double summe = 1, glied = 1;
+    for (int k = 1; k < 64; ++k) {
+        const double f = x / (2.0 * k);
+        glied *= f * f;
+        summe += glied;
+        if (glied < summe * 1e-17) break;
+    }
+    return summe;
+}
+} // namespace
+
+void GemmelInstrument::baueTaps() {
+    const double fc = 11.0 / 24.0, beta = 7.9;
+    double h[kTaps];
+    double summe = 0;
+    for (int k = 0; k < kTaps; ++k) {
+        const double x = k - 64;
+        const double u = fc * x;
+        const double sinc = x == 0 ? 1.0 : std::sin(kPi * u) / (kPi * u);
+        const double r = x / 64.0;
+        const double fenster = besselI0(beta * std::sqrt(std::max(0.0, 1 - r * r))) / besselI0(beta);
+        h[k] = fc * sinc * fenster;
+        summe += h[k];
+    }
+    for (int k = 0; k < kTaps; ++k) h_[k] = static_cast<float>(h[k] / summe);
+}
+
+void GemmelInstrument::setzeTonart(int grundton, const float* cents, int n, double versatzCents) {
+    float stufen[kStufenMax];
+    int m = 0;
+    double periode = 1200;
+    if (!cents || n < 1) {
+        for (int k = 0; k < 12; ++k) stufen[m++] = static_cast<float>(100 * k);
+    } else {
+        periode = std::isfinite(cents[n - 1]) && cents[n - 1] > 1 ? cents[n - 1] : 1200.0;
+        stufen[m++] = 0;
+        for (int k = 0; k < n - 1 && m < kStufenMax; ++k)
+            if (cents[k] > 0 && cents[k] < periode) stufen[m++] = cents[k];
+    }
+    if (!std::isfinite(versatzCents)) versatzCents = 0;
+    const double basis = 440.0 * std::pow(2.0, (grundton - 69) / 12.0) * std::pow(2.0, versatzCents / 1200.0);
+
+    const int ziel = 1 - pubAktiv_.load(std::memory_order_acquire);
+    float* e = pub_[ziel];
+    int anzahl = 0;
+    for (int q = -12; q <= 12 && anzahl < kSkalaMax; ++q)
+        for (int k = 0; k < m && anzahl < kSkalaMax; ++k) {
+            const double f = basis * std::pow(2.0, (stufen[k] + q * periode) / 1200.0);
+            if (f >= 8 && f <= 24000) e[anzahl++] = static_cast<float>(f);
+        }
+    std::sort(e, e + anzahl);
+    pubN_[ziel] = anzahl;
+    pubVersatz_[ziel] = versatzCents;
+    pubAktiv_.store(ziel, std::memory_order_release);
+    pubRev_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+bool GemmelInstrument::skalaHolen() {
+    const uint32_t rev = pubRev_.load(std::memory_order_acquire);
+    if (rev == skRev_ && skN_ > 0) return false;
+    const int a = pubAktiv_.load(std::memory_order_acquire);
+    skN_ = std::clamp(pubN_[a], 0, kSkalaMax);
+    std::copy(pub_[a], pub_[a] + skN_, skala_);
+    skVersatz_ = pubVersatz_[a];
+    skRev_ = rev;
+    for (auto& s : st_)
+        if (s.aktiv.load(std::memory_order_relaxed)) s.pos = idxVonHz(s.hz);
+    return true;
+}
+
+int GemmelInstrument::idxVonHz(double hz) const {
+    if (skN_ < 2) return 0;
+    const float* ende = std::lower_bound(skala_, skala_ + skN_, hz, [](float e, double v) { return e < v; });
+    int p = static_cast<int>(ende - skala_);
+    if (p >= skN_) p = skN_ - 1;
+    if (p > 0 && skala_[p] / hz > hz / skala_[p - 1]) return p - 1;
+    return p;
+}
+
+double GemmelInstrument::verhaeltnis(int position, int stufen) const {
+    if (stufen == 0 || skN_ < 2) return 1;
+    position = std::clamp(position, 0, skN_ - 1);
+    const int z = std::clamp(position + stufen, 0, skN_ - 1);
+    return std::clamp(static_cast<double>(skala_[z]) / skala_[position], 0.125, 8.0);
+}
+
+int GemmelInstrument::aktiveStimmen() const {
+    int n = 0;
+    for (const auto& s : st_) n += s.aktiv.load(std::memory_order_relaxed) ? 1 : 0;
+    return n;
+}
+
+void GemmelInstrument::stimmeLoeschen(Stimme& s) {
+    s.aktiv.store(false, std::memory_order_relaxed);
+    s.gehalten = false;
+    s.taste = -1;
+    s.stufe = 0;
+    s.pos = 0;
+    s.serie = 0;
+    s.huelle = 0;
+    s.staerke = 1;
+    s.kante = 1;
+    s.druck = 0;
+    s.hz = 261.63;
+    s.bend = s.bendZiel = s.spin = 0;
+    s.frisch = true;
+    for (auto& u : s.sub) u = Sub{};
+    for (auto& k : s.k) k = Kanal{};
+}
+
+void GemmelInstrument::ringeLeeren() {
+    for (auto& r : ring_) std::fill(r, r + 512, 0.0f);
+    ringIdx_ = 0;
+    stille_ = 1000;
+}
+
+void GemmelInstrument::allesAus() {
+    for (auto& s : st_) stimmeLoeschen(s);
+    ringeLeeren();
+}
+
+void GemmelInstrument::vorbereiten(int) {
+    allesAus();
+    sofort_ = true;
+    steuerschritt();
+    sofort_ = false;
+    zaehler_ = 0;
+}
+
+// Frequencies, polygon weights and pan gains of one voice's stack.
+void GemmelInstrument::stimmeStellen(Stimme& s, bool direkt) {
+    const double F = s.hz * std::pow(2.0, s.bend / 12.0);
+    const int N = anzahlSub_;
+    for (int j = 0; j < kSub; ++j) {
+        Sub& u = s.sub[j];
+        const double f = std::min(F * verhaeltnis(s.pos, stufen_[j]), 16000.0);
+        u.inkr = f / 96000.0;
+        u.wp = static_cast<float>(polyGewicht(f));
+        float zl = 0, zr = 0;
+        if (j < N) {
+            const double winkel = N == 1 ? kPi / 4 : ((2.0 * j / (N - 1) - 1) * spreadS_ + 1) * kPi / 4;
+            const double g = kWurzel2 / std::sqrt(static_cast<double>(N));
+            zl = static_cast<float>(std::cos(winkel) * g);
+            zr = static_cast<float>(std::sin(winkel) * g);
+        }
+        if (direkt) {
+            u.gL = zl;
+            u.gR = zr;
+            u.dL = u.dR = 0;
+        } else {
+            // The last ramp ended at its target: start the next one there exactly.
+            u.gL = u.zL;
+            u.gR = u.zR;
+            u.dL = (zl - u.gL) / kSteuerTakt;
+            u.dR = (zr - u.gR) / kSteuerTakt;
+        }
+        u.zL = zl;
+        u.zR = zr;
+    }
+}
+
+void GemmelInstrument::steuerschritt() {
+    const double k = sofort_ ? 1.0 : 0.1;
+    auto glatt = [k](double& s, double ziel) { s += (ziel - s) * k; };
+    glatt(morphS_, werte_[P_MORPH] / 100.0);
+    glatt(twistS_, werte_[P_TWIST] / 100.0);
+    glatt(pullS_, werte_[P_PULL] / 100.0);
+    glatt(roundS_, werte_[P_ROUND] / 100.0);
+    glatt(edgeS_, werte_[P_EDGE] / 100.0);
+    glatt(stereoS_, werte_[P_STEREO] / 100.0);
+    glatt(spreadS_, werte_[P_SPREAD] / 100.0);
+    glatt(driveS_, werte_[P_DRIVE] / 100.0);
+    glatt(resoS_, werte_[P_RESO] / 100.0);
+    glatt(gemmelsS_, werte_[P_GEMMELS]);
+    glatt(levelS_, werte_[P_LEVEL]);
+    if (sofort_) cutoffS_ = werte_[P_CUTOFF];
+    else cutoffS_ = std::exp(std::log(cutoffS_) + (std::log(static_cast<double>(werte_[P_CUTOFF])) - std::log(cutoffS_)) * k);
+
+    anzahlSub_ = std::clamp(static_cast<int>(std::lround(werte_[P_VOICES])), 1, kSub);
+    for (int j = 0; j < kSub; ++j) stufen_[j] = static_cast<int>(std::lround(werte_[P_STEP1 + j]));
+
+    eamt_ = werte_[P_EAMT] / 100.0f;
+    velAmt_ = werte_[P_VEL] / 100.0f;
+    sus_ = werte_[P_SUS] / 100.0f;
+    spinInk_ = werte_[P_SPIN] / 48000.0;
+    atkInk_ = static_cast<float>(1.0 / (werte_[P_ATK] * 48.0));
+    decK_ = static_cast<float>(1.0 - std::exp(-4.6 / (werte_[P_DEC] * 48.0)));
+    relK_ = static_cast<float>(1.0 - std::exp(-4.6 / (werte_[P_REL] * 48.0)));
+    edecF_ = static_cast<float>(std::exp(-4.6 / (werte_[P_EDEC] * 48.0)));
+    twist9_ = 0.9 * twistS_;
+
+    const double g = std::tan(kPi * std::min(cutoffS_, 43200.0) / 96000.0);
+    const double kd = 2 - 1.88 * std::clamp(resoS_, 0.0, 1.0);
+    const double a1 = 1 / (1 + g * (g + kd));
+    g_ = static_cast<float>(g);
+    a1_ = static_cast<float>(a1);
+    a2_ = static_cast<float>(g * a1);
+    a3_ = static_cast<float>(g * g * a1);
+
+    driveG_ = 3 * driveS_ * driveS_ + 0.01;
+    driveNorm_ = 1 / sattel(driveG_);
+
+    pegelZiel_ = static_cast<float>(std::pow(10.0, levelS_ / 20.0));
+    if (sofort_) pegel_ = pegelZiel_;
+    pegelSchritt_ = (pegelZiel_ - pegel_) / kSteuerTakt;
+
+    skalaHolen();
+
+    if (revision_.load(std::memory_order_acquire) != gebaut_) baueUmrisse();
+    baueForm();
+
+    const double c = sofort_ ? 1.0 : 0.15;
+    for (auto& s : st_) {
+        if (!s.aktiv.load(std::memory_order_relaxed)) continue;
+        s.bend += (s.bendZiel - s.bend) * c;
+        stimmeStellen(s, s.frisch);
+    }
+}
+
+namespace {
+typedef double V4 __attribute__((vector_size(32)));
+typedef long long L4 __attribute__((vector_size(32)));
+typedef int Z4 __attribute__((vector_size(16)));
+
+// Tab::R2schnell in four lanes, with the same operations in the same order.
+[[gnu::always_inline]] inline V4 R2vier(const Tab& tab, V4 x) {
+    constexpr int N = Tab::N;
+    const V4 f = x * static_cast<double>(N);
+    const V4 ab = __builtin_convertvector(__builtin_convertvector(f, Z4), V4); // truncated
+    const V4 eins = {1.0, 1.0, 1.0, 1.0};
+    const V4 fl = ab - (V4)((L4)eins & (f < ab)); // floor
+    const Z4 i = __builtin_convertvector(fl, Z4);
+    const Tab::Knoten& a = tab.k[i[0] & (N - 1)];
+    const Tab::Knoten& b = tab.k[i[1] & (N - 1)];
+    const Tab::Knoten& c = tab.k[i[2] & (N - 1)];
+    const Tab::Knoten& d = tab.k[i[3] & (N - 1)];
+    const V4 I2v = {a.I2, b.I2, c.I2, d.I2}, I1v = {a.I1, b.I1, c.I1, d.I1};
+    const V4 y2v = {a.y2, b.y2, c.y2, d.y2}, d6v = {a.d6, b.d6, c.d6, d.d6};
+    const V4 t = f - fl;
+    const V4 per = __builtin_convertvector(i >> 9, V4);
+    return I2v + t * (I1v + t * (y2v + t * d6v)) + per * tab.I2tot;
+}
+
+// Four reads of one width, each lane as Tab::liesMal computes it.
+[[gnu::always_inline]] inline V4 liesVier(const Tab& tab, V4 x, double w, double inv) {
+    return (R2vier(tab, x + w) - 2 * R2vier(tab, x) + R2vier(tab, x - w)) * inv;
+}
+} // namespace
+
+void GemmelInstrument::liesVierProbe(const Tab& t, const double* x, double w, double* aus) {
+    const V4 v = liesVier(t, V4{x[0], x[1], x[2], x[3]}, w, 1 / (w * w));
+    for (int i = 0; i < 4; ++i) aus[i] = v[i];
+}
+
+namespace {
+// Both passes of all sub-voices of one slot: the voice sums per pass and
+// channel. The four reads of a sub-voice (left and right, both passes) go
+// through the table as one vector; each lane computes what a single read does.
+[[gnu::always_inline]] inline void lesenKoerper(const Tab& m, const Tab& pt, GemmelInstrument::Sub* sub, double tw,
+                                                double spin2pi, double stereoV, bool mitStereo, double bFaktor,
+                                                double wmin, double (&vs)[2][2]) {
+    vs[0][0] = vs[0][1] = vs[1][0] = vs[1][1] = 0;
+    for (int j = 0; j < GemmelInstrument::kSub; ++j) {
+        GemmelInstrument::Sub& u = sub[j];
+        const double zweite = frac(u.phase + u.inkr);
+        if (u.gL == 0 && u.gR == 0 && u.zL == 0 && u.zR == 0) {
+            u.phase = frac(zweite + u.inkr);
+            continue;
+        }
+        // The read width depends on nothing that changes between the passes.
+        const double w = std::min(std::max(u.inkr * bFaktor, wmin), 0.25);
+        const double inv = 1 / (w * w);
+        double p1 = u.phase, p2 = zweite;
+        if (tw != 0) {
+            p1 += tw * std::sin(spin2pi + 2 * kPi * p1) / (2 * kPi);
+            p2 += tw * std::sin(spin2pi + 2 * kPi * p2) / (2 * kPi);
+        }
+        const double r = mitStereo ? stereoV : -stereoV;
+        const V4 x = {p1 - stereoV, p1 + r, p2 - stereoV, p2 + r};
+        V4 v = liesVier(m, x, w, inv);
+        if (u.wp > 0.0001f) v = v * (1 - u.wp) + liesVier(pt, x, w, inv) * u.wp;
+        vs[0][0] += u.gL * v[0];
+        vs[0][1] += u.gR * v[1];
+        vs[1][0] += u.gL * v[2];
+        vs[1][1] += u.gR * v[3];
+        u.phase = frac(zweite + u.inkr);
+    }
+}
+
+// The same in AVX2 where the processor has it (no FMA, so the results do not
+// change with the build).
+__attribute__((target("avx2"))) void lesenAvx2(const Tab& m, const Tab& pt, GemmelInstrument::Sub* sub, double tw,
+                                               double spin2pi, double stereoV, bool mitStereo, double bFaktor,
+                                               double wmin, double (&vs)[2][2]) {
+    lesenKoerper(m, pt, sub, tw, spin2pi, stereoV, mitStereo, bFaktor, wmin, vs);
+}
+void lesenGrund(const Tab& m, const Tab& pt, GemmelInstrument::Sub* sub, double tw, double spin2pi, double stereoV,
+                bool mitStereo, double bFaktor, double wmin, double (&vs)[2][2]) {
+    lesenKoerper(m, pt, sub, tw, spin2pi, stereoV, mitStereo, bFaktor, wmin, vs);
+}
+} // namespace
+
+void GemmelInstrument::ohneAvx2() { lesen_ = &lesenGrund; }
+
+GemmelInstrument::Lesen GemmelInstrument::lesenWahl() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? &lesenAvx2 : &lesenGrund;
+}
+
+int GemmelInstrument::freierSlot() {
+    int offen = 0, aeltester = -1;
+    for (int i = 0; i < kSlots; ++i) {
+        const Stimme& s = st_[i];
+        if (!s.aktiv.load(std::memory_order_relaxed) || (s.stufe != 1 && s.stufe != 2)) continue;
+        ++offen;
+        if (aeltester < 0 || s.serie < st_[aeltester].serie) aeltester = i;
+    }
+    if (offen >= 8) {
+        st_[aeltester].stufe = 5;
+        st_[aeltester].gehalten = false;
+    }
+    for (int i = 0; i < kSlots; ++i)
+        if (!st_[i].aktiv.load(std::memory_order_relaxed)) return i;
+    int leisester = -1;
+    for (int i = 0; i < kSlots; ++i)
+        if (st_[i].stufe >= 4 && (leisester < 0 || st_[i].huelle < st_[leisester].huelle)) leisester = i;
+    if (leisester < 0) leisester = 0; // cannot happen: see above
+    stimmeLoeschen(st_[leisester]);
+    return leisester;
+}
+
+void GemmelInstrument::stimmeStart(int taste, int staerke, float versatz) {
+    skalaHolen();
+    Stimme& s = st_[freierSlot()];
+    stimmeLoeschen(s);
+    if (!std::isfinite(versatz)) versatz = 0;
+    s.gehalten = true;
+    s.taste = taste;
+    s.stufe = 1;
+    s.serie = ++serieZaehler_;
+    s.staerke = std::clamp(staerke, 1, 127) / 127.0f;
+    s.hz = 440.0 * std::pow(2.0, (taste + versatz - 69) / 12.0) * std::pow(2.0, skVersatz_ / 1200.0);
+    s.pos = idxVonHz(s.hz);
+    for (int j = 0; j < kSub; ++j)
+    {
+        const double x = static_cast<double>(s.serie) * 0.6180339887498949 + j * 0.3819660112501051;
+        s.sub[j].phase = x - std::floor(x);
+    }
+    stimmeStellen(s, true);
+    s.aktiv.store(true, std::memory_order_relaxed);
+}
+
+void GemmelInstrument::stimmeNoteAus(int taste) {
+    for (auto& s : st_)
+        if (s.aktiv.load(std::memory_order_relaxed) && s.gehalten && s.taste == taste) {
+            s.gehalten = false;
+            s.stufe = 4;
+        }
+}
+
+void GemmelInstrument::note(const qivtarn::Note& n, int) {
+    if (n.art == qivtarn::Note::Aus) stimmeNoteAus(n.hoehe & 127);
+    else if (n.art == qivtarn::Note::An && n.staerke > 0) stimmeStart(n.hoehe & 127, n.staerke, n.wert);
+}
+
+void GemmelInstrument::bendLaufend(int taste, double halbtoene) {
+    if (!std::isfinite(halbtoene)) return;
+    halbtoene = std::clamp(halbtoene, -96.0, 96.0);
+    for (auto& s : st_)
+        if (s.aktiv.load(std::memory_order_relaxed) && s.gehalten && s.taste == taste) s.bendZiel = halbtoene;
+}
+
+void GemmelInstrument::druckLaufend(int taste, double druck) {
+    if (!std::isfinite(druck)) return;
+    const float d = static_cast<float>(std::clamp(druck, 0.0, 1.0));
+    for (auto& s : st_)
+        if (s.aktiv.load(std::memory_order_relaxed) && s.gehalten && s.taste == taste) s.druck = d;
+}
+
+void GemmelInstrument::rechne(float* links, float* rechts, int n) {
+    if (n <= 0) return;
+    for (int i = 0; i < n; ++i) {
+        if (zaehler_ == 0) steuerschritt();
+        zaehler_ = (zaehler_ + 1) % kSteuerTakt;
+
+        double summe[2][2] = {{0, 0}, {0, 0}}; // [pass][channel]
+        const double D = 1 + 0.85 * (driveG_ - 0.01);
+        const double tw = twist9_;
+        const double stereoV = stereoS_ / 4;
+        const bool mitStereo = stereoS_ > 0.0001;
+        const double bFaktor = 2 * (1 + std::fabs(tw)) * D;
+
+        for (auto& s : st_) {
+            if (!s.aktiv.load(std::memory_order_relaxed)) continue;
+            switch (s.stufe) {
+            case 1:
+                s.huelle += atkInk_;
+                if (s.huelle >= 1) {
+                    s.huelle = 1;
+                    s.stufe = 2;
+                }
+                break;
+            case 2: s.huelle += (sus_ - s.huelle) * decK_; break;
+            case 4: s.huelle *= 1 - relK_; break;
+            case 5: s.huelle *= kSchnellFaktor; break;
+            default: break;
+            }
+            if (s.stufe >= 4 && s.huelle < 0.0001f) {
+                stimmeLoeschen(s);
+                continue;
+            }
+            s.kante *= edecF_;
+            const double e = edgeS_ + eamt_ * s.kante + velAmt_ * 0.5 * (s.staerke - 0.7) + 0.4 * s.druck;
+            const double weich = 1 - std::clamp(e, 0.0, 1.0);
+            const double wmin = 0.15 * weich * weich;
+            const double a = (1 - (1 - s.staerke) * velAmt_) * s.huelle;
+            s.spin = frac(s.spin + spinInk_);
+            const double spin2pi = 2 * kPi * s.spin;
+
+            double aus[2][2];
+            bool kaputt = false;
+            double vsumme[2][2]; // [pass][channel]
+            lesen_(morphTab_, polyTab_, s.sub, tw, spin2pi, stereoV, mitStereo, bFaktor, wmin, vsumme);
+            for (int pass = 0; pass < 2; ++pass) {
+                const double* vs = vsumme[pass];
+                for (int c = 0; c < 2; ++c) {
+                    Kanal& k = s.k[c];
+                    const double x = vs[c];
+                    if (s.frisch && pass == 0) k.x1 = static_cast<float>(x);
+                    const double y1 = x - k.x1 + kDc * k.y1;
+                    k.x1 = static_cast<float>(x);
+                    k.y1 = static_cast<float>(y1);
+                    const double t = y1 - k.ic2;
+                    const double bp = a1_ * k.ic1 + a2_ * t;
+                    const double lp = k.ic2 + a2_ * k.ic1 + a3_ * t;
+                    k.ic1 = static_cast<float>(2 * bp - k.ic1);
+                    k.ic2 = static_cast<float>(2 * lp - k.ic2);
+                    const double uu = sattel(driveG_ * lp) * driveNorm_;
+                    if (s.frisch && pass == 0) k.u1 = static_cast<float>(uu);
+                    const double y2 = uu - k.u1 + kDc * k.y2;
+                    k.u1 = static_cast<float>(uu);
+                    k.y2 = static_cast<float>(y2);
+                    aus[pass][c] = y2 * a;
+                }
+                s.frisch = false;
+                if (!std::isfinite(aus[pass][0]) || !std::isfinite(aus[pass][1])) {
+                    kaputt = true;
+                    break;
+                }
+            }
+            if (kaputt) {
+                stimmeLoeschen(s);
+                continue;
+            }
+            for (auto& k : s.k) {
+                k.y1 = klein(k.y1);
+                k.y2 = klein(k.y2);
+                k.ic1 = klein(k.ic1);
+                k.ic2 = klein(k.ic2);
+            }
+            for (auto& u : s.sub) {
+                u.gL += u.dL;
+                u.gR += u.dR;
+            }
+            for (int pass = 0; pass < 2; ++pass)
+                for (int c = 0; c < 2; ++c) summe[pass][c] += aus[pass][c];
+        }
+
+        pegel_ += pegelSchritt_;
+        float y[2];
+        // Each ring is kept twice over, so the filter's span is contiguous.
+        for (int c = 0; c < 2; ++c) {
+            float* r = ring_[c];
+            const int a = ringIdx_, b = (ringIdx_ + 1) & 255;
+            r[a] = r[a + 256] = static_cast<float>(summe[0][c]);
+            r[b] = r[b + 256] = static_cast<float>(summe[1][c]);
+        }
+        const int neu = (ringIdx_ + 1) & 255;
+        ringIdx_ = (ringIdx_ + 2) & 255;
+        // Once the filter's whole span holds silence, its output is exactly 0.
+        const bool still = summe[0][0] == 0 && summe[0][1] == 0 && summe[1][0] == 0 && summe[1][1] == 0;
+        stille_ = still ? std::min(stille_ + 1, 1000) : 0;
+        if (stille_ > (kTaps + 1) / 2) {
+            y[0] = y[1] = 0;
+        } else {
+            // The taps are symmetric: h[k] x[newest - k] summed is h[j] x[oldest + j].
+            for (int c = 0; c < 2; ++c) {
+                const float* x = ring_[c] + neu + 256 - (kTaps - 1);
+                float a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+                int k = 0;
+                for (; k + 4 <= kTaps; k += 4) {
+                    a0 += h_[k] * x[k];
+                    a1 += h_[k + 1] * x[k + 1];
+                    a2 += h_[k + 2] * x[k + 2];
+                    a3 += h_[k + 3] * x[k + 3];
+                }
+                for (; k < kTaps; ++k) a0 += h_[k] * x[k];
+                y[c] = ((a0 + a1) + (a2 + a3)) * pegel_;
+            }
+        }
+        bool leeren = false;
+        for (int c = 0; c < 2; ++c) {
+            float v = y[c];
+            if (!std::isfinite(v)) {
+                v = 0;
+                leeren = true;
+            } else if (std::fabs(v) > 0.9f) {
+                v = std::copysign(0.9f + 0.1f * std::tanh(10.0f * (std::fabs(v) - 0.9f)), v);
+            }
+            y[c] = v;
+        }
+        if (leeren) ringeLeeren();
+        if (links) links[i] = y[0];
+        if (rechts) rechts[i] = y[1];
+    }
+}
+
+GemmelInstrument::StimmeSicht GemmelInstrument::stimme(int slot) const {
+    const Stimme& s = st_[std::clamp(slot, 0, kSlots - 1)];
+    StimmeSicht v{s.aktiv.load(std::memory_order_relaxed), s.gehalten, s.taste, s.stufe, s.huelle, s.hz, s.bend,
+                  s.druck, {}};
+    for (int j = 0; j < kSub; ++j) v.subHz[j] = s.sub[j].inkr * 96000.0;
+    return v;
+}
+
+bool GemmelInstrument::leseGlatt(int i, double& wert) const {
+    switch (i) {
+    case P_MORPH: wert = morphS_ * 100; return true;
+    case P_TWIST: wert = twistS_ * 100; return true;
+    case P_GEMMELS: wert = gemmelsS_; return true;
+    case P_PULL: wert = pullS_ * 100; return true;
+    case P_ROUND: wert = roundS_ * 100; return true;
+    case P_EDGE: wert = edgeS_ * 100; return true;
+    case P_STEREO: wert = stereoS_ * 100; return true;
+    case P_SPREAD: wert = spreadS_ * 100; return true;
+    case P_DRIVE: wert = driveS_ * 100; return true;
+    case P_CUTOFF: wert = cutoffS_; return true;
+    case P_RESO: wert = resoS_ * 100; return true;
+    case P_LEVEL: wert = levelS_; return true;
+    default: return false;
+    }
+}
+
+} // namespace gemmel

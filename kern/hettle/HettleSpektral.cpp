@@ -1,0 +1,364 @@
+// The two overlap-add spectral stages: A (Focus, Sweep comb, Smear) and
+// B (Tame with gate, ballistics and Freeze). Periodic Hann, hop N/4, output
+// scale 2/3, so an untouched spectrum comes back delayed by N - 1 samples.
+#include "HettleKern.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace qivhettle {
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+constexpr float kZweiPi = 6.2831855f;
+constexpr int kMaske = 0x3fff;
+
+inline float wickle(float x)
+{
+    // fmod returns its argument below one period; only larger values need it.
+    float r = x + kPi;
+    if (!(r > -kZweiPi && r < kZweiPi))
+        r = std::fmod(r, kZweiPi);
+    if (r < 0.0f)
+        r += kZweiPi;
+    return r - kPi;
+}
+
+inline float anzeigeHz(int j) { return 32.0f * std::pow(562.5f, (float)j / 63.0f); }
+
+inline float bandGewicht(float f, float lowHz, float highHz)
+{
+    const float r = f / std::max(lowHz, 20.0f);
+    const float s = f / std::max(highHz, 1.25f * lowHz);
+    return (r * r / (r * r + 1.0f)) * (1.0f / (s * s + 1.0f));
+}
+
+} // namespace
+
+void HettleKern::SpectralStageA::reset(int n)
+{
+    fftSize = n;
+    writePos = hopCounter = 0;
+    wetFade = 1.0f;
+    std::memset(inL, 0, sizeof inL);
+    std::memset(inR, 0, sizeof inR);
+    std::memset(refL, 0, sizeof refL);
+    std::memset(refR, 0, sizeof refR);
+    std::memset(outL, 0, sizeof outL);
+    std::memset(outR, 0, sizeof outR);
+    std::memset(smearL, 0, sizeof smearL);
+    std::memset(smearR, 0, sizeof smearR);
+    stille = 1 << 20;
+}
+
+void HettleKern::SpectralStageB::reset(int n)
+{
+    fftSize = n;
+    writePos = hopCounter = 0;
+    wetFade = 1.0f;
+    std::memset(inL, 0, sizeof inL);
+    std::memset(inR, 0, sizeof inR);
+    std::memset(outL, 0, sizeof outL);
+    std::memset(outR, 0, sizeof outR);
+    std::memset(detect, 0, sizeof detect);
+    loeseFrost();
+    stille = 1 << 20;
+    ruhig = true;
+}
+
+void HettleKern::SpectralStageB::loeseFrost()
+{
+    frozen = false;
+    freezeHops = 0;
+    lastPeak = 0.0f;
+    std::memset(held, 0, sizeof held);
+}
+
+void HettleKern::analysiere(const float* ring, int P, int N, float* mag, float* phase)
+{
+    const float* w = getHann(N);
+    for (int n = 0; n < N; ++n)
+        fftIn[n] = w[n] * ring[(P - N + n) & kMaske];
+    fft.forwardPolar(fftIn, mag, phase, N);
+}
+
+void HettleKern::synthetisiere(const float* mag, const float* phase, float* ring, int P, int N)
+{
+    const float* w = getHann(N);
+    fft.inversePolar(mag, phase, fftOut, N);
+    for (int n = 0; n < N; ++n)
+        ring[(P + n) & kMaske] += fftOut[n] * w[n] * 0.6666667f;
+}
+
+void HettleKern::processStageAHop(int N, float focusMix, float focusAmt, float refHz, float sweepDepth,
+                                  float combCount, float combPos, float sweepScale, float sweepBlur, float width)
+{
+    SpectralStageA& st = stageA;
+    const int P = st.writePos;
+    const int B = N / 2;
+    // A frame of exact zeros gives zero magnitudes whatever the phases become;
+    // with Smear at rest nothing but the random draws and the display remain.
+    bool still = st.stille >= N;
+    if (still && sweepBlur > 0.005f)
+        for (int k = 1; k <= B && still; ++k)
+            still = st.smearL[k] == 0.0f && st.smearR[k] == 0.0f;
+    if (still && focusMix > 0.002f)
+        for (int k = 1; k < B; ++k) {
+            randBipolar();
+            randBipolar();
+        }
+    if (!still) {
+    analysiere(st.inL, P, N, magL, phaseL);
+    analysiere(st.inR, P, N, magR, phaseR);
+    }
+
+    if (!still && focusMix > 0.002f) {
+        analysiere(st.refL, P, N, refMag, refPhaseL);
+        analysiere(st.refR, P, N, refMag, refPhaseR);
+        const float a = 4.0f * focusAmt + 1.0f;
+        const float wOwn = std::clamp(2.0f - a, 0.0f, 1.0f);
+        const float wRef = std::clamp(a - 2.0f, 0.0f, 1.0f);
+        const float wRand = std::clamp(a < 2.0f ? a - 1.0f : 3.0f - a, 0.0f, 1.0f);
+        const float c = std::clamp((a - 3.0f) / 2.0f, 0.0f, 1.0f);
+        const float refTeil = std::clamp(refHz / 110.0f, 0.35f, 4.0f);
+        for (int k = 1; k < B; ++k) {
+            const float r1 = randBipolar();
+            const float r2 = randBipolar();
+            float* ph[2] = {&phaseL[k], &phaseR[k]};
+            const float refPh[2] = {refPhaseL[k], refPhaseR[k]};
+            const float r[2] = {r1, r2};
+            for (int ch = 0; ch < 2; ++ch) {
+                const float theta = wickle(wRef * refPh[ch] + wOwn * *ph[ch] + wRand * kPi * r[ch]);
+                if (focusMix < 0.99f)
+                    *ph[ch] = wickle(*ph[ch] + focusMix * wickle(theta - *ph[ch]));
+                else
+                    *ph[ch] = theta;
+            }
+            if (c > 0.005f) {
+                const float s = std::sin((float)k / (float)B * (46.0f * c * c + 2.0f) * refTeil * kZweiPi);
+                if (s < 0.0f) {
+                    const float m = 1.0f - 0.9f * c * focusMix;
+                    magL[k] *= m;
+                    magR[k] *= m;
+                    phaseL[k] = wickle(phaseL[k] + c * kPi * focusMix);
+                    phaseR[k] = wickle(phaseR[k] + c * kPi * focusMix);
+                }
+            }
+        }
+    }
+
+    const float teeth = 42.0f * std::pow(std::max(combCount, 0.0f), 2.35f) + 0.5f;
+    if (!still && (sweepDepth > 0.002f || sweepBlur > 0.002f)) {
+        if (sweepBlur > 0.005f) {
+            const int i = (int)(8.0f * sweepBlur);
+            const int k0 = std::max(1, (int)((float)N * 220.0f / 48000.0f));
+            const float b = 0.74f * sweepBlur + 0.18f;
+            float* mags[2] = {magL, magR};
+            float* smear[2] = {st.smearL, st.smearR};
+            for (int ch = 0; ch < 2; ++ch) {
+                float* mag = mags[ch];
+                float* sm = smear[ch];
+                // Running sum over the window of each bin k0..B.
+                int lo = std::max(1, k0 - i - 1), hi = std::min(B, k0 + i + 1);
+                double summe = 0.0;
+                for (int j = lo; j <= hi; ++j)
+                    summe += mag[j];
+                for (int k = k0; k <= B; ++k) {
+                    const int nlo = std::max(1, k - i - 1), nhi = std::min(B, k + i + 1);
+                    while (hi < nhi)
+                        summe += mag[++hi];
+                    while (lo < nlo)
+                        summe -= mag[lo++];
+                    const int anz = hi - lo + 1;
+                    const float m = (float)(summe / (anz >= 2 ? anz : 1));
+                    sm[k] = sm[k] * b + m * (1.0f - b);
+                    binTemp[k] = mag[k] * (1.0f - 0.8f * sweepBlur) + 0.8f * sweepBlur * sm[k];
+                }
+                for (int k = k0; k <= B; ++k)
+                    mag[k] = binTemp[k];
+            }
+        }
+        if (sweepDepth > 0.002f) {
+            const float o = 0.09f * width;
+            const float zyklus = (float)sweepPhase + combPos;
+            for (int k = 1; k <= B; ++k) {
+                const float f = (float)k * 48000.0f / (float)N;
+                const float d = std::clamp((f - 170.0f) / 140.0f, 0.0f, 1.0f) * sweepDepth;
+                if (d <= 0.001f)
+                    continue;
+                const float lg = std::clamp(std::log2(std::max(f, 24.0f) / 24.0f) / 9.840254f, 0.0f, 1.0f);
+                const float pos = (lg * sweepScale + (float)k / (float)B * (1.0f - sweepScale)) * teeth - zyklus;
+                float gL = 0.5f * std::cos(kZweiPi * (pos - o)) + 0.5f;
+                float gR = 0.5f * std::cos(kZweiPi * (pos + o)) + 0.5f;
+                gL = gL * gL * gL;
+                gR = gR * gR * gR;
+                magL[k] *= gL * d + 1.0f - d;
+                magR[k] *= gR * d + 1.0f - d;
+            }
+        }
+    }
+
+    if (sweepDepth <= 0.002f) {
+        std::fill(display.sweep, display.sweep + 64, 1.0f);
+    } else {
+        for (int j = 0; j < 64; ++j) {
+            const float fj = anzeigeHz(j);
+            const float d = std::clamp((fj - 170.0f) / 140.0f, 0.0f, 1.0f) * sweepDepth;
+            const float lin = std::clamp(fj / 24000.0f, 0.0f, 1.0f) * (1.0f - sweepScale);
+            const float lg = std::clamp(std::log2(std::max(fj, 24.0f) / 24.0f) / 9.840254f, 0.0f, 1.0f);
+            const float pos = (lg * sweepScale + lin) * teeth - combPos - (float)sweepPhase;
+            float g = 0.5f * std::cos(kZweiPi * pos) + 0.5f;
+            display.sweep[j] = g * g * g * d + 1.0f - d;
+        }
+    }
+
+    if (!still) {
+        synthetisiere(magL, phaseL, st.outL, P, N);
+        synthetisiere(magR, phaseR, st.outR, P, N);
+    }
+}
+
+void HettleKern::processStageBHop(int N, float amount, int mode, bool hold, float gate, float attackMs,
+                                  float releaseMs, float lowHz, float highHz)
+{
+    SpectralStageB& st = stageB;
+    const int P = st.writePos;
+    const int B = N / 2;
+    if (st.stille >= N && st.ruhig) {
+        // A silent frame with every detection at rest: the gains meet zero
+        // magnitudes and the detections stay zero.
+        if (!hold)
+            st.loeseFrost();
+        display.tameDb = mode == 1 ? 20.0f * std::log10(0.25f) : 0.0f;
+        std::fill(display.tame, display.tame + 64, 0.0f);
+        return;
+    }
+    analysiere(st.inL, P, N, magL, phaseL);
+    analysiere(st.inR, P, N, magR, phaseR);
+
+    const float binHz = 48000.0f / (float)N;
+    for (int i = 0; i <= B; ++i) {
+        const float q = (float)i * binHz / 1000.0f;
+        const float q2 = q * q;
+        binTemp[i] = std::hypot(magL[i], magR[i]) / (float)N * (1.0f + 1.51f * q2 / (q2 + 1.0f));
+    }
+    const int h = std::max(6, N / 48);
+    const float kappa = mode == 1 ? 0.72f : 0.56f;
+    const float hopSek = (float)(N / 4) / 48000.0f;
+    const float ka = 1.0f - std::exp(-hopSek / std::max(attackMs * 0.001f, 0.0004f));
+    const float kr = 1.0f - std::exp(-hopSek / std::max(releaseMs * 0.001f, 0.0015f));
+    const float gateTeil = 0.075f * gate * gate;
+    const float staerke = (28.0f * amount + 8.0f) * amount;
+    float G = 0.0f, Dmax = 0.0f;
+    int lo = 0, hi = std::min(B, h);
+    double summe = 0.0;
+    for (int j = lo; j <= hi; ++j)
+        summe += binTemp[j];
+    for (int i = 0; i <= B; ++i) {
+        const int nlo = std::max(0, i - h), nhi = std::min(B, i + h);
+        while (hi < nhi)
+            summe += binTemp[++hi];
+        while (lo < nlo)
+            summe -= binTemp[lo++];
+        const float mean = (float)(summe / (double)(hi - lo + 1));
+        const float f = (float)i * binHz;
+        const float wb = bandGewicht(f, lowHz, highHz);
+        const float p = std::clamp(std::max(binTemp[i] - kappa * mean, 0.0f) * wb - gateTeil, 0.0f, 1.0f);
+        float& det = st.detect[i];
+        det += (p - det) * (p > det ? ka : kr);
+        float v;
+        if (hold) {
+            v = st.held[i];
+            if (!st.frozen) {
+                v = std::max(det, 0.92f * st.held[i]);
+                st.held[i] = v;
+            }
+        } else {
+            v = det;
+        }
+        const float g = wb * std::clamp(v * staerke, 0.0f, 1.0f);
+        float gain;
+        if (mode == 1) {
+            gain = g * std::sqrt(g) * (2.8f * amount + 2.4f);
+        } else if (mode == 2) {
+            const float t = std::clamp((f - 3000.0f) / 1800.0f, 0.0f, 1.0f);
+            gain = (1.0f + 1.85f * g * t) * (1.0f - 0.82f * g * (1.0f - 0.68f * t));
+        } else {
+            gain = 1.0f - 0.92f * g;
+        }
+        magL[i] *= gain;
+        magR[i] *= gain;
+        G = std::max(G, g);
+        Dmax = std::max(Dmax, det);
+    }
+    if (hold) {
+        if (!st.frozen && Dmax > 0.012f) {
+            const int n = st.freezeHops;
+            st.freezeHops = n + 1;
+            if (n >= 2 && (n + 1 >= 10 || (Dmax <= st.lastPeak && Dmax > 0.022f)))
+                st.frozen = true;
+            st.lastPeak = Dmax;
+        }
+    } else {
+        st.loeseFrost();
+    }
+    display.tameDb = mode == 1 ? 20.0f * std::log10(1.75f * G + 0.25f)
+                               : 20.0f * std::log10(std::max(1.0f - 0.88f * G, 0.12f));
+    float heldMax = 0.0f;
+    for (int i = 0; i <= B; ++i)
+        heldMax = std::max(heldMax, st.held[i]);
+    st.ruhig = Dmax == 0.0f && heldMax == 0.0f;
+    const float* src = hold ? st.held : st.detect;
+    for (int j = 0; j < 64; ++j) {
+        const float fj = anzeigeHz(j);
+        const int b = std::clamp((int)std::lround(fj * (float)N / 48000.0f), 0, B);
+        display.tame[j] = std::clamp(src[b] * staerke * bandGewicht(fj, lowHz, highHz), 0.0f, 1.0f);
+    }
+    synthetisiere(magL, phaseL, st.outL, P, N);
+    synthetisiere(magR, phaseR, st.outR, P, N);
+}
+
+void HettleKern::tauscheA(float iL, float iR, float rL, float rR, float& oL, float& oR, const HopA& h)
+{
+    SpectralStageA& st = stageA;
+    const int w = st.writePos & kMaske;
+    st.inL[w] = iL;
+    st.inR[w] = iR;
+    st.refL[w] = rL;
+    st.refR[w] = rR;
+    st.stille = (iL == 0.0f && iR == 0.0f) ? std::min(st.stille + 1, 1 << 20) : 0;
+    ++st.writePos;
+    if (++st.hopCounter >= st.fftSize / 4) {
+        st.hopCounter = 0;
+        processStageAHop(st.fftSize, h.focusMix, h.focusAmt, h.refHz, h.sweepDepth, h.combCount, h.combPos,
+                         h.sweepScale, h.sweepBlur, h.width);
+    }
+    const int r = st.writePos & kMaske;
+    oL = st.outL[r];
+    oR = st.outR[r];
+    st.outL[r] = st.outR[r] = 0.0f;
+    st.wetFade = std::min(st.wetFade + 0.0017361111f, 1.0f);
+}
+
+void HettleKern::tauscheB(float iL, float iR, float& oL, float& oR, const HopB& h)
+{
+    SpectralStageB& st = stageB;
+    const int w = st.writePos & kMaske;
+    st.inL[w] = iL;
+    st.inR[w] = iR;
+    st.stille = (iL == 0.0f && iR == 0.0f) ? std::min(st.stille + 1, 1 << 20) : 0;
+    ++st.writePos;
+    if (++st.hopCounter >= st.fftSize / 4) {
+        st.hopCounter = 0;
+        processStageBHop(st.fftSize, h.amount, h.mode, h.hold, h.gate, h.attackMs, h.releaseMs, h.lowHz, h.highHz);
+    }
+    const int r = st.writePos & kMaske;
+    oL = st.outL[r];
+    oR = st.outR[r];
+    st.outL[r] = st.outR[r] = 0.0f;
+    st.wetFade = std::min(st.wetFade + 0.0020833334f, 1.0f);
+}
+
+} // namespace qivhettle

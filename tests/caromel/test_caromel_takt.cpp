@@ -1,0 +1,419 @@
+// Caromel's clock, cells and slice stage through the engine's factory, with a
+// transport scripted by the test at 120 beats per minute.
+#include "Allokzaehler.h"
+#include "CaromelEffekt.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <set>
+#include <thread>
+#include <atomic>
+#include <vector>
+
+namespace {
+
+// Runs the engine block by block on a generated input, the transport moving
+// with it; `nachBlock` sees the engine after each block.
+struct Lauf {
+    std::unique_ptr<caromel::CaromelEffekt> e = caromel::macheCaromel();
+    double ppq = 0;
+    double tempo = 120;
+    bool spielt = true;
+    int64_t t = 0;
+    std::vector<float> ein, aus;   // left channel as fed and as returned
+    bool zaehlen = false;          // count allocations inside the engine's calls
+
+    explicit Lauf(std::function<float(int64_t)> quelle = nullptr) : quelle_(std::move(quelle))
+    {
+        e->setzeParam(2, 0.0f);  // Output 0 dB
+        e->leeren();
+    }
+    void lanes(int c, float v)
+    {
+        std::vector<float> w(64, v);
+        e->setzeKurve(c, w.data());
+    }
+    void spiele(int64_t n, int block = 16, const std::function<void()>& nachBlock = nullptr)
+    {
+        std::vector<float> l(block), r(block);
+        for (int64_t f = 0; f < n; f += block) {
+            for (int i = 0; i < block; ++i) {
+                l[i] = r[i] = quelle_ ? quelle_(t + i) : 0.0f;
+                ein.push_back(l[i]);
+            }
+            if (zaehlen)
+                qiv::allokzaehler::scharf();
+            e->setzeSongzeit(spielt, tempo, ppq, 4);
+            e->rechne(l.data(), r.data(), block);
+            if (zaehlen)
+                qiv::allokzaehler::ab();
+            aus.insert(aus.end(), l.begin(), l.end());
+            t += block;
+            if (spielt)
+                ppq += block * tempo / 60.0 / 48000.0;
+            if (nachBlock)
+                nachBlock();
+        }
+    }
+
+private:
+    std::function<float(int64_t)> quelle_;
+};
+
+float rauschen(int64_t i)
+{
+    uint32_t h = uint32_t(i) * 2654435761u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return (float(h & 0xffff) / 65535.0f - 0.5f) * 0.6f;
+}
+
+TEST(CaromelTakt, SwingDelaysOddSixteenthsByAQuarter)
+{
+    Lauf l;
+    l.e->setzeParam(4, 50);
+    std::set<double> grenzen;
+    std::vector<std::pair<int64_t, int64_t>> wechsel;  // step index, sample
+    int64_t schritt = INT64_MIN;
+    l.spiele(48000 * 2, 16, [&] {
+        grenzen.insert(l.e->naechsteGrenzeBeats());
+        if (l.e->schrittIndex() != schritt) {
+            schritt = l.e->schrittIndex();
+            wechsel.emplace_back(schritt, l.t);
+        }
+    });
+    for (double b = 0.25; b < 3.5; b += 0.25) {
+        const int64_t n = int64_t(std::round(b / 0.25));
+        const double soll = (n & 1) ? (n + 0.25) * 0.25 : n * 0.25;
+        EXPECT_EQ(grenzen.count(soll), 1u) << soll;
+    }
+    // A cell of step n fires within one block after its boundary sample.
+    for (auto [n, sample] : wechsel) {
+        if (n <= 1)
+            continue;
+        const double beats = (n - 1) & 1 ? (n - 1 + 0.25) * 0.25 : (n - 1) * 0.25;
+        EXPECT_NEAR(double(sample), beats * 24000.0, 16.0 + 1) << n;
+    }
+}
+
+TEST(CaromelTakt, StartingMidBarPutsTheFirstBoundaryOnTheNextGridLine)
+{
+    for (double start : {1.3, 0.26, 2.9999, 3.0}) {
+        Lauf l;
+        l.ppq = start;
+        l.spiele(1, 1);
+        const double soll = std::floor(start / 0.25 + 1e-9) * 0.25 + 0.25;
+        EXPECT_NEAR(l.e->naechsteGrenzeBeats(), start == 3.0 ? 3.25 : soll, 1e-9) << start;
+    }
+}
+
+TEST(CaromelTakt, ChanceSkipsTheSameStepsEveryRunAndAllOrNone)
+{
+    auto laufe = [](float chance) {
+        Lauf l(rauschen);
+        l.lanes(0, 0.47f);
+        l.e->setzeParam(7, chance);
+        std::vector<int> uebersprungen, stutter;
+        int64_t schritt = INT64_MIN;
+        l.spiele(48000 * 4, 16, [&] {
+            if (l.e->schrittIndex() != schritt) {
+                schritt = l.e->schrittIndex();
+                uebersprungen.push_back(l.e->chanceUebersprungen());
+                stutter.push_back(l.e->stutterAktiv());
+            }
+        });
+        return std::make_pair(uebersprungen, stutter);
+    };
+    const auto alle = laufe(100), keine = laufe(0), halb1 = laufe(50), halb2 = laufe(50);
+    ASSERT_GT(alle.first.size(), 30u);
+    for (size_t i = 1; i < alle.first.size(); ++i) {
+        EXPECT_TRUE(alle.first[i]) << i;
+        EXPECT_FALSE(alle.second[i]) << i;   // every step live
+        EXPECT_FALSE(keine.first[i]) << i;
+        EXPECT_TRUE(keine.second[i]) << i;
+    }
+    EXPECT_EQ(halb1, halb2);
+    int zahl = 0;
+    for (size_t i = 1; i < halb1.first.size(); ++i)
+        zahl += halb1.first[i];
+    EXPECT_GT(zahl, 5);
+    EXPECT_LT(zahl, int(halb1.first.size()) - 5);
+    // The hash itself: values in [0, 1), fixed per step.
+    for (int64_t n : {0, 1, 2, 77, -5})
+        EXPECT_EQ(caromel::CaromelEffekt::schrittHash(n), caromel::CaromelEffekt::schrittHash(n));
+    EXPECT_NE(caromel::CaromelEffekt::schrittHash(1), caromel::CaromelEffekt::schrittHash(2));
+}
+
+TEST(CaromelTakt, SmallJumpsAreFollowedLargeOnesResynchronise)
+{
+    for (double sprung : {0.01, 0.03}) {
+        Lauf l(rauschen);
+        l.lanes(0, 0.47f);
+        l.spiele(24000 + 3000);
+        ASSERT_TRUE(l.e->stutterAktiv());
+        l.ppq += sprung;
+        l.spiele(16);
+        EXPECT_EQ(l.e->stutterAktiv(), sprung < 0.02) << sprung;
+        EXPECT_NEAR(l.e->internBeats(), l.ppq, 1e-3);
+    }
+    // Stopping ends the stutter and no boundary fires while stopped.
+    Lauf l(rauschen);
+    l.lanes(0, 0.47f);
+    l.spiele(30000);
+    l.spielt = false;
+    l.spiele(16);
+    EXPECT_FALSE(l.e->stutterAktiv());
+    EXPECT_EQ(l.e->naechsteGrenzeBeats(), 1e18);
+}
+
+TEST(CaromelTakt, OutputSoftClipAndInputSanitising)
+{
+    Lauf l([](int64_t i) {
+        if (i == 500)
+            return std::nanf("");
+        if (i == 600)
+            return 20000.0f;
+        return 1.0f;
+    });
+    l.spielt = false;
+    l.spiele(1024);
+    EXPECT_NEAR(l.aus[100], 0.8f + 0.189f * std::tanh(0.2f / 0.189f), 1e-5);
+    EXPECT_NEAR(l.aus[100], 0.948f, 1e-3);
+    EXPECT_EQ(l.aus[500], 0.0f);   // an undefined input counts as silence for its sample
+    EXPECT_EQ(l.aus[600], 0.0f);
+    EXPECT_NEAR(l.aus[501], 0.948f, 1e-3);
+    EXPECT_NEAR(l.aus[601], 0.948f, 1e-3);
+    for (float v : l.aus)
+        EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST(CaromelSlice, RepeatEighthsPassOfLiveThenLoopsFrozenAfter4096)
+{
+    Lauf l(rauschen);
+    l.lanes(0, 0.3f);
+    std::vector<std::pair<int64_t, int>> passen;   // sample, pass count
+    int64_t gefroren = -1;
+    int zahl = -1;
+    l.spiele(48000, 16, [&] {
+        if (l.e->passZahl() != zahl) {
+            zahl = l.e->passZahl();
+            passen.emplace_back(l.t, zahl);
+        }
+        if (gefroren < 0 && l.e->captureEingefroren())
+            gefroren = l.t;
+    });
+    ASSERT_GE(passen.size(), 4u);
+    EXPECT_EQ(passen[0].second, 0);
+    for (size_t k = 1; k < 4; ++k) {
+        EXPECT_EQ(passen[k].second, int(k));
+        EXPECT_NEAR(double(passen[k].first), 12000.0 * k, 16.0) << k;
+    }
+    EXPECT_EQ(l.e->passLaenge(), 12000);
+    EXPECT_NEAR(double(gefroren), 12000 + 4096, 16.0);
+    // First pass live; later passes replay the first 12000 samples.
+    for (int i = 0; i < 12000; ++i)
+        ASSERT_EQ(l.aus[i], l.ein[i]) << i;
+    for (int i = 12000; i < 48000; ++i) {
+        if (i % 12000 >= 400) {   // past the crossfade at each pass start
+            ASSERT_NEAR(l.aus[i], l.ein[i % 12000], 1e-5) << i;
+        }
+    }
+}
+
+TEST(CaromelSlice, RollHalvesDownToA64thNote)
+{
+    Lauf l(rauschen);
+    l.lanes(0, 0.9f);
+    std::vector<int> laengen;
+    int zahl = -1;
+    l.spiele(48000, 16, [&] {
+        if (l.e->passZahl() != zahl) {
+            zahl = l.e->passZahl();
+            laengen.push_back(l.e->passLaenge());
+        }
+    });
+    ASSERT_GE(laengen.size(), 6u);
+    const int soll[] = {12000, 6000, 3000, 1500, 1500, 1500};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(laengen[k], soll[k]) << k;
+}
+
+TEST(CaromelSlice, ReverseHalfFollowsTheGoldenRatioSequence)
+{
+    Lauf l(rauschen);
+    l.lanes(0, 0.3f);
+    l.lanes(1, 0.5f);
+    std::vector<int> richtung;
+    int zahl = -1;
+    l.spiele(12000 * 8, 16, [&] {
+        if (l.e->passZahl() != zahl) {
+            zahl = l.e->passZahl();
+            richtung.push_back(l.e->aktuelleRichtung());
+        }
+    });
+    ASSERT_GE(richtung.size(), 7u);
+    const int soll[] = {1, 1, -1, 1, -1, -1, 1};   // pass 0 live, then repeats 1..6
+    for (int k = 0; k < 7; ++k)
+        EXPECT_EQ(richtung[k], soll[k]) << k;
+    // A reversed pass plays the loop backwards.
+    Lauf r(rauschen);
+    r.lanes(0, 0.3f);
+    r.lanes(1, 1.0f);
+    r.spiele(24000);
+    for (int i = 12000 + 400; i < 24000; ++i)
+        ASSERT_NEAR(r.aus[i], r.ein[12000 - 1 - (i - 12000)], 1e-5) << i;
+}
+
+TEST(CaromelSlice, ReverseAloneIsOneReversedStepThenLive)
+{
+    Lauf l(rauschen);
+    std::vector<float> rev(64, 0.0f);
+    for (int k = 32; k < 36; ++k)
+        rev[k] = 1.0f;   // beat 2 to 2.25: one sixteenth
+    l.e->setzeKurve(1, rev.data());
+    l.spiele(48000 * 3 / 2);
+    // The sixteenth at beat 2 (48000) plays the sixteenth before it backwards.
+    for (int i = 48000 + 400; i < 54000; ++i)
+        ASSERT_NEAR(l.aus[i], l.ein[48000 - 1 - (i - 48000)], 1e-5) << i;
+    for (int i = 54000 + 400; i < 60000; ++i)
+        ASSERT_EQ(l.aus[i], l.ein[i]) << i;
+}
+
+TEST(CaromelSlice, HoldLoopsTheLastStepWhateverTheLanesSay)
+{
+    Lauf l(rauschen);
+    l.spiele(30000);
+    l.e->setzeParam(9, 1);
+    l.lanes(0, 0.9f);   // a roll on every step, ignored while holding
+    l.lanes(1, 1.0f);
+    const int64_t an = l.t;
+    l.spiele(30000);
+    EXPECT_TRUE(l.e->stutterAktiv());
+    EXPECT_EQ(l.e->passLaenge(), 6000);
+    for (int64_t i = an + 6000 + 400; i < an + 30000; ++i)
+        ASSERT_NEAR(l.aus[i], l.aus[i - 6000], 1e-5) << i;
+    l.e->setzeParam(9, 0);
+    l.spiele(64);
+    EXPECT_FALSE(l.e->stutterAktiv() && l.e->passLaenge() == 6000 && !l.e->aktuelleStimmeLive());
+}
+
+TEST(CaromelSlice, PitchLaneAtTheBottomIsATapeStop)
+{
+    Lauf l(rauschen);
+    l.lanes(2, 0.0f);
+    l.spiele(32);
+    const float r0 = l.e->sliceRatio();
+    l.spiele(32 * 50);
+    // 0.01 of the way to 0.2 per control step.
+    EXPECT_NEAR(l.e->sliceRatio() - 0.2f, (r0 - 0.2f) * std::pow(0.99f, 50), 0.01f);
+    EXPECT_LT(l.e->sliceRatio(), 0.95f);
+    l.spiele(48000);
+    EXPECT_NEAR(l.e->sliceRatio(), 0.2f, 0.01f);
+}
+
+TEST(CaromelSlice, SnapMovesTheLoopStartToTheLatestTransient)
+{
+    for (float snap : {100.0f, 0.0f}) {
+        Lauf l([](int64_t i) {
+            if (i >= 45000 && i < 47000)
+                return rauschen(i) * float(std::exp(-(i - 45000) / 400.0));
+            return 0.0f;
+        });
+        std::vector<float> rep(64, 0.0f);
+        for (int k = 32; k < 64; ++k)
+            rep[k] = 0.3f;   // a stutter from beat 2 (sample 48000)
+        l.e->setzeKurve(0, rep.data());
+        l.e->setzeParam(21, snap);
+        l.spiele(48000 + 64);
+        ASSERT_TRUE(l.e->stutterAktiv());
+        if (snap > 0) {
+            EXPECT_LE(l.e->loopStart(), 45000 - 64);
+            EXPECT_GE(l.e->loopStart(), 45000 - 64 - 48);
+        } else {
+            EXPECT_NEAR(double(l.e->loopStart()), 48000.0, 16.0);
+        }
+    }
+}
+
+TEST(CaromelSlice, PlayingWithStuttersAndPitchAllocatesNothing)
+{
+    Lauf l(rauschen);
+    l.lanes(0, 0.62f);
+    std::vector<float> p(64);
+    for (int k = 0; k < 64; ++k)
+        p[k] = (k / 8) % 2 ? 0.79f : 0.37f;
+    l.e->setzeKurve(2, p.data());
+    l.aus.reserve(48000 * 4);
+    l.ein.reserve(48000 * 4);
+    l.spiele(4800);
+    qiv::allokzaehler::zuruecksetzen();
+    l.zaehlen = true;
+    l.spiele(48000 * 2, 256);
+    EXPECT_EQ(qiv::allokzaehler::anzahl(), 0u) << qiv::allokzaehler::ersteGroesse();
+    EXPECT_TRUE(qiv::allokzaehler::wirkt());
+    for (float v : l.aus)
+        ASSERT_TRUE(std::isfinite(v));
+}
+
+// A Pitch lane step moves the slice by one scale tone, or with Step Mode by
+// one chord tone; with the input silent the base is the root or the chord's
+// lowest note.
+TEST(CaromelSlice, PitchStepsFollowTheKeyOrTheChord)
+{
+    struct Fall { float stufen; bool akkord; float soll; } faelle[] = {
+        {1, false, std::pow(2.0f, 1.0f / 12.0f)},    // equal-tempered fallback
+        {3, false, std::pow(2.0f, 3.0f / 12.0f)},
+        {1, true, std::pow(2.0f, 4.0f / 12.0f)},     // C to E in C E G
+        {2, true, std::pow(2.0f, 7.0f / 12.0f)},
+        {-1, true, std::pow(2.0f, -5.0f / 12.0f)},   // down to the G below
+    };
+    for (const Fall& f : faelle) {
+        Lauf l;
+        l.lanes(2, 0.02f + 0.98f * (f.stufen + 7.0f) / 14.0f);
+        if (f.akkord) {
+            const uint8_t ak[] = {60, 64, 67};
+            l.e->setzeAkkord(ak, 3, 0);
+            l.e->setzeParam(20, 1);
+        }
+        l.spiele(24000);
+        EXPECT_NEAR(l.e->sliceRatio(), f.soll, 1e-3) << f.stufen << " " << f.akkord;
+    }
+}
+
+// The page thread writes lanes and state while the audio thread plays; the
+// lanes it reads are whole values from one of the writes.
+TEST(CaromelSlice, LanesCrossFromThePageThreadWhilePlaying)
+{
+    Lauf l(rauschen);
+    std::atomic<bool> fertig{false};
+    std::thread seite([&] {
+        std::vector<float> w(64);
+        int runde = 0;
+        while (!fertig.load()) {
+            const float v = (runde % 7) / 7.0f;
+            std::fill(w.begin(), w.end(), v);
+            l.e->setzeKurve(runde % 12, w.data());
+            if (runde % 50 == 0)
+                l.e->kurvenVorgabe();
+            if (runde % 97 == 0)
+                l.e->setzeZustand(l.e->zustand());
+            ++runde;
+        }
+    });
+    l.spiele(48000, 64);
+    fertig = true;
+    seite.join();
+    for (float v : l.aus)
+        ASSERT_TRUE(std::isfinite(v));
+    l.spiele(64);
+    for (int k = 0; k < caromel::kKurvenWerte; ++k) {
+        const float v = l.e->audioKurven()[k];
+        ASSERT_GE(v, 0.0f);
+        ASSERT_LE(v, 1.0f);
+    }
+}
+
+} // namespace
