@@ -10,11 +10,73 @@ namespace glazard {
 
 namespace {
 
-#include "GlazardTabellen.inc"
-
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kZweiPi = 2.0 * kPi;
 constexpr float kRate = 48000.0f;
+constexpr int kPresets = 44;
+
+// The curve sets the presets name.
+enum KurvenSatz { kStandard, kEchoAuf, kEchoAb, kHallDunkel, kHallHell, kSchwelleHoch, kFilterKamm, kFilterBand,
+                  kFilterVokalHall, kSaetze };
+
+struct PresetZeile {
+    qivtarn::PresetInfo info;
+    int satz;  // -1: none
+};
+
+#include "GlazardTabellen.inc"
+
+struct Saetze {
+    float w[kSaetze][kKurven][kKurvenPunkte];
+};
+
+float glocke(float x, float mitte, float breite)
+{
+    const float d = (x - mitte) / breite;
+    return std::exp(-(d * d));
+}
+
+// Single precision, once, from the formulas.
+Saetze baueSaetze()
+{
+    Saetze s{};
+    for (int k = 0; k < kSaetze; ++k)
+        for (int j = 0; j < kKurvenPunkte; ++j) {
+            const float x = float(j) / 63.0f;
+            auto rampe = [x](float a, float b) { return a + (b - a) * x; };
+            float* c[kKurven];
+            for (int i = 0; i < kKurven; ++i) {
+                c[i] = &s.w[k][i][j];
+                *c[i] = i == 0 ? 0.35f : 0.5f;
+            }
+            switch (k) {
+            case kEchoAuf: *c[0] = rampe(0.1f, 0.9f); *c[1] = rampe(0.6f, 0.3f); break;
+            case kEchoAb: *c[0] = rampe(0.9f, 0.1f); *c[1] = rampe(0.3f, 0.8f); break;
+            case kHallDunkel: *c[2] = rampe(0.9f, 0.15f); break;
+            case kHallHell: *c[2] = rampe(0.2f, 0.95f); break;
+            case kSchwelleHoch: *c[3] = rampe(0.3f, 0.8f); break;
+            case kFilterKamm:
+                *c[4] = std::clamp(0.5f + 0.4f * std::sin(2.0f * float(kPi) * 7.0f * x), 0.0f, 1.0f);
+                break;
+            case kFilterBand: *c[4] = std::clamp(0.15f + 0.75f * glocke(x, 0.55f, 0.12f), 0.0f, 1.0f); break;
+            case kFilterVokalHall:
+                *c[2] = rampe(0.9f, 0.15f);
+                *c[4] = std::clamp(0.3f + 0.45f * glocke(x, 0.38f, 0.05f) + 0.35f * glocke(x, 0.55f, 0.05f) +
+                                       0.25f * glocke(x, 0.72f, 0.06f),
+                                   0.0f, 1.0f);
+                break;
+            default: break;
+            }
+        }
+    return s;
+}
+
+const Saetze& saetze()
+{
+    static const Saetze s = baueSaetze();
+    return s;
+}
+
 
 // Bars per LFO period.
 constexpr double kTakte[9] = {1.0 / 16, 1.0 / 8, 1.0 / 4, 1.0 / 2, 1, 2, 4, 8, 16};
@@ -118,6 +180,51 @@ void GlazardEffekt::setzeSongzeit(bool spielt, double tempo, double ppq, double 
 
 int GlazardEffekt::angefragteGroesse() const { return 1024 << klemmeI(int(std::lround(p_[20])), 0, 2); }
 
+void GlazardEffekt::setzeKurve(int i, const float* werte)
+{
+    if (i < 0 || i >= kKurven || !werte) return;
+    for (int j = 0; j < kKurvenPunkte; ++j) {
+        const float v = werte[j];
+        const float w = !std::isfinite(v) || v < 0 ? 0.0f : (v > 1 ? 1.0f : v);
+        kurven_[i][j].store(w, std::memory_order_relaxed);
+    }
+    kurvenRev_.fetch_add(1);
+}
+
+void GlazardEffekt::holeKurve(int i, float* aus) const
+{
+    if (i < 0 || i >= kKurven || !aus) return;
+    for (int j = 0; j < kKurvenPunkte; ++j) aus[j] = kurven_[i][j].load(std::memory_order_relaxed);
+}
+
+int GlazardEffekt::anzahlPresets() const { return kPresets; }
+
+const qivtarn::PresetInfo* GlazardEffekt::preset(int i) const
+{
+    return &kPresetTabelle[klemmeI(i, 0, kPresets - 1)].info;
+}
+
+const float* GlazardEffekt::presetKurven(int i) const
+{
+    const int satz = kPresetTabelle[klemmeI(i, 0, kPresets - 1)].satz;
+    return satz >= 0 && satz < kSaetze ? &saetze().w[satz][0][0] : nullptr;
+}
+
+void GlazardEffekt::setzeTonart(int grundton, const float* liste, int anzahl, double centVersatz)
+{
+    baueTonart(grundton, liste, anzahl, centVersatz);
+}
+
+// Bytes first, count last: the frame routine reads the count with acquire.
+int GlazardEffekt::setzeAkkord(const uint8_t* noten, int anzahl, int oktave)
+{
+    const int n = !noten || anzahl <= 0 ? 0 : std::min(anzahl, 8);
+    for (int i = 0; i < n; ++i) akkordNoten_[i].store(noten[i] & 0x7F, std::memory_order_relaxed);
+    akkordOktave_.store(klemmeI(oktave, -3, 3), std::memory_order_relaxed);
+    akkordAnzahlBus_.store(n, std::memory_order_release);
+    return n;
+}
+
 void GlazardEffekt::kurvenVorgabe()
 {
     for (int c = 0; c < kKurven; ++c)
@@ -168,7 +275,7 @@ void GlazardEffekt::baueTonart(int grund, const float* liste, int anzahl, double
     t.grundton = grund;
     t.hatSkala = mitListe;
     t.grundHz = float(grundHz);
-    a4Cent_ = centVersatz;
+    a4Cent_.store(centVersatz, std::memory_order_relaxed);
     tonartAktuell_.store(ziel, std::memory_order_release);
 }
 
@@ -185,18 +292,21 @@ float GlazardEffekt::schnappe(float f) const
         if (s[mid] <= f) lo = mid;
         else hi = mid;
     }
-    return f / s[lo] < s[hi] / f ? s[lo] : s[hi];
+    // In double and with a little room, so that a note exactly halfway goes up
+    // whatever the single-precision rounding of the three values.
+    const double q = double(f) * double(f) / (double(s[lo]) * double(s[hi]));
+    return q < 1.0 - 1e-6 ? s[lo] : s[hi];
 }
 
 float GlazardEffekt::akkordNoteHz(int note, int oktave) const
 {
     const Tonart& t = tonart_[tonartAktuell_.load(std::memory_order_acquire)];
-    if (akkordStufig_ && t.hatSkala && t.stufen >= 1) {
+    if (akkordStufig_.load(std::memory_order_relaxed) && t.hatSkala && t.stufen >= 1) {
         const int k = std::max(note - t.grundton, 0);
         const double c = double(k / t.stufen + oktave) * t.periode + t.stufenCent[k % t.stufen];
         return float(t.grundHz * std::pow(2.0, c / 1200.0));
     }
-    return float(440.0 * std::pow(2.0, a4Cent_ / 1200.0 + (note + 12.0 * oktave - 69.0) / 12.0));
+    return float(440.0 * std::pow(2.0, a4Cent_.load(std::memory_order_relaxed) / 1200.0 + (note + 12.0 * oktave - 69.0) / 12.0));
 }
 
 void GlazardEffekt::akkordAufloesen()
@@ -210,7 +320,8 @@ void GlazardEffekt::akkordAufloesen()
         behalten[n++] = f;
     };
     const int bus = akkordAnzahlBus_.load(std::memory_order_acquire);
-    for (int i = 0; i < bus; ++i) nimm(schnappe(akkordNoteHz(akkordNoten_[i], akkordOktave_)));
+    for (int i = 0; i < bus; ++i) nimm(schnappe(akkordNoteHz(akkordNoten_[i].load(std::memory_order_relaxed),
+                                                          akkordOktave_.load(std::memory_order_relaxed))));
     if (n == 0) {
         const float r = ktx_.grundHz;
         nimm(schnappe(r));

@@ -119,6 +119,23 @@ public:
 
     void setzeSongzeit(bool spielt, double tempo, double ppq, double taktViertel);
 
+    // Curves: 64 points from 20 Hz to 20 kHz each, written from any thread.
+    void setzeKurve(int i, const float* werte);
+    void holeKurve(int i, float* aus) const;
+    void kurvenVorgabe();
+    unsigned kurvenRevision() const { return kurvenRev_.load(std::memory_order_acquire); }
+
+    int anzahlPresets() const;
+    const qivtarn::PresetInfo* preset(int i) const;
+    // The 5 x 64 curve points of preset i (clamped), null when it has none.
+    const float* presetKurven(int i) const;
+
+    // Key and chord, from the device processor's thread.
+    void setzeTonart(int grundton, const float* liste, int anzahl, double centVersatz);
+    int setzeAkkord(const uint8_t* noten, int anzahl, int oktave);
+    void setzeAkkordStufig(bool stufig) { akkordStufig_.store(stufig, std::memory_order_relaxed); }
+    const Tonart& tonart() const { return tonart_[tonartAktuell_.load(std::memory_order_acquire)]; }
+
     // Read-only views of the frame state, for tests and the page.
     const FrameKontext& kontext() const { return ktx_; }
     bool traegerAn() const { return traegerAn_; }
@@ -127,7 +144,6 @@ public:
 
 private:
     void frame();
-    void kurvenVorgabe();
     void kurvenNeu(int N);
     void baueTonart(int grund, const float* liste, int anzahl, double centVersatz);
     void akkordAufloesen();
@@ -148,12 +164,12 @@ private:
 
     Tonart tonart_[2];
     std::atomic<int> tonartAktuell_{0};
-    double a4Cent_ = 0;
+    std::atomic<double> a4Cent_{0};
 
-    bool akkordStufig_ = false;
-    int akkordNoten_[8] = {};
+    std::atomic<bool> akkordStufig_{false};
+    std::atomic<int> akkordNoten_[8] = {};
     std::atomic<int> akkordAnzahlBus_{0};
-    int akkordOktave_ = 0;
+    std::atomic<int> akkordOktave_{0};
 
     double tempo_ = 120;
     double songEnde_ = 0;

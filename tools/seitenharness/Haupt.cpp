@@ -49,6 +49,9 @@
 #if QIV_HARNESS_HAZZ
 #include "dev_hazz.h"
 #endif
+#if QIV_HARNESS_GLAZARD
+#include "dev_glazard.h"
+#endif
 #if QIV_HARNESS_STRIPEL
 #include "dev_stripel.h"
 #endif
@@ -187,6 +190,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_HAZZ
     { qivvst::kGeraeteId_hazz, qivvst::kGeraeteName_hazz, &qivvst::macheKern_hazz, false },
+#endif
+#if QIV_HARNESS_GLAZARD
+    { qivvst::kGeraeteId_glazard, qivvst::kGeraeteName_glazard, &qivvst::macheKern_glazard, false },
 #endif
 #if QIV_HARNESS_STRIPEL
     { qivvst::kGeraeteId_stripel, qivvst::kGeraeteName_stripel, &qivvst::macheKern_stripel, false },
