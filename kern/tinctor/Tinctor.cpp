@@ -111,7 +111,12 @@ bool TinctorEffekt::setzeZustand(const char* text)
     return true;
 }
 
-void TinctorEffekt::engineLeeren(int) {}
+// Until the real engines land, every engine number clears the stand-in's state.
+void TinctorEffekt::engineLeeren(int engine)
+{
+    if (engine < 0 || engine > 3) return;
+    for (float& p : probe_) p = 0.0f;
+}
 
 void TinctorEffekt::leeren()
 {
@@ -125,6 +130,7 @@ void TinctorEffekt::leeren()
     erkanntGueltig_ = false;
     engineJetzt_ = engineVorher_ = std::clamp(int(wert(pEngine)), 0, 3);
     blende_ = 1.0f;
+    renderLeeren();
 }
 
 int TinctorEffekt::anzeigeDaten(float* aus, int max) const
@@ -134,8 +140,6 @@ int TinctorEffekt::anzeigeDaten(float* aus, int max) const
     for (int i = 0; i < m; ++i) aus[i] = anz_[i].load(std::memory_order_relaxed);
     return m;
 }
-
-void TinctorEffekt::rechne(float*, float*, int) {}
 
 std::unique_ptr<TinctorEffekt> macheTinctor() { return std::make_unique<TinctorEffekt>(); }
 

@@ -5,6 +5,7 @@
 
 #include "QivTarn.h"
 #include "Skala.h"
+#include "TinctorFilter.h"
 
 #include <atomic>
 #include <cstdint>
@@ -83,6 +84,14 @@ public:
     float anzeige(int slot) const { return anz_[slot].load(std::memory_order_relaxed); }
     bool tonartStufig() const { return akkord_.stufig; }
 
+    // Renderer state a test or the page reads.
+    int engineInUse() const { return engineJetzt_; }
+    float blende() const { return blende_; }
+    double freiPosition() const { return freiPos_; }
+    float pegelGain() const { return pegelGain_; }
+    // Test hook: spoils one voice's engine state as a fault would.
+    void stoereStimme(int k, float v) { probe_[std::clamp(k, 0, kStimmen - 1)] = v; }
+
 private:
     std::atomic<float> werte_[kAnzahlParam];
     std::atomic<int32_t> lauf_[2][kLaufSchritte];
@@ -110,8 +119,43 @@ private:
     int32_t engineJetzt_ = 0;
     int32_t engineVorher_ = 0;
     float blende_ = 1.0f;
+    int32_t blendeZaehler_ = 960;
 
     std::atomic<float> anz_[kAnzeige];
+
+    // Renderer.
+    void teilblock(float* l, float* r, int n, double pos);
+    float stellvertreter(int stimme, float e);
+    void zieleSetzen();
+    void renderLeeren();
+
+    double aktuell_[kStimmen] = {};
+    float probe_[kStimmen] = {};  // state of the stand-in engine, per voice
+    double freiPos_ = 0.0;
+    double qps_ = 0.0;            // quarter notes per sample
+    bool luftAn_ = false;
+    float punch_ = 0.0f;
+
+    struct Glatt {
+        float wert = 0, ziel = 0;
+        void schritt(float c) { wert += c * (ziel - wert); }
+        void sofort() { wert = ziel; }
+    };
+    Glatt gDrive_, gMix_, gOut_, gSub_, gFollow_, gExcite_;
+    float driveZiel_ = 1.0f;
+
+    Weiche split_[2], luft_[2], luftAllpass_[2];
+    Svf nassHp_[2][2];
+    float uVor_[2] = {}, fVor_[2] = {};
+    float schnell_ = 0, langsam_ = 0, transient_ = 0;
+    float hochEnv_ = 0, hochMittel_ = 0;
+    float exEnv_ = 0, burst_ = 0;
+    bool burstBereit_ = true;
+    uint32_t rausch_ = 22222;
+    double leistungEin_ = 0, leistungAus_ = 0;
+    double summeEin_ = 0, summeAus_ = 0;
+    float pegelGain_ = 1.0f;
+    float bassHz_ = 0.0f;
 };
 
 std::unique_ptr<TinctorEffekt> macheTinctor();
