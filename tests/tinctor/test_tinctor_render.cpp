@@ -246,3 +246,64 @@ TEST(TinctorRechne, AllokiertNichts)
     }
     EXPECT_EQ(z.anzahl(), 0u) << z.bericht();
 }
+
+TEST(TinctorRechne, LuftGrenzeBei19500)
+{
+    auto lauf = [](float air) {
+        auto t = macheTinctor();
+        t->setzeParam(pAir, air);
+        t->vorbereiten(512);
+        Signal s = signal(9600);
+        for (int o = 0; o < 9600; o += 480) rechne(*t, s, o, 480);
+        return s;
+    };
+    const Signal offen = lauf(20000), grenze = lauf(19500), knapp = lauf(19499);
+    EXPECT_EQ(offen.l, grenze.l);
+    EXPECT_EQ(offen.r, grenze.r);
+    EXPECT_NE(offen.l, knapp.l);
+}
+
+TEST(TinctorFilter, HilbertNeunzigGrad)
+{
+    Hilbert h;
+    float re = 0, im = 0;
+    for (float hz : {200.0f, 1000.0f, 8000.0f}) {
+        h.null();
+        double minB = 1e9, maxB = 0;
+        for (int i = 0; i < 48000; ++i) {
+            h.tick(std::sin(6.2831853f * hz * float(i) / 48000.0f), re, im);
+            if (i > 24000) {
+                const double b = std::sqrt(double(re) * re + double(im) * im);
+                minB = std::min(minB, b);
+                maxB = std::max(maxB, b);
+            }
+        }
+        // 90 degrees apart at equal level: the pair's magnitude stays flat.
+        EXPECT_NEAR(minB, 1.0, 0.02) << hz;
+        EXPECT_NEAR(maxB, 1.0, 0.02) << hz;
+    }
+}
+
+TEST(TinctorFilter, SvfTeiltUndWeicheSummiertFlach)
+{
+    Svf f;
+    f.setze(1000.0f, 0.7071f);
+    float hp = 0, lp = 0;
+    for (int i = 0; i < 48000; ++i) {
+        const auto a = f.tick(std::sin(6.2831853f * 50.0f * float(i) / 48000.0f));
+        if (i > 24000) {
+            hp = std::max(hp, std::fabs(a.hp));
+            lp = std::max(lp, std::fabs(a.lp));
+        }
+    }
+    EXPECT_NEAR(lp, 1.0f, 0.01f);
+    EXPECT_LT(hp, 0.01f);
+    Weiche w;
+    w.setze(300.0f);
+    float m = 0;
+    for (int i = 0; i < 48000; ++i) {
+        const float y = w.allpass(std::sin(6.2831853f * 300.0f * float(i) / 48000.0f));
+        if (i > 24000) m = std::max(m, std::fabs(y));
+    }
+    EXPECT_NEAR(m, 1.0f, 0.01f);
+}
