@@ -7,7 +7,7 @@
 
 namespace tinctor {
 
-TinctorEffekt::TinctorEffekt()
+TinctorEffekt::TinctorEffekt() : snap_(std::make_unique<Snap>())
 {
     for (int i = 0; i < kAnzahlParam; ++i) werte_[i].store(kParams[i].start, std::memory_order_relaxed);
     for (auto& l : lauf_)
@@ -115,6 +115,11 @@ bool TinctorEffekt::setzeZustand(const char* text)
 void TinctorEffekt::engineLeeren(int engine)
 {
     if (engine < 0 || engine > 3) return;
+    if (engine == 3) {
+        std::fill(&snap_->ein[0][0], &snap_->ein[0][0] + 2 * Snap::kRing, 0.0f);
+        snap_->zaehler = 0;
+        return;
+    }
     for (float& p : probe_) p = 0.0f;
 }
 

@@ -129,6 +129,19 @@ private:
     void zieleSetzen();
     void renderLeeren();
 
+    // The Snap engine's rings: its input and the delay lines that keep the
+    // dry paths in time with its output.
+    struct Snap {
+        static constexpr int kRing = 4096;
+        static constexpr int kVerzug = 1919;
+        float ein[2][kRing] = {};
+        int64_t zaehler = 0;
+        float verz[8][kRing] = {};
+        int32_t verzPos = 0;
+    };
+    std::unique_ptr<Snap> snap_;
+    void snapTick(float einL, float einR, float* aus);
+
     double aktuell_[kStimmen] = {};
     float probe_[kStimmen] = {};  // state of the stand-in engine, per voice
     double freiPos_ = 0.0;

@@ -61,6 +61,8 @@ void TinctorEffekt::renderLeeren()
     burstBereit_ = true;
     leistungEin_ = leistungAus_ = 0;
     summeEin_ = summeAus_ = 0;
+    std::fill(&snap_->verz[0][0], &snap_->verz[0][0] + 8 * Snap::kRing, 0.0f);
+    snap_->verzPos = 0;
     pegelGain_ = 1.0f;
     bassHz_ = 0.0f;
 }
@@ -76,6 +78,24 @@ float TinctorEffekt::stellvertreter(int stimme, float e)
     }
     (void)stimme;
     return e + s;
+}
+
+// Until the frame analysis lands, Snap passes its input through with the
+// latency of its frames.
+void TinctorEffekt::snapTick(float einL, float einR, float* aus)
+{
+    Snap& s = *snap_;
+    const int64_t i = s.zaehler & (Snap::kRing - 1);
+    s.ein[0][i] = sauber(einL);
+    s.ein[1][i] = sauber(einR);
+    ++s.zaehler;
+    if (s.zaehler >= 1920) {
+        const int64_t j = (s.zaehler - 1 - Snap::kVerzug) & (Snap::kRing - 1);
+        aus[0] = s.ein[0][j];
+        aus[1] = s.ein[1][j];
+    } else {
+        aus[0] = aus[1] = 0.0f;
+    }
 }
 
 void TinctorEffekt::rechne(float* links, float* rechts, int n)
@@ -215,10 +235,33 @@ void TinctorEffekt::teilblock(float* links, float* rechts, int n, double pos)
             }
         }
 
+        // Snap delay alignment: with Snap in use the dry paths and the
+        // signals that steer them come out as late as Snap's output.
+        float tiefSumme = tief[0] + tief[1];
+        float trans = transient_, hEnv = hochEnv_, hMittel = hochMittel_;
+        {
+            Snap& sn = *snap_;
+            float* werte[8] = {&tiefSumme, &proz[0], &proz[1], &luft[0], &luft[1], &trans, &hEnv, &hMittel};
+            const float ws = engineJetzt_ == 3 ? blende_ : (engineVorher_ == 3 && blende_ < 1.0f ? 1.0f - blende_ : 0.0f);
+            const int32_t alt = (sn.verzPos - Snap::kVerzug) & (Snap::kRing - 1);
+            for (int k = 0; k < 8; ++k) {
+                sn.verz[k][sn.verzPos] = *werte[k];
+                if (ws > 0.0f) *werte[k] += ws * (sn.verz[k][alt] - *werte[k]);
+            }
+            sn.verzPos = (sn.verzPos + 1) & (Snap::kRing - 1);
+        }
+
+        float snapAus[2] = {0.0f, 0.0f};
+        const bool snapLaeuft = engineJetzt_ == 3 || (engineVorher_ == 3 && blende_ < 1.0f);
+        if (snapLaeuft) snapTick(ex[0], ex[1], snapAus);
+
         float nass[2];
         for (int c = 0; c < 2; ++c) {
-            nass[c] = stellvertreter(c, ex[c]);
-            if (blende_ < 1.0f) nass[c] = nass[c] * blende_ + stellvertreter(c, ex[c]) * (1.0f - blende_);
+            nass[c] = engineJetzt_ == 3 ? snapAus[c] : stellvertreter(c, ex[c]);
+            if (blende_ < 1.0f) {
+                const float vorher = engineVorher_ == 3 ? snapAus[c] : stellvertreter(c, ex[c]);
+                nass[c] = nass[c] * blende_ + vorher * (1.0f - blende_);
+            }
         }
         // Counted in whole samples: summed floats of 1/960 fall just short of 1.
         if (blende_ < 1.0f) {
@@ -230,12 +273,12 @@ void TinctorEffekt::teilblock(float* links, float* rechts, int n, double pos)
         summeAus_ += 0.5 * (double(nass[0]) * nass[0] + double(nass[1]) * nass[1]);
 
         const float f = gFollow_.wert;
-        const float g = transient_ * punch_;
-        const float mono = 0.5f * gSub_.wert * (tief[0] + tief[1]);
+        const float g = trans * punch_;
+        const float mono = 0.5f * gSub_.wert * tiefSumme;
         for (int c = 0; c < 2; ++c) {
             float w = nass[c] * pegelGain_;
             w = nassHp_[c][1].tick(nassHp_[c][0].tick(w).hp).hp;
-            if (f > 0.001f) w *= 1.0f + f * (std::min(hochEnv_ / (hochMittel_ + 0.0001f), 4.0f) - 1.0f);
+            if (f > 0.001f) w *= 1.0f + f * (std::min(hEnv / (hMittel + 0.0001f), 4.0f) - 1.0f);
             const float mix = gMix_.wert;
             float aus = (mono + luft[c] + (1.0f - mix) * proz[c] + mix * ((1.0f - g) * w + g * proz[c])) * gOut_.wert;
             if (!std::isfinite(aus)) aus = 0.0f;

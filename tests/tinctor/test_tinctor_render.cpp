@@ -307,3 +307,63 @@ TEST(TinctorFilter, SvfTeiltUndWeicheSummiertFlach)
     }
     EXPECT_NEAR(m, 1.0f, 0.01f);
 }
+
+TEST(TinctorRechne, SnapVerzoegertTrockenUm1919)
+{
+    // Snap from the start: dry paths delayed by 1919 samples, wet silent until then.
+    auto t = macheTinctor();
+    t->setzeParam(pEngine, 3);
+    t->setzeParam(pMix, 0);
+    t->vorbereiten(1024);
+    Signal s = signal(9600);
+    const Signal ein = s;
+    for (int o = 0; o < 9600; o += 600) rechne(*t, s, o, 600);
+    Weiche w[2];
+    for (auto& x : w) x.setze(120.0f);
+    std::vector<float> refL(9600), refR(9600);
+    for (size_t i = 0; i < 9600; ++i) {
+        float tl, hl, tr, hr;
+        w[0].tick(ein.l[i], tl, hl);
+        w[1].tick(ein.r[i], tr, hr);
+        refL[i] = hl + 0.5f * (tl + tr);
+        refR[i] = hr + 0.5f * (tl + tr);
+    }
+    double fehler = 0;
+    for (size_t i = 0; i < 1919; ++i) fehler = std::max({fehler, double(std::fabs(s.l[i])), double(std::fabs(s.r[i]))});
+    for (size_t i = 1919; i < 9600; ++i)
+        fehler = std::max({fehler, double(std::fabs(s.l[i] - refL[i - 1919])), double(std::fabs(s.r[i] - refR[i - 1919]))});
+    EXPECT_LT(fehler, 1e-5);
+
+    auto u = macheTinctor();
+    u->setzeParam(pEngine, 3);
+    u->setzeParam(pPunch, 0);
+    u->vorbereiten(1024);
+    Signal v = signal(4800);
+    rechne(*u, v, 0, 4800);
+    for (int i = 0; i < 1919; ++i) ASSERT_EQ(v.l[size_t(i)], 0.0f) << i;
+    EXPECT_GT(spitze(v), 0.01f);
+
+    // Switching to Snap fades the dry paths over to the delayed ones in 960 samples.
+    auto z = macheTinctor();
+    z->setzeParam(pMix, 0);
+    z->vorbereiten(1024);
+    Signal q = signal(9600);
+    const Signal qe = q;
+    rechne(*z, q, 0, 4800);
+    z->setzeParam(pEngine, 3);
+    rechne(*z, q, 4800, 960);
+    EXPECT_EQ(z->blende(), 1.0f);
+    rechne(*z, q, 5760, 3840);
+    Weiche w2[2];
+    for (auto& x : w2) x.setze(120.0f);
+    std::vector<float> r2(9600);
+    for (size_t i = 0; i < 9600; ++i) {
+        float tl, hl, tr, hr;
+        w2[0].tick(qe.l[i], tl, hl);
+        w2[1].tick(qe.r[i], tr, hr);
+        r2[i] = hl + 0.5f * (tl + tr);
+    }
+    double f2 = 0;
+    for (size_t i = 5760; i < 9600; ++i) f2 = std::max(f2, double(std::fabs(q.l[i] - r2[i - 1919])));
+    EXPECT_LT(f2, 1e-5);
+}
