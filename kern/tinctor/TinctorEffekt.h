@@ -89,6 +89,8 @@ public:
     float blende() const { return blende_; }
     double freiPosition() const { return freiPos_; }
     float pegelGain() const { return pegelGain_; }
+    // Envelope of the input's octave band i (0..7), for the voice levels.
+    float bandHuelle(int i) const { return bandHuelle_[std::clamp(i, 0, 7)]; }
     // Test hook: spoils one voice's engine state as a fault would.
     void stoereStimme(int k, float v) { probe_[std::clamp(k, 0, kStimmen - 1)] = v; }
 
@@ -154,7 +156,11 @@ private:
         void schritt(float c) { wert += c * (ziel - wert); }
         void sofort() { wert = ziel; }
     };
-    Glatt gDrive_, gMix_, gOut_, gSub_, gFollow_, gExcite_;
+    Glatt gDrive_, gMix_, gOut_, gSub_, gFollow_, gExcite_, gOtt_, gShift_, gTrack_;
+    Glatt gVowel_, gCrush_;   // 80 ms per sample
+    Glatt gDetune_, gWobble_; // once per sub-block
+    Svf bandFilter_[8];
+    float bandHuelle_[8] = {};
     float driveZiel_ = 1.0f;
 
     Weiche split_[2], luft_[2], luftAllpass_[2];

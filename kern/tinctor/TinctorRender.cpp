@@ -36,12 +36,25 @@ void TinctorEffekt::zieleSetzen()
     gSub_.ziel = wert(pSub) * 0.01f;
     gFollow_.ziel = wert(pFollow) * 0.01f;
     gExcite_.ziel = wert(pExcite) * 0.01f;
+    gOtt_.ziel = wert(pOtt) * 0.01f;
+    gShift_.ziel = std::fabs(wert(pShift)) > 0.05f ? 1.0f : 0.0f;
+    gTrack_.ziel = wert(pTrackbands) * 0.01f;
+    gVowel_.ziel = wert(pVowel) * 0.01f;
+    gCrush_.ziel = wert(pCrush) * 0.01f;
+    gDetune_.ziel = wert(pDetune) * 0.01f;
+    gWobble_.ziel = wert(pWobble) * 0.01f;
 }
 
 void TinctorEffekt::renderLeeren()
 {
     zieleSetzen();
-    for (Glatt* g : {&gDrive_, &gMix_, &gOut_, &gSub_, &gFollow_, &gExcite_}) g->sofort();
+    for (Glatt* g : {&gDrive_, &gMix_, &gOut_, &gSub_, &gFollow_, &gExcite_, &gOtt_, &gShift_, &gTrack_, &gVowel_,
+                     &gCrush_, &gDetune_, &gWobble_})
+        g->sofort();
+    for (int i = 0; i < 8; ++i) {
+        bandFilter_[i].null();
+        bandHuelle_[i] = 0.0f;
+    }
     for (int c = 0; c < 2; ++c) {
         split_[c].null();
         luft_[c].null();
@@ -129,6 +142,7 @@ void TinctorEffekt::rechne(float* links, float* rechts, int n)
     }
     zieleSetzen();
     punch_ = wert(pPunch) * 0.01f;
+    for (int i = 0; i < 8; ++i) bandFilter_[i].setzeK(88.388f * float(1 << i), 0.8333333f);
 
     qps_ = tempo_ / 60.0 / 48000.0;
     const double pos0 = spielt_ ? ppq_ : freiPos_;
@@ -182,10 +196,16 @@ void TinctorEffekt::teilblock(float* links, float* rechts, int n, double pos)
         if (aktiv_[k]) aktuell_[k] = ziel_[k];
     }
 
+    gDetune_.schritt(0.013244867f);
+    gWobble_.schritt(0.011049628f);
+
     float* kanal[2] = {links, rechts};
     summeEin_ = summeAus_ = 0;
     for (int i = 0; i < n; ++i) {
-        for (Glatt* g : {&gDrive_, &gMix_, &gOut_, &gSub_, &gFollow_, &gExcite_}) g->schritt(kGlatt20);
+        for (Glatt* g : {&gDrive_, &gMix_, &gOut_, &gSub_, &gFollow_, &gExcite_, &gOtt_, &gShift_, &gTrack_})
+            g->schritt(kGlatt20);
+        gVowel_.schritt(0.0002603531f);
+        gCrush_.schritt(0.0002603531f);
 
         float x[2], tief[2], hoch[2], proz[2], luft[2], ex[2];
         for (int c = 0; c < 2; ++c) {
@@ -216,6 +236,14 @@ void TinctorEffekt::teilblock(float* links, float* rechts, int n, double pos)
 
         hochEnv_ = folge(hochEnv_, std::max(std::fabs(hoch[0]), std::fabs(hoch[1])), 0.010362625f, 0.00026035309f);
         hochMittel_ += 0.00006943941f * (hochEnv_ - hochMittel_);
+
+        if (gTrack_.wert > 0.001f) {
+            const float m = 0.5f * (proz[0] + proz[1]);
+            for (int b = 0; b < 8; ++b) {
+                const float v = std::fabs(bandFilter_[b].k * bandFilter_[b].tick(m).bp);
+                bandHuelle_[b] = folge(bandHuelle_[b], v, 0.00415802f, 0.00034713745f);
+            }
+        }
 
         const float a = gExcite_.wert;
         if (a > 0.001f) {

@@ -367,3 +367,24 @@ TEST(TinctorRechne, SnapVerzoegertTrockenUm1919)
     for (size_t i = 5760; i < 9600; ++i) f2 = std::max(f2, double(std::fabs(q.l[i] - r2[i - 1919])));
     EXPECT_LT(f2, 1e-5);
 }
+
+TEST(TinctorRechne, OktavbaenderFolgenDemEingang)
+{
+    auto t = macheTinctor();
+    t->setzeParam(pTrackbands, 100);
+    t->vorbereiten(1024);
+    Signal s{std::vector<float>(24000), std::vector<float>(24000)};
+    for (size_t i = 0; i < 24000; ++i) s.l[i] = s.r[i] = 0.5f * std::sin(6.2831853f * 707.1f * float(i) / 48000.0f);
+    rechne(*t, s, 0, 24000);
+    // A follower of the rectified band: between the sine's mean and its peak.
+    EXPECT_GT(t->bandHuelle(3), 0.32f);
+    EXPECT_LT(t->bandHuelle(3), 0.5f);
+    for (int b : {0, 1, 6, 7}) EXPECT_LT(t->bandHuelle(b), 0.1f) << b;
+    t->leeren();
+    for (int b = 0; b < 8; ++b) EXPECT_EQ(t->bandHuelle(b), 0.0f);
+    // Off, the bands are not analysed at all.
+    auto u = macheTinctor();
+    u->vorbereiten(1024);
+    rechne(*u, s, 0, 24000);
+    EXPECT_EQ(u->bandHuelle(3), 0.0f);
+}
