@@ -22,6 +22,7 @@
 #include "dev_ruckvel.h"
 #include "dev_stripel.h"
 #include "dev_slabbe.h"
+#include "dev_colvane.h"
 #include "dev_scrivel.h"
 #include "dev_wexen.h"
 #include "dev_zirkov.h"
@@ -92,6 +93,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_clippet>(kGeraeteId_clippet, kGeraeteName_clippet, ModulArt::instrument));
     t.push_back(seqZeile<&seqProfilMumbel>("mumbel", "Mumbel"));
     t.push_back(seqZeile<&seqProfilVrell>("vrell", "Vrell"));
+    t.push_back(kernZeile<&macheKern_colvane>(kGeraeteId_colvane, kGeraeteName_colvane, ModulArt::instrument));
     return t;
 }
 
