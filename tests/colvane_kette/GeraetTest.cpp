@@ -38,6 +38,16 @@ TEST(ColvaneGeraet, RowBuildsAnInstrumentWithItsRowsProgramsAndSidechain)
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->name, "Colvane");
     EXPECT_EQ(d->art, qivvst::ModulArt::instrument);
+    // Its place: after the Vrell row (and after Surlow's once that exists).
+    const auto& t = qivvst::modulListe();
+    int colvane = -1, vrell = -1, surlow = -1;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i].id == "colvane") colvane = int(i);
+        if (t[i].id == "vrell") vrell = int(i);
+        if (t[i].id == "surlow") surlow = int(i);
+    }
+    EXPECT_GT(colvane, vrell);
+    EXPECT_GT(colvane, surlow);
     auto p = kpruef::neuesGeraet("colvane");
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(p->acceptsMidi());
