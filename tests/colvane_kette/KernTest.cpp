@@ -61,7 +61,7 @@ struct Ordner {
     }
     ~Ordner() { wurzel.deleteRecursively(); }
 
-    juce::File wav(const juce::String& name, double hz, double sekunden = 0.25)
+    juce::File wav(const juce::String& name, double hz, double sekunden = 0.1)
     {
         const juce::File f = wurzel.getChildFile(name);
         juce::WavAudioFormat fmt;
