@@ -7,7 +7,6 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
-#include <locale>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -317,7 +316,6 @@ TEST(ColvaneTexte, BothTextsAreTheSameUnderADecimalCommaLocale)
     }
     ::setenv("LOCPATH", orte.c_str(), 1);
     ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
-    const std::locale alt = std::locale::global(std::locale("de_DE.UTF-8"));
     char probe[32];
     std::snprintf(probe, sizeof probe, "%.3f", 0.5);
     const std::string probeText = probe;
@@ -326,7 +324,6 @@ TEST(ColvaneTexte, BothTextsAreTheSameUnderADecimalCommaLocale)
     auto b = neu();
     b->setzeZustand(zustand);
     const std::string zurueck = b->zustand();
-    std::locale::global(alt);
     std::setlocale(LC_ALL, "C");
     ::unsetenv("LOCPATH");
     fs::remove_all(orte);
