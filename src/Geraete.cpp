@@ -27,6 +27,7 @@
 #include "dev_tamberl.h"
 #include "dev_slabbe.h"
 #include "dev_snarel.h"
+#include "dev_colvane.h"
 #include "dev_scrivel.h"
 #include "dev_wexen.h"
 #include "dev_zirkov.h"
@@ -97,6 +98,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_clippet>(kGeraeteId_clippet, kGeraeteName_clippet, ModulArt::instrument));
     t.push_back(seqZeile<&seqProfilMumbel>("mumbel", "Mumbel"));
     t.push_back(seqZeile<&seqProfilVrell>("vrell", "Vrell"));
+    t.push_back(kernZeile<&macheKern_colvane>(kGeraeteId_colvane, kGeraeteName_colvane, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_tamberl>(kGeraeteId_tamberl, kGeraeteName_tamberl, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_glazard>(kGeraeteId_glazard, kGeraeteName_glazard, ModulArt::effekt));
     t.push_back(kernZeile<&macheKern_caromel>(kGeraeteId_caromel, kGeraeteName_caromel, ModulArt::effekt));

@@ -216,7 +216,7 @@ void ColvaneKern::leeren()
     lastDrive = wheelSemis = pressure = 0.0f;
     hasPrevNote = false;
     rngState = 0x13579BDFu;
-    uiTail = uiHead;
+    __atomic_store_n(&uiTail, __atomic_load_n(&uiHead, __ATOMIC_ACQUIRE), __ATOMIC_RELEASE);
     loopFury = 0.0f;
     scLevel = scSlow = scDiff = scPrev = scAmount = scTransient = 0.0f;
     loopLevel = loopGate = 0.0f;

@@ -220,6 +220,15 @@ public:
     float bendLaufend(int note, float semitones);
     float druckLaufend(int note, float value);
 
+    // The page's texts: the state line, commands and the display JSON. They
+    // are written and read the same under any process locale.
+    std::string zustand() const;
+    void setzeZustand(const std::string& text);
+    void extra(const std::string& key, const std::string& value);
+    // Drops the command while 31 wait for the control tick.
+    bool pushCmd(const UiCmd& cmd);
+    std::string anzeigeJson() const;
+
     // The record, in field order; read by the render side, the state text and tests.
     MTSClient* mtsClient = nullptr;
     std::atomic<float> params[kAnzahlParam];

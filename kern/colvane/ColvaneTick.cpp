@@ -54,7 +54,8 @@ void ColvaneKern::updateControlTick(float dt)
     const int32_t kopf = __atomic_load_n(&uiHead, __ATOMIC_ACQUIRE);
     while (uiTail != kopf) {
         const UiCmd c = uiRing[uiTail & 31];
-        ++uiTail;
+        // Published after the slot is read, so the page may reuse it.
+        __atomic_store_n(&uiTail, uiTail + 1, __ATOMIC_RELEASE);
         switch (c.kind) {
         case 1:
         case 2: {

@@ -88,6 +88,9 @@
 #if QIV_HARNESS_SCRIVEL
 #include "dev_scrivel.h"
 #endif
+#if QIV_HARNESS_COLVANE
+#include "dev_colvane.h"
+#endif
 #if QIV_HARNESS_OMBREL
 #include "dev_ombrel.h"
 #endif
@@ -247,6 +250,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_ZIRKOVNOTES
     { qivvst::kGeraeteId_zirkovnotes, qivvst::kGeraeteName_zirkovnotes, &qivvst::macheKern_zirkovnotes, true },
+#endif
+#if QIV_HARNESS_COLVANE
+    { qivvst::kGeraeteId_colvane, qivvst::kGeraeteName_colvane, &qivvst::macheKern_colvane, true },
 #endif
 #if QIV_HARNESS_ZEPHAL
     { qivvst::kGeraeteId_zephal, qivvst::kGeraeteName_zephal, &qivvst::macheKern_zephal, true },
