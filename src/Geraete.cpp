@@ -10,6 +10,7 @@
 #include "dev_hallorn.h"
 #include "dev_harlume.h"
 #include "dev_hazz.h"
+#include "dev_hettle.h"
 #include "dev_nimsel.h"
 #include "dev_ombrel.h"
 #include "dev_quillon.h"
@@ -93,6 +94,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_clippet>(kGeraeteId_clippet, kGeraeteName_clippet, ModulArt::instrument));
     t.push_back(seqZeile<&seqProfilMumbel>("mumbel", "Mumbel"));
     t.push_back(seqZeile<&seqProfilVrell>("vrell", "Vrell"));
+    t.push_back(kernZeile<&macheKern_hettle>(kGeraeteId_hettle, kGeraeteName_hettle, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_tamberl>(kGeraeteId_tamberl, kGeraeteName_tamberl, ModulArt::instrument));
     return t;
 }

@@ -58,6 +58,7 @@ KETTE = [
      {"still": "needs a voice set installed by the user"}),
     ("clippet", "Sample player in single-zone mode, defaults (silent until a file is loaded)",
      {"still": "needs a sample file loaded by the user"}),
+    ("hettle", "Resynthesised built-in source, defaults, follow on"),
     ("wexen", "Coupled oscillators, driven by the chain before it"),
     # effects
     ("slabbe", "Plate at its defaults, its fundamental on the key's root"),
