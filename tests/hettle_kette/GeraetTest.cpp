@@ -39,6 +39,15 @@ TEST(HettleGeraet, RowBuildsAnInstrumentWithItsRowsAndPrograms)
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->name, "Hettle");
     EXPECT_EQ(d->art, qivvst::ModulArt::instrument);
+    // After the rows before it in the table (those that exist), before Tamberl.
+    const auto& t = qivvst::modulListe();
+    const auto platz = [&](const char* id) {
+        for (std::size_t i = 0; i < t.size(); ++i)
+            if (t[i].id == id) return int(i);
+        return -1;
+    };
+    for (const char* vor : { "clippet", "vrell", "colvane", "raskel" }) EXPECT_GT(platz("hettle"), platz(vor)) << vor;
+    EXPECT_LT(platz("hettle"), platz("tamberl"));
     auto p = kpruef::neuesGeraet("hettle");
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(p->acceptsMidi());
