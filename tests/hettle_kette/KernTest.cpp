@@ -6,6 +6,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -263,6 +264,49 @@ TEST(HettleKern, BrowserPartOfTheStateText)
     b->setzeZustand(z.substr(0, trenner));
     EXPECT_EQ(b->zustand(), z.substr(0, trenner));
     EXPECT_EQ(feld(*b, "userName"), "LOOP");
+}
+
+// The audio thread renders while loads, page commands, display and state
+// reads run on the message thread (run under ThreadSanitizer in CI).
+TEST(HettleKern, LoadsWhileTheAudioThreadRenders)
+{
+    Ordner o;
+    const fs::path a = o.p / "one.wav", b = o.p / "two.flac";
+    schreibe(a, 110.0, 0.5);
+    schreibe(b, 82.5, 0.5);
+    auto k = neu();
+    std::atomic<bool> halt { false };
+    std::atomic<bool> endlich { true };
+    std::thread audio([&] {
+        std::vector<float> l(256), r(256);
+        int n = 0;
+        while (!halt.load()) {
+            if (n % 40 == 0) {
+                qivtarn::Note e;
+                e.art = qivtarn::Note::An;
+                e.hoehe = uint8_t(45 + n % 12);
+                e.staerke = 100;
+                k->note(e);
+            }
+            k->bendLaufend(45, float(n % 5) * 0.1f);
+            k->rechne(l.data(), r.data(), 256);
+            for (float x : l)
+                if (!std::isfinite(x)) endlich.store(false);
+            ++n;
+        }
+    });
+    for (int i = 0; i < 6; ++i) {
+        k->extra("sample", (i % 2 ? b : a).string());
+        k->extra("note_on", "50:0.7");
+        k->extra("scale", std::to_string(i));
+        EXPECT_FALSE(k->anzeige().empty());
+        EXPECT_EQ(k->zustand().compare(0, 6, "HETL4;"), 0);
+    }
+    k->ladenAbwarten();
+    halt.store(true);
+    audio.join();
+    EXPECT_TRUE(endlich.load());
+    EXPECT_EQ(feld(*k, "userName"), "TWO");
 }
 
 } // namespace
