@@ -152,8 +152,9 @@ TEST(HettleKern, SecondQuickLoadWaitsForTheFirstAndOnlyItBecomesTheSource)
     EXPECT_EQ(feld(*k, "loadState"), "1");
     EXPECT_EQ(feld(*k, "userName"), "LOADING...");
     k->extra("datei", b.string());
-    // The first loader has ended: the status is the second load's.
-    EXPECT_EQ(feld(*k, "userName"), "LOADING...");
+    // The first loader has ended without a word: the status is the second load's.
+    const std::string zwischen = feld(*k, "userName");
+    EXPECT_TRUE(zwischen == "LOADING..." || zwischen == "SECOND") << zwischen;
     k->ladenAbwarten();
     EXPECT_EQ(feld(*k, "userName"), "SECOND");
     // The same as a kernel that only ever loaded the second file.
@@ -224,16 +225,24 @@ TEST(HettleKern, DestroyingDuringALoadWaitsAndInstallsNothing)
     Ordner o;
     const fs::path a = o.p / "long.wav";
     schreibe(a, 55.0, 20.0);
-    for (int i = 0; i < 3; ++i) {
-        auto k = neu();
+    int abgebrochen = 0;
+    for (int ms : { 0, 0, 0, 2, 20, 200 }) {
         Echos e;
+        auto k = neu();
         e.an(*k);
         k->extra("sample", a.string());
-        std::this_thread::sleep_for(std::chrono::milliseconds(5 * i));
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         k.reset();
-        // A load cut short echoes nothing to the host.
-        EXPECT_TRUE(e.liste.empty());
+        // Cut short, a load echoes nothing; one that ended before has echoed
+        // its whole result (Source first).
+        if (e.liste.empty()) {
+            abgebrochen += ms == 0;
+        } else {
+            EXPECT_EQ(e.liste[0], std::make_pair(0, 6.0f)) << ms;
+        }
     }
+    // A 20-second file does not load in the moment before the destructor runs.
+    EXPECT_GE(abgebrochen, 1);
 }
 
 TEST(HettleKern, BrowserPartOfTheStateText)
