@@ -13,6 +13,7 @@
 #include "dev_harlume.h"
 #include "dev_glazard.h"
 #include "dev_hazz.h"
+#include "dev_hettle.h"
 #include "dev_nimsel.h"
 #include "dev_ombrel.h"
 #include "dev_quillon.h"
@@ -99,6 +100,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(seqZeile<&seqProfilMumbel>("mumbel", "Mumbel"));
     t.push_back(seqZeile<&seqProfilVrell>("vrell", "Vrell"));
     t.push_back(kernZeile<&macheKern_colvane>(kGeraeteId_colvane, kGeraeteName_colvane, ModulArt::instrument));
+    t.push_back(kernZeile<&macheKern_hettle>(kGeraeteId_hettle, kGeraeteName_hettle, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_tamberl>(kGeraeteId_tamberl, kGeraeteName_tamberl, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_glazard>(kGeraeteId_glazard, kGeraeteName_glazard, ModulArt::effekt));
     t.push_back(kernZeile<&macheKern_caromel>(kGeraeteId_caromel, kGeraeteName_caromel, ModulArt::effekt));

@@ -313,8 +313,14 @@ public:
     float unisonRatio[7] = {}, unisonGainL[7] = {}, unisonGainR[7] = {}; // this block's unison table
     float bodyW[12] = {};    // body weight of the first twelve partials
     DisplayFrame display;
-    DisplayFrame published[2];
-    std::atomic<int32_t> publishIndex{0};
+    // Three slots: the render fills its own and swaps it with the middle one
+    // (bit 4 marks it fresh); a reader swaps the middle one out for its own,
+    // so neither side ever copies a slot the other is writing.
+    DisplayFrame published[3];
+    mutable std::atomic<int32_t> publishIndex{1};
+    int32_t schreibSlot = 0;
+    mutable int32_t leseSlot = 2;
+    mutable std::mutex leseMutex; // readers on the message thread only
     UiCmd uiRing[64];
     std::atomic<uint32_t> uiWrite{0}, uiRead{0};
 

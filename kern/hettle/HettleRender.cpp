@@ -207,7 +207,10 @@ void HettleKern::nimmTonart()
 
 DisplayFrame HettleKern::leseAnzeige() const
 {
-    return published[publishIndex.load(std::memory_order_acquire) & 1];
+    std::lock_guard<std::mutex> l(leseMutex);
+    if (publishIndex.load(std::memory_order_relaxed) & 4)
+        leseSlot = publishIndex.exchange(leseSlot, std::memory_order_acq_rel) & 3;
+    return published[leseSlot];
 }
 
 void HettleKern::leereKette()
@@ -228,8 +231,8 @@ void HettleKern::leereKette()
     std::fill(liveGain, liveGain + 64, 0.0f);
     std::fill(bodyW, bodyW + 12, 0.0f);
     display = DisplayFrame{}; // the construction values, so a cleared engine starts alike
-    published[0] = published[1] = display;
-    publishIndex.store(0, std::memory_order_release);
+    published[schreibSlot] = display;
+    schreibSlot = publishIndex.exchange(schreibSlot | 4, std::memory_order_acq_rel) & 3;
     stageA.reset(1024 << std::clamp(rund(paramLesen(52)), 0, 3));
     stageB.reset(512 << std::clamp(rund(paramLesen(53)), 0, 2));
     std::memset(subDelay, 0, sizeof subDelay);
@@ -1014,9 +1017,8 @@ void HettleKern::rechne(float* left, float* right, int n)
             display.stem[j] = std::clamp(1.6f * v, 0.0f, 1.0f);
         }
     }
-    const int32_t frei = 1 - (publishIndex.load(std::memory_order_relaxed) & 1);
-    published[frei] = display;
-    publishIndex.store(frei, std::memory_order_release);
+    published[schreibSlot] = display;
+    schreibSlot = publishIndex.exchange(schreibSlot | 4, std::memory_order_acq_rel) & 3;
 }
 
 } // namespace qivhettle

@@ -248,6 +248,6 @@ TEST(HettleZustand, DisplayJson)
     block(*k, 512);
     j = k->anzeigeJson();
     EXPECT_NE(j.find("\"f0\":110.00,\"note\":45,\"vox\":1,"), std::string::npos) << j.substr(0, 80);
-    k->published[k->publishIndex.load()].tameDb = NAN;
+    k->published[k->leseSlot].tameDb = NAN; // the slot the last read took
     EXPECT_NE(k->anzeigeJson().find("\"tameDb\":0.00,"), std::string::npos);
 }

@@ -62,6 +62,7 @@ KETTE = [
     ("clippet", "Sample player in single-zone mode, defaults (silent until a file is loaded)",
      {"still": "needs a sample file loaded by the user"}),
     ("colvane", "Partial lattice voice, its first preset, follow on"),
+    ("hettle", "Resynthesised built-in source, defaults, follow on"),
     ("gemmel", "Drawn-shape synthesiser, default outlines, follow on"),
     ("snarel", "Chord patterns on its rhythm mask with the transport, defaults, follow on"),
     ("wexen", "Coupled oscillators, driven by the chain before it"),
