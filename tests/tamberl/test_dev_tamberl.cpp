@@ -454,4 +454,36 @@ TEST(TamberlKern, PatternPlaysWithTheTransport)
     EXPECT_EQ(s->begleitZahl(), 0);
 }
 
+// Ratchets, flams and wobble across a host loop and a tempo change: the
+// pattern path allocates nothing either.
+TEST(TamberlKern, PatternPlaybackAllocatesNothing)
+{
+    if (!qiv::allokzaehler::wirkt()) GTEST_SKIP() << "allocation counting not in place";
+    auto k = neu();
+    auto& ed = k->editorRef();
+    for (int i = 0; i < 14; ++i) {
+        const auto id = ed.addEvent(i % 5, 0.25 * i, 0.9f, 0.5f, 0);
+        tamberlseq::HitVals v;
+        v.ra = 1 + i % 4;
+        v.fl = float(i % 3) * 10.0f;
+        v.wb[0] = 2.0f;
+        v.tn = 1.0f;
+        ed.setVals(id, &v);
+    }
+    k->setzeSchleife(true, 0.0, 2.0);
+    rechne(*k, 2);
+    Block b;
+    MidiOut aus[256];
+    int toene = 0;
+    const std::size_t n = qiv::allokzaehler::zaehle([&] {
+        for (int i = 0; i < 200; ++i) {
+            if (i == 100) k->setzeTransport4(true, 90.0, 1.5, 4.0);
+            k->rechne(b.l.data(), b.r.data(), 512);
+            toene += k->holeBegleitMidi(aus, 256, 512);
+        }
+    });
+    EXPECT_EQ(n, 0u);
+    EXPECT_GT(toene, 20);
+}
+
 } // namespace
