@@ -122,6 +122,7 @@ tamberl::SlotParams K_tamberl::stillerKlang()
 }
 
 K_tamberl::K_tamberl()
+    : scheduler(std::make_unique<tamberlseq::Scheduler>(&editor))
 {
     int n = 0;
     tamberl::presets(n);
@@ -302,9 +303,11 @@ void K_tamberl::rechne(float* links, float* rechts, int n)
         e.ready.store(0, std::memory_order_release);
         ++ringLies;
     }
-    // Pattern playback hands its hits to Rueckruf{this, n} here once the
-    // scheduler exists; the beat of the block's start is
-    // ppq + seitTransport * tempo / 2880000.
+    {
+        const double beat = ppq + seitTransport * tempo / 2880000.0;
+        scheduler->process(beat, tempo, tempo, n, 48000.0, spielt, schleife ? schleifeStart : 0.0,
+                           schleife ? schleifeEnde : 0.0, Rueckruf { this, n });
+    }
     for (int t = 0; t < kSpuren; ++t) {
         int& c = notenAus[t];
         if (c <= 0) continue;
@@ -329,6 +332,7 @@ void K_tamberl::note(const qivtarn::Note& n)
 void K_tamberl::leeren()
 {
     engine.reset();
+    scheduler->anchored = false;
     bmAlleAus(position);
 }
 

@@ -4,6 +4,7 @@
 #include "Kern.h"
 #include "TamberlEngine.h"
 #include "TamberlHitCtl.h"
+#include "TamberlScheduler.h"
 
 #include <atomic>
 #include <cstdint>
@@ -79,6 +80,7 @@ public:
     int wartend(int t) const { return pending[t].load(); }
     int countdown(int t) const { return notenAus[t]; }
     int envRenders() const { return renders; }
+    tamberlseq::Editor& editorRef() { return editor; }
     std::atomic<bool> mute[kSpuren], solo[kSpuren], choke[kSpuren], perHit[kSpuren];
     std::atomic<int> soundIndex[kSpuren];
     std::atomic<int> cutMask { 0 };
@@ -88,6 +90,9 @@ private:
     tamberl::SlotParams klangVon(int t) const;
 
     tamberl::Engine engine;
+    // The editor outlives the scheduler that reads it (members die in reverse).
+    tamberlseq::Editor editor;
+    std::unique_ptr<tamberlseq::Scheduler> scheduler;
     std::atomic<float> knob[kSpuren][5];
     std::atomic<float> space { 0.0f }, couple { 0.0f }, life { 0.5f };
     std::atomic<float> form[kSpuren], blend[kSpuren], level[kSpuren], pan[kSpuren];

@@ -417,3 +417,73 @@ TEST(TamberlKern, AudioThreadAllocatesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The pattern plays through the kernel's own scheduler and hit callback.
+TEST(TamberlKern, PatternPlaysWithTheTransport)
+{
+    auto k = neu();
+    std::string fehler;
+    ASSERT_TRUE(k->editorRef().loadJson(
+        "{\"format\":\"qiv-tamberl-seq\",\"globalLen\":4,\"nextId\":9,\"tracks\":["
+        "{\"loopLen\":4,\"events\":[{\"id\":1,\"t\":0,\"vel\":1,\"place\":0.5,\"seed\":3}]},"
+        "{\"loopLen\":4,\"events\":[]},"
+        "{\"loopLen\":4,\"events\":[{\"id\":2,\"t\":0.25,\"vel\":0.5,\"place\":0.5,\"seed\":4}]},"
+        "{\"loopLen\":4,\"events\":[]},{\"loopLen\":4,\"events\":[]}]}",
+        &fehler))
+        << fehler;
+    EXPECT_GT(rechne(*k, 13), 0.0);
+    auto l = liste(*k);
+    ASSERT_EQ(l.size(), 3u);
+    EXPECT_EQ(l[0].status, 0x90);
+    EXPECT_EQ(l[0].daten1, 36);
+    EXPECT_EQ(l[0].versatz, 0);
+    EXPECT_EQ(l[1].status, 0x80);
+    EXPECT_EQ(l[1].versatz, 1919);
+    EXPECT_EQ(l[2].status, 0x90);
+    EXPECT_EQ(l[2].daten1, 38);
+    EXPECT_EQ(l[2].daten2, 64);
+    EXPECT_EQ(l[2].versatz, 6000); // beat 0.25 at 120 BPM
+
+    // Stopped: nothing plays.
+    auto s = neu();
+    s->setzeTransport4(false, 120.0, 0.0, 4.0);
+    ASSERT_TRUE(s->editorRef().loadJson(k->editorRef().saveJson(), nullptr));
+    rechne(*s, 13);
+    EXPECT_EQ(s->begleitZahl(), 0);
+}
+
+// Ratchets, flams and wobble across a host loop and a tempo change: the
+// pattern path allocates nothing either.
+TEST(TamberlKern, PatternPlaybackAllocatesNothing)
+{
+    if (!qiv::allokzaehler::wirkt()) GTEST_SKIP() << "allocation counting not in place";
+    auto k = neu();
+    auto& ed = k->editorRef();
+    for (int i = 0; i < 14; ++i) {
+        const auto id = ed.addEvent(i % 5, 0.25 * i, 0.9f, 0.5f, 0);
+        tamberlseq::HitVals v;
+        v.ra = 1 + i % 4;
+        v.fl = float(i % 3) * 10.0f;
+        v.wb[0] = 2.0f;
+        v.tn = 1.0f;
+        ed.setVals(id, &v);
+    }
+    k->setzeSchleife(true, 0.0, 2.0);
+    rechne(*k, 2);
+    Block b;
+    MidiOut aus[256];
+    int toene = 0;
+    const std::size_t n = qiv::allokzaehler::zaehle([&] {
+        for (int i = 0; i < 200; ++i) {
+            if (i == 100) k->setzeTransport4(true, 90.0, 1.5, 4.0);
+            k->rechne(b.l.data(), b.r.data(), 512);
+            toene += k->holeBegleitMidi(aus, 256, 512);
+        }
+    });
+    EXPECT_EQ(n, 0u);
+    EXPECT_GT(toene, 20);
+}
+
+} // namespace
