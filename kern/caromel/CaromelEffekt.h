@@ -284,6 +284,12 @@ public:
     float verhaeltnis(int index, float stufen) const;
     float verhAk(int index, float stufen, bool vonTonhoehe, float tonhoehe) const;
     float f0Bei(int64_t t) const { return erkenner_.bei(t); }
+    // Echo network, seen by tests.
+    float echoZeit() const { return eAkt_; }
+    int32_t freezeLaenge() const { return freezeL_; }
+    float tapRatio(int k) const { return tap_[k].sch.ratio; }
+    float tapPegel(int k) const { return tap_[k].pegel; }
+    float tapRevZiel(int k) const { return tap_[k].revZiel; }
 
     double tempo() const { return tempo_; }
     double taktBeats() const { return taktBeats_; }
@@ -351,6 +357,10 @@ private:
     int freieStimme() const;
     int64_t snapOff(int64_t jetzt, int64_t historie, int64_t laenge) const;
     void sliceSchritt(const float* ein, float* aus);
+    // Echo network: tap set-up every control step, one sample of the taps.
+    void echoKontrolle(bool akkSchritt);
+    void echoSchritt(float* aus, float* rueck);
+    void echoLeeren();
     float lauf(int c, float u) const;
     void resyncLive();
 
@@ -424,6 +434,35 @@ private:
     Schieber sliceSchieber_;
     float gate_ = 1;
     float sliceMixS_ = 1;
+
+    // Echo network.
+    struct Tap {
+        Schieber sch;          // sch.ratio is the smoothed ratio
+        float ratioZiel = 1;
+        float pegel = 0, pegelZiel = 0;
+        float ton = 1, tonZiel = 1;
+        float lpL = 0, lpR = 0;
+        float panL = 0, panR = 0;
+        float rev = 0, revZiel = 0;
+        float ratioRev = 1;
+        float wow = 0, wowInc = 0;
+    };
+    SchiebeRing echoRing_{1 << 21};
+    Tap tap_[8];
+    float eZiel_ = 24000, eAkt_ = 24000;
+    bool eErst_ = true;
+    float revPhase_ = 0;
+    float wow1_ = 0, wow2_ = 0;
+    float fbLp_[2] = {}, fbLpVor_[2] = {}, fbDc_[2] = {};
+    bool freezeZiel_ = false;
+    float freezeFade_ = 0;
+    int32_t freezeL_ = 0;
+    bool akkWechselDa_ = false;
+    // Derived echo settings and their smoothed values.
+    int zeitIdx_ = 5;
+    float feedback_ = 0.3f, spread_ = 0.5f, driveF_ = 1, wowAmt_ = 0, rev_ = 0, duck_ = 0, echoMix_ = 0.5f;
+    int taps_ = 4;
+    float echoMixS_ = 0.5f, spreadS_ = 0.5f, driveS_ = 1, duckS_ = 0;
 
     float werte_[kAnzahlParam];
     std::atomic<float> kurvenEdit_[kKurvenWerte];

@@ -28,6 +28,7 @@ struct Lauf {
     explicit Lauf(std::function<float(int64_t)> quelle = nullptr) : quelle_(std::move(quelle))
     {
         e->setzeParam(2, 0.0f);  // Output 0 dB
+        e->setzeParam(19, 0.0f); // Echo Mix 0: the slice stage alone is heard
         e->leeren();
     }
     void lanes(int c, float v)
