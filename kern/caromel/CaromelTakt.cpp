@@ -90,6 +90,7 @@ void CaromelEffekt::alleLeeren()
     eventZiel_ = 0;
     erkenner_.leeren();
     echoLeeren();
+    ereignisLeeren();
     akkWechselDa_ = false;
 }
 
@@ -149,6 +150,8 @@ void CaromelEffekt::kontrolle()
         tempoGesehen_ = tempo_;
         taktGesehen_ = taktBeats_;
         seitStart_ = 0;
+        if (fsAktiv_)
+            eventZiel_ = 0;
     }
     // 5: derived parameters.
     const float* w = werte_;
@@ -272,6 +275,8 @@ void CaromelEffekt::zelle()
             return;
         }
     }
+    if (boAktiv_ && eventZiel_ > 0 && jetzt_ + 16 < boStart_ + boLaenge_)
+        return;   // a bounce plays to its end
     eventZiel_ = 0;
     if (repeat > 0.1f)
         startStutter(repeat, reverse, repeat > 0.85f);
@@ -281,8 +286,6 @@ void CaromelEffekt::zelle()
         stutterEnde();
 }
 
-// The event lanes (bounce, chord figures, split, foreshadow) come later.
-void CaromelEffekt::neuZelle(long long, float, float, float, float, float, float) {}
 
 void CaromelEffekt::rechne(float* links, float* rechts, int n)
 {
