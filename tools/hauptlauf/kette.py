@@ -66,7 +66,7 @@ KETTE = [
     ("hazz", "Spectral freeze and snap at its defaults, snapping to the key"),
     ("stripel", "Vocoder at its defaults, its bands in the key, speaking with the voices of its rack, Vosk's among them",
      {"bei": "vosk"}),
-    ("caromel", "Slices on the transport at its defaults, key and chord following on"),
+    ("caromel", "Slices and echoes on the transport at its defaults, key and chord following on"),
 ]
 
 
