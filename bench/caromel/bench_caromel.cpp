@@ -1,6 +1,7 @@
 // Caromel render cost on a stereo 48 kHz stream: the pitch tracker with one
 // grain shifter a fifth up, each of them alone, and the engine's slice stage
-// stuttering and pitch-shifting on a playing transport.
+// stuttering and pitch-shifting on a playing transport, and eight pitched echo
+// taps with feedback under a running bounce.
 #include "CaromelEffekt.h"
 #include "Nebeneinander.h"
 
@@ -122,8 +123,30 @@ void SliceStutterUndPitch(benchmark::State& st)
     });
 }
 
+// Eight taps a step apart in the key with 80 % feedback while a bounce lane
+// drops a ball every bar, 120 BPM.
+void AchtTapsUndBounce(benchmark::State& st)
+{
+    auto e = caromel::macheCaromel();
+    e->setzeParam(18, 8);
+    e->setzeParam(11, 80);
+    const float stufen[8] = {0.57f, 0.64f, 0.71f, 0.79f, 0.43f, 0.36f, 0.29f, 0.21f};
+    const float pegel[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    e->setzeKurve(5, stufen);
+    e->setzeKurve(6, pegel);
+    std::vector<float> bounce(64, 0.5f);
+    e->setzeKurve(8, bounce.data());
+    double ppq = 0;
+    miss(st, [&](float* l, float* r, int n) {
+        e->setzeSongzeit(true, 120, ppq, 4);
+        e->rechne(l, r, n);
+        ppq += n * 2.0 / 48000.0;
+    });
+}
+
 } // namespace
 
+BENCHMARK(AchtTapsUndBounce)->Unit(benchmark::kMillisecond);
 BENCHMARK(SliceStutterUndPitch)->Unit(benchmark::kMillisecond);
 BENCHMARK(ErkennerUndSchieber)->Unit(benchmark::kMillisecond);
 BENCHMARK(NurErkenner)->Unit(benchmark::kMillisecond);

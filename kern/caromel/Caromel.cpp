@@ -106,6 +106,10 @@ CaromelEffekt::CaromelEffekt()
         k.store(0.0f, std::memory_order_relaxed);
     std::fill(kurvenAudio_, kurvenAudio_ + kKurvenWerte, 0.0f);
     std::fill(stufe_, stufe_ + 256, 0.0f);
+    for (int b = 0; b < 3; ++b) {
+        bandL_[b].assign(kBand, 0.0f);
+        bandR_[b].assign(kBand, 0.0f);
+    }
     kurvenVorgabe();
     setzeTonart(60, nullptr, -1, 0);
     leeren();

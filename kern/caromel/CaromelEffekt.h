@@ -284,6 +284,29 @@ public:
     float verhaeltnis(int index, float stufen) const;
     float verhAk(int index, float stufen, bool vonTonhoehe, float tonhoehe) const;
     float f0Bei(int64_t t) const { return erkenner_.bei(t); }
+    // Echo network, seen by tests.
+    float echoZeit() const { return eAkt_; }
+    int32_t freezeLaenge() const { return freezeL_; }
+    float tapRatio(int k) const { return tap_[k].sch.ratio; }
+    float tapPegel(int k) const { return tap_[k].pegel; }
+    float tapRevZiel(int k) const { return tap_[k].revZiel; }
+    // Event lanes, seen by tests.
+    bool bounceAktiv() const { return boAktiv_; }
+    int64_t bounceStart() const { return boStart_; }
+    int64_t bounceEnde() const { return boEnde_; }
+    int64_t bounceTreffer(int k) const { return boT_[k]; }
+    float bounceRate(int k) const { return boR_[k]; }
+    float bounceGain(int k) const { return boG_[k]; }
+    bool repAktiv(int i) const { return rep_[i].aktiv; }
+    int64_t repPassLaenge(int i) const { return rep_[i].passL; }
+    int32_t repPass(int i) const { return rep_[i].pass; }
+    float repRate(int i) const { return rep_[i].rate; }
+    int32_t repFolgeZahl(int i) const { return rep_[i].folge.n; }
+    float repFolge(int i, int k) const { return rep_[i].folge.r[k]; }
+    bool foreshadowAktiv() const { return fsAktiv_; }
+    int64_t foreshadowU() const { return fsU_; }
+    float ereignisPegel() const { return evPegel_; }
+    float eingangsSpitze() const { return spitze_; }
 
     double tempo() const { return tempo_; }
     double taktBeats() const { return taktBeats_; }
@@ -349,8 +372,39 @@ private:
     void nextePass();
     void schnitt(const Stimme& s);
     int freieStimme() const;
-    int64_t snapOff(int64_t jetzt, int64_t historie, int64_t laenge) const;
+    int64_t snapOff(const float* l, const float* r, int64_t maske, int64_t jetzt, int64_t historie, int64_t laenge) const;
     void sliceSchritt(const float* ein, float* aus);
+    // Echo network: tap set-up every control step, one sample of the taps.
+    void echoKontrolle(bool akkSchritt);
+    void echoSchritt(float* aus, float* rueck);
+    void echoLeeren();
+    // Event lanes: chord repeat, split, bounce, foreshadow.
+    struct Folge {
+        float r[16] = {1};
+        int32_t n = 1;
+    };
+    struct Rep {
+        bool aktiv = false, mitFolge = false, roll = false, rueck = false;
+        int32_t quelle = -1;
+        int32_t pass = 0;
+        int64_t start = 0, basis = 256, passL = 256, minL = 256, pos = 0;
+        float revFrac = 0, rate = 1;
+        Folge folge;
+    };
+    void neuWechsel();
+    void lanesAus();
+    void startRep(Rep& r, int quelle, int64_t start, int64_t laenge, bool mitFolge, float reverse, bool roll);
+    void baueFolge(Folge& f) const;
+    void startBounce(bool mitAkkord);
+    void startSplit(long long N, float menge, bool mitAkkord, float reverse);
+    void startForeshadow(float pegel);
+    void startAkkordRep(long long N, bool roll, float reverse);
+    void baender(const float* ein);
+    void repSchritt(Rep& r, float* aus);
+    void neuSpielen(const float* ein, float* io);
+    void neuStufe(const float* ein, float* io);
+    bool ereignisAktiv() const { return rep_[0].aktiv || rep_[1].aktiv || rep_[2].aktiv || rep_[3].aktiv || boAktiv_ || fsAktiv_; }
+    void ereignisLeeren();
     float lauf(int c, float u) const;
     void resyncLive();
 
@@ -424,6 +478,55 @@ private:
     Schieber sliceSchieber_;
     float gate_ = 1;
     float sliceMixS_ = 1;
+
+    // Event lanes.
+    static constexpr int64_t kBand = 1 << 18;
+    float evPegel_ = 0;
+    bool declickWunsch_ = false;
+    float declick_[2] = {}, letzte_[2] = {}, vorletzte_[2] = {};
+    Rep rep_[4];                         // chord repeat; low, mid, high band
+    std::vector<float> bandL_[3], bandR_[3];
+    struct Bq { double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0; };
+    Bq bq200_, bq2500_;
+    double bqZ_[8][2] = {};              // 2 crossovers x 2 sections x 2 channels
+    float band_[3][2] = {};
+    bool boAktiv_ = false, boOnset_ = false;
+    int64_t boStart_ = 0, boLaenge_ = 0, boEnde_ = 0, boQuelle_ = 0;
+    int64_t boT_[6] = {}, boLen_[7] = {};
+    float boG_[7] = {}, boR_[7] = {};
+    bool fsAktiv_ = false;
+    int64_t fsU_ = 0;
+    float fsPegel_ = 0, fsZiel_ = 0;
+    int64_t splitN_ = 0;
+
+    // Echo network.
+    struct Tap {
+        Schieber sch;          // sch.ratio is the smoothed ratio
+        float ratioZiel = 1;
+        float pegel = 0, pegelZiel = 0;
+        float ton = 1, tonZiel = 1;
+        float lpL = 0, lpR = 0;
+        float panL = 0, panR = 0;
+        float rev = 0, revZiel = 0;
+        float ratioRev = 1;
+        float wow = 0, wowInc = 0;
+    };
+    SchiebeRing echoRing_{1 << 21};
+    Tap tap_[8];
+    float eZiel_ = 24000, eAkt_ = 24000;
+    bool eErst_ = true;
+    float revPhase_ = 0;
+    float wow1_ = 0, wow2_ = 0;
+    float fbLp_[2] = {}, fbLpVor_[2] = {}, fbDc_[2] = {};
+    bool freezeZiel_ = false;
+    float freezeFade_ = 0;
+    int32_t freezeL_ = 0;
+    bool akkWechselDa_ = false;
+    // Derived echo settings and their smoothed values.
+    int zeitIdx_ = 5;
+    float feedback_ = 0.3f, spread_ = 0.5f, driveF_ = 1, wowAmt_ = 0, rev_ = 0, duck_ = 0, echoMix_ = 0.5f;
+    int taps_ = 4;
+    float echoMixS_ = 0.5f, spreadS_ = 0.5f, driveS_ = 1, duckS_ = 0;
 
     float werte_[kAnzahlParam];
     std::atomic<float> kurvenEdit_[kKurvenWerte];

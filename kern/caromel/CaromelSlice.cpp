@@ -101,7 +101,7 @@ void CaromelEffekt::startStutter(float repeat, float reverse, bool roll)
         return;
     st_.aktiv = true;
     st_.roll = roll;
-    const int64_t F = snap_ > 0.0f ? snapOff(capPos_, frisch_, L) : 0;
+    const int64_t F = snap_ > 0.0f ? snapOff(capL_.data(), capR_.data(), kCapture - 1, capPos_, frisch_, L) : 0;
     st_.loopStart = capPos_ - F;
     st_.basisL = st_.passL = L;
     st_.minL = std::max(256, int32_t(3.75 / tempo_ * 48000.0 + 0.5));
@@ -157,13 +157,13 @@ int64_t CaromelEffekt::onsetSuche(const float* l, const float* r, int64_t maske,
     return haufen;
 }
 
-int64_t CaromelEffekt::snapOff(int64_t jetzt, int64_t historie, int64_t L) const
+int64_t CaromelEffekt::snapOff(const float* l, const float* r, int64_t maske, int64_t jetzt, int64_t historie, int64_t L) const
 {
     const int64_t von = std::max(jetzt - std::min(int64_t(double(L) * snap_ * 0.5), int64_t(24000)), jetzt - historie + 160);
     const int64_t bis = jetzt - 48;
     if (von >= bis)
         return 0;
-    const int64_t u = onsetSuche(capL_.data(), capR_.data(), kCapture - 1, von, bis, true);
+    const int64_t u = onsetSuche(l, r, maske, von, bis, true);
     if (u < 0)
         return 0;
     const int64_t A = jetzt - u + 64;
@@ -197,6 +197,8 @@ void CaromelEffekt::sliceSchritt(const float* ein, float* aus)
             }
         cur.fade = u;
     }
+    if (spurAn_[2] || rep_[1].aktiv)
+        baender(ein);
     float C[2] = {0, 0};
     for (Stimme& s : stimme_) {
         if (s.fade <= 0.0f)
@@ -224,7 +226,7 @@ void CaromelEffekt::sliceSchritt(const float* ein, float* aus)
         ++capPos_;
         ++frisch_;
     }
-    // The event layer joins here.
+    neuStufe(ein, C);
     sliceRing_.schreibe(C[0], C[1]);
     sliceSchieber_.ratio = ratioS_;
     float Cs[2];

@@ -89,6 +89,9 @@ void CaromelEffekt::alleLeeren()
     huelle_ = 0;
     eventZiel_ = 0;
     erkenner_.leeren();
+    echoLeeren();
+    ereignisLeeren();
+    akkWechselDa_ = false;
 }
 
 void CaromelEffekt::leeren()
@@ -107,6 +110,10 @@ void CaromelEffekt::leeren()
     mix_ = mixS_ = werte_[1] * 0.01f;
     gain_ = gainS_ = std::pow(10.0f, werte_[2] / 20.0f);
     sliceMix_ = sliceMixS_ = werte_[8] * 0.01f;
+    echoMix_ = echoMixS_ = werte_[19] * 0.01f;
+    spread_ = spreadS_ = werte_[12] * 0.01f;
+    driveF_ = driveS_ = 1.0f + 4.0f * werte_[13] * 0.01f;
+    duck_ = duckS_ = werte_[16] * 0.01f;
 }
 
 void CaromelEffekt::kontrolle()
@@ -114,6 +121,7 @@ void CaromelEffekt::kontrolle()
     // 1, 2: key and chord.
     if (uebernimmPost() && akkA_.anzahl >= 2) {
         akkWechsel_ = jetzt_;   // the echo taps step from the chord of their time
+        akkWechselDa_ = true;
         akkStandard_ = idxAk(akkA_.bezug);
     }
     if (tonA_.anzahl >= 2)
@@ -142,6 +150,8 @@ void CaromelEffekt::kontrolle()
         tempoGesehen_ = tempo_;
         taktGesehen_ = taktBeats_;
         seitStart_ = 0;
+        if (fsAktiv_)
+            eventZiel_ = 0;
     }
     // 5: derived parameters.
     const float* w = werte_;
@@ -224,7 +234,8 @@ void CaromelEffekt::kontrolle()
     }
     const float k = (ratioZiel_ < 0.3f || ratioS_ < 0.6f) ? 0.01f : 0.25f;
     ratioS_ += (ratioZiel_ - ratioS_) * k;
-    // 11: slice grain from the newest pitch.
+    // 11: echo taps and wow, slice grain from the newest pitch.
+    echoKontrolle(akkSchritt);
     schieberKorn(sliceSchieber_, erkenner_.neueste());
     // 12: Hold.
     if (hold_ && !holdVorher_) {
@@ -264,6 +275,8 @@ void CaromelEffekt::zelle()
             return;
         }
     }
+    if (boAktiv_ && eventZiel_ > 0 && jetzt_ + 16 < boStart_ + boLaenge_)
+        return;   // a bounce plays to its end
     eventZiel_ = 0;
     if (repeat > 0.1f)
         startStutter(repeat, reverse, repeat > 0.85f);
@@ -273,8 +286,6 @@ void CaromelEffekt::zelle()
         stutterEnde();
 }
 
-// The event lanes (bounce, chord figures, split, foreshadow) come later.
-void CaromelEffekt::neuZelle(long long, float, float, float, float, float, float) {}
 
 void CaromelEffekt::rechne(float* links, float* rechts, int n)
 {
@@ -324,9 +335,13 @@ void CaromelEffekt::rechne(float* links, float* rechts, int n)
         if (huelle_ < 1e-18f)
             huelle_ = 0;
         sendS_ += (sendZiel_ - sendS_) * (3.0f / glatt_);
+        echoMixS_ += (echoMix_ - echoMixS_) * 0.002f;
+        spreadS_ += (spread_ - spreadS_) * 0.002f;
+        driveS_ += (driveF_ - driveS_) * 0.002f;
+        duckS_ += (duck_ - duckS_) * 0.002f;
 
-        // The echo network joins here; until then it gives nothing back.
-        const float E[2] = {0.0f, 0.0f}, F[2] = {0.0f, 0.0f};
+        float E[2], F[2];
+        echoSchritt(E, F);
         float ein[2] = {x[0], x[1]};
         if (route_ == 1) {
             ein[0] += E[0];
@@ -336,11 +351,20 @@ void CaromelEffekt::rechne(float* links, float* rechts, int n)
         sliceSchritt(ein, S);
         const float W[2] = {route_ == 1 ? S[0] : E[0] + S[0], route_ == 1 ? S[1] : E[1] + S[1]};
 
+        freezeFade_ += ((freezeZiel_ ? 1.0f : 0.0f) - freezeFade_) * (3.0f / glatt_);
+        if (!freezeZiel_ && freezeFade_ < 1e-4f)
+            freezeFade_ = 0;
+        float alt[2] = {0, 0};
+        const bool friert = freezeFade_ > 0.0f && freezeL_ >= 2;
+        if (friert)
+            echoRing_.lies(double(freezeL_ - 1), alt[0], alt[1]);
         bool fehler = false;
         float linie[2];
         for (int c = 0; c < 2; ++c) {
             const float quelle = route_ == 0 ? S[c] : x[c];
-            float v = quelle * sendS_ + 0.0f * F[c];
+            float v = quelle * sendS_ + feedback_ * F[c];
+            if (friert)
+                v += (alt[c] - v) * freezeFade_;
             if (!std::isfinite(v))
                 fehler = true;
             v = std::clamp(v, -4.0f, 4.0f);
@@ -348,8 +372,10 @@ void CaromelEffekt::rechne(float* links, float* rechts, int n)
                 v = 0;
             linie[c] = v;
         }
-        if (!fehler)
+        if (!fehler) {
+            echoRing_.schreibe(linie[0], linie[1]);
             erkenner_.schiebe(0.5f * (linie[0] + linie[1]));
+        }
 
         float y[2];
         for (int c = 0; c < 2; ++c) {

@@ -324,4 +324,95 @@ TEST(CaromelGeraet, EveryPresetPlaysADrumLoopToFiniteOutput)
     p->setPlayHead(nullptr);
 }
 
+// The two bouncing presets on a drum loop with the transport playing: finite,
+// below full scale, and still sounding (echoes) after the loop stops. On a
+// single click "Falling Ball" drops the ball on beat 3: at 120 BPM the hits
+// after the bounce starts lie at 9453, 15314, 18947, 21200, 22597 and 23463
+// engine samples (a beat's worth of shrinking gaps), each replay weaker.
+TEST(CaromelGeraet, BouncingPresetsEchoAndDropTheirHitsAtTheHostRate)
+{
+    for (const char* name : {"Falling Ball", "Ball Chord Mix"}) {
+        auto p = kpruef::neuesGeraet("caromel");
+        ASSERT_NE(p, nullptr);
+        Kopf kopf;
+        p->setPlayHead(&kopf);
+        p->prepareToPlay(44100.0, 441);
+        for (int i = 0; i < p->getNumPrograms(); ++i)
+            if (p->getProgramName(i) == name)
+                p->setCurrentProgram(i);
+        juce::AudioBuffer<float> b(2, 441);
+        juce::MidiBuffer m;
+        float spitze = 0;
+        double nachher = 0;
+        for (int k = 0; k < 400; ++k) {   // 2 s of drums, 2 s of silence
+            for (int i = 0; i < 441; ++i) {
+                const float v = k < 200 ? trommel(int64_t((k * 441 + i) * 48000 / 44100)) : 0.0f;
+                b.setSample(0, i, v);
+                b.setSample(1, i, v);
+            }
+            p->processBlock(b, m);
+            for (int i = 0; i < 441; ++i) {
+                ASSERT_TRUE(std::isfinite(b.getSample(0, i)) && std::isfinite(b.getSample(1, i))) << name;
+                spitze = std::max(spitze, std::fabs(b.getSample(0, i)));
+                if (k >= 205 && k < 240)
+                    nachher += double(b.getSample(0, i)) * b.getSample(0, i);
+            }
+            kopf.ppq += 441 / 44100.0 * 2.0;
+        }
+        EXPECT_LT(spitze, 1.0f) << name;
+        EXPECT_GT(nachher, 1e-2) << name;
+        p->setPlayHead(nullptr);
+    }
+    // One click shortly after beat 3 of "Falling Ball".
+    auto p = kpruef::neuesGeraet("caromel");
+    ASSERT_NE(p, nullptr);
+    Kopf kopf;
+    p->setPlayHead(&kopf);
+    p->prepareToPlay(44100.0, 441);
+    for (int i = 0; i < p->getNumPrograms(); ++i)
+        if (p->getProgramName(i) == "Falling Ball")
+            p->setCurrentProgram(i);
+    p->setzeRohWert(19, 0.0f, false);   // Echo Mix 0: the hits alone
+    const double s = 44100.0 / 48000.0;
+    const int klick = int(72400 * s);
+    juce::AudioBuffer<float> b(2, 441);
+    juce::MidiBuffer m;
+    std::vector<float> aus;
+    for (int k = 0; k < 240; ++k) {
+        b.clear();
+        for (int i = 0; i < 441; ++i)
+            if (k * 441 + i == klick)
+                b.setSample(0, i, 0.8f), b.setSample(1, i, 0.8f);
+        p->processBlock(b, m);
+        aus.insert(aus.end(), b.getReadPointer(0), b.getReadPointer(0) + 441);
+        kopf.ppq += 441 / 44100.0 * 2.0;
+    }
+    int live = klick;
+    for (int i = klick; i < klick + 600; ++i)
+        if (std::fabs(aus[size_t(i)]) > std::fabs(aus[size_t(live)]))
+            live = i;
+    const int versatz = live - klick;   // the rate conversion's delay
+    const int treffer[6] = {9453, 15314, 18947, 21200, 22597, 23463};
+    float vorher = 0;
+    int spaeter = 0;
+    for (int k = 0; k < 5; ++k) {
+        const int a = int((72000 + treffer[k]) * s) + versatz, e = int((72000 + treffer[k + 1]) * s) + versatz;
+        int wo = a;
+        for (int i = a; i < e; ++i)
+            if (std::fabs(aus[size_t(i)]) > std::fabs(aus[size_t(wo)]))
+                wo = i;
+        EXPECT_GT(std::fabs(aus[size_t(wo)]), 0.05f) << k;
+        // The click sits a little way into each replay, further as the
+        // replays slow down by Fall (2 semitones); each is Decay (28 %) weaker.
+        EXPECT_LT(wo - a, int(600 * s)) << k;
+        if (k > 0) {
+            EXPECT_GT(wo - a, spaeter) << k;
+            EXPECT_NEAR(std::fabs(aus[size_t(wo)]) / vorher, 0.72f, 0.03f) << k;
+        }
+        spaeter = wo - a;
+        vorher = std::fabs(aus[size_t(wo)]);
+    }
+    p->setPlayHead(nullptr);
+}
+
 } // namespace

@@ -74,7 +74,7 @@ KETTE = [
     ("stripel", "Vocoder at its defaults, its bands in the key, speaking with the voices of its rack, Vosk's among them",
      {"bei": "vosk"}),
     ("glazard", "Spectral slots at their defaults (Smear in slot 1), key and chord following on"),
-    ("caromel", "Slices on the transport at its defaults, key and chord following on"),
+    ("caromel", "Slices and echoes on the transport at its defaults, key and chord following on"),
 ]
 
 
