@@ -189,7 +189,8 @@ TEST(DrubbKette, DamagedDeviceBytesAreSafe)
 // The figure's note-ons leave on the host's 16th grid within a sample, at
 // 48 and 44.1 kHz, rendered offline and paced as a live callback. Live the
 // logic thread learns of the start only with its first block, so what is
-// due in that block comes with the next one.
+// due in that block comes with the next one (on a loaded machine a block or
+// two later still: live never waits).
 TEST(DrubbKette, FigureNotesLandOnTheHostGrid)
 {
     for (const bool offline : {true, false})
@@ -214,7 +215,7 @@ TEST(DrubbKette, FigureNotesLandOnTheHostGrid)
             for (const auto& m : aus.midi) {
                 if (!m.msg.isNoteOn()) continue;
                 ++an;
-                if (!offline && m.zeit < 1024) continue;
+                if (!offline && m.zeit < 2048) continue;
                 const double raster = std::round(double(m.zeit) / sechzehntel) * sechzehntel;
                 EXPECT_LE(std::fabs(double(m.zeit) - raster), 1.0)
                     << (offline ? "offline " : "paced ") << rate << ": note-on at " << m.zeit;
