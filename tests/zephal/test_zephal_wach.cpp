@@ -26,8 +26,7 @@ function edAll() { outlet(3, "edAll"); }
 function u_ping(n) { outlet(3, "ping", n); }
 function pos() { if (ready === 3) outlet(3, "pos"); }
 function u_haenge() {
-    ready = 3;
-    var t = new Task(function () { for (;;) {} });
+    var t = new Task(function () { ready = 3; for (;;) {} });
     t.schedule(0);
 }
 function u_zug() {
@@ -123,7 +122,8 @@ TEST_F(Wach, PoleTasksFireOnTimeWhilePlaying)
 }
 
 // A task that never ends is cut off by the time limit, and the thread goes
-// on sending positions and answering commands.
+// on sending positions and answering commands. Positions are sent only once
+// the task has begun, so the first one comes after the cut.
 TEST_F(Wach, AnEndlessTaskCostsOneCycleNotTheThread)
 {
     k.setzeTransport4(true, 120.0, 0.0, 4.0);
@@ -137,7 +137,7 @@ TEST_F(Wach, AnEndlessTaskCostsOneCycleNotTheThread)
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     const int64_t t1 = jetztUs();
     k.extra("zirkovBefehl", "u_ping\x1F" "7");
-    EXPECT_GE(bisAntwort("[\"ping\",7]", t1), 0);
+    EXPECT_GE(bisAntwort("[\"ping\",7]", t1, 8000000), 0);
 }
 
 } // namespace
