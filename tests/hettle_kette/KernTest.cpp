@@ -250,15 +250,24 @@ TEST(HettleKern, BrowserPartOfTheStateText)
     Ordner o;
     const fs::path a = o.p / "loop.wav";
     schreibe(a, 110.0, 0.5);
+    // True once the condition has held: the folder browser works on, so a second look may differ.
     auto warte = [](const std::function<bool()>& f) {
-        for (int i = 0; i < 5000 && !f(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return f();
+        for (int i = 0; i < 5000; ++i) {
+            if (f()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
     };
     auto k = neu();
     k->extra("sample", a.string());
     k->ladenAbwarten();
     k->extra("ordner", "scan\x1f" "0\x1f" + o.p.string());
-    ASSERT_TRUE(warte([&] { return k->zustand().find('\x1e') != std::string::npos; }));
+    // The browser's part is whole once its scan has marked the loaded file.
+    ASSERT_TRUE(warte([&] {
+        const std::string t = k->zustand();
+        const size_t s = t.find('\x1e');
+        return s != std::string::npos && t.find("loop.wav", s) != std::string::npos;
+    }));
     const std::string z = k->zustand();
     const size_t trenner = z.find('\x1e');
     EXPECT_EQ(z.compare(0, 6, "HETL4;"), 0);
