@@ -35,7 +35,12 @@ if len(gleich) == n:
     assert filecmp.cmp(os.path.join(a, 'song.wav'), os.path.join(b, 'song.wav'), shallow=False), 'song.wav differs'
 PY
 grep -q "^devices heard: " "$tmp/bericht1.txt" || fail "no devices heard line"
-[ "$(grep '^devices heard: ' "$tmp/bericht1.txt")" = "$(grep '^devices heard: ' "$tmp/bericht2.txt")" ] || fail "the devices heard differ"
+# Unless a run's own measure found a rack changing by itself (the report then says so),
+# both runs hear the same devices.
+if ! grep -q 'changes from run to run)' "$tmp/bericht1.txt" "$tmp/bericht2.txt"; then
+  [ "$(grep '^devices heard: ' "$tmp/bericht1.txt")" = "$(grep '^devices heard: ' "$tmp/bericht2.txt")" ] || {
+    diff "$tmp/bericht1.txt" "$tmp/bericht2.txt" || true; fail "the devices heard differ"; }
+fi
 # The whole chain's report names the devices left out here.
 if [ -n "$ohne" ]; then
   (cd "$wurzel" && python3 tools/hauptlauf/hauptlauf.py vorbereiten "$tmp/voll" --bars 1 > /dev/null)
