@@ -79,6 +79,8 @@ const ParamTafel& paramTafel()
 
 } // namespace
 
+const char* K_tamberl::standardKlang(int t) { return t >= 0 && t < kSpuren ? kDefaultSound[t] : ""; }
+
 float K_tamberl::pegelKurve(float x)
 {
     x = std::clamp(x, 0.0f, 1.0f);
@@ -149,9 +151,8 @@ K_tamberl::K_tamberl()
     couple.store(0.0f);
     life.store(0.5f);
     rebuildFlag.store(true);
+    startZustand();
 }
-
-K_tamberl::~K_tamberl() = default;
 
 const qivtarn::ParamInfo* K_tamberl::param(int i) const
 {
@@ -304,9 +305,19 @@ void K_tamberl::rechne(float* links, float* rechts, int n)
         ++ringLies;
     }
     {
-        const double beat = ppq + seitTransport * tempo / 2880000.0;
+        // The host's position comes with each host block, whose start the rate
+        // converter's pieces do not meet: taken as it is, the beat would jump
+        // back and forth by a few frames every block, re-anchoring the pattern
+        // and losing or shifting hits. While it agrees with the running count
+        // it only confirms it; a start, a stop or a jump takes it as it is.
+        double beat = ppq + seitTransport * tempo / 2880000.0;
+        if (spielt && laufGueltig && std::fabs(beat - laufBeat) <= 2.0 * 1024.0 * tempo / 2880000.0) beat = laufBeat;
         scheduler->process(beat, tempo, tempo, n, 48000.0, spielt, schleife ? schleifeStart : 0.0,
                            schleife ? schleifeEnde : 0.0, Rueckruf { this, n });
+        double ende = beat + double(n) * tempo / 2880000.0;
+        if (schleife && beat < schleifeEnde && ende >= schleifeEnde) ende = schleifeStart + (ende - schleifeEnde);
+        laufBeat = ende;
+        laufGueltig = spielt && std::isfinite(ende);
     }
     for (int t = 0; t < kSpuren; ++t) {
         int& c = notenAus[t];
@@ -333,6 +344,7 @@ void K_tamberl::leeren()
 {
     engine.reset();
     scheduler->anchored = false;
+    laufGueltig = false;
     bmAlleAus(position);
 }
 

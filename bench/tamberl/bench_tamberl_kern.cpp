@@ -1,6 +1,7 @@
-// The Tamberl device kernel at 48 kHz in 1024-frame blocks, its five default
-// tracks hit on every sixteenth at 120 BPM through the pattern hit callback;
-// the counter is this thread's CPU time divided by the audio time.
+// The Tamberl device kernel at 48 kHz in 1024-frame blocks: its five default
+// tracks hit on every sixteenth at 120 BPM through the pattern hit callback,
+// and the kernel playing its example pattern with the transport; the counter
+// is this thread's CPU time divided by the audio time.
 #include "dev_tamberl.h"
 #include "dev_tamberl_intern.h"
 
@@ -51,6 +52,29 @@ void KernFuenfSpurenSechzehntel(benchmark::State& st)
     st.counters["echtzeit_anteil"] = sekunden / audio;
 }
 
+void KernBeispielMuster(benchmark::State& st)
+{
+    auto basis = qivvst::macheKern_tamberl();
+    auto* k = static_cast<qivvst::K_tamberl*>(basis.get());
+    k->vorbereiten(kBlock);
+    k->setzeZustand(""); // the example document with its 14 hits
+    k->setzeTransport4(true, 120.0, 0.0, 4.0);
+    float l[kBlock], r[kBlock];
+    qivvst::Kern::MidiOut aus[256];
+    double sekunden = 0, audio = 0;
+    for (auto _ : st) {
+        const double t0 = cpuSekunden();
+        for (int b = 0; b < 48000 / kBlock; ++b) {
+            k->rechne(l, r, kBlock);
+            k->holeBegleitMidi(aus, 256, kBlock);
+        }
+        benchmark::DoNotOptimize(l[0]);
+        sekunden += cpuSekunden() - t0;
+        audio += (48000 / kBlock) * kBlock / 48000.0;
+    }
+    st.counters["echtzeit_anteil"] = sekunden / audio;
+}
+
 double kleinster(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 BENCHMARK(KernFuenfSpurenSechzehntel)
@@ -59,5 +83,10 @@ BENCHMARK(KernFuenfSpurenSechzehntel)
     ->ComputeStatistics("min", kleinster);
 
 } // namespace
+
+BENCHMARK(KernBeispielMuster)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", kleinster);
 
 BENCHMARK_MAIN();

@@ -4,13 +4,18 @@
 #include "Allokzaehler.h"
 #include "Geraete.h"
 #include "KettenPruefstand.h"
+#include "PanthalZustand.h"
 #include "PanthalProcessor.h"
 #include "QivProcessor.h"
 #include "dev_tamberl_intern.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <thread>
 
 namespace {
 
@@ -168,6 +173,263 @@ TEST(TamberlKette, DamagedDeviceBytesAreSafe)
 {
     kpruef::pruefeBeschaedigteBytes(geraet(), kette,
                                     [](juce::AudioPluginInstance& p) { return spiele(p, 8, alleFuenf()).audio; }, 12);
+}
+
+// A device state whose kernel text is empty, as a host that saved nothing of
+// the kernel hands it back: the kernel takes the example document with its hits.
+pruef::Bytes leererKern()
+{
+    pruef::Bytes b;
+    auto zahl = [&](uint32_t x) {
+        for (int k = 0; k < 4; ++k) b.push_back(uint8_t(x >> (8 * k)));
+    };
+    auto text = [&](const char* t) { b.insert(b.end(), t, t + std::strlen(t) + 1); };
+    zahl(0x51495656); // 'QIVV'
+    zahl(1);
+    text("tamberl");
+    zahl(0); // program
+    zahl(0); // no parameter values
+    zahl(0); // no follow
+    text("");
+    zahl(0x55494752); // zoom
+    zahl(100);
+    return b;
+}
+
+// The transport at a tempo from ppq 0, optionally looping; ppq advances per block.
+struct Band final : juce::AudioPlayHead {
+    double rate = 48000.0, bpm = 120.0, ppq = 0.0, schleifeEnde = 0.0;
+    int64_t probe = 0;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo p;
+        p.setIsPlaying(true);
+        p.setBpm(bpm);
+        p.setTimeInSamples(probe);
+        p.setPpqPosition(ppq);
+        p.setTimeSignature(juce::AudioPlayHead::TimeSignature {});
+        if (schleifeEnde > 0.0) {
+            p.setIsLooping(true);
+            p.setLoopPoints(juce::AudioPlayHead::LoopPoints { 0.0, schleifeEnde });
+        }
+        return p;
+    }
+    void weiter(int n)
+    {
+        probe += n;
+        ppq += double(n) / rate * bpm / 60.0;
+        if (schleifeEnde > 0.0 && ppq >= schleifeEnde) ppq -= schleifeEnde;
+    }
+};
+
+struct Note {
+    int64_t frame;
+    int note, staerke;
+    bool an;
+};
+
+std::vector<Note> spieleBand(juce::AudioProcessor& p, double rate, int bloecke, juce::AudioBuffer<float>* audio = nullptr)
+{
+    Band band;
+    band.rate = rate;
+    p.setPlayHead(&band);
+    const int kanaele = std::max({ 2, p.getTotalNumInputChannels(), p.getTotalNumOutputChannels() });
+    juce::AudioBuffer<float> b(kanaele, 512);
+    if (audio) audio->setSize(2, bloecke * 512);
+    std::vector<Note> aus;
+    for (int i = 0; i < bloecke; ++i) {
+        b.clear();
+        juce::MidiBuffer m;
+        p.processBlock(b, m);
+        if (audio)
+            for (int c = 0; c < 2; ++c) audio->copyFrom(c, i * 512, b, c, 0, 512);
+        for (const auto x : m) {
+            const auto n = x.getMessage();
+            if (n.isNoteOnOrOff())
+                aus.push_back({ int64_t(i) * 512 + x.samplePosition, n.getNoteNumber(), n.getVelocity(), n.isNoteOn() });
+        }
+        band.weiter(512);
+    }
+    p.setPlayHead(nullptr);
+    return aus;
+}
+
+// The example pattern's hits: track, beat and velocity, each track in its own
+// loop, for the beats below `bis`.
+struct Schlag {
+    int track;
+    double beat;
+    float vel;
+};
+std::vector<Schlag> beispielSchlaege(double bis)
+{
+    struct Spur {
+        double loop;
+        std::vector<std::pair<double, float>> ev;
+    };
+    const Spur spuren[5] = { { 4, { { 0, 1 }, { 1.5, 0.55f }, { 2, 0.9f }, { 3.5, 0.7f } } },
+                             { 4, { { 1, 0.9f }, { 2.994, 0.4f }, { 3, 0.95f } } },
+                             { 1.75, { { 0, 0.6f }, { 0.875, 0.4f } } },
+                             { 10.0 / 3.0, { { 1, 0.8f }, { 1.004, 0.5f }, { 2.2, 0.7f } } },
+                             { 5, { { 2.5, 0.8f }, { 4.25, 0.5f } } } };
+    std::vector<Schlag> s;
+    for (int t = 0; t < 5; ++t)
+        for (int n = 0; n * spuren[t].loop < bis; ++n)
+            for (const auto& [beat, vel] : spuren[t].ev)
+                if (n * spuren[t].loop + beat < bis) s.push_back({ t, n * spuren[t].loop + beat, vel });
+    return s;
+}
+
+TEST(TamberlKette, RestoredChainPlaysTheExamplePattern)
+{
+    for (double rate : { 48000.0, 44100.0 }) {
+        auto p = kpruef::ladeTarn512(rate);
+        ASSERT_NE(p, nullptr);
+        kpruef::setze(*p, kette(leererKern()));
+        const int bloecke = int(4.0 * rate / 512); // 8 beats at 120 BPM
+        juce::AudioBuffer<float> audio;
+        const auto noten = spieleBand(*p, rate, bloecke, &audio);
+        EXPECT_TRUE(kpruef::endlich(audio));
+        EXPECT_GT(audio.getRMSLevel(0, 0, audio.getNumSamples()), 1e-3f) << rate;
+        EXPECT_GT(audio.getRMSLevel(1, 0, audio.getNumSamples()), 1e-3f) << rate;
+
+        const double proBeat = rate / 2.0, proKernFrame = rate / 48000.0;
+        // At 48 kHz the kernel's frames are the host's. At another rate the
+        // converter renders the kernel ahead of the host block in pieces of
+        // 32 kernel frames and the notes fetched after a block are spread over
+        // it, so they arrive early by up to two pieces.
+        const bool gleich = rate == 48000.0;
+        const double frueh = gleich ? 1.0 : 64.0, spaet = 1.0, abstand = gleich ? 1.0 : 64.0;
+        const double letzter = double(bloecke * 512) / proBeat;
+        std::vector<Schlag> erwartet = beispielSchlaege(letzter - 0.01);
+        std::vector<Note> an;
+        std::vector<size_t> stelle; // where each note-on is in what was sent
+        for (size_t i = 0; i < noten.size(); ++i)
+            if (noten[i].an) {
+                an.push_back(noten[i]);
+                stelle.push_back(i);
+            }
+        ASSERT_EQ(an.size(), erwartet.size()) << rate;
+        std::vector<bool> benutzt(an.size());
+        double kleinste = 1e9, groesste = -1e9;
+        for (const auto& s : erwartet) {
+            const double frame = s.beat * proBeat;
+            const int staerke = std::clamp(int(std::lround(s.vel * 127.0f)), 1, 127);
+            bool gefunden = false;
+            for (size_t i = 0; i < an.size() && !gefunden; ++i)
+                if (!benutzt[i] && an[i].note == 36 + s.track && double(an[i].frame) - frame >= -frueh
+                    && double(an[i].frame) - frame <= spaet) {
+                    benutzt[i] = gefunden = true;
+                    kleinste = std::min(kleinste, double(an[i].frame) - frame);
+                    groesste = std::max(groesste, double(an[i].frame) - frame);
+                    EXPECT_EQ(an[i].staerke, staerke) << rate << " track " << s.track << " beat " << s.beat;
+                }
+            EXPECT_TRUE(gefunden) << rate << " track " << s.track << " beat " << s.beat;
+        }
+        EXPECT_LE(groesste - kleinste, gleich ? 1.0 : frueh) << rate << ": " << kleinste << ".." << groesste;
+        // Each note ends 1919 kernel frames after it began, or where the next
+        // hit of its track begins when that comes first.
+        for (size_t i = 0; i < an.size(); ++i) {
+            int64_t naechstes = INT64_MAX, ende = -1;
+            for (size_t j = 0; j < an.size(); ++j)
+                if (an[j].note == an[i].note && an[j].frame > an[i].frame) naechstes = std::min(naechstes, an[j].frame);
+            for (size_t j = stelle[i] + 1; j < noten.size(); ++j)
+                if (!noten[j].an && noten[j].note == an[i].note) {
+                    ende = noten[j].frame;
+                    break;
+                }
+            const double soll = std::min(double(an[i].frame) + 1919.0 * proKernFrame, double(naechstes));
+            if (soll >= double(bloecke * 512) - 1.0) continue;
+            EXPECT_NEAR(double(ende), soll, abstand) << rate << " note " << an[i].note << " at " << an[i].frame;
+        }
+    }
+}
+
+std::string kernText(const juce::MemoryBlock& m)
+{
+    qivvst::PnthInhalt inhalt;
+    if (!qivvst::liesPnth(m.getData(), m.getSize(), inhalt) || inhalt.saetze.empty()) return {};
+    return std::string((const char*)inhalt.saetze[0].daten, inhalt.saetze[0].groesse);
+}
+
+TEST(TamberlKette, SaveAndRestoreKeepTheDocument)
+{
+    auto a = kpruef::ladeTarn512(48000.0);
+    ASSERT_NE(a, nullptr);
+    kpruef::setze(*a, kette(leererKern()));
+    spieleBand(*a, 48000.0, 20);
+    const juce::MemoryBlock gespeichert = pruef::holeGastZustand(*a);
+    const std::string s = kernText(gespeichert);
+    EXPECT_NE(s.find("\"seed\":3907149205"), std::string::npos); // the example's hits were saved
+    EXPECT_NE(s.find("\"ui\":{\"bpm\":120"), std::string::npos);
+
+    auto b = kpruef::ladeTarn512(48000.0);
+    ASSERT_NE(b, nullptr);
+    kpruef::setze(*b, gespeichert);
+    EXPECT_FALSE(spieleBand(*b, 48000.0, 100).empty());
+    EXPECT_EQ(kernText(pruef::holeGastZustand(*b)), s);
+}
+
+// The device's processBlock with the example's hits carrying ratchets and
+// flams, across a host loop and a tempo change, while the message thread
+// keeps applying documents: nothing is allocated on the audio side.
+TEST(TamberlGeraet, PlaybackAllocatesNothingWhileDocumentsApply)
+{
+    if (!qiv::allokzaehler::wirkt()) GTEST_SKIP() << "allocation counting not in place";
+    Band band;
+    band.rate = 44100.0;
+    band.schleifeEnde = 3.0;
+    qivvst::PanthalProcessor h(true);
+    h.setPlayHead(&band);
+    ASSERT_TRUE(h.fuegeEin("tamberl", -1));
+    h.prepareToPlay(44100.0, 512);
+    auto* q = dynamic_cast<qivvst::QivProcessor*>(h.proc(0));
+    ASSERT_NE(q, nullptr);
+    auto* k = kernVon(*q);
+    ASSERT_NE(k, nullptr);
+    std::string a = qivvst::K_tamberl::beispielMuster();
+    for (const char* seed : { "\"seed\":1390851129", "\"seed\":311111476", "\"seed\":2301595692" }) {
+        const auto i = a.find(seed);
+        ASSERT_NE(i, std::string::npos);
+        a.insert(i + std::strlen(seed), ",\"x\":{\"ra\":3,\"rt\":50,\"fl\":25,\"wb\":[2,0.3]}");
+    }
+    const std::string b = qivvst::K_tamberl::leeresMuster();
+    k->setzeZustand(a);
+
+    juce::AudioBuffer<float> puffer(2, 512);
+    juce::MidiBuffer m;
+    m.ensureSize(8192);
+    auto block = [&] {
+        puffer.clear();
+        m.clear();
+        h.processBlock(puffer, m);
+        band.weiter(512);
+    };
+    for (int i = 0; i < 8; ++i) block();
+
+    std::atomic<bool> halt { false };
+    std::atomic<int> angewandt { 0 };
+    std::thread nachrichten([&] {
+        while (!halt.load()) {
+            k->muster(angewandt % 3 == 2 ? b : a, false);
+            ++angewandt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    int toene = 0;
+    const size_t n = qiv::allokzaehler::zaehle([&] {
+        for (int i = 0; i < 400; ++i) {
+            if (i == 200) band.bpm = 97.0;
+            block();
+            for (const auto x : m) toene += x.getMessage().isNoteOn();
+        }
+    });
+    halt.store(true);
+    nachrichten.join();
+    h.setPlayHead(nullptr);
+    EXPECT_EQ(n, 0u);
+    EXPECT_GT(angewandt.load(), 2);
+    EXPECT_GT(toene, 20);
 }
 
 } // namespace

@@ -487,3 +487,54 @@ TEST(TamberlKern, PatternPlaybackAllocatesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// At a host rate other than 48 kHz the rate converter renders the kernel in
+// pieces of 32 frames ahead of the host block, while the host's position
+// comes at each host block's start. The pattern keeps the running count of
+// the kernel's frames: every hit once, evenly spaced.
+TEST(TamberlKern, PatternKeepsTimeWhenBlocksDoNotMeetTheHost)
+{
+    auto k = neu();
+    ASSERT_TRUE(k->editorRef().loadJson(
+        "{\"format\":\"qiv-tamberl-seq\",\"globalLen\":0,\"nextId\":3,\"tracks\":["
+        "{\"loopLen\":1,\"events\":[{\"id\":1,\"t\":0,\"vel\":1,\"place\":0.5,\"seed\":3},"
+        "{\"id\":2,\"t\":0.5,\"vel\":1,\"place\":0.5,\"seed\":4}]},"
+        "{\"loopLen\":4,\"events\":[]},{\"loopLen\":4,\"events\":[]},{\"loopLen\":4,\"events\":[]},"
+        "{\"loopLen\":4,\"events\":[]}]}",
+        nullptr));
+    Block b;
+    MidiOut aus[256];
+    int64_t gerendert = 0, abgeholt = 0;
+    std::vector<int64_t> an;
+    for (int i = 0; i < 400; ++i) {
+        const double hostStart = i * 512.0;
+        k->setzeTransport4(true, 120.0, hostStart / 44100.0 * 2.0, 4.0);
+        // A lead of two pieces past what this host block needs.
+        const int64_t ziel = int64_t(std::ceil((hostStart + 512.0) * 48000.0 / 44100.0 / 32.0)) * 32 + 64;
+        while (gerendert < ziel) {
+            k->rechne(b.l.data(), b.r.data(), 32);
+            gerendert += 32;
+        }
+        const int64_t p = k->begleitPosition();
+        const int m = k->holeBegleitMidi(aus, 256, int(p));
+        for (int j = 0; j < m; ++j)
+            if (aus[j].status == 0x90) an.push_back(abgeholt + aus[j].versatz);
+        abgeholt += p;
+    }
+    ASSERT_EQ(int64_t(an.size()), gerendert / 12000 + 1);
+    for (size_t j = 0; j < an.size(); ++j) EXPECT_EQ(an[j], int64_t(j) * 12000) << j;
+
+    // A jump is taken as it is: from beat 100.25 the hit at 100.5 comes 6000 frames later.
+    k->setzeTransport4(true, 120.0, 100.25, 4.0);
+    k->rechne(b.l.data(), b.r.data(), 512);
+    EXPECT_EQ(k->holeBegleitMidi(aus, 256, 512), 0);
+    for (int i = 0; i < 12; ++i) k->rechne(b.l.data(), b.r.data(), 512);
+    const auto l = liste(*k);
+    ASSERT_FALSE(l.empty());
+    EXPECT_EQ(l[0].status, 0x90);
+    EXPECT_EQ(l[0].versatz, 6000 - 512);
+}
+
+} // namespace

@@ -63,6 +63,7 @@ KETTE = [
      {"still": "needs a sample file loaded by the user"}),
     ("colvane", "Partial lattice voice, its first preset, follow on"),
     ("hettle", "Resynthesised built-in source, defaults, follow on"),
+    ("tamberl", "Percussion machine, its example pattern with the transport", {"zustand": lambda: _tamberl()}),
     ("gemmel", "Drawn-shape synthesiser, default outlines, follow on"),
     ("snarel", "Chord patterns on its rhythm mask with the transport, defaults, follow on"),
     ("wexen", "Coupled oscillators, driven by the chain before it"),
@@ -101,6 +102,16 @@ def _mammet():
         return t.encode() + b'\0'
     return (struct.pack('<ii', 0x51495656, 1) + text('mammet') + struct.pack('<ii', 0, 0)
             + struct.pack('<iii', 1, 1, 0) + text('') + struct.pack('<iii', 0, 0x55494752, 100))
+
+
+def _tamberl():
+    """Tamberl's device state with an empty kernel text: the kernel then takes its example
+    pattern with the hits (a device from its defaults holds no hits and stays silent)."""
+    import struct
+    def text(t):
+        return t.encode() + b'\0'
+    return (struct.pack('<ii', 0x51495656, 1) + text('tamberl') + struct.pack('<iii', 0, 0, 0) + text('')
+            + struct.pack('<ii', 0x55494752, 100))
 
 
 def optionen(eintrag):
