@@ -62,7 +62,7 @@ struct PresetTab {
     {
         for (int i = 0; i < kAnzahlPresets; ++i) {
             baueVoreinstellung(kPresetQuellen[i], werte[i]);
-            satz[i] = SorvelPreset{kPresetQuellen[i].name, kAnzahlParam, werte[i]};
+            satz[i] = SorvelPreset{kPresetQuellen[i].name, "", nullptr, werte[i], kAnzahlParam};
         }
     }
 };
@@ -114,9 +114,9 @@ int SorvelInstrument::anzahlPresets()
     return kAnzahlPresets;
 }
 
-const SorvelPreset& SorvelInstrument::preset(int i)
+const SorvelPreset* SorvelInstrument::preset(int i)
 {
-    return tab().satz[std::clamp(i, 0, kAnzahlPresets - 1)];
+    return &tab().satz[std::clamp(i, 0, kAnzahlPresets - 1)];
 }
 
 void SorvelInstrument::vorbereiten(int)

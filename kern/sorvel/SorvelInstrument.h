@@ -59,6 +59,7 @@ public:
 
     void setzeSkala(int root, const float* cents, int count, float period);
     void setzeStimmung(double cent) { stimmCent_ = cent; } // tuning offset set with the key
+    double stimmung() const { return stimmCent_; }
     double skalaVersatz(int note) const;
 
     void stimmeStart(int note, int velocity, float versatz);
@@ -69,7 +70,7 @@ public:
     void steuerWerte();
 
     static int anzahlPresets();
-    static const SorvelPreset& preset(int i);
+    static const SorvelPreset* preset(int i); // clamped into the bank, never null
 
     // Display values.
     int lebendeStimmen() const { return anzLebend_.load(std::memory_order_relaxed); }

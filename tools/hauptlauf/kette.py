@@ -65,6 +65,7 @@ KETTE = [
     ("hettle", "Resynthesised built-in source, defaults, follow on"),
     ("gemmel", "Drawn-shape synthesiser, default outlines, follow on"),
     ("snarel", "Chord patterns on its rhythm mask with the transport, defaults, follow on"),
+    ("sorvel", "Two aged layers per voice, swell and scrub with the transport, defaults, follow on"),
     ("wexen", "Coupled oscillators, driven by the chain before it"),
     # effects
     ("slabbe", "Plate at its defaults, its fundamental on the key's root"),
