@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 using sorvel::SorvelInstrument;
@@ -169,6 +170,11 @@ TEST(SorvelNach, ScrubRueckwaertsUndTrockenVorDerAufnahme)
             sprung = std::max(sprung, double(std::fabs(nass.l[size_t(i + 1)] - nass.l[size_t(i)])));
         EXPECT_LT(sprung, 0.06) << beat;
     }
+    // Scrub off: once the slice has faded out the display shows no scrub,
+    // without waiting for the next boundary.
+    nass.setze("scrub", 0);
+    nass.samples(kBeat / 2);
+    EXPECT_EQ(nass.e->scrubZustand(), 0);
 }
 
 // Freeze loops one slice at every boundary until switched off; switching it
@@ -210,31 +216,39 @@ TEST(SorvelNach, FrierenWiederholtBisAus)
 // that sample; the limiter keeps every sample within 0.98.
 TEST(SorvelNach, SicherheitsRuecksetzungUndBegrenzer)
 {
-    Lauf a;
-    qivtarn::Note n;
-    n.art = qivtarn::Note::An;
-    n.hoehe = 60;
-    n.staerke = 100;
-    a.e->note(n, 0);
-    const int64_t ab = 2 * 4800;
-    a.quelle = [ab](int64_t k) { return k < ab ? 0.3f : 150.0f; };
-    a.samples(4800);
-    EXPECT_EQ(a.e->lebendeStimmen(), 1);
-    EXPECT_EQ(a.e->stimme(0).aktiv, 1);
-    a.samples(4800);
-    int erste = -1;
-    for (int i = 4800; i < 9600; ++i)
-        if (a.l[size_t(i)] == 0.0f) {
-            erste = i;
-            break;
+    // 150 as the fault level asks; a NaN or an infinity from the voices is a fault too.
+    for (float fehler : {150.0f, -150.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        Lauf a;
+        qivtarn::Note n;
+        n.art = qivtarn::Note::An;
+        n.hoehe = 60;
+        n.staerke = 100;
+        a.e->note(n, 0);
+        const int64_t ab = 2 * 4800;
+        a.quelle = [ab, fehler](int64_t k) { return k < ab ? 0.3f : fehler; };
+        a.samples(4800);
+        EXPECT_EQ(a.e->lebendeStimmen(), 1);
+        EXPECT_EQ(a.e->stimme(0).aktiv, 1);
+        a.samples(4800);
+        int erste = -1;
+        for (int i = 4800; i < 9600; ++i)
+            if (a.l[size_t(i)] == 0.0f) {
+                erste = i;
+                break;
+            }
+        ASSERT_GE(erste, 4800) << fehler;
+        EXPECT_LT(erste, 4800 + 40) << fehler;
+        if (std::isfinite(fehler)) {
+            EXPECT_GT(std::fabs(a.l[size_t(erste - 1)]), 0.9f); // loud and limited just before
         }
-    ASSERT_GT(erste, 4800);
-    EXPECT_LT(erste, 4800 + 40);
-    EXPECT_GT(std::fabs(a.l[size_t(erste - 1)]), 0.9f); // loud and limited just before
-    EXPECT_EQ(a.r[size_t(erste)], 0.0f);
-    EXPECT_EQ(a.e->stimme(0).aktiv, 0);
-    EXPECT_EQ(a.e->lebendeStimmen(), 0);
-    for (size_t i = 0; i < a.l.size(); ++i) ASSERT_LE(std::fabs(a.l[i]), 0.98f) << i;
+        EXPECT_EQ(a.r[size_t(erste)], 0.0f);
+        EXPECT_EQ(a.e->stimme(0).aktiv, 0) << fehler;
+        EXPECT_EQ(a.e->lebendeStimmen(), 0) << fehler;
+        for (size_t i = 0; i < a.l.size(); ++i) {
+            ASSERT_TRUE(std::isfinite(a.l[i])) << fehler << " " << i;
+            ASSERT_LE(std::fabs(a.l[i]), 0.98f) << fehler << " " << i;
+        }
+    }
 
     // Loud but below the fault level: limited, never reset.
     for (float amp : {2.0f, 40.0f}) {
