@@ -43,8 +43,8 @@ test("opening starts with qiv_init and qiv_size only, and the preset list is the
   assert.equal(await seite.title(), "Sorvel");
   // The bus buttons show exactly while the device reports a channel. Follow carries its label.
   const bus = await seite.evaluate(() => window.SorvelSeite.zustand.bus);
-  assert.equal(await seite.locator(".bus").first().isVisible(), bus >= 0 && bus <= 3);
-  assert.equal(await seite.locator("#follow").getAttribute("aria-label"), "Follow maestrel");
+  assert.equal(await seite.locator("#bus").isVisible(), bus >= 0 && bus <= 3);
+  assert.equal(await seite.locator("#folgen").getAttribute("aria-label"), "Follow maestrel");
   assert.deepEqual(fehler, []);
   assert.deepEqual(await seite.evaluate(() => window.__fehler), []);
   await seite.close();
@@ -88,6 +88,13 @@ test("a choice button sends one framed change and a double-click restores the st
   const r = (await rufe()).filter((x) => ["qiv_set", "qiv_griff"].includes(x[0]));
   assert.deepEqual(r.slice(0, 3), [["qiv_griff", rate, 1], ["qiv_set", rate, 0], ["qiv_griff", rate, 0]]);
   assert.ok(r.some((x) => x[0] === "qiv_set" && x[1] === grad && x[2] === 0), "the start value is sent though shown");
+  // Stepping back from the first preset wraps to the last; zoom sends the stage size.
+  await seite.getByLabel("Previous preset").click();
+  await seite.getByRole("button", { name: "125%" }).click();
+  await seite.waitForTimeout(200);
+  const s = (await rufe()).filter((x) => ["qiv_preset", "qiv_size"].includes(x[0]));
+  assert.deepEqual(s.slice(-2), [["qiv_preset", 24], ["qiv_size", 125, 1280, 800]]);
+  await seite.waitForFunction(() => document.getElementById("presetname").textContent === "Sub Floor");
   assert.deepEqual(fehler, []);
   await seite.close();
 });

@@ -12,12 +12,13 @@ const bruecke = globalThis.QivBuehne.verbinde(getNativeFunction, globalThis.QIV_
 const rufe = (name, ...a) => bruecke.rufe(name, ...a);
 const seite = document.getElementById("seite");
 const QS = globalThis.QivSeitenteile;
-const { element, platziere } = QS.bausteine(seite);
+const { element } = QS.bausteine(seite);
+const { el, knopf } = QS.dom(seite);
 const T = globalThis.T512;
 
 const Z = {
   V: [], zeilen: [], index: {}, geaendert: [], griffe: [], presets: [], preset: 0, bus: -1, follow: true,
-  groesse: 100, dirty: true, anz: null,
+  groesse: 100, zoom: 100, dirty: true, anz: null,
 };
 
 // ---- values
@@ -135,66 +136,36 @@ function reihe(k, x0, y, breite, eintraege) {
 
 // ---- header
 
-function waehlePreset(n) {
-  const anzahl = Z.presets.length;
-  if (!anzahl) return;
-  n = ((n % anzahl) + anzahl) % anzahl;
-  Z.preset = n;
-  Z.geaendert.fill(performance.now());
-  rufe("qiv_preset", n);
-  Z.dirty = true;
-}
-let offeneListe = null;
-function liste() {
-  if (!Z.presets.length) return;
-  if (offeneListe && offeneListe.offen && offeneListe.offen()) { offeneListe.schliesse(); return; }
-  offeneListe = T.liste({
-    anker: document.getElementById("kapsel"), breite: 300, hoehe: 480, platzhalter: "Search presets", wahl: Z.preset,
-    eintraege: Z.presets.map((n, i) => ({ i, text: n, gruppe: "" })), bei: (i) => waehlePreset(i),
-  });
-  if (offeneListe && offeneListe.element) offeneListe.element.id = "liste";
-}
 function groesse(p) {
-  Z.groesse = p;
+  Z.groesse = Z.zoom = p;
   rufe("qiv_size", p, BREITE, HOEHE);
   Z.dirty = true;
 }
+const neuZeichnen = () => { Z.dirty = true; };
+const waehlePreset = QS.presetWahl({ zustand: Z, rufe, neuZeichnen });
+const oeffneListe = QS.presetListe({
+  buehne: seite, zustand: Z, waehle: (i) => { Z.geaendert.fill(performance.now()); waehlePreset(i); }, b: 300, h: 480,
+  eintraege: () => Z.presets.map((text, wert) => ({ text, gruppe: "", wert })),
+});
+// The shared head row: preset capsule and list, bus channels, zoom pills, Follow.
 function kopf() {
-  const kapsel = element("div", "", 28, 14);
-  kapsel.id = "kapsel";
-  const zurueck = T.knopf({ text: "<", label: "Previous preset", klein: true, bei: () => waehlePreset(Z.preset - 1) });
-  const name = T.el("span", { id: "presetname" });
-  name.onclick = liste;
-  name.style.font = T.font("schreib", 13);
-  const vor = T.knopf({ text: ">", label: "Next preset", klein: true, bei: () => waehlePreset(Z.preset + 1) });
-  kapsel.append(zurueck, name, vor);
-  const busName = element("div", "titel", 360, 20, 0, 0, "Bus");
-  busName.id = "buslabel";
-  const busKnoepfe = ["A", "B", "C", "D"].map((b, k) => {
-    const e = platziere(T.knopf({ text: b, quadrat: true, bei: () => { Z.bus = k; rufe("qiv_extra", "bus", k); Z.dirty = true; } }),
-      392 + 28 * k, 14);
-    e.classList.add("bus");
-    return e;
+  QS.kopf({
+    el, knopf, zustand: Z, zeichner: aktualisierer, rufe, neuZeichnen, groesse,
+    waehle: (i) => { Z.geaendert.fill(performance.now()); waehlePreset(i); }, oeffne: oeffneListe,
+    name: { x: 28, b: 244, weiter: 272, mitte: true, leer: "" },
+    folgen: {
+      x: 1134, b: 90, text: "Follow", an: () => Z.follow,
+      schalte: () => {
+        Z.follow = !Z.follow;
+        rufe("qiv_extra", "follow", Z.follow ? 1 : 0);
+        neuZeichnen();
+      },
+    },
+    bus: { x: 330, b: 170, x0: 28, schritt: 34, knopfB: 32 },
+    zoom: { x: 880, schritt: 58, b: 56 },
   });
-  const zooms = [75, 100, 125, 150].map((p, k) =>
-    platziere(T.knopf({ text: p + "%", klein: true, bei: () => groesse(p) }), 880 + 58 * k, 16));
-  const folge = platziere(T.knopf({ text: "Follow", label: "Follow maestrel", an: Z.follow, bei: () => {
-    Z.follow = !Z.follow;
-    rufe("qiv_extra", "follow", Z.follow ? 1 : 0);
-    Z.dirty = true;
-  } }), 1160, 14);
-  folge.id = "follow";
-  aktualisierer.push(() => {
-    name.textContent = Z.presets[Z.preset] || "";
-    const leer = Z.presets.length === 0;
-    zurueck.disabled = leer;
-    vor.disabled = leer;
-    const sichtbar = Z.bus >= 0 && Z.bus <= 3;
-    busName.style.display = sichtbar ? "" : "none";
-    busKnoepfe.forEach((e, k) => { e.style.display = sichtbar ? "" : "none"; e.setze(k === Z.bus); });
-    zooms.forEach((e, k) => e.setze([75, 100, 125, 150][k] === Z.groesse));
-    folge.setze(Z.follow);
-  });
+  const f = document.getElementById("folgen");
+  if (f) { f.setAttribute("aria-label", "Follow maestrel"); f.title = "Follow maestrel"; }
 }
 
 // ---- cards
@@ -273,6 +244,7 @@ async function start() {
   if (!Z.presets.length && D && Array.isArray(D.namen)) Z.presets = D.namen.slice();
   if (i.follow !== undefined) Z.follow = !!i.follow;
   QS.nimmGroesse(Z, i, rufe, BREITE, HOEHE);
+  Z.zoom = Z.groesse;
   kopf();
   bedienung();
   T.skaliere(seite, BREITE, HOEHE);
