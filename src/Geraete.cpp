@@ -28,6 +28,7 @@
 #include "dev_tamberl.h"
 #include "dev_slabbe.h"
 #include "dev_snarel.h"
+#include "dev_sorvel.h"
 #include "dev_colvane.h"
 #include "dev_scrivel.h"
 #include "dev_wexen.h"
@@ -106,6 +107,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_caromel>(kGeraeteId_caromel, kGeraeteName_caromel, ModulArt::effekt));
     t.push_back(kernZeile<&macheKern_gemmel>(kGeraeteId_gemmel, kGeraeteName_gemmel, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_snarel>(kGeraeteId_snarel, kGeraeteName_snarel, ModulArt::instrument));
+    t.push_back(kernZeile<&macheKern_sorvel>(kGeraeteId_sorvel, kGeraeteName_sorvel, ModulArt::instrument));
     return t;
 }
 

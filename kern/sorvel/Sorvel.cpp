@@ -62,7 +62,7 @@ struct PresetTab {
     {
         for (int i = 0; i < kAnzahlPresets; ++i) {
             baueVoreinstellung(kPresetQuellen[i], werte[i]);
-            satz[i] = SorvelPreset{kPresetQuellen[i].name, kAnzahlParam, werte[i]};
+            satz[i] = SorvelPreset{kPresetQuellen[i].name, "", nullptr, werte[i], kAnzahlParam};
         }
     }
 };
@@ -114,15 +114,28 @@ int SorvelInstrument::anzahlPresets()
     return kAnzahlPresets;
 }
 
-const SorvelPreset& SorvelInstrument::preset(int i)
+const SorvelPreset* SorvelInstrument::preset(int i)
 {
-    return tab().satz[std::clamp(i, 0, kAnzahlPresets - 1)];
+    return &tab().satz[std::clamp(i, 0, kAnzahlPresets - 1)];
 }
 
 void SorvelInstrument::vorbereiten(int)
 {
     kratzL_.assign(2 * kTick, 0.0f);
     kratzR_.assign(2 * kTick, 0.0f);
+    if (aufL_.size() != size_t(kAufnahme)) {
+        aufL_.assign(kAufnahme, 0.0f);
+        aufR_.assign(kAufnahme, 0.0f);
+        schreib_ = 0;
+    }
+    // Freeverb's 44.1 kHz tunings, scaled to 48 kHz; the right side is 23 longer.
+    static constexpr int kKammT[8] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+    static constexpr int kAllT[4] = {556, 441, 341, 225};
+    auto skal = [](int t) { return int(std::floor(double(t) * 48000.0 / 44100.0 + 0.5)); };
+    for (int k = 0; k < 2; ++k) {
+        for (int j = 0; j < 8; ++j) kamm_[k][j].z.assign(size_t(skal(kKammT[j] + 23 * k)), 0.0f);
+        for (int j = 0; j < 4; ++j) allpass_[k][j].z.assign(size_t(skal(kAllT[j] + 23 * k)), 0.0f);
+    }
     fir_ = sorvelFir();
     allesAus();
     ersterTick_ = true;
@@ -140,7 +153,8 @@ void SorvelInstrument::allesAus()
 {
     std::memset(static_cast<void*>(st_), 0, sizeof st_);
     pedal_ = false;
-    swellRampe_ = 1.0f;
+    swellRampe_ = 1.0;
+    nachLeeren();
     anzLebend_.store(0, std::memory_order_relaxed);
     anzScrub_.store(0, std::memory_order_relaxed);
     anzSwell_.store(1.0f, std::memory_order_relaxed);
@@ -313,7 +327,7 @@ void SorvelInstrument::stimmeStart(int note, int velocity, float versatz)
         sc.abwHuelle = float(2.0 * zu(karte, 3 + j) - 1.0);
         sc.driftRate = (0.1 + 0.4 * zu(karte, l == 0 ? 6 : 14)) * 16.0 / 48000.0;
     }
-    swellRampe_ = 0.0f;
+    swellRampe_ = 0.0;
     steuerStimme(v);
 }
 
@@ -560,13 +574,298 @@ void SorvelInstrument::rendereStimme(Stimme& v, int m)
     }
 }
 
-// Until the post section lands, the output is silent; the scratch buffers
-// reach the test hook.
+// ---- post section ---------------------------------------------------------
+
+namespace {
+
+inline float weich(float y) { return y * (y * y + 27.0f) / (9.0f * y * y + 27.0f); }
+constexpr float kBlende = 1.0f / 144.0f;
+constexpr int64_t kMaske = SorvelInstrument::kAufnahme - 1;
+
+} // namespace
+
+void SorvelInstrument::hallLeeren()
+{
+    for (auto& seite : kamm_)
+        for (Kamm& k : seite) {
+            std::fill(k.z.begin(), k.z.end(), 0.0f);
+            k.pos = 0;
+            k.daempf = 0.0f;
+        }
+    for (auto& seite : allpass_)
+        for (Allpass& a : seite) {
+            std::fill(a.z.begin(), a.z.end(), 0.0f);
+            a.pos = 0;
+        }
+    hallLeer_ = true;
+}
+
+// Everything but the record rings' contents and write position.
+void SorvelInstrument::nachLeeren()
+{
+    std::memset(dezL_, 0, sizeof dezL_);
+    std::memset(dezR_, 0, sizeof dezR_);
+    dezPos_ = 0;
+    dcL_ = dcR_ = detektor_ = tonL_ = tonR_ = 0.0f;
+    swellGain_ = 1.0f;
+    aufgenommen_ = 0;
+    scheibeGueltig_ = false;
+    letzteScheibe_ = 0;
+    gefroren_ = false;
+    frierStart_ = 0;
+    frierLaenge_ = 0;
+    frierRest_ = 0;
+    ruecksetzen(jetzt_);
+    ruecksetzen(vorher_);
+    hallLeeren();
+}
+
+double SorvelInstrument::zuf(int64_t a, int j) const
+{
+    const uint64_t x = uint64_t(a) * 0x9E3779B97F4A7C15ULL ^ (uint64_t(j) << 44) ^ (uint64_t(int64_t(scrubSeed_)) << 20);
+    return double(uint32_t(fmix64(x)) >> 8) / 16777216.0;
+}
+
+void SorvelInstrument::grenze(int64_t n)
+{
+    int64_t d = std::llround(scheibe_ / bps_);
+    d = d < 576 ? 576 : std::min<int64_t>(d, kScheibeMax);
+    if (scrub_ > 0.0f && frieren_ && !gefroren_ && aufgenommen_ >= d + 145) {
+        gefroren_ = true;
+        frierStart_ = schreib_;
+        frierLaenge_ = int32_t(d);
+        frierRest_ = 144;
+    } else if (gefroren_ && (scrub_ <= 0.0f || !frieren_)) {
+        gefroren_ = false;
+        aufgenommen_ = 0;
+    }
+    vorher_ = jetzt_;
+    if (vorher_.aktiv) vorher_.schritt = -kBlende;
+    ruecksetzen(jetzt_);
+    if (scrub_ <= 0.0f) {
+        anzScrub_.store(gefroren_ ? 4 : 0, std::memory_order_relaxed);
+        return;
+    }
+    if (!gefroren_ && (aufgenommen_ < d + 145 || zuf(n, 1) >= double(scrubChance_))) {
+        anzScrub_.store(0, std::memory_order_relaxed);
+        return;
+    }
+    const bool rueck = zuf(n, 2) < double(scrubRueck_);
+    if (gefroren_) d = frierLaenge_;
+    bool wdh = gefroren_, stotter = false;
+    if (zuf(n, 3) < double(scrubStotter_)) {
+        static constexpr int kTeil[4] = {2, 3, 4, 8};
+        d = std::max<int64_t>(d / kTeil[int(std::floor(4.0 * zuf(n, 4))) & 3], 288);
+        wdh = stotter = true;
+    }
+    jetzt_.aktiv = 1;
+    jetzt_.rueck = rueck ? 1 : 0;
+    jetzt_.wdh = wdh ? 1 : 0;
+    jetzt_.start = gefroren_ ? frierStart_ : schreib_;
+    jetzt_.len = int32_t(d);
+    jetzt_.gespielt = 0;
+    jetzt_.pos = 0;
+    jetzt_.rand = d >= 576 ? 144 : std::max(int32_t(d / 4), 1);
+    jetzt_.f = 0.0f;
+    jetzt_.schritt = kBlende;
+    anzScrub_.store((stotter ? 3 : rueck ? 2 : 1) + (gefroren_ ? 4 : 0), std::memory_order_relaxed);
+}
+
 void SorvelInstrument::nachRechne(float* l, float* r, int m)
 {
+    if (quelle_) quelle_(quelleCtx_, kratzL_.data(), kratzR_.data(), 2 * m);
     if (melder_) melder_(melderCtx_, kratzL_.data(), kratzR_.data(), 2 * m);
-    std::fill(l, l + m, 0.0f);
-    std::fill(r, r + m, 0.0f);
+
+    const float dirt = dirt_, comp = comp_, tone = tone_, space = space_, scrub = scrub_, swell = swell_;
+    const float beta = std::clamp(0.15f * dirt, -3.0f, 3.0f);
+    const float D = 1.0f + 5.0f * dirt;
+    const float aufhol = 1.0f / std::sqrt(D);
+    const float nass = std::min(4.0f * dirt, 1.0f);
+    const float tBeta = weich(beta);
+    const float ratio = 1.0f + 3.0f * comp;
+    const float sigma = 1.0f - 1.0f / ratio;
+    const float schwelle = -6.0f - 18.0f * comp;
+    const float kompAuf = -0.5f * schwelle * sigma;
+    const float hoch = std::exp(0.6908f * tone), tief = std::exp(-0.6908f * tone);
+    const float rueckK = 0.7f + 0.28f * spaceSize_;
+    const float hallNass = 3.0f * space;
+    if (space <= 0.0f) {
+        if (!hallLeer_) hallLeeren();
+    } else {
+        hallLeer_ = false;
+    }
+    const float* tap = fir_;
+    const float* kl = kratzL_.data();
+    const float* kr = kratzR_.data();
+
+    for (int i = 0; i < m; ++i) {
+        // 1-2: drive at 96 kHz, then the 2:1 decimation.
+        for (int u = 0; u < 2; ++u) {
+            float xl = kl[2 * i + u], xr = kr[2 * i + u];
+            if (dirt > 0.0f) {
+                const float yl = std::clamp(xl * D + beta, -3.0f, 3.0f);
+                const float yr = std::clamp(xr * D + beta, -3.0f, 3.0f);
+                xl += ((weich(yl) - tBeta) * aufhol - xl) * nass;
+                xr += ((weich(yr) - tBeta) * aufhol - xr) * nass;
+            }
+            dezL_[dezPos_ + u] = xl;
+            dezR_[dezPos_ + u] = xr;
+        }
+        const int neu = dezPos_ + 1;
+        dezPos_ = (dezPos_ + 2) & 127;
+        float yl = 0.0f, yr = 0.0f;
+        for (int j = 0; j < 65; ++j) {
+            const int k = (neu - j) & 127;
+            yl += tap[j] * dezL_[k];
+            yr += tap[j] * dezR_[k];
+        }
+        // 3: DC blocker.
+        dcL_ += (yl - dcL_) * 0.0016f;
+        dcR_ += (yr - dcR_) * 0.0016f;
+        yl -= dcL_;
+        yr -= dcR_;
+        // 4: compressor.
+        if (comp > 0.0f) {
+            const float spitze = std::max(std::fabs(yl), std::fabs(yr));
+            detektor_ += (spitze - detektor_) * (spitze > detektor_ ? 0.00415802f : 0.000173568726f);
+            const float ueber = 20.0f * std::log10(std::max(detektor_, 1e-6f)) - schwelle;
+            float g = 0.0f;
+            if (ueber >= 3.0f) g = -sigma * ueber;
+            else if (ueber > -3.0f) g = -sigma * (ueber + 3.0f) * (ueber + 3.0f) / 12.0f;
+            const float f = std::pow(10.0f, (g + kompAuf) / 20.0f);
+            yl *= f;
+            yr *= f;
+        } else {
+            detektor_ = 0.0f;
+        }
+        // 5: tone tilt around 700 Hz.
+        tonL_ += (yl - tonL_) * 0.0876f;
+        tonR_ += (yr - tonR_) * 0.0876f;
+        if (std::fabs(tone) > 0.0001f) {
+            yl = (yl - tonL_) * hoch + tonL_ * tief;
+            yr = (yr - tonR_) * hoch + tonR_ * tief;
+        }
+        // 6: swell, on the clock 16 samples back (the device's latency).
+        const double b = anker_ + double(zaehl_ + i - 16) * bps_;
+        if (swell > 0.0f) {
+            double s;
+            if (swellForm_ == 2) {
+                s = swellRampe_;
+            } else {
+                const double q = b / swellPeriode_;
+                const double x = q - std::floor(q);
+                s = swellForm_ == 0 ? x : 1.0 - std::fabs(2.0 * x - 1.0);
+            }
+            swellGain_ += (float(s) * swell + (1.0f - swell) - swellGain_) * 0.0104f;
+            yl *= swellGain_;
+            yr *= swellGain_;
+        } else if (swellGain_ < 0.9999f) {
+            swellGain_ += (1.0f - swellGain_) * 0.0104f;
+            yl *= swellGain_;
+            yr *= swellGain_;
+        } else {
+            swellGain_ = 1.0f;
+        }
+        swellRampe_ = std::min(swellRampe_ + bps_ / swellPeriode_, 1.0);
+        // 7-8: scrub.
+        if (scrub > 0.0f || jetzt_.aktiv || vorher_.aktiv) {
+            const int64_t n = int64_t(std::floor(b / scheibe_));
+            if (!scheibeGueltig_) {
+                scheibeGueltig_ = true;
+                letzteScheibe_ = n;
+            } else if (n != letzteScheibe_) {
+                letzteScheibe_ = n;
+                grenze(n);
+            }
+            if (!gefroren_ || frierRest_ > 0) {
+                if (gefroren_) --frierRest_;
+                aufL_[size_t(schreib_ & kMaske)] = yl;
+                aufR_[size_t(schreib_ & kMaske)] = yr;
+                ++schreib_;
+                if (aufgenommen_ < kAufnahme) ++aufgenommen_;
+            }
+            float summeL = 0.0f, summeR = 0.0f, gewicht = 0.0f;
+            for (Spieler* p : {&jetzt_, &vorher_}) {
+                if (!p->aktiv) continue;
+                if (scrub <= 0.0f && p->schritt >= 0.0f) p->schritt = -kBlende;
+                const int32_t off = p->rueck ? p->len - 1 - p->pos : p->pos;
+                const float f = p->f;
+                const float W = (3.0f - 2.0f * f) * f * f;
+                float W2 = W;
+                if (p->wdh) {
+                    const float e = std::min(float(std::min(p->pos, p->len - 1 - p->pos)) / float(p->rand), 1.0f);
+                    W2 = W * (3.0f - 2.0f * e) * e * e;
+                }
+                const size_t k = size_t((p->start - p->len + off) & kMaske);
+                summeL += W2 * aufL_[k];
+                summeR += W2 * aufR_[k];
+                gewicht += W;
+                p->f += p->schritt;
+                if (p->f >= 1.0f) {
+                    p->f = 1.0f;
+                    if (p->schritt > 0.0f) p->schritt = 0.0f;
+                } else if (p->f <= 0.0f && p->schritt < 0.0f) {
+                    p->aktiv = 0;
+                }
+                ++p->gespielt;
+                ++p->pos;
+                if (!p->wdh && p->gespielt >= p->len && p->schritt >= 0.0f) p->schritt = -kBlende;
+                if (p->wdh && p->pos >= p->len) p->pos = 0;
+            }
+            const float trocken = 1.0f - scrub * std::min(gewicht, 1.0f);
+            yl = yl * trocken + scrub * summeL;
+            yr = yr * trocken + scrub * summeR;
+        } else {
+            aufL_[size_t(schreib_ & kMaske)] = yl;
+            aufR_[size_t(schreib_ & kMaske)] = yr;
+            ++schreib_;
+            if (aufgenommen_ < kAufnahme) ++aufgenommen_;
+            scheibeGueltig_ = false;
+            gefroren_ = false;
+            // Nothing plays: the display should not keep the last slice's state.
+            if (anzScrub_.load(std::memory_order_relaxed) != 0) anzScrub_.store(0, std::memory_order_relaxed);
+        }
+        // 9: reverb.
+        if (space > 0.0f) {
+            const float ein = (yl + yr) * 0.5f * 0.03f;
+            float* y[2] = {&yl, &yr};
+            for (int k = 0; k < 2; ++k) {
+                float summe = 0.0f;
+                for (Kamm& c : kamm_[k]) {
+                    const float o = c.z[size_t(c.pos)];
+                    c.daempf = 0.65f * o + 0.35f * c.daempf;
+                    c.z[size_t(c.pos)] = ein + c.daempf * rueckK;
+                    if (++c.pos >= int(c.z.size())) c.pos = 0;
+                    summe += o;
+                }
+                for (Allpass& a : allpass_[k]) {
+                    const float o = a.z[size_t(a.pos)];
+                    a.z[size_t(a.pos)] = summe + 0.5f * o;
+                    summe = o - summe;
+                    if (++a.pos >= int(a.z.size())) a.pos = 0;
+                }
+                *y[k] += hallNass * summe;
+            }
+        }
+        // 10: level, and the safety reset (a non-finite value counts as a fault too).
+        yl *= pegel_;
+        yr *= pegel_;
+        if (!(std::fabs(yl) < 100.0f) || !(std::fabs(yr) < 100.0f)) {
+            allesAus();
+            l[i] = r[i] = 0.0f;
+            continue;
+        }
+        // 11: soft limiter towards 0.98.
+        auto grenzeAus = [](float x) {
+            const float a = std::fabs(x);
+            if (a < 0.6f) return x;
+            const float v = std::min(0.6f + 0.38f * weich(std::min((a - 0.6f) / 0.38f, 3.0f)), 0.98f);
+            return x < 0.0f ? -v : v;
+        };
+        l[i] = grenzeAus(yl);
+        r[i] = grenzeAus(yr);
+    }
+    anzSwell_.store(swellGain_, std::memory_order_relaxed);
 }
 
 void SorvelInstrument::rechne(float* links, float* rechts, int n)

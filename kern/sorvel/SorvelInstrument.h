@@ -59,6 +59,7 @@ public:
 
     void setzeSkala(int root, const float* cents, int count, float period);
     void setzeStimmung(double cent) { stimmCent_ = cent; } // tuning offset set with the key
+    double stimmung() const { return stimmCent_; }
     double skalaVersatz(int note) const;
 
     void stimmeStart(int note, int velocity, float versatz);
@@ -69,7 +70,7 @@ public:
     void steuerWerte();
 
     static int anzahlPresets();
-    static const SorvelPreset& preset(int i);
+    static const SorvelPreset* preset(int i); // clamped into the bank, never null
 
     // Display values.
     int lebendeStimmen() const { return anzLebend_.load(std::memory_order_relaxed); }
@@ -80,6 +81,14 @@ public:
     // scratch buffers after each piece (2m entries per channel).
     using KratzMelder = void (*)(void* ctx, const float* l, const float* r, int n96);
     void setzeKratzMelder(KratzMelder f, void* ctx) { melder_ = f; melderCtx_ = ctx; }
+    // Test access: writes into the scratch buffers after the voices, before the
+    // post section, so a known signal can stand in for the voices.
+    using KratzQuelle = void (*)(void* ctx, float* l, float* r, int n96);
+    void setzeKratzQuelle(KratzQuelle f, void* ctx) { quelle_ = f; quelleCtx_ = ctx; }
+    static constexpr int kAufnahme = 524288;     // record ring of the scrub
+    static constexpr int kScheibeMax = 261568;   // longest slice
+    int64_t aufgenommen() const { return aufgenommen_; }
+    bool gefroren() const { return gefroren_; }
     const Stimme& stimme(int i) const { return st_[i]; }
     double glideFaktor() const { return glideFaktor_; }
     double beatsProSample() const { return bps_; }
@@ -89,6 +98,27 @@ public:
 private:
     float wert(int i) const { return werte_[i].load(std::memory_order_relaxed); }
     void nachRechne(float* l, float* r, int m);
+    void grenze(int64_t scheibe);
+    double zuf(int64_t a, int j) const;
+    void nachLeeren();
+    void hallLeeren();
+
+    struct Spieler {
+        uint8_t aktiv, rueck, wdh;
+        int64_t start;
+        int32_t len, gespielt, pos, rand;
+        float f, schritt;
+    };
+    static void ruecksetzen(Spieler& p) { p = Spieler{0, 0, 0, 0, 1, 0, 0, 1, 0.0f, 0.0f}; }
+    struct Kamm {
+        std::vector<float> z;
+        int pos = 0;
+        float daempf = 0.0f;
+    };
+    struct Allpass {
+        std::vector<float> z;
+        int pos = 0;
+    };
 
     std::atomic<float> werte_[kAnzahlParam];
     std::vector<float> kratzL_, kratzR_;
@@ -130,13 +160,30 @@ private:
     double scheibe_ = 0.5, swellPeriode_ = 4.0;
     float scrubChance_ = 0, scrubRueck_ = 0, scrubStotter_ = 0;
     bool frieren_ = false;
-    float swellRampe_ = 1.0f; // note-triggered swell of the post section
+    double swellRampe_ = 1.0; // note-triggered swell of the post section
+
+    // Post section.
+    float dezL_[128] = {}, dezR_[128] = {};
+    int dezPos_ = 0;
+    float dcL_ = 0, dcR_ = 0, detektor_ = 0, tonL_ = 0, tonR_ = 0, swellGain_ = 1.0f;
+    std::vector<float> aufL_, aufR_;
+    int64_t schreib_ = 0, aufgenommen_ = 0, letzteScheibe_ = 0;
+    bool scheibeGueltig_ = false;
+    bool gefroren_ = false;
+    int64_t frierStart_ = 0;
+    int32_t frierLaenge_ = 0, frierRest_ = 0;
+    Spieler jetzt_{}, vorher_{};
+    Kamm kamm_[2][8];
+    Allpass allpass_[2][4];
+    bool hallLeer_ = true;
 
     std::atomic<int> anzLebend_{0}, anzScrub_{0};
     std::atomic<float> anzSwell_{1.0f};
 
     KratzMelder melder_ = nullptr;
     void* melderCtx_ = nullptr;
+    KratzQuelle quelle_ = nullptr;
+    void* quelleCtx_ = nullptr;
 };
 
 std::unique_ptr<SorvelInstrument> macheSorvel();

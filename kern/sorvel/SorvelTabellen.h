@@ -31,11 +31,8 @@ struct PresetQuelle {
 };
 
 // A built preset: name, value count (always 45) and the values.
-struct SorvelPreset {
-    const char* name;
-    int32_t anzahl;
-    const float* werte;
-};
+// A bank row as the device table reads it: name and the full value row.
+using SorvelPreset = qivtarn::PresetInfo;
 
 extern const qivtarn::ParamInfo kInfo[kAnzahlParam];
 extern const bool kGanz[kAnzahlParam]; // whole-numbered rows

@@ -202,7 +202,7 @@ TEST(SorvelPresets, BankNamenUndWerte)
                            "Shuffled Halves", "Bright Lid", "Dark Lid", "Narrow Pulse", "Growl Mod", "Sub Floor"};
     ASSERT_EQ(SorvelInstrument::anzahlPresets(), 25);
     for (int i = 0; i < 25; ++i) {
-        const auto& p = SorvelInstrument::preset(i);
+        const auto& p = *SorvelInstrument::preset(i);
         EXPECT_STREQ(p.name, namen[i]);
         ASSERT_EQ(p.anzahl, 45);
         for (int k = 0; k < 45; ++k) {
@@ -211,16 +211,16 @@ TEST(SorvelPresets, BankNamenUndWerte)
         }
         for (int j = 0; j < i; ++j) {
             bool gleich = true;
-            for (int k = 0; k < 45; ++k) gleich = gleich && p.werte[k] == SorvelInstrument::preset(j).werte[k];
+            for (int k = 0; k < 45; ++k) gleich = gleich && p.werte[k] == SorvelInstrument::preset(j)->werte[k];
             EXPECT_FALSE(gleich) << namen[i] << " repeats " << namen[j];
         }
     }
-    EXPECT_STREQ(SorvelInstrument::preset(30).name, "Sub Floor");
-    EXPECT_STREQ(SorvelInstrument::preset(-1).name, "Twin Keys");
-    const auto& twin = SorvelInstrument::preset(0);
+    EXPECT_STREQ(SorvelInstrument::preset(30)->name, "Sub Floor");
+    EXPECT_STREQ(SorvelInstrument::preset(-1)->name, "Twin Keys");
+    const auto& twin = *SorvelInstrument::preset(0);
     for (int k = 0; k < 44; ++k) EXPECT_EQ(twin.werte[k], sorvel::kInfo[k].start) << k;
     EXPECT_EQ(twin.werte[44], -8.4f);
-    const auto& mono = SorvelInstrument::preset(7);
+    const auto& mono = *SorvelInstrument::preset(7);
     EXPECT_EQ(mono.werte[sorvel::pVoices], 1.0f);
     EXPECT_EQ(mono.werte[sorvel::pOsc2Tune], -12.0f);
     EXPECT_EQ(mono.werte[sorvel::pGlide], 35.0f);
@@ -372,7 +372,7 @@ TEST(SorvelStimmen, EineStimmeBlendetInFuenfMsAus)
 TEST(SorvelStimmen, MonoLineGleitetVomVorigenTon)
 {
     Aufbau a;
-    const auto& p = SorvelInstrument::preset(7);
+    const auto& p = *SorvelInstrument::preset(7);
     for (int k = 0; k < 45; ++k) a.e->setzeParam(k, p.werte[k]);
     a.samples(32);
     a.an(60);
@@ -538,7 +538,7 @@ TEST(SorvelPresets, JedesPresetKlingtEndlich)
 {
     for (int i = 0; i < SorvelInstrument::anzahlPresets(); ++i) {
         Aufbau a;
-        const auto& p = SorvelInstrument::preset(i);
+        const auto& p = *SorvelInstrument::preset(i);
         for (int k = 0; k < p.anzahl; ++k) a.e->setzeParam(k, p.werte[k]);
         a.samples(16);
         for (int n : {48, 55, 64}) a.an(n, 90);

@@ -66,6 +66,7 @@ KETTE = [
     ("tamberl", "Percussion machine, its example pattern with the transport", {"zustand": lambda: _tamberl()}),
     ("gemmel", "Drawn-shape synthesiser, default outlines, follow on"),
     ("snarel", "Chord patterns on its rhythm mask with the transport, defaults, follow on"),
+    ("sorvel", "Two aged layers per voice, swell and scrub with the transport, defaults, follow on"),
     ("wexen", "Coupled oscillators, driven by the chain before it"),
     # effects
     ("slabbe", "Plate at its defaults, its fundamental on the key's root"),

@@ -61,6 +61,9 @@
 #if QIV_HARNESS_SNAREL
 #include "dev_snarel.h"
 #endif
+#if QIV_HARNESS_SORVEL
+#include "dev_sorvel.h"
+#endif
 #if QIV_HARNESS_SLABBE
 #include "dev_slabbe.h"
 #endif
@@ -205,6 +208,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_SNAREL
     { qivvst::kGeraeteId_snarel, qivvst::kGeraeteName_snarel, &qivvst::macheKern_snarel, true },
+#endif
+#if QIV_HARNESS_SORVEL
+    { qivvst::kGeraeteId_sorvel, qivvst::kGeraeteName_sorvel, &qivvst::macheKern_sorvel, true },
 #endif
 #if QIV_HARNESS_SLABBE
     { qivvst::kGeraeteId_slabbe, qivvst::kGeraeteName_slabbe, &qivvst::macheKern_slabbe, false },
