@@ -46,8 +46,22 @@ public:
     void leg(Cmd c)
     {
         std::lock_guard<std::mutex> g(haupt);
-        if (schlange.size() < kMaxWartend) schlange.push_back(std::move(c));
+        if (schlange.size() < kMaxWartend) {
+            schlange.push_back(std::move(c));
+            gelegt.fetch_add(1, std::memory_order_release);
+        }
         wecker.notify_one();
+    }
+
+    // Takes waiting commands from the front until `bis` of all ever queued are
+    // taken (all of them by default). Under `haupt`.
+    void nimm(std::deque<Cmd>& ziel, uint64_t bis = UINT64_MAX)
+    {
+        while (!schlange.empty() && genommen < bis) {
+            ziel.push_back(std::move(schlange.front()));
+            schlange.pop_front();
+            ++genommen;
+        }
     }
 
     void legBus(Worte worte)
@@ -141,6 +155,11 @@ public:
     std::mutex haupt;
     std::condition_variable wecker;
     std::deque<Cmd> schlange;
+    // Commands ever queued (any thread reads it without the mutex) and ever
+    // taken through `nimm` (under the mutex): a block can name the queue's
+    // point it came at without touching the queue.
+    std::atomic<uint64_t> gelegt{0};
+    uint64_t genommen = 0;
     std::vector<Worte> tonart;
     bool tonartDa = false;
     int32_t zaehler = 0;

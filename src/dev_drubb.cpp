@@ -113,7 +113,7 @@ void K_drubb::vorbereiten(int m)
     ausZahl = 0;
     gerendert = 0;
     ringLies.store(ringSchreib.load(std::memory_order_acquire), std::memory_order_release);
-    audioLeg(AudioBefehl{6, 0, 0, false, 0, 0});
+    audioLeg(AudioBefehl{6, 0, 0, false, 0, 0, 0});
     gewichtZurueck();
     stufeP = qivtarn::drubbpost::Stufe();
     const size_t k = size_t(std::max(m, 0) + D + 64);
@@ -137,7 +137,7 @@ void K_drubb::note(const qivtarn::Note& e)
     // With the figure on, the chain's note-ons go to the script.
     if (patAn()) {
         if (e.art == qivtarn::Note::An)
-            audioLeg(AudioBefehl{1, int64_t(e.hoehe), 0x90 + (e.kanal % 16), false, double(e.staerke), 0});
+            audioLeg(AudioBefehl{1, int64_t(e.hoehe), 0x90 + (e.kanal % 16), false, double(e.staerke), 0, 0});
         return;
     }
     engine->note(e, 0);
@@ -205,16 +205,11 @@ void K_drubb::rechne(float* L, float* R, int n)
     const double t = tempo > 0 ? tempo : 120.0;
     endPos = P + double(n) / 48000.0 * t / 60.0;
     rahmen.uhr.aktualisiere(spielt, P, t, double(n));
-    if (offline.load()) {
-        // Offline what other threads queued before this block (a pulse of another
-        // device, say) is served right after it, whenever it came.
-        std::lock_guard<std::mutex> g(rahmen.haupt);
-        if (blockFremd.empty()) blockFremd.swap(rahmen.schlange);
-        else
-            for (auto& c : rahmen.schlange) blockFremd.push_back(std::move(c));
-        rahmen.schlange.clear();
-    }
-    audioLeg(AudioBefehl{0, start, n, spielt, t, P});
+    // Offline what other threads queued before this block (a pulse of another
+    // device, say) is served right after it, whenever it came: the block names
+    // the queue's count, so the audio thread neither locks nor moves it.
+    const uint64_t fremdBis = offline.load() ? rahmen.gelegt.load(std::memory_order_acquire) : 0;
+    audioLeg(AudioBefehl{0, start, n, spielt, t, P, fremdBis});
     // Rendering offline may wait for the script; live it never does.
     if (offline.load()) {
         std::unique_lock<std::mutex> g(rahmen.haupt);
@@ -314,7 +309,7 @@ void K_drubb::leeren()
             klingt[p] = false;
             ausLeg(128, p, 0, int32_t(std::max<int64_t>(0, gerendert)));
         }
-    audioLeg(AudioBefehl{5, 0, 0, false, 0, 0});
+    audioLeg(AudioBefehl{5, 0, 0, false, 0, 0, 0});
     gewichtZurueck();
 }
 

@@ -40,6 +40,9 @@ public:
         double position = 0;
         std::string text;
         std::vector<std::string> worte;
+        // A block, offline: how many of the other threads' commands had been
+        // queued when it came; those are served right after it.
+        uint64_t fremdBis = 0;
     };
 
     int anzahlParam() const override { return qivtarn::drubb::kListe; }
@@ -83,8 +86,6 @@ public:
 
     // Engine samples up to which the logic thread has run (under rahmen.haupt).
     int64_t verarbeitet = 0;
-    // Offline: what other threads queued before the block now being served (under rahmen.haupt).
-    std::deque<Cmd> blockFremd;
     std::condition_variable fortschritt;
     // Test seam: when on, the logic thread keeps every command it serves.
     std::atomic<bool> mitschreiben{false};
@@ -166,6 +167,7 @@ private:
         int32_t ganz;
         bool spielt;
         double tempo, position;
+        uint64_t fremdBis;
     };
     void audioLeg(const AudioBefehl& b);
     void diene(Cmd& c);

@@ -245,9 +245,9 @@ void K_drubb::diene(Cmd& c)
     if (c.art == 0) {
         // What was handed over with the block, before the block counts as done.
         std::deque<Cmd> dazu;
-        {
+        if (c.fremdBis > 0) {
             std::lock_guard<std::mutex> g(rahmen.haupt);
-            dazu.swap(blockFremd);
+            rahmen.nimm(dazu, c.fremdBis);
         }
         for (Cmd& d : dazu) diene(d);
     }
@@ -301,6 +301,7 @@ void K_drubb::arbeit()
             c.spielt = b.spielt;
             c.tempo = b.tempo;
             c.position = b.position;
+            c.fremdBis = b.fremdBis;
             ++r;
             audioLies.store(r, std::memory_order_release);
             diene(c);
@@ -308,7 +309,7 @@ void K_drubb::arbeit()
         }
         if (!off || std::chrono::steady_clock::now() - letzterBlock > std::chrono::milliseconds(500)) {
             std::lock_guard<std::mutex> g(rahmen.haupt);
-            fremd.swap(rahmen.schlange);
+            rahmen.nimm(fremd);
         }
         for (Cmd& c : fremd) diene(c);
     }

@@ -354,6 +354,38 @@ TEST(DrubbGeraet, BlocksAndMidiReachTheLogicThread)
     EXPECT_DOUBLE_EQ(k->protokoll.back().position, 2.02); // 480 samples at 120 BPM after 2.0
 }
 
+// Offline, words another thread queued before a block are served right after
+// that block (so they land at the same point of every bounce), and handing
+// them over costs the audio thread no allocation.
+TEST(DrubbGeraet, OfflineWordsFromOtherThreadsFollowTheirBlock)
+{
+    auto k = neu();
+    k->mitschreiben = true;
+    k->vorbereiten(512);
+    k->setzeOffline(true);
+    k->setzeTransport4(true, 120, 0, 4);
+    std::vector<float> L(512), R(512);
+    k->rechne(L.data(), R.data(), 480);
+    size_t allokiert = 0;
+    for (int b = 0; b < 6; ++b) {
+        std::thread t([&] { k->busEin({"akkordweg", std::to_string(b)}); });
+        t.join();
+        allokiert += qiv::allokzaehler::zaehle([&] { k->rechne(L.data(), R.data(), 480); });
+    }
+    if (qiv::allokzaehler::wirkt()) {
+        EXPECT_EQ(allokiert, 0u);
+    }
+    std::lock_guard<std::mutex> g(k->rahmen.haupt);
+    std::vector<std::string> folge;
+    for (const auto& c : k->protokoll) {
+        if (c.art == 0) folge.push_back("block " + std::to_string(c.zeit));
+        else if (c.art == 3 && c.worte.size() == 2) folge.push_back(c.worte[1]);
+    }
+    // A block is logged once what came with it is served, so each word stands before it.
+    EXPECT_EQ(folge, (std::vector<std::string>{"block 0", "0", "block 480", "1", "block 960", "2", "block 1440", "3",
+                                               "block 1920", "4", "block 2400", "5", "block 2880"}));
+}
+
 } // namespace
 
 namespace {
