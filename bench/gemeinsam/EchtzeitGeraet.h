@@ -1,6 +1,7 @@
 // A sequencer device as its table row builds it, playing at 120 bpm and
 // 48 kHz in 64-frame blocks paced in real time. Counters: "audio/real" the
-// audio thread's CPU time over audio time, "worker/real" the rest of the
+// audio thread's CPU time over audio time (without the clock readings' own
+// cost, "uhr/block"), "worker/real" the rest of the
 // process (the device's worker) over audio time, "noten/s" note-ons per
 // second; after half a second of start-up.
 #pragma once
@@ -10,7 +11,9 @@
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <ctime>
 #include <functional>
 #include <thread>
@@ -22,6 +25,25 @@ inline double cpuZeit(clockid_t c)
     timespec t{};
     clock_gettime(c, &t);
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// What one reading of the thread's CPU clock costs between two readings (a
+// system call, about a microsecond here: close to half of a light device's
+// audio time per 64-frame block). Subtracted from each timed block; the
+// median of a few batches, so a preempted batch does not count.
+inline double uhrPaarKosten()
+{
+    double b[7];
+    for (double& x : b) {
+        double s = 0;
+        for (int i = 0; i < 2000; ++i) {
+            const double t0 = cpuZeit(CLOCK_THREAD_CPUTIME_ID);
+            s += cpuZeit(CLOCK_THREAD_CPUTIME_ID) - t0;
+        }
+        x = s / 2000.0;
+    }
+    std::sort(std::begin(b), std::end(b));
+    return b[3];
 }
 
 struct Kopf120 : juce::AudioPlayHead {
@@ -57,6 +79,7 @@ inline void geraetInEchtzeit(benchmark::State& st, const char* id,
     juce::AudioBuffer<float> audio(2, 64);
     double audioCpu = 0, eigen = 0, alles = 0, dauer = 0;
     long noten = 0;
+    const double uhr = uhrPaarKosten();
     // Half a second first: engine start-up and the script's first calls.
     {
         const auto start = std::chrono::steady_clock::now();
@@ -76,7 +99,7 @@ inline void geraetInEchtzeit(benchmark::State& st, const char* id,
             audio.clear();
             const double t0 = cpuZeit(CLOCK_THREAD_CPUTIME_ID);
             p->processBlock(audio, midi);
-            audioCpu += cpuZeit(CLOCK_THREAD_CPUTIME_ID) - t0;
+            audioCpu += cpuZeit(CLOCK_THREAD_CPUTIME_ID) - t0 - uhr;
             for (const auto m : midi)
                 noten += m.getMessage().isNoteOn();
             kopf.samples += 64;
@@ -88,6 +111,7 @@ inline void geraetInEchtzeit(benchmark::State& st, const char* id,
     }
     p->releaseResources();
     st.counters["audio/real"] = audioCpu / dauer;
+    st.counters["uhr/block"] = uhr * 750.0; // the clock's share subtracted, over audio time
     st.counters["worker/real"] = (alles - eigen) / dauer;
     st.counters["noten/s"] = double(noten) / dauer;
 }

@@ -4,8 +4,9 @@
 // with a 4-bar take and evolve 100, playing in 64-frame blocks paced in real
 // time across a loop start (where a pass is taken over and the next one
 // solved ahead); "audio/real" is the audio thread's CPU time over audio
-// time (also as "render/real"), "worker/real" the rest of the process over
+// time without the clock readings' own cost (also as "render/real"), "worker/real" the rest of the process over
 // audio time.
+#include "EchtzeitGeraet.h"
 #include "Geraete.h"
 #include "JsSeqMotor.h"
 
@@ -18,12 +19,7 @@
 
 namespace {
 
-double cpu(clockid_t c)
-{
-    timespec t{};
-    clock_gettime(c, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
+const auto cpu = qivbench::cpuZeit;
 
 // 64 notes over 4 bars: a melody in eighths, each with a lower note.
 std::string take(bool alsJs)
@@ -116,6 +112,7 @@ void Geraet(benchmark::State& st)
     juce::AudioBuffer<float> audio(2, 64);
     double audioCpu = 0, eigen = 0, alles = 0, dauer = 0;
     long noten = 0;
+    const double uhr = qivbench::uhrPaarKosten();
     auto spiele = [&](int bloecke, bool messen) {
         const auto start = std::chrono::steady_clock::now();
         for (int b = 0; b < bloecke; ++b) {
@@ -124,7 +121,7 @@ void Geraet(benchmark::State& st)
             const double t0 = cpu(CLOCK_THREAD_CPUTIME_ID);
             p->processBlock(audio, midi);
             if (messen)
-                audioCpu += cpu(CLOCK_THREAD_CPUTIME_ID) - t0;
+                audioCpu += cpu(CLOCK_THREAD_CPUTIME_ID) - t0 - uhr;
             for (const auto m : midi)
                 noten += messen && m.getMessage().isNoteOn();
             kopf.samples += 64;
