@@ -43,7 +43,6 @@ std::unique_ptr<tinctor::TinctorEffekt> mache(Fall f)
         e->setzeParam(tinctor::pVowel, 50);
         e->setzeParam(tinctor::pWobble, 60);
         e->setzeParam(tinctor::pCrush, 30);
-        e->setzeParam(tinctor::pArp, 3);
         e->setzeParam(tinctor::pTrackbands, 50);
         e->setzeParam(tinctor::pSource, 1);
         e->setzeParam(tinctor::pBassLane, 1);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -204,6 +205,10 @@ TEST(TinctorKamm, OddKlingtNurUngerade)
         rechneAlles(*t, p);
         const double h1 = leistung(p.l, 200, 24000, 48000), h2 = leistung(p.l, 400, 24000, 48000);
         const double zw = leistung(p.l, 300, 24000, 48000);
+        // Only one of the two combs runs: the other's line stays empty.
+        const auto& st = t->stimme(0);
+        const float* leer = odd == 0 ? st.linie[2] : st.linie[0];
+        EXPECT_EQ(std::count(leer, leer + 4096, 0.0f), 4096) << odd;
         EXPECT_GT(h1, 30 * zw) << odd;
         if (odd == 0) {
             EXPECT_GT(h2, 30 * zw);
