@@ -428,3 +428,26 @@ TEST(TinctorStimmen, AllesZusammenAllokiertNichts)
         for (float x : p.l) ASSERT_TRUE(std::isfinite(x));
     }
 }
+
+// The shifter sits on the wet path: a resonator ringing at 1000 Hz comes out
+// 50 Hz lower with `shift` +50.
+TEST(TinctorStimmen, ShiftVerschiebtDenNassenKlang)
+{
+    for (float shift : {0.0f, 50.0f}) {
+        auto t = macheTinctor();
+        eineStimme(*t, 1000.0, 2);
+        t->setzeParam(pPartials, 1);
+        t->setzeParam(pDecay, 2000);
+        t->setzeParam(pOtt, 0);
+        t->setzeParam(pShift, shift);
+        t->vorbereiten(512);
+        Puffer p = rauschen(48000, 0.2f);
+        rechneAlles(*t, p);
+        const double bei1000 = leistung(p.l, 1000, 24000, 48000), bei950 = leistung(p.l, 950, 24000, 48000);
+        if (shift == 0) {
+            EXPECT_GT(bei1000, 30 * bei950);
+        } else {
+            EXPECT_GT(bei950, 30 * bei1000);
+        }
+    }
+}
