@@ -53,6 +53,9 @@ test("opening and idling write nothing; header, presets and controls are all the
   assert.deepEqual(schreibende(r), []);
   // the device reports follow as 1: the page shows it on
   assert.equal(await seite.locator("#folgen.an").count(), 1);
+  assert.equal(await h.steuere("folge 0"), "ok");
+  await bis(async () => (await seite.locator("#folgen.an").count()) === 0, 3000);
+  assert.equal(await seite.locator("#folgen.an").count(), 0, "the host switched Follow off");
   const z = await seite.evaluate(() => {
     const Z = window.ColvaneSeite.zustand;
     return { presets: Z.presets, namen: Z.namen, ids: Z.zeilen.map((q) => q.id),
