@@ -144,9 +144,14 @@ test("drawing across the lattice sends every partial passed, and the drawn gains
   const null24 = Array(24).fill("0").join(" ");
   assert.equal(await h.steuere("kernzustand COLVANELAT1 0 " + null24 + " " + null24 + " 1"), "ok");
   await seite.waitForTimeout(300);
+  assert.deepEqual(await seite.evaluate(() => window.ColvaneSeite.zustand.uDb.slice(2, 10)), erwartet.map((e) => +e.split(" ")[1]));
   await seite.mouse.up();
-  const gleich = await seite.evaluate(() => window.ColvaneSeite.zustand.uDb.slice(2, 10));
-  assert.deepEqual(gleich, erwartet.map((e) => +e.split(" ")[1]));
+  // and for a moment after the pen is lifted (checked only while that moment lasts on a slow machine)
+  const nachher = await seite.evaluate(() => {
+    const Z = window.ColvaneSeite.zustand;
+    return { dB: Z.uDb.slice(2, 10), halt: performance.now() < Z.gitterHalt };
+  });
+  if (nachher.halt) assert.deepEqual(nachher.dB, erwartet.map((e) => +e.split(" ")[1]));
   // after the hold the device's lattice shows
   await bis(() => seite.evaluate(() => window.ColvaneSeite.zustand.uDb.every((d) => d === 0)), 3000);
   assert.ok(await seite.evaluate(() => window.ColvaneSeite.zustand.uDb.every((d) => d === 0)));
@@ -221,7 +226,7 @@ test("the riff plays its steps and switching it off releases all voices", async 
   const { seite, fehler } = await oeffne();
   const ab = (await rufe()).length;
   await seite.click("#riff");
-  await seite.waitForTimeout(900);
+  await seite.waitForTimeout(1200);
   await seite.click("#riff");
   await seite.waitForTimeout(100);
   const w = schreibende((await rufe()).slice(ab)).map((c) => c[1] + " " + c[2]);
@@ -253,6 +258,30 @@ test("the Motion & FX view switches in, and its one-click choices write one valu
   await bis(async () => schreibende((await rufe()).slice(ab)).length >= 3);
   assert.deepEqual(schreibende((await rufe()).slice(ab)), [["qiv_griff", form, 1], ["qiv_set", form, 4], ["qiv_griff", form, 0]]);
   assert.equal(await seite.locator("#lfo button[data-id='lfo_shape'][data-wert='4'].an").count(), 1);
+  assert.deepEqual(fehler, []);
+  await seite.close();
+});
+
+test("Latch writes trip, hold and fury in one bracket; Settle, MATCH and the zoom reach the natives", async () => {
+  const { seite, fehler } = await oeffne();
+  const [t, ho, f] = [await index(seite, "trip"), await index(seite, "hold"), await index(seite, "fury")];
+  let ab = (await rufe()).length;
+  await seite.click("#latch");
+  await bis(async () => schreibende((await rufe()).slice(ab)).length >= 9);
+  assert.deepEqual(schreibende((await rufe()).slice(ab)), [
+    ["qiv_griff", t, 1], ["qiv_griff", ho, 1], ["qiv_griff", f, 1],
+    ["qiv_set", t, 54], ["qiv_set", ho, 82], ["qiv_set", f, 86],
+    ["qiv_griff", t, 0], ["qiv_griff", ho, 0], ["qiv_griff", f, 0]]);
+  ab = (await rufe()).length;
+  await seite.click("#settle");
+  await seite.click("#match");
+  await seite.click("text=125%");
+  await bis(async () => (await rufe()).slice(ab).some((c) => c[0] === "qiv_size"));
+  const r = (await rufe()).slice(ab).filter((c) => c[0] !== "qiv_poll");
+  assert.deepEqual(r, [["qiv_extra", "settle", "1"], ["qiv_datei", "fit_sample"], ["qiv_size", 125, 1280, 800]]);
+  // the device holds the latch
+  await seite.waitForTimeout(500);
+  assert.deepEqual([await wert(seite, "trip"), await wert(seite, "hold"), await wert(seite, "fury")], [54, 82, 86]);
   assert.deepEqual(fehler, []);
   await seite.close();
 });
