@@ -687,7 +687,6 @@ function abgleich(eltern) {
   const m = knopf(eltern, 620, 736, 300, "Match sample", () => { verwirfLesen(); rufe("qiv_datei", "fit_sample"); }, "Match a sample");
   m.id = "match";
   m.style.height = "34px";
-  let punkte = 0;
   zeichner.push(() => {
     const s = Z.fitState, label = String(Z.anz.fitLabel || "");
     let text = s === 1 ? "Fitting" + ".".repeat(1 + (Math.floor(performance.now() / 300) % 3)) : s === 3 ? "Retry match" : "Match sample";
@@ -695,7 +694,6 @@ function abgleich(eltern) {
     else if (label && s !== 1) text += " \u00b7 " + kuerzeLinks(label, 160);
     if (m.textContent !== text) m.textContent = text;
     m.classList.toggle("passt", s === 2);
-    punkte++;
   });
 }
 
