@@ -285,3 +285,40 @@ test("Latch writes trip, hold and fury in one bracket; Settle, MATCH and the zoo
   assert.deepEqual(fehler, []);
   await seite.close();
 });
+
+test("the loop knob, the magnet pad and the envelope's attack handle write within their brackets", async () => {
+  const { seite, fehler } = await oeffne();
+  const ids = ["trip", "fury", "magnet", "cascade", "attack"];
+  const i = {};
+  for (const id of ids) i[id] = await index(seite, id);
+  const zieh = async (tafel, von, nach) => {
+    const ab = (await rufe()).length;
+    await seite.mouse.move(...await punkt(seite, tafel, ...von));
+    await seite.mouse.down();
+    await seite.mouse.move(...await punkt(seite, tafel, ...nach), { steps: 5 });
+    await seite.mouse.up();
+    await seite.waitForTimeout(200);
+    return schreibende((await rufe()).slice(ab));
+  };
+  // loop: the knob sits at trip 56 %, fury 78 % of the 24..280 x 34..190 plot
+  let w = await zieh("schleife", [24 + 0.56 * 256, 190 - 0.78 * 156], [24 + 0.3 * 256, 190 - 0.4 * 156]);
+  assert.deepEqual(w.slice(0, 2), [["qiv_griff", i.trip, 1], ["qiv_griff", i.fury, 1]]);
+  assert.deepEqual(w.slice(-2), [["qiv_griff", i.trip, 0], ["qiv_griff", i.fury, 0]]);
+  assert.ok(w.slice(2, -2).every((c) => c[0] === "qiv_set" && (c[1] === i.trip || c[1] === i.fury)));
+  assert.deepEqual([await wert(seite, "trip"), await wert(seite, "fury")], [30, 40]);
+  // magnet x cascade: to the far left and the top
+  w = await zieh("magnet", [160, 80], [16, 28]);
+  assert.deepEqual(w[0], ["qiv_griff", i.magnet, 1]);
+  assert.deepEqual(w[w.length - 1], ["qiv_griff", i.cascade, 0]);
+  assert.deepEqual([await wert(seite, "magnet"), await wert(seite, "cascade")], [-100, 100]);
+  // envelope: the attack handle, dragged right, lengthens the attack
+  const x = await seite.evaluate(() => 16 + Math.log(1 + 0.0035 / 0.005) / Math.log(1 + 8 / 0.005) * 532);
+  w = await zieh("huelle", [x, 30], [x + 80, 30]);
+  assert.deepEqual(w[0], ["qiv_griff", i.attack, 1]);
+  assert.deepEqual(w[w.length - 1], ["qiv_griff", i.attack, 0]);
+  assert.ok((await wert(seite, "attack")) > 20, "attack " + await wert(seite, "attack"));
+  await seite.waitForTimeout(400);
+  assert.deepEqual([await wert(seite, "trip"), await wert(seite, "magnet")], [30, -100], "the device holds them");
+  assert.deepEqual(fehler, []);
+  await seite.close();
+});
