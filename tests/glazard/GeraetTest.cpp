@@ -304,7 +304,7 @@ TEST(GlazardGeraet, EveryPresetProcessesAChord)
 }
 
 // "Init" with its wet share at 0: the dry sine comes out 4160 samples late at
-// the row's +3 dB; with the wet share back the sine still comes through.
+// the row's +3 dB.
 TEST(GlazardGeraet, InitPassesASineAtItsGainAfterTheLatency)
 {
     auto p = kpruef::neuesGeraet("glazard");
@@ -321,11 +321,62 @@ TEST(GlazardGeraet, InitPassesASineAtItsGainAfterTheLatency)
     for (size_t i = 8000; i < aus.size(); ++i) fehler = std::max(fehler, std::fabs(aus[i] - g * ein[i - 4160]));
     EXPECT_LT(fehler, 1e-4);
 
-    p->holeKern()->setzeParam(23, 100.0f);
-    p->reset();
-    const auto nass = durch(*p, ein);
-    EXPECT_GT(pegel(nass, 12000, aus.size(), 1000.0), 0.01);
-    EXPECT_LT(pegel(nass, 12000, aus.size(), 1000.0), 0.2 * g * 1.05);
+}
+
+// "Init" is Smear 50/50/50 at +3 dB. Its wet path carries a sine at exactly
+// +3 dB while the slot changes nothing, and the sustain keeps that level once
+// its memory has settled on the sine. The blur (radius 2 bins) hands the
+// sine's energy to neighbouring bins at their own centre frequencies, and a
+// memory still gliding towards a new tone lets the bins' phases drift apart:
+// less stays at the sine's frequency, though the sound keeps most of its energy.
+TEST(GlazardGeraet, InitsWetPathKeepsItsGainAndItsBlurSpreadsTheSine)
+{
+    const double g = std::pow(10.0, 3.0 / 20.0), soll = 0.2 * g;
+    const int sek = 48000 / 512 * 512;
+    auto init = [](float menge, float unschaerfe) {
+        auto p = kpruef::neuesGeraet("glazard");
+        p->prepareToPlay(48000.0, 512);
+        p->setCurrentProgram(0);
+        durch(*p, std::vector<float>(512, 0.0f));  // the program lands with the first block
+        p->holeKern()->setzeParam(1, menge);
+        p->holeKern()->setzeParam(3, unschaerfe);
+        p->reset();
+        return p;
+    };
+    const auto ein = sinus(2 * sek, 1000.0, 0.2);
+    const auto db = [&](double v) { return 20 * std::log10(v / soll); };
+    {
+        // Amount 0, Blur 0: the slot runs and leaves the frame as it is
+        auto p = init(0, 0);
+        const auto aus = durch(*p, ein);
+        // before the latency only the trace of the frame's removed DC and sub-20 Hz bins
+        float vorher = 0;
+        for (size_t i = 0; i < 4160; ++i) vorher = std::max(vorher, std::fabs(aus[i]));
+        EXPECT_LT(vorher, 3e-3f);
+        double fehler = 0;
+        for (size_t i = 12000; i < aus.size(); ++i) fehler = std::max(fehler, std::fabs(aus[i] - g * ein[i - 4160]));
+        EXPECT_LT(fehler, 2e-4);
+    }
+    {
+        // the sustain switched on over a sine its memory already follows
+        auto p = init(0, 0);
+        durch(*p, ein);
+        p->holeKern()->setzeParam(1, 50);
+        const auto weiter = sinus(2 * sek, 1000.0, 0.2, 2 * kPi * 1000.0 * 2 * sek / kRate);
+        const auto aus = durch(*p, weiter);
+        EXPECT_NEAR(db(pegel(aus, size_t(sek), aus.size(), 1000.0)), 0.0, 0.1);
+    }
+    {
+        // the preset as it stands, from a cleared device
+        auto p = init(50, 50);
+        const auto aus = durch(*p, sinus(3 * sek, 1000.0, 0.2));
+        const double amSinus = db(pegel(aus, size_t(2 * sek), aus.size(), 1000.0));
+        const double gesamt = db(rms(aus, size_t(2 * sek), aus.size()) * std::sqrt(2.0));
+        EXPECT_LT(amSinus, -3.0);
+        EXPECT_GT(amSinus, -9.0);
+        EXPECT_GT(gesamt, -3.0);
+        EXPECT_LT(gesamt, 0.5);
+    }
 }
 
 TEST(GlazardGeraet, RendersChaosChainWithoutAllocatingAfterPrepare)

@@ -1,5 +1,8 @@
-// Signal generators and level measurement shared by the Glazard tests.
+// Signal generators, level measurement and the block tests' frame, shared by
+// the Glazard tests.
 #pragma once
+
+#include "GlazardEffekt.h"
 
 #include <cmath>
 #include <cstdint>
@@ -49,5 +52,44 @@ inline double rms(const std::vector<float>& v, size_t a, size_t b)
     for (size_t i = a; i < b; ++i) s += double(v[i]) * v[i];
     return std::sqrt(s / double(b - a));
 }
+
+// One channel's frame of N points in storage of its own, as the engine hands
+// it to a block. Frequencies start at the bin centres unless told otherwise.
+struct TestFrameBasis {
+    std::vector<float> mag, phase, freq;
+    glazard::Frame f;
+
+    TestFrameBasis(int N, glazard::FrameKontext* ktx, int kanal = 0, bool mitten = true)
+        : mag(size_t(N / 2 + 1)), phase(size_t(N / 2 + 1)), freq(size_t(N / 2 + 1))
+    {
+        f.groesse = N;
+        f.bins = N / 2 + 1;
+        f.kanal = kanal;
+        f.hopSek = float(N / 4) / kRate;
+        f.binHz = float(kRate) / float(N);
+        f.mag = mag.data();
+        f.phase = phase.data();
+        f.freq = freq.data();
+        f.ktx = ktx;
+        if (mitten)
+            for (int k = 0; k < f.bins; ++k) freq[size_t(k)] = float(k);
+    }
+
+    // The engine's transform of N windowed samples into magnitude and phase.
+    void transformiere(float* fenster)
+    {
+        static glazard::Fft fft;
+        fft.vor(fenster, f.mag, f.phase, f.groesse);
+    }
+
+    // A Hann-windowed frame of noise in -0.5..0.5 from the seed.
+    void rauschFrame(uint32_t saat)
+    {
+        const int N = f.groesse;
+        auto x = rauschen(N, 0.5, saat);
+        for (int i = 0; i < N; ++i) x[size_t(i)] *= float(0.5 - 0.5 * std::cos(2 * kPi * i / N));
+        transformiere(x.data());
+    }
+};
 
 } // namespace glazardtest

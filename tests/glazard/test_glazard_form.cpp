@@ -14,32 +14,12 @@ using namespace glazardtest;
 
 namespace {
 
-struct TestFrame {
-    std::vector<float> mag, phase, freq;
-    glazard::Frame f;
-
-    TestFrame(int N, glazard::FrameKontext* ktx, int kanal = 0)
-        : mag(size_t(N / 2 + 1)), phase(size_t(N / 2 + 1)), freq(size_t(N / 2 + 1))
-    {
-        f.groesse = N;
-        f.bins = N / 2 + 1;
-        f.kanal = kanal;
-        f.hopSek = float(N / 4) / kRate;
-        f.binHz = float(kRate) / float(N);
-        f.mag = mag.data();
-        f.phase = phase.data();
-        f.freq = freq.data();
-        f.ktx = ktx;
-        for (int k = 0; k < f.bins; ++k) freq[size_t(k)] = float(k);
-    }
+struct TestFrame : TestFrameBasis {
+    using TestFrameBasis::TestFrameBasis;
 
     void analysiere(uint32_t saat)
     {
-        static glazard::Fft fft;
-        const int N = f.groesse;
-        auto x = rauschen(N, 0.5, saat);
-        for (int i = 0; i < N; ++i) x[size_t(i)] *= float(0.5 - 0.5 * std::cos(2 * kPi * i / N));
-        fft.vor(x.data(), f.mag, f.phase, N);
+        rauschFrame(saat);
         for (int k = 0; k < f.bins; ++k) freq[size_t(k)] = float(k) + 0.01f * float((k * 7) % 11 - 5);
     }
 };

@@ -15,32 +15,16 @@ using namespace glazardtest;
 namespace {
 
 // One channel's frame with its own storage, analysed from a signal.
-struct TestFrame {
-    std::vector<float> mag, phase, freq;
-    glazard::Frame f;
-
-    TestFrame(int N, glazard::FrameKontext* ktx, int kanal = 0)
-        : mag(size_t(N / 2 + 1)), phase(size_t(N / 2 + 1)), freq(size_t(N / 2 + 1))
-    {
-        f.groesse = N;
-        f.bins = N / 2 + 1;
-        f.kanal = kanal;
-        f.hopSek = float(N / 4) / kRate;
-        f.binHz = float(kRate) / float(N);
-        f.mag = mag.data();
-        f.phase = phase.data();
-        f.freq = freq.data();
-        f.ktx = ktx;
-    }
+struct TestFrame : TestFrameBasis {
+    TestFrame(int N, glazard::FrameKontext* ktx, int kanal = 0) : TestFrameBasis(N, ktx, kanal, false) {}
 
     // Hann-windowed spectrum of x (N samples) times gain; frequencies at the bin centres.
     void analysiere(const std::vector<float>& x, float gain = 1)
     {
-        static glazard::Fft fft;
         const int N = f.groesse;
         std::vector<float> w(static_cast<size_t>(N));
         for (int i = 0; i < N; ++i) w[size_t(i)] = float(gain * x[size_t(i)] * (0.5 - 0.5 * std::cos(2 * kPi * i / N)));
-        fft.vor(w.data(), f.mag, f.phase, N);
+        transformiere(w.data());
         for (int k = 0; k < f.bins; ++k) freq[size_t(k)] = float(k);
         f.phasenNeu = false;
     }

@@ -14,33 +14,16 @@ using namespace glazardtest;
 
 namespace {
 
-struct TestFrame {
-    std::vector<float> mag, phase, freq;
-    glazard::Frame f;
-
-    TestFrame(int N, glazard::FrameKontext* ktx, int kanal = 0)
-        : mag(size_t(N / 2 + 1)), phase(size_t(N / 2 + 1)), freq(size_t(N / 2 + 1))
-    {
-        f.groesse = N;
-        f.bins = N / 2 + 1;
-        f.kanal = kanal;
-        f.hopSek = float(N / 4) / kRate;
-        f.binHz = float(kRate) / float(N);
-        f.mag = mag.data();
-        f.phase = phase.data();
-        f.freq = freq.data();
-        f.ktx = ktx;
-        for (int k = 0; k < f.bins; ++k) freq[size_t(k)] = float(k);
-    }
+struct TestFrame : TestFrameBasis {
+    using TestFrameBasis::TestFrameBasis;
 
     // A windowed sine of amplitude 1 at hz; its main lobe reads the sine's frequency.
     void sinusFrame(double hz)
     {
-        static glazard::Fft fft;
         const int N = f.groesse;
         std::vector<float> x(static_cast<size_t>(N));
         for (int i = 0; i < N; ++i) x[size_t(i)] = float(std::sin(2 * kPi * hz * i / kRate) * (0.5 - 0.5 * std::cos(2 * kPi * i / N)));
-        fft.vor(x.data(), f.mag, f.phase, N);
+        transformiere(x.data());
         for (int k = 0; k < f.bins; ++k) freq[size_t(k)] = float(k);
         const int k0 = int(std::lround(hz / f.binHz));
         for (int k = std::max(k0 - 3, 0); k <= std::min(k0 + 3, f.bins - 1); ++k) freq[size_t(k)] = float(hz / f.binHz);

@@ -3,7 +3,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { starteBrowser, starteHarness, artefakte } from "../seiten/harness.mjs";
+import { starteBrowser, starteHarness, artefakte, bis } from "../seiten/harness.mjs";
 
 let browser, h;
 
@@ -69,6 +69,30 @@ test("painting the mask sends all 16 values during the drag and at the release, 
   assert.equal(letzte[15], 0.5, "an unpainted step keeps its value");
   // The device's display text comes back with the painted mask.
   await seite.waitForFunction(() => window.SnarelSeite.zustand.maske[2] < 0.2, null, { timeout: 3000 });
+  assert.deepEqual(fehler, []);
+  await seite.close();
+});
+
+test("Follow shows what the device reports as 0 or 1, and a click switches the device", async () => {
+  const { seite, fehler } = await oeffne();
+  const knopf = () => seite.locator("#follow").getAttribute("aria-pressed");
+  const seiteFolgt = () => seite.evaluate(() => window.SnarelSeite.zustand.follow);
+  await seite.waitForTimeout(300);
+  assert.equal(await knopf(), "true");
+  // the host switches Follow off and on: the poll carries it as a number
+  assert.equal(await h.steuere("folge 0"), "ok");
+  await bis(async () => (await seiteFolgt()) === false, 3000);
+  assert.equal(await seiteFolgt(), false);
+  assert.equal(await knopf(), "false");
+  assert.equal(await h.steuere("folge 1"), "ok");
+  await bis(async () => (await seiteFolgt()) === true, 3000);
+  assert.equal(await knopf(), "true");
+  // a click sends 0, and the device's answer keeps it off
+  await seite.click("#follow");
+  await seite.waitForTimeout(600);
+  assert.deepEqual((await rufe()).filter((x) => x[0] === "qiv_extra" && x[1] === "follow"), [["qiv_extra", "follow", 0]]);
+  assert.equal(await seiteFolgt(), false);
+  assert.equal(await knopf(), "false");
   assert.deepEqual(fehler, []);
   await seite.close();
 });

@@ -15,6 +15,7 @@
 //   hole <0|1> <text>         the probe kernel answers qiv_hole(block) once with text
 //   kernzustand <text>        the kernel gets this state text, as a restored state gives it
 //   startweg                  the native side clears the start flag
+//   folge <0|1>               the host switches the device's Follow
 //   spiel <0|1>               stops or starts the host transport (120 bpm; none before)
 //   datei <text>              the answer of the next qiv_datei (no chooser here)
 //   neu                       a fresh device and editor
@@ -382,6 +383,12 @@ private:
             in >> an >> tempo;
             kopf.tempo(tempo);
             kopf.spiele(an != 0);
+            return "ok";
+        }
+        if (befehl == "folge") {
+            int an = 0;
+            in >> an;
+            aufNachricht([this, an] { proc->setzeFolgeWert(an != 0); });
             return "ok";
         }
         if (befehl == "startweg") {

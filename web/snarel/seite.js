@@ -191,6 +191,7 @@ function kopf() {
   riseBalken(760, 12, 240);
   const folge = platziere(T.knopf({ text: "Follow", an: Z.follow, bei: () => {
     Z.follow = !Z.follow;
+    Z.folgeZeit = performance.now();
     rufe("qiv_extra", "follow", Z.follow ? 1 : 0);
     Z.dirty = true;
   } }), 1080, 12);
@@ -347,7 +348,8 @@ function poll() {
     });
     if (Number.isInteger(a.preset) && a.preset !== Z.preset) { Z.preset = a.preset; Z.dirty = true; }
     if (Number.isInteger(a.bus) && a.bus !== Z.bus) { Z.bus = a.bus; Z.dirty = true; }
-    if (typeof a.follow === "boolean" && a.follow !== Z.follow) { Z.follow = a.follow; Z.dirty = true; }
+    const folgt = folgeVon(a.follow);
+    if (folgt !== null && folgt !== Z.follow && jetzt - (Z.folgeZeit || -1e9) >= SPERRE) { Z.follow = folgt; Z.dirty = true; }
     const anz = a.anz;
     if (anz && typeof anz === "object") {
       if (Array.isArray(anz.mask) && anz.mask.length === 16 && anz.mv !== Z.mv && !Z.malen && jetzt - Z.maskeZeit > SPERRE_MASKE) {
@@ -368,6 +370,13 @@ function bild() {
   requestAnimationFrame(bild);
 }
 
+// The device reports follow as 0 or 1; null when it says nothing.
+function folgeVon(v) {
+  if (typeof v === "boolean") return v;
+  if (v === 0 || v === 1) return v === 1;
+  return null;
+}
+
 async function start() {
   const i = await rufe("qiv_init");
   if (!i || !Array.isArray(i.params)) return;
@@ -375,7 +384,7 @@ async function start() {
     const d = D.params.find((r) => r.id === p.id);
     return d ? { ...p, enum: d.enum, ganz: d.ganz, unit: d.unit } : null;
   });
-  if (typeof i.follow === "boolean") Z.follow = i.follow;
+  if (folgeVon(i.follow) !== null) Z.follow = folgeVon(i.follow);
   kopf();
   bedienung();
   QS.nimmGroesse(Z, i, rufe, BREITE, HOEHE);
