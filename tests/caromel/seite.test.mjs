@@ -87,3 +87,30 @@ test("drawing the Repeat lane sends it with the lane's values, snapped to its ba
   assert.deepEqual(fehler, []);
   await seite.close();
 });
+
+test("Follow shows what the device reports as 0 or 1, and a click switches the device", async () => {
+  const { seite, fehler } = await oeffne();
+  const an = () => seite.evaluate(() => document.getElementById("folgen").classList.contains("an"));
+  const folgt = () => seite.evaluate(() => window.CaromelSeite.zustand.folgen);
+  assert.equal(await folgt(), true);
+  assert.equal(await h.steuere("folge 0"), "ok");
+  await seite.waitForFunction(() => window.CaromelSeite.zustand.folgen === false, null, { timeout: 3000 });
+  assert.equal(await an(), false);
+  // a page opened while the device does not follow starts with the button off
+  await seite.close();
+  const zweite = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  zweite.on("pageerror", (e) => fehler.push(String(e)));
+  await zweite.goto(h.adresse("/caromel/index.html", ""));
+  await zweite.waitForFunction(() => document.getElementById("presetname")?.textContent.length > 0);
+  assert.equal(await zweite.evaluate(() => window.CaromelSeite.zustand.folgen), false);
+  assert.equal(await h.steuere("folge 1"), "ok");
+  await zweite.waitForFunction(() => window.CaromelSeite.zustand.folgen === true, null, { timeout: 3000 });
+  // a click sends 0, and the device's answer keeps it off
+  await zweite.click("#folgen");
+  await zweite.waitForTimeout(600);
+  assert.deepEqual((await rufe()).filter((x) => x[0] === "qiv_extra" && x[1] === "follow"), [["qiv_extra", "follow", 0]]);
+  assert.equal(await zweite.evaluate(() => window.CaromelSeite.zustand.folgen), false);
+  assert.equal(await zweite.evaluate(() => document.getElementById("folgen").classList.contains("an")), false);
+  assert.deepEqual(fehler, []);
+  await zweite.close();
+});

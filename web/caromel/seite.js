@@ -364,12 +364,18 @@ const init = await rufe("qiv_init");
 globalThis.QivSeitenteile.nimmInit(zustand, init, (p) => ({ id: p.id, min: p.min, max: p.max, start: p.start, exp: p.exp }));
 if (!zustand.presets.length) zustand.presets = D.namen.slice();
 zustand.zoom = [75, 100, 125, 150].includes(init.groesse) ? init.groesse : 100;
-zustand.folgen = init.follow !== false;
+const { folgeVon } = globalThis.QivSeitenteile;
+zustand.folgen = folgeVon(init.follow) !== false;
 globalThis.QivSeitenteile.kopf({
   el, knopf, zustand, zeichner, rufe, neuZeichnen, waehle, oeffne, groesse,
   name: { x: 32, b: 260, weiter: 296, leer: "" },
   folgen: { x: 340, b: 70, text: "Follow", an: () => zustand.folgen,
-    schalte: () => { zustand.folgen = !zustand.folgen; rufe("qiv_extra", "follow", zustand.folgen ? 1 : 0); neuZeichnen(); } },
+    schalte: () => {
+      zustand.folgen = !zustand.folgen;
+      zustand.folgeZeit = performance.now();
+      rufe("qiv_extra", "follow", zustand.folgen ? 1 : 0);
+      neuZeichnen();
+    } },
   bus: { x: 430, b: 200, x0: 30, schritt: 40, knopfB: 36 },
 });
 document.getElementById("folgen")?.setAttribute("aria-label", "Follow maestrel");
@@ -388,7 +394,9 @@ async function frage() {
       a.w.forEach((v, i) => { if (zustand.zeilen[i] && !(zustand.halten[i] > jetzt) && !zustand.griffe[i]) zustand.V[i] = v; });
     if (Number.isInteger(a.preset)) zustand.preset = a.preset;
     if (Number.isInteger(a.bus)) zustand.bus = a.bus;
-    if (typeof a.follow === "boolean") zustand.folgen = a.follow;
+    // A poll already on its way when Follow was clicked still carries the old state.
+    const folgt = folgeVon(a.follow);
+    if (folgt !== null && jetzt - (zustand.folgeZeit || -1e9) >= 300) zustand.folgen = folgt;
     const anz = a.anz;
     if (anz) {
       zustand.pos = Number.isFinite(anz.pos) ? anz.pos : 0;

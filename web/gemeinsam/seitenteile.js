@@ -57,6 +57,14 @@
     return { element, platziere };
   }
 
+  // The device reports follow as 0 or 1 (a boolean from older hosts); null
+  // when it says nothing.
+  function folgeVon(v) {
+    if (typeof v === "boolean") return v;
+    if (v === 0 || v === 1) return v === 1;
+    return null;
+  }
+
   // The init answer into the page state Z: the rows the page draws
   // (zeileVon answers a row, or null for one it leaves out) under the index
   // qiv_set takes, then the preset names, the current preset and the bus.
@@ -206,5 +214,5 @@
     return k;
   }
 
-  globalThis.QivSeitenteile = { px, dom, bausteine, nimmInit, nimmGroesse, zeichnen, gesten, gruppiert, presetWahl, presetListe, kopf };
+  globalThis.QivSeitenteile = { px, dom, bausteine, folgeVon, nimmInit, nimmGroesse, zeichnen, gesten, gruppiert, presetWahl, presetListe, kopf };
 })();

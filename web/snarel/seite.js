@@ -11,6 +11,7 @@ if (window.__JUCE__ && window.__JUCE__.backend)
 const bruecke = globalThis.QivBuehne.verbinde(getNativeFunction, globalThis.QIV_NACHBAU);
 const rufe = (name, ...a) => bruecke.rufe(name, ...a);
 const seite = document.getElementById("seite");
+const { folgeVon } = globalThis.QivSeitenteile;
 const QS = globalThis.QivSeitenteile;
 const { element, platziere } = QS.bausteine(seite);
 const T = globalThis.T512;
@@ -370,12 +371,6 @@ function bild() {
   requestAnimationFrame(bild);
 }
 
-// The device reports follow as 0 or 1; null when it says nothing.
-function folgeVon(v) {
-  if (typeof v === "boolean") return v;
-  if (v === 0 || v === 1) return v === 1;
-  return null;
-}
 
 async function start() {
   const i = await rufe("qiv_init");
