@@ -111,7 +111,6 @@ bool TinctorEffekt::setzeZustand(const char* text)
     return true;
 }
 
-// Until the real engines land, every engine number clears the stand-in's state.
 void TinctorEffekt::engineLeeren(int engine)
 {
     if (engine < 0 || engine > 3) return;
@@ -119,7 +118,7 @@ void TinctorEffekt::engineLeeren(int engine)
         snapLeeren();
         return;
     }
-    for (float& p : probe_) p = 0.0f;
+    stimmenLeeren(engine);
 }
 
 void TinctorEffekt::leeren()

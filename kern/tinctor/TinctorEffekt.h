@@ -5,7 +5,9 @@
 
 #include "QivTarn.h"
 #include "Skala.h"
+#include "TinctorFarbe.h"
 #include "TinctorFilter.h"
+#include "TinctorTon.h"
 
 #include <atomic>
 #include <cstdint>
@@ -148,7 +150,49 @@ public:
     const SnapSpur* snapSpuren(int c) const { return snap_->spuren[c & 1]; }
     float snapMenge() const { return snap_->menge; }
     // Test hook: spoils one voice's engine state as a fault would.
-    void stoereStimme(int k, float v) { probe_[std::clamp(k, 0, kStimmen - 1)] = v; }
+    void stoereStimme(int k, float v);
+
+    // Voice state after the last coefficient update, for tests and the page.
+    struct Stimme;
+    const Stimme& stimme(int k) const { return stimmen_[std::clamp(k, 0, kStimmen - 1)]; }
+    double tonhoehe(int k) const { return aktuell_[std::clamp(k, 0, kStimmen - 1)]; }
+    bool aktiv(int k) const { return aktiv_[std::clamp(k, 0, kStimmen - 1)]; }
+    float stimmGain(int k) const { return gain_[std::clamp(k, 0, kStimmen - 1)]; }
+    const Tonhoehe& tonErkennung() const { return ton_; }
+    Tonhoehe& tonErkennung() { return ton_; }
+    const Bass& bass() const { return bass_; }
+    float vokalZentrum() const { return vokalMitte_; }
+    float wobbleHzJetzt() const { return wobbleHz_; }
+
+    // One voice: pitch glide, drift, pan, level and the three sample engines.
+    struct Stimme {
+        bool sprung = true;    // the next update takes the target at once
+        bool weiter = false;   // already sounding at the last update
+        bool detLeer = false;  // the detuned comb lines are clear
+        float gainZiel = 0.0f;
+        float drift = 0.0f;
+        float hz[2] = {};
+        float pan[2] = {};
+        float bandGain = 1.0f;
+        // Reso: lanes 0..15 left, 16..31 right.
+        alignas(32) float re[32] = {};
+        alignas(32) float im[32] = {};
+        alignas(32) float c[32] = {};
+        alignas(32) float s[32] = {};
+        alignas(32) float g[32] = {};
+        int32_t resoAnzahl = 0;
+        int32_t resoKanal[2] = {};
+        // Comb: main, odd, detuned line of each channel (index art * 2 + channel).
+        struct Kamm {
+            float daempf = 1.0f;
+            float l[3] = {4, 4, 4}, ziel[3] = {4, 4, 4}, schritt[3] = {};
+            float fbHaupt = 0.0f, fbOdd = 0.0f;
+            float z[3] = {};
+        } kamm[2];
+        float linie[6][4096] = {};
+        // Vocode: main left, main right, detuned left, detuned right.
+        double phase[4] = {0.21, 0.58, 0.0, 0.37};
+    };
 
 private:
     std::atomic<float> werte_[kAnzahlParam];
@@ -226,7 +270,42 @@ private:
     void snapTick(float einL, float einR, float* aus);
 
     double aktuell_[kStimmen] = {};
-    float probe_[kStimmen] = {};  // state of the stand-in engine, per voice
+    Stimme stimmen_[kStimmen];
+    int32_t kammPos_ = 0;
+    // Constants of the last coefficient update that the sample loops use.
+    float odd_ = 0.0f, detPegel_ = 0.0f, detune_ = 0.0f;
+    double detFaktor_ = 1.0;
+    void stimmenLeeren(int engine);
+    void koeffizienten();
+    float rechneReso(int c, float x);
+    float rechneKamm(int c, float x);
+    float rechneVocode(int c);
+    float rechneEngine(int engine, int c, float e, const float* snapAus);
+
+    // Vocode analysis and synthesis banks.
+    struct Vocoder {
+        static constexpr int kBaender = 24;
+        Svf analyse[kBaender][2];
+        Svf synth[2][kBaender][2];
+        float huelle[kBaender] = {};
+        float kipp[kBaender] = {};
+        float abfall = 0.0f;
+        Vocoder();
+        void null();
+    } vocoder_;
+    bool vocodeAnalyse_ = false;
+
+    Tonhoehe ton_;
+    Bass bass_;
+    Ott ott_;
+    Schieber schieber_;
+    Vokal vokal_;
+    Wobble wobble_;
+    Crush crush_;
+    bool ottLaeuft_ = false, vokalLaeuft_ = false, crushLaeuft_ = false;
+    float vokalMitte_ = 0.0f, wobbleHz_ = 16000.0f, wobbleAnzeige_ = 0.0f;
+    float split_Hz_ = 120.0f;
+    void farbenLeeren();
     double freiPos_ = 0.0;
     double qps_ = 0.0;            // quarter notes per sample
     bool luftAn_ = false;
@@ -255,7 +334,6 @@ private:
     double leistungEin_ = 0, leistungAus_ = 0;
     double summeEin_ = 0, summeAus_ = 0;
     float pegelGain_ = 1.0f;
-    float bassHz_ = 0.0f;
 };
 
 std::unique_ptr<TinctorEffekt> macheTinctor();

@@ -1,5 +1,5 @@
 // The renderer: three-band split, drive and excitation, the engine with its
-// crossfade, level match and the output stage.
+// crossfade, level match, the colour stages and the output stage.
 #include "TinctorEffekt.h"
 
 #include <algorithm>
@@ -65,9 +65,16 @@ void TinctorEffekt::renderLeeren()
         fVor_[c] = 0;
     }
     for (int k = 0; k < kStimmen; ++k) {
-        probe_[k] = 0;
         aktuell_[k] = ziel_[k];
+        Stimme& s = stimmen_[k];
+        s.sprung = true;
+        s.weiter = false;
+        s.gainZiel = 0.0f;
+        s.pan[0] = s.pan[1] = 0.0f;
+        s.bandGain = 1.0f;
     }
+    kammPos_ = 0;
+    farbenLeeren();
     schnell_ = langsam_ = transient_ = 0;
     hochEnv_ = hochMittel_ = 0;
     exEnv_ = burst_ = 0;
@@ -77,20 +84,19 @@ void TinctorEffekt::renderLeeren()
     std::fill(&snap_->verz[0][0], &snap_->verz[0][0] + 8 * Snap::kRing, 0.0f);
     snap_->verzPos = 0;
     pegelGain_ = 1.0f;
-    bassHz_ = 0.0f;
 }
 
-// Stand-in for the engines still to come: passes the excitation, with a small
-// per-voice state so that a spoiled voice reaches the output as it would.
-float TinctorEffekt::stellvertreter(int stimme, float e)
+void TinctorEffekt::farbenLeeren()
 {
-    float s = 0.0f;
-    for (int k = 0; k < geplant_; ++k) {
-        probe_[k] *= 0.5f;
-        s += probe_[k];
-    }
-    (void)stimme;
-    return e + s;
+    vocoder_.null();
+    ton_.null();
+    bass_.null();
+    ott_.null();
+    schieber_.null();
+    vokal_.null();
+    wobble_.null();
+    crush_.null();
+    wobbleAnzeige_ = 0.0f;
 }
 
 void TinctorEffekt::rechne(float* links, float* rechts, int n)
@@ -127,6 +133,18 @@ void TinctorEffekt::rechne(float* links, float* rechts, int n)
     punch_ = wert(pPunch) * 0.01f;
     for (int i = 0; i < 8; ++i) bandFilter_[i].setzeK(88.388f * float(1 << i), 0.8333333f);
 
+    // Vocode: tilt of the band gains and the band-envelope release.
+    const float kipp = wert(pTone) * 0.01f * 12.0f;
+    for (int i = 0; i < Vocoder::kBaender; ++i)
+        vocoder_.kipp[i] = std::pow(10.0f, kipp * float(2 * i - 23) / 23.0f / 20.0f);
+    const float abfallMs = std::clamp(wert(pDecay) * 0.3f, 10.0f, 1500.0f);
+    vocoder_.abfall = 1.0f - std::exp(-1.0f / (abfallMs * 48.0f));
+    vocodeAnalyse_ = engineJetzt_ == 2 || (blende_ < 1.0f && engineVorher_ == 2);
+    ottLaeuft_ = wert(pOtt) * 0.01f > 0.0f || gOtt_.wert > 0.001f;
+    split_Hz_ = split;
+    bass_.ziel = bass_.tonhoehe;
+    wobbleAnzeige_ = 0.0f;
+
     qps_ = tempo_ / 60.0 / 48000.0;
     const double pos0 = spielt_ ? ppq_ : freiPos_;
     laufJetzt_ = laufSchritt(pos0);
@@ -149,13 +167,13 @@ void TinctorEffekt::rechne(float* links, float* rechts, int n)
         anz_[8 + k].store(aktiv_[k] ? gain_[k] : 0.0f, std::memory_order_relaxed);
     }
     anz_[24].store(transient_, std::memory_order_relaxed);
-    anz_[25].store(0.0f, std::memory_order_relaxed);
+    anz_[25].store(wobbleAnzeige_, std::memory_order_relaxed);
     anz_[26].store(float(geplantStart), std::memory_order_relaxed);
     anz_[27].store(float(engineJetzt_), std::memory_order_relaxed);
     anz_[28].store(wert(pSnap), std::memory_order_relaxed);
     const bool laeufe = wert(pVoxLane) > 0.5f || wert(pBassLane) > 0.5f;
     anz_[29].store(laeufe ? float(laufJetzt_) : -1.0f, std::memory_order_relaxed);
-    anz_[30].store(bassHz_, std::memory_order_relaxed);
+    anz_[30].store(bass_.gain > 0.5f ? float(std::exp2(bass_.tonhoehe)) : 0.0f, std::memory_order_relaxed);
 }
 
 void TinctorEffekt::teilblock(float* links, float* rechts, int n, double pos)
@@ -170,17 +188,44 @@ void TinctorEffekt::teilblock(float* links, float* rechts, int n, double pos)
         }
     }
     const int bass = lauf_[1][laufJetzt_].load(std::memory_order_relaxed);
-    bassHz_ = wert(pBassLane) > 0.5f && bass != kLeer ? float(std::exp2(bassTonhoehe(bass))) : 0.0f;
-    // Gate and glide come with the arpeggio and coefficient stages; until
-    // then every planned voice sits open on its target.
-    for (int k = 0; k < kStimmen; ++k) {
-        aktiv_[k] = k < geplant_;
-        gain_[k] = aktiv_[k] ? 1.0f : 0.0f;
-        if (aktiv_[k]) aktuell_[k] = ziel_[k];
-    }
+    const bool bassAn = wert(pBassLane) > 0.5f && bass != kLeer;
+    bass_.teil(bassAn, bassAn ? bassTonhoehe(bass) : 0.0);
+
+    // Arpeggio step and phase from the song position.
+    static constexpr double kRateViertel[7] = {0.125, 1.0 / 6.0, 0.25, 1.0 / 3.0, 0.5, 1.0, 2.0};
+    const int rate = std::clamp(int(wert(pRate)), 0, 8);
+    const double laenge = rate < 7 ? kRateViertel[rate] : std::max(taktViertel_, 0.25) * (rate == 7 ? 1.0 : 2.0);
+    const double q = pos / laenge;
+    const double sf = std::floor(q);
+    const float phase = float(q - sf);
+    const int64_t schrittArp = int64_t(std::clamp(sf, -1e15, 1e15));
+    const int arpModus = std::clamp(int(wert(pArp)), 0, 8);
+    float ziele[kStimmen];
+    arp::ziele(arpModus, geplant_, schrittArp, std::clamp(int(wert(pArpoffset)), 0, 7), phase, ziele);
+    for (int k = 0; k < kStimmen; ++k) stimmen_[k].gainZiel = ziele[k];
 
     gDetune_.schritt(0.013244867f);
+    koeffizienten();
+
+    // Wobble, vowel and crush coefficients.
     gWobble_.schritt(0.011049628f);
+    wobble_.setze(wert(pWobble) * 0.01f, gWobble_.wert, phase, split_Hz_);
+    if (wobble_.aktiv) wobbleAnzeige_ = wobble_.lambda;
+    wobbleHz_ = wobble_.aktiv ? wobbleHz(wobble_.lambda, std::fabs(gWobble_.wert), split_Hz_) : 16000.0f;
+    vokalLaeuft_ = gVowel_.ziel > 0.001f || gVowel_.wert > 0.001f;
+    if (vokalLaeuft_) {
+        double mu = 0.0;
+        for (int k = 0; k < geplant_; ++k) mu += ziel_[k];
+        mu /= double(std::max(geplant_, 1));
+        vokalMitte_ = vokalMitte(mu);
+        const float breite =
+            wobble_.aktiv ? 1.0f - 0.7f * std::min(std::fabs(gWobble_.wert), 1.0f) * wobble_.lambda : 1.0f;
+        vokal_.setze(mu, gVowel_.wert, breite);
+    }
+    crushLaeuft_ = gCrush_.ziel > 0.001f || gCrush_.wert > 0.001f;
+    if (crushLaeuft_) crush_.setze(gCrush_.wert);
+    const float gateAuf = 0.0069203973f;
+    const float gateAb = arpModus != 0 ? 0.0006942153f : 0.0013879538f;
 
     float* kanal[2] = {links, rechts};
     summeEin_ = summeAus_ = 0;
@@ -189,6 +234,11 @@ void TinctorEffekt::teilblock(float* links, float* rechts, int n, double pos)
             g->schritt(kGlatt20);
         gVowel_.schritt(0.0002603531f);
         gCrush_.schritt(0.0002603531f);
+        for (int k = 0; k < kStimmen; ++k)
+            if (aktiv_[k]) {
+                const float z = stimmen_[k].gainZiel;
+                gain_[k] += (z - gain_[k]) * (gain_[k] < z ? gateAuf : gateAb);
+            }
 
         float x[2], tief[2], hoch[2], proz[2], luft[2], ex[2];
         for (int c = 0; c < 2; ++c) {
@@ -216,6 +266,8 @@ void TinctorEffekt::teilblock(float* links, float* rechts, int n, double pos)
         langsam_ = folge(langsam_, p, 0.00083297491f, 0.00013887882f);
         const float t = schnell_ > 0.0001f ? std::clamp((schnell_ / (langsam_ + 1e-6f) - 1.3f) / 1.2f, 0.0f, 1.0f) : 0.0f;
         transient_ = t > transient_ ? t : transient_ + 0.0005207062f * (t - transient_);
+
+        ton_.eingang(0.5f * (x[0] + x[1]));
 
         hochEnv_ = folge(hochEnv_, std::max(std::fabs(hoch[0]), std::fabs(hoch[1])), 0.010362625f, 0.00026035309f);
         hochMittel_ += 0.00006943941f * (hochEnv_ - hochMittel_);
@@ -246,6 +298,16 @@ void TinctorEffekt::teilblock(float* links, float* rechts, int n, double pos)
             }
         }
 
+        if (vocodeAnalyse_) {
+            const float m = 0.5f * (ex[0] + ex[1]);
+            for (int b = 0; b < Vocoder::kBaender; ++b) {
+                Svf* f = vocoder_.analyse[b];
+                const float u = f[0].k * f[0].tick(m).bp;
+                const float v = std::fabs(f[1].k * f[1].tick(u).bp);
+                vocoder_.huelle[b] = folge(vocoder_.huelle[b], v, 0.010362625f, vocoder_.abfall);
+            }
+        }
+
         // Snap delay alignment: with Snap in use the dry paths and the
         // signals that steer them come out as late as Snap's output.
         float tiefSumme = tief[0] + tief[1];
@@ -262,18 +324,21 @@ void TinctorEffekt::teilblock(float* links, float* rechts, int n, double pos)
             sn.verzPos = (sn.verzPos + 1) & (Snap::kRing - 1);
         }
 
+        tiefSumme = bass_.tick(p, tiefSumme);
+
         float snapAus[2] = {0.0f, 0.0f};
         const bool snapLaeuft = engineJetzt_ == 3 || (engineVorher_ == 3 && blende_ < 1.0f);
         if (snapLaeuft) snapTick(ex[0], ex[1], snapAus);
 
         float nass[2];
         for (int c = 0; c < 2; ++c) {
-            nass[c] = engineJetzt_ == 3 ? snapAus[c] : stellvertreter(c, ex[c]);
+            nass[c] = rechneEngine(engineJetzt_, c, ex[c], snapAus);
             if (blende_ < 1.0f) {
-                const float vorher = engineVorher_ == 3 ? snapAus[c] : stellvertreter(c, ex[c]);
+                const float vorher = rechneEngine(engineVorher_, c, ex[c], snapAus);
                 nass[c] = nass[c] * blende_ + vorher * (1.0f - blende_);
             }
         }
+        kammPos_ = (kammPos_ + 1) & 4095;
         // Counted in whole samples: summed floats of 1/960 fall just short of 1.
         if (blende_ < 1.0f) {
             ++blendeZaehler_;
@@ -283,15 +348,23 @@ void TinctorEffekt::teilblock(float* links, float* rechts, int n, double pos)
         summeEin_ += 0.5 * (double(proz[0]) * proz[0] + double(proz[1]) * proz[1]);
         summeAus_ += 0.5 * (double(nass[0]) * nass[0] + double(nass[1]) * nass[1]);
 
+        float w[2] = {nass[0] * pegelGain_, nass[1] * pegelGain_};
+        if (ottLaeuft_) ott_.tick(w[0], w[1], gOtt_.wert);
+        if (gShift_.wert > 0.0001f) schieber_.tick(w[0], w[1], gShift_.wert, wert(pShift));
+        for (int c = 0; c < 2; ++c) {
+            if (vokalLaeuft_) w[c] = vokal_.tick(c, w[c]);
+            w[c] = wobble_.tick(c, w[c]);
+            w[c] = nassHp_[c][1].tick(nassHp_[c][0].tick(w[c]).hp).hp;
+        }
+        if (crushLaeuft_) crush_.tick(w[0], w[1], gCrush_.wert);
+
         const float f = gFollow_.wert;
         const float g = trans * punch_;
         const float mono = 0.5f * gSub_.wert * tiefSumme;
         for (int c = 0; c < 2; ++c) {
-            float w = nass[c] * pegelGain_;
-            w = nassHp_[c][1].tick(nassHp_[c][0].tick(w).hp).hp;
-            if (f > 0.001f) w *= 1.0f + f * (std::min(hEnv / (hMittel + 0.0001f), 4.0f) - 1.0f);
+            if (f > 0.001f) w[c] *= 1.0f + f * (std::min(hEnv / (hMittel + 0.0001f), 4.0f) - 1.0f);
             const float mix = gMix_.wert;
-            float aus = (mono + luft[c] + (1.0f - mix) * proz[c] + mix * ((1.0f - g) * w + g * proz[c])) * gOut_.wert;
+            float aus = (mono + luft[c] + (1.0f - mix) * proz[c] + mix * ((1.0f - g) * w[c] + g * proz[c])) * gOut_.wert;
             if (!std::isfinite(aus)) aus = 0.0f;
             const float b = std::fabs(aus);
             if (b > kKnie) aus = std::copysign(kKnie + kKnieSpanne * std::tanh((b - kKnie) / kKnieSpanne), aus);
@@ -308,6 +381,12 @@ void TinctorEffekt::teilblock(float* links, float* rechts, int n, double pos)
     if (leistungEin_ > 1e-5 && leistungAus_ > 1e-14) {
         const float ziel = std::clamp(float(std::sqrt(leistungEin_ / leistungAus_)), 0.0630957f, 15.848932f);
         pegelGain_ += kPegel * (ziel - pegelGain_);
+    }
+    if (int(wert(pSource)) == 1 && ton_.neu >= 256) {
+        ton_.neu = 0;
+        ton_.analysiere(skalen_.jetzt());
+        erkannt_ = ton_.erkannt;
+        erkanntGueltig_ = ton_.gueltig;
     }
 }
 

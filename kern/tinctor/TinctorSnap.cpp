@@ -129,12 +129,10 @@ void TinctorEffekt::snapLeeren()
     s.menge = s.mengeZiel;
 }
 
-// Until the voices carry separate left and right frequencies, both channels
-// aim at the voice's own pitch.
-bool TinctorEffekt::snapStimme(int k, int, float& hz, float& gain) const
+bool TinctorEffekt::snapStimme(int k, int c, float& hz, float& gain) const
 {
     if (!aktiv_[k]) return false;
-    hz = float(std::exp2(aktuell_[k]));
+    hz = stimmen_[k].hz[c];
     gain = gain_[k];
     return true;
 }

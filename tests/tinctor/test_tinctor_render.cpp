@@ -1,4 +1,4 @@
-// Tinctor's renderer through the engine's factory, with the stand-in engine.
+// Tinctor's renderer through the engine's factory.
 #include "Allokzaehler.h"
 #include "TinctorEffekt.h"
 
@@ -201,6 +201,7 @@ TEST(TinctorRechne, FreieUhrBeiStehendemHost)
     t->setzeParam(pVoxLane, 1);
     t->setzeParam(pLaneRate, 2);
     t->setzeParam(pLaneLength, 16);
+    t->setzeParam(pGlide, 0);  // the shown pitch is then the plan's at once
     int v[16];
     for (int i = 0; i < 16; ++i) v[i] = i % 8;
     t->setzeLauf(0, v);

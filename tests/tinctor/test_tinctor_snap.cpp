@@ -15,7 +15,8 @@ namespace {
 float cent(float hz) { return 1200.0f * std::log2(hz); }
 
 // One voice at 220 Hz (A minor on A, one voice), the Snap engine, no dry
-// transients in the output and no drive colouring.
+// transients in the output, no drive colouring, and no drift or
+// stereo spread moving the voice's left pitch off 220 Hz.
 std::unique_ptr<TinctorEffekt> snapAufA(float snap, int partials)
 {
     auto t = macheTinctor();
@@ -27,6 +28,8 @@ std::unique_ptr<TinctorEffekt> snapAufA(float snap, int partials)
     t->setzeParam(pDetune, 0);
     t->setzeParam(pPunch, 0);
     t->setzeParam(pDrive, 0);
+    t->setzeParam(pDrift, 0);
+    t->setzeParam(pWidth, 0);
     const uint8_t akkord[3] = {57, 60, 64};
     t->setzeAkkord(akkord, 3, 0);
     t->vorbereiten(1024);
@@ -182,7 +185,7 @@ TEST(TinctorSnap, ZiehtAufDieZweiteHarmonische)
     for (const Fall& f : faelle) {
         auto t = snapAufA(f.snap, f.partials);
         const auto aus = sinus(*t, 445.0f, 1.5);
-        ASSERT_NEAR(std::exp2(t->zielTonhoehe(0)), 220.0, 0.01);
+        ASSERT_NEAR(t->stimme(0).hz[0], 220.0, 0.01);
         const SnapSpur* s = staerkste(*t, 0);
         ASSERT_NE(s, nullptr);
         EXPECT_NEAR(s->hz, 445.0f, 1.0f) << f.snap;
