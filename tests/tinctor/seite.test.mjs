@@ -83,12 +83,15 @@ test("drawing the vox lane sends its 16 values; the device takes them", async ()
   assert.equal(werte.length, 16);
   assert.deepEqual(werte, [7, 7, 7, 7, -99, -99, -99, -99, -99, -99, -99, -99, -99, -99, -99, -99]);
   // The device's display comes back with the lane.
-  await bis(async () => (await seite.evaluate(() => window.TinctorSeite.zustand.anz.lv))[0] === 7);
+  assert.ok(await bis(async () => (await seite.evaluate(() => window.TinctorSeite.zustand.anz.lv))[0] === 7));
   // A double-click empties the lane and sends it.
+  const vorher = laeufe(await rufe(), "vox").length;
   await seite.mouse.dblclick(feldX + sb * 8, y);
+  const leer = new Array(16).fill(-99).join(",");
+  await bis(async () => laeufe(await rufe(), "vox").slice(vorher).some((x) => x[2] === leer));
   await seite.waitForTimeout(100);
   const w = laeufe(await rufe(), "vox");
-  assert.deepEqual(w[w.length - 1][2].split(",").map(Number), new Array(16).fill(-99));
+  assert.equal(w[w.length - 1][2], leer);
   assert.deepEqual(laeufe(await rufe(), "bass"), []);
   assert.deepEqual(fehler, []);
   await seite.close();
@@ -97,14 +100,14 @@ test("drawing the vox lane sends its 16 values; the device takes them", async ()
 test("the engine row and the voice-count marker write bracketed values", async () => {
   const { seite, fehler } = await oeffne();
   await seite.locator('button[data-id="engine"]', { hasText: "Snap" }).click();
-  await seite.waitForTimeout(100);
-  let r = await rufe();
+  await seite.waitForTimeout(200);
+  let r = (await rufe()).filter((x) => x[0] !== "qiv_poll");
   const i = r.findIndex((x) => x[0] === "qiv_set" && x[1] === 6);
   assert.ok(i > 0);
   assert.equal(r[i][2], 3);
   assert.deepEqual(r[i - 1], ["qiv_griff", 6, 1]);
   assert.ok(r.slice(i + 1).some((x) => x[0] === "qiv_griff" && x[1] === 6 && x[2] === 0));
-  await bis(async () => (await seite.evaluate(() => window.TinctorSeite.zustand.anz.eng)) === 3);
+  assert.ok(await bis(async () => (await seite.evaluate(() => window.TinctorSeite.zustand.anz.eng)) === 3));
 
   // Dragging the marker from four columns to six.
   const b = await seite.locator('.flaeche[data-name="leiter"] canvas').boundingBox();
@@ -114,7 +117,7 @@ test("the engine row and the voice-count marker write bracketed values", async (
   await seite.mouse.move(b.x + 5 * 149 * s, b.y + 150 * s);
   await seite.mouse.move(b.x + 6 * 149 * s, b.y + 150 * s);
   await seite.mouse.up();
-  await seite.waitForTimeout(100);
+  await seite.waitForTimeout(200);
   r = await rufe();
   const n = r.filter((x) => x[0] === "qiv_set" && x[1] === 1);
   assert.ok(n.length >= 1);

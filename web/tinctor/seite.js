@@ -153,6 +153,8 @@ function baueKarten() {
   knopfReihe(g, 12, 24, 44, 104, [["Vowel", "vowel"], ["Crush", "crush"], ["OTT", "ott"]]);
   const h = karte(892, 684, 360, 94, "Output", 7);
   knopfReihe(h, 12, 24, 44, 114, [["Sub", "sub"], ["Mix", "mix"], ["Output", "output"]]);
+  regler(lanes, LAUF_X + LAUF_B + RINNE + 20, 30, "Rate", "lane_rate", 52);
+  regler(lanes, LAUF_X + LAUF_B + RINNE + 20, 118, "Length", "lane_length", 52);
 }
 
 // ---- the voice ladder ----
@@ -452,8 +454,6 @@ LAEUFE.forEach((l) => {
   });
 });
 reihe(lanes, 60, 150, 40, "bass_oct", ["-2", "-1", "0", "+1"], [-2, -1, 0, 1]);
-regler(lanes, LAUF_X + LAUF_B + RINNE + 20, 30, "Rate", "lane_rate", 52);
-regler(lanes, LAUF_X + LAUF_B + RINNE + 20, 118, "Length", "lane_length", 52);
 
 // ---- head row, start and poll ----
 
