@@ -54,13 +54,23 @@ TEST(TinctorKette, LatencyFollowsTheEngineAndTheChainSounds)
         EXPECT_GT(a.getMagnitude(0, 0, a.getNumSamples()), 1e-3f) << rate;
         EXPECT_LE(a.getMagnitude(0, a.getNumSamples()), 0.9885532f) << rate;
         EXPECT_TRUE(kpruef::endlich(a));
+        const int eigen = int(std::ceil(1919.0 * rate / 48000.0));
+
+        // The engine switched to Snap through the host: block 1's slot row 6.
+        auto par = kpruef::eigene(*p);
+        ASSERT_GT(par.size(), 38u);
+        EXPECT_TRUE(par[32 + 6]->getName(100).contains("Engine")) << par[32 + 6]->getName(100);
+        par[32 + 6]->setValueNotifyingHost(1.0f);
+        spiele(*p, rate, 0.2);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+        spiele(*p, rate, 0.05);
+        EXPECT_EQ(p->getLatencySamples(), q->getLatencySamples() + eigen) << rate;
 
         // Engine switched to Snap: the frames' 1919 samples at the host rate on top.
         auto s = kpruef::ladeTarn512(rate);
         setze(*s, kette(tinctorBytes([](qivvst::QivProcessor& g) { g.setzeRohWert(6, 3.0f, false); })));
         const auto b = spiele(*s, rate, 0.8);
         juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-        const int eigen = int(std::ceil(1919.0 * rate / 48000.0));
         EXPECT_EQ(s->getLatencySamples(), q->getLatencySamples() + eigen) << rate;
         if (rate == 48000.0) {
             EXPECT_EQ(s->getLatencySamples(), 1919);
