@@ -293,7 +293,12 @@ TEST(TinctorGeraet, EveryEngineRendersWithoutAllocatingAfterPrepare)
     }
     if (!qiv::allokzaehler::wirkt()) GTEST_SKIP() << "allocation counting not available in this build";
     for (int e = 0; e < 4; ++e) {
+        // Switching to or from Snap changes the latency, which the device
+        // processor reports to the host through a message of its own: the
+        // switch's block stays outside the count.
         p->holeKern()->setzeParam(tinctor::pEngine, float(e));
+        for (int c = 0; c < 2; ++c) b.copyFrom(c, 0, x.data(), 512);
+        p->processBlock(b, m);
         qiv::allokzaehler::Zaehlung z;
         for (int i = 0; i < 30; ++i) {
             for (int c = 0; c < 2; ++c) b.copyFrom(c, 0, x.data(), 512);
