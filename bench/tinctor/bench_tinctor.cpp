@@ -1,13 +1,23 @@
 // Tinctor render cost, as render CPU time / audio time at 48 kHz on one
 // thread: eight planned voices on a bus chord, excite, air split and follow
-// on, the vox lane stepping, in 256-frame blocks of a noisy two-tone input;
-// and the Snap engine on a stereo input.
+// on, the vox lane stepping, in 256-frame blocks of a noisy two-tone input.
+// One case per engine; Comb and Vocode also run beside a Debian peer of the
+// same kind (swh's comb, mda's vocoder) when the peer runner is built; the
+// Snap engine runs alone on a stereo input.
 #include "TinctorEffekt.h"
+
+#ifdef QIV_MIT_PEERS
+#include "Lv2Peer.h"
+#endif
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <memory>
+#include <sched.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -19,10 +29,42 @@ double cpuSekunden()
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-void AchtStimmen(benchmark::State& st)
+enum class Fall { Grund, ResoFarben, Kamm, Vocode };
+
+std::unique_ptr<tinctor::TinctorEffekt> mache(Fall f)
 {
     auto e = tinctor::macheTinctor();
     e->setzeParam(tinctor::pNotes, 8);
+    e->setzeParam(tinctor::pPartials, 8);
+    switch (f) {
+    case Fall::ResoFarben:
+        e->setzeParam(tinctor::pDetune, 40);
+        e->setzeParam(tinctor::pOtt, 60);
+        e->setzeParam(tinctor::pShift, 7);
+        e->setzeParam(tinctor::pVowel, 50);
+        e->setzeParam(tinctor::pWobble, 60);
+        e->setzeParam(tinctor::pCrush, 30);
+        e->setzeParam(tinctor::pTrackbands, 50);
+        e->setzeParam(tinctor::pSource, 1);
+        e->setzeParam(tinctor::pBassLane, 1);
+        break;
+    case Fall::Kamm:
+        e->setzeParam(tinctor::pEngine, 1);
+        e->setzeParam(tinctor::pOdd, 40);
+        e->setzeParam(tinctor::pDetune, 40);
+        break;
+    case Fall::Vocode:
+        e->setzeParam(tinctor::pEngine, 2);
+        e->setzeParam(tinctor::pDetune, 40);
+        break;
+    case Fall::Grund: break;
+    }
+    return e;
+}
+
+void miss(benchmark::State& st, Fall f)
+{
+    auto e = mache(f);
     e->setzeParam(tinctor::pColor, 3);
     e->setzeParam(tinctor::pExcite, 40);
     e->setzeParam(tinctor::pAir, 9000);
@@ -31,6 +73,7 @@ void AchtStimmen(benchmark::State& st)
     int v[16];
     for (int i = 0; i < 16; ++i) v[i] = i % 5 - 2;
     e->setzeLauf(0, v);
+    e->setzeLauf(1, v);
     const uint8_t akk[4] = {57, 60, 64, 67};
     e->setzeAkkord(akk, 4, 0);
     e->vorbereiten(1024);
@@ -60,7 +103,52 @@ void AchtStimmen(benchmark::State& st)
     }
     st.counters["render/real"] = sek / (double(st.iterations()) * (48000 / 256) * 256 / 48000.0);
 }
+void AchtStimmen(benchmark::State& st) { miss(st, Fall::Grund); }
+// Reso, 8 voices x 8 partials, every colour stage, arpeggio, Track pitch, bass.
+void ResoAlleFarben(benchmark::State& st) { miss(st, Fall::ResoFarben); }
+void KammAchtStimmen(benchmark::State& st) { miss(st, Fall::Kamm); }
+void VocodeAchtStimmen(benchmark::State& st) { miss(st, Fall::Vocode); }
 BENCHMARK(AchtStimmen)->Unit(benchmark::kMillisecond);
+BENCHMARK(ResoAlleFarben)->Unit(benchmark::kMillisecond);
+BENCHMARK(KammAchtStimmen)->Unit(benchmark::kMillisecond);
+BENCHMARK(VocodeAchtStimmen)->Unit(benchmark::kMillisecond);
+
+#ifdef QIV_MIT_PEERS
+// Pink noise through the engine and through a peer, alternating round by round.
+void gegen(benchmark::State& st, Fall f, const char* uri, const char* name)
+{
+    std::string fehler;
+    auto peer = qivpeer::macheLv2Peer(uri, 48000, 256, fehler);
+    if (!peer) {
+        for (auto _ : st) {
+        }
+        st.SkipWithError((std::string(name) + " skipped: " + fehler).c_str());
+        return;
+    }
+    qivpeer::pinne(sched_getcpu());
+    auto e = mache(f);
+    e->vorbereiten(256);
+    qivpeer::Lauf unser = [&](const qivpeer::Muster& m, int64_t f0, int n, const qivpeer::MidiEreignis*, int, float* L,
+                              float* R) {
+        std::copy(m.ein[0].begin() + f0, m.ein[0].begin() + f0 + n, L);
+        std::copy(m.ein[1].begin() + f0, m.ein[1].begin() + f0 + n, R);
+        e->rechne(L, R, n);
+    };
+    const qivpeer::Muster m = qivpeer::rauschMuster(48000, 4.0);
+    std::vector<std::vector<qivpeer::Messung>> fig;
+    for (auto _ : st) fig = qivpeer::abwechselnd({unser, qivpeer::laufVon(*peer)}, m, 256, 3);
+    st.counters["render/real"] = qivpeer::bester(fig, 0);
+    st.counters[name] = qivpeer::bester(fig, 1);
+    st.counters[std::string("x_") + name] = qivpeer::rundenVerhaeltnis(fig, 0, 1);
+}
+void KammGegenSwhComb(benchmark::State& st) { gegen(st, Fall::Kamm, "http://plugin.org.uk/swh-plugins/comb", "swh_comb"); }
+void VocodeGegenMdaVocoder(benchmark::State& st)
+{
+    gegen(st, Fall::Vocode, "http://drobilla.net/plugins/mda/Vocoder", "mda_vocoder");
+}
+BENCHMARK(KammGegenSwhComb)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(VocodeGegenMdaVocoder)->Unit(benchmark::kMillisecond)->Iterations(1);
+#endif
 
 // The Snap engine alone on a stereo input: a chord of partials with noise,
 // different on each side, pulled onto five voices of eight partials.

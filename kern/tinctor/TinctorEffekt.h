@@ -304,7 +304,7 @@ private:
     Crush crush_;
     bool ottLaeuft_ = false, vokalLaeuft_ = false, crushLaeuft_ = false;
     float vokalMitte_ = 0.0f, wobbleHz_ = 16000.0f, wobbleAnzeige_ = 0.0f;
-    float split_Hz_ = 120.0f;
+    float splitHz_ = 120.0f, shiftHz_ = 0.0f;
     void farbenLeeren();
     double freiPos_ = 0.0;
     double qps_ = 0.0;            // quarter notes per sample

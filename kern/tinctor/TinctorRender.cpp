@@ -141,7 +141,8 @@ void TinctorEffekt::rechne(float* links, float* rechts, int n)
     vocoder_.abfall = 1.0f - std::exp(-1.0f / (abfallMs * 48.0f));
     vocodeAnalyse_ = engineJetzt_ == 2 || (blende_ < 1.0f && engineVorher_ == 2);
     ottLaeuft_ = wert(pOtt) * 0.01f > 0.0f || gOtt_.wert > 0.001f;
-    split_Hz_ = split;
+    splitHz_ = split;
+    shiftHz_ = wert(pShift);
     bass_.ziel = bass_.tonhoehe;
     wobbleAnzeige_ = 0.0f;
 
@@ -209,10 +210,10 @@ void TinctorEffekt::teilblock(float* links, float* rechts, int n, double pos)
 
     // Wobble, vowel and crush coefficients.
     gWobble_.schritt(0.011049628f);
-    wobble_.setze(wert(pWobble) * 0.01f, gWobble_.wert, phase, split_Hz_);
+    wobble_.setze(wert(pWobble) * 0.01f, gWobble_.wert, phase, splitHz_);
     if (wobble_.aktiv) wobbleAnzeige_ = wobble_.lambda;
-    wobbleHz_ = wobble_.aktiv ? wobbleHz(wobble_.lambda, std::fabs(gWobble_.wert), split_Hz_) : 16000.0f;
-    vokalLaeuft_ = gVowel_.ziel > 0.001f || gVowel_.wert > 0.001f;
+    wobbleHz_ = wobble_.aktiv ? wobbleHz(wobble_.lambda, std::fabs(gWobble_.wert), splitHz_) : 16000.0f;
+    vokalLaeuft_ = wert(pVowel) > 0.001f || gVowel_.wert > 0.001f;
     if (vokalLaeuft_) {
         double mu = 0.0;
         for (int k = 0; k < geplant_; ++k) mu += ziel_[k];
@@ -222,7 +223,7 @@ void TinctorEffekt::teilblock(float* links, float* rechts, int n, double pos)
             wobble_.aktiv ? 1.0f - 0.7f * std::min(std::fabs(gWobble_.wert), 1.0f) * wobble_.lambda : 1.0f;
         vokal_.setze(mu, gVowel_.wert, breite);
     }
-    crushLaeuft_ = gCrush_.ziel > 0.001f || gCrush_.wert > 0.001f;
+    crushLaeuft_ = wert(pCrush) > 0.001f || gCrush_.wert > 0.001f;
     if (crushLaeuft_) crush_.setze(gCrush_.wert);
     const float gateAuf = 0.0069203973f;
     const float gateAb = arpModus != 0 ? 0.0006942153f : 0.0013879538f;
@@ -350,7 +351,7 @@ void TinctorEffekt::teilblock(float* links, float* rechts, int n, double pos)
 
         float w[2] = {nass[0] * pegelGain_, nass[1] * pegelGain_};
         if (ottLaeuft_) ott_.tick(w[0], w[1], gOtt_.wert);
-        if (gShift_.wert > 0.0001f) schieber_.tick(w[0], w[1], gShift_.wert, wert(pShift));
+        if (gShift_.wert > 0.0001f) schieber_.tick(w[0], w[1], gShift_.wert, shiftHz_);
         for (int c = 0; c < 2; ++c) {
             if (vokalLaeuft_) w[c] = vokal_.tick(c, w[c]);
             w[c] = wobble_.tick(c, w[c]);
