@@ -312,24 +312,28 @@ TEST(TinctorGeraet, EveryEngineRendersWithoutAllocatingAfterPrepare)
 
 TEST(TinctorGeraet, EveryPresetProcessesNoiseBelowTheLimit)
 {
-    auto p = kpruef::neuesGeraet("tinctor");
-    p->prepareToPlay(48000.0, 512);
-    const auto ein = rauschen(48000 / 2 / 512 * 512, 0.5, 3);
-    for (int i = 0; i < 20; ++i) {
-        p->setCurrentProgram(i);
-        p->reset();
-        const auto aus = durch(*p, ein);
-        float spitze = 0;
-        bool endlich = true;
-        double e = 0;
-        for (float v : aus) {
-            endlich = endlich && std::isfinite(v);
-            spitze = std::max(spitze, std::fabs(v));
-            e += double(v) * v;
+    for (double rate : {48000.0, 44100.0}) {
+        auto p = kpruef::neuesGeraet("tinctor");
+        p->prepareToPlay(rate, 512);
+        const auto ein = rauschen(int(rate) / 2 / 512 * 512, 0.5, 3);
+        for (int i = 0; i < 20; ++i) {
+            p->setCurrentProgram(i);
+            p->reset();
+            const auto aus = durch(*p, ein);
+            float spitze = 0;
+            bool endlich = true;
+            double e = 0;
+            for (float v : aus) {
+                endlich = endlich && std::isfinite(v);
+                spitze = std::max(spitze, std::fabs(v));
+                e += double(v) * v;
+            }
+            EXPECT_TRUE(endlich) << p->getProgramName(i) << " " << rate;
+            // The soft ceiling at the kernel's rate; converted back to 44.1 kHz
+            // a band-limited peak may ring a few percent above it.
+            EXPECT_LE(spitze, rate == 48000.0 ? 0.9885532f : 1.09f) << p->getProgramName(i) << " " << rate;
+            EXPECT_GT(e, 1e-3) << p->getProgramName(i) << " " << rate;
         }
-        EXPECT_TRUE(endlich) << p->getProgramName(i);
-        EXPECT_LE(spitze, 0.9885532f) << p->getProgramName(i);
-        EXPECT_GT(e, 1e-3) << p->getProgramName(i);
     }
 }
 
