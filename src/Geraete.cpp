@@ -25,6 +25,7 @@
 #include "dev_vosk.h"
 #include "dev_ruckvel.h"
 #include "dev_stripel.h"
+#include "dev_tinctor.h"
 #include "dev_tamberl.h"
 #include "dev_slabbe.h"
 #include "dev_snarel.h"
@@ -104,6 +105,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_hettle>(kGeraeteId_hettle, kGeraeteName_hettle, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_tamberl>(kGeraeteId_tamberl, kGeraeteName_tamberl, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_glazard>(kGeraeteId_glazard, kGeraeteName_glazard, ModulArt::effekt));
+    t.push_back(kernZeile<&macheKern_tinctor>(kGeraeteId_tinctor, kGeraeteName_tinctor, ModulArt::effekt));
     t.push_back(kernZeile<&macheKern_caromel>(kGeraeteId_caromel, kGeraeteName_caromel, ModulArt::effekt));
     t.push_back(kernZeile<&macheKern_gemmel>(kGeraeteId_gemmel, kGeraeteName_gemmel, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_snarel>(kGeraeteId_snarel, kGeraeteName_snarel, ModulArt::instrument));

@@ -2,7 +2,8 @@
 // thread: eight planned voices on a bus chord, excite, air split and follow
 // on, the vox lane stepping, in 256-frame blocks of a noisy two-tone input.
 // One case per engine; Comb and Vocode also run beside a Debian peer of the
-// same kind (swh's comb, mda's vocoder) when the peer runner is built.
+// same kind (swh's comb, mda's vocoder) when the peer runner is built; the
+// Snap engine runs alone on a stereo input.
 #include "TinctorEffekt.h"
 
 #ifdef QIV_MIT_PEERS
@@ -148,6 +149,50 @@ void VocodeGegenMdaVocoder(benchmark::State& st)
 BENCHMARK(KammGegenSwhComb)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(VocodeGegenMdaVocoder)->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif
+
+// The Snap engine alone on a stereo input: a chord of partials with noise,
+// different on each side, pulled onto five voices of eight partials.
+void Snap(benchmark::State& st)
+{
+    auto e = tinctor::macheTinctor();
+    e->setzeParam(tinctor::pEngine, 3);
+    e->setzeParam(tinctor::pNotes, 5);
+    e->setzeParam(tinctor::pPartials, 8);
+    e->setzeParam(tinctor::pDetune, 25);
+    const uint8_t akk[3] = {57, 60, 64};
+    e->setzeAkkord(akk, 3, 0);
+    e->vorbereiten(1024);
+    std::vector<float> quelleL(48000), quelleR(48000);
+    uint32_t s = 3;
+    for (int i = 0; i < 48000; ++i) {
+        s = s * 1664525u + 1013904223u;
+        const float t = float(i) / 48000.0f;
+        float l = 0, r = 0;
+        for (int h = 1; h <= 12; ++h) {
+            l += 0.3f / float(h) * std::sin(6.2831853f * 147.0f * float(h) * t);
+            r += 0.3f / float(h) * std::sin(6.2831853f * 199.0f * float(h) * t + 0.3f);
+        }
+        const float n = 0.05f * (float(s >> 9) / 4194304.0f - 1.0f);
+        quelleL[size_t(i)] = l + n;
+        quelleR[size_t(i)] = r - n;
+    }
+    float L[256], R[256];
+    double sek = 0;
+    for (auto _ : st) {
+        const double t0 = cpuSekunden();
+        for (int b = 0; b < 48000 / 256; ++b) {
+            for (int i = 0; i < 256; ++i) {
+                L[i] = quelleL[size_t(b * 256 + i)];
+                R[i] = quelleR[size_t(b * 256 + i)];
+            }
+            e->rechne(L, R, 256);
+        }
+        benchmark::DoNotOptimize(L[0]);
+        sek += cpuSekunden() - t0;
+    }
+    st.counters["render/real"] = sek / (double(st.iterations()) * (48000 / 256) * 256 / 48000.0);
+}
+BENCHMARK(Snap)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -115,8 +115,7 @@ void TinctorEffekt::engineLeeren(int engine)
 {
     if (engine < 0 || engine > 3) return;
     if (engine == 3) {
-        std::fill(&snap_->ein[0][0], &snap_->ein[0][0] + 2 * Snap::kRing, 0.0f);
-        snap_->zaehler = 0;
+        snapLeeren();
         return;
     }
     stimmenLeeren(engine);

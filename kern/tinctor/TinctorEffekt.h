@@ -34,6 +34,58 @@ enum Param : int {
 extern const qivtarn::ParamInfo kParams[kAnzahlParam];
 extern const qivtarn::PresetInfo kPresets[kAnzahlPresets];
 
+// Snap frame analysis.
+constexpr int kSnapRahmen = 1920;   // frame length
+constexpr int kSnapHop = 480;
+constexpr int kSnapN = 4096;        // transform size
+constexpr int kSnapBins = 1367;     // bins up to 16008 Hz
+constexpr int kSnapSpuren = 96;     // tracks per channel
+constexpr int kSnapSpitzen = 64;    // accepted peaks per frame
+constexpr int kSnapZiele = 64;      // targets per channel
+
+struct SnapSpur {
+    uint8_t aktiv = 0;
+    uint8_t erneuert = 0;
+    float gain = 1.0f;
+    float hz = 0.0f;
+    float anaSchritt = 0.0f;
+    float synSchritt = 0.0f;
+    float amp = 0.0f;
+    float anaPhase = 0.0f;
+    float synPhase = 0.0f;
+    float zufall = 0.0f;
+    int32_t stimme = -1;
+    int32_t harmonische = 0;
+};
+
+struct SnapSpitze {
+    int32_t bin = 0;
+    float leistung = 0.0f;
+    float delta = 0.0f;   // parabolic offset in bins, -0.5..0.5
+    float amp = 0.0f;
+};
+
+struct SnapZiel {
+    float cent = 0.0f;
+    float hz = 0.0f;
+    int32_t stimme = 0;
+    int32_t harmonische = 0;
+    float kosten = 0.0f;
+};
+
+// The harmonics 1..H (up to 16 kHz) of every voice of gain at least 0.25,
+// with a cost of 10 cents per harmonic step plus 400 * odd for even ones.
+// Writes at most kSnapZiele entries and returns their count.
+int snapZiele(const float* hz, const float* gain, int stimmen, int H, float odd, SnapZiel* aus);
+// The entry a partial at `cent` is pulled to: the least distance plus cost
+// within 700 cents, a track's previous voice and harmonic kept while nothing
+// scores more than 30 cents better. -1 when nothing lies within 700 cents.
+int snapWahl(const SnapZiel* z, int n, float cent, int vorherStimme, int vorherHarm);
+// Peaks of a power spectrum (bins 0..kSnapBins-1): local maxima above the
+// threshold, strongest first, side lobes of stronger peaks dropped, at most
+// kSnapSpitzen. `kn` is scratch room for 1024 candidates.
+int snapSpitzen(const float* leistung, SnapSpitze* kn, SnapSpitze* aus);
+
 class TinctorEffekt : public qivtarn::Effekt {
 public:
     using Skala = snarel::Skala;
@@ -93,6 +145,10 @@ public:
     float pegelGain() const { return pegelGain_; }
     // Envelope of the input's octave band i (0..7), for the voice levels.
     float bandHuelle(int i) const { return bandHuelle_[std::clamp(i, 0, 7)]; }
+    // The Snap engine's partial tracks of channel c (kSnapSpuren of them) and
+    // its smoothed amount.
+    const SnapSpur* snapSpuren(int c) const { return snap_->spuren[c & 1]; }
+    float snapMenge() const { return snap_->menge; }
     // Test hook: spoils one voice's engine state as a fault would.
     void stoereStimme(int k, float v);
 
@@ -175,17 +231,42 @@ private:
     void zieleSetzen();
     void renderLeeren();
 
-    // The Snap engine's rings: its input and the delay lines that keep the
+    // The Snap engine: frames of 1920 samples every 480, a 4096-point
+    // transform, partial tracks pulled onto the voices' harmonics and a
+    // sinusoid bank overlap-added back; plus the delay lines that keep the
     // dry paths in time with its output.
     struct Snap {
         static constexpr int kRing = 4096;
         static constexpr int kVerzug = 1919;
         float ein[2][kRing] = {};
+        float aus[2][kRing] = {};
         int64_t zaehler = 0;
+        float re[kRing] = {}, im[kRing] = {};
+        float cosTab[kRing / 2] = {}, sinTab[kRing / 2] = {};
+        uint16_t umkehr[kRing] = {};
+        float fenster[kSnapRahmen] = {};
+        float synFenster[kSnapRahmen] = {};
+        float leistung[2][2049] = {};
+        float spekRe[2][kSnapBins] = {}, spekIm[2][kSnapBins] = {};
+        SnapSpur spuren[2][kSnapSpuren];
+        float menge = 1.0f, mengeZiel = 1.0f;
+        uint32_t zufall = 12345;
+        // Fixed buffers so that a frame never allocates.
+        SnapSpitze kn[1024];
+        SnapSpitze angenommen[kSnapSpitzen];
+        SnapZiel ziele[2][kSnapZiele];
+        float summe[kSnapRahmen] = {};
         float verz[8][kRing] = {};
         int32_t verzPos = 0;
+        Snap();
     };
     std::unique_ptr<Snap> snap_;
+    void snapFrame();
+    void snapKanal(int c, int anzahlZiele, float kipp, float halt, float u, float lock);
+    void snapLeeren();
+    // Left (c 0) or right (c 1) frequency and smoothed gain of voice k as
+    // Snap aims at it; false when the voice is not active.
+    bool snapStimme(int k, int c, float& hz, float& gain) const;
     void snapTick(float einL, float einR, float* aus);
 
     double aktuell_[kStimmen] = {};

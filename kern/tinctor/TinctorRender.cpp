@@ -99,24 +99,6 @@ void TinctorEffekt::farbenLeeren()
     wobbleAnzeige_ = 0.0f;
 }
 
-// Until the frame analysis lands, Snap passes its input through with the
-// latency of its frames.
-void TinctorEffekt::snapTick(float einL, float einR, float* aus)
-{
-    Snap& s = *snap_;
-    const int64_t i = s.zaehler & (Snap::kRing - 1);
-    s.ein[0][i] = sauber(einL);
-    s.ein[1][i] = sauber(einR);
-    ++s.zaehler;
-    if (s.zaehler >= 1920) {
-        const int64_t j = (s.zaehler - 1 - Snap::kVerzug) & (Snap::kRing - 1);
-        aus[0] = s.ein[0][j];
-        aus[1] = s.ein[1][j];
-    } else {
-        aus[0] = aus[1] = 0.0f;
-    }
-}
-
 void TinctorEffekt::rechne(float* links, float* rechts, int n)
 {
     if (n <= 0 || links == nullptr || rechts == nullptr) return;
@@ -147,6 +129,7 @@ void TinctorEffekt::rechne(float* links, float* rechts, int n)
         }
     }
     zieleSetzen();
+    snap_->mengeZiel = wert(pSnap) * 0.01f;
     punch_ = wert(pPunch) * 0.01f;
     for (int i = 0; i < 8; ++i) bandFilter_[i].setzeK(88.388f * float(1 << i), 0.8333333f);
 

@@ -76,6 +76,7 @@ KETTE = [
     ("stripel", "Vocoder at its defaults, its bands in the key, speaking with the voices of its rack, Vosk's among them",
      {"bei": "vosk"}),
     ("glazard", "Spectral slots at their defaults (Smear in slot 1), key and chord following on"),
+    ("tinctor", "Reso voices on the bus chord at its defaults, follow on"),
     ("caromel", "Slices and echoes on the transport at its defaults, key and chord following on"),
 ]
 

@@ -56,6 +56,9 @@
 #if QIV_HARNESS_STRIPEL
 #include "dev_stripel.h"
 #endif
+#if QIV_HARNESS_TINCTOR
+#include "dev_tinctor.h"
+#endif
 #if QIV_HARNESS_CAROMEL
 #include "dev_caromel.h"
 #endif
@@ -203,6 +206,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_STRIPEL
     { qivvst::kGeraeteId_stripel, qivvst::kGeraeteName_stripel, &qivvst::macheKern_stripel, false },
+#endif
+#if QIV_HARNESS_TINCTOR
+    { qivvst::kGeraeteId_tinctor, qivvst::kGeraeteName_tinctor, &qivvst::macheKern_tinctor, false },
 #endif
 #if QIV_HARNESS_CAROMEL
     { qivvst::kGeraeteId_caromel, qivvst::kGeraeteName_caromel, &qivvst::macheKern_caromel, false },
