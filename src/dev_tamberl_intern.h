@@ -179,6 +179,9 @@ public:
     // Sets the loader's stop flag without joining it.
     void halteLader();
     bool laderLaeuft() const { return laeuft.load(); }
+    int laderDurchgaenge() const { return durchgaenge.load(); }
+    // resolve under the state lock.
+    std::string loeseAuf(const std::string& key) const;
     std::atomic<float> form[kSpuren], blend[kSpuren], level[kSpuren], pan[kSpuren];
     std::atomic<float> stune[kSpuren], sdecay[kSpuren];
     std::atomic<bool> mute[kSpuren], solo[kSpuren], choke[kSpuren], perHit[kSpuren];
@@ -247,7 +250,7 @@ private:
     std::condition_variable wecker;
     std::thread lader;
     std::function<void(const std::string&)> nachDatei;
-    std::atomic<int> smpVersion { 0 }, ausgemustertN { 0 };
+    std::atomic<int> smpVersion { 0 }, ausgemustertN { 0 }, durchgaenge { 0 };
     std::atomic<int64_t> uhrVorlauf { 0 };
     std::atomic<bool> laeuft { false };
     // Published for the audio thread, which holds them without a share: a

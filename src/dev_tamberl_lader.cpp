@@ -259,6 +259,7 @@ void K_tamberl::loaderRun()
             // record when a reference now resolves elsewhere, and must be
             // replaced before its 30 s run out.
             if (versucht || entlassen) republish();
+            durchgaenge.fetch_add(1);
         }
     } catch (...) {
     }
@@ -290,6 +291,12 @@ std::shared_ptr<Smp> K_tamberl::imCache(const std::string& pfad) const
     std::lock_guard<std::mutex> z(zustandLock);
     const auto it = cache.find(pfad);
     return it == cache.end() ? nullptr : it->second;
+}
+
+std::string K_tamberl::loeseAuf(const std::string& key) const
+{
+    std::lock_guard<std::mutex> z(zustandLock);
+    return resolve(key);
 }
 
 int K_tamberl::cacheGroesse() const
