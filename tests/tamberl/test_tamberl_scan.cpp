@@ -288,4 +288,31 @@ TEST(TamberlScan, RestartDuringAnalysis)
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
 }
 
+// The host's thread (a restored state) and the page's (a folder command)
+// may start scans at once: each start stops the scan before it, and the
+// last one's pool is whole.
+TEST(TamberlScan, StartsFromTwoThreads)
+{
+    Ordner o;
+    schreibeMuell(o / "K/kick.wav");
+    schreibeMuell(o / "K/snare.wav");
+    const std::vector<float> kurz = rauschen(2400);
+    for (int i = 0; i < 30; ++i) schreibeWav(o / ("K/n" + std::to_string(i) + ".wav"), kurz);
+    auto k = neuerKern();
+    k->muster(dokument({ o / "K" }, {}), false);
+    auto starte = [&] {
+        for (int i = 0; i < 40; ++i) {
+            k->startScan();
+            std::this_thread::sleep_for(std::chrono::microseconds(300 * (i % 7)));
+        }
+    };
+    std::thread a(starte), b(starte);
+    a.join();
+    b.join();
+    warteAufEnde(*k);
+    EXPECT_EQ(k->scanPool().size(), 32u);
+    EXPECT_EQ(k->scanGelistet(), 32);
+    zahlenStimmen(*k);
+}
+
 } // namespace
