@@ -235,9 +235,18 @@ void K_tamberl::bmAlleAus(int64_t pos)
 void K_tamberl::hit(int track, int offset, float velocity, float place, uint32_t seed, const tamberlseq::HitCtl* ctl)
 {
     if (track < 0 || track >= kSpuren) return;
+    if (choke[track].load()) {
+        // The other choking tracks' samples sound up to this hit, then fade.
+        for (auto& v : stimmen)
+            if (v.active && v.track != track && choke[v.track].load() && v.fade < 0) v.fade = std::max(offset, 0) + kFade;
+    }
     float b = std::clamp(blend[track].load(), 0.0f, 1.0f);
     tamberl::HitMod mod;
     const tamberl::HitMod* m = nullptr;
+    int kitIndex = -1;
+    bool shuffle = false;
+    uint32_t shuffleSeed = 0;
+    float panOffset = 0.0f, decay = 0.0f, pitch = 0.0f;
     if (ctl) {
         mod.tune = ctl->tn;
         mod.body = ctl->bd;
@@ -248,11 +257,33 @@ void K_tamberl::hit(int track, int offset, float velocity, float place, uint32_t
         mod.pan = ctl->pn;
         m = &mod;
         b = std::clamp(b + ctl->bl, 0.0f, 1.0f);
+        kitIndex = ctl->sk;
+        shuffle = ctl->sw;
+        shuffleSeed = ctl->seed;
+        panOffset = ctl->pn;
+        decay = ctl->dc;
+        pitch = ctl->sp;
     }
-    // The sample layer (its voices and kit) comes with the loader; until a
-    // track holds a sample every hit is the synthesised one at full velocity.
-    (void)b;
-    engine.trigger(track, offset, velocity, place, seed, m);
+    if ((kitIndex >= 0 || shuffle) && b <= 0.0f) {
+        // A kit choice asks for the sample even on a track that blends none.
+        const int k = std::min(kitZahl[track].load(std::memory_order_acquire), kKit);
+        for (int i = 0; i < k; ++i)
+            if (kitSmp[track][i].load(std::memory_order_acquire)) {
+                b = 1.0f;
+                break;
+            }
+    }
+    if (!(b > 0.0f)) {
+        engine.trigger(track, offset, velocity, place, seed, m);
+        return;
+    }
+    const Smp* s = waehleSample(track, kitIndex, shuffle, shuffleSeed, seed);
+    if (s == nullptr) {
+        engine.trigger(track, offset, velocity, place, seed, m);
+        return;
+    }
+    if (b < 1.0f) engine.trigger(track, offset, velocity * std::sqrt(1.0f - b), place, seed, m);
+    starteStimme(s, track, offset, velocity, b, pitch, decay, panOffset);
 }
 
 void K_tamberl::Rueckruf::operator()(int track, int offset, float velocity, float place, uint32_t seed,
@@ -285,6 +316,8 @@ void K_tamberl::rechne(float* links, float* rechts, int n)
     for (int t = 0; t < kSpuren; ++t) {
         if (!(cut & (1 << t))) continue;
         engine.choke(t, 0);
+        for (auto& v : stimmen)
+            if (v.active && v.track == t && v.fade < 0) v.fade = kFade;
         if (notenAus[t] > 0) {
             notenAus[t] = 0;
             reihe(0x80, 36 + t, 0, std::max<int64_t>(position, 0));
@@ -331,6 +364,7 @@ void K_tamberl::rechne(float* links, float* rechts, int n)
     seitTransport += n;
     position += n;
     engine.process(links, rechts, n);
+    mischeStimmen(links, rechts, n);
 }
 
 void K_tamberl::note(const qivtarn::Note& n)
@@ -343,6 +377,7 @@ void K_tamberl::note(const qivtarn::Note& n)
 void K_tamberl::leeren()
 {
     engine.reset();
+    for (auto& v : stimmen) v.active = false;
     scheduler->anchored = false;
     laufGueltig = false;
     bmAlleAus(position);

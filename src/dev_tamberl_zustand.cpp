@@ -1,6 +1,7 @@
 // The Tamberl state document: the pattern document with the tracks' sound
 // set-up and the sample folders in "ui". The same text is the saved state,
 // what the page sends back after each edit, and what a new kernel starts from.
+#include "dev_tamberl_dokument.h"
 #include "dev_tamberl_intern.h"
 
 #include "TamberlPresets.h"
@@ -13,15 +14,6 @@
 #include <cstdio>
 
 namespace qivvst {
-
-struct K_tamberl::Dokument {
-    juce::var ui; // the held "ui" object; void until the first one is applied
-    std::vector<std::string> ordner;
-    std::string haupt[kSpuren];
-    std::vector<std::string> kit[kSpuren];
-    bool laderAnfrage = false;
-    std::string letzterText;
-};
 
 namespace {
 
@@ -187,14 +179,10 @@ std::string K_tamberl::refKey(const juce::var& objekt)
 void K_tamberl::startZustand()
 {
     dok = std::make_shared<Dokument>();
+    // The loader runs before the first document, which wakes it.
+    starteLader();
     muster(leeresMuster(), true);
 }
-
-K_tamberl::~K_tamberl() = default;
-
-void K_tamberl::startScan() { scans.fetch_add(1); }
-void K_tamberl::weckeLader() { weckrufe.fetch_add(1); }
-void K_tamberl::republish() {}
 
 std::string K_tamberl::zustand() const
 {
