@@ -248,7 +248,35 @@ void FastRealFFT::inversePolar(const float* mag, const float* phase, float* out,
             sincosf(phase[k], &s, &c);
             kart[k] = {mag[k] * c, mag[k] * s};
         }
-        for (int k = 1; k < m; ++k) {
+        const float* kf = reinterpret_cast<const float*>(kart);
+        const float* wf = reinterpret_cast<const float*>(twiddleFull.data());
+        float* zf = reinterpret_cast<float*>(z);
+        const __m128 halb = _mm_set1_ps(0.5f);
+        int k = 1;
+        // Four bins at a time, each with the scalar loop's operations below.
+        for (; k + 3 < m; k += 4) {
+            const __m128 p0 = _mm_loadu_ps(kf + 2 * k), p1 = _mm_loadu_ps(kf + 2 * k + 4);
+            const __m128 xr = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 xi = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m128 q0 = _mm_loadu_ps(kf + 2 * (m - k - 3)), q1 = _mm_loadu_ps(kf + 2 * (m - k - 1));
+            const __m128 gr = _mm_shuffle_ps(q1, q0, _MM_SHUFFLE(0, 2, 0, 2));
+            const __m128 gi = _mm_shuffle_ps(q1, q0, _MM_SHUFFLE(1, 3, 1, 3));
+            // a = conj(kart[m - k]): adding a subtracts gi, exactly
+            const __m128 er = _mm_mul_ps(_mm_add_ps(xr, gr), halb);
+            const __m128 ei = _mm_mul_ps(_mm_sub_ps(xi, gi), halb);
+            const __m128 hr = _mm_mul_ps(_mm_sub_ps(xr, gr), halb);
+            const __m128 hi = _mm_mul_ps(_mm_add_ps(xi, gi), halb);
+            const float* w0 = wf + 2 * k * schritt;
+            const int ws = 2 * schritt;
+            const __m128 wr = _mm_setr_ps(w0[0], w0[ws], w0[2 * ws], w0[3 * ws]);
+            const __m128 wi = _mm_setr_ps(w0[1], w0[ws + 1], w0[2 * ws + 1], w0[3 * ws + 1]);
+            const __m128 orr = _mm_add_ps(_mm_mul_ps(hr, wr), _mm_mul_ps(hi, wi));
+            const __m128 oi = _mm_sub_ps(_mm_mul_ps(hi, wr), _mm_mul_ps(hr, wi));
+            const __m128 zr = _mm_sub_ps(er, oi), zi = _mm_add_ps(ei, orr);
+            _mm_storeu_ps(zf + 2 * k, _mm_unpacklo_ps(zr, zi));
+            _mm_storeu_ps(zf + 2 * k + 4, _mm_unpackhi_ps(zr, zi));
+        }
+        for (; k < m; ++k) {
             const std::complex<float> xk = kart[k];
             const std::complex<float> a = std::conj(kart[m - k]);
             const std::complex<float> e = (xk + a) / 2.0f;
