@@ -131,18 +131,18 @@ TEST(HettleAbgleich, RenderMatchesTheKeptCopy)
             ASSERT_TRUE(std::isfinite(alles[i]));
             const double a = std::fabs(alles[i] - alt[i]);
             if (i < roh) {
-                abwStat = std::max(abwStat, a / (1.0 + std::fabs(alt[i])));
+                abwStat = std::max(abwStat, a / kStueck); // per sample of the piece
             } else {
                 groesst = std::max(groesst, (double)std::fabs(alt[i]));
                 abwRoh = std::max(abwRoh, a);
             }
         }
-        std::printf("%s: tail peak %.4g, largest difference %.3g (samples), %.3g (statistics, relative)\n",
+        std::printf("%s: tail peak %.4g, largest difference %.3g (samples), %.3g (piece statistics per sample)\n",
                     kFaelle[c].name, groesst, abwRoh, abwStat);
         EXPECT_GT(groesst, 1e-3) << kFaelle[c].name;
-        // Float rounding only: far below anything audible.
-        EXPECT_LE(abwRoh, 1e-4) << kFaelle[c].name;
-        EXPECT_LE(abwStat, 1e-4) << kFaelle[c].name;
+        // Float rounding only: 100 dB below full scale.
+        EXPECT_LE(abwRoh, 1e-5) << kFaelle[c].name;
+        EXPECT_LE(abwStat, 1e-5) << kFaelle[c].name;
     }
 }
 
