@@ -860,27 +860,42 @@ void SnarelInstrument::rendereStimme(Stimme& v, float* links, float* rechts, int
             double p3 = p2 + 0.5;
             if (p3 >= 1.0) p3 -= 1.0;
             if (frei(p1, t1) && (!mitO2 || (frei(p2, t2) && (!mitPuls || frei(p3, t2))))) {
+                // The phases first (each sum in turn, as before), then the
+                // ramps from them, which vectorise.
+                double a1[32], a2[32], a3[32];
                 if (mitO2 && mitPuls) {
                     for (int q = 0; q < k2; ++q) {
-                        const double x = (2.0 * p1 - 1.0) + o2Mix * ((2.0 * p2 - 1.0) - o2Shape * (2.0 * p3 - 1.0));
+                        a1[q] = p1;
+                        a2[q] = p2;
+                        a3[q] = p3;
                         p1 += t1;
                         p2 += t2;
                         p3 += t2;
+                    }
+                    for (int q = 0; q < k2; ++q) {
+                        const double x = (2.0 * a1[q] - 1.0) + o2Mix * ((2.0 * a2[q] - 1.0) - o2Shape * (2.0 * a3[q] - 1.0));
                         osc[0][q] += x * gl;
                         osc[1][q] += x * gr;
                     }
                 } else if (mitO2) {
                     for (int q = 0; q < k2; ++q) {
-                        const double x = (2.0 * p1 - 1.0) + o2Mix * (2.0 * p2 - 1.0);
+                        a1[q] = p1;
+                        a2[q] = p2;
                         p1 += t1;
                         p2 += t2;
+                    }
+                    for (int q = 0; q < k2; ++q) {
+                        const double x = (2.0 * a1[q] - 1.0) + o2Mix * (2.0 * a2[q] - 1.0);
                         osc[0][q] += x * gl;
                         osc[1][q] += x * gr;
                     }
                 } else {
                     for (int q = 0; q < k2; ++q) {
-                        const double x = 2.0 * p1 - 1.0;
+                        a1[q] = p1;
                         p1 += t1;
+                    }
+                    for (int q = 0; q < k2; ++q) {
+                        const double x = 2.0 * a1[q] - 1.0;
                         osc[0][q] += x * gl;
                         osc[1][q] += x * gr;
                     }
