@@ -721,7 +721,13 @@ void SnarelInstrument::steuerStimme(Stimme& v)
         }
     }
     const double f = v.freq;
-    const double k = std::pow(std::max(f / 261.6256, 0.02), wert(pKeytrack) / 100.0);
+    const double kt = wert(pKeytrack) / 100.0;
+    if (f != v.ktFreq || kt != v.ktProzent) {
+        v.ktFreq = f;
+        v.ktProzent = kt;
+        v.ktFaktor = std::pow(std::max(f / 261.6256, 0.02), kt);
+    }
+    const double k = v.ktFaktor;
     const double pi = 3.14159265358979323846;
     double cut = cutoffS_ * k *
                  std::pow(2.0, v.fBoost * wert(pFAmt) / 100.0 * v.fHuell * 5.0 +
@@ -756,10 +762,21 @@ void SnarelInstrument::steuerStimme(Stimme& v)
     } else {
         v.fHuell *= float(std::exp(-16.0 / (std::max(wert(pFDec), 5.0f) * 48.0)));
     }
-    const double q = std::pow(2.0, std::lround(wert(pO2Semi)) / 12.0);
+    const long semi = std::lround(wert(pO2Semi));
+    if (semi != o2SemiFuer_) {
+        o2SemiFuer_ = semi;
+        o2Q_ = std::pow(2.0, semi / 12.0);
+    }
+    const double q = o2Q_;
     const int u = v.unison;
+    if (u != detuneU_ || detuneS_ != detuneFuer_) {
+        detuneU_ = u;
+        detuneFuer_ = detuneS_;
+        for (int j = 0; j < u; ++j)
+            detuneTab_[j] = u == 1 ? 1.0 : std::pow(2.0, (2.0 * j / (u - 1) - 1.0) * detuneS_ * 60.0 / 1200.0);
+    }
     for (int j = 0; j < u; ++j) {
-        const double d = u == 1 ? 1.0 : std::pow(2.0, (2.0 * j / (u - 1) - 1.0) * detuneS_ * 60.0 / 1200.0);
+        const double d = detuneTab_[j];
         v.inc[j] = std::min(d * f / 96000.0, 0.24);
         v.inc[7 + j] = std::min(v.inc[j] * q, 0.45);
     }
