@@ -998,15 +998,21 @@ void SnarelInstrument::rendereStimme(Stimme& v, float* links, float* rechts, int
             const int neu = (v.ringPos + 127) & 127;
             const float* a = v.ring[0] + neu + 64;
             const float* b = v.ring[1] + neu + 64;
-            // Four partial sums per side keep the adds from waiting on each other.
-            float sl[4] = {0, 0, 0, 0}, sr[4] = {0, 0, 0, 0};
-            for (int j = 0; j < 64; j += 4)
-                for (int z = 0; z < 4; ++z) {
-                    sl[z] += tap[j + z] * a[j + z];
-                    sr[z] += tap[j + z] * b[j + z];
-                }
-            const float ol = (sl[0] + sl[1]) + (sl[2] + sl[3]) + tap[64] * a[64];
-            const float orr = (sr[0] + sr[1]) + (sr[2] + sr[3]) + tap[64] * b[64];
+            // The taps are symmetric: values the same distance either side of
+            // the centre are added first, then weighted once (four lanes per side).
+            __m128 sl = _mm_setzero_ps(), sr = _mm_setzero_ps();
+            for (int j = 0; j < 32; j += 4) {
+                const __m128 t = _mm_loadu_ps(tap + j);
+                const __m128 al = _mm_loadu_ps(a + j), ah = _mm_loadu_ps(a + 61 - j);
+                const __m128 bl = _mm_loadu_ps(b + j), bh = _mm_loadu_ps(b + 61 - j);
+                sl = _mm_add_ps(sl, _mm_mul_ps(t, _mm_add_ps(al, _mm_shuffle_ps(ah, ah, _MM_SHUFFLE(0, 1, 2, 3)))));
+                sr = _mm_add_ps(sr, _mm_mul_ps(t, _mm_add_ps(bl, _mm_shuffle_ps(bh, bh, _MM_SHUFFLE(0, 1, 2, 3)))));
+            }
+            alignas(16) float hl[4], hr[4];
+            _mm_store_ps(hl, sl);
+            _mm_store_ps(hr, sr);
+            const float ol = (hl[0] + hl[1]) + (hl[2] + hl[3]) + tap[32] * a[32];
+            const float orr = (hr[0] + hr[1]) + (hr[2] + hr[3]) + tap[32] * b[32];
             v.huellGlatt += (huell[o] - v.huellGlatt) * 0.08f;
             const float g = v.huellGlatt * v.level * v.amplitude;
             links[i + o] += ol * g;
