@@ -69,12 +69,12 @@ inline __m128 schnellAtan2x4(__m128 y, __m128 x)
 }
 
 // sin and cos of four phases: reduction by quarter turns in three parts,
-// then the minimax polynomials on [-pi/4, pi/4] (within 1e-7 of the library
-// for phases up to 1e5; larger ones take the library path).
+// then the minimax polynomials on [-pi/4, pi/4] (within 1e-7 of the exact
+// values for phases up to 1e4; larger ones take the library path).
 inline bool sinCosx4(__m128 x, __m128& sinus, __m128& cosinus)
 {
     const __m128 betrag = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    if (_mm_movemask_ps(_mm_cmpgt_ps(_mm_and_ps(x, betrag), _mm_set1_ps(1.0e5f))) != 0)
+    if (_mm_movemask_ps(_mm_cmpgt_ps(_mm_and_ps(x, betrag), _mm_set1_ps(1.0e4f))) != 0)
         return false;
     const __m128i q = _mm_cvtps_epi32(_mm_mul_ps(x, _mm_set1_ps(0.63661977f)));
     const __m128 qf = _mm_cvtepi32_ps(q);
