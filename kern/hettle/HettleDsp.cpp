@@ -1,7 +1,9 @@
 #include "HettleDsp.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace qivhettle {
 
@@ -41,11 +43,69 @@ inline float schnellAtan2(float y, float x)
     return std::signbit(y) ? -r : r;
 }
 
+// schnellAtan2 on four lanes, operation for operation.
+inline __m128 schnellAtan2x4(__m128 y, __m128 x)
+{
+    const __m128 betrag = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 zeichen = _mm_castsi128_ps(_mm_set1_epi32(INT32_MIN));
+    const __m128 eins = _mm_set1_ps(1.0f);
+    const __m128 ax = _mm_and_ps(x, betrag), ay = _mm_and_ps(y, betrag);
+    const __m128 gross = _mm_max_ps(ax, ay), klein = _mm_min_ps(ax, ay);
+    const __m128 a = _mm_and_ps(_mm_cmpgt_ps(gross, _mm_setzero_ps()), _mm_div_ps(klein, gross));
+    const __m128 oben = _mm_cmpgt_ps(a, _mm_set1_ps(0.41421356f));
+    const __m128 red = _mm_div_ps(_mm_sub_ps(a, eins), _mm_add_ps(a, eins));
+    const __m128 b = _mm_or_ps(_mm_and_ps(oben, red), _mm_andnot_ps(oben, a));
+    const __m128 z = _mm_mul_ps(b, b);
+    __m128 r = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(8.05374449538e-2f), z), _mm_set1_ps(1.38776856032e-1f));
+    r = _mm_add_ps(_mm_mul_ps(r, z), _mm_set1_ps(1.99777106478e-1f));
+    r = _mm_sub_ps(_mm_mul_ps(r, z), _mm_set1_ps(3.33329491539e-1f));
+    r = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(r, z), b), b);
+    r = _mm_add_ps(r, _mm_and_ps(oben, _mm_set1_ps(0.78539816f)));
+    const __m128 steil = _mm_cmpgt_ps(ay, ax);
+    r = _mm_or_ps(_mm_and_ps(steil, _mm_sub_ps(_mm_set1_ps(1.5707963f), r)), _mm_andnot_ps(steil, r));
+    const __m128 links = _mm_cmplt_ps(x, _mm_setzero_ps());
+    r = _mm_or_ps(_mm_and_ps(links, _mm_sub_ps(_mm_set1_ps(3.1415927f), r)), _mm_andnot_ps(links, r));
+    return _mm_xor_ps(r, _mm_and_ps(y, zeichen));
+}
+
+// sin and cos of four phases: reduction by quarter turns in three parts,
+// then the minimax polynomials on [-pi/4, pi/4] (within 1e-7 of the exact
+// values for phases up to 1e4; larger ones take the library path).
+inline bool sinCosx4(__m128 x, __m128& sinus, __m128& cosinus)
+{
+    const __m128 betrag = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    if (_mm_movemask_ps(_mm_cmpgt_ps(_mm_and_ps(x, betrag), _mm_set1_ps(1.0e4f))) != 0)
+        return false;
+    const __m128i q = _mm_cvtps_epi32(_mm_mul_ps(x, _mm_set1_ps(0.63661977f)));
+    const __m128 qf = _mm_cvtepi32_ps(q);
+    __m128 r = _mm_sub_ps(x, _mm_mul_ps(qf, _mm_set1_ps(1.5703125f)));
+    r = _mm_sub_ps(r, _mm_mul_ps(qf, _mm_set1_ps(4.837512969970703125e-4f)));
+    r = _mm_sub_ps(r, _mm_mul_ps(qf, _mm_set1_ps(7.54978995489188216e-8f)));
+    const __m128 z = _mm_mul_ps(r, r);
+    __m128 sp = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(-1.9515295891e-4f), z), _mm_set1_ps(8.3321608736e-3f));
+    sp = _mm_sub_ps(_mm_mul_ps(sp, z), _mm_set1_ps(1.6666654611e-1f));
+    const __m128 sv = _mm_add_ps(r, _mm_mul_ps(_mm_mul_ps(r, z), sp));
+    __m128 cp = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.443315711809948e-5f), z), _mm_set1_ps(1.388731625493765e-3f));
+    cp = _mm_add_ps(_mm_mul_ps(cp, z), _mm_set1_ps(4.166664568298827e-2f));
+    const __m128 cv = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_set1_ps(0.5f), z)),
+                                 _mm_mul_ps(_mm_mul_ps(z, z), cp));
+    // Quadrant: odd ones swap sine and cosine; sin turns negative in 2 and 3,
+    // cos in 1 and 2.
+    const __m128 tausch = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(q, _mm_set1_epi32(1)), _mm_set1_epi32(1)));
+    const __m128 s0 = _mm_or_ps(_mm_and_ps(tausch, cv), _mm_andnot_ps(tausch, sv));
+    const __m128 c0 = _mm_or_ps(_mm_and_ps(tausch, sv), _mm_andnot_ps(tausch, cv));
+    const __m128i sSign = _mm_slli_epi32(_mm_and_si128(q, _mm_set1_epi32(2)), 30);
+    const __m128i cSign = _mm_slli_epi32(_mm_and_si128(_mm_add_epi32(q, _mm_set1_epi32(1)), _mm_set1_epi32(2)), 30);
+    sinus = _mm_xor_ps(s0, _mm_castsi128_ps(sSign));
+    cosinus = _mm_xor_ps(c0, _mm_castsi128_ps(cSign));
+    return true;
+}
+
 } // namespace
 
 FastRealFFT::FastRealFFT(int maxGroesse)
     : nmax(maxGroesse), twiddleHalf(maxGroesse / 2), twiddleFull(maxGroesse / 2 + 1), work(maxGroesse / 2),
-      kartesisch(maxGroesse / 2 + 1), umkehr(maxGroesse / 2)
+      kartesisch(maxGroesse / 2 + 1), umkehr(maxGroesse / 2), stufenTw(std::max(maxGroesse / 2 - 4, 0))
 {
 }
 
@@ -70,6 +130,10 @@ void FastRealFFT::init()
             r |= (uint32_t)((i >> b) & 1) << (logH - 1 - b);
         umkehr[i] = r;
     }
+    // Stage of length L (8 ... h) at L/2 - 4: its twiddles j * h/L.
+    for (int len = 8; len <= h; len <<= 1)
+        for (int j = 0; j < len / 2; ++j)
+            stufenTw[len / 2 - 4 + j] = twiddleHalf[j * (h / len)];
 }
 
 void FastRealFFT::butterflies(std::complex<float>* d, int n, bool inverse) const
@@ -85,48 +149,53 @@ void FastRealFFT::butterflies(std::complex<float>* d, int n, bool inverse) const
     }
     // Products written out: std::complex's multiply checks for infinities.
     float* f = reinterpret_cast<float*>(d);
-    const float* tw = reinterpret_cast<const float*>(twiddleHalf.data());
-    const float vz = inverse ? -1.0f : 1.0f;
     // The first two stages have the twiddles 1 and -i (+i inverse): no products.
-    for (int s = 0; s < n; s += 2) {
-        float* a = f + 2 * s;
-        const float br = a[2], bi = a[3];
-        a[2] = a[0] - br;
-        a[3] = a[1] - bi;
-        a[0] += br;
-        a[1] += bi;
-    }
-    if (n >= 4)
+    if (n == 2) {
+        const float br = f[2], bi = f[3];
+        f[2] = f[0] - br;
+        f[3] = f[1] - bi;
+        f[0] += br;
+        f[1] += bi;
+    } else {
+        // Both stages per group of four; b * (0, -vz) = (vz * b.im, -vz * b.re).
+        const __m128 dreh = _mm_castsi128_ps(inverse ? _mm_set_epi32(0, INT32_MIN, 0, 0)
+                                                     : _mm_set_epi32(INT32_MIN, 0, 0, 0));
         for (int s = 0; s < n; s += 4) {
             float* a = f + 2 * s;
-            float tr = a[4], ti = a[5];
-            a[4] = a[0] - tr;
-            a[5] = a[1] - ti;
-            a[0] += tr;
-            a[1] += ti;
-            // b * (0, -vz) = (vz * b.im, -vz * b.re)
-            tr = vz * a[7];
-            ti = -vz * a[6];
-            a[6] = a[2] - tr;
-            a[7] = a[3] - ti;
-            a[2] += tr;
-            a[3] += ti;
+            const __m128 v0 = _mm_loadu_ps(a), v1 = _mm_loadu_ps(a + 4);
+            const __m128 s0 = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(1, 0, 1, 0)); // a0 a2
+            const __m128 s1 = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 2, 3, 2)); // a1 a3
+            const __m128 p = _mm_add_ps(s0, s1), q = _mm_sub_ps(s0, s1);
+            const __m128 P = _mm_shuffle_ps(p, q, _MM_SHUFFLE(1, 0, 1, 0));
+            const __m128 qt = _mm_shuffle_ps(q, q, _MM_SHUFFLE(2, 3, 2, 3));
+            const __m128 Q = _mm_xor_ps(_mm_shuffle_ps(p, qt, _MM_SHUFFLE(1, 0, 3, 2)), dreh);
+            _mm_storeu_ps(a, _mm_add_ps(P, Q));
+            _mm_storeu_ps(a + 4, _mm_sub_ps(P, Q));
         }
+    }
+    // Later stages two butterflies at a time, each stage reading its own
+    // contiguous twiddles; the same products and sums as one at a time.
+    const __m128 zeichen = _mm_castsi128_ps(inverse ? _mm_set_epi32(INT32_MIN, 0, INT32_MIN, 0)
+                                                    : _mm_set_epi32(0, INT32_MIN, 0, INT32_MIN));
     for (int len = 8; len <= n; len <<= 1) {
         const int half = len / 2;
-        const int stride = (nmax / 2) / len;
-        for (int s = 0; s < n; s += len)
-            for (int j = 0; j < half; ++j) {
-                const float wr = tw[2 * j * stride], wi = vz * tw[2 * j * stride + 1];
-                float* a = f + 2 * (s + j);
-                float* b = f + 2 * (s + j + half);
-                const float tr = b[0] * wr - b[1] * wi;
-                const float ti = b[0] * wi + b[1] * wr;
-                b[0] = a[0] - tr;
-                b[1] = a[1] - ti;
-                a[0] += tr;
-                a[1] += ti;
+        const float* w = reinterpret_cast<const float*>(stufenTw.data() + (half - 4));
+        for (int s = 0; s < n; s += len) {
+            float* a = f + 2 * s;
+            float* b = a + 2 * half;
+            for (int j = 0; j < half; j += 2) {
+                const __m128 wv = _mm_loadu_ps(w + 2 * j);
+                const __m128 wr = _mm_shuffle_ps(wv, wv, _MM_SHUFFLE(2, 2, 0, 0));
+                const __m128 wi = _mm_xor_ps(_mm_shuffle_ps(wv, wv, _MM_SHUFFLE(3, 3, 1, 1)), zeichen);
+                const __m128 bv = _mm_loadu_ps(b + 2 * j);
+                const __m128 bt = _mm_shuffle_ps(bv, bv, _MM_SHUFFLE(2, 3, 0, 1));
+                // (br wr - bi wi, bi wr + br wi) per butterfly
+                const __m128 t = _mm_add_ps(_mm_mul_ps(bv, wr), _mm_mul_ps(bt, wi));
+                const __m128 av = _mm_loadu_ps(a + 2 * j);
+                _mm_storeu_ps(b + 2 * j, _mm_sub_ps(av, t));
+                _mm_storeu_ps(a + 2 * j, _mm_add_ps(av, t));
             }
+        }
     }
 }
 
@@ -157,7 +226,33 @@ void FastRealFFT::forwardPolar(const float* in, float* mag, float* phase, int n)
     mag[m] = std::fabs(xm);
     phase[m] = xm < 0.0f ? 3.1415927f : 0.0f;
     const int schritt = nmax / n;
-    for (int k = 1; k < m; ++k) {
+    const float* zf = reinterpret_cast<const float*>(z);
+    const float* wf = reinterpret_cast<const float*>(twiddleFull.data());
+    const __m128 halb = _mm_set1_ps(0.5f); // halving is exact, as the division by 2
+    int k = 1;
+    // Four bins at a time, each with the scalar loop's operations below.
+    for (; k + 3 < m; k += 4) {
+        const __m128 p0 = _mm_loadu_ps(zf + 2 * k), p1 = _mm_loadu_ps(zf + 2 * k + 4);
+        const __m128 zr = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 zi = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1));
+        // z[m - k - 3] ... z[m - k], reversed into lane order k ... k + 3
+        const __m128 q0 = _mm_loadu_ps(zf + 2 * (m - k - 3)), q1 = _mm_loadu_ps(zf + 2 * (m - k - 1));
+        const __m128 gr = _mm_shuffle_ps(q1, q0, _MM_SHUFFLE(0, 2, 0, 2));
+        const __m128 gi = _mm_shuffle_ps(q1, q0, _MM_SHUFFLE(1, 3, 1, 3));
+        const __m128 er = _mm_mul_ps(_mm_add_ps(zr, gr), halb);
+        const __m128 ei = _mm_mul_ps(_mm_sub_ps(zi, gi), halb);
+        const __m128 orr = _mm_mul_ps(_mm_add_ps(zi, gi), halb);
+        const __m128 oi = _mm_xor_ps(_mm_mul_ps(_mm_sub_ps(zr, gr), halb), _mm_castsi128_ps(_mm_set1_epi32(INT32_MIN)));
+        const float* w0 = wf + 2 * k * schritt;
+        const int ws = 2 * schritt;
+        const __m128 wr = _mm_setr_ps(w0[0], w0[ws], w0[2 * ws], w0[3 * ws]);
+        const __m128 wi = _mm_setr_ps(w0[1], w0[ws + 1], w0[2 * ws + 1], w0[3 * ws + 1]);
+        const __m128 xr = _mm_sub_ps(_mm_add_ps(er, _mm_mul_ps(wr, orr)), _mm_mul_ps(wi, oi));
+        const __m128 xi = _mm_add_ps(_mm_add_ps(ei, _mm_mul_ps(wr, oi)), _mm_mul_ps(wi, orr));
+        _mm_storeu_ps(mag + k, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(xr, xr), _mm_mul_ps(xi, xi))));
+        _mm_storeu_ps(phase + k, schnellAtan2x4(xi, xr));
+    }
+    for (; k < m; ++k) {
         const std::complex<float> f = z[k] + z[m - k];
         const std::complex<float> u = z[k] - z[m - k];
         const std::complex<float> e(f.real() / 2, u.imag() / 2);
@@ -181,12 +276,51 @@ void FastRealFFT::inversePolar(const float* mag, const float* phase, float* out,
         const int schritt = nmax / n;
         // Each bin to cartesian once; the pairing below reads every bin twice.
         std::complex<float>* kart = kartesisch.data();
-        for (int k = 1; k < m; ++k) {
-            float s, c;
-            sincosf(phase[k], &s, &c);
-            kart[k] = {mag[k] * c, mag[k] * s};
+        float* kw = reinterpret_cast<float*>(kart);
+        int j = 1;
+        for (; j + 3 < m; j += 4) {
+            __m128 sv, cv;
+            if (!sinCosx4(_mm_loadu_ps(phase + j), sv, cv))
+                break;
+            const __m128 mv = _mm_loadu_ps(mag + j);
+            const __m128 re = _mm_mul_ps(mv, cv), im = _mm_mul_ps(mv, sv);
+            _mm_storeu_ps(kw + 2 * j, _mm_unpacklo_ps(re, im));
+            _mm_storeu_ps(kw + 2 * j + 4, _mm_unpackhi_ps(re, im));
         }
-        for (int k = 1; k < m; ++k) {
+        for (; j < m; ++j) {
+            float s, c;
+            sincosf(phase[j], &s, &c);
+            kart[j] = {mag[j] * c, mag[j] * s};
+        }
+        const float* kf = reinterpret_cast<const float*>(kart);
+        const float* wf = reinterpret_cast<const float*>(twiddleFull.data());
+        float* zf = reinterpret_cast<float*>(z);
+        const __m128 halb = _mm_set1_ps(0.5f);
+        int k = 1;
+        // Four bins at a time, each with the scalar loop's operations below.
+        for (; k + 3 < m; k += 4) {
+            const __m128 p0 = _mm_loadu_ps(kf + 2 * k), p1 = _mm_loadu_ps(kf + 2 * k + 4);
+            const __m128 xr = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 xi = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m128 q0 = _mm_loadu_ps(kf + 2 * (m - k - 3)), q1 = _mm_loadu_ps(kf + 2 * (m - k - 1));
+            const __m128 gr = _mm_shuffle_ps(q1, q0, _MM_SHUFFLE(0, 2, 0, 2));
+            const __m128 gi = _mm_shuffle_ps(q1, q0, _MM_SHUFFLE(1, 3, 1, 3));
+            // a = conj(kart[m - k]): adding a subtracts gi, exactly
+            const __m128 er = _mm_mul_ps(_mm_add_ps(xr, gr), halb);
+            const __m128 ei = _mm_mul_ps(_mm_sub_ps(xi, gi), halb);
+            const __m128 hr = _mm_mul_ps(_mm_sub_ps(xr, gr), halb);
+            const __m128 hi = _mm_mul_ps(_mm_add_ps(xi, gi), halb);
+            const float* w0 = wf + 2 * k * schritt;
+            const int ws = 2 * schritt;
+            const __m128 wr = _mm_setr_ps(w0[0], w0[ws], w0[2 * ws], w0[3 * ws]);
+            const __m128 wi = _mm_setr_ps(w0[1], w0[ws + 1], w0[2 * ws + 1], w0[3 * ws + 1]);
+            const __m128 orr = _mm_add_ps(_mm_mul_ps(hr, wr), _mm_mul_ps(hi, wi));
+            const __m128 oi = _mm_sub_ps(_mm_mul_ps(hi, wr), _mm_mul_ps(hr, wi));
+            const __m128 zr = _mm_sub_ps(er, oi), zi = _mm_add_ps(ei, orr);
+            _mm_storeu_ps(zf + 2 * k, _mm_unpacklo_ps(zr, zi));
+            _mm_storeu_ps(zf + 2 * k + 4, _mm_unpackhi_ps(zr, zi));
+        }
+        for (; k < m; ++k) {
             const std::complex<float> xk = kart[k];
             const std::complex<float> a = std::conj(kart[m - k]);
             const std::complex<float> e = (xk + a) / 2.0f;

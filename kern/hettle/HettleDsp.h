@@ -39,6 +39,7 @@ private:
     std::vector<std::complex<float>> work;
     std::vector<std::complex<float>> kartesisch;
     std::vector<uint32_t> umkehr; // bit-reversed indices for nmax/2 points
+    std::vector<std::complex<float>> stufenTw; // per butterfly stage, contiguous
 };
 
 // In-place radix-2 complex FFT of the whole vector (size a power of two),

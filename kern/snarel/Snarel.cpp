@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <xmmintrin.h>
 
 namespace snarel {
 
@@ -632,6 +633,19 @@ inline float weich(float a)
     return a * (a * a + 27.0f) / (9.0f * a * a + 27.0f);
 }
 
+// weich and the clamp to +-3 on four lanes, operation for operation.
+inline __m128 weich4(__m128 a)
+{
+    const __m128 a2 = _mm_mul_ps(a, a);
+    return _mm_div_ps(_mm_mul_ps(a, _mm_add_ps(a2, _mm_set1_ps(27.0f))),
+                      _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(9.0f), a), a), _mm_set1_ps(27.0f)));
+}
+
+inline __m128 klemme3(__m128 a)
+{
+    return _mm_min_ps(_mm_set1_ps(3.0f), _mm_max_ps(_mm_set1_ps(-3.0f), a));
+}
+
 // Integrated cubic B-spline step, the band-limiting residue of the saw.
 inline double bspline(double x)
 {
@@ -707,7 +721,13 @@ void SnarelInstrument::steuerStimme(Stimme& v)
         }
     }
     const double f = v.freq;
-    const double k = std::pow(std::max(f / 261.6256, 0.02), wert(pKeytrack) / 100.0);
+    const double kt = wert(pKeytrack) / 100.0;
+    if (f != v.ktFreq || kt != v.ktProzent) {
+        v.ktFreq = f;
+        v.ktProzent = kt;
+        v.ktFaktor = std::pow(std::max(f / 261.6256, 0.02), kt);
+    }
+    const double k = v.ktFaktor;
     const double pi = 3.14159265358979323846;
     double cut = cutoffS_ * k *
                  std::pow(2.0, v.fBoost * wert(pFAmt) / 100.0 * v.fHuell * 5.0 +
@@ -742,10 +762,21 @@ void SnarelInstrument::steuerStimme(Stimme& v)
     } else {
         v.fHuell *= float(std::exp(-16.0 / (std::max(wert(pFDec), 5.0f) * 48.0)));
     }
-    const double q = std::pow(2.0, std::lround(wert(pO2Semi)) / 12.0);
+    const long semi = std::lround(wert(pO2Semi));
+    if (semi != o2SemiFuer_) {
+        o2SemiFuer_ = semi;
+        o2Q_ = std::pow(2.0, semi / 12.0);
+    }
+    const double q = o2Q_;
     const int u = v.unison;
+    if (u != detuneU_ || detuneS_ != detuneFuer_) {
+        detuneU_ = u;
+        detuneFuer_ = detuneS_;
+        for (int j = 0; j < u; ++j)
+            detuneTab_[j] = u == 1 ? 1.0 : std::pow(2.0, (2.0 * j / (u - 1) - 1.0) * detuneS_ * 60.0 / 1200.0);
+    }
     for (int j = 0; j < u; ++j) {
-        const double d = u == 1 ? 1.0 : std::pow(2.0, (2.0 * j / (u - 1) - 1.0) * detuneS_ * 60.0 / 1200.0);
+        const double d = detuneTab_[j];
         v.inc[j] = std::min(d * f / 96000.0, 0.24);
         v.inc[7 + j] = std::min(v.inc[j] * q, 0.45);
     }
@@ -767,6 +798,26 @@ void SnarelInstrument::rendereStimme(Stimme& v, float* links, float* rechts, int
     const int typ = int(std::lround(wert(pFType)));
     const float sub = subS_, noise = noiseS_;
 
+    // Drive and filter run both channels side by side in two lanes, with the
+    // same operations per channel as one at a time; the states stay in
+    // registers for the call.
+    const __m128 zwei = _mm_set1_ps(2.0f), halb = _mm_set1_ps(0.5f);
+    const auto lane = [](float (&a)[2][4], int z) { return _mm_setr_ps(a[0][z], a[1][z], 0.0f, 0.0f); };
+    __m128 st0 = lane(v.leiter, 0), st1 = lane(v.leiter, 1), st2 = lane(v.leiter, 2), st3 = lane(v.leiter, 3);
+    __m128 ic0 = _mm_setr_ps(v.svf[0][0], v.svf[1][0], 0.0f, 0.0f);
+    __m128 ic1 = _mm_setr_ps(v.svf[0][1], v.svf[1][1], 0.0f, 0.0f);
+    const auto zurueck = [&] {
+        alignas(16) float t[4];
+        __m128* quelle[6] = {&st0, &st1, &st2, &st3, &ic0, &ic1};
+        for (int z = 0; z < 6; ++z) {
+            _mm_store_ps(t, *quelle[z]);
+            float* ziel = z < 4 ? &v.leiter[0][z] : &v.svf[0][z - 4];
+            float* ziel2 = z < 4 ? &v.leiter[1][z] : &v.svf[1][z - 4];
+            *ziel = t[0];
+            *ziel2 = t[1];
+        }
+    };
+
     // Runs of at most one control period: envelope first (it may end the
     // voice), then the oscillators of the run per unison voice, then drive,
     // filter, decimation and gain per sample.
@@ -777,6 +828,14 @@ void SnarelInstrument::rendereStimme(Stimme& v, float* links, float* rechts, int
             v.countdown = 16;
         }
         const int lauf = std::min(v.countdown, n - i);
+        const bool mitDrive = v.drive > 1.0005f;
+        const __m128 drv = _mm_set1_ps(v.drive), drvKehr = _mm_set1_ps(1.0f / (0.5f * v.drive + 0.5f));
+        const float G = v.gEins, H = 1.0f - G;
+        const __m128 gV = _mm_set1_ps(G), hV = _mm_set1_ps(H), kV = _mm_set1_ps(v.rueck);
+        const __m128 c0 = _mm_set1_ps(G * G * G * H), c1 = _mm_set1_ps(G * G * H), c2 = _mm_set1_ps(G * H);
+        const __m128 normV = _mm_set1_ps(v.norm), ausV = _mm_set1_ps(v.ausGain);
+        const __m128 a2V = _mm_set1_ps(v.a2), a3V = _mm_set1_ps(v.a3);
+        const bool mitSaettigung = v.rueck > 0.05f;
         float huell[16];
         int m = 0;
         bool ende = false;
@@ -818,27 +877,42 @@ void SnarelInstrument::rendereStimme(Stimme& v, float* links, float* rechts, int
             double p3 = p2 + 0.5;
             if (p3 >= 1.0) p3 -= 1.0;
             if (frei(p1, t1) && (!mitO2 || (frei(p2, t2) && (!mitPuls || frei(p3, t2))))) {
+                // The phases first (each sum in turn, as before), then the
+                // ramps from them, which vectorise.
+                double a1[32], a2[32], a3[32];
                 if (mitO2 && mitPuls) {
                     for (int q = 0; q < k2; ++q) {
-                        const double x = (2.0 * p1 - 1.0) + o2Mix * ((2.0 * p2 - 1.0) - o2Shape * (2.0 * p3 - 1.0));
+                        a1[q] = p1;
+                        a2[q] = p2;
+                        a3[q] = p3;
                         p1 += t1;
                         p2 += t2;
                         p3 += t2;
+                    }
+                    for (int q = 0; q < k2; ++q) {
+                        const double x = (2.0 * a1[q] - 1.0) + o2Mix * ((2.0 * a2[q] - 1.0) - o2Shape * (2.0 * a3[q] - 1.0));
                         osc[0][q] += x * gl;
                         osc[1][q] += x * gr;
                     }
                 } else if (mitO2) {
                     for (int q = 0; q < k2; ++q) {
-                        const double x = (2.0 * p1 - 1.0) + o2Mix * (2.0 * p2 - 1.0);
+                        a1[q] = p1;
+                        a2[q] = p2;
                         p1 += t1;
                         p2 += t2;
+                    }
+                    for (int q = 0; q < k2; ++q) {
+                        const double x = (2.0 * a1[q] - 1.0) + o2Mix * (2.0 * a2[q] - 1.0);
                         osc[0][q] += x * gl;
                         osc[1][q] += x * gr;
                     }
                 } else {
                     for (int q = 0; q < k2; ++q) {
-                        const double x = 2.0 * p1 - 1.0;
+                        a1[q] = p1;
                         p1 += t1;
+                    }
+                    for (int q = 0; q < k2; ++q) {
+                        const double x = 2.0 * a1[q] - 1.0;
                         osc[0][q] += x * gl;
                         osc[1][q] += x * gr;
                     }
@@ -867,7 +941,6 @@ void SnarelInstrument::rendereStimme(Stimme& v, float* links, float* rechts, int
             v.phasen[7 + j] = p2;
         }
         const float norm = float(0.5 / std::sqrt(double(u)) / (1.0 + 0.4 * o2Mix));
-        const float driveKehr = 1.0f / (0.5f * v.drive + 0.5f);
         for (int o = 0; o < m; ++o) {
             for (int h = 0; h < 2; ++h) {
                 const int q = 2 * o + h;
@@ -886,32 +959,38 @@ void SnarelInstrument::rendereStimme(Stimme& v, float* links, float* rechts, int
                     y[0] += a * 0.35f * noise;
                     y[1] += b * 0.35f * noise;
                 }
-                for (int c = 0; c < 2; ++c) {
-                    float x = y[c];
-                    if (v.drive > 1.0005f) x = weich(std::clamp(v.drive * x, -3.0f, 3.0f)) * driveKehr;
-                    float out;
-                    if (typ == 0) {
-                        float* st = v.leiter[c];
-                        const float G = v.gEins, H = 1.0f - G, K = v.rueck;
-                        const float S = G * G * G * H * st[0] + G * G * H * st[1] + G * H * st[2] + H * st[3];
-                        float in = (x - K * S) * v.norm;
-                        for (int z = 0; z < 4; ++z) {
-                            const float yy = G * in + H * st[z];
-                            st[z] = 2.0f * yy - st[z];
-                            in = yy;
-                        }
-                        out = K > 0.05f ? weich(std::clamp(2.0f * in, -3.0f, 3.0f)) * 0.5f * v.ausGain : in * v.ausGain;
-                    } else {
-                        float* ic = v.svf[c];
-                        const float v1 = v.norm * ic[0] + v.a2 * (x - ic[1]);
-                        const float v2 = ic[1] + v.a2 * ic[0] + v.a3 * (x - ic[1]);
-                        ic[0] = 2.0f * v1 - ic[0];
-                        ic[1] = 2.0f * v2 - ic[1];
-                        out = typ == 1 ? v2 : (typ == 2 ? v.ausGain * v1 : x - v.ausGain * v1 - v2);
+                __m128 x = _mm_setr_ps(y[0], y[1], 0.0f, 0.0f);
+                if (mitDrive) x = _mm_mul_ps(weich4(klemme3(_mm_mul_ps(drv, x))), drvKehr);
+                __m128 out;
+                if (typ == 0) {
+                    const __m128 S = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, st0), _mm_mul_ps(c1, st1)),
+                                                           _mm_mul_ps(c2, st2)),
+                                                _mm_mul_ps(hV, st3));
+                    __m128 in = _mm_mul_ps(_mm_sub_ps(x, _mm_mul_ps(kV, S)), normV);
+                    __m128* stufen[4] = {&st0, &st1, &st2, &st3};
+                    for (__m128* st : stufen) {
+                        const __m128 yy = _mm_add_ps(_mm_mul_ps(gV, in), _mm_mul_ps(hV, *st));
+                        *st = _mm_sub_ps(_mm_mul_ps(zwei, yy), *st);
+                        in = yy;
                     }
-                    v.ring[c][v.ringPos] = out;
-                    v.ring[c][v.ringPos + 128] = out;
+                    out = mitSaettigung ? _mm_mul_ps(_mm_mul_ps(weich4(klemme3(_mm_mul_ps(zwei, in))), halb), ausV)
+                                        : _mm_mul_ps(in, ausV);
+                } else {
+                    const __m128 d = _mm_sub_ps(x, ic1);
+                    const __m128 v1 = _mm_add_ps(_mm_mul_ps(normV, ic0), _mm_mul_ps(a2V, d));
+                    const __m128 v2 = _mm_add_ps(_mm_add_ps(ic1, _mm_mul_ps(a2V, ic0)), _mm_mul_ps(a3V, d));
+                    ic0 = _mm_sub_ps(_mm_mul_ps(zwei, v1), ic0);
+                    ic1 = _mm_sub_ps(_mm_mul_ps(zwei, v2), ic1);
+                    out = typ == 1 ? v2
+                                   : (typ == 2 ? _mm_mul_ps(ausV, v1)
+                                               : _mm_sub_ps(_mm_sub_ps(x, _mm_mul_ps(ausV, v1)), v2));
                 }
+                alignas(16) float o[4];
+                _mm_store_ps(o, out);
+                v.ring[0][v.ringPos] = o[0];
+                v.ring[0][v.ringPos + 128] = o[0];
+                v.ring[1][v.ringPos] = o[1];
+                v.ring[1][v.ringPos + 128] = o[1];
                 v.ringPos = (v.ringPos + 1) & 127;
             }
             // The newest 65 values lie in one run ending at the newest; the taps
@@ -919,15 +998,21 @@ void SnarelInstrument::rendereStimme(Stimme& v, float* links, float* rechts, int
             const int neu = (v.ringPos + 127) & 127;
             const float* a = v.ring[0] + neu + 64;
             const float* b = v.ring[1] + neu + 64;
-            // Four partial sums per side keep the adds from waiting on each other.
-            float sl[4] = {0, 0, 0, 0}, sr[4] = {0, 0, 0, 0};
-            for (int j = 0; j < 64; j += 4)
-                for (int z = 0; z < 4; ++z) {
-                    sl[z] += tap[j + z] * a[j + z];
-                    sr[z] += tap[j + z] * b[j + z];
-                }
-            const float ol = (sl[0] + sl[1]) + (sl[2] + sl[3]) + tap[64] * a[64];
-            const float orr = (sr[0] + sr[1]) + (sr[2] + sr[3]) + tap[64] * b[64];
+            // The taps are symmetric: values the same distance either side of
+            // the centre are added first, then weighted once (four lanes per side).
+            __m128 sl = _mm_setzero_ps(), sr = _mm_setzero_ps();
+            for (int j = 0; j < 32; j += 4) {
+                const __m128 t = _mm_loadu_ps(tap + j);
+                const __m128 al = _mm_loadu_ps(a + j), ah = _mm_loadu_ps(a + 61 - j);
+                const __m128 bl = _mm_loadu_ps(b + j), bh = _mm_loadu_ps(b + 61 - j);
+                sl = _mm_add_ps(sl, _mm_mul_ps(t, _mm_add_ps(al, _mm_shuffle_ps(ah, ah, _MM_SHUFFLE(0, 1, 2, 3)))));
+                sr = _mm_add_ps(sr, _mm_mul_ps(t, _mm_add_ps(bl, _mm_shuffle_ps(bh, bh, _MM_SHUFFLE(0, 1, 2, 3)))));
+            }
+            alignas(16) float hl[4], hr[4];
+            _mm_store_ps(hl, sl);
+            _mm_store_ps(hr, sr);
+            const float ol = (hl[0] + hl[1]) + (hl[2] + hl[3]) + tap[32] * a[32];
+            const float orr = (hr[0] + hr[1]) + (hr[2] + hr[3]) + tap[32] * b[32];
             v.huellGlatt += (huell[o] - v.huellGlatt) * 0.08f;
             const float g = v.huellGlatt * v.level * v.amplitude;
             links[i + o] += ol * g;
@@ -935,6 +1020,7 @@ void SnarelInstrument::rendereStimme(Stimme& v, float* links, float* rechts, int
         }
         i += m;
         if (ende) {
+            zurueck();
             v.aktiv = false;
             if (v.phase == 2) {
                 v.huell = 0.0f;
@@ -943,6 +1029,7 @@ void SnarelInstrument::rendereStimme(Stimme& v, float* links, float* rechts, int
             return;
         }
     }
+    zurueck();
 }
 
 void SnarelInstrument::vorbereiten(int /*maxFrames*/)

@@ -67,6 +67,7 @@ public:
         // Filter coefficients of the last control tick.
         float gEins = 0.0f, rueck = 0.0f, norm = 1.0f, a2 = 0.0f, a3 = 0.0f, ausGain = 1.0f, drive = 1.0f;
         float cutoffHz = 0.0f; // what the last tick used, after its clamp
+        double ktFreq = -1.0, ktProzent = -1.0, ktFaktor = 1.0; // key tracking of the last tick's inputs
     };
     SnarelInstrument();
 
@@ -206,6 +207,12 @@ private:
     // Smoothed engine controls (steuerWerte), the shared random state.
     bool springen_ = true;
     float cutoffS_ = 3000.0f, resoS_ = 0.2f, driveS_ = 0.15f, detuneS_ = 0.25f, widthS_ = 0.7f;
+    // Detune ratios and the second oscillator's interval, kept while their inputs stay.
+    int detuneU_ = -1;
+    float detuneFuer_ = -1.0f;
+    double detuneTab_[7] = {};
+    long o2SemiFuer_ = -1000;
+    double o2Q_ = 1.0;
     float gainS_ = 0.5f, fxS_ = 1.0f, subS_ = 0.0f, noiseS_ = 0.0f;
     uint32_t zufall_ = 12345;
 

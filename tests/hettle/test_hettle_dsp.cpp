@@ -62,6 +62,38 @@ TEST(HettleFft, PolarRoundTripAndTheDftForEverySize)
     }
 }
 
+// Phases outside one turn (as the stages may hand over) give the signal of
+// the wrapped phases: small and large offsets take different paths.
+TEST(HettleFft, InverseTakesPhasesOfAnySizeAsTheirWrappedValues)
+{
+    FastRealFFT fft(8192);
+    fft.init();
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> gl(-1.0f, 1.0f);
+    const int n = 4096;
+    std::vector<float> x(n), mag(n / 2 + 1), ph(n / 2 + 1), y(n), z(n);
+    for (auto& v : x)
+        v = gl(rng);
+    fft.forwardPolar(x.data(), mag.data(), ph.data(), n);
+    for (double turns : {-3.0, 40.0, 1000.0, 5000.0}) {
+        // The float phases as given, and the same values wrapped in double.
+        std::vector<float> weit(ph), eng(ph);
+        for (int k = 1; k < n / 2; ++k) {
+            weit[k] = (float)((double)ph[k] + 2 * kPi * turns * ((k % 3) - 1));
+            eng[k] = (float)std::remainder((double)weit[k], 2 * kPi);
+        }
+        fft.inversePolar(mag.data(), eng.data(), y.data(), n);
+        fft.inversePolar(mag.data(), weit.data(), z.data(), n);
+        double fehler = 0, groesst = 0;
+        for (int i = 0; i < n; ++i) {
+            fehler = std::max(fehler, (double)std::fabs(z[i] - y[i]));
+            groesst = std::max(groesst, (double)std::fabs(y[i]));
+        }
+        EXPECT_GT(groesst, 0.1);
+        EXPECT_LT(fehler, 1e-4) << turns << " turns";
+    }
+}
+
 TEST(HettleFft, ConstantGivesOnlyTheDcBinWithItsSign)
 {
     FastRealFFT fft(8192);
