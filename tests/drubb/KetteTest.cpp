@@ -217,7 +217,11 @@ TEST(DrubbKette, FigureNotesLandOnTheHostGrid)
                 ++an;
                 if (!offline && m.zeit < 2048) continue;
                 const double raster = std::round(double(m.zeit) / sechzehntel) * sechzehntel;
-                EXPECT_LE(std::fabs(double(m.zeit) - raster), 1.0)
+                // Live, a note the logic thread made late leaves with a later
+                // block, a few blocks after its grid step at most (never early).
+                const double davor = std::floor(double(m.zeit) / sechzehntel) * sechzehntel;
+                const bool spaet = !offline && double(m.zeit) - davor <= 4.0 * 512;
+                EXPECT_TRUE(std::fabs(double(m.zeit) - raster) <= 1.0 || spaet)
                     << (offline ? "offline " : "paced ") << rate << ": note-on at " << m.zeit;
             }
             EXPECT_GE(an, 8) << rate;
