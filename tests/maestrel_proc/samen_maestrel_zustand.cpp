@@ -20,6 +20,15 @@ void beide(const std::string& name, qivvst::MaestrelProcessor& p)
     fuzzsamen::same(name, std::string(1, char(s[4] - 1)) + s.substr(8));
 }
 
+// A seed whose word does not parse stops at the parser's first character.
+void pruefeWort(const std::string& w)
+{
+    if (!tarntn::parseWort(w).ok) {
+        std::fprintf(stderr, "tonnetz seed word does not parse: %s\n", w.c_str());
+        std::exit(1);
+    }
+}
+
 } // namespace
 
 void samenSchreiben()
@@ -41,11 +50,23 @@ void samenSchreiben()
     p.setzeMts(true);
     beide("lied", p);
 
+    // Tonnetz words the parser reads whole: a count follows its move or group.
     tarntn::Programm tn;
     tn.an = true;
     tn.takte = 2;
-    tn.wort = "2(PL) R";
+    tn.wort = "(PL)2 R";
+    pruefeWort(tn.wort);
     p.setzeTonnetz(tn);
+    beide("tonnetz", p);
+    tn.start = 3;
+    tn.wdh = 4;
+    tn.grad = 5;
+    tn.moll = true;
+    tn.unten = -1200.0;
+    tn.wort = "p,l.r3 (n(sh)2)3 .";
+    pruefeWort(tn.wort);
+    p.setzeTonnetz(tn);
+    beide("tonnetz_moll", p);
     const qivvst::diamant::Punkt pfad[3] = {{0, 1, false}, {2, 2, true}, {1, 0, false}};
     p.setzeDiamantPfad(pfad, 3);
     const uint8_t verz[6] = {0, 1, 2, 4, 8, 16};
@@ -59,5 +80,5 @@ void samenSchreiben()
     }
 
     // The tags as they lie in the stream (little-endian ints of "QIVC" and "DIA1").
-    for (const char* w : {"CVIQ", "1AID", "tn1;"}) fuzzsamen::wort(w);
+    for (const char* w : {"CVIQ", "1AID", "tn1;", "(PL)2", "R3", ")"}) fuzzsamen::wort(w);
 }

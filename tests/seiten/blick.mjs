@@ -1,8 +1,66 @@
 // What a musician sees on a page, checked from the DOM in the browser: text
 // boxes that run into each other or into a control, texts and controls cut by
 // a clipping panel or the page edge, knobs that vanish at their minimum, and
-// texts too small to read. Answers a list of findings, empty when the page is
+// texts too small to read, and the same inside canvas-drawn parts from what
+// each canvas last drew (leinwandMitschrift). Answers a list of findings, empty when the page is
 // sound. Runs inside the page (page.evaluate), so it uses no imports.
+// Canvas-drawn parts have no DOM boxes: this script, installed before the page
+// runs, keeps per canvas what its last full frame drew (the boxes of its texts
+// with their font size, and its dots), in canvas pixels.
+export function leinwandMitschrift() {
+  const P = window.CanvasRenderingContext2D && CanvasRenderingContext2D.prototype;
+  if (!P) return;
+  const listen = new WeakMap();
+  window.__blickLeinwand = (c) => listen.get(c) || [];
+  const nimm = (ctx, e) => {
+    let l = listen.get(ctx.canvas);
+    if (!l) listen.set(ctx.canvas, (l = []));
+    if (l.length < 3000) l.push(e);
+  };
+  const kasten = (ctx, l, t, r, b) => {
+    const m = ctx.getTransform();
+    const p = [[l, t], [r, t], [l, b], [r, b]].map(([x, y]) => m.transformPoint({ x, y }));
+    return { l: Math.min(...p.map((q) => q.x)), t: Math.min(...p.map((q) => q.y)), r: Math.max(...p.map((q) => q.x)),
+      b: Math.max(...p.map((q) => q.y)), m };
+  };
+  // A rectangle over the whole canvas starts a new frame.
+  for (const n of ["clearRect", "fillRect"]) {
+    const f = P[n];
+    P[n] = function (x, y, w, h) {
+      try {
+        const k = kasten(this, x, y, x + w, y + h), c = this.canvas;
+        if (k.l <= 0.5 && k.t <= 0.5 && k.r >= c.width - 0.5 && k.b >= c.height - 0.5) listen.set(c, []);
+      } catch (e) { /* the drawing goes on */ }
+      return f.apply(this, arguments);
+    };
+  }
+  for (const n of ["fillText", "strokeText"]) {
+    const f = P[n];
+    P[n] = function (text, x, y) {
+      try {
+        const t = String(text), a = this.measureText(t);
+        if (t.trim() && a.width > 0) {
+          const k = kasten(this, x - a.actualBoundingBoxLeft, y - a.actualBoundingBoxAscent, x + a.actualBoundingBoxRight,
+            y + a.actualBoundingBoxDescent);
+          const px = parseFloat((/(\d+(?:\.\d+)?)px/.exec(this.font) || [])[1] || "10") * Math.hypot(k.m.c, k.m.d);
+          nimm(this, { art: "text", text: t, l: k.l, t: k.t, r: k.r, b: k.b, px });
+        }
+      } catch (e) { /* the drawing goes on */ }
+      return f.apply(this, arguments);
+    };
+  }
+  const bogen = P.arc;
+  P.arc = function (x, y, r, a0, a1) {
+    try {
+      if (Math.abs(a1 - a0) >= 2 * Math.PI - 0.01 && r > 0 && r <= 24) {
+        const k = kasten(this, x - r, y - r, x + r, y + r);
+        nimm(this, { art: "punkt", l: k.l, t: k.t, r: k.r, b: k.b });
+      }
+    } catch (e) { /* the drawing goes on */ }
+    return bogen.apply(this, arguments);
+  };
+}
+
 export function blickImBrowser(opt) {
   const { minHoehe = 0 } = opt || {};
   const befunde = [];
@@ -170,6 +228,33 @@ export function blickImBrowser(opt) {
     const svg = r.querySelector("svg");
     if (svg && ![...svg.querySelectorAll("path, line, circle, ellipse, rect, polyline")].some(zeigt))
       befunde.push("dial draws nothing: " + wer(r));
+  }
+  // Inside each canvas, from what its last frame drew: texts that run into
+  // each other, texts and dots cut by the canvas edge, texts too small.
+  if (typeof window.__blickLeinwand === "function") {
+    for (const c of document.querySelectorAll("canvas")) {
+      if (!sichtbar(c) || !c.width || !c.height) continue;
+      const r = c.getBoundingClientRect();
+      const sx = r.width / c.width, sy = r.height / c.height;
+      const seiten = new Set();
+      const teile = window.__blickLeinwand(c).filter((e) => {
+        const s = e.art + e.text + [e.l, e.t, e.r, e.b].map(Math.round).join(",");
+        return !seiten.has(s) && seiten.add(s);
+      });
+      const ort = (e) => ({ l: r.left + e.l * sx, t: r.top + e.t * sy, r: r.left + e.r * sx, b: r.top + e.b * sy });
+      const name = (e) => wer(c) + (e.art === "text" ? ' text "' + e.text.slice(0, 24) + '"' : " dot");
+      const texte = teile.filter((e) => e.art === "text");
+      for (let i = 0; i < texte.length; i++) {
+        for (let j = i + 1; j < texte.length; j++)
+          if (ueber(ort(texte[i]), ort(texte[j])))
+            befunde.push("overlap: " + name(texte[i]) + " [" + rund(ort(texte[i])) + "] and " + name(texte[j]) + " [" + rund(ort(texte[j])) + "]");
+        if (minHoehe > 0 && texte[i].px * sy < minHoehe - 1)
+          befunde.push("too small: " + name(texte[i]) + " is drawn at " + (texte[i].px * sy).toFixed(1) + " px");
+      }
+      for (const e of teile)
+        if (e.l < -1 || e.t < -1 || e.r > c.width + 1 || e.b > c.height + 1)
+          befunde.push(name(e) + " [" + rund(ort(e)) + "] cut by the canvas edge [" + rund(kasten(r)) + "]");
+    }
   }
   // Texts a page should never show.
   const alles = document.body.innerText;

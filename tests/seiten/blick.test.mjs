@@ -9,7 +9,7 @@ import { existsSync } from "node:fs";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import { starteHarness, starteBrowser, artefakte, schlafe } from "./harness.mjs";
-import { blickImBrowser } from "./blick.mjs";
+import { blickImBrowser, leinwandMitschrift } from "./blick.mjs";
 
 const web = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "web");
 const GERAETE = ["nimsel", "brontal", "ruckvel", "dulvar", "wexen", "hallorn", "hazz", "stripel", "slabbe", "quillon",
@@ -47,6 +47,7 @@ async function ruhigeGroesse(h, mindestens) {
 async function blick(id) {
   const h = await starteHarness(["--geraet", id]);
   const seite = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  await seite.addInitScript(leinwandMitschrift);
   const fehler = [];
   seite.on("pageerror", (e) => fehler.push("page error: " + e.message));
   seite.on("requestfailed", (a) => fehler.push("request failed: " + a.url().split("?")[0]));

@@ -104,6 +104,39 @@ test("Ovelt's controls spread over numbered tabs of at most 18, each reachable a
   });
 });
 
+// Every named choice against the rows the devices report (the preview data is
+// written from the real devices): each list names one row's every step.
+test("each device's named choices fit the rows they name, one name per step", async () => {
+  const { readFileSync } = await import("node:fs");
+  const web = join(import.meta.dirname, "..", "..", "web", "seq");
+  const window = {};
+  new Function("window", readFileSync(join(web, "nachbau_daten.js"), "utf8"))(window);
+  new Function("window", readFileSync(join(web, "parameter.js"), "utf8"))(window);
+  const { WAHL, wahlVon } = window.SeqParameter;
+  for (const [geraet, tabelle] of Object.entries(WAHL)) {
+    const zeilen = window.SEQ_DATEN[geraet].params.map(([id, , , min, max, , typ]) => ({ id, min, max, typ }));
+    for (const k of Object.keys(tabelle)) {
+      const getroffen = zeilen.filter((p) => new RegExp("^(" + k + ")$").test(p.id));
+      assert.ok(getroffen.length > 0, geraet + " " + k + " names no row");
+      for (const p of getroffen) assert.equal(wahlVon(geraet, p), tabelle[k], geraet + " " + p.id + " " + p.min + ".." + p.max);
+    }
+  }
+});
+
+test("a named choice is a list of the device's names, a pick is one gesture; notes read by name", async () => {
+  await mitSeite("ovelt", async (h, seite) => {
+    assert.equal(await seite.locator("#regler select").count(), 11);
+    const rate = seite.locator('#regler .regel[data-id="o_rate"] select');
+    assert.equal(await rate.evaluate((s) => s.options[s.selectedIndex].textContent), "1/8");
+    assert.equal(await seite.locator('#regler .regel[data-id="o_lo"] .wert').textContent(), "C2");
+    assert.equal(await seite.locator('#regler .regel[data-id="o_dir"] button.schalter').count(), 1);
+    await rate.selectOption({ label: "1/4" });
+    await schlafe(300);
+    const r = (await rufe(h)).filter((c) => c.n === "qiv_set" || (c.n === "qiv_cmd" && c.a[0] === "maus"));
+    assert.deepEqual(r.map((c) => (c.n === "qiv_set" ? c.a.join(" ") : "maus" + c.a[1])), ["maus1", "o_rate 8", "maus0"]);
+  });
+});
+
 test("a slider drag is one gesture: maus 1, the qiv_set calls, maus 0 after them", async () => {
   await mitSeite("lorrim", async (h, seite) => {
     const regel = seite.locator("#regler input[type=range]:visible").first();

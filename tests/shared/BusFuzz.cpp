@@ -17,10 +17,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse)
         std::memcpy(b + i, daten, std::min(groesse, sizeof *raum - i));
     volatile double summe = 0;
     for (int c = 0; c < qivvst::kBusKanaele; ++c) {
-        raum->kanal[c].herzschlag = 1000;
+        // The last channel keeps the heartbeat the input gives it, so liveness is read too.
+        if (c + 1 < qivvst::kBusKanaele)
+            raum->kanal[c].herzschlag = 1000;
         raum->kanal[c].seq &= ~1;
         if (!leser->aktualisiere(raum, c, 1000))
             continue;
+        // The first channel is read again as a follower polls: unchanged, the
+        // held copy; after a new write, a fresh copy (once: each copy is 20 KB).
+        if (c == 0) {
+            leser->aktualisiere(raum, c, 1000);
+            raum->kanal[c].seq = int32_t(uint32_t(raum->kanal[c].seq) + 2u);
+            if (!leser->aktualisiere(raum, c, 1000))
+                continue;
+        }
         const qivvst::BusKanal& k = leser->kanal();
         summe = summe + qivvst::busA4(k) + qivvst::busOktave(*raum, c);
         summe = summe + qivvst::busStaffelSchlaege(k, daten[0] % 8, c + 1, c);

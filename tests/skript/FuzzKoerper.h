@@ -8,6 +8,7 @@
 #include "QivMotorSeq.h"
 #include "StandIn.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -82,6 +83,14 @@ std::string fuzzEinmal(const uint8_t* daten, std::size_t laenge)
     k.nachBus = [](const std::vector<qivtarn::JsWert>&) {};
     k.laden(s.data(), s.size(), "fuzz.js");
     k.auswerten(s.c_str());
+    // Tasks the script scheduled run as a sequencer runs them: a few steps, up to 10 ms.
+    for (int i = 0; i < 4; ++i) {
+        const double t = k.naechsteAufgabe();
+        if (t < 0 || t > 10.0 || !std::isfinite(t))
+            break;
+        k.setzeZahl("__now", t);
+        k.laufeAufgaben(t);
+    }
     return {};
 }
 

@@ -25,8 +25,10 @@ void samenSchreiben()
     fuzzsamen::same("geraet", texte.skript);
     fuzzsamen::same("skript_ausgang", "outlet(0, 'm', 144, 60, 100); outlet(1, 'taktgeber', 5);");
     fuzzsamen::same("skript_aufgabe", "var t = new Task(function(){ post('x'); }); t.schedule(10); bang();");
+    fuzzsamen::same("skript_lauf", "var q = [2, 5]; function __naechste(){ return q.length ? q[0] : -1; }"
+                                   " function __lauf(ms){ q.shift(); outlet(0, 'm', 144, 60, ms); post(ms); }");
     fuzzsamen::same("skript_json", "JSON.parse('{\"v\":1,\"presets\":\"\",\"n\":2}')");
     for (const char* w : {"outlet(", "new Task(function(){", "}).schedule(", "JSON.parse(", "JSON.stringify(",
-                          "function ", "var ", "__now", "__ui", "'m'", "'ui'", "\x1f", "while(true){}", "\xf0\x9f\x8e\xb5"})
+                          "function ", "var ", "__now", "__ui", "'m'", "'ui'", "\x1f", "while(true){}", "__naechste", "__lauf", "\xf0\x9f\x8e\xb5"})
         fuzzsamen::wort(w);
 }

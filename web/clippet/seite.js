@@ -228,13 +228,15 @@ function zeichneWelle() {
     g2.globalAlpha = k < len ? 1 : 0.3;
     g2.fillStyle = k === Z.sel ? F.lime : a && a.st === k + 1 ? F.pink : F.leise;
     g2.fillRect(x, 0, 1, WH);
+    // A marker at either end keeps its numbered badge whole inside the wave.
+    const bx = Math.min(Math.max(x, 10), WB - 10);
     g2.beginPath();
-    g2.arc(x, 14, 10, 0, 2 * Math.PI);
+    g2.arc(bx, 14, 10, 0, 2 * Math.PI);
     g2.fill();
     g2.fillStyle = F.tinte;
     g2.font = "bold 11px 'Space Grotesk', sans-serif";
     g2.textAlign = "center";
-    g2.fillText(String(k + 1), x, 18);
+    g2.fillText(String(k + 1), bx, 18);
     g2.globalAlpha = 1;
   });
   // play line

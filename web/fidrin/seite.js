@@ -439,7 +439,8 @@ function ankerZeichnen(g, w, h) {
   g.stroke();
   for (let k = 0; k < n; k++) {
     g.fillStyle = F.creme;
-    g.beginPath(); g.arc(kanten[k], yv(wert("ga" + k)), 4, 0, 2 * Math.PI); g.fill();
+    // The first and last anchors sit on the field's edges: their dots stay whole inside it.
+    g.beginPath(); g.arc(Math.min(Math.max(kanten[k], 4), w - 4), yv(wert("ga" + k)), 4, 0, 2 * Math.PI); g.fill();
     g.fillStyle = F.lime;
     const lh = wert("gd" + k) * (ANKER_UNTEN - 8);
     g.fillRect(kanten[k] + 2, h - 4 - lh, Math.max(1, kanten[k + 1] - kanten[k] - 4), lh);

@@ -135,7 +135,7 @@ async function start() {
     presets.setze(await rufe("qiv_presets"));
   } });
   presets.setze(d.presets);
-  regler = window.SeqParameter.baue({ reiter: $("reiter"), flaeche: $("regler"), params: d.params,
+  regler = window.SeqParameter.baue({ reiter: $("reiter"), flaeche: $("regler"), params: d.params, geraet,
     setze: (id, v) => rufe("qiv_set", id, v), befehl });
   zeigeKopf(d);
   const thema = await rufe("qiv_look").catch(() => null);
