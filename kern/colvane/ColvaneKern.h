@@ -296,6 +296,8 @@ private:
     struct Stueck;
     void bereiteStimme(VoiceState& v, const Stueck& s);
     void rechneStimme(VoiceState& v, const Stueck& s, float* L, float* R, int n);
+    void rechneStimmeKern(VoiceState& v, const Stueck& s, float* L, float* R, int n);
+    friend struct StimmenLauf;
     void ladeFallback(int index);
     void merkeVorigeNote(const VoiceState& v);
     float scaleDelta(float c, float P, int n) const;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace qivcolvane {
 
@@ -31,13 +32,25 @@ void weiter(double& phase, double schritt)
     if (phase >= kZweiPiD) phase -= kZweiPiD;
 }
 
+uint32_t bitsVon(float f) { return __builtin_bit_cast(uint32_t, f); }
+uint64_t bitsVon(double f) { return __builtin_bit_cast(uint64_t, f); }
+float alsFloat(uint32_t u) { return __builtin_bit_cast(float, u); }
+double alsDouble(uint64_t u) { return __builtin_bit_cast(double, u); }
+uint32_t maske(bool b) { return 0u - static_cast<uint32_t>(b); }
+uint64_t maske64(bool b) { return 0u - static_cast<uint64_t>(b); }
+
 // Cheap sine for the unison copies, exact enough beside the first copy.
 float polySin(float x)
 {
-    // Without branches: the phases fold unpredictably.
-    x = x > kPi ? x - 2.0f * kPi : x;
+    // Without branches: the phases fold unpredictably. The folds compare the
+    // bit patterns of values that are never negative (ordered as integers)
+    // and select by masks, so the loop vectorises and gives the values of
+    // the branches.
+    x -= alsFloat(bitsVon(2.0f * kPi) & maske(bitsVon(x) > bitsVon(kPi)));
     const float ax = std::fabs(x);
-    const float y = ax > 0.5f * kPi ? kPi - ax : ax;
+    const float b = kPi - ax;
+    const uint32_t m = maske(bitsVon(b) < bitsVon(ax));
+    const float y = alsFloat((bitsVon(b) & m) | (bitsVon(ax) & ~m));
     const float y2 = y * y;
     const float p = y * (1.0f - y2 * (0.16666667f - y2 * (0.008333333f - y2 * (0.0001984127f - y2 * 2.7557319e-6f))));
     return std::copysign(p, x);
@@ -383,7 +396,8 @@ void ColvaneKern::bereiteStimme(VoiceState& v, const Stueck& s)
     v.konstGueltig = true;
 }
 
-void ColvaneKern::rechneStimme(VoiceState& v, const Stueck& s, float* L, float* R, int n)
+inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceState& v, const Stueck& s, float* L,
+                                                                         float* R, int n)
 {
     const VoiceState::Konst& K = v.konst;
     const float c = K.c, F = K.F, r = K.r, eigen = K.eigen, fb = K.fb, q = K.q, S = K.S, subLvl = K.subLvl;
@@ -507,7 +521,7 @@ void ColvaneKern::rechneStimme(VoiceState& v, const Stueck& s, float* L, float* 
                 const float gl = s.gl[u], gr = s.gr[u];
                 for (int i = 0; i < 22; ++i) {
                     double p = ph[i] + st[i];
-                    p = p >= kZweiPiD ? p - kZweiPiD : p;
+                    p -= alsDouble(bitsVon(kZweiPiD) & maske64(bitsVon(p) >= bitsVon(kZweiPiD)));   // p ≥ 0
                     ph[i] = p;
                     x[i] = static_cast<float>(p);
                 }
@@ -585,6 +599,45 @@ void ColvaneKern::rechneStimme(VoiceState& v, const Stueck& s, float* L, float* 
         L[t] += (0.58f * xs + outL) * vg;
         R[t] += (0.58f * xs + outR) * vg;
     }
+}
+
+// The voice loop is built for the baseline and for AVX2 (the unison copies'
+// sines run eight wide); one is chosen once. The file is built without
+// contracted multiply-adds, so both give the same bits.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define QIV_COLVANE_VARIANTEN 1
+#endif
+
+struct StimmenLauf {
+    using Lauf = void (*)(ColvaneKern&, VoiceState&, const ColvaneKern::Stueck&, float*, float*, int);
+    static void basis(ColvaneKern& k, VoiceState& v, const ColvaneKern::Stueck& s, float* L, float* R, int n)
+    {
+        k.rechneStimmeKern(v, s, L, R, n);
+    }
+#ifdef QIV_COLVANE_VARIANTEN
+    __attribute__((target("arch=x86-64-v3"))) static void v3(ColvaneKern& k, VoiceState& v, const ColvaneKern::Stueck& s,
+                                                            float* L, float* R, int n)
+    {
+        k.rechneStimmeKern(v, s, L, R, n);
+    }
+#endif
+    static Lauf waehle()
+    {
+#ifdef QIV_COLVANE_VARIANTEN
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("x86-64-v3")) return v3;
+#endif
+        return basis;
+    }
+};
+
+namespace {
+const StimmenLauf::Lauf kStimmenLauf = StimmenLauf::waehle();
+}
+
+void ColvaneKern::rechneStimme(VoiceState& v, const Stueck& s, float* L, float* R, int n)
+{
+    (kStimmenLauf ? kStimmenLauf : StimmenLauf::basis)(*this, v, s, L, R, n);
 }
 
 void ColvaneKern::effekte(float* L, float* R, int n)
