@@ -39,6 +39,13 @@ double alsDouble(uint64_t u) { return __builtin_bit_cast(double, u); }
 uint32_t maske(bool b) { return 0u - static_cast<uint32_t>(b); }
 uint64_t maske64(bool b) { return 0u - static_cast<uint64_t>(b); }
 
+// One turn off a phase that is never negative, without a branch: the same
+// value as `weiter`.
+double faltePhase(double p)
+{
+    return p - alsDouble(bitsVon(kZweiPiD) & maske64(bitsVon(p) >= bitsVon(kZweiPiD)));
+}
+
 // Cheap sine for the unison copies, exact enough beside the first copy.
 float polySin(float x)
 {
@@ -80,13 +87,15 @@ float band(CytomicSVF& f, float x, const float* a)
     return b;
 }
 
-// Turns a (cos, sin) pair on by one step and returns the new sine.
-float dreheWeiter(float* z, const float* d)
+// Turns partial i's (cos, sin) pair on by one step and returns the new sine.
+// The pairs lie in rows, not interleaved: a vectorised loop over interleaved
+// pairs is built with fused complex multiply-adds, whose bits differ.
+float dreheWeiter(float (&z)[2][22], const float (&d)[2][22], int i)
 {
-    const float c = z[0] * d[0] - z[1] * d[1];
-    const float sn = z[0] * d[1] + z[1] * d[0];
-    z[0] = c;
-    z[1] = sn;
+    const float c = z[0][i] * d[0][i] - z[1][i] * d[1][i];
+    const float sn = z[0][i] * d[1][i] + z[1][i] * d[0][i];
+    z[0][i] = c;
+    z[1][i] = sn;
     return sn;
 }
 
@@ -369,18 +378,25 @@ void ColvaneKern::bereiteStimme(VoiceState& v, const Stueck& s)
     for (int i = 0; i < 22; ++i) {
         if (!(a[i] > 0.000001f)) continue;
         const double st = s.U >= 2 ? schritt[i] * s.ratio[0] : schritt[i];
-        K.dreh[i][0] = static_cast<float>(std::cos(st));
-        K.dreh[i][1] = static_cast<float>(std::sin(st));
-        K.drehB[i][0] = static_cast<float>(std::cos(schrittB[i]));
-        K.drehB[i][1] = static_cast<float>(std::sin(schrittB[i]));
-        v.zeiger[i][0] = static_cast<float>(std::cos(v.phaseA[i + 2]));
-        v.zeiger[i][1] = static_cast<float>(std::sin(v.phaseA[i + 2]));
-        v.zeigerB[i][0] = static_cast<float>(std::cos(v.phaseB[i + 2]));
-        v.zeigerB[i][1] = static_cast<float>(std::sin(v.phaseB[i + 2]));
+        K.dreh[0][i] = static_cast<float>(std::cos(st));
+        K.dreh[1][i] = static_cast<float>(std::sin(st));
+        K.drehB[0][i] = static_cast<float>(std::cos(schrittB[i]));
+        K.drehB[1][i] = static_cast<float>(std::sin(schrittB[i]));
+        v.zeiger[0][i] = static_cast<float>(std::cos(v.phaseA[i + 2]));
+        v.zeiger[1][i] = static_cast<float>(std::sin(v.phaseA[i + 2]));
+        v.zeigerB[0][i] = static_cast<float>(std::cos(v.phaseB[i + 2]));
+        v.zeigerB[1][i] = static_cast<float>(std::sin(v.phaseB[i + 2]));
     }
     for (int i = 0; i < 22; ++i) {
         const bool hoerbar = a[i] > 0.000001f;
         K.aU[i] = hoerbar ? a[i] * s.norm : 0.0f;
+        K.hoerbar[i] = hoerbar ? ~0u : 0u;
+        K.schrittA[i] = hoerbar ? schritt[i] * s.ratio[0] : 0.0;
+        K.schrittBU[i] = hoerbar && partner ? schrittB[i] : 0.0;
+        if (!hoerbar) {
+            K.dreh[0][i] = K.drehB[0][i] = 1.0f;
+            K.dreh[1][i] = K.drehB[1][i] = 0.0f;
+        }
         for (int u = 1; u < 4; ++u) K.schrittU[u - 1][i] = hoerbar && u < s.U ? schritt[i] * s.ratio[u] : 0.0;
     }
     // The formants move only at the tick: the band coefficients hold for its period.
@@ -489,10 +505,10 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
                 if (!(a[i] > 0.000001f)) continue;
                 const int k2 = i + 2;
                 weiter(v.phaseA[k2], schritt[i]);
-                float wert = dreheWeiter(v.zeiger[i], K.dreh[i]);
+                float wert = dreheWeiter(v.zeiger, K.dreh, i);
                 if (partner) {
                     weiter(v.phaseB[k2], schrittB[i]);
-                    wert = eigen * wert + r * dreheWeiter(v.zeigerB[i], K.drehB[i]);
+                    wert = eigen * wert + r * dreheWeiter(v.zeigerB, K.drehB, i);
                 }
                 pl += wert * a[i] * panL[k2];
                 pr += wert * a[i] * panR[k2];
@@ -500,28 +516,36 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
         } else {
             // Copy by copy over all partials, so the copies' sines run side by
             // side; a silent partial has amplitude and step 0 here.
+            // The first copy runs every lane too: a silent partial's phases
+            // step by 0 and its pointers turn by (1, 0), so they keep their
+            // values, and its mask gives 0.
             float ul[24] = {}, ur[24] = {}, x[24] = {};
-            for (int i = 0; i < 22; ++i) {
-                float wert = 0.0f;
-                if (a[i] > 0.000001f) {
-                    const int k2 = i + 2;
-                    weiter(v.phaseA[k2], schritt[i] * s.ratio[0]);
-                    wert = dreheWeiter(v.zeiger[i], K.dreh[i]);
-                    if (partner) {
-                        weiter(v.phaseB[k2], schrittB[i]);
-                        wert = eigen * wert + r * dreheWeiter(v.zeigerB[i], K.drehB[i]);
-                    }
+            double* phA = v.phaseA + 2;
+            double* phB = v.phaseB + 2;
+            const float gl0 = s.gl[0], gr0 = s.gr[0];
+            if (partner) {
+                for (int i = 0; i < 22; ++i) {
+                    phA[i] = faltePhase(phA[i] + K.schrittA[i]);
+                    phB[i] = faltePhase(phB[i] + K.schrittBU[i]);
+                    const float w = eigen * dreheWeiter(v.zeiger, K.dreh, i) + r * dreheWeiter(v.zeigerB, K.drehB, i);
+                    const float wert = alsFloat(bitsVon(w) & K.hoerbar[i]);
+                    ul[i] = wert * gl0;
+                    ur[i] = wert * gr0;
                 }
-                ul[i] = wert * s.gl[0];
-                ur[i] = wert * s.gr[0];
+            } else {
+                for (int i = 0; i < 22; ++i) {
+                    phA[i] = faltePhase(phA[i] + K.schrittA[i]);
+                    const float wert = alsFloat(bitsVon(dreheWeiter(v.zeiger, K.dreh, i)) & K.hoerbar[i]);
+                    ul[i] = wert * gl0;
+                    ur[i] = wert * gr0;
+                }
             }
             for (int u = 1; u < s.U; ++u) {
                 double* ph = v.phaseU[u - 1] + 2;
                 const double* st = K.schrittU[u - 1];
                 const float gl = s.gl[u], gr = s.gr[u];
                 for (int i = 0; i < 22; ++i) {
-                    double p = ph[i] + st[i];
-                    p -= alsDouble(bitsVon(kZweiPiD) & maske64(bitsVon(p) >= bitsVon(kZweiPiD)));   // p ≥ 0
+                    const double p = faltePhase(ph[i] + st[i]);
                     ph[i] = p;
                     x[i] = static_cast<float>(p);
                 }
