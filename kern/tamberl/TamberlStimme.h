@@ -4,6 +4,7 @@
 
 #include "TamberlEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -14,7 +15,10 @@ namespace tamberl {
 // reduced to ±π, a Taylor series at half the angle, then doubled.
 inline void sinCos(double x, double& s, double& c) {
   const double zweiPi = 6.283185307179586476925;
-  x -= zweiPi * std::nearbyint(x * (1.0 / zweiPi));
+  // nearbyint by the 1.5 * 2^52 shift, exact for |x| < 2^51 turns: the
+  // library call kept the callers' loops from vectorising.
+  const double runde = 6755399441055744.0;
+  x -= zweiPi * ((x * (1.0 / zweiPi) + runde) - runde);
   const double h = 0.5 * x, q = h * h;
   double ps = 1.0 / 355687428096000.0; // 1/17!
   ps = ps * -q + 1.0 / 1307674368000.0;
@@ -68,7 +72,9 @@ struct Bank {
       sinCos(th, sn, cs);
       const double c = rr * cs, s = rr * sn;
       a11[i] = b2[i] = static_cast<float>(c);
-      b1[i] = wf > 0.0 ? static_cast<float>(s / wf) : 0.0f;
+      // wf is 0 or at least a float's smallest step, so the floor changes
+      // nothing but a 0 (where s is 0 too) and the loop vectorises.
+      b1[i] = static_cast<float>(s / std::max(wf, 1e-300));
       a21[i] = static_cast<float>(-s * wf);
     }
   }
