@@ -593,10 +593,11 @@ float Koerper::tick(float x) {
   }
   // Snare: batter and resonant head coupled through the air between them.
   const float fAir = (res.sumW2S1 - bank.sumW2S1) * 240000.0f;
-  bank.step(a, fAir, 0.2f * x, o1, o2, o3, o4);
   res.damping = 4e-4f * snap * wireEnv;
-  float r1, r2, r3, r4;
-  res.step(0.0f, -fAir, x, r1, r2, r3, r4);
+  float ob[4], orr[4];
+  stepZwei(bank, a, fAir, 0.2f * x, ob, res, 0.0f, -fAir, x, orr);
+  o1 = ob[0];
+  const float r1 = orr[0], r4 = orr[3];
 
   const float fdt = static_cast<float>(dt);
   float z = std::fabs(r4) / (0.001f * body + 0.0005f) - (0.25f - 0.22f * snap);

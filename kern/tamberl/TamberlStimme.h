@@ -111,6 +111,65 @@ struct Bank {
   }
 };
 
+// One step of two banks at once (the snare's heads), each exactly as
+// Bank::step: every sum keeps its order, but the two banks' eight sums run
+// side by side instead of one bank's four waiting on each other.
+template <int N, int M>
+inline void stepZwei(Bank<N>& b, float a, float e, float d, float (&o)[4], Bank<M>& c, float a2, float e2, float d2,
+                     float (&r)[4]) {
+  a *= b.dt;
+  e *= b.dt;
+  d *= b.dt;
+  a2 *= c.dt;
+  e2 *= c.dt;
+  d2 *= c.dt;
+  const float keep = 1.0f - b.damping, keep2 = 1.0f - c.damping;
+  float q1 = 0.0f, q2 = 0.0f, q3 = 0.0f, q4 = 0.0f;
+  float p1 = 0.0f, p2 = 0.0f, p3 = 0.0f, p4 = 0.0f;
+  const auto eins = [&](int i) {
+    const float u = b.s2[i] + a * b.w1[i] + e * b.w2[i] + d * b.w3[i];
+    const float n1 = b.a11[i] * b.s1[i] + b.b1[i] * u;
+    const float n2 = (b.a21[i] * b.s1[i] + b.b2[i] * u) * keep;
+    b.s1[i] = n1;
+    b.s2[i] = n2;
+    q1 += b.g[i] * n2;
+    q2 += b.w1[i] * n1;
+    q3 += b.w2[i] * n1;
+    q4 += b.w2[i] * n2;
+  };
+  const auto zwei = [&](int i) {
+    const float u = c.s2[i] + a2 * c.w1[i] + e2 * c.w2[i] + d2 * c.w3[i];
+    const float n1 = c.a11[i] * c.s1[i] + c.b1[i] * u;
+    const float n2 = (c.a21[i] * c.s1[i] + c.b2[i] * u) * keep2;
+    c.s1[i] = n1;
+    c.s2[i] = n2;
+    p1 += c.g[i] * n2;
+    p2 += c.w1[i] * n1;
+    p3 += c.w2[i] * n1;
+    p4 += c.w2[i] * n2;
+  };
+  const int beide = b.count < c.count ? b.count : c.count;
+  int i = 0;
+  for (; i < beide; ++i) {
+    eins(i);
+    zwei(i);
+  }
+  for (int k = i; k < b.count; ++k) eins(k);
+  for (int k = i; k < c.count; ++k) zwei(k);
+  o[0] = q1;
+  o[1] = q2;
+  o[2] = q3;
+  o[3] = q4;
+  b.sumW1S1 = q2;
+  b.sumW2S1 = q3;
+  r[0] = p1;
+  r[1] = p2;
+  r[2] = p3;
+  r[3] = p4;
+  c.sumW1S1 = p2;
+  c.sumW2S1 = p3;
+}
+
 // The same step for a body that reads only the pickup sum and the strike
 // point (metal): the uniform-pressure sums are left out.
 template <int N>
