@@ -156,6 +156,10 @@ struct VoiceState {
     // from the phases at each tick so that sines need no call per sample.
     // Rows of cos and sin: a loop over partials reads them without shuffles.
     float zeiger[2][22] = {}, zeigerB[2][22] = {};
+    // The last steps of the first copy and the partners whose rotation was
+    // worked out, and those rotations (0: never).
+    double drehVon[2][22] = {};
+    float drehWert[2][2][22] = {};
     bool konstGueltig = false;
 };
 

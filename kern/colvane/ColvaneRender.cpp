@@ -63,6 +63,21 @@ float polySin(float x)
     return std::copysign(p, x);
 }
 
+// The spectrum's fixed powers of the harmonic numbers, worked out once by
+// the same calls the per-tick formulas made.
+struct Potenzen {
+    float h09[25], h07[25], i078[22];
+    Potenzen()
+    {
+        for (int h = 0; h < 25; ++h) {
+            h09[h] = std::pow(static_cast<float>(h), 0.9f);
+            h07[h] = std::pow(static_cast<float>(h), 0.7f);
+        }
+        for (int i = 0; i < 22; ++i) i078[i] = std::pow(i + 1.0f, 0.78f);
+    }
+};
+const Potenzen kPotenzen;
+
 constexpr float kKoeffA[6] = { 0.0366815f, 0.27463177f, 0.5610987f, 0.76974183f, 0.89226085f, 0.96209455f };
 constexpr float kKoeffB[6] = { 0.13654763f, 0.42313862f, 0.67754006f, 0.83988965f, 0.931542f, 0.9878164f };
 
@@ -282,10 +297,10 @@ void ColvaneKern::bereiteStimme(VoiceState& v, const Stueck& s)
     float summe = 0.0f;
     for (int i = 0; i < 22; ++i) {
         const int h = i + 3;
-        float b = 1.0f / std::pow(static_cast<float>(h), 0.9f);
+        float b = 1.0f / kPotenzen.h09[h];
         if (s.bronze > 0.01f)
             b = b * (1.0f - s.bronze)
-                + (0.7f * std::fabs(std::sin(2.07f * h + 1.9f * c)) + 0.5f) * s.bronze / std::pow(static_cast<float>(h), 0.7f);
+                + (0.7f * std::fabs(std::sin(2.07f * h + 1.9f * c)) + 0.5f) * s.bronze / kPotenzen.h07[h];
         if (s.comb > 0.01f)
             b *= 0.95f * s.comb * std::fabs(std::cos(h * kPi / 2.0f * (0.65f * c + 0.85f))) + 1.0f - 0.78f * s.comb;
         if (s.chord > 0.01f) {
@@ -318,7 +333,7 @@ void ColvaneKern::bereiteStimme(VoiceState& v, const Stueck& s)
         schritt[i] = kZweiPiD * f / 48000.0;
         schrittB[i] = kZweiPiD * std::min(22560.0f, f + (1.0f + 0.035f * h) * (22.0f * La + 24.0f)) / 48000.0;
         const int g = std::min(5, 6 * i / 22);
-        a[i] = (3.6f * v.ping[g] + 1.0f) * spek[i] * skal * std::exp(0.35f * std::pow(i + 1.0f, 0.78f) * e);
+        a[i] = (3.6f * v.ping[g] + 1.0f) * spek[i] * skal * std::exp(0.35f * kPotenzen.i078[i] * e);
     }
 
     if (s.U >= 2 && !v.unisonGesetzt) {
@@ -378,10 +393,21 @@ void ColvaneKern::bereiteStimme(VoiceState& v, const Stueck& s)
     for (int i = 0; i < 22; ++i) {
         if (!(a[i] > 0.000001f)) continue;
         const double st = s.U >= 2 ? schritt[i] * s.ratio[0] : schritt[i];
-        K.dreh[0][i] = static_cast<float>(std::cos(st));
-        K.dreh[1][i] = static_cast<float>(std::sin(st));
-        K.drehB[0][i] = static_cast<float>(std::cos(schrittB[i]));
-        K.drehB[1][i] = static_cast<float>(std::sin(schrittB[i]));
+        // A held partial often keeps its step from tick to tick.
+        if (!(st == v.drehVon[0][i] && st > 0.0)) {
+            v.drehVon[0][i] = st;
+            v.drehWert[0][0][i] = static_cast<float>(std::cos(st));
+            v.drehWert[0][1][i] = static_cast<float>(std::sin(st));
+        }
+        if (!(schrittB[i] == v.drehVon[1][i] && schrittB[i] > 0.0)) {
+            v.drehVon[1][i] = schrittB[i];
+            v.drehWert[1][0][i] = static_cast<float>(std::cos(schrittB[i]));
+            v.drehWert[1][1][i] = static_cast<float>(std::sin(schrittB[i]));
+        }
+        K.dreh[0][i] = v.drehWert[0][0][i];
+        K.dreh[1][i] = v.drehWert[0][1][i];
+        K.drehB[0][i] = v.drehWert[1][0][i];
+        K.drehB[1][i] = v.drehWert[1][1][i];
         v.zeiger[0][i] = static_cast<float>(std::cos(v.phaseA[i + 2]));
         v.zeiger[1][i] = static_cast<float>(std::sin(v.phaseA[i + 2]));
         v.zeigerB[0][i] = static_cast<float>(std::cos(v.phaseB[i + 2]));
