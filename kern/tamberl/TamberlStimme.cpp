@@ -473,7 +473,7 @@ float Koerper::strikeInput() {
   return a;
 }
 
-void Koerper::glideCheck(bool beideKoepfe) {
+inline __attribute__((always_inline)) void Koerper::glideCheck(bool beideKoepfe) {
   if (counter++ % 8u != 0u) return;
   float E = bank.energy();
   if (beideKoepfe) E += res.energy();
@@ -571,7 +571,7 @@ float Koerper::tickShaker() {
   return 3.5f * (bandGain[0] * band[0].run(s) + bandGain[1] * band[1].run(s) + bandGain[2] * band[2].run(s));
 }
 
-float Koerper::tick(float x) {
+inline __attribute__((always_inline)) float Koerper::tickKern(float x) {
   if (soundClass == 3) return tickMetal(x);
   if (soundClass == 4) return tickClap();
   if (soundClass == 5) return tickShaker();
@@ -625,5 +625,34 @@ float Koerper::tick(float x) {
   return 0.075f * k + 0.3f * wireLp[1] + 9.0f * o1 + 8.2f * r1 +
          std::min(2.0f, 0.001f * std::fabs(a)) * noiseAmt * noiseBp.run(white()) * 0.004f;
 }
+
+// The membrane voices' step is built for the baseline and for AVX2 (the
+// modes' per-sample update and the coefficients run wider); one is chosen
+// once. The file is built without contracted multiply-adds, so both give the
+// same bits.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define QIV_TAMBERL_VARIANTEN 1
+#endif
+
+struct KoerperLauf {
+  using Lauf = float (*)(Koerper&, float);
+  static float basis(Koerper& k, float x) { return k.tickKern(x); }
+#ifdef QIV_TAMBERL_VARIANTEN
+  __attribute__((target("arch=x86-64-v3"))) static float v3(Koerper& k, float x) { return k.tickKern(x); }
+#endif
+  static Lauf waehle() {
+#ifdef QIV_TAMBERL_VARIANTEN
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("x86-64-v3")) return v3;
+#endif
+    return basis;
+  }
+};
+
+namespace {
+const KoerperLauf::Lauf kKoerperLauf = KoerperLauf::waehle();
+}
+
+float Koerper::tick(float x) { return (kKoerperLauf ? kKoerperLauf : KoerperLauf::basis)(*this, x); }
 
 } // namespace tamberl

@@ -64,7 +64,7 @@ struct Bank {
     sumW1S1 = sumW2S1 = 0.0f;
   }
 
-  void coefficients() {
+  inline __attribute__((always_inline)) void coefficients() {
     for (int i = 0; i < count; ++i) {
       const double wf = static_cast<double>(omega[i]) * glide;
       const double th = wf * dt, rr = r[i];
@@ -85,22 +85,42 @@ struct Bank {
     return e;
   }
 
-  void step(float a, float e, float d, float& o1, float& o2, float& o3, float& o4) {
+  // The products each mode adds to the four sums, in rows of N.
+  struct Teile {
+    float t[4][N];
+  };
+
+  // The per-mode half of a step (new states and their products): a loop
+  // without sums, so it vectorises.
+  inline __attribute__((always_inline)) void teile(float a, float e, float d, Teile& p) {
     a *= dt;
     e *= dt;
     d *= dt;
     const float keep = 1.0f - damping;
-    float q1 = 0.0f, q2 = 0.0f, q3 = 0.0f, q4 = 0.0f;
     for (int i = 0; i < count; ++i) {
       const float u = s2[i] + a * w1[i] + e * w2[i] + d * w3[i];
       const float n1 = a11[i] * s1[i] + b1[i] * u;
       const float n2 = (a21[i] * s1[i] + b2[i] * u) * keep;
       s1[i] = n1;
       s2[i] = n2;
-      q1 += g[i] * n2;
-      q2 += w1[i] * n1;
-      q3 += w2[i] * n1;
-      q4 += w2[i] * n2;
+      p.t[0][i] = g[i] * n2;
+      p.t[1][i] = w1[i] * n1;
+      p.t[2][i] = w2[i] * n1;
+      p.t[3][i] = w2[i] * n2;
+    }
+  }
+
+  // Each sum still adds mode by mode in order.
+  inline __attribute__((always_inline)) void step(float a, float e, float d, float& o1, float& o2, float& o3,
+                                                  float& o4) {
+    Teile p;
+    teile(a, e, d, p);
+    float q1 = 0.0f, q2 = 0.0f, q3 = 0.0f, q4 = 0.0f;
+    for (int i = 0; i < count; ++i) {
+      q1 += p.t[0][i];
+      q2 += p.t[1][i];
+      q3 += p.t[2][i];
+      q4 += p.t[3][i];
     }
     o1 = q1;
     o2 = q2;
@@ -115,47 +135,38 @@ struct Bank {
 // Bank::step: every sum keeps its order, but the two banks' eight sums run
 // side by side instead of one bank's four waiting on each other.
 template <int N, int M>
-inline void stepZwei(Bank<N>& b, float a, float e, float d, float (&o)[4], Bank<M>& c, float a2, float e2, float d2,
-                     float (&r)[4]) {
-  a *= b.dt;
-  e *= b.dt;
-  d *= b.dt;
-  a2 *= c.dt;
-  e2 *= c.dt;
-  d2 *= c.dt;
-  const float keep = 1.0f - b.damping, keep2 = 1.0f - c.damping;
+inline __attribute__((always_inline)) void stepZwei(Bank<N>& b, float a, float e, float d, float (&o)[4], Bank<M>& c,
+                                                    float a2, float e2, float d2, float (&r)[4]) {
+  typename Bank<N>::Teile tb;
+  typename Bank<M>::Teile tc;
+  b.teile(a, e, d, tb);
+  c.teile(a2, e2, d2, tc);
   float q1 = 0.0f, q2 = 0.0f, q3 = 0.0f, q4 = 0.0f;
   float p1 = 0.0f, p2 = 0.0f, p3 = 0.0f, p4 = 0.0f;
-  const auto eins = [&](int i) {
-    const float u = b.s2[i] + a * b.w1[i] + e * b.w2[i] + d * b.w3[i];
-    const float n1 = b.a11[i] * b.s1[i] + b.b1[i] * u;
-    const float n2 = (b.a21[i] * b.s1[i] + b.b2[i] * u) * keep;
-    b.s1[i] = n1;
-    b.s2[i] = n2;
-    q1 += b.g[i] * n2;
-    q2 += b.w1[i] * n1;
-    q3 += b.w2[i] * n1;
-    q4 += b.w2[i] * n2;
-  };
-  const auto zwei = [&](int i) {
-    const float u = c.s2[i] + a2 * c.w1[i] + e2 * c.w2[i] + d2 * c.w3[i];
-    const float n1 = c.a11[i] * c.s1[i] + c.b1[i] * u;
-    const float n2 = (c.a21[i] * c.s1[i] + c.b2[i] * u) * keep2;
-    c.s1[i] = n1;
-    c.s2[i] = n2;
-    p1 += c.g[i] * n2;
-    p2 += c.w1[i] * n1;
-    p3 += c.w2[i] * n1;
-    p4 += c.w2[i] * n2;
-  };
   const int beide = b.count < c.count ? b.count : c.count;
   int i = 0;
   for (; i < beide; ++i) {
-    eins(i);
-    zwei(i);
+    q1 += tb.t[0][i];
+    q2 += tb.t[1][i];
+    q3 += tb.t[2][i];
+    q4 += tb.t[3][i];
+    p1 += tc.t[0][i];
+    p2 += tc.t[1][i];
+    p3 += tc.t[2][i];
+    p4 += tc.t[3][i];
   }
-  for (int k = i; k < b.count; ++k) eins(k);
-  for (int k = i; k < c.count; ++k) zwei(k);
+  for (int k = i; k < b.count; ++k) {
+    q1 += tb.t[0][k];
+    q2 += tb.t[1][k];
+    q3 += tb.t[2][k];
+    q4 += tb.t[3][k];
+  }
+  for (int k = i; k < c.count; ++k) {
+    p1 += tc.t[0][k];
+    p2 += tc.t[1][k];
+    p3 += tc.t[2][k];
+    p4 += tc.t[3][k];
+  }
   o[0] = q1;
   o[1] = q2;
   o[2] = q3;
@@ -278,6 +289,7 @@ struct Koerper {
   // Resets the voice and builds its body for the hit.
   void begin(const SlotParams& p, float f0, const Anschlag& an, Rng rng);
   float tick(float x);
+  float tickKern(float x);
   bool holds() const {
     if (soundClass == 4) return burstNext < bursts;
     if (soundClass == 5) return shakeEnv > 1e-4f;
@@ -287,6 +299,7 @@ struct Koerper {
 private:
   float strikeInput();
   void glideCheck(bool beideKoepfe);
+  friend struct KoerperLauf;
   float click(float a);
   void beginMetal(const SlotParams& p, double f0, const Anschlag& an, Rng& rng, double A, double V, double L,
                   double place);
