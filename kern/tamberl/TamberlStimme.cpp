@@ -68,6 +68,35 @@ struct Lagen {
   double strikeR, strikeA, pickR, pickA, coupR, coupA;
 };
 
+// The membrane's Bessel values that do not depend on the hit: each mode's
+// normalisation and its shape at the fixed pickup, coupling and resonant-head
+// strike radii, worked out once by the same series.
+struct BesselTafel {
+  static constexpr double kRadien[4] = {0.55, 0.5, 0.45, 0.1};
+  double norm[kBesselAnzahl];
+  double wert[4][kBesselAnzahl];
+  BesselTafel() {
+    for (int i = 0; i < kBesselAnzahl; ++i) {
+      const int m = kBesselM[i];
+      const double j = kBesselJ[i];
+      norm[i] = std::max(1e-6, std::fabs(besselJ(m + 1, j)));
+      for (int k = 0; k < 4; ++k) wert[k][i] = besselJ(m, kRadien[k] * j);
+    }
+  }
+};
+
+const BesselTafel& besselTafel() {
+  static const BesselTafel t;
+  return t;
+}
+
+// J_m(radius · j) of mode i, from the table where the radius is one of it.
+double besselAn(const BesselTafel& t, int i, int m, double j, double radius) {
+  for (int k = 0; k < 4; ++k)
+    if (radius == BesselTafel::kRadien[k]) return t.wert[k][i];
+  return besselJ(m, radius * j);
+}
+
 template <int N>
 void fillMembrane(Bank<N>& b, int maxModes, double R2, double form, double f0, double T, double v, double S,
                   const Lagen& lagen, double sigma, double cents, double delta, unsigned code, unsigned salt,
@@ -77,6 +106,7 @@ void fillMembrane(Bank<N>& b, int maxModes, double R2, double form, double f0, d
   const double dt = 1.0 / R2;
   int n = 0;
   const int grenze = std::min({maxModes, N, kBesselAnzahl});
+  const BesselTafel& tafel = besselTafel();
   for (int i = 0; i < grenze; ++i) {
     const int m = kBesselM[i];
     const double j = kBesselJ[i], R = kBesselR[i];
@@ -89,11 +119,11 @@ void fillMembrane(Bank<N>& b, int maxModes, double R2, double form, double f0, d
     const double rate = e * Lambda * (1.0 + (2.0 * rng.uniform() - 1.0) * delta) + 0.6;
     b.r[i] = static_cast<float>(std::exp(-rate * dt));
     const double theta = (modeHash(i, code, salt) & 0xFFFFu) * kZweiPi / 65536.0;
-    const double norm = std::max(1e-6, std::fabs(besselJ(m + 1, j)));
-    b.w1[i] = static_cast<float>(besselJ(m, lagen.strikeR * j) * std::cos(m * (lagen.strikeA - theta)) / norm);
-    b.g[i] = static_cast<float>(besselJ(m, lagen.pickR * j) * std::cos(m * (lagen.pickA - theta)) / norm);
+    const double norm = tafel.norm[i];
+    b.w1[i] = static_cast<float>(besselAn(tafel, i, m, j, lagen.strikeR) * std::cos(m * (lagen.strikeA - theta)) / norm);
+    b.g[i] = static_cast<float>(besselAn(tafel, i, m, j, lagen.pickR) * std::cos(m * (lagen.pickA - theta)) / norm);
     b.w2[i] = m == 0 ? static_cast<float>(1.0 / norm) : 0.0f;
-    b.w3[i] = static_cast<float>(besselJ(m, lagen.coupR * j) * std::cos(m * (lagen.coupA - theta)) / norm);
+    b.w3[i] = static_cast<float>(besselAn(tafel, i, m, j, lagen.coupR) * std::cos(m * (lagen.coupA - theta)) / norm);
     b.omega[i] = static_cast<float>(kZweiPi * freq);
     n = i + 1;
   }
