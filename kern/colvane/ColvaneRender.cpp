@@ -452,6 +452,8 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
     const double* schrittB = K.schrittB;
 
     float haloWert[2] = {};
+    // The halo sine rings only the fold-and-ring shaper's input.
+    const bool haloNoetig = foldAn && s.ring > 0.005f;
     const auto faltRing = [&](float xl, float xr, float rho, float& ol, float& orr) {
         float hl[2], hr[2];
         v.hochL.hoch(xl, hl[0], hl[1]);
@@ -509,7 +511,7 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
             v.oktAlt[1] = v.oktAlt[0];
             v.oktAlt[0] = okt;
             const float sub = sc(1.48f * std::sin(S * grund + static_cast<float>(v.koerper[0])));
-            haloWert[h] = std::sin(static_cast<float>(v.koerper[3]));
+            if (haloNoetig) haloWert[h] = std::sin(static_cast<float>(v.koerper[3]));
             mix[h] = s.oktLvl * okt + s.fundLvl * grund + subLvl * sub;
         }
         const float x = v.koerperRunter.runter(mix[0], mix[1]);
