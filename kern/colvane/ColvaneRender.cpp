@@ -76,7 +76,11 @@ struct Potenzen {
         for (int i = 0; i < 22; ++i) i078[i] = std::pow(i + 1.0f, 0.78f);
     }
 };
-const Potenzen kPotenzen;
+const Potenzen& potenzen()
+{
+    static const Potenzen p;
+    return p;
+}
 
 constexpr float kKoeffA[6] = { 0.0366815f, 0.27463177f, 0.5610987f, 0.76974183f, 0.89226085f, 0.96209455f };
 constexpr float kKoeffB[6] = { 0.13654763f, 0.42313862f, 0.67754006f, 0.83988965f, 0.931542f, 0.9878164f };
@@ -293,14 +297,15 @@ void ColvaneKern::bereiteStimme(VoiceState& v, const Stueck& s)
     const float La = (s.scope ? v.loopGate : loopGate) * s.fury;
     const float F = s.scope ? v.loopFury : loopFury;
 
+    const Potenzen& P = potenzen();
     float spek[22];
     float summe = 0.0f;
     for (int i = 0; i < 22; ++i) {
         const int h = i + 3;
-        float b = 1.0f / kPotenzen.h09[h];
+        float b = 1.0f / P.h09[h];
         if (s.bronze > 0.01f)
             b = b * (1.0f - s.bronze)
-                + (0.7f * std::fabs(std::sin(2.07f * h + 1.9f * c)) + 0.5f) * s.bronze / kPotenzen.h07[h];
+                + (0.7f * std::fabs(std::sin(2.07f * h + 1.9f * c)) + 0.5f) * s.bronze / P.h07[h];
         if (s.comb > 0.01f)
             b *= 0.95f * s.comb * std::fabs(std::cos(h * kPi / 2.0f * (0.65f * c + 0.85f))) + 1.0f - 0.78f * s.comb;
         if (s.chord > 0.01f) {
@@ -333,7 +338,7 @@ void ColvaneKern::bereiteStimme(VoiceState& v, const Stueck& s)
         schritt[i] = kZweiPiD * f / 48000.0;
         schrittB[i] = kZweiPiD * std::min(22560.0f, f + (1.0f + 0.035f * h) * (22.0f * La + 24.0f)) / 48000.0;
         const int g = std::min(5, 6 * i / 22);
-        a[i] = (3.6f * v.ping[g] + 1.0f) * spek[i] * skal * std::exp(0.35f * kPotenzen.i078[i] * e);
+        a[i] = (3.6f * v.ping[g] + 1.0f) * spek[i] * skal * std::exp(0.35f * P.i078[i] * e);
     }
 
     if (s.U >= 2 && !v.unisonGesetzt) {
