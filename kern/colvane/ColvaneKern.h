@@ -145,14 +145,21 @@ struct VoiceState {
         double kStep[4];
         float a[22];
         double schritt[22], schrittB[22];
-        float dreh[22][2], drehB[22][2];   // one sample's rotation (cos, sin)
+        float dreh[2][22], drehB[2][22];   // one sample's rotation: cos row, sin row
         float bp[3][3];                     // vowel band coefficients a1, a2, a3
         float aU[22];                       // unison: amplitude / sqrt(U), 0 when silent
         double schrittU[3][22];             // unison copies' steps, 0 when silent
+        double schrittA[22], schrittBU[22]; // unison: first copy's and partners' steps, 0 when silent
+        uint32_t hoerbar[22];               // unison: all ones where the partial sounds
     } konst {};
     // Running (cos, sin) of the first copy's partials and their partners, set
     // from the phases at each tick so that sines need no call per sample.
-    float zeiger[22][2] = {}, zeigerB[22][2] = {};
+    // Rows of cos and sin: a loop over partials reads them without shuffles.
+    float zeiger[2][22] = {}, zeigerB[2][22] = {};
+    // The last steps of the first copy and the partners whose rotation was
+    // worked out, and those rotations (0: never).
+    double drehVon[2][22] = {};
+    float drehWert[2][2][22] = {};
     bool konstGueltig = false;
 };
 
@@ -296,6 +303,8 @@ private:
     struct Stueck;
     void bereiteStimme(VoiceState& v, const Stueck& s);
     void rechneStimme(VoiceState& v, const Stueck& s, float* L, float* R, int n);
+    void rechneStimmeKern(VoiceState& v, const Stueck& s, float* L, float* R, int n);
+    friend struct StimmenLauf;
     void ladeFallback(int index);
     void merkeVorigeNote(const VoiceState& v);
     float scaleDelta(float c, float P, int n) const;

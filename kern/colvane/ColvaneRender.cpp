@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace qivcolvane {
 
@@ -31,16 +32,54 @@ void weiter(double& phase, double schritt)
     if (phase >= kZweiPiD) phase -= kZweiPiD;
 }
 
+uint32_t bitsVon(float f) { return __builtin_bit_cast(uint32_t, f); }
+uint64_t bitsVon(double f) { return __builtin_bit_cast(uint64_t, f); }
+float alsFloat(uint32_t u) { return __builtin_bit_cast(float, u); }
+double alsDouble(uint64_t u) { return __builtin_bit_cast(double, u); }
+uint32_t maske(bool b) { return 0u - static_cast<uint32_t>(b); }
+uint64_t maske64(bool b) { return 0u - static_cast<uint64_t>(b); }
+
+// One turn off a phase that is never negative, without a branch: the same
+// value as `weiter`.
+double faltePhase(double p)
+{
+    return p - alsDouble(bitsVon(kZweiPiD) & maske64(bitsVon(p) >= bitsVon(kZweiPiD)));
+}
+
 // Cheap sine for the unison copies, exact enough beside the first copy.
 float polySin(float x)
 {
-    // Without branches: the phases fold unpredictably.
-    x = x > kPi ? x - 2.0f * kPi : x;
+    // Without branches: the phases fold unpredictably. The folds compare the
+    // bit patterns of values that are never negative (ordered as integers)
+    // and select by masks, so the loop vectorises and gives the values of
+    // the branches.
+    x -= alsFloat(bitsVon(2.0f * kPi) & maske(bitsVon(x) > bitsVon(kPi)));
     const float ax = std::fabs(x);
-    const float y = ax > 0.5f * kPi ? kPi - ax : ax;
+    const float b = kPi - ax;
+    const uint32_t m = maske(bitsVon(b) < bitsVon(ax));
+    const float y = alsFloat((bitsVon(b) & m) | (bitsVon(ax) & ~m));
     const float y2 = y * y;
     const float p = y * (1.0f - y2 * (0.16666667f - y2 * (0.008333333f - y2 * (0.0001984127f - y2 * 2.7557319e-6f))));
     return std::copysign(p, x);
+}
+
+// The spectrum's fixed powers of the harmonic numbers, worked out once by
+// the same calls the per-tick formulas made.
+struct Potenzen {
+    float h09[25], h07[25], i078[22];
+    Potenzen()
+    {
+        for (int h = 0; h < 25; ++h) {
+            h09[h] = std::pow(static_cast<float>(h), 0.9f);
+            h07[h] = std::pow(static_cast<float>(h), 0.7f);
+        }
+        for (int i = 0; i < 22; ++i) i078[i] = std::pow(i + 1.0f, 0.78f);
+    }
+};
+const Potenzen& potenzen()
+{
+    static const Potenzen p;
+    return p;
 }
 
 constexpr float kKoeffA[6] = { 0.0366815f, 0.27463177f, 0.5610987f, 0.76974183f, 0.89226085f, 0.96209455f };
@@ -67,13 +106,15 @@ float band(CytomicSVF& f, float x, const float* a)
     return b;
 }
 
-// Turns a (cos, sin) pair on by one step and returns the new sine.
-float dreheWeiter(float* z, const float* d)
+// Turns partial i's (cos, sin) pair on by one step and returns the new sine.
+// The pairs lie in rows, not interleaved: a vectorised loop over interleaved
+// pairs is built with fused complex multiply-adds, whose bits differ.
+float dreheWeiter(float (&z)[2][22], const float (&d)[2][22], int i)
 {
-    const float c = z[0] * d[0] - z[1] * d[1];
-    const float sn = z[0] * d[1] + z[1] * d[0];
-    z[0] = c;
-    z[1] = sn;
+    const float c = z[0][i] * d[0][i] - z[1][i] * d[1][i];
+    const float sn = z[0][i] * d[1][i] + z[1][i] * d[0][i];
+    z[0][i] = c;
+    z[1][i] = sn;
     return sn;
 }
 
@@ -256,14 +297,15 @@ void ColvaneKern::bereiteStimme(VoiceState& v, const Stueck& s)
     const float La = (s.scope ? v.loopGate : loopGate) * s.fury;
     const float F = s.scope ? v.loopFury : loopFury;
 
+    const Potenzen& P = potenzen();
     float spek[22];
     float summe = 0.0f;
     for (int i = 0; i < 22; ++i) {
         const int h = i + 3;
-        float b = 1.0f / std::pow(static_cast<float>(h), 0.9f);
+        float b = 1.0f / P.h09[h];
         if (s.bronze > 0.01f)
             b = b * (1.0f - s.bronze)
-                + (0.7f * std::fabs(std::sin(2.07f * h + 1.9f * c)) + 0.5f) * s.bronze / std::pow(static_cast<float>(h), 0.7f);
+                + (0.7f * std::fabs(std::sin(2.07f * h + 1.9f * c)) + 0.5f) * s.bronze / P.h07[h];
         if (s.comb > 0.01f)
             b *= 0.95f * s.comb * std::fabs(std::cos(h * kPi / 2.0f * (0.65f * c + 0.85f))) + 1.0f - 0.78f * s.comb;
         if (s.chord > 0.01f) {
@@ -296,7 +338,7 @@ void ColvaneKern::bereiteStimme(VoiceState& v, const Stueck& s)
         schritt[i] = kZweiPiD * f / 48000.0;
         schrittB[i] = kZweiPiD * std::min(22560.0f, f + (1.0f + 0.035f * h) * (22.0f * La + 24.0f)) / 48000.0;
         const int g = std::min(5, 6 * i / 22);
-        a[i] = (3.6f * v.ping[g] + 1.0f) * spek[i] * skal * std::exp(0.35f * std::pow(i + 1.0f, 0.78f) * e);
+        a[i] = (3.6f * v.ping[g] + 1.0f) * spek[i] * skal * std::exp(0.35f * P.i078[i] * e);
     }
 
     if (s.U >= 2 && !v.unisonGesetzt) {
@@ -356,18 +398,36 @@ void ColvaneKern::bereiteStimme(VoiceState& v, const Stueck& s)
     for (int i = 0; i < 22; ++i) {
         if (!(a[i] > 0.000001f)) continue;
         const double st = s.U >= 2 ? schritt[i] * s.ratio[0] : schritt[i];
-        K.dreh[i][0] = static_cast<float>(std::cos(st));
-        K.dreh[i][1] = static_cast<float>(std::sin(st));
-        K.drehB[i][0] = static_cast<float>(std::cos(schrittB[i]));
-        K.drehB[i][1] = static_cast<float>(std::sin(schrittB[i]));
-        v.zeiger[i][0] = static_cast<float>(std::cos(v.phaseA[i + 2]));
-        v.zeiger[i][1] = static_cast<float>(std::sin(v.phaseA[i + 2]));
-        v.zeigerB[i][0] = static_cast<float>(std::cos(v.phaseB[i + 2]));
-        v.zeigerB[i][1] = static_cast<float>(std::sin(v.phaseB[i + 2]));
+        // A held partial often keeps its step from tick to tick.
+        if (!(st == v.drehVon[0][i] && st > 0.0)) {
+            v.drehVon[0][i] = st;
+            v.drehWert[0][0][i] = static_cast<float>(std::cos(st));
+            v.drehWert[0][1][i] = static_cast<float>(std::sin(st));
+        }
+        if (!(schrittB[i] == v.drehVon[1][i] && schrittB[i] > 0.0)) {
+            v.drehVon[1][i] = schrittB[i];
+            v.drehWert[1][0][i] = static_cast<float>(std::cos(schrittB[i]));
+            v.drehWert[1][1][i] = static_cast<float>(std::sin(schrittB[i]));
+        }
+        K.dreh[0][i] = v.drehWert[0][0][i];
+        K.dreh[1][i] = v.drehWert[0][1][i];
+        K.drehB[0][i] = v.drehWert[1][0][i];
+        K.drehB[1][i] = v.drehWert[1][1][i];
+        v.zeiger[0][i] = static_cast<float>(std::cos(v.phaseA[i + 2]));
+        v.zeiger[1][i] = static_cast<float>(std::sin(v.phaseA[i + 2]));
+        v.zeigerB[0][i] = static_cast<float>(std::cos(v.phaseB[i + 2]));
+        v.zeigerB[1][i] = static_cast<float>(std::sin(v.phaseB[i + 2]));
     }
     for (int i = 0; i < 22; ++i) {
         const bool hoerbar = a[i] > 0.000001f;
         K.aU[i] = hoerbar ? a[i] * s.norm : 0.0f;
+        K.hoerbar[i] = hoerbar ? ~0u : 0u;
+        K.schrittA[i] = hoerbar ? schritt[i] * s.ratio[0] : 0.0;
+        K.schrittBU[i] = hoerbar && partner ? schrittB[i] : 0.0;
+        if (!hoerbar) {
+            K.dreh[0][i] = K.drehB[0][i] = 1.0f;
+            K.dreh[1][i] = K.drehB[1][i] = 0.0f;
+        }
         for (int u = 1; u < 4; ++u) K.schrittU[u - 1][i] = hoerbar && u < s.U ? schritt[i] * s.ratio[u] : 0.0;
     }
     // The formants move only at the tick: the band coefficients hold for its period.
@@ -383,7 +443,8 @@ void ColvaneKern::bereiteStimme(VoiceState& v, const Stueck& s)
     v.konstGueltig = true;
 }
 
-void ColvaneKern::rechneStimme(VoiceState& v, const Stueck& s, float* L, float* R, int n)
+inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceState& v, const Stueck& s, float* L,
+                                                                         float* R, int n)
 {
     const VoiceState::Konst& K = v.konst;
     const float c = K.c, F = K.F, r = K.r, eigen = K.eigen, fb = K.fb, q = K.q, S = K.S, subLvl = K.subLvl;
@@ -396,6 +457,8 @@ void ColvaneKern::rechneStimme(VoiceState& v, const Stueck& s, float* L, float* 
     const double* schrittB = K.schrittB;
 
     float haloWert[2] = {};
+    // The halo sine rings only the fold-and-ring shaper's input.
+    const bool haloNoetig = foldAn && s.ring > 0.005f;
     const auto faltRing = [&](float xl, float xr, float rho, float& ol, float& orr) {
         float hl[2], hr[2];
         v.hochL.hoch(xl, hl[0], hl[1]);
@@ -453,7 +516,7 @@ void ColvaneKern::rechneStimme(VoiceState& v, const Stueck& s, float* L, float* 
             v.oktAlt[1] = v.oktAlt[0];
             v.oktAlt[0] = okt;
             const float sub = sc(1.48f * std::sin(S * grund + static_cast<float>(v.koerper[0])));
-            haloWert[h] = std::sin(static_cast<float>(v.koerper[3]));
+            if (haloNoetig) haloWert[h] = std::sin(static_cast<float>(v.koerper[3]));
             mix[h] = s.oktLvl * okt + s.fundLvl * grund + subLvl * sub;
         }
         const float x = v.koerperRunter.runter(mix[0], mix[1]);
@@ -475,10 +538,10 @@ void ColvaneKern::rechneStimme(VoiceState& v, const Stueck& s, float* L, float* 
                 if (!(a[i] > 0.000001f)) continue;
                 const int k2 = i + 2;
                 weiter(v.phaseA[k2], schritt[i]);
-                float wert = dreheWeiter(v.zeiger[i], K.dreh[i]);
+                float wert = dreheWeiter(v.zeiger, K.dreh, i);
                 if (partner) {
                     weiter(v.phaseB[k2], schrittB[i]);
-                    wert = eigen * wert + r * dreheWeiter(v.zeigerB[i], K.drehB[i]);
+                    wert = eigen * wert + r * dreheWeiter(v.zeigerB, K.drehB, i);
                 }
                 pl += wert * a[i] * panL[k2];
                 pr += wert * a[i] * panR[k2];
@@ -486,28 +549,36 @@ void ColvaneKern::rechneStimme(VoiceState& v, const Stueck& s, float* L, float* 
         } else {
             // Copy by copy over all partials, so the copies' sines run side by
             // side; a silent partial has amplitude and step 0 here.
+            // The first copy runs every lane too: a silent partial's phases
+            // step by 0 and its pointers turn by (1, 0), so they keep their
+            // values, and its mask gives 0.
             float ul[24] = {}, ur[24] = {}, x[24] = {};
-            for (int i = 0; i < 22; ++i) {
-                float wert = 0.0f;
-                if (a[i] > 0.000001f) {
-                    const int k2 = i + 2;
-                    weiter(v.phaseA[k2], schritt[i] * s.ratio[0]);
-                    wert = dreheWeiter(v.zeiger[i], K.dreh[i]);
-                    if (partner) {
-                        weiter(v.phaseB[k2], schrittB[i]);
-                        wert = eigen * wert + r * dreheWeiter(v.zeigerB[i], K.drehB[i]);
-                    }
+            double* phA = v.phaseA + 2;
+            double* phB = v.phaseB + 2;
+            const float gl0 = s.gl[0], gr0 = s.gr[0];
+            if (partner) {
+                for (int i = 0; i < 22; ++i) {
+                    phA[i] = faltePhase(phA[i] + K.schrittA[i]);
+                    phB[i] = faltePhase(phB[i] + K.schrittBU[i]);
+                    const float w = eigen * dreheWeiter(v.zeiger, K.dreh, i) + r * dreheWeiter(v.zeigerB, K.drehB, i);
+                    const float wert = alsFloat(bitsVon(w) & K.hoerbar[i]);
+                    ul[i] = wert * gl0;
+                    ur[i] = wert * gr0;
                 }
-                ul[i] = wert * s.gl[0];
-                ur[i] = wert * s.gr[0];
+            } else {
+                for (int i = 0; i < 22; ++i) {
+                    phA[i] = faltePhase(phA[i] + K.schrittA[i]);
+                    const float wert = alsFloat(bitsVon(dreheWeiter(v.zeiger, K.dreh, i)) & K.hoerbar[i]);
+                    ul[i] = wert * gl0;
+                    ur[i] = wert * gr0;
+                }
             }
             for (int u = 1; u < s.U; ++u) {
                 double* ph = v.phaseU[u - 1] + 2;
                 const double* st = K.schrittU[u - 1];
                 const float gl = s.gl[u], gr = s.gr[u];
                 for (int i = 0; i < 22; ++i) {
-                    double p = ph[i] + st[i];
-                    p = p >= kZweiPiD ? p - kZweiPiD : p;
+                    const double p = faltePhase(ph[i] + st[i]);
                     ph[i] = p;
                     x[i] = static_cast<float>(p);
                 }
@@ -585,6 +656,45 @@ void ColvaneKern::rechneStimme(VoiceState& v, const Stueck& s, float* L, float* 
         L[t] += (0.58f * xs + outL) * vg;
         R[t] += (0.58f * xs + outR) * vg;
     }
+}
+
+// The voice loop is built for the baseline and for AVX2 (the unison copies'
+// sines run eight wide); one is chosen once. The file is built without
+// contracted multiply-adds, so both give the same bits.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define QIV_COLVANE_VARIANTEN 1
+#endif
+
+struct StimmenLauf {
+    using Lauf = void (*)(ColvaneKern&, VoiceState&, const ColvaneKern::Stueck&, float*, float*, int);
+    static void basis(ColvaneKern& k, VoiceState& v, const ColvaneKern::Stueck& s, float* L, float* R, int n)
+    {
+        k.rechneStimmeKern(v, s, L, R, n);
+    }
+#ifdef QIV_COLVANE_VARIANTEN
+    __attribute__((target("arch=x86-64-v3"))) static void v3(ColvaneKern& k, VoiceState& v, const ColvaneKern::Stueck& s,
+                                                            float* L, float* R, int n)
+    {
+        k.rechneStimmeKern(v, s, L, R, n);
+    }
+#endif
+    static Lauf waehle()
+    {
+#ifdef QIV_COLVANE_VARIANTEN
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("x86-64-v3")) return v3;
+#endif
+        return basis;
+    }
+};
+
+namespace {
+const StimmenLauf::Lauf kStimmenLauf = StimmenLauf::waehle();
+}
+
+void ColvaneKern::rechneStimme(VoiceState& v, const Stueck& s, float* L, float* R, int n)
+{
+    (kStimmenLauf ? kStimmenLauf : StimmenLauf::basis)(*this, v, s, L, R, n);
 }
 
 void ColvaneKern::effekte(float* L, float* R, int n)

@@ -267,17 +267,33 @@ void ColvaneKern::updateControlTick(float dt)
                 const float D = k == 2 ? 28.0f : std::min(240.0f, 12.0f * k + 85.0f);
                 float S = 0.0f, V = 0.0f;
                 if (anzahlAktiv >= 2) {
-                    float bestD = 99.0f, bestF = 0.0f;
+                    // The distances first, then the first of the nearest in
+                    // the same order: |d| compared by its bits (never negative,
+                    // so ordered as integers), in loops that vectorise.
+                    float abstand[kStimmen * 10];
+                    uint32_t betrag[kStimmen * 10];
+                    const float* kandidat[kStimmen];
+                    int nk = 0;
                     for (int b = 0; b < anzahlAktiv; ++b) {
                         if (b == a) continue;
-                        for (int p = 0; p < 10; ++p) {
-                            const float d = (listeHz[b][p] - fn) / W;
-                            if (std::fabs(d) < std::fabs(bestD)) {
-                                bestD = d;
-                                bestF = listeHz[b][p];
-                            }
-                        }
+                        kandidat[nk] = listeHz[b];
+                        float* d = abstand + 10 * nk++;
+                        for (int p = 0; p < 10; ++p) d[p] = (listeHz[b][p] - fn) / W;
                     }
+                    const int nd = 10 * nk;
+                    uint32_t kleinster = __builtin_bit_cast(uint32_t, 99.0f);
+                    for (int j = 0; j < nd; ++j) {
+                        betrag[j] = __builtin_bit_cast(uint32_t, abstand[j]) & 0x7FFFFFFFu;
+                        kleinster = std::min(kleinster, betrag[j]);
+                    }
+                    float bestD = 99.0f, bestF = 0.0f;
+                    if (kleinster < __builtin_bit_cast(uint32_t, 99.0f))
+                        for (int j = 0; j < nd; ++j)
+                            if (betrag[j] == kleinster) {
+                                bestD = abstand[j];
+                                bestF = kandidat[j / 10][j % 10];
+                                break;
+                            }
                     const float ad = std::fabs(bestD);
                     if (m > 0.0f && ad < 0.5f) {
                         const float wt = m * std::pow(1.0f - 2.0f * ad, 0.65f);

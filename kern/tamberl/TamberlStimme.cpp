@@ -68,6 +68,35 @@ struct Lagen {
   double strikeR, strikeA, pickR, pickA, coupR, coupA;
 };
 
+// The membrane's Bessel values that do not depend on the hit: each mode's
+// normalisation and its shape at the fixed pickup, coupling and resonant-head
+// strike radii, worked out once by the same series.
+struct BesselTafel {
+  static constexpr double kRadien[4] = {0.55, 0.5, 0.45, 0.1};
+  double norm[kBesselAnzahl];
+  double wert[4][kBesselAnzahl];
+  BesselTafel() {
+    for (int i = 0; i < kBesselAnzahl; ++i) {
+      const int m = kBesselM[i];
+      const double j = kBesselJ[i];
+      norm[i] = std::max(1e-6, std::fabs(besselJ(m + 1, j)));
+      for (int k = 0; k < 4; ++k) wert[k][i] = besselJ(m, kRadien[k] * j);
+    }
+  }
+};
+
+const BesselTafel& besselTafel() {
+  static const BesselTafel t;
+  return t;
+}
+
+// J_m(radius · j) of mode i, from the table where the radius is one of it.
+double besselAn(const BesselTafel& t, int i, int m, double j, double radius) {
+  for (int k = 0; k < 4; ++k)
+    if (radius == BesselTafel::kRadien[k]) return t.wert[k][i];
+  return besselJ(m, radius * j);
+}
+
 template <int N>
 void fillMembrane(Bank<N>& b, int maxModes, double R2, double form, double f0, double T, double v, double S,
                   const Lagen& lagen, double sigma, double cents, double delta, unsigned code, unsigned salt,
@@ -77,6 +106,7 @@ void fillMembrane(Bank<N>& b, int maxModes, double R2, double form, double f0, d
   const double dt = 1.0 / R2;
   int n = 0;
   const int grenze = std::min({maxModes, N, kBesselAnzahl});
+  const BesselTafel& tafel = besselTafel();
   for (int i = 0; i < grenze; ++i) {
     const int m = kBesselM[i];
     const double j = kBesselJ[i], R = kBesselR[i];
@@ -89,11 +119,11 @@ void fillMembrane(Bank<N>& b, int maxModes, double R2, double form, double f0, d
     const double rate = e * Lambda * (1.0 + (2.0 * rng.uniform() - 1.0) * delta) + 0.6;
     b.r[i] = static_cast<float>(std::exp(-rate * dt));
     const double theta = (modeHash(i, code, salt) & 0xFFFFu) * kZweiPi / 65536.0;
-    const double norm = std::max(1e-6, std::fabs(besselJ(m + 1, j)));
-    b.w1[i] = static_cast<float>(besselJ(m, lagen.strikeR * j) * std::cos(m * (lagen.strikeA - theta)) / norm);
-    b.g[i] = static_cast<float>(besselJ(m, lagen.pickR * j) * std::cos(m * (lagen.pickA - theta)) / norm);
+    const double norm = tafel.norm[i];
+    b.w1[i] = static_cast<float>(besselAn(tafel, i, m, j, lagen.strikeR) * std::cos(m * (lagen.strikeA - theta)) / norm);
+    b.g[i] = static_cast<float>(besselAn(tafel, i, m, j, lagen.pickR) * std::cos(m * (lagen.pickA - theta)) / norm);
     b.w2[i] = m == 0 ? static_cast<float>(1.0 / norm) : 0.0f;
-    b.w3[i] = static_cast<float>(besselJ(m, lagen.coupR * j) * std::cos(m * (lagen.coupA - theta)) / norm);
+    b.w3[i] = static_cast<float>(besselAn(tafel, i, m, j, lagen.coupR) * std::cos(m * (lagen.coupA - theta)) / norm);
     b.omega[i] = static_cast<float>(kZweiPi * freq);
     n = i + 1;
   }
@@ -473,7 +503,7 @@ float Koerper::strikeInput() {
   return a;
 }
 
-void Koerper::glideCheck(bool beideKoepfe) {
+inline __attribute__((always_inline)) void Koerper::glideCheck(bool beideKoepfe) {
   if (counter++ % 8u != 0u) return;
   float E = bank.energy();
   if (beideKoepfe) E += res.energy();
@@ -571,7 +601,7 @@ float Koerper::tickShaker() {
   return 3.5f * (bandGain[0] * band[0].run(s) + bandGain[1] * band[1].run(s) + bandGain[2] * band[2].run(s));
 }
 
-float Koerper::tick(float x) {
+inline __attribute__((always_inline)) float Koerper::tickKern(float x) {
   if (soundClass == 3) return tickMetal(x);
   if (soundClass == 4) return tickClap();
   if (soundClass == 5) return tickShaker();
@@ -593,10 +623,11 @@ float Koerper::tick(float x) {
   }
   // Snare: batter and resonant head coupled through the air between them.
   const float fAir = (res.sumW2S1 - bank.sumW2S1) * 240000.0f;
-  bank.step(a, fAir, 0.2f * x, o1, o2, o3, o4);
   res.damping = 4e-4f * snap * wireEnv;
-  float r1, r2, r3, r4;
-  res.step(0.0f, -fAir, x, r1, r2, r3, r4);
+  float ob[4], orr[4];
+  stepZwei(bank, a, fAir, 0.2f * x, ob, res, 0.0f, -fAir, x, orr);
+  o1 = ob[0];
+  const float r1 = orr[0], r4 = orr[3];
 
   const float fdt = static_cast<float>(dt);
   float z = std::fabs(r4) / (0.001f * body + 0.0005f) - (0.25f - 0.22f * snap);
@@ -624,5 +655,34 @@ float Koerper::tick(float x) {
   return 0.075f * k + 0.3f * wireLp[1] + 9.0f * o1 + 8.2f * r1 +
          std::min(2.0f, 0.001f * std::fabs(a)) * noiseAmt * noiseBp.run(white()) * 0.004f;
 }
+
+// The membrane voices' step is built for the baseline and for AVX2 (the
+// modes' per-sample update and the coefficients run wider); one is chosen
+// once. The file is built without contracted multiply-adds, so both give the
+// same bits.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define QIV_TAMBERL_VARIANTEN 1
+#endif
+
+struct KoerperLauf {
+  using Lauf = float (*)(Koerper&, float);
+  static float basis(Koerper& k, float x) { return k.tickKern(x); }
+#ifdef QIV_TAMBERL_VARIANTEN
+  __attribute__((target("arch=x86-64-v3"))) static float v3(Koerper& k, float x) { return k.tickKern(x); }
+#endif
+  static Lauf waehle() {
+#ifdef QIV_TAMBERL_VARIANTEN
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("x86-64-v3")) return v3;
+#endif
+    return basis;
+  }
+};
+
+namespace {
+const KoerperLauf::Lauf kKoerperLauf = KoerperLauf::waehle();
+}
+
+float Koerper::tick(float x) { return (kKoerperLauf ? kKoerperLauf : KoerperLauf::basis)(*this, x); }
 
 } // namespace tamberl

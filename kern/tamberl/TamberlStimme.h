@@ -4,6 +4,7 @@
 
 #include "TamberlEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -14,7 +15,10 @@ namespace tamberl {
 // reduced to ±π, a Taylor series at half the angle, then doubled.
 inline void sinCos(double x, double& s, double& c) {
   const double zweiPi = 6.283185307179586476925;
-  x -= zweiPi * std::nearbyint(x * (1.0 / zweiPi));
+  // nearbyint by the 1.5 * 2^52 shift, exact for |x| < 2^51 turns: the
+  // library call kept the callers' loops from vectorising.
+  const double runde = 6755399441055744.0;
+  x -= zweiPi * ((x * (1.0 / zweiPi) + runde) - runde);
   const double h = 0.5 * x, q = h * h;
   double ps = 1.0 / 355687428096000.0; // 1/17!
   ps = ps * -q + 1.0 / 1307674368000.0;
@@ -60,7 +64,7 @@ struct Bank {
     sumW1S1 = sumW2S1 = 0.0f;
   }
 
-  void coefficients() {
+  inline __attribute__((always_inline)) void coefficients() {
     for (int i = 0; i < count; ++i) {
       const double wf = static_cast<double>(omega[i]) * glide;
       const double th = wf * dt, rr = r[i];
@@ -68,7 +72,9 @@ struct Bank {
       sinCos(th, sn, cs);
       const double c = rr * cs, s = rr * sn;
       a11[i] = b2[i] = static_cast<float>(c);
-      b1[i] = wf > 0.0 ? static_cast<float>(s / wf) : 0.0f;
+      // wf is 0 or at least a float's smallest step, so the floor changes
+      // nothing but a 0 (where s is 0 too) and the loop vectorises.
+      b1[i] = static_cast<float>(s / std::max(wf, 1e-300));
       a21[i] = static_cast<float>(-s * wf);
     }
   }
@@ -79,22 +85,42 @@ struct Bank {
     return e;
   }
 
-  void step(float a, float e, float d, float& o1, float& o2, float& o3, float& o4) {
+  // The products each mode adds to the four sums, in rows of N.
+  struct Teile {
+    float t[4][N];
+  };
+
+  // The per-mode half of a step (new states and their products): a loop
+  // without sums, so it vectorises.
+  inline __attribute__((always_inline)) void teile(float a, float e, float d, Teile& p) {
     a *= dt;
     e *= dt;
     d *= dt;
     const float keep = 1.0f - damping;
-    float q1 = 0.0f, q2 = 0.0f, q3 = 0.0f, q4 = 0.0f;
     for (int i = 0; i < count; ++i) {
       const float u = s2[i] + a * w1[i] + e * w2[i] + d * w3[i];
       const float n1 = a11[i] * s1[i] + b1[i] * u;
       const float n2 = (a21[i] * s1[i] + b2[i] * u) * keep;
       s1[i] = n1;
       s2[i] = n2;
-      q1 += g[i] * n2;
-      q2 += w1[i] * n1;
-      q3 += w2[i] * n1;
-      q4 += w2[i] * n2;
+      p.t[0][i] = g[i] * n2;
+      p.t[1][i] = w1[i] * n1;
+      p.t[2][i] = w2[i] * n1;
+      p.t[3][i] = w2[i] * n2;
+    }
+  }
+
+  // Each sum still adds mode by mode in order.
+  inline __attribute__((always_inline)) void step(float a, float e, float d, float& o1, float& o2, float& o3,
+                                                  float& o4) {
+    Teile p;
+    teile(a, e, d, p);
+    float q1 = 0.0f, q2 = 0.0f, q3 = 0.0f, q4 = 0.0f;
+    for (int i = 0; i < count; ++i) {
+      q1 += p.t[0][i];
+      q2 += p.t[1][i];
+      q3 += p.t[2][i];
+      q4 += p.t[3][i];
     }
     o1 = q1;
     o2 = q2;
@@ -104,6 +130,56 @@ struct Bank {
     sumW2S1 = q3;
   }
 };
+
+// One step of two banks at once (the snare's heads), each exactly as
+// Bank::step: every sum keeps its order, but the two banks' eight sums run
+// side by side instead of one bank's four waiting on each other.
+template <int N, int M>
+inline __attribute__((always_inline)) void stepZwei(Bank<N>& b, float a, float e, float d, float (&o)[4], Bank<M>& c,
+                                                    float a2, float e2, float d2, float (&r)[4]) {
+  typename Bank<N>::Teile tb;
+  typename Bank<M>::Teile tc;
+  b.teile(a, e, d, tb);
+  c.teile(a2, e2, d2, tc);
+  float q1 = 0.0f, q2 = 0.0f, q3 = 0.0f, q4 = 0.0f;
+  float p1 = 0.0f, p2 = 0.0f, p3 = 0.0f, p4 = 0.0f;
+  const int beide = b.count < c.count ? b.count : c.count;
+  int i = 0;
+  for (; i < beide; ++i) {
+    q1 += tb.t[0][i];
+    q2 += tb.t[1][i];
+    q3 += tb.t[2][i];
+    q4 += tb.t[3][i];
+    p1 += tc.t[0][i];
+    p2 += tc.t[1][i];
+    p3 += tc.t[2][i];
+    p4 += tc.t[3][i];
+  }
+  for (int k = i; k < b.count; ++k) {
+    q1 += tb.t[0][k];
+    q2 += tb.t[1][k];
+    q3 += tb.t[2][k];
+    q4 += tb.t[3][k];
+  }
+  for (int k = i; k < c.count; ++k) {
+    p1 += tc.t[0][k];
+    p2 += tc.t[1][k];
+    p3 += tc.t[2][k];
+    p4 += tc.t[3][k];
+  }
+  o[0] = q1;
+  o[1] = q2;
+  o[2] = q3;
+  o[3] = q4;
+  b.sumW1S1 = q2;
+  b.sumW2S1 = q3;
+  r[0] = p1;
+  r[1] = p2;
+  r[2] = p3;
+  r[3] = p4;
+  c.sumW1S1 = p2;
+  c.sumW2S1 = p3;
+}
 
 // The same step for a body that reads only the pickup sum and the strike
 // point (metal): the uniform-pressure sums are left out.
@@ -213,6 +289,7 @@ struct Koerper {
   // Resets the voice and builds its body for the hit.
   void begin(const SlotParams& p, float f0, const Anschlag& an, Rng rng);
   float tick(float x);
+  float tickKern(float x);
   bool holds() const {
     if (soundClass == 4) return burstNext < bursts;
     if (soundClass == 5) return shakeEnv > 1e-4f;
@@ -222,6 +299,7 @@ struct Koerper {
 private:
   float strikeInput();
   void glideCheck(bool beideKoepfe);
+  friend struct KoerperLauf;
   float click(float a);
   void beginMetal(const SlotParams& p, double f0, const Anschlag& an, Rng& rng, double A, double V, double L,
                   double place);
