@@ -8,6 +8,7 @@
 #include "PanthalProcessor.h"
 #include "QivProcessor.h"
 #include "dev_tamberl_intern.h"
+#include "TamberlProben.h"
 
 #include <gtest/gtest.h>
 
@@ -430,6 +431,66 @@ TEST(TamberlGeraet, PlaybackAllocatesNothingWhileDocumentsApply)
     EXPECT_EQ(n, 0u);
     EXPECT_GT(angewandt.load(), 2);
     EXPECT_GT(toene, 20);
+}
+
+// The device's processBlock with sample voices on every track, 32 of them
+// busy and stealing, while the loader decodes and publishes what the message
+// thread's documents keep changing: nothing is allocated on the audio side.
+TEST(TamberlGeraet, SampleVoicesAllocateNothingWhileTheLoaderPublishes)
+{
+    if (!qiv::allokzaehler::wirkt()) GTEST_SKIP() << "allocation counting not in place";
+    tamberlprobe::Ordner o;
+    const std::string dir = o / "Hits";
+    for (int i = 0; i < 30; ++i) tamberlprobe::schreibeWav(dir + "/" + std::to_string(i) + ".wav", tamberlprobe::ton(20000 + 101 * i));
+    auto doc = [&](int art) {
+        std::vector<std::string> haupt;
+        std::vector<std::vector<std::string>> kits(5);
+        for (int t = 0; t < 5; ++t) {
+            haupt.push_back("Hits\n" + std::to_string((t + art * 5) % 30) + ".wav");
+            for (int j = 0; j < 3; ++j) kits[size_t(t)].push_back("Hits\n" + std::to_string((10 + t * 3 + j + art * 7) % 30) + ".wav");
+        }
+        return tamberlprobe::dokument({ dir }, haupt, kits, [](int t, juce::DynamicObject& s) {
+            s.setProperty("blend", 0.7);
+            s.setProperty("perHit", t != 2);
+        });
+    };
+    const std::string docs[2] = { doc(0), doc(1) };
+    auto p = kpruef::neuesGeraet("tamberl");
+    ASSERT_NE(p, nullptr);
+    p->setPlayConfigDetails(0, 2, 48000.0, 512);
+    p->prepareToPlay(48000.0, 512);
+    auto* k = kernVon(*p);
+    k->muster(docs[0], false);
+    ASSERT_TRUE(tamberlprobe::warte([&] { return k->hauptSample(4) && k->kitSample(4, 2); }));
+
+    std::atomic<bool> halt { false };
+    std::atomic<int> angewandt { 0 };
+    std::thread nachrichten([&] {
+        while (!halt.load()) {
+            k->muster(docs[angewandt.load() % 2], false);
+            ++angewandt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        }
+    });
+    juce::AudioBuffer<float> b(2, 512);
+    juce::MidiBuffer m;
+    m.ensureSize(4096);
+    int voll = 0;
+    const size_t n = qiv::allokzaehler::zaehle([&] {
+        for (int i = 0; i < 300; ++i) {
+            m.clear();
+            for (int t = 0; t < 5; ++t) m.addEvent(juce::MidiMessage::noteOn(1, 36 + t, juce::uint8(90 + t)), 0);
+            b.clear();
+            p->processBlock(b, m);
+            voll += k->aktiveStimmen() >= 30;
+        }
+    });
+    halt.store(true);
+    nachrichten.join();
+    EXPECT_EQ(n, 0u);
+    EXPECT_GT(angewandt.load(), 10);
+    EXPECT_GT(voll, 100) << "the voices were all busy and stealing";
+    EXPECT_GT(b.getMagnitude(0, 0, 512), 0.0f);
 }
 
 } // namespace
