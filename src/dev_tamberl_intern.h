@@ -136,6 +136,36 @@ public:
     // The 32-bit MurmurHash3 finaliser of x ^ 0x9E3779B9.
     static uint32_t mix(uint32_t x);
 
+    // The folder scan. One pool entry: the file's folder by display name, its
+    // path below that folder, its sample class and how it got it (0 by name,
+    // 1 by sound or still to be analysed, 2 rings over 2 s, 3 unreadable or
+    // silent).
+    struct Item {
+        std::string root, rel;
+        int32_t type = 9;
+        int32_t how = 1;
+    };
+    static constexpr int kPoolMax = 20000;
+    static constexpr int kAnalyseMax = 600;
+    static constexpr int kStapel = 500;
+    // Stops a running scan and waits for it, clears the pool and scans the
+    // current folder list on a thread of its own. Message thread, without
+    // the state lock.
+    void startScan();
+    // What the page reads; each takes the state lock itself.
+    std::vector<Item> scanPool() const;
+    std::vector<std::string> scanFehlend() const;
+    std::vector<int32_t> scanZahlen() const;
+    bool scanKappe() const;
+    int32_t poolVersion() const { return poolV.load(); }
+    int32_t scanGelistet() const { return gelistetN.load(); }
+    bool scanBeschaeftigt() const { return scanBusy.load(); }
+    bool scanAnalyse() const { return scanAna.load(); }
+    // Test hooks, to be set while no scan runs: a lower pool limit, and a
+    // call on the scan thread after each analysed entry (its pool index).
+    void setzePoolGrenze(int n) { poolGrenze = n; }
+    void setzeNachAnalyse(std::function<void(int)> f) { nachAnalyse = std::move(f); }
+
     // The default sound's preset id of track t.
     static const char* standardKlang(int t);
     static float pegelKurve(float x);
@@ -192,9 +222,9 @@ private:
     struct Dokument;
     // Construction's last step: the document held and the empty example applied.
     void startZustand();
-    // The folder scan: started on a changed folder list, stopped first by the destructor.
-    void startScan();
+    // The folder scan: stopped first by the destructor.
     void beendeScan();
+    void scanRun(std::vector<std::string> ordner);
     void starteLader();
     void weckeLader();
     void loaderRun();
@@ -260,9 +290,28 @@ private:
     std::atomic<int> kitZahl[kSpuren];
     SmpVoice stimmen[kStimmen];
 
+    // The folder scan. Pool, missing folders, counts and cap flag are under
+    // the state lock; starting and stopping are serialised by their own lock,
+    // since the state document may start a scan from the host's thread and
+    // the page's at once.
+    std::mutex scanStartLock;
+    std::thread scanFaden;
+    std::atomic<bool> scanAbbruch { false }, scanBusy { false }, scanAna { false };
+    std::atomic<int32_t> poolV { 0 }, gelistetN { 0 };
+    std::vector<Item> pool;
+    std::vector<std::string> fehlend;
+    int32_t klassenZahl[11] {};
+    bool kappe = false;
+    int poolGrenze = kPoolMax;
+    std::function<void(int)> nachAnalyse;
+
     std::unique_ptr<tamberl::Engine> envEngine;
     std::string envKey[kSpuren], envText[kSpuren];
     int renders = 0;
 };
+
+// True when the text after the last "." of a file name is, case aside, one
+// of the audio endings the scan and the drop command take.
+bool audioDatei(const std::string& name);
 
 } // namespace qivvst

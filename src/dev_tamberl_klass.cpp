@@ -279,7 +279,7 @@ std::vector<float> bereite(const float* x, std::size_t laenge)
     const std::size_t m = std::min(laenge, kAnalyseMax);
     float P = 0.0f;
     for (std::size_t i = 0; i < m; ++i) P = std::max(P, std::fabs(x[i]));
-    if (m == 0 || P < 0.00001f) return {};
+    if (m == 0 || double(P) < 0.00001) return {};
     std::size_t j = 0;
     while (j < m && !(std::fabs(x[j]) > 0.005f * P)) ++j;
     if (j == m) j = 0;

@@ -184,10 +184,6 @@ void K_tamberl::startZustand()
     muster(leeresMuster(), true);
 }
 
-// What the folder scan will do; no-ops until it comes.
-void K_tamberl::startScan() { scans.fetch_add(1); }
-void K_tamberl::beendeScan() {}
-
 std::string K_tamberl::zustand() const
 {
     try {
