@@ -219,6 +219,8 @@ public:
     void setzeNachDatei(std::function<void(const std::string&)> f);
     // Sets the loader's stop flag without joining it.
     void halteLader();
+    // Asks the loader for a pass, as a document does, without republishing.
+    void stoesseLaderAn();
     bool laderLaeuft() const { return laeuft.load(); }
     int laderDurchgaenge() const { return durchgaenge.load(); }
     // resolve under the state lock.
