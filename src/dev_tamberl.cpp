@@ -429,12 +429,6 @@ bool K_tamberl::vorschau(int track, float velocity, uint32_t seed, float place, 
     return true;
 }
 
-std::string K_tamberl::hole(int i)
-{
-    if (i == 5) return synthEnv();
-    return {};
-}
-
 std::string K_tamberl::huellText(const float* punkte, int anzahl)
 {
     float peak = 0.0f;

@@ -102,6 +102,17 @@ public:
     int holeBegleitMidi(MidiOut* aus, int max, int hostFrames) override;
     bool verbrauchtMidi() const override { return false; }
     std::string hole(int i) override;
+    // The page: commands, the display text, drops and folder assignments.
+    void extra(const std::string& key, const std::string& wert) override;
+    std::string anzeige() const override;
+    void abwurf(const std::string& pfad);
+    void ordnerSpur(int track, const std::string& ordner);
+    int gewaehlteSpur() const { return gewaehlt.load(); }
+    uint32_t abwurfZahl() const { return abwuerfe.load(); }
+    const PreviewHit& ringEintrag(int i) const { return ring[i % kVorschau]; }
+    // Parameters 0..2: space, couple, life.
+    float globalWert(int i) const { return i == 0 ? space.load() : i == 1 ? couple.load() : life.load(); }
+    float knopfWert(int t, int k) const { return knob[t][k].load(); }
 
     // Applies a state document; `reset` gives absent set-up members their
     // defaults. A text the pattern editor refuses changes nothing.
@@ -208,6 +219,8 @@ public:
     void setzeNachDatei(std::function<void(const std::string&)> f);
     // Sets the loader's stop flag without joining it.
     void halteLader();
+    // Asks the loader for a pass, as a document does, without republishing.
+    void stoesseLaderAn();
     bool laderLaeuft() const { return laeuft.load(); }
     int laderDurchgaenge() const { return durchgaenge.load(); }
     // resolve under the state lock.
@@ -305,6 +318,15 @@ private:
     int poolGrenze = kPoolMax;
     std::function<void(int)> nachAnalyse;
 
+    // The page's: "preview" with its per-hit values, folder commands
+    // (0 rescan, 1 add, 2 remove by display name), the selected track and
+    // the count of drops and folder assignments.
+    void vorschauBefehl(const std::string& wert);
+    void ordnerBefehl(int art, const std::string& wert);
+    std::atomic<int> gewaehlt { 0 };
+    std::atomic<uint32_t> abwuerfe { 0 };
+    uint32_t vorschauZahl = 0;
+
     std::unique_ptr<tamberl::Engine> envEngine;
     std::string envKey[kSpuren], envText[kSpuren];
     int renders = 0;
@@ -313,5 +335,9 @@ private:
 // True when the text after the last "." of a file name is, case aside, one
 // of the audio endings the scan and the drop command take.
 bool audioDatei(const std::string& name);
+
+// JSON string escaping, without the quotes: control bytes as \u00xx, a
+// backslash before quotes and backslashes, every other byte kept.
+std::string jesc(const std::string& text);
 
 } // namespace qivvst

@@ -177,6 +177,15 @@ void K_tamberl::halteLader()
     laderStopp = true;
 }
 
+void K_tamberl::stoesseLaderAn()
+{
+    {
+        std::lock_guard<std::mutex> z(zustandLock);
+        dok->laderAnfrage = true;
+    }
+    wecker.notify_all();
+}
+
 K_tamberl::~K_tamberl()
 {
     beendeScan();

@@ -8,6 +8,7 @@
 #include "PanthalProcessor.h"
 #include "QivProcessor.h"
 #include "dev_tamberl_intern.h"
+#include "TamberlProben.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <thread>
 
 namespace {
@@ -429,6 +431,205 @@ TEST(TamberlGeraet, PlaybackAllocatesNothingWhileDocumentsApply)
     h.setPlayHead(nullptr);
     EXPECT_EQ(n, 0u);
     EXPECT_GT(angewandt.load(), 2);
+    EXPECT_GT(toene, 20);
+}
+
+// The device's processBlock with sample voices on every track, 32 of them
+// busy and stealing, while the loader decodes and publishes what the message
+// thread's documents keep changing: nothing is allocated on the audio side.
+TEST(TamberlGeraet, SampleVoicesAllocateNothingWhileTheLoaderPublishes)
+{
+    if (!qiv::allokzaehler::wirkt()) GTEST_SKIP() << "allocation counting not in place";
+    tamberlprobe::Ordner o;
+    const std::string dir = o / "Hits";
+    for (int i = 0; i < 30; ++i) tamberlprobe::schreibeWav(dir + "/" + std::to_string(i) + ".wav", tamberlprobe::ton(20000 + 101 * i));
+    auto doc = [&](int art) {
+        std::vector<std::string> haupt;
+        std::vector<std::vector<std::string>> kits(5);
+        for (int t = 0; t < 5; ++t) {
+            haupt.push_back("Hits\n" + std::to_string((t + art * 5) % 30) + ".wav");
+            for (int j = 0; j < 3; ++j) kits[size_t(t)].push_back("Hits\n" + std::to_string((10 + t * 3 + j + art * 7) % 30) + ".wav");
+        }
+        return tamberlprobe::dokument({ dir }, haupt, kits, [](int t, juce::DynamicObject& s) {
+            s.setProperty("blend", 0.7);
+            s.setProperty("perHit", t != 2);
+        });
+    };
+    const std::string docs[2] = { doc(0), doc(1) };
+    auto p = kpruef::neuesGeraet("tamberl");
+    ASSERT_NE(p, nullptr);
+    p->setPlayConfigDetails(0, 2, 48000.0, 512);
+    p->prepareToPlay(48000.0, 512);
+    auto* k = kernVon(*p);
+    k->muster(docs[0], false);
+    ASSERT_TRUE(tamberlprobe::warte([&] { return k->hauptSample(4) && k->kitSample(4, 2); }));
+
+    std::atomic<bool> halt { false };
+    std::atomic<int> angewandt { 0 };
+    std::thread nachrichten([&] {
+        while (!halt.load()) {
+            k->muster(docs[angewandt.load() % 2], false);
+            ++angewandt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        }
+    });
+    juce::AudioBuffer<float> b(2, 512);
+    juce::MidiBuffer m;
+    m.ensureSize(4096);
+    int voll = 0;
+    const size_t n = qiv::allokzaehler::zaehle([&] {
+        for (int i = 0; i < 300; ++i) {
+            m.clear();
+            for (int t = 0; t < 5; ++t) m.addEvent(juce::MidiMessage::noteOn(1, 36 + t, juce::uint8(90 + t)), 0);
+            b.clear();
+            p->processBlock(b, m);
+            voll += k->aktiveStimmen() >= 30;
+        }
+    });
+    halt.store(true);
+    nachrichten.join();
+    EXPECT_EQ(n, 0u);
+    EXPECT_GT(angewandt.load(), 10);
+    EXPECT_GT(voll, 100) << "the voices were all busy and stealing";
+    EXPECT_GT(b.getMagnitude(0, 0, 512), 0.0f);
+}
+
+// The device end to end: the page's commands assign a sample folder to a
+// track (its scan's counts in the display text) and drop a file on another;
+// the saved device restored into the bundle plays the example pattern with
+// the dropped sample sounding on its track and the pattern's MIDI at the
+// bundle's output, and saves the same document again.
+TEST(TamberlKette, PageCommandsEndToEnd)
+{
+    tamberlprobe::Ordner o;
+    const std::string dir = o / "Hits";
+    tamberlprobe::schreibeWav(dir + "/Kick 01.wav", tamberlprobe::ton(4800));
+    tamberlprobe::schreibeWav(dir + "/Snare 2.wav", tamberlprobe::ton(4800, 0.5f, 400.0));
+    const std::string wav = o / "drop/Clank.wav";
+    tamberlprobe::schreibeWav(wav, tamberlprobe::ton(24000, 0.9f, 900.0));
+    std::string anzeige;
+    auto bytes = [&](bool mitAbwurf) {
+        return kpruef::geraetBytes("tamberl", [&](qivvst::QivProcessor& q) {
+            auto* k = kernVon(q);
+            k->extra("muster", "");
+            k->extra("spur_ordner", "1|" + dir);
+            EXPECT_TRUE(tamberlprobe::warte([&] { return k->anzeige().find("\"busy\":0") != std::string::npos; }));
+            anzeige = k->anzeige();
+            if (!mitAbwurf) return;
+            k->extra("spur", "3");
+            k->extra("abwurf", wav);
+            EXPECT_TRUE(tamberlprobe::warte([&] { return k->hauptSample(3) != nullptr; }));
+            // The blend's echo reaches the host parameter on the message thread.
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+            EXPECT_NEAR(q.getParameters()[41]->getValue(), 0.5f, 1e-6);
+        });
+    };
+    const pruef::Bytes mit = bytes(true);
+    EXPECT_NE(anzeige.find("\"n\":2,"), std::string::npos) << anzeige;
+    EXPECT_NE(anzeige.find("\"counts\":[1,1,0,0,0,0,0,0,0,0,0]"), std::string::npos) << anzeige;
+    EXPECT_NE(anzeige.find("\"folders\":[\"Hits\"]"), std::string::npos) << anzeige;
+    const pruef::Bytes ohne = bytes(false);
+
+    auto spiel = [&](const pruef::Bytes& geraet, juce::AudioBuffer<float>& audio, std::string* text) {
+        auto p = kpruef::ladeTarn512(48000.0);
+        EXPECT_NE(p, nullptr);
+        kpruef::setze(*p, kette(geraet));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400)); // the loader decodes the dropped file
+        auto noten = spieleBand(*p, 48000.0, 4 * 48000 / 512, &audio);
+        if (text) *text = kernText(pruef::holeGastZustand(*p));
+        return noten;
+    };
+    juce::AudioBuffer<float> a, b;
+    std::string gespeichert;
+    const auto noten = spiel(mit, a, &gespeichert);
+    spiel(ohne, b, nullptr);
+    // Alike up to track 4's first hit at beat 1, then the sample adds to it.
+    const int hit = 24000;
+    double vorher = 0.0, nachher = 0.0;
+    for (int i = 0; i < a.getNumSamples(); ++i) {
+        const double d = std::fabs(a.getSample(0, i) - b.getSample(0, i));
+        (i < hit ? vorher : nachher) = std::max(i < hit ? vorher : nachher, d);
+    }
+    EXPECT_LT(vorher, 1e-6);
+    EXPECT_GT(nachher, 0.05);
+    std::set<int> gespielt;
+    for (const auto& n : noten)
+        if (n.an) gespielt.insert(n.note);
+    EXPECT_EQ(gespielt, std::set<int>({ 36, 37, 38, 39, 40 }));
+    EXPECT_NE(gespeichert.find("\"ordner\":\"Hits\""), std::string::npos);
+    EXPECT_NE(gespeichert.find("\"path\":\"" + wav + "\""), std::string::npos);
+    EXPECT_NE(gespeichert.find("\"folders\":[\"" + dir + "\"]"), std::string::npos);
+
+    auto c = kpruef::ladeTarn512(48000.0);
+    ASSERT_NE(c, nullptr);
+    kpruef::setze(*c, mit);
+    juce::MemoryBlock m = pruef::holeGastZustand(*c);
+    auto d = kpruef::ladeTarn512(48000.0);
+    kpruef::setze(*d, m);
+    EXPECT_EQ(kernText(pruef::holeGastZustand(*d)), kernText(m));
+}
+
+// processBlock allocates nothing while the page sends previews (simple and
+// with per-hit values), documents, and polls the display and the queries.
+TEST(TamberlGeraet, PageTrafficAllocatesNothingInProcessBlock)
+{
+    if (!qiv::allokzaehler::wirkt()) GTEST_SKIP() << "allocation counting not in place";
+    tamberlprobe::Ordner o;
+    const std::string wav = o / "Hits/Tom.wav";
+    tamberlprobe::schreibeWav(wav, tamberlprobe::ton(30000));
+    Band band;
+    band.rate = 44100.0;
+    qivvst::PanthalProcessor h(true);
+    h.setPlayHead(&band);
+    ASSERT_TRUE(h.fuegeEin("tamberl", -1));
+    h.prepareToPlay(44100.0, 512);
+    auto* q = dynamic_cast<qivvst::QivProcessor*>(h.proc(0));
+    ASSERT_NE(q, nullptr);
+    auto* k = kernVon(*q);
+    k->extra("muster", "");
+    k->extra("spur", "2");
+    k->extra("abwurf", wav);
+    ASSERT_TRUE(tamberlprobe::warte([&] { return k->hauptSample(2) != nullptr; }));
+    const std::string doc = k->zustand();
+    juce::AudioBuffer<float> puffer(2, 512);
+    juce::MidiBuffer m;
+    m.ensureSize(8192);
+    for (int i = 0; i < 4; ++i) {
+        puffer.clear();
+        m.clear();
+        h.processBlock(puffer, m);
+        band.weiter(512);
+    }
+    std::atomic<bool> halt { false };
+    std::atomic<int> runden { 0 };
+    std::thread seite([&] {
+        while (!halt.load()) {
+            const int r = runden.load();
+            k->extra("preview", std::to_string(r % 5) + ":0.8");
+            k->extra("preview", std::to_string((r + 2) % 5) + ":0.6|{\"seed\":" + std::to_string(r) + ",\"x\":{\"tn\":3,\"sk\":0}}");
+            if (r % 10 == 0) k->extra("muster", doc);
+            const std::string a = k->anzeige();
+            const std::string h4 = k->hole(4);
+            EXPECT_FALSE(a.empty() || h4.empty());
+            ++runden;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    int toene = 0;
+    const size_t n = qiv::allokzaehler::zaehle([&] {
+        for (int i = 0; i < 400; ++i) {
+            puffer.clear();
+            m.clear();
+            h.processBlock(puffer, m);
+            band.weiter(512);
+            for (const auto x : m) toene += x.getMessage().isNoteOn();
+        }
+    });
+    halt.store(true);
+    seite.join();
+    h.setPlayHead(nullptr);
+    EXPECT_EQ(n, 0u);
+    EXPECT_GT(runden.load(), 20);
     EXPECT_GT(toene, 20);
 }
 

@@ -238,6 +238,37 @@ TEST(TamberlLader, EvictionAndRetirement)
     EXPECT_EQ(k->cacheGroesse(), 5);
 }
 
+// An evicting pass republishes even when it loads nothing: a reference that
+// now resolves to another cached file must not keep naming the evicted record,
+// which is freed 30 s later.
+TEST(TamberlLader, EvictionRepublishes)
+{
+    Ordner o;
+    const std::string a = o / "A", b = o / "B";
+    schreibeWav(a + "/x.wav", ton(480, 0.9f));
+    schreibeWav(b + "/x.wav", ton(480, 0.4f));
+    for (int i = 0; i < 299; ++i) schreibeWav(a + "/f" + std::to_string(i) + ".wav", ton(480));
+    auto k = neuerKern();
+    int geladen = 0;
+    while (geladen < 299) {
+        std::vector<std::vector<std::string>> kits(5);
+        for (int t = 0; t < 5; ++t)
+            for (int j = 0; j < 16 && geladen < 299; ++j) kits[size_t(t)].push_back("A\nf" + std::to_string(geladen++) + ".wav");
+        k->muster(dokument({ a, b }, {}, kits), false);
+        ASSERT_TRUE(warte([&] { return k->cacheGroesse() == geladen; }));
+    }
+    k->muster(dokument({ a, b }, { "A\nx.wav" }, { { "B\nx.wav" } }), false);
+    ASSERT_TRUE(warte([&] { return k->cacheGroesse() == 301 && k->hauptSample(0) == k->imCache(a + "/x.wav").get(); }));
+    fs::remove(a + "/x.wav"); // the reference now finds B's file, already cached
+    const int d = k->laderDurchgaenge();
+    k->stoesseLaderAn();
+    ASSERT_TRUE(warte([&] { return k->laderDurchgaenge() > d; }));
+    EXPECT_EQ(k->cacheGroesse(), 1);
+    EXPECT_EQ(k->ausgemustertZahl(), 300);
+    EXPECT_EQ(k->hauptSample(0), k->imCache(b + "/x.wav").get());
+    EXPECT_NE(k->hauptSample(0), nullptr);
+}
+
 // The stop flag set while a pass works through its files ends the thread
 // before the next file; the destructor then has nothing left to wait for.
 TEST(TamberlLader, StopEndsThePassBeforeTheNextFile)

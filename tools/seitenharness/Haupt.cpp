@@ -122,6 +122,9 @@
 #if QIV_HARNESS_ZEPHAL
 #include "dev_zephal.h"
 #endif
+#if QIV_HARNESS_TAMBERL
+#include "dev_tamberl.h"
+#endif
 
 #include <juce_events/juce_events.h>
 
@@ -272,6 +275,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_GEMMEL
     { qivvst::kGeraeteId_gemmel, qivvst::kGeraeteName_gemmel, &qivvst::macheKern_gemmel, true },
+#endif
+#if QIV_HARNESS_TAMBERL
+    { qivvst::kGeraeteId_tamberl, qivvst::kGeraeteName_tamberl, &qivvst::macheKern_tamberl, true },
 #endif
     { nullptr, nullptr, nullptr, false },
 };
