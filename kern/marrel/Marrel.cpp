@@ -454,13 +454,28 @@ int MarrelKern::holeMidiBlock(MidiEv* aus, int max, int64_t, int n)
             }
         }
     }
-    std::stable_sort(ev, ev + anz, [](const Ev& a, const Ev& b) {
+    // A stable merge sort through a buffer of its own: std::stable_sort may
+    // allocate.
+    auto vor = [](const Ev& a, const Ev& b) {
         if (a.versatz != b.versatz) return a.versatz < b.versatz;
         if (a.prio != b.prio) return a.prio < b.prio;
         return a.stimme < b.stimme;
-    });
+    };
+    Ev hilf[kMaxEreignisse];
+    Ev* von = ev;
+    Ev* nach = hilf;
+    for (int breite = 1; breite < anz; breite *= 2) {
+        for (int lo = 0; lo < anz; lo += 2 * breite) {
+            const int mi = std::min(lo + breite, anz), hi = std::min(lo + 2 * breite, anz);
+            int a = lo, b = mi, o = lo;
+            while (a < mi && b < hi) nach[o++] = vor(von[b], von[a]) ? von[b++] : von[a++];
+            while (a < mi) nach[o++] = von[a++];
+            while (b < hi) nach[o++] = von[b++];
+        }
+        std::swap(von, nach);
+    }
     const int k = std::min(anz, max);
-    for (int i = 0; i < k; ++i) aus[i] = MidiEv { ev[i].status, ev[i].d1, ev[i].d2, ev[i].versatz };
+    for (int i = 0; i < k; ++i) aus[i] = MidiEv { von[i].status, von[i].d1, von[i].d2, von[i].versatz };
     return k;
 }
 
