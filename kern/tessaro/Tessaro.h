@@ -3,7 +3,11 @@
 // multiplication by a unit of the cycle and the woven entry offsets.
 #pragma once
 
+#include "QivTarn.h"
+
+#include <atomic>
 #include <cstdint>
+#include <string>
 
 namespace tessaro {
 
@@ -32,5 +36,41 @@ const Tiling& tiling(int i);
 // The unit of the integers mod n picked by i; negative i counts from the end.
 int einheit(int n, int i);
 void gitterRechnen(const Tiling& t, int weave, int rot, int mirror, int twist, Gitter& aus);
+
+inline constexpr int kAnzahlParam = 43;
+enum Param { pTiling, pRate, pRot, pMirror, pTwist, pWeave, pLength, pSwing, pBuild, pFill, pFillreg, pSeed, pHuman,
+             pRoles, pOut, pOct, pVel, pAccent, pWalk, pPull1, pLift1 = pPull1 + 8, pReg1 = pLift1 + 8 };
+
+extern const qivtarn::ParamInfo kInfo[kAnzahlParam];
+
+// The parameters, the lattice generation counter, the state text and the
+// display; the voices and their MIDI output come with the renderer.
+class TessaroKern {
+public:
+    struct Snap {
+        int32_t w[kAnzahlParam];
+    };
+
+    TessaroKern();
+
+    static const qivtarn::ParamInfo& paramInfo(int i);
+    void setzeParam(int i, float v);
+    float leseParam(int i) const;
+    void schnappschuss(Snap& s) const;
+    int32_t generation() const { return gen.load(); }
+    int aktuelleStimmenAnzahl() const;
+
+    std::string zustand() const;
+    bool setzeZustand(const std::string& text);
+    std::string anzeigeJson() const;
+
+private:
+    // Written on the audio thread, read by the display on the message thread.
+    std::atomic<float> werte[kAnzahlParam];
+    int32_t position = -1;
+    int32_t aktiv = 0;
+    std::atomic<int32_t> treffer[9];
+    std::atomic<int32_t> gen { 1 };
+};
 
 } // namespace tessaro
