@@ -43,6 +43,15 @@ enum Param { pTiling, pRate, pRot, pMirror, pTwist, pWeave, pLength, pSwing, pBu
 
 extern const qivtarn::ParamInfo kInfo[kAnzahlParam];
 
+inline constexpr int kAnzahlPresets = 76;
+struct TessaroPreset {
+    const char* name;
+    int anzahl; // always 43
+    const float* werte;
+};
+int tessaroPresetAnzahl();
+const TessaroPreset& tessaroPreset(int i);
+
 // The parameters, the lattice generation counter, the state text and the
 // display; the voices and their MIDI output come with the renderer.
 class TessaroKern {
@@ -59,6 +68,7 @@ public:
     void schnappschuss(Snap& s) const;
     int32_t generation() const { return gen.load(); }
     int aktuelleStimmenAnzahl() const;
+    void ladePreset(int i);
 
     std::string zustand() const;
     bool setzeZustand(const std::string& text);

@@ -54,7 +54,61 @@ float ganzGeklemmt(float v, const qivtarn::ParamInfo& d)
     return std::clamp(r, d.min, d.max);
 }
 
+struct RohPaar {
+    const char* id;
+    float wert;
+};
+struct RohZeile {
+    const char* name;
+    const RohPaar* paare;
+    int anzahl;
+};
+
+#include "TessaroPresets.inc"
+
+// The preset list and its values, built once from the raw rows and kept for
+// the life of the process.
+struct PresetTab {
+    float werte[kAnzahlPresets][kAnzahlParam];
+    TessaroPreset zeilen[kAnzahlPresets];
+    PresetTab()
+    {
+        for (int p = 0; p < kAnzahlPresets; ++p) {
+            for (int i = 0; i < kAnzahlParam; ++i) werte[p][i] = TessaroKern::paramInfo(i).start;
+            for (int k = 0; k < kRoh[p].anzahl; ++k) {
+                const RohPaar& r = kRoh[p].paare[k];
+                int i = 0;
+                while (i < kAnzahlParam && std::strcmp(kInfo[i].id, r.id) != 0) ++i;
+                if (i == kAnzahlParam) {
+                    std::fprintf(stderr, "Tessaro-Preset %s: Parameter %s fehlt\n", kRoh[p].name, r.id);
+                    continue;
+                }
+                const auto& d = TessaroKern::paramInfo(i);
+                werte[p][i] = std::clamp(r.wert, d.min, d.max);
+            }
+            zeilen[p] = TessaroPreset { kRoh[p].name, kAnzahlParam, werte[p] };
+        }
+    }
+};
+
+const PresetTab& presetTab()
+{
+    static const PresetTab* t = new PresetTab;
+    return *t;
+}
+
 } // namespace
+
+int tessaroPresetAnzahl() { return kAnzahlPresets; }
+
+const TessaroPreset& tessaroPreset(int i) { return presetTab().zeilen[std::clamp(i, 0, kAnzahlPresets - 1)]; }
+
+void TessaroKern::ladePreset(int i)
+{
+    const TessaroPreset& p = tessaroPreset(i);
+    for (int k = 0; k < kAnzahlParam; ++k) werte[k].store(ganzGeklemmt(p.werte[k], paramInfo(k)));
+    gen.fetch_add(1);
+}
 
 const qivtarn::ParamInfo& TessaroKern::paramInfo(int i)
 {
