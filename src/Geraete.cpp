@@ -17,6 +17,7 @@
 #include "dev_nimsel.h"
 #include "dev_ombrel.h"
 #include "dev_pinnet.h"
+#include "dev_marrel.h"
 #include "dev_pursel.h"
 #include "dev_quillon.h"
 #include "dev_trisk.h"
@@ -113,6 +114,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_snarel>(kGeraeteId_snarel, kGeraeteName_snarel, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_sorvel>(kGeraeteId_sorvel, kGeraeteName_sorvel, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_pinnet>(kGeraeteId_pinnet, kGeraeteName_pinnet, ModulArt::midi));
+    t.push_back(kernZeile<&macheKern_marrel>(kGeraeteId_marrel, kGeraeteName_marrel, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_pursel>(kGeraeteId_pursel, kGeraeteName_pursel, ModulArt::midi));
     return t;
 }
