@@ -16,6 +16,8 @@
 #include "dev_hettle.h"
 #include "dev_nimsel.h"
 #include "dev_ombrel.h"
+#include "dev_pinnet.h"
+#include "dev_pursel.h"
 #include "dev_quillon.h"
 #include "dev_trisk.h"
 #include "dev_amblet.h"
@@ -108,6 +110,8 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_gemmel>(kGeraeteId_gemmel, kGeraeteName_gemmel, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_snarel>(kGeraeteId_snarel, kGeraeteName_snarel, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_sorvel>(kGeraeteId_sorvel, kGeraeteName_sorvel, ModulArt::instrument));
+    t.push_back(kernZeile<&macheKern_pinnet>(kGeraeteId_pinnet, kGeraeteName_pinnet, ModulArt::midi));
+    t.push_back(kernZeile<&macheKern_pursel>(kGeraeteId_pursel, kGeraeteName_pursel, ModulArt::midi));
     return t;
 }
 

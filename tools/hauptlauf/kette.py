@@ -42,6 +42,8 @@ KETTE = [
     ("amblet", "Chord partner, its start values, follow on"),
     ("mumbel", "Gesture looper, the tracks of its first preset, follow on", {"zustand": lambda: _mumbel()}),
     ("vrell", "Collatz phrases of 27 over seven phrases, defaults, follow on"),
+    ("pinnet", "Self-similar row at five speeds, its first preset, follow on"),
+    ("pursel", "Voices pursuing in tempo canon, its first preset, follow on"),
     # instruments
     ("dulvar", "Struck plate, full kernel, bloom 0.6"),
     ("brontal", "String body, strike, four voices"),

@@ -1,0 +1,28 @@
+// The Pursel device kernel: the tempo canon generator behind the pattern
+// generator adapter.
+#pragma once
+
+#include "MusterAdapter.h"
+#include "Pursel.h"
+
+#include <memory>
+
+namespace qivvst {
+
+inline constexpr const char* kGeraeteId_pursel = "pursel";
+inline constexpr const char* kGeraeteName_pursel = "Pursel";
+
+// Rates up to 4000 Hz are taken as no rate at all: the engine stays at 48000.
+struct PurselGeraet {
+    static constexpr muster_adapter::Tafel tafel {
+        pursel::kAnzahlParam, 4000.0, muster_adapter::Vorbereiten::engineLeeren, muster_adapter::Leeren::engineLeeren,
+        muster_adapter::MidiEin::keins, -1, 2048, muster_adapter::Schleife::engine, muster_adapter::Folge::engine,
+        muster_adapter::Presets::linie,
+    };
+};
+
+class K_pursel final : public MusterKernT<pursel::PurselKern, PurselGeraet> {};
+
+std::unique_ptr<Kern> macheKern_pursel();
+
+} // namespace qivvst
