@@ -53,6 +53,7 @@ RaskelKern::RaskelKern()
     for (int i = 0; i < kAnzahlParam; ++i)
         werte[i].store(p.werte[i]);
     std::memcpy(muster, p.muster, sizeof muster);
+    std::memcpy(musterKopie, p.muster, sizeof musterKopie);
 }
 
 const qivtarn::ParamInfo& RaskelKern::paramInfo(int i) { return kParams[klemme(i, 0, kAnzahlParam - 1)]; }
@@ -70,7 +71,27 @@ void RaskelKern::setzeParam(int i, float v)
         v = z.max;
     if (istGanz(i))
         v = float(int(v + (v < 0.f ? -0.49999997f : 0.49999997f)));
-    werte[i].exchange(v);
+    const float alt = werte[i].exchange(v);
+    if (i == pOut) {
+        const int a = int(alt + 0.5f), b = int(v + 0.5f);
+        if (a != b) {
+            // The strings sounding now were started on the old mode's channels:
+            // the next block first stops them there.
+            ausstehendN = 0;
+            for (int k = 0; k < 6; ++k) {
+                if (saiten[k].note >= 0) {
+                    ausstehendStatus[ausstehendN] = 0x80 | ((a == 2 ? 1 : k + 2) - 1);
+                    ausstehendNote[ausstehendN] = saiten[k].note;
+                    ++ausstehendN;
+                }
+                saiten[k].note = -1;
+                saiten[k].ende = 0;
+                saiten[k].snap = 0.0;
+            }
+            planN = 0;
+            rangeGesendet = false;
+        }
+    }
 }
 
 float RaskelKern::leseParamRoh(int i) const { return (i >= 0 && i < kAnzahlParam) ? werte[i].load() : 0.f; }
@@ -94,6 +115,18 @@ void RaskelKern::setzeAbtastrate(double r)
 
 void RaskelKern::leeren()
 {
+    planN = 0;
+    ausstehendN = 0;
+    std::memset(letzteGriffToene, 0xFF, sizeof letzteGriffToene);
+    griffGesehen = false;
+    rangeGesendet = false;
+    for (Saite& s : saiten) {
+        s.note = -1;
+        s.ende = 0;
+        s.snap = 0.0;
+        s.fein = 0.0;
+        s.bend = 8192;
+    }
     letzterSchritt = -1;
     letzterTakt = -1;
     letzterAbschnitt = -99;

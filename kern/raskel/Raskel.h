@@ -37,6 +37,18 @@ struct PresetZeile {
     Step muster[kSchritte];
 };
 
+// One outgoing MIDI event, in the kernel's output form: status with channel,
+// two data bytes, sample offset into the block.
+struct MidiAus {
+    int32_t status;
+    int32_t d1;
+    int32_t d2;
+    int32_t offset;
+};
+
+// Planned events held at once: two steps at the densest settings need about 60.
+inline constexpr int kPlanKapazitaet = 256;
+
 struct Akkord {
     int grund; // pitch class
     int typ;
@@ -73,6 +85,28 @@ public:
     // watch that rendering never opens anything.
     using BusAbruf = qivvst::BusRaum* (*)();
 
+    struct GeplantesEv {
+        int64_t zeit = 0;
+        int32_t status = 0;
+        int32_t d1 = 0;
+        int32_t d2 = 0;
+        uint8_t art = 0;
+        uint8_t tonhoehe = 0;
+        uint8_t staerke = 0;
+        uint8_t saite = 0;
+        uint8_t dampf = 0;
+        uint8_t handballen = 0;
+        uint8_t aufschlag = 0;
+        float artWerte[11] = {1.f, 0.f, 0.f, -1.f, 1.f, -1.f, -1.f, 0.f, 0.f, 0.2f, -1.f};
+        float pan = 0.f;
+        uint8_t daempfeAlle = 0;
+        uint8_t mod = 0;
+        float modWerte[4] = {0.5f, 0.5f, 0.5f, 0.f};
+        uint8_t art_spaet = 0;
+        uint8_t saiteAnz = 255;
+        float ampAnz = 0.f;
+    };
+
     RaskelKern();
 
     static const qivtarn::ParamInfo& paramInfo(int i);
@@ -88,6 +122,17 @@ public:
     void setzeTransport(bool spielt, double tempo, double pos, double schlaegeProTakt);
 
     void midiEin(int64_t zeit, int status, int d1, int d2);
+
+    // Step planning and MIDI output.
+    int holeMidiBlock(MidiAus* aus, int max, int64_t t0, int n, bool offline);
+    void planeSchritt(int64_t t, int64_t D, int64_t takt, int i, double b, const Griff& griff, const Step& step);
+    void alleSaitenAus(int64_t t, bool hart);
+    void verwerfeZukuenftigeRaskelNoten(int64_t t);
+    int geplant() const { return planN; }
+    const GeplantesEv& geplantesEv(int i) const { return plan[i]; }
+    int saitenNote(int k) const { return saiten[k].note; }
+    int64_t saitenEnde(int k) const { return saiten[k].ende; }
+    double saitenFein(int k) const { return saiten[k].fein; }
 
     std::string zustand() const;
     void setzeZustand(const std::string& text);
@@ -135,6 +180,25 @@ public:
     void setzeLinkText(const char* text);
 
 private:
+    struct Saite {
+        int note = -1;
+        int64_t ende = 0;
+        double snap = 0.0;
+        double fein = 0.0;
+        int bend = 8192;
+        int kanal = 2;
+    };
+
+    GeplantesEv& neuesEv(int64_t zeit);
+    void midi(int64_t zeit, int status, int d1, int d2, bool spaet = false);
+    void biege(int64_t zeit, int kanal, double halbtoene, bool spaet = false);
+    int kanalVon(int k) const;
+    bool ccModus() const;
+    int transposition() const;
+    int griffTon(const Griff& g, int k) const;
+    void sortiere();
+    void beendeAbweichende(int64_t zeit, const Griff& g);
+
     const qivvst::BusAbschnitt& abschnittBei(double beat) const;
     double feinSuche(double c, double periode, const float* cents, int k) const;
     Griff griffAusTonart(int root, int maske, int v, int c) const;
@@ -187,6 +251,27 @@ private:
     bool busLive = false;
     bool busWarLive = false;
     bool zielStimmtSelbst = false;
+
+    // Playing state (audio thread).
+    Saite saiten[6];
+    bool rangeGesendet = false;
+    bool spielteVorher = false;
+    int letzteGriffToene[6] = {-1, -1, -1, -1, -1, -1};
+    bool griffGesehen = false;
+    int64_t blockZaehler = 0;
+    Step musterKopie[kSchritte] = {};
+    GeplantesEv plan[kPlanKapazitaet];
+    GeplantesEv planHilfe[kPlanKapazitaet];
+    GeplantesEv ueberlauf; // sink for events beyond the capacity
+    int planN = 0;
+    // Strings left sounding by a Target Mode change: their note-offs open the next block.
+    int ausstehendStatus[6] = {};
+    int ausstehendNote[6] = {};
+    int ausstehendN = 0;
+    // Target link (set by the link check): a Brontal in Auto, a modulated device.
+    bool verlinktBrontal = false;
+    bool modVerlinkt = false;
+    bool zielOktavSelbst = false;
 
     // Display values published by the audio thread.
     std::atomic<int> anzStep{-1};

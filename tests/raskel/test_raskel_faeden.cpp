@@ -51,14 +51,19 @@ void fuelle(PrivaterBus& b, int kanal)
     b.schreibe(kanal);
 }
 
-// One block's bus and key work as the renderer does it.
+// One block as the device processor drives it: parameters, key, transport,
+// then the block itself (which refreshes the bus and picks the grip).
 void blockArbeit(RaskelKern& e, double beat, const float* cents)
 {
-    e.busAktualisieren();
+    static int64_t t0 = 0;
+    e.setzeParam(qivraskel::pSwing, float(int(beat * 4) % 30));
     e.setzeTonart(60, cents, 7, 1200, 440);
+    e.setzeTransport(true, 120, beat, 4);
+    qivraskel::MidiAus aus[256];
+    e.holeMidiBlock(aus, 256, t0, 256, false);
+    t0 += 256;
     const auto g = e.aktuellerGriff(int64_t(beat / 4), beat);
-    e.veroeffentlicheBusAnzeige(beat);
-    e.setzeAnzeigeGriff(g.name);
+    (void)g;
     (void)e.busFeinSemi(61, beat);
 }
 
@@ -77,10 +82,11 @@ TEST(RaskelFaeden, BusUndTonartOhneAllokation)
     blockArbeit(*e, 0, kDur);
     blockArbeit(*e, 1, kDur);
     ASSERT_TRUE(e->busLebt());
+    ASSERT_TRUE(qiv::allokzaehler::wirkt());
     {
         qiv::allokzaehler::Zaehlung z;
         for (int i = 0; i < 200; ++i) {
-            blockArbeit(*e, i * 0.7, kDur);
+            blockArbeit(*e, i * (256.0 / 24000.0), kDur);
             if (i % 10 == 0)
                 b.schreibe(0); // a fresh copy to read now and then
             e->midiEin(0, 0x90, 48 + i % 24, 90);
@@ -108,7 +114,7 @@ TEST(RaskelFaeden, EditorPolltUndWechseltKanalWaehrendGerendert)
         double beat = 0;
         while (!fertig.load()) {
             blockArbeit(*e, beat, kDur);
-            beat += 0.25;
+            beat += 256.0 / 24000.0;
             if (beat > 120)
                 beat = 0;
             bloecke.fetch_add(1);
