@@ -224,7 +224,8 @@ int PinnetKern::holeMidiBlock(Ev* aus, int max, int64_t t0, int n)
         u = 45;
     }
     const bool bruch = rueck || !warSpielend;
-    if (tr.spielt) {
+    // Positions too far out for whole pulse numbers play nothing.
+    if (tr.spielt && std::fabs(tr.ppq) < 1e12) {
         if (bruch || std::fabs(tr.ppq - erwartet) * Z > std::max(3.0, letzteLaenge * 0.02 + 2.0)) rahmen.ablKlemmen(t0);
         double p = tr.ppq;
         int d = n, o = 0;
@@ -277,6 +278,10 @@ int PinnetKern::holeMidiBlock(Ev* aus, int max, int64_t t0, int n)
         }
         warSpielend = true;
         letzteLaenge = n;
+    } else if (tr.spielt) {
+        rahmen.ablKlemmen(t0);
+        warSpielend = true;
+        letzteLaenge = n;
     } else {
         rahmen.ablKlemmen(t0);
         warSpielend = false;
@@ -315,12 +320,12 @@ int PinnetKern::holeMidiBlock(Ev* aus, int max, int64_t t0, int n)
 
 const Preset& PinnetKern::preset(int i)
 {
-    struct Tafel {
+    struct PresetTab {
         std::vector<std::vector<float>> werte;
         std::vector<Preset> zeilen;
     };
-    static const Tafel tafel = [] {
-        Tafel t;
+    static const PresetTab tafel = [] {
+        PresetTab t;
         t.werte.resize(kAnzahlPresets);
         for (int r = 0; r < kAnzahlPresets; ++r) {
             auto& w = t.werte[size_t(r)];
@@ -386,6 +391,7 @@ void PinnetKern::extra(const std::string& key, const std::string& wert)
     int ebene = 0;
     long long puls = 0;
     if (std::sscanf(wert.c_str(), "%d,%lld", &ebene, &puls) != 2 || ebene < 0 || ebene > 4 || puls < 0) return;
+    puls = std::min<long long>(puls, INT64_MAX / 2); // a pulse past any song still toggles a bit
     const int start = std::max(0, muster::rundeInt(werte[pStart].load()));
     const int zyklus = muster::rundeInt(werte[pCycle].load());
     int64_t pos = int64_t(puls) + (int64_t(start) >> ebene);

@@ -425,3 +425,58 @@ TEST(PinnetBlock, AnzeigeFensterUndPaareInZweiBlockgroessen)
         EXPECT_GT(an(v).size(), 1000u) << block;
     }
 }
+
+TEST(PinnetBefehle, BeschaedigterZustandstextUndFerneStellen)
+{
+    // Every cut and thousands of changed bytes: refused whole or applied as five masks.
+    const std::string gut = "pinnet1;ffff,0a0b,0012,8000,0001";
+    uint32_t zufall = 777;
+    const auto naechste = [&] { return zufall = zufall * 1664525u + 1013904223u; };
+    int angenommen = 0, n = 0;
+    for (int r = 0; r < 4000 + int(gut.size()); ++r, ++n) {
+        std::string t = gut.substr(0, r < int(gut.size()) ? size_t(r) : gut.size());
+        if (r >= int(gut.size()))
+            for (int k = 0, m = 1 + int(naechste() % 4); k < m; ++k) t[naechste() % t.size()] = char(naechste() >> 24);
+        auto e = neu();
+        e->setzeZustand("pinnet1;1,2,3,4,5");
+        const bool ok = e->setzeZustand(t);
+        angenommen += ok ? 1 : 0;
+        if (!ok)
+            for (int k = 0; k < 5; ++k) EXPECT_EQ(e->maske(k), unsigned(k + 1)) << t;
+        e->extra("cut", t.size() > 8 ? t.substr(8) : t);
+    }
+    EXPECT_GT(angenommen, 1);
+    EXPECT_LT(angenommen, n);
+    // Huge pulses and positions neither trap nor play.
+    auto e = neu();
+    e->extra("cut", "3,9223372036854775807");
+    e->extra("cut", "3,99999999999999999999999");
+    std::vector<pinnet::Ev> puffer(256);
+    for (double pos : { 1e300, -1e300, 1e15, -5.0 }) {
+        e->setzeTransport(true, 120, pos, 4);
+        const int k = e->holeMidiBlock(puffer.data(), 256, 0, 512);
+        for (int i = 0; i < k; ++i) EXPECT_NE(puffer[size_t(i)].status & 0xF0, 0x90) << pos;
+    }
+}
+
+TEST(PinnetBlock, LangeNoteEinmalAngesagtUndEinmalBeendet)
+{
+    // Only level 4, sure to sound: a 16-quarter pulse with a gate of 12.8 quarters.
+    auto e = neu();
+    setze(*e, { { pinnet::pFocus, 4 }, { pinnet::pRate, 0 }, { pinnet::pLvl4, 100 }, { pinnet::pOn3, 0 } });
+    const auto v = spiele(*e, 400000, 512);
+    std::vector<Ev> ohneEinrichtung;
+    for (const Ev& x : v)
+        if ((x.status & 0xF0) != 0xB0) ohneEinrichtung.push_back(x);
+    ASSERT_EQ(ohneEinrichtung.size(), 5u);
+    EXPECT_EQ(ohneEinrichtung[0].status, 0xED); // bend, channel 14 (1 + 3 * 4 + 0)
+    EXPECT_EQ(ohneEinrichtung[1].status, 0x9D);
+    EXPECT_EQ(ohneEinrichtung[1].zeit, 0);
+    EXPECT_EQ(ohneEinrichtung[2].status, 0x8D);
+    EXPECT_EQ(ohneEinrichtung[2].zeit, 307200);
+    EXPECT_EQ(ohneEinrichtung[2].d1, ohneEinrichtung[1].d1);
+    EXPECT_EQ(ohneEinrichtung[2].d2, 64);
+    EXPECT_EQ(ohneEinrichtung[3].status, 0xEE);
+    EXPECT_EQ(ohneEinrichtung[4].status, 0x9E);
+    EXPECT_EQ(ohneEinrichtung[4].zeit, 384000);
+}
