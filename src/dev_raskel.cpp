@@ -7,9 +7,54 @@
 
 namespace qivvst {
 
-K_raskel::K_raskel() : engine(std::make_unique<qivraskel::RaskelKern>())
+namespace {
+
+using Ev = qivraskel::RaskelKern::GeplantesEv;
+
+void hubSchreibe(void* c, const Ev& e)
+{
+    RaskelEintrag r;
+    r.tonhoehe = e.tonhoehe;
+    r.staerke = e.staerke;
+    r.saite = e.saite;
+    r.chuck = e.dampf;
+    r.daempfung = e.handballen;
+    r.hammer = e.aufschlag;
+    std::memcpy(r.werte, e.artWerte, sizeof r.werte);
+    r.pan = e.pan;
+    static_cast<RaskelHub*>(c)->schreibe(r);
+}
+void hubDaempfe(void* c) { static_cast<RaskelHub*>(c)->anschlaege.fetch_add(1); }
+void hubSetze(void* c, bool aktiv, int body, float drive, float tight)
+{
+    auto* h = static_cast<RaskelHub*>(c);
+    h->verbunden = aktiv ? 1 : 0;
+    if (aktiv) {
+        h->body = body;
+        h->drive = drive;
+        h->tight = tight;
+    }
+}
+void hubLeeren(void* c) { static_cast<RaskelHub*>(c)->leeren(); }
+
+} // namespace
+
+K_raskel::K_raskel() : engine(std::make_unique<qivraskel::RaskelKern>()), hub(RaskelHub::aktuell())
 {
     engine->setzeStandardEbene(kette::ebeneVon("raskel"));
+    qivraskel::RaskelKern::HubZugang z;
+    if (hub) {
+        z.ctx = hub.get();
+        z.schreibe = &hubSchreibe;
+        z.daempfe = &hubDaempfe;
+        z.setze = &hubSetze;
+        z.leeren = &hubLeeren;
+    }
+    // The host installs its callables after construction: read them at call time.
+    engine->setzeHooks(
+        z, [this](int uid, int i, double v) { if (modulation) modulation(uid, i, v); },
+        [this]() { return kettenText ? kettenText() : std::string("[]"); },
+        [this](int i, float v) { if (paramEcho) paramEcho(i, v); });
 }
 
 void K_raskel::rechne(float* l, float* r, int n)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Kern.h"
+#include "PanthalHubs.h"
 #include "Raskel.h"
 
 #include <memory>
@@ -60,6 +61,7 @@ public:
 
 private:
     std::unique_ptr<qivraskel::RaskelKern> engine; // about 100 KB: not on the adapter's own footprint
+    std::shared_ptr<RaskelHub> hub;
     // The key of the last setzeTonart call, for stepped bus chords.
     int tonartGrund = 60;
     double tonartPeriode = 1200.0;

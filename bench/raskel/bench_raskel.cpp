@@ -1,12 +1,14 @@
 // Cost of the Raskel engine at 48 kHz in 256-frame blocks, 120 bpm, with the
 // transport running, on its densest preset ("Quorin 16th Funk Chucks"):
-// "render/real" is thread CPU time over audio time. No peer: a MIDI generator.
+// "render/real" is thread CPU time over audio time, linked by modulation to a
+// sound device through fake host callables. No peer: a MIDI generator.
 #include "Raskel.h"
 
 #include <benchmark/benchmark.h>
 
 #include <ctime>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -22,6 +24,11 @@ void Raskel(benchmark::State& st, int preset)
     auto e = std::make_unique<qivraskel::RaskelKern>();
     e->setzeAbtastrate(48000);
     e->ladePreset(preset);
+    // Linked through fake callables: a modulated sound device after it.
+    long mods = 0;
+    e->setzeHooks({}, [&mods](int, int, double) { ++mods; },
+                  [] { return std::string(R"([{"uid":5,"name":"Nimsel","inst":1,"p":[[0,"Cutoff"],[1,"Decay"],[2,"Tone"],[3,"Drive"]]}])"); },
+                  nullptr);
     qivraskel::MidiAus aus[256];
     int64_t t0 = 0;
     double sekunden = 0;
@@ -40,6 +47,7 @@ void Raskel(benchmark::State& st, int preset)
     const double audio = double(bloecke) * 256.0 / 48000.0;
     st.counters["render/real"] = audio > 0 ? sekunden / audio : 0.0;
     st.counters["noten/s"] = audio > 0 ? double(noten) / audio : 0.0;
+    st.counters["mods/s"] = audio > 0 ? double(mods) / audio : 0.0;
 }
 
 } // namespace

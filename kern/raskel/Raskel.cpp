@@ -136,6 +136,9 @@ void RaskelKern::leeren()
     anzStep.store(-1, std::memory_order_release);
     for (int s = 0; s < 6; ++s)
         anzAmp[s].store(0.f);
+    if (hub.ctx && hub.leeren)
+        hub.leeren(hub.ctx);
+    modLoslassen();
 }
 
 void RaskelKern::setzeTransport(bool spielt, double t, double pos, double bpt)
@@ -257,7 +260,10 @@ void RaskelKern::setzeAnzeigeGriff(const char* name)
 
 void RaskelKern::setzeLinkText(const char* text)
 {
-    std::lock_guard<std::mutex> l(anzeigeLock);
+    // Audio thread: a busy display lock skips this update; the next check sets it.
+    std::unique_lock<std::mutex> l(anzeigeLock, std::try_to_lock);
+    if (!l.owns_lock())
+        return;
     std::snprintf(linkText, sizeof linkText, "%s", text);
 }
 

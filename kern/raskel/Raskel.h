@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -74,6 +75,8 @@ int maskAusCents(const float* cents, int n, double periode);
 int stufenAkkordNoten(const int* ein, int n, int grund, double periode, const float* cents, int centsAnzahl,
                       int* aus);
 
+class RaskelKern;
+
 class RaskelKern {
 public:
     struct Griff {
@@ -107,7 +110,30 @@ public:
         float ampAnz = 0.f;
     };
 
+    // The host's hub as the engine sees it: the adapter fills these with the
+    // hub's own operations; ctx null means no hub.
+    struct HubZugang {
+        void* ctx = nullptr;
+        void (*schreibe)(void*, const GeplantesEv&) = nullptr;
+        void (*daempfe)(void*) = nullptr;
+        void (*setze)(void*, bool aktiv, int body, float drive, float tight) = nullptr;
+        void (*leeren)(void*) = nullptr;
+    };
+    using ModFn = std::function<void(int uid, int index, double wert)>;
+    using TextFn = std::function<std::string()>;
+    using EigenFn = std::function<void(int index, float wert)>;
+
     RaskelKern();
+
+    // Target linking.
+    void setzeHooks(const HubZugang& hub, ModFn modulieren, TextFn kettenText, EigenFn eigen);
+    void zielPruefen();
+    void modLoslassen();
+    int linkModus() const { return linkArt; }
+    int linkUid() const { return linkId; }
+    int slotIndex(int s) const { return slotIdx[s]; }
+    bool zielOhneOktave() const { return zielOktavSelbst; }
+    bool zielOhneFeinstimmung() const { return zielStimmtSelbst; }
 
     static const qivtarn::ParamInfo& paramInfo(int i);
     static bool istGanz(int i);
@@ -269,9 +295,20 @@ private:
     int ausstehendNote[6] = {};
     int ausstehendN = 0;
     // Target link (set by the link check): a Brontal in Auto, a modulated device.
+    void sendeMod(const float* werte4);
+    void hubAktiv(bool an);
     bool verlinktBrontal = false;
     bool modVerlinkt = false;
     bool zielOktavSelbst = false;
+    HubZugang hub;
+    ModFn modFn;
+    TextFn textFn;
+    EigenFn eigenFn;
+    int linkArt = 0;
+    int linkId = -1;
+    char linkName[32] = "";
+    int slotIdx[4] = {-1, -1, -1, -1};
+    float slotWert[4] = {-1.f, -1.f, -1.f, -1.f};
 
     // Display values published by the audio thread.
     std::atomic<int> anzStep{-1};

@@ -138,7 +138,10 @@ int RaskelKern::holeMidiBlock(MidiAus* aus, int max, int64_t t0, int n, bool)
     ausstehendN = 0;
 
     busAktualisieren();
-    ++blockZaehler;
+    if (blockZaehler++ % 16 == 0)
+        zielPruefen();
+    else if (linkArt == 1)
+        hubAktiv(true);
     const double SR = rate;
     const float abfall = float(std::pow(0.92, double(n) / 256.0));
     for (int k = 0; k < 6; ++k)
@@ -277,12 +280,21 @@ int RaskelKern::holeMidiBlock(MidiAus* aus, int max, int64_t t0, int n, bool)
             plan[rest++] = e;
             continue;
         }
-        if (e.daempfeAlle || e.mod)
-            continue; // handed to the linked device by the link layer
+        if (e.daempfeAlle) {
+            if (hub.ctx && hub.daempfe)
+                hub.daempfe(hub.ctx);
+            continue;
+        }
+        if (e.mod) {
+            sendeMod(e.modWerte);
+            continue;
+        }
         if (geschrieben >= max)
             continue;
         if (e.saiteAnz <= 5 && e.ampAnz > 0.f)
             anzAmp[e.saiteAnz].store(e.ampAnz, std::memory_order_relaxed);
+        if (e.art == 1 && hub.ctx && hub.schreibe)
+            hub.schreibe(hub.ctx, e);
         aus[geschrieben++] = MidiAus{e.status, e.d1, e.d2, klemmeI(e.zeit - t0, 0, n - 1)};
     }
     planN = rest;

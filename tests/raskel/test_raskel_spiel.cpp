@@ -110,8 +110,9 @@ TEST(RaskelSpiel, AnschlagKurve)
         for (int j = 0; j < 6; ++j) {
             EXPECT_NEAR(double(an[size_t(j)].zeit), f.form[j] * F, f.speed == 26.f ? 1.5 : 1.0) << f.speed << " " << j;
             EXPECT_EQ(an[size_t(j)].kanal(), j + 2); // low to high, one channel per string
-            if (j)
+            if (j) {
                 EXPECT_GE(an[size_t(j)].zeit - an[size_t(j - 1)].zeit, M);
+            }
         }
         // Em7 from the first progression: 40, 47, 52, 55, 62, 67.
         const int toene[6] = {40, 47, 52, 55, 62, 67};
