@@ -39,9 +39,9 @@ void hubLeeren(void* c) { static_cast<RaskelHub*>(c)->leeren(); }
 
 } // namespace
 
-K_raskel::K_raskel() : engine(std::make_unique<qivraskel::RaskelKern>()), hub(RaskelHub::aktuell())
+K_raskel::K_raskel() : hub(RaskelHub::aktuell())
 {
-    engine->setzeStandardEbene(kette::ebeneVon("raskel"));
+    engine.setzeStandardEbene(kette::ebeneVon("raskel"));
     qivraskel::RaskelKern::HubZugang z;
     if (hub) {
         z.ctx = hub.get();
@@ -51,7 +51,7 @@ K_raskel::K_raskel() : engine(std::make_unique<qivraskel::RaskelKern>()), hub(Ra
         z.leeren = &hubLeeren;
     }
     // The host installs its callables after construction: read them at call time.
-    engine->setzeHooks(
+    engine.setzeHooks(
         z, [this](int uid, int i, double v) { if (modulation) modulation(uid, i, v); },
         [this]() { return kettenText ? kettenText() : std::string("[]"); },
         [this](int i, float v) { if (paramEcho) paramEcho(i, v); });
@@ -78,7 +78,7 @@ void K_raskel::setzeTonart(int grund, const float* cents, int n, float periode, 
     tonartAnzahl = (cents != nullptr && n > 0) ? std::min(n, 72) : 0;
     if (tonartAnzahl > 0)
         std::memcpy(tonartCents, cents, sizeof(float) * size_t(tonartAnzahl));
-    engine->setzeTonart(grund, cents, n, double(periode), a4);
+    engine.setzeTonart(grund, cents, n, double(periode), a4);
 }
 
 void K_raskel::setzeBusAkkord(const uint8_t* noten, int anzahl, int oktave)
@@ -89,16 +89,16 @@ void K_raskel::setzeBusAkkord(const uint8_t* noten, int anzahl, int oktave)
         ein[i] = noten[i];
     if (stufig && k > 0) {
         qivraskel::stufenAkkordNoten(ein, k, tonartGrund, tonartPeriode, tonartCents, tonartAnzahl, aus);
-        engine->setzeBusAkkord(aus, k, oktave);
+        engine.setzeBusAkkord(aus, k, oktave);
     } else {
-        engine->setzeBusAkkord(k > 0 ? ein : nullptr, anzahl > 0 ? anzahl : 0, oktave);
+        engine.setzeBusAkkord(k > 0 ? ein : nullptr, anzahl > 0 ? anzahl : 0, oktave);
     }
 }
 
 int K_raskel::holeMidiBlock(MidiOut* aus, int max, int64_t t0, int n, bool offline)
 {
     const int m = std::min(max, 256);
-    const int k = engine->holeMidiBlock(puffer, m, t0, n, offline);
+    const int k = engine.holeMidiBlock(puffer, m, t0, n, offline);
     for (int i = 0; i < k; ++i)
         aus[i] = MidiOut{puffer[i].status, puffer[i].d1, puffer[i].d2, puffer[i].offset};
     return k;
