@@ -32,6 +32,7 @@
 #include "dev_slabbe.h"
 #include "dev_snarel.h"
 #include "dev_sorvel.h"
+#include "dev_terrin.h"
 #include "dev_colvane.h"
 #include "dev_scrivel.h"
 #include "dev_wexen.h"
@@ -114,6 +115,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_sorvel>(kGeraeteId_sorvel, kGeraeteName_sorvel, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_pinnet>(kGeraeteId_pinnet, kGeraeteName_pinnet, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_pursel>(kGeraeteId_pursel, kGeraeteName_pursel, ModulArt::midi));
+    t.push_back(kernZeile<&macheKern_terrin>(kGeraeteId_terrin, kGeraeteName_terrin, ModulArt::midi));
     return t;
 }
 
