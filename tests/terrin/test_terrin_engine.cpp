@@ -400,21 +400,22 @@ TEST(TerrinEngine, GrundLinie)
 
 TEST(TerrinEngine, GrundHoechstens4096Schritte)
 {
-    // One huge block at a slow tempo: 0.125-beat steps over far more than 4096.
+    // One block of 8000 ground steps where only every 16th step sounds: the
+    // first 4096 steps give 256 notes, the last at step 4080.
     TerrinKern e;
     e.setzeParam(terrin::pEvery, 0);
     e.setzeParam(terrin::pRate, 3);
+    e.setzeParam(terrin::pSteps, 16);
+    e.extra("line", "0,99,99,99,99,99,99,99,99,99,99,99,99,99,99,99");
     e.setzeRate(48000);
     std::vector<muster::Ereignis> aus(2048);
-    std::vector<Ev> alle;
-    // Tempo 6000 bpm: 480 samples a beat; 1e6 samples is about 16667 steps.
-    e.setzeTransport(true, 6000, 0, 4);
-    // The budget would stop at 504 notes; count the forced-free notes the
-    // frame sees through the slots instead: the last note's start.
-    const int k = e.holeMidiBlock(aus.data(), 2048, 0, 1000000);
-    int ons = 0;
-    for (int i = 0; i < k; ++i) ons += (aus[size_t(i)].status & 0xF0) == 0x90;
-    EXPECT_EQ(ons, (2048 - 36 - 32) / 4);
+    e.setzeTransport(true, 6000, 0, 4); // 480 samples a beat, 60 a step
+    const int k = e.holeMidiBlock(aus.data(), 2048, 0, 8000 * 60);
+    std::vector<int> zeiten;
+    for (int i = 0; i < k; ++i)
+        if ((aus[size_t(i)].status & 0xF0) == 0x90) zeiten.push_back(aus[size_t(i)].versatz);
+    ASSERT_EQ(zeiten.size(), 256u);
+    EXPECT_EQ(zeiten.back(), 4080 * 60);
 }
 
 TEST(TerrinEngine, Tonhoehe)
