@@ -81,7 +81,7 @@ TEST(TerrinKette, SpieltInNimselAusDemGespeichertenBlock)
     qivhost::Lauf lauf;
     lauf.rate = 48000.0;
     lauf.block = 512;
-    lauf.bloecke = 1500; // 16 s: the first figure lands on beat 32
+    lauf.bloecke = 1520; // just over 16 s: the first figure lands on beat 32
     lauf.transport.spielt = true;
     lauf.transport.tempo = 120;
     for (int i = 0; i < 3; ++i) {

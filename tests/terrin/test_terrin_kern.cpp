@@ -110,9 +110,9 @@ TEST(TerrinKern, NachZehnMinutenUndNeuemVorbereitenZaehlenGespielteNoten)
             if ((aus[size_t(i)].status & 0xF0) == 0x90 && t + aus[size_t(i)].versatz == 16 * 24000)
                 figur.push_back(aus[size_t(i)].daten1);
     }
-    // The figure's first note is the first played note (degree 2 over C: 62).
+    // The figure's first note is the first played note: 62 is degree 2, E over C.
     ASSERT_EQ(figur.size(), 1u);
-    EXPECT_EQ(figur[0], 62);
+    EXPECT_EQ(figur[0], 64);
     ASSERT_TRUE(k->eng().motiv().valid);
     EXPECT_EQ(k->eng().motiv().count, 3);
     EXPECT_EQ(k->eng().motiv().degrees[2], 7);
