@@ -665,3 +665,36 @@ TEST(TerrinEngine, Presets)
     EXPECT_EQ(zeilenSatz.size(), 64u);
     EXPECT_EQ(gehoert.size(), 64u);
 }
+
+TEST(TerrinEngine, SchleifeNimmtNeuesMotivUndLaesstNichtsHaengen)
+{
+    // Loop 16..20 inside the first figure, wrapping inside blocks: notes pair
+    // up across the wraps, and after a stop no note is left sounding.
+    TerrinKern e;
+    e.setzeSchleife(true, 16, 20);
+    std::vector<muster::Ereignis> aus(2048);
+    std::map<int, int> offen;
+    double pos = 15.0;
+    int wraps = 0;
+    for (int64_t t = 0; t < 48000 * 12; t += 256) {
+        e.setzeTransport(true, 120, pos, 4);
+        const int k = e.holeMidiBlock(aus.data(), 2048, t, 256);
+        for (int i = 0; i < k; ++i) {
+            const int s = aus[size_t(i)].status;
+            if ((s & 0xF0) == 0x90) EXPECT_EQ(++offen[s & 15], 1) << t;
+            if ((s & 0xF0) == 0x80) EXPECT_EQ(--offen[s & 15], 0) << t;
+        }
+        pos += 256 / 24000.0;
+        if (pos >= 20.0) {
+            pos -= 4.0;
+            ++wraps;
+        }
+    }
+    EXPECT_GE(wraps, 5);
+    e.setzeTransport(false, 120, pos, 4);
+    const int k = e.holeMidiBlock(aus.data(), 2048, 48000 * 12, 256);
+    for (int i = 0; i < k; ++i)
+        if ((aus[size_t(i)].status & 0xF0) == 0x80) --offen[aus[size_t(i)].status & 15];
+    for (const auto& [slot, n] : offen) EXPECT_EQ(n, 0) << slot;
+    EXPECT_EQ(e.klingend(), 0);
+}
