@@ -681,8 +681,12 @@ TEST(TerrinEngine, SchleifeNimmtNeuesMotivUndLaesstNichtsHaengen)
         const int k = e.holeMidiBlock(aus.data(), 2048, t, 256);
         for (int i = 0; i < k; ++i) {
             const int s = aus[size_t(i)].status;
-            if ((s & 0xF0) == 0x90) EXPECT_EQ(++offen[s & 15], 1) << t;
-            if ((s & 0xF0) == 0x80) EXPECT_EQ(--offen[s & 15], 0) << t;
+            if ((s & 0xF0) == 0x90) {
+                EXPECT_EQ(++offen[s & 15], 1) << t;
+            }
+            if ((s & 0xF0) == 0x80) {
+                EXPECT_EQ(--offen[s & 15], 0) << t;
+            }
         }
         pos += 256 / 24000.0;
         if (pos >= 20.0) {
