@@ -34,6 +34,7 @@
 #include "dev_slabbe.h"
 #include "dev_snarel.h"
 #include "dev_sorvel.h"
+#include "dev_terrin.h"
 #include "dev_colvane.h"
 #include "dev_scrivel.h"
 #include "dev_wexen.h"
@@ -118,6 +119,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_pinnet>(kGeraeteId_pinnet, kGeraeteName_pinnet, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_marrel>(kGeraeteId_marrel, kGeraeteName_marrel, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_pursel>(kGeraeteId_pursel, kGeraeteName_pursel, ModulArt::midi));
+    t.push_back(kernZeile<&macheKern_terrin>(kGeraeteId_terrin, kGeraeteName_terrin, ModulArt::midi));
     return t;
 }
 

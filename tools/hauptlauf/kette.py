@@ -46,6 +46,7 @@ KETTE = [
     ("pinnet", "Self-similar row at five speeds, its first preset, follow on"),
     ("marrel", "Heaviest pulses of a metric cycle, its first preset, follow on"),
     ("pursel", "Voices pursuing in tempo canon, its first preset, follow on"),
+    ("terrin", "Ground line and figures landing on the bar, its first preset, follow on"),
     # instruments
     ("dulvar", "Struck plate, full kernel, bloom 0.6"),
     ("brontal", "String body, strike, four voices"),

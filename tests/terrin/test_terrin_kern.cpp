@@ -1,0 +1,146 @@
+// The Terrin device kernel, as the device table's factory builds it: fixed
+// answers, rate threshold, played notes reaching the engine (also after a new
+// prepare), preset names and lines, and an audio thread that allocates nothing.
+#include "Allokzaehler.h"
+#include "dev_terrin.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<qivvst::K_terrin> neu()
+{
+    auto k = qivvst::macheKern_terrin();
+    return std::unique_ptr<qivvst::K_terrin>(dynamic_cast<qivvst::K_terrin*>(k.release()));
+}
+
+std::vector<int> linie(const qivvst::K_terrin& k)
+{
+    int8_t l[16];
+    k.eng().holeLinie(l);
+    return std::vector<int>(l, l + 16);
+}
+
+} // namespace
+
+TEST(TerrinKern, FesteAntwortenUndTafel)
+{
+    auto k = neu();
+    ASSERT_NE(k, nullptr);
+    EXPECT_STREQ(qivvst::kGeraeteId_terrin, "terrin");
+    EXPECT_STREQ(qivvst::kGeraeteName_terrin, "Terrin");
+    EXPECT_TRUE(k->istInstrument());
+    EXPECT_TRUE(k->erzeugtMidi());
+    EXPECT_TRUE(k->hatFolge());
+    EXPECT_TRUE(k->mpe());
+    EXPECT_TRUE(k->verbrauchtMidi());
+    EXPECT_EQ(k->anzahlParam(), 18);
+    EXPECT_STREQ(k->param(17)->id, "src");
+    EXPECT_FALSE(k->ganz(3));
+    EXPECT_TRUE(k->ganz(17));
+    EXPECT_EQ(k->zustand(), "terrin1;0,2,4,2,0,0,0,0,0,0,0,0,0,0,0,0");
+    struct Rate {
+        double host, engine;
+    } raten[] = { { 4000, 48000 }, { 1000, 48000 }, { 0, 48000 }, { 6000, 6000 }, { 44100, 44100 } };
+    for (const Rate& r : raten) {
+        k->setzeAbtastrate(r.host);
+        EXPECT_EQ(k->eng().rate(), r.engine) << r.host;
+    }
+    k->midiEin(10, 0x90, 64, 90);
+    EXPECT_EQ(k->eng().eingangsZahl(), 1u);
+    k->setzeParam(0, 3);
+    EXPECT_EQ(k->eng().wert(0), 2.0f);
+}
+
+TEST(TerrinKern, PresetNamenUndLinien)
+{
+    auto k = neu();
+    EXPECT_EQ(k->anzahlPresets(), 64);
+    EXPECT_STREQ(k->presetName(-1), "Classic \xC2\xB7 Home Run");
+    EXPECT_STREQ(k->presetName(35), "Chord \xC2\xB7 Octave Terrin");
+    EXPECT_STREQ(k->presetName(1000), "Fixed \xC2\xB7 One Bar Three");
+    int n = 0;
+    const float* w = k->presetWerte(35, n);
+    ASSERT_EQ(n, 18);
+    EXPECT_EQ(w[11], 3.0f);
+    const auto vorher = linie(*k);
+    for (int i : { 64, -1, 1000 }) k->ladePreset(i);
+    EXPECT_EQ(linie(*k), vorher);
+    // The kernel applies only the line; the host sets the values.
+    k->ladePreset(35);
+    EXPECT_EQ(linie(*k), (std::vector<int> { 0, 0, 4, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
+    EXPECT_EQ(k->eng().wert(11), 0.0f);
+    k->extra("line", "7,6,5,4,3,2,1,0,0,0,0,0,0,0,0,0");
+    EXPECT_EQ(k->zustand(), "terrin1;7,6,5,4,3,2,1,0,0,0,0,0,0,0,0,0");
+    EXPECT_NE(k->anzeige().find("\"line\":[7,6,5"), std::string::npos);
+}
+
+// After a long run and a new prepare the processor's clock starts at 0 again;
+// played notes must still be stored and shape the next figure.
+TEST(TerrinKern, NachZehnMinutenUndNeuemVorbereitenZaehlenGespielteNoten)
+{
+    auto k = neu();
+    k->setzeAbtastrate(48000);
+    k->vorbereiten(512);
+    k->setzeParam(terrin::pSrc, 1);
+    k->setzeParam(terrin::pGround, 0);
+    std::vector<qivvst::Kern::MidiOut> aus(256);
+    const int64_t zehnMinuten = 48000LL * 600;
+    for (int64_t t = zehnMinuten - 512 * 20; t < zehnMinuten; t += 512) {
+        k->midiEin(t, 0x90, 72, 100);
+        k->setzeTransport4(true, 120, double(t) / 24000.0, 4);
+        k->holeMidiBlock(aus.data(), 256, t, 512, false);
+    }
+    k->vorbereiten(512);
+    k->leeren();
+    // Notes played before the first figure (beats 16..32) of the new run.
+    k->midiEin(1000, 0x90, 62, 100);
+    k->midiEin(2000, 0x90, 64, 100);
+    k->midiEin(3000, 0x90, 67, 100);
+    EXPECT_EQ(k->eng().eingangsZahl(), 3u);
+    std::vector<int> figur;
+    for (int64_t t = 0; t < 48000LL * 17; t += 512) {
+        k->setzeTransport4(true, 120, double(t) / 24000.0, 4);
+        const int m = k->holeMidiBlock(aus.data(), 256, t, 512, false);
+        for (int i = 0; i < m; ++i)
+            if ((aus[size_t(i)].status & 0xF0) == 0x90 && t + aus[size_t(i)].versatz == 16 * 24000)
+                figur.push_back(aus[size_t(i)].daten1);
+    }
+    // The figure's first note is the first played note: 62 is degree 2, E over C.
+    ASSERT_EQ(figur.size(), 1u);
+    EXPECT_EQ(figur[0], 64);
+    ASSERT_TRUE(k->eng().motiv().valid);
+    EXPECT_EQ(k->eng().motiv().count, 3);
+    EXPECT_EQ(k->eng().motiv().degrees[2], 7);
+}
+
+TEST(TerrinKern, AudioThreadAllokiertNichts)
+{
+    if (!qiv::allokzaehler::wirkt()) GTEST_SKIP() << "allocations are not counted in this build";
+    auto k = neu();
+    k->setzeAbtastrate(48000);
+    k->vorbereiten(1024);
+    k->leeren();
+    k->setzeParam(terrin::pSrc, 1);
+    std::vector<qivvst::Kern::MidiOut> aus(256);
+    const float cents[7] = { 0, 200, 300, 500, 700, 800, 1000 };
+    int64_t t0 = 0;
+    const auto block = [&](int b) {
+        k->setzeParam(b % 18, float(b % 7));
+        k->setzeTonart(57 + b % 5, cents, 7, 1200, 440 + b % 3);
+        k->setzeTransport4(b % 50 != 49, 120 + b % 2, double(t0) / 24000.0, 4);
+        k->midiEin(t0, 0x90, 60 + b % 12, 100);
+        if (b % 37 == 0) k->extra("terrin", "");
+        k->holeMidiBlock(aus.data(), 256, t0, 512, false);
+        t0 += 512;
+    };
+    block(0);
+    block(1);
+    qiv::allokzaehler::Zaehlung z;
+    for (int b = 2; b < 400; ++b) block(b);
+    EXPECT_EQ(z.anzahl(), 0u) << z.bericht();
+}
