@@ -57,6 +57,24 @@ TEST(MockelEngine, RequestsAndCommand) {
   EXPECT_FALSE(k->nimmNeuladen());
 }
 
+TEST(MockelEngine, KeyAndTransport) {
+  auto k = neu();
+  EXPECT_EQ(k->tonart().veroeffentlicht.load(), 7);
+  const float penta[] = {0, 200, 400, 700, 900};
+  k->setzeTonart(62, penta, 5, 1200, 440);
+  EXPECT_EQ(k->tonart().anzahl, 5);
+  EXPECT_EQ(k->tonart().veroeffentlicht.load(), 5) << "the display count follows";
+  EXPECT_EQ(k->tonart().stufen[3], 700 * 16);
+  k->setzeFolge(false, 60);
+  EXPECT_EQ(k->tonart().veroeffentlicht.load(), 7);
+  k->setzeTransport(true, 0.5, 12.25, 0);
+  EXPECT_EQ(k->transportB().tempo, 120.0);
+  EXPECT_EQ(k->transportB().schlaegeProTakt, 4.0);
+  EXPECT_EQ(k->transportB().ppq, 12.25);
+  EXPECT_EQ(k->transportB().kopiePos.load(), 12.25);
+  EXPECT_EQ(k->transportB().kopieSpielt.load(), 1);
+}
+
 TEST(MockelEngine, PresetsKeepFreeze) {
   auto k = neu();
   k->setzeParam(mockel::pLearn, 2.0f);
