@@ -18,6 +18,7 @@
 #include "dev_ombrel.h"
 #include "dev_pinnet.h"
 #include "dev_pursel.h"
+#include "dev_knottel.h"
 #include "dev_quillon.h"
 #include "dev_trisk.h"
 #include "dev_amblet.h"
@@ -114,6 +115,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_sorvel>(kGeraeteId_sorvel, kGeraeteName_sorvel, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_pinnet>(kGeraeteId_pinnet, kGeraeteName_pinnet, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_pursel>(kGeraeteId_pursel, kGeraeteName_pursel, ModulArt::midi));
+    t.push_back(kernZeile<&macheKern_knottel>(kGeraeteId_knottel, kGeraeteName_knottel, ModulArt::midi));
     return t;
 }
 

@@ -44,6 +44,7 @@ KETTE = [
     ("vrell", "Collatz phrases of 27 over seven phrases, defaults, follow on"),
     ("pinnet", "Self-similar row at five speeds, its first preset, follow on"),
     ("pursel", "Voices pursuing in tempo canon, its first preset, follow on"),
+    ("knottel", "Chaotic walk in the key, its first preset, follow on"),
     # instruments
     ("dulvar", "Struck plate, full kernel, bloom 0.6"),
     ("brontal", "String body, strike, four voices"),
