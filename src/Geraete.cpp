@@ -20,6 +20,7 @@
 #include "dev_marrel.h"
 #include "dev_pursel.h"
 #include "dev_raskel.h"
+#include "dev_knottel.h"
 #include "dev_quillon.h"
 #include "dev_trisk.h"
 #include "dev_amblet.h"
@@ -120,6 +121,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_marrel>(kGeraeteId_marrel, kGeraeteName_marrel, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_pursel>(kGeraeteId_pursel, kGeraeteName_pursel, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_terrin>(kGeraeteId_terrin, kGeraeteName_terrin, ModulArt::midi));
+    t.push_back(kernZeile<&macheKern_knottel>(kGeraeteId_knottel, kGeraeteName_knottel, ModulArt::midi));
     return t;
 }
 

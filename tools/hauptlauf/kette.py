@@ -47,6 +47,7 @@ KETTE = [
     ("marrel", "Heaviest pulses of a metric cycle, its first preset, follow on"),
     ("pursel", "Voices pursuing in tempo canon, its first preset, follow on"),
     ("terrin", "Ground line and figures landing on the bar, its first preset, follow on"),
+    ("knottel", "Chaotic walk in the key, its first preset, follow on"),
     # instruments
     ("dulvar", "Struck plate, full kernel, bloom 0.6"),
     ("brontal", "String body, strike, four voices"),
