@@ -14,7 +14,10 @@ a few words for the report. An optional third item is a dict of:
   "solo":    why the device must not hear the chord MIDI (it falls silent while a
              player plays, say): its rack gets none, only the transport, as a DAW
              track that does not hear the chord track, and holds no other MIDI device
-             while another rack has room.
+             while another rack has room;
+  "schluckt": why the device takes the MIDI before it as its own input and passes
+             none of it on: it plays first among its rack's MIDI devices, so what
+             the others send still reaches the instruments.
 
 One tarn512 holds 8 devices. A longer list is played by several tarn512 side by
 side on the Maestrel's MIDI, their outputs mixed (two instruments on one track):
@@ -42,11 +45,14 @@ KETTE = [
     ("amblet", "Chord partner, its start values, follow on"),
     ("mumbel", "Gesture looper, the tracks of its first preset, follow on", {"zustand": lambda: _mumbel()}),
     ("vrell", "Collatz phrases of 27 over seven phrases, defaults, follow on"),
-    ("raskel", "Guitar strums of preset 0's pattern, Target Mode Auto (links only to a Brontal after it in its rack), follow on"),
+    ("raskel", "Guitar strums of preset 0's pattern, Target Mode Auto (links only to a Brontal after it in its rack), follow on",
+     {"schluckt": "strums the chord it hears"}),
     ("pinnet", "Self-similar row at five speeds, its first preset, follow on"),
-    ("marrel", "Heaviest pulses of a metric cycle, its first preset, follow on"),
+    ("marrel", "Heaviest pulses of a metric cycle, its first preset, follow on",
+     {"schluckt": "takes the notes it hears as its chord"}),
     ("pursel", "Voices pursuing in tempo canon, its first preset, follow on"),
-    ("terrin", "Ground line and figures landing on the bar, its first preset, follow on"),
+    ("terrin", "Ground line and figures landing on the bar, its first preset, follow on",
+     {"schluckt": "takes the notes it hears into its figures"}),
     ("knottel", "Chaotic walk in the key, its first preset, follow on"),
     # instruments
     ("dulvar", "Struck plate, full kernel, bloom 0.6"),
@@ -157,7 +163,8 @@ def racks(kette=None, groesse=8):
     then the MIDI devices and the effects, each to the rack with the fewest of its kind (the
     "solo" ones first, the other MIDI devices to racks without them while there is room). So
     every rack has instruments after its MIDI devices and before its effects. Each rack plays
-    its MIDI devices, then its instruments, then its effects, each group in KETTE's order."""
+    its MIDI devices (those marked "schluckt" first), then its instruments, then its effects,
+    each group in KETTE's order."""
     kette = KETTE if kette is None else kette
     ids = [e[0] for e in kette]
     for e in kette:
@@ -201,7 +208,8 @@ def racks(kette=None, groesse=8):
         for e in kette:
             if ARTEN[e[0]] == art and 'bei' not in optionen(e) and 'solo' not in optionen(e):
                 lege(e, wenigste(art, meiden=art == 'midi'))
-    return [sorted(r, key=lambda e: (ORDNUNG[ARTEN[e[0]]], ids.index(e[0]))) for r in aus if r]
+    return [sorted(r, key=lambda e: (ORDNUNG[ARTEN[e[0]]], 'schluckt' not in optionen(e), ids.index(e[0])))
+            for r in aus if r]
 
 
 RACKS = racks()
