@@ -47,6 +47,9 @@
 #if QIV_HARNESS_HALLORN
 #include "dev_hallorn.h"
 #endif
+#if QIV_HARNESS_PURSEL
+#include "dev_pursel.h"
+#endif
 #if QIV_HARNESS_HAZZ
 #include "dev_hazz.h"
 #endif
@@ -197,6 +200,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_HALLORN
     { qivvst::kGeraeteId_hallorn, qivvst::kGeraeteName_hallorn, &qivvst::macheKern_hallorn, false },
+#endif
+#if QIV_HARNESS_PURSEL
+    { qivvst::kGeraeteId_pursel, qivvst::kGeraeteName_pursel, &qivvst::macheKern_pursel, false },
 #endif
 #if QIV_HARNESS_HAZZ
     { qivvst::kGeraeteId_hazz, qivvst::kGeraeteName_hazz, &qivvst::macheKern_hazz, false },
