@@ -50,6 +50,9 @@
 #if QIV_HARNESS_PURSEL
 #include "dev_pursel.h"
 #endif
+#if QIV_HARNESS_PINNET
+#include "dev_pinnet.h"
+#endif
 #if QIV_HARNESS_HAZZ
 #include "dev_hazz.h"
 #endif
@@ -203,6 +206,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_PURSEL
     { qivvst::kGeraeteId_pursel, qivvst::kGeraeteName_pursel, &qivvst::macheKern_pursel, false },
+#endif
+#if QIV_HARNESS_PINNET
+    { qivvst::kGeraeteId_pinnet, qivvst::kGeraeteName_pinnet, &qivvst::macheKern_pinnet, false },
 #endif
 #if QIV_HARNESS_HAZZ
     { qivvst::kGeraeteId_hazz, qivvst::kGeraeteName_hazz, &qivvst::macheKern_hazz, false },
