@@ -160,6 +160,41 @@ test("dragging CONVERGE sends only conv in steps of 0.1 within -50..150, inside 
   await seite.close();
 });
 
+test("a knob drag is one gesture of rounded values, a write is held against polls for 300 ms, a double click resets it as one gesture", async () => {
+  const { seite, fehler } = await oeffne();
+  const dens = await index(seite, "dens");
+  const k = seite.locator('.t512-regler[data-id="dens"]');
+  const b = await k.boundingBox();
+  let ab = (await rufe()).length;
+  await seite.mouse.move(b.x + 20, b.y + 20);
+  await seite.mouse.down();
+  await seite.mouse.move(b.x + 20, b.y + 120, { steps: 5 });
+  await seite.mouse.up();
+  let r = await geschrieben(ab);
+  assert.deepEqual(r.filter((z) => z[0] === "qiv_griff"), [["qiv_griff", dens, 1], ["qiv_griff", dens, 0]]);
+  const s = r.filter((z) => z[0] === "qiv_set");
+  assert.ok(s.length >= 2 && s.every((z) => z[1] === dens && Math.abs(z[2] * 10 - Math.round(z[2] * 10)) < 1e-6));
+  const letzt = s[s.length - 1][2];
+  assert.ok(letzt < 100, String(letzt));
+  // A value changed behind the page's back right after its own write is held
+  // off for 300 ms, then taken.
+  await seite.evaluate(() => window.PurselSeite.schreibe("dens", 42));
+  await bis(async () => (await rufe()).some((z) => z[0] === "qiv_set" && z[1] === dens && z[2] === 42), 3000);
+  assert.equal(await h.steuere(`param ${dens} 10`), "ok");
+  await seite.waitForTimeout(100);
+  assert.equal(await seite.evaluate((i) => window.PurselSeite.zustand.V[i], dens), 42);
+  await bis(() => seite.evaluate((i) => window.PurselSeite.zustand.V[i] === 10, dens), 3000);
+  ab = (await rufe()).length;
+  await k.dblclick({ position: { x: 20, y: 20 } });
+  r = await geschrieben(ab);
+  const satz = r.filter((z) => z[0] === "qiv_set");
+  assert.deepEqual(satz[satz.length - 1], ["qiv_set", dens, 100]);
+  const g = r.filter((z) => z[0] === "qiv_griff");
+  assert.equal(g.filter((z) => z[2] === 1).length, g.filter((z) => z[2] === 0).length);
+  assert.deepEqual(fehler, []);
+  await seite.close();
+});
+
 test("daten.js is what the generator writes, and the page runs in a plain browser on nachbau.js", async () => {
   execFileSync("python3", [join(wurzel, "tools", "pursel", "pursel_daten.py"), "--pruefe"]);
   const seite = await browser.newPage({ viewport: { width: 1280, height: 800 } });
