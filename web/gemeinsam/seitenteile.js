@@ -248,10 +248,5 @@
     };
   }
 
-  // A double click puts the parameter back to its default, as one gesture.
-  function doppelReset(element, id, geste, schreibe, standard) {
-    element.addEventListener("dblclick", () => geste([id], () => schreibe(id, standard())));
-  }
-
-  globalThis.QivSeitenteile = { px, dom, bausteine, folgeVon, nimmInit, nimmGroesse, zeichnen, gesten, gruppiert, presetWahl, presetListe, kopf, poll, doppelReset };
+  globalThis.QivSeitenteile = { px, dom, bausteine, folgeVon, nimmInit, nimmGroesse, zeichnen, gesten, gruppiert, presetWahl, presetListe, kopf, poll };
 })();
