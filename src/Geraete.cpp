@@ -18,6 +18,7 @@
 #include "dev_ombrel.h"
 #include "dev_pinnet.h"
 #include "dev_pursel.h"
+#include "dev_raskel.h"
 #include "dev_quillon.h"
 #include "dev_trisk.h"
 #include "dev_amblet.h"
@@ -104,6 +105,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(seqZeile<&seqProfilMumbel>("mumbel", "Mumbel"));
     t.push_back(seqZeile<&seqProfilVrell>("vrell", "Vrell"));
     t.push_back(kernZeile<&macheKern_colvane>(kGeraeteId_colvane, kGeraeteName_colvane, ModulArt::instrument));
+    t.push_back(kernZeile<&macheKern_raskel>(kGeraeteId_raskel, kGeraeteName_raskel, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_hettle>(kGeraeteId_hettle, kGeraeteName_hettle, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_tamberl>(kGeraeteId_tamberl, kGeraeteName_tamberl, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_glazard>(kGeraeteId_glazard, kGeraeteName_glazard, ModulArt::effekt));

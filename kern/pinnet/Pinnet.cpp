@@ -320,12 +320,12 @@ int PinnetKern::holeMidiBlock(Ev* aus, int max, int64_t t0, int n)
 
 const Preset& PinnetKern::preset(int i)
 {
-    struct Tafel {
+    struct PresetTab {
         std::vector<std::vector<float>> werte;
         std::vector<Preset> zeilen;
     };
-    static const Tafel tafel = [] {
-        Tafel t;
+    static const PresetTab tafel = [] {
+        PresetTab t;
         t.werte.resize(kAnzahlPresets);
         for (int r = 0; r < kAnzahlPresets; ++r) {
             auto& w = t.werte[size_t(r)];

@@ -48,6 +48,8 @@ uint32_t mische32(uint32_t x);
 
 class PinnetKern {
 public:
+    // The one key record, rewritten in place.
+    using Skala = muster::TonartB;
     struct Snap {
         int rate, series, cell, start, cycle, vary;
         int lvl[kEbenen], on[kEbenen], oct[kEbenen];
@@ -83,7 +85,7 @@ public:
         skala.setzeTonart(grund, cents, n, periode, a4);
     }
     void setzeFolge(bool folgen, int grund) { skala.setzeFolge(folgen, grund); }
-    const muster::TonartB& tonart() const { return skala; }
+    const Skala& tonart() const { return skala; }
     muster::RahmenB& rahmenB() { return rahmen; }
     const muster::RahmenB& rahmenB() const { return rahmen; }
 
@@ -117,7 +119,7 @@ private:
 
     std::atomic<float> werte[kAnzahlParam];
     std::atomic<uint16_t> maskeA[kEbenen];
-    muster::TonartB skala;
+    Skala skala;
     muster::RahmenB rahmen;
     double erwartet = 0.0;
     bool warSpielend = false;

@@ -458,3 +458,25 @@ TEST(PinnetBefehle, BeschaedigterZustandstextUndFerneStellen)
         for (int i = 0; i < k; ++i) EXPECT_NE(puffer[size_t(i)].status & 0xF0, 0x90) << pos;
     }
 }
+
+TEST(PinnetBlock, LangeNoteEinmalAngesagtUndEinmalBeendet)
+{
+    // Only level 4, sure to sound: a 16-quarter pulse with a gate of 12.8 quarters.
+    auto e = neu();
+    setze(*e, { { pinnet::pFocus, 4 }, { pinnet::pRate, 0 }, { pinnet::pLvl4, 100 }, { pinnet::pOn3, 0 } });
+    const auto v = spiele(*e, 400000, 512);
+    std::vector<Ev> ohneEinrichtung;
+    for (const Ev& x : v)
+        if ((x.status & 0xF0) != 0xB0) ohneEinrichtung.push_back(x);
+    ASSERT_EQ(ohneEinrichtung.size(), 5u);
+    EXPECT_EQ(ohneEinrichtung[0].status, 0xED); // bend, channel 14 (1 + 3 * 4 + 0)
+    EXPECT_EQ(ohneEinrichtung[1].status, 0x9D);
+    EXPECT_EQ(ohneEinrichtung[1].zeit, 0);
+    EXPECT_EQ(ohneEinrichtung[2].status, 0x8D);
+    EXPECT_EQ(ohneEinrichtung[2].zeit, 307200);
+    EXPECT_EQ(ohneEinrichtung[2].d1, ohneEinrichtung[1].d1);
+    EXPECT_EQ(ohneEinrichtung[2].d2, 64);
+    EXPECT_EQ(ohneEinrichtung[3].status, 0xEE);
+    EXPECT_EQ(ohneEinrichtung[4].status, 0x9E);
+    EXPECT_EQ(ohneEinrichtung[4].zeit, 384000);
+}

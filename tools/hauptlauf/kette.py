@@ -42,6 +42,7 @@ KETTE = [
     ("amblet", "Chord partner, its start values, follow on"),
     ("mumbel", "Gesture looper, the tracks of its first preset, follow on", {"zustand": lambda: _mumbel()}),
     ("vrell", "Collatz phrases of 27 over seven phrases, defaults, follow on"),
+    ("raskel", "Guitar strums of preset 0's pattern, Target Mode Auto (links only to a Brontal after it in its rack), follow on"),
     ("pinnet", "Self-similar row at five speeds, its first preset, follow on"),
     ("pursel", "Voices pursuing in tempo canon, its first preset, follow on"),
     # instruments
