@@ -53,6 +53,9 @@
 #if QIV_HARNESS_PINNET
 #include "dev_pinnet.h"
 #endif
+#if QIV_HARNESS_RASKEL
+#include "dev_raskel.h"
+#endif
 #if QIV_HARNESS_HAZZ
 #include "dev_hazz.h"
 #endif
@@ -209,6 +212,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_PINNET
     { qivvst::kGeraeteId_pinnet, qivvst::kGeraeteName_pinnet, &qivvst::macheKern_pinnet, false },
+#endif
+#if QIV_HARNESS_RASKEL
+    { qivvst::kGeraeteId_raskel, qivvst::kGeraeteName_raskel, &qivvst::macheKern_raskel, false },
 #endif
 #if QIV_HARNESS_HAZZ
     { qivvst::kGeraeteId_hazz, qivvst::kGeraeteName_hazz, &qivvst::macheKern_hazz, false },
