@@ -62,7 +62,7 @@ struct Startgroesse {
 };
 
 constexpr Startgroesse kStartgroessen[] = {
-    { "zephal", 1264, 776 }, { "zirkov", 1224, 736 }, { "amblet", 1664, 916 }, { "zirkovnotes", 1086, 185 },
+    { "zephal", 1264, 776 }, { "zirkov", 1224, 736 }, { "amblet", 1664, 916 }, { "zirkovnotes", 1086, 185 }, { "raskel", 1280, 780 },
 };
 
 } // namespace

@@ -6,9 +6,10 @@ defaults). Every row sets focus, spread and rate; Drift rows move the focus
 (travel), Fold rows set the fold rule and window, Variants rows the series and
 cell, Long rows the cycle, variation and start, Seeds rows differ by seed.
 
-    pinnet_daten.py            rewrite kern/pinnet/PinnetPresets.inc
-    pinnet_daten.py --pruefe   exit 1 when it is out of date
+    pinnet_daten.py            rewrite kern/pinnet/PinnetPresets.inc and web/pinnet/daten.js
+    pinnet_daten.py --pruefe   exit 1 when either is out of date
 """
+import json
 import os
 import sys
 
@@ -20,6 +21,7 @@ from cpp_text import cstr  # noqa: E402
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.normpath(os.path.join(HIER, "..", ".."))
 INC = os.path.join(WURZEL, "kern", "pinnet", "PinnetPresets.inc")
+JS = os.path.join(WURZEL, "web", "pinnet", "daten.js")
 
 # id: (min, max, default)
 PARAMS = [
@@ -193,9 +195,19 @@ def cpp():
     return "\n".join(z_) + "\n"
 
 
+def daten_js_text():
+    kategorien = []
+    for _, kat, _ in PRESETS:
+        if kat not in kategorien:
+            kategorien.append(kat)
+    d = {"namen": [n for n, _, _ in PRESETS], "kat": [k for _, k, _ in PRESETS], "kategorien": kategorien}
+    return ("// Written by tools/pinnet/pinnet_daten.py; edit the generator, not this file.\n"
+            "window.QIV_PINNET_DATEN = " + json.dumps(d, ensure_ascii=False, separators=(",", ":")) + ";\n")
+
+
 def main():
     pruefe_zeilen()
-    return schreibe_oder_pruefe([(INC, cpp())], "tools/pinnet/pinnet_daten.py")
+    return schreibe_oder_pruefe([(INC, cpp()), (JS, daten_js_text())], "tools/pinnet/pinnet_daten.py")
 
 
 if __name__ == "__main__":

@@ -5,10 +5,17 @@ Each row: name, category, the (parameter id, value) pairs it sets, its line.
 Parameters a row does not name keep their defaults; line steps it does not
 give are 0.
 
-    pursel_daten.py            rewrite kern/pursel/PurselPresets.inc
-    pursel_daten.py --pruefe   exit 1 when it is out of date
+The page's tables come from here too: the parameter rows (checked against
+the engine's table), the ratio sets and three reference rows of the cycle
+geometry, computed with the engine's formulas.
+
+    pursel_daten.py            rewrite kern/pursel/PurselPresets.inc and web/pursel/daten.js
+    pursel_daten.py --pruefe   exit 1 when either is out of date
 """
+import json
+import math
 import os
+import re
 import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean when run from the tests
@@ -19,9 +26,38 @@ from cpp_text import cstr  # noqa: E402
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.normpath(os.path.join(HIER, "..", ".."))
 INC = os.path.join(WURZEL, "kern", "pursel", "PurselPresets.inc")
+JS = os.path.join(WURZEL, "web", "pursel", "daten.js")
+TAFELN = os.path.join(WURZEL, "kern", "pursel", "PurselTafeln.cpp")
 
 IDS = ["voices", "set", "spread", "conv", "length", "rate", "curve", "side", "steps", "off", "vreg", "reg",
        "mode1", "mode2", "mode3", "mode4", "dens", "gate", "vel", "vtilt", "acc", "seed"]
+
+# id, name, min, max, start, whole
+PARAMS = [
+    ("voices", "Voices", 1, 4, 3, True), ("set", "Ratios", 0, 15, 3, True), ("spread", "Spread", 0, 200, 100, False),
+    ("conv", "Converge", -50, 150, 50, False), ("length", "Length", 1, 16, 4, True), ("rate", "Rate", 0, 5, 1, True),
+    ("curve", "Curve", -100, 100, 0, False), ("side", "Window", 0, 2, 0, True), ("steps", "Steps", 2, 16, 8, True),
+    ("off", "Offset", -12, 12, 0, True), ("vreg", "Voice Oct", -2, 2, 0, True), ("reg", "Register", -3, 3, 0, True),
+    ("mode1", "Dir 1", 0, 3, 0, True), ("mode2", "Dir 2", 0, 3, 0, True), ("mode3", "Dir 3", 0, 3, 0, True),
+    ("mode4", "Dir 4", 0, 3, 0, True), ("dens", "Density", 0, 100, 100, False), ("gate", "Gate", 5, 200, 80, False),
+    ("vel", "Velocity", 1, 127, 90, True), ("vtilt", "Vel Tilt", 0, 100, 25, False), ("acc", "Accent", 0, 100, 60, False),
+    ("seed", "Seed", 1, 999, 1, True),
+]
+
+_W2, _PHI, _PI2, _E2, _W3 = math.sqrt(2), (1 + math.sqrt(5)) / 2, math.pi / 2, math.e / 2, math.sqrt(3)
+SETS = [
+    ("1:2:4:8", [1, 2, 4, 8]), ("2:3:4:6", [2, 3, 4, 6]), ("3:4:6:8", [3, 4, 6, 8]), ("4:5:6:8", [4, 5, 6, 8]),
+    ("5:6:7:8", [5, 6, 7, 8]), ("12:15:20:30", [12, 15, 20, 30]), ("6:7:8:9", [6, 7, 8, 9]),
+    ("8:9:10:12", [8, 9, 10, 12]), ("3:5:8:13", [3, 5, 8, 13]), ("1:rt2", [1, _W2, 2, 2 * _W2]),
+    ("1:phi", [1, _PHI, _PHI ** 2, _PHI ** 3]), ("2:pi", [1, _PI2, 2 * _PI2, 3 * _PI2]),
+    ("2:e", [1, _E2, 2 * _E2, 4 * _E2]), ("1:rt3", [1, _W3, 3, 3 * _W3]), ("16:17:18:19", [16, 17, 18, 19]),
+    ("24:25:26:27", [24, 25, 26, 27]),
+]
+RATEN = [1.0, 1.0 / 2, 1.0 / 3, 1.0 / 4, 1.0 / 6, 1.0 / 8]
+START_LINIE = [0, 1, 2, 4, 2, 1, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0]
+
+# Reference settings of the cycle geometry: set, voices, rate, length, curve, spread (4/4).
+GEO = [(3, 3, 1, 4, 0, 100), (9, 4, 3, 8, 60, 100), (2, 2, 0, 2, -80, 150)]
 
 PRESETS = [
     ('Slow Slip', 'Drift', [('voices', 2), ('set', 14), ('rate', 1), ('length', 8), ('conv', 50)], [0, 1, 2, 3, 4, 3, 2, 1]),
@@ -117,6 +153,60 @@ def pruefe_zeilen():
         raise SystemExit("72 presets expected")
 
 
+def pruefe_tafeln():
+    """The parameter rows and ratio-set names must be those of the engine's table."""
+    with open(TAFELN, encoding="utf-8") as f:
+        text = f.read()
+    zeilen = re.findall(r'\{ "(\w+)", "([^"]+)", (-?[\d.]+), (-?[\d.]+), (-?[\d.]+), [\d.]+, "[^"]*" \}', text)
+    if [(a, b, float(c), float(d), float(e)) for a, b, c, d, e in zeilen] != \
+            [(p[0], p[1], float(p[2]), float(p[3]), float(p[4])) for p in PARAMS]:
+        raise SystemExit("parameter rows differ from kern/pursel/PurselTafeln.cpp")
+    namen = re.search(r"kSatzNamen\[16\] = \{(.*?)\};", text, re.S).group(1)
+    if re.findall(r'"([^"]+)"', namen) != [n for n, _ in SETS]:
+        raise SystemExit("ratio set names differ from kern/pursel/PurselTafeln.cpp")
+
+
+def geo_zeile(satz, stimmen, rate, laenge, kurve, spread):
+    """The engine's cycle: steps per beat f, their change a, and the time of step 7."""
+    S = laenge * 4.0
+    d0 = RATEN[rate]
+    q = SETS[satz][1]
+    f, a, t7 = [], [], []
+    for k in range(stimmen):
+        r = max(0.05, 1.0 + spread / 100.0 * (q[k] / q[0] - 1.0))
+        fk = r / d0
+        gewicht = 1.0 - 2.0 * k / (stimmen - 1) if stimmen >= 2 else 0.0
+        ak = gewicht * kurve / 100.0 * fk / (2.0 * S)
+        d = fk * fk + 4.0 * ak * 7
+        f.append(fk)
+        a.append(ak)
+        t7.append(2.0 * 7 / (fk + math.sqrt(d)) if d > 0 else None)
+    return {"set": satz, "voices": stimmen, "rate": rate, "length": laenge, "curve": kurve, "spread": spread,
+            "S": S, "f": f, "a": a, "t7": t7}
+
+
+def werte_von(paare):
+    w = [float(p[4]) for p in PARAMS]
+    for pid, v in paare:
+        w[IDS.index(pid)] = float(v)
+    return [int(v) if v == int(v) else v for v in w]
+
+
+def daten_js_text():
+    d = {
+        "namen": [kat + " \u00b7 " + name for name, kat, _, _ in PRESETS],
+        "params": [{"id": p[0], "name": p[1], "min": p[2], "max": p[3], "start": p[4], "ganz": p[5]} for p in PARAMS],
+        "sets": [{"n": n, "r": [x / r[0] for x in r]} for n, r in SETS],
+        "presets": [{"name": kat + " \u00b7 " + name, "w": werte_von(paare), "l": (linie + [0] * 16)[:16]}
+                    for name, kat, paare, linie in PRESETS],
+        "start": START_LINIE,
+        "raten": RATEN,
+        "geo": [geo_zeile(*g) for g in GEO],
+    }
+    return ("// Written by tools/pursel/pursel_daten.py; edit the generator, not this file.\n"
+            "window.QIV_PURSEL_DATEN = " + json.dumps(d, ensure_ascii=False, separators=(",", ":")) + ";\n")
+
+
 def zahl(v):
     return repr(float(v))
 
@@ -140,7 +230,8 @@ def cpp():
 
 def main():
     pruefe_zeilen()
-    return schreibe_oder_pruefe([(INC, cpp())], "tools/pursel/pursel_daten.py")
+    pruefe_tafeln()
+    return schreibe_oder_pruefe([(INC, cpp()), (JS, daten_js_text())], "tools/pursel/pursel_daten.py")
 
 
 if __name__ == "__main__":

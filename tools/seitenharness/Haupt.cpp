@@ -47,6 +47,15 @@
 #if QIV_HARNESS_HALLORN
 #include "dev_hallorn.h"
 #endif
+#if QIV_HARNESS_PURSEL
+#include "dev_pursel.h"
+#endif
+#if QIV_HARNESS_PINNET
+#include "dev_pinnet.h"
+#endif
+#if QIV_HARNESS_RASKEL
+#include "dev_raskel.h"
+#endif
 #if QIV_HARNESS_HAZZ
 #include "dev_hazz.h"
 #endif
@@ -200,6 +209,15 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_HALLORN
     { qivvst::kGeraeteId_hallorn, qivvst::kGeraeteName_hallorn, &qivvst::macheKern_hallorn, false },
+#endif
+#if QIV_HARNESS_PURSEL
+    { qivvst::kGeraeteId_pursel, qivvst::kGeraeteName_pursel, &qivvst::macheKern_pursel, false },
+#endif
+#if QIV_HARNESS_PINNET
+    { qivvst::kGeraeteId_pinnet, qivvst::kGeraeteName_pinnet, &qivvst::macheKern_pinnet, false },
+#endif
+#if QIV_HARNESS_RASKEL
+    { qivvst::kGeraeteId_raskel, qivvst::kGeraeteName_raskel, &qivvst::macheKern_raskel, false },
 #endif
 #if QIV_HARNESS_HAZZ
     { qivvst::kGeraeteId_hazz, qivvst::kGeraeteName_hazz, &qivvst::macheKern_hazz, false },

@@ -214,5 +214,39 @@
     return k;
   }
 
-  globalThis.QivSeitenteile = { px, dom, bausteine, folgeVon, nimmInit, nimmGroesse, zeichnen, gesten, gruppiert, presetWahl, presetListe, kopf };
+  // The poll every o.ms (33) ms, a new one only once the last has answered.
+  // Values grabbed or written by the page within o.halteMs are left alone.
+  // o: { rufe, zustand (V, griffe, halten, preset, presetRuhe, bus, follow),
+  // halteMs, nimm(antwort, jetzt), neuZeichnen, ms }.
+  function poll(o) {
+    const Z = o.zustand;
+    let laeuft = false;
+    function einmal() {
+      if (laeuft) return;
+      laeuft = true;
+      o.rufe("qiv_poll").then((a) => {
+        if (!a) return;
+        const jetzt = performance.now();
+        if (Array.isArray(a.w)) a.w.forEach((v, i) => {
+          if (typeof v !== "number" || i >= Z.V.length) return;
+          if ((Z.griffe[i] || 0) > 0 || (Z.halten[i] || 0) > jetzt) return;
+          Z.V[i] = v;
+        });
+        if (Number.isInteger(a.preset) && !(Z.presetRuhe > jetzt)) Z.preset = a.preset;
+        const f = folgeVon(a.follow);
+        if (f !== null) Z.follow = f;
+        if (Number.isInteger(a.bus)) Z.bus = a.bus;
+        if (o.nimm) o.nimm(a, jetzt);
+        if (o.neuZeichnen) o.neuZeichnen();
+      }).catch(() => {}).finally(() => { laeuft = false; });
+    }
+    setInterval(einmal, o.ms || 33);
+    return {
+      einmal,
+      // A value the page just wrote holds off the poll for halteMs.
+      halte(i) { Z.halten[i] = performance.now() + o.halteMs; },
+    };
+  }
+
+  globalThis.QivSeitenteile = { px, dom, bausteine, folgeVon, nimmInit, nimmGroesse, zeichnen, gesten, gruppiert, presetWahl, presetListe, kopf, poll };
 })();

@@ -1,0 +1,133 @@
+// The Raskel page in headless Chromium against the real device in the page
+// harness, which records every native call the page makes.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { readFileSync, existsSync } from "node:fs";
+import { join, dirname, normalize } from "node:path";
+import { fileURLToPath } from "node:url";
+import { starteBrowser, starteHarness, artefakte, bis } from "../seiten/harness.mjs";
+
+const web = join(normalize(join(dirname(fileURLToPath(import.meta.url)), "..", "..")), "web");
+const ARTEN = { html: "text/html", js: "text/javascript", css: "text/css", json: "application/json", woff2: "font/woff2" };
+let browser, h;
+before(async () => {
+  browser = await starteBrowser();
+  h = await starteHarness(["--geraet", "raskel"]);
+});
+after(async () => {
+  await browser?.close();
+  if (h) assert.equal(await h.ende(), 0, "the harness shuts down cleanly");
+});
+
+async function oeffne() {
+  assert.equal(await h.steuere("neu"), "ok");
+  const seite = await browser.newPage({ viewport: { width: 1280, height: 780 } });
+  const fehler = [];
+  seite.on("pageerror", (e) => fehler.push(String(e)));
+  await seite.goto(h.adresse("/raskel/index.html", ""));
+  await seite.waitForFunction(() => document.getElementById("presetname")?.textContent.length > 0 && window.RaskelSeite.zustand.anz);
+  await seite.waitForTimeout(100);
+  return { seite, fehler };
+}
+const rufe = async () => (await h.zustand()).rufe;
+const schreibende = (l) => l.filter((r) => ["qiv_set", "qiv_griff", "qiv_preset", "qiv_extra"].includes(r[0]));
+async function geschrieben(ab) {
+  const ende = Date.now() + 8000;
+  let n = -1, seit = Date.now();
+  for (;;) {
+    const r = schreibende((await rufe()).slice(ab));
+    if (r.length !== n) { n = r.length; seit = Date.now(); }
+    else if (n > 0 && Date.now() - seit >= 300) return r;
+    if (Date.now() > ende) return r;
+    await new Promise((f) => setTimeout(f, 25));
+  }
+}
+const schritte = (r) => r.filter((x) => x[0] === "qiv_extra" && x[1] === "step");
+
+test("opening sizes the page and sends only the follow and bus alignment", async () => {
+  const { seite, fehler } = await oeffne();
+  await seite.screenshot({ path: join(artefakte, "raskel_seite.png") });
+  await seite.waitForTimeout(1500);
+  const r = await rufe();
+  assert.deepEqual(r[0], ["qiv_init"]);
+  assert.deepEqual(r.filter((x) => x[0] === "qiv_size"), [["qiv_size", 100, 1280, 780]]);
+  for (const x of schreibende(r)) assert.ok(x[0] === "qiv_extra" && (x[1] === "follow" || x[1] === "raskel_bus"), JSON.stringify(x));
+  assert.ok(r.filter((x) => x[0] === "qiv_extra" && x[1] === "follow").every((x) => x[2] === 1));
+  assert.equal(await seite.locator("#presetliste").count(), 0);
+  await seite.locator("#presetname").click();
+  assert.equal(await seite.locator("#presetliste input").getAttribute("placeholder"), "Search 24 presets");
+  await seite.keyboard.press("Escape");
+  assert.equal(await seite.locator("#__fehler").textContent(), "[]");
+  assert.deepEqual(fehler, []);
+  await seite.close();
+});
+
+test("painting, lanes, Clear and a preset: one step for step 5, two to four for 10..13, one clear, only qiv_preset", async () => {
+  const { seite, fehler } = await oeffne();
+  await seite.waitForTimeout(300);
+  const b = await seite.locator("#muster canvas").boundingBox();
+  const x = (i) => b.x + ((i + 0.5) / 16) * b.width;
+  // Paint Chuck onto step 5 (its kind differs from preset 0's step 5).
+  await seite.locator('#pinsel button[data-art="7"]').click();
+  let ab = (await rufe()).length;
+  await seite.mouse.click(x(5), b.y + b.height * (30 / 188));
+  let r = await geschrieben(ab);
+  assert.deepEqual(schritte(r).map((z) => z[2].split(":")[0]), ["5"]);
+  assert.match(schritte(r)[0][2], /^5:7:/);
+  ab = (await rufe()).length;
+  await seite.mouse.move(x(10), b.y + b.height * (70 / 188));
+  await seite.mouse.down();
+  await seite.mouse.move(x(13), b.y + b.height * (120 / 188), { steps: 3 });
+  await seite.mouse.up();
+  r = await geschrieben(ab);
+  const n = schritte(r).length;
+  assert.ok(n >= 2 && n <= 4, String(n));
+  assert.ok(schritte(r).every((z) => +z[2].split(":")[0] >= 10 && +z[2].split(":")[0] <= 13));
+  ab = (await rufe()).length;
+  await seite.locator("#leeren").click();
+  assert.deepEqual(await geschrieben(ab), [["qiv_extra", "clear", "1"]]);
+  ab = (await rufe()).length;
+  await seite.locator("#presetname").click();
+  await seite.locator("#presetliste input").fill("Gallop");
+  await seite.keyboard.press("Enter");
+  assert.deepEqual(await geschrieben(ab), [["qiv_preset", 14]]);
+  assert.deepEqual(fehler, []);
+  await seite.close();
+});
+
+test("a knob moved while the poll still reports the old value does not jump back within 250 ms", async () => {
+  const { seite, fehler } = await oeffne();
+  const i = await seite.evaluate(() => window.RaskelSeite.zustand.index.drive);
+  await seite.evaluate(() => window.RaskelSeite.schreibe("drive", 60));
+  await bis(async () => (await rufe()).some((z) => z[0] === "qiv_set" && z[1] === i && z[2] === 60), 3000);
+  assert.equal(await h.steuere(`param ${i} 5`), "ok");
+  await seite.waitForTimeout(80);
+  assert.equal(await seite.evaluate((k) => window.RaskelSeite.zustand.V[k], i), 60);
+  await bis(() => seite.evaluate((k) => window.RaskelSeite.zustand.V[k] === 5, i), 3000);
+  assert.deepEqual(fehler, []);
+  await seite.close();
+});
+
+test("the page runs in a plain browser on nachbau.js without errors", async () => {
+  const seite = await browser.newPage({ viewport: { width: 1280, height: 780 } });
+  await seite.route("http://raskel.test/**", (route) => {
+    const pfad = decodeURIComponent(new URL(route.request().url()).pathname);
+    const datei = normalize(join(web, pfad));
+    if (!datei.startsWith(web) || !existsSync(datei)) return route.fulfill({ status: 404, body: "" });
+    route.fulfill({ status: 200, contentType: ARTEN[datei.split(".").pop()] || "application/octet-stream", body: readFileSync(datei) });
+  });
+  const fehler = [];
+  seite.on("pageerror", (e) => fehler.push(String(e)));
+  await seite.goto("http://raskel.test/raskel/index.html");
+  await seite.waitForFunction(() => document.getElementById("presetname")?.textContent === "Quasten Acoustic Raskel" && window.RaskelSeite.zustand.anz);
+  await seite.waitForTimeout(700);
+  assert.equal(await seite.locator("#__fehler").textContent(), "[]");
+  const ms = await seite.evaluate(() => {
+    const t = performance.now();
+    for (let i = 0; i < 20; i++) window.RaskelSeite.zeichneAlles();
+    return (performance.now() - t) / 20;
+  });
+  assert.ok(ms < 50, `redraw ${ms} ms`);
+  assert.deepEqual(fehler, []);
+  await seite.close();
+});
