@@ -4,20 +4,11 @@
 // (its warm-up of 2000 to 2007 steps) over the block's duration. No peer: a
 // MIDI generator.
 #include "Knottel.h"
+#include "MusterBench.h"
 
-#include <benchmark/benchmark.h>
-
-#include <ctime>
 #include <vector>
 
 namespace {
-
-double cpu()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
 
 int dust()
 {
@@ -30,20 +21,7 @@ void Dust(benchmark::State& st)
 {
     knottel::KnottelKern e;
     e.ladePreset(dust());
-    std::vector<muster::Ereignis> aus(2048);
-    int64_t t0 = 0;
-    double sekunden = 0;
-    long bloecke = 0;
-    for (auto _ : st) {
-        const double c0 = cpu();
-        for (int b = 0; b < 1875; ++b, t0 += 256) { // ten seconds
-            e.setzeTransport(true, 120, double(t0) / 24000.0, 4);
-            benchmark::DoNotOptimize(e.holeMidiBlock(aus.data(), 2048, t0, 256));
-        }
-        sekunden += cpu() - c0;
-        bloecke += 1875;
-    }
-    st.counters["render/real"] = sekunden / (double(bloecke) * 256.0 / 48000.0);
+    musterbench::zehnSekunden<muster::Ereignis, false>(st, e, 2048);
 }
 
 // Each block starts on a step (every 3000 samples at 1/32) and a new seed
@@ -59,9 +37,9 @@ void Neustart(benchmark::State& st)
     for (auto _ : st) {
         e.setzeParam(knottel::pSeed, float(1 + bloecke % 999));
         e.setzeTransport(true, 120, double(t0) / 24000.0, 4);
-        const double c0 = cpu();
+        const double c0 = musterbench::cpu();
         benchmark::DoNotOptimize(e.holeMidiBlock(aus.data(), 2048, t0, 256));
-        sekunden += cpu() - c0;
+        sekunden += musterbench::cpu() - c0;
         t0 += 3000;
         ++bloecke;
     }

@@ -56,9 +56,9 @@ uint32_t dichteHash(int64_t seed, int64_t k, int64_t c, int64_t j)
 }
 
 PurselKern::PurselKern()
+    : linie(kStartLinie)
 {
     for (int i = 0; i < kAnzahlParam; ++i) werte[i].store(kInfo[i].start);
-    for (int i = 0; i < 16; ++i) linie[i].store(kStartLinie[i]);
     for (int k = 0; k < 4; ++k) {
         letztePos[k].store(-1);
         notenZahl[k].store(0);
@@ -95,53 +95,17 @@ const Preset& PurselKern::preset(int i)
     return liste[size_t(std::clamp(i, 0, int(liste.size()) - 1))];
 }
 
-void PurselKern::setzeLinie(const int8_t* stufen)
-{
-    for (int i = 0; i < 16; ++i) {
-        const int v = stufen[i];
-        linie[i].store(v == kPause ? v : std::clamp(v, -24, 24), std::memory_order_relaxed);
-    }
-    version.fetch_add(1);
-}
+void PurselKern::setzeLinie(const int8_t* stufen) { linie.setze(stufen); }
 
-void PurselKern::holeLinie(int8_t* aus) const
-{
-    for (int i = 0; i < 16; ++i) aus[i] = int8_t(linie[i].load(std::memory_order_relaxed));
-}
+void PurselKern::holeLinie(int8_t* aus) const { linie.hole(aus); }
 
-std::string PurselKern::zustand() const
-{
-    muster::Schreiber s;
-    s.text("pursel1;");
-    for (int i = 0; i < 16; ++i) {
-        if (i > 0) s.text(",");
-        s.ganz(linie[i].load(std::memory_order_relaxed));
-    }
-    return s.fertig();
-}
+std::string PurselKern::zustand() const { return linie.zustand("pursel1;"); }
 
-bool PurselKern::setzeZustand(const std::string& text)
-{
-    if (text.compare(0, 8, "pursel1;") != 0) return false;
-    long long z[16];
-    if (!muster::liesGanze(std::string_view(text).substr(8), 16, z)) return false;
-    int8_t neu[16];
-    for (int i = 0; i < 16; ++i) {
-        if (z[i] < -99 || z[i] > 99) return false;
-        neu[i] = int8_t(z[i]);
-    }
-    setzeLinie(neu);
-    return true;
-}
+bool PurselKern::setzeZustand(const std::string& text) { return linie.setzeZustand("pursel1;", text); }
 
 void PurselKern::extra(const std::string& key, const std::string& wert)
 {
-    if (key != "line") return;
-    long long z[16];
-    if (!muster::liesGanze(wert, 16, z)) return;
-    int8_t neu[16];
-    for (int i = 0; i < 16; ++i) neu[i] = int8_t(std::clamp<long long>(z[i], -99, 99));
-    setzeLinie(neu);
+    if (key == "line") linie.befehl(wert);
 }
 
 Zyklus PurselKern::zyklus(double schlaegeProTakt) const
@@ -220,7 +184,7 @@ void PurselKern::note(int64_t c, int k, int64_t j, double m, double tt)
     const int dir = muster::rundeInt(w(pMode1 + k));
     const int64_t i = (dir & 2) ? -j : j;
     const int p = int(modPos(i, steps));
-    int v = linie[p].load(std::memory_order_relaxed);
+    int v = linie.stufe(p);
     if (v == kPause) return;
     if (rahmen.budget < 4) return;
     if (j != 0) {
@@ -228,7 +192,7 @@ void PurselKern::note(int64_t c, int k, int64_t j, double m, double tt)
         if (double(h % 10000u) >= w(pDens) * 100.0) return;
     }
     if (dir & 1) {
-        const int l0 = linie[0].load(std::memory_order_relaxed);
+        const int l0 = linie.stufe(0);
         v = 2 * (l0 == kPause ? 0 : l0) - v;
     }
     const muster::TonartA& ton = tonart.aktuell();
@@ -292,10 +256,7 @@ std::string PurselKern::anzeigeJson() const
         s.ganz(letzterSchritt[k].load(std::memory_order_relaxed)).text("]");
     }
     s.text("],\"line\":[");
-    for (int i = 0; i < 16; ++i) {
-        if (i > 0) s.text(",");
-        s.ganz(linie[i].load(std::memory_order_relaxed));
-    }
+    linie.schreibe(s);
     const muster::TonartA& ton = tonart.aktuell();
     s.text("],\"sc\":[");
     for (int i = 0; i < std::clamp<int32_t>(ton.anzahl, 1, 128); ++i) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "FamilieA.h"
+#include "Linie.h"
 #include "MusterBasis.h"
 #include "QivTarn.h"
 
@@ -16,7 +17,7 @@ namespace pursel {
 
 inline constexpr int kAnzahlParam = 22;
 inline constexpr int kAnzahlRoh = 72;
-inline constexpr int8_t kPause = 99;
+inline constexpr int8_t kPause = muster::kLinienPause;
 
 enum Param {
     pVoices, pSet, pSpread, pConv, pLength, pRate, pCurve, pSide, pSteps, pOff, pVreg, pReg,
@@ -83,7 +84,7 @@ public:
 
     void setzeLinie(const int8_t* stufen);
     void holeLinie(int8_t* aus) const;
-    uint32_t linienVersion() const { return uint32_t(version.load()); }
+    uint32_t linienVersion() const { return linie.version(); }
     std::string zustand() const;
     bool setzeZustand(const std::string& text);
     void extra(const std::string& key, const std::string& wert);
@@ -104,8 +105,7 @@ private:
     void note(int64_t c, int k, int64_t j, double m, double t);
 
     std::atomic<float> werte[kAnzahlParam];
-    std::atomic<int32_t> linie[16];
-    std::atomic<int32_t> version { 1 };
+    muster::Linie16 linie;
     muster::TonartPaarA tonart;
     muster::RahmenA rahmen;
     int64_t segVon = 0, segBis = 0;

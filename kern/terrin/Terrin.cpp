@@ -56,9 +56,9 @@ uint32_t notenHash(int64_t id, int i, int j, int64_t seed)
 }
 
 TerrinKern::TerrinKern()
+    : linie(kStartLinie)
 {
     for (int i = 0; i < kAnzahlParam; ++i) werte[i].store(kInfo[i].start);
-    for (int i = 0; i < 16; ++i) linie[i].store(kStartLinie[i]);
 }
 
 bool TerrinKern::istGanz(int i) { return i >= 16 || muster::ganzNachMaske(kGanz, i); }
@@ -114,44 +114,13 @@ void TerrinKern::ladePreset(int i)
     setzeLinie(p.linie);
 }
 
-void TerrinKern::setzeLinie(const int8_t* stufen)
-{
-    for (int i = 0; i < 16; ++i) {
-        const int v = stufen[i];
-        linie[i].store(v == kPause ? v : std::clamp(v, -24, 24), std::memory_order_relaxed);
-    }
-    version.fetch_add(1);
-}
+void TerrinKern::setzeLinie(const int8_t* stufen) { linie.setze(stufen); }
 
-void TerrinKern::holeLinie(int8_t* aus) const
-{
-    for (int i = 0; i < 16; ++i) aus[i] = int8_t(linie[i].load(std::memory_order_relaxed));
-}
+void TerrinKern::holeLinie(int8_t* aus) const { linie.hole(aus); }
 
-std::string TerrinKern::zustand() const
-{
-    muster::Schreiber s;
-    s.text("terrin1;");
-    for (int i = 0; i < 16; ++i) {
-        if (i > 0) s.text(",");
-        s.ganz(linie[i].load(std::memory_order_relaxed));
-    }
-    return s.fertig();
-}
+std::string TerrinKern::zustand() const { return linie.zustand("terrin1;"); }
 
-bool TerrinKern::setzeZustand(const std::string& text)
-{
-    if (text.compare(0, 8, "terrin1;") != 0) return false;
-    long long z[16];
-    if (!muster::liesGanze(std::string_view(text).substr(8), 16, z)) return false;
-    int8_t neu[16];
-    for (int i = 0; i < 16; ++i) {
-        if (z[i] < -99 || z[i] > 99) return false;
-        neu[i] = int8_t(z[i]);
-    }
-    setzeLinie(neu);
-    return true;
-}
+bool TerrinKern::setzeZustand(const std::string& text) { return linie.setzeZustand("terrin1;", text); }
 
 void TerrinKern::extra(const std::string& key, const std::string& wert)
 {
@@ -159,12 +128,7 @@ void TerrinKern::extra(const std::string& key, const std::string& wert)
         anfrage.store(1);
         return;
     }
-    if (key != "line") return;
-    long long z[16];
-    if (!muster::liesGanze(wert, 16, z)) return;
-    int8_t neu[16];
-    for (int i = 0; i < 16; ++i) neu[i] = int8_t(std::clamp<long long>(z[i], -99, 99));
-    setzeLinie(neu);
+    if (key == "line") linie.befehl(wert);
 }
 
 // ---- figures ----
@@ -243,7 +207,7 @@ void TerrinKern::holeMotiv(const Geste& f, Motiv& m) const
             return;
         }
     }
-    for (int i = 0; i < n; ++i) m.degrees[i] = int8_t(linie[i].load(std::memory_order_relaxed));
+    for (int i = 0; i < n; ++i) m.degrees[i] = int8_t(linie.stufe(i));
     m.count = n;
 }
 
@@ -315,7 +279,7 @@ void TerrinKern::grund(double b0, double b1)
         const int64_t s = rahmen.probe(t);
         if (s < spanVon || s >= spanBis) continue;
         const int i = int(modPos(k, n));
-        const int m = linie[i].load(std::memory_order_relaxed);
+        const int m = linie.stufe(i);
         if (m == kPause) continue;
         double faktor = 1.0;
         if (i != 0) {
@@ -462,10 +426,7 @@ std::string TerrinKern::anzeigeJson() const
     s.text(",\"vpt\":").fest(takt, 2);
     s.text(",\"man\":").ganz(man ? 1 : 0);
     s.text(",\"line\":[");
-    for (int i = 0; i < 16; ++i) {
-        if (i > 0) s.text(",");
-        s.ganz(linie[i].load(std::memory_order_relaxed));
-    }
+    linie.schreibe(s);
     const muster::TonartA& ton = tonart.aktuell();
     s.text("],\"sc\":[");
     for (int i = 0; i < std::clamp<int32_t>(ton.anzahl, 1, 128); ++i) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "FamilieA.h"
+#include "Linie.h"
 #include "MusterBasis.h"
 #include "QivTarn.h"
 
@@ -17,7 +18,7 @@ namespace terrin {
 
 inline constexpr int kAnzahlParam = 18;
 inline constexpr int kAnzahlRoh = 64;
-inline constexpr int8_t kPause = 99;
+inline constexpr int8_t kPause = muster::kLinienPause;
 inline constexpr int kRing = 64;
 
 enum Param {
@@ -100,7 +101,7 @@ public:
 
     void setzeLinie(const int8_t* stufen);
     void holeLinie(int8_t* aus) const;
-    uint32_t linienVersion() const { return uint32_t(version.load()); }
+    uint32_t linienVersion() const { return linie.version(); }
     std::string zustand() const;
     bool setzeZustand(const std::string& text);
     void extra(const std::string& key, const std::string& wert);
@@ -132,8 +133,7 @@ private:
     int wi(int i) const { return muster::rundeInt(w(i)); }
 
     std::atomic<float> werte[kAnzahlParam];
-    std::atomic<int32_t> linie[16];
-    std::atomic<int32_t> version { 1 };
+    muster::Linie16 linie;
     std::atomic<uint8_t> anfrage { 0 };
     muster::TonartPaarA tonart;
     muster::RahmenA rahmen;

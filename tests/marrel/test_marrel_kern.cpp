@@ -1,7 +1,7 @@
 // The Marrel device kernel as the factory builds it: fixed answers, its rate
 // threshold, the converted parameter rows, bare preset names, the key and bus
 // chord passed on, Follow, and an audio thread that allocates nothing once warm.
-#include "Allokzaehler.h"
+#include "KernPruefung.h"
 #include "dev_marrel.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +14,7 @@ namespace {
 
 std::unique_ptr<qivvst::K_marrel> neu()
 {
-    auto k = qivvst::macheKern_marrel();
-    return std::unique_ptr<qivvst::K_marrel>(dynamic_cast<qivvst::K_marrel*>(k.release()));
+    return kernpruef::alsGeraet<qivvst::K_marrel>(qivvst::macheKern_marrel());
 }
 
 std::vector<qivvst::Kern::MidiOut> block(qivvst::K_marrel& k, double ppq, int n, int max = 256)
@@ -32,12 +31,7 @@ TEST(MarrelKern, AntwortenZeilenUndRate)
 {
     auto k = neu();
     ASSERT_NE(k, nullptr);
-    EXPECT_TRUE(k->istInstrument());
-    EXPECT_TRUE(k->erzeugtMidi());
-    EXPECT_TRUE(k->hatFolge());
-    EXPECT_TRUE(k->verbrauchtMidi());
-    EXPECT_TRUE(k->mpe());
-    EXPECT_EQ(k->anzahlParam(), 27);
+    kernpruef::pruefeAntworten(*k, 27, true, true, true);
     for (int i = 0; i < 27; ++i) {
         const auto* p = k->param(i);
         EXPECT_STREQ(p->id, marrel::kPar[i].id);
@@ -51,10 +45,8 @@ TEST(MarrelKern, AntwortenZeilenUndRate)
     }
     EXPECT_STREQ(k->param(-3)->id, "meter");
     EXPECT_STREQ(k->param(27)->id, "rise_depth");
-    for (const auto& [host, eng] : std::vector<std::pair<double, double>> { { 1000, 48000 }, { 4000, 48000 }, { 6000, 6000 }, { 44100, 44100 } }) {
-        k->setzeAbtastrate(host);
-        EXPECT_EQ(k->eng().abtastrate(), eng) << host;
-    }
+    kernpruef::pruefeRaten(*k, { { 1000, 48000 }, { 4000, 48000 }, { 6000, 6000 }, { 44100, 44100 } },
+                           [&] { return k->eng().abtastrate(); });
     float l[4] = { 1, 1, 1, 1 }, r[4] = { 1, 1, 1, 1 };
     k->rechne(l, r, 0);
     EXPECT_EQ(l[0], 1.0f);
@@ -102,27 +94,10 @@ TEST(MarrelKern, PresetsFolgeUndBusAkkord)
 
 TEST(MarrelKern, AudioThreadAllokiertNichts)
 {
-    if (!qiv::allokzaehler::wirkt()) GTEST_SKIP() << "allocations are not counted in this build";
     auto k = neu();
-    k->setzeAbtastrate(48000);
-    k->vorbereiten(1024);
-    k->leeren();
-    std::vector<qivvst::Kern::MidiOut> aus(256);
-    const float cents[7] = { 0, 200, 300, 500, 700, 800, 1000 };
     const uint8_t akk[3] = { 60, 63, 67 };
-    int64_t t0 = 0;
-    const auto blk = [&](int b) {
-        k->setzeParam(b % 27, float(b % 5));
-        k->setzeTonart(57 + b % 5, cents, 7, 1200, 440 + b % 3);
-        k->setzeBusAkkord(akk, b % 4, 0);
-        k->setzeTransport4(b % 50 != 49, 120 + b % 2, double(t0) / 24000.0, 4);
-        k->midiEin(t0, 0x90, 60, 100);
-        k->holeMidiBlock(aus.data(), 256, t0, 512, false);
-        t0 += 512;
-    };
-    blk(0);
-    blk(1);
-    qiv::allokzaehler::Zaehlung z;
-    for (int b = 2; b < 400; ++b) blk(b);
-    EXPECT_EQ(z.anzahl(), 0u) << z.bericht();
+    kernpruef::Warmlauf w;
+    w.werte = 5;
+    w.vorTransport = [&akk](qivvst::Kern& kk, int b) { kk.setzeBusAkkord(akk, b % 4, 0); };
+    kernpruef::pruefeOhneAllokation(*k, w);
 }

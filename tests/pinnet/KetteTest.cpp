@@ -1,8 +1,7 @@
 // Pinnet inside the built tarn512 bundle: a chain Pinnet -> Nimsel restored
 // from its saved block sounds with the transport running, in MPE on channels
 // 2-16 or, with its output set to single, on channel 1 without bends.
-#include "KettenPruefstand.h"
-#include "QivProcessor.h"
+#include "GeneratorKette.h"
 
 #include <gtest/gtest.h>
 
@@ -12,20 +11,6 @@
 namespace {
 
 KPRUEF_UMGEBUNG("pinnet");
-
-qivhost::Ausgabe spiele(const pruef::Bytes& geraet)
-{
-    auto p = kpruef::ladeTarn512(48000.0);
-    if (p == nullptr) return {};
-    kpruef::setze(*p, pruef::block({ { "pinnet", geraet }, { "nimsel", {} } }, 0, { 0, 1 }, {}));
-    qivhost::Lauf lauf;
-    lauf.rate = 48000.0;
-    lauf.block = 512;
-    lauf.bloecke = 375; // 4 s
-    lauf.transport.spielt = true;
-    lauf.transport.tempo = 120;
-    return qivhost::spiele(*p, lauf);
-}
 
 } // namespace
 
@@ -43,19 +28,9 @@ TEST(PinnetKette, BeginntMitProgrammNullUndSpieltInNimsel)
             for (int i = 0; i < d.holeKern()->anzahlParam(); ++i)
                 if (std::strcmp(d.holeKern()->param(i)->id, "out") == 0) d.setzeRohWert(i, float(out), false);
         });
-        const qivhost::Ausgabe aus = spiele(bytes);
-        ASSERT_GT(aus.audio.getNumSamples(), 0);
-        EXPECT_TRUE(kpruef::endlich(aus.audio));
-        EXPECT_GT(aus.audio.getRMSLevel(0, 0, aus.audio.getNumSamples()), 1e-4f) << out;
-        std::set<int> kanaele;
-        int bends = 0, noten = 0;
-        for (const auto& m : aus.midi) {
-            if (m.msg.isNoteOn()) {
-                kanaele.insert(m.msg.getChannel());
-                ++noten;
-            }
-            bends += m.msg.isPitchWheel() ? 1 : 0;
-        }
+        const qivhost::Ausgabe aus = kpruef::spieleVorNimsel("pinnet", 375, bytes); // 4 s
+        EXPECT_TRUE(kpruef::klingt(aus)) << out;
+        const auto [kanaele, noten, bends] = kpruef::midiBild(aus);
         EXPECT_GT(noten, 10) << out;
         if (out == 0) {
             EXPECT_GT(bends, 0);

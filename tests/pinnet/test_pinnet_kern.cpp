@@ -1,7 +1,7 @@
 // The Pinnet device kernel as the factory builds it: fixed answers, its rate
 // threshold and block limit, MPE from its output choice, the loop written by
 // the adapter, presets, and an audio thread that allocates nothing once warm.
-#include "Allokzaehler.h"
+#include "KernPruefung.h"
 #include "dev_pinnet.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +13,7 @@ namespace {
 
 std::unique_ptr<qivvst::K_pinnet> neu()
 {
-    auto k = qivvst::macheKern_pinnet();
-    return std::unique_ptr<qivvst::K_pinnet>(dynamic_cast<qivvst::K_pinnet*>(k.release()));
+    return kernpruef::alsGeraet<qivvst::K_pinnet>(qivvst::macheKern_pinnet());
 }
 
 } // namespace
@@ -23,18 +22,12 @@ TEST(PinnetKern, AntwortenRateGrenzeUndMpe)
 {
     auto k = neu();
     ASSERT_NE(k, nullptr);
-    EXPECT_TRUE(k->istInstrument());
-    EXPECT_TRUE(k->erzeugtMidi());
-    EXPECT_TRUE(k->hatFolge());
-    EXPECT_FALSE(k->verbrauchtMidi());
-    EXPECT_EQ(k->anzahlParam(), 38);
+    kernpruef::pruefeAntworten(*k, 38, true, std::nullopt, false);
     EXPECT_TRUE(k->ganz(37));
     EXPECT_FALSE(k->ganz(6));
     EXPECT_FALSE(k->ganz(38));
-    for (const auto& [host, eng] : std::vector<std::pair<double, double>> { { 4000, 48000 }, { 6000, 48000 }, { 8000, 48000 }, { 9000, 9000 }, { 44100, 44100 } }) {
-        k->setzeAbtastrate(host);
-        EXPECT_EQ(k->eng().rate(), eng) << host;
-    }
+    kernpruef::pruefeRaten(*k, { { 4000, 48000 }, { 6000, 48000 }, { 8000, 48000 }, { 9000, 9000 }, { 44100, 44100 } },
+                           [&] { return k->eng().rate(); });
     EXPECT_TRUE(k->mpe());
     k->setzeParam(pinnet::pOut, 1);
     EXPECT_FALSE(k->mpe());
@@ -75,25 +68,8 @@ TEST(PinnetKern, AntwortenRateGrenzeUndMpe)
 
 TEST(PinnetKern, AudioThreadAllokiertNichts)
 {
-    if (!qiv::allokzaehler::wirkt()) GTEST_SKIP() << "allocations are not counted in this build";
     auto k = neu();
-    k->setzeAbtastrate(48000);
-    k->vorbereiten(1024);
-    k->leeren();
-    std::vector<qivvst::Kern::MidiOut> aus(256);
-    const float cents[7] = { 0, 200, 300, 500, 700, 800, 1000 };
-    int64_t t0 = 0;
-    const auto block = [&](int b) {
-        k->setzeParam(b % 38, float(b % 5));
-        k->setzeTonart(57 + b % 5, cents, 7, 1200, 440 + b % 3);
-        k->setzeTransport4(b % 50 != 49, 120 + b % 2, double(t0) / 24000.0, 4);
-        k->midiEin(t0, 0x90, 60, 100);
-        k->holeMidiBlock(aus.data(), 256, t0, 512, false);
-        t0 += 512;
-    };
-    block(0);
-    block(1);
-    qiv::allokzaehler::Zaehlung z;
-    for (int b = 2; b < 400; ++b) block(b);
-    EXPECT_EQ(z.anzahl(), 0u) << z.bericht();
+    kernpruef::Warmlauf w;
+    w.werte = 5;
+    kernpruef::pruefeOhneAllokation(*k, w);
 }

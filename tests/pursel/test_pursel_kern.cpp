@@ -1,7 +1,7 @@
 // The Pursel device kernel, as the device table's factory builds it: its
 // fixed answers, rate threshold, block limit, preset names and lines, and an
 // audio thread that allocates nothing once warm.
-#include "Allokzaehler.h"
+#include "KernPruefung.h"
 #include "dev_pursel.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +15,7 @@ namespace {
 
 std::unique_ptr<qivvst::K_pursel> neu()
 {
-    auto k = qivvst::macheKern_pursel();
-    return std::unique_ptr<qivvst::K_pursel>(dynamic_cast<qivvst::K_pursel*>(k.release()));
+    return kernpruef::alsGeraet<qivvst::K_pursel>(qivvst::macheKern_pursel());
 }
 
 std::vector<int> linie(const qivvst::K_pursel& k)
@@ -34,25 +33,15 @@ TEST(PurselKern, FesteAntwortenUndTafel)
     ASSERT_NE(k, nullptr);
     EXPECT_STREQ(qivvst::kGeraeteId_pursel, "pursel");
     EXPECT_STREQ(qivvst::kGeraeteName_pursel, "Pursel");
-    EXPECT_TRUE(k->istInstrument());
-    EXPECT_TRUE(k->erzeugtMidi());
-    EXPECT_TRUE(k->hatFolge());
-    EXPECT_TRUE(k->mpe());
-    EXPECT_FALSE(k->verbrauchtMidi());
+    kernpruef::pruefeAntworten(*k, 22, true, true, false);
     EXPECT_EQ(k->latenzKern(), 0);
-    EXPECT_EQ(k->anzahlParam(), 22);
     EXPECT_STREQ(k->param(21)->id, "seed");
     EXPECT_TRUE(k->ganz(0));
     EXPECT_FALSE(k->ganz(2));
     EXPECT_EQ(k->zustand(), "pursel1;0,1,2,4,2,1,0,-1,0,0,0,0,0,0,0,0");
 
-    struct Rate {
-        double host, engine;
-    } raten[] = { { 4000, 48000 }, { 1000, 48000 }, { 0, 48000 }, { 6000, 6000 }, { 44100, 44100 }, { 96000, 96000 } };
-    for (const Rate& r : raten) {
-        k->setzeAbtastrate(r.host);
-        EXPECT_EQ(k->eng().rate(), r.engine) << r.host;
-    }
+    kernpruef::pruefeRaten(*k, { { 4000, 48000 }, { 1000, 48000 }, { 0, 48000 }, { 6000, 6000 }, { 44100, 44100 }, { 96000, 96000 } },
+                           [&] { return k->eng().rate(); });
 
     float l[4] = { 1, 2, 3, 4 }, r[4] = { 5, 6, 7, 8 };
     k->rechne(l, r, 0);
@@ -115,8 +104,7 @@ TEST(PurselKern, BlockgrenzeDesAdapters)
     // The set-up controllers come first, then the notes.
     for (int i = 0; i < 36; ++i) EXPECT_EQ(aus[size_t(i)].status & 0xF0, 0xB0) << i;
     EXPECT_NE(aus[36].status & 0xF0, 0xB0);
-    int an = 0;
-    for (int i = 0; i < m; ++i) an += (aus[size_t(i)].status & 0xF0) == 0x90 ? 1 : 0;
+    const int an = kernpruef::notenAn(aus, m);
     EXPECT_EQ(k->eng().block().budget, 2048 - 36 - 32 - 4 * an);
     EXPECT_EQ(an, (2048 - 36 - 32) / 4);
     // Nothing for an empty block, and the offsets stay inside it.
@@ -132,25 +120,6 @@ TEST(PurselKern, BlockgrenzeDesAdapters)
 
 TEST(PurselKern, AudioThreadAllokiertNichts)
 {
-    if (!qiv::allokzaehler::wirkt()) GTEST_SKIP() << "allocations are not counted in this build";
     auto k = neu();
-    k->setzeAbtastrate(48000);
-    k->vorbereiten(1024);
-    k->leeren();
-    std::vector<qivvst::Kern::MidiOut> aus(256);
-    const float cents[7] = { 0, 200, 300, 500, 700, 800, 1000 };
-    int64_t t0 = 0;
-    const auto block = [&](int b) {
-        k->setzeParam(b % 22, float(b % 7));
-        k->setzeTonart(57 + b % 5, cents, 7, 1200, 440 + b % 3);
-        k->setzeTransport4(b % 50 != 49, 120 + b % 2, double(t0) / 24000.0, 4);
-        k->midiEin(t0, 0x90, 60, 100);
-        k->holeMidiBlock(aus.data(), 256, t0, 512, false);
-        t0 += 512;
-    };
-    block(0);
-    block(1);
-    qiv::allokzaehler::Zaehlung z;
-    for (int b = 2; b < 400; ++b) block(b);
-    EXPECT_EQ(z.anzahl(), 0u) << z.bericht();
+    kernpruef::pruefeOhneAllokation(*k);
 }

@@ -1,7 +1,6 @@
 // Raskel inside the built tarn512 bundle: the device from its table row and a
 // chain Raskel -> Nimsel playing with the transport running.
-#include "KettenPruefstand.h"
-#include "QivProcessor.h"
+#include "GeneratorKette.h"
 #include "dev_raskel.h"
 
 #include <gtest/gtest.h>
@@ -29,25 +28,9 @@ TEST(RaskelKette, GeraetAusDerTafel)
 TEST(RaskelKette, SpieltInNimsel)
 {
     kpruef::busSchreiben({}, false);
-    auto p = kpruef::ladeTarn512(48000.0);
-    ASSERT_NE(p, nullptr);
-    kpruef::setze(*p, pruef::block({ { "raskel", {} }, { "nimsel", {} } }, 0, { 0, 1 }, {}));
-    qivhost::Lauf lauf;
-    lauf.rate = 48000.0;
-    lauf.block = 512;
-    lauf.bloecke = 375; // 4 s
-    lauf.transport.spielt = true;
-    lauf.transport.tempo = 120;
-    const qivhost::Ausgabe aus = qivhost::spiele(*p, lauf);
-    ASSERT_TRUE(kpruef::endlich(aus.audio));
-    EXPECT_GT(aus.audio.getRMSLevel(0, 0, aus.audio.getNumSamples()), 1e-4f);
-    std::set<int> kanaele;
-    int noten = 0;
-    for (const qivhost::MidiAus& m : aus.midi)
-        if (m.msg.isNoteOn()) {
-            kanaele.insert(m.msg.getChannel());
-            ++noten;
-        }
+    const qivhost::Ausgabe aus = kpruef::spieleVorNimsel("raskel", 375); // 4 s
+    ASSERT_TRUE(kpruef::klingt(aus));
+    const auto [kanaele, noten, bends] = kpruef::midiBild(aus);
     EXPECT_GT(noten, 50);
     EXPECT_EQ(kanaele, (std::set<int>{2, 3, 4, 5, 6, 7}));
 }

@@ -1,7 +1,7 @@
 // The Terrin device kernel, as the device table's factory builds it: fixed
 // answers, rate threshold, played notes reaching the engine (also after a new
 // prepare), preset names and lines, and an audio thread that allocates nothing.
-#include "Allokzaehler.h"
+#include "KernPruefung.h"
 #include "dev_terrin.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +14,7 @@ namespace {
 
 std::unique_ptr<qivvst::K_terrin> neu()
 {
-    auto k = qivvst::macheKern_terrin();
-    return std::unique_ptr<qivvst::K_terrin>(dynamic_cast<qivvst::K_terrin*>(k.release()));
+    return kernpruef::alsGeraet<qivvst::K_terrin>(qivvst::macheKern_terrin());
 }
 
 std::vector<int> linie(const qivvst::K_terrin& k)
@@ -33,23 +32,13 @@ TEST(TerrinKern, FesteAntwortenUndTafel)
     ASSERT_NE(k, nullptr);
     EXPECT_STREQ(qivvst::kGeraeteId_terrin, "terrin");
     EXPECT_STREQ(qivvst::kGeraeteName_terrin, "Terrin");
-    EXPECT_TRUE(k->istInstrument());
-    EXPECT_TRUE(k->erzeugtMidi());
-    EXPECT_TRUE(k->hatFolge());
-    EXPECT_TRUE(k->mpe());
-    EXPECT_TRUE(k->verbrauchtMidi());
-    EXPECT_EQ(k->anzahlParam(), 18);
+    kernpruef::pruefeAntworten(*k, 18, true, true, true);
     EXPECT_STREQ(k->param(17)->id, "src");
     EXPECT_FALSE(k->ganz(3));
     EXPECT_TRUE(k->ganz(17));
     EXPECT_EQ(k->zustand(), "terrin1;0,2,4,2,0,0,0,0,0,0,0,0,0,0,0,0");
-    struct Rate {
-        double host, engine;
-    } raten[] = { { 4000, 48000 }, { 1000, 48000 }, { 0, 48000 }, { 6000, 6000 }, { 44100, 44100 } };
-    for (const Rate& r : raten) {
-        k->setzeAbtastrate(r.host);
-        EXPECT_EQ(k->eng().rate(), r.engine) << r.host;
-    }
+    kernpruef::pruefeRaten(*k, { { 4000, 48000 }, { 1000, 48000 }, { 0, 48000 }, { 6000, 6000 }, { 44100, 44100 } },
+                           [&] { return k->eng().rate(); });
     k->midiEin(10, 0x90, 64, 90);
     EXPECT_EQ(k->eng().eingangsZahl(), 1u);
     k->setzeParam(0, 3);
@@ -120,27 +109,12 @@ TEST(TerrinKern, NachZehnMinutenUndNeuemVorbereitenZaehlenGespielteNoten)
 
 TEST(TerrinKern, AudioThreadAllokiertNichts)
 {
-    if (!qiv::allokzaehler::wirkt()) GTEST_SKIP() << "allocations are not counted in this build";
     auto k = neu();
-    k->setzeAbtastrate(48000);
-    k->vorbereiten(1024);
-    k->leeren();
-    k->setzeParam(terrin::pSrc, 1);
-    std::vector<qivvst::Kern::MidiOut> aus(256);
-    const float cents[7] = { 0, 200, 300, 500, 700, 800, 1000 };
-    int64_t t0 = 0;
-    const auto block = [&](int b) {
-        k->setzeParam(b % 18, float(b % 7));
-        k->setzeTonart(57 + b % 5, cents, 7, 1200, 440 + b % 3);
-        k->setzeTransport4(b % 50 != 49, 120 + b % 2, double(t0) / 24000.0, 4);
-        k->midiEin(t0, 0x90, 60 + b % 12, 100);
-        if (b % 37 == 0) k->extra("terrin", "");
-        k->holeMidiBlock(aus.data(), 256, t0, 512, false);
-        t0 += 512;
+    kernpruef::Warmlauf w;
+    w.notenSpanne = 12;
+    w.bereit = [](qivvst::Kern& kk) { kk.setzeParam(terrin::pSrc, 1); };
+    w.nachNote = [](qivvst::Kern& kk, int b) {
+        if (b % 37 == 0) kk.extra("terrin", "");
     };
-    block(0);
-    block(1);
-    qiv::allokzaehler::Zaehlung z;
-    for (int b = 2; b < 400; ++b) block(b);
-    EXPECT_EQ(z.anzahl(), 0u) << z.bericht();
+    kernpruef::pruefeOhneAllokation(*k, w);
 }
