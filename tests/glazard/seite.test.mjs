@@ -69,8 +69,12 @@ test("dragging slot 1 onto slot 3 gives the order 2, 3, 1, 4", async () => {
   assert.ok(await seite.locator(".karte[data-slot='2'].ziel").count() === 1, "the target is outlined");
   await seite.mouse.up();
   assert.deepEqual(await typen(seite), [3, 8, 1, 9]);
-  const w = schreibende((await rufe()).slice(ab));
-  assert.ok(w.some((z) => z[0] === "qiv_griff"), "each change is a gesture");
+  // The harness records native calls as they arrive, a moment after the page made them.
+  const w = await bis(async () => {
+    const l = schreibende((await rufe()).slice(ab));
+    return l.some((z) => z[0] === "qiv_griff") ? l : null;
+  });
+  assert.ok(w, "each change is a gesture");
   // The device holds the new order.
   await seite.waitForTimeout(600);
   assert.deepEqual(await typen(seite), [3, 8, 1, 9]);
