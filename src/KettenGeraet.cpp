@@ -39,10 +39,13 @@ public:
     {
         if (kern() != nullptr) kern()->eingang(l, r, n);
     }
-    bool hatBegleitMidi() const override { return kern() != nullptr && kern()->hatBegleitMidi(); }
+    bool hatBegleitMidi() const override
+    {
+        return kern() != nullptr && (kern()->hatBegleitMidi() || proc.begleitungWartet());
+    }
     int holeBegleitMidi(Kern::MidiOut* aus, int max, int n) override
     {
-        return kern() != nullptr ? kern()->holeBegleitMidi(aus, max, n) : 0;
+        return proc.begleitungHolen(aus, max, n);
     }
 
     void modSetze(int index, double wert) override

@@ -479,6 +479,8 @@ void QivProcessor::prepareToPlay(double rate, int maxBlock)
         busOeffner->versuchen(); // maps the bus here, never on the audio thread
     }
     hostZaehler = 0;
+    begleitWarteZahl = 0;
+    begleitKernAb = 0;
     for (auto& kanal : oktaveBeiAn) kanal.fill(0);
     kanaele.fill(KanalZustand {});
 
@@ -501,7 +503,57 @@ void QivProcessor::reset()
     if (!direkt) {
         umsetzer.zuruecksetzen();
         hostZaehler = 0;
+        begleitKernAb = 0;
+        for (int i = 0; i < begleitWarteZahl; ++i) begleitKernZeit[size_t(i)] = 0;
     }
+}
+
+double QivProcessor::kernVorlaufSchlaege(double bpm) const
+{
+    if (direkt || kern == nullptr || kern->erzeugtMidi()) return 0.0;
+    const double host = double(umsetzer.kernUhr() - umsetzer.kernVerzug()) * hostRate / Umsetzer::kKernRate;
+    return (host - double(hostZaehler)) / hostRate * bpm / 60.0;
+}
+
+void QivProcessor::begleitungSammeln()
+{
+    // Fetched after every block, so that the kernel's count of frames since
+    // the previous fetch always starts where ours does.
+    const int64_t jetzt = kernUhrJetzt();
+    const int frei = kBegleitWarte - begleitWarteZahl;
+    const int neu = std::clamp(kern->holeBegleitMidi(begleitWarte.data() + begleitWarteZahl, frei,
+                                                     int(std::max<int64_t>(jetzt - begleitKernAb, 0))),
+                               0, frei);
+    for (int i = 0; i < neu; ++i) {
+        const auto& e = begleitWarte[size_t(begleitWarteZahl + i)];
+        begleitKernZeit[size_t(begleitWarteZahl + i)] = begleitKernAb + e.versatz;
+    }
+    begleitWarteZahl += neu;
+    begleitKernAb = jetzt;
+}
+
+int QivProcessor::begleitungHolen(Kern::MidiOut* aus, int max, int n)
+{
+    if (kern == nullptr) return 0;
+    const int64_t ende = hostZaehler, anfang = hostZaehler - std::max(n, 0);
+    const int64_t v = direkt ? 0 : umsetzer.kernVerzug();
+    int k = 0, bleibt = 0;
+    for (int i = 0; i < begleitWarteZahl; ++i) {
+        const int64_t e = begleitKernZeit[size_t(i)];
+        const int64_t h = direkt ? e
+                                 : int64_t(std::ceil(double(e - v) * hostRate / Umsetzer::kKernRate - 1e-6));
+        if (h >= ende || k >= max) {
+            begleitWarte[size_t(bleibt)] = begleitWarte[size_t(i)];
+            begleitKernZeit[size_t(bleibt)] = e;
+            ++bleibt;
+            continue;
+        }
+        aus[k] = begleitWarte[size_t(i)];
+        aus[k].versatz = int32_t(std::clamp<int64_t>(h - anfang, 0, std::max(n - 1, 0)));
+        ++k;
+    }
+    begleitWarteZahl = bleibt;
+    return k;
 }
 
 void QivProcessor::processBlock(juce::AudioBuffer<float>& puffer, juce::MidiBuffer& midi)
@@ -617,7 +669,7 @@ void QivProcessor::transportUebergabe()
     const double q = pos->getPpqPosition().orFallback(0.0);
     const auto sig = pos->getTimeSignature().orFallback(juce::AudioPlayHead::TimeSignature {});
     const bool laeuft = pos->getIsPlaying();
-    kern->setzeTransport4(laeuft, t, q, double(sig.numerator) * 4.0 / double(juce::jmax(sig.denominator, 1)));
+    kern->setzeTransport4(laeuft, t, laeuft ? q + kernVorlaufSchlaege(t) : q, double(sig.numerator) * 4.0 / double(juce::jmax(sig.denominator, 1)));
     if (const auto schleife = pos->getLoopPoints())
         kern->setzeSchleife(pos->getIsLooping(), schleife->ppqStart, schleife->ppqEnd);
     else
@@ -908,6 +960,7 @@ void QivProcessor::effekt(juce::AudioBuffer<float>& puffer, juce::MidiBuffer& mi
 void QivProcessor::gemeinsamesEnde(juce::AudioBuffer<float>& puffer, juce::MidiBuffer& midi, int n)
 {
     hostZaehler += n;
+    begleitungSammeln();
     midi.clear();
     const float* l = puffer.getReadPointer(0);
     const float* r = puffer.getReadPointer(1);

@@ -106,6 +106,11 @@ public:
     // The device follows a live Maestrel channel in this block.
     bool busFolgt() const { return folger != nullptr && folger->lebendig(); }
     int busAkkordAnzahl() const { return folger != nullptr ? folger->akkordAnzahl() : 0; }
+    // The notes the kernel played along with its sound in the block just
+    // processed, each at the host time of its kernel frame; those the kernel
+    // rendered ahead of the block wait for the block they fall in.
+    int begleitungHolen(Kern::MidiOut* aus, int max, int n);
+    bool begleitungWartet() const { return begleitWarteZahl > 0; }
     // Host samples the converters add (0 in direct mode and for MIDI devices).
     int umsetzerLatenz() const { return wandlerLatenz.load(); }
 
@@ -207,6 +212,16 @@ private:
     // The editor reads the rings while the audio thread writes them.
     std::unique_ptr<std::atomic<float>[]> ringAus, ringEin;
     std::atomic<int> ringIndex { 0 };
+
+    static constexpr int kBegleitWarte = 2048;
+    std::array<Kern::MidiOut, kBegleitWarte> begleitWarte {};
+    std::array<int64_t, kBegleitWarte> begleitKernZeit {};
+    int begleitWarteZahl = 0;
+    int64_t begleitKernAb = 0; // kernel frames rendered at the previous fetch
+    void begleitungSammeln();
+    int64_t kernUhrJetzt() const { return direkt ? hostZaehler : umsetzer.kernUhr(); }
+    // The transport position at the kernel's next frame: the converter renders ahead.
+    double kernVorlaufSchlaege(double bpm) const;
 
     double hostRate = 48000.0;
     int groessterBlock = 512;

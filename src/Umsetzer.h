@@ -64,6 +64,11 @@ public:
     void zuruecksetzen();
 
     int latenz() const { return latenzHost; }               // host samples
+    // Kernel frames rendered since the last reset, and how far the kernel's
+    // frame for a host time lies after it (an event at host time h plays at
+    // kernel frame zeit48(h) + kernVerzug()).
+    int64_t kernUhr() const { return istInstrument ? uhrInstrument : uhrEffekt; }
+    int64_t kernVerzug() const { return istInstrument ? verzug : -static_cast<int64_t>(ein.halb); }
     int64_t ereignisVerzug() const { return verzug; }        // 48 kHz samples (instrument)
     const Resampler& eingangsWandler() const { return ein; }
     const Resampler& ausgangsWandler() const { return aus; }

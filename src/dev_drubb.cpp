@@ -108,8 +108,6 @@ void K_drubb::vorbereiten(int m)
     engine->vorbereiten(m);
     D = m < 513 ? 512 : m;
     start = 0;
-    hostAnfang = 0;
-    hostVerloren = false;
     ausZahl = 0;
     gerendert = 0;
     ringLies.store(ringSchreib.load(std::memory_order_acquire), std::memory_order_release);
@@ -181,7 +179,6 @@ void K_drubb::rechne(float* L, float* R, int n)
     if (gerendert > 8191) {
         ausZahl = 0;
         gerendert = 0;
-        hostVerloren = true;
     }
     if (allesAusWunsch.exchange(false)) {
         engine->allesAus();
@@ -266,38 +263,23 @@ void K_drubb::rechne(float* L, float* R, int n)
     gerendert += n;
 }
 
-int K_drubb::holeBegleitMidi(MidiOut* aus, int max, int hostN)
+int K_drubb::holeBegleitMidi(MidiOut* aus, int max, int)
 {
-    // Each note at the host time of its engine sample: the rate converter
-    // renders ahead in pieces of its own, so a note may belong to a later
-    // host block and waits for it; a plain share of the block would shift
-    // notes by the pieces' varying lengths.
-    const double r = hostRate.load(std::memory_order_relaxed);
-    const int64_t kernAnfang = start - gerendert;
-    if (hostVerloren) {
-        // Blocks went by without a call: the host time from the engine's.
-        hostVerloren = false;
-        hostAnfang = int64_t(std::llround(double(kernAnfang) * r / 48000.0));
-    }
-    const int64_t ende = hostAnfang + std::max(hostN, 0);
+    // Each note at its engine frame counted from the previous call; the device
+    // puts it at that frame's host time.
     const int grenze = std::max(max, 0);
     int k = 0, bleibt = 0;
     for (int i = 0; i < ausZahl; ++i) {
-        const int64_t e = kernAnfang + ausListe[i].versatz;
-        const int64_t h = r == 48000.0 ? e : int64_t(std::ceil(double(e) * r / 48000.0 - 1e-6));
-        if (h >= ende || k >= grenze) {
-            MidiOut m = ausListe[i];
-            m.versatz = int32_t(e - start); // against the next call's span
-            ausListe[bleibt++] = m;
+        if (k < grenze) {
+            aus[k++] = ausListe[i];
             continue;
         }
-        aus[k] = ausListe[i];
-        aus[k].versatz = int32_t(std::clamp<int64_t>(h - hostAnfang, 0, std::max(hostN - 1, 0)));
-        ++k;
+        MidiOut m = ausListe[i];
+        m.versatz -= int32_t(gerendert); // against the next call's span
+        ausListe[bleibt++] = m;
     }
     ausZahl = bleibt;
     gerendert = 0;
-    hostAnfang = ende;
     return k;
 }
 

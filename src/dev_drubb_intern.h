@@ -72,10 +72,6 @@ public:
         offline.store(b);
         rahmen.offline.store(b, std::memory_order_relaxed);
     }
-    void setzeAbtastrate(double r) override
-    {
-        if (r > 0) hostRate.store(r);
-    }
     // Called on the audio thread: the key goes to the logic thread, which
     // builds and queues the words.
     void setzeFolge(bool, int, int) override;
@@ -205,9 +201,6 @@ private:
     MidiOut ausListe[kAusMax];
     int ausZahl = 0;
     int64_t gerendert = 0;
-    int64_t hostAnfang = 0; // host samples handed out before the next call
-    bool hostVerloren = false; // calls were missed: hostAnfang is stale
-    std::atomic<double> hostRate{48000.0};
     bool klingt[128] = {};
 
     bool spielt = false;

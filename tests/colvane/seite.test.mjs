@@ -228,7 +228,7 @@ test("the riff plays its steps and switching it off releases all voices", async 
   await seite.click("#riff");
   await seite.waitForTimeout(1200);
   await seite.click("#riff");
-  await seite.waitForTimeout(100);
+  await bis(async () => schreibende((await rufe()).slice(ab)).some((c) => c[1] === "all_off"));
   const w = schreibende((await rufe()).slice(ab)).map((c) => c[1] + " " + c[2]);
   const an = w.filter((t) => t.startsWith("note_on"));
   assert.deepEqual(an.slice(0, 4), ["note_on 36 0.30", "note_on 36 0.32", "note_on 36 0.96", "note_on 39 0.94"]);

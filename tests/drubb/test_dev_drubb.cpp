@@ -162,15 +162,14 @@ TEST(DrubbGeraet, ScriptNotesLeaveAtTheirTime)
     }
 }
 
-TEST(DrubbGeraet, FigureMidiOrderAndHostScaling)
+TEST(DrubbGeraet, FigureMidiOrderAndEngineFrames)
 {
     auto k = neu();
-    k->setzeAbtastrate(44100.0);
     k->vorbereiten(512);
     k->setzeParam(277, 1);
     EXPECT_TRUE(k->hatBegleitMidi());
     // Due at 240: two note-ons of one pitch, then a release; each at its
-    // engine sample's host time (44.1 kHz).
+    // engine frame (the device maps frames to host time).
     ASSERT_TRUE(k->ringLeg(240, an(50, 0)));
     ASSERT_TRUE(k->ringLeg(240, an(50, 90)));
     ASSERT_TRUE(k->ringLeg(300, aus(50)));
@@ -178,15 +177,15 @@ TEST(DrubbGeraet, FigureMidiOrderAndHostScaling)
     std::vector<float> L(480), R(480);
     k->rechne(L.data(), R.data(), 480);
     qivvst::Kern::MidiOut o[8];
-    ASSERT_EQ(k->holeBegleitMidi(o, 8, 441), 4);
-    const int32_t soll[4][4] = {{144, 50, 1, 221}, {128, 50, 0, 221}, {144, 50, 90, 221}, {128, 50, 0, 276}};
+    ASSERT_EQ(k->holeBegleitMidi(o, 8, 480), 4);
+    const int32_t soll[4][4] = {{144, 50, 1, 240}, {128, 50, 0, 240}, {144, 50, 90, 240}, {128, 50, 0, 300}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(o[i].status, soll[i][0]) << i;
         EXPECT_EQ(o[i].daten1, soll[i][1]) << i;
         EXPECT_EQ(o[i].daten2, soll[i][2]) << i;
         EXPECT_EQ(o[i].versatz, soll[i][3]) << i;
     }
-    EXPECT_EQ(k->holeBegleitMidi(o, 8, 441), 0);
+    EXPECT_EQ(k->holeBegleitMidi(o, 8, 480), 0);
 }
 
 // With the figure off the chain's notes play the synthesiser; with it on

@@ -44,7 +44,7 @@ export async function starteHarness(argumente = [], heim = null) {
     basis, token, home,
     adresse: (pfad, abfrage = "") => basis + pfad.replace(/^\//, "") + "?token=" + token + (abfrage ? "&" + abfrage : ""),
     steuere,
-    zustand: async () => JSON.parse(await steuere("zustand")),
+    zustand: async () => { await angekommen(); return JSON.parse(await steuere("zustand")); },
     // The harness's exit status: 0 after a clean shutdown (a sanitizer report makes it fail).
     async ende() {
       const code = kind.exitCode !== null ? kind.exitCode
@@ -63,8 +63,29 @@ export function chromiumPfad() {
   return execFileSync("sh", ["-c", "command -v chromium"]).toString().trim();
 }
 
+const browser = new Set();
+
 export async function starteBrowser() {
-  return chromium.launch({ executablePath: chromiumPfad(), headless: true });
+  const b = await chromium.launch({ executablePath: chromiumPfad(), headless: true });
+  browser.add(b);
+  b.on("disconnected", () => browser.delete(b));
+  return b;
+}
+
+// Waits until every native call the open pages made so far has reached the
+// harness's record: the page sends them one after the other over fetch, and a
+// busy machine delivers them late.
+async function angekommen(ms = 10000) {
+  const seiten = [...browser].flatMap((b) => b.contexts().flatMap((c) => c.pages()));
+  for (const s of seiten) {
+    try {
+      const [n] = await s.evaluate(() => (window.__harnessRufe ? window.__harnessRufe() : [0, 0]));
+      for (const ende = Date.now() + ms; Date.now() < ende;) {
+        if ((await s.evaluate(() => (window.__harnessRufe ? window.__harnessRufe()[1] : 0))) >= n) break;
+        await schlafe(10);
+      }
+    } catch { /* a page closing or navigating has nothing to wait for */ }
+  }
 }
 
 export const schlafe = (ms) => new Promise((r) => setTimeout(r, ms));

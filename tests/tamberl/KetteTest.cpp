@@ -296,12 +296,10 @@ TEST(TamberlKette, RestoredChainPlaysTheExamplePattern)
         EXPECT_GT(audio.getRMSLevel(1, 0, audio.getNumSamples()), 1e-3f) << rate;
 
         const double proBeat = rate / 2.0, proKernFrame = rate / 48000.0;
-        // At 48 kHz the kernel's frames are the host's. At another rate the
-        // converter renders the kernel ahead of the host block in pieces of
-        // 32 kernel frames and the notes fetched after a block are spread over
-        // it, so they arrive early by up to two pieces.
-        const bool gleich = rate == 48000.0;
-        const double frueh = gleich ? 1.0 : 64.0, spaet = 1.0, abstand = gleich ? 1.0 : 64.0;
+        // At any rate each note is at the host time of its beat: the converter
+        // renders the kernel ahead of the host block, and the notes rendered
+        // ahead wait for their block.
+        const double frueh = 1.0, spaet = 1.0, abstand = 1.0;
         const double letzter = double(bloecke * 512) / proBeat;
         std::vector<Schlag> erwartet = beispielSchlaege(letzter - 0.01);
         std::vector<Note> an;
@@ -328,7 +326,7 @@ TEST(TamberlKette, RestoredChainPlaysTheExamplePattern)
                 }
             EXPECT_TRUE(gefunden) << rate << " track " << s.track << " beat " << s.beat;
         }
-        EXPECT_LE(groesste - kleinste, gleich ? 1.0 : frueh) << rate << ": " << kleinste << ".." << groesste;
+        EXPECT_LE(groesste - kleinste, 1.0 + 1e-6) << rate << ": " << kleinste << ".." << groesste;
         // Each note ends 1919 kernel frames after it began, or where the next
         // hit of its track begins when that comes first.
         for (size_t i = 0; i < an.size(); ++i) {

@@ -131,12 +131,16 @@ std::string Server::startSkript()
     const auto start =
         aufNachricht([this] { return web != nullptr ? web->startSkript() : juce::String(); }).value_or(juce::String());
     const std::string shim = R"JS((function(){
-var ab=0,kette=Promise.resolve();
+var ab=0,kette=Promise.resolve(),gelegt=0,fertig=0;
 function erfuelle(a){if(window.__JUCE__&&a)window.__JUCE__.backend.emitByBackend("__juce__complete",a);}
+// Calls made and calls the harness has recorded: a test reads the record only
+// once every call made before it has arrived.
+window.__harnessRufe=function(){return [gelegt,fertig];};
 // One call after the other, as the web view delivers its messages in order.
 window.webkit={messageHandlers:{__JUCE__backend:{postMessage:function(text){
+gelegt++;
 kette=kette.then(function(){return fetch("/__harness/ruf",{method:"POST",body:text,credentials:"same-origin"})
-.then(function(r){return r.ok?r.json():null;}).then(erfuelle,function(){});});}}}};
+.then(function(r){return r.ok?r.json():null;}).then(erfuelle,function(){}).then(function(){fertig++;});});}}}};
 function hole(){fetch("/__harness/skripte?ab="+ab,{credentials:"same-origin"}).then(function(r){return r.json();})
 .then(function(a){ab=a.ab;for(var i=0;i<a.s.length;i++){try{(0,eval)(a.s[i]);}catch(e){console.error(e);}}},function(){})
 .then(function(){setTimeout(hole,50);});}
