@@ -30,11 +30,11 @@ TEST(SibboKette, GeraetBeginntMitProgrammNull)
 TEST(SibboKette, SpieltInNimselAusDemGespeichertenBlock)
 {
     kpruef::busSchreiben({}, false);
-    const int bloecke = 750; // 8 s: 16 cycles of its first program
+    const int bloecke = 750; // 8 s: eight cycles of eight steps
     const qivhost::Ausgabe aus = kpruef::spieleVorNimsel("sibbo", bloecke);
     ASSERT_TRUE(kpruef::klingt(aus));
     const std::vector<kpruef::Note> kette = kpruef::notenDerKette(aus);
     const std::vector<kpruef::Note> allein = kpruef::kernAllein(qivvst::macheKern_sibbo(), bloecke, 256);
-    ASSERT_GT(allein.size(), 100u);
+    ASSERT_EQ(allein.size(), 64u);
     EXPECT_EQ(kette, allein);
 }
