@@ -238,6 +238,40 @@ TEST(SibboEngine, MotivAusGespieltenNoten)
     EXPECT_EQ(std::vector<int>(m.v, m.v + 6), (std::vector<int> { 0, 1, 2, 3, 4, 99 }));
 }
 
+// A jump or a loop wrap back into cycle 1 reads the played notes again: the
+// note played during its first pass now counts.
+TEST(SibboEngine, SprungUndSchleifeLesenGespielteNotenNeu)
+{
+    for (bool schleife : { false, true }) {
+        SibboKern e;
+        ohneVariation(e, { 0, 0, 0, 0, 0, 0, 0, 0 }, 8, false);
+        e.setzeParam(sibbo::pSrc, 1);
+        if (schleife) e.setzeSchleife(true, 2.0, 4.0);
+        std::vector<muster::Ereignis> aus(2048);
+        std::vector<Ev> an;
+        double beat = 0.0;
+        for (int64_t t = 0; t < 48000 * 3; t += 256) {
+            if (t == 60416 && !schleife) beat = 2.0; // back to the start of cycle 1
+            e.setzeTransport(true, 120, beat, 4);
+            if (t == 60160) e.midiEin(60000, 0x90, 67, 100);
+            const int k = e.holeMidiBlock(aus.data(), 2048, t, 256);
+            for (int i = 0; i < k; ++i)
+                if ((aus[size_t(i)].status & 0xF0) == 0x90)
+                    an.push_back(Ev { t + aus[size_t(i)].versatz, aus[size_t(i)].status, aus[size_t(i)].daten1, 0 });
+            beat += 256.0 / 24000.0;
+            if (schleife && beat >= 4.0) beat -= 2.0;
+        }
+        const int64_t wieder = schleife ? 96000 : 60416;
+        int vorher = -1, danach = -1;
+        for (const Ev& x : an) {
+            if (x.zeit == 48000) vorher = x.d1;
+            if (x.zeit == wieder) danach = x.d1;
+        }
+        EXPECT_EQ(vorher, 60) << schleife;
+        EXPECT_EQ(danach, 72) << schleife;
+    }
+}
+
 TEST(SibboEngine, TromselnUndToeneAlsNoten)
 {
     struct Fall {
