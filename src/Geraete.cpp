@@ -36,6 +36,7 @@
 #include "dev_snarel.h"
 #include "dev_sorvel.h"
 #include "dev_terrin.h"
+#include "dev_sibbo.h"
 #include "dev_colvane.h"
 #include "dev_scrivel.h"
 #include "dev_wexen.h"
@@ -121,6 +122,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_marrel>(kGeraeteId_marrel, kGeraeteName_marrel, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_pursel>(kGeraeteId_pursel, kGeraeteName_pursel, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_terrin>(kGeraeteId_terrin, kGeraeteName_terrin, ModulArt::midi));
+    t.push_back(kernZeile<&macheKern_sibbo>(kGeraeteId_sibbo, kGeraeteName_sibbo, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_knottel>(kGeraeteId_knottel, kGeraeteName_knottel, ModulArt::midi));
     return t;
 }

@@ -94,10 +94,10 @@ void RahmenA::ankern(int64_t t0)
 
 void RahmenA::freigeben(int64_t grenze, int64_t frueh)
 {
-    for (int k = 0; k < kSlots; ++k) {
+    for (int k = 0; k < kSlots + kDrumSlots; ++k) {
         SlotA& s = slots[k];
         if (!s.aktiv || s.ende >= grenze) continue;
-        push(std::max(s.ende, frueh), 0, 0x80 + k, s.hoehe, 0);
+        push(std::max(s.ende, frueh), 0, 0x80 + slotKanal(k), s.hoehe, 0);
         s.aktiv = false;
     }
 }

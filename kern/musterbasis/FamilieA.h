@@ -1,6 +1,6 @@
 // Family A of the pattern generators: atomic parameters rounded on write, two
-// key records behind an index flip, 16 voice slots on channels 1-16, a queue of
-// 2048 events and the common block frame (timing anchor, jump detection, loop
+// key records behind an index flip, 16 voice slots on channels 1-16 (and five
+// more on channel 1 for a drum kit), a queue of 2048 events and the common block frame (timing anchor, jump detection, loop
 // wrap, release of ending notes, ordering and output).
 #pragma once
 
@@ -95,7 +95,12 @@ public:
     double ankerTempo = 120.0;
     double samplesProSchlag = 24000.0;
     bool warSpielend = false, verankert = false, mpeGesendet = false;
-    SlotA slots[kSlots];
+    // Set by an engine that sends no MPE set-up while it plays drums only.
+    bool ohneMpe = false;
+    // Places of the queue kept free of new notes for the frame's own releases.
+    int32_t budgetRand = 32;
+    // Slots 0-15 sound on channels 1-16, the drum slots after them on channel 1.
+    SlotA slots[kSlots + kDrumSlots];
     // The queue of this block.
     EreignisA queue[kQueue];
     int32_t anzahl = 0;
@@ -120,9 +125,9 @@ public:
     // Releases every sounding slot at t, in channel order.
     void toeten(int64_t t)
     {
-        for (int k = 0; k < kSlots; ++k) {
+        for (int k = 0; k < kSlots + kDrumSlots; ++k) {
             if (!slots[k].aktiv) continue;
-            push(t, 0, 0x80 + k, slots[k].hoehe, 0);
+            push(t, 0, 0x80 + slotKanal(k), slots[k].hoehe, 0);
             slots[k].aktiv = false;
         }
     }
@@ -132,6 +137,7 @@ public:
         for (const auto& s : slots) n += s.aktiv ? 1 : 0;
         return n;
     }
+    static int slotKanal(int k) { return k < kSlots ? k : 0; }
     // Beat position of a sample on the anchor's clock.
     double schlag(int64_t s) const { return ankerPos + double(s - ankerProbe) / samplesProSchlag; }
     // Sample of a beat position, to the nearest sample.
@@ -155,11 +161,11 @@ int RahmenA::block(G& g, Ereignis* aus, int max, int64_t t0, int n)
     seq = 0;
     if (n < 1 || max < 1) return 0;
     if (transport.schlaegeProTakt < 1.0) transport.schlaegeProTakt = 4.0;
-    if (!mpeGesendet) {
+    if (!mpeGesendet && !ohneMpe) {
         mpeGesendet = true;
         mpeEinrichten(t0);
     }
-    budget = std::min(max, kQueue) - anzahl - 32;
+    budget = std::min(max, kQueue) - anzahl - budgetRand;
     samplesProSchlag = transport.rate * 60.0 / transport.tempo;
     const int64_t t1 = t0 + n;
     if (!transport.spielt) {

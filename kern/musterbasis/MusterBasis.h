@@ -25,6 +25,7 @@ struct Ereignis {
 
 inline constexpr int kQueue = 2048;
 inline constexpr int kSlots = 16;
+inline constexpr int kDrumSlots = 5;
 
 // Half away from zero: 2.5 gives 3, -2.5 gives -3.
 inline double runde(double v) { return std::round(v); }
