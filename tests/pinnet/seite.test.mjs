@@ -64,6 +64,10 @@ test("the page opens and idles for 2 s without writing; bus and Clear cuts follo
   assert.ok(r.filter((x) => x[0] === "qiv_poll").length > 15);
   assert.deepEqual(schreibende(r), []);
   assert.equal(await seite.title(), "Pinnet");
+  // The preset names the device reports are those of the data file.
+  const namen = await seite.evaluate(() => [window.PinnetSeite.zustand.presets, window.QIV_PINNET_DATEN.namen]);
+  assert.equal(namen[0].length, 72);
+  assert.deepEqual(namen[0], namen[1]);
   const bus = await seite.evaluate(() => window.PinnetSeite.zustand.bus);
   assert.equal(await sichtbar(seite, "bus"), bus >= 0);
   assert.equal(await sichtbar(seite, "schnitteWeg"), false, "no cut, no Clear cuts");
@@ -119,6 +123,19 @@ test("double clicks: far from a pulse nothing, on a drawn pulse of lane 2 one cu
   assert.deepEqual(r.filter((x) => x[0] === "qiv_extra"), [["qiv_extra", "cut", "2," + ziel.i]]);
   assert.deepEqual(r.filter((x) => x[0] !== "qiv_extra"), [], "a double click moves no focus");
   await bis(() => sichtbar(seite, "schnitteWeg"), 3000);
+  // The cut pulse is silent now; a second double click on it brings it back
+  // (apart from the first, or the browser counts a triple click).
+  await seite.waitForTimeout(700);
+  ab = (await rufe()).length;
+  await seite.mouse.dblclick(...px(ziel.x + 1, 150));
+  assert.deepEqual(await geschrieben(ab), [["qiv_extra", "cut", "2," + ziel.i]]);
+  await bis(async () => !(await sichtbar(seite, "schnitteWeg")), 3000);
+  assert.equal(await sichtbar(seite, "schnitteWeg"), false, "all masks 0 again");
+  await seite.waitForTimeout(700);
+  ab = (await rufe()).length;
+  await seite.mouse.dblclick(...px(ziel.x + 1, 150));
+  await geschrieben(ab);
+  await bis(() => sichtbar(seite, "schnitteWeg"), 3000);
   ab = (await rufe()).length;
   await seite.locator("#schnitteWeg").click();
   assert.deepEqual(await geschrieben(ab), [["qiv_extra", "cut_clear", ""]]);
@@ -162,6 +179,7 @@ test("daten.js is what the generator writes, and the page runs in a plain browse
   await seite.waitForTimeout(600);
   assert.equal(await fehlerListe(seite), "[]");
   assert.equal(await seite.evaluate(() => window.QIV_PINNET_DATEN.namen.length), 72);
+  assert.equal(await sichtbar(seite, "bus"), false, "no bus reported, no bus buttons");
   assert.deepEqual(fehler, []);
   await seite.close();
 });

@@ -7,9 +7,10 @@ rows use the meter their name counts, Morph rows set meter B and morph, Rise
 rows the rise mode, bars and depth, Against rows the inversion, Odd rows the
 jitter edge and its seed.
 
-    marrel_daten.py            rewrite kern/marrel/MarrelPresets.inc
-    marrel_daten.py --pruefe   exit 1 when it is out of date
+    marrel_daten.py            rewrite kern/marrel/MarrelPresets.inc and web/marrel/daten.js
+    marrel_daten.py --pruefe   exit 1 when either is out of date
 """
+import json
 import os
 import sys
 
@@ -21,6 +22,7 @@ from cpp_text import cfloat, cstr  # noqa: E402
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.normpath(os.path.join(HIER, "..", ".."))
 INC = os.path.join(WURZEL, "kern", "marrel", "MarrelPresets.inc")
+JS = os.path.join(WURZEL, "web", "marrel", "daten.js")
 
 # id: (min, max, default)
 PARAMS = [
@@ -171,9 +173,20 @@ def cpp():
     return "\n".join(z_) + "\n"
 
 
+def js_zahl(v):
+    return int(v) if float(v).is_integer() else v
+
+
+def daten_js_text():
+    d = {"namen": [n for n, _, _ in PRESETS], "kategorien": [k for _, k, _ in PRESETS],
+         "werte": [[js_zahl(v) for v in werte(paare)] for _, _, paare in PRESETS]}
+    return ("// Written by tools/marrel/marrel_daten.py; edit the generator, not this file.\n"
+            "window.QIV_MARREL_DATEN = " + json.dumps(d, ensure_ascii=False, separators=(",", ":")) + ";\n")
+
+
 def main():
     pruefe_zeilen()
-    return schreibe_oder_pruefe([(INC, cpp())], "tools/marrel/marrel_daten.py")
+    return schreibe_oder_pruefe([(INC, cpp()), (JS, daten_js_text())], "tools/marrel/marrel_daten.py")
 
 
 if __name__ == "__main__":

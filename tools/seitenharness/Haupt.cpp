@@ -53,6 +53,9 @@
 #if QIV_HARNESS_PINNET
 #include "dev_pinnet.h"
 #endif
+#if QIV_HARNESS_MARREL
+#include "dev_marrel.h"
+#endif
 #if QIV_HARNESS_RASKEL
 #include "dev_raskel.h"
 #endif
@@ -215,6 +218,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_PINNET
     { qivvst::kGeraeteId_pinnet, qivvst::kGeraeteName_pinnet, &qivvst::macheKern_pinnet, false },
+#endif
+#if QIV_HARNESS_MARREL
+    { qivvst::kGeraeteId_marrel, qivvst::kGeraeteName_marrel, &qivvst::macheKern_marrel, false },
 #endif
 #if QIV_HARNESS_RASKEL
     { qivvst::kGeraeteId_raskel, qivvst::kGeraeteName_raskel, &qivvst::macheKern_raskel, false },

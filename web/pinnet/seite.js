@@ -129,9 +129,10 @@ function flaeche() {
     const k = Math.min(4, Math.max(0, Math.floor(p.y / BAHN))), L = A.bq * 2 ** k, W = fenster(A);
     const t = W.start + ((p.x - X0) / PB) * W.laenge, n = 64 >> k;
     let best = -1, abst = Infinity;
-    // Only drawn pulses can be cut: those that sound.
+    // Silent pulses count too, so a second double click brings a cut pulse back;
+    // pulses before the row's start are no pulses of the row.
     for (let i = 0; i < n; i++) {
-      if (!(A.v[k] && A.v[k][i] > 0)) continue;
+      if (A.ko[k] + i < 0) continue;
       const d = Math.abs((A.ko[k] + i) * L - t);
       if (d < abst) { abst = d; best = i; }
     }
