@@ -452,8 +452,9 @@ TEST(TwangelAusgabe, AbnehmerKanaeleUndBends)
     }
     EXPECT_EQ(zweite, (std::set<int> { 4, 5, 6 })); // MIDI channels 5-7
 
-    const auto bends = [](float snap) {
+    const auto bends = [](float snap, double a4 = 440) {
         Lauf b;
+        b.e.setzeTonart(60, nullptr, 0, 1200, a4);
         b.e.setzeParam(twangel::pSnap, snap);
         b.e.setzeParam(twangel::pThin, 0);
         b.e.setzeParam(twangel::pFloor, 0);
@@ -465,6 +466,10 @@ TEST(TwangelAusgabe, AbnehmerKanaeleUndBends)
     };
     EXPECT_EQ(bends(100), (std::set<int> { 8192 })); // whole degrees of 12-tone equal steps
     EXPECT_GT(bends(0).size(), 4u);
+    // Tuned a quarter tone up: Snap 100 bends every note by that much only.
+    const auto gestimmt = bends(100, 440 * std::pow(2.0, 0.25 / 12.0));
+    ASSERT_EQ(gestimmt.size(), 1u);
+    EXPECT_EQ(*gestimmt.begin(), 8192 + 43); // round(0.25 / 48 * 8192)
 }
 
 TEST(TwangelAusgabe, SchleifeUndStopp)
