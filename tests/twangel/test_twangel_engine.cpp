@@ -11,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -245,9 +246,8 @@ TEST(TwangelKern, ParameterTonartTransportUndBefehl)
     EXPECT_EQ(TwangelKern::paramIndex("in"), 26);
     EXPECT_EQ(TwangelKern::paramIndex("nope"), -1);
     EXPECT_STREQ(TwangelKern::paramInfo(99).id, "in");
-    for (int i = 0; i < 27; ++i)
-        EXPECT_EQ(TwangelKern::istGanz(i), std::set<int>({ 0, 3, 9, 11, 12, 13, 14, 15, 19, 21, 24, 25, 26 }).count(i) == 1)
-            << i;
+    const std::set<int> ganz { 0, 3, 9, 11, 12, 13, 14, 15, 19, 21, 24, 25, 26 };
+    for (int i = 0; i < 27; ++i) EXPECT_EQ(TwangelKern::istGanz(i), ganz.count(i) == 1) << i;
 
     e.setzeTransport(true, 90, 3, 3);
     e.setzeTransport(true, 0.5, 8, 0.5);
@@ -541,27 +541,37 @@ TEST(TwangelPresets, TafelUndWerte)
     EXPECT_EQ(TwangelKern::preset(62).name, "Dark Bow");
     EXPECT_EQ(TwangelKern::preset(99).name, "Dark Bow");
     for (int i = 0; i < 27; ++i) EXPECT_EQ(TwangelKern::preset(0).werte[size_t(i)], twangel::kInfo[i].start);
-    const auto wert = [](const char* name, const char* id) {
-        for (int i = 0; i < 63; ++i)
-            if (TwangelKern::preset(i).name == name) return TwangelKern::preset(i).werte[size_t(TwangelKern::paramIndex(id))];
+    const auto wert = [](const std::string& name, const std::string& id) {
+        for (int i = 0; i < 63; ++i) {
+            const auto& p = TwangelKern::preset(i);
+            if (p.name == name) return p.werte[size_t(TwangelKern::paramIndex(id.c_str()))];
+        }
         return -999.0f;
     };
-    const struct {
-        const char* name;
-        std::vector<std::pair<const char*, float>> paare;
-    } fest[] = {
-        { "Needle", { { "shape", 1 }, { "width", 4 }, { "str", 100 }, { "tension", 140 }, { "damp", 30 }, { "range", 10 } } },
-        { "Long Ring", { { "every", 8 }, { "damp", 4 }, { "smooth", 12 }, { "thin", 30 }, { "floor", 3 }, { "range", 9 } } },
-        { "Fast Orbit", { { "tension", 380 }, { "cells", 12 }, { "range", 7 }, { "damp", 20 }, { "rate", 2 }, { "smooth", 15 } } },
-        { "Four Chord", { { "voices", 4 }, { "spread", 100 }, { "pick", 5 }, { "range", 5 }, { "tension", 70 }, { "rate", 2 } } },
-        { "Seeded Chaos", { { "shape", 4 }, { "range", 12 }, { "seed", 321 }, { "smooth", 8 }, { "damp", 20 }, { "every", 3 }, { "tension", 160 } } },
-        { "Tied Waves", { { "rate", 3 }, { "every", 2 }, { "repeat", 2 }, { "range", 5 }, { "tension", 50 }, { "smooth", 60 }, { "gate", 95 }, { "damp", 12 } } },
-        { "Free Glide", { { "snap", 0 }, { "range", 9 }, { "smooth", 65 }, { "tension", 50 }, { "damp", 10 }, { "every", 4 }, { "rate", 3 } } },
-        { "Drifting", { { "every", 3 }, { "vary", 80 }, { "shape", 4 }, { "seed", 12 }, { "smooth", 30 }, { "damp", 20 }, { "voices", 2 }, { "spread", 60 }, { "range", 8 } } },
-        { "Held Chord", { { "every", 4 }, { "in", 1 }, { "voices", 4 }, { "spread", 100 }, { "range", 5 }, { "damp", 15 }, { "tension", 70 }, { "rate", 2 } } },
+    // The telling rows: every pair, the rest at its default.
+    const std::pair<const char*, const char*> fest[] = {
+        { "Needle", "shape 1 width 4 str 100 tension 140 damp 30 range 10" },
+        { "Long Ring", "every 8 damp 4 smooth 12 thin 30 floor 3 range 9" },
+        { "Fast Orbit", "tension 380 cells 12 range 7 damp 20 rate 2 smooth 15" },
+        { "Four Chord", "voices 4 spread 100 pick 5 range 5 tension 70 rate 2" },
+        { "Seeded Chaos", "shape 4 range 12 seed 321 smooth 8 damp 20 every 3 tension 160" },
+        { "Tied Waves", "rate 3 every 2 repeat 2 range 5 tension 50 smooth 60 gate 95 damp 12" },
+        { "Free Glide", "snap 0 range 9 smooth 65 tension 50 damp 10 every 4 rate 3" },
+        { "Drifting", "every 3 vary 80 shape 4 seed 12 smooth 30 damp 20 voices 2 spread 60 range 8" },
+        { "Held Chord", "every 4 in 1 voices 4 spread 100 range 5 damp 15 tension 70 rate 2" },
     };
-    for (const auto& f : fest)
-        for (const auto& [id, v] : f.paare) EXPECT_EQ(wert(f.name, id), v) << f.name << " " << id;
+    for (const auto& [name, paare] : fest) {
+        std::map<std::string, float> gesetzt;
+        std::istringstream in(paare);
+        std::string id;
+        float v = 0;
+        while (in >> id >> v) gesetzt[id] = v;
+        for (int i = 0; i < 27; ++i) {
+            const std::string pid = twangel::kInfo[i].id;
+            const float soll = gesetzt.count(pid) ? gesetzt[pid] : twangel::kInfo[i].start;
+            EXPECT_EQ(wert(name, pid), soll) << name << " " << pid;
+        }
+    }
     TwangelKern e;
     e.ladePreset(63);
     e.ladePreset(-1);
