@@ -37,6 +37,7 @@
 #include "dev_sorvel.h"
 #include "dev_terrin.h"
 #include "dev_sibbo.h"
+#include "dev_twangel.h"
 #include "dev_colvane.h"
 #include "dev_scrivel.h"
 #include "dev_wexen.h"
@@ -124,6 +125,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_terrin>(kGeraeteId_terrin, kGeraeteName_terrin, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_sibbo>(kGeraeteId_sibbo, kGeraeteName_sibbo, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_knottel>(kGeraeteId_knottel, kGeraeteName_knottel, ModulArt::midi));
+    t.push_back(kernZeile<&macheKern_twangel>(kGeraeteId_twangel, kGeraeteName_twangel, ModulArt::midi));
     return t;
 }
 

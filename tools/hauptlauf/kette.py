@@ -56,6 +56,8 @@ KETTE = [
     ("sibbo", "Motif in seeded variations, its first preset, follow on",
      {"schluckt": "takes the notes it hears for its motif"}),
     ("knottel", "Chaotic walk in the key, its first preset, follow on"),
+    ("twangel", "Plucked string read as notes, its first preset, follow on",
+     {"schluckt": "twangs its string with the notes it hears"}),
     # instruments
     ("dulvar", "Struck plate, full kernel, bloom 0.6"),
     ("brontal", "String body, strike, four voices"),
