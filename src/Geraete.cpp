@@ -21,6 +21,7 @@
 #include "dev_pursel.h"
 #include "dev_raskel.h"
 #include "dev_knottel.h"
+#include "dev_latticor.h"
 #include "dev_quillon.h"
 #include "dev_trisk.h"
 #include "dev_amblet.h"
@@ -122,6 +123,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_pursel>(kGeraeteId_pursel, kGeraeteName_pursel, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_terrin>(kGeraeteId_terrin, kGeraeteName_terrin, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_knottel>(kGeraeteId_knottel, kGeraeteName_knottel, ModulArt::midi));
+    t.push_back(kernZeile<&macheKern_latticor>(kGeraeteId_latticor, kGeraeteName_latticor, ModulArt::midi));
     return t;
 }
 

@@ -54,6 +54,7 @@ KETTE = [
     ("terrin", "Ground line and figures landing on the bar, its first preset, follow on",
      {"schluckt": "takes the notes it hears into its figures"}),
     ("knottel", "Chaotic walk in the key, its first preset, follow on"),
+    ("latticor", "Scaffold line in three layers, its first preset, follow on"),
     # instruments
     ("dulvar", "Struck plate, full kernel, bloom 0.6"),
     ("brontal", "String body, strike, four voices"),
