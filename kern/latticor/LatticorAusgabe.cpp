@@ -123,8 +123,7 @@ int LatticorKern::holeMidiBlock(Ev* aus, int max, int64_t t0, int n)
         letzteLaenge = n;
     } else {
         rahmen.ablKlemmen(t0);
-        warSpielend = tr.spielt;
-        letzteLaenge = n;
+        warSpielend = false;
     }
 
     // Insertion sort: by on time, the scaffold first, else as made.
