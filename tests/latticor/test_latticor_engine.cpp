@@ -749,3 +749,51 @@ TEST(LatticorAnzeige, FensterTrefferUndAufstieg)
     r->setzeTransport(true, 120, 0, 3);
     EXPECT_NE(r->anzeigeJson().find("\"z\":0.000"), std::string::npos);
 }
+
+TEST(LatticorZustand, BeschaedigterTextUndFerneStellen)
+{
+    // Every cut and thousands of changed bytes: refused whole, or applied as
+    // 16 slots within -24..24.
+    const std::string gut = "latticor1;0,-2,4,5,24,2,3,1,0,2,-24,5,4,2,3,1";
+    uint32_t zufall = 4242;
+    const auto naechste = [&] { return zufall = zufall * 1664525u + 1013904223u; };
+    int angenommen = 0, n = 0;
+    for (int r = 0; r < 4000 + int(gut.size()); ++r, ++n) {
+        std::string t = gut.substr(0, r < int(gut.size()) ? size_t(r) : gut.size());
+        if (r >= int(gut.size()))
+            for (int k = 0, m = 1 + int(naechste() % 4); k < m; ++k) t[naechste() % t.size()] = char(naechste() >> 24);
+        auto e = neu();
+        e->extra("scaf_clear", "");
+        const bool ok = e->setzeZustand(t);
+        angenommen += ok ? 1 : 0;
+        for (int k = 0; k < 16; ++k) {
+            if (!ok) {
+                EXPECT_EQ(e->linie(k), 0) << t;
+            } else {
+                EXPECT_LE(std::abs(e->linie(k)), 24) << t;
+            }
+        }
+        e->extra("scaf", t.size() > 10 ? t.substr(10) : t);
+        e->extra("roll", t);
+    }
+    EXPECT_GT(angenommen, 1);
+    EXPECT_LT(angenommen, n);
+    // Far positions and tempos neither trap nor hang; what sounds is released.
+    auto e = neu();
+    e->setzeParam(pRate, 5);
+    std::vector<Ev> puf(256);
+    int64_t t0 = 0;
+    for (double pos : { 1e300, -1e300, 1e15, -5.0, 1e11, double(NAN) }) {
+        for (double tempo : { 120.0, 1e9, 0.5 }) {
+            e->setzeTransport(true, tempo, pos, 4);
+            const int k = e->holeMidiBlock(puf.data(), 256, t0, 512);
+            EXPECT_LE(k, 256);
+            t0 += 512;
+        }
+    }
+    e->setzeTransport(false, 120, 0, 4);
+    e->holeMidiBlock(puf.data(), 256, t0, 512);
+    EXPECT_EQ(e->anzahlAbschlaege(), 0);
+    e->setzeTransport(true, 120, 1e300, 0);
+    EXPECT_NE(e->anzeigeJson().find("\"g0\":-24"), std::string::npos);
+}
