@@ -21,6 +21,7 @@
 #include "dev_pursel.h"
 #include "dev_raskel.h"
 #include "dev_knottel.h"
+#include "dev_latticor.h"
 #include "dev_quillon.h"
 #include "dev_trisk.h"
 #include "dev_amblet.h"
@@ -126,6 +127,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_sibbo>(kGeraeteId_sibbo, kGeraeteName_sibbo, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_knottel>(kGeraeteId_knottel, kGeraeteName_knottel, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_twangel>(kGeraeteId_twangel, kGeraeteName_twangel, ModulArt::midi));
+    t.push_back(kernZeile<&macheKern_latticor>(kGeraeteId_latticor, kGeraeteName_latticor, ModulArt::midi));
     return t;
 }
 

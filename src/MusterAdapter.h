@@ -22,8 +22,9 @@ enum class MidiEin { keins, ignorieren, engine };
 enum class Schleife { keine, engine, adapter };
 enum class Folge { nichts, engine };
 // Family A: "category · name" and the line of the preset; Tabelle: the engine's
-// preset rows with their name and values, applied by the engine.
-enum class Presets { linie, engineLaden, ohneLaden, tabelle };
+// preset rows with their name and values, applied by the engine; TabelleLinie:
+// the engine's rows as "category · name", the engine taking only their line.
+enum class Presets { linie, engineLaden, ohneLaden, tabelle, tabelleLinie };
 
 struct Tafel {
     int anzahlParam;
@@ -140,7 +141,8 @@ public:
     const float* presetWerte(int i, int& anzahl) const override
     {
         const auto& p = Engine::preset(i);
-        if constexpr (T.presets == muster_adapter::Presets::tabelle) {
+        if constexpr (T.presets == muster_adapter::Presets::tabelle ||
+                      T.presets == muster_adapter::Presets::tabelleLinie) {
             anzahl = int(p.anzahl);
             return p.werte;
         } else {
@@ -155,6 +157,8 @@ public:
         } else if constexpr (T.presets == muster_adapter::Presets::engineLaden ||
                              T.presets == muster_adapter::Presets::tabelle) {
             engine.ladePreset(i);
+        } else if constexpr (T.presets == muster_adapter::Presets::tabelleLinie) {
+            engine.ladeLinie(i);
         }
         (void)i;
     }
@@ -170,7 +174,7 @@ protected:
             std::vector<std::string> v;
             for (int i = 0; i < Engine::anzahlPresets(); ++i) {
                 const auto& p = Engine::preset(i);
-                v.push_back(p.kategorie + " \xC2\xB7 " + p.name);
+                v.push_back(std::string(p.kategorie) + " \xC2\xB7 " + p.name);
             }
             return v;
         }();

@@ -58,6 +58,7 @@ KETTE = [
     ("knottel", "Chaotic walk in the key, its first preset, follow on"),
     ("twangel", "Plucked string read as notes, its first preset, follow on",
      {"schluckt": "twangs its string with the notes it hears"}),
+    ("latticor", "Scaffold line in three layers, its first preset, follow on"),
     # instruments
     ("dulvar", "Struck plate, full kernel, bloom 0.6"),
     ("brontal", "String body, strike, four voices"),
