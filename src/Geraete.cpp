@@ -21,6 +21,7 @@
 #include "dev_pursel.h"
 #include "dev_raskel.h"
 #include "dev_knottel.h"
+#include "dev_mockel.h"
 #include "dev_quillon.h"
 #include "dev_trisk.h"
 #include "dev_amblet.h"
@@ -121,6 +122,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_marrel>(kGeraeteId_marrel, kGeraeteName_marrel, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_pursel>(kGeraeteId_pursel, kGeraeteName_pursel, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_terrin>(kGeraeteId_terrin, kGeraeteName_terrin, ModulArt::midi));
+    t.push_back(kernZeile<&macheKern_mockel>(kGeraeteId_mockel, kGeraeteName_mockel, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_knottel>(kGeraeteId_knottel, kGeraeteName_knottel, ModulArt::midi));
     return t;
 }
