@@ -53,7 +53,8 @@ KETTE = [
     ("pursel", "Voices pursuing in tempo canon, its first preset, follow on"),
     ("terrin", "Ground line and figures landing on the bar, its first preset, follow on",
      {"schluckt": "takes the notes it hears into its figures"}),
-    ("mockel", "Walk over its built-in phrase, its first preset, follow on"),
+    ("mockel", "Walk over its built-in phrase, its first preset, follow on",
+     {"schluckt": "learns the notes it hears into its memory"}),
     ("knottel", "Chaotic walk in the key, its first preset, follow on"),
     # instruments
     ("dulvar", "Struck plate, full kernel, bloom 0.6"),
