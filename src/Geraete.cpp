@@ -22,6 +22,7 @@
 #include "dev_raskel.h"
 #include "dev_knottel.h"
 #include "dev_latticor.h"
+#include "dev_mockel.h"
 #include "dev_quillon.h"
 #include "dev_trisk.h"
 #include "dev_amblet.h"
@@ -125,6 +126,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_pursel>(kGeraeteId_pursel, kGeraeteName_pursel, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_terrin>(kGeraeteId_terrin, kGeraeteName_terrin, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_sibbo>(kGeraeteId_sibbo, kGeraeteName_sibbo, ModulArt::midi));
+    t.push_back(kernZeile<&macheKern_mockel>(kGeraeteId_mockel, kGeraeteName_mockel, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_knottel>(kGeraeteId_knottel, kGeraeteName_knottel, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_twangel>(kGeraeteId_twangel, kGeraeteName_twangel, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_latticor>(kGeraeteId_latticor, kGeraeteName_latticor, ModulArt::midi));

@@ -1,49 +1,62 @@
-// Learning 10000 notes into a memory of 512 at 120 bpm, 48 kHz: once full,
-// every learnt note drops the oldest quarter and rebuilds the oracle.
-// "worst_us" is the slowest single learnt note, "mittel_us" the mean.
-#include "Modell.h"
-
-#include <benchmark/benchmark.h>
+// Cost of the Mockel engine at 48 kHz in 256-frame blocks, 120 bpm, with the
+// transport running: "render/real" is thread CPU time over audio time. The
+// learning case feeds a note every block into a memory of 512 notes, so the
+// front is trimmed and the oracle rebuilt again and again; "worst" is the
+// slowest block over the block's duration. No peer: a MIDI generator.
+#include "Mockel.h"
+#include "MusterBench.h"
 
 #include <algorithm>
-#include <ctime>
-#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
-double cpu()
+int presetIndex(const char* name)
 {
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+    for (int i = 0; i < mockel::MockelKern::anzahlPresets(); ++i)
+        if (std::string(mockel::MockelKern::preset(i).name) == name) return i;
+    return 0;
 }
 
-void Lernen(benchmark::State& st)
+void Scatter(benchmark::State& st)
 {
-    auto m = std::make_unique<mockel::Modell>();
-    double schlimmst = 0, summe = 0;
-    long n = 0;
+    mockel::MockelKern e;
+    e.ladePreset(presetIndex("Scatter"));
+    musterbench::zehnSekunden<mockel::Ev>(st, e, 256);
+}
+
+void LernenVoll(benchmark::State& st)
+{
+    mockel::MockelKern e;
+    e.ladePreset(presetIndex("Scatter"));
+    e.setzeParam(mockel::pMemory, 5);
+    e.setzeParam(mockel::pLearn, 1);
+    std::vector<mockel::Ev> aus(256);
+    int64_t t0 = 0;
+    double sekunden = 0, schlimmste = 0;
+    long bloecke = 0;
     for (auto _ : st) {
-        m->modellLeer();
-        int64_t t = 0;
-        uint32_t x = 7;
-        for (int i = 0; i < 10000; ++i) {
-            x = x * 1664525u + 1013904223u;
-            t += 3000 + int64_t(x >> 20) % 9000;
-            const double c0 = cpu();
-            m->lerneNote(int32_t(x >> 27) - 8, 90, t, 5, 2, 48000.0, 24000.0);
-            const double d = cpu() - c0;
-            schlimmst = std::max(schlimmst, d);
-            summe += d;
-            ++n;
-        }
-        benchmark::DoNotOptimize(m->anzahl);
+        const int taste = 40 + int((bloecke * 7) % 48);
+        e.setzeTransport(true, 120, double(t0) / 24000.0, 4);
+        e.midiEin(t0 + 10, 0x90, taste, 80);
+        e.midiEin(t0 + 200, 0x80, taste, 0);
+        const double c0 = musterbench::cpu();
+        benchmark::DoNotOptimize(e.holeMidiBlock(aus.data(), 256, t0, 256));
+        const double d = musterbench::cpu() - c0;
+        sekunden += d;
+        schlimmste = std::max(schlimmste, d);
+        t0 += 256;
+        ++bloecke;
     }
-    st.counters["worst_us"] = schlimmst * 1e6;
-    st.counters["mittel_us"] = summe * 1e6 / double(std::max(n, 1L));
+    const double block = 256.0 / 48000.0;
+    st.counters["render/real"] = sekunden / (double(bloecke) * block);
+    st.counters["worst"] = schlimmste / block;
+    st.counters["noten"] = e.modell.anzahl;
 }
 
 } // namespace
 
-BENCHMARK(Lernen)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Scatter)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(LernenVoll)->Unit(benchmark::kMicrosecond)->Iterations(20000);
 BENCHMARK_MAIN();

@@ -34,20 +34,7 @@ const qivtarn::ParamInfo kInfo[kAnzahlParam] = {
 
 namespace {
 
-uint64_t packe(const Note& n)
-{
-    return (uint64_t(uint16_t(n.symbol)) << 40) | (uint64_t(uint16_t(n.gap)) << 24) |
-           (uint64_t(uint16_t(n.length)) << 8) | uint64_t(n.velocity);
-}
-
-Note entpacke(uint64_t w)
-{
-    return Note { int16_t(uint16_t(w >> 40)), int16_t(uint16_t(w >> 24)), int16_t(uint16_t(w >> 8)),
-                  uint8_t(w) };
-}
-
-constexpr char kTag[] = "mockel1;";
-constexpr size_t kTagLaenge = sizeof(kTag) - 1;
+constexpr size_t kTagLaenge = sizeof(kZustandTag) - 1;
 
 int hexZiffer(char c)
 {
@@ -76,6 +63,13 @@ MockelKern::MockelKern()
 {
     for (int i = 0; i < kAnzahlParam; ++i) werte[i].store(kInfo[i].start, std::memory_order_relaxed);
     for (auto& w : pubNoten) w.store(0, std::memory_order_relaxed);
+    for (auto& w : pubOrakel) w.store(0, std::memory_order_relaxed);
+    for (auto& w : ring) w.store(0, std::memory_order_relaxed);
+    for (auto& d : durch) d = -1;
+    for (auto& e : eingang) e = In { 0, 0, 0, 0 };
+    modell.hakenZiel = this;
+    modell.hakenKuerzen = &MockelKern::hakenKuerzen;
+    modell.hakenErsetzt = &MockelKern::hakenErsetzt;
 }
 
 bool MockelKern::istGanz(int i)
@@ -160,44 +154,9 @@ void MockelKern::ladePreset(int i)
     anfRuecksetzen.store(1);
 }
 
-std::string MockelKern::zustand() const
-{
-    Note kopie[Modell::kMax];
-    int32_t n = 0;
-    if (slotZustand.load(std::memory_order_acquire) == 2) {
-        n = slotAnzahl;
-        std::copy(slotNoten, slotNoten + n, kopie);
-    } else {
-        bool gut = false;
-        for (int versuch = 0; versuch < 8 && !gut; ++versuch) {
-            const uint32_t s0 = pubSeq.load(std::memory_order_acquire);
-            if (s0 & 1u) continue;
-            n = std::clamp(pubAnzahl.load(std::memory_order_relaxed), 0, Modell::kMax);
-            for (int32_t i = 0; i < n; ++i) kopie[i] = entpacke(pubNoten[i].load(std::memory_order_relaxed));
-            std::atomic_thread_fence(std::memory_order_acquire);
-            gut = pubSeq.load(std::memory_order_relaxed) == s0;
-        }
-        if (!gut) {
-            n = std::clamp(pubAnzahl.load(std::memory_order_relaxed), 0, Modell::kMax);
-            for (int32_t i = 0; i < n; ++i) kopie[i] = entpacke(pubNoten[i].load(std::memory_order_relaxed));
-        }
-    }
-    std::string text(kTag);
-    char puffer[16];
-    std::snprintf(puffer, sizeof puffer, "%03x;", unsigned(n));
-    text += puffer;
-    for (int32_t i = 0; i < n; ++i) {
-        const Note& x = kopie[i];
-        std::snprintf(puffer, sizeof puffer, "%02x%04x%04x%02x", unsigned(std::clamp<int>(x.symbol, -128, 127) + 128),
-                      unsigned(uint16_t(x.gap)), unsigned(uint16_t(x.length)), unsigned(x.velocity));
-        text += puffer;
-    }
-    return text;
-}
-
 bool MockelKern::setzeZustand(const std::string& text)
 {
-    if (text.size() < kTagLaenge + 4 || text.compare(0, kTagLaenge, kTag) != 0) return false;
+    if (text.size() < kTagLaenge + 4 || text.compare(0, kTagLaenge, kZustandTag) != 0) return false;
     const char* p = text.data() + kTagLaenge;
     int32_t n = 0;
     if (!liesHex(p, 3, n) || p[3] != ';' || n > Modell::kMax) return false;
@@ -226,17 +185,6 @@ bool MockelKern::uebernimmZustand()
     geladenePhrase = std::clamp(int32_t(std::lround(werte[pPhrase].load(std::memory_order_relaxed))), 0, 31);
     slotZustand.store(0, std::memory_order_release);
     return true;
-}
-
-void MockelKern::veroeffentliche()
-{
-    const uint32_t s = pubSeq.load(std::memory_order_relaxed);
-    pubSeq.store(s + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    const int32_t n = std::min(modell.anzahl, Modell::kMax);
-    for (int32_t i = 0; i < n; ++i) pubNoten[i].store(packe(modell.noten[i + 1]), std::memory_order_relaxed);
-    pubAnzahl.store(n, std::memory_order_relaxed);
-    pubSeq.store(s + 2, std::memory_order_release);
 }
 
 } // namespace mockel

@@ -55,6 +55,8 @@ KETTE = [
      {"schluckt": "takes the notes it hears into its figures"}),
     ("sibbo", "Motif in seeded variations, its first preset, follow on",
      {"schluckt": "takes the notes it hears for its motif"}),
+    ("mockel", "Walk over its built-in phrase, its first preset, follow on",
+     {"schluckt": "learns the notes it hears into its memory"}),
     ("knottel", "Chaotic walk in the key, its first preset, follow on"),
     ("twangel", "Plucked string read as notes, its first preset, follow on",
      {"schluckt": "twangs its string with the notes it hears"}),
