@@ -56,6 +56,12 @@
 #if QIV_HARNESS_MARREL
 #include "dev_marrel.h"
 #endif
+#if QIV_HARNESS_TERRIN
+#include "dev_terrin.h"
+#endif
+#if QIV_HARNESS_SIBBO
+#include "dev_sibbo.h"
+#endif
 #if QIV_HARNESS_RASKEL
 #include "dev_raskel.h"
 #endif
@@ -221,6 +227,12 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_MARREL
     { qivvst::kGeraeteId_marrel, qivvst::kGeraeteName_marrel, &qivvst::macheKern_marrel, false },
+#endif
+#if QIV_HARNESS_TERRIN
+    { qivvst::kGeraeteId_terrin, qivvst::kGeraeteName_terrin, &qivvst::macheKern_terrin, false },
+#endif
+#if QIV_HARNESS_SIBBO
+    { qivvst::kGeraeteId_sibbo, qivvst::kGeraeteName_sibbo, &qivvst::macheKern_sibbo, false },
 #endif
 #if QIV_HARNESS_RASKEL
     { qivvst::kGeraeteId_raskel, qivvst::kGeraeteName_raskel, &qivvst::macheKern_raskel, false },

@@ -5,10 +5,15 @@ Each row: name, category, the (parameter id, value) pairs it sets, its line.
 Parameters a row does not name keep their defaults; line steps it does not
 give are 0. The generator refuses a row outside its category's pattern.
 
-    terrin_daten.py            rewrite kern/terrin/TerrinPresets.inc
-    terrin_daten.py --pruefe   exit 1 when it is out of date
+The page's tables come from here too: the parameter rows and the phrase
+lengths, both checked against the engine's tables.
+
+    terrin_daten.py            rewrite kern/terrin/TerrinPresets.inc and web/terrin/daten.js
+    terrin_daten.py --pruefe   exit 1 when either is out of date
 """
+import json
 import os
+import re
 import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean when run from the tests
@@ -19,9 +24,24 @@ from cpp_text import cstr  # noqa: E402
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.normpath(os.path.join(HIER, "..", ".."))
 INC = os.path.join(WURZEL, "kern", "terrin", "TerrinPresets.inc")
+JS = os.path.join(WURZEL, "web", "terrin", "daten.js")
+TAFELN = os.path.join(WURZEL, "kern", "terrin", "TerrinTafeln.cpp")
+KERN = os.path.join(WURZEL, "kern", "terrin", "Terrin.cpp")
 
 IDS = ["terrin", "every", "phrase", "gap", "steps", "dens", "vel", "build", "rise", "reg", "hold", "chord",
        "gate", "acc", "seed", "ground", "rate", "src"]
+
+# id, name, min, max, start, whole
+PARAMS = [
+    ("terrin", "Terrin in", 1, 8, 4, True), ("every", "Every", 0, 16, 8, True), ("phrase", "Phrase", 0, 7, 0, True),
+    ("gap", "Gap", 0, 200, 50, False), ("steps", "Steps", 2, 16, 5, True), ("dens", "Density", 0, 100, 100, False),
+    ("vel", "Velocity", 1, 127, 90, True), ("build", "Build", 0, 100, 40, False), ("rise", "Rise", -7, 7, 0, True),
+    ("reg", "Register", -3, 3, 0, True), ("hold", "Hold", 0, 16, 0, True), ("chord", "Chord", 0, 3, 0, True),
+    ("gate", "Gate", 5, 200, 70, False), ("acc", "Accent", 0, 100, 70, False), ("seed", "Seed", 1, 999, 1, True),
+    ("ground", "Ground", 0, 100, 60, False), ("rate", "Rate", 0, 3, 2, True), ("src", "Source", 0, 1, 0, True),
+]
+# Phrase length in beats per `phrase` value; 0 = from the gap.
+PHRASEN = [0.0, 0.5, 0.75, 1.0, 1.5, 2.0, 3.0, 4.0]
 
 FORMEN = [
     [0, 2, 4, 2, 0], [0, 4, 7, 4, 0], [0, 2, 4, 7, 9, 7, 4, 2], [0, 1, 2, 3, 4, 5], [0, 2, 4, 7, 4, 2], [0, 2, 1],
@@ -174,6 +194,41 @@ def pruefe_zeilen():
         gesehen.add(schluessel)
 
 
+def pruefe_tafeln():
+    """The parameter rows and phrase lengths must be those of the engine."""
+    with open(TAFELN, encoding="utf-8") as f:
+        text = f.read()
+    zeilen = re.findall(r'\{ "(\w+)", "([^"]+)", (-?[\d.]+), (-?[\d.]+), (-?[\d.]+), [\d.]+, "[^"]*" \}', text)
+    if [(a, b, float(c), float(d), float(e)) for a, b, c, d, e in zeilen] != \
+            [(p[0], p[1], float(p[2]), float(p[3]), float(p[4])) for p in PARAMS]:
+        raise SystemExit("parameter rows differ from kern/terrin/TerrinTafeln.cpp")
+    if [p[0] for p in PARAMS] != IDS:
+        raise SystemExit("parameter rows differ from the preset ids")
+    with open(KERN, encoding="utf-8") as f:
+        m = re.search(r"kPhrase\[8\] = \{([^}]*)\}", f.read())
+    if not m or [float(x) for x in m.group(1).split(",")] != PHRASEN:
+        raise SystemExit("phrase lengths differ from kern/terrin/Terrin.cpp")
+
+
+def werte_von(paare):
+    w = [float(p[4]) for p in PARAMS]
+    for pid, v in paare:
+        w[IDS.index(pid)] = float(v)
+    return [int(v) if v == int(v) else v for v in w]
+
+
+def daten_js_text():
+    d = {
+        "namen": [kat + " \u00b7 " + name for name, kat, _, _ in PRESETS],
+        "params": [{"id": p[0], "name": p[1], "min": p[2], "max": p[3], "start": p[4], "ganz": p[5]} for p in PARAMS],
+        "presets": [{"name": kat + " \u00b7 " + name, "w": werte_von(paare), "l": (list(linie) + [0] * 16)[:16]}
+                    for name, kat, paare, linie in PRESETS],
+        "phrasen": PHRASEN,
+    }
+    return ("// Written by tools/terrin/terrin_daten.py; edit the generator, not this file.\n"
+            "window.QIV_TERRIN_DATEN = " + json.dumps(d, ensure_ascii=False, separators=(",", ":")) + ";\n")
+
+
 def zahl(v):
     return repr(float(v))
 
@@ -197,7 +252,8 @@ def cpp():
 
 def main():
     pruefe_zeilen()
-    return schreibe_oder_pruefe([(INC, cpp())], "tools/terrin/terrin_daten.py")
+    pruefe_tafeln()
+    return schreibe_oder_pruefe([(INC, cpp()), (JS, daten_js_text())], "tools/terrin/terrin_daten.py")
 
 
 if __name__ == "__main__":

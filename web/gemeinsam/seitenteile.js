@@ -248,5 +248,67 @@
     };
   }
 
-  globalThis.QivSeitenteile = { px, dom, bausteine, folgeVon, nimmInit, nimmGroesse, zeichnen, gesten, gruppiert, presetWahl, presetListe, kopf, poll };
+  // Drawing a 16-step line (99 = rest) on canvas o.c. A press in the value
+  // area sets every step the pointer passes to o.wertVon(p); a press in the
+  // rest lane (o.inRuhe(p)) toggles rests along the drag, the first step
+  // deciding whether they are set or cleared, and a cleared rest gets back the
+  // value it hid. Each change calls o.sende(). While drawing and for o.haltMs
+  // after, polled lines are to be left alone (Z.zeichnet, Z.linieRuhe).
+  // o: { c, zustand (linie, vorher, zeichnet, linieRuhe), punkt(e), spalte(x),
+  // inRuhe(p), wertVon(p), nimmt(p) (presses elsewhere are not the line's),
+  // sende(), haltMs, neuZeichnen }. Answers the drag under way, or null.
+  function linienZug(o) {
+    const Z = o.zustand, RUHE = 99;
+    let zug = null;
+    function setzeRuhe(i, ruhe) {
+      const L = Z.linie;
+      if (ruhe && L[i] !== RUHE) { Z.vorher[i] = L[i]; L[i] = RUHE; return true; }
+      if (!ruhe && L[i] === RUHE) { L[i] = Z.vorher[i]; return true; }
+      return false;
+    }
+    function an(p) {
+      const i = o.spalte(p.x), von = zug.letzte === null ? i : zug.letzte;
+      let geaendert = false;
+      for (let k = Math.min(von, i); k <= Math.max(von, i); k++) {
+        if (zug.ruhe !== null) geaendert = setzeRuhe(k, zug.ruhe) || geaendert;
+        else {
+          const v = o.wertVon(p);
+          if (Z.linie[k] !== v) { Z.linie[k] = v; geaendert = true; }
+        }
+      }
+      zug.letzte = i;
+      zug.p = p;
+      if (geaendert) o.sende();
+      o.neuZeichnen();
+    }
+    o.c.addEventListener("pointerdown", (e) => {
+      const p = o.punkt(e);
+      if (o.nimmt && !o.nimmt(p)) return;
+      o.c.setPointerCapture && o.c.setPointerCapture(e.pointerId);
+      Z.zeichnet = true;
+      zug = { letzte: null, ruhe: o.inRuhe(p) ? Z.linie[o.spalte(p.x)] !== RUHE : null, p };
+      an(p);
+    });
+    o.c.addEventListener("pointermove", (e) => { if (zug) an(o.punkt(e)); });
+    const ende = () => {
+      if (!zug) return;
+      zug = null;
+      Z.zeichnet = false;
+      Z.linieRuhe = Math.max(Z.linieRuhe, performance.now() + o.haltMs);
+      o.neuZeichnen();
+    };
+    o.c.addEventListener("pointerup", ende);
+    o.c.addEventListener("pointercancel", ende);
+    return () => zug;
+  }
+
+  // A polled line (display "line" and "lv") replaces the page's own when its
+  // version or a step differs, unless the page draws or has just sent one.
+  function nimmLinie(Z, A, jetzt) {
+    if (!Array.isArray(A.line) || A.line.length !== 16 || Z.zeichnet || Z.linieRuhe > jetzt) return;
+    if (A.lv !== Z.lv || A.line.some((v, i) => v !== Z.linie[i])) Z.linie = A.line.slice();
+    Z.lv = A.lv;
+  }
+
+  globalThis.QivSeitenteile = { px, dom, bausteine, folgeVon, nimmInit, nimmGroesse, zeichnen, gesten, gruppiert, presetWahl, presetListe, kopf, poll, linienZug, nimmLinie };
 })();

@@ -275,46 +275,10 @@ function linienEditor() {
   box.id = "linie";
   const { c, g } = leinwand(box, LB, LH);
   c.style.left = "2px"; c.style.top = "2px";
-  let zug = null;
-  const spalte = (x) => Math.min(15, Math.max(0, Math.floor(x / SB)));
-  function setzeRuhe(i, ruhe) {
-    const L = zustand.linie;
-    if (ruhe && L[i] !== RUHE) { zustand.vorher[i] = L[i]; L[i] = RUHE; return true; }
-    if (!ruhe && L[i] === RUHE) { L[i] = zustand.vorher[i]; return true; }
-    return false;
-  }
-  function an(p) {
-    const i = spalte(p.x), von = zug.letzte === null ? i : zug.letzte;
-    let geaendert = false;
-    for (let k = Math.min(von, i); k <= Math.max(von, i); k++) {
-      if (zug.ruhe !== null) geaendert = setzeRuhe(k, zug.ruhe) || geaendert;
-      else {
-        const v = wertY(p.y);
-        if (zustand.linie[k] !== v) { zustand.linie[k] = v; geaendert = true; }
-      }
-    }
-    zug.letzte = i;
-    zug.y = p.y;
-    if (geaendert) sendeLinie();
-    neuZeichnen();
-  }
-  c.addEventListener("pointerdown", (e) => {
-    const p = lokal(c, e, LB, LH), i = spalte(p.x);
-    c.setPointerCapture && c.setPointerCapture(e.pointerId);
-    zustand.zeichnet = true;
-    zug = { letzte: null, ruhe: p.y >= OBEN ? zustand.linie[i] !== RUHE : null, y: p.y };
-    an(p);
+  const zug = T.linienZug({
+    c, zustand, punkt: (e) => lokal(c, e, LB, LH), spalte: (x) => Math.min(15, Math.max(0, Math.floor(x / SB))),
+    inRuhe: (p) => p.y >= OBEN, wertVon: (p) => wertY(p.y), sende: sendeLinie, haltMs: LINIE_HALTEN_MS, neuZeichnen,
   });
-  c.addEventListener("pointermove", (e) => { if (zug) an(lokal(c, e, LB, LH)); });
-  const ende = () => {
-    if (!zug) return;
-    zug = null;
-    zustand.zeichnet = false;
-    zustand.linieRuhe = Math.max(zustand.linieRuhe, performance.now() + LINIE_HALTEN_MS);
-    neuZeichnen();
-  };
-  c.addEventListener("pointerup", ende);
-  c.addEventListener("pointercancel", ende);
   zeichner.push(() => {
     const jetzt = performance.now(), stufen = Math.max(2, Math.round(wert("steps")));
     g.clearRect(0, 0, LB, LH);
@@ -338,7 +302,8 @@ function linienEditor() {
       g.strokeStyle = FARBE.linie;
       if (i > 0) { g.beginPath(); g.moveTo(x, 0); g.lineTo(x, LH); g.stroke(); }
     }
-    if (zug && zug.ruhe === null) schrift(g, String(wertY(zug.y)), 6, 12, FARBE.text, 11);
+    const z = zug();
+    if (z && z.ruhe === null) schrift(g, String(wertY(z.p.y)), 6, 12, FARBE.text, 11);
     // A triangle per voice at its last note's step, flashing on each new note.
     const A = zustand.anz;
     if (A && Array.isArray(A.v)) A.v.forEach((v, k) => {
@@ -363,11 +328,7 @@ function nimmAnzeige(a, jetzt) {
     if (zustand.zaehler[k] !== null && v[1] !== zustand.zaehler[k]) { zustand.licht[k] = jetzt + 260; zustand.dreieck[k] = jetzt + 400; }
     zustand.zaehler[k] = v[1];
   });
-  if (Array.isArray(A.line) && A.line.length === 16 && !zustand.zeichnet && zustand.linieRuhe <= jetzt) {
-    const anders = A.line.some((v, i) => v !== zustand.linie[i]);
-    if (anders || A.lv !== zustand.lv) zustand.linie = A.line.slice();
-    zustand.lv = A.lv;
-  }
+  T.nimmLinie(zustand, A, jetzt);
 }
 
 // ---- switches ----
