@@ -19,6 +19,7 @@
 #include "dev_pinnet.h"
 #include "dev_marrel.h"
 #include "dev_pursel.h"
+#include "dev_tessaro.h"
 #include "dev_raskel.h"
 #include "dev_knottel.h"
 #include "dev_quillon.h"
@@ -120,6 +121,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_pinnet>(kGeraeteId_pinnet, kGeraeteName_pinnet, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_marrel>(kGeraeteId_marrel, kGeraeteName_marrel, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_pursel>(kGeraeteId_pursel, kGeraeteName_pursel, ModulArt::midi));
+    t.push_back(kernZeile<&macheKern_tessaro>(kGeraeteId_tessaro, kGeraeteName_tessaro, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_terrin>(kGeraeteId_terrin, kGeraeteName_terrin, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_knottel>(kGeraeteId_knottel, kGeraeteName_knottel, ModulArt::midi));
     return t;

@@ -53,6 +53,9 @@
 #if QIV_HARNESS_PINNET
 #include "dev_pinnet.h"
 #endif
+#if QIV_HARNESS_TESSARO
+#include "dev_tessaro.h"
+#endif
 #if QIV_HARNESS_RASKEL
 #include "dev_raskel.h"
 #endif
@@ -215,6 +218,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_PINNET
     { qivvst::kGeraeteId_pinnet, qivvst::kGeraeteName_pinnet, &qivvst::macheKern_pinnet, false },
+#endif
+#if QIV_HARNESS_TESSARO
+    { qivvst::kGeraeteId_tessaro, qivvst::kGeraeteName_tessaro, &qivvst::macheKern_tessaro, false },
 #endif
 #if QIV_HARNESS_RASKEL
     { qivvst::kGeraeteId_raskel, qivvst::kGeraeteName_raskel, &qivvst::macheKern_raskel, false },
