@@ -136,7 +136,7 @@ const BB = 860, BH = 340, BX = 40;
 const zeilenHoehe = (nv) => Math.min(100, BH / Math.max(1, nv));
 
 function lift(eltern, x, y, v) {
-  const id = "lift" + (v + 1), h = el("div", "hub", { left: px(x), top: px(y), width: "120px" }, eltern);
+  const id = "lift" + (v + 1), h = el("div", "hub", { left: px(x), top: px(y), width: "110px" }, eltern);
   h.tabIndex = 0;
   h.setAttribute("role", "slider");
   h.setAttribute("aria-label", "Lift " + (v + 1));
@@ -170,14 +170,14 @@ function lift(eltern, x, y, v) {
 
 function stimmen(box) {
   for (let v = 0; v < 8; v++) {
-    const reihe = el("div", "", { position: "absolute", left: px(BX + BB + 16), top: "0", width: "330px", height: "28px" }, box);
+    const reihe = el("div", "", { position: "absolute", left: px(BX + BB + 8), top: "0", width: "310px", height: "28px" }, box);
     reihe.id = "stimme-" + (v + 1);
-    const pull = knopf(reihe, 0, 0, 48, "Pull", () => geste(["pull" + (v + 1)], () => schreibe("pull" + (v + 1), ganz("pull" + (v + 1)) ? 0 : 1)),
+    const pull = knopf(reihe, 0, 0, 44, "Pull", () => geste(["pull" + (v + 1)], () => schreibe("pull" + (v + 1), ganz("pull" + (v + 1)) ? 0 : 1)),
       "Pull voice " + (v + 1));
     pull.classList.add("klein");
-    lift(reihe, 54, 0, v);
+    lift(reihe, 48, 0, v);
     const reg = [-2, -1, 0, 1, 2].map((r, k) => {
-      const b = knopf(reihe, 180 + k * 28, 0, 26, (r > 0 ? "+" : r < 0 ? "\u2212" : "") + Math.abs(r),
+      const b = knopf(reihe, 164 + k * 28, 0, 26, (r > 0 ? "+" : r < 0 ? "\u2212" : "") + Math.abs(r),
         () => geste(["reg" + (v + 1)], () => schreibe("reg" + (v + 1), r)), "Register " + (v + 1) + " " + r);
       b.classList.add("klein");
       return b;
@@ -321,10 +321,11 @@ function regler(eltern, x, y, name, id) {
   halter.appendChild(r);
   zeichner.push(() => r.setze((wert(id) - z.min) / spanne));
 }
-function gruppe(eltern, x, y, b, id, texte) {
+function gruppe(eltern, x, y, b, id, texte, klein) {
   const box = el("div", "", { position: "absolute", left: px(x), top: px(y) }, eltern);
   box.id = "gruppe-" + id;
   const knoepfe = texte.map((t, k) => knopf(box, k * (b + 2), 0, b, t, () => geste([id], () => schreibe(id, k))));
+  if (klein) knoepfe.forEach((e) => e.classList.add("klein"));
   zeichner.push(() => knoepfe.forEach((e, n) => e.classList.toggle("an", ganz(id) === n)));
 }
 function karte(x, y, b, h, titel) {
@@ -406,6 +407,7 @@ function karten() {
   knopf(k, 10, 26, 28, "<", () => geste(["tiling"], () => schreibe("tiling", (tilingNr() + 99) % 100)), "Previous tiling");
   const name = knopf(k, 40, 26, 200, "", () => oeffneTilings());
   name.id = "tilingname";
+  name.style.whiteSpace = "pre";
   knopf(k, 242, 26, 28, ">", () => geste(["tiling"], () => schreibe("tiling", (tilingNr() + 1) % 100)), "Next tiling");
   zeichner.push(() => { const t = tiling(); name.textContent = t.name + "  " + t.nv + " voices"; });
   const spiegel = knopf(k, 10, 66, 80, "Mirror", () => geste(["mirror"], () => schreibe("mirror", ganz("mirror") ? 0 : 1)));
@@ -419,14 +421,14 @@ function karten() {
   [["Rate", "rate"], ["Length", "length"], ["Swing", "swing"], ["Human", "human"], ["Build", "build"]]
     .forEach(([n, id], i) => regler(k, 10 + (i % 2) * 140, 26 + Math.floor(i / 2) * 70, n, id));
 
-  k = karte(628, Y, 180, H, "Filler");
+  k = karte(628, Y, 160, H, "Filler");
   [["Fill", "fill"], ["Register", "fillreg"], ["Seed", "seed"]].forEach(([n, id], i) => regler(k, 10, 26 + i * 70, n, id));
 
-  k = karte(818, Y, 250, H, "Voicing");
-  gruppe(k, 10, 26, 44, "roles", ["Spread", "Reverse", "Root", "Shuffle", "Pairs"]);
-  gruppe(k, 10, 62, 74, "out", ["MPE", "Channels", "Single"]);
+  k = karte(798, Y, 270, H, "Voicing");
+  gruppe(k, 10, 26, 48, "roles", ["Spread", "Reverse", "Root", "Shuffle", "Pairs"], true);
+  gruppe(k, 10, 62, 80, "out", ["MPE", "Channels", "Single"]);
   [["Octave", "oct"], ["Velocity", "vel"], ["Accent", "accent"], ["Walk", "walk"]]
-    .forEach(([n, id], i) => regler(k, 10 + (i % 2) * 120, 104 + Math.floor(i / 2) * 70, n, id));
+    .forEach(([n, id], i) => regler(k, 10 + (i % 2) * 130, 104 + Math.floor(i / 2) * 70, n, id));
 
   k = karte(1078, Y, 174, H, "Coverage");
   zahlfeld(k, 12, 26, "Gaps", "gaps", () => abdeckung().luecken, gapsSchritt, alleZurueck);
