@@ -125,6 +125,31 @@ test("a five-voice tiling hides the rows of voices 6 to 8", async () => {
   await seite.close();
 });
 
+test("the coverage numbers step pulls and tilings, and a double click restores them", async () => {
+  const { seite, fehler } = await oeffne();
+  const i = { tiling: 0, pull2: await index(seite, "pull2"), pull3: await index(seite, "pull3") };
+  assert.equal(await seite.evaluate(() => window.TessaroSeite.zustand.V[0]), 6, "Round Three: Round 12/3");
+  const setzt = async (f) => {
+    const ab = (await rufe()).length;
+    await f();
+    await ruhig(h, (l) => schreibende(l.slice(ab)));
+    return schreibende((await rufe()).slice(ab)).filter((x) => x[0] === "qiv_set");
+  };
+  // Gaps up pulls from the last voice down, Gaps down puts the first pulled back.
+  await seite.locator("#zahl-gaps").focus();
+  assert.deepEqual(await setzt(() => seite.keyboard.press("ArrowUp")), [["qiv_set", i.pull3, 1]]);
+  assert.deepEqual(await setzt(() => seite.keyboard.press("ArrowUp")), [["qiv_set", i.pull2, 1]]);
+  assert.deepEqual(await setzt(() => seite.keyboard.press("ArrowDown")), [["qiv_set", i.pull2, 0]]);
+  assert.deepEqual(await setzt(() => seite.locator("#zahl-sounding").dblclick()), [["qiv_set", i.pull3, 0]]);
+  // Pulses: 12 -> 15 (no 3-voice Round there: the first), 16 -> a Round again.
+  await seite.locator("#zahl-pulses").focus();
+  assert.deepEqual(await setzt(() => seite.keyboard.press("ArrowUp")), [["qiv_set", 0, 75]]);
+  assert.deepEqual(await setzt(() => seite.keyboard.press("ArrowUp")), [["qiv_set", 0, 17]]);
+  assert.deepEqual(await setzt(() => seite.locator("#zahl-pulses").dblclick()), [["qiv_set", 0, 6]]);
+  assert.deepEqual(fehler, []);
+  await seite.close();
+});
+
 test("daten.js is what the generator writes, and the page runs in a plain browser on nachbau.js", async () => {
   execFileSync("python3", [join(wurzel, "tools", "tessaro", "tessaro_daten.py"), "--pruefe"]);
   const seite = await browser.newPage({ viewport: { width: 1280, height: 800 } });
