@@ -19,6 +19,7 @@
 #include "dev_pinnet.h"
 #include "dev_marrel.h"
 #include "dev_pursel.h"
+#include "dev_tessaro.h"
 #include "dev_raskel.h"
 #include "dev_knottel.h"
 #include "dev_latticor.h"
@@ -124,6 +125,7 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_pinnet>(kGeraeteId_pinnet, kGeraeteName_pinnet, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_marrel>(kGeraeteId_marrel, kGeraeteName_marrel, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_pursel>(kGeraeteId_pursel, kGeraeteName_pursel, ModulArt::midi));
+    t.push_back(kernZeile<&macheKern_tessaro>(kGeraeteId_tessaro, kGeraeteName_tessaro, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_terrin>(kGeraeteId_terrin, kGeraeteName_terrin, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_sibbo>(kGeraeteId_sibbo, kGeraeteName_sibbo, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_mockel>(kGeraeteId_mockel, kGeraeteName_mockel, ModulArt::midi));

@@ -3,6 +3,7 @@
 // multiplication by a unit of the cycle and the woven entry offsets.
 #pragma once
 
+#include "MusterBasis.h"
 #include "QivTarn.h"
 
 #include <atomic>
@@ -52,19 +53,64 @@ struct TessaroPreset {
 int tessaroPresetAnzahl();
 const TessaroPreset& tessaroPreset(int i);
 
-// The parameters, the lattice generation counter, the state text and the
-// display; the voices and their MIDI output come with the renderer.
+// Pulse length in ticks (960 a quarter note) by Rate.
+inline constexpr int32_t kPulsTicks[7] = { 120, 160, 240, 320, 480, 640, 960 };
+
+using Ev = muster::Ereignis;
+
+// The generator: parameters, lattice generation counter, state text and
+// display, and the voices that play the lattice as MIDI.
 class TessaroKern {
 public:
     struct Snap {
         int32_t w[kAnzahlParam];
     };
+    // Pitches in milli-cents (100000 an equal-tempered semitone), as delivered.
+    struct Skala {
+        int32_t N = 12;
+        int64_t pitch[72] {};
+        int64_t period = 1200000;
+        int32_t root = 60;
+        int64_t fine = 0;
+    };
+    struct Akkord {
+        int32_t noten[8] { 60, 64, 67 };
+        int32_t anzahl = 3;
+        int32_t oktave = 0;
+        bool stufig = false;
+        int32_t stufen[8] {};
+    };
+    struct Stimme {
+        bool an = false;
+        int32_t note = 0;
+        int32_t kanal = 0;
+        int64_t ende = 0;
+    };
+    static constexpr int kArbeit = 640;
 
     TessaroKern();
 
     static const qivtarn::ParamInfo& paramInfo(int i);
+    static bool istGanz(int) { return true; }
     void setzeParam(int i, float v);
     float leseParam(int i) const;
+    float wert(int i) const { return leseParam(i); }
+    void setzeRate(double r) { rate = r; }
+    double abtastrate() const { return rate; }
+    static int anzahlPresets() { return kAnzahlPresets; }
+    static const TessaroPreset& preset(int i) { return tessaroPreset(i); }
+    // The page sends no commands of its own.
+    void extra(const std::string&, const std::string&) {}
+    void leeren();
+    void setzeTransport(bool spielt, double tempo, double ppq, double schlaegeProTakt);
+    void setzeTonart(int root, const float* cents, int n, double period, double a4);
+    void setzeBusAkkord(const uint8_t* noten, int anzahl, int oktave);
+    void setzeStufig(bool s) { akkord.stufig = s; }
+    void akkordNeu();
+    const Skala& tonart() const { return skala; }
+    const Akkord& akkordStand() const { return akkord; }
+    const Stimme& stimme(int i) const { return slots[i < 0 ? 0 : i > 8 ? 8 : i]; }
+    int holeMidiBlock(Ev* aus, int max, int64_t t0, int n);
     void schnappschuss(Snap& s) const;
     int32_t generation() const { return gen.load(); }
     int aktuelleStimmenAnzahl() const;
@@ -74,11 +120,28 @@ public:
     bool setzeZustand(const std::string& text);
     std::string anzeigeJson() const;
 
+    static int64_t schrittMc(const Skala& k, int64_t s);
+    static int schrittZuNote(const Skala& k, int note);
+    static uint64_t mische(uint64_t x);
+    static uint64_t rollenWert(int seed, int i);
+    static uint64_t fuellWert(int seed, int64_t puls);
+    static uint64_t menschWert(int seed, int slot, int64_t puls);
+
 private:
     // Written on the audio thread, read by the display on the message thread.
     std::atomic<float> werte[kAnzahlParam];
-    int32_t position = -1;
-    int32_t aktiv = 0;
+    std::atomic<int32_t> position { -1 };
+    std::atomic<int32_t> maske { 0 };
+    double rate = 48000.0;
+    Skala skala;
+    Akkord akkord;
+    bool spielt = false;
+    double tempo = 120.0, ppq = 0.0, schlaegeProTakt = 4.0;
+    bool hatAnker = false;
+    double ankerPos = 0.0, ankerTempo = 120.0;
+    int64_t ankerSample = 0;
+    bool aktiv = false, mpeGesendet = false;
+    Stimme slots[9];
     std::atomic<int32_t> treffer[9];
     std::atomic<int32_t> gen { 1 };
 };

@@ -126,6 +126,8 @@ TessaroKern::TessaroKern()
 {
     for (int i = 0; i < kAnzahlParam; ++i) werte[i].store(paramInfo(i).start);
     for (auto& t : treffer) t.store(0);
+    for (int i = 0; i < 12; ++i) skala.pitch[i] = 100000 * i;
+    akkordNeu();
 }
 
 void TessaroKern::setzeParam(int i, float v)
@@ -193,7 +195,7 @@ std::string TessaroKern::anzeigeJson() const
     gitterRechnen(t, s.w[pWeave], s.w[pRot], s.w[pMirror], s.w[pTwist], g);
     char kopf[160];
     std::snprintf(kopf, sizeof kopf, "{\"mv\":%d,\"n\":%d,\"nv\":%d,\"art\":%d,\"pos\":%d,\"act\":%d,\"hit\":[", int(gen.load()),
-        int(t.n), int(t.nv), int(t.art), int(position), int(aktiv));
+        int(t.n), int(t.nv), int(t.art), int(position.load()), int(maske.load()));
     std::string j = kopf;
     for (int i = 0; i < 9; ++i) j += (i ? "," : "") + std::to_string(treffer[i].load());
     j += "],\"sets\":[";

@@ -51,6 +51,7 @@ KETTE = [
     ("marrel", "Heaviest pulses of a metric cycle, its first preset, follow on",
      {"schluckt": "takes the notes it hears as its chord"}),
     ("pursel", "Voices pursuing in tempo canon, its first preset, follow on"),
+    ("tessaro", "Tiled canon of two voices, its first preset, follow on"),
     ("terrin", "Ground line and figures landing on the bar, its first preset, follow on",
      {"schluckt": "takes the notes it hears into its figures"}),
     ("sibbo", "Motif in seeded variations, its first preset, follow on",

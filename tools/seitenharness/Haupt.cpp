@@ -62,6 +62,9 @@
 #if QIV_HARNESS_SIBBO
 #include "dev_sibbo.h"
 #endif
+#if QIV_HARNESS_TESSARO
+#include "dev_tessaro.h"
+#endif
 #if QIV_HARNESS_RASKEL
 #include "dev_raskel.h"
 #endif
@@ -233,6 +236,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_SIBBO
     { qivvst::kGeraeteId_sibbo, qivvst::kGeraeteName_sibbo, &qivvst::macheKern_sibbo, false },
+#endif
+#if QIV_HARNESS_TESSARO
+    { qivvst::kGeraeteId_tessaro, qivvst::kGeraeteName_tessaro, &qivvst::macheKern_tessaro, false },
 #endif
 #if QIV_HARNESS_RASKEL
     { qivvst::kGeraeteId_raskel, qivvst::kGeraeteName_raskel, &qivvst::macheKern_raskel, false },

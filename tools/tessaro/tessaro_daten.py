@@ -6,10 +6,16 @@ engine fills the rest with the defaults. Categories: Clean, Hocket (weave
 below 100), Gaps (pulled voices), Filler, Build, Augment, Maze, Wide (lifts
 and registers), Drift (rotation, reflection, twist, swing, walk, roles).
 
-    tessaro_daten.py            rewrite kern/tessaro/TessaroPresets.inc
-    tessaro_daten.py --pruefe   exit 1 when it is out of date
+The page's data file copies the tiling table and the parameter rows of the
+engine (read from its sources, so the two cannot drift), the preset names,
+their page-only categories and the 43 values of every preset.
+
+    tessaro_daten.py            rewrite kern/tessaro/TessaroPresets.inc and web/tessaro/daten.js
+    tessaro_daten.py --pruefe   exit 1 when either is out of date
 """
+import json
 import os
+import re
 import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean when run from the tests
@@ -20,6 +26,9 @@ from cpp_text import cfloat, cstr  # noqa: E402
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.normpath(os.path.join(HIER, "..", ".."))
 INC = os.path.join(WURZEL, "kern", "tessaro", "TessaroPresets.inc")
+JS = os.path.join(WURZEL, "web", "tessaro", "daten.js")
+TILINGS = os.path.join(WURZEL, "kern", "tessaro", "TessaroTiling.cpp")
+KERN = os.path.join(WURZEL, "kern", "tessaro", "TessaroKern.cpp")
 
 # id: (min, max, default)
 PARAMS = [
@@ -176,9 +185,72 @@ def cpp():
     return "\n".join(z_) + "\n"
 
 
+LABELS = ["Tiling", "Rate", "Rotate", "Mirror", "Twist", "Weave", "Length", "Swing", "Build", "Filler", "Filler Reg",
+          "Seed", "Human", "Roles", "Output", "Octave", "Velocity", "Accent", "Walk"] \
+    + ["Pull %d" % i for i in range(1, 9)] + ["Lift %d" % i for i in range(1, 9)] + ["Register %d" % i for i in range(1, 9)]
+
+# The page's categories by preset index: name and first index.
+KATEGORIEN = [("Clean", 0), ("Hocket", 12), ("Gaps", 19), ("Filler", 27), ("Build", 33), ("Augment", 41),
+              ("Maze", 52), ("Wide", 58), ("Drift", 66)]
+
+
+def kategorie(i):
+    return [k for k, ab in KATEGORIEN if ab <= i][-1]
+
+
+def zahlen(t):
+    return [int(x) for x in t.replace(" ", "").split(",") if x]
+
+
+def tilings():
+    with open(TILINGS, encoding="utf-8") as f:
+        text = f.read()
+    zeile = re.compile(r'\{ "([^"]+)", (\d+), (\d+), (\d+), (\d+), \{([^}]*)\}, \{([^}]*)\}, \{([^}]*)\} \},')
+    r = []
+    for m in zeile.finditer(text):
+        name, art, n, nv, na = m.group(1), int(m.group(2)), int(m.group(3)), int(m.group(4)), int(m.group(5))
+        A, k, b = zahlen(m.group(6)), zahlen(m.group(7)), zahlen(m.group(8))
+        if len(A) != na or len(k) != nv or len(b) != nv:
+            sys.exit("tessaro_daten: tiling %s is not whole" % name)
+        r.append({"name": name, "art": art, "n": n, "nv": nv, "A": A, "k": k, "b": b})
+    if len(r) != 100:
+        sys.exit("tessaro_daten: %d tilings in %s, not 100" % (len(r), TILINGS))
+    for i, t in enumerate(r):
+        if i in STIMMEN and STIMMEN[i] != t["nv"]:
+            sys.exit("tessaro_daten: tiling %d has %d voices, not %d" % (i, t["nv"], STIMMEN[i]))
+    return r
+
+
+def pruefe_kern():
+    with open(KERN, encoding="utf-8") as f:
+        text = f.read()
+    zeilen = re.findall(r'\{ "([a-z0-9]+)", "([^"]+)", (-?\d+), (-?\d+), (-?\d+), 1, "%?" \}', text)
+    soll = [(pid, lab, str(lo), str(hi), str(std)) for (pid, lo, hi, std), lab in zip(PARAMS, LABELS)]
+    if zeilen != soll:
+        sys.exit("tessaro_daten: parameter rows differ from kern/tessaro/TessaroKern.cpp")
+
+
+def zahl(v):
+    return int(v) if v == int(v) else v
+
+
+def daten_js_text():
+    d = {
+        "tilings": tilings(),
+        "presets": [n for n, _ in PRESETS],
+        "kat": [kategorie(i) for i in range(len(PRESETS))],
+        "params": [{"id": pid, "name": lab, "min": lo, "max": hi, "start": std}
+                   for (pid, lo, hi, std), lab in zip(PARAMS, LABELS)],
+        "preset_werte": [[zahl(v) for v in werte(paare)] for _, paare in PRESETS],
+    }
+    return ("// Written by tools/tessaro/tessaro_daten.py; edit the generator, not this file.\n"
+            "window.QIV_TESSARO_DATEN = " + json.dumps(d, ensure_ascii=False, separators=(",", ":")) + ";\n")
+
+
 def main():
     pruefe_zeilen()
-    return schreibe_oder_pruefe([(INC, cpp())], "tools/tessaro/tessaro_daten.py")
+    pruefe_kern()
+    return schreibe_oder_pruefe([(INC, cpp()), (JS, daten_js_text())], "tools/tessaro/tessaro_daten.py")
 
 
 if __name__ == "__main__":
