@@ -41,6 +41,9 @@ bool raster(int kind) { return kind >= 6 && kind <= 11; }
 // Spring Network); the crossing test reads their previous position.
 bool folgt(int kind) { return teilchen(kind) || kind == 15; }
 
+// Clamps to lo..hi and takes a NaN as lo, so no pointer value reaches an index.
+float klemme(float v, float lo, float hi) { return v >= lo ? (v <= hi ? v : hi) : lo; }
+
 float seite(Point p, const float* line)
 {
     return (p.y - line[1]) * line[2] - (p.x - line[0]) * line[3];
@@ -299,7 +302,8 @@ void World::addEdge(Point a, Point b, float value, int owner)
 
 void World::input(const Gesture& g)
 {
-    const Point p{std::clamp(g.x, 0.0f, 1.0f), std::clamp(g.y, 0.0f, 1.0f)};
+    const Point p{klemme(g.x, 0.0f, 1.0f), klemme(g.y, 0.0f, 1.0f)};
+    const float gvx = std::isfinite(g.vx) ? g.vx : 0.0f, gvy = std::isfinite(g.vy) ? g.vy : 0.0f;
     const int letzter = std::clamp(int(count), 1, Objects) - 1;
     int t = g.object >= 0 ? std::min(int(g.object), letzter) : closest(p.x, p.y);
     if (g.phase == 0) {
@@ -316,7 +320,7 @@ void World::input(const Gesture& g)
         if (haelt) b.held = true;
         b.pos = p;
         if (g.phase == 2 || (g.phase == 1 && folgend))
-            b.vel = {std::clamp(g.vx, -2.4f, 2.4f), std::clamp(g.vy, -2.4f, 2.4f)};
+            b.vel = {std::clamp(gvx, -2.4f, 2.4f), std::clamp(gvy, -2.4f, 2.4f)};
         else
             b.vel = {};
         b.glow = 0.9f;
@@ -371,8 +375,8 @@ void World::input(const Gesture& g)
                 for (int c = c0; c <= c1; ++c) {
                     const float w = std::exp(-0.2f * float((c - cx) * (c - cx) + (r - cy) * (r - cy)));
                     if (g.tool == 3) {
-                        flowX[r][c] = std::clamp(flowX[r][c] + (g.vx + 0.12f) * w, -2.0f, 2.0f);
-                        flowY[r][c] = std::clamp(flowY[r][c] + g.vy * w, -2.0f, 2.0f);
+                        flowX[r][c] = std::clamp(flowX[r][c] + (gvx + 0.12f) * w, -2.0f, 2.0f);
+                        flowY[r][c] = std::clamp(flowY[r][c] + gvy * w, -2.0f, 2.0f);
                     }
                     lattice[r][c] = std::clamp(lattice[r][c] + menge * w, -1.0f, 2.0f);
                 }

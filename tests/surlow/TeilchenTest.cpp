@@ -209,7 +209,9 @@ TEST(SurlowTeilchen, EcoLiestNurDieKleineFlaeche)
                 }
             }
         }
-        if (kind == 3) EXPECT_FLOAT_EQ(l.w->flowX[30][45], 0.1f * 0.995f);
+        if (kind == 3) {
+            EXPECT_FLOAT_EQ(l.w->flowX[30][45], 0.1f * 0.995f);
+        }
     }
 }
 

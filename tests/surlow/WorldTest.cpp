@@ -283,6 +283,25 @@ TEST(SurlowWelt, Werkzeuge)
     g.phase = 2;
     w->input(g);
     EXPECT_EQ(w->bodies[4].vel.x, 2.4f);
+
+    // A pointer that is not a number lands at the corner and stands still.
+    const float nan = std::nanf("");
+    for (int kind : {0, 8}) {
+        w->reset(kind, 4, 3);
+        for (int tool : {1, 3}) {
+            g = {};
+            g.tool = tool;
+            g.phase = 2;
+            g.x = g.y = g.vx = g.vy = nan;
+            w->input(g);
+        }
+        for (const auto& b : w->bodies)
+            ASSERT_TRUE(std::isfinite(b.pos.x) && std::isfinite(b.vel.x) && std::isfinite(b.vel.y));
+        for (int r = 0; r < 64; ++r)
+            for (int c = 0; c < 96; ++c)
+                ASSERT_TRUE(std::isfinite(w->lattice[r][c]) && std::isfinite(w->flowX[r][c]) &&
+                            std::isfinite(w->flowY[r][c]));
+    }
 }
 
 TEST(SurlowWelt, EmitTorUndVolleListe)
