@@ -36,6 +36,15 @@ bool weltGueltig(const World& w)
     if (w.width != 48 && w.width != 96) return false;
     for (const Body& b : w.bodies)
         if (!endlich(b.pos) || !endlich(b.vel) || b.lastEdge > 127) return false;
+    // Anchors and the per-body values feed the steps every tick: a NaN there
+    // would spread into the bodies and never leave.
+    for (const Point& a : w.anchors)
+        if (!endlich(a)) return false;
+    for (const Edge& e : w.edges)
+        if (!endlich(e.a) || !endlich(e.b) || !endlich(e.value)) return false;
+    if (!alleEndlich(w.weight, Objects) || !alleEndlich(w.phase, Objects) || !alleEndlich(w.aux, Objects) ||
+        !endlich(w.markovAccumulator))
+        return false;
     constexpr size_t zellen = size_t(kGitterZeilen) * kGitterSpalten;
     return alleEndlich(&w.lattice[0][0], zellen) && alleEndlich(&w.priorLattice[0][0], zellen) &&
            alleEndlich(&w.flowX[0][0], zellen) && alleEndlich(&w.flowY[0][0], zellen) && alleEndlich(w.view, 3);

@@ -9,7 +9,14 @@ namespace murv {
 
 namespace {
 
-int zelle(float v) { return std::clamp(int(std::floor(8.0f * v)), 0, 7); }
+// Index of a value on n places of the unit range; a NaN takes the first.
+int platz(float v, int n)
+{
+    const float f = std::floor(v);
+    return f >= 0.0f ? (f < float(n) ? int(f) : n - 1) : 0;
+}
+
+int zelle(float v) { return platz(8.0f * v, 8); }
 
 } // namespace
 
@@ -38,8 +45,8 @@ void World::vectors(const float* system, float force, float advance, long long t
     const int zeilen = 2 * int(width) / 3;
 
     auto flussZelle = [&](Point p, int& r, int& c) {
-        c = std::clamp(int(std::floor(float(width - 1) * p.x)), 0, kGitterSpalten - 1);
-        r = std::clamp(int(std::floor(float(zeilen - 1) * p.y)), 0, kGitterZeilen - 1);
+        c = platz(float(width - 1) * p.x, kGitterSpalten);
+        r = platz(float(zeilen - 1) * p.y, kGitterZeilen);
     };
 
     for (int i = 0; i < n; ++i) {
