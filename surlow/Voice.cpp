@@ -29,9 +29,9 @@ inline float einheit(uint32_t x) { return float(x >> 8) * (1.0f / 16777216.0f); 
 // The wavefold and its antiderivative over one period of four.
 inline float faltRest(float x)
 {
-    float u = std::fmod(x + 1.0f, 4.0f);
-    if (u < 0.0f) u += 4.0f;
-    return u;
+    const float y = x + 1.0f;
+    const float u = y - 4.0f * std::floor(y * 0.25f);
+    return u >= 4.0f ? 0.0f : u;
 }
 inline float falte(float x) { return 1.0f - std::fabs(faltRest(x) - 2.0f); }
 inline float falteIntegral(float x)
@@ -114,7 +114,7 @@ void Voice::startNote(uint64_t serial_, int objectIndex_, int note_, int channel
     std::fill(routes, routes + 16, 0.0f);
     std::fill(sources, sources + kQuellen + 1, 0.0f);
     std::fill(phase, phase + 4, 0.0);
-    oscLow = foldPrevious = 0.0f;
+    oscLow = foldPrevious = foldIntegral = 0.0f;
     foldPrimed = false;
     recoilLow[0] = recoilLow[1] = recoilAvg = recoilOut = 0.0f;
     levelSmooth = 0.0f;
@@ -295,6 +295,11 @@ void Voice::controls(const float* p, const float* all, const Tuning& tuning, con
         ampRelease = std::clamp(ampRelease, 0.003f, 0.008f);
     }
 
+    // The feedback loop's smoothing and its 38 Hz DC blocker at the oversampled rate.
+    const double fs = rate * feedbackFactor(rate);
+    recoilA = float(std::pow(0.72 * double(p[vrow::kRecoilDamp]) + 0.12, 96000.0 / fs));
+    recoilR = float(std::exp(-238.76105 / fs));
+
     derive(p, 0.0f);
     if (rampStart == rampTarget && std::equal(previous, previous + 24, current)) steady = true;
 }
@@ -369,21 +374,29 @@ void Voice::oscillator(const float* p, float inc, float& l, float& r)
     float links[8], rechts[8];
     for (int i = 0; i < n; ++i) {
         phase[3] = bruch(phase[3] + h * double(ratio));
-        const double wm = kZweiPi * phase[3];
-        const float ph = float(bruch(phase[0] + 0.15 * double(index) * std::sin(wm) + 0.12 * double(fb * oscLow)));
-        const float d = std::clamp(float(h + 0.3 * 3.14159265358979 * double(index * ratio) * h * std::cos(wm)),
-                                   0.000001f, 0.45f);
+        const float fm = float(phase[3]);
+        // Without FM the modulator's sine and cosine drop out of both terms.
+        const float sinus = index != 0.0f ? sin2pi(fm) : 0.0f, kosinus = index != 0.0f ? sin2pi(fm + 0.25f) : 0.0f;
+        const float ph = float(bruch(phase[0] + double(0.15f * index * sinus + 0.12f * fb * oscLow)));
+        const float d = std::clamp(float(h) * (1.0f + 0.3f * 3.14159265f * index * ratio * kosinus), 0.000001f, 0.45f);
         float s = wave(ph, morph, sym, d);
         if (fold > 0.0f) {
             const float x = s * tiefe;
             if (!foldPrimed) {
                 s = falte(x);
+                foldIntegral = falteIntegral(x);
                 foldPrimed = true;
             } else {
                 // The antiderivative form keeps the fold's corners from aliasing.
                 const float dx = x - foldPrevious;
-                s = std::fabs(dx) > 0.0001f ? (falteIntegral(x) - falteIntegral(foldPrevious)) / dx
-                                            : falte(0.5f * (x + foldPrevious));
+                if (std::fabs(dx) > 0.0001f) {
+                    const float fx = falteIntegral(x);
+                    s = (fx - foldIntegral) / dx;
+                    foldIntegral = fx;
+                } else {
+                    s = falte(0.5f * (x + foldPrevious));
+                    foldIntegral = falteIntegral(x);
+                }
             }
             foldPrevious = x;
         }
@@ -407,11 +420,8 @@ void Voice::oscillator(const float* p, float inc, float& l, float& r)
 void Voice::feedbackOscillator(const float* p, float inc, float& l, float& r)
 {
     const int n = feedbackFactor(rate);
-    const double fs = rate * n;
     const double h = double(inc) / n;
-    const float a = float(std::pow(0.72 * double(p[vrow::kRecoilDamp]) + 0.12, 96000.0 / fs));
-    const float R = float(std::exp(-238.76105 / fs));
-    const float g = 3.0f * p[vrow::kRecoilDrive] + 1.0f;
+    const float a = recoilA, R = recoilR, g = 3.0f * p[vrow::kRecoilDrive] + 1.0f;
     const float self1 = p[vrow::kRecoilSelf1], self2 = p[vrow::kRecoilSelf2];
     const float c12 = p[vrow::kRecoilCross12], c21 = p[vrow::kRecoilCross21];
     const double versatz = double(p[vrow::kRecoilPhase]), ratio = double(p[vrow::kRecoilRatio]);
@@ -419,8 +429,8 @@ void Voice::feedbackOscillator(const float* p, float inc, float& l, float& r)
     for (int i = 0; i < n; ++i) {
         float& y1 = recoilLow[0];
         float& y2 = recoilLow[1];
-        const float s1 = float(std::sin(kZweiPi * (phase[0] + 0.37 * double(c21 * y2 + self1 * y1))));
-        const float s2 = float(std::sin(kZweiPi * (phase[1] + versatz + 0.37 * double(c12 * y1 + self2 * y2))));
+        const float s1 = sin2pi(float(phase[0]) + 0.37f * (c21 * y2 + self1 * y1));
+        const float s2 = sin2pi(float(phase[1] + versatz) + 0.37f * (c12 * y1 + self2 * y2));
         const float s[2] = {s1, s2};
         for (int k = 0; k < 2; ++k) {
             float c = g * s[k];

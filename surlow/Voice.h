@@ -124,9 +124,11 @@ struct Voice {
     // oscillator running state
     float oscLow = 0.0f;       // low-passed output, the phase feedback
     float foldPrevious = 0.0f;
+    float foldIntegral = 0.0f; // the fold's antiderivative at the previous input
     bool foldPrimed = false;
     float recoilLow[2] = {};
     float recoilAvg = 0.0f, recoilOut = 0.0f;
+    float recoilA = 0.0f, recoilR = 1.0f; // loop smoothing and DC blocker, set by controls
     float levelSmooth = 0.0f;
 
     // buffers

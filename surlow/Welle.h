@@ -10,6 +10,18 @@
 namespace murv {
 namespace {
 
+// sin(2πx) for any x by a polynomial on a quarter period: error below 1e-7,
+// a fraction of the cost of the library sine in the oversampled loops.
+inline float sin2pi(float x)
+{
+    x -= std::floor(x + 0.5f); // -0.5 .. 0.5
+    if (x > 0.25f) x = 0.5f - x;
+    else if (x < -0.25f) x = -0.5f - x;
+    const float w = 6.28318530717959f * x, w2 = w * w;
+    return w * (1.0f + w2 * (-1.0f / 6 + w2 * (1.0f / 120 + w2 * (-1.0f / 5040 + w2 * (1.0f / 362880 +
+                w2 * (-1.0f / 39916800))))));
+}
+
 inline float welleBlep(float x, float h)
 {
     if (x < h) {
@@ -55,15 +67,19 @@ inline float wave(float phase, float morph, float symmetry, float dt)
     q -= std::floor(q);
     const float A = welleBlamp(phase, h), B = welleBlamp(q, h);
     const float s = 1.0f / d - 1.0f / (1.0f - d);
-    const float form[4] = {
-        std::sin(2.0f * kPi * u) + kPi * s * h * (A + B),
-        1.0f - 4.0f * std::fabs(u - 0.5f) + 2.0f * h / (d * (1.0f - d)) * (A - B),
-        2.0f * u - 1.0f - welleBlep(phase, h) + s * h * (A - B),
-        vorzeichen + welleBlep(phase, h) - welleBlep(q, h),
-    };
     const float k = morph < 0.0f ? 0.0f : 3.0f * std::min(morph, 1.0f);
     const int i = std::min(int(k), 2);
-    return form[i] + (form[i + 1] - form[i]) * (k - float(i));
+    // Only the two neighbours of the morph position are needed.
+    const auto form = [&](int j) {
+        switch (j) {
+        case 0: return sin2pi(u) + kPi * s * h * (A + B);
+        case 1: return 1.0f - 4.0f * std::fabs(u - 0.5f) + 2.0f * h / (d * (1.0f - d)) * (A - B);
+        case 2: return 2.0f * u - 1.0f - welleBlep(phase, h) + s * h * (A - B);
+        default: return vorzeichen + welleBlep(phase, h) - welleBlep(q, h);
+        }
+    };
+    const float a = form(i), b = form(i + 1);
+    return a + (b - a) * (k - float(i));
 }
 
 } // namespace
