@@ -22,28 +22,29 @@ inline float sin2pi(float x)
                 w2 * (-1.0f / 39916800))))));
 }
 
-inline float welleBlep(float x, float h)
+// ih is 1 / h: the callers share one division.
+inline float welleBlep(float x, float h, float ih)
 {
     if (x < h) {
-        const float r = x / h;
+        const float r = x * ih;
         return 2.0f * r - r * r - 1.0f;
     }
     if (x > 1.0f - h) {
-        const float r = (x - 1.0f) / h;
+        const float r = (x - 1.0f) * ih;
         return r * r + 2.0f * r + 1.0f;
     }
     return 0.0f;
 }
 
-inline float welleBlamp(float x, float h)
+inline float welleBlamp(float x, float h, float ih)
 {
     if (x < h) {
-        const float r = 1.0f - x / h;
-        return r * r * r / 6.0f;
+        const float r = 1.0f - x * ih;
+        return r * r * r * (1.0f / 6.0f);
     }
     if (x > 1.0f - h) {
-        const float r = (x - 1.0f) / h + 1.0f;
-        return r * r * r / 6.0f;
+        const float r = (x - 1.0f) * ih + 1.0f;
+        return r * r * r * (1.0f / 6.0f);
     }
     return 0.0f;
 }
@@ -55,27 +56,28 @@ inline float wave(float phase, float morph, float symmetry, float dt)
     if (dt < 0.000001f) h = 0.000001f;
     const float unten = std::max(1.05f * h, 0.1f), oben = std::min(1.0f - 1.05f * h, 0.9f);
     const float d = std::max(std::min(0.1f + 0.8f * symmetry, oben), unten);
+    const float ih = 1.0f / h, id = 1.0f / d, i1d = 1.0f / (1.0f - d);
     float u, vorzeichen;
     if (phase < d) {
-        u = 0.5f * phase / d;
+        u = 0.5f * phase * id;
         vorzeichen = 1.0f;
     } else {
-        u = 0.5f + 0.5f * (phase - d) / (1.0f - d);
+        u = 0.5f + 0.5f * (phase - d) * i1d;
         vorzeichen = -1.0f;
     }
     float q = 1.0f + phase - d;
-    q -= std::floor(q);
-    const float A = welleBlamp(phase, h), B = welleBlamp(q, h);
-    const float s = 1.0f / d - 1.0f / (1.0f - d);
+    if (q >= 1.0f) q -= 1.0f;
+    const float A = welleBlamp(phase, h, ih), B = welleBlamp(q, h, ih);
+    const float s = id - i1d;
     const float k = morph < 0.0f ? 0.0f : 3.0f * std::min(morph, 1.0f);
     const int i = std::min(int(k), 2);
     // Only the two neighbours of the morph position are needed.
     const auto form = [&](int j) {
         switch (j) {
         case 0: return sin2pi(u) + kPi * s * h * (A + B);
-        case 1: return 1.0f - 4.0f * std::fabs(u - 0.5f) + 2.0f * h / (d * (1.0f - d)) * (A - B);
-        case 2: return 2.0f * u - 1.0f - welleBlep(phase, h) + s * h * (A - B);
-        default: return vorzeichen + welleBlep(phase, h) - welleBlep(q, h);
+        case 1: return 1.0f - 4.0f * std::fabs(u - 0.5f) + 2.0f * h * id * i1d * (A - B);
+        case 2: return 2.0f * u - 1.0f - welleBlep(phase, h, ih) + s * h * (A - B);
+        default: return vorzeichen + welleBlep(phase, h, ih) - welleBlep(q, h, ih);
         }
     };
     const float a = form(i), b = form(i + 1);
