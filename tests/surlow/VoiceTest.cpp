@@ -283,6 +283,9 @@ TEST(SurlowVoice, Ausrichtung)
             for (int i = 0; i < 400; ++i) {
                 float l, r;
                 s.v->source(s.p, s.sample, l, r);
+                if (typ == 2) {
+                    ASSERT_EQ(l, r); // the feedback oscillator is mono
+                }
                 a.push_back(l);
                 (typ == 0 ? frei.oscillator(s.p, float(frei.frequency / rate), l, r)
                           : frei.feedbackOscillator(s.p, float(frei.frequency / rate), l, r));
