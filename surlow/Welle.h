@@ -14,7 +14,7 @@ namespace {
 // a fraction of the cost of the library sine in the oversampled loops.
 inline float sin2pi(float x)
 {
-    x -= std::floor(x + 0.5f); // -0.5 .. 0.5
+    x -= (x + 12582912.0f) - 12582912.0f; // nearest integer off (|x| < 2^22): -0.5 .. 0.5
     if (x > 0.25f) x = 0.5f - x;
     else if (x < -0.25f) x = -0.5f - x;
     const float w = 6.28318530717959f * x, w2 = w * w;
