@@ -17,12 +17,13 @@ inline float sin2pi(float x)
     x -= (x + 12582912.0f) - 12582912.0f; // nearest integer off (|x| < 2^22): -0.5 .. 0.5
     if (x > 0.25f) x = 0.5f - x;
     else if (x < -0.25f) x = -0.5f - x;
-    const float w = 6.28318530717959f * x, w2 = w * w;
-    return w * (1.0f + w2 * (-1.0f / 6 + w2 * (1.0f / 120 + w2 * (-1.0f / 5040 + w2 * (1.0f / 362880 +
-                w2 * (-1.0f / 39916800))))));
+    // Estrin's scheme: the feedback loops wait on this, so latency counts.
+    const float w = 6.28318530717959f * x, w2 = w * w, w4 = w2 * w2, w8 = w4 * w4;
+    const float a = 1.0f - w2 * (1.0f / 6), b = 1.0f / 120 - w2 * (1.0f / 5040);
+    const float c = 1.0f / 362880 - w2 * (1.0f / 39916800);
+    return w * ((a + w4 * b) + w8 * c);
 }
 
-// ih is 1 / h: the callers share one division.
 inline float welleBlep(float x, float h, float ih)
 {
     if (x < h) {
