@@ -13,7 +13,18 @@ namespace {
 constexpr double kZweiPi = 6.283185307179586;
 
 inline float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
-inline double bruch(double x) { return x - std::floor(x); }
+// floor by integer conversion: far cheaper than std::floor on the baseline
+// instruction set, and the phases and fold inputs stay well inside int range.
+inline double bruch(double x)
+{
+    const double i = double(int64_t(x));
+    return x - (x < i ? i - 1.0 : i);
+}
+inline float bodenf(float x)
+{
+    const float i = float(int32_t(x));
+    return x < i ? i - 1.0f : i;
+}
 inline int ganz(float x) { return int(x); }
 
 inline uint32_t xorshift(uint32_t x)
@@ -30,7 +41,7 @@ inline float einheit(uint32_t x) { return float(x >> 8) * (1.0f / 16777216.0f); 
 inline float faltRest(float x)
 {
     const float y = x + 1.0f;
-    const float u = y - 4.0f * std::floor(y * 0.25f);
+    const float u = y - 4.0f * bodenf(y * 0.25f);
     return u >= 4.0f ? 0.0f : u;
 }
 inline float falte(float x) { return 1.0f - std::fabs(faltRest(x) - 2.0f); }
