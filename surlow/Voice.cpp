@@ -1,0 +1,515 @@
+#include "Voice.h"
+
+#include "Welle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace murv {
+
+namespace {
+
+constexpr double kZweiPi = 6.283185307179586;
+
+inline float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
+// floor by integer conversion: far cheaper than std::floor on the baseline
+// instruction set, and the phases and fold inputs stay well inside int range.
+inline double bruch(double x)
+{
+    const double i = double(int64_t(x));
+    return x - (x < i ? i - 1.0 : i);
+}
+inline float bodenf(float x)
+{
+    const float i = float(int32_t(x));
+    return x < i ? i - 1.0f : i;
+}
+inline int ganz(float x) { return int(x); }
+
+inline uint32_t xorshift(uint32_t x)
+{
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+inline float einheit(uint32_t x) { return float(x >> 8) * (1.0f / 16777216.0f); }
+
+// The wavefold and its antiderivative over one period of four.
+inline float faltRest(float x)
+{
+    const float y = x + 1.0f;
+    const float u = y - 4.0f * bodenf(y * 0.25f);
+    return u >= 4.0f ? 0.0f : u;
+}
+inline float falte(float x) { return 1.0f - std::fabs(faltRest(x) - 2.0f); }
+inline float falteIntegral(float x)
+{
+    const float u = faltRest(x);
+    if (u < 2.0f) return 0.5f * (u - 1.0f) * (u - 1.0f) - 0.5f;
+    return -0.5f * (u - 3.0f) * (u - 3.0f) + 0.5f;
+}
+
+} // namespace
+
+float Voice::hash(uint32_t x)
+{
+    x ^= x >> 16;
+    x *= 0x7feb352du;
+    x ^= x >> 15;
+    x *= 0x846ca68bu;
+    x ^= x >> 16;
+    return einheit(x);
+}
+
+int Voice::oscillatorFactor(double r)
+{
+    return r < 30000.0 ? 8 : r < 60000.0 ? 4 : r < 120000.0 ? 2 : 1;
+}
+
+int Voice::feedbackFactor(double r)
+{
+    return r < 30000.0 ? 16 : r < 60000.0 ? 8 : r < 120000.0 ? 4 : 2;
+}
+
+void Voice::startNote(uint64_t serial_, int objectIndex_, int note_, int channel_, float pitch_, float velocity_,
+                      bool generated_, int64_t endSample_, const float* p, double rate_, uint32_t seed_,
+                      float glideFrom, bool legato, const SampleView& sample)
+{
+    // A stolen voice fades from where it was, so the new note starts without a step.
+    heldOut[0] = lastOut[0];
+    heldOut[1] = lastOut[1];
+    crossfadeLength = std::max(8, int(0.002 * rate_));
+    crossfadeLeft = active ? crossfadeLength : 0;
+    active = true;
+    generated = generated_;
+    released = holdMark = detached = frozen = false;
+    gateHeld = true;
+    detachedRelease = 0.012f;
+
+    serial = serial_;
+    objectIndex = objectIndex_;
+    note = note_;
+    channel = channel_;
+    pitch = pitch_;
+    velocity = velocity_;
+    endSample = endSample_;
+    rate = rate_;
+    sourceType = ganz(p[vrow::kSourceType]);
+    modelAlgorithm = ganz(p[vrow::kModelAlgorithm]);
+    age = 0.0;
+    releaseVelocity = 0.5f;
+    pressure = 0.0f;
+    slide = 0.5f;
+    bend = modWheel = notePitchOffset = channelBend = 0.0f;
+    lastQuantised = -200.0f;
+    targetPitch = pitch_;
+
+    const int portamento = ganz(p[vrow::kPortamento]);
+    if (portamento == 0 || glideFrom <= -150.0f || (!legato && portamento != 2)) glidePitch = pitch_;
+    else glidePitch = glideFrom;
+
+    uint32_t x = seed_ | 1u;
+    seed = x;
+    uint32_t folge[6];
+    for (uint32_t& f : folge) f = x = xorshift(x);
+    for (int k = 0; k < 4; ++k) noteRandom[k] = einheit(folge[k]);
+    lfoStart[0] = double(einheit(folge[4]));
+    lfoStart[1] = double(einheit(folge[5]));
+    random = folge[5];
+
+    rendered = modelCount = modelWrite = tractIndex = alignIndex = 0;
+    for (float* a : {routeSum, previous, current, stepped, interpolated}) std::fill(a, a + 24, 0.0f);
+    std::fill(routes, routes + 16, 0.0f);
+    std::fill(sources, sources + kQuellen + 1, 0.0f);
+    std::fill(phase, phase + 4, 0.0);
+    oscLow = foldPrevious = foldIntegral = 0.0f;
+    foldPrimed = false;
+    recoilLow[0] = recoilLow[1] = recoilAvg = recoilOut = 0.0f;
+    levelSmooth = 0.0f;
+    amp = env1 = env2 = Envelope{};
+    filter[0] = filter[1] = SVF{};
+    half2[0] = half2[1] = Halfband2{};
+    half4[0] = half4[1] = half8[0] = half8[1] = HalfbandFast{};
+    std::memset(align, 0, sizeof align);
+    rampStart = rampTarget = currentPitch = lastGlide = 0.0f;
+    rampDone = 0;
+    firstControl = true;
+    steady = false;
+
+    sampleStart = p[vrow::kSampleStart];
+    sampleEnd = p[vrow::kSampleEnd];
+    const double letzter = sample.frames < 2 ? 0.0 : double(sample.frames - 1);
+    const bool rueckwaerts = p[vrow::kSampleReverse] >= 0.5f;
+    playPosition = letzter * double(rueckwaerts ? std::max(sampleStart, sampleEnd) : std::min(sampleStart, sampleEnd));
+}
+
+void Voice::off(float releaseVelocity_, bool force)
+{
+    gateHeld = false;
+    releaseVelocity = releaseVelocity_;
+    // A one-shot sample plays out; only the engine's forced release stops it.
+    if (sourceType == 4 && endSample == -2 && !force) return;
+    if (released) return;
+    released = true;
+    amp.off();
+    env1.off();
+    env2.off();
+}
+
+void Voice::controls(const float* p, const float* all, const Tuning& tuning, const VoiceObject& body,
+                     double beat, double seconds, double bpm, float dt, float pitchOffset)
+{
+    if (!active) return;
+    if (!detached) object = body;
+    const VoiceObject& o = object;
+    float* q = sources;
+    q[1] = o.pos[0];
+    q[2] = o.pos[1];
+    q[3] = std::min(1.0f, 1.5f * std::hypot(o.vel[0], o.vel[1]) + 0.2f * std::fabs(o.change));
+    q[4] = clamp01(o.glow);
+    q[5] = clamp01(0.12f * o.age);
+    q[6] = o.vel[0] < -1.0f ? 0.0f : 0.5f + 0.5f * std::min(1.0f, o.vel[0]);
+    q[7] = o.vel[1] < -1.0f ? 0.0f : 0.5f + 0.5f * std::min(1.0f, o.vel[1]);
+    q[8] = clamp01(o.level);
+    q[9] = 5.0f * o.change < -1.0f ? 0.0f : 0.5f + 0.5f * std::min(1.0f, 5.0f * o.change);
+    q[10] = clamp01(o.size);
+    q[11] = clamp01(o.generation);
+    q[12] = velocity;
+    q[13] = releaseVelocity;
+    q[14] = pressure;
+    q[15] = slide;
+    q[16] = 0.5f + 0.5f * bend;
+    q[17] = modWheel;
+
+    bool lfoBipolar[2], lfoStufen[2];
+    for (int k = 0; k < 2; ++k) {
+        const float* l = p + vrow::kLfo + vrow::kLfoStride * k;
+        const int form = ganz(l[0]), sync = ganz(l[2]);
+        const double periode[6] = {0.25, 0.5, 1.0, 2.0, beatsPerBar, 2.0 * beatsPerBar};
+        const bool proNote = ganz(l[4]) == 1;
+        double w;
+        if (sync >= 1 && sync <= 6) {
+            const double per = periode[sync - 1];
+            w = proNote ? age * bpm / 60.0 / per + lfoStart[k] : beat / per;
+        } else {
+            w = proNote ? age * double(l[1]) + lfoStart[k] : seconds * double(l[1]);
+        }
+        const double wp = w + double(l[3]);
+        const float phi = float(bruch(wp));
+        const uint32_t n = uint32_t(int64_t(std::floor(wp)));
+        const uint32_t salz = k == 0 ? 0x7200131u : 0x7200132u;
+        float v;
+        switch (form) {
+        case 0: v = 0.5f + 0.5f * std::sin(float(kZweiPi) * phi); break;
+        case 1: v = 1.0f - std::fabs(2.0f * phi - 1.0f); break;
+        case 2: v = phi < 0.5f ? 1.0f : 0.0f; break;
+        case 3: v = hash(n ^ salz); break;
+        default: {
+            const float a = hash(n ^ salz), b = hash((n + 1u) ^ salz);
+            v = a + (b - a) * phi * phi * (3.0f - 2.0f * phi);
+        }
+        }
+        lfoBipolar[k] = l[5] >= 0.5f;
+        lfoStufen[k] = form == 3;
+        if (lfoBipolar[k]) v = 2.0f * v - 1.0f;
+        q[kQuelleLfo1 + k] = v;
+    }
+    Envelope* envs[2] = {&env1, &env2};
+    for (int k = 0; k < 2; ++k) {
+        const float* e = p + vrow::kEnv + vrow::kEnvStride * k;
+        q[20 + k] = envs[k]->advance(dt, e[0], e[1], e[2], e[3], e[4], ganz(e[5]));
+    }
+
+    {   // step modulator
+        const int n = std::clamp(ganz(p[vrow::kStepCount]), 1, 32);
+        double gesamt = 0.0;
+        for (int k = 0; k < n; ++k) gesamt += double(p[vrow::kStep + vrow::kStepStride * k + 3]);
+        static constexpr double kTeilung[6] = {0.125, 0.25, 0.5, 1.0, 2.0, 1.0 / 3.0};
+        const double teil = kTeilung[std::clamp(ganz(p[vrow::kStepDiv]), 0, 5)];
+        float v = 0.0f;
+        if (gesamt > 0.0) {
+            const double pos = std::max(beat, 0.0) / teil;
+            const double zyklus = std::fmod(std::floor(pos / gesamt), 1e9);
+            double r = std::fmod(pos, gesamt);
+            int k = 0;
+            for (; k < n - 1; ++k) {
+                const double len = double(p[vrow::kStep + vrow::kStepStride * k + 3]);
+                if (r < len) break;
+                r -= len;
+            }
+            const float* s = p + vrow::kStep + vrow::kStepStride * k;
+            const uint32_t h = uint32_t(int64_t(zyklus)) * 37u + uint32_t(k) + 4291u;
+            if (r < double(s[1]) * double(s[3]) && s[2] >= hash(h)) v = s[0];
+        }
+        q[kQuelleStep] = v;
+    }
+    for (int k = 0; k < 4; ++k) q[23 + k] = noteRandom[k];
+    q[27] = all[vrow::kMacroPull];
+    q[28] = all[vrow::kMacroBloom];
+
+    std::fill(routeSum, routeSum + 24, 0.0f);
+    std::fill(current, current + 24, 0.0f);
+    std::fill(stepped, stepped + 24, 0.0f);
+    for (int k = 0; k < 16; ++k) {
+        const float* r = p + vrow::kRoute + vrow::kRouteStride * k;
+        const int von = ganz(r[0]), nach = ganz(r[1]);
+        if (von < 1 || von > kQuellen || nach < 1 || nach > kZiele) continue;
+        float v = q[von];
+        const bool lfo = von == kQuelleLfo1 || von == kQuelleLfo2;
+        if (r[3] >= 0.5f && !(lfo && lfoBipolar[von - kQuelleLfo1])) v = 2.0f * v - 1.0f;
+        if (r[4] != 1.0f) v = std::copysign(std::pow(std::fabs(v), r[4]), v);
+        v *= r[2];
+        v = std::clamp(v, std::min(r[5], r[6]), std::max(r[5], r[6]));
+        const float a = rendered > 0 && dt < r[7] ? 1.0f - std::exp(-dt / r[7]) : 1.0f;
+        routes[k] += (v - routes[k]) * a;
+        routeSum[nach] += routes[k];
+        const bool stufe = von == kQuelleStep || (lfo && lfoStufen[von - kQuelleLfo1]);
+        (stufe ? stepped : current)[nach] += routes[k];
+    }
+
+    const float roh = pitch + 24.0f * routeSum[kZielPitch] + 12.0f * routeSum[kZielFrequency];
+    const float quant = quantize(tuning, roh, lastQuantised);
+    lastQuantised = tuning.count > 0 ? quant : -200.0f;
+    targetPitch = quant + pitchOffset;
+
+    const float glide = p[vrow::kGlide];
+    if (ganz(p[vrow::kPortamento]) != 0 && glide >= 0.001f) {
+        if (dt > 0.0f) glidePitch += (targetPitch - glidePitch) * (1.0f - std::exp(-5.0f * dt / glide));
+    } else {
+        glidePitch = targetPitch;
+    }
+
+    rampTarget = bend * p[vrow::kBend] + glidePitch + notePitchOffset;
+    if (firstControl) {
+        rampStart = rampTarget;
+        std::copy(current, current + 24, previous);
+    } else {
+        // On a scale the glide's own steps jump, so quantised notes do not slide.
+        rampStart = currentPitch + (tuning.count > 0 ? glidePitch - lastGlide : 0.0f);
+        std::copy(interpolated, interpolated + 24, previous);
+    }
+    lastGlide = glidePitch;
+    firstControl = false;
+    rampDone = 0;
+    rampLength = std::max(64, int(rate / 120.0));
+
+    ampAttack = p[vrow::kAmpAttack];
+    ampDecay = p[vrow::kAmpDecay];
+    ampSustain = p[vrow::kAmpSustain];
+    ampRelease = p[vrow::kAmpRelease] *
+                 std::exp2((0.5f - releaseVelocity) * 2.0f * p[vrow::kAmpReleaseVelocity]);
+    if (generated && sourceType == 4 && p[vrow::kSampleGrain] >= 0.5f) {
+        ampAttack = std::clamp(ampAttack, 0.003f, 0.008f);
+        ampRelease = std::clamp(ampRelease, 0.003f, 0.008f);
+    }
+
+    // The feedback loop's smoothing and its 38 Hz DC blocker at the oversampled rate.
+    const double fs = rate * feedbackFactor(rate);
+    recoilA = float(std::pow(0.72 * double(p[vrow::kRecoilDamp]) + 0.12, 96000.0 / fs));
+    recoilR = float(std::exp(-238.76105 / fs));
+
+    derive(p, 0.0f);
+    if (rampStart == rampTarget && std::equal(previous, previous + 24, current)) steady = true;
+}
+
+void Voice::subblock(const float* p, int samples)
+{
+    if (!active || steady) return;
+    rampDone += samples;
+    derive(p, std::min(1.0f, float(rampDone) / float(rampLength)));
+}
+
+void Voice::derive(const float* p, float x)
+{
+    steady = x >= 1.0f;
+    if (steady) {
+        std::copy(current, current + 24, interpolated);
+        currentPitch = rampTarget;
+    } else {
+        for (int d = 0; d < 24; ++d) interpolated[d] = previous[d] + (current[d] - previous[d]) * x;
+        currentPitch = rampStart + (rampTarget - rampStart) * x;
+    }
+    float m[24];
+    for (int d = 0; d < 24; ++d) m[d] = interpolated[d] + stepped[d];
+
+    frequency = std::clamp(440.0f * std::exp2((currentPitch - 69.0f) / 12.0f), 5.0f, float(0.42 * rate));
+    const float pan = std::clamp(p[vrow::kPan] + m[kZielPan], -1.0f, 1.0f);
+    panLeft = std::sqrt((1.0f - pan) * 0.5f);
+    panRight = std::sqrt((1.0f + pan) * 0.5f);
+    level = std::clamp(1.0f + m[kZielLevel], 0.0f, 2.0f) * (0.86f * velocity + 0.14f) * 0.48f;
+    morph = clamp01(p[vrow::kMorph] + m[kZielMorph]);
+    fold = clamp01(p[vrow::kFold] + m[kZielFold]);
+    index = clamp01(p[vrow::kIndex] + m[kZielIndex]);
+    const float schnitt = p[vrow::kCutoff] * std::exp2(6.0f * m[kZielCutoff]);
+    filter[0].setup(schnitt, p[vrow::kResonance], rate);
+    filter[1].setup(schnitt, p[vrow::kResonance], rate);
+    // Kept for the model and tract sources.
+    modelDecay = std::clamp(p[vrow::kModelDecay] * std::exp2(4.0f * m[kZielModelDecay]), 0.025f, 12.0f);
+    modelDamp = clamp01(p[vrow::kModelDamp] + m[kZielDamping]);
+    modelStrike = clamp01(p[vrow::kModelStrike] + m[kZielStrike]);
+    modelPick = clamp01(p[vrow::kModelPick] + m[kZielStrike]);
+    tongue = clamp01(p[vrow::kTongue] + m[kZielTongue]);
+    constriction = clamp01(p[vrow::kConstriction] + m[kZielConstriction]);
+    sampleStart = clamp01(p[vrow::kSampleStart] + m[kZielSampleStart]);
+    sampleEnd = clamp01(p[vrow::kSampleEnd]);
+    sampleRateFactor = p[vrow::kSampleRate] * std::exp2(3.0f * m[kZielPlaybackRate]);
+}
+
+float Voice::decimate(int c, float* x, int n)
+{
+    if (n >= 8) {
+        for (int i = 0; i < 4; ++i) x[i] = half8[c].process(x[2 * i], x[2 * i + 1]);
+        n = 4;
+    }
+    if (n == 4) {
+        x[0] = half4[c].process(x[0], x[1]);
+        x[1] = half4[c].process(x[2], x[3]);
+        n = 2;
+    }
+    if (n == 2) return half2[c].process(x[0], x[1]);
+    return x[0];
+}
+
+void Voice::oscillator(const float* p, float inc, float& l, float& r)
+{
+    const int n = oscillatorFactor(rate);
+    const double h = double(inc) / n;
+    const float e = p[vrow::kEnsemble], fb = p[vrow::kFeedback], ratio = p[vrow::kRatio];
+    const float sym = p[vrow::kSymmetry];
+    const float glatt = float(std::min(1.0, 48000.0 / (rate * n)));
+    const float tiefe = 4.0f * fold + 1.0f;
+    const double ha = h * (1.0 - 0.005 * double(e)), hb = h * (1.0 + 0.006 * double(e));
+    float links[8], rechts[8];
+    for (int i = 0; i < n; ++i) {
+        phase[3] = bruch(phase[3] + h * double(ratio));
+        const float fm = float(phase[3]);
+        // Without FM the modulator's sine and cosine drop out of both terms.
+        const float sinus = index != 0.0f ? sin2pi(fm) : 0.0f, kosinus = index != 0.0f ? sin2pi(fm + 0.25f) : 0.0f;
+        const float ph = float(bruch(phase[0] + double(0.15f * index * sinus + 0.12f * fb * oscLow)));
+        const float d = std::clamp(float(h) * (1.0f + 0.3f * 3.14159265f * index * ratio * kosinus), 0.000001f, 0.45f);
+        float s = wave(ph, morph, sym, d);
+        if (fold > 0.0f) {
+            const float x = s * tiefe;
+            if (!foldPrimed) {
+                s = falte(x);
+                foldIntegral = falteIntegral(x);
+                foldPrimed = true;
+            } else {
+                // The antiderivative form keeps the fold's corners from aliasing.
+                const float dx = x - foldPrevious;
+                if (std::fabs(dx) > 0.0001f) {
+                    const float fx = falteIntegral(x);
+                    s = (fx - foldIntegral) / dx;
+                    foldIntegral = fx;
+                } else {
+                    s = falte(0.5f * (x + foldPrevious));
+                    foldIntegral = falteIntegral(x);
+                }
+            }
+            foldPrevious = x;
+        }
+        oscLow += (s - oscLow) * glatt;
+        if (e > 0.0f) {
+            const float a = wave(float(phase[1]), morph, sym, float(ha));
+            const float b = wave(float(phase[2]), morph, sym, float(hb));
+            links[i] = s + 0.42f * e * (a - s);
+            rechts[i] = s + 0.42f * e * (b - s);
+        } else {
+            links[i] = rechts[i] = s;
+        }
+        phase[0] = bruch(phase[0] + h);
+        phase[1] = bruch(phase[1] + ha);
+        phase[2] = bruch(phase[2] + hb);
+    }
+    l = decimate(0, links, n);
+    r = decimate(1, rechts, n);
+}
+
+void Voice::feedbackOscillator(const float* p, float inc, float& l, float& r)
+{
+    const int n = feedbackFactor(rate);
+    const double h = double(inc) / n;
+    const float a = recoilA, R = recoilR, g = 3.0f * p[vrow::kRecoilDrive] + 1.0f;
+    const float self1 = p[vrow::kRecoilSelf1], self2 = p[vrow::kRecoilSelf2];
+    const float c12 = p[vrow::kRecoilCross12], c21 = p[vrow::kRecoilCross21];
+    const double versatz = double(p[vrow::kRecoilPhase]), ratio = double(p[vrow::kRecoilRatio]);
+    float x[16];
+    for (int i = 0; i < n; ++i) {
+        float& y1 = recoilLow[0];
+        float& y2 = recoilLow[1];
+        const float s1 = sin2pi(float(phase[0]) + 0.37f * (c21 * y2 + self1 * y1));
+        const float s2 = sin2pi(float(phase[1] + versatz) + 0.37f * (c12 * y1 + self2 * y2));
+        const float s[2] = {s1, s2};
+        for (int k = 0; k < 2; ++k) {
+            float c = g * s[k];
+            c = c / (1.0f + 0.4f * std::fabs(c));
+            recoilLow[k] = c + a * (recoilLow[k] - c);
+        }
+        const float avg = 0.5f * (y1 + y2);
+        const float out = avg - recoilAvg + R * recoilOut;
+        recoilAvg = avg;
+        recoilOut = out;
+        x[i] = out;
+        phase[0] = bruch(phase[0] + h);
+        phase[1] = bruch(phase[1] + h * ratio);
+    }
+    int m = n;
+    if (m == 16) {
+        for (int i = 0; i < 8; ++i) x[i] = 0.5f * (x[2 * i] + x[2 * i + 1]);
+        m = 8;
+    }
+    l = r = decimate(0, x, m) * 0.68f;
+}
+
+void Voice::source(const float* p, const SampleView& sample, float& L, float& R)
+{
+    (void)sample;
+    L = R = 0.0f;
+    const float inc = float(double(frequency) / rate);
+    if (sourceType != 0 && sourceType != 2) return; // the model, tract and sampler sources are silent here
+    if (sourceType == 0) oscillator(p, inc, L, R);
+    else feedbackOscillator(p, inc, L, R);
+    if (rate >= 60000.0 && rate < 120000.0) {
+        // Matches the decimation latency of the other sources at this rate.
+        const int i = alignIndex & 31;
+        align[0][i] = L;
+        align[1][i] = R;
+        L = align[0][(i + 16) & 31];
+        R = align[1][(i + 16) & 31];
+        alignIndex = (alignIndex + 1) & 31;
+    }
+}
+
+void Voice::render(const float* p, const SampleView& sample, float& left, float& right)
+{
+    if (!active) return;
+    float L, R;
+    source(p, sample, L, R);
+    if (sourceType == 0 || sourceType == 4) {
+        const int mode = ganz(p[vrow::kFilter]);
+        L = filter[0].sample(L, mode);
+        R = filter[1].sample(R, mode);
+    }
+    const float env = amp.advance(float(1.0 / rate), 0.0f, ampAttack, ampDecay, ampSustain, ampRelease, 0);
+    if (rendered == 0) levelSmooth = level;
+    else levelSmooth += (level - levelSmooth) * float(std::min(1.0, 500.0 / rate));
+    float out[2] = {L * env * levelSmooth * panLeft, R * env * levelSmooth * panRight};
+    if (crossfadeLeft > 0) {
+        const float t = float(crossfadeLeft) / float(crossfadeLength);
+        --crossfadeLeft;
+        out[0] += (heldOut[0] - out[0]) * t;
+        out[1] += (heldOut[1] - out[1]) * t;
+    }
+    left += out[0];
+    right += out[1];
+    lastOut[0] = out[0];
+    lastOut[1] = out[1];
+    if (rendered < 0x7fffffff) ++rendered; // only "has it rendered" matters
+    age += 1.0 / rate;
+    if (amp.stage == Envelope::kFinished) active = false;
+}
+
+} // namespace murv

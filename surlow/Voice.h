@@ -1,0 +1,172 @@
+// One Surlow synthesis voice: note start and release, the control-rate
+// modulation (world object, performance, LFOs, envelopes, step modulator,
+// 16 routes, tuning and glide), the ramps between control steps and the
+// sound sources with their output stage. A fixed record without heap memory,
+// so that the engine keeps all its voices in one preallocated array.
+#pragma once
+
+#include "Ansichten.h"
+#include "Bausteine.h"
+#include "Tuning.h"
+
+#include <cstdint>
+
+namespace murv {
+
+// The part of a world body a voice follows: the body record's first ten
+// floats, in its order.
+struct VoiceObject {
+    float pos[2] = {};
+    float vel[2] = {};
+    float level = 0.0f;
+    float change = 0.0f;
+    float glow = 0.0f;
+    float age = 0.0f;
+    float size = 0.0f;
+    float generation = 0.0f;
+};
+
+// Rows of a system block the voice reads (relative to the block's start).
+namespace vrow {
+constexpr int kSourceType = 1, kPortamento = 24, kGlide = 25, kBend = 27;
+constexpr int kAmpAttack = 30, kAmpDecay = 31, kAmpSustain = 32, kAmpRelease = 33, kAmpReleaseVelocity = 34;
+constexpr int kPan = 35, kCutoff = 36, kResonance = 37, kFilter = 38;
+constexpr int kMorph = 39, kSymmetry = 40, kRatio = 41, kIndex = 42, kFold = 43, kFeedback = 44, kEnsemble = 45;
+constexpr int kModelAlgorithm = 46, kModelDecay = 49, kModelStrike = 50, kModelDamp = 51, kModelPick = 52;
+constexpr int kRecoilSelf1 = 53, kRecoilSelf2 = 54, kRecoilCross12 = 55, kRecoilCross21 = 56;
+constexpr int kRecoilRatio = 57, kRecoilPhase = 58, kRecoilDamp = 59, kRecoilDrive = 60;
+constexpr int kTongue = 62, kConstriction = 63;
+constexpr int kSampleStart = 68, kSampleEnd = 69, kSampleReverse = 70, kSampleMode = 71, kSampleRate = 72,
+              kSampleGrain = 74;
+constexpr int kLfo = 85, kLfoStride = 6;   // shape, rate, sync, phase, reset, bipolar
+constexpr int kEnv = 97, kEnvStride = 6;   // delay, attack, decay, sustain, release, repeat
+constexpr int kStepCount = 109, kStepDiv = 110, kStep = 111, kStepStride = 4; // value, gate, prob, length
+constexpr int kRoute = 239, kRouteStride = 8; // from, to, depth, bipolar, curve, floor, ceil, smooth
+// Global rows of the whole vector.
+constexpr int kMacroPull = 10, kMacroBloom = 11;
+} // namespace vrow
+
+// Route sources and destinations by number (0 is "Off").
+enum : int { kQuelleLfo1 = 18, kQuelleLfo2 = 19, kQuelleStep = 22, kQuellen = 28 };
+enum : int { kZielPitch = 1, kZielFrequency, kZielPan, kZielCutoff, kZielMorph, kZielFold, kZielIndex,
+             kZielModelDecay, kZielDamping, kZielStrike, kZielTongue, kZielConstriction, kZielSampleStart,
+             kZielPlaybackRate, kZielLevel, kZiele = 23 };
+
+struct Voice {
+    static constexpr int kModellPuffer = 32768;
+
+    // flags
+    bool active = false;
+    bool generated = false;
+    bool crossLayer = false;
+    bool released = false;
+    bool holdMark = false;
+    bool gateHeld = false;
+    bool detached = false;
+
+    // note identity
+    uint64_t serial = 0;
+    int32_t objectIndex = -1;
+    int32_t note = 0;
+    int32_t channel = 0;
+    int32_t sourceType = 0;
+    int32_t modelAlgorithm = 0;
+    int64_t endSample = -1; // -1 MIDI note, -2 MIDI note of a one-shot sampler
+
+    // performance
+    float velocity = 0.0f, releaseVelocity = 0.5f, pressure = 0.0f, slide = 0.5f;
+    float bend = 0.0f, modWheel = 0.0f, notePitchOffset = 0.0f, channelBend = 0.0f;
+
+    // timing
+    double rate = 48000.0;
+    double age = 0.0;
+
+    // pitch
+    float pitch = 60.0f, lastQuantised = -200.0f, glidePitch = 60.0f, targetPitch = 60.0f, frequency = 440.0f;
+
+    // output
+    float panLeft = 0.70710678f, panRight = 0.70710678f, level = 0.0f;
+    float ampAttack = 0.01f, ampDecay = 0.1f, ampSustain = 1.0f, ampRelease = 0.1f;
+
+    // declick
+    float lastOut[2] = {}, heldOut[2] = {};
+    int32_t crossfadeLeft = 0, crossfadeLength = 8;
+
+    Envelope amp, env1, env2;
+    uint32_t random = 0;
+    VoiceObject object;
+    float noteRandom[4] = {};
+
+    // modulation by destination
+    float routeSum[24] = {}, previous[24] = {}, current[24] = {}, stepped[24] = {}, interpolated[24] = {};
+
+    // pitch ramp
+    float rampStart = 0.0f, rampTarget = 0.0f, currentPitch = 0.0f, lastGlide = 0.0f;
+    int32_t rampDone = 0, rampLength = 64;
+    bool firstControl = true, steady = false;
+
+    float routes[16] = {};
+    float sources[kQuellen + 1] = {}; // by source number, 0 unused
+
+    // source state
+    double phase[4] = {}; // carrier, second, third, FM modulator
+    double lfoStart[2] = {};
+    double playPosition = 0.0;
+    uint32_t seed = 0;
+    int32_t rendered = 0, modelCount = 0, modelWrite = 0, tractIndex = 0, alignIndex = 0;
+
+    // derived coefficients
+    float morph = 0.0f, fold = 0.0f, index = 0.0f;
+    float modelDecay = 0.0f, modelDamp = 0.0f, modelStrike = 0.0f, modelPick = 0.0f;
+    float tongue = 0.0f, constriction = 0.0f;
+    float sampleStart = 0.0f, sampleEnd = 1.0f, sampleRateFactor = 1.0f;
+
+    // oscillator running state
+    float oscLow = 0.0f;       // low-passed output, the phase feedback
+    float foldPrevious = 0.0f;
+    float foldIntegral = 0.0f; // the fold's antiderivative at the previous input
+    bool foldPrimed = false;
+    float recoilLow[2] = {};
+    float recoilAvg = 0.0f, recoilOut = 0.0f;
+    float recoilA = 0.0f, recoilR = 1.0f; // loop smoothing and DC blocker, set by controls
+    float levelSmooth = 0.0f;
+
+    // buffers
+    float modelBuffer[kModellPuffer];
+    SVF filter[2];
+    Halfband2 half2[2];
+    HalfbandFast half4[2], half8[2]; // 4:2 and 8:4 stages, one per channel
+    float align[2][32] = {};
+
+    // tail
+    bool frozen = false;
+    float detachedRelease = 0.012f;
+    double beatsPerBar = 4.0;
+
+    void startNote(uint64_t serial, int objectIndex, int note, int channel, float pitch, float velocity,
+                   bool generated, int64_t endSample, const float* params, double rate, uint32_t seed,
+                   float glideFrom, bool legato, const SampleView& sample);
+    void off(float releaseVelocity, bool force);
+    void controls(const float* params, const float* all, const Tuning& tuning, const VoiceObject& body,
+                  double beat, double seconds, double bpm, float dt, float pitchOffset);
+    void subblock(const float* params, int samples);
+    void derive(const float* params, float x);
+    void render(const float* params, const SampleView& sample, float& left, float& right);
+
+    // The source alone, before the output stage (render's first half; also
+    // what the tests measure): adds nothing, writes l and r.
+    void source(const float* params, const SampleView& sample, float& l, float& r);
+    void oscillator(const float* params, float inc, float& l, float& r);
+    void feedbackOscillator(const float* params, float inc, float& l, float& r);
+
+    // Oversampling of the two oscillator sources at a host rate.
+    static int oscillatorFactor(double rate);
+    static int feedbackFactor(double rate);
+    // lowbias32 of x mapped to [0, 1).
+    static float hash(uint32_t x);
+
+private:
+    float decimate(int channel, float* x, int n);
+};
+
+} // namespace murv

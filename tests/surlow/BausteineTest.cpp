@@ -1,0 +1,148 @@
+// The shared signal pieces on their own: filter limits, decimator delay and
+// gain, envelope stages, delay-line bounds and the oscillator shapes.
+#include "Bausteine.h"
+#include "Welle.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+TEST(SurlowBausteine, FilterGrenzen)
+{
+    struct Fall { float f; float wie; double rate; };
+    const Fall faelle[] = {{30000.0f, 21000.0f, 96000.0}, {21000.5f, 21000.0f, 192000.0},
+                           {1.0f, 4.8f, 48000.0}, {0.5f, 9.6f, 96000.0}};
+    for (const Fall& c : faelle) {
+        murv::SVF a, b;
+        a.setup(c.f, 0.3f, c.rate);
+        b.setup(c.wie, 0.3f, c.rate);
+        EXPECT_NEAR(a.ziel, b.ziel, 1e-6f * b.ziel) << c.f << " Hz at " << c.rate;
+    }
+    murv::SVF s;
+    s.setup(1000.0f, -0.5f, 48000.0);
+    EXPECT_EQ(s.k, 2.0f);
+    EXPECT_FLOAT_EQ(s.gleiten, 1600.0f / 48000.0f);
+}
+
+TEST(SurlowBausteine, FilterNachResetOhneGleiten)
+{
+    murv::SVF s;
+    s.g = 0.3f; // a coefficient from before, states at rest
+    s.setup(2000.0f, 0.0f, 48000.0);
+    s.sample(0.0f, 0);
+    EXPECT_EQ(s.g, s.ziel);
+    s.sample(1.0f, 0);
+    s.setup(8000.0f, 0.0f, 48000.0);
+    const float vorher = s.g;
+    s.sample(0.5f, 0);
+    EXPECT_GT(s.g, vorher);
+    EXPECT_LT(s.g, s.ziel); // with signal in the states it glides
+}
+
+template <class D> void pruefeDezimator(int verzoegerung)
+{
+    D dc;
+    float y = 0.0f;
+    for (int i = 0; i < 200; ++i) y = dc.process(1.0f, 1.0f);
+    EXPECT_NEAR(y, 1.0f, 2e-6f);
+    D d;
+    for (int i = 0; i < 60; ++i) {
+        const float out = d.process(i == 0 ? 1.0f : 0.0f, 0.0f);
+        EXPECT_EQ(out, i == verzoegerung ? 0.5f : 0.0f) << "call " << i;
+    }
+    D z;
+    z.zaehler = 0x7ffffff0; // the counter wraps freely
+    for (int i = 0; i < 40; ++i) y = z.process(1.0f, 1.0f);
+    EXPECT_NEAR(y, 1.0f, 2e-6f);
+}
+
+TEST(SurlowBausteine, Dezimatoren)
+{
+    pruefeDezimator<murv::Halfband2>(13);
+    pruefeDezimator<murv::HalfbandFast>(2);
+}
+
+// Number of attack phases entered until the time runs out, and whether the
+// sustain was reached.
+std::pair<int, bool> durchlaufe(int repeat, double dauer)
+{
+    murv::Envelope e;
+    int angriffe = 0, vorher = -1;
+    bool gehalten = false;
+    for (double t = 0; t < dauer; t += 0.001) {
+        e.advance(0.001f, 0.0f, 0.01f, 0.02f, 0.4f, 0.1f, repeat);
+        if (e.stage == murv::Envelope::kAttack && vorher != murv::Envelope::kAttack) ++angriffe;
+        gehalten = gehalten || e.stage == murv::Envelope::kSustain;
+        vorher = e.stage;
+    }
+    return {angriffe, gehalten};
+}
+
+TEST(SurlowBausteine, HuellkurveWiederholung)
+{
+    EXPECT_EQ(durchlaufe(0, 1.0), std::make_pair(1, true));
+    EXPECT_EQ(durchlaufe(2, 1.0), std::make_pair(3, true));
+    const auto immer = durchlaufe(17, 5.0);
+    EXPECT_FALSE(immer.second);
+    EXPECT_GT(immer.first, 100);
+}
+
+TEST(SurlowBausteine, HuellkurveAus)
+{
+    murv::Envelope e;
+    e.advance(0.1f, 1.0f, 0.01f, 0.02f, 0.4f, 0.1f, 0);
+    e.off();
+    EXPECT_EQ(e.stage, murv::Envelope::kRelease);
+    EXPECT_EQ(e.releaseStart, 0.0f);
+    EXPECT_EQ(e.advance(0.01f, 1.0f, 0.01f, 0.02f, 0.4f, 0.1f, 0), 0.0f);
+
+    murv::Envelope a, b;
+    for (murv::Envelope* x : {&a, &b}) {
+        for (int i = 0; i < 100; ++i) x->advance(0.001f, 0.0f, 0.01f, 0.02f, 0.4f, 0.1f, 0);
+        x->off();
+        for (int i = 0; i < 20; ++i) x->advance(0.001f, 0.0f, 0.01f, 0.02f, 0.4f, 0.1f, 0);
+    }
+    b.off(); // a second release changes nothing
+    for (murv::Envelope* x : {&a, &b}) x->advance(0.001f, 0.0f, 0.01f, 0.02f, 0.4f, 0.1f, 0);
+    EXPECT_EQ(a.level, b.level);
+    EXPECT_EQ(a.time, b.time);
+    EXPECT_FLOAT_EQ(a.releaseStart, 0.4f);
+    for (int i = 0; i < 200; ++i) a.advance(0.001f, 0.0f, 0.01f, 0.02f, 0.4f, 0.1f, 0);
+    EXPECT_EQ(a.stage, murv::Envelope::kFinished);
+    EXPECT_EQ(a.level, 0.0f);
+}
+
+TEST(SurlowBausteine, VerzoegerungGrenzen)
+{
+    murv::DelayLine d;
+    d.buf.assign(16, 0.0f);
+    for (int i = 0; i < 20; ++i) d.put(float(i));
+    struct Fall { float delay; float wert; };
+    const Fall faelle[] = {{1.0f, 19.0f}, {0.2f, 19.0f}, {-3.0f, 19.0f}, {2.5f, 17.5f},
+                           {14.0f, 6.0f}, {14.9f, 6.0f}, {1000.0f, 6.0f}};
+    for (const Fall& c : faelle) EXPECT_FLOAT_EQ(d.read(c.delay), c.wert) << c.delay;
+    d.tief = d.hoch = 1.0f;
+    d.clear();
+    EXPECT_EQ(d.read(3.0f), 0.0f);
+    EXPECT_EQ(d.pos, 0);
+    EXPECT_EQ(d.tief + d.hoch, 0.0f);
+}
+
+TEST(SurlowBausteine, WellenFormen)
+{
+    constexpr float kPi = 3.14159265358979f;
+    struct Fall { float morph; int form; };
+    const Fall faelle[] = {{0.0f, 0}, {1.0f / 3.0f, 1}, {2.0f / 3.0f, 2}, {1.0f, 3}, {1.7f, 3}, {-0.4f, 0}};
+    for (const Fall& c : faelle) {
+        for (float ph : {0.05f, 0.2f, 0.45f, 0.55f, 0.8f, 0.95f}) {
+            const float erwartet[4] = {std::sin(2 * kPi * ph), 1.0f - 4.0f * std::fabs(ph - 0.5f),
+                                       2.0f * ph - 1.0f, ph < 0.5f ? 1.0f : -1.0f};
+            EXPECT_NEAR(murv::wave(ph, c.morph, 0.5f, 0.0001f), erwartet[c.form], 2e-4f)
+                << "morph " << c.morph << " phase " << ph;
+        }
+    }
+}
+
+} // namespace
