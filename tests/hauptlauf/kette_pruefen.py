@@ -40,6 +40,13 @@ assert [e[0] for e in r[0]] == ['kobrast', 'nimsel', 'ruckvel', 'hallorn'] and n
 voll = racks([('kobrast', '', {'solo': 'x'}), ('mabrik', ''), ('nimsel', '')])
 assert [e[0] for e in voll[0]] == ['kobrast', 'mabrik', 'nimsel'], voll
 
+# Devices that take the MIDI before them go to racks of their own while there are
+# racks: a second one in a rack would take the first one's notes.
+zwei = racks([('raskel', '', {'schluckt': 'x'}), ('marrel', '', {'schluckt': 'x'}), ('mabrik', ''),
+              ('nimsel', ''), ('brontal', ''), ('ruckvel', ''), ('slabbe', ''), ('hallorn', ''), ('hazz', '')])
+assert [sum('schluckt' in optionen(e) for e in r) for r in zwei] == [1, 1], zwei
+assert all(sum('schluckt' in optionen(e) for e in r) <= 1 for r in RACKS), RACKS
+
 # Chains racks() refuses, each with its reason.
 zu_wenig = [e for e in KETTE if ARTEN[e[0]] != 'instrument'][:9] + [('nimsel', '')]
 for kette, grund in [([('gibtsnicht', '')], 'not a device'), (zu_wenig, 'instruments'),

@@ -192,13 +192,16 @@ def racks(kette=None, groesse=8):
             raise ValueError('the rack of %s is full' % e[0])
         aus[wohin].append(e)
 
-    def wenigste(art, meiden=False):
+    def wenigste(art, meiden=False, schluckend=False):
         frei = [i for i in range(n) if len(aus[i]) < groesse]
         if not frei:
             raise ValueError('the chain does not fit into %d racks' % n)
         if meiden and any(not ohne_akkorde(aus[i]) for i in frei):
             frei = [i for i in frei if not ohne_akkorde(aus[i])]
-        return min(frei, key=lambda i: (sum(1 for x in aus[i] if ARTEN[x[0]] == art), len(aus[i]), i))
+        # Two devices that take the MIDI before them in one rack: the second
+        # would take the first one's notes and pass none of them on.
+        return min(frei, key=lambda i: (sum(1 for x in aus[i] if 'schluckt' in optionen(x)) if schluckend else 0,
+                                        sum(1 for x in aus[i] if ARTEN[x[0]] == art), len(aus[i]), i))
 
     for e in instrumente:
         if 'bei' not in optionen(e):
@@ -213,9 +216,9 @@ def racks(kette=None, groesse=8):
                 raise ValueError('%s: only a MIDI device of its own can play without the chord MIDI' % e[0])
             lege(e, wenigste('midi', meiden=True))
     for art in ('midi', 'effekt'):
-        for e in kette:
-            if ARTEN[e[0]] == art and 'bei' not in optionen(e) and 'solo' not in optionen(e):
-                lege(e, wenigste(art, meiden=art == 'midi'))
+        frei = [e for e in kette if ARTEN[e[0]] == art and 'bei' not in optionen(e) and 'solo' not in optionen(e)]
+        for e in sorted(frei, key=lambda e: 'schluckt' not in optionen(e)):
+            lege(e, wenigste(art, meiden=art == 'midi', schluckend='schluckt' in optionen(e)))
     return [sorted(r, key=lambda e: (ORDNUNG[ARTEN[e[0]]], 'schluckt' not in optionen(e), ids.index(e[0])))
             for r in aus if r]
 
