@@ -510,7 +510,8 @@ void QivProcessor::reset()
 
 double QivProcessor::kernVorlaufSchlaege(double bpm) const
 {
-    if (direkt || kern == nullptr || kern->erzeugtMidi()) return 0.0;
+    // Instruments only: an effect's kernel runs behind, on the input the converter has taken.
+    if (direkt || kern == nullptr || kern->erzeugtMidi() || !kern->istInstrument()) return 0.0;
     const double host = double(umsetzer.kernUhr() - umsetzer.kernVerzug()) * hostRate / Umsetzer::kKernRate;
     return (host - double(hostZaehler)) / hostRate * bpm / 60.0;
 }
