@@ -56,6 +56,9 @@
 #if QIV_HARNESS_MARREL
 #include "dev_marrel.h"
 #endif
+#if QIV_HARNESS_TWANGEL
+#include "dev_twangel.h"
+#endif
 #if QIV_HARNESS_RASKEL
 #include "dev_raskel.h"
 #endif
@@ -221,6 +224,9 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_MARREL
     { qivvst::kGeraeteId_marrel, qivvst::kGeraeteName_marrel, &qivvst::macheKern_marrel, false },
+#endif
+#if QIV_HARNESS_TWANGEL
+    { qivvst::kGeraeteId_twangel, qivvst::kGeraeteName_twangel, &qivvst::macheKern_twangel, false },
 #endif
 #if QIV_HARNESS_RASKEL
     { qivvst::kGeraeteId_raskel, qivvst::kGeraeteName_raskel, &qivvst::macheKern_raskel, false },
