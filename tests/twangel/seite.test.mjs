@@ -126,7 +126,7 @@ test("dragging the twang handle changes only Twangel Pos, the pickup handle only
     const s = r.filter((x) => x[0] === "qiv_set");
     assert.ok(s.length >= 1 && s.every((x) => x[1] === i), id + ": " + JSON.stringify(r));
     assert.equal(r.length, s.length + 2, id + ": nothing else");
-    assert.ok(s.every((x) => Math.round(x[2] * 10) === x[2] * 10), id + ": one decimal");
+    assert.ok(s.every((x) => Math.abs(x[2] * 10 - Math.round(x[2] * 10)) < 1e-6), id + ": one decimal");
     assert.ok(Math.abs(s[s.length - 1][2] - ziel) <= 0.6, `${id} ends at ${s[s.length - 1][2]}, not ${ziel}`);
   }
   assert.deepEqual(fehler, []);
