@@ -10,9 +10,10 @@ toward the next tone, Scaffolds rows the line shapes, Layers rows the layer
 switches, levels and octaves, Channels rows the three output modes, Smooth
 rows the smooth widths, Wild rows the fast rates and the draws.
 
-    latticor_daten.py            rewrite kern/latticor/LatticorPresets.inc
-    latticor_daten.py --pruefe   exit 1 when it is out of date or a row breaks a rule
+    latticor_daten.py            rewrite kern/latticor/LatticorPresets.inc and web/latticor/daten.js
+    latticor_daten.py --pruefe   exit 1 when either is out of date or a row breaks a rule
 """
+import json
 import os
 import sys
 
@@ -24,6 +25,7 @@ from cpp_text import cstr  # noqa: E402
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.normpath(os.path.join(HIER, "..", ".."))
 INC = os.path.join(WURZEL, "kern", "latticor", "LatticorPresets.inc")
+JS = os.path.join(WURZEL, "web", "latticor", "daten.js")
 
 # id: (min, max, default)
 PARAMS = [
@@ -35,6 +37,19 @@ PARAMS = [
     ("accent", 0, 100, 40), ("seed", 0, 999, 1), ("vel", 20, 127, 96), ("jitter", 0, 50, 0), ("out", 0, 2, 0),
 ]
 IDS = [p[0] for p in PARAMS]
+# id: (label, whole number, unit), as the engine's parameter table has them.
+ZEILEN = {
+    "rate": ("Pulse", True, ""), "zoom": ("Zoom", False, ""), "zmode": ("Zoom Mode", True, ""),
+    "to": ("Zoom To", False, ""), "move": ("Move", True, ""), "mbars": ("Move Bars", True, ""),
+    "len": ("Length", True, "tones"), "root": ("Root", True, "st"), "fig": ("Figure", True, ""),
+    "reach": ("Reach", True, "st"), "aim": ("Aim", False, "%"), "rests": ("Rests", False, "%"),
+    "midsplit": ("Mid Split", True, ""), "on0": ("On Scaffold", True, ""), "on1": ("On Mid", True, ""),
+    "on2": ("On Fast", True, ""), "lvl0": ("Level Scaffold", False, "%"), "lvl1": ("Level Mid", False, "%"),
+    "lvl2": ("Level Fast", False, "%"), "oct0": ("Oct Scaffold", True, "oct"), "oct1": ("Oct Mid", True, "oct"),
+    "oct2": ("Oct Fast", True, "oct"), "gate0": ("Gate Scaffold", False, "%"), "gate1": ("Gate Mid", False, "%"),
+    "gate2": ("Gate Fast", False, "%"), "accent": ("Accent", False, "%"), "seed": ("Seed", True, ""),
+    "vel": ("Velocity", True, ""), "jitter": ("Jitter", False, "%"), "out": ("Out", True, ""),
+}
 
 GRUND = "0 2 4 5 4 2 3 1"
 
@@ -251,9 +266,28 @@ def cpp():
     return "\n".join(z_) + "\n"
 
 
+def js_zahl(v):
+    return int(v) if float(v).is_integer() else v
+
+
+def daten_js_text():
+    def klemme(pid, v):
+        _, lo, hi, _ = PARAMS[IDS.index(pid)]
+        return min(hi, max(lo, v))
+    d = {
+        "namen": [n for n, _, _, _ in PRESETS],
+        "kat": [k for _, k, _, _ in PRESETS],
+        "params": [[pid, ZEILEN[pid][0], lo, hi, std, ZEILEN[pid][1], ZEILEN[pid][2]] for pid, lo, hi, std in PARAMS],
+        "werte": [[js_zahl(klemme(p, werte(paare, linie)[p])) for p in IDS] for _, _, paare, linie in PRESETS],
+        "linien": [[linie[i % len(linie)] for i in range(16)] for _, _, _, linie in PRESETS],
+    }
+    return ("// Written by tools/latticor/latticor_daten.py; edit the generator, not this file.\n"
+            "window.QIV_LATTICOR_DATEN = " + json.dumps(d, ensure_ascii=False, separators=(",", ":")) + ";\n")
+
+
 def main():
     pruefe_zeilen()
-    return schreibe_oder_pruefe([(INC, cpp())], "tools/latticor/latticor_daten.py")
+    return schreibe_oder_pruefe([(INC, cpp()), (JS, daten_js_text())], "tools/latticor/latticor_daten.py")
 
 
 if __name__ == "__main__":

@@ -65,6 +65,12 @@
 #if QIV_HARNESS_TESSARO
 #include "dev_tessaro.h"
 #endif
+#if QIV_HARNESS_TWANGEL
+#include "dev_twangel.h"
+#endif
+#if QIV_HARNESS_LATTICOR
+#include "dev_latticor.h"
+#endif
 #if QIV_HARNESS_RASKEL
 #include "dev_raskel.h"
 #endif
@@ -239,6 +245,12 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_TESSARO
     { qivvst::kGeraeteId_tessaro, qivvst::kGeraeteName_tessaro, &qivvst::macheKern_tessaro, false },
+#endif
+#if QIV_HARNESS_TWANGEL
+    { qivvst::kGeraeteId_twangel, qivvst::kGeraeteName_twangel, &qivvst::macheKern_twangel, false },
+#endif
+#if QIV_HARNESS_LATTICOR
+    { qivvst::kGeraeteId_latticor, qivvst::kGeraeteName_latticor, &qivvst::macheKern_latticor, false },
 #endif
 #if QIV_HARNESS_RASKEL
     { qivvst::kGeraeteId_raskel, qivvst::kGeraeteName_raskel, &qivvst::macheKern_raskel, false },

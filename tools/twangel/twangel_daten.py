@@ -4,9 +4,14 @@
 Each row: name, category, the (parameter id, value) pairs it sets, in the order
 they are stored. Parameters a row does not name keep their defaults.
 
-    twangel_daten.py            rewrite kern/twangel/TwangelPresets.inc
-    twangel_daten.py --pruefe   exit 1 when it is out of date or a row breaks a rule
+The page data web/twangel/daten.js carries the same tables and the string
+model's reference cases from referenz.json, which the twangel_referenz tool
+(referenz.cpp, on the engine's own string code) prints.
+
+    twangel_daten.py            rewrite kern/twangel/TwangelPresets.inc and web/twangel/daten.js
+    twangel_daten.py --pruefe   exit 1 when either is out of date or a row or a reference case breaks a rule
 """
+import json
 import os
 import sys
 
@@ -18,6 +23,8 @@ from cpp_text import cstr  # noqa: E402
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.normpath(os.path.join(HIER, "..", ".."))
 INC = os.path.join(WURZEL, "kern", "twangel", "TwangelPresets.inc")
+JS = os.path.join(WURZEL, "web", "twangel", "daten.js")
+REFERENZ = os.path.join(HIER, "referenz.json")
 
 # id, min, max, default, whole number
 PARAMS = [("every", 0, 16, 2, True), ("pos", 0, 100, 30, False), ("str", 0, 100, 80, False),
@@ -30,6 +37,19 @@ PARAMS = [("every", 0, 16, 2, True), ("pos", 0, 100, 30, False), ("str", 0, 100,
           ("vel", 1, 127, 90, True), ("acc", 0, 100, 50, False), ("vary", 0, 100, 0, False),
           ("seed", 1, 999, 1, True), ("vreg", -2, 2, 0, True), ("in", 0, 1, 1, True)]
 IDS = [p[0] for p in PARAMS]
+NAMEN_PARAM = ["Twangel Every", "Twangel Pos", "Strength", "Shape", "Width", "Tension", "Damping", "Smoothing",
+               "Pickup", "Voices", "Spread", "Cells", "Rate", "Range", "Rest", "Register", "Snap", "Thin", "Floor",
+               "Repeat", "Gate", "Velocity", "Accent", "Vary", "Seed", "Voice Oct", "Note Twangel"]
+
+# The reference cases as the string model's description gives them: shape,
+# cells, position and width in cells, seed, speed, loss, smoothing, the first
+# cells of the shape (4 decimals) and the energy after seven steps (7 decimals).
+REF_SOLL = [
+    (0, 16, 4.8, 3.2, 0, 1.0, 0.01, 0.02, [-0.2698, -0.2698, -0.1005, 0.3228, 0.7460, 1.0], 0.0883365),
+    (3, 12, 2.0, 5.0, 0, 2.5, 0.0, 0.05, [-0.1768, 0.4972, 1.0, 0.4972, -0.1768, -0.2344], 0.1280441),
+    (5, 32, 9.7, 6.0, 0, 4.0, 0.02, 0.1, [], 0.1173336),
+    (4, 20, 0.0, 3.0, 4242, 0.4, 0.003, 0.0, [], 0.2204430),
+]
 
 # What a row of each category must set to be true to it (any one of the ids).
 KATEGORIEN = [
@@ -216,9 +236,46 @@ def cpp():
     return "\n".join(z) + "\n"
 
 
+def referenz():
+    with open(REFERENZ, encoding="utf-8") as f:
+        faelle = json.load(f)
+    if len(faelle) != len(REF_SOLL):
+        fehler("referenz.json holds %d cases, not %d" % (len(faelle), len(REF_SOLL)))
+    for r, (form, n, pos, w, seed, c, vl, gl, anfang, e7) in zip(faelle, REF_SOLL):
+        if [r["form"], r["N"], r["pos"], r["w"], r["seed"], r["c"], r["vl"], r["gl"]] != [form, n, pos, w, seed, c, vl, gl]:
+            fehler("reference case of shape %d is not the described one" % form)
+        if len(r["f"]) != n or len(r["u7"]) != n:
+            fehler("reference case of shape %d: not %d cells" % (form, n))
+        if any(abs(a - b) > 0.00005 for a, b in zip(r["f"], anfang)):
+            fehler("reference case of shape %d: the shape is not the described one" % form)
+        if abs(sum(r["f"])) > 1e-9 or abs(max(abs(x) for x in r["f"]) - 1.0) > 1e-12:
+            fehler("reference case of shape %d: the shape has no zero mean and peak 1" % form)
+        if round(r["E7"], 7) != e7:
+            fehler("reference case of shape %d: energy %.9f after seven steps, not %.7f" % (form, r["E7"], e7))
+    return faelle
+
+
+def js_zahl(v):
+    return int(v) if float(v).is_integer() else v
+
+
+def daten_js_text():
+    d = {
+        "namen": [k + " \u00b7 " + n for n, k, _ in PRESETS],
+        "params": [{"id": p[0], "name": NAMEN_PARAM[i], "min": p[1], "max": p[2], "start": p[3], "ganz": p[4]}
+                   for i, p in enumerate(PARAMS)],
+        "presets": [{"name": n, "w": [js_zahl(dict(paare).get(p[0], p[3])) for p in PARAMS]}
+                    for n, _, paare in PRESETS],
+        "ref": [{k: r[k] for k in ("form", "N", "pos", "w", "seed", "c", "vl", "gl", "f", "u7", "E7")}
+                for r in referenz()],
+    }
+    return ("// Written by tools/twangel/twangel_daten.py; edit the generator, not this file.\n"
+            "window.QIV_TWANGEL_DATEN = " + json.dumps(d, ensure_ascii=False, separators=(",", ":")) + ";\n")
+
+
 def main():
     pruefe_zeilen()
-    return schreibe_oder_pruefe([(INC, cpp())], "tools/twangel/twangel_daten.py")
+    return schreibe_oder_pruefe([(INC, cpp()), (JS, daten_js_text())], "tools/twangel/twangel_daten.py")
 
 
 if __name__ == "__main__":
