@@ -62,6 +62,12 @@
 #if QIV_HARNESS_SIBBO
 #include "dev_sibbo.h"
 #endif
+#if QIV_HARNESS_MOCKEL
+#include "dev_mockel.h"
+#endif
+#if QIV_HARNESS_KNOTTEL
+#include "dev_knottel.h"
+#endif
 #if QIV_HARNESS_RASKEL
 #include "dev_raskel.h"
 #endif
@@ -233,6 +239,12 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_SIBBO
     { qivvst::kGeraeteId_sibbo, qivvst::kGeraeteName_sibbo, &qivvst::macheKern_sibbo, false },
+#endif
+#if QIV_HARNESS_MOCKEL
+    { qivvst::kGeraeteId_mockel, qivvst::kGeraeteName_mockel, &qivvst::macheKern_mockel, false },
+#endif
+#if QIV_HARNESS_KNOTTEL
+    { qivvst::kGeraeteId_knottel, qivvst::kGeraeteName_knottel, &qivvst::macheKern_knottel, false },
 #endif
 #if QIV_HARNESS_RASKEL
     { qivvst::kGeraeteId_raskel, qivvst::kGeraeteName_raskel, &qivvst::macheKern_raskel, false },
