@@ -158,6 +158,34 @@ test("dragging the jump strip sends only jump between one grip pair", async () =
   await seite.close();
 });
 
+test("playing, the newest jump is a cream arc over the band and the play line stands at ptr", async () => {
+  const { seite, fehler } = await oeffne();
+  assert.equal(await h.steuere(`param ${await index(seite, "jump")} 90`), "ok");
+  assert.equal(await h.steuere(`param ${await index(seite, "run")} 1`), "ok");
+  assert.equal(await h.steuere("spiel 1 240"), "ok");
+  // Drawn and read in one go, so no poll comes between.
+  const probe = await bis(() => seite.evaluate(() => {
+    const S = window.MockelSeite, A = S.zustand.anz;
+    if (!A || A.play !== 1 || !A.j.length || A.ptr < 1) return null;
+    const [von, nach] = A.j[0];
+    if (von === nach) return null;
+    S.zeichneAlles();
+    const G = S.geometrie(), a = G.x(von), b = G.x(nach);
+    const hoch = Math.min(114, 14 + Math.abs(b - a) / 2.2);
+    const g = document.querySelector("#flaeche canvas").getContext("2d");
+    const px = (x, y) => Array.from(g.getImageData(Math.round(x * 2), Math.round(y * 2), 1, 1).data);
+    return { bogen: px((a + b) / 2, 118 - hoch), linie: px(G.x(A.ptr), 40), j: A.j[0] };
+  }), 8000);
+  assert.equal(await h.steuere("spiel 0"), "ok");
+  assert.ok(probe, "the device jumps while playing");
+  const creme = (p) => p[3] > 150 && Math.abs(p[0] - 248) < 30 && Math.abs(p[1] - 234) < 30 && Math.abs(p[2] - 206) < 30;
+  assert.ok(creme(probe.bogen), JSON.stringify(probe));
+  assert.ok(creme(probe.linie), JSON.stringify(probe));
+  assert.deepEqual(schreibende(await rufe()), []);
+  assert.deepEqual(fehler, []);
+  await seite.close();
+});
+
 test("daten.js is what the generator writes, and the page runs in a plain browser on nachbau.js", async () => {
   execFileSync("python3", [join(wurzel, "tools", "mockel", "mockel_daten.py"), "--pruefe"]);
   const seite = await browser.newPage({ viewport: { width: 1280, height: 800 } });

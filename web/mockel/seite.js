@@ -158,10 +158,11 @@ function zeichneFlaeche(g) {
       g.fillRect(G.x(i) - G.w / 2, G.y(s[i - 1] | 0) - dicke / 2, Math.max(1, lang), dicke);
     }
     g.globalAlpha = 1;
-    // Jumps above the band, newest first.
+    // Jumps above the band; the list comes newest first, the newest is drawn last, on top.
     const j = zahlen(A.j);
-    j.forEach((paar, k) => {
-      if (!Array.isArray(paar)) return;
+    for (let k = j.length - 1; k >= 0; k--) {
+      const paar = j[k];
+      if (!Array.isArray(paar)) continue;
       const a = G.x(paar[0]), b = G.x(paar[1]), hoch = Math.min(BO - 4, 14 + Math.abs(b - a) / 2.2);
       const neu = k === 0;
       g.globalAlpha = neu ? 1 : 1 - (0.75 * k) / Math.max(1, j.length - 1);
@@ -170,7 +171,7 @@ function zeichneFlaeche(g) {
       g.beginPath(); g.moveTo(a, BO); g.quadraticCurveTo((a + b) / 2, BO - 2 * hoch, b, BO); g.stroke();
       const r = b >= a ? 1 : -1;
       g.beginPath(); g.moveTo(b, BO); g.lineTo(b - 6 * r, BO - 7); g.lineTo(b + 2 * r, BO - 8); g.closePath(); g.fill();
-    });
+    }
     g.globalAlpha = 1;
     g.lineWidth = 1;
     // The play position and the memory limit.
