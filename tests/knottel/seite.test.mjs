@@ -103,6 +103,13 @@ test("the strip and the Lock button each toggle lock once; the page never sends 
   const { seite, fehler } = await oeffne();
   const lock = await index(seite, "lock");
   assert.equal(await h.steuere("spiel 1 120"), "ok");
+  // Unlocked, the strip shows the last steps right-aligned.
+  const frei = await bis(() => seite.evaluate(() => {
+    const S = window.KnottelSeite, A = S.zustand.anz;
+    return A.hist.length >= 3 && A.hist.length < 32 ? { hist: A.hist, spalten: S.streifen().spalten } : null;
+  }), 5000);
+  assert.ok(frei, "the device steps while playing");
+  assert.deepEqual(frei.spalten, [...new Array(32 - frei.hist.length).fill(null), ...frei.hist]);
   const s = await seite.locator("#streifen canvas").boundingBox();
   let ab = (await rufe()).length;
   await seite.mouse.click(s.x + 600, s.y + 48);
