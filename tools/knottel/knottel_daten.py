@@ -4,10 +4,18 @@
 Each row: name, category, the (parameter id, value) pairs it sets. Parameters
 a row does not name keep their defaults.
 
-    knottel_daten.py            rewrite kern/knottel/KnottelPresets.inc
-    knottel_daten.py --pruefe   exit 1 when it is out of date
+The page's data comes from here too: the parameter rows, presets, rate and
+beat labels (checked against the engine's tables) and the bifurcation rows
+the page draws, one per r from 2.50 to 4.00 in steps of 0.01: the map
+x <- r x (1 - x) iterated from a fixed start until settled, then the values
+it visits, rounded to three decimals, sorted and without repeats.
+
+    knottel_daten.py            rewrite kern/knottel/KnottelPresets.inc and web/knottel/daten.js
+    knottel_daten.py --pruefe   exit 1 when either is out of date
 """
+import json
 import os
+import re
 import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean when run from the tests
@@ -18,6 +26,8 @@ from cpp_text import cstr  # noqa: E402
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.normpath(os.path.join(HIER, "..", ".."))
 INC = os.path.join(WURZEL, "kern", "knottel", "KnottelPresets.inc")
+JS = os.path.join(WURZEL, "web", "knottel", "daten.js")
+TAFELN = os.path.join(WURZEL, "kern", "knottel", "KnottelTafeln.cpp")
 
 # id, min, max, default
 PARAMS = [("rate", 0, 7, 4), ("sync", 0, 1, 0), ("free", 0.5, 32, 4), ("beat", 0, 12, 0), ("chaos", 2.5, 4, 3.2),
@@ -25,6 +35,16 @@ PARAMS = [("rate", 0, 7, 4), ("sync", 0, 1, 0), ("free", 0.5, 32, 4), ("beat", 0
           ("reg", -3, 3, 0), ("span", 1, 16, 4), ("renew", 0, 8, 1), ("thr", 10, 90, 50), ("lock", 0, 1, 0),
           ("loop", 2, 32, 8), ("dens", 0, 100, 100), ("gate", 5, 200, 80), ("vel", 1, 127, 90), ("acc", 0, 100, 60)]
 IDS = [p[0] for p in PARAMS]
+NAMEN = ["Rate", "Clock", "Free Rate", "Beat", "Chaos", "Seed", "Taps", "Steps", "Offset", "Octaves", "Register",
+         "Span", "Renew", "Split", "Lock", "Loop", "Density", "Gate", "Velocity", "Accent"]
+EINHEITEN = ["", "", "Hz", "", "", "", "", "", "deg", "", "oct", "bars", "", "%", "", "steps", "%", "%", "", "%"]
+GANZ = {"rate", "sync", "beat", "seed", "taps", "steps", "off", "octs", "reg", "span", "renew", "thr", "lock", "loop",
+        "vel"}
+RATEN = ["1/4", "1/4T", "1/8", "1/8T", "1/16", "1/16T", "1/32", "1/32T"]
+BEATS = ["Off", "1:2", "2:3", "3:4", "1:1", "5:4", "4:3", "3:2", "5:3", "2:1", "5:2", "3:1", "4:1"]
+
+# The bifurcation rows: start, iterations to settle, iterations recorded.
+BIF_START, BIF_WARM, BIF_ZAHL = 0.31, 3000, 200
 
 # Loop rows sit in the map's periodic windows (below 3 one value, 3..3.449 two,
 # 3.449..3.544 four, the windows near 3.63, 3.74 and 3.83); Edge rows just
@@ -157,6 +177,69 @@ def pruefe_zeilen():
         werte.add(w)
 
 
+def pruefe_tafeln():
+    """Parameter rows and labels must be the engine's."""
+    with open(TAFELN, encoding="utf-8") as f:
+        text = f.read()
+    zeilen = re.findall(r'\{ "(\w+)", "([^"]+)", (-?[\d.]+)f?, (-?[\d.]+)f?, (-?[\d.]+)f?, [\d.]+, "([^"]*)" \}', text)
+    soll = [(p[0], NAMEN[i], float(p[1]), float(p[2]), float(p[3]), EINHEITEN[i]) for i, p in enumerate(PARAMS)]
+    if [(a, b, float(c), float(d), float(e), u) for a, b, c, d, e, u in zeilen] != soll:
+        raise SystemExit("parameter rows differ from kern/knottel/KnottelTafeln.cpp")
+    for name, werte in (("kRatenNamen", RATEN), ("kBeatNamen", BEATS)):
+        m = re.search(name + r"\[\d+\] = \{([^}]*)\}", text)
+        if not m or re.findall(r'"([^"]*)"', m.group(1)) != werte:
+            raise SystemExit(name + " differs from kern/knottel/KnottelTafeln.cpp")
+
+
+def bif_zeilen():
+    zeilen = []
+    for i in range(151):
+        r = (250 + i) / 100
+        x = BIF_START
+        for _ in range(BIF_WARM):
+            x = r * x * (1 - x)
+        werte = set()
+        for _ in range(BIF_ZAHL):
+            x = r * x * (1 - x)
+            werte.add(round(x, 3))
+        zeilen.append([r] + sorted(werte))
+    return zeilen
+
+
+def pruefe_bif(zeilen):
+    if len(zeilen) != 151 or zeilen[0][0] != 2.5 or zeilen[-1][0] != 4.0:
+        raise SystemExit("151 bifurcation rows from 2.50 to 4.00 expected")
+    # Below 3 the map settles on 1 - 1/r; up to 3.449 it swings between two values.
+    if zeilen[30][1:] != [round(1 - 1 / 2.8, 3)] or len(zeilen[70]) != 3 or len(zeilen[140]) < 40:
+        raise SystemExit("bifurcation rows do not show the map's periods")
+    for z in zeilen:
+        if any(not 0 <= v <= 1 for v in z[1:]) or z[1:] != sorted(set(z[1:])):
+            raise SystemExit("bifurcation row %.2f out of order" % z[0])
+
+
+def werte_von(paare):
+    w = [float(p[3]) for p in PARAMS]
+    for pid, v in paare:
+        w[IDS.index(pid)] = float(v)
+    return [int(v) if v == int(v) else v for v in w]
+
+
+def daten_js_text():
+    bif = bif_zeilen()
+    pruefe_bif(bif)
+    d = {
+        "namen": [kat + " \u00b7 " + name for name, kat, _ in PRESETS],
+        "params": [{"id": p[0], "name": NAMEN[i], "min": p[1], "max": p[2], "start": p[3], "ganz": p[0] in GANZ,
+                    "einheit": EINHEITEN[i]} for i, p in enumerate(PARAMS)],
+        "presets": [{"name": kat + " \u00b7 " + name, "w": werte_von(paare)} for name, kat, paare in PRESETS],
+        "rate": RATEN,
+        "beat": BEATS,
+        "bif": bif,
+    }
+    return ("// Written by tools/knottel/knottel_daten.py; edit the generator, not this file.\n"
+            "window.QIV_KNOTTEL_DATEN = " + json.dumps(d, ensure_ascii=False, separators=(",", ":")) + ";\n")
+
+
 def zahl(v):
     return repr(float(v))
 
@@ -181,7 +264,8 @@ def cpp():
 
 def main():
     pruefe_zeilen()
-    return schreibe_oder_pruefe([(INC, cpp())], "tools/knottel/knottel_daten.py")
+    pruefe_tafeln()
+    return schreibe_oder_pruefe([(INC, cpp()), (JS, daten_js_text())], "tools/knottel/knottel_daten.py")
 
 
 if __name__ == "__main__":

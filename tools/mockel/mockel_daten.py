@@ -8,10 +8,15 @@ after short runs, Leap jumps nearly always, Faithful wants long shared
 contexts, Bass plays low in a narrow window, Arp runs fast and short, Sparse
 rests a lot, Rhythm changes speed, grid and feel, Strange bends the window.
 
-    mockel_daten.py            rewrite kern/mockel/MockelPresets.inc
-    mockel_daten.py --pruefe   exit 1 when it is out of date
+The page's data comes from here too: the preset names and categories and
+the names of the 32 built-in phrases (checked against the engine's table).
+
+    mockel_daten.py            rewrite kern/mockel/MockelPresets.inc and web/mockel/daten.js
+    mockel_daten.py --pruefe   exit 1 when either is out of date
 """
+import json
 import os
+import re
 import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean when run from the tests
@@ -22,6 +27,12 @@ from cpp_text import cstr  # noqa: E402
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.normpath(os.path.join(HIER, "..", ".."))
 INC = os.path.join(WURZEL, "kern", "mockel", "MockelPresets.inc")
+JS = os.path.join(WURZEL, "web", "mockel", "daten.js")
+PHRASEN_CPP = os.path.join(WURZEL, "kern", "mockel", "Phrasen.cpp")
+
+PHRASEN = ["Ladder", "Hinge", "Spiral", "Tumble", "Orbit", "Switchback", "Rivulet", "Kite", "Lantern", "Marble",
+           "Hollow", "Fold", "Thread", "Quarry", "Gust", "Ember", "Paddle", "Cairn", "Weir", "Latch", "Drift",
+           "Sprocket", "Cistern", "Bramble", "Lattice", "Tern", "Moss", "Anvil", "Skiff", "Plume", "Pairs", "Steps"]
 
 # id: (min, max, default)
 PARAMS = [
@@ -169,6 +180,19 @@ def pruefe_zeilen(rows):
         gesehen[v] = name
 
 
+def pruefe_phrasen():
+    with open(PHRASEN_CPP, encoding="utf-8") as f:
+        m = re.search(r"kPhSpec\[32\] = \{(.*?)\n\};", f.read(), re.S)
+    if not m or re.findall(r'\{"([^"]+)", "', m.group(1)) != PHRASEN:
+        raise SystemExit("mockel_daten: phrase names differ from kern/mockel/Phrasen.cpp")
+
+
+def daten_js_text(rows):
+    d = {"namen": [name for name, _, _ in rows], "kat": [kat for _, kat, _ in rows], "phrasen": PHRASEN}
+    return ("// Written by tools/mockel/mockel_daten.py; edit the generator, not this file.\n"
+            "window.QIV_MOCKEL_DATEN = " + json.dumps(d, ensure_ascii=False, separators=(",", ":")) + ";\n")
+
+
 def zahl(v):
     return repr(float(v))
 
@@ -192,7 +216,8 @@ def cpp(rows):
 def main():
     rows = presets()
     pruefe_zeilen(rows)
-    return schreibe_oder_pruefe([(INC, cpp(rows))], "tools/mockel/mockel_daten.py")
+    pruefe_phrasen()
+    return schreibe_oder_pruefe([(INC, cpp(rows)), (JS, daten_js_text(rows))], "tools/mockel/mockel_daten.py")
 
 
 if __name__ == "__main__":

@@ -71,6 +71,12 @@
 #if QIV_HARNESS_LATTICOR
 #include "dev_latticor.h"
 #endif
+#if QIV_HARNESS_MOCKEL
+#include "dev_mockel.h"
+#endif
+#if QIV_HARNESS_KNOTTEL
+#include "dev_knottel.h"
+#endif
 #if QIV_HARNESS_RASKEL
 #include "dev_raskel.h"
 #endif
@@ -251,6 +257,12 @@ constexpr EchtesGeraet kEchteGeraete[] = {
 #endif
 #if QIV_HARNESS_LATTICOR
     { qivvst::kGeraeteId_latticor, qivvst::kGeraeteName_latticor, &qivvst::macheKern_latticor, false },
+#endif
+#if QIV_HARNESS_MOCKEL
+    { qivvst::kGeraeteId_mockel, qivvst::kGeraeteName_mockel, &qivvst::macheKern_mockel, false },
+#endif
+#if QIV_HARNESS_KNOTTEL
+    { qivvst::kGeraeteId_knottel, qivvst::kGeraeteName_knottel, &qivvst::macheKern_knottel, false },
 #endif
 #if QIV_HARNESS_RASKEL
     { qivvst::kGeraeteId_raskel, qivvst::kGeraeteName_raskel, &qivvst::macheKern_raskel, false },
