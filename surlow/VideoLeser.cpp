@@ -40,6 +40,8 @@ struct VideoLeser::Innen {
 
 VideoLeser::VideoLeser(const std::string& pfad) : d_(std::make_unique<Innen>())
 {
+    // A refused file is answered by the slot's status, not by lines on the host's console.
+    av_log_set_level(AV_LOG_QUIET);
     if (avformat_open_input(&d_->format, pfad.c_str(), nullptr, nullptr) < 0) {
         d_->format = nullptr;
         return;
