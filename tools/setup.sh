@@ -7,6 +7,8 @@ pakete=(
   juce-modules-source libflac-dev libvorbis-dev libogg-dev
   # compressed audio (MP3, M4A, CAF) decoding; ffmpeg itself writes test fixtures
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev ffmpeg
+  # video frames for Surlow's film slots
+  libswscale-dev
   libwebkit2gtk-4.0-dev libjavascriptcoregtk-4.0-dev
   xvfb x11-apps x11-utils imagemagick
   python3 chromium

@@ -1,7 +1,7 @@
 # The decoder set: JUCE's basic formats plus compressed audio through FFmpeg.
 if(TARGET qiv_juce)
   find_package(PkgConfig REQUIRED)
-  pkg_check_modules(QIV_FFMPEG REQUIRED IMPORTED_TARGET GLOBAL libavformat libavcodec libavutil libswresample)
+  pkg_check_modules(QIV_FFMPEG REQUIRED IMPORTED_TARGET GLOBAL libavformat libavcodec libavutil libswresample libswscale)
   # The fuzz target compiles the same source itself.
   set(QIV_AUDIOFORMATE_QUELLEN ${CMAKE_CURRENT_LIST_DIR}/../FfmpegFormat.cpp
       ${CMAKE_CURRENT_LIST_DIR}/../GepruefteFormate.cpp CACHE INTERNAL "")

@@ -67,15 +67,17 @@ TEST(WebTabelle, NurWasTarn512Traegt)
         const std::string p = t[i].pfad;
         inTabelle.insert(p);
         EXPECT_NE(p.rfind("/maestrel/", 0), 0u) << p;
+        EXPECT_NE(p.rfind("/surlow/", 0), 0u) << p;
         if (p.find('/', 1) == std::string::npos) { EXPECT_EQ(wurzel.count(p), 1u) << "root file not carried: " << p; }
         if (p.rfind("/gemeinsam/", 0) == 0) { EXPECT_EQ(gemeinsam.count(p), 1u) << "shared file not carried: " << p; }
     }
-    // What is on disk: every folder but the two above lands whole, with no list to edit.
+    // What is on disk: every folder but the two above (and Surlow's, which has
+    // its own asset set) lands whole, with no list to edit.
     const juce::File web(QIV_WEB_WURZEL);
     int ordner = 0;
     for (const auto& o : web.findChildFiles(juce::File::findDirectories, false)) {
         const std::string name = o.getFileName().toStdString();
-        if (name == "maestrel" || name == "gemeinsam" || name.front() == '.') continue;
+        if (name == "maestrel" || name == "surlow" || name == "gemeinsam" || name.front() == '.') continue;
         ++ordner;
         for (const auto& f : o.findChildFiles(juce::File::findFiles, true)) {
             if (f.getFileName().startsWith(".")) continue;
@@ -103,7 +105,7 @@ TEST(WebTabelle, JederGeteilteVerweisDerSeitenWirdGetragen)
     int verweise = 0;
     for (const auto& seite : web.findChildFiles(juce::File::findFiles, true, "index.html")) {
         const juce::String rel = seite.getRelativePathFrom(web);
-        if (rel.startsWith("maestrel") || rel.startsWith("gemeinsam")) continue;
+        if (rel.startsWith("maestrel") || rel.startsWith("surlow") || rel.startsWith("gemeinsam")) continue;
         const juce::String text = seite.loadFileAsString();
         for (int pos = text.indexOf("\"/gemeinsam/"); pos >= 0; pos = text.indexOf(pos + 1, "\"/gemeinsam/")) {
             const int ende = text.indexOfChar(pos + 1, '"');
