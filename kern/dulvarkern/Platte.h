@@ -184,6 +184,25 @@ struct Platte {
         }
     }
 
+    // The rigidity profile D = 1 - a_p ((i - c)^2 + (j - c)^2) at every node
+    // with the ring, G doubles: it changes only with the profile, so the step
+    // keeps it instead of forming it at each of the six places it is read.
+    // Formed with the same vector expression as in the update, so that it
+    // holds the same values.
+    QIV_PLATTE_INNEN static void steifigkeit(double ap, double* __restrict D)
+    {
+        const V apv = alle(ap), eins = alle(1.0);
+        for (int i = 0; i < S; ++i) {
+            const V di = alle((i - c) * (i - c));
+            for (int j0 = 0; j0 < S; j0 += W) {
+                const int j = j0 < S - W ? j0 : S - W;
+                V dj;
+                for (int l = 0; l < W; ++l) dj[l] = (j + l - c) * (j + l - c);
+                lege(D + i * S + j, eins - apv * (di + dj));
+            }
+        }
+    }
+
     struct Koeff {
         double inv1ps0; // 1 / (1 + sigma0)
         double ems0;    // 1 - sigma0
@@ -202,7 +221,7 @@ struct Platte {
                                          const double* __restrict LwAlt, const double* __restrict Phi,
                         double& energie, double ap, double ir, double r, double s, const Koeff& k, double* M,
                         const double* __restrict Wii = nullptr, const double* __restrict Wjj = nullptr,
-                        const double* __restrict X = nullptr)
+                        const double* __restrict X = nullptr, const double* __restrict Dt = nullptr)
     {
         double dq[S]; // (i - c)^2 by index
         for (int i = 0; i < S; ++i) dq[i] = (i - c) * (i - c);
@@ -210,7 +229,11 @@ struct Platte {
         for (int i = 0; i < S; ++i) dqr[i] = dq[i];
         const V apv = alle(ap), eins = alle(1.0), zwei = alle(2.0);
         // D on a row: 1 - ap ((i - c)^2 + (j - c)^2)
-        const auto dZeile = [&](int i, int j) { return eins - apv * (alle(dq[i]) + lade(dqr + j)); };
+        // (from the kept table Dt where given)
+        const auto dZeile = [&](int i, int j) {
+            if (Dt) return lade(Dt + i * S + j);
+            return eins - apv * (alle(dq[i]) + lade(dqr + j));
+        };
 
         // D .* L(w_n) at a node and its four neighbours, formed where it is used
         // from L(w_n), which is zero on the ring, instead of reloaded from a
