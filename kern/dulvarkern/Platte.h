@@ -60,7 +60,13 @@ struct Platte {
         return v;
     }
     static QIV_PLATTE_INNEN void lege(double* p, V v) { __builtin_memcpy(p, &v, sizeof v); }
-    static QIV_PLATTE_INNEN V alle(double x) { return V{} + x; }
+    // x in every lane (a splat, not 0 + x, which costs an add per use)
+    static QIV_PLATTE_INNEN V alle(double x)
+    {
+        V v;
+        for (int l = 0; l < W; ++l) v[l] = x;
+        return v;
+    }
     static QIV_PLATTE_INNEN V betrag(V x) { return V(I(x) & (I{} + ~(1LL << 63))); }
     static QIV_PLATTE_INNEN V groesser(V a, V b) { return a > b ? a : b; } // a where a > b, else b
 
