@@ -341,6 +341,11 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
     k.mu2 = mu * mu;
     k.zweiS1 = 2.0 * sigma1;
     double E = 0.0;
+    if (s.ap != 0.0 && (s.dGueltig == 0 || s.profilAp != s.ap)) {
+        PW::steifigkeit(s.ap, s.D);
+        s.profilAp = s.ap;
+        s.dGueltig = 1;
+    }
     if (kopplung > 0.0) {
         // what the bracket and the update share, formed once
         double Wii[G], Wjj[G], X[(N + 1) * (N + 1)];
@@ -352,14 +357,15 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
         const double grenze = 1.5 * std::max(0.0, s.muMax * s.muMax / (mu * mu) - 1.0) / (s.M + 1e-9);
         k.mu2a = k.mu2 * std::min(kopplung, grenze);
         if (s.ap != 0.0)
-            PW::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, &s.M, Wii, Wjj, X);
+            PW::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, &s.M, Wii, Wjj, X, s.D);
         else // an even plate: D is 1 everywhere
             PW::template haupt_t<true, false>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, &s.M, Wii, Wjj, X);
     } else {
         PW::template la_sx_t<false>(wn, Lwn, nullptr, s.ir, s.r, s.s);
         k.mu2a = 0.0;
         if (s.ap != 0.0)
-            PW::template haupt_t<false>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr);
+            PW::template haupt_t<false>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, nullptr, nullptr,
+                                        nullptr, s.D);
         else
             PW::template haupt_t<false, false>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr);
     }

@@ -63,6 +63,9 @@ struct KernT {
         double pick[2];        // this step's pickups
         double volGespeichert, volFaktor, volGueltig;
         double mu, sigma0, sigma1; // of the last step, for reading
+        double D[G];           // rigidity profile for profilAp (valid when dGueltig is 1)
+        double profilAp;
+        int dGueltig;
         // KernEco only
         double phase;
         double fz1, fz2;       // input filter (transposed direct form II)

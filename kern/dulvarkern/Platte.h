@@ -9,6 +9,9 @@
 
 // Folded into the step that calls them, so that they share its instruction set.
 #define QIV_PLATTE_INNEN inline __attribute__((always_inline))
+// A row is a handful of vectors: unrolled whole, its vectors stay in registers
+// and the tail vector's choices are made at compile time.
+#define QIV_PLATTE_ZEILE _Pragma("GCC unroll 8")
 
 namespace qivtarn::dulvarkern::schnell {
 
@@ -57,7 +60,13 @@ struct Platte {
         return v;
     }
     static QIV_PLATTE_INNEN void lege(double* p, V v) { __builtin_memcpy(p, &v, sizeof v); }
-    static QIV_PLATTE_INNEN V alle(double x) { return V{} + x; }
+    // x in every lane (a splat, not 0 + x, which costs an add per use)
+    static QIV_PLATTE_INNEN V alle(double x)
+    {
+        V v;
+        for (int l = 0; l < W; ++l) v[l] = x;
+        return v;
+    }
     static QIV_PLATTE_INNEN V betrag(V x) { return V(I(x) & (I{} + ~(1LL << 63))); }
     static QIV_PLATTE_INNEN V groesser(V a, V b) { return a > b ? a : b; } // a where a > b, else b
 
@@ -69,6 +78,7 @@ struct Platte {
             const double* p = w + a * S;
             const double* q = w + (a + 1) * S;
             double* x = X2 + a * (N + 1);
+            QIV_PLATTE_ZEILE
             for (int v = 0; v < ZV; ++v) {
                 const int b = zab(v);
                 const V d = lade(q + b + 1) - lade(q + b) - lade(p + b + 1) + lade(p + b);
@@ -97,6 +107,7 @@ struct Platte {
             const double* m = w + i * S + 1;
             const double* u = w + (i + 1) * S + 1;
             double* L = Lw + i * S + 1;
+            QIV_PLATTE_ZEILE
             for (int v = 0; v < NV; ++v) {
                 const int j = ab(v);
                 lege(L + j, rv * (lade(o + j) + lade(u + j)) + irv * (lade(m + j - 1) + lade(m + j + 1)) - sv * lade(m + j));
@@ -105,6 +116,7 @@ struct Platte {
                 const double* x0 = X2 + (i - 1) * (N + 1);
                 const double* x1 = X2 + i * (N + 1);
                 double* b = B + (i - 1) * N;
+                QIV_PLATTE_ZEILE
                 for (int v = 0; v < NV; ++v) {
                     const int j = ab(v);
                     const V wii = lade(o + j) - alle(2.0) * lade(m + j) + lade(u + j);
@@ -124,28 +136,44 @@ struct Platte {
     // scratch holds 4 * N doubles; Phi's ring stays as it is (zero).
     QIV_PLATTE_INNEN static void loesen(const double (*phi)[N], const double* B, double* scratch, const double (*e)[4], double* Phi)
     {
-        // T = phi * B (4 x N): T[m][j] = sum_i phi_m(i) B(i, j), with the four
-        // modes side by side (one vector per column j), summed over i in order;
-        // then C = e .* (T * phi^T) (4 x 4), summed over j in order, one vector
-        // per n holding the four m.
-        V4 phiT[N]; // phi_1..4 at one node
-        for (int i = 0; i < N; ++i) phiT[i] = V4{phi[0][i], phi[1][i], phi[2][i], phi[3][i]};
-        V4 Cn[4] = {schnell::alle(0.0), schnell::alle(0.0), schnell::alle(0.0), schnell::alle(0.0)};
-        for (int j0 = 0; j0 < N; j0 += 4) {
-            const int nj = N - j0 < 4 ? N - j0 : 4;
-            V4 t[4] = {schnell::alle(0.0), schnell::alle(0.0), schnell::alle(0.0), schnell::alle(0.0)};
-            for (int i = 0; i < N; ++i)
-                for (int jj = 0; jj < nj; ++jj) t[jj] += phiT[i] * schnell::alle(B[i * N + j0 + jj]);
-            for (int jj = 0; jj < nj; ++jj)
-                for (int n = 0; n < 4; ++n) Cn[n] += t[jj] * schnell::alle(phi[n][j0 + jj]);
-        }
+        // T = phi * B (4 x N): T[m][j] = sum_i phi_m(i) B(i, j), summed over i
+        // in order, with whole rows of B as vectors (two modes at a time keep
+        // eight sums in flight); then C = e .* (T * phi^T) (4 x 4), summed over
+        // j in order, one vector per m holding the four n.
         (void)scratch;
+        double T[4][N];
+#pragma GCC unroll 2
+        for (int m = 0; m < 4; m += 2) {
+            V t0[NV], t1[NV];
+            QIV_PLATTE_ZEILE
+            for (int v = 0; v < NV; ++v) t0[v] = t1[v] = alle(0.0);
+            for (int i = 0; i < N; ++i) {
+                const V p0 = alle(phi[m][i]), p1 = alle(phi[m + 1][i]);
+                QIV_PLATTE_ZEILE
+                for (int v = 0; v < NV; ++v) {
+                    const V b = lade(B + i * N + ab(v));
+                    t0[v] += b * p0;
+                    t1[v] += b * p1;
+                }
+            }
+            QIV_PLATTE_ZEILE
+            for (int v = 0; v < NV; ++v) {
+                lege(T[m] + ab(v), t0[v]);
+                lege(T[m + 1] + ab(v), t1[v]);
+            }
+        }
+        V4 phiT[N]; // phi_1..4 at one node
+        for (int j = 0; j < N; ++j) phiT[j] = V4{phi[0][j], phi[1][j], phi[2][j], phi[3][j]};
+        V4 Cm[4] = {schnell::alle(0.0), schnell::alle(0.0), schnell::alle(0.0), schnell::alle(0.0)};
+        for (int j = 0; j < N; ++j)
+            for (int m = 0; m < 4; ++m) Cm[m] += schnell::alle(T[m][j]) * phiT[j];
         double C[4][4];
         for (int m = 0; m < 4; ++m)
-            for (int n = 0; n < 4; ++n) C[m][n] = e[m][n] * Cn[n][m];
+            for (int n = 0; n < 4; ++n) C[m][n] = e[m][n] * Cm[m][n];
         // U = C * phi (4 x N), then Phi = phi^T * U.
         double U[4][N];
         for (int m = 0; m < 4; ++m)
+            QIV_PLATTE_ZEILE
             for (int v = 0; v < NV; ++v) {
                 const int j = ab(v);
                 lege(U[m] + j, alle(C[m][0]) * lade(phi[0] + j) + alle(C[m][1]) * lade(phi[1] + j)
@@ -154,9 +182,29 @@ struct Platte {
         for (int i = 0; i < N; ++i) {
             double* p = Phi + (i + 1) * S + 1;
             const V a0 = alle(phi[0][i]), a1 = alle(phi[1][i]), a2 = alle(phi[2][i]), a3 = alle(phi[3][i]);
+            QIV_PLATTE_ZEILE
             for (int v = 0; v < NV; ++v) {
                 const int j = ab(v);
                 lege(p + j, a0 * lade(U[0] + j) + a1 * lade(U[1] + j) + a2 * lade(U[2] + j) + a3 * lade(U[3] + j));
+            }
+        }
+    }
+
+    // The rigidity profile D = 1 - a_p ((i - c)^2 + (j - c)^2) at every node
+    // with the ring, G doubles: it changes only with the profile, so the step
+    // keeps it instead of forming it at each of the six places it is read.
+    // Formed with the same vector expression as in the update, so that it
+    // holds the same values.
+    QIV_PLATTE_INNEN static void steifigkeit(double ap, double* __restrict D)
+    {
+        const V apv = alle(ap), eins = alle(1.0);
+        for (int i = 0; i < S; ++i) {
+            const V di = alle((i - c) * (i - c));
+            for (int j0 = 0; j0 < S; j0 += W) {
+                const int j = j0 < S - W ? j0 : S - W;
+                V dj;
+                for (int l = 0; l < W; ++l) dj[l] = (j + l - c) * (j + l - c);
+                lege(D + i * S + j, eins - apv * (di + dj));
             }
         }
     }
@@ -179,7 +227,7 @@ struct Platte {
                                          const double* __restrict LwAlt, const double* __restrict Phi,
                         double& energie, double ap, double ir, double r, double s, const Koeff& k, double* M,
                         const double* __restrict Wii = nullptr, const double* __restrict Wjj = nullptr,
-                        const double* __restrict X = nullptr)
+                        const double* __restrict X = nullptr, const double* __restrict Dt = nullptr)
     {
         double dq[S]; // (i - c)^2 by index
         for (int i = 0; i < S; ++i) dq[i] = (i - c) * (i - c);
@@ -187,7 +235,11 @@ struct Platte {
         for (int i = 0; i < S; ++i) dqr[i] = dq[i];
         const V apv = alle(ap), eins = alle(1.0), zwei = alle(2.0);
         // D on a row: 1 - ap ((i - c)^2 + (j - c)^2)
-        const auto dZeile = [&](int i, int j) { return eins - apv * (alle(dq[i]) + lade(dqr + j)); };
+        // (from the kept table Dt where given)
+        const auto dZeile = [&](int i, int j) {
+            if (Dt) return lade(Dt + i * S + j);
+            return eins - apv * (alle(dq[i]) + lade(dqr + j));
+        };
 
         // D .* L(w_n) at a node and its four neighbours, formed where it is used
         // from L(w_n), which is zero on the ring, instead of reloaded from a
@@ -208,6 +260,7 @@ struct Platte {
             }
             V mx = alle(0.0);
             for (int i = 1; i <= N; ++i)
+                QIV_PLATTE_ZEILE
                 for (int v = 0; v < NV; ++v) {
                     const int x = i * S + 1 + ab(v);
                     const V f = lade(Phi + x), w0 = lade(wn + x);
@@ -225,6 +278,7 @@ struct Platte {
             double m = 0.0;
             for (int l = 0; l < W; ++l) m = mx[l] > m ? mx[l] : m;
             for (int a = 0; a <= N; ++a)
+                QIV_PLATTE_ZEILE
                 for (int v = 0; v < ZV; ++v) {
                     const int x = a * S + zab(v);
                     const V mittel = alle(0.25) * (lade(Phi + x) + lade(Phi + x + 1) + lade(Phi + x + S) + lade(Phi + x + S + 1));
@@ -244,6 +298,7 @@ struct Platte {
         for (int l = W * (NV - 1) - ab(NV - 1); l < W; ++l) neuLanes[l] = -1;
         for (int i = 1; i <= N; ++i) {
             V neu[NV];
+            QIV_PLATTE_ZEILE
             for (int v = 0; v < NV; ++v) {
                 const int x = i * S + 1 + ab(v);
                 const int j = 1 + ab(v);
@@ -268,6 +323,7 @@ struct Platte {
                 }
                 e4 += v < NV - 1 ? en : V(I(en) & neuLanes);
             }
+            QIV_PLATTE_ZEILE
             for (int v = 0; v < NV; ++v) lege(wAlt + i * S + 1 + ab(v), neu[v]);
         }
         double e = (e4[0] + e4[1]) + (e4[2] + e4[3]);

@@ -2,7 +2,9 @@
 // Slabbe preset's kernel inputs, and a table of harder cases, rendered by
 // today's kernel and by the kept earlier one agree within -120 dB of the
 // signal, sample by sample; the baseline step and the one for this CPU's
-// vector instructions agree within -140 dB.
+// vector instructions agree within -140 dB. A kept copy of the output itself
+// pins the sound as well: QIV_ABGLEICH_SCHREIBE=1 writes it again after an
+// intended change of sound.
 #include "DulvarInstrument.h"
 #include "DulvarKern.h"
 #include "SlabbeEffekt.h"
@@ -13,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -263,5 +267,101 @@ TEST(PlattenVergleich, AchtBreitKlingtGleich)
     for (size_t i = 4; i < voll.size(); i += 9) {
         variantenGleich<dk::KernVoll>(voll[i], dk::KernVoll::breiterSchritt());
         variantenGleich<dk::KernEco>(eco[i], dk::KernEco::breiterSchritt());
+    }
+}
+
+namespace {
+
+// The kept output: every preset of both devices at both sizes and the hard
+// cases, 0.1 s each, every 48th sample of both channels, as floats (their
+// rounding lies far below the bound).
+constexpr int kAbgleichTicks = 4800;
+constexpr int kAbgleichSchritt = 48;
+
+template <class K>
+void abgleichSpur(const Ablauf& a, bool basis, std::vector<float>& aus)
+{
+    Ablauf kurz = a;
+    kurz.ticks = kAbgleichTicks;
+    auto k = std::make_unique<K>();
+    if (basis) k->schrittWahl = K::basisSchritt();
+    const Spur s = rendere(*k, kurz);
+    for (int t = kAbgleichSchritt - 1; t < kAbgleichTicks; t += kAbgleichSchritt) {
+        aus.push_back(float(s.L[size_t(t)]));
+        aus.push_back(float(s.R[size_t(t)]));
+    }
+}
+
+struct AbgleichFall {
+    std::string name;
+    Ablauf voll, eco;
+};
+
+std::vector<AbgleichFall> abgleichFaelle()
+{
+    std::vector<AbgleichFall> v;
+    const auto voll = jedesPreset(false), eco = jedesPreset(true);
+    for (size_t i = 0; i < voll.size(); ++i) v.push_back({voll[i].name, voll[i], eco[i]});
+    for (const Ablauf& a : harteFaelle()) v.push_back({a.name, a, a});
+    return v;
+}
+
+// Largest difference against the peak of the kept piece, in dB.
+double stueckAbstandDb(const float* neu, const float* alt, size_t n)
+{
+    double d = 0, p = 0;
+    for (size_t i = 0; i < n; ++i) {
+        d = std::max(d, std::fabs(double(neu[i]) - double(alt[i])));
+        p = std::max(p, std::fabs(double(alt[i])));
+    }
+    if (d == 0) return -400;
+    return p > 0 ? 20 * std::log10(d / p) : 400;
+}
+
+} // namespace
+
+// The baseline step is the same build on every x86-64 CPU, so the kept copy
+// is its output; the step chosen for this CPU is held to it as well.
+TEST(PlattenVergleich, WieDieGespeicherteAusgabe)
+{
+    const auto faelle = abgleichFaelle();
+    constexpr size_t proSpur = 2 * kAbgleichTicks / kAbgleichSchritt;
+    std::vector<float> basis;
+    for (const AbgleichFall& f : faelle) {
+        abgleichSpur<dk::KernVoll>(f.voll, true, basis);
+        abgleichSpur<dk::KernEco>(f.eco, true, basis);
+    }
+    ASSERT_EQ(basis.size(), faelle.size() * 2 * proSpur);
+    const std::string datei = QIV_ABGLEICH_DATEI;
+    if (std::getenv("QIV_ABGLEICH_SCHREIBE")) {
+        FILE* d = std::fopen(datei.c_str(), "wb");
+        ASSERT_NE(d, nullptr);
+        std::fwrite(basis.data(), sizeof(float), basis.size(), d);
+        std::fclose(d);
+        GTEST_SKIP() << "written " << datei;
+    }
+    std::vector<float> alt(basis.size() + 1);
+    FILE* d = std::fopen(datei.c_str(), "rb");
+    ASSERT_NE(d, nullptr) << datei;
+    const size_t gelesen = std::fread(alt.data(), sizeof(float), alt.size(), d);
+    std::fclose(d);
+    ASSERT_EQ(gelesen, basis.size()) << "the kept copy does not match the cases: write it again";
+    for (size_t i = 0; i < faelle.size(); ++i)
+        for (int g = 0; g < 2; ++g) {
+            const size_t o = (2 * i + size_t(g)) * proSpur;
+            EXPECT_LE(stueckAbstandDb(basis.data() + o, alt.data() + o, proSpur), -120.0)
+                << faelle[i].name << (g == 0 ? " (16 nodes" : " (11 nodes") << ", baseline)";
+        }
+    // the presets through the step chosen for this CPU
+    std::vector<float> gewaehlt;
+    for (size_t i = 0; i + harteFaelle().size() < faelle.size(); ++i) {
+        gewaehlt.clear();
+        abgleichSpur<dk::KernVoll>(faelle[i].voll, false, gewaehlt);
+        abgleichSpur<dk::KernEco>(faelle[i].eco, false, gewaehlt);
+        for (int g = 0; g < 2; ++g)
+            EXPECT_LE(stueckAbstandDb(gewaehlt.data() + size_t(g) * proSpur, alt.data() + (2 * i + size_t(g)) * proSpur,
+                                      proSpur),
+                      -120.0)
+                << faelle[i].name << (g == 0 ? " (16 nodes)" : " (11 nodes)");
     }
 }
