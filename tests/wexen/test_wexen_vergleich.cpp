@@ -10,8 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace wf = qivtarn::wexen_faust;
@@ -126,6 +129,54 @@ TEST(WexenVergleich, PunkteWieVorher)
             EXPECT_GT(*std::max_element(b.begin(), b.end()), 1e-4f) << p.name;
             EXPECT_LE(abstandDb(a, b), -120.0) << p.name << (basis ? " (baseline)" : "");
         }
+}
+
+namespace {
+
+// Every 16th value of a render, then its last 1024 values as they are.
+std::vector<float> auszug(const std::vector<float>& a)
+{
+    std::vector<float> aus;
+    for (size_t i = 0; i < a.size(); i += 16) aus.push_back(a[i]);
+    aus.insert(aus.end(), a.end() - 1024, a.end());
+    return aus;
+}
+
+} // namespace
+
+// Each point's render against a kept copy of its output, in the baseline and
+// the chosen loop. QIV_ABGLEICH_SCHREIBE=1 writes the copy again after an
+// intended change of sound.
+TEST(WexenVergleich, PunkteWieDieKopie)
+{
+    std::vector<std::vector<float>> neu;
+    for (const Punkt& p : punkte()) {
+        auto m = wxtest::neuesModell();
+        neu.push_back(auszug(rendere(*m, p)));
+    }
+    const std::string datei = QIV_ABGLEICH_DATEI;
+    if (std::getenv("QIV_ABGLEICH_SCHREIBE")) {
+        FILE* d = std::fopen(datei.c_str(), "wb");
+        ASSERT_NE(d, nullptr);
+        for (const auto& v : neu) std::fwrite(v.data(), sizeof(float), v.size(), d);
+        std::fclose(d);
+        GTEST_SKIP() << "written " << datei;
+    }
+    FILE* d = std::fopen(datei.c_str(), "rb");
+    ASSERT_NE(d, nullptr) << datei;
+    std::vector<std::vector<float>> alt;
+    for (const auto& v : neu) {
+        alt.emplace_back(v.size());
+        ASSERT_EQ(std::fread(alt.back().data(), sizeof(float), v.size(), d), v.size()) << datei;
+    }
+    std::fclose(d);
+    const auto pu = punkte();
+    for (size_t i = 0; i < pu.size(); ++i) {
+        EXPECT_LE(abstandDb(neu[i], alt[i]), -120.0) << pu[i].name;
+        auto m = wxtest::neuesModell();
+        m->rechnung = wf::CoupledCSG::basis();
+        EXPECT_LE(abstandDb(auszug(rendere(*m, pu[i])), alt[i]), -120.0) << pu[i].name << " (baseline)";
+    }
 }
 
 // Where a CPU has just the baseline, both are it.
