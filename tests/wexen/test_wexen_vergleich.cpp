@@ -4,14 +4,17 @@
 // sample; the baseline loop and the one for this CPU's vector instructions
 // agree within -140 dB.
 #include "Modell.h"
+#include "TanhBahnen.h"
 #include "vorher/WexenFaustVorher.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -195,4 +198,44 @@ TEST(WexenVergleich, BasisUndVektorKlingenGleich)
         ASSERT_GT(e, 0.0) << p.name;
         EXPECT_LE(d == 0 ? -400 : 10 * std::log10(d / e), -140.0) << p.name;
     }
+}
+
+namespace {
+#pragma GCC diagnostic ignored "-Wpsabi"
+void tanhBasis(const float* x, float* y) { wf::tanhAcht(x, y); }
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target("arch=x86-64-v3"))) void tanhV3(const float* x, float* y) { wf::tanhAcht(x, y); }
+#endif
+} // namespace
+
+// The eight-lane tanh the leak factors use gives the C library's bits: a
+// sweep across every sign, exponent and many mantissas, and densely the
+// range the model drives it through.
+TEST(WexenVergleich, TanhBahnenWieDieBibliothek)
+{
+    std::vector<void (*)(const float*, float*)> varianten{tanhBasis};
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+    if (__builtin_cpu_supports("avx2")) varianten.push_back(tanhV3);
+#endif
+    auto pruefe = [&](uint32_t von, uint32_t schritt, uint64_t anzahl) {
+        float x[8], y[8];
+        uint64_t falsch = 0;
+        for (auto f : varianten)
+            for (uint64_t n = 0; n < anzahl; n += 8) {
+                for (int i = 0; i < 8; ++i) {
+                    const uint32_t b = von + uint32_t(n + uint64_t(i)) * schritt;
+                    std::memcpy(&x[i], &b, 4);
+                }
+                f(x, y);
+                for (int i = 0; i < 8; ++i) {
+                    const float r = std::tanh(x[i]);
+                    if (std::memcmp(&r, &y[i], 4) != 0 && !(std::isnan(r) && std::isnan(y[i])) && falsch++ < 5)
+                        ADD_FAILURE() << std::hexfloat << x[i] << ": " << y[i] << " instead of " << r;
+                }
+            }
+        EXPECT_EQ(falsch, 0u);
+    };
+    pruefe(0, 4099, (uint64_t(1) << 32) / 4099);
+    // |x| from 2^-8 to 4, both signs, every 7th float
+    for (uint32_t vorz : {0u, 0x80000000u}) pruefe(vorz | 0x3b800000u, 7, (0x40800000u - 0x3b800000u) / 7);
 }
