@@ -344,12 +344,21 @@ inline __attribute__((always_inline)) void CoupledCSG::rechne(int count, float**
             for (int j = 0; j < kFilter; ++j)
                 fc[j] = std::min(20000.0f, std::max(20.0f, ppLowpass(fFc[n0 + j], fConstG10, tk[j] * P)));
             // A settled filter keeps its frequency bit for bit: its tangent
-            // is then the one already computed.
-            for (int j = 0; j < kFilter; ++j)
-                if (fc[j] != fFcTan[n0 + j]) {
-                    fFcTan[n0 + j] = fc[j];
-                    fWTan[n0 + j] = std::tan(fc[j] * fConstPiR);
-                }
+            // is then the one already computed. Moving ones take eight
+            // tangents at a time.
+            for (int j0 = 0; j0 < kFilter; j0 += 8) {
+                bool neu = false;
+                for (int j = j0; j < j0 + 8; ++j) neu |= fc[j] != fFcTan[n0 + j];
+                if (!neu) continue;
+                float arg[8], t[8];
+                for (int j = 0; j < 8; ++j) arg[j] = fc[j0 + j] * fConstPiR;
+                tanAcht(arg, t);
+                for (int j = 0; j < 8; ++j)
+                    if (fc[j0 + j] != fFcTan[n0 + j0 + j]) {
+                        fFcTan[n0 + j0 + j] = fc[j0 + j];
+                        fWTan[n0 + j0 + j] = t[j];
+                    }
+            }
             for (int j = 0; j < kFilter; ++j) {
                 const int n = n0 + j;
                 const float a = tk[j] * P;

@@ -1,11 +1,12 @@
-// Single-precision tanh for eight values side by side, step for step the
-// C library's own (its tanhf through expm1f, both from the classic fdlibm
-// code), so every lane gives the bits a scalar std::tanh call gives. Each
+// Single-precision tanh and tan for eight values side by side, step for
+// step the C library's own (tanhf through expm1f, the tanf kernel), so every
+// lane gives the bits a scalar call gives. Each
 // branch of the scalar code is computed for all lanes and the lane's own
 // branch is picked; no multiply-add is contracted (the including file is
 // built with -ffp-contract=off).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -130,6 +131,41 @@ inline __attribute__((always_inline)) void tanhAcht(const float* xe, float* ye) 
     const F8 nichtEndlich = waehle(jx < 0, eins / x - eins, eins / x + eins);
     z = waehle(ix >= volli(0x7f800000), nichtEndlich, z);
     std::memcpy(ye, &z, sizeof z);
+}
+
+
+// y[i] = tanf(x[i]) for eight lanes, bit for bit: lanes in [0, 0.4375) run
+// the library's kernel polynomial side by side (checked against it for every
+// float there), any other lane calls std::tan.
+inline __attribute__((always_inline)) void tanAcht(const float* xe, float* ye) {
+    using namespace tanhbahnen;
+    F8 x;
+    std::memcpy(&x, xe, sizeof x);
+    const I8 hx = alsInt(x);
+    const F8 y = voll(0.0f);
+    const F8 z = x * x;
+    const F8 w = z * z;
+    F8 r = voll(1.3333334029e-01f) +
+           w * (voll(2.1869488060e-02f) +
+                w * (voll(3.5920790397e-03f) +
+                     w * (voll(5.8804126456e-04f) + w * (voll(7.8179444245e-05f) + w * voll(2.5907305826e-05f)))));
+    const F8 v = z * (voll(5.3968254477e-02f) +
+                      w * (voll(8.8632395491e-03f) +
+                           w * (voll(1.4562094584e-03f) +
+                                w * (voll(2.4646313977e-04f) +
+                                     w * (voll(7.1407252108e-05f) + w * voll(-1.8558637748e-05f))))));
+    const F8 s = z * x;
+    r = y + z * (s * (r + v) + y);
+    r += voll(3.3333334327e-01f) * s;
+    // below 2^-13 the argument itself
+    const F8 erg = waehle(hx < volli(0x39000000), x, x + r);
+    std::memcpy(ye, &erg, sizeof erg);
+    const I8 fremd = (hx < volli(0)) | (hx >= volli(0x3ee00000));
+    bool irgendein = false;
+    for (int i = 0; i < 8; ++i) irgendein |= fremd[i] != 0;
+    if (irgendein)
+        for (int i = 0; i < 8; ++i)
+            if (fremd[i]) ye[i] = std::tan(xe[i]);
 }
 
 } // namespace qivtarn::wexen_faust

@@ -203,24 +203,36 @@ TEST(WexenVergleich, BasisUndVektorKlingenGleich)
 namespace {
 #pragma GCC diagnostic ignored "-Wpsabi"
 void tanhBasis(const float* x, float* y) { wf::tanhAcht(x, y); }
+void tanBasis(const float* x, float* y) { wf::tanAcht(x, y); }
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target("arch=x86-64-v3"))) void tanhV3(const float* x, float* y) { wf::tanhAcht(x, y); }
+__attribute__((target("arch=x86-64-v3"))) void tanV3(const float* x, float* y) { wf::tanAcht(x, y); }
 #endif
 } // namespace
 
-// The eight-lane tanh the leak factors use gives the C library's bits: a
-// sweep across every sign, exponent and many mantissas, and densely the
-// range the model drives it through.
-TEST(WexenVergleich, TanhBahnenWieDieBibliothek)
+// The eight-lane tanh the leak factors use and the eight-lane tan of the
+// band-pass tunings give the C library's bits: a sweep across every sign,
+// exponent and many mantissas, and densely the range the model drives them
+// through.
+TEST(WexenVergleich, BahnenWieDieBibliothek)
 {
-    std::vector<void (*)(const float*, float*)> varianten{tanhBasis};
+    struct Funktion {
+        const char* name;
+        float (*bibliothek)(float);
+        std::vector<void (*)(const float*, float*)> varianten;
+    };
+    std::vector<Funktion> funktionen{{"tanh", [](float x) { return std::tanh(x); }, {tanhBasis}},
+                                     {"tan", [](float x) { return std::tan(x); }, {tanBasis}}};
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-    if (__builtin_cpu_supports("avx2")) varianten.push_back(tanhV3);
+    if (__builtin_cpu_supports("avx2")) {
+        funktionen[0].varianten.push_back(tanhV3);
+        funktionen[1].varianten.push_back(tanV3);
+    }
 #endif
-    auto pruefe = [&](uint32_t von, uint32_t schritt, uint64_t anzahl) {
+    auto pruefe = [](const Funktion& fu, uint32_t von, uint32_t schritt, uint64_t anzahl) {
         float x[8], y[8];
         uint64_t falsch = 0;
-        for (auto f : varianten)
+        for (auto f : fu.varianten)
             for (uint64_t n = 0; n < anzahl; n += 8) {
                 for (int i = 0; i < 8; ++i) {
                     const uint32_t b = von + uint32_t(n + uint64_t(i)) * schritt;
@@ -228,14 +240,16 @@ TEST(WexenVergleich, TanhBahnenWieDieBibliothek)
                 }
                 f(x, y);
                 for (int i = 0; i < 8; ++i) {
-                    const float r = std::tanh(x[i]);
+                    const float r = fu.bibliothek(x[i]);
                     if (std::memcmp(&r, &y[i], 4) != 0 && !(std::isnan(r) && std::isnan(y[i])) && falsch++ < 5)
-                        ADD_FAILURE() << std::hexfloat << x[i] << ": " << y[i] << " instead of " << r;
+                        ADD_FAILURE() << fu.name << std::hexfloat << "(" << x[i] << "): " << y[i] << " instead of " << r;
                 }
             }
-        EXPECT_EQ(falsch, 0u);
+        EXPECT_EQ(falsch, 0u) << fu.name;
     };
-    pruefe(0, 4099, (uint64_t(1) << 32) / 4099);
-    // |x| from 2^-8 to 4, both signs, every 7th float
-    for (uint32_t vorz : {0u, 0x80000000u}) pruefe(vorz | 0x3b800000u, 7, (0x40800000u - 0x3b800000u) / 7);
+    for (const Funktion& fu : funktionen) {
+        pruefe(fu, 0, 4099, (uint64_t(1) << 32) / 4099);
+        // |x| from 2^-8 to 4, both signs, every 7th float
+        for (uint32_t vorz : {0u, 0x80000000u}) pruefe(fu, vorz | 0x3b800000u, 7, (0x40800000u - 0x3b800000u) / 7);
+    }
 }
