@@ -1,6 +1,6 @@
 // The Wexen model's per-sample computation, in single precision throughout.
 #include "WexenFaust.h"
-#include "TanhBahnen.h"
+#include "BahnenMathe.h"
 
 // The lane helpers pass vectors only inside inlined code.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -328,10 +328,14 @@ inline __attribute__((always_inline)) void CoupledCSG::rechne(int count, float**
             leckArg[k] = fRecI * u + fRecD;
         }
         tanhAcht(leckArg, leckTanh);
+        // Each core's drive reads its own state only: eight arctangents together.
+        float atanArg[kKerne], atanWert[kKerne];
+        for (int k = 0; k < kKerne; ++k) atanArg[k] = fY[k] + fV[k];
+        atanAcht(atanArg, atanWert);
         for (int k = 0; k < kKerne; ++k) {
             const float leck = 0.5f * (1.0f - leckTanh[k]);
             const float yAlt = fY[k];
-            const float x0 = fRecG * std::atan(yAlt + fV[k]);
+            const float x0 = fRecG * atanWert[k];
             x0k[k] = x0;
             fV[k] = leck * fV[k] + yAlt * (1.0f - yAlt * yAlt) + M + f + (k < 4 ? eL : eR);
 

@@ -4,7 +4,7 @@
 // sample; the baseline loop and the one for this CPU's vector instructions
 // agree within -140 dB.
 #include "Modell.h"
-#include "TanhBahnen.h"
+#include "BahnenMathe.h"
 #include "vorher/WexenFaustVorher.h"
 
 #include <gtest/gtest.h>
@@ -204,13 +204,15 @@ namespace {
 #pragma GCC diagnostic ignored "-Wpsabi"
 void tanhBasis(const float* x, float* y) { wf::tanhAcht(x, y); }
 void tanBasis(const float* x, float* y) { wf::tanAcht(x, y); }
+void atanBasis(const float* x, float* y) { wf::atanAcht(x, y); }
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target("arch=x86-64-v3"))) void tanhV3(const float* x, float* y) { wf::tanhAcht(x, y); }
 __attribute__((target("arch=x86-64-v3"))) void tanV3(const float* x, float* y) { wf::tanAcht(x, y); }
+__attribute__((target("arch=x86-64-v3"))) void atanV3(const float* x, float* y) { wf::atanAcht(x, y); }
 #endif
 } // namespace
 
-// The eight-lane tanh the leak factors use and the eight-lane tan of the
+// The eight-lane tanh of the leak factors, atan of the drives and tan of the
 // band-pass tunings give the C library's bits: a sweep across every sign,
 // exponent and many mantissas, and densely the range the model drives them
 // through.
@@ -222,11 +224,13 @@ TEST(WexenVergleich, BahnenWieDieBibliothek)
         std::vector<void (*)(const float*, float*)> varianten;
     };
     std::vector<Funktion> funktionen{{"tanh", [](float x) { return std::tanh(x); }, {tanhBasis}},
-                                     {"tan", [](float x) { return std::tan(x); }, {tanBasis}}};
+                                     {"tan", [](float x) { return std::tan(x); }, {tanBasis}},
+                                     {"atan", [](float x) { return std::atan(x); }, {atanBasis}}};
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
     if (__builtin_cpu_supports("avx2")) {
         funktionen[0].varianten.push_back(tanhV3);
         funktionen[1].varianten.push_back(tanV3);
+        funktionen[2].varianten.push_back(atanV3);
     }
 #endif
     auto pruefe = [](const Funktion& fu, uint32_t von, uint32_t schritt, uint64_t anzahl) {

@@ -1,9 +1,9 @@
-// Single-precision tanh and tan for eight values side by side, step for
-// step the C library's own (tanhf through expm1f, the tanf kernel), so every
-// lane gives the bits a scalar call gives. Each
-// branch of the scalar code is computed for all lanes and the lane's own
-// branch is picked; no multiply-add is contracted (the including file is
-// built with -ffp-contract=off).
+// Single-precision tanh, tan and atan for eight values side by side, step
+// for step the C library's own (tanhf through expm1f, the tanf kernel,
+// atanf), so every lane gives the bits a scalar call gives. Each branch of
+// the scalar code is computed for all lanes and the lane's own branch is
+// picked; no multiply-add is contracted (the including file is built with
+// -ffp-contract=off).
 #pragma once
 
 #include <cmath>
@@ -166,6 +166,51 @@ inline __attribute__((always_inline)) void tanAcht(const float* xe, float* ye) {
     if (irgendein)
         for (int i = 0; i < 8; ++i)
             if (fremd[i]) ye[i] = std::tan(xe[i]);
+}
+
+// y[i] = atanf(x[i]) for eight lanes, bit for bit: the library's argument
+// reduction and polynomial side by side for 2^-29 <= |x| < 2^25; any other
+// lane calls std::atan.
+inline __attribute__((always_inline)) void atanAcht(const float* xe, float* ye) {
+    using namespace tanhbahnen;
+    F8 x0;
+    std::memcpy(&x0, xe, sizeof x0);
+    const F8 eins = voll(1.0f);
+    const I8 hx = alsInt(x0);
+    const I8 ix = hx & volli(0x7fffffff);
+    const F8 ax = alsFloat(ix);
+    const I8 klein = ix < volli(0x3ee00000);
+    const I8 id0 = ix < volli(0x3f300000);
+    const I8 id1 = ix < volli(0x3f980000);
+    const I8 id2 = ix < volli(0x401c0000);
+    const F8 x0r = (voll(2.0f) * ax - eins) / (voll(2.0f) + ax);
+    const F8 x1r = (ax - eins) / (ax + eins);
+    const F8 x2r = (ax - voll(1.5f)) / (eins + voll(1.5f) * ax);
+    const F8 x3r = -voll(1.0f) / ax;
+    const F8 x = waehle(klein, x0, waehle(id0, x0r, waehle(id1, x1r, waehle(id2, x2r, x3r))));
+    const F8 hi = waehle(id0, voll(4.6364760399e-01f),
+                         waehle(id1, voll(7.8539812565e-01f), waehle(id2, voll(9.8279368877e-01f), voll(1.5707962513e+00f))));
+    const F8 lo = waehle(id0, voll(5.0121582440e-09f),
+                         waehle(id1, voll(3.7748947079e-08f), waehle(id2, voll(3.4473217170e-08f), voll(7.5497894159e-08f))));
+    const F8 z = x * x;
+    const F8 w = z * z;
+    const F8 s1 = z * (voll(3.3333334327e-01f) +
+                       w * (voll(1.4285714924e-01f) +
+                            w * (voll(9.0908870101e-02f) +
+                                 w * (voll(6.6610731184e-02f) + w * (voll(4.9768779427e-02f) + w * voll(1.6285819933e-02f))))));
+    const F8 s2 = w * (voll(-2.0000000298e-01f) +
+                       w * (voll(-1.1111110449e-01f) +
+                            w * (voll(-7.6918758452e-02f) + w * (voll(-5.8335702866e-02f) + w * voll(-3.6531571299e-02f)))));
+    const F8 yk = x - x * (s1 + s2);
+    const F8 zr = hi - ((x * (s1 + s2) - lo) - x);
+    F8 erg = waehle(klein, yk, waehle(hx < volli(0), -zr, zr));
+    std::memcpy(ye, &erg, sizeof erg);
+    const I8 fremd = (ix < volli(0x31000000)) | (ix >= volli(0x4c000000));
+    bool irgendein = false;
+    for (int i = 0; i < 8; ++i) irgendein |= fremd[i] != 0;
+    if (irgendein)
+        for (int i = 0; i < 8; ++i)
+            if (fremd[i]) ye[i] = std::atan(xe[i]);
 }
 
 } // namespace qivtarn::wexen_faust
