@@ -20,6 +20,7 @@ namespace tanhbahnen {
 
 typedef float F8 __attribute__((vector_size(32)));
 typedef int32_t I8 __attribute__((vector_size(32)));
+typedef uint32_t U8 __attribute__((vector_size(32)));
 
 inline __attribute__((always_inline)) F8 alsFloat(I8 i) {
     F8 f;
@@ -31,6 +32,8 @@ inline __attribute__((always_inline)) I8 alsInt(F8 f) {
     std::memcpy(&i, &f, sizeof i);
     return i;
 }
+// k into the exponent field; shifted unsigned, as negative k are shifted too
+inline __attribute__((always_inline)) I8 exponent(I8 k) { return (I8)((U8)k << 23); }
 inline __attribute__((always_inline)) F8 voll(float v) { return F8{v, v, v, v, v, v, v, v}; }
 inline __attribute__((always_inline)) I8 volli(int32_t v) { return I8{v, v, v, v, v, v, v, v}; }
 inline __attribute__((always_inline)) F8 waehle(I8 maske, F8 ja, F8 nein) {
@@ -86,14 +89,14 @@ inline __attribute__((always_inline)) F8 expm1Acht(F8 x) {
                           eins + voll(2.0f) * (xx - e));                   // k == 1
     // exponent shifts only with the k each branch is taken for
     const I8 weit = (k <= volli(-2)) | (k > volli(56));
-    const F8 yA = alsFloat(alsInt(eins - (e - xx)) + (k << 23)) - eins;
+    const F8 yA = alsFloat(alsInt(eins - (e - xx)) + exponent(k)) - eins;
     const I8 kMitte = (k >= volli(2)) & (k < volli(23));
     const I8 kM = kMitte ? k : volli(2);
     const F8 tM = alsFloat(volli(0x3f800000) - (volli(0x1000000) >> kM));
-    const F8 yM = alsFloat(alsInt(tM - (e - xx)) + (k << 23));
-    const I8 kH = (k >= volli(23)) & (k <= volli(56)) ? k : volli(23);
-    const F8 tH = alsFloat((volli(0x7f) - kH) << 23);
-    const F8 yH = alsFloat(alsInt((xx - (e + tH)) + eins) + (k << 23));
+    const F8 yM = alsFloat(alsInt(tM - (e - xx)) + exponent(k));
+    const I8 kH = ((k >= volli(23)) & (k <= volli(56))) ? k : volli(23);
+    const F8 tH = alsFloat(exponent(volli(0x7f) - kH));
+    const F8 yH = alsFloat(alsInt((xx - (e + tH)) + eins) + exponent(k));
 
     F8 y = waehle(kMitte, yM, yH);
     y = waehle(weit, yA, y);
