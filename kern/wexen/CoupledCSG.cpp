@@ -1,5 +1,9 @@
 // The Wexen model's per-sample computation, in single precision throughout.
 #include "WexenFaust.h"
+#include "BahnenMathe.h"
+
+// The lane helpers pass vectors only inside inlined code.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 #include <algorithm>
 #include <cmath>
@@ -167,8 +171,11 @@ void CoupledCSG::instanceClear() {
     null(fDcIn); null(fDcOut); null(fTone);
     null(fPsi); null(fApPrev); null(fFb);
     for (int k = 0; k < kKerne; ++k) {
-        null(fLaRing[k]); null(fHeld[k]); null(fHoldCnt[k]); null(fEnv[k]); null(fLimRing[k]);
+        null(fLaRing[k]); null(fLimRing[k]);
     }
+    for (auto& z : fHeld) null(z);
+    for (auto& z : fHoldCnt) null(z);
+    for (auto& z : fEnv) null(z);
     null(fAp0); null(fAp1); null(fAp2); null(fAp3); null(fAp4); null(fAp5); null(fAp6); null(fAp7);
     null(fAp8); null(fAp9); null(fAp10); null(fAp11); null(fAp12); null(fAp13); null(fAp14); null(fAp15);
 }
@@ -312,12 +319,23 @@ inline __attribute__((always_inline)) void CoupledCSG::rechne(int count, float**
         // Cores and their banks.
         const float P = fRecP;
         float hy[kKerne][kFilter], x0k[kKerne];
+        // The coupling reads limiter output of earlier samples only, so the
+        // eight leak factors are formed together.
+        float leckArg[kKerne], leckTanh[kKerne];
         for (int k = 0; k < kKerne; ++k) {
             const int vor = (k + kKerne - 1) % kKerne;
             const float u = fLimRing[vor][(c - uint32_t(kKopplung)) & (kRing - 1)];
-            const float leck = 0.5f * (1.0f - std::tanh(fRecI * u + fRecD));
+            leckArg[k] = fRecI * u + fRecD;
+        }
+        tanhAcht(leckArg, leckTanh);
+        // Each core's drive reads its own state only: eight arctangents together.
+        float atanArg[kKerne], atanWert[kKerne];
+        for (int k = 0; k < kKerne; ++k) atanArg[k] = fY[k] + fV[k];
+        atanAcht(atanArg, atanWert);
+        for (int k = 0; k < kKerne; ++k) {
+            const float leck = 0.5f * (1.0f - leckTanh[k]);
             const float yAlt = fY[k];
-            const float x0 = fRecG * std::atan(yAlt + fV[k]);
+            const float x0 = fRecG * atanWert[k];
             x0k[k] = x0;
             fV[k] = leck * fV[k] + yAlt * (1.0f - yAlt * yAlt) + M + f + (k < 4 ? eL : eR);
 
@@ -330,12 +348,21 @@ inline __attribute__((always_inline)) void CoupledCSG::rechne(int count, float**
             for (int j = 0; j < kFilter; ++j)
                 fc[j] = std::min(20000.0f, std::max(20.0f, ppLowpass(fFc[n0 + j], fConstG10, tk[j] * P)));
             // A settled filter keeps its frequency bit for bit: its tangent
-            // is then the one already computed.
-            for (int j = 0; j < kFilter; ++j)
-                if (fc[j] != fFcTan[n0 + j]) {
-                    fFcTan[n0 + j] = fc[j];
-                    fWTan[n0 + j] = std::tan(fc[j] * fConstPiR);
-                }
+            // is then the one already computed. Moving ones take eight
+            // tangents at a time.
+            for (int j0 = 0; j0 < kFilter; j0 += 8) {
+                bool neu = false;
+                for (int j = j0; j < j0 + 8; ++j) neu |= fc[j] != fFcTan[n0 + j];
+                if (!neu) continue;
+                float arg[8], t[8];
+                for (int j = 0; j < 8; ++j) arg[j] = fc[j0 + j] * fConstPiR;
+                tanAcht(arg, t);
+                for (int j = 0; j < 8; ++j)
+                    if (fc[j0 + j] != fFcTan[n0 + j0 + j]) {
+                        fFcTan[n0 + j0 + j] = fc[j0 + j];
+                        fWTan[n0 + j0 + j] = t[j];
+                    }
+            }
             for (int j = 0; j < kFilter; ++j) {
                 const int n = n0 + j;
                 const float a = tk[j] * P;
@@ -405,28 +432,32 @@ inline __attribute__((always_inline)) void CoupledCSG::rechne(int count, float**
         }
         for (int k = 0; k < kKerne; ++k) fFb[(k + 1) % kKerne] = amt * W[k];
 
-        // Channel mix and look-ahead limiter.
+        // Channel mix and look-ahead limiter, each stage across the eight
+        // cores side by side; every core's arithmetic as it stands.
+        float v[kKerne];
         for (int k = 0; k < kKerne; ++k) {
             const float wVor = W[(k + kKerne - 1) % kKerne];
             const float ch = amt * (amt * wVor + (1.0f - amt) * yNeu[k]) + (1.0f - amt) * yNeu[k];
             fLaRing[k][c & (kRing - 1)] = ch;
-            float v = std::fabs(ch);
-            for (int st = 0; st < 8; ++st) {
-                if (v >= fHeld[k][st] || fHoldCnt[k][st] >= fConstHold) {
-                    fHeld[k][st] = v;
-                    fHoldCnt[k][st] = 0.0f;
-                } else {
-                    fHoldCnt[k][st] += 1.0f;
-                }
-                v = fHeld[k][st];
+            v[k] = std::fabs(ch);
+        }
+        for (int st = 0; st < 8; ++st)
+            for (int k = 0; k < kKerne; ++k) {
+                const bool neu = v[k] >= fHeld[st][k] || fHoldCnt[st][k] >= fConstHold;
+                fHeld[st][k] = neu ? v[k] : fHeld[st][k];
+                fHoldCnt[st][k] = neu ? 0.0f : fHoldCnt[st][k] + 1.0f;
+                v[k] = fHeld[st][k];
             }
-            float env = std::max(v, 0.98f);
-            for (int st = 0; st < 4; ++st) {
-                const float qq = env > fEnv[k][st] ? fConstAttack : fConstRelease;
-                fEnv[k][st] = (1.0f - qq) * env + qq * fEnv[k][st];
-                env = fEnv[k][st];
+        float env[kKerne];
+        for (int k = 0; k < kKerne; ++k) env[k] = std::max(v[k], 0.98f);
+        for (int st = 0; st < 4; ++st)
+            for (int k = 0; k < kKerne; ++k) {
+                const float qq = env[k] > fEnv[st][k] ? fConstAttack : fConstRelease;
+                fEnv[st][k] = (1.0f - qq) * env[k] + qq * fEnv[st][k];
+                env[k] = fEnv[st][k];
             }
-            lim[k] = fLaRing[k][(c - uint32_t(iConstLA)) & (kRing - 1)] / env * 0.98f;
+        for (int k = 0; k < kKerne; ++k) {
+            lim[k] = fLaRing[k][(c - uint32_t(iConstLA)) & (kRing - 1)] / env[k] * 0.98f;
             fLimRing[k][c & (kRing - 1)] = lim[k];
         }
 

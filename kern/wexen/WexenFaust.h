@@ -173,8 +173,9 @@ public:
     float fFcTan[kKerne * kFilter] = {}, fWTan[kKerne * kFilter] = {};
     float fToneTan = -1.0f, fToneG = 0.0f;
     float fPsi[16] = {}, fApPrev[16] = {}, fFb[kKerne] = {};
-    float fHeld[kKerne][8] = {}, fHoldCnt[kKerne][8] = {};
-    float fEnv[kKerne][4] = {};
+    // limiter stages, one row per stage across the cores
+    float fHeld[8][kKerne] = {}, fHoldCnt[8][kKerne] = {};
+    float fEnv[4][kKerne] = {};
     // The rings come last: uebernimmZustand copies every field above as one
     // block and of the rings only the frames a later sample can still read.
     float fLaRing[kKerne][kRing] = {};

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -164,4 +166,64 @@ TEST(OmbrelVergleich, BasisUndVektorKlingenGleich)
         ASSERT_GT(e, 0.0) << f.name;
         EXPECT_LE(d == 0 ? -400 : 10 * std::log10(d / e), -140.0) << f.name;
     }
+}
+
+// Every preset's render against a kept copy of its output, in the baseline
+// and the chosen tick: every 120th frame of both channels, then the last 64
+// frames. QIV_ABGLEICH_SCHREIBE=1 writes the copy again after an intended
+// change of sound.
+TEST(OmbrelVergleich, JedesPresetWieDieKopie)
+{
+    namespace om = qivtarn::ombrel;
+    constexpr int kTicks = 9600, kRoh = 64;
+    auto rendere = [&](int i, bool basis) {
+        auto k = std::make_unique<ob::Kern>();
+        if (basis) k->ausfuehren = ob::Kern::basis();
+        const auto& pr = om::kPresets[i];
+        for (const om::KernGlied& g : om::kKernGlieder)
+            k.get()->*g.glied = g.zeile < pr.anzahl ? pr.werte[g.zeile] : om::kParam[g.zeile].kopf.start;
+        std::vector<float> aus;
+        double o[5];
+        for (int t = 0; t < kTicks; ++t) {
+            if (t == 0) {
+                k->gate1 = k->gate2 = k->gate3 = k->gate4 = k->gate5 = k->gate6 = k->gate7 = k->gate8 = 1;
+                k->vf7 = 220;
+                k->vf8 = 330;
+                k->onc7 = k->onc8 = 1;
+            }
+            if (t == 7200) k->gate1 = k->gate2 = k->gate3 = k->gate4 = k->gate5 = k->gate6 = k->gate7 = k->gate8 = 0;
+            const double in = t % 480 < 240 ? 0.3 : -0.3;
+            k->tick(in, -in, o);
+            if (t % 120 == 0 || t >= kTicks - kRoh) aus.insert(aus.end(), {float(o[0]), float(o[1])});
+        }
+        return aus;
+    };
+    std::vector<std::vector<float>> neu;
+    for (int i = 0; i < om::kAnzahlPresets; ++i) neu.push_back(rendere(i, false));
+    const std::string datei = QIV_ABGLEICH_DATEI;
+    if (std::getenv("QIV_ABGLEICH_SCHREIBE")) {
+        FILE* d = std::fopen(datei.c_str(), "wb");
+        ASSERT_NE(d, nullptr);
+        for (const auto& v : neu) std::fwrite(v.data(), sizeof(float), v.size(), d);
+        std::fclose(d);
+        GTEST_SKIP() << "written " << datei;
+    }
+    FILE* d = std::fopen(datei.c_str(), "rb");
+    ASSERT_NE(d, nullptr) << datei;
+    auto abstand = [](const std::vector<float>& a, const std::vector<float>& b) {
+        double dd = 0, p = 0;
+        for (size_t j = 0; j < a.size(); ++j) {
+            dd = std::max(dd, double(std::fabs(a[j] - b[j])));
+            p = std::max(p, double(std::fabs(b[j])));
+        }
+        return dd == 0 ? -400.0 : p > 0 ? 20 * std::log10(dd / p) : 400.0;
+    };
+    for (int i = 0; i < om::kAnzahlPresets; ++i) {
+        std::vector<float> alt(neu[size_t(i)].size());
+        ASSERT_EQ(std::fread(alt.data(), sizeof(float), alt.size(), d), alt.size()) << datei;
+        EXPECT_GT(*std::max_element(alt.begin(), alt.end()), 1e-4f) << om::kPresets[i].name;
+        EXPECT_LE(abstand(neu[size_t(i)], alt), -120.0) << om::kPresets[i].name;
+        EXPECT_LE(abstand(rendere(i, true), alt), -120.0) << om::kPresets[i].name << " (baseline)";
+    }
+    std::fclose(d);
 }

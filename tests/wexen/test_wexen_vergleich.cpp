@@ -4,14 +4,20 @@
 // sample; the baseline loop and the one for this CPU's vector instructions
 // agree within -140 dB.
 #include "Modell.h"
+#include "BahnenMathe.h"
 #include "vorher/WexenFaustVorher.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace wf = qivtarn::wexen_faust;
@@ -128,6 +134,54 @@ TEST(WexenVergleich, PunkteWieVorher)
         }
 }
 
+namespace {
+
+// Every 16th value of a render, then its last 1024 values as they are.
+std::vector<float> auszug(const std::vector<float>& a)
+{
+    std::vector<float> aus;
+    for (size_t i = 0; i < a.size(); i += 16) aus.push_back(a[i]);
+    aus.insert(aus.end(), a.end() - 1024, a.end());
+    return aus;
+}
+
+} // namespace
+
+// Each point's render against a kept copy of its output, in the baseline and
+// the chosen loop. QIV_ABGLEICH_SCHREIBE=1 writes the copy again after an
+// intended change of sound.
+TEST(WexenVergleich, PunkteWieDieKopie)
+{
+    std::vector<std::vector<float>> neu;
+    for (const Punkt& p : punkte()) {
+        auto m = wxtest::neuesModell();
+        neu.push_back(auszug(rendere(*m, p)));
+    }
+    const std::string datei = QIV_ABGLEICH_DATEI;
+    if (std::getenv("QIV_ABGLEICH_SCHREIBE")) {
+        FILE* d = std::fopen(datei.c_str(), "wb");
+        ASSERT_NE(d, nullptr);
+        for (const auto& v : neu) std::fwrite(v.data(), sizeof(float), v.size(), d);
+        std::fclose(d);
+        GTEST_SKIP() << "written " << datei;
+    }
+    FILE* d = std::fopen(datei.c_str(), "rb");
+    ASSERT_NE(d, nullptr) << datei;
+    std::vector<std::vector<float>> alt;
+    for (const auto& v : neu) {
+        alt.emplace_back(v.size());
+        ASSERT_EQ(std::fread(alt.back().data(), sizeof(float), v.size(), d), v.size()) << datei;
+    }
+    std::fclose(d);
+    const auto pu = punkte();
+    for (size_t i = 0; i < pu.size(); ++i) {
+        EXPECT_LE(abstandDb(neu[i], alt[i]), -120.0) << pu[i].name;
+        auto m = wxtest::neuesModell();
+        m->rechnung = wf::CoupledCSG::basis();
+        EXPECT_LE(abstandDb(auszug(rendere(*m, pu[i])), alt[i]), -120.0) << pu[i].name << " (baseline)";
+    }
+}
+
 // Where a CPU has just the baseline, both are it.
 TEST(WexenVergleich, BasisUndVektorKlingenGleich)
 {
@@ -143,5 +197,63 @@ TEST(WexenVergleich, BasisUndVektorKlingenGleich)
         }
         ASSERT_GT(e, 0.0) << p.name;
         EXPECT_LE(d == 0 ? -400 : 10 * std::log10(d / e), -140.0) << p.name;
+    }
+}
+
+namespace {
+#pragma GCC diagnostic ignored "-Wpsabi"
+void tanhBasis(const float* x, float* y) { wf::tanhAcht(x, y); }
+void tanBasis(const float* x, float* y) { wf::tanAcht(x, y); }
+void atanBasis(const float* x, float* y) { wf::atanAcht(x, y); }
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target("arch=x86-64-v3"))) void tanhV3(const float* x, float* y) { wf::tanhAcht(x, y); }
+__attribute__((target("arch=x86-64-v3"))) void tanV3(const float* x, float* y) { wf::tanAcht(x, y); }
+__attribute__((target("arch=x86-64-v3"))) void atanV3(const float* x, float* y) { wf::atanAcht(x, y); }
+#endif
+} // namespace
+
+// The eight-lane tanh of the leak factors, atan of the drives and tan of the
+// band-pass tunings give the C library's bits: a sweep across every sign,
+// exponent and many mantissas, and densely the range the model drives them
+// through.
+TEST(WexenVergleich, BahnenWieDieBibliothek)
+{
+    struct Funktion {
+        const char* name;
+        float (*bibliothek)(float);
+        std::vector<void (*)(const float*, float*)> varianten;
+    };
+    std::vector<Funktion> funktionen{{"tanh", [](float x) { return std::tanh(x); }, {tanhBasis}},
+                                     {"tan", [](float x) { return std::tan(x); }, {tanBasis}},
+                                     {"atan", [](float x) { return std::atan(x); }, {atanBasis}}};
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+    if (__builtin_cpu_supports("avx2")) {
+        funktionen[0].varianten.push_back(tanhV3);
+        funktionen[1].varianten.push_back(tanV3);
+        funktionen[2].varianten.push_back(atanV3);
+    }
+#endif
+    auto pruefe = [](const Funktion& fu, uint32_t von, uint32_t schritt, uint64_t anzahl) {
+        float x[8], y[8];
+        uint64_t falsch = 0;
+        for (auto f : fu.varianten)
+            for (uint64_t n = 0; n < anzahl; n += 8) {
+                for (int i = 0; i < 8; ++i) {
+                    const uint32_t b = von + uint32_t(n + uint64_t(i)) * schritt;
+                    std::memcpy(&x[i], &b, 4);
+                }
+                f(x, y);
+                for (int i = 0; i < 8; ++i) {
+                    const float r = fu.bibliothek(x[i]);
+                    if (std::memcmp(&r, &y[i], 4) != 0 && !(std::isnan(r) && std::isnan(y[i])) && falsch++ < 5)
+                        ADD_FAILURE() << fu.name << std::hexfloat << "(" << x[i] << "): " << y[i] << " instead of " << r;
+                }
+            }
+        EXPECT_EQ(falsch, 0u) << fu.name;
+    };
+    for (const Funktion& fu : funktionen) {
+        pruefe(fu, 0, 4099, (uint64_t(1) << 32) / 4099);
+        // |x| from 2^-8 to 4, both signs, every 7th float
+        for (uint32_t vorz : {0u, 0x80000000u}) pruefe(fu, vorz | 0x3b800000u, 7, (0x40800000u - 0x3b800000u) / 7);
     }
 }

@@ -29,7 +29,11 @@ struct Linie {
         while (p < 0) p += n;
         const int i = int(p);
         const double fr = p - i;
-        const double a = m[i % n], b = m[(i + 1) % n];
+        // the remainder only where the index has left the line: a division
+        // per read is the line's main cost otherwise
+        const int ia = unsigned(i) < unsigned(n) ? i : i % n;
+        const int ib = unsigned(i + 1) < unsigned(n) ? i + 1 : (i + 1) % n;
+        const double a = m[ia], b = m[ib];
         return a + fr * (b - a);
     }
     void schreibe(double v)

@@ -431,33 +431,45 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
         for (int j = 0; j < 5; ++j) S += b[B_LETZT + j];
         const int mo = rund(this->*e.mo), mu = rund(this->*e.mu), welle = rund(this->*e.wave);
         const double okt = this->*e.oct;
-        double summeSw = 0;
+        // The five partials in passes, each partial's arithmetic as it
+        // stands: the draws in partial order first, then the ratios, then
+        // increments and phases side by side, then the waves.
         for (int j = 0; j < 5; ++j) {
             b[B_COUNT + j] -= 1;
             if (b[B_COUNT + j] <= 0) {
                 b[B_ZIEL + j] = ziehe();
                 b[B_COUNT + j] = (0.7 + 0.8 * (0.5 * ziehe() + 0.5)) * kSR;
             }
+        }
+        double ratio[5];
+        for (int j = 0; j < 5; ++j) {
             b[B_DRIFT + j] += (b[B_ZIEL + j] - b[B_DRIFT + j]) * cDrift;
             const double mj = (mo >> j) & 1;
             // a partial the drift and modulation reach moves every tick; one
             // they do not keeps its ratio
             const double arg = mj * (b[B_DRIFT + j] * tiefe / 100 + M) / 12 - s + okt;
-            const double ratio = mj != 0 ? std::exp2(arg) : mVerhaeltnis[n][j](arg, [](double a) { return std::exp2(a); });
+            ratio[j] = mj != 0 ? std::exp2(arg) : mVerhaeltnis[n][j](arg, [](double a) { return std::exp2(a); });
+        }
+        double dts[5], ps[5], ys[5];
+        for (int j = 0; j < 5; ++j) {
             const double dt =
-                std::max((1 + 0.25 * kop * (S - b[B_LETZT + j])) * ratio * (this->*e.t[j]) / kSR, 0.0000001);
+                std::max((1 + 0.25 * kop * (S - b[B_LETZT + j])) * ratio[j] * (this->*e.t[j]) / kSR, 0.0000001);
             double p = b[B_PHASE + j] + dt;
             p -= std::floor(p);
             b[B_PHASE + j] = p;
-            double y;
-            switch (welle) {
-            case 0: y = saege(p, dt); break;
-            case 1: y = rechteck(p, dt, 0.5) * 0.5774; break;
-            case 2: y = dreieck(p, dt); break;
-            default: y = std::sin(kZweiPi * p) * 0.8165; break;
-            }
-            b[B_LETZT + j] = y;
-            if (!((mu >> j) & 1)) summeSw += 0.25 * y;
+            dts[j] = dt;
+            ps[j] = p;
+        }
+        switch (welle) {
+        case 0: for (int j = 0; j < 5; ++j) ys[j] = saege(ps[j], dts[j]); break;
+        case 1: for (int j = 0; j < 5; ++j) ys[j] = rechteck(ps[j], dts[j], 0.5) * 0.5774; break;
+        case 2: for (int j = 0; j < 5; ++j) ys[j] = dreieck(ps[j], dts[j]); break;
+        default: for (int j = 0; j < 5; ++j) ys[j] = std::sin(kZweiPi * ps[j]) * 0.8165; break;
+        }
+        double summeSw = 0;
+        for (int j = 0; j < 5; ++j) {
+            b[B_LETZT + j] = ys[j];
+            if (!((mu >> j) & 1)) summeSw += 0.25 * ys[j];
         }
         const int trig = rund(strig);
         const bool offen = this->*e.hold > 0.5 || this->*e.gate > 0.5 ||
