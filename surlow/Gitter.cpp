@@ -81,13 +81,15 @@ void World::grid(const float* system, float force, float advance, const VideoVie
             if (C < 2) break;
             const float k = (force + 0.4f) * system[zeile::rate];
             const float uhr = float(clock);
+            // The swirl depends on the column (down) and the row (across) only.
+            float ab[kGitterSpalten], quer[kGitterZeilen];
+            for (int c = 0; c < C; ++c) ab[c] = 0.1f * std::cos(0.08f * float(c) - 0.33f * uhr);
+            for (int r = 0; r < R; ++r) quer[r] = 0.1f * std::sin(0.38f * uhr + 0.12f * float(r));
             for (int r = 0; r < R; ++r)
                 for (int c = 0; c < C; ++c) {
                     const float vx = flowX[r][c], vy = flowY[r][c];
-                    const float rq = std::clamp(float(r) - k * (vy + 0.1f * std::cos(0.08f * float(c) - 0.33f * uhr)),
-                                                0.0f, float(R - 1));
-                    const float cq = std::clamp(float(c) - k * (vx + 0.1f * std::sin(0.38f * uhr + 0.12f * float(r))),
-                                                0.0f, float(C - 1));
+                    const float rq = std::clamp(float(r) - k * (vy + ab[c]), 0.0f, float(R - 1));
+                    const float cq = std::clamp(float(c) - k * (vx + quer[r]), 0.0f, float(C - 1));
                     const int r0 = platz(rq, R), c0 = platz(cq, C);
                     const int r1 = std::min(r0 + 1, R - 1), c1 = std::min(c0 + 1, C - 1);
                     const float fr = std::isfinite(rq) ? rq - float(r0) : 0.0f;

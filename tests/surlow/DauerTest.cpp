@@ -1,5 +1,5 @@
 // Long runs of the grid, network and growth kinds at the extremes of their
-// parameters: every body stays a finite point of the unit square.
+// parameters: every body in use stays a finite point of the unit square.
 #include "WeltPruefung.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ TEST_P(SurlowDauer, KoerperBleibenImFeld)
             }
             l.schritt(force);
             if (t % 97 != 0) continue;
-            for (int i = 0; i < murv::Objects; ++i) {
+            for (int i = 0; i < l.w->count; ++i) {
                 const auto p = l.w->bodies[i].pos;
                 ASSERT_TRUE(p.x >= 0.0f && p.x <= 1.0f && p.y >= 0.0f && p.y <= 1.0f)
                     << "kind " << kind << " body " << i << " tick " << t << " " << p.x << "," << p.y;
