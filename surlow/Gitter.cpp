@@ -24,6 +24,25 @@ int faellig(double clock, float advance, double rate)
     return n > 0.0 ? int(std::min(n, 64.0)) : 0;
 }
 
+struct Achse {
+    int32_t i;
+    float s;  // the smoothed place within the cell
+};
+
+Achse achse(float x)
+{
+    const float f = std::floor(x);
+    const float t = x - f;
+    return {int32_t(f), t * t * (3.0f - 2.0f * t)};
+}
+
+struct Ecken {
+    int32_t i = 0;
+    float h00 = 0.0f, h10 = 0.0f, h01 = 0.0f, h11 = 0.0f;
+};
+
+float mische(float a, float b, float t) { return a + (b - a) * t; }
+
 } // namespace
 
 void World::grid(const float* system, float force, float advance, const VideoView& video, long long time,
@@ -116,12 +135,32 @@ void World::grid(const float* system, float force, float advance, const VideoVie
             for (int r = 0; r < R; ++r) std::swap_ranges(lattice[r], lattice[r] + C, priorLattice[r]);
         } else if (kind == 10) {
             if (C < 2) break;
+            // The noise of gitterRauschen, with each column's and row's part
+            // worked out once and the corners kept while a row stays in a cell.
+            Achse spalte[kGitterSpalten][3];
+            for (int c = 0; c < C; ++c) {
+                const float u = float(0.19 * clock + 0.05 * double(c) - 5.0 * (double(anchors[0].x) - 0.36));
+                spalte[c][0] = achse(u);
+                spalte[c][1] = achse(2.2f * u);
+                spalte[c][2] = achse(4.0f * u);
+            }
             for (int r = 0; r < R; ++r) {
                 const float F = float(0.045 * double(r) - 3.0 * (double(anchors[0].y) - 0.52));
+                const Achse zeileA[3] = {achse(F), achse(3.3f * F), achse(7.0f * F)};
+                Ecken ecken[3];
                 for (int c = 0; c < C; ++c) {
-                    const float u = float(0.19 * clock + 0.05 * double(c) - 5.0 * (double(anchors[0].x) - 0.36));
-                    lattice[r][c] = 0.55f * gitterRauschen(u, F) + 0.3f * gitterRauschen(2.2f * u, 3.3f * F) +
-                                    0.15f * gitterRauschen(4.0f * u, 7.0f * F);
+                    float n3[3];
+                    for (int o = 0; o < 3; ++o) {
+                        const Achse& x = spalte[c][o];
+                        Ecken& e = ecken[o];
+                        if (c == 0 || x.i != e.i) {
+                            const int32_t j = zeileA[o].i;
+                            e = {x.i, gitterEcke(x.i, j), gitterEcke(x.i + 1, j), gitterEcke(x.i, j + 1),
+                                 gitterEcke(x.i + 1, j + 1)};
+                        }
+                        n3[o] = mische(mische(e.h00, e.h10, x.s), mische(e.h01, e.h11, x.s), zeileA[o].s);
+                    }
+                    lattice[r][c] = 0.55f * n3[0] + 0.3f * n3[1] + 0.15f * n3[2];
                 }
             }
         } else if (kind == 11) {

@@ -62,6 +62,8 @@ float gitterRauschen(float x, float y)
     return lerp(lerp(ecke(i, j), ecke(i + 1, j), sx), lerp(ecke(i, j + 1), ecke(i + 1, j + 1), sx), sy);
 }
 
+float gitterEcke(int32_t i, int32_t j) { return ecke(i, j); }
+
 float World::zufall() { return float(weiter(rng) >> 8) * (1.0f / 16777216.0f); }
 float World::zufall2() { return float(weiter(rng2) >> 8) * (1.0f / 16777216.0f); }
 

@@ -83,8 +83,9 @@ struct Gesture {
 // The tools the editor offers for each kind, −1 for an empty place.
 extern const int fieldTools[kWeltArten][3];
 
-// Value noise over the integer lattice, in [0, 1).
+// Value noise over the integer lattice, in [0, 1), and its corner values.
 float gitterRauschen(float x, float y);
+float gitterEcke(int32_t i, int32_t j);
 
 struct World {
     int32_t kind = 0;

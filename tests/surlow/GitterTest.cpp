@@ -116,6 +116,58 @@ TEST(SurlowGitter, WellenRuhenUndBreitenSichAus)
             }
 }
 
+TEST(SurlowGitter, RauschfeldFolgtDemAnker)
+{
+    Lauf l = gitter(10);
+    l.w->anchors[0] = {0.61f, 0.2f};
+    for (int t = 0; t < 4; ++t) l.schritt();
+    const auto& w = *l.w;
+    for (int r = 0; r < 64; r += 3)
+        for (int c = 0; c < 96; ++c) {
+            const float F = float(0.045 * r - 3.0 * (double(w.anchors[0].y) - 0.52));
+            const float u = float(0.19 * w.clock + 0.05 * c - 5.0 * (double(w.anchors[0].x) - 0.36));
+            const float soll = 0.55f * murv::gitterRauschen(u, F) + 0.3f * murv::gitterRauschen(2.2f * u, 3.3f * F) +
+                               0.15f * murv::gitterRauschen(4.0f * u, 7.0f * F);
+            ASSERT_EQ(w.lattice[r][c], soll) << r << " " << c;
+        }
+}
+
+TEST(SurlowGitter, FraktalNachZoomUndStruktur)
+{
+    for (float detail : {1.0f, 0.0f}) {
+        Lauf l = gitter(7);
+        l.sys()[zeile::detail] = detail;
+        const int m = int(std::floor(20.0f * detail)) + 16;
+        for (int t = 0; t < 8; ++t) l.schritt();
+        EXPECT_EQ(l.w->lattice[32][48], 1.0f);  // (−0.52, 0.05) lies in the set
+        // The corner point escapes: the share of the budget it took.
+        const float cr = 3.3f * (0.0f - 0.5f) - 0.52f, ci = 2.2f * (0.0f - 0.5f) + 0.05f;
+        float zr = 0, zi = 0;
+        int it = 0;
+        while (it < m && zr * zr + zi * zi < 4.0f) {
+            const float t = zr * zr - zi * zi + cr;
+            zi = 2.0f * zr * zi + ci;
+            zr = t;
+            ++it;
+        }
+        EXPECT_LT(it, m);
+        EXPECT_EQ(l.w->lattice[0][0], float(it) / float(m)) << detail;
+    }
+}
+
+TEST(SurlowGitter, FluidVerblasstGleichmaessig)
+{
+    Lauf l = gitter(8);
+    for (auto& z : l.w->lattice)
+        for (float& v : z) v = 0.5f;
+    const float fx = l.w->flowX[10][10];
+    l.schritt();
+    l.schritt();
+    for (int r = 0; r < 64; r += 7)
+        for (int c = 0; c < 96; c += 5) ASSERT_FLOAT_EQ(l.w->lattice[r][c], 0.997f * 0.5f) << r << " " << c;
+    EXPECT_EQ(l.w->flowX[10][10], fx * 0.998f);
+}
+
 TEST(SurlowGitter, FilmOhneBildLeertUndSchweigt)
 {
     Lauf l = gitter(11);
