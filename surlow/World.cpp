@@ -1,5 +1,7 @@
 #include "World.h"
 
+#include "Programme.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -59,6 +61,8 @@ float gitterRauschen(float x, float y)
     const float sx = fx * fx * (3.0f - 2.0f * fx), sy = fy * fy * (3.0f - 2.0f * fy);
     return lerp(lerp(ecke(i, j), ecke(i + 1, j), sx), lerp(ecke(i, j + 1), ecke(i + 1, j + 1), sx), sy);
 }
+
+float gitterEcke(int32_t i, int32_t j) { return ecke(i, j); }
 
 float World::zufall() { return float(weiter(rng) >> 8) * (1.0f / 16777216.0f); }
 float World::zufall2() { return float(weiter(rng2) >> 8) * (1.0f / 16777216.0f); }
@@ -132,7 +136,25 @@ void World::reset(int k, unsigned int seed, int scanPoints)
     if (k == 6)
         for (int c = 0; c < kGitterSpalten; ++c) lattice[0][c] = zufall() > 0.68f ? 1.0f : 0.0f;
     phase[0] = 0.0f;
-    // Branch, Forest, Crystal and Mycelium pre-grow with the growth step.
+
+    // Branch, Forest, Crystal and Mycelium start grown: 120 steps under the
+    // first program's values, whose hits nobody hears.
+    if (k >= 17 && k <= 20) {
+        static const Werte erstes = factory(0);
+        const float* system = erstes.data() + kSystemA;
+        Hits verworfen;
+        for (int schritt = 0; schritt < 120; ++schritt) {
+            ++ticks;
+            verworfen.count = 0;
+            growth(system, 0.5f, 1.0f / 30.0f, 400LL * schritt, verworfen);
+        }
+        ticks = 0;
+        for (auto& b : bodies) {
+            b.lastCross = -999999;
+            b.nextEmit = -999999;
+            b.side = 0;
+        }
+    }
 }
 
 void World::tick(const float* system, const float* global, float force, double dt, double engineRate,

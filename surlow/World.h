@@ -25,7 +25,9 @@ constexpr int kWeltArten = 22;
 // (checked against the parameter table by the tests).
 namespace zeile {
 constexpr int mode = 0, rate = 6, force = 7, damping = 8, detail = 9, threshold = 10, rearm = 11,
-              listeners = 14;
+              readout = 12, window = 13, listeners = 14, rule = 15, symmetry = 16, back = 17;
+// Scan point v's readout override sits at pointReadout + 2 v, its window one row later.
+constexpr int pointReadout = 383;
 constexpr int x1 = 4, y1 = 5, x2 = 6, y2 = 7, direction = 8, eco = 16;
 } // namespace zeile
 
@@ -81,8 +83,9 @@ struct Gesture {
 // The tools the editor offers for each kind, −1 for an empty place.
 extern const int fieldTools[kWeltArten][3];
 
-// Value noise over the integer lattice, in [0, 1).
+// Value noise over the integer lattice, in [0, 1), and its corner values.
 float gitterRauschen(float x, float y);
+float gitterEcke(int32_t i, int32_t j);
 
 struct World {
     int32_t kind = 0;

@@ -1,6 +1,7 @@
-// One world of each particle kind ticking as the engine drives it: 120 ticks
-// per simulated second at 48000 Hz. "render/real" is tick time ÷ simulated
-// time; Flock and Swarm run their 48 bodies.
+// One world of each kind ticking as the engine drives it: 120 ticks per
+// simulated second at 48000 Hz at full width. "render/real" is tick time ÷
+// simulated time; Flock and Swarm run their 48 bodies, the grids 16 scan
+// points, Fractals its deepest structure and Video Scan a synthetic film.
 #include "Programme.h"
 #include "World.h"
 
@@ -8,17 +9,23 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 namespace {
 
-void Teilchen(benchmark::State& st)
+void Welt(benchmark::State& st)
 {
     const int kind = int(st.range(0));
     auto werte = murv::factory(0);
     float* system = werte.data() + murv::kSystemA;
+    system[murv::zeile::detail] = 1.0f;
+    system[murv::zeile::listeners] = 16.0f;
+    std::vector<uint8_t> film(size_t(murv::VideoView::kBildBytes) * 8);
+    for (size_t i = 0; i < film.size(); ++i) film[i] = uint8_t((i * 7 + i / 977) % 256);
+    const double zeiten[8] = {0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5};
     auto w = std::make_unique<murv::World>();
-    w->reset(kind, 65087, 3);
-    const murv::VideoView video;
+    w->reset(kind, 65087, 16);
+    const murv::VideoView video{film.data(), zeiten, 8, 4.0};
     long long zeit = 0;
     int64_t ticks = 0;
     double sekunden = 0.0;
@@ -39,5 +46,5 @@ void Teilchen(benchmark::State& st)
 
 } // namespace
 
-BENCHMARK(Teilchen)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Welt)->DenseRange(0, 21)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

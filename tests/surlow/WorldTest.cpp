@@ -335,7 +335,7 @@ TEST(SurlowWelt, EmitTorUndVolleListe)
 TEST(SurlowWelt, KantenRingUndNaechsterKoerper)
 {
     auto w = std::make_unique<murv::World>();
-    w->reset(17, 4, 3);
+    w->reset(21, 4, 3);  // no pre-growth: the ring starts empty
     for (int i = 0; i < 130; ++i) w->addEdge({0.1f, 0.1f}, {0.2f, float(i)}, 0.5f, i % 16);
     EXPECT_EQ(w->edgeCount, 128);
     EXPECT_EQ(w->edgeHead, 2);

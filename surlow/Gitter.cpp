@@ -1,0 +1,240 @@
+// The grid kinds: an elementary automaton, the Mandelbrot set, dye in a flow,
+// waves, drifting noise and the system's film, read by a row of scan points.
+#include "World.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace murv {
+
+namespace {
+
+// Index of a value on n places; a NaN takes the first.
+int platz(double v, int n)
+{
+    const double f = std::floor(v);
+    return f >= 0.0 ? (f < double(n) ? int(f) : n - 1) : 0;
+}
+
+// Field steps due between two clock readings at `rate` steps per unit of
+// world time; bounded so that a freak advance cannot stall the tick.
+int faellig(double clock, float advance, double rate)
+{
+    const double n = std::floor(rate * clock + 1e-7) - std::floor(rate * (clock - double(advance)) + 1e-7);
+    return n > 0.0 ? int(std::min(n, 64.0)) : 0;
+}
+
+struct Achse {
+    int32_t i;
+    float s;  // the smoothed place within the cell
+};
+
+Achse achse(float x)
+{
+    const float f = std::floor(x);
+    const float t = x - f;
+    return {int32_t(f), t * t * (3.0f - 2.0f * t)};
+}
+
+struct Ecken {
+    int32_t i = 0;
+    float h00 = 0.0f, h10 = 0.0f, h01 = 0.0f, h11 = 0.0f;
+};
+
+float mische(float a, float b, float t) { return a + (b - a) * t; }
+
+} // namespace
+
+void World::grid(const float* system, float force, float advance, const VideoView& video, long long time,
+                 Hits& hits)
+{
+    const float hoerer = std::floor(system[zeile::listeners]);
+    count = hoerer >= 1.0f ? (hoerer <= 16.0f ? int(hoerer) : 16) : 1;
+    const int C = std::clamp(int(width), 0, kGitterSpalten);
+    const int R = std::clamp(2 * C / 3, 0, kGitterZeilen);
+
+    int n = 0;
+    if (kind == 6) n = faellig(clock, advance, 10.0);
+    else if (kind == 9) n = faellig(clock, advance, 60.0);
+    else if (kind == 7) n = ticks % 8 == 0 ? 1 : 0;
+    else if (kind == 10) n = ticks % 4 == 0 ? 1 : 0;
+    else n = ticks % 2 == 0 ? 1 : 0;
+
+    for (int s = 0; s < n; ++s) {
+        if (kind == 6) {
+            if (C < 3) break;
+            for (int r = R - 1; r >= 1; --r) std::copy(lattice[r - 1], lattice[r - 1] + C, lattice[r]);
+            const float regel = std::floor(system[zeile::rule]);
+            const unsigned bits = regel >= 0.0f ? (regel <= 255.0f ? unsigned(regel) : 255u) : 0u;
+            float alt[kGitterSpalten];
+            std::copy(lattice[0], lattice[0] + C, alt);
+            for (int c = 0; c < C; ++c) {
+                const int l = int(alt[(c + C - 1) % C]) & 1, m = int(alt[c]) & 1, r = int(alt[(c + 1) % C]) & 1;
+                lattice[0][c] = float((bits >> (4 * l + 2 * m + r)) & 1u);
+            }
+        } else if (kind == 7) {
+            if (C < 2) break;
+            const float stufen = std::floor(20.0f * system[zeile::detail]);
+            const int m = stufen >= -15.0f ? (stufen <= 20.0f ? int(stufen) + 16 : 36) : 0;
+            const float zoom = view[0], mx = view[1], my = view[2];
+            for (int r = 0; r < R; ++r)
+                for (int c = 0; c < C; ++c) {
+                    if (m <= 0) {
+                        lattice[r][c] = 0.0f;
+                        continue;
+                    }
+                    const float cr = 3.3f * (float(c) / float(C) - 0.5f) / zoom + mx;
+                    const float ci = 2.2f * (float(r) / float(R) - 0.5f) / zoom + my;
+                    float zr = 0.0f, zi = 0.0f;
+                    int it = 0;
+                    while (it < m && zr * zr + zi * zi < 4.0f) {
+                        const float t = zr * zr - zi * zi + cr;
+                        zi = 2.0f * zr * zi + ci;
+                        zr = t;
+                        ++it;
+                    }
+                    lattice[r][c] = float(it) / float(m);
+                }
+        } else if (kind == 8) {
+            for (int r = 0; r < R; ++r) std::copy(lattice[r], lattice[r] + C, priorLattice[r]);
+            if (C < 2) break;
+            const float k = (force + 0.4f) * system[zeile::rate];
+            const float uhr = float(clock);
+            // The swirl depends on the column (down) and the row (across) only.
+            float ab[kGitterSpalten], quer[kGitterZeilen];
+            for (int c = 0; c < C; ++c) ab[c] = 0.1f * std::cos(0.08f * float(c) - 0.33f * uhr);
+            for (int r = 0; r < R; ++r) quer[r] = 0.1f * std::sin(0.38f * uhr + 0.12f * float(r));
+            for (int r = 0; r < R; ++r)
+                for (int c = 0; c < C; ++c) {
+                    const float vx = flowX[r][c], vy = flowY[r][c];
+                    const float rq = std::clamp(float(r) - k * (vy + ab[c]), 0.0f, float(R - 1));
+                    const float cq = std::clamp(float(c) - k * (vx + quer[r]), 0.0f, float(C - 1));
+                    const int r0 = platz(rq, R), c0 = platz(cq, C);
+                    const int r1 = std::min(r0 + 1, R - 1), c1 = std::min(c0 + 1, C - 1);
+                    const float fr = std::isfinite(rq) ? rq - float(r0) : 0.0f;
+                    const float fc = std::isfinite(cq) ? cq - float(c0) : 0.0f;
+                    const float oben = priorLattice[r0][c0] + (priorLattice[r0][c1] - priorLattice[r0][c0]) * fc;
+                    const float unten = priorLattice[r1][c0] + (priorLattice[r1][c1] - priorLattice[r1][c0]) * fc;
+                    lattice[r][c] = 0.997f * (oben + (unten - oben) * fr);
+                    flowX[r][c] *= 0.998f;
+                    flowY[r][c] *= 0.998f;
+                }
+        } else if (kind == 9) {
+            if (C < 5) break;
+            const float halt = 0.9994f - 0.0005f * system[zeile::damping];
+            const float c2 = 0.18f * force + 0.22f;
+            for (int r = 1; r < R - 1; ++r)
+                for (int c = 1; c < C - 1; ++c) {
+                    const float h = lattice[r][c];
+                    const float lap = lattice[r][c - 1] + lattice[r][c + 1] + lattice[r - 1][c] + lattice[r + 1][c] - 4.0f * h;
+                    const float neu = halt * (lap * c2 + 2.0f * h - priorLattice[r][c]);
+                    priorLattice[r][c] = std::clamp(neu, -2.0f, 2.0f);
+                }
+            // Only the rows and columns in use change hands, so an eco world
+            // leaves the rest of both layers as it was.
+            for (int r = 0; r < R; ++r) std::swap_ranges(lattice[r], lattice[r] + C, priorLattice[r]);
+        } else if (kind == 10) {
+            if (C < 2) break;
+            // The noise of gitterRauschen, with each column's and row's part
+            // worked out once and the corners kept while a row stays in a cell.
+            Achse spalte[kGitterSpalten][3];
+            for (int c = 0; c < C; ++c) {
+                const float u = float(0.19 * clock + 0.05 * double(c) - 5.0 * (double(anchors[0].x) - 0.36));
+                spalte[c][0] = achse(u);
+                spalte[c][1] = achse(2.2f * u);
+                spalte[c][2] = achse(4.0f * u);
+            }
+            for (int r = 0; r < R; ++r) {
+                const float F = float(0.045 * double(r) - 3.0 * (double(anchors[0].y) - 0.52));
+                const Achse zeileA[3] = {achse(F), achse(3.3f * F), achse(7.0f * F)};
+                Ecken ecken[3];
+                for (int c = 0; c < C; ++c) {
+                    float n3[3];
+                    for (int o = 0; o < 3; ++o) {
+                        const Achse& x = spalte[c][o];
+                        Ecken& e = ecken[o];
+                        if (c == 0 || x.i != e.i) {
+                            const int32_t j = zeileA[o].i;
+                            e = {x.i, gitterEcke(x.i, j), gitterEcke(x.i + 1, j), gitterEcke(x.i, j + 1),
+                                 gitterEcke(x.i + 1, j + 1)};
+                        }
+                        n3[o] = mische(mische(e.h00, e.h10, x.s), mische(e.h01, e.h11, x.s), zeileA[o].s);
+                    }
+                    lattice[r][c] = 0.55f * n3[0] + 0.3f * n3[1] + 0.15f * n3[2];
+                }
+            }
+        } else if (kind == 11) {
+            const bool brauchbar = video.frames != nullptr && video.count > 0 && video.duration > 0.0 &&
+                                   std::isfinite(video.duration);
+            if (!brauchbar) {
+                for (int r = 0; r < R; ++r) std::fill(lattice[r], lattice[r] + C, 0.0f);
+                break;
+            }
+            double t = std::fmod(std::max(clock, 0.0), video.duration);
+            if (!(t >= 0.0)) t = 0.0;
+            int bild;
+            if (video.times != nullptr)
+                bild = std::max(int(std::upper_bound(video.times, video.times + video.count, t) - video.times) - 1, 0);
+            else
+                bild = std::min(platz(double(video.count) * t / video.duration, video.count), video.count - 1);
+            if (C < 2) break;
+            const uint8_t* b = video.frames + size_t(bild) * VideoView::kBildBytes;
+            for (int r = 0; r < R; ++r) {
+                const uint8_t* zeileB = b + size_t(VideoView::kHoehe * r / R) * VideoView::kBreite;
+                for (int c = 0; c < C; ++c) lattice[r][c] = float(zeileB[VideoView::kBreite * c / C]) / 255.0f;
+            }
+        }
+    }
+
+    if (C < 1 || R < 1) return;
+    for (int v = 0; v < count && v < Objects; ++v) {
+        Body& b = bodies[v];
+        float x = b.pos.x;
+        if (kind == 7 || kind == 10) {
+            if (!(v == heldObject && heldTool == 5)) x = std::clamp(x + 0.023f * advance, 0.0f, 1.0f);
+            if (x > 0.997f) x = 0.002f;
+            b.pos.x = x;
+        }
+        const int col = platz(double(x) * double(C - 1), C);
+        const float y0 = aux[v] > 0.0f ? aux[v] : 0.5f;
+        const float fenster = system[zeile::pointReadout + 2 * v + 1];
+        const float H = fenster > 0.0f ? fenster : system[zeile::window];
+        const float wahl = system[zeile::pointReadout + 2 * v];
+        const float modus = wahl != 0.0f ? std::floor(wahl) - 1.0f : std::floor(system[zeile::readout]);
+        const int ra = platz(double(y0 - 0.5f * H) * R, R);
+        const int rb = std::max(platz(double(y0 + 0.5f * H) * R, R), ra);
+        float summe = 0.0f, spitze = 0.0f, gewichtet = 0.0f;
+        for (int r = ra; r <= rb; ++r) {
+            const float a = std::min(std::abs(lattice[r][col]), 1.0f);
+            summe += a;
+            spitze = std::max(spitze, a);
+            gewichtet += float(r) * a / float(std::max(R - 1, 1));
+        }
+        b.pos.y = summe > 1e-4f ? gewichtet / summe : y0;
+        const float wert = modus == 1.0f ? spitze : (modus == 2.0f ? b.pos.y : summe / float(rb - ra + 1));
+        b.change = wert - b.level;
+        b.level = wert;
+
+        float s, T;
+        if (kind == 6) {
+            s = lattice[0][col];
+            T = 0.5f;
+        } else if (kind == 9) {
+            s = std::max(wert, spitze);
+            T = 0.3f * system[zeile::threshold];
+        } else if (kind == 11) {
+            s = wert;
+            T = system[zeile::threshold];
+        } else {
+            continue;
+        }
+        if (s > T && b.tag == 0) {
+            emit(v, 0.5f, x, 0.9f * s + 0.16f, time, hits);
+            b.tag = 1;
+        } else if (s <= 0.77f * T) {
+            b.tag = 0;
+        }
+    }
+}
+
+} // namespace murv
