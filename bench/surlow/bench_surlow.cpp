@@ -66,7 +66,7 @@ void Stimme(benchmark::State& st)
     float* p = w.data() + murv::kSystemA;
     p[murv::vrow::kSourceType] = float(typ);
     murv::Tuning tuning;
-    murv::VoiceObject body;
+    murv::Body body;
     murv::SampleView sample;
     auto v = std::make_unique<murv::Voice>();
     v->startNote(1, 0, 57, 0, 57.0f, 0.8f, false, -1, p, rate, 99, -200.0f, false, sample);
@@ -99,7 +99,7 @@ void RuhigeStimme(benchmark::State& st)
     float* p = w.data() + murv::kSystemA;
     for (int k = 0; k < 16; ++k) p[murv::vrow::kRoute + murv::vrow::kRouteStride * k] = 0;
     murv::Tuning tuning;
-    murv::VoiceObject body;
+    murv::Body body;
     murv::SampleView sample;
     auto v = std::make_unique<murv::Voice>();
     v->startNote(1, 0, 57, 0, 57.0f, 0.8f, false, -1, p, 48000, 99, -200.0f, false, sample);
