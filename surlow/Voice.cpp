@@ -443,6 +443,7 @@ void Voice::derive(const float* p, float x)
                                             std::atan2(a * std::sin(w), 1.0 - a * std::cos(w)) / std::max(w, 0.000001),
                                         2.0, 32764.0));
         stringGain = float(std::exp(-6.91 / (double(frequency) * double(modelDecay))));
+        stringNoisePole = float(std::pow(0.58 * double(modelPick) + 0.35, 48000.0 / fs));
     } else if (sourceType == 3) {
         const float t = 0.5f * tongue + 0.25f, c = 1.05f * constriction + 0.2f;
         const float lips = p[vrow::kLips];
@@ -595,14 +596,18 @@ float Voice::stringRead(float d) const
     const int i = int(d);
     const float u = d - float(i);
     float x[4];
-    for (int k = 0; k < 4; ++k) {
-        // Only what this note has written counts; the buffer is never cleared.
-        const int t = i - 1 + k;
-        x[k] = t >= 1 && t <= modelCount ? modelBuffer[(modelWrite - t) & 0x7fff] : 0.0f;
+    if (i >= 2 && i + 2 <= modelCount) {
+        for (int k = 0; k < 4; ++k) x[k] = modelBuffer[(modelWrite - (i - 1 + k)) & 0x7fff];
+    } else {
+        for (int k = 0; k < 4; ++k) {
+            // Only what this note has written counts; the buffer is never cleared.
+            const int t = i - 1 + k;
+            x[k] = t >= 1 && t <= modelCount ? modelBuffer[(modelWrite - t) & 0x7fff] : 0.0f;
+        }
     }
-    const float c1 = x[2] - x[0] / 3.0f - x[1] / 2.0f - x[3] / 6.0f;
-    const float c2 = (x[0] + x[2]) / 2.0f - x[1];
-    const float c3 = (x[1] - x[2]) / 2.0f + (x[3] - x[0]) / 6.0f;
+    const float c1 = x[2] - x[0] * (1.0f / 3.0f) - x[1] * 0.5f - x[3] * (1.0f / 6.0f);
+    const float c2 = (x[0] + x[2]) * 0.5f - x[1];
+    const float c3 = (x[1] - x[2]) * 0.5f + (x[3] - x[0]) * (1.0f / 6.0f);
     return x[1] + u * (c1 + u * (c2 + u * c3));
 }
 
@@ -637,7 +642,7 @@ float Voice::physicalModel(const float* p)
     const float fs = r * float(n), skala = 48000.0f / fs;
     const float D = stringLength, a = stringDamp, g = stringGain;
     const float pick = modelPick, strike = modelStrike;
-    const float c = std::pow(0.58f * pick + 0.35f, skala);
+    const float c = stringNoisePole;
     const float P2 = (0.82f * pick + 0.06f) * std::max(D - 1.0f, 0.0f) + 1.0f;
     const float P3 = 0.2896f * std::max(D - 1.0f, 0.0f) + 1.0f;
     const float P4 = std::max((0.7f * pick + 0.15f) * D, 1.0f);
@@ -750,12 +755,18 @@ void Voice::sampleRead(const SampleView& smp, double position, float k, float& l
     position = std::clamp(position, 0.0, double(F));
     const double half = 8.0 * double(k);
     const int64_t j0 = int64_t(std::ceil(position - half)), j1 = int64_t(std::floor(position + half));
-    const float ik = 1.0f / k;
     const float* right = smp.right ? smp.right : smp.left;
+    // Table steps per frame of distance; the taps walk the table linearly.
+    const float schritt = 256.0f / k;
+    const float d0 = float(position - double(j0));
     float sw = 0.0f, sl = 0.0f, sr = 0.0f;
+    const bool innen = j0 >= 0 && j1 <= F;
     for (int64_t j = j0; j <= j1; ++j) {
-        const float w = kernel(float(std::fabs(position - double(j))) * ik);
-        const size_t f = size_t(std::clamp<int64_t>(j, 0, F));
+        const float x = std::fabs(d0 - float(j - j0)) * schritt;
+        if (x > 2047.0f) continue;
+        const int i = int(x);
+        const float w = kKern.t[i] + (kKern.t[i + 1] - kKern.t[i]) * (x - float(i));
+        const size_t f = innen ? size_t(j) : size_t(std::clamp<int64_t>(j, 0, F));
         sw += w;
         sl += w * smp.left[f];
         sr += w * right[f];

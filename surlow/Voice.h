@@ -121,7 +121,7 @@ struct Voice {
 
     // physical model: string loop and its derived coefficients
     float stringLoop = 0.0f, stringNoise = 0.0f;
-    float stringLength = 2.0f, stringGain = 0.0f, stringDamp = 0.0f;
+    float stringLength = 2.0f, stringGain = 0.0f, stringDamp = 0.0f, stringNoisePole = 0.0f;
     // vocal tract
     double tractStep = 0.0;
     float tractLast = 0.0f;
