@@ -782,7 +782,8 @@ void Voice::sampleRead(const SampleView& smp, double position, float k, float& l
 void Voice::sampler(const float* p, const SampleView& smp, float& l, float& r)
 {
     l = r = 0.0f;
-    if (!smp.left || smp.frames < 2) {
+    // A sample without a usable rate of its own cannot be pitched: treated as empty.
+    if (!smp.left || smp.frames < 2 || !(smp.rate > 0.0)) {
         off(0.5f, true);
         return;
     }

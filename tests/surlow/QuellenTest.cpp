@@ -349,6 +349,15 @@ TEST(SurlowSampler, EmptyOrTooShortSampleReleasesAtOnce)
 {
     std::vector<float> eins(1, 0.5f);
     const murv::SampleView leer[] = {{}, {eins.data(), nullptr, 1, 48000}};
+    std::vector<float> zwei(2, 0.5f);
+    const murv::SampleView ohneRate[] = {{zwei.data(), nullptr, 2, 0.0}, {zwei.data(), nullptr, 2, std::nan("")}};
+    for (const auto& s : ohneRate) {
+        Quelle q(4);
+        q.sample = s;
+        q.start();
+        EXPECT_EQ(q.eins(), 0.0f);
+        EXPECT_TRUE(q.v->released);
+    }
     for (const auto& s : leer) {
         Quelle q(4);
         q.sample = s;
@@ -431,6 +440,33 @@ TEST(SurlowSampler, ReverseOneShotRunsFromTheEndAndReleasesBelowTheStart)
     }
     EXPECT_TRUE(q.v->released);
     EXPECT_EQ(n, int(std::floor(hi - lo)) + 2);
+}
+
+TEST(SurlowSampler, GrainStartFollowsTheBodyAndSpray)
+{
+    Rampe rampe(10000);
+    // (generated, grain, body x, spray s, note random 1 of the seed) → start
+    struct Fall { bool generated; float grain, x, spray; };
+    for (const Fall c : {Fall{true, 1, 0.5f, 0}, Fall{true, 1, 0.25f, 0.01f}, Fall{false, 1, 0.5f, 0.01f},
+                         Fall{true, 0, 0.5f, 0.01f}, Fall{true, 1, 1.0f, 0.1f}}) {
+        Quelle q(4);
+        q.sample = rampe.view();
+        q.p[vr::kSampleStart] = 0.2f;
+        q.p[vr::kSampleEnd] = 0.8f;
+        q.p[vr::kSampleGrain] = c.grain;
+        q.p[vr::kSampleSpray] = c.spray;
+        q.p[vr::kSampleRate] = 1;
+        q.p[vr::kSampleRoot] = 57;
+        q.body.pos.x = c.x;
+        q.start(57.0f, c.generated);
+        const double lo = 9999 * double(0.2f), hi = 9999 * double(0.8f);
+        double soll = lo;
+        if (c.generated && c.grain > 0.5f)
+            soll = std::clamp(lo + double(c.x) * (hi - lo) + (2.0 * q.v->noteRandom[0] - 1) * double(c.spray) * 48000,
+                              lo, hi);
+        q.eins();
+        EXPECT_NEAR(q.v->playPosition - 1, soll, 1e-6) << c.generated << " " << c.x << " " << c.spray;
+    }
 }
 
 // The kernel as written down, built here on its own.
