@@ -444,6 +444,8 @@ void Voice::derive(const float* p, float x)
                                         2.0, 32764.0));
         stringGain = float(std::exp(-6.91 / (double(frequency) * double(modelDecay))));
         stringNoisePole = float(std::pow(0.58 * double(modelPick) + 0.35, 48000.0 / fs));
+    } else if (sourceType == 4) {
+        sampleSpeed = std::exp2((double(currentPitch) - double(p[vrow::kSampleRoot])) / 12.0) * double(sampleRateFactor);
     } else if (sourceType == 3) {
         const float t = 0.5f * tongue + 0.25f, c = 1.05f * constriction + 0.2f;
         const float lips = p[vrow::kLips];
@@ -800,8 +802,7 @@ void Voice::sampler(const float* p, const SampleView& smp, float& l, float& r)
             playPosition = reverse ? hi : lo;
         playPosition = std::clamp(playPosition, lo, hi);
     }
-    double step = std::exp2((double(currentPitch) - double(p[vrow::kSampleRoot])) / 12.0) * double(sampleRateFactor) *
-                  smp.rate / rate;
+    double step = sampleSpeed * smp.rate / rate;
     if (reverse) step = -step;
     if (length < 1.0) {
         off(0.5f, true);

@@ -124,6 +124,7 @@ struct Voice {
     float stringLength = 2.0f, stringGain = 0.0f, stringDamp = 0.0f, stringNoisePole = 0.0f;
     // vocal tract
     double tractStep = 0.0;
+    double sampleSpeed = 1.0; // sampler: playback speed before the two rates, derived
     float tractLast = 0.0f;
 
     // buffers
