@@ -52,7 +52,60 @@ inline float falteIntegral(float x)
     return -0.5f * (u - 3.0f) * (u - 3.0f) + 0.5f;
 }
 
+// Kaiser-windowed sinc, beta 7 over 8 zero crossings, cutoff 0.9.
+struct Kern {
+    float t[2049];
+    Kern()
+    {
+        const auto i0 = [](double x) {
+            double sum = 1.0, term = 1.0;
+            for (int k = 1; k < 60; ++k) {
+                term *= (x / (2.0 * k)) * (x / (2.0 * k));
+                sum += term;
+            }
+            return sum;
+        };
+        const double n0 = i0(7.0);
+        for (int i = 0; i < 2048; ++i) {
+            const double x = 0.9 * double(i) / 256.0;
+            const double sinc = i == 0 ? 1.0 : std::sin(3.14159265358979323846 * x) / (3.14159265358979323846 * x);
+            const double r = double(i) / 2048.0;
+            t[i] = float(0.9 * sinc * i0(7.0 * std::sqrt(1.0 - r * r)) / n0);
+        }
+        t[2048] = 0.0f;
+    }
+};
+// Built at load time, never on the audio thread.
+const Kern kKern;
+
+constexpr float kModalRatio[3][8] = {
+    {1, 2.76f, 5.4f, 8.93f, 13.35f, 18.64f, 24.8f, 31.9f},
+    {1, 2.01f, 2.4f, 3.05f, 4.19f, 5.43f, 6.79f, 8.21f},
+    {1, 1.59f, 2.14f, 2.3f, 2.65f, 2.92f, 3.5f, 3.61f},
+};
+
+inline int stringFactor(double r) { return r < 30000.0 ? 4 : r < 60000.0 ? 2 : 1; }
+
 } // namespace
+
+float Voice::kernel(float x)
+{
+    const float p = x * 256.0f;
+    if (!(p >= 0.0f) || p > 2047.0f) return 0.0f;
+    const int i = int(p);
+    const float f = p - float(i);
+    return kKern.t[i] + (kKern.t[i + 1] - kKern.t[i]) * f;
+}
+
+float Voice::valueNoise(float t, uint32_t salt) const
+{
+    t = std::max(t, 0.0f);
+    const uint32_t i = uint32_t(t);
+    const float u = t - float(i), sm = u * u * (3.0f - 2.0f * u);
+    const float a = 2.0f * hash(seed ^ salt ^ (i * 0x9e3779b1u)) - 1.0f;
+    const float b = 2.0f * hash(seed ^ salt ^ ((i + 1u) * 0x9e3779b1u)) - 1.0f;
+    return a + (b - a) * sm;
+}
 
 float Voice::hash(uint32_t x)
 {
@@ -129,6 +182,13 @@ void Voice::startNote(uint64_t serial_, int objectIndex_, int note_, int channel
     foldPrimed = false;
     recoilLow[0] = recoilLow[1] = recoilAvg = recoilOut = 0.0f;
     levelSmooth = 0.0f;
+    stringLoop = stringNoise = 0.0f;
+    tractStep = 0.0;
+    tractLast = 0.0f;
+    for (float* a : {modeY1, modeY2}) std::fill(a, a + 8, 0.0f);
+    std::fill(tractRight, tractRight + 22, 0.0f);
+    std::fill(tractLeft, tractLeft + 22, 0.0f);
+    std::fill(tractRing, tractRing + 32, 0.0f);
     amp = env1 = env2 = Envelope{};
     filter[0] = filter[1] = SVF{};
     half2[0] = half2[1] = Halfband2{};
@@ -159,20 +219,20 @@ void Voice::off(float releaseVelocity_, bool force)
     env2.off();
 }
 
-void Voice::controls(const float* p, const float* all, const Tuning& tuning, const VoiceObject& body,
+void Voice::controls(const float* p, const float* all, const Tuning& tuning, const Body& body,
                      double beat, double seconds, double bpm, float dt, float pitchOffset)
 {
     if (!active) return;
     if (!detached) object = body;
-    const VoiceObject& o = object;
+    const Body& o = object;
     float* q = sources;
-    q[1] = o.pos[0];
-    q[2] = o.pos[1];
-    q[3] = std::min(1.0f, 1.5f * std::hypot(o.vel[0], o.vel[1]) + 0.2f * std::fabs(o.change));
+    q[1] = o.pos.x;
+    q[2] = o.pos.y;
+    q[3] = std::min(1.0f, 1.5f * std::hypot(o.vel.x, o.vel.y) + 0.2f * std::fabs(o.change));
     q[4] = clamp01(o.glow);
     q[5] = clamp01(0.12f * o.age);
-    q[6] = o.vel[0] < -1.0f ? 0.0f : 0.5f + 0.5f * std::min(1.0f, o.vel[0]);
-    q[7] = o.vel[1] < -1.0f ? 0.0f : 0.5f + 0.5f * std::min(1.0f, o.vel[1]);
+    q[6] = o.vel.x < -1.0f ? 0.0f : 0.5f + 0.5f * std::min(1.0f, o.vel.x);
+    q[7] = o.vel.y < -1.0f ? 0.0f : 0.5f + 0.5f * std::min(1.0f, o.vel.y);
     q[8] = clamp01(o.level);
     q[9] = 5.0f * o.change < -1.0f ? 0.0f : 0.5f + 0.5f * std::min(1.0f, 5.0f * o.change);
     q[10] = clamp01(o.size);
@@ -356,6 +416,45 @@ void Voice::derive(const float* p, float x)
     sampleStart = clamp01(p[vrow::kSampleStart] + m[kZielSampleStart]);
     sampleEnd = clamp01(p[vrow::kSampleEnd]);
     sampleRateFactor = p[vrow::kSampleRate] * std::exp2(3.0f * m[kZielPlaybackRate]);
+
+    if (sourceType == 1 && modelAlgorithm >= 0 && modelAlgorithm <= 2) {
+        const float* ratio = kModalRatio[modelAlgorithm];
+        const float mat = 0.55f * p[vrow::kModelMaterial] + 0.45f;
+        const double fmax = std::min(0.44 * rate, 20500.0);
+        const double band = std::max(fmax - 18500.0, 1.0);
+        for (int i = 0; i < 8; ++i) {
+            const double fi = (double(i + 1) + (double(ratio[i]) - double(i + 1)) * double(mat)) * double(frequency);
+            const double rho = std::exp(-6.91 * (1.0 + i * (0.75 * double(modelDamp) + 0.1)) / (double(modelDecay) * rate));
+            const double w = kZweiPi * fi / rate;
+            modeA1[i] = float(2.0 * rho * std::cos(w));
+            modeA2[i] = float(-rho * rho);
+            const double q = std::clamp((fmax - fi) / band, 0.0, 1.0);
+            modeGain[i] = q == 0.0 ? 0.0f
+                                   : float(std::sin(w) * q *
+                                           std::sin((i + 1) * (0.85 * double(modelStrike) + 0.1) * 3.14159) /
+                                           (0.6 * i + 1.0));
+        }
+    } else if (sourceType == 1) {
+        const double fs = rate * stringFactor(rate);
+        const double a = std::pow(0.73 * double(modelDamp) + 0.08, 48000.0 / fs);
+        const double w = kZweiPi * double(frequency) / fs;
+        stringDamp = float(a);
+        stringLength = float(std::clamp(fs / double(frequency) -
+                                            std::atan2(a * std::sin(w), 1.0 - a * std::cos(w)) / std::max(w, 0.000001),
+                                        2.0, 32764.0));
+        stringGain = float(std::exp(-6.91 / (double(frequency) * double(modelDecay))));
+        stringNoisePole = float(std::pow(0.58 * double(modelPick) + 0.35, 48000.0 / fs));
+    } else if (sourceType == 4) {
+        sampleSpeed = std::exp2((double(currentPitch) - double(p[vrow::kSampleRoot])) / 12.0) * double(sampleRateFactor);
+    } else if (sourceType == 3) {
+        const float t = 0.5f * tongue + 0.25f, c = 1.05f * constriction + 0.2f;
+        const float lips = p[vrow::kLips];
+        for (int i = 0; i < 22; ++i) {
+            const float x = float(i) / 21.0f, z = (x - t) / 0.16f;
+            tractArea[i] = std::max(0.055f, x * x * lips + 0.7f + 0.45f * std::sin(7.0f * x - 0.7f) - c * std::exp(-z * z));
+        }
+        for (int i = 0; i < 21; ++i) tractK[i] = (tractArea[i] - tractArea[i + 1]) / (tractArea[i] + tractArea[i + 1]);
+    }
 }
 
 float Voice::decimate(int c, float* x, int n)
@@ -466,10 +565,21 @@ void Voice::feedbackOscillator(const float* p, float inc, float& l, float& r)
 
 void Voice::source(const float* p, const SampleView& sample, float& L, float& R)
 {
-    (void)sample;
     L = R = 0.0f;
     const float inc = float(double(frequency) / rate);
-    if (sourceType != 0 && sourceType != 2) return; // the model, tract and sampler sources are silent here
+    if (sourceType == 1) {
+        L = R = physicalModel(p);
+        return;
+    }
+    if (sourceType == 3) {
+        L = R = vocalTract(p);
+        return;
+    }
+    if (sourceType == 4) {
+        sampler(p, sample, L, R);
+        return;
+    }
+    if (sourceType != 0 && sourceType != 2) return;
     if (sourceType == 0) oscillator(p, inc, L, R);
     else feedbackOscillator(p, inc, L, R);
     if (rate >= 60000.0 && rate < 120000.0) {
@@ -481,6 +591,249 @@ void Voice::source(const float* p, const SampleView& sample, float& L, float& R)
         R = align[1][(i + 16) & 31];
         alignIndex = (alignIndex + 1) & 31;
     }
+}
+
+float Voice::stringRead(float d) const
+{
+    const int i = int(d);
+    const float u = d - float(i);
+    float x[4];
+    if (i >= 2 && i + 2 <= modelCount) {
+        for (int k = 0; k < 4; ++k) x[k] = modelBuffer[(modelWrite - (i - 1 + k)) & 0x7fff];
+    } else {
+        for (int k = 0; k < 4; ++k) {
+            // Only what this note has written counts; the buffer is never cleared.
+            const int t = i - 1 + k;
+            x[k] = t >= 1 && t <= modelCount ? modelBuffer[(modelWrite - t) & 0x7fff] : 0.0f;
+        }
+    }
+    const float c1 = x[2] - x[0] * (1.0f / 3.0f) - x[1] * 0.5f - x[3] * (1.0f / 6.0f);
+    const float c2 = (x[0] + x[2]) * 0.5f - x[1];
+    const float c3 = (x[1] - x[2]) * 0.5f + (x[3] - x[0]) * (1.0f / 6.0f);
+    return x[1] + u * (c1 + u * (c2 + u * c3));
+}
+
+float Voice::physicalModel(const float* p)
+{
+    const float r = float(rate);
+    if (modelAlgorithm >= 0 && modelAlgorithm <= 2) {
+        const float a = float(age);
+        float e = 0.0f;
+        switch (ganz(p[vrow::kModelExciter])) {
+        case 0: e = rendered == 0 ? 1.0f : 0.0f; break;
+        case 1:
+            if (a < 0.01f) e = valueNoise(48000.0f * a, 0x51a39u) * std::exp(-460.0f * a) * 0.35f * 48000.0f / r;
+            break;
+        case 2:
+            if (a < 0.037f) e = std::sin(float(kZweiPi) * 180.0f * a) * std::exp(-95.0f * a) * 0.09f * 48000.0f / r;
+            break;
+        default: break;
+        }
+        float sum = 0.0f;
+        for (int i = 0; i < 8; ++i) {
+            const float y = modeA1[i] * modeY1[i] + modeA2[i] * modeY2[i] + modeGain[i] * e;
+            modeY2[i] = modeY1[i];
+            modeY1[i] = y;
+            sum += y;
+        }
+        return 0.48f * sum;
+    }
+    if (modelAlgorithm < 3 || modelAlgorithm > 5) return 0.0f;
+
+    const int n = stringFactor(rate);
+    const float fs = r * float(n), skala = 48000.0f / fs;
+    const float D = stringLength, a = stringDamp, g = stringGain;
+    const float pick = modelPick, strike = modelStrike;
+    const float c = stringNoisePole;
+    const float P2 = (0.82f * pick + 0.06f) * std::max(D - 1.0f, 0.0f) + 1.0f;
+    const float P3 = 0.2896f * std::max(D - 1.0f, 0.0f) + 1.0f;
+    const float P4 = std::max((0.7f * pick + 0.15f) * D, 1.0f);
+    const bool bogen = modelAlgorithm == 4 && gateHeld;
+    float out[4];
+    for (int k = 0; k < n; ++k) {
+        const float y = stringRead(D);
+        float exc = 0.0f;
+        const float zeitpunkt = float(modelCount) * skala;
+        if (float(modelCount) < D) {
+            const float v = valueNoise(zeitpunkt, 0x2c917u);
+            stringNoise = v + (stringNoise - v) * c;
+            exc = std::sin((float(modelCount) + 0.5f) * 3.14159265f / D) * (0.65f * strike + 0.65f) * stringNoise;
+        }
+        float& s = stringLoop;
+        s = y + (s - y) * a;
+        if (bogen) {
+            const float b = (0.6f * strike + 0.18f) - y;
+            exc += (0.13f * b * std::exp(-5.0f * b * b) + 0.0085f * valueNoise(zeitpunkt, 0x91e43u)) * skala;
+        }
+        if (modelAlgorithm == 5) {
+            const float q = stringRead(P4);
+            s = 0.8f * s + 0.2f * q / (1.0f + 0.4f * std::fabs(q));
+        }
+        // The guard keeps a runaway bow or extreme settings bounded.
+        modelBuffer[modelWrite & 0x7fff] = std::clamp(s * g + exc, -2.5f, 2.5f);
+        out[k] = 1.1f * (0.48f * (stringRead(P2) - stringRead(P3)) + y + 0.32f * exc);
+        modelWrite = (modelWrite + 1) & 0x7fff;
+        if (modelCount < 0x7fffffff) ++modelCount;
+    }
+    if (n == 4) {
+        out[0] = half4[0].process(out[0], out[1]);
+        out[1] = half4[0].process(out[2], out[3]);
+    }
+    if (n >= 2) return half2[0].process(out[0], out[1]);
+    if (rate >= 80000.0 && rate <= 120000.0) {
+        const int i = alignIndex & 31;
+        align[0][i] = out[0];
+        out[0] = align[0][(i + 5) & 31]; // 27 entries back
+        alignIndex = (alignIndex + 1) & 31;
+    }
+    return out[0];
+}
+
+float Voice::vocalTract(const float* p)
+{
+    const float d = std::clamp(frequency / 88000.0f, 0.000001f, 0.45f), id = 1.0f / d;
+    const int art = ganz(p[vrow::kMouthExciter]);
+    const float voiced = p[vrow::kVoiced], breath = p[vrow::kBreath], lips = p[vrow::kLips];
+    const float lippe = -(0.52f + 0.28f * (1.0f - lips));
+    tractStep += 44000.0 / rate;
+    while (tractStep >= 1.0) {
+        tractStep -= 1.0;
+        random = xorshift(random);
+        const float nz = 2.0f * einheit(random) - 1.0f;
+        float ex[2];
+        const double ph[2] = {phase[0], bruch(phase[0] + double(d))};
+        phase[0] = bruch(ph[1] + double(d));
+        for (int k = 0; k < 2; ++k) {
+            const float x = float(ph[k]);
+            switch (art) {
+            case 0: {
+                const float gl = x < 0.62f ? 0.5f - 0.5f * std::cos(float(kZweiPi) * x / 0.62f)
+                                           : -0.35f * std::sin(3.14159265f * (x - 0.62f) / 0.38f);
+                const float x2 = float(bruch(double(x) + 1.0 - 0.62));
+                ex[k] = gl - 2.8935f * d * (welleBlamp(x, d, id) + welleBlamp(x2, d, id)) - 0.24f;
+                break;
+            }
+            case 1: ex[k] = 0.43f * nz; break;
+            case 2: {
+                const float x2 = float(bruch(double(x) + 1.0 - 0.28));
+                ex[k] = (x < 0.28f ? 0.72f : -0.28f) + 0.49f * (welleBlep(x, d, id) - welleBlep(x2, d, id));
+                break;
+            }
+            default: ex[k] = 0.0f;
+            }
+        }
+        const float e = half2[0].process(ex[0], ex[1]);
+        const float u = e * voiced + nz * breath * 0.5f;
+        float R[22], L[22];
+        R[0] = 0.34f * u + 0.64f * tractLeft[0];
+        for (int i = 0; i < 21; ++i) {
+            // Every junction scatters the waves of the previous step, only the
+            // glottis end already carries this step's input.
+            const float ri = i == 0 ? R[0] : tractRight[i];
+            const float w = tractK[i] * (ri + tractLeft[i + 1]);
+            R[i + 1] = 0.989f * (ri - w);
+            L[i] = 0.989f * (tractLeft[i + 1] + w);
+        }
+        L[21] = lippe * R[21];
+        std::copy(R, R + 22, tractRight);
+        std::copy(L, L + 22, tractLeft);
+        tractLast = R[21];
+        tractRing[tractIndex & 31] = R[21];
+        tractIndex = (tractIndex + 1) & 31;
+    }
+    const float tau = float(tractStep);
+    float sw = 0.0f, sum = 0.0f;
+    for (int i = 0; i < 16; ++i) {
+        const float w = kernel(std::fabs(tau - float(i - 7)));
+        sw += w;
+        sum += w * tractRing[(tractIndex + 16 + i) & 31];
+    }
+    return sw > 0.00000001f ? 2.4f * sum / sw : 2.4f * tractLast;
+}
+
+void Voice::sampleRead(const SampleView& smp, double position, float k, float& l, float& r) const
+{
+    const int64_t F = smp.frames - 1;
+    position = std::clamp(position, 0.0, double(F));
+    const double half = 8.0 * double(k);
+    const int64_t j0 = int64_t(std::ceil(position - half)), j1 = int64_t(std::floor(position + half));
+    const float* right = smp.right ? smp.right : smp.left;
+    // Table steps per frame of distance; the taps walk the table linearly.
+    const float schritt = 256.0f / k;
+    const float d0 = float(position - double(j0));
+    float sw = 0.0f, sl = 0.0f, sr = 0.0f;
+    const bool innen = j0 >= 0 && j1 <= F;
+    for (int64_t j = j0; j <= j1; ++j) {
+        const float x = std::fabs(d0 - float(j - j0)) * schritt;
+        if (x > 2047.0f) continue;
+        const int i = int(x);
+        const float w = kKern.t[i] + (kKern.t[i + 1] - kKern.t[i]) * (x - float(i));
+        const size_t f = innen ? size_t(j) : size_t(std::clamp<int64_t>(j, 0, F));
+        sw += w;
+        sl += w * smp.left[f];
+        sr += w * right[f];
+    }
+    if (sw > 0.00000001f) {
+        l = sl / sw;
+        r = sr / sw;
+    } else {
+        l = r = 0.0f;
+    }
+}
+
+void Voice::sampler(const float* p, const SampleView& smp, float& l, float& r)
+{
+    l = r = 0.0f;
+    // A sample without a usable rate of its own cannot be pitched: treated as empty.
+    if (!smp.left || smp.frames < 2 || !(smp.rate > 0.0)) {
+        off(0.5f, true);
+        return;
+    }
+    const double F = double(smp.frames - 1);
+    const double lo = F * double(std::min(sampleStart, sampleEnd)), hi = F * double(std::max(sampleStart, sampleEnd));
+    const double length = hi - lo;
+    const bool reverse = p[vrow::kSampleReverse] > 0.5f;
+    const int mode = ganz(p[vrow::kSampleMode]);
+    if (rendered == 0) {
+        if (generated && p[vrow::kSampleGrain] >= 0.5f)
+            playPosition = lo + double(object.pos.x) * length +
+                           (2.0 * double(noteRandom[0]) - 1.0) * double(p[vrow::kSampleSpray]) * smp.rate;
+        else
+            playPosition = reverse ? hi : lo;
+        playPosition = std::clamp(playPosition, lo, hi);
+    }
+    double step = sampleSpeed * smp.rate / rate;
+    if (reverse) step = -step;
+    if (length < 1.0) {
+        off(0.5f, true);
+        return;
+    }
+    const double X = std::min(0.45 * length, double(p[vrow::kSampleCrossfade]) * smp.rate);
+    if (playPosition > hi || playPosition < lo) {
+        if (mode != 2) {
+            off(0.5f, true);
+            return;
+        }
+        const double span = std::max(length - X, 1.0);
+        if (!reverse) playPosition = playPosition < lo ? lo : lo + X + std::fmod(playPosition - hi, span);
+        else playPosition = playPosition > hi ? hi : hi - X - std::fmod(lo - playPosition, span);
+    }
+    const float k = std::clamp(float(std::fabs(step)) / 0.96f, 1.0f, 24.0f);
+    sampleRead(smp, playPosition, k, l, r);
+    const double dist = reverse ? playPosition - lo : hi - playPosition;
+    if (X > 1.0 && dist < X) {
+        const float w = 1.0f - std::min(float(dist / X), 1.0f);
+        if (mode == 2) {
+            float l2, r2;
+            sampleRead(smp, reverse ? hi - X + dist : lo + X - dist, k, l2, r2);
+            l += (l2 - l) * w;
+            r += (r2 - r) * w;
+        } else {
+            l *= 1.0f - w;
+            r *= 1.0f - w;
+        }
+    }
+    playPosition += step;
 }
 
 void Voice::render(const float* p, const SampleView& sample, float& left, float& right)

@@ -8,23 +8,11 @@
 #include "Ansichten.h"
 #include "Bausteine.h"
 #include "Tuning.h"
+#include "World.h"
 
 #include <cstdint>
 
 namespace murv {
-
-// The part of a world body a voice follows: the body record's first ten
-// floats, in its order.
-struct VoiceObject {
-    float pos[2] = {};
-    float vel[2] = {};
-    float level = 0.0f;
-    float change = 0.0f;
-    float glow = 0.0f;
-    float age = 0.0f;
-    float size = 0.0f;
-    float generation = 0.0f;
-};
 
 // Rows of a system block the voice reads (relative to the block's start).
 namespace vrow {
@@ -32,12 +20,12 @@ constexpr int kSourceType = 1, kPortamento = 24, kGlide = 25, kBend = 27;
 constexpr int kAmpAttack = 30, kAmpDecay = 31, kAmpSustain = 32, kAmpRelease = 33, kAmpReleaseVelocity = 34;
 constexpr int kPan = 35, kCutoff = 36, kResonance = 37, kFilter = 38;
 constexpr int kMorph = 39, kSymmetry = 40, kRatio = 41, kIndex = 42, kFold = 43, kFeedback = 44, kEnsemble = 45;
-constexpr int kModelAlgorithm = 46, kModelDecay = 49, kModelStrike = 50, kModelDamp = 51, kModelPick = 52;
+constexpr int kModelAlgorithm = 46, kModelExciter = 47, kModelMaterial = 48, kModelDecay = 49, kModelStrike = 50, kModelDamp = 51, kModelPick = 52;
 constexpr int kRecoilSelf1 = 53, kRecoilSelf2 = 54, kRecoilCross12 = 55, kRecoilCross21 = 56;
 constexpr int kRecoilRatio = 57, kRecoilPhase = 58, kRecoilDamp = 59, kRecoilDrive = 60;
-constexpr int kTongue = 62, kConstriction = 63;
-constexpr int kSampleStart = 68, kSampleEnd = 69, kSampleReverse = 70, kSampleMode = 71, kSampleRate = 72,
-              kSampleGrain = 74;
+constexpr int kMouthExciter = 61, kTongue = 62, kConstriction = 63, kLips = 64, kBreath = 65, kVoiced = 66;
+constexpr int kSampleRoot = 67, kSampleStart = 68, kSampleEnd = 69, kSampleReverse = 70, kSampleMode = 71, kSampleRate = 72,
+              kSampleCrossfade = 73, kSampleGrain = 74, kSampleSpray = 75;
 constexpr int kLfo = 85, kLfoStride = 6;   // shape, rate, sync, phase, reset, bipolar
 constexpr int kEnv = 97, kEnvStride = 6;   // delay, attack, decay, sustain, release, repeat
 constexpr int kStepCount = 109, kStepDiv = 110, kStep = 111, kStepStride = 4; // value, gate, prob, length
@@ -94,7 +82,7 @@ struct Voice {
 
     Envelope amp, env1, env2;
     uint32_t random = 0;
-    VoiceObject object;
+    Body object; // the world body it follows, as last seen
     float noteRandom[4] = {};
 
     // modulation by destination
@@ -131,12 +119,25 @@ struct Voice {
     float recoilA = 0.0f, recoilR = 1.0f; // loop smoothing and DC blocker, set by controls
     float levelSmooth = 0.0f;
 
+    // physical model: string loop and its derived coefficients
+    float stringLoop = 0.0f, stringNoise = 0.0f;
+    float stringLength = 2.0f, stringGain = 0.0f, stringDamp = 0.0f, stringNoisePole = 0.0f;
+    // vocal tract
+    double tractStep = 0.0;
+    double sampleSpeed = 1.0; // sampler: playback speed before the two rates, derived
+    float tractLast = 0.0f;
+
     // buffers
     float modelBuffer[kModellPuffer];
     SVF filter[2];
     Halfband2 half2[2];
     HalfbandFast half4[2], half8[2]; // 4:2 and 8:4 stages, one per channel
     float align[2][32] = {};
+    // modal bank: two states and three coefficients per mode
+    float modeY1[8] = {}, modeY2[8] = {}, modeA1[8] = {}, modeA2[8] = {}, modeGain[8] = {};
+    // vocal tract waves, junctions, areas (also for the display) and output ring
+    float tractRight[22] = {}, tractLeft[22] = {}, tractK[21] = {}, tractArea[22] = {};
+    float tractRing[32] = {};
 
     // tail
     bool frozen = false;
@@ -147,7 +148,7 @@ struct Voice {
                    bool generated, int64_t endSample, const float* params, double rate, uint32_t seed,
                    float glideFrom, bool legato, const SampleView& sample);
     void off(float releaseVelocity, bool force);
-    void controls(const float* params, const float* all, const Tuning& tuning, const VoiceObject& body,
+    void controls(const float* params, const float* all, const Tuning& tuning, const Body& body,
                   double beat, double seconds, double bpm, float dt, float pitchOffset);
     void subblock(const float* params, int samples);
     void derive(const float* params, float x);
@@ -158,15 +159,23 @@ struct Voice {
     void source(const float* params, const SampleView& sample, float& l, float& r);
     void oscillator(const float* params, float inc, float& l, float& r);
     void feedbackOscillator(const float* params, float inc, float& l, float& r);
+    float physicalModel(const float* params);
+    float vocalTract(const float* params);
+    void sampler(const float* params, const SampleView& sample, float& l, float& r);
 
     // Oversampling of the two oscillator sources at a host rate.
     static int oscillatorFactor(double rate);
     static int feedbackFactor(double rate);
     // lowbias32 of x mapped to [0, 1).
     static float hash(uint32_t x);
+    // The shared windowed-sinc kernel, 8 zero crossings at 256 entries each.
+    static float kernel(float x);
 
 private:
     float decimate(int channel, float* x, int n);
+    float stringRead(float d) const;
+    float valueNoise(float t, uint32_t salt) const;
+    void sampleRead(const SampleView& s, double position, float k, float& l, float& r) const;
 };
 
 } // namespace murv

@@ -22,7 +22,7 @@ struct Stimme {
     murv::Werte w = murv::factory(0);
     float* p = w.data() + murv::kSystemA;
     murv::Tuning tuning; // neutral
-    murv::VoiceObject body; // at rest
+    murv::Body body; // at rest
     murv::SampleView sample;
     std::unique_ptr<Voice> v = std::make_unique<Voice>();
     double rate = 48000.0;
@@ -321,7 +321,7 @@ TEST(SurlowVoice, UebernahmeBlendet)
 
 TEST(SurlowVoice, FremdeQuelleSchweigtUndEndet)
 {
-    for (int typ : {1, 3, 7, -1}) {
+    for (int typ : {7, -1}) {
         Stimme s;
         s.p[vr::kSourceType] = float(typ);
         s.p[vr::kAmpRelease] = 0.05f;

@@ -1,0 +1,135 @@
+#include "Effects.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace murv {
+
+namespace {
+
+// Global rows of the value vector.
+constexpr int kDelayTime = 17, kDelaySync = 18, kDelayFeedback = 19, kDelayHp = 20,
+              kDelayLp = 21, kDelayPingPong = 22, kDelayReturn = 23, kDelayToReverb = 24,
+              kPreDelay = 25, kRoom = 26, kDamping = 27, kDecay = 28, kReverbReturn = 29,
+              kMaster = 30;
+
+constexpr float kDivision[8] = {0, 0.5f, 1, 2, 0.75f, 1.5f, 1.0f / 3.0f, 2.0f / 3.0f};
+constexpr float kBaseLength[8] = {0.0311f, 0.0377f, 0.0411f, 0.0473f,
+                                  0.0527f, 0.0599f, 0.0671f, 0.0739f};
+
+void allocate(DelayLine& d, double rate, double seconds)
+{
+    int n = int(rate * seconds);
+    if (n < 5) n = 4;
+    d.buf.assign(size_t(n), 0.0f);
+    d.pos = 0;
+    d.tief = d.hoch = 0.0f;
+}
+
+// The bottom of the dB range is a hard off, not a very small gain.
+float gain(float db) { return db <= -72.0f ? 0.0f : std::pow(10.0f, db / 20.0f); }
+
+} // namespace
+
+void Effects::prepare(double rate)
+{
+    rate_ = rate;
+    for (auto& d : delay_) allocate(d, rate, 3.01);
+    for (auto& d : preDelay_) allocate(d, rate, 0.26);
+    for (auto& d : lines_) allocate(d, rate, 0.17);
+    fade_ = 1.0f;
+    requestedTime_ = 0.0f;
+    dampState_.fill(0.0f);
+}
+
+void Effects::clear()
+{
+    for (auto& d : delay_) d.clear();
+    for (auto& d : preDelay_) d.clear();
+    for (auto& d : lines_) d.clear();
+    dampState_.fill(0.0f);
+}
+
+void Effects::control(const Werte& v, double bpm, float feedbackOffset, float roomOffset)
+{
+    const float r = float(rate_);
+    const int sync = std::clamp(int(v[kDelaySync]), 0, 7);
+    const double seconds =
+        sync != 0 ? double(kDivision[sync]) * 60.0 / std::max(bpm, 1e-3) : double(v[kDelayTime]);
+    const float t = float(std::clamp(seconds * rate_, 1.0, 3.0 * rate_));
+    if (std::fabs(t - requestedTime_) > 0.5f) {
+        previousTime_ = previousTime_ + (time_ - previousTime_) * fade_;
+        time_ = t;
+        fade_ = requestedTime_ == 0.0f ? 1.0f : 0.0f;
+        requestedTime_ = t;
+    }
+    feedback_ = std::clamp(v[kDelayFeedback] + feedbackOffset, 0.0f, 0.96f);
+    constexpr float kZweiPi = 6.28318530717958647692f;
+    highPass_ = 1.0f - std::exp(-kZweiPi * v[kDelayHp] / r);
+    lowPass_ = 1.0f - std::exp(-kZweiPi * v[kDelayLp] / r);
+    pingPong_ = v[kDelayPingPong] != 0.0f;
+    master_ = gain(v[kMaster]);
+    delayReturn_ = gain(v[kDelayReturn]);
+    reverbReturn_ = gain(v[kReverbReturn]);
+    delayToReverb_ = v[kDelayToReverb];
+    preDelayTime_ = std::max(1.0f, v[kPreDelay] * r);
+    damping_ = std::pow(0.86f * v[kDamping] + 0.05f, 48000.0f / r);
+    const float z = v[kRoom] + roomOffset;
+    const float scale = z < 0.0f ? 0.55f : 1.55f * std::min(z, 1.0f) + 0.55f;
+    const float decay = std::max(v[kDecay], 1e-3f) * r;
+    for (int j = 0; j < 8; ++j) {
+        lineLength_[size_t(j)] = kBaseLength[j] * scale * r;
+        lineGain_[size_t(j)] = std::pow(0.001f, lineLength_[size_t(j)] / decay);
+    }
+}
+
+void Effects::process(float delayLeft, float delayRight, float reverbLeft, float reverbRight,
+                      float& left, float& right)
+{
+    if (delay_[0].buf.empty()) { // unprepared: only the master applies
+        left *= master_;
+        right *= master_;
+        return;
+    }
+    float out[2];
+    for (int c = 0; c < 2; ++c) {
+        DelayLine& d = delay_[c];
+        float tap = d.read(time_);
+        if (fade_ < 1.0f) {
+            const float alt = d.read(previousTime_);
+            tap = alt + (tap - alt) * fade_;
+        }
+        d.tief += (tap - d.tief) * lowPass_;
+        d.hoch += (d.tief - d.hoch) * highPass_;
+        out[c] = d.tief - d.hoch;
+    }
+    fade_ = std::min(1.0f, fade_ + 1.0f / (0.025f * float(rate_)));
+    const int p = pingPong_ ? 1 : 0;
+    delay_[0].put(feedback_ * out[p] + delayLeft);
+    delay_[1].put(feedback_ * out[1 - p] + delayRight);
+
+    const float pL = preDelay_[0].read(preDelayTime_);
+    const float pR = preDelay_[1].read(preDelayTime_);
+    preDelay_[0].put(delayToReverb_ * out[0] + reverbLeft);
+    preDelay_[1].put(delayToReverb_ * out[1] + reverbRight);
+
+    float y[8];
+    float sum = 0.0f;
+    for (int j = 0; j < 8; ++j) {
+        y[j] = lines_[j].read(lineLength_[size_t(j)]);
+        float& s = dampState_[size_t(j)];
+        s = y[j] + (s - y[j]) * damping_;
+        sum += s;
+    }
+    const float z = -0.25f * sum;
+    const float in[8] = {0.5f * pL, 0.5f * pR, -0.5f * pL, -0.5f * pR,
+                         0.5f * pL, 0.5f * pR, -0.5f * pL, -0.5f * pR};
+    for (int j = 0; j < 8; ++j)
+        lines_[j].put((dampState_[size_t(j)] + z) * lineGain_[size_t(j)] + in[j]);
+    const float revL = 0.25f * (-y[0] + y[2] - y[4] + y[6]);
+    const float revR = 0.25f * (y[1] - y[3] + y[5] - y[7]);
+    left = (revL * reverbReturn_ + out[0] * delayReturn_ + left) * master_;
+    right = (revR * reverbReturn_ + out[1] * delayReturn_ + right) * master_;
+}
+
+} // namespace murv

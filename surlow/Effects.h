@@ -1,0 +1,56 @@
+#pragma once
+// The two send effects shared by both systems: a stereo delay with a filtered
+// feedback path and optional ping-pong, and a reverb of eight lines mixed by a
+// Householder reflection, fed by a pre-delay and by part of the delay.
+#include "Bausteine.h"
+#include "Parameter.h"
+
+#include <array>
+
+namespace murv {
+
+class Effects {
+public:
+    // Allocates every line zero-filled; outside the audio callback only.
+    void prepare(double rate);
+    // Silences the tails, keeping the delay time where it is.
+    void clear();
+    // Every coefficient from the value vector; the offsets are the voices'
+    // combined modulation of delay feedback and room size.
+    void control(const Werte& values, double bpm, float feedbackOffset, float roomOffset);
+    // One sample; left and right carry the dry mix in and the output out.
+    void process(float delayLeft, float delayRight, float reverbLeft, float reverbRight,
+                 float& left, float& right);
+
+    float delayTime() const { return time_; }
+    float previousDelayTime() const { return previousTime_; }
+    float fade() const { return fade_; }
+    float feedback() const { return feedback_; }
+    float lineLength(int j) const { return lineLength_[size_t(j)]; }
+    float lineGain(int j) const { return lineGain_[size_t(j)]; }
+    float master() const { return master_; }
+    float delayReturn() const { return delayReturn_; }
+    float reverbReturn() const { return reverbReturn_; }
+
+private:
+    DelayLine delay_[2];
+    DelayLine preDelay_[2];
+    DelayLine lines_[8];
+    double rate_ = 48000.0;
+    float previousTime_ = 1.0f;
+    float time_ = 1.0f;
+    float fade_ = 1.0f;
+    float requestedTime_ = 0.0f;
+    float feedback_ = 0.0f;
+    float lowPass_ = 1.0f, highPass_ = 0.0f;
+    float reverbReturn_ = 0.0f, delayReturn_ = 0.0f, master_ = 0.0f;
+    float delayToReverb_ = 0.0f;
+    float preDelayTime_ = 1.0f;
+    float damping_ = 0.0f;
+    bool pingPong_ = false;
+    std::array<float, 8> lineLength_ {};
+    std::array<float, 8> lineGain_ {};
+    std::array<float, 8> dampState_ {};
+};
+
+} // namespace murv

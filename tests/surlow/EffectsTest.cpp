@@ -1,0 +1,173 @@
+// The send effects driven as the engine drives them: prepared at a rate,
+// controlled from a value vector and processed sample by sample.
+#include "Effects.h"
+#include "Programme.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kTime = 17, kSync = 18, kFeedback = 19, kHp = 20, kLp = 21, kPingPong = 22,
+              kDelayReturn = 23, kToReverb = 24, kRoom = 26, kReverbReturn = 29, kMaster = 30;
+
+struct Fx {
+    murv::Werte w = murv::factory(0);
+    std::unique_ptr<murv::Effects> e = std::make_unique<murv::Effects>();
+    explicit Fx(double rate = 48000.0) { e->prepare(rate); }
+};
+
+TEST(SurlowEffekte, SyncedQuarterAt120BpmIsHalfASecond)
+{
+    Fx f;
+    f.w[kSync] = 2; // "1/4"
+    f.e->control(f.w, 120.0, 0, 0);
+    EXPECT_FLOAT_EQ(f.e->delayTime(), 24000.0f);
+    // Free times are limited to one sample .. three seconds.
+    f.w[kSync] = 0;
+    f.w[kTime] = 0.0f;
+    f.e->control(f.w, 120.0, 0, 0);
+    EXPECT_FLOAT_EQ(f.e->delayTime(), 1.0f);
+    f.w[kSync] = 3; // "1/2" at 20 bpm would be 6 s
+    f.e->control(f.w, 20.0, 0, 0);
+    EXPECT_FLOAT_EQ(f.e->delayTime(), 144000.0f);
+}
+
+TEST(SurlowEffekte, FirstTimeWithoutFadeLaterChangesFadeOver25ms)
+{
+    Fx f;
+    f.w[kSync] = 0;
+    f.w[kTime] = 0.1f;
+    f.e->control(f.w, 120, 0, 0);
+    EXPECT_FLOAT_EQ(f.e->fade(), 1.0f);
+    EXPECT_FLOAT_EQ(f.e->delayTime(), 4800.0f);
+    // Half a sample or less changes nothing.
+    f.w[kTime] = 0.1f + 0.5f / 48000.0f;
+    f.e->control(f.w, 120, 0, 0);
+    EXPECT_FLOAT_EQ(f.e->delayTime(), 4800.0f);
+    EXPECT_FLOAT_EQ(f.e->fade(), 1.0f);
+    f.w[kTime] = 0.2f;
+    f.e->control(f.w, 120, 0, 0);
+    EXPECT_FLOAT_EQ(f.e->fade(), 0.0f);
+    EXPECT_FLOAT_EQ(f.e->previousDelayTime(), 4800.0f);
+    EXPECT_FLOAT_EQ(f.e->delayTime(), 9600.0f);
+    float l = 0, r = 0;
+    for (int i = 0; i < 1199; ++i) f.e->process(0, 0, 0, 0, l, r);
+    EXPECT_LT(f.e->fade(), 1.0f);
+    f.e->process(0, 0, 0, 0, l, r);
+    f.e->process(0, 0, 0, 0, l, r);
+    EXPECT_FLOAT_EQ(f.e->fade(), 1.0f);
+}
+
+TEST(SurlowEffekte, FeedbackAndRoomLimits)
+{
+    struct Fall { float fb, fbOff, room, roomOff, wantFb, wantScale; };
+    const Fall faelle[] = {
+        {0.9f, 0.5f, 0.5f, -0.8f, 0.96f, 0.55f},
+        {0.5f, -1.0f, 0.5f, 0.9f, 0.0f, 2.1f},
+        {0.3f, 0.1f, 0.0f, 0.0f, 0.4f, 0.55f},
+        {0.3f, 0.0f, 0.5f, 0.0f, 0.3f, 1.325f},
+    };
+    for (const Fall& c : faelle) {
+        Fx f;
+        f.w[kFeedback] = c.fb;
+        f.w[kRoom] = c.room;
+        f.e->control(f.w, 120, c.fbOff, c.roomOff);
+        EXPECT_NEAR(f.e->feedback(), c.wantFb, 1e-6f);
+        EXPECT_NEAR(f.e->lineLength(0), 0.0311f * c.wantScale * 48000.0f, 1e-2f);
+        EXPECT_NEAR(f.e->lineLength(7), 0.0739f * c.wantScale * 48000.0f, 1e-2f);
+    }
+}
+
+TEST(SurlowEffekte, BottomOfTheDbRangeIsExactlyOff)
+{
+    Fx f;
+    f.w[kDelayReturn] = -72;
+    f.w[kReverbReturn] = -72;
+    f.w[kMaster] = -6;
+    f.e->control(f.w, 120, 0, 0);
+    EXPECT_EQ(f.e->delayReturn(), 0.0f);
+    EXPECT_EQ(f.e->reverbReturn(), 0.0f);
+    // Both returns off: the output is the dry mix times the master, always.
+    const float m = std::pow(10.0f, -6.0f / 20.0f);
+    for (int i = 0; i < 20000; ++i) {
+        const float dry = std::sin(0.01f * float(i));
+        float l = dry, r = -dry;
+        f.e->process(0.7f, -0.3f, 0.4f, 0.9f, l, r);
+        ASSERT_FLOAT_EQ(l, dry * m);
+        ASSERT_FLOAT_EQ(r, -dry * m);
+    }
+    // A master at the bottom silences everything, the dry mix included.
+    f.w[kDelayReturn] = 0;
+    f.w[kReverbReturn] = 0;
+    f.w[kMaster] = -72;
+    f.e->control(f.w, 120, 0, 0);
+    for (int i = 0; i < 5000; ++i) {
+        float l = 1, r = 1;
+        f.e->process(1, 1, 1, 1, l, r);
+        ASSERT_EQ(l, 0.0f);
+        ASSERT_EQ(r, 0.0f);
+    }
+}
+
+TEST(SurlowEffekte, PingPongReturnsLeftRightLeft)
+{
+    Fx f;
+    f.w[kSync] = 0;
+    f.w[kTime] = 0.01f; // 480 samples
+    f.w[kFeedback] = 0.9f;
+    f.w[kPingPong] = 1;
+    f.w[kHp] = 20;
+    f.w[kLp] = 20000;
+    f.w[kDelayReturn] = 0;
+    f.w[kReverbReturn] = -72;
+    f.w[kMaster] = 0;
+    f.w[kToReverb] = 0;
+    f.e->control(f.w, 120, 0, 0);
+    std::vector<float> L, R;
+    for (int i = 0; i < 1600; ++i) {
+        float l = 0, r = 0;
+        f.e->process(i == 0 ? 1.0f : 0.0f, 0, 0, 0, l, r);
+        L.push_back(l);
+        R.push_back(r);
+    }
+    auto energie = [](const std::vector<float>& x, int von) {
+        double s = 0;
+        for (int i = von - 2; i < von + 20; ++i) s += double(x[size_t(i)]) * x[size_t(i)];
+        return s;
+    };
+    for (int k = 1; k <= 3; ++k) {
+        const bool links = k % 2 == 1;
+        const double el = energie(L, 480 * k), er = energie(R, 480 * k);
+        // The other channel holds only the high pass's slow tail of the last echo.
+        EXPECT_GT(links ? el : er, 0.05) << k;
+        EXPECT_LT(links ? er : el, 1e-3 * (links ? el : er)) << k;
+    }
+    for (int i = 0; i < 470; ++i) EXPECT_EQ(L[size_t(i)], 0.0f);
+}
+
+TEST(SurlowEffekte, ExtremesStayFinite)
+{
+    for (double rate : {44100.0, 48000.0, 96000.0}) {
+        for (int extrem = 0; extrem < 2; ++extrem) {
+            Fx f(rate);
+            const auto& sp = murv::specs();
+            for (int i = 17; i <= 30; ++i)
+                f.w[size_t(i)] = extrem ? sp[size_t(i)].max : sp[size_t(i)].min;
+            f.e->control(f.w, 300, 1.0f, 2.0f);
+            uint32_t x = 1;
+            for (int i = 0; i < int(rate) * 10; ++i) {
+                x ^= x << 13; x ^= x >> 17; x ^= x << 5;
+                const float n = float(x >> 8) * 5.9604645e-8f - 0.5f;
+                float l = n, r = -n;
+                f.e->process(n, n, n, -n, l, r);
+                ASSERT_TRUE(std::isfinite(l) && std::isfinite(r)) << rate << " " << i;
+            }
+        }
+    }
+}
+
+} // namespace
