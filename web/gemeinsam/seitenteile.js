@@ -355,5 +355,15 @@
     };
   }
 
-  globalThis.QivSeitenteile = { px, dom, bausteine, folgeVon, nimmInit, nimmGroesse, zeichnen, gesten, gruppiert, presetWahl, presetListe, kopf, poll, linienZug, nimmLinie, schreibeZeile, lokal, schrift, zoomer };
+  // The follow switch in the head row: flips the page's follow and tells
+  // the device.
+  function folgeSchalter({ zustand, rufe, neuZeichnen }) {
+    return () => {
+      zustand.follow = !zustand.follow;
+      rufe("qiv_extra", "follow", zustand.follow ? 1 : 0);
+      neuZeichnen();
+    };
+  }
+
+  globalThis.QivSeitenteile = { px, dom, bausteine, folgeVon, nimmInit, nimmGroesse, zeichnen, gesten, gruppiert, presetWahl, presetListe, kopf, poll, linienZug, nimmLinie, schreibeZeile, lokal, schrift, zoomer, folgeSchalter };
 })();

@@ -59,11 +59,7 @@ function kopf() {
     name: { x: 30, b: 240, weiter: 272 },
     folgen: {
       x: 1224 - 80, b: 80, text: "Follow", an: () => zustand.follow,
-      schalte: () => {
-        zustand.follow = !zustand.follow;
-        rufe("qiv_extra", "follow", zustand.follow ? 1 : 0);
-        neuZeichnen();
-      },
+      schalte: T.folgeSchalter({ zustand, rufe, neuZeichnen }),
     },
     bus: { x: 330, b: 170, x0: 28, schritt: 32, knopfB: 30 },
     zoom: { x: 1224 - 90 - 4 * 58, schritt: 58, b: 56 },
