@@ -1,54 +1,20 @@
 // The Mockel page in headless Chromium against the real device in the page
 // harness, which records every native call the page makes; and once on its
 // stand-in natives in a plain browser.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync, existsSync } from "node:fs";
-import { join, dirname, normalize } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 import { execFileSync } from "node:child_process";
-import { starteBrowser, starteHarness, artefakte, bis, ruhig } from "../seiten/harness.mjs";
+import { artefakte, bis } from "../seiten/harness.mjs";
+import { geraetSeite, wurzel, schreibende } from "../seiten/geraetseite.mjs";
 
-const hier = dirname(fileURLToPath(import.meta.url));
-const wurzel = normalize(join(hier, "..", ".."));
-const web = join(wurzel, "web");
-const ARTEN = { html: "text/html", js: "text/javascript", css: "text/css", json: "application/json", woff2: "font/woff2" };
-let browser, h;
-
-before(async () => {
-  browser = await starteBrowser();
-  h = await starteHarness(["--geraet", "mockel"]);
-});
-after(async () => {
-  await browser?.close();
-  if (h) assert.equal(await h.ende(), 0, "the harness shuts down cleanly");
+const { browser, h, rufe, oeffne, oeffneNachbau, fehlerListe, geschriebenRuhig: geschrieben, index, wertVon } = geraetSeite("mockel", {
+  fehlerMs: 8000,
+  // Opens the page once the device shows its loaded phrase.
+  bereit: (s) => document.getElementById("presetname")?.textContent.length > 0
+    && window[s].zustand.anz && window[s].zustand.anz.n > 0,
 });
 
-// Opens the page once the device shows its loaded phrase.
-async function oeffne() {
-  assert.equal(await h.steuere("neu"), "ok");
-  const seite = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  const fehler = [];
-  seite.on("pageerror", (e) => fehler.push(String(e)));
-  await seite.goto(h.adresse("/mockel/index.html", ""));
-  await seite.waitForFunction(() => document.getElementById("presetname")?.textContent.length > 0
-    && window.MockelSeite.zustand.anz && window.MockelSeite.zustand.anz.n > 0);
-  await seite.waitForTimeout(100);
-  return { seite, fehler };
-}
-const fehlerListe = async (seite) => {
-  await seite.waitForFunction(() => document.getElementById("__fehler")?.textContent.length > 0, null, { timeout: 8000 });
-  return seite.locator("#__fehler").textContent();
-};
-const rufe = async () => (await h.zustand()).rufe;
-const SCHREIBEND = ["qiv_set", "qiv_griff", "qiv_preset", "qiv_extra"];
-const schreibende = (liste) => liste.filter((r) => SCHREIBEND.includes(r[0]));
-async function geschrieben(ab) {
-  await ruhig(h, schreibende);
-  return schreibende((await rufe()).slice(ab));
-}
-const index = (seite, id) => seite.evaluate((k) => window.MockelSeite.zustand.index[k], id);
-const wertVon = (seite, id) => seite.evaluate((k) => window.MockelSeite.zustand.V[window.MockelSeite.zustand.index[k]], id);
 const flaeche = (seite) => seite.locator("#flaeche canvas").boundingBox();
 // Opacity of canvas pixels (page units) at the given points.
 const deckung = (seite, punkte) => seite.evaluate((ps) => {
@@ -188,16 +154,7 @@ test("playing, the newest jump is a cream arc over the band and the play line st
 
 test("daten.js is what the generator writes, and the page runs in a plain browser on nachbau.js", async () => {
   execFileSync("python3", [join(wurzel, "tools", "mockel", "mockel_daten.py"), "--pruefe"]);
-  const seite = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  await seite.route("http://mockel.test/**", (route) => {
-    const pfad = decodeURIComponent(new URL(route.request().url()).pathname);
-    const datei = normalize(join(web, pfad));
-    if (!datei.startsWith(web) || !existsSync(datei)) return route.fulfill({ status: 404, body: "" });
-    route.fulfill({ status: 200, contentType: ARTEN[datei.split(".").pop()] || "application/octet-stream", body: readFileSync(datei) });
-  });
-  const fehler = [];
-  seite.on("pageerror", (e) => fehler.push(String(e)));
-  await seite.goto("http://mockel.test/mockel/index.html");
+  const { seite, fehler } = await oeffneNachbau();
   await seite.waitForFunction(() => document.getElementById("presetname")?.textContent === "Straight");
   const D = await seite.evaluate(() => window.QIV_MOCKEL_DATEN);
   assert.deepEqual([D.namen.length, D.kat.length, D.phrasen.length], [72, 72, 32]);

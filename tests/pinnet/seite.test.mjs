@@ -1,58 +1,15 @@
 // The Pinnet page in headless Chromium against the real device in the page
 // harness, which records every native call the page makes; and once on its
 // stand-in natives in a plain browser.
-import { test, before, after } from "node:test";
+import { test, before } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync, existsSync } from "node:fs";
-import { join, dirname, normalize } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 import { execFileSync } from "node:child_process";
-import { starteBrowser, starteHarness, artefakte, bis } from "../seiten/harness.mjs";
+import { artefakte, bis } from "../seiten/harness.mjs";
+import { geraetSeite, wurzel, schreibende } from "../seiten/geraetseite.mjs";
 
-const hier = dirname(fileURLToPath(import.meta.url));
-const wurzel = normalize(join(hier, "..", ".."));
-const web = join(wurzel, "web");
-const ARTEN = { html: "text/html", js: "text/javascript", css: "text/css", json: "application/json", woff2: "font/woff2" };
-let browser, h;
+const { browser, h, rufe, oeffne, oeffneNachbau, fehlerListe, geschrieben, sichtbar } = geraetSeite("pinnet");
 
-before(async () => {
-  browser = await starteBrowser();
-  h = await starteHarness(["--geraet", "pinnet"]);
-});
-after(async () => {
-  await browser?.close();
-  if (h) assert.equal(await h.ende(), 0, "the harness shuts down cleanly");
-});
-
-async function oeffne() {
-  assert.equal(await h.steuere("neu"), "ok");
-  const seite = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  const fehler = [];
-  seite.on("pageerror", (e) => fehler.push(String(e)));
-  await seite.goto(h.adresse("/pinnet/index.html", ""));
-  await seite.waitForFunction(() => document.getElementById("presetname")?.textContent.length > 0
-    && window.PinnetSeite.zustand.anz);
-  await seite.waitForTimeout(100);
-  return { seite, fehler };
-}
-const fehlerListe = async (seite) => {
-  await seite.waitForFunction(() => document.getElementById("__fehler")?.textContent.length > 0, null, { timeout: 5000 });
-  return seite.locator("#__fehler").textContent();
-};
-const rufe = async () => (await h.zustand()).rufe;
-const schreibende = (liste) => liste.filter((r) => ["qiv_set", "qiv_griff", "qiv_preset", "qiv_extra"].includes(r[0]));
-async function geschrieben(ab, ms = 8000) {
-  const ende = Date.now() + ms;
-  let n = -1, seit = Date.now();
-  for (;;) {
-    const r = schreibende((await rufe()).slice(ab));
-    if (r.length !== n) { n = r.length; seit = Date.now(); }
-    else if (n > 0 && Date.now() - seit >= 300) return r;
-    if (Date.now() > ende) return r;
-    await new Promise((fertig) => setTimeout(fertig, 25));
-  }
-}
-const sichtbar = (seite, id) => seite.evaluate((k) => getComputedStyle(document.getElementById(k)).display !== "none", id);
 
 test("the page opens and idles for 2 s without writing; bus and Clear cuts follow what the device reports", async () => {
   const { seite, fehler } = await oeffne();
@@ -165,16 +122,7 @@ test("a drag on the plot sends only focus between one griff pair", async () => {
 
 test("daten.js is what the generator writes, and the page runs in a plain browser on nachbau.js", async () => {
   execFileSync("python3", [join(wurzel, "tools", "pinnet", "pinnet_daten.py"), "--pruefe"]);
-  const seite = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  await seite.route("http://pinnet.test/**", (route) => {
-    const pfad = decodeURIComponent(new URL(route.request().url()).pathname);
-    const datei = normalize(join(web, pfad));
-    if (!datei.startsWith(web) || !existsSync(datei)) return route.fulfill({ status: 404, body: "" });
-    route.fulfill({ status: 200, contentType: ARTEN[datei.split(".").pop()] || "application/octet-stream", body: readFileSync(datei) });
-  });
-  const fehler = [];
-  seite.on("pageerror", (e) => fehler.push(String(e)));
-  await seite.goto("http://pinnet.test/pinnet/index.html");
+  const { seite, fehler } = await oeffneNachbau();
   await seite.waitForFunction(() => document.getElementById("presetname")?.textContent === "Close Up" && window.PinnetSeite.zustand.anz);
   await seite.waitForTimeout(600);
   assert.equal(await fehlerListe(seite), "[]");

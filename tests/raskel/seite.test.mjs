@@ -1,47 +1,13 @@
 // The Raskel page in headless Chromium against the real device in the page
 // harness, which records every native call the page makes.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync, existsSync } from "node:fs";
-import { join, dirname, normalize } from "node:path";
-import { fileURLToPath } from "node:url";
-import { starteBrowser, starteHarness, artefakte, bis } from "../seiten/harness.mjs";
+import { join } from "node:path";
+import { artefakte, bis } from "../seiten/harness.mjs";
+import { geraetSeite, schreibende } from "../seiten/geraetseite.mjs";
 
-const web = join(normalize(join(dirname(fileURLToPath(import.meta.url)), "..", "..")), "web");
-const ARTEN = { html: "text/html", js: "text/javascript", css: "text/css", json: "application/json", woff2: "font/woff2" };
-let browser, h;
-before(async () => {
-  browser = await starteBrowser();
-  h = await starteHarness(["--geraet", "raskel"]);
-});
-after(async () => {
-  await browser?.close();
-  if (h) assert.equal(await h.ende(), 0, "the harness shuts down cleanly");
-});
+const { h, rufe, oeffne, oeffneNachbau, geschrieben } = geraetSeite("raskel", { hoehe: 780 });
 
-async function oeffne() {
-  assert.equal(await h.steuere("neu"), "ok");
-  const seite = await browser.newPage({ viewport: { width: 1280, height: 780 } });
-  const fehler = [];
-  seite.on("pageerror", (e) => fehler.push(String(e)));
-  await seite.goto(h.adresse("/raskel/index.html", ""));
-  await seite.waitForFunction(() => document.getElementById("presetname")?.textContent.length > 0 && window.RaskelSeite.zustand.anz);
-  await seite.waitForTimeout(100);
-  return { seite, fehler };
-}
-const rufe = async () => (await h.zustand()).rufe;
-const schreibende = (l) => l.filter((r) => ["qiv_set", "qiv_griff", "qiv_preset", "qiv_extra"].includes(r[0]));
-async function geschrieben(ab) {
-  const ende = Date.now() + 8000;
-  let n = -1, seit = Date.now();
-  for (;;) {
-    const r = schreibende((await rufe()).slice(ab));
-    if (r.length !== n) { n = r.length; seit = Date.now(); }
-    else if (n > 0 && Date.now() - seit >= 300) return r;
-    if (Date.now() > ende) return r;
-    await new Promise((f) => setTimeout(f, 25));
-  }
-}
 const schritte = (r) => r.filter((x) => x[0] === "qiv_extra" && x[1] === "step");
 
 test("opening sizes the page and sends only the follow and bus alignment", async () => {
@@ -109,16 +75,7 @@ test("a knob moved while the poll still reports the old value does not jump back
 });
 
 test("the page runs in a plain browser on nachbau.js without errors", async () => {
-  const seite = await browser.newPage({ viewport: { width: 1280, height: 780 } });
-  await seite.route("http://raskel.test/**", (route) => {
-    const pfad = decodeURIComponent(new URL(route.request().url()).pathname);
-    const datei = normalize(join(web, pfad));
-    if (!datei.startsWith(web) || !existsSync(datei)) return route.fulfill({ status: 404, body: "" });
-    route.fulfill({ status: 200, contentType: ARTEN[datei.split(".").pop()] || "application/octet-stream", body: readFileSync(datei) });
-  });
-  const fehler = [];
-  seite.on("pageerror", (e) => fehler.push(String(e)));
-  await seite.goto("http://raskel.test/raskel/index.html");
+  const { seite, fehler } = await oeffneNachbau();
   await seite.waitForFunction(() => document.getElementById("presetname")?.textContent === "Quasten Acoustic Raskel" && window.RaskelSeite.zustand.anz);
   await seite.waitForTimeout(700);
   assert.equal(await seite.locator("#__fehler").textContent(), "[]");

@@ -1,54 +1,15 @@
 // The Sibbo page in headless Chromium against the real device in the page
 // harness, which records every native call the page makes; and once on its
 // stand-in natives in a plain browser.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync, existsSync } from "node:fs";
-import { join, dirname, normalize } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 import { execFileSync } from "node:child_process";
-import { starteBrowser, starteHarness, artefakte, bis, ruhig } from "../seiten/harness.mjs";
+import { artefakte, bis } from "../seiten/harness.mjs";
+import { geraetSeite, wurzel, schreibende } from "../seiten/geraetseite.mjs";
 
-const hier = dirname(fileURLToPath(import.meta.url));
-const wurzel = normalize(join(hier, "..", ".."));
-const web = join(wurzel, "web");
-const ARTEN = { html: "text/html", js: "text/javascript", css: "text/css", json: "application/json", woff2: "font/woff2" };
-let browser, h;
+const { browser, h, rufe, oeffne, oeffneNachbau, fehlerListe, geschriebenRuhig: geschrieben, index, wertVon } = geraetSeite("sibbo");
 
-before(async () => {
-  browser = await starteBrowser();
-  h = await starteHarness(["--geraet", "sibbo"]);
-});
-after(async () => {
-  await browser?.close();
-  if (h) assert.equal(await h.ende(), 0, "the harness shuts down cleanly");
-});
-
-async function oeffne() {
-  assert.equal(await h.steuere("neu"), "ok");
-  const seite = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  const fehler = [];
-  seite.on("pageerror", (e) => fehler.push(String(e)));
-  await seite.goto(h.adresse("/sibbo/index.html", ""));
-  await seite.waitForFunction(() => document.getElementById("presetname")?.textContent.length > 0
-    && window.SibboSeite.zustand.anz);
-  await seite.waitForTimeout(100);
-  return { seite, fehler };
-}
-const fehlerListe = async (seite) => {
-  await seite.waitForFunction(() => document.getElementById("__fehler")?.textContent.length > 0, null, { timeout: 5000 });
-  return seite.locator("#__fehler").textContent();
-};
-const rufe = async () => (await h.zustand()).rufe;
-const SCHREIBEND = ["qiv_set", "qiv_griff", "qiv_preset", "qiv_extra"];
-const schreibende = (liste) => liste.filter((r) => SCHREIBEND.includes(r[0]));
-// What the page wrote since `ab`, once its writes have come to rest.
-async function geschrieben(ab) {
-  await ruhig(h, schreibende);
-  return schreibende((await rufe()).slice(ab));
-}
-const index = (seite, id) => seite.evaluate((k) => window.SibboSeite.zustand.index[k], id);
-const wertVon = (seite, id) => seite.evaluate((k) => window.SibboSeite.zustand.V[window.SibboSeite.zustand.index[k]], id);
 
 // A motif cell's middle, and its rest cell, in page pixels.
 async function zelle(seite, i) {
@@ -155,16 +116,7 @@ test("the variation rail sets Variation inside one gesture; Dice and Undo each s
 
 test("daten.js is what the generator writes; in a plain browser nachbau.js reproduces every reference variant", async () => {
   execFileSync("python3", [join(wurzel, "tools", "sibbo", "sibbo_seite.py"), "--pruefe"]);
-  const seite = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  await seite.route("http://sibbo.test/**", (route) => {
-    const pfad = decodeURIComponent(new URL(route.request().url()).pathname);
-    const datei = normalize(join(web, pfad));
-    if (!datei.startsWith(web) || !existsSync(datei)) return route.fulfill({ status: 404, body: "" });
-    route.fulfill({ status: 200, contentType: ARTEN[datei.split(".").pop()] || "application/octet-stream", body: readFileSync(datei) });
-  });
-  const fehler = [];
-  seite.on("pageerror", (e) => fehler.push(String(e)));
-  await seite.goto("http://sibbo.test/sibbo/index.html");
+  const { seite, fehler } = await oeffneNachbau();
   await seite.waitForFunction(() => document.getElementById("presetname")?.textContent === "Steady \u00b7 Soft Nudge");
   const falsch = await seite.evaluate(() => window.QIV_SIBBO_DATEN.varianten.filter((v) => {
     const r = window.SibboNachbau.baueVariante(v.k.slice(0, 8), BigInt(v.k[8]));

@@ -1,54 +1,15 @@
 // The Terrin page in headless Chromium against the real device in the page
 // harness, which records every native call the page makes; and once on its
 // stand-in natives in a plain browser.
-import { test, before, after } from "node:test";
+import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync, existsSync } from "node:fs";
-import { join, dirname, normalize } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 import { execFileSync } from "node:child_process";
-import { starteBrowser, starteHarness, artefakte, bis, ruhig } from "../seiten/harness.mjs";
+import { artefakte, bis } from "../seiten/harness.mjs";
+import { geraetSeite, wurzel, schreibende } from "../seiten/geraetseite.mjs";
 
-const hier = dirname(fileURLToPath(import.meta.url));
-const wurzel = normalize(join(hier, "..", ".."));
-const web = join(wurzel, "web");
-const ARTEN = { html: "text/html", js: "text/javascript", css: "text/css", json: "application/json", woff2: "font/woff2" };
-let browser, h;
+const { browser, h, rufe, oeffne, oeffneNachbau, fehlerListe, geschriebenRuhig: geschrieben, index, wertVon } = geraetSeite("terrin");
 
-before(async () => {
-  browser = await starteBrowser();
-  h = await starteHarness(["--geraet", "terrin"]);
-});
-after(async () => {
-  await browser?.close();
-  if (h) assert.equal(await h.ende(), 0, "the harness shuts down cleanly");
-});
-
-async function oeffne() {
-  assert.equal(await h.steuere("neu"), "ok");
-  const seite = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  const fehler = [];
-  seite.on("pageerror", (e) => fehler.push(String(e)));
-  await seite.goto(h.adresse("/terrin/index.html", ""));
-  await seite.waitForFunction(() => document.getElementById("presetname")?.textContent.length > 0
-    && window.TerrinSeite.zustand.anz);
-  await seite.waitForTimeout(100);
-  return { seite, fehler };
-}
-const fehlerListe = async (seite) => {
-  await seite.waitForFunction(() => document.getElementById("__fehler")?.textContent.length > 0, null, { timeout: 5000 });
-  return seite.locator("#__fehler").textContent();
-};
-const rufe = async () => (await h.zustand()).rufe;
-const SCHREIBEND = ["qiv_set", "qiv_griff", "qiv_preset", "qiv_extra"];
-const schreibende = (liste) => liste.filter((r) => SCHREIBEND.includes(r[0]));
-// What the page wrote since `ab`, once its writes have come to rest.
-async function geschrieben(ab) {
-  await ruhig(h, schreibende);
-  return schreibende((await rufe()).slice(ab));
-}
-const index = (seite, id) => seite.evaluate((k) => window.TerrinSeite.zustand.index[k], id);
-const wertVon = (seite, id) => seite.evaluate((k) => window.TerrinSeite.zustand.V[window.TerrinSeite.zustand.index[k]], id);
 // A handle's place in page pixels.
 async function griffOrt(seite, art, i = 0) {
   const b = await seite.locator("#figur canvas").boundingBox();
@@ -271,16 +232,7 @@ test("the Terrin button sends exactly one request, and the playing device shows 
 
 test("daten.js is what the generator writes, and the page runs in a plain browser on nachbau.js", async () => {
   execFileSync("python3", [join(wurzel, "tools", "terrin", "terrin_daten.py"), "--pruefe"]);
-  const seite = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  await seite.route("http://terrin.test/**", (route) => {
-    const pfad = decodeURIComponent(new URL(route.request().url()).pathname);
-    const datei = normalize(join(web, pfad));
-    if (!datei.startsWith(web) || !existsSync(datei)) return route.fulfill({ status: 404, body: "" });
-    route.fulfill({ status: 200, contentType: ARTEN[datei.split(".").pop()] || "application/octet-stream", body: readFileSync(datei) });
-  });
-  const fehler = [];
-  seite.on("pageerror", (e) => fehler.push(String(e)));
-  await seite.goto("http://terrin.test/terrin/index.html");
+  const { seite, fehler } = await oeffneNachbau();
   await seite.waitForFunction(() => document.getElementById("presetname")?.textContent === "Classic \u00b7 Home Run");
   await seite.waitForFunction(() => window.TerrinSeite.zustand.anz && window.TerrinSeite.zustand.anz.D === 16);
   await seite.locator("#terrinKnopf").click();

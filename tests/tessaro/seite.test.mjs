@@ -1,48 +1,15 @@
 // The Tessaro page in headless Chromium against the real device in the page
 // harness, which records every native call the page makes; and once on its
 // stand-in natives in a plain browser.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync, existsSync } from "node:fs";
-import { join, dirname, normalize } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 import { execFileSync } from "node:child_process";
-import { starteBrowser, starteHarness, artefakte, bis, ruhig } from "../seiten/harness.mjs";
+import { artefakte, bis, ruhig } from "../seiten/harness.mjs";
+import { geraetSeite, wurzel, schreibende } from "../seiten/geraetseite.mjs";
 
-const hier = dirname(fileURLToPath(import.meta.url));
-const wurzel = normalize(join(hier, "..", ".."));
-const web = join(wurzel, "web");
-const ARTEN = { html: "text/html", js: "text/javascript", css: "text/css", json: "application/json", woff2: "font/woff2" };
-let browser, h;
+const { browser, h, rufe, oeffne, oeffneNachbau, fehlerListe, sichtbar, index } = geraetSeite("tessaro", { fehlerMs: 8000 });
 
-before(async () => {
-  browser = await starteBrowser();
-  h = await starteHarness(["--geraet", "tessaro"]);
-});
-after(async () => {
-  await browser?.close();
-  if (h) assert.equal(await h.ende(), 0, "the harness shuts down cleanly");
-});
-
-async function oeffne() {
-  assert.equal(await h.steuere("neu"), "ok");
-  const seite = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  const fehler = [];
-  seite.on("pageerror", (e) => fehler.push(String(e)));
-  await seite.goto(h.adresse("/tessaro/index.html", ""));
-  await seite.waitForFunction(() => document.getElementById("presetname")?.textContent.length > 0
-    && window.TessaroSeite.zustand.anz);
-  await seite.waitForTimeout(100);
-  return { seite, fehler };
-}
-const fehlerListe = async (seite) => {
-  await seite.waitForFunction(() => document.getElementById("__fehler")?.textContent.length > 0, null, { timeout: 8000 });
-  return seite.locator("#__fehler").textContent();
-};
-const rufe = async () => (await h.zustand()).rufe;
-const schreibende = (liste) => liste.filter((r) => ["qiv_set", "qiv_griff", "qiv_preset", "qiv_extra"].includes(r[0]));
-const sichtbar = (seite, id) => seite.evaluate((k) => getComputedStyle(document.getElementById(k)).display !== "none", id);
-const index = (seite, id) => seite.evaluate((k) => window.TessaroSeite.zustand.index[k], id);
 const gaps = (seite) => seite.evaluate(() => Number(document.querySelector("#zahl-gaps .gross").textContent));
 
 // Thread v's middle on the band, in page pixels.
@@ -152,16 +119,7 @@ test("the coverage numbers step pulls and tilings, and a double click restores t
 
 test("daten.js is what the generator writes, and the page runs in a plain browser on nachbau.js", async () => {
   execFileSync("python3", [join(wurzel, "tools", "tessaro", "tessaro_daten.py"), "--pruefe"]);
-  const seite = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  await seite.route("http://tessaro.test/**", (route) => {
-    const pfad = decodeURIComponent(new URL(route.request().url()).pathname);
-    const datei = normalize(join(web, pfad));
-    if (!datei.startsWith(web) || !existsSync(datei)) return route.fulfill({ status: 404, body: "" });
-    route.fulfill({ status: 200, contentType: ARTEN[datei.split(".").pop()] || "application/octet-stream", body: readFileSync(datei) });
-  });
-  const fehler = [];
-  seite.on("pageerror", (e) => fehler.push(String(e)));
-  await seite.goto("http://tessaro.test/tessaro/index.html");
+  const { seite, fehler } = await oeffneNachbau();
   await seite.waitForFunction(() => document.getElementById("presetname")?.textContent === "Round Three" && window.TessaroSeite.zustand.anz);
   assert.equal(await fehlerListe(seite), "[]");
   const d = await seite.evaluate(() => ({ t: window.QIV_TESSARO_DATEN.tilings.length, p: window.QIV_TESSARO_DATEN.preset_werte.length,

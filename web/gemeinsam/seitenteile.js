@@ -310,5 +310,60 @@
     Z.lv = A.lv;
   }
 
-  globalThis.QivSeitenteile = { px, dom, bausteine, folgeVon, nimmInit, nimmGroesse, zeichnen, gesten, gruppiert, presetWahl, presetListe, kopf, poll, linienZug, nimmLinie };
+  // The one write of a parameter row: a finite value, clamped to the row and
+  // rounded by `runde`, sent only when it changed (or `immer`); the poller
+  // holds the row off older polls.
+  function schreibeZeile(o, id, v, runde, immer) {
+    const Z = o.zustand, i = Z.index[id];
+    if (i === undefined || !Number.isFinite(+v)) return false;
+    const z = Z.zeilen[i];
+    v = runde(Math.min(z.max, Math.max(z.min, +v)));
+    if (v === Z.V[i] && !immer) return false;
+    Z.V[i] = v;
+    o.poller.halte(i);
+    o.rufe("qiv_set", i, v);
+    o.neuZeichnen();
+    return true;
+  }
+
+  // A pointer event in the logical coordinates of a canvas drawn b x h.
+  function lokal(c, e, b, h) {
+    const r = c.getBoundingClientRect();
+    return { x: ((e.clientX - r.left) * b) / r.width, y: ((e.clientY - r.top) * h) / r.height };
+  }
+
+  // Canvas text in the page font, by default 10 px in the page's quiet colour.
+  function schrift(leise) {
+    return (g, t, x, y, farbe, groesse) => {
+      g.font = (groesse || 10) + "px 'Space Grotesk', 'Helvetica Neue', sans-serif";
+      g.fillStyle = farbe || leise;
+      g.fillText(t, x, y);
+    };
+  }
+
+  // The zoom pills' action: the page scales at once, asks the host for the
+  // size, and takes the zoom the host answers when it differs.
+  function zoomer({ zustand, buehne, rufe, breite, hoehe, neuZeichnen }) {
+    return function groesse(z) {
+      zustand.zoom = z;
+      buehne.style.transform = `scale(${z / 100})`;
+      rufe("qiv_size", z, breite, hoehe).then((e) => {
+        if (typeof e === "number" && e !== z) { zustand.zoom = e; buehne.style.transform = `scale(${e / 100})`; }
+        neuZeichnen();
+      });
+      neuZeichnen();
+    };
+  }
+
+  // The follow switch in the head row: flips the page's follow and tells
+  // the device.
+  function folgeSchalter({ zustand, rufe, neuZeichnen }) {
+    return () => {
+      zustand.follow = !zustand.follow;
+      rufe("qiv_extra", "follow", zustand.follow ? 1 : 0);
+      neuZeichnen();
+    };
+  }
+
+  globalThis.QivSeitenteile = { px, dom, bausteine, folgeVon, nimmInit, nimmGroesse, zeichnen, gesten, gruppiert, presetWahl, presetListe, kopf, poll, linienZug, nimmLinie, schreibeZeile, lokal, schrift, zoomer, folgeSchalter };
 })();

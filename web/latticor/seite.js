@@ -36,24 +36,11 @@ const { griff, geste } = T.gesten({ idx, rufe, griffe: zustand.griffe, beiGriff:
 
 // Clamped to the row, whole numbers or two decimals; unchanged values are not sent.
 function schreibe(id, v) {
-  const i = idx(id);
-  if (i === undefined || !Number.isFinite(+v)) return false;
-  const z = zustand.zeilen[i];
-  v = klemme(+v, z.min, z.max);
-  v = GANZ.has(id) ? Math.round(v) : Math.round(v * 100) / 100;
-  if (v === zustand.V[i]) return false;
-  zustand.V[i] = v;
-  poller.halte(i);
-  rufe("qiv_set", i, v);
-  neuZeichnen();
-  return true;
+  return T.schreibeZeile({ zustand, rufe, poller, neuZeichnen }, id, v, (v) => (GANZ.has(id) ? Math.round(v) : Math.round(v * 100) / 100));
 }
 
 const { px, el, knopf, leinwand } = T.dom(buehne);
-function lokal(c, e, b, h) {
-  const r = c.getBoundingClientRect();
-  return { x: ((e.clientX - r.left) * b) / r.width, y: ((e.clientY - r.top) * h) / r.height };
-}
+const lokal = T.lokal;
 function schrift(g, t, x, y, farbe, groesse, ausrichtung) {
   g.font = (groesse || 10) + "px 'Space Grotesk', 'Helvetica Neue', sans-serif";
   g.fillStyle = farbe || FARBE.leise;
@@ -79,11 +66,7 @@ function kopf() {
     name: { x: 30, b: 240, weiter: 272 },
     folgen: {
       x: 1224 - 80, b: 80, text: "Follow", an: () => zustand.follow,
-      schalte: () => {
-        zustand.follow = !zustand.follow;
-        rufe("qiv_extra", "follow", zustand.follow ? 1 : 0);
-        neuZeichnen();
-      },
+      schalte: T.folgeSchalter({ zustand, rufe, neuZeichnen }),
     },
     bus: { x: 330, b: 170, x0: 28, schritt: 32, knopfB: 30 },
     zoom: { x: 1224 - 88 - 4 * 58, schritt: 58, b: 56 },
@@ -359,15 +342,7 @@ function karten() {
 
 // ---- size, polls and start ----
 
-function groesse(z) {
-  zustand.zoom = z;
-  buehne.style.transform = `scale(${z / 100})`;
-  rufe("qiv_size", z, BREITE, HOEHE).then((e) => {
-    if (typeof e === "number" && e !== z) { zustand.zoom = e; buehne.style.transform = `scale(${e / 100})`; }
-    neuZeichnen();
-  });
-  neuZeichnen();
-}
+const groesse = T.zoomer({ zustand, buehne, rufe, breite: BREITE, hoehe: HOEHE, neuZeichnen });
 
 // Redraws only when a poll changed something the page shows or the transport plays.
 let zuletzt = "";

@@ -33,16 +33,7 @@ let poller = null;
 
 // Clamped and rounded to whole numbers; unchanged values are not sent.
 function schreibe(id, v) {
-  const i = idx(id);
-  if (i === undefined || !Number.isFinite(+v)) return false;
-  const z = zustand.zeilen[i];
-  v = Math.round(Math.min(z.max, Math.max(z.min, +v)));
-  if (v === zustand.V[i]) return false;
-  zustand.V[i] = v;
-  poller.halte(i);
-  rufe("qiv_set", i, v);
-  neuZeichnen();
-  return true;
+  return T.schreibeZeile({ zustand, rufe, poller, neuZeichnen }, id, v, Math.round);
 }
 function sendeSchritt(i) {
   const s = zustand.muster[i];
@@ -52,15 +43,8 @@ function sendeSchritt(i) {
 }
 
 const { px, el, knopf, leinwand } = T.dom(buehne);
-function schrift(g, t, x, y, farbe, groesse) {
-  g.font = (groesse || 10) + "px 'Space Grotesk', 'Helvetica Neue', sans-serif";
-  g.fillStyle = farbe || FARBE.leise;
-  g.fillText(t, x, y);
-}
-function lokal(c, e, b, h) {
-  const r = c.getBoundingClientRect();
-  return { x: ((e.clientX - r.left) * b) / r.width, y: ((e.clientY - r.top) * h) / r.height };
-}
+const schrift = T.schrift(FARBE.leise);
+const lokal = T.lokal;
 
 // ---- head row ----
 
@@ -319,15 +303,7 @@ function nimm(a, jetzt) {
   if (Number.isInteger(a.bus) && a.bus >= 0 && a.bus <= 3 && a.bus !== zustand.busGesendet) sendeBus();
 }
 
-function groesse(z) {
-  zustand.zoom = z;
-  buehne.style.transform = `scale(${z / 100})`;
-  rufe("qiv_size", z, BREITE, HOEHE).then((e) => {
-    if (typeof e === "number" && e !== z) { zustand.zoom = e; buehne.style.transform = `scale(${e / 100})`; }
-    neuZeichnen();
-  });
-  neuZeichnen();
-}
+const groesse = T.zoomer({ zustand, buehne, rufe, breite: BREITE, hoehe: HOEHE, neuZeichnen });
 
 async function start() {
   const i = await rufe("qiv_init");

@@ -37,17 +37,7 @@ const poller = T.poll({ rufe, zustand, halteMs: HALTEN_MS, neuZeichnen, nimm: ni
 // The one write: clamped, whole-number rows rounded, the others to 0.1;
 // unchanged values are not sent.
 function schreibe(id, v) {
-  const i = idx(id);
-  if (i === undefined || !Number.isFinite(+v)) return false;
-  const z = zustand.zeilen[i];
-  v = Math.min(z.max, Math.max(z.min, +v));
-  v = GANZ.has(id) ? Math.round(v) : Math.round(v * 10) / 10;
-  if (v === zustand.V[i]) return false;
-  zustand.V[i] = v;
-  poller.halte(i);
-  rufe("qiv_set", i, v);
-  neuZeichnen();
-  return true;
+  return T.schreibeZeile({ zustand, rufe, poller, neuZeichnen }, id, v, (v) => (GANZ.has(id) ? Math.round(v) : Math.round(v * 10) / 10));
 }
 
 function sendeLinie() {
@@ -59,15 +49,8 @@ function sendeLinie() {
 // ---- drawing helpers ----
 
 const { px, el, knopf, leinwand } = T.dom(buehne);
-function schrift(g, t, x, y, farbe, groesse) {
-  g.font = (groesse || 10) + "px 'Space Grotesk', 'Helvetica Neue', sans-serif";
-  g.fillStyle = farbe || FARBE.leise;
-  g.fillText(t, x, y);
-}
-function lokal(c, e, b, h) {
-  const r = c.getBoundingClientRect();
-  return { x: ((e.clientX - r.left) * b) / r.width, y: ((e.clientY - r.top) * h) / r.height };
-}
+const schrift = T.schrift(FARBE.leise);
+const lokal = T.lokal;
 const laeuft = () => !!zustand.anz && zustand.anz.pos >= 0;
 
 // ---- head row ----
@@ -84,11 +67,7 @@ function kopf() {
     name: { x: 30, b: 240, weiter: 272 },
     folgen: {
       x: 1224 - 80, b: 80, text: "Follow", an: () => zustand.follow,
-      schalte: () => {
-        zustand.follow = !zustand.follow;
-        rufe("qiv_extra", "follow", zustand.follow ? 1 : 0);
-        neuZeichnen();
-      },
+      schalte: T.folgeSchalter({ zustand, rufe, neuZeichnen }),
     },
     bus: { x: 330, b: 170, x0: 28, schritt: 32, knopfB: 30 },
     zoom: { x: 1224 - 90 - 4 * 58, schritt: 58, b: 56 },
@@ -298,15 +277,7 @@ function karten() {
 
 // ---- size and start ----
 
-function groesse(z) {
-  zustand.zoom = z;
-  buehne.style.transform = `scale(${z / 100})`;
-  rufe("qiv_size", z, BREITE, HOEHE).then((e) => {
-    if (typeof e === "number" && e !== z) { zustand.zoom = e; buehne.style.transform = `scale(${e / 100})`; }
-    neuZeichnen();
-  });
-  neuZeichnen();
-}
+const groesse = T.zoomer({ zustand, buehne, rufe, breite: BREITE, hoehe: HOEHE, neuZeichnen });
 
 async function start() {
   const i = await rufe("qiv_init");

@@ -38,28 +38,12 @@ const { griff, geste } = T.gesten({ idx, rufe, griffe: zustand.griffe, beiGriff:
 
 // Whole numbers clamped to the row; unchanged values are not sent.
 function schreibe(id, v) {
-  const i = idx(id);
-  if (i === undefined || !Number.isFinite(+v)) return false;
-  const z = zustand.zeilen[i];
-  v = Math.round(Math.min(z.max, Math.max(z.min, +v)));
-  if (v === zustand.V[i]) return false;
-  zustand.V[i] = v;
-  poller.halte(i);
-  rufe("qiv_set", i, v);
-  neuZeichnen();
-  return true;
+  return T.schreibeZeile({ zustand, rufe, poller, neuZeichnen }, id, v, Math.round);
 }
 
 const { px, el, knopf, leinwand } = T.dom(buehne);
-function schrift(g, t, x, y, farbe, groesse) {
-  g.font = (groesse || 10) + "px 'Space Grotesk', 'Helvetica Neue', sans-serif";
-  g.fillStyle = farbe || FARBE.leise;
-  g.fillText(t, x, y);
-}
-function lokal(c, e, b, h) {
-  const r = c.getBoundingClientRect();
-  return { x: ((e.clientX - r.left) * b) / r.width, y: ((e.clientY - r.top) * h) / r.height };
-}
+const schrift = T.schrift(FARBE.leise);
+const lokal = T.lokal;
 
 // ---- the lattice as the page sees it ----
 
@@ -117,11 +101,7 @@ function kopf() {
     name: { x: 30, b: 240, weiter: 272 },
     folgen: {
       x: 1224 - 4 * 58 - 90, b: 80, text: "Follow", an: () => zustand.follow,
-      schalte: () => {
-        zustand.follow = !zustand.follow;
-        rufe("qiv_extra", "follow", zustand.follow ? 1 : 0);
-        neuZeichnen();
-      },
+      schalte: T.folgeSchalter({ zustand, rufe, neuZeichnen }),
     },
     bus: { x: 330, b: 170, x0: 28, schritt: 32, knopfB: 30 },
   });
@@ -441,15 +421,7 @@ function karten() {
 
 // ---- size, polls and start ----
 
-function groesse(z) {
-  zustand.zoom = z;
-  buehne.style.transform = `scale(${z / 100})`;
-  rufe("qiv_size", z, BREITE, HOEHE).then((e) => {
-    if (typeof e === "number" && e !== z) { zustand.zoom = e; buehne.style.transform = `scale(${e / 100})`; }
-    neuZeichnen();
-  });
-  neuZeichnen();
-}
+const groesse = T.zoomer({ zustand, buehne, rufe, breite: BREITE, hoehe: HOEHE, neuZeichnen });
 
 // A voice's stitches flash when its hit counter moved since the last poll.
 let zuletzt = "";
