@@ -264,37 +264,6 @@ void KnottelKern::extra(const std::string& key, const std::string&)
 
 // ---- rendering ----
 
-void KnottelKern::push(int64_t zeit, int prio, int status, int d1, int d2)
-{
-    if (anzahl >= muster::kQueue) return;
-    queue[anzahl++] = muster::EreignisA { zeit, prio, seq++, status, d1, d2 };
-}
-
-void KnottelKern::toeten(int64_t t)
-{
-    for (int k = 0; k < muster::kSlots; ++k) {
-        if (!slots[k].aktiv) continue;
-        push(t, 0, 0x80 + k, slots[k].hoehe, 0);
-        slots[k].aktiv = false;
-    }
-}
-
-bool KnottelKern::klingt() const
-{
-    for (const auto& s : slots)
-        if (s.aktiv) return true;
-    return false;
-}
-
-void KnottelKern::freigeben(int64_t grenze, int64_t frueh)
-{
-    for (int k = 0; k < muster::kSlots; ++k) {
-        if (!slots[k].aktiv || slots[k].ende >= grenze) continue;
-        push(std::max(frueh, slots[k].ende), 0, 0x80 + k, slots[k].hoehe, 0);
-        slots[k].aktiv = false;
-    }
-}
-
 void KnottelKern::ankern(int64_t t0)
 {
     const auto setze = [&] {

@@ -82,6 +82,45 @@ struct EreignisA {
     int32_t daten2;
 };
 
+// The voice slots and event queue of an engine that keeps its own block frame:
+// 16 slots on channels 1-16, no drum slots.
+struct StimmenA {
+    SlotA slots[kSlots];
+    EreignisA queue[kQueue];
+    int32_t anzahl = 0, seq = 0, budget = 0;
+
+    // Dropped without report when the queue is full.
+    void push(int64_t zeit, int prio, int status, int d1, int d2)
+    {
+        if (anzahl >= kQueue) return;
+        queue[anzahl++] = EreignisA { zeit, prio, seq++, status, d1, d2 };
+    }
+    // Releases every sounding slot at t, in channel order.
+    void toeten(int64_t t)
+    {
+        for (int k = 0; k < kSlots; ++k) {
+            if (!slots[k].aktiv) continue;
+            push(t, 0, 0x80 + k, slots[k].hoehe, 0);
+            slots[k].aktiv = false;
+        }
+    }
+    bool klingt() const
+    {
+        for (const auto& s : slots)
+            if (s.aktiv) return true;
+        return false;
+    }
+    // Slots whose end lies before `grenze` stop at their end, not before `frueh`.
+    void freigeben(int64_t grenze, int64_t frueh)
+    {
+        for (int k = 0; k < kSlots; ++k) {
+            if (!slots[k].aktiv || slots[k].ende >= grenze) continue;
+            push(std::max(frueh, slots[k].ende), 0, 0x80 + k, slots[k].hoehe, 0);
+            slots[k].aktiv = false;
+        }
+    }
+};
+
 // The block frame of family A. The engine G provides
 //   void blockEinstellungen(int64_t t0)   its per-block settings and display position,
 //   void erzeuge(int64_t von, int64_t bis) the notes that start in [von, bis),

@@ -252,37 +252,6 @@ double TwangelKern::grad(const TickRec& r, int k) const
     return std::clamp(w(pRange) * r.abnehmer[k] + w(pRest), -48.0, 48.0);
 }
 
-void TwangelKern::push(int64_t zeit, int art, int status, int d1, int d2)
-{
-    if (anzahl >= muster::kQueue) return;
-    queue[anzahl++] = muster::EreignisA { zeit, art, seq++, status, d1, d2 };
-}
-
-void TwangelKern::toeten(int64_t t)
-{
-    for (int k = 0; k < muster::kSlots; ++k) {
-        if (!slots[k].aktiv) continue;
-        push(t, 0, 0x80 + k, slots[k].hoehe, 0);
-        slots[k].aktiv = false;
-    }
-}
-
-bool TwangelKern::klingt() const
-{
-    for (const auto& sl : slots)
-        if (sl.aktiv) return true;
-    return false;
-}
-
-void TwangelKern::freigeben(int64_t grenze, int64_t frueh)
-{
-    for (int k = 0; k < muster::kSlots; ++k) {
-        if (!slots[k].aktiv || slots[k].ende >= grenze) continue;
-        push(std::max(frueh, slots[k].ende), 0, 0x80 + k, slots[k].hoehe, 0);
-        slots[k].aktiv = false;
-    }
-}
-
 void TwangelKern::ankern(int64_t t0, double pos)
 {
     ankerProbe = t0;
