@@ -82,6 +82,10 @@ struct EreignisA {
     int32_t daten2;
 };
 
+// Sorts the block's queue (time, then priority, status, data, order queued)
+// and writes at most `max` of it as events at offsets within the block of n.
+int gibAus(EreignisA* queue, int32_t anzahl, Ereignis* aus, int max, int64_t t0, int n);
+
 // The voice slots and event queue of an engine that keeps its own block frame:
 // 16 slots on channels 1-16, no drum slots.
 struct StimmenA {
@@ -119,6 +123,7 @@ struct StimmenA {
             slots[k].aktiv = false;
         }
     }
+    int ausgeben(Ereignis* aus, int max, int64_t t0, int n) { return gibAus(queue, anzahl, aus, max, t0, n); }
 };
 
 // The block frame of family A. The engine G provides

@@ -453,20 +453,7 @@ int TwangelKern::holeMidiBlock(Midi* aus, int max, int64_t t0, int n)
         nEingang = 0;
         anzPhase.store(-1.0f, std::memory_order_relaxed);
     }
-    std::sort(queue, queue + anzahl, [](const muster::EreignisA& a, const muster::EreignisA& b) {
-        if (a.zeit != b.zeit) return a.zeit < b.zeit;
-        if (a.prio != b.prio) return a.prio < b.prio;
-        if (a.status != b.status) return a.status < b.status;
-        if (a.daten1 != b.daten1) return a.daten1 < b.daten1;
-        if (a.daten2 != b.daten2) return a.daten2 < b.daten2;
-        return a.seq < b.seq;
-    });
-    const int m = std::min(max, int(anzahl));
-    for (int i = 0; i < m; ++i) {
-        const auto& e = queue[i];
-        aus[i] = Midi { e.status, e.daten1, e.daten2, int32_t(std::clamp<int64_t>(e.zeit - t0, 0, n - 1)) };
-    }
-    return m;
+    return ausgeben(aus, max, t0, n);
 }
 
 std::string TwangelKern::anzeigeJson() const
