@@ -201,7 +201,7 @@ Schritt KnottelKern::noteBei(int64_t k) const
 const Preset& KnottelKern::preset(int i)
 {
     static const std::vector<Preset> liste = muster::baueA("Knottel", kRoh, kAnzahlRoh, kInfo, kAnzahlParam);
-    return liste[size_t(std::clamp(i, 0, kAnzahlRoh - 1))];
+    return muster::presetBei(liste, i);
 }
 
 void KnottelKern::loesen()

@@ -92,7 +92,7 @@ int PurselKern::anzahlPresets() { return kAnzahlRoh; }
 const Preset& PurselKern::preset(int i)
 {
     static const std::vector<Preset> liste = muster::baueA("Pursel", kRoh, kAnzahlRoh, kInfo, kAnzahlParam);
-    return liste[size_t(std::clamp(i, 0, int(liste.size()) - 1))];
+    return muster::presetBei(liste, i);
 }
 
 void PurselKern::setzeLinie(const int8_t* stufen) { linie.setze(stufen); }

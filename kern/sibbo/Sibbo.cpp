@@ -161,7 +161,7 @@ void SibboKern::midiEin(int64_t zeit, int status, int d1, int d2)
 const Preset& SibboKern::preset(int i)
 {
     static const std::vector<Preset> liste = muster::baueA("Sibbo", kRoh, kAnzahlRoh, kInfo, kAnzahlParam);
-    return liste[size_t(std::clamp(i, 0, int(liste.size()) - 1))];
+    return muster::presetBei(liste, i);
 }
 
 void SibboKern::ladePreset(int i)

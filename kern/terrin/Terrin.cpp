@@ -103,7 +103,7 @@ void TerrinKern::midiEin(int64_t zeit, int status, int d1, int d2)
 const Preset& TerrinKern::preset(int i)
 {
     static const std::vector<Preset> liste = muster::baueA("Terrin", kRoh, kAnzahlRoh, kInfo, kAnzahlParam);
-    return liste[size_t(std::clamp(i, 0, int(liste.size()) - 1))];
+    return muster::presetBei(liste, i);
 }
 
 void TerrinKern::ladePreset(int i)

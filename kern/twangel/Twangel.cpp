@@ -95,7 +95,7 @@ void TwangelKern::setzeTransport(bool spielt, double tempo, double ppq, double b
 const Preset& TwangelKern::preset(int i)
 {
     static const std::vector<Preset> liste = muster::baueA("Twangel", kRoh, kAnzahlRoh, kInfo, kAnzahlParam);
-    return liste[size_t(std::clamp(i, 0, kAnzahlRoh - 1))];
+    return muster::presetBei(liste, i);
 }
 
 void TwangelKern::ladePreset(int i)
