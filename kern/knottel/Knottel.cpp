@@ -474,12 +474,8 @@ std::string KnottelKern::anzeigeJson() const
         s.ganz(e.pause ? -1 : e.stufe + k.steps * e.oktave);
     }
     const muster::TonartA& ton = tonart.aktuell();
-    s.text("],\"sc\":[");
-    for (int i = 0; i < ton.anzahl; ++i) {
-        if (i > 0) s.text(",");
-        s.fest(ton.cents[i], 2);
-    }
-    s.text("],\"per\":").fest(ton.periode, 2);
+    s.text("],");
+    muster::schreibeSkala(s, ton, ton.anzahl);
     s.text(",\"bpm\":").fest(anzeigeTempo.load(std::memory_order_relaxed), 2);
     s.text(",\"vpt\":").fest(anzeigeTakt.load(std::memory_order_relaxed), 2);
     s.text("}");

@@ -23,6 +23,14 @@ struct TonartA {
     TonartA();
 };
 
+// The key for a page: the first `anzahl` steps' cents as "sc", then the period as "per".
+inline void schreibeSkala(Schreiber& s, const TonartA& ton, int anzahl)
+{
+    s.text("\"sc\":[");
+    for (int i = 0; i < anzahl; ++i) (i > 0 ? s.text(",") : s).fest(ton.cents[i], 2);
+    s.text("],\"per\":").fest(ton.periode, 2);
+}
+
 // The writer fills the record that is not current and then flips the index;
 // readers take the record the index names.
 class TonartPaarA {

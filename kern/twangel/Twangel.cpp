@@ -477,12 +477,8 @@ std::string TwangelKern::anzeigeJson() const
         t.fest(anzGrad[i].load(std::memory_order_relaxed), 3);
     }
     const muster::TonartA& ton = tonart.aktuell();
-    t.text("],\"sc\":[");
-    for (int i = 0; i < ton.anzahl; ++i) {
-        if (i > 0) t.text(",");
-        t.fest(ton.cents[i], 2);
-    }
-    t.text("],\"per\":").fest(ton.periode, 2);
+    t.text("],");
+    muster::schreibeSkala(t, ton, ton.anzahl);
     t.text(",\"bpm\":").fest(anzeigeTempo.load(std::memory_order_relaxed), 2);
     t.text(",\"vpt\":").fest(anzeigeTakt.load(std::memory_order_relaxed), 2);
     t.text("}");
