@@ -201,7 +201,7 @@ Schritt KnottelKern::noteBei(int64_t k) const
 const Preset& KnottelKern::preset(int i)
 {
     static const std::vector<Preset> liste = muster::baueA("Knottel", kRoh, kAnzahlRoh, kInfo, kAnzahlParam);
-    return liste[size_t(std::clamp(i, 0, kAnzahlRoh - 1))];
+    return muster::presetBei(liste, i);
 }
 
 void KnottelKern::loesen()
@@ -263,37 +263,6 @@ void KnottelKern::extra(const std::string& key, const std::string&)
 }
 
 // ---- rendering ----
-
-void KnottelKern::push(int64_t zeit, int prio, int status, int d1, int d2)
-{
-    if (anzahl >= muster::kQueue) return;
-    queue[anzahl++] = muster::EreignisA { zeit, prio, seq++, status, d1, d2 };
-}
-
-void KnottelKern::toeten(int64_t t)
-{
-    for (int k = 0; k < muster::kSlots; ++k) {
-        if (!slots[k].aktiv) continue;
-        push(t, 0, 0x80 + k, slots[k].hoehe, 0);
-        slots[k].aktiv = false;
-    }
-}
-
-bool KnottelKern::klingt() const
-{
-    for (const auto& s : slots)
-        if (s.aktiv) return true;
-    return false;
-}
-
-void KnottelKern::freigeben(int64_t grenze, int64_t frueh)
-{
-    for (int k = 0; k < muster::kSlots; ++k) {
-        if (!slots[k].aktiv || slots[k].ende >= grenze) continue;
-        push(std::max(frueh, slots[k].ende), 0, 0x80 + k, slots[k].hoehe, 0);
-        slots[k].aktiv = false;
-    }
-}
 
 void KnottelKern::ankern(int64_t t0)
 {
@@ -476,20 +445,7 @@ int KnottelKern::holeMidiBlock(Midi* aus, int max, int64_t t0, int n)
             freigeben(t1, w);
         }
     }
-    std::sort(queue, queue + anzahl, [](const muster::EreignisA& a, const muster::EreignisA& b) {
-        if (a.zeit != b.zeit) return a.zeit < b.zeit;
-        if (a.prio != b.prio) return a.prio < b.prio;
-        if (a.status != b.status) return a.status < b.status;
-        if (a.daten1 != b.daten1) return a.daten1 < b.daten1;
-        if (a.daten2 != b.daten2) return a.daten2 < b.daten2;
-        return a.seq < b.seq;
-    });
-    const int m = std::min(max, int(anzahl));
-    for (int i = 0; i < m; ++i) {
-        const auto& e = queue[i];
-        aus[i] = Midi { e.status, e.daten1, e.daten2, int32_t(std::clamp<int64_t>(e.zeit - t0, 0, n - 1)) };
-    }
-    return m;
+    return ausgeben(aus, max, t0, n);
 }
 
 std::string KnottelKern::anzeigeJson() const
@@ -518,12 +474,8 @@ std::string KnottelKern::anzeigeJson() const
         s.ganz(e.pause ? -1 : e.stufe + k.steps * e.oktave);
     }
     const muster::TonartA& ton = tonart.aktuell();
-    s.text("],\"sc\":[");
-    for (int i = 0; i < ton.anzahl; ++i) {
-        if (i > 0) s.text(",");
-        s.fest(ton.cents[i], 2);
-    }
-    s.text("],\"per\":").fest(ton.periode, 2);
+    s.text("],");
+    muster::schreibeSkala(s, ton, ton.anzahl);
     s.text(",\"bpm\":").fest(anzeigeTempo.load(std::memory_order_relaxed), 2);
     s.text(",\"vpt\":").fest(anzeigeTakt.load(std::memory_order_relaxed), 2);
     s.text("}");

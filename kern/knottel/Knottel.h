@@ -74,7 +74,7 @@ Schritt erzeuge(Walk& w, const Cfg& c, int64_t k);
 int code(const Schritt& s);
 Schritt ausCode(int c);
 
-class KnottelKern {
+class KnottelKern : private muster::StimmenA {
 public:
     KnottelKern();
 
@@ -119,10 +119,6 @@ public:
     int schrittZahl() const { return zaehler.load(std::memory_order_relaxed); }
 
 private:
-    void push(int64_t zeit, int prio, int status, int d1, int d2);
-    void toeten(int64_t t);
-    bool klingt() const;
-    void freigeben(int64_t grenze, int64_t frueh);
     void ankern(int64_t t0);
     double schrittPos(int64_t t) const;
     int64_t schrittS(int64_t k) const;
@@ -144,9 +140,6 @@ private:
     int64_t freiAnker = 0;
     int64_t segVon = 0, segBis = 0;
     bool lief = false, verankert = false, freiVerankert = false, mpeGesendet = false;
-    muster::SlotA slots[muster::kSlots];
-    muster::EreignisA queue[muster::kQueue];
-    int32_t anzahl = 0, seq = 0, budget = 0;
     Cfg c;
     Walk walk;
 

@@ -102,7 +102,7 @@ void RahmenA::freigeben(int64_t grenze, int64_t frueh)
     }
 }
 
-int RahmenA::ausgeben(Ereignis* aus, int max, int64_t t0, int n)
+int gibAus(EreignisA* queue, int32_t anzahl, Ereignis* aus, int max, int64_t t0, int n)
 {
     std::sort(queue, queue + anzahl, [](const EreignisA& a, const EreignisA& b) {
         if (a.zeit != b.zeit) return a.zeit < b.zeit;
@@ -120,5 +120,7 @@ int RahmenA::ausgeben(Ereignis* aus, int max, int64_t t0, int n)
     }
     return k;
 }
+
+int RahmenA::ausgeben(Ereignis* aus, int max, int64_t t0, int n) { return gibAus(queue, anzahl, aus, max, t0, n); }
 
 } // namespace muster

@@ -23,6 +23,14 @@ struct TonartA {
     TonartA();
 };
 
+// The key for a page: the first `anzahl` steps' cents as "sc", then the period as "per".
+inline void schreibeSkala(Schreiber& s, const TonartA& ton, int anzahl)
+{
+    s.text("\"sc\":[");
+    for (int i = 0; i < anzahl; ++i) (i > 0 ? s.text(",") : s).fest(ton.cents[i], 2);
+    s.text("],\"per\":").fest(ton.periode, 2);
+}
+
 // The writer fills the record that is not current and then flips the index;
 // readers take the record the index names.
 class TonartPaarA {
@@ -80,6 +88,50 @@ struct EreignisA {
     int32_t status;
     int32_t daten1;
     int32_t daten2;
+};
+
+// Sorts the block's queue (time, then priority, status, data, order queued)
+// and writes at most `max` of it as events at offsets within the block of n.
+int gibAus(EreignisA* queue, int32_t anzahl, Ereignis* aus, int max, int64_t t0, int n);
+
+// The voice slots and event queue of an engine that keeps its own block frame:
+// 16 slots on channels 1-16, no drum slots.
+struct StimmenA {
+    SlotA slots[kSlots];
+    EreignisA queue[kQueue];
+    int32_t anzahl = 0, seq = 0, budget = 0;
+
+    // Dropped without report when the queue is full.
+    void push(int64_t zeit, int prio, int status, int d1, int d2)
+    {
+        if (anzahl >= kQueue) return;
+        queue[anzahl++] = EreignisA { zeit, prio, seq++, status, d1, d2 };
+    }
+    // Releases every sounding slot at t, in channel order.
+    void toeten(int64_t t)
+    {
+        for (int k = 0; k < kSlots; ++k) {
+            if (!slots[k].aktiv) continue;
+            push(t, 0, 0x80 + k, slots[k].hoehe, 0);
+            slots[k].aktiv = false;
+        }
+    }
+    bool klingt() const
+    {
+        for (const auto& s : slots)
+            if (s.aktiv) return true;
+        return false;
+    }
+    // Slots whose end lies before `grenze` stop at their end, not before `frueh`.
+    void freigeben(int64_t grenze, int64_t frueh)
+    {
+        for (int k = 0; k < kSlots; ++k) {
+            if (!slots[k].aktiv || slots[k].ende >= grenze) continue;
+            push(std::max(frueh, slots[k].ende), 0, 0x80 + k, slots[k].hoehe, 0);
+            slots[k].aktiv = false;
+        }
+    }
+    int ausgeben(Ereignis* aus, int max, int64_t t0, int n) { return gibAus(queue, anzahl, aus, max, t0, n); }
 };
 
 // The block frame of family A. The engine G provides

@@ -5,6 +5,7 @@
 
 #include "QivTarn.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -107,5 +108,11 @@ struct PresetA {
 // Parameter <id> fehlt" and skipped), then up to 16 line values.
 std::vector<PresetA> baueA(const char* geraet, const RohZeile* roh, int anzahlRoh, const qivtarn::ParamInfo* info,
                            int anzahlParam);
+
+// Row i of a built list, the nearest row for an index outside it.
+inline const PresetA& presetBei(const std::vector<PresetA>& liste, int i)
+{
+    return liste[size_t(std::clamp(i, 0, int(liste.size()) - 1))];
+}
 
 } // namespace muster

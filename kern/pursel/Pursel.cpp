@@ -92,7 +92,7 @@ int PurselKern::anzahlPresets() { return kAnzahlRoh; }
 const Preset& PurselKern::preset(int i)
 {
     static const std::vector<Preset> liste = muster::baueA("Pursel", kRoh, kAnzahlRoh, kInfo, kAnzahlParam);
-    return liste[size_t(std::clamp(i, 0, int(liste.size()) - 1))];
+    return muster::presetBei(liste, i);
 }
 
 void PurselKern::setzeLinie(const int8_t* stufen) { linie.setze(stufen); }
@@ -258,12 +258,8 @@ std::string PurselKern::anzeigeJson() const
     s.text("],\"line\":[");
     linie.schreibe(s);
     const muster::TonartA& ton = tonart.aktuell();
-    s.text("],\"sc\":[");
-    for (int i = 0; i < std::clamp<int32_t>(ton.anzahl, 1, 128); ++i) {
-        if (i > 0) s.text(",");
-        s.fest(ton.cents[i], 2);
-    }
-    s.text("],\"per\":").fest(ton.periode, 2);
+    s.text("],");
+    muster::schreibeSkala(s, ton, std::clamp<int32_t>(ton.anzahl, 1, 128));
     s.text(",\"bpm\":").fest(anzeigeTempo.load(std::memory_order_relaxed), 2);
     s.text(",\"vpt\":").fest(takt, 2);
     s.text("}");

@@ -161,7 +161,7 @@ void SibboKern::midiEin(int64_t zeit, int status, int d1, int d2)
 const Preset& SibboKern::preset(int i)
 {
     static const std::vector<Preset> liste = muster::baueA("Sibbo", kRoh, kAnzahlRoh, kInfo, kAnzahlParam);
-    return liste[size_t(std::clamp(i, 0, int(liste.size()) - 1))];
+    return muster::presetBei(liste, i);
 }
 
 void SibboKern::ladePreset(int i)
@@ -377,9 +377,8 @@ std::string SibboKern::anzeigeJson(int undoCount) const
     s.text("],\"col\":[");
     for (int i = 0; i < anzahl; ++i) (i > 0 ? s.text(",") : s).ganz(blk[i]);
     const muster::TonartA& ton = tonart.aktuell();
-    s.text("],\"sc\":[");
-    for (int i = 0; i < std::clamp<int32_t>(ton.anzahl, 1, 128); ++i) (i > 0 ? s.text(",") : s).fest(ton.cents[i], 2);
-    s.text("],\"per\":").fest(ton.periode, 2);
+    s.text("],");
+    muster::schreibeSkala(s, ton, std::clamp<int32_t>(ton.anzahl, 1, 128));
     s.text(",\"bpm\":").fest(anzeigeTempo.load(std::memory_order_relaxed), 2);
     s.text(",\"vpt\":").fest(anzeigeTakt.load(std::memory_order_relaxed), 2);
     s.text("}");

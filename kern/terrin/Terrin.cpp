@@ -103,7 +103,7 @@ void TerrinKern::midiEin(int64_t zeit, int status, int d1, int d2)
 const Preset& TerrinKern::preset(int i)
 {
     static const std::vector<Preset> liste = muster::baueA("Terrin", kRoh, kAnzahlRoh, kInfo, kAnzahlParam);
-    return liste[size_t(std::clamp(i, 0, int(liste.size()) - 1))];
+    return muster::presetBei(liste, i);
 }
 
 void TerrinKern::ladePreset(int i)
@@ -428,12 +428,8 @@ std::string TerrinKern::anzeigeJson() const
     s.text(",\"line\":[");
     linie.schreibe(s);
     const muster::TonartA& ton = tonart.aktuell();
-    s.text("],\"sc\":[");
-    for (int i = 0; i < std::clamp<int32_t>(ton.anzahl, 1, 128); ++i) {
-        if (i > 0) s.text(",");
-        s.fest(ton.cents[i], 2);
-    }
-    s.text("],\"per\":").fest(ton.periode, 2);
+    s.text("],");
+    muster::schreibeSkala(s, ton, std::clamp<int32_t>(ton.anzahl, 1, 128));
     s.text(",\"bpm\":").fest(anzeigeTempo.load(std::memory_order_relaxed), 2);
     s.text("}");
     return s.fertig();

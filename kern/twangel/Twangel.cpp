@@ -95,7 +95,7 @@ void TwangelKern::setzeTransport(bool spielt, double tempo, double ppq, double b
 const Preset& TwangelKern::preset(int i)
 {
     static const std::vector<Preset> liste = muster::baueA("Twangel", kRoh, kAnzahlRoh, kInfo, kAnzahlParam);
-    return liste[size_t(std::clamp(i, 0, kAnzahlRoh - 1))];
+    return muster::presetBei(liste, i);
 }
 
 void TwangelKern::ladePreset(int i)
@@ -250,37 +250,6 @@ bool TwangelKern::loest(const TickRec& r, int64_t t) const
 double TwangelKern::grad(const TickRec& r, int k) const
 {
     return std::clamp(w(pRange) * r.abnehmer[k] + w(pRest), -48.0, 48.0);
-}
-
-void TwangelKern::push(int64_t zeit, int art, int status, int d1, int d2)
-{
-    if (anzahl >= muster::kQueue) return;
-    queue[anzahl++] = muster::EreignisA { zeit, art, seq++, status, d1, d2 };
-}
-
-void TwangelKern::toeten(int64_t t)
-{
-    for (int k = 0; k < muster::kSlots; ++k) {
-        if (!slots[k].aktiv) continue;
-        push(t, 0, 0x80 + k, slots[k].hoehe, 0);
-        slots[k].aktiv = false;
-    }
-}
-
-bool TwangelKern::klingt() const
-{
-    for (const auto& sl : slots)
-        if (sl.aktiv) return true;
-    return false;
-}
-
-void TwangelKern::freigeben(int64_t grenze, int64_t frueh)
-{
-    for (int k = 0; k < muster::kSlots; ++k) {
-        if (!slots[k].aktiv || slots[k].ende >= grenze) continue;
-        push(std::max(frueh, slots[k].ende), 0, 0x80 + k, slots[k].hoehe, 0);
-        slots[k].aktiv = false;
-    }
 }
 
 void TwangelKern::ankern(int64_t t0, double pos)
@@ -484,20 +453,7 @@ int TwangelKern::holeMidiBlock(Midi* aus, int max, int64_t t0, int n)
         nEingang = 0;
         anzPhase.store(-1.0f, std::memory_order_relaxed);
     }
-    std::sort(queue, queue + anzahl, [](const muster::EreignisA& a, const muster::EreignisA& b) {
-        if (a.zeit != b.zeit) return a.zeit < b.zeit;
-        if (a.prio != b.prio) return a.prio < b.prio;
-        if (a.status != b.status) return a.status < b.status;
-        if (a.daten1 != b.daten1) return a.daten1 < b.daten1;
-        if (a.daten2 != b.daten2) return a.daten2 < b.daten2;
-        return a.seq < b.seq;
-    });
-    const int m = std::min(max, int(anzahl));
-    for (int i = 0; i < m; ++i) {
-        const auto& e = queue[i];
-        aus[i] = Midi { e.status, e.daten1, e.daten2, int32_t(std::clamp<int64_t>(e.zeit - t0, 0, n - 1)) };
-    }
-    return m;
+    return ausgeben(aus, max, t0, n);
 }
 
 std::string TwangelKern::anzeigeJson() const
@@ -521,12 +477,8 @@ std::string TwangelKern::anzeigeJson() const
         t.fest(anzGrad[i].load(std::memory_order_relaxed), 3);
     }
     const muster::TonartA& ton = tonart.aktuell();
-    t.text("],\"sc\":[");
-    for (int i = 0; i < ton.anzahl; ++i) {
-        if (i > 0) t.text(",");
-        t.fest(ton.cents[i], 2);
-    }
-    t.text("],\"per\":").fest(ton.periode, 2);
+    t.text("],");
+    muster::schreibeSkala(t, ton, ton.anzahl);
     t.text(",\"bpm\":").fest(anzeigeTempo.load(std::memory_order_relaxed), 2);
     t.text(",\"vpt\":").fest(anzeigeTakt.load(std::memory_order_relaxed), 2);
     t.text("}");

@@ -79,7 +79,7 @@ struct TickRec {
     bool still = true;
 };
 
-class TwangelKern {
+class TwangelKern : private muster::StimmenA {
 public:
     TwangelKern();
 
@@ -135,10 +135,6 @@ private:
     double d0() const { return rasterD0(g(pRate)); }
     bool loest(const TickRec& r, int64_t t) const;
     double grad(const TickRec& r, int k) const;
-    void push(int64_t zeit, int art, int status, int d1, int d2);
-    void toeten(int64_t t);
-    bool klingt() const;
-    void freigeben(int64_t grenze, int64_t frueh);
     void ankern(int64_t t0, double pos);
     void zuruecksetzen();
     double q(int64_t x) const { return ankerPos + double(x - ankerProbe) / spq; }
@@ -166,9 +162,6 @@ private:
     double ankerPos = 0.0, ankerTempo = 120.0, spq = 24000.0;
     bool verankert = false, aktiv = false, mpeGesendet = false;
     int64_t segVon = 0, segBis = 0;
-    muster::SlotA slots[muster::kSlots];
-    muster::EreignisA queue[muster::kQueue];
-    int32_t anzahl = 0, seq = 0, budget = 0;
     struct Eingang {
         int64_t zeit;
         int32_t note, vel;

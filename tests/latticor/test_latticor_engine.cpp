@@ -2,6 +2,7 @@
 // commands, the presets, the pulse lattice, the key, the block rendering with
 // its loop, jumps and note-off carrying, and the display text.
 #include "Latticor.h"
+#include "VerdorbeneTexte.h"
 
 #include <gtest/gtest.h>
 
@@ -755,13 +756,9 @@ TEST(LatticorZustand, BeschaedigterTextUndFerneStellen)
     // Every cut and thousands of changed bytes: refused whole, or applied as
     // 16 slots within -24..24.
     const std::string gut = "latticor1;0,-2,4,5,24,2,3,1,0,2,-24,5,4,2,3,1";
-    uint32_t zufall = 4242;
-    const auto naechste = [&] { return zufall = zufall * 1664525u + 1013904223u; };
-    int angenommen = 0, n = 0;
-    for (int r = 0; r < 4000 + int(gut.size()); ++r, ++n) {
-        std::string t = gut.substr(0, r < int(gut.size()) ? size_t(r) : gut.size());
-        if (r >= int(gut.size()))
-            for (int k = 0, m = 1 + int(naechste() % 4); k < m; ++k) t[naechste() % t.size()] = char(naechste() >> 24);
+    const std::vector<std::string> texte = verdorben::texte(gut, 4242, false);
+    int angenommen = 0;
+    for (const std::string& t : texte) {
         auto e = neu();
         e->extra("scaf_clear", "");
         const bool ok = e->setzeZustand(t);
@@ -777,7 +774,7 @@ TEST(LatticorZustand, BeschaedigterTextUndFerneStellen)
         e->extra("roll", t);
     }
     EXPECT_GT(angenommen, 1);
-    EXPECT_LT(angenommen, n);
+    EXPECT_LT(angenommen, int(texte.size()));
     // Far positions and tempos neither trap nor hang; what sounds is released.
     auto e = neu();
     e->setzeParam(pRate, 5);

@@ -2,6 +2,7 @@
 // with the device at 44100 and 48000 Hz, plays its drones and tones within
 // the limiter's ceiling, follows the Maestrel's scale on the bus, saves and
 // restores its sound, and survives damaged device bytes.
+#include "../gemeinsam/Tonhoehe.h"
 #include "Geraete.h"
 #include "KettenPruefstand.h"
 
@@ -53,44 +54,7 @@ juce::AudioBuffer<float> spiele(juce::AudioPluginInstance& p, double rate, doubl
 
 inline double hz(double note) { return 440 * std::exp2((note - 69) / 12); }
 
-double dtft(const std::vector<float>& x, double f, double rate)
-{
-    double re = 0, im = 0;
-    const size_t n = x.size();
-    const double w = 2 * M_PI * f / rate;
-    for (size_t i = 0; i < n; ++i) {
-        const double h = 0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(n - 1));
-        re += h * x[i] * std::cos(w * double(i));
-        im -= h * x[i] * std::sin(w * double(i));
-    }
-    return std::sqrt(re * re + im * im);
-}
-
-// Strongest partial between lo and hi: a coarse scan, then a golden-section search.
-double spitze(const std::vector<float>& x, double lo, double hi, double rate)
-{
-    const double schritt = rate / double(x.size()) * 0.5;
-    double best = lo, bestWert = -1;
-    for (double f = lo; f <= hi; f += schritt) {
-        const double m = dtft(x, f, rate);
-        if (m > bestWert) {
-            bestWert = m;
-            best = f;
-        }
-    }
-    double a = best - schritt, b = best + schritt;
-    const double phi = 0.6180339887498949;
-    double c = b - phi * (b - a), d = a + phi * (b - a);
-    double fc = dtft(x, c, rate), fd = dtft(x, d, rate);
-    for (int i = 0; i < 60; ++i) {
-        if (fc > fd) {
-            b = d, d = c, fd = fc, c = b - phi * (b - a), fc = dtft(x, c, rate);
-        } else {
-            a = c, c = d, fc = fd, d = a + phi * (b - a), fd = dtft(x, d, rate);
-        }
-    }
-    return 0.5 * (a + b);
-}
+using nkette::spitze;
 
 class OmbrelRate : public ::testing::TestWithParam<double> {};
 

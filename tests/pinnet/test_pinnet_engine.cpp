@@ -3,6 +3,7 @@
 // it renders (pulse grid, MPE set-up, notes across blocks, loop wrap, stop,
 // display window, note pairs at two block sizes).
 #include "Pinnet.h"
+#include "VerdorbeneTexte.h"
 
 #include <gtest/gtest.h>
 
@@ -430,13 +431,9 @@ TEST(PinnetBefehle, BeschaedigterZustandstextUndFerneStellen)
 {
     // Every cut and thousands of changed bytes: refused whole or applied as five masks.
     const std::string gut = "pinnet1;ffff,0a0b,0012,8000,0001";
-    uint32_t zufall = 777;
-    const auto naechste = [&] { return zufall = zufall * 1664525u + 1013904223u; };
-    int angenommen = 0, n = 0;
-    for (int r = 0; r < 4000 + int(gut.size()); ++r, ++n) {
-        std::string t = gut.substr(0, r < int(gut.size()) ? size_t(r) : gut.size());
-        if (r >= int(gut.size()))
-            for (int k = 0, m = 1 + int(naechste() % 4); k < m; ++k) t[naechste() % t.size()] = char(naechste() >> 24);
+    const std::vector<std::string> texte = verdorben::texte(gut, 777, false);
+    int angenommen = 0;
+    for (const std::string& t : texte) {
         auto e = neu();
         e->setzeZustand("pinnet1;1,2,3,4,5");
         const bool ok = e->setzeZustand(t);
@@ -446,7 +443,7 @@ TEST(PinnetBefehle, BeschaedigterZustandstextUndFerneStellen)
         e->extra("cut", t.size() > 8 ? t.substr(8) : t);
     }
     EXPECT_GT(angenommen, 1);
-    EXPECT_LT(angenommen, n);
+    EXPECT_LT(angenommen, int(texte.size()));
     // Huge pulses and positions neither trap nor play.
     auto e = neu();
     e->extra("cut", "3,9223372036854775807");

@@ -3,6 +3,7 @@
 // settings of three reference rows, and the notes it generates (density,
 // meeting window, rests, channels, periods, folding, budget, block sizes).
 #include "PurselLauf.h"
+#include "VerdorbeneTexte.h"
 
 #include <gtest/gtest.h>
 
@@ -403,15 +404,7 @@ TEST(PurselDaten, BeschaedigterZustandstext)
     // Every cut and thousands of changed bytes of a stored text: refused as a
     // whole or applied within the line's range, never anything else.
     const std::string gut = "pursel1;-24,99,2,-3,24,5,-6,7,-8,9,10,-11,12,13,-14,15";
-    uint32_t zufall = 12345;
-    const auto naechste = [&] { return zufall = zufall * 1664525u + 1013904223u; };
-    std::vector<std::string> texte;
-    for (size_t n = 0; n <= gut.size(); ++n) texte.push_back(gut.substr(0, n));
-    for (int r = 0; r < 4000; ++r) {
-        std::string t = gut;
-        for (int k = 0, n = 1 + int(naechste() % 4); k < n; ++k) t[naechste() % t.size()] = char(naechste() >> 24);
-        texte.push_back(t);
-    }
+    const std::vector<std::string> texte = verdorben::texte(gut, 12345, true);
     int angenommen = 0;
     for (const std::string& t : texte) {
         auto e = neu();

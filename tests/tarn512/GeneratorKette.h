@@ -114,6 +114,33 @@ inline std::vector<Note> kernAllein(std::unique_ptr<qivvst::Kern> k, int bloecke
     return noten;
 }
 
+// Notes played in on channel 1 at velocity 100: as the chain's events, and as
+// the kernel alone's input, each at the block of 512 it falls in.
+struct Gespielt {
+    int64_t zeit;
+    int note;
+};
+
+inline std::vector<qivhost::Ereignis> alsEreignisse(const std::vector<Gespielt>& noten)
+{
+    std::vector<qivhost::Ereignis> v;
+    for (const Gespielt& n : noten) {
+        qivhost::Ereignis e;
+        e.zeit = n.zeit;
+        e.midi = juce::MidiMessage::noteOn(1, n.note, juce::uint8(100));
+        v.push_back(e);
+    }
+    return v;
+}
+
+inline std::function<void(qivvst::Kern&, int64_t)> spieleEin(std::vector<Gespielt> noten)
+{
+    return [noten](qivvst::Kern& k, int64_t t0) {
+        for (const Gespielt& n : noten)
+            if (n.zeit >= t0 && n.zeit < t0 + 512) k.midiEin(n.zeit, 0x90, n.note, 100);
+    };
+}
+
 // A parameter's plain value on a device outside any chain; -1 when it has no range.
 inline float klarWert(const juce::AudioProcessor& g, int i)
 {

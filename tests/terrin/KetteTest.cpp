@@ -14,15 +14,7 @@ namespace {
 KPRUEF_UMGEBUNG("terrin");
 
 // Played into the chain: three notes in the first two seconds.
-const int64_t kGespielt[3] = { 24000, 48000, 72000 };
-const int kGespieltNote[3] = { 64, 67, 71 };
-
-// The same notes into the kernel alone, at the block they fall in.
-void spieleEin(qivvst::Kern& k, int64_t t0)
-{
-    for (int i = 0; i < 3; ++i)
-        if (kGespielt[i] >= t0 && kGespielt[i] < t0 + 512) k.midiEin(kGespielt[i], 0x90, kGespieltNote[i], 100);
-}
+const std::vector<kpruef::Gespielt> kGespielt = { { 24000, 64 }, { 48000, 67 }, { 72000, 71 } };
 
 } // namespace
 
@@ -46,17 +38,11 @@ TEST(TerrinKette, SpieltInNimselAusDemGespeichertenBlock)
 {
     kpruef::busSchreiben({}, false);
     const int bloecke = 1520; // just over 16 s: the first figure lands on beat 32
-    std::vector<qivhost::Ereignis> gespielt;
-    for (int i = 0; i < 3; ++i) {
-        qivhost::Ereignis e;
-        e.zeit = kGespielt[i];
-        e.midi = juce::MidiMessage::noteOn(1, kGespieltNote[i], juce::uint8(100));
-        gespielt.push_back(e);
-    }
-    const qivhost::Ausgabe aus = kpruef::spieleVorNimsel("terrin", bloecke, {}, gespielt);
+    const qivhost::Ausgabe aus = kpruef::spieleVorNimsel("terrin", bloecke, {}, kpruef::alsEreignisse(kGespielt));
     ASSERT_TRUE(kpruef::klingt(aus));
     const std::vector<kpruef::Note> kette = kpruef::notenDerKette(aus);
-    const std::vector<kpruef::Note> allein = kpruef::kernAllein(qivvst::macheKern_terrin(), bloecke, 256, spieleEin);
+    const std::vector<kpruef::Note> allein =
+        kpruef::kernAllein(qivvst::macheKern_terrin(), bloecke, 256, kpruef::spieleEin(kGespielt));
     ASSERT_GT(allein.size(), 20u);
     // The arrival note of the first figure on channel 10 at beat 32.
     bool ankunft = false;

@@ -15,14 +15,7 @@ namespace {
 KPRUEF_UMGEBUNG("twangel");
 
 // Played into the chain: three notes in the first three seconds.
-const int64_t kGespielt[3] = { 30000, 70000, 130000 };
-const int kGespieltNote[3] = { 66, 61, 79 };
-
-void spieleEin(qivvst::Kern& k, int64_t t0)
-{
-    for (int i = 0; i < 3; ++i)
-        if (kGespielt[i] >= t0 && kGespielt[i] < t0 + 512) k.midiEin(kGespielt[i], 0x90, kGespieltNote[i], 100);
-}
+const std::vector<kpruef::Gespielt> kGespielt = { { 30000, 66 }, { 70000, 61 }, { 130000, 79 } };
 
 } // namespace
 
@@ -60,18 +53,11 @@ TEST(TwangelKette, SpieltInNimselAusDemGespeichertenBlock)
 {
     kpruef::busSchreiben({}, false);
     const int bloecke = 750; // 8 s
-    std::vector<qivhost::Ereignis> gespielt;
-    for (int i = 0; i < 3; ++i) {
-        qivhost::Ereignis e;
-        e.zeit = kGespielt[i];
-        e.midi = juce::MidiMessage::noteOn(1, kGespieltNote[i], juce::uint8(100));
-        gespielt.push_back(e);
-    }
-    const qivhost::Ausgabe aus = kpruef::spieleVorNimsel("twangel", bloecke, {}, gespielt);
+    const qivhost::Ausgabe aus = kpruef::spieleVorNimsel("twangel", bloecke, {}, kpruef::alsEreignisse(kGespielt));
     ASSERT_TRUE(kpruef::klingt(aus));
     const std::vector<kpruef::Note> kette = kpruef::notenDerKette(aus);
     const std::vector<kpruef::Note> allein =
-        kpruef::kernAllein(qivvst::macheKern_twangel(), bloecke, 2048, spieleEin);
+        kpruef::kernAllein(qivvst::macheKern_twangel(), bloecke, 2048, kpruef::spieleEin(kGespielt));
     ASSERT_GT(allein.size(), 20u);
     // The first played note twangs at the tick after it: sample 36000.
     bool gezupft = false;

@@ -21,7 +21,7 @@ import sys
 sys.dont_write_bytecode = True  # keep the source tree clean when run from the tests
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gemeinsam"))
 from ausgabe import schreibe_oder_pruefe  # noqa: E402
-from cpp_text import cstr  # noqa: E402
+from cpp_text import cstr, roh_tafel  # noqa: E402
 
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.normpath(os.path.join(HIER, "..", ".."))
@@ -240,26 +240,12 @@ def daten_js_text():
             "window.QIV_KNOTTEL_DATEN = " + json.dumps(d, ensure_ascii=False, separators=(",", ":")) + ";\n")
 
 
-def zahl(v):
-    return repr(float(v))
-
 
 def cpp():
-    z = ["// Written by tools/knottel/knottel_daten.py; edit the generator, not this file.",
-         "// Knottel's raw preset rows: name, category, (id, value) pairs.", ""]
-    for i, (name, kat, paare) in enumerate(PRESETS):
-        if paare:
-            z.append("const muster::RohPaar kPaare%d[] = { %s };" % (
-                i, ", ".join("{ %s, %s }" % (cstr(p), zahl(v)) for p, v in paare)))
-    z.append("")
-    z.append("} // namespace")
-    z.append("")
-    z.append("const muster::RohZeile kRoh[kAnzahlRoh] = {")
-    for i, (name, kat, paare) in enumerate(PRESETS):
-        feld = "kPaare%d" % i if paare else "nullptr"
-        z.append("    { %s, %s, %s, %d, nullptr, 0 }," % (cstr(name), cstr(kat), feld, len(paare)))
-    z.append("};")
-    return "\n".join(z) + "\n"
+    return roh_tafel(["// Written by tools/knottel/knottel_daten.py; edit the generator, not this file.",
+                      "// Knottel's raw preset rows: name, category, (id, value) pairs."],
+                     [(name, kat, paare, None) for name, kat, paare in PRESETS],
+                     "const muster::RohZeile kRoh[kAnzahlRoh]")
 
 
 def main():

@@ -20,7 +20,7 @@ import sys
 sys.dont_write_bytecode = True  # keep the source tree clean when run from the tests
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gemeinsam"))
 from ausgabe import schreibe_oder_pruefe  # noqa: E402
-from cpp_text import cstr  # noqa: E402
+from cpp_text import cstr, roh_tafel  # noqa: E402
 
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.normpath(os.path.join(HIER, "..", ".."))
@@ -246,24 +246,11 @@ def pruefe_zeilen():
         gesehen.add(schluessel)
 
 
-def zahl(v):
-    return repr(float(v))
-
 
 def cpp():
-    z_ = ["// Written by tools/latticor/latticor_daten.py; edit the generator, not this file.",
-          "// Latticor's preset rows: name, category, (id, value) overrides, line integers.", ""]
-    for i, (name, kat, paare, linie) in enumerate(PRESETS):
-        z_.append("const muster::RohPaar kPaare%d[] = { %s };" % (
-            i, ", ".join("{ %s, %s }" % (cstr(p), zahl(v)) for p, v in paare)))
-        z_.append("const int32_t kLinie%d[] = { %s };" % (i, ", ".join(str(x) for x in linie)))
-    z_.append("")
-    z_.append("const Spec kSpecZeilen[kAnzahlPresets] = {")
-    for i, (name, kat, paare, linie) in enumerate(PRESETS):
-        z_.append("    { %s, %s, kPaare%d, %d, kLinie%d, %d }," % (cstr(name), cstr(kat), i, len(paare), i,
-                                                                  len(linie)))
-    z_.append("};")
-    return "\n".join(z_) + "\n"
+    return roh_tafel(["// Written by tools/latticor/latticor_daten.py; edit the generator, not this file.",
+                      "// Latticor's preset rows: name, category, (id, value) overrides, line integers."],
+                     PRESETS, "const Spec kSpecZeilen[kAnzahlPresets]", None)
 
 
 def js_zahl(v):

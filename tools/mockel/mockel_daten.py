@@ -22,7 +22,7 @@ import sys
 sys.dont_write_bytecode = True  # keep the source tree clean when run from the tests
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gemeinsam"))
 from ausgabe import schreibe_oder_pruefe  # noqa: E402
-from cpp_text import cstr  # noqa: E402
+from cpp_text import cstr, roh_tafel  # noqa: E402
 
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.normpath(os.path.join(HIER, "..", ".."))
@@ -193,24 +193,12 @@ def daten_js_text(rows):
             "window.QIV_MOCKEL_DATEN = " + json.dumps(d, ensure_ascii=False, separators=(",", ":")) + ";\n")
 
 
-def zahl(v):
-    return repr(float(v))
-
 
 def cpp(rows):
-    z_ = ["// Written by tools/mockel/mockel_daten.py; edit the generator, not this file.",
-          "// Mockel's raw preset rows: name, category, (id, value) pairs.", ""]
-    for i, (name, kat, paare) in enumerate(rows):
-        z_.append("const muster::RohPaar kPaare%d[] = { %s };" % (
-            i, ", ".join("{ %s, %s }" % (cstr(p), zahl(v)) for p, v in paare)))
-    z_.append("")
-    z_.append("const muster::RohZeile kRohZeilen[kAnzahlPresets] = {")
-    for i, (name, kat, paare) in enumerate(rows):
-        z_.append("    { %s, %s, kPaare%d, %d, nullptr, 0 }," % (cstr(name), cstr(kat), i, len(paare)))
-    z_.append("};")
-    z_.append("")
-    z_.append("} // namespace")
-    return "\n".join(z_) + "\n"
+    return roh_tafel(["// Written by tools/mockel/mockel_daten.py; edit the generator, not this file.",
+                      "// Mockel's raw preset rows: name, category, (id, value) pairs."],
+                     [(name, kat, paare, None) for name, kat, paare in rows],
+                     "const muster::RohZeile kRohZeilen[kAnzahlPresets]", "nach")
 
 
 def main():

@@ -21,7 +21,7 @@ import sys
 sys.dont_write_bytecode = True  # keep the source tree clean when run from the tests
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gemeinsam"))
 from ausgabe import schreibe_oder_pruefe  # noqa: E402
-from cpp_text import cstr  # noqa: E402
+from cpp_text import cstr, roh_tafel  # noqa: E402
 
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.normpath(os.path.join(HIER, "..", ".."))
@@ -207,25 +207,11 @@ def daten_js_text():
             "window.QIV_PURSEL_DATEN = " + json.dumps(d, ensure_ascii=False, separators=(",", ":")) + ";\n")
 
 
-def zahl(v):
-    return repr(float(v))
-
 
 def cpp():
-    z = ["// Written by tools/pursel/pursel_daten.py; edit the generator, not this file.",
-         "// Pursel's raw preset rows: name, category, (id, value) pairs, line.", ""]
-    for i, (name, kat, paare, linie) in enumerate(PRESETS):
-        z.append("const muster::RohPaar kPaare%d[] = { %s };" % (
-            i, ", ".join("{ %s, %s }" % (cstr(p), zahl(v)) for p, v in paare)))
-        z.append("const int32_t kLinie%d[] = { %s };" % (i, ", ".join(str(v) for v in linie)))
-    z.append("")
-    z.append("} // namespace")
-    z.append("")
-    z.append("const muster::RohZeile kRoh[kAnzahlRoh] = {")
-    for i, (name, kat, paare, linie) in enumerate(PRESETS):
-        z.append("    { %s, %s, kPaare%d, %d, kLinie%d, %d }," % (cstr(name), cstr(kat), i, len(paare), i, len(linie)))
-    z.append("};")
-    return "\n".join(z) + "\n"
+    return roh_tafel(["// Written by tools/pursel/pursel_daten.py; edit the generator, not this file.",
+                      "// Pursel's raw preset rows: name, category, (id, value) pairs, line."],
+                     PRESETS, "const muster::RohZeile kRoh[kAnzahlRoh]")
 
 
 def main():

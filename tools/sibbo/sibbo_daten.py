@@ -14,7 +14,7 @@ import sys
 sys.dont_write_bytecode = True  # keep the source tree clean when run from the tests
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gemeinsam"))
 from ausgabe import schreibe_oder_pruefe  # noqa: E402
-from cpp_text import cstr  # noqa: E402
+from cpp_text import cstr, roh_tafel  # noqa: E402
 
 HIER = os.path.dirname(os.path.abspath(__file__))
 WURZEL = os.path.normpath(os.path.join(HIER, "..", ".."))
@@ -240,26 +240,12 @@ def pruefe_zeilen():
         raise SystemExit("70 presets expected")
 
 
-def zahl(v):
-    return repr(float(v))
-
 
 def cpp():
-    z = ["// Written by tools/sibbo/sibbo_daten.py; edit the generator, not this file.",
-         "// Sibbo's raw preset rows: name, category, (id, value) pairs, line.", ""]
-    alle = [(name, kat, d, linie) for kat, zeilen in ROWS for name, d, linie in zeilen]
-    for i, (name, kat, d, linie) in enumerate(alle):
-        z.append("const muster::RohPaar kPaare%d[] = { %s };" % (
-            i, ", ".join("{ %s, %s }" % (cstr(p), zahl(v)) for p, v in d.items())))
-        z.append("const int32_t kLinie%d[] = { %s };" % (i, ", ".join(str(v) for v in linie)))
-    z.append("")
-    z.append("} // namespace")
-    z.append("")
-    z.append("const muster::RohZeile kRoh[kAnzahlRoh] = {")
-    for i, (name, kat, d, linie) in enumerate(alle):
-        z.append("    { %s, %s, kPaare%d, %d, kLinie%d, %d }," % (cstr(name), cstr(kat), i, len(d), i, len(linie)))
-    z.append("};")
-    return "\n".join(z) + "\n"
+    alle = [(name, kat, list(d.items()), linie) for kat, zeilen in ROWS for name, d, linie in zeilen]
+    return roh_tafel(["// Written by tools/sibbo/sibbo_daten.py; edit the generator, not this file.",
+                      "// Sibbo's raw preset rows: name, category, (id, value) pairs, line."],
+                     alle, "const muster::RohZeile kRoh[kAnzahlRoh]")
 
 
 def main():
