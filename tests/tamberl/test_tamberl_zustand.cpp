@@ -168,6 +168,8 @@ TEST(TamberlZustand, SetUpMembersReachTheTracks)
 TEST(TamberlZustand, SamplesAndKits)
 {
     auto k = neu();
+    // The loader thread takes the request it is woken for: held, it leaves it standing.
+    k->halteLader();
     std::string kit = "[";
     for (int i = 0; i < 20; ++i)
         kit += std::string(i ? "," : "") + (i == 5 ? "5" : "{\"root\":\"R\",\"path\":\"k" + std::to_string(i) + ".wav\"}");
