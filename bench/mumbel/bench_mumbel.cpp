@@ -80,6 +80,19 @@ void lauf(benchmark::State& st, bool mitSpuren)
     double ppq = 0, audio = 0, worker = 0;
     long bloecke = 0, noten = 0;
     const int n = 750; // one second per run
+    // Two seconds first, unmeasured: a new script engine compiles its hot
+    // functions once (about 15 ms of compiler threads), which a plug-in pays
+    // at load and not while it plays.
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (int b = 0; b < 2 * n; ++b) {
+            midi.clear();
+            t.ppq = ppq;
+            e.verarbeite(t, false, 64, midi);
+            ppq += 64 * 2.0 / 48000.0;
+            std::this_thread::sleep_until(start + std::chrono::microseconds((b + 1) * 1333));
+        }
+    }
     for (auto _ : st) {
         const double p0 = cpu(CLOCK_PROCESS_CPUTIME_ID), a0 = cpu(CLOCK_THREAD_CPUTIME_ID);
         const auto start = std::chrono::steady_clock::now();
