@@ -53,9 +53,10 @@ void Engine::releaseSustained(int c)
     for (auto& system : voices)
         for (Voice& v : system) {
             if (!gehalten(v)) continue;
-            // Channel 1's pedal holds every voice; its release frees the
-            // voices whose own pedal is up.
-            const bool frei = c == 1 ? !channels[kanal(v.channel)].sustain : v.channel == c;
+            // Channel 1's pedal holds every voice: its release frees the
+            // voices whose own pedal is up, and while it is down another
+            // channel's release frees nothing.
+            const bool frei = c == 1 ? !channels[kanal(v.channel)].sustain : v.channel == c && !channels[1].sustain;
             if (frei) v.off(v.releaseVelocity, false);
         }
 }
