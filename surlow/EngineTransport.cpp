@@ -29,7 +29,7 @@ void Engine::setTransport(const Transport& t, int frames)
 {
     blockLength = std::max(frames, 1);
     runtime.bpm = t.bpm > 5.0 && t.bpm < 999.0 ? t.bpm : 120.0;
-    beatsPerBar = std::max(t.beatsPerBar, 0.5);
+    beatsPerBar = std::isfinite(t.beatsPerBar) ? std::max(t.beatsPerBar, 0.5) : 4.0;
     runtime.transportPlaying = t.playing ? 1 : 0;
     const bool hostModus = int(values[erow::kClockMode]) == kHost;
 
@@ -43,7 +43,8 @@ void Engine::setTransport(const Transport& t, int frames)
         if (transportSeen && t.hasSampleTime && t.sampleTime != lastHostTime) hostTimeMoves = true;
         const bool zeitBrauchbar = t.hasSampleTime && (hostTimeMoves || t.sampleTime != 0);
 
-        if (hostModus && t.playing) {
+        // A position that is not a number is no position.
+        if (hostModus && t.playing && std::isfinite(t.beat)) {
             bool sprung = false;
             if (transportSeen) {
                 if (zeitBrauchbar) {

@@ -238,4 +238,24 @@ TEST(SurlowTransport, GestopptImErstenBlock)
     }
 }
 
+TEST(SurlowTransport, UnbrauchbareAngabenDesHosts)
+{
+    const double nan = std::nan("");
+    const struct {
+        double bpm, takt, beat;
+        double bpmWirkt, taktWirkt;
+    } faelle[] = {{4.9, 0.1, 1.0, 120.0, 0.5},     {999.0, 3.0, 1.0, 120.0, 3.0}, {998.0, 7.0, 1.0, 998.0, 7.0},
+                  {nan, nan, nan, 120.0, 4.0},      {60.0, INFINITY, INFINITY, 60.0, 4.0}};
+    for (const auto& f : faelle) {
+        Lauf m;
+        m.t.bpm = f.bpm;
+        m.t.beatsPerBar = f.takt;
+        m.t.beat = f.beat;
+        m.spiele(0.1);
+        EXPECT_DOUBLE_EQ(m.r().bpm, f.bpmWirkt) << f.bpm;
+        EXPECT_DOUBLE_EQ(m.e->beatsPerBar, f.taktWirkt) << f.takt;
+        EXPECT_TRUE(std::isfinite(m.r().beat)) << f.beat;
+    }
+}
+
 } // namespace
