@@ -176,6 +176,21 @@ TEST(SurlowBefehle, HaltenRastetEinOderSchlaegtAn)
     }
 }
 
+TEST(SurlowBefehle, HaltAusEndetAuchDenAngeschlagenenAkkord)
+{
+    Motor m;
+    m.a()[er::kMotionInput] = 0;
+    m.w[er::kKeyboardMode] = 0;
+    m.w[er::kKeyboardFocus] = 0;
+    m.konfig();
+    m.befehl(E::kHalten, 0, 1);
+    ASSERT_EQ(klingend(m, 0), (std::vector<int>{62, 65, 69}));
+    EXPECT_FALSE(m.e->halted);
+    m.frames(4800);
+    m.befehl(E::kHalten, 0, 0);
+    EXPECT_TRUE(klingend(m, 0).empty());
+}
+
 TEST(SurlowBefehle, NoteSpielen)
 {
     Motor m;
