@@ -124,9 +124,9 @@ void Engine::midi(const unsigned char* data, int size)
         if (modus == 1) {
             spielt[0] = spielt[1] = true;
         } else if (modus == 0) {
-            const bool b = ganz(values[erow::kKeyboardFocus]) == 1;
-            spielt[0] = !b && ganz(values[erow::kKeyboardFocus]) == 0;
-            spielt[1] = b;
+            const int fokus = ganz(values[erow::kKeyboardFocus]);
+            spielt[0] = fokus == 0;
+            spielt[1] = fokus == 1;
         } else {
             spielt[0] = d1 < ganz(values[erow::kKeyboardSplit]);
             spielt[1] = !spielt[0];

@@ -6,11 +6,54 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
 
 using surlowtest::Lauf;
+
+TEST(SurlowEngine, RowsMatchTheParameterTable)
+{
+    using namespace murv::erow;
+    struct Zeile {
+        int row;
+        bool system;
+        const char* id;
+    };
+    const Zeile zeilen[] = {
+        {kKeyboardMode, false, "keyboard.mode"}, {kKeyboardFocus, false, "keyboard.focus"},
+        {kKeyboardSplit, false, "keyboard.split"}, {kCrossingLink, false, "crossing.link"},
+        {kCrossingX1, false, "crossing.x1"}, {kCrossingGrid, false, "crossing.grid"},
+        {kMacroPull, false, "macro.pull"}, {kMacroBloom, false, "macro.bloom"},
+        {kClockMode, false, "clock.mode"}, {kCrossingMonitor, false, "crossing.monitor"},
+        {kMacroEnergy, false, "macro.energy"}, {kMacroBright, false, "macro.bright"},
+        {kMacroSpace, false, "macro.space"}, {kMacroShape, false, "macro.shape"},
+        {kMotionMode, true, "motion.mode"}, {kSourceType, true, "source.type"},
+        {kMotionInput, true, "motion.input"}, {kMotionReceive, true, "motion.receive"},
+        {kMotionSend, true, "motion.send"}, {kMotionFreeze, true, "motion.freeze"},
+        {kMotionRate, true, "motion.rate"}, {kMotionForce, true, "motion.force"},
+        {kMotionDamping, true, "motion.damping"}, {kMotionDetail, true, "motion.detail"},
+        {kMotionListeners, true, "motion.listeners"}, {kTuneRegister, true, "tune.register"},
+        {kTuneOctaves, true, "tune.octaves"}, {kTuneMono, true, "tune.mono"}, {kTuneBend, true, "tune.bend"},
+        {kEmitGate, true, "emit.gate"}, {kEmitLimit, true, "emit.limit"}, {kAmpAttack, true, "amp.attack"},
+        {kAmpDecay, true, "amp.decay"}, {kAmpRelease, true, "amp.release"}, {kVoiceCutoff, true, "voice.cutoff"},
+        {kModelAlgorithm, true, "source.model.algorithm"}, {kSampleMode, true, "source.sample.mode"},
+        {kMixFilter, true, "mix.filter"}, {kMixCutoff, true, "mix.cutoff"}, {kMixResonance, true, "mix.resonance"},
+        {kMixGain, true, "mix.gain"}, {kMixPan, true, "mix.pan"}, {kMixDelay, true, "mix.delay"},
+        {kMixReverb, true, "mix.reverb"}, {kMixMute, true, "mix.mute"}, {kMixSolo, true, "mix.solo"},
+        {kRouteCollector, true, "route.1.collector"}, {kVelocityDepth, true, "emit.velocityDepth"},
+    };
+    const auto& t = murv::specs();
+    for (const Zeile& z : zeilen) {
+        if (z.system) {
+            EXPECT_EQ(t[size_t(murv::kSystemA + z.row)].id, std::string("a.") + z.id);
+            EXPECT_EQ(t[size_t(murv::kSystemB + z.row)].id, std::string("b.") + z.id);
+        } else {
+            EXPECT_EQ(t[size_t(z.row)].id, z.id);
+        }
+    }
+}
 
 TEST(SurlowEngine, TicksFallOnTheirSamples)
 {
