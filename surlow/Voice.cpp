@@ -472,95 +472,251 @@ float Voice::decimate(int c, float* x, int n)
     return x[0];
 }
 
-void Voice::oscillator(const float* p, float inc, float& l, float& r)
+namespace {
+
+#define MURV_RUMPF inline __attribute__((always_inline))
+
+// One channel's oversampled steps down to the host rate.
+MURV_RUMPF float dezimiere(Halfband2& lang, HalfbandFast& h4, HalfbandFast& h8, float* x, int n)
 {
-    const int n = oscillatorFactor(rate);
+    if (n >= 8) {
+        for (int i = 0; i < 4; ++i) x[i] = h8.process(x[2 * i], x[2 * i + 1]);
+        n = 4;
+    }
+    if (n == 4) {
+        x[0] = h4.process(x[0], x[1]);
+        x[1] = h4.process(x[2], x[3]);
+        n = 2;
+    }
+    if (n == 2) return lang.process(x[0], x[1]);
+    return x[0];
+}
+
+MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, float& r)
+{
+    const int n = Voice::oscillatorFactor(v.rate);
     const double h = double(inc) / n;
     const float e = p[vrow::kEnsemble], fb = p[vrow::kFeedback], ratio = p[vrow::kRatio];
     const float sym = p[vrow::kSymmetry];
-    const float glatt = float(std::min(1.0, 48000.0 / (rate * n)));
-    const float tiefe = 4.0f * fold + 1.0f;
+    const float glatt = float(std::min(1.0, 48000.0 / (v.rate * n)));
+    const float fold = v.fold, index = v.index, tiefe = 4.0f * fold + 1.0f;
     const double ha = h * (1.0 - 0.005 * double(e)), hb = h * (1.0 + 0.006 * double(e));
-    float links[8], rechts[8];
+    const Morph lage = morphLage(v.morph);
+    double* phase = v.phase;
+
+    // Everything that does not wait on the phase feedback first, for all
+    // steps at once: the phases, the modulator and the ensemble's shapes.
+    // Lanes 0..n-1 carry the steps, lanes 8..8+n-1 a second quantity.
+    alignas(32) float fm[16], ens[16], dt[8], versatz[8];
+    double traeger[8];
     for (int i = 0; i < n; ++i) {
         phase[3] = bruch(phase[3] + h * double(ratio));
-        const float fm = float(phase[3]);
-        // Without FM the modulator's sine and cosine drop out of both terms.
-        const float sinus = index != 0.0f ? sin2pi(fm) : 0.0f, kosinus = index != 0.0f ? sin2pi(fm + 0.25f) : 0.0f;
-        const float ph = float(bruch(phase[0] + double(0.15f * index * sinus + 0.12f * fb * oscLow)));
-        const float d = std::clamp(float(h) * (1.0f + 0.3f * 3.14159265f * index * ratio * kosinus), 0.000001f, 0.45f);
-        float s = wave(ph, morph, sym, d);
-        if (fold > 0.0f) {
-            const float x = s * tiefe;
-            if (!foldPrimed) {
-                s = falte(x);
-                foldIntegral = falteIntegral(x);
-                foldPrimed = true;
-            } else {
-                // The antiderivative form keeps the fold's corners from aliasing.
-                const float dx = x - foldPrevious;
-                if (std::fabs(dx) > 0.0001f) {
-                    const float fx = falteIntegral(x);
-                    s = (fx - foldIntegral) / dx;
-                    foldIntegral = fx;
-                } else {
-                    s = falte(0.5f * (x + foldPrevious));
-                    foldIntegral = falteIntegral(x);
-                }
-            }
-            foldPrevious = x;
-        }
-        oscLow += (s - oscLow) * glatt;
-        if (e > 0.0f) {
-            const float a = wave(float(phase[1]), morph, sym, float(ha));
-            const float b = wave(float(phase[2]), morph, sym, float(hb));
-            links[i] = s + 0.42f * e * (a - s);
-            rechts[i] = s + 0.42f * e * (b - s);
-        } else {
-            links[i] = rechts[i] = s;
-        }
+        fm[i] = float(phase[3]);
+        fm[8 + i] = fm[i] + 0.25f;
+        traeger[i] = phase[0];
+        ens[i] = float(phase[1]);
+        ens[8 + i] = float(phase[2]);
         phase[0] = bruch(phase[0] + h);
         phase[1] = bruch(phase[1] + ha);
         phase[2] = bruch(phase[2] + hb);
     }
-    l = decimate(0, links, n);
-    r = decimate(1, rechts, n);
+    for (int i = n; i < 8; ++i) fm[i] = fm[8 + i] = 0.0f;
+    const float fmTiefe = 0.3f * 3.14159265f * index * ratio, schub = 0.15f * index, zurueck = 0.12f * fb;
+    {
+        Welle8 sinus, kosinus;
+        std::memcpy(&sinus, fm, sizeof sinus);
+        std::memcpy(&kosinus, fm + 8, sizeof kosinus);
+        // Without FM the modulator's sine and cosine drop out of both terms.
+        if (index != 0.0f) {
+            sinus = sin2pi(sinus);
+            kosinus = sin2pi(kosinus);
+        } else {
+            sinus = kosinus = Welle8{} + 0.0f;
+        }
+        const Welle8 d = float(h) * (1.0f + fmTiefe * kosinus);
+        const Welle8 grenze = wahl(d < 0.000001f, Welle8{} + 0.000001f, wahl(0.45f < d, Welle8{} + 0.45f, d));
+        const Welle8 s = schub * sinus;
+        std::memcpy(dt, &grenze, sizeof dt);
+        std::memcpy(versatz, &s, sizeof versatz);
+    }
+    // The carrier's shapes for all steps; lanes past n repeat the first step.
+    WellenForm<Welle8> formen;
+    {
+        Welle8 d;
+        for (int i = 0; i < 8; ++i) d[i] = dt[i < n ? i : 0];
+        formen = wellenForm(d, sym);
+    }
+    if (e > 0.0f) {
+        // The ensemble's shapes: a's steps, then b's, eight lanes at a time.
+        const WellenForm<float> fa = wellenForm(float(ha), sym), fbb = wellenForm(float(hb), sym);
+        const auto formAus = [&](int grenze) {
+            WellenForm<Welle8> f;
+            for (int i = 0; i < 8; ++i) {
+                const WellenForm<float>& q = i < grenze ? fa : fbb;
+                f.h[i] = q.h;
+                f.ih[i] = q.ih;
+                f.d[i] = q.d;
+                f.id[i] = q.id;
+                f.i1d[i] = q.i1d;
+                f.sinus[i] = q.sinus;
+                f.dreieck[i] = q.dreieck;
+                f.saege[i] = q.saege;
+            }
+            return f;
+        };
+        if (n == 8) {
+            Welle8 x0, x1;
+            std::memcpy(&x0, ens, sizeof x0);
+            std::memcpy(&x1, ens + 8, sizeof x1);
+            x0 = welleMit(x0, formAus(8), lage);
+            x1 = welleMit(x1, formAus(0), lage);
+            std::memcpy(ens, &x0, sizeof x0);
+            std::memcpy(ens + 8, &x1, sizeof x1);
+        } else {
+            Welle8 x;
+            for (int i = 0; i < 8; ++i) x[i] = i < n ? ens[i] : i < 2 * n ? ens[8 + i - n] : 0.5f;
+            x = welleMit(x, formAus(n), lage);
+            for (int i = 0; i < n; ++i) {
+                ens[i] = x[i];
+                ens[8 + i] = x[n + i];
+            }
+        }
+    }
+
+    // The carrier: each step's phase waits on the previous step's output.
+    const float breite = 0.42f * e;
+    float links[8], rechts[8];
+    float y = v.oscLow;
+    for (int i = 0; i < n; ++i) {
+        const float ph = float(bruch(traeger[i] + double(versatz[i] + zurueck * y)));
+        const WellenForm<float> f = {formen.h[i],     formen.ih[i],    formen.d[i],       formen.id[i],
+                                     formen.i1d[i],   formen.sinus[i], formen.dreieck[i], formen.saege[i]};
+        float s = welleMit(ph, f, lage);
+        if (fold > 0.0f) {
+            const float x = s * tiefe;
+            if (!v.foldPrimed) {
+                s = falte(x);
+                v.foldIntegral = falteIntegral(x);
+                v.foldPrimed = true;
+            } else {
+                // The antiderivative form keeps the fold's corners from aliasing.
+                const float dx = x - v.foldPrevious;
+                if (std::fabs(dx) > 0.0001f) {
+                    const float fx = falteIntegral(x);
+                    s = (fx - v.foldIntegral) / dx;
+                    v.foldIntegral = fx;
+                } else {
+                    s = falte(0.5f * (x + v.foldPrevious));
+                    v.foldIntegral = falteIntegral(x);
+                }
+            }
+            v.foldPrevious = x;
+        }
+        y += (s - y) * glatt;
+        links[i] = s + breite * (ens[i] - s);
+        rechts[i] = s + breite * (ens[8 + i] - s);
+        if (!(e > 0.0f)) links[i] = rechts[i] = s;
+    }
+    v.oscLow = y;
+    l = dezimiere(v.half2[0], v.half4[0], v.half8[0], links, n);
+    r = dezimiere(v.half2[1], v.half4[1], v.half8[1], rechts, n);
 }
 
-void Voice::feedbackOscillator(const float* p, float inc, float& l, float& r)
+MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l, float& r)
 {
-    const int n = feedbackFactor(rate);
+    const int n = Voice::feedbackFactor(v.rate);
     const double h = double(inc) / n;
-    const float a = recoilA, R = recoilR, g = 3.0f * p[vrow::kRecoilDrive] + 1.0f;
+    const float a = v.recoilA, R = v.recoilR, g = 3.0f * p[vrow::kRecoilDrive] + 1.0f;
     const float self1 = p[vrow::kRecoilSelf1], self2 = p[vrow::kRecoilSelf2];
     const float c12 = p[vrow::kRecoilCross12], c21 = p[vrow::kRecoilCross21];
     const double versatz = double(p[vrow::kRecoilPhase]), ratio = double(p[vrow::kRecoilRatio]);
-    float x[16];
+    // The phases do not wait on the loop: all steps' first.
+    float p1[16], p2[16];
+    double* phase = v.phase;
     for (int i = 0; i < n; ++i) {
-        float& y1 = recoilLow[0];
-        float& y2 = recoilLow[1];
-        const float s1 = sin2pi(float(phase[0]) + 0.37f * (c21 * y2 + self1 * y1));
-        const float s2 = sin2pi(float(phase[1] + versatz) + 0.37f * (c12 * y1 + self2 * y2));
-        const float s[2] = {s1, s2};
-        for (int k = 0; k < 2; ++k) {
-            float c = g * s[k];
-            c = c / (1.0f + 0.4f * std::fabs(c));
-            recoilLow[k] = c + a * (recoilLow[k] - c);
-        }
-        const float avg = 0.5f * (y1 + y2);
-        const float out = avg - recoilAvg + R * recoilOut;
-        recoilAvg = avg;
-        recoilOut = out;
-        x[i] = out;
+        p1[i] = float(phase[0]);
+        p2[i] = float(phase[1] + versatz);
         phase[0] = bruch(phase[0] + h);
         phase[1] = bruch(phase[1] + h * ratio);
     }
+    float x[16];
+    float y1 = v.recoilLow[0], y2 = v.recoilLow[1], mittel = v.recoilAvg, aus = v.recoilOut;
+    for (int i = 0; i < n; ++i) {
+        const float s1 = sin2pi(p1[i] + 0.37f * (c21 * y2 + self1 * y1));
+        const float s2 = sin2pi(p2[i] + 0.37f * (c12 * y1 + self2 * y2));
+        float c1 = g * s1, c2 = g * s2;
+        c1 = c1 / (1.0f + 0.4f * std::fabs(c1));
+        c2 = c2 / (1.0f + 0.4f * std::fabs(c2));
+        y1 = c1 + a * (y1 - c1);
+        y2 = c2 + a * (y2 - c2);
+        const float avg = 0.5f * (y1 + y2);
+        aus = avg - mittel + R * aus;
+        mittel = avg;
+        x[i] = aus;
+    }
+    v.recoilLow[0] = y1;
+    v.recoilLow[1] = y2;
+    v.recoilAvg = mittel;
+    v.recoilOut = aus;
     int m = n;
     if (m == 16) {
         for (int i = 0; i < 8; ++i) x[i] = 0.5f * (x[2 * i] + x[2 * i + 1]);
         m = 8;
     }
-    l = r = decimate(0, x, m) * 0.68f;
+    l = r = dezimiere(v.half2[0], v.half4[0], v.half8[0], x, m) * 0.68f;
+}
+
+// The two oscillator sources are built for the baseline and for AVX2 (the
+// shapes of all steps run eight wide); one is chosen once. The file is built
+// without contracted multiply-adds, so both give the same bits.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define MURV_VARIANTEN 1
+#endif
+
+using Quelle = void (*)(Voice&, const float*, float, float&, float&);
+void oszillatorBasis(Voice& v, const float* p, float inc, float& l, float& r) { oszillatorRumpf(v, p, inc, l, r); }
+void rueckkopplungBasis(Voice& v, const float* p, float inc, float& l, float& r) { rueckkopplungRumpf(v, p, inc, l, r); }
+#ifdef MURV_VARIANTEN
+__attribute__((target("arch=x86-64-v3"))) void oszillatorV3(Voice& v, const float* p, float inc, float& l, float& r)
+{
+    oszillatorRumpf(v, p, inc, l, r);
+}
+__attribute__((target("arch=x86-64-v3"))) void rueckkopplungV3(Voice& v, const float* p, float inc, float& l,
+                                                               float& r)
+{
+    rueckkopplungRumpf(v, p, inc, l, r);
+}
+#endif
+
+bool mitV3()
+{
+#ifdef MURV_VARIANTEN
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("x86-64-v3");
+#else
+    return false;
+#endif
+}
+
+const bool kV3 = mitV3();
+#ifdef MURV_VARIANTEN
+const Quelle kOszillator = kV3 ? oszillatorV3 : oszillatorBasis;
+const Quelle kRueckkopplung = kV3 ? rueckkopplungV3 : rueckkopplungBasis;
+#else
+const Quelle kOszillator = oszillatorBasis;
+const Quelle kRueckkopplung = rueckkopplungBasis;
+#endif
+
+} // namespace
+
+void Voice::oscillator(const float* p, float inc, float& l, float& r)
+{
+    (kOszillator ? kOszillator : oszillatorBasis)(*this, p, inc, l, r);
+}
+
+void Voice::feedbackOscillator(const float* p, float inc, float& l, float& r)
+{
+    (kRueckkopplung ? kRueckkopplung : rueckkopplungBasis)(*this, p, inc, l, r);
 }
 
 void Voice::source(const float* p, const SampleView& sample, float& L, float& R)
