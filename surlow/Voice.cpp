@@ -25,6 +25,13 @@ inline float bodenf(float x)
     const float i = float(int32_t(x));
     return x < i ? i - 1.0f : i;
 }
+// The same for a value known to lie in -1 .. 2 (a phase plus a step):
+// comparisons, shorter on the oscillator loops' paths.
+inline double bruchNah(double x)
+{
+    if (!(x >= -1.0 && x < 2.0)) return bruch(x);
+    return x - (x < 0.0 ? -1.0 : x >= 1.0 ? 1.0 : 0.0);
+}
 inline int ganz(float x) { return int(x); }
 
 inline uint32_t xorshift(uint32_t x)
@@ -41,7 +48,10 @@ inline float einheit(uint32_t x) { return float(x >> 8) * (1.0f / 16777216.0f); 
 inline float faltRest(float x)
 {
     const float y = x + 1.0f;
-    const float u = y - 4.0f * bodenf(y * 0.25f);
+    // floor(y / 4) by comparisons on y itself where the fold's inputs lie.
+    const float k = !(y >= -8.0f && y < 8.0f) ? bodenf(y * 0.25f)
+                    : y < -4.0f ? -2.0f : y < 0.0f ? -1.0f : y < 4.0f ? 0.0f : 1.0f;
+    const float u = y - 4.0f * k;
     return u >= 4.0f ? 0.0f : u;
 }
 inline float falte(float x) { return 1.0f - std::fabs(faltRest(x) - 2.0f); }
@@ -474,21 +484,84 @@ float Voice::decimate(int c, float* x, int n)
 
 namespace {
 
+// Vectors only ever pass between inlined pieces.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 #define MURV_RUMPF inline __attribute__((always_inline))
+
+// The decimators of the oscillator sources as dot products: the odd taps,
+// rotated by the call counter, against the whole odd history at once. The
+// same filters as Halfband2 and HalfbandFast, on their state, summed in
+// another order (differences near the float rounding, never fed back).
+struct Drehungen {
+    alignas(32) float lang[32][32];
+    alignas(32) float kurz[8][8];
+    Drehungen()
+    {
+        static constexpr float h[14] = {0.31698388f, -0.1021109f, 0.05719041f, -0.03679577f, 0.02483448f,
+                                        -0.01694642f, 0.01145569f, -0.00756226f, 0.0048134f, -0.00291344f,
+                                        0.00164678f, -0.00084512f, 0.0003735f, -0.00012422f};
+        float l[32] = {}, k[8] = {0.01185434f, -0.06271465f, 0.30086032f, 0.30086032f, -0.06271465f, 0.01185434f};
+        for (int j = 1; j <= 14; ++j) l[14 - j] = l[13 + j] = h[j - 1]; // weight of o(n) at index n
+        for (int m = 0; m < 32; ++m)
+            for (int i = 0; i < 32; ++i) lang[m][i] = l[(m - i) & 31];
+        for (int m = 0; m < 8; ++m)
+            for (int i = 0; i < 8; ++i) kurz[m][i] = k[(m - i) & 7];
+    }
+};
+const Drehungen kDrehung;
+
+MURV_RUMPF float summe(Welle8 x)
+{
+    typedef float Welle4 __attribute__((vector_size(16)));
+    Welle4 a, b;
+    std::memcpy(&a, &x, sizeof a);
+    std::memcpy(&b, reinterpret_cast<const char*>(&x) + sizeof a, sizeof b);
+    a += b;
+    return (a[0] + a[2]) + (a[1] + a[3]);
+}
+
+MURV_RUMPF Welle8 lade(const float* x)
+{
+    Welle8 v;
+    std::memcpy(&v, x, sizeof v);
+    return v;
+}
+
+MURV_RUMPF float halbband(Halfband2& f, float earlier, float later)
+{
+    const uint32_t c = uint32_t(f.zaehler);
+    f.gerade[c & 15] = earlier;
+    f.ungerade[c & 31] = later;
+    const float* w = kDrehung.lang[c & 31];
+    const Welle8 s = (lade(f.ungerade) * lade(w) + lade(f.ungerade + 8) * lade(w + 8)) +
+                     (lade(f.ungerade + 16) * lade(w + 16) + lade(f.ungerade + 24) * lade(w + 24));
+    f.zaehler = int32_t(c + 1);
+    return 0.5f * f.gerade[(c - 13) & 15] + summe(s);
+}
+
+MURV_RUMPF float halbband(HalfbandFast& f, float earlier, float later)
+{
+    const uint32_t c = uint32_t(f.zaehler);
+    f.gerade[c & 3] = earlier;
+    f.ungerade[c & 7] = later;
+    f.zaehler = int32_t(c + 1);
+    return 0.5f * f.gerade[(c - 2) & 3] + summe(lade(f.ungerade) * lade(kDrehung.kurz[c & 7]));
+}
 
 // One channel's oversampled steps down to the host rate.
 MURV_RUMPF float dezimiere(Halfband2& lang, HalfbandFast& h4, HalfbandFast& h8, float* x, int n)
 {
     if (n >= 8) {
-        for (int i = 0; i < 4; ++i) x[i] = h8.process(x[2 * i], x[2 * i + 1]);
+        for (int i = 0; i < 4; ++i) x[i] = halbband(h8, x[2 * i], x[2 * i + 1]);
         n = 4;
     }
     if (n == 4) {
-        x[0] = h4.process(x[0], x[1]);
-        x[1] = h4.process(x[2], x[3]);
+        x[0] = halbband(h4, x[0], x[1]);
+        x[1] = halbband(h4, x[2], x[3]);
         n = 2;
     }
-    if (n == 2) return lang.process(x[0], x[1]);
+    if (n == 2) return halbband(lang, x[0], x[1]);
     return x[0];
 }
 
@@ -506,91 +579,65 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
 
     // Everything that does not wait on the phase feedback first, for all
     // steps at once: the phases, the modulator and the ensemble's shapes.
-    // Lanes 0..n-1 carry the steps, lanes 8..8+n-1 a second quantity.
-    alignas(32) float fm[16], ens[16], dt[8], versatz[8];
+    // Two quantities per step side by side: the first at lanes 0..n-1, the
+    // second from lane b on (8 at eight steps, else n, so that one vector
+    // holds both); lanes past them repeat the first step.
+    const int b = n == 8 ? 8 : n, breit = n == 8 ? 16 : 8;
+    alignas(32) float fm[16] = {}, ens[16] = {}, versatz[8];
     double traeger[8];
-    for (int i = 0; i < n; ++i) {
-        phase[3] = bruch(phase[3] + h * double(ratio));
-        fm[i] = float(phase[3]);
-        fm[8 + i] = fm[i] + 0.25f;
-        traeger[i] = phase[0];
-        ens[i] = float(phase[1]);
-        ens[8 + i] = float(phase[2]);
-        phase[0] = bruch(phase[0] + h);
-        phase[1] = bruch(phase[1] + ha);
-        phase[2] = bruch(phase[2] + hb);
-    }
-    for (int i = n; i < 8; ++i) fm[i] = fm[8 + i] = 0.0f;
-    const float fmTiefe = 0.3f * 3.14159265f * index * ratio, schub = 0.15f * index, zurueck = 0.12f * fb;
     {
-        Welle8 sinus, kosinus;
-        std::memcpy(&sinus, fm, sizeof sinus);
-        std::memcpy(&kosinus, fm + 8, sizeof kosinus);
-        // Without FM the modulator's sine and cosine drop out of both terms.
-        if (index != 0.0f) {
-            sinus = sin2pi(sinus);
-            kosinus = sin2pi(kosinus);
-        } else {
-            sinus = kosinus = Welle8{} + 0.0f;
+        // The four phases side by side; each step wraps them by comparison,
+        // only a modulator stepping a whole period needs the general form.
+        typedef double Phasen __attribute__((vector_size(32)));
+        Phasen ph = {phase[0], phase[1], phase[2], phase[3]};
+        const Phasen schritt = {h, ha, hb, h * double(ratio)};
+        alignas(32) double stand[9][4];
+        std::memcpy(stand[0], &ph, sizeof ph);
+        for (int i = 0; i < n; ++i) {
+            const Phasen t = ph + schritt;
+            ph = t >= 1.0 ? t - 1.0 : t;
+            if (!(t[3] < 2.0)) ph[3] = bruch(t[3]);
+            std::memcpy(stand[i + 1], &ph, sizeof ph);
         }
-        const Welle8 d = float(h) * (1.0f + fmTiefe * kosinus);
-        const Welle8 grenze = wahl(d < 0.000001f, Welle8{} + 0.000001f, wahl(0.45f < d, Welle8{} + 0.45f, d));
-        const Welle8 s = schub * sinus;
-        std::memcpy(dt, &grenze, sizeof dt);
-        std::memcpy(versatz, &s, sizeof versatz);
+        std::memcpy(phase, &ph, sizeof ph);
+        for (int i = 0; i < n; ++i) {
+            fm[i] = float(stand[i + 1][3]); // the modulator moves first
+            fm[b + i] = fm[i] + 0.25f;
+            traeger[i] = stand[i][0];
+            ens[i] = float(stand[i][1]);
+            ens[b + i] = float(stand[i][2]);
+        }
     }
-    // The carrier's shapes for all steps; lanes past n repeat the first step.
+    const float fmTiefe = 0.3f * 3.14159265f * index * ratio, schub = 0.15f * index, zurueck = 0.12f * fb;
+    // Without FM the modulator's sine and cosine drop out of both terms.
+    const bool mitFm = index != 0.0f;
+    if (mitFm) {
+        for (int k = 0; k < breit; k += 8) {
+            Welle8 x;
+            std::memcpy(&x, fm + k, sizeof x);
+            x = sin2pi(x);
+            std::memcpy(fm + k, &x, sizeof x);
+        }
+    }
+    // The carrier's increments and shapes for all steps (lanes past n unused).
     WellenForm<Welle8> formen;
     {
-        Welle8 d;
-        for (int i = 0; i < 8; ++i) d[i] = dt[i < n ? i : 0];
-        formen = wellenForm(d, sym);
+        const Welle8 null = Welle8{} + 0.0f;
+        const Welle8 sinus = mitFm ? lade(fm) : null, kosinus = mitFm ? lade(fm + b) : null;
+        const Welle8 d = float(h) * (1.0f + fmTiefe * kosinus);
+        const Welle8 dt = wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d));
+        const Welle8 s = schub * sinus;
+        std::memcpy(versatz, &s, sizeof versatz);
+        formen = wellenForm(dt, sym);
     }
-    if (e > 0.0f) {
-        // The ensemble's shapes: a's steps, then b's, eight lanes at a time.
-        const WellenForm<float> fa = wellenForm(float(ha), sym), fbb = wellenForm(float(hb), sym);
-        const auto formAus = [&](int grenze) {
-            WellenForm<Welle8> f;
-            for (int i = 0; i < 8; ++i) {
-                const WellenForm<float>& q = i < grenze ? fa : fbb;
-                f.h[i] = q.h;
-                f.ih[i] = q.ih;
-                f.d[i] = q.d;
-                f.id[i] = q.id;
-                f.i1d[i] = q.i1d;
-                f.sinus[i] = q.sinus;
-                f.dreieck[i] = q.dreieck;
-                f.saege[i] = q.saege;
-            }
-            return f;
-        };
-        if (n == 8) {
-            Welle8 x0, x1;
-            std::memcpy(&x0, ens, sizeof x0);
-            std::memcpy(&x1, ens + 8, sizeof x1);
-            x0 = welleMit(x0, formAus(8), lage);
-            x1 = welleMit(x1, formAus(0), lage);
-            std::memcpy(ens, &x0, sizeof x0);
-            std::memcpy(ens + 8, &x1, sizeof x1);
-        } else {
-            Welle8 x;
-            for (int i = 0; i < 8; ++i) x[i] = i < n ? ens[i] : i < 2 * n ? ens[8 + i - n] : 0.5f;
-            x = welleMit(x, formAus(n), lage);
-            for (int i = 0; i < n; ++i) {
-                ens[i] = x[i];
-                ens[8 + i] = x[n + i];
-            }
-        }
-    }
-
     // The carrier: each step's phase waits on the previous step's output.
-    const float breite = 0.42f * e;
-    float links[8], rechts[8];
+    const float weite = 0.42f * e;
+    float links[8] = {}, rechts[8] = {};
     float y = v.oscLow;
     for (int i = 0; i < n; ++i) {
-        const float ph = float(bruch(traeger[i] + double(versatz[i] + zurueck * y)));
-        const WellenForm<float> f = {formen.h[i],     formen.ih[i],    formen.d[i],       formen.id[i],
-                                     formen.i1d[i],   formen.sinus[i], formen.dreieck[i], formen.saege[i]};
+        const float ph = float(bruchNah(traeger[i] + double(versatz[i] + zurueck * y)));
+        const WellenForm<float> f = {formen.h[i],   formen.ih[i],    formen.d[i],       formen.id[i],
+                                     formen.i1d[i], formen.sinus[i], formen.dreieck[i], formen.saege[i]};
         float s = welleMit(ph, f, lage);
         if (fold > 0.0f) {
             const float x = s * tiefe;
@@ -613,11 +660,34 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
             v.foldPrevious = x;
         }
         y += (s - y) * glatt;
-        links[i] = s + breite * (ens[i] - s);
-        rechts[i] = s + breite * (ens[8 + i] - s);
-        if (!(e > 0.0f)) links[i] = rechts[i] = s;
+        links[i] = rechts[i] = s;
     }
     v.oscLow = y;
+    // The ensemble last, so that it runs while the carrier loop still waits.
+    if (e > 0.0f) {
+        const Welle8 a = Welle8{} + float(ha), c = Welle8{} + float(hb);
+        if (n == 8) {
+            Welle8 x0, x1;
+            std::memcpy(&x0, ens, sizeof x0);
+            std::memcpy(&x1, ens + 8, sizeof x1);
+            x0 = welleMit(x0, wellenForm(a, sym), lage);
+            x1 = welleMit(x1, wellenForm(c, sym), lage);
+            std::memcpy(ens, &x0, sizeof x0);
+            std::memcpy(ens + 8, &x1, sizeof x1);
+        } else {
+            const Maske8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
+            Welle8 x;
+            std::memcpy(&x, ens, sizeof x);
+            x = welleMit(x, wellenForm(wahl(spur < n, a, c), sym), lage);
+            std::memcpy(ens, &x, sizeof x);
+        }
+        for (int i = 0; i < n; ++i) {
+            const float c = links[i];
+            links[i] = c + weite * (ens[i] - c);
+            rechts[i] = c + weite * (ens[b + i] - c);
+        }
+    }
+
     l = dezimiere(v.half2[0], v.half4[0], v.half8[0], links, n);
     r = dezimiere(v.half2[1], v.half4[1], v.half8[1], rechts, n);
 }
@@ -636,10 +706,10 @@ MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l
     for (int i = 0; i < n; ++i) {
         p1[i] = float(phase[0]);
         p2[i] = float(phase[1] + versatz);
-        phase[0] = bruch(phase[0] + h);
-        phase[1] = bruch(phase[1] + h * ratio);
+        phase[0] = bruchNah(phase[0] + h);
+        phase[1] = bruchNah(phase[1] + h * ratio);
     }
-    float x[16];
+    float x[16] = {};
     float y1 = v.recoilLow[0], y2 = v.recoilLow[1], mittel = v.recoilAvg, aus = v.recoilOut;
     for (int i = 0; i < n; ++i) {
         const float s1 = sin2pi(p1[i] + 0.37f * (c21 * y2 + self1 * y1));
@@ -665,6 +735,9 @@ MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l
     }
     l = r = dezimiere(v.half2[0], v.half4[0], v.half8[0], x, m) * 0.68f;
 }
+
+#undef MURV_RUMPF
+#pragma GCC diagnostic pop
 
 // The two oscillator sources are built for the baseline and for AVX2 (the
 // shapes of all steps run eight wide); one is chosen once. The file is built

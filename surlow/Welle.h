@@ -38,18 +38,32 @@ MURV_WELLE Welle8 betrag(Welle8 x)
     return x;
 }
 
-// sin(2πx) for any x by a polynomial on a quarter period: error below 1e-7,
-// a fraction of the cost of the library sine in the oversampled loops.
+// sin(2πx) for x in -0.25 .. 0.25 by a polynomial: error below 1e-7, a
+// fraction of the cost of the library sine in the oversampled loops.
 template <class T>
-MURV_WELLE T sin2pi(T x)
+MURV_WELLE T sinViertel(T x)
 {
-    x -= (x + 12582912.0f) - 12582912.0f; // nearest integer off (|x| < 2^22): -0.5 .. 0.5
-    x = wahl(x > 0.25f, 0.5f - x, wahl(x < -0.25f, -0.5f - x, x));
     // Estrin's scheme: the feedback loops wait on this, so latency counts.
     const T w = 6.28318530717959f * x, w2 = w * w, w4 = w2 * w2, w8 = w4 * w4;
     const T a = 1.0f - w2 * (1.0f / 6), b = 1.0f / 120 - w2 * (1.0f / 5040);
     const T c = 1.0f / 362880 - w2 * (1.0f / 39916800);
     return w * ((a + w4 * b) + w8 * c);
+}
+
+// sin(2πx) for any x (|x| < 2^22).
+template <class T>
+MURV_WELLE T sin2pi(T x)
+{
+    x -= (x + 12582912.0f) - 12582912.0f; // nearest integer off (|x| < 2^22): -0.5 .. 0.5
+    return sinViertel(wahl(x > 0.25f, 0.5f - x, wahl(x < -0.25f, -0.5f - x, x)));
+}
+
+// The same for x in 0 .. 1.25 (the shape's warped phase), reduced to the same
+// quarter period by comparisons alone: shorter on the carrier loop's path.
+template <class T>
+MURV_WELLE T sin2piEins(T x)
+{
+    return sinViertel(wahl(x <= 0.25f, x, wahl(x <= 0.75f, 0.5f - x, x - 1.0f)));
 }
 
 template <class T>
@@ -113,7 +127,7 @@ template <class T, class M>
 MURV_WELLE T welleForm(int j, T phase, T u, T q, T A, T B, M vorn, const WellenForm<T>& f)
 {
     switch (j) {
-    case 0: return sin2pi(u) + f.sinus * (A + B);
+    case 0: return sin2piEins(u) + f.sinus * (A + B);
     case 1: return 1.0f - 4.0f * betrag(u - 0.5f) + f.dreieck * (A - B);
     case 2: return 2.0f * u - 1.0f - welleBlep(phase, f.h, f.ih) + f.saege * (A - B);
     default: return wahl(vorn, T{} + 1.0f, T{} - 1.0f) + welleBlep(phase, f.h, f.ih) - welleBlep(q, f.h, f.ih);
