@@ -528,37 +528,48 @@ MURV_RUMPF Welle8 lade(const float* x)
     return v;
 }
 
+// The new odd sample goes into the loaded history in the register: read
+// back from memory right after its store, the wide load would stall.
 MURV_RUMPF float halbband(Halfband2& f, float earlier, float later)
 {
     const uint32_t c = uint32_t(f.zaehler);
     f.gerade[c & 15] = earlier;
-    f.ungerade[c & 31] = later;
     const float* w = kDrehung.lang[c & 31];
-    const Welle8 s = (lade(f.ungerade) * lade(w) + lade(f.ungerade + 8) * lade(w + 8)) +
-                     (lade(f.ungerade + 16) * lade(w + 16) + lade(f.ungerade + 24) * lade(w + 24));
+    const Maske8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
+    const int32_t platz = int32_t(c & 31);
+    const Welle8 neu = Welle8{} + later;
+    Welle8 o[4];
+    for (int k = 0; k < 4; ++k) o[k] = wahl(spur + 8 * k == platz, neu, lade(f.ungerade + 8 * k));
+    const Welle8 s = (o[0] * lade(w) + o[1] * lade(w + 8)) + (o[2] * lade(w + 16) + o[3] * lade(w + 24));
+    f.ungerade[c & 31] = later;
     f.zaehler = int32_t(c + 1);
     return 0.5f * f.gerade[(c - 13) & 15] + summe(s);
 }
 
-MURV_RUMPF float halbband(HalfbandFast& f, float earlier, float later)
+// Consecutive pairs x[2i], x[2i + 1] through one HalfbandFast, results to x[i].
+MURV_RUMPF void halbband(HalfbandFast& f, float* x, int paare)
 {
-    const uint32_t c = uint32_t(f.zaehler);
-    f.gerade[c & 3] = earlier;
-    f.ungerade[c & 7] = later;
-    f.zaehler = int32_t(c + 1);
-    return 0.5f * f.gerade[(c - 2) & 3] + summe(lade(f.ungerade) * lade(kDrehung.kurz[c & 7]));
+    const Maske8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
+    Welle8 o = lade(f.ungerade);
+    uint32_t c = uint32_t(f.zaehler);
+    for (int i = 0; i < paare; ++i, ++c) {
+        f.gerade[c & 3] = x[2 * i];
+        o = wahl(spur == int32_t(c & 7), Welle8{} + x[2 * i + 1], o);
+        x[i] = 0.5f * f.gerade[(c - 2) & 3] + summe(o * lade(kDrehung.kurz[c & 7]));
+    }
+    std::memcpy(f.ungerade, &o, sizeof o);
+    f.zaehler = int32_t(c);
 }
 
 // One channel's oversampled steps down to the host rate.
 MURV_RUMPF float dezimiere(Halfband2& lang, HalfbandFast& h4, HalfbandFast& h8, float* x, int n)
 {
     if (n >= 8) {
-        for (int i = 0; i < 4; ++i) x[i] = halbband(h8, x[2 * i], x[2 * i + 1]);
+        halbband(h8, x, 4);
         n = 4;
     }
     if (n == 4) {
-        x[0] = halbband(h4, x[0], x[1]);
-        x[1] = halbband(h4, x[2], x[3]);
+        halbband(h4, x, 2);
         n = 2;
     }
     if (n == 2) return halbband(lang, x[0], x[1]);
@@ -700,20 +711,12 @@ MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l
     const float self1 = p[vrow::kRecoilSelf1], self2 = p[vrow::kRecoilSelf2];
     const float c12 = p[vrow::kRecoilCross12], c21 = p[vrow::kRecoilCross21];
     const double versatz = double(p[vrow::kRecoilPhase]), ratio = double(p[vrow::kRecoilRatio]);
-    // The phases do not wait on the loop: all steps' first.
-    float p1[16], p2[16];
     double* phase = v.phase;
-    for (int i = 0; i < n; ++i) {
-        p1[i] = float(phase[0]);
-        p2[i] = float(phase[1] + versatz);
-        phase[0] = bruchNah(phase[0] + h);
-        phase[1] = bruchNah(phase[1] + h * ratio);
-    }
     float x[16] = {};
     float y1 = v.recoilLow[0], y2 = v.recoilLow[1], mittel = v.recoilAvg, aus = v.recoilOut;
     for (int i = 0; i < n; ++i) {
-        const float s1 = sin2pi(p1[i] + 0.37f * (c21 * y2 + self1 * y1));
-        const float s2 = sin2pi(p2[i] + 0.37f * (c12 * y1 + self2 * y2));
+        const float s1 = sin2pi(float(phase[0]) + 0.37f * (c21 * y2 + self1 * y1));
+        const float s2 = sin2pi(float(phase[1] + versatz) + 0.37f * (c12 * y1 + self2 * y2));
         float c1 = g * s1, c2 = g * s2;
         c1 = c1 / (1.0f + 0.4f * std::fabs(c1));
         c2 = c2 / (1.0f + 0.4f * std::fabs(c2));
@@ -723,6 +726,8 @@ MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l
         aus = avg - mittel + R * aus;
         mittel = avg;
         x[i] = aus;
+        phase[0] = bruchNah(phase[0] + h);
+        phase[1] = bruchNah(phase[1] + h * ratio);
     }
     v.recoilLow[0] = y1;
     v.recoilLow[1] = y2;
