@@ -561,21 +561,31 @@ MURV_RUMPF void halbband(HalfbandFast& f, float* x, int paare)
     f.zaehler = int32_t(c);
 }
 
-// One channel's oversampled steps down to the host rate.
+// One channel's oversampled steps down to the host rate; the baseline build
+// keeps the plain decimators, its vectors are too narrow to gain.
+template <bool avx>
 MURV_RUMPF float dezimiere(Halfband2& lang, HalfbandFast& h4, HalfbandFast& h8, float* x, int n)
 {
     if (n >= 8) {
-        halbband(h8, x, 4);
+        if (avx) halbband(h8, x, 4);
+        else
+            for (int i = 0; i < 4; ++i) x[i] = h8.process(x[2 * i], x[2 * i + 1]);
         n = 4;
     }
     if (n == 4) {
-        halbband(h4, x, 2);
+        if (avx) {
+            halbband(h4, x, 2);
+        } else {
+            x[0] = h4.process(x[0], x[1]);
+            x[1] = h4.process(x[2], x[3]);
+        }
         n = 2;
     }
-    if (n == 2) return halbband(lang, x[0], x[1]);
+    if (n == 2) return avx ? halbband(lang, x[0], x[1]) : lang.process(x[0], x[1]);
     return x[0];
 }
 
+template <bool avx>
 MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, float& r)
 {
     const int n = Voice::oscillatorFactor(v.rate);
@@ -699,8 +709,8 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
         }
     }
 
-    l = dezimiere(v.half2[0], v.half4[0], v.half8[0], links, n);
-    r = dezimiere(v.half2[1], v.half4[1], v.half8[1], rechts, n);
+    l = dezimiere<avx>(v.half2[0], v.half4[0], v.half8[0], links, n);
+    r = dezimiere<avx>(v.half2[1], v.half4[1], v.half8[1], rechts, n);
 }
 
 MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l, float& r)
@@ -738,7 +748,8 @@ MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l
         for (int i = 0; i < 8; ++i) x[i] = 0.5f * (x[2 * i] + x[2 * i + 1]);
         m = 8;
     }
-    l = r = dezimiere(v.half2[0], v.half4[0], v.half8[0], x, m) * 0.68f;
+    // The plain decimators here: between the loop's long waits they cost nothing.
+    l = r = dezimiere<false>(v.half2[0], v.half4[0], v.half8[0], x, m) * 0.68f;
 }
 
 #undef MURV_RUMPF
@@ -746,18 +757,20 @@ MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l
 
 // The two oscillator sources are built for the baseline and for AVX2 (the
 // shapes of all steps run eight wide); one is chosen once. The file is built
-// without contracted multiply-adds, so both give the same bits.
+// without contracted multiply-adds, so both loops give the same bits; only
+// the oscillator's decimator sums differ, at the float rounding (never fed
+// back: a chaotic feedback setting would carry a difference in the loop far).
 #if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define MURV_VARIANTEN 1
 #endif
 
 using Quelle = void (*)(Voice&, const float*, float, float&, float&);
-void oszillatorBasis(Voice& v, const float* p, float inc, float& l, float& r) { oszillatorRumpf(v, p, inc, l, r); }
+void oszillatorBasis(Voice& v, const float* p, float inc, float& l, float& r) { oszillatorRumpf<false>(v, p, inc, l, r); }
 void rueckkopplungBasis(Voice& v, const float* p, float inc, float& l, float& r) { rueckkopplungRumpf(v, p, inc, l, r); }
 #ifdef MURV_VARIANTEN
 __attribute__((target("arch=x86-64-v3"))) void oszillatorV3(Voice& v, const float* p, float inc, float& l, float& r)
 {
-    oszillatorRumpf(v, p, inc, l, r);
+    oszillatorRumpf<true>(v, p, inc, l, r);
 }
 __attribute__((target("arch=x86-64-v3"))) void rueckkopplungV3(Voice& v, const float* p, float inc, float& l,
                                                                float& r)

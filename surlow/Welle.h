@@ -24,22 +24,11 @@ namespace {
 
 typedef float Welle8 __attribute__((vector_size(32)));
 typedef int32_t Maske8 __attribute__((vector_size(32)));
-typedef float Welle4 __attribute__((vector_size(16)));
-typedef int32_t Maske4 __attribute__((vector_size(16)));
 
 // Selection and magnitude for both lane types.
 MURV_WELLE float wahl(bool m, float a, float b) { return m ? a : b; }
 MURV_WELLE Welle8 wahl(Maske8 m, Welle8 a, Welle8 b) { return m ? a : b; }
-MURV_WELLE Welle4 wahl(Maske4 m, Welle4 a, Welle4 b) { return m ? a : b; }
 MURV_WELLE float betrag(float x) { return std::fabs(x); }
-MURV_WELLE Welle4 betrag(Welle4 x)
-{
-    Maske4 b;
-    std::memcpy(&b, &x, sizeof b);
-    b &= 0x7fffffff;
-    std::memcpy(&x, &b, sizeof x);
-    return x;
-}
 MURV_WELLE Welle8 betrag(Welle8 x)
 {
     Maske8 b;
