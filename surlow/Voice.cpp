@@ -467,21 +467,6 @@ void Voice::derive(const float* p, float x)
     }
 }
 
-float Voice::decimate(int c, float* x, int n)
-{
-    if (n >= 8) {
-        for (int i = 0; i < 4; ++i) x[i] = half8[c].process(x[2 * i], x[2 * i + 1]);
-        n = 4;
-    }
-    if (n == 4) {
-        x[0] = half4[c].process(x[0], x[1]);
-        x[1] = half4[c].process(x[2], x[3]);
-        n = 2;
-    }
-    if (n == 2) return half2[c].process(x[0], x[1]);
-    return x[0];
-}
-
 namespace {
 
 // Vectors only ever pass between inlined pieces.
@@ -496,20 +481,18 @@ namespace {
 struct Drehungen {
     alignas(32) float lang[32][32];
     alignas(32) float kurz[8][8];
-    Drehungen()
+    constexpr Drehungen() : lang(), kurz()
     {
-        static constexpr float h[14] = {0.31698388f, -0.1021109f, 0.05719041f, -0.03679577f, 0.02483448f,
-                                        -0.01694642f, 0.01145569f, -0.00756226f, 0.0048134f, -0.00291344f,
-                                        0.00164678f, -0.00084512f, 0.0003735f, -0.00012422f};
-        float l[32] = {}, k[8] = {0.01185434f, -0.06271465f, 0.30086032f, 0.30086032f, -0.06271465f, 0.01185434f};
-        for (int j = 1; j <= 14; ++j) l[14 - j] = l[13 + j] = h[j - 1]; // weight of o(n) at index n
+        float l[32] = {}, k[8] = {};
+        for (int j = 1; j <= 14; ++j) l[14 - j] = l[13 + j] = Halfband2::h[j - 1]; // weight of o(n) at n
+        for (int j = 0; j < 3; ++j) k[2 - j] = k[3 + j] = HalfbandFast::h[j];
         for (int m = 0; m < 32; ++m)
             for (int i = 0; i < 32; ++i) lang[m][i] = l[(m - i) & 31];
         for (int m = 0; m < 8; ++m)
             for (int i = 0; i < 8; ++i) kurz[m][i] = k[(m - i) & 7];
     }
 };
-const Drehungen kDrehung;
+constexpr Drehungen kDrehung;
 
 MURV_RUMPF float summe(Welle8 x)
 {
