@@ -615,24 +615,32 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
     const float fmTiefe = 0.3f * 3.14159265f * index * ratio, schub = 0.15f * index, zurueck = 0.12f * fb;
     // Without FM the modulator's sine and cosine drop out of both terms.
     const bool mitFm = index != 0.0f;
-    if (mitFm) {
-        for (int k = 0; k < breit; k += 8) {
-            Welle8 x;
-            std::memcpy(&x, fm + k, sizeof x);
-            x = sin2pi(x);
-            std::memcpy(fm + k, &x, sizeof x);
+    // The carrier's increments and shapes for all steps (lanes past n unused);
+    // the baseline build works them out step by step, as its vectors are narrow.
+    WellenForm<Welle8> formen = {};
+    float dt[8];
+    if (avx) {
+        if (mitFm) {
+            for (int k = 0; k < breit; k += 8) {
+                Welle8 x;
+                std::memcpy(&x, fm + k, sizeof x);
+                x = sin2pi(x);
+                std::memcpy(fm + k, &x, sizeof x);
+            }
         }
-    }
-    // The carrier's increments and shapes for all steps (lanes past n unused).
-    WellenForm<Welle8> formen;
-    {
         const Welle8 null = Welle8{} + 0.0f;
         const Welle8 sinus = mitFm ? lade(fm) : null, kosinus = mitFm ? lade(fm + b) : null;
         const Welle8 d = float(h) * (1.0f + fmTiefe * kosinus);
-        const Welle8 dt = wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d));
+        const Welle8 grenze = wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d));
         const Welle8 s = schub * sinus;
         std::memcpy(versatz, &s, sizeof versatz);
-        formen = wellenForm(dt, sym);
+        formen = wellenForm(grenze, sym);
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const float sinus = mitFm ? sin2pi(fm[i]) : 0.0f, kosinus = mitFm ? sin2pi(fm[b + i]) : 0.0f;
+            versatz[i] = schub * sinus;
+            dt[i] = std::clamp(float(h) * (1.0f + fmTiefe * kosinus), 0.000001f, 0.45f);
+        }
     }
     // The carrier: each step's phase waits on the previous step's output.
     const float weite = 0.42f * e;
@@ -640,8 +648,10 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
     float y = v.oscLow;
     for (int i = 0; i < n; ++i) {
         const float ph = float(bruchNah(traeger[i] + double(versatz[i] + zurueck * y)));
-        const WellenForm<float> f = {formen.h[i],   formen.ih[i],    formen.d[i],       formen.id[i],
-                                     formen.i1d[i], formen.sinus[i], formen.dreieck[i], formen.saege[i]};
+        const WellenForm<float> f =
+            avx ? WellenForm<float>{formen.h[i],   formen.ih[i],    formen.d[i],       formen.id[i],
+                                    formen.i1d[i], formen.sinus[i], formen.dreieck[i], formen.saege[i]}
+                : wellenForm(dt[i], sym);
         float s = welleMit(ph, f, lage);
         if (fold > 0.0f) {
             const float x = s * tiefe;
@@ -668,7 +678,14 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
     }
     v.oscLow = y;
     // The ensemble last, so that it runs while the carrier loop still waits.
-    if (e > 0.0f) {
+    if (e > 0.0f && !avx) {
+        const WellenForm<float> fa = wellenForm(float(ha), sym), fbb = wellenForm(float(hb), sym);
+        for (int i = 0; i < n; ++i) {
+            const float c = links[i];
+            links[i] = c + weite * (welleMit(ens[i], fa, lage) - c);
+            rechts[i] = c + weite * (welleMit(ens[b + i], fbb, lage) - c);
+        }
+    } else if (e > 0.0f) {
         const Welle8 a = Welle8{} + float(ha), c = Welle8{} + float(hb);
         if (n == 8) {
             Welle8 x0, x1;
