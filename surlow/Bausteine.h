@@ -51,11 +51,12 @@ struct Halfband2 {
     float ungerade[32] = {};
     int32_t zaehler = 0;
 
+    static constexpr float h[14] = {0.31698388f, -0.1021109f, 0.05719041f, -0.03679577f, 0.02483448f,
+                                    -0.01694642f, 0.01145569f, -0.00756226f, 0.0048134f, -0.00291344f,
+                                    0.00164678f, -0.00084512f, 0.0003735f, -0.00012422f};
+
     float process(float earlier, float later)
     {
-        static constexpr float h[14] = {0.31698388f, -0.1021109f, 0.05719041f, -0.03679577f, 0.02483448f,
-                                        -0.01694642f, 0.01145569f, -0.00756226f, 0.0048134f, -0.00291344f,
-                                        0.00164678f, -0.00084512f, 0.0003735f, -0.00012422f};
         const uint32_t c = uint32_t(zaehler);
         gerade[c & 15] = earlier;
         ungerade[c & 31] = later;
@@ -70,6 +71,8 @@ struct Halfband2 {
 // 2:1 decimator, 11 taps, for the higher steps where the image band lies far
 // above the audio band.
 struct HalfbandFast {
+    static constexpr float h[3] = {0.30086032f, -0.06271465f, 0.01185434f};
+
     float gerade[4] = {};
     float ungerade[8] = {};
     int32_t zaehler = 0;
@@ -80,8 +83,8 @@ struct HalfbandFast {
         gerade[c & 3] = earlier;
         ungerade[c & 7] = later;
         const auto o = [&](uint32_t n) { return ungerade[(c - n) & 7]; };
-        const float y = 0.5f * gerade[(c - 2) & 3] + 0.30086032f * (o(2) + o(3)) -
-                        0.06271465f * (o(1) + o(4)) + 0.01185434f * (o(0) + o(5));
+        const float y =
+            0.5f * gerade[(c - 2) & 3] + h[0] * (o(2) + o(3)) + h[1] * (o(1) + o(4)) + h[2] * (o(0) + o(5));
         zaehler = int32_t(c + 1);
         return y;
     }

@@ -25,6 +25,13 @@ inline float bodenf(float x)
     const float i = float(int32_t(x));
     return x < i ? i - 1.0f : i;
 }
+// The same for a value known to lie in -1 .. 2 (a phase plus a step):
+// comparisons, shorter on the oscillator loops' paths.
+inline double bruchNah(double x)
+{
+    if (!(x >= -1.0 && x < 2.0)) return bruch(x);
+    return x - (x < 0.0 ? -1.0 : x >= 1.0 ? 1.0 : 0.0);
+}
 inline int ganz(float x) { return int(x); }
 
 inline uint32_t xorshift(uint32_t x)
@@ -41,7 +48,10 @@ inline float einheit(uint32_t x) { return float(x >> 8) * (1.0f / 16777216.0f); 
 inline float faltRest(float x)
 {
     const float y = x + 1.0f;
-    const float u = y - 4.0f * bodenf(y * 0.25f);
+    // floor(y / 4) by comparisons on y itself where the fold's inputs lie.
+    const float k = !(y >= -8.0f && y < 8.0f) ? bodenf(y * 0.25f)
+                    : y < -4.0f ? -2.0f : y < 0.0f ? -1.0f : y < 4.0f ? 0.0f : 1.0f;
+    const float u = y - 4.0f * k;
     return u >= 4.0f ? 0.0f : u;
 }
 inline float falte(float x) { return 1.0f - std::fabs(faltRest(x) - 2.0f); }
@@ -457,110 +467,347 @@ void Voice::derive(const float* p, float x)
     }
 }
 
-float Voice::decimate(int c, float* x, int n)
+namespace {
+
+// Vectors only ever pass between inlined pieces.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#define MURV_RUMPF inline __attribute__((always_inline))
+
+// The decimators of the oscillator sources as dot products: the odd taps,
+// rotated by the call counter, against the whole odd history at once. The
+// same filters as Halfband2 and HalfbandFast, on their state, summed in
+// another order (differences near the float rounding, never fed back).
+struct Drehungen {
+    alignas(32) float lang[32][32];
+    alignas(32) float kurz[8][8];
+    constexpr Drehungen() : lang(), kurz()
+    {
+        float l[32] = {}, k[8] = {};
+        for (int j = 1; j <= 14; ++j) l[14 - j] = l[13 + j] = Halfband2::h[j - 1]; // weight of o(n) at n
+        for (int j = 0; j < 3; ++j) k[2 - j] = k[3 + j] = HalfbandFast::h[j];
+        for (int m = 0; m < 32; ++m)
+            for (int i = 0; i < 32; ++i) lang[m][i] = l[(m - i) & 31];
+        for (int m = 0; m < 8; ++m)
+            for (int i = 0; i < 8; ++i) kurz[m][i] = k[(m - i) & 7];
+    }
+};
+constexpr Drehungen kDrehung;
+
+MURV_RUMPF float summe(Welle8 x)
+{
+    typedef float Welle4 __attribute__((vector_size(16)));
+    Welle4 a, b;
+    std::memcpy(&a, &x, sizeof a);
+    std::memcpy(&b, reinterpret_cast<const char*>(&x) + sizeof a, sizeof b);
+    a += b;
+    return (a[0] + a[2]) + (a[1] + a[3]);
+}
+
+MURV_RUMPF Welle8 lade(const float* x)
+{
+    Welle8 v;
+    std::memcpy(&v, x, sizeof v);
+    return v;
+}
+
+// The new odd sample goes into the loaded history in the register: read
+// back from memory right after its store, the wide load would stall.
+MURV_RUMPF float halbband(Halfband2& f, float earlier, float later)
+{
+    const uint32_t c = uint32_t(f.zaehler);
+    f.gerade[c & 15] = earlier;
+    const float* w = kDrehung.lang[c & 31];
+    const Maske8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
+    const int32_t platz = int32_t(c & 31);
+    const Welle8 neu = Welle8{} + later;
+    Welle8 o[4];
+    for (int k = 0; k < 4; ++k) o[k] = wahl(spur + 8 * k == platz, neu, lade(f.ungerade + 8 * k));
+    const Welle8 s = (o[0] * lade(w) + o[1] * lade(w + 8)) + (o[2] * lade(w + 16) + o[3] * lade(w + 24));
+    f.ungerade[c & 31] = later;
+    f.zaehler = int32_t(c + 1);
+    return 0.5f * f.gerade[(c - 13) & 15] + summe(s);
+}
+
+// Consecutive pairs x[2i], x[2i + 1] through one HalfbandFast, results to x[i].
+MURV_RUMPF void halbband(HalfbandFast& f, float* x, int paare)
+{
+    const Maske8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
+    Welle8 o = lade(f.ungerade);
+    uint32_t c = uint32_t(f.zaehler);
+    for (int i = 0; i < paare; ++i, ++c) {
+        f.gerade[c & 3] = x[2 * i];
+        o = wahl(spur == int32_t(c & 7), Welle8{} + x[2 * i + 1], o);
+        x[i] = 0.5f * f.gerade[(c - 2) & 3] + summe(o * lade(kDrehung.kurz[c & 7]));
+    }
+    std::memcpy(f.ungerade, &o, sizeof o);
+    f.zaehler = int32_t(c);
+}
+
+// One channel's oversampled steps down to the host rate; the baseline build
+// keeps the plain decimators, its vectors are too narrow to gain.
+template <bool avx>
+MURV_RUMPF float dezimiere(Halfband2& lang, HalfbandFast& h4, HalfbandFast& h8, float* x, int n)
 {
     if (n >= 8) {
-        for (int i = 0; i < 4; ++i) x[i] = half8[c].process(x[2 * i], x[2 * i + 1]);
+        if (avx) halbband(h8, x, 4);
+        else
+            for (int i = 0; i < 4; ++i) x[i] = h8.process(x[2 * i], x[2 * i + 1]);
         n = 4;
     }
     if (n == 4) {
-        x[0] = half4[c].process(x[0], x[1]);
-        x[1] = half4[c].process(x[2], x[3]);
+        if (avx) {
+            halbband(h4, x, 2);
+        } else {
+            x[0] = h4.process(x[0], x[1]);
+            x[1] = h4.process(x[2], x[3]);
+        }
         n = 2;
     }
-    if (n == 2) return half2[c].process(x[0], x[1]);
+    if (n == 2) return avx ? halbband(lang, x[0], x[1]) : lang.process(x[0], x[1]);
     return x[0];
 }
 
-void Voice::oscillator(const float* p, float inc, float& l, float& r)
+template <bool avx>
+MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, float& r)
 {
-    const int n = oscillatorFactor(rate);
+    const int n = Voice::oscillatorFactor(v.rate);
     const double h = double(inc) / n;
     const float e = p[vrow::kEnsemble], fb = p[vrow::kFeedback], ratio = p[vrow::kRatio];
     const float sym = p[vrow::kSymmetry];
-    const float glatt = float(std::min(1.0, 48000.0 / (rate * n)));
-    const float tiefe = 4.0f * fold + 1.0f;
+    const float glatt = float(std::min(1.0, 48000.0 / (v.rate * n)));
+    const float fold = v.fold, index = v.index, tiefe = 4.0f * fold + 1.0f;
     const double ha = h * (1.0 - 0.005 * double(e)), hb = h * (1.0 + 0.006 * double(e));
-    float links[8], rechts[8];
+    const Morph lage = morphLage(v.morph);
+    double* phase = v.phase;
+
+    // Everything that does not wait on the phase feedback first, for all
+    // steps at once: the phases, the modulator and the ensemble's shapes.
+    // Two quantities per step side by side: the first at lanes 0..n-1, the
+    // second from lane b on (8 at eight steps, else n, so that one vector
+    // holds both); lanes past them repeat the first step.
+    const int b = n == 8 ? 8 : n, breit = n == 8 ? 16 : 8;
+    alignas(32) float fm[16] = {}, ens[16] = {}, versatz[8];
+    double traeger[8];
+    {
+        // The four phases side by side; each step wraps them by comparison,
+        // only a modulator stepping a whole period needs the general form.
+        typedef double Phasen __attribute__((vector_size(32)));
+        Phasen ph = {phase[0], phase[1], phase[2], phase[3]};
+        const Phasen schritt = {h, ha, hb, h * double(ratio)};
+        alignas(32) double stand[9][4];
+        std::memcpy(stand[0], &ph, sizeof ph);
+        for (int i = 0; i < n; ++i) {
+            const Phasen t = ph + schritt;
+            ph = t >= 1.0 ? t - 1.0 : t;
+            if (!(t[3] < 2.0)) ph[3] = bruch(t[3]);
+            std::memcpy(stand[i + 1], &ph, sizeof ph);
+        }
+        std::memcpy(phase, &ph, sizeof ph);
+        for (int i = 0; i < n; ++i) {
+            fm[i] = float(stand[i + 1][3]); // the modulator moves first
+            fm[b + i] = fm[i] + 0.25f;
+            traeger[i] = stand[i][0];
+            ens[i] = float(stand[i][1]);
+            ens[b + i] = float(stand[i][2]);
+        }
+    }
+    const float fmTiefe = 0.3f * 3.14159265f * index * ratio, schub = 0.15f * index, zurueck = 0.12f * fb;
+    // Without FM the modulator's sine and cosine drop out of both terms.
+    const bool mitFm = index != 0.0f;
+    // The carrier's increments and shapes for all steps (lanes past n unused);
+    // the baseline build works them out step by step, as its vectors are narrow.
+    WellenForm<Welle8> formen = {};
+    float dt[8];
+    if (avx) {
+        if (mitFm) {
+            for (int k = 0; k < breit; k += 8) {
+                Welle8 x;
+                std::memcpy(&x, fm + k, sizeof x);
+                x = sin2pi(x);
+                std::memcpy(fm + k, &x, sizeof x);
+            }
+        }
+        const Welle8 null = Welle8{} + 0.0f;
+        const Welle8 sinus = mitFm ? lade(fm) : null, kosinus = mitFm ? lade(fm + b) : null;
+        const Welle8 d = float(h) * (1.0f + fmTiefe * kosinus);
+        const Welle8 grenze = wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d));
+        const Welle8 s = schub * sinus;
+        std::memcpy(versatz, &s, sizeof versatz);
+        formen = wellenForm(grenze, sym);
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const float sinus = mitFm ? sin2pi(fm[i]) : 0.0f, kosinus = mitFm ? sin2pi(fm[b + i]) : 0.0f;
+            versatz[i] = schub * sinus;
+            dt[i] = std::clamp(float(h) * (1.0f + fmTiefe * kosinus), 0.000001f, 0.45f);
+        }
+    }
+    // The carrier: each step's phase waits on the previous step's output.
+    const float weite = 0.42f * e;
+    float links[8] = {}, rechts[8] = {};
+    float y = v.oscLow;
     for (int i = 0; i < n; ++i) {
-        phase[3] = bruch(phase[3] + h * double(ratio));
-        const float fm = float(phase[3]);
-        // Without FM the modulator's sine and cosine drop out of both terms.
-        const float sinus = index != 0.0f ? sin2pi(fm) : 0.0f, kosinus = index != 0.0f ? sin2pi(fm + 0.25f) : 0.0f;
-        const float ph = float(bruch(phase[0] + double(0.15f * index * sinus + 0.12f * fb * oscLow)));
-        const float d = std::clamp(float(h) * (1.0f + 0.3f * 3.14159265f * index * ratio * kosinus), 0.000001f, 0.45f);
-        float s = wave(ph, morph, sym, d);
+        const float ph = float(bruchNah(traeger[i] + double(versatz[i] + zurueck * y)));
+        const WellenForm<float> f =
+            avx ? WellenForm<float>{formen.h[i],   formen.ih[i],    formen.d[i],       formen.id[i],
+                                    formen.i1d[i], formen.sinus[i], formen.dreieck[i], formen.saege[i]}
+                : wellenForm(dt[i], sym);
+        float s = welleMit(ph, f, lage);
         if (fold > 0.0f) {
             const float x = s * tiefe;
-            if (!foldPrimed) {
+            if (!v.foldPrimed) {
                 s = falte(x);
-                foldIntegral = falteIntegral(x);
-                foldPrimed = true;
+                v.foldIntegral = falteIntegral(x);
+                v.foldPrimed = true;
             } else {
                 // The antiderivative form keeps the fold's corners from aliasing.
-                const float dx = x - foldPrevious;
+                const float dx = x - v.foldPrevious;
                 if (std::fabs(dx) > 0.0001f) {
                     const float fx = falteIntegral(x);
-                    s = (fx - foldIntegral) / dx;
-                    foldIntegral = fx;
+                    s = (fx - v.foldIntegral) / dx;
+                    v.foldIntegral = fx;
                 } else {
-                    s = falte(0.5f * (x + foldPrevious));
-                    foldIntegral = falteIntegral(x);
+                    s = falte(0.5f * (x + v.foldPrevious));
+                    v.foldIntegral = falteIntegral(x);
                 }
             }
-            foldPrevious = x;
+            v.foldPrevious = x;
         }
-        oscLow += (s - oscLow) * glatt;
-        if (e > 0.0f) {
-            const float a = wave(float(phase[1]), morph, sym, float(ha));
-            const float b = wave(float(phase[2]), morph, sym, float(hb));
-            links[i] = s + 0.42f * e * (a - s);
-            rechts[i] = s + 0.42f * e * (b - s);
-        } else {
-            links[i] = rechts[i] = s;
-        }
-        phase[0] = bruch(phase[0] + h);
-        phase[1] = bruch(phase[1] + ha);
-        phase[2] = bruch(phase[2] + hb);
+        y += (s - y) * glatt;
+        links[i] = rechts[i] = s;
     }
-    l = decimate(0, links, n);
-    r = decimate(1, rechts, n);
+    v.oscLow = y;
+    // The ensemble last, so that it runs while the carrier loop still waits.
+    if (e > 0.0f && !avx) {
+        const WellenForm<float> fa = wellenForm(float(ha), sym), fbb = wellenForm(float(hb), sym);
+        for (int i = 0; i < n; ++i) {
+            const float c = links[i];
+            links[i] = c + weite * (welleMit(ens[i], fa, lage) - c);
+            rechts[i] = c + weite * (welleMit(ens[b + i], fbb, lage) - c);
+        }
+    } else if (e > 0.0f) {
+        const Welle8 a = Welle8{} + float(ha), c = Welle8{} + float(hb);
+        if (n == 8) {
+            Welle8 x0, x1;
+            std::memcpy(&x0, ens, sizeof x0);
+            std::memcpy(&x1, ens + 8, sizeof x1);
+            x0 = welleMit(x0, wellenForm(a, sym), lage);
+            x1 = welleMit(x1, wellenForm(c, sym), lage);
+            std::memcpy(ens, &x0, sizeof x0);
+            std::memcpy(ens + 8, &x1, sizeof x1);
+        } else {
+            const Maske8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
+            Welle8 x;
+            std::memcpy(&x, ens, sizeof x);
+            x = welleMit(x, wellenForm(wahl(spur < n, a, c), sym), lage);
+            std::memcpy(ens, &x, sizeof x);
+        }
+        for (int i = 0; i < n; ++i) {
+            const float c = links[i];
+            links[i] = c + weite * (ens[i] - c);
+            rechts[i] = c + weite * (ens[b + i] - c);
+        }
+    }
+
+    l = dezimiere<avx>(v.half2[0], v.half4[0], v.half8[0], links, n);
+    r = dezimiere<avx>(v.half2[1], v.half4[1], v.half8[1], rechts, n);
 }
 
-void Voice::feedbackOscillator(const float* p, float inc, float& l, float& r)
+MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l, float& r)
 {
-    const int n = feedbackFactor(rate);
+    const int n = Voice::feedbackFactor(v.rate);
     const double h = double(inc) / n;
-    const float a = recoilA, R = recoilR, g = 3.0f * p[vrow::kRecoilDrive] + 1.0f;
+    const float a = v.recoilA, R = v.recoilR, g = 3.0f * p[vrow::kRecoilDrive] + 1.0f;
     const float self1 = p[vrow::kRecoilSelf1], self2 = p[vrow::kRecoilSelf2];
     const float c12 = p[vrow::kRecoilCross12], c21 = p[vrow::kRecoilCross21];
     const double versatz = double(p[vrow::kRecoilPhase]), ratio = double(p[vrow::kRecoilRatio]);
-    float x[16];
+    double* phase = v.phase;
+    float x[16] = {};
+    float y1 = v.recoilLow[0], y2 = v.recoilLow[1], mittel = v.recoilAvg, aus = v.recoilOut;
     for (int i = 0; i < n; ++i) {
-        float& y1 = recoilLow[0];
-        float& y2 = recoilLow[1];
         const float s1 = sin2pi(float(phase[0]) + 0.37f * (c21 * y2 + self1 * y1));
         const float s2 = sin2pi(float(phase[1] + versatz) + 0.37f * (c12 * y1 + self2 * y2));
-        const float s[2] = {s1, s2};
-        for (int k = 0; k < 2; ++k) {
-            float c = g * s[k];
-            c = c / (1.0f + 0.4f * std::fabs(c));
-            recoilLow[k] = c + a * (recoilLow[k] - c);
-        }
+        float c1 = g * s1, c2 = g * s2;
+        c1 = c1 / (1.0f + 0.4f * std::fabs(c1));
+        c2 = c2 / (1.0f + 0.4f * std::fabs(c2));
+        y1 = c1 + a * (y1 - c1);
+        y2 = c2 + a * (y2 - c2);
         const float avg = 0.5f * (y1 + y2);
-        const float out = avg - recoilAvg + R * recoilOut;
-        recoilAvg = avg;
-        recoilOut = out;
-        x[i] = out;
-        phase[0] = bruch(phase[0] + h);
-        phase[1] = bruch(phase[1] + h * ratio);
+        aus = avg - mittel + R * aus;
+        mittel = avg;
+        x[i] = aus;
+        phase[0] = bruchNah(phase[0] + h);
+        phase[1] = bruchNah(phase[1] + h * ratio);
     }
+    v.recoilLow[0] = y1;
+    v.recoilLow[1] = y2;
+    v.recoilAvg = mittel;
+    v.recoilOut = aus;
     int m = n;
     if (m == 16) {
         for (int i = 0; i < 8; ++i) x[i] = 0.5f * (x[2 * i] + x[2 * i + 1]);
         m = 8;
     }
-    l = r = decimate(0, x, m) * 0.68f;
+    // The plain decimators here: between the loop's long waits they cost nothing.
+    l = r = dezimiere<false>(v.half2[0], v.half4[0], v.half8[0], x, m) * 0.68f;
+}
+
+#undef MURV_RUMPF
+#pragma GCC diagnostic pop
+
+// The two oscillator sources are built for the baseline and for AVX2 (the
+// shapes of all steps run eight wide); one is chosen once. The file is built
+// without contracted multiply-adds, so both loops give the same bits; only
+// the oscillator's decimator sums differ, at the float rounding (never fed
+// back: a chaotic feedback setting would carry a difference in the loop far).
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define MURV_VARIANTEN 1
+#endif
+
+using Quelle = void (*)(Voice&, const float*, float, float&, float&);
+void oszillatorBasis(Voice& v, const float* p, float inc, float& l, float& r) { oszillatorRumpf<false>(v, p, inc, l, r); }
+void rueckkopplungBasis(Voice& v, const float* p, float inc, float& l, float& r) { rueckkopplungRumpf(v, p, inc, l, r); }
+#ifdef MURV_VARIANTEN
+__attribute__((target("arch=x86-64-v3"))) void oszillatorV3(Voice& v, const float* p, float inc, float& l, float& r)
+{
+    oszillatorRumpf<true>(v, p, inc, l, r);
+}
+__attribute__((target("arch=x86-64-v3"))) void rueckkopplungV3(Voice& v, const float* p, float inc, float& l,
+                                                               float& r)
+{
+    rueckkopplungRumpf(v, p, inc, l, r);
+}
+#endif
+
+bool mitV3()
+{
+#ifdef MURV_VARIANTEN
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("x86-64-v3");
+#else
+    return false;
+#endif
+}
+
+const bool kV3 = mitV3();
+#ifdef MURV_VARIANTEN
+const Quelle kOszillator = kV3 ? oszillatorV3 : oszillatorBasis;
+const Quelle kRueckkopplung = kV3 ? rueckkopplungV3 : rueckkopplungBasis;
+#else
+const Quelle kOszillator = oszillatorBasis;
+const Quelle kRueckkopplung = rueckkopplungBasis;
+#endif
+
+} // namespace
+
+void Voice::oscillator(const float* p, float inc, float& l, float& r)
+{
+    (kOszillator ? kOszillator : oszillatorBasis)(*this, p, inc, l, r);
+}
+
+void Voice::feedbackOscillator(const float* p, float inc, float& l, float& r)
+{
+    (kRueckkopplung ? kRueckkopplung : rueckkopplungBasis)(*this, p, inc, l, r);
 }
 
 void Voice::source(const float* p, const SampleView& sample, float& L, float& R)

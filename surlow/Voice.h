@@ -172,7 +172,6 @@ struct Voice {
     static float kernel(float x);
 
 private:
-    float decimate(int channel, float* x, int n);
     float stringRead(float d) const;
     float valueNoise(float t, uint32_t salt) const;
     void sampleRead(const SampleView& s, double position, float k, float& l, float& r) const;

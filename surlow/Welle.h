@@ -2,88 +2,159 @@
 // corner, each corrected by polyBLEP/polyBLAMP so that the corners do not
 // alias, and a continuous morph through the four. Internal to the voice (and
 // its test): everything here has internal linkage.
+//
+// The shape is written once for plain floats and for vectors of floats (GCC
+// vector extensions): the voice evaluates the ensemble's two shapes of all
+// oversampled steps side by side, and every lane does exactly the operations
+// of the scalar form, so both give the same bits.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// The vector shapes are only ever inlined: no vector crosses a call.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#define MURV_WELLE inline __attribute__((always_inline))
 
 namespace murv {
 namespace {
 
-// sin(2πx) for any x by a polynomial on a quarter period: error below 1e-7,
-// a fraction of the cost of the library sine in the oversampled loops.
-inline float sin2pi(float x)
+typedef float Welle8 __attribute__((vector_size(32)));
+typedef int32_t Maske8 __attribute__((vector_size(32)));
+
+// Selection and magnitude for both lane types.
+MURV_WELLE float wahl(bool m, float a, float b) { return m ? a : b; }
+MURV_WELLE Welle8 wahl(Maske8 m, Welle8 a, Welle8 b) { return m ? a : b; }
+MURV_WELLE float betrag(float x) { return std::fabs(x); }
+MURV_WELLE Welle8 betrag(Welle8 x)
 {
-    x -= (x + 12582912.0f) - 12582912.0f; // nearest integer off (|x| < 2^22): -0.5 .. 0.5
-    if (x > 0.25f) x = 0.5f - x;
-    else if (x < -0.25f) x = -0.5f - x;
+    Maske8 b;
+    std::memcpy(&b, &x, sizeof b);
+    b &= 0x7fffffff;
+    std::memcpy(&x, &b, sizeof x);
+    return x;
+}
+
+// sin(2πx) for x in -0.25 .. 0.25 by a polynomial: error below 1e-7, a
+// fraction of the cost of the library sine in the oversampled loops.
+template <class T>
+MURV_WELLE T sinViertel(T x)
+{
     // Estrin's scheme: the feedback loops wait on this, so latency counts.
-    const float w = 6.28318530717959f * x, w2 = w * w, w4 = w2 * w2, w8 = w4 * w4;
-    const float a = 1.0f - w2 * (1.0f / 6), b = 1.0f / 120 - w2 * (1.0f / 5040);
-    const float c = 1.0f / 362880 - w2 * (1.0f / 39916800);
+    const T w = 6.28318530717959f * x, w2 = w * w, w4 = w2 * w2, w8 = w4 * w4;
+    const T a = 1.0f - w2 * (1.0f / 6), b = 1.0f / 120 - w2 * (1.0f / 5040);
+    const T c = 1.0f / 362880 - w2 * (1.0f / 39916800);
     return w * ((a + w4 * b) + w8 * c);
 }
 
-inline float welleBlep(float x, float h, float ih)
+// sin(2πx) for any x (|x| < 2^22).
+template <class T>
+MURV_WELLE T sin2pi(T x)
 {
-    if (x < h) {
-        const float r = x * ih;
-        return 2.0f * r - r * r - 1.0f;
-    }
-    if (x > 1.0f - h) {
-        const float r = (x - 1.0f) * ih;
-        return r * r + 2.0f * r + 1.0f;
-    }
-    return 0.0f;
+    x -= (x + 12582912.0f) - 12582912.0f; // nearest integer off (|x| < 2^22): -0.5 .. 0.5
+    return sinViertel(wahl(x > 0.25f, 0.5f - x, wahl(x < -0.25f, -0.5f - x, x)));
 }
 
-inline float welleBlamp(float x, float h, float ih)
+// The same for x in 0 .. 1.25 (the shape's warped phase), reduced to the same
+// quarter period by comparisons alone: shorter on the carrier loop's path.
+template <class T>
+MURV_WELLE T sin2piEins(T x)
 {
-    if (x < h) {
-        const float r = 1.0f - x * ih;
-        return r * r * r * (1.0f / 6.0f);
-    }
-    if (x > 1.0f - h) {
-        const float r = (x - 1.0f) * ih + 1.0f;
-        return r * r * r * (1.0f / 6.0f);
-    }
-    return 0.0f;
+    return sinViertel(wahl(x <= 0.25f, x, wahl(x <= 0.75f, 0.5f - x, x - 1.0f)));
 }
 
-inline float wave(float phase, float morph, float symmetry, float dt)
+template <class T>
+MURV_WELLE T welleBlep(T x, T h, T ih)
+{
+    const T r0 = x * ih, r1 = (x - 1.0f) * ih;
+    return wahl(x < h, 2.0f * r0 - r0 * r0 - 1.0f, wahl(x > 1.0f - h, r1 * r1 + 2.0f * r1 + 1.0f, T{} + 0.0f));
+}
+
+template <class T>
+MURV_WELLE T welleBlamp(T x, T h, T ih)
+{
+    const T r0 = 1.0f - x * ih, r1 = (x - 1.0f) * ih + 1.0f;
+    return wahl(x < h, r0 * r0 * r0 * (1.0f / 6.0f),
+                wahl(x > 1.0f - h, r1 * r1 * r1 * (1.0f / 6.0f), T{} + 0.0f));
+}
+
+// What a shape needs of its increment and symmetry, worked out apart from
+// the phase: off the feedback loop's path and shared by steps of one increment.
+template <class T>
+struct WellenForm {
+    T h, ih, d, id, i1d;
+    T sinus, dreieck, saege; // the BLAMP weights of sine, triangle and saw
+};
+
+template <class T>
+MURV_WELLE WellenForm<T> wellenForm(T dt, float symmetry)
 {
     constexpr float kPi = 3.14159265358979f;
-    float h = std::min(dt, 0.45f);
-    if (dt < 0.000001f) h = 0.000001f;
-    const float unten = std::max(1.05f * h, 0.1f), oben = std::min(1.0f - 1.05f * h, 0.9f);
-    const float d = std::max(std::min(0.1f + 0.8f * symmetry, oben), unten);
-    const float ih = 1.0f / h, id = 1.0f / d, i1d = 1.0f / (1.0f - d);
-    float u, vorzeichen;
-    if (phase < d) {
-        u = 0.5f * phase * id;
-        vorzeichen = 1.0f;
-    } else {
-        u = 0.5f + 0.5f * (phase - d) * i1d;
-        vorzeichen = -1.0f;
-    }
-    float q = 1.0f + phase - d;
-    if (q >= 1.0f) q -= 1.0f;
-    const float A = welleBlamp(phase, h, ih), B = welleBlamp(q, h, ih);
-    const float s = id - i1d;
+    WellenForm<T> f;
+    f.h = wahl(dt < 0.000001f, T{} + 0.000001f, wahl(dt < 0.45f, dt, T{} + 0.45f));
+    const T h105 = 1.05f * f.h, oben0 = 1.0f - h105;
+    const T unten = wahl(h105 < 0.1f, T{} + 0.1f, h105), oben = wahl(0.9f < oben0, T{} + 0.9f, oben0);
+    const T mitte = T{} + (0.1f + 0.8f * symmetry);
+    const T innen = wahl(oben < mitte, oben, mitte);
+    f.d = wahl(innen < unten, unten, innen);
+    f.ih = 1.0f / f.h;
+    f.id = 1.0f / f.d;
+    f.i1d = 1.0f / (1.0f - f.d);
+    const T s = f.id - f.i1d;
+    f.sinus = kPi * s * f.h;
+    f.dreieck = 2.0f * f.h * f.id * f.i1d;
+    f.saege = s * f.h;
+    return f;
+}
+
+// The morph position: the lower of the two neighbouring shapes and the weight
+// of the upper one.
+struct Morph {
+    int i;
+    float t;
+};
+MURV_WELLE Morph morphLage(float morph)
+{
     const float k = morph < 0.0f ? 0.0f : 3.0f * std::min(morph, 1.0f);
     const int i = std::min(int(k), 2);
+    return {i, k - float(i)};
+}
+
+template <class T, class M>
+MURV_WELLE T welleForm(int j, T phase, T u, T q, T A, T B, M vorn, const WellenForm<T>& f)
+{
+    switch (j) {
+    case 0: return sin2piEins(u) + f.sinus * (A + B);
+    case 1: return 1.0f - 4.0f * betrag(u - 0.5f) + f.dreieck * (A - B);
+    case 2: return 2.0f * u - 1.0f - welleBlep(phase, f.h, f.ih) + f.saege * (A - B);
+    default: return wahl(vorn, T{} + 1.0f, T{} - 1.0f) + welleBlep(phase, f.h, f.ih) - welleBlep(q, f.h, f.ih);
+    }
+}
+
+template <class T>
+MURV_WELLE T welleMit(T phase, const WellenForm<T>& f, Morph m)
+{
+    const T a0 = 0.5f * phase * f.id, a1 = 0.5f + 0.5f * (phase - f.d) * f.i1d;
+    const auto vorn = phase < f.d;
+    const T u = wahl(vorn, a0, a1);
+    T q = 1.0f + phase - f.d;
+    q = wahl(q >= 1.0f, q - 1.0f, q);
+    const T A = welleBlamp(phase, f.h, f.ih), B = welleBlamp(q, f.h, f.ih);
     // Only the two neighbours of the morph position are needed.
-    const auto form = [&](int j) {
-        switch (j) {
-        case 0: return sin2pi(u) + kPi * s * h * (A + B);
-        case 1: return 1.0f - 4.0f * std::fabs(u - 0.5f) + 2.0f * h * id * i1d * (A - B);
-        case 2: return 2.0f * u - 1.0f - welleBlep(phase, h, ih) + s * h * (A - B);
-        default: return vorzeichen + welleBlep(phase, h, ih) - welleBlep(q, h, ih);
-        }
-    };
-    const float a = form(i), b = form(i + 1);
-    return a + (b - a) * (k - float(i));
+    const T a = welleForm(m.i, phase, u, q, A, B, vorn, f), b = welleForm(m.i + 1, phase, u, q, A, B, vorn, f);
+    return a + (b - a) * m.t;
+}
+
+MURV_WELLE float wave(float phase, float morph, float symmetry, float dt)
+{
+    return welleMit(phase, wellenForm(dt, symmetry), morphLage(morph));
 }
 
 } // namespace
 } // namespace murv
+
+#undef MURV_WELLE
+#pragma GCC diagnostic pop
