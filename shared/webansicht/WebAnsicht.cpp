@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -294,6 +295,64 @@ juce::String jsText(const juce::String& t)
         }
     }
     return s + "\"";
+}
+
+namespace {
+
+void jsonSchreiben(juce::String& s, const juce::var& v, int tiefe)
+{
+    if (tiefe > 64 || v.isVoid() || v.isUndefined() || v.isMethod()) {
+        s << "null";
+    } else if (v.isBool()) {
+        s << (static_cast<bool>(v) ? "true" : "false");
+    } else if (v.isInt() || v.isInt64()) {
+        s << juce::String(static_cast<juce::int64>(v));
+    } else if (v.isDouble()) {
+        // The shortest text that reads back as the same double.
+        const double d = v;
+        if (!std::isfinite(d)) {
+            s << "null";
+        } else {
+            char z[32];
+            const auto r = std::to_chars(z, z + sizeof(z), d);
+            s << juce::String(z, static_cast<size_t>(r.ptr - z));
+        }
+    } else if (v.isString()) {
+        s << jsText(v.toString());
+    } else if (const auto* feld = v.getArray()) {
+        s << "[";
+        for (int i = 0; i < feld->size(); ++i) {
+            if (i > 0)
+                s << ",";
+            jsonSchreiben(s, feld->getReference(i), tiefe + 1);
+        }
+        s << "]";
+    } else if (auto* o = v.getDynamicObject()) {
+        s << "{";
+        bool erst = true;
+        for (const auto& e : o->getProperties()) {
+            if (e.value.isMethod())
+                continue;
+            if (!erst)
+                s << ",";
+            erst = false;
+            s << jsText(e.name.toString()) << ":";
+            jsonSchreiben(s, e.value, tiefe + 1);
+        }
+        s << "}";
+    } else {
+        s << juce::JSON::toString(v, true);
+    }
+}
+
+} // namespace
+
+juce::String jsonText(const juce::var& v)
+{
+    juce::String s;
+    s.preallocateBytes(256);
+    jsonSchreiben(s, v, 0);
+    return s;
 }
 
 //==============================================================================
@@ -819,7 +878,7 @@ void WBC::seitenNachricht(const juce::String& text)
         auto* o = new juce::DynamicObject();
         o->setProperty("promiseId", id);
         o->setProperty("result", ergebnis);
-        const auto json = juce::JSON::toString(juce::var(o), true);
+        const auto json = jsonText(juce::var(o));
         selbst->evaluateJavascript("window.__JUCE__&&window.__JUCE__.backend.emitByBackend(\"__juce__complete\","
                                    + json + ");");
     };

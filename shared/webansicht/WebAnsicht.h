@@ -123,6 +123,11 @@ bool alsText(const std::string& roh, juce::String& aus);
 // A JS string literal of t (double-quoted, escaped for inline scripts).
 juce::String jsText(const juce::String& t);
 
+// JSON text of a value as the page receives it: numbers that read back as
+// the same double (JUCE's own writer drops the seventeenth digit), strings
+// escaped for inline scripts.
+juce::String jsonText(const juce::var& v);
+
 // JSON text made safe for JUCE's reader: integers of more than 18 digits
 // (which overflow it) are rewritten in exponent form.
 juce::String entschaerfeZahlen(const juce::String& text);

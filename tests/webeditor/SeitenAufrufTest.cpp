@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST(SeitenAufruf, NurWohlgeformteAufrufe)
 {
     const auto gut = qivweb::leseSeitenAufruf(
@@ -44,6 +46,33 @@ TEST(SeitenAufruf, NurWohlgeformteAufrufe)
 TEST(SeitenAufruf, JsTextIstEinSichererLiteral)
 {
     EXPECT_EQ(qivweb::jsText("a\"b\\c\n</script>"), "\"a\\\"b\\\\c\\n\\u003c/script>\"");
+}
+
+TEST(SeitenAufruf, AntwortenTragenJedeZahlGenau)
+{
+    // A float widened to double keeps all its digits on the way to the page.
+    EXPECT_EQ(qivweb::jsonText(double(0.29f)), "0.28999999165534973");
+    auto* o = new juce::DynamicObject();
+    juce::Array<juce::var> feld;
+    for (const juce::var& x : { juce::var(0.1), juce::var(-1.0e-300), juce::var(1.0e21), juce::var(3), juce::var(juce::int64(1) << 53), juce::var(true), juce::var() })
+        feld.add(x);
+    o->setProperty("a", feld);
+    const auto text0 = juce::String(juce::CharPointer_UTF8("x\"</script>\u2028"));
+    o->setProperty("t", text0);
+    o->setProperty("n", std::numeric_limits<double>::quiet_NaN());
+    const auto text = qivweb::jsonText(juce::var(o));
+    EXPECT_TRUE(text.contains("\"n\":null")) << text;
+    EXPECT_FALSE(text.contains("</")) << text;
+    const auto zurueck = juce::JSON::parse(text);
+    ASSERT_TRUE(zurueck.isObject()) << text;
+    const auto* a = zurueck["a"].getArray();
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->size(), feld.size());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(static_cast<double>((*a)[i]), static_cast<double>(feld[i])) << i;
+    EXPECT_TRUE(static_cast<bool>((*a)[5]));
+    EXPECT_TRUE((*a)[6].isVoid());
+    EXPECT_EQ(zurueck["t"].toString(), text0);
 }
 
 TEST(SeitenAufruf, UngueltigesUtf8WirdAbgewiesen)

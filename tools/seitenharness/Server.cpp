@@ -183,7 +183,7 @@ std::string Server::ruf(const std::string& koerper)
     auto* o = new juce::DynamicObject();
     o->setProperty("promiseId", aufruf->id);
     o->setProperty("result", z.get());
-    return juce::JSON::toString(juce::var(o), true).toStdString();
+    return qivweb::jsonText(juce::var(o)).toStdString();
 }
 
 std::string Server::skripteAb(long long ab)
