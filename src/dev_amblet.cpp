@@ -265,12 +265,14 @@ int K_amblet::holeMidiBlock(MidiOut* aus, int max, int64_t zeit, int n, bool off
     c.position = position;
     audioLeg(c);
     if (offline) {
-        // The script plans ahead of the block; its notes up to the block's
-        // end are made once it has got that far.
+        // The script plans ahead of the block, so its notes up to the block's end are
+        // made already; it still runs this block before the block returns, so that what
+        // it sends another device reaches that device in this block, not whenever the
+        // thread gets to it.
         const int64_t ziel = t0 + ne;
         std::unique_lock<std::mutex> g(rahmen.haupt);
         rahmen.wecker.notify_one();
-        fortschritt.wait_for(g, std::chrono::seconds(4), [&] { return berechnet >= ziel || stop; });
+        fortschritt.wait_for(g, std::chrono::seconds(4), [&] { return bedient >= ziel || stop; });
     }
     const double r = rate.load(std::memory_order_relaxed);
     int k = 0;
@@ -396,7 +398,7 @@ void K_amblet::diene(const Cmd& c)
         {
             std::lock_guard<std::mutex> g(rahmen.haupt);
             zuletzt = std::max(zuletzt, bis);
-            berechnet = zuletzt;
+            bedient = c.zeit + c.a;
         }
         fortschritt.notify_all();
         break;
@@ -433,7 +435,7 @@ void K_amblet::diene(const Cmd& c)
         audioBis = 0;
         std::lock_guard<std::mutex> g(rahmen.haupt);
         zuletzt = 0;
-        berechnet = 0;
+        bedient = 0;
         break;
     }
     default: break;
@@ -447,7 +449,7 @@ void K_amblet::arbeit()
         if (motor->bereit()) return false;
         {
             std::lock_guard<std::mutex> g(rahmen.haupt);
-            berechnet = (int64_t(1) << 62) - 1;
+            bedient = (int64_t(1) << 62) - 1;
         }
         fortschritt.notify_all();
         return true;
