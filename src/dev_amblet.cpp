@@ -466,11 +466,16 @@ void K_amblet::arbeit()
                        tonartSchreib.load(std::memory_order_acquire) != tonartLies.load(std::memory_order_relaxed);
             });
             if (stop) break;
+        }
+        // A key the audio thread set before a block queues its words before that block is
+        // taken, however soon this thread woke.
+        tonartenWeiter();
+        {
+            std::lock_guard<std::mutex> g(rahmen.haupt);
             // The audio commands seen now came after every command waiting now.
             w = audioSchreib.load(std::memory_order_acquire);
             fremd.swap(rahmen.schlange);
         }
-        tonartenWeiter();
         int32_t r = audioLies.load(std::memory_order_relaxed);
         auto f = fremd.begin();
         while (r != w || f != fremd.end()) {
