@@ -438,9 +438,10 @@ void SeqEinschub::verarbeite(const SeqTransport& t, bool offline, int n, juce::M
         int s1, n1, s2, n2;
         einFifo_.prepareToWrite(1, s1, n1, s2, n2);
         if (n1 + n2 < 1)
-            return;
+            return false;
         ein_[static_cast<std::size_t>(n1 > 0 ? s1 : s2)] = r;
         einFifo_.finishedWrite(1);
+        return true;
     };
     AufWerk block;
     block.art = 1;
@@ -457,7 +458,10 @@ void SeqEinschub::verarbeite(const SeqTransport& t, bool offline, int n, juce::M
     block.schleifeEnde = t.schleifeEnde;
     block.zaehler = t.zaehler;
     block.nenner = t.nenner;
-    schreibe(block);
+    block.nr = blockNr_ + 1;
+    const bool gegeben = schreibe(block);
+    if (gegeben)
+        blockNr_ = block.nr;
     bool eingang = false;
     for (const auto m : midi) {
         const int laenge = m.numBytes;
@@ -489,16 +493,19 @@ void SeqEinschub::verarbeite(const SeqTransport& t, bool offline, int n, juce::M
         }
     }
 
-    // 5. Offline the block waits for the worker.
+    // 5. Offline the block waits for the worker, until it has run this block to the end of
+    // its lead: what it reads from the bus and sends to other devices, and what they send
+    // it, then fall into this block, whatever the worker's pace.
     if (offline && gestartet_.load() && !stop_.load()) {
         const double ende = msJetzt() + 60000;
         while (!bereit_.load() && !stop_.load() && !beendet_.load() && msJetzt() < ende)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (bereit_.load()) {
             wecken();
+            const uint64_t nr = gegeben ? block.nr : 0;
             const double ende2 = msJetzt() + 30000;
             while (!stop_.load() && msJetzt() < ende2
-                   && !(fertigGen_.load() == generation_ && fertigBis_.load() >= B + n))
+                   && !(fertigGen_.load() == generation_ && fertigBis_.load() >= B + n && fertigNr_.load() >= nr))
                 std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
     }
@@ -595,6 +602,7 @@ void SeqEinschub::werkLauf()
     bereit_ = true;
 
     double letztesEcho = msJetzt();
+    uint64_t gelesenNr = 0;
     while (!stop_.load()) {
         const uint32_t wort = weckWort_.load(std::memory_order_acquire);
         std::deque<Befehl> befehle;
@@ -617,10 +625,12 @@ void SeqEinschub::werkLauf()
         einFifo_.prepareToRead(kEinGroesse, s1, n1, s2, n2);
         for (int i = 0; i < n1 + n2; ++i) {
             const AufWerk r = ein_[static_cast<std::size_t>(i < n1 ? s1 + i : s2 + i - n1)];
-            if (r.art == 1)
+            if (r.art == 1) {
                 bearbeiteBlock(r);
-            else
+                gelesenNr = std::max(gelesenNr, r.nr);
+            } else {
                 bearbeiteMidi(r);
+            }
         }
         einFifo_.finishedRead(n1 + n2);
         if (!kFreiesWecken)
@@ -638,6 +648,8 @@ void SeqEinschub::werkLauf()
             const int64_t bis = (w.offline && !ganz) ? std::min(w.ziel, w.zuHost(m.jetzt())) : w.ziel;
             fertigBis_.store(bis);
             fertigGen_.store(w.generation);
+            if (ganz)
+                fertigNr_.store(gelesenNr);
         }
         if (w.echoWunsch || msJetzt() - letztesEcho > 250) {
             w.echoWunsch = false;

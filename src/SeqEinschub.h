@@ -68,6 +68,7 @@ public:
         double schleifeEnde = 0;
         int32_t zaehler = 4;
         int32_t nenner = 4;
+        uint64_t nr = 0; // blocks: counted from 1 on
         uint8_t midi[4] = {0, 0, 0, 0}; // bytes 0..2, count in 3
     };
 
@@ -223,6 +224,9 @@ private:
     std::atomic<int64_t> spaet_{0};
     std::atomic<int64_t> fertigBis_{-1};
     std::atomic<int32_t> fertigGen_{0};
+    // Blocks handed to the worker (audio thread) and the last one it has run to its end.
+    uint64_t blockNr_ = 0;
+    std::atomic<uint64_t> fertigNr_{0};
 
     std::thread faden_;
     std::atomic<bool> gestartet_{false};

@@ -265,12 +265,14 @@ int K_amblet::holeMidiBlock(MidiOut* aus, int max, int64_t zeit, int n, bool off
     c.position = position;
     audioLeg(c);
     if (offline) {
-        // The script plans ahead of the block; its notes up to the block's
-        // end are made once it has got that far.
+        // The script plans ahead of the block, so its notes up to the block's end are
+        // made already; it still runs this block before the block returns, so that what
+        // it sends another device reaches that device in this block, not whenever the
+        // thread gets to it.
         const int64_t ziel = t0 + ne;
         std::unique_lock<std::mutex> g(rahmen.haupt);
         rahmen.wecker.notify_one();
-        fortschritt.wait_for(g, std::chrono::seconds(4), [&] { return berechnet >= ziel || stop; });
+        fortschritt.wait_for(g, std::chrono::seconds(4), [&] { return bedient >= ziel || stop; });
     }
     const double r = rate.load(std::memory_order_relaxed);
     int k = 0;
@@ -396,7 +398,7 @@ void K_amblet::diene(const Cmd& c)
         {
             std::lock_guard<std::mutex> g(rahmen.haupt);
             zuletzt = std::max(zuletzt, bis);
-            berechnet = zuletzt;
+            bedient = c.zeit + c.a;
         }
         fortschritt.notify_all();
         break;
@@ -433,7 +435,7 @@ void K_amblet::diene(const Cmd& c)
         audioBis = 0;
         std::lock_guard<std::mutex> g(rahmen.haupt);
         zuletzt = 0;
-        berechnet = 0;
+        bedient = 0;
         break;
     }
     default: break;
@@ -447,7 +449,7 @@ void K_amblet::arbeit()
         if (motor->bereit()) return false;
         {
             std::lock_guard<std::mutex> g(rahmen.haupt);
-            berechnet = (int64_t(1) << 62) - 1;
+            bedient = (int64_t(1) << 62) - 1;
         }
         fortschritt.notify_all();
         return true;
@@ -464,11 +466,16 @@ void K_amblet::arbeit()
                        tonartSchreib.load(std::memory_order_acquire) != tonartLies.load(std::memory_order_relaxed);
             });
             if (stop) break;
+        }
+        // A key the audio thread set before a block queues its words before that block is
+        // taken, however soon this thread woke.
+        tonartenWeiter();
+        {
+            std::lock_guard<std::mutex> g(rahmen.haupt);
             // The audio commands seen now came after every command waiting now.
             w = audioSchreib.load(std::memory_order_acquire);
             fremd.swap(rahmen.schlange);
         }
-        tonartenWeiter();
         int32_t r = audioLies.load(std::memory_order_relaxed);
         auto f = fremd.begin();
         while (r != w || f != fremd.end()) {

@@ -127,7 +127,7 @@ private:
     std::condition_variable fortschritt;
     std::vector<std::string> bilder; // under rahmen.haupt
     bool stop = false;               // under rahmen.haupt
-    int64_t berechnet = 0;           // under rahmen.haupt
+    int64_t bedient = 0;             // end of the last block served, under rahmen.haupt
 
     struct AudioBefehl {
         int32_t art;

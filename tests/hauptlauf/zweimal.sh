@@ -15,10 +15,7 @@ for i in 1 2; do
     > "$tmp/bericht$i.txt" || { cat "$tmp/bericht$i.txt"; fail "run $i"; }
 done
 [ "$(grep -c '' "$tmp/lauf1/lied/midi.txt")" -gt 50 ] || fail "too little MIDI to compare"
-# Every rack's MIDI must be the same. Messages between script devices (clock pulses) reach
-# a device on the sender's thread and are taken up wherever its engine has got to, so under
-# load one rack's audio may still differ: all stems but one must be the same, and the whole
-# song when all are.
+# Every rack's MIDI and stem and the whole song must be the same, byte for byte.
 python3 - "$tmp" <<'PY' || fail "runs differ"
 import filecmp, json, os, sys
 a, b = (os.path.join(sys.argv[1], 'lauf%d' % i) for i in (1, 2))
@@ -27,20 +24,17 @@ midi = [open(os.path.join(x, 'lied', 'midi.txt')).read().splitlines() for x in (
 stufe = lambda zeilen, s: [z for z in zeilen if z.split()[0] == str(s)]
 for r in range(n + 1):
     assert stufe(midi[0], r) == stufe(midi[1], r), "the MIDI of %s differs" % ('the Maestrel' if r == 0 else 'tarn512 %d' % r)
-gleich = [r for r in range(1, n + 1) if filecmp.cmp(
+anders = [r for r in range(1, n + 1) if not filecmp.cmp(
     os.path.join(a, 'lied', 'stamm%d.wav' % r), os.path.join(b, 'lied', 'stamm%d.wav' % r), shallow=False)]
-print('the same in both runs: tarn512 %s of %d' % (gleich, n))
-assert len(gleich) >= n - 1, 'only tarn512 %s of %d are the same' % (gleich, n)
-if len(gleich) == n:
-    assert filecmp.cmp(os.path.join(a, 'song.wav'), os.path.join(b, 'song.wav'), shallow=False), 'song.wav differs'
+assert not anders, 'the stems of tarn512 %s differ' % anders
+assert filecmp.cmp(os.path.join(a, 'song.wav'), os.path.join(b, 'song.wav'), shallow=False), 'song.wav differs'
 PY
 grep -q "^devices heard: " "$tmp/bericht1.txt" || fail "no devices heard line"
-# Unless a run's own measure found a rack changing by itself (the report then says so),
-# both runs hear the same devices.
-if ! grep -q 'changes from run to run)' "$tmp/bericht1.txt" "$tmp/bericht2.txt"; then
-  [ "$(grep '^devices heard: ' "$tmp/bericht1.txt")" = "$(grep '^devices heard: ' "$tmp/bericht2.txt")" ] || {
-    diff "$tmp/bericht1.txt" "$tmp/bericht2.txt" || true; fail "the devices heard differ"; }
-fi
+# Both runs hear the same devices, and no rack changed by itself between its measuring renders.
+! grep -q 'changes from run to run)' "$tmp/bericht1.txt" "$tmp/bericht2.txt" || fail "a rack changed from run to run"
+[ "$(grep -A60 '^devices heard: ' "$tmp/bericht1.txt" | grep -v '^wrote\|^render time')" = \
+  "$(grep -A60 '^devices heard: ' "$tmp/bericht2.txt" | grep -v '^wrote\|^render time')" ] || {
+  diff "$tmp/bericht1.txt" "$tmp/bericht2.txt" || true; fail "the devices heard differ"; }
 # The whole chain's report names the devices left out here.
 if [ -n "$ohne" ]; then
   (cd "$wurzel" && python3 tools/hauptlauf/hauptlauf.py vorbereiten "$tmp/voll" --bars 1 > /dev/null)

@@ -214,23 +214,32 @@ def messen(ordner, host, maestrel, tarn512):
     def abstand(voll, ohne):
         return sum((a - b) * (a - b) for a, b in zip(voll, ohne)) + sum(v * v for v in voll[len(ohne):])
 
+    def bezug(name):
+        _, _, voll = lies_wav(os.path.join(ordner, 'mess_%s.wav' % name))
+        return voll, sum(v * v for v in voll), noten(name)
+
+    def anteil(b, ohne):
+        return abstand(b[0], ohne) / b[1] if b[1] > 0 else 0.0
+
     gehoert, boden = [], []
     for i, rack in enumerate(plan['racks'], 1):
-        bezug = {}
-        for name in ('kette%d' % i, 'kette%d_ruhig' % i):
-            _, _, voll = lies_wav(os.path.join(ordner, 'mess_%s.wav' % name))
-            bezug[name] = (voll, sum(v * v for v in voll), noten(name))
-        voll, energie, voll_noten = bezug['kette%d_ruhig' % i]
-        _, _, nochmal = lies_wav(os.path.join(ordner, 'mess_kette%d_nochmal.wav' % i))
-        n2 = noten('kette%d_nochmal' % i)
-        boden.append({'anteil': abstand(voll, nochmal) / energie if energie > 0 else 0.0,
-                      'noten': sum((voll_noten - n2).values()) + sum((n2 - voll_noten).values())})
+        ganz = bezug('kette%d' % i)
+        # The steady part of the rack rendered two or three times (the whole rack is the third
+        # when all of it is steady): the floor is the least two of them differ, and each device
+        # is measured against the one it is nearest, so that one render gone astray hides nothing.
+        ruhig = [bezug('kette%d_ruhig' % i), bezug('kette%d_nochmal' % i)]
+        if not any(e[3] for e in rack):
+            ruhig.append(ganz)
+        paare = [(a, b) for n, a in enumerate(ruhig) for b in ruhig[n + 1:]]
+        boden.append({'anteil': min(anteil(a, b[0]) for a, b in paare),
+                      'noten': min(sum((a[2] - b[2]).values()) + sum((b[2] - a[2]).values()) for a, b in paare)})
         for k, (gid, _, _, unstet) in enumerate(rack, 1):
-            voll, energie, voll_noten = bezug[('kette%d' if unstet else 'kette%d_ruhig') % i]
             _, _, ohne = lies_wav(os.path.join(ordner, 'mess_kette%d_ohne%d.wav' % (i, k)))
-            gesendet = sum((voll_noten - noten('kette%d_ohne%d' % (i, k))).values())
-            gehoert.append({'rack': i, 'id': gid, 'art': GERAETE_ARTEN.get(gid), 'noten': gesendet, 'unstet': bool(unstet),
-                            'anteil': abstand(voll, ohne) / energie if energie > 0 else 0.0})
+            ohne_noten = noten('kette%d_ohne%d' % (i, k))
+            bezuege = [ganz] if unstet else ruhig
+            gehoert.append({'rack': i, 'id': gid, 'art': GERAETE_ARTEN.get(gid), 'unstet': bool(unstet),
+                            'noten': min(sum((b[2] - ohne_noten).values()) for b in bezuege),
+                            'anteil': min(anteil(b, ohne) for b in bezuege)})
     json.dump({'takte': plan['mess_takte'], 'laeufe': len(laeufe), 'boden': boden, 'geraete': gehoert},
               open(os.path.join(ordner, 'gehoert.json'), 'w'), indent=1)
 
@@ -361,7 +370,7 @@ def bericht(ordner, wav):
             b = g['boden'][rack_nr - 1]
             klingt = any(d['anteil'] > HOERBAR for d in geraete if d['art'] == 'instrument')
             for d in geraete:
-                hoerbar, noten_boden = (HOERBAR, 0) if d['unstet'] else (max(HOERBAR, 4 * b['anteil']), 2 * b['noten'])
+                hoerbar, noten_boden = (HOERBAR, 0) if d['unstet'] else (max(HOERBAR, 2 * b['anteil']), 2 * b['noten'])
                 if d['art'] == 'midi':
                     if d['noten'] <= noten_boden:
                         nicht.append((d['id'], 'sent no notes into its rack' + (unruhig if d['noten'] else '')))
@@ -381,11 +390,6 @@ def bericht(ordner, wav):
     unstet = [e for e in alle if e[3]]
     if unstet:
         print('not the same from run to run yet: %s' % '; '.join('%s (%s)' % (e[0], e[3]) for e in unstet))
-    if sum(1 for e in alle if GERAETE_ARTEN.get(e[0]) == 'midi') > 1:
-        # Clock messages between script devices reach one on the sender's thread and are
-        # taken up wherever its engine has got to, so a loaded machine can shift them.
-        print(('  nor' if unstet else 'not always the same from run to run:')
-              + ' on a loaded machine, what script devices take from each other\'s clock messages')
 
     kanaele, wrate, werte = lies_wav(wav)
     endlich = all(math.isfinite(v) for v in werte)
