@@ -56,7 +56,8 @@ void Processor::applySection(const qivvst::BusAbschnitt& e)
 
 int Processor::busRead(const Transport& t, int frames)
 {
-    const int ch = std::clamp((int)engine_->values[kBusZeile], 0, 3);
+    const float wahl = engine_->values[kBusZeile];
+    const int ch = std::isfinite(wahl) ? (int)std::clamp(wahl, 0.0f, 3.0f) : 0;
     if (bus_ != nullptr && qivvst::busLesen(bus_->kanal[ch], busKopie_, busSeq_)) {
         busKanal_ = ch;
         busHerz_ = busKopie_.herzschlag;
