@@ -148,12 +148,7 @@ void Engine::frame(float& left, float& right)
         }
     }
 
-    const float m = std::max(std::fabs(left), std::fabs(right));
-    if (m > 0.92f) {
-        const float k = (0.92f + 0.08f * std::tanh((m - 0.92f) / 0.08f)) / m;
-        left *= k;
-        right *= k;
-    }
+    limit(left, right);
     if (!std::isfinite(left) || !std::isfinite(right)) {
         // A numerical fault anywhere ends in silence rather than noise.
         silence();
@@ -164,6 +159,16 @@ void Engine::frame(float& left, float& right)
     masterPeak = std::max({masterPeak, std::fabs(left), std::fabs(right)});
     r.clock += 1;
     r.beat += r.bpm / (rate * 60.0);
+}
+
+void Engine::limit(float& left, float& right)
+{
+    const float m = std::max(std::fabs(left), std::fabs(right));
+    if (m > 0.92f) {
+        const float k = (0.92f + 0.08f * std::tanh((m - 0.92f) / 0.08f)) / m;
+        left *= k;
+        right *= k;
+    }
 }
 
 void Engine::blockEnd()

@@ -187,6 +187,8 @@ public:
     // Stops all sound at once.
     void silence();
     void clearPending();
+    // The output's soft limit: untouched up to 0.92, never above 1.
+    static void limit(float& left, float& right);
 
     // ---- notes ----
     void midi(const unsigned char* data, int size);

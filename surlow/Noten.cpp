@@ -53,9 +53,10 @@ void Engine::releaseSustained(int c)
     for (auto& system : voices)
         for (Voice& v : system) {
             if (!gehalten(v)) continue;
-            // Channel 1's pedal holds every voice; its release frees the
-            // voices whose own pedal is up.
-            const bool frei = c == 1 ? !channels[kanal(v.channel)].sustain : v.channel == c;
+            // Channel 1's pedal holds every voice: its release frees the
+            // voices whose own pedal is up, and while it is down another
+            // channel's release frees nothing.
+            const bool frei = c == 1 ? !channels[kanal(v.channel)].sustain : v.channel == c && !channels[1].sustain;
             if (frei) v.off(v.releaseVelocity, false);
         }
 }
@@ -123,9 +124,9 @@ void Engine::midi(const unsigned char* data, int size)
         if (modus == 1) {
             spielt[0] = spielt[1] = true;
         } else if (modus == 0) {
-            const bool b = ganz(values[erow::kKeyboardFocus]) == 1;
-            spielt[0] = !b && ganz(values[erow::kKeyboardFocus]) == 0;
-            spielt[1] = b;
+            const int fokus = ganz(values[erow::kKeyboardFocus]);
+            spielt[0] = fokus == 0;
+            spielt[1] = fokus == 1;
         } else {
             spielt[0] = d1 < ganz(values[erow::kKeyboardSplit]);
             spielt[1] = !spielt[0];

@@ -1,0 +1,290 @@
+// The engine's per-sample path: tick timing, due events, the limiter, a
+// numerical fault, the monitor setting, the mixer filter and the picture
+// cadence, through prepare, setConfig, midi, schedule, frame and blockEnd.
+#include "EnginePruefung.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using surlowtest::Lauf;
+
+TEST(SurlowEngine, RowsMatchTheParameterTable)
+{
+    using namespace murv::erow;
+    struct Zeile {
+        int row;
+        bool system;
+        const char* id;
+    };
+    const Zeile zeilen[] = {
+        {kKeyboardMode, false, "keyboard.mode"}, {kKeyboardFocus, false, "keyboard.focus"},
+        {kKeyboardSplit, false, "keyboard.split"}, {kCrossingLink, false, "crossing.link"},
+        {kCrossingX1, false, "crossing.x1"}, {kCrossingGrid, false, "crossing.grid"},
+        {kMacroPull, false, "macro.pull"}, {kMacroBloom, false, "macro.bloom"},
+        {kClockMode, false, "clock.mode"}, {kCrossingMonitor, false, "crossing.monitor"},
+        {kMacroEnergy, false, "macro.energy"}, {kMacroBright, false, "macro.bright"},
+        {kMacroSpace, false, "macro.space"}, {kMacroShape, false, "macro.shape"},
+        {kMotionMode, true, "motion.mode"}, {kSourceType, true, "source.type"},
+        {kMotionInput, true, "motion.input"}, {kMotionReceive, true, "motion.receive"},
+        {kMotionSend, true, "motion.send"}, {kMotionFreeze, true, "motion.freeze"},
+        {kMotionRate, true, "motion.rate"}, {kMotionForce, true, "motion.force"},
+        {kMotionDamping, true, "motion.damping"}, {kMotionDetail, true, "motion.detail"},
+        {kMotionListeners, true, "motion.listeners"}, {kTuneRegister, true, "tune.register"},
+        {kTuneOctaves, true, "tune.octaves"}, {kTuneMono, true, "tune.mono"}, {kTuneBend, true, "tune.bend"},
+        {kEmitGate, true, "emit.gate"}, {kEmitLimit, true, "emit.limit"}, {kAmpAttack, true, "amp.attack"},
+        {kAmpDecay, true, "amp.decay"}, {kAmpRelease, true, "amp.release"}, {kVoiceCutoff, true, "voice.cutoff"},
+        {kModelAlgorithm, true, "source.model.algorithm"}, {kSampleMode, true, "source.sample.mode"},
+        {kMixFilter, true, "mix.filter"}, {kMixCutoff, true, "mix.cutoff"}, {kMixResonance, true, "mix.resonance"},
+        {kMixGain, true, "mix.gain"}, {kMixPan, true, "mix.pan"}, {kMixDelay, true, "mix.delay"},
+        {kMixReverb, true, "mix.reverb"}, {kMixMute, true, "mix.mute"}, {kMixSolo, true, "mix.solo"},
+        {kRouteCollector, true, "route.1.collector"}, {kVelocityDepth, true, "emit.velocityDepth"},
+    };
+    const auto& t = murv::specs();
+    for (const Zeile& z : zeilen) {
+        if (z.system) {
+            EXPECT_EQ(t[size_t(murv::kSystemA + z.row)].id, std::string("a.") + z.id);
+            EXPECT_EQ(t[size_t(murv::kSystemB + z.row)].id, std::string("b.") + z.id);
+        } else {
+            EXPECT_EQ(t[size_t(z.row)].id, z.id);
+        }
+    }
+}
+
+TEST(SurlowEngine, TicksFallOnTheirSamples)
+{
+    struct Fall {
+        double rate;
+        int kurz, lang; // tick lengths seen
+    };
+    for (const Fall f : {Fall{48000.0, 400, 400}, Fall{44100.0, 367, 368}, Fall{96000.0, 800, 800}}) {
+        SCOPED_TRACE(f.rate);
+        Lauf l(f.rate);
+        std::vector<int64_t> ticks;
+        int64_t naechster = -1;
+        for (int i = 0; i <= int(f.rate) * 2; ++i) {
+            const int64_t jetzt = l.e->runtime.clock;
+            l.frames(1);
+            if (l.e->runtime.nextTick != naechster) {
+                ticks.push_back(jetzt);
+                naechster = l.e->runtime.nextTick;
+            }
+        }
+        ASSERT_EQ(ticks.front(), 0);
+        ASSERT_EQ(ticks.size(), 241u);
+        for (size_t i = 1; i < ticks.size(); ++i) {
+            const int64_t d = ticks[i] - ticks[i - 1];
+            EXPECT_TRUE(d == f.kurz || d == f.lang) << d;
+            if (i >= 2 && f.kurz != f.lang) {
+                EXPECT_NE(d, ticks[i - 1] - ticks[i - 2]);
+            }
+        }
+        // 120 ticks a second without drift.
+        EXPECT_EQ(ticks[240], int64_t(f.rate) * 2);
+    }
+}
+
+TEST(SurlowEngine, DueEventsInSchedulingOrderAtTheTickSample)
+{
+    Lauf l;
+    l.frames(1000);
+    while (l.e->runtime.clock != l.e->runtime.nextTick) l.frames(1);
+    const int64_t tick = l.e->runtime.clock;
+    murv::Hit h;
+    h.offset = 0.0f;
+    h.position = 0.3f;
+    h.strength = 0.8f;
+    l.e->schedule(0, 3, h, false, 400);
+    h.position = 0.6f;
+    l.e->schedule(0, 5, h, false, 400);
+    h.offset = 1.0f;
+    l.e->schedule(0, 7, h, false, 400);
+    ASSERT_EQ(l.e->runtime.pendingCount, 3);
+    EXPECT_EQ(l.e->runtime.pending[2].time, tick + 399);
+
+    const int index = l.e->runtime.logIndex;
+    l.frames(1); // the tick, then the two due events, then the voices
+    ASSERT_EQ(l.e->runtime.logIndex, index + 2);
+    const auto& a = l.e->runtime.noteLog[index % murv::kLogPlaetze];
+    const auto& b = l.e->runtime.noteLog[(index + 1) % murv::kLogPlaetze];
+    EXPECT_EQ(a.object, 3);
+    EXPECT_EQ(b.object, 5);
+    EXPECT_LT(a.serial, b.serial);
+    EXPECT_EQ(a.time, tick);
+    EXPECT_EQ(a.kind, 1);
+    EXPECT_EQ(l.aktive(0), 2);
+    for (const auto& v : l.e->voices[0])
+        if (v.active) {
+            EXPECT_EQ(v.rendered, 1); // sounding at the tick's own sample
+        }
+    ASSERT_EQ(l.e->runtime.pendingCount, 1);
+    l.frames(398);
+    EXPECT_EQ(l.e->runtime.pendingCount, 1);
+    l.frames(1);
+    EXPECT_EQ(l.e->runtime.pendingCount, 0);
+}
+
+TEST(SurlowEngine, SoftLimit)
+{
+    struct Fall {
+        float ein[2], aus[2];
+    };
+    const float oben = 0.92f + 0.08f * std::tanh(7.25f);
+    const Fall faelle[] = {
+        {{1.5f, 1.5f}, {oben, oben}},
+        {{0.5f, -0.5f}, {0.5f, -0.5f}},
+        {{0.92f, 0.1f}, {0.92f, 0.1f}},
+        {{-1.5f, 0.75f}, {-oben, 0.5f * oben}},
+        {{100.0f, 0.0f}, {1.0f, 0.0f}},
+    };
+    for (const Fall& f : faelle) {
+        float l = f.ein[0], r = f.ein[1];
+        murv::Engine::limit(l, r);
+        EXPECT_NEAR(l, f.aus[0], 1e-6f);
+        EXPECT_NEAR(r, f.aus[1], 1e-6f);
+        EXPECT_LE(std::fabs(l), 1.0f);
+    }
+    EXPECT_NEAR(oben, 0.99999f, 1e-5f);
+}
+
+TEST(SurlowEngine, NonFiniteVoiceSilencesEverything)
+{
+    Lauf l;
+    l.w[murv::erow::kKeyboardMode] = 1; // both systems
+    l.anwenden();
+    l.an(1, 60);
+    l.an(1, 64);
+    l.frames(2000);
+    ASSERT_EQ(l.aktive(0), 2);
+    murv::Voice& v = *l.spielt(0, 60);
+    v.level = v.levelSmooth = NAN;
+    float a = 1.0f, b = 1.0f;
+    l.e->frame(a, b);
+    EXPECT_EQ(a, 0.0f);
+    EXPECT_EQ(b, 0.0f);
+    EXPECT_EQ(l.aktive(0) + l.aktive(1), 0);
+    l.links.clear();
+    l.frames(4800, true);
+    EXPECT_LT(surlowtest::spitzenwert(l.links), 1e-6f);
+    // And it plays again.
+    l.an(1, 60);
+    l.frames(4800, true);
+    EXPECT_GT(surlowtest::spitzenwert(l.links), 1e-3f);
+}
+
+TEST(SurlowEngine, CrossLayerMonitorHearsOnlyRoutedNotes)
+{
+    for (int monitor : {0, 1}) {
+        SCOPED_TRACE(monitor);
+        Lauf l;
+        l.w[murv::erow::kCrossingMonitor] = float(monitor);
+        l.anwenden();
+        l.an(1, 60);
+        l.frames(9600, true);
+        const float tasten = surlowtest::spitzenwert(l.links, 2400);
+        if (monitor == 1) EXPECT_LT(tasten, 1e-6f);
+        else EXPECT_GT(tasten, 1e-3f);
+        ASSERT_EQ(l.aktive(0), 1); // silent, not absent
+        murv::Hit h;
+        h.position = 0.5f;
+        h.strength = 0.9f;
+        l.e->schedule(0, 1, h, true, 400);
+        l.links.clear();
+        l.frames(4800, true);
+        EXPECT_GT(surlowtest::spitzenwert(l.links), 1e-3f);
+    }
+}
+
+TEST(SurlowEngine, MixerHighPassKeepsHighsAndCutsLows)
+{
+    // Level with the mixer filter set against the same note with it open.
+    auto pegel = [](int filter, float cutoff, int note) {
+        Lauf l;
+        l.sys(0, murv::erow::kMixFilter) = float(filter);
+        l.sys(0, murv::erow::kMixCutoff) = cutoff;
+        l.sys(0, murv::erow::kSourceType) = 0;
+        l.sys(0, murv::erow::kVoiceCutoff) = 20000.0f;
+        l.sys(0, murv::vrow::kFilter) = 0;
+        l.sys(0, murv::vrow::kAmpSustain) = 1.0f;
+        l.anwenden();
+        l.an(1, note);
+        l.frames(24000, true);
+        return surlowtest::effektiv(l.links, 9600);
+    };
+    struct Fall {
+        int note; // 43 ≈ 98 Hz, 123 ≈ 9956 Hz
+        double min, max;
+    };
+    for (const Fall f : {Fall{43, 0.0, 0.05}, Fall{123, 0.8, 1.2}}) {
+        SCOPED_TRACE(f.note);
+        const double offen = pegel(0, 20000.0f, f.note);
+        ASSERT_GT(offen, 1e-4);
+        const double hoch = pegel(1, 1000.0f, f.note);
+        EXPECT_GE(hoch / offen, f.min);
+        EXPECT_LE(hoch / offen, f.max);
+    }
+}
+
+TEST(SurlowEngine, PictureCadence)
+{
+    struct Fall {
+        int laenge;
+        int notenBlock;               // block with a note-on, −1 none
+        std::vector<int> veroeffentlicht; // 1-based blocks that publish, of 45
+    };
+    std::vector<int> alle;
+    for (int i = 1; i <= 45; ++i) alle.push_back(i);
+    const Fall faelle[] = {
+        {64, -1, {15, 30, 45}},
+        {64, 20, {15, 20, 35}},
+        {2048, -1, alle},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.laenge);
+        Lauf l;
+        std::vector<int> gesehen;
+        for (int b = 1; b <= 45; ++b) {
+            l.e->setConfig(l.w);
+            if (b == f.notenBlock) l.an(1, 60);
+            l.frames(f.laenge);
+            l.e->blockEnd();
+            if (l.e->lastPictureClock == l.e->runtime.clock) gesehen.push_back(b);
+        }
+        EXPECT_EQ(gesehen, f.veroeffentlicht);
+    }
+}
+
+TEST(SurlowEngine, PictureCarriesLevelsAndRate)
+{
+    Lauf l(44100.0);
+    l.an(1, 60);
+    l.bloecke(30, 512);
+    auto bild = std::make_unique<murv::Runtime>();
+    ASSERT_TRUE(l.e->pictures.latest(*bild));
+    EXPECT_EQ(bild->sampleRate, 44100.0);
+    EXPECT_GT(bild->levels[0], 1e-3f);      // layer A
+    EXPECT_EQ(bild->levels[1], 0.0f);       // layer B silent
+    EXPECT_GT(bild->levels[2], 1e-3f);      // master
+    EXPECT_GE(bild->levels[3], bild->levels[2]); // master hold
+    EXPECT_EQ(bild->clock, l.e->lastPictureClock);
+}
+
+TEST(SurlowEngine, PrepareClampsTheRate)
+{
+    Lauf l;
+    for (const double r : {1000.0, 8000.0, 500000.0}) {
+        l.e->prepare(r);
+        EXPECT_EQ(l.e->rate, std::clamp(r, 8000.0, 384000.0));
+        EXPECT_NEAR(l.e->gainCoefficient, 1.0 - std::exp(-1.0 / (0.005 * l.e->rate)), 1e-7);
+        EXPECT_EQ(l.e->runtime.clock, 0);
+        l.an(1, 60);
+        l.frames(int(l.e->rate / 10));
+        EXPECT_EQ(l.aktive(0), 1);
+    }
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+// The three-slot exchange: slot order, readers holding slots, and a reader
+// racing a writer (run under ThreadSanitizer too).
+#include "Images.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+namespace {
+
+struct Wert {
+    int64_t folge = 0;
+    int64_t teile[64] = {}; // each folge × (k + 1): a torn copy mixes two values
+};
+
+Wert wert(int64_t n)
+{
+    Wert w;
+    w.folge = n;
+    for (int k = 0; k < 64; ++k) w.teile[k] = n * (k + 1);
+    return w;
+}
+
+TEST(SurlowImages, ReadBeforeAnyPublishLeavesTheTarget)
+{
+    murv::Images<Wert> x;
+    Wert ziel = wert(7);
+    EXPECT_FALSE(x.latest(ziel));
+    EXPECT_EQ(ziel.folge, 7);
+    EXPECT_EQ(x.newest(), -1);
+}
+
+TEST(SurlowImages, SlotOrder)
+{
+    struct Fall {
+        const char* name;
+        int gehalten;          // slot a reader holds after the first two publishes, −1 none
+        int slots[2];          // slots the next two publishes take
+    };
+    // After two publishes slot 1 is the newest (slots 0, 1 used).
+    const Fall faelle[] = {
+        {"no reader: the lowest slot other than the newest", -1, {0, 1}},
+        {"a reader holds the newest slot 1", 1, {0, 2}},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        murv::Images<Wert> x;
+        x.publish(wert(1));
+        EXPECT_EQ(x.newest(), 0);
+        x.publish(wert(2));
+        EXPECT_EQ(x.newest(), 1);
+        if (f.gehalten >= 0) {
+            ASSERT_TRUE(x.holdForTest(f.gehalten));
+        }
+        x.publish(wert(3));
+        EXPECT_EQ(x.newest(), f.slots[0]);
+        x.publish(wert(4));
+        EXPECT_EQ(x.newest(), f.slots[1]);
+        if (f.gehalten >= 0) x.releaseForTest(f.gehalten);
+        Wert aus;
+        ASSERT_TRUE(x.latest(aus));
+        EXPECT_EQ(aus.folge, 4);
+        for (int s = 0; s < 3; ++s) EXPECT_EQ(x.lockWord(s), 0);
+    }
+}
+
+TEST(SurlowImages, BothOtherSlotsBusyDropsTheValue)
+{
+    murv::Images<Wert> x;
+    x.publish(wert(1)); // newest 0
+    ASSERT_TRUE(x.holdForTest(1));
+    ASSERT_TRUE(x.holdForTest(2));
+    x.publish(wert(2));
+    Wert aus;
+    ASSERT_TRUE(x.latest(aus));
+    EXPECT_EQ(aus.folge, 1);
+    x.releaseForTest(1);
+    x.releaseForTest(2);
+}
+
+TEST(SurlowImages, ReaderRacingWriterNeverSeesATornValue)
+{
+    auto x = std::make_unique<murv::Images<Wert>>();
+    std::atomic<bool> fertig{false};
+    std::atomic<int64_t> gelesen{0}, zerrissen{0}, rueckwaerts{0};
+    std::thread leser([&] {
+        Wert w;
+        int64_t letzter = 0;
+        while (!fertig.load()) {
+            if (!x->latest(w)) continue;
+            for (int k = 0; k < 64; ++k)
+                if (w.teile[k] != w.folge * (k + 1)) {
+                    zerrissen.fetch_add(1);
+                    break;
+                }
+            if (w.folge < letzter) rueckwaerts.fetch_add(1);
+            letzter = w.folge;
+            gelesen.fetch_add(1);
+        }
+    });
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int64_t n = 0;
+    while (std::chrono::steady_clock::now() < ende) x->publish(wert(++n));
+    fertig.store(true);
+    leser.join();
+    EXPECT_EQ(zerrissen.load(), 0);
+    EXPECT_EQ(rueckwaerts.load(), 0);
+    EXPECT_GT(gelesen.load(), 0);
+    Wert aus;
+    ASSERT_TRUE(x->latest(aus));
+    EXPECT_EQ(aus.folge, n);
+}
+
+} // namespace
