@@ -243,6 +243,10 @@ public:
     int tickSamples() const;
 
 private:
+    // The hold switch: latch the held keyboard notes, or strike a chord.
+    void halten(bool an);
+    // A gesture's effect alone: the live trigger line or the world's input.
+    void geste(const Gesture& g);
     void mixSystem(int system, int sub, float& outLeft, float& outRight);
     void releaseSustained(int channel);
     void updateVoices(int kind, int channel, int d1, int d2);

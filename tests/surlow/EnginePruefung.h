@@ -19,7 +19,9 @@ struct Lauf {
 
     explicit Lauf(double rate = 48000.0, bool trocken = true)
     {
-        // Dry and plain: no sends, no routes, so what is heard is the voices.
+        // Dry and plain: no sends, no routes, no hits routed to the other
+        // layer, so what is heard is the voices.
+        if (trocken) w[size_t(murv::erow::kCrossingLink)] = 0.0f;
         for (int s = 0; s < 2 && trocken; ++s) {
             sys(s, murv::erow::kMixDelay) = -72.0f;
             sys(s, murv::erow::kMixReverb) = -72.0f;
