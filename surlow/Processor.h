@@ -159,6 +159,12 @@ public:
     int64_t requestRevision() const { return requestRevision_.load(); }
     int64_t appliedRevision() const { return appliedRevision_.load(); }
     const std::array<Wechsel, 64>& busPlan() const { return busPlan_; }
+    // Editor layout and the start card, as the editor reads and writes them.
+    int editorSize() const { return size_.load(); }
+    void setEditorSize(int percent) { size_ = percent; }
+    int editorFocus() const { return focus_; }
+    bool startFlag() const { return startFlag_.load(); }
+    void clearStartFlag() { startFlag_ = false; }
     bool capture(int slot) const { return (slot > 0 ? captureY_ : captureX_).isValid(); }
 
 private:
@@ -192,7 +198,7 @@ private:
 
     // ---- members, in this order ----
     juce::AudioProcessorValueTreeState tree_;
-    int32_t size_ = 100;
+    std::atomic<int32_t> size_{100};
     int32_t focus_ = 0;
     int32_t page_ = 0;
     bool reduced_ = false, expert_ = false;

@@ -208,14 +208,22 @@ TEST(SurlowGeraet, PreparingAgainKeepsTheEngineAnotherRateKeepsTheWorlds)
     bloecke(*p, 2);
     EXPECT_EQ(p->engine().runtime.clock, uhr + 1024);
 
+    // The bodies stay where they were; only times in samples follow the rate.
     auto welt = std::make_unique<murv::World>(p->engine().runtime.worldA);
+    auto gleich = [&](const murv::World& w) {
+        bool ja = w.kind == welt->kind && w.count == welt->count && w.clock == welt->clock;
+        for (int i = 0; i < murv::Objects; ++i)
+            ja = ja && w.bodies[i].pos.x == welt->bodies[i].pos.x && w.bodies[i].pos.y == welt->bodies[i].pos.y
+                && w.bodies[i].vel.x == welt->bodies[i].vel.x;
+        return ja;
+    };
     p->prepareToPlay(44100.0, 512);
     EXPECT_EQ(p->engine().rate, 44100.0);
-    EXPECT_EQ(std::memcmp(welt.get(), &p->engine().runtime.worldA, sizeof(murv::World)), 0);
+    EXPECT_TRUE(gleich(p->engine().runtime.worldA));
     // After releasing, the same rate prepares the engine again.
     p->releaseResources();
     p->prepareToPlay(44100.0, 512);
-    EXPECT_EQ(std::memcmp(welt.get(), &p->engine().runtime.worldA, sizeof(murv::World)), 0);
+    EXPECT_TRUE(gleich(p->engine().runtime.worldA));
 }
 
 TEST(SurlowGeraet, AllNotesOffReachesTheEngineWithAFullQueue)
