@@ -349,7 +349,8 @@ TEST(SurlowGeraet, MpeFlagFollowsTheChain)
         std::vector<std::string> kette;
         bool mpe;
     };
-    for (const Fall& f : {Fall{{"surlow"}, false}, Fall{{"qiv", "surlow"}, true}, Fall{{"gradel", "surlow"}, false}}) {
+    for (const Fall& f : {Fall{{"surlow"}, false}, Fall{{"qiv", "surlow"}, true}, Fall{{"gradel", "surlow"}, false},
+                          Fall{{"amblet", "qiv", "surlow"}, false}}) {
         qivvst::PanthalProcessor h(true);
         for (const auto& id : f.kette) ASSERT_TRUE(h.fuegeEin(id, -1)) << id;
         h.setPlayConfigDetails(0, 2, 48000.0, 512);
