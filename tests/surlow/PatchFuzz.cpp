@@ -6,8 +6,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t n)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static murv::Processor p(nullptr);
+    // Kept until the process ends: JUCE's own shutdown must not race them.
+    static auto* start = new juce::ScopedJuceInitialiser_GUI();
+    static auto& p = *new murv::Processor(nullptr);
+    juce::ignoreUnused(start);
     static const juce::File datei = juce::File::getSpecialLocation(juce::File::tempDirectory)
                                         .getChildFile("surlow_fuzz_" + juce::String(juce::Time::currentTimeMillis()) + ".surlow");
     datei.replaceWithData(daten, n);
