@@ -46,6 +46,23 @@ struct MidiGeraet {
                 if (k.active && k.note == taste) return true;
         return false;
     }
+    // One frame, so that no world tick falls between a controller and the
+    // look at what it did.
+    void frame(std::initializer_list<std::array<uint8_t, 3>> ereignisse = {})
+    {
+        juce::AudioBuffer<float> eins(2, 1);
+        midi.clear();
+        for (const auto& e : ereignisse) midi.addEvent(e.data(), 3, 0);
+        p->processBlock(eins, midi);
+    }
+    void bisFrei(int64_t abstand)
+    {
+        const int64_t ziel = p->engine().runtime.clock + abstand;
+        while (p->engine().runtime.clock < ziel) frame();
+        // A tick due in the next frame would move the bodies after the
+        // controller: wait it out.
+        while (p->engine().runtime.nextTick <= p->engine().runtime.clock + 1) frame();
+    }
     int ccy(int s) const
     {
         for (const auto& c : p->snapshot(false, true).getChildWithName("Editor"))
@@ -152,6 +169,62 @@ TEST(SurlowMidi, LernenUndGeste)
     for (int n = 0; n < 8; ++n) g.block();
     EXPECT_EQ(w.heldObject, -1);
     EXPECT_EQ(g.p->engine().world(1).heldObject, -1);
+}
+
+TEST(SurlowMidi, GestenSchritte)
+{
+    MidiGeraet g;
+    for (int n = 0; n < 4; ++n) g.block();
+    const auto& w = g.p->engine().world(0);
+    ASSERT_EQ(murv::fieldTools[w.kind][1], 1) << "a world whose bodies the hand tool throws";
+    g.p->action("tool", 0, 1);
+    g.p->action("selectObject", 0, 3);
+    g.block();
+    const int64_t r = 48000;
+    struct Schritt {
+        int64_t abstand; // frames since the last controller
+        int cc, wert;
+        float vx;        // the body's velocity afterwards (field units per second)
+    };
+    // 20 ms and 5 ms apart give dt 0.02 and 0.008 s; the velocity stops at 2.4.
+    const std::vector<Schritt> weg = {{0, 16, 0, 0.0f},
+                                      {r / 50, 16, 1, (1.0f / 127) / 0.02f},
+                                      {r / 200, 16, 3, (2.0f / 127) / 0.008f},
+                                      {r / 100, 16, 127, 2.4f},
+                                      {r / 100, 16, 0, -2.4f}};
+    const float y = w.bodies[3].pos.y;
+    for (const auto& s : weg) {
+        g.bisFrei(s.abstand);
+        const int64_t vorher = g.p->engine().runtime.clock;
+        g.frame({{0xB0, (uint8_t)s.cc, (uint8_t)s.wert}});
+        ASSERT_EQ(g.p->engine().runtime.clock, vorher + 1);
+        EXPECT_EQ(w.heldObject, 3);
+        EXPECT_FLOAT_EQ(w.bodies[3].pos.x, s.wert / 127.0f) << s.wert;
+        EXPECT_FLOAT_EQ(w.bodies[3].pos.y, y) << "the other axis stays where the object was";
+        EXPECT_NEAR(w.bodies[3].vel.x, s.vx, 0.02f * std::fabs(s.vx) + 1e-4f) << s.wert;
+    }
+    // 65 ms after the last controller the gesture ends.
+    g.bisFrei(r * 60 / 1000);
+    EXPECT_EQ(w.heldObject, 3);
+    g.bisFrei(r * 6 / 1000);
+    EXPECT_EQ(w.heldObject, -1);
+
+    // One controller on both axes: x moves first (the gesture starts there,
+    // dt 0.025), then y 0 frames later (dt 0.008).
+    auto baum = g.p->snapshot(false, true);
+    for (auto c : baum.getChildWithName("Editor"))
+        if ((int)c.getProperty("s", -1) == 0) c.setProperty("ccy", 16, nullptr);
+    ASSERT_TRUE(g.p->load(baum, true));
+    g.p->action("tool", 0, 1);
+    g.p->action("selectObject", 0, 3);
+    g.block();
+    g.bisFrei(0);
+    const murv::Point start = w.bodies[3].pos;
+    g.frame({{0xB0, 16, 127}});
+    EXPECT_FLOAT_EQ(w.bodies[3].pos.x, 1.0f);
+    EXPECT_FLOAT_EQ(w.bodies[3].pos.y, 1.0f);
+    EXPECT_NEAR(w.bodies[3].vel.x, std::clamp((1.0f - start.x) / 0.025f, -2.4f, 2.4f), 1e-3f);
+    EXPECT_NEAR(w.bodies[3].vel.y, std::clamp((1.0f - start.y) / 0.008f, -2.4f, 2.4f), 1e-3f);
 }
 
 TEST(SurlowMidi, BlockOhneAllokation)
