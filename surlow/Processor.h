@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace murv {
 
@@ -142,6 +143,8 @@ public:
     int groupFor(int index) const;
     void changeSystem(int from, int to, int part, bool swap);
     void mix(float t, bool random);
+    // The commands waiting for the audio thread, oldest first (for tests).
+    std::vector<Command> queued() const;
 
     // ---- accessors for the editor, the page code and tests ----
     std::recursive_mutex& editorLock() const { return editorLock_; }
@@ -190,6 +193,8 @@ private:
     void endStaleGestures();
     void sendGesture(int system, int phase);
     void clearCaptureMedia();
+    juce::var matchSample(int system, int role);
+    void mutate();
 
     void writeRuntime(juce::ValueTree& node, const Runtime& r) const;
     bool getRuntime(const juce::ValueTree& node, Runtime& r) const;

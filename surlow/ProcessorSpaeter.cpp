@@ -1,6 +1,6 @@
 // Placeholders for the page description, the display poll, the shape
-// preview, the editor, the page commands and the system copy / morph. Each
-// answers as an empty page would until its own code replaces this file.
+// preview and the editor. Each answers as an empty page would until its
+// own code replaces this file.
 #include "Processor.h"
 
 namespace murv {
@@ -22,28 +22,9 @@ juce::var Processor::sourceShape(int) const
     return shapeCache_.shape;
 }
 
-juce::var Processor::action(const juce::String&, int, const juce::var&)
-{
-    return false;
-}
-
-bool Processor::fileAction(const juce::String&, int, const juce::File&)
-{
-    return false;
-}
-
 juce::AudioProcessorEditor* Processor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor(*this);
 }
-
-int Processor::groupFor(int) const
-{
-    return 0;
-}
-
-void Processor::changeSystem(int, int, int, bool) {}
-
-void Processor::mix(float, bool) {}
 
 } // namespace murv
