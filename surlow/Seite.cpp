@@ -11,23 +11,6 @@ namespace murv::seite {
 
 namespace {
 
-using Liste = juce::Array<juce::var>;
-
-// One property of an object, in the order the calls come.
-template <typename T>
-void prop(juce::var& o, const char* key, T v)
-{
-    if constexpr (std::is_same_v<T, float>)
-        o.getDynamicObject()->setProperty(key, static_cast<double>(v));
-    else if constexpr (std::is_same_v<T, int64_t> || std::is_same_v<T, long long>)
-        o.getDynamicObject()->setProperty(key, static_cast<juce::int64>(v));
-    else if constexpr (std::is_same_v<T, Liste>)
-        o.getDynamicObject()->setProperty(key, juce::var(std::move(v)));
-    else
-        o.getDynamicObject()->setProperty(key, juce::var(v));
-}
-
-juce::var objekt() { return juce::var(new juce::DynamicObject()); }
 
 juce::String text(const std::string& s) { return juce::String::fromUTF8(s.data(), int(s.size())); }
 
@@ -311,18 +294,6 @@ juce::var formRendern(int typ, const float* werte)
     prop(o, "right", std::move(rechts));
     prop(o, "modes", std::move(modes));
     return o;
-}
-
-const juce::var& FormSpeicher::hole(int typ, const float* werte)
-{
-    bool gleich = typ == typ_;
-    for (int i = 0; gleich && i < kFormWerte; ++i) gleich = werte[i] == werte_[i];
-    if (gleich) return form_;
-    typ_ = typ;
-    std::copy(werte, werte + kFormWerte, werte_);
-    form_ = formRendern(typ, werte);
-    ++renders_;
-    return form_;
 }
 
 } // namespace murv::seite

@@ -9,7 +9,28 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+#include <type_traits>
+
 namespace murv::seite {
+
+using Liste = juce::Array<juce::var>;
+
+// One property of an object, in the order the calls come.
+template <typename T>
+void prop(juce::var& o, const char* key, T v)
+{
+    if constexpr (std::is_same_v<T, float>)
+        o.getDynamicObject()->setProperty(key, static_cast<double>(v));
+    else if constexpr (std::is_same_v<T, int64_t> || std::is_same_v<T, long long>)
+        o.getDynamicObject()->setProperty(key, static_cast<juce::int64>(v));
+    else if constexpr (std::is_same_v<T, Liste>)
+        o.getDynamicObject()->setProperty(key, juce::var(std::move(v)));
+    else
+        o.getDynamicObject()->setProperty(key, juce::var(v));
+}
+
+inline juce::var objekt() { return juce::var(new juce::DynamicObject()); }
 
 // A float as the page receives it: widened, never rounded.
 inline juce::var zahl(float f) { return juce::var(static_cast<double>(f)); }
@@ -69,21 +90,5 @@ float modus(float a1, float a2, double f);
 // One offline voice with the given source type and controls, on program 0's
 // other values: {"left", "right", "modes"}.
 juce::var formRendern(int sourceType, const float* werte);
-
-// The last render and what it was made from. Not thread-safe: the owner's
-// lock guards it.
-class FormSpeicher {
-public:
-    // The cached shape while type and all 22 values compare equal as floats,
-    // else a new render (which becomes the cached one).
-    const juce::var& hole(int sourceType, const float* werte);
-    int renders() const { return renders_; }
-
-private:
-    int typ_ = -1;
-    float werte_[kFormWerte] = {};
-    juce::var form_;
-    int renders_ = 0;
-};
 
 } // namespace murv::seite

@@ -362,31 +362,6 @@ TEST(SurlowForm, FeedbackOscillatorSendsItsTwoLowPassedStates)
     for (int i = 0; i < 384; ++i) EXPECT_LE(std::fabs(double(s["left"][i])), 2.6);
 }
 
-TEST(SurlowForm, CacheRendersOnlyWhenTheInputsChange)
-{
-    sd::FormSpeicher c;
-    auto k = programmNull(0);
-    const auto& a = c.hole(k.typ, k.w);
-    const auto* erstes = a.getDynamicObject();
-    const auto& b = c.hole(k.typ, k.w);
-    EXPECT_EQ(b.getDynamicObject(), erstes);
-    EXPECT_EQ(c.renders(), 1);
-    // 0 equals −0 as a float.
-    k.w[3] = k.w[3] == 0.0f ? -0.0f : k.w[3];
-    c.hole(k.typ, k.w);
-    EXPECT_EQ(c.renders(), 1);
-    k.w[0] += 0.25f;
-    c.hole(k.typ, k.w);
-    EXPECT_EQ(c.renders(), 2);
-    c.hole(1, k.w);
-    EXPECT_EQ(c.renders(), 3);
-    // A NaN never matches.
-    k.w[5] = NAN;
-    c.hole(1, k.w);
-    c.hole(1, k.w);
-    EXPECT_EQ(c.renders(), 5);
-}
-
 TEST(SurlowForm, OnlyTheSourceControlsReachTheRender)
 {
     // The render takes type and the 22 source values only: two calls with the
