@@ -152,6 +152,12 @@ public:
     float referencePitch() const { return busA4_; }
     int64_t requestRevision() const { return requestRevision_.load(); }
     int64_t appliedRevision() const { return appliedRevision_.load(); }
+    // The editor's layout and the start card's flag (message thread).
+    int editorSize() const { return size_.load(); }
+    void setEditorSize(int percent) { size_.store(percent); }
+    int editorFocus() const { return focus_; }
+    bool startFlag() const { return startFlag_.load(); }
+    void clearStartFlag() { startFlag_.store(false); }
     bool capture(int slot) const { return (slot > 0 ? captureY_ : captureX_).isValid(); }
 
 private:
@@ -190,7 +196,7 @@ private:
 
     // ---- members, in this order ----
     juce::AudioProcessorValueTreeState tree_;
-    int32_t size_ = 100;
+    std::atomic<int32_t> size_{100};
     int32_t focus_ = 0;
     int32_t page_ = 0;
     bool reduced_ = false, expert_ = false;

@@ -238,7 +238,7 @@ juce::ValueTree Processor::snapshot(bool portable, bool full) const
     root.appendChild(lauf, nullptr);
 
     juce::ValueTree ed("Editor");
-    ed.setProperty("size", size_, nullptr);
+    ed.setProperty("size", size_.load(), nullptr);
     ed.setProperty("focus", focus_, nullptr);
     ed.setProperty("page", page_, nullptr);
     ed.setProperty("reduced", reduced_, nullptr);

@@ -267,6 +267,18 @@ protected:
         proc->set((system == 0 ? murv::kSystemA : murv::kSystemB) + zeile, v);
     }
 
+    // The editor layout as a stored state brings it.
+    void layout(int page, int focus)
+    {
+        std::lock_guard<std::recursive_mutex> g(proc->editorLock());
+        auto t = proc->snapshot(false, true);
+        auto ed = t.getChildWithName("Editor");
+        ASSERT_TRUE(ed.isValid());
+        ed.setProperty("page", page, nullptr);
+        ed.setProperty("focus", focus, nullptr);
+        ASSERT_TRUE(proc->load(t, true));
+    }
+
     juce::var form(int s)
     {
         std::lock_guard<std::recursive_mutex> g(proc->editorLock());
@@ -283,7 +295,9 @@ TEST_F(SurlowPoll, ShapeOnlyOnTheSoundPageForTheFocusedSystemsOscillatorsAndMode
     setze(0, vr::kSourceType, 0);
     setze(1, vr::kSourceType, 0);
     EXPECT_FALSE(welt(0).hasProperty("shape"));  // Motion page
-    proc->action("page", 0, 1);
+    layout(1, 0);
+    setze(0, vr::kSourceType, 0);
+    setze(1, vr::kSourceType, 0);
     EXPECT_TRUE(welt(0).hasProperty("shape"));
     EXPECT_FALSE(welt(1).hasProperty("shape"));  // not focused
     struct Fall {
@@ -297,7 +311,7 @@ TEST_F(SurlowPoll, ShapeOnlyOnTheSoundPageForTheFocusedSystemsOscillatorsAndMode
         EXPECT_EQ(w.hasProperty("wave"), f.welle) << f.typ;
         if (f.welle) EXPECT_EQ(w["wave"].getArray()->size(), 0);  // an empty sample slot
     }
-    proc->action("focus", 1, juce::var());
+    layout(1, 1);
     setze(1, vr::kSourceType, 1);
     EXPECT_TRUE(welt(1).hasProperty("shape"));
     EXPECT_FALSE(welt(0).hasProperty("shape"));
@@ -361,16 +375,15 @@ TEST_F(SurlowPoll, WorldsComeFromOnePicture)
 
 TEST_F(SurlowPoll, ToolFollowsTheKindOfTheMotionModeParameter)
 {
-    // Program 0's stored tools: A 2 (Trigger Line), B 7.
-    setze(0, murv::zeile::mode, 0);  // Gravity offers 0, 1, 2
-    EXPECT_EQ(int(welt(0)["tool"]), 2);
-    proc->action("tool", 0, 4);
-    EXPECT_EQ(int(welt(0)["tool"]), 0);
-    proc->action("tool", 0, -1);  // clamped to 0 by the command
-    EXPECT_EQ(int(welt(0)["tool"]), 0);
-    setze(0, murv::zeile::mode, 11);  // offers 5 and 2
-    proc->action("tool", 0, 9);
-    EXPECT_EQ(int(welt(0)["tool"]), 5);
+    // Program 0 stores the tool 2 (Trigger Line) for A.
+    struct Fall {
+        float mode;
+        int tool;
+    } faelle[] = {{0, 2}, {11, 2}, {12, 11}, {21, 10}, {0, 2}};
+    for (auto f : faelle) {
+        setze(0, murv::zeile::mode, f.mode);
+        EXPECT_EQ(int(welt(0)["tool"]), f.tool) << f.mode;
+    }
 }
 
 } // namespace
