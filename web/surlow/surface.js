@@ -62,7 +62,7 @@ const S = {
   tools: [1, 7], pick: [0, 0], lineHandle: [0, 0],
   drag: new Set(), pending: new Map(),
   fieldActive: false, busy: false, signature: "",
-  kinds: [], engines: [], polls: 0,
+  kinds: [], engines: [], polls: 0, zeiten: { voll: [], leicht: [] },
 };
 // Controls that a light refresh updates, and rows the hide rules look at.
 let steuer = [];
@@ -1213,8 +1213,13 @@ function mische(o) {
     S.w = neu;
   }
   const sig = signatur();
-  if (sig !== S.signature && S.drag.size === 0) { S.signature = sig; neuBauen(); }
-  else { kopfStand(); auffrischen(); }
+  const t0 = performance.now();
+  const voll = sig !== S.signature && S.drag.size === 0;
+  if (voll) { S.signature = sig; neuBauen(); } else { kopfStand(); auffrischen(); }
+  // how long each merge took, for the page benchmark
+  const z = voll ? S.zeiten.voll : S.zeiten.leicht;
+  z.push(performance.now() - t0);
+  if (z.length > 500) z.splice(0, 250);
 }
 function poll() {
   if (S.busy) return Promise.resolve();
