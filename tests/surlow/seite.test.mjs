@@ -290,3 +290,24 @@ test("a walk over all pages, both systems, the duet and the dialogs reports no e
   assert.deepEqual(fehler, []);
   await seite.close();
 });
+
+test("the line under Macro 1 names its live routes and counts idle ones", async () => {
+  const route = (s, r, von, zu, tiefe) => (w) => {
+    const p = (n) => index[`${s}.route.${r}.${n}`];
+    Object.assign(w, { [p("from")]: von, [p("to")]: zu, [p("depth")]: tiefe, [p("floor")]: -1, [p("ceil")]: 1 });
+  };
+  const { seite } = await oeffne((s) => {
+    for (let r = 1; r <= 16; r++) for (const q of ["a", "b"]) route(q, r, 0, 0, 0)(s.w);
+    route("a", 1, 27, 17, 0.5)(s.w);
+    route("b", 2, 27, 20, 0.3)(s.w);
+    route("b", 3, 27, 21, 0.3)(s.w);
+    route("a", 4, 28, 18, 0)(s.w);
+  });
+  const linien = () => seite.evaluate(() => [...document.querySelectorAll(".makro .ziele")].slice(0, 2).map((z) => z.textContent));
+  assert.deepEqual(await linien(), ["→ A Cutoff · B Delay +1", "→ 1 idle"]);
+  assert.equal(await seite.getAttribute(".makro:nth-child(2) .t512-regler", "title"), "Macro 2 → Layer A Layer gain (Depth 0)");
+  await setzeWert(seite, "a.route.4.from", 0);
+  await bis(async () => (await linien())[1] === "No target");
+  assert.equal(await seite.getAttribute(".makro:nth-child(2) .t512-regler", "title"), "Macro 2 → No modulation assigned");
+  await seite.close();
+});

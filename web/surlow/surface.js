@@ -681,6 +681,33 @@ function feldEingabe(/* canvas, s, kind */) {}
 // ---------------------------------------------------------------------------
 // Modulation page: routes and modulators.
 // ---------------------------------------------------------------------------
+// Whether destination d is open to system s (its kind and engine).
+function zielErlaubt(s, d) {
+  const e = motor(s);
+  if (d === 4) return e === 0 || e === 4;
+  if (d >= 5 && d <= 7) return e === 0;
+  if (d >= 8 && d <= 10) return e === 1;
+  if (d === 11 || d === 12) return e === 3;
+  if (d === 13 || d === 14) return e === 4;
+  if (d === 16) return motionRegler(art(s)).includes("motion.force");
+  return d >= 0 && d <= 23;
+}
+// Route r (0..15) of system s: whether it counts and, when idle, why.
+function routenStand(s, r) {
+  const id = (n) => sid(s, "route." + (r + 1) + "." + n);
+  const von = Math.round(wert(id("from"))), zu = Math.round(wert(id("to"))), tiefe = wert(id("depth"));
+  const zielName = format(S.spec[ix(id("to"))], zu);
+  let grund = "";
+  if (!quelleErlaubt(s, von)) grund = "Source unavailable in this motion type";
+  else if (!zielErlaubt(s, zu)) grund = "Target unavailable for this engine or algorithm";
+  else if (tiefe === 0) grund = "Depth 0";
+  else if (wert(id("floor")) === wert(id("ceil"))) grund = "Fixed output limits";
+  return { von, zu, tiefe, zaehlt: von !== 0 && zu !== 0, grund, zielName };
+}
+function kurzZiel(name) {
+  const t = name.replace(/^(motion|model|voice|filter|amp|pitch|mixer|layer) /i, "").replace(/ send$/, "");
+  return t.charAt(0).toUpperCase() + t.slice(1);
+}
 const MODULATOREN = { "LFO 1": 18, "LFO 2": 19, "Mod Env 1": 20, "Mod Env 2": 21, "Step Modulator": 22 };
 function modulationMitte() {
   const s = S.focus;
@@ -1001,15 +1028,19 @@ function baueMakros() {
 function makroStand() {
   for (const t of makroTeile) {
     if (!S.drag.has(t.i)) t.r.setze(position(t.d, S.w[t.i]));
-    if (t.k < 2) {
-      const q = 27 + t.k, live = [];
-      for (const s of [0, 1]) for (let r = 1; r <= 16; r++) {
-        if (rs(s, "route." + r + ".from") !== q || rs(s, "route." + r + ".to") === 0) continue;
-        const d = S.spec[ix(sid(s, "route." + r + ".to"))];
-        live.push(buchstabe(s) + " " + format(d, ws(s, "route." + r + ".to")).replace(/^(Motion|Model|Voice|Filter|Amp|Pitch|Mixer|Layer) /i, ""));
-      }
-      t.ziele.textContent = live.length ? "→ " + live.slice(0, 2).join(" · ") + (live.length > 2 ? " +" + (live.length - 2) : "") : "No target";
+    if (t.k >= 2) continue;
+    const q = 27 + t.k, alle = [];
+    for (const s of [0, 1]) for (let r = 0; r < 16; r++) {
+      const st = routenStand(s, r);
+      if (st.zaehlt && st.von === q) alle.push({ s, ...st });
     }
+    const live = alle.filter((a) => !a.grund);
+    const kurzname = (a) => buchstabe(a.s) + " " + kurzZiel(a.zielName);
+    t.ziele.textContent = !alle.length ? "No target" : !live.length ? "→ " + alle.length + " idle"
+      : "→ " + live.slice(0, 2).map(kurzname).join(" · ") + (live.length > 2 ? " +" + (live.length - 2) : "");
+    t.r.title = "Macro " + (t.k + 1) + " → " + (alle.length
+      ? alle.map((a) => "Layer " + buchstabe(a.s) + " " + a.zielName + (a.grund ? " (" + a.grund + ")" : "")).join(", ")
+      : "No modulation assigned");
   }
 }
 const HUELLEN = [["Amp", "amp", "Amp envelope", "Shape Amplifier ADSR"], ["E1", "env1", "Mod Env 1", "Shape Modulation Envelope 1"],
