@@ -7,7 +7,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { starteBrowser, bis, schlafe } from "../seiten/harness.mjs";
-import { beschreibung, index, oeffne as oeffneAttrappe } from "./attrappe.mjs";
+import { beschreibung, index, oeffne as oeffneAttrappe, rundgang } from "./attrappe.mjs";
 
 let browser;
 before(async () => { browser = await starteBrowser(); });
@@ -253,36 +253,6 @@ test("the self test on stand-in natives passes every check", async () => {
   assert.deepEqual(fehler, []);
   await seite.close();
 });
-
-// Every page for both systems and the duet, every inspector view and every
-// dialog; answers the error list the page collected.
-export async function rundgang(seite) {
-  await seite.evaluate(async () => {
-    const u = window.surlow, warte = () => new Promise((r) => setTimeout(r, 60));
-    for (const s of [0, 1]) {
-      u.fokus(s);
-      for (const p of [0, 1, 2, 3]) {
-        u.waehleSeite(p);
-        await warte();
-        const ansichten = [...document.querySelectorAll("#inspektor .wahlzeile button, #links button")].map((b) => b.textContent);
-        for (const t of ansichten) {
-          const b = [...document.querySelectorAll("#inspektor .wahlzeile button, #links button")].find((x) => x.textContent === t);
-          if (b && !/^(Play|Maestrel)/.test(t)) { b.click(); await warte(); }
-        }
-      }
-    }
-    u.waehleSeite(0);
-    document.getElementById("duett").click();
-    await warte();
-    u.waehleSeite(1);
-    await warte();
-    for (const d of [u.patchDialog, u.maestrelDialog, u.triggerDialog, u.huellDialog]) { d(); await warte(); u.schliesseDialog(); }
-    u.fokus(0);
-    u.waehleSeite(0);
-    await warte();
-  });
-  return seite.evaluate(() => window.__fehler.slice());
-}
 
 test("a walk over all pages, both systems, the duet and the dialogs reports no error", async () => {
   const { seite, fehler } = await oeffne();
