@@ -601,14 +601,14 @@ function feldOptionen(s) {
   const w = (i) => ws(s, i);
   return {
     system: s, events: S.anz.events || [], force: w("motion.force") + (((S.worlds[s] || {}).applied || [])[16] || 0),
-    reduced: S.red, selected: S.pick[s], lineEnd: S.lineHandle[s], segment: S.anz.segment,
-    direction: rund("crossing.direction"), editingLine: S.tools[s] === 2, lineShown: linieSichtbar(s),
+    reduced: S.red, selected: S.pick[s], activeEnd: S.lineHandle[s], segment: S.anz.segment,
+    direction: rund("crossing.direction"), lineTool: S.tools[s] === 2, editing: S.fieldActive, lineShown: linieSichtbar(s),
     held: S.drag.size > 0, crossing: ["crossing.x1", "crossing.y1", "crossing.x2", "crossing.y2"].map(wert),
     engine: motor(s), morph: w("source.tone.morph"), fold: w("source.tone.fold"),
     cross12: w("source.recoil.cross12"), cross21: w("source.recoil.cross21"), tongue: w("source.mouth.tongue"),
     constriction: w("source.mouth.constriction"), lips: w("source.mouth.lips"),
     algorithm: rs(s, "source.model.algorithm"), strike: w("source.model.strike"), pick: w("source.model.pick"),
-    damping: w("source.model.damp"), start: w("source.sample.start"), end: w("source.sample.end"),
+    damp: w("source.model.damp"), start: w("source.sample.start"), end: w("source.sample.end"),
   };
 }
 // Whether the trigger line shows on a system's motion field.
