@@ -281,3 +281,17 @@ test("the line under Macro 1 names its live routes and counts idle ones", async 
   assert.equal(await seite.getAttribute(".makro:nth-child(2) .t512-regler", "title"), "Macro 2 → No modulation assigned");
   await seite.close();
 });
+
+test("the start card offers a sample, the factory set or an empty start", async () => {
+  const { seite } = await oeffne(() => {}, "?start=1");
+  await seite.waitForSelector("#qivStart");
+  assert.deepEqual(await seite.evaluate(() => [...document.querySelectorAll("#qivStart .titel, #qivStart button")].map((b) => b.textContent)),
+    ["Load samples", "Load sample", "Factory set", "Start empty"]);
+  // a cancelled file choice keeps the card, the factory set closes it
+  await seite.click('#qivStart >> text="Load sample"');
+  assert.ok(await bis(async () => (await rufe(seite)).some((x) => x[0] === "qiv_datei" && x[1] === "sample" && x[2] === 0)));
+  await seite.click('#qivStart >> text="Factory set"');
+  assert.ok(await bis(async () => (await rufe(seite)).some((x) => x[0] === "qiv_extra" && x[1] === "factorySet" && x[2] === 0 && x[3] === 0)));
+  assert.ok(await bis(() => seite.evaluate(() => !document.getElementById("qivStart"))));
+  await seite.close();
+});
