@@ -161,6 +161,12 @@ public:
     float referencePitch() const { return busA4_; }
     int64_t requestRevision() const { return requestRevision_.load(); }
     int64_t appliedRevision() const { return appliedRevision_.load(); }
+    // The editor's layout and the start card's flag (message thread).
+    int editorSize() const { return size_.load(); }
+    void setEditorSize(int percent) { size_.store(percent); }
+    int editorFocus() const { return focus_; }
+    bool startFlag() const { return startFlag_.load(); }
+    void clearStartFlag() { startFlag_.store(false); }
     const std::array<Wechsel, 64>& busPlan() const { return busPlan_; }
     // Editor layout and the start card, as the editor reads and writes them.
     int editorSize() const { return size_.load(); }
