@@ -576,14 +576,20 @@ function flashes(ctx, m, now, pal) {
 // ---------------------------------------------------------------- fields
 
 // Draws a motion field. Options: system, events, force, reduced, selected,
-// activeEnd, segment, direction, editing, lineShown, lineTool, now.
+// lineEnd (the active end), segment, direction, editingLine (the line tool
+// is on), lineShown, held with crossing (the line from the parameters), now.
 export function motion(canvas, world, o = {}) {
   const { ctx, w, h } = fit(canvas), pal = palette();
   ctx.clearRect(0, 0, w, h);
   ctx.lineCap = "round"; ctx.lineJoin = "round"; ctx.globalAlpha = 1; ctx.setLineDash([]);
   ctx.__w = w; ctx.__h = h;
   const m = memo(canvas), now = num(o.now, performance.now());
-  if (!world) { m.seen = m.seen === null ? null : m.seen; return; }
+  if (!world) return;
+  // While a parameter is held the line follows the page's own values.
+  o = { ...o, segment: o.held && Array.isArray(o.crossing) ? o.crossing : o.segment,
+    activeEnd: o.lineEnd !== undefined ? o.lineEnd : o.activeEnd,
+    lineTool: o.lineTool !== undefined ? o.lineTool : !!o.editingLine,
+    editing: o.editing !== undefined ? o.editing : !!o.editingLine };
   const kind = Math.trunc(num(world.mode));
   if (kind === 0) gravity(ctx, canvas, world, o, w, h, pal);
   else if (kind === 2) {
@@ -649,7 +655,8 @@ export function modeWaves(shape, algorithm, strike, pick, damping, h) {
 const peak = (a) => a.reduce((m, v) => Math.max(m, Math.abs(num(v))), 0);
 
 // Draws a sound field. Options: engine, morph, fold, cross12, cross21,
-// tongue, constriction, lips, algorithm, strike, pick, damp, start, end, handle.
+// tongue, constriction, lips, algorithm, strike, pick, damping, start, end,
+// handle (the Sampler's current handle).
 export function sound(canvas, world, o = {}) {
   const { ctx, w, h } = fit(canvas), pal = palette();
   ctx.clearRect(0, 0, w, h);
@@ -709,7 +716,7 @@ export function sound(canvas, world, o = {}) {
       dot(ctx, X(v), 10, 4, c);
     });
   } else if (engine === 1) {
-    const alg = Math.trunc(num(o.algorithm)), mw = modeWaves(shape, alg, o.strike, o.pick, num(o.damp), h);
+    const damp = num(o.damping, num(o.damp)), alg = Math.trunc(num(o.algorithm)), mw = modeWaves(shape, alg, o.strike, o.pick, damp, h);
     mw.modes.forEach(({ mode, amp }, i) => {
       ctx.strokeStyle = i === 0 ? pal.creme : pal.linie; ctx.lineWidth = i === 0 ? 1.3 : 0.9; ctx.beginPath();
       for (let k = 0; k < 440; k++) {
@@ -718,7 +725,7 @@ export function sound(canvas, world, o = {}) {
       }
       ctx.stroke();
     });
-    const hx = X(clamp(mw.contact)), hy = (1 - num(o.damp)) * 0.68 * h + 0.16 * h;
+    const hx = X(clamp(mw.contact)), hy = (1 - damp) * 0.68 * h + 0.16 * h;
     ctx.strokeStyle = pal.modul; ctx.lineWidth = 1; ctx.globalAlpha = 0.7;
     ctx.beginPath(); ctx.moveTo(hx, 6); ctx.lineTo(hx, h - 6); ctx.stroke(); ctx.globalAlpha = 1;
     ring(ctx, hx, hy, 6, pal.modul, 1.5); dot(ctx, hx, hy, 2.4, pal.creme);
@@ -772,6 +779,3 @@ export function mini(canvas, kind, values) {
     ctx.stroke();
   }
 }
-
-// The first page stub drew the empty square; kept until the page shell draws the fields.
-export function zeichneFeld(canvas) { motion(canvas, null); }

@@ -609,6 +609,7 @@ function feldOptionen(s) {
     constriction: w("source.mouth.constriction"), lips: w("source.mouth.lips"),
     algorithm: rs(s, "source.model.algorithm"), strike: w("source.model.strike"), pick: w("source.model.pick"),
     damping: w("source.model.damp"), start: w("source.sample.start"), end: w("source.sample.end"),
+    handle: S.samplerHandle[s],
   };
 }
 // Whether the trigger line shows on a system's motion field.
@@ -676,7 +677,218 @@ function mixerMitte() {
 // ---------------------------------------------------------------------------
 // Playing fields: pointer and key input.
 // ---------------------------------------------------------------------------
-function feldEingabe(/* canvas, s, kind */) {}
+// The Sampler handle each system's sound field moves (0 start, 1 end).
+S.samplerHandle = [0, 0];
+const GLEITEND = [0, 2, 4]; // kinds whose Move drags the anchors
+const ANKER_ARTEN = { 0: 0, 2: 0, 4: 0, 20: 6, 18: 8 }; // anchor kinds and the tool a press on an anchor takes
+const LINIE = ["crossing.x1", "crossing.y1", "crossing.x2", "crossing.y2"];
+// The engine's sound axes: [x parameter, y parameter or null].
+function klangAchsen(s) {
+  const e = motor(s);
+  if (e === 0) return ["source.tone.morph", "source.tone.fold"];
+  if (e === 1) return [rs(s, "source.model.algorithm") < 3 ? "source.model.strike" : "source.model.pick", "source.model.damp"];
+  if (e === 2) return ["source.recoil.cross12", "source.recoil.cross21"];
+  if (e === 3) return ["source.mouth.tongue", "source.mouth.constriction"];
+  return [S.samplerHandle[s] ? "source.sample.end" : "source.sample.start", null];
+}
+// The line as drawn: the page's values while anything is held, else the snapshot's.
+const strecke = () => (S.drag.size > 0 || !Array.isArray(S.anz.segment) ? LINIE.map(wert) : S.anz.segment.slice(0, 4).map(Number));
+function feldEingabe(c, s, kind) {
+  const F = { zeiger: null, werkzeug: 0, ganz: false, linieAmAnfang: null, anfang: [0, 0], objekt: 0, ende: 0,
+    vorher: [0, 0], zeit: 0, v: [0, 0], gehalten: [], fokusNeu: false };
+  const masse = () => { const r = c.getBoundingClientRect(), k = fields.stageScale(c); return { r, w: r.width / k || 1, h: r.height / k || 1 }; };
+  const punkt = (e) => {
+    const { r } = masse();
+    return [(e.clientX - r.left) / (r.width || 1), (e.clientY - r.top) / (r.height || 1)];
+  };
+  // On-screen distance in layout pixels between two field points.
+  const abstand = (a, b) => { const { w, h } = masse(); return Math.hypot((a[0] - b[0]) * w, (a[1] - b[1]) * h); };
+  const welt = () => S.worlds[s] || {};
+  const halte = (ids) => { F.gehalten = ids.filter((id) => ix(id) >= 0).map(ix); for (const i of F.gehalten) griff(i, true); };
+  const frei = () => { for (const i of F.gehalten) griff(i, false); F.gehalten = []; };
+  const geste = (werkzeug, phase, objekt, x, y) => extra("gesture", s, [werkzeug, phase, objekt, x, y, F.v[0], F.v[1]]);
+  const naechstes = (kandidaten, p, nur = () => true) => {
+    let best = -1, bd = Infinity;
+    kandidaten.forEach((q, i) => {
+      if (!q || !nur(i)) return;
+      const d = abstand([+q[0], +q[1]], p);
+      if (d < bd) { bd = d; best = i; }
+    });
+    return best;
+  };
+
+  // A press: a real pointer press, or a key step (taste = true); the caller sends phase 0.
+  function druck(p, taste) {
+    F.werkzeug = S.tools[s];
+    F.ganz = false;
+    F.anfang = p.slice();
+    F.gehalten = [];
+    if (!taste && S.duet && S.focus !== s) { S.focus = s; extra("focus", s, 0); F.fokusNeu = true; }
+    if (kind === "sound") {
+      const e = motor(s);
+      if (e === 4 && !taste) {
+        const { w } = masse();
+        S.samplerHandle[s] = fields.samplerHandle(fields.samplerX(p[0], w), ws(s, "source.sample.start"), ws(s, "source.sample.end"));
+      }
+      halte(klangAchsen(s).filter(Boolean).map((r) => sid(s, r)));
+      if (e !== 4 && !taste && !S.worlds.some((x) => x && +x.voices > 0)) extra("playNote", s, 0);
+      return;
+    }
+    const k = art(s), linie = linieSichtbar(s), seg = strecke();
+    if (!taste && linie) {
+      const enden = [[seg[0], seg[1]], [seg[2], seg[3]]];
+      const mitte = [(seg[0] + seg[2]) / 2, (seg[1] + seg[3]) / 2];
+      if (Math.min(abstand(p, enden[0]), abstand(p, enden[1])) <= 20) F.werkzeug = 2;
+      else if (abstand(p, mitte) <= 16) { F.werkzeug = 2; F.ganz = true; }
+      else if (F.werkzeug === 2) F.werkzeug = spielWerkzeug(k);
+    }
+    if (!taste && F.werkzeug !== 2 && k in ANKER_ARTEN) {
+      const anker = welt().anchors || [];
+      const a = anker.findIndex((q) => q && abstand([+q[0], +q[1]], p) <= 11);
+      if (a >= 0) {
+        F.werkzeug = ANKER_ARTEN[k];
+        F.objekt = a;
+        extra("selectObject", s, a);
+        return;
+      }
+    }
+    if (F.werkzeug === 2) {
+      extra("lineBegin", s, 0);
+      if (F.ganz) {
+        F.linieAmAnfang = seg;
+        halte(LINIE);
+      } else {
+        if (!taste) {
+          F.ende = abstand(p, [seg[0], seg[1]]) <= abstand(p, [seg[2], seg[3]]) ? 0 : 1;
+          S.lineHandle[s] = F.ende;
+          extra("lineHandle", s, F.ende);
+        } else F.ende = S.lineHandle[s];
+        halte([LINIE[F.ende * 2], LINIE[F.ende * 2 + 1]]);
+      }
+      return;
+    }
+    const anker = F.werkzeug === 6 || (F.werkzeug === 0 && GLEITEND.includes(k));
+    const kandidaten = (anker ? welt().anchors : welt().p) || [];
+    if (taste) F.objekt = klemme(S.pick[s], 0, Math.max(0, kandidaten.length - 1));
+    else {
+      const nur = F.werkzeug === 1 && k === 0 ? (i) => fields.visibleGravityBody(welt(), i) : undefined;
+      F.objekt = Math.max(0, naechstes(kandidaten, p, nur));
+    }
+    S.pick[s] = F.objekt;
+    extra("selectObject", s, F.objekt);
+    if (S.page === 0 && s === S.focus && k >= 6 && k <= 11) { baueInspektor(); auffrischen(); }
+  }
+
+  // One step of phase 0, 1 or 2 at point p.
+  function schritt(phase, p) {
+    const [x, y] = p;
+    if (F.ganz) {
+      const dx = x - F.anfang[0], dy = y - F.anfang[1], l = F.linieAmAnfang;
+      const neu = [l[0] + dx, l[1] + dy, l[2] + dx, l[3] + dy].map((v) => klemme(v, 0.03, 0.97));
+      LINIE.forEach((id, k) => setzeId(id, neu[k]));
+      geste(2, phase, 0, neu[0], neu[1]);
+      geste(2, phase, 1, neu[2], neu[3]);
+      return;
+    }
+    if (F.gehalten.length) {
+      const [a, b] = F.gehalten, { w } = masse();
+      const px = kind === "sound" && motor(s) === 4 ? fields.samplerX(x, w) : klemme(x, 0, 1);
+      setze(a, ausPosition(S.spec[a], px));
+      if (b !== undefined) setze(b, ausPosition(S.spec[b], klemme(kind === "sound" ? 1 - y : y, 0, 1)));
+      if (kind === "motion" && F.werkzeug === 2) geste(2, phase, F.ende, x, y);
+      return;
+    }
+    geste(F.werkzeug, phase, F.objekt, x, y);
+  }
+
+  function schluss(e, echt) {
+    if (F.zeiger === null || (e && e.pointerId !== F.zeiger)) return;
+    F.zeiger = null;
+    const jetzt = performance.now();
+    const p = e && echt ? punkt(e) : F.vorher;
+    if (echt && (p[0] !== F.vorher[0] || p[1] !== F.vorher[1])) {
+      const dt = Math.max(0.008, (jetzt - F.zeit) / 1000);
+      F.v = [(p[0] - F.vorher[0]) / dt, (p[1] - F.vorher[1]) / dt];
+    } else if (!(echt && jetzt - F.zeit <= 80)) F.v = [0, 0];
+    schritt(2, p);
+    frei();
+    S.fieldActive = false;
+    if (F.fokusNeu) { F.fokusNeu = false; neuBauen(); }
+  }
+
+  c.addEventListener("pointerdown", (e) => {
+    if (F.zeiger !== null || e.button > 0) return;
+    e.preventDefault();
+    c.focus({ preventScroll: true });
+    F.zeiger = e.pointerId;
+    try { c.setPointerCapture(e.pointerId); } catch { /* a synthetic pointer has nothing to capture */ }
+    S.fieldActive = true;
+    F.v = [0, 0];
+    const p = punkt(e);
+    F.vorher = p; F.zeit = performance.now();
+    druck(p, false);
+    schritt(0, p);
+  });
+  c.addEventListener("pointermove", (e) => {
+    if (e.pointerId !== F.zeiger) return;
+    const p = punkt(e), jetzt = performance.now(), dt = Math.max(0.008, (jetzt - F.zeit) / 1000);
+    F.v = [(p[0] - F.vorher[0]) / dt, (p[1] - F.vorher[1]) / dt];
+    F.vorher = p; F.zeit = jetzt;
+    schritt(1, p);
+  });
+  c.addEventListener("pointerup", (e) => schluss(e, true));
+  c.addEventListener("pointercancel", (e) => schluss(e, false));
+  c.addEventListener("lostpointercapture", (e) => schluss(e, false));
+  c.addEventListener("dblclick", (e) => {
+    if (kind !== "motion" || !linieSichtbar(s)) return;
+    const seg = strecke();
+    if (abstand(punkt(e), [(seg[0] + seg[2]) / 2, (seg[1] + seg[3]) / 2]) <= 18) setzeId("crossing.direction", (rund("crossing.direction") + 1) % 3);
+  });
+  c.addEventListener("keydown", (e) => {
+    const linienWerkzeug = kind === "motion" && S.tools[s] === 2;
+    if (e.key === "[" || e.key === "]") {
+      if (kind === "sound" && motor(s) === 4) { S.samplerHandle[s] ^= 1; auffrischen(); }
+      else if (linienWerkzeug) { S.lineHandle[s] ^= 1; extra("lineHandle", s, S.lineHandle[s]); auffrischen(); }
+      e.preventDefault();
+      return;
+    }
+    if (e.key === "Enter") {
+      if (!e.repeat) {
+        const ziel = linienWerkzeug && sender() === s && empfaenger() >= 0 ? empfaenger() : s;
+        extra("playNote", ziel, 0);
+      }
+      e.preventDefault();
+      return;
+    }
+    const richtung = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, 1], ArrowDown: [0, -1] }[e.key];
+    if (!richtung || F.zeiger !== null) return;
+    e.preventDefault();
+    const d = e.shiftKey ? 0.002 : 0.018;
+    if (kind === "sound") {
+      const [ax, ay] = klangAchsen(s);
+      const id = richtung[0] ? ax : motor(s) === 4 ? null : ay;
+      const i = id ? ix(sid(s, id)) : -1;
+      if (i < 0) return;
+      griff(i, true);
+      setze(i, ausPosition(S.spec[i], klemme(position(S.spec[i], S.w[i]) + d * (richtung[0] || richtung[1]), 0, 1)));
+      griff(i, false);
+      return;
+    }
+    let p = [0.5, 0.5];
+    if (S.tools[s] === 2) { const seg = strecke(), k = S.lineHandle[s]; p = [seg[k * 2], seg[k * 2 + 1]]; }
+    else { const q = (welt().p || [])[S.pick[s]]; if (q) p = [+q[0], +q[1]]; }
+    // y grows downwards on a motion field: up moves towards 0.
+    const neu = [klemme(p[0] + d * richtung[0], 0, 1), klemme(p[1] - d * richtung[1], 0, 1)];
+    S.fieldActive = true;
+    F.v = [0, 0];
+    druck(p, true);
+    F.anfang = p;
+    schritt(0, neu);
+    schritt(2, neu);
+    frei();
+    S.fieldActive = false;
+  });
+}
 
 // ---------------------------------------------------------------------------
 // Modulation page: routes and modulators.
@@ -1029,8 +1241,41 @@ const huellWerte = () => {
   const p = HUELLEN[S.envKind][1];
   return ["attack", "decay", "sustain", "release"].map((n) => ws(S.focus, p + "." + n));
 };
-// The envelope editor's drag input.
-function huellEingabe(/* canvas */) {}
+// The envelope editor's drag input: a press takes the nearest handle and
+// applies the drag at once; release frees the parameters.
+let huellGriff = 0;
+function huellEingabe(c) {
+  let zeiger = null, griffe = [];
+  const anwenden = (e) => {
+    const r = c.getBoundingClientRect(), k = fields.stageScale(c), w = r.width / k || 1, h = r.height / k || 1;
+    const mx = (e.clientX - r.left) / k, my = (e.clientY - r.top) / k;
+    const p = HUELLEN[S.envKind][1];
+    if (!huellGriff) huellGriff = fields.adsrHandle(fields.adsrLayout(w, h, huellWerte()), mx, my);
+    const neu = fields.adsrDrag(huellGriff, mx, my, w, h, ws(S.focus, p + ".attack"));
+    if (!griffe.length) {
+      griffe = Object.keys(neu).map((n) => ix(sid(S.focus, p + "." + n)));
+      for (const i of griffe) griff(i, true);
+    }
+    for (const [n, v] of Object.entries(neu)) setzeId(sid(S.focus, p + "." + n), v);
+  };
+  c.addEventListener("pointerdown", (e) => {
+    if (zeiger !== null || e.button > 0) return;
+    zeiger = e.pointerId;
+    try { c.setPointerCapture(e.pointerId); } catch { /* synthetic pointers */ }
+    huellGriff = 0;
+    anwenden(e);
+  });
+  c.addEventListener("pointermove", (e) => { if (e.pointerId === zeiger) anwenden(e); });
+  const ende = (e) => {
+    if (e.pointerId !== zeiger) return;
+    zeiger = null;
+    for (const i of griffe) griff(i, false);
+    griffe = [];
+    huellGriff = 0;
+    auffrischen();
+  };
+  for (const t of ["pointerup", "pointercancel", "lostpointercapture"]) c.addEventListener(t, ende);
+}
 function baueStimmung() {
   const t = $("stimmung");
   t.textContent = "";
@@ -1158,7 +1403,7 @@ function auffrischen() {
   morphStand();
   makroStand();
   zeichneFelder();
-  if (huellLeinwand && fields.mini) zeichne(() => fields.mini(huellLeinwand, "env", huellWerte()));
+  if (huellLeinwand && fields.mini) zeichne(() => fields.mini(huellLeinwand, "env", [...huellWerte(), huellGriff]));
 }
 
 // ---------------------------------------------------------------------------

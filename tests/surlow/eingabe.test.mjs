@@ -1,0 +1,150 @@
+// The Surlow page's playing-field input in headless Chromium, on the
+// recording stand-in natives: real pointer and key events from playwright,
+// the gestures, holds and edits the page sends.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { starteBrowser, bis, schlafe } from "../seiten/harness.mjs";
+import { index, oeffne as oeffneAttrappe } from "./attrappe.mjs";
+
+let browser;
+before(async () => { browser = await starteBrowser(); });
+after(async () => { await browser?.close(); });
+
+const rufe = (seite) => seite.evaluate(() => window.__rufe.map((r) => r.slice()));
+const gesten = async (seite) => (await rufe(seite)).filter((r) => r[0] === "qiv_extra" && r[1] === "gesture").map((r) => [r[2], ...r[3]]);
+const extras = async (seite, name) => (await rufe(seite)).filter((r) => r[0] === "qiv_extra" && r[1] === name);
+const nahe = (a, b, eps = 1e-6) => assert.ok(Math.abs(a - b) <= eps, `${a} ≠ ${b}`);
+
+// Opens the page with A's world shaped by f; answers the field's screen box and layout size.
+async function oeffne(f = () => {}) {
+  const { seite, fehler } = await oeffneAttrappe(browser, f);
+  await seite.waitForSelector("#felder canvas.feld");
+  const box = await seite.evaluate(() => {
+    const c = document.querySelector("#felder canvas.feld"), r = c.getBoundingClientRect();
+    const k = +document.getElementById("buehne").dataset.massstab || 1;
+    return { x: r.left, y: r.top, bw: r.width, bh: r.height, w: r.width / k, h: r.height / k };
+  });
+  // screen point of field point (x, y), optionally offset in layout pixels
+  const auf = (x, y, dx = 0, dy = 0) => [box.x + x * box.bw + (dx * box.bw) / box.w, box.y + y * box.bh + (dy * box.bh) / box.h];
+  return { seite, fehler, box, auf };
+}
+const gravitation = (werkzeug) => (sn) => { sn.anz.worlds[0].tool = werkzeug; sn.anz.worlds[0].selected = 1; };
+
+test("a press 15 px from the line's start moves that end; 17 px from the midpoint with the line tool plays with Throw", async () => {
+  const { seite, auf, box } = await oeffne(gravitation(2));
+  await seite.mouse.move(...auf(0.2, 0.7, 15, 0));
+  await seite.mouse.down();
+  await seite.mouse.move(...auf(0.2, 0.7, 30, -10));
+  await seite.mouse.up();
+  await bis(async () => (await gesten(seite)).length >= 3);
+  assert.equal((await extras(seite, "lineBegin")).length, 1);
+  assert.deepEqual((await extras(seite, "lineHandle")).map((r) => r[3]), [0]);
+  const r = await rufe(seite);
+  const griffe = r.filter((x) => x[0] === "qiv_griff");
+  assert.deepEqual(griffe.map((x) => [x[1], x[2]]), [[index["crossing.x1"], 1], [index["crossing.y1"], 1], [index["crossing.x1"], 0], [index["crossing.y1"], 0]]);
+  const g = await gesten(seite);
+  assert.deepEqual(g.map((x) => [x[0], x[1], x[2], x[3]]), [[0, 2, 0, 0], [0, 2, 1, 0], [0, 2, 2, 0]]);
+  nahe(g[1][4], 0.2 + 30 / box.w, 1e-3); nahe(g[1][5], 0.7 - 10 / box.h, 1e-3);
+  const x1 = r.filter((x) => x[0] === "qiv_set" && x[1] === index["crossing.x1"]).at(-1);
+  nahe(x1[2], 0.2 + 30 / box.w, 1e-3);
+
+  // 17 px above the midpoint, far from both ends: Throw on the nearest visible body.
+  await seite.evaluate(() => { window.__rufe.length = 0; });
+  await seite.mouse.move(...auf(0.5, 0.7, 0, -17));
+  await seite.mouse.down();
+  await seite.mouse.up();
+  await bis(async () => (await gesten(seite)).length >= 2);
+  const t = await gesten(seite);
+  assert.deepEqual(t.map((x) => [x[1], x[2]]), [[1, 0], [1, 2]]);
+  assert.equal((await extras(seite, "lineBegin")).length, 0);
+  assert.deepEqual((await extras(seite, "selectObject")).map((x) => x[3]), [t[0][3]]);
+  assert.ok(t[0][3] < 3, "only the visible bodies are candidates");
+  await seite.close();
+});
+
+test("release: 100 ms after the last move at the same point sends velocity 0, at a new point the last stretch's", async () => {
+  const { seite, auf } = await oeffne(gravitation(1));
+  await seite.mouse.move(...auf(0.4, 0.3));
+  await seite.mouse.down();
+  await seite.mouse.move(...auf(0.45, 0.3));
+  await schlafe(100);
+  await seite.mouse.up();
+  await bis(async () => (await gesten(seite)).some((g) => g[2] === 2));
+  let g = await gesten(seite);
+  assert.ok(g[1][6] > 0, "the move carries its velocity");
+  assert.deepEqual([g.at(-1)[2], g.at(-1)[6], g.at(-1)[7]], [2, 0, 0]);
+
+  await seite.evaluate(() => { window.__rufe.length = 0; });
+  await seite.mouse.move(...auf(0.4, 0.3));
+  await seite.mouse.down();
+  await seite.mouse.move(...auf(0.45, 0.3));
+  // a release at a new point, dispatched at once (playwright releases where it last moved)
+  const [ux, uy] = auf(0.5, 0.35);
+  await seite.evaluate(([x, y]) => {
+    const c = document.querySelector("#felder canvas.feld");
+    c.dispatchEvent(new PointerEvent("pointerup", { bubbles: true, pointerId: 1, clientX: x, clientY: y, button: 0 }));
+  }, [ux, uy]);
+  await seite.mouse.up();
+  await bis(async () => (await gesten(seite)).some((g) => g[2] === 2));
+  g = await gesten(seite);
+  const ende = g.find((x) => x[2] === 2);
+  assert.ok(ende[6] > 0 && ende[7] > 0, "velocity of the last stretch: " + ende.slice(6));
+  nahe(ende[6] / ende[7], 1, 0.05); // the stretch (0.45, 0.3) → (0.5, 0.35)
+  await seite.close();
+});
+
+test("moving the whole line stops an end at 0.97", async () => {
+  const { seite, auf, box } = await oeffne(gravitation(2));
+  await seite.mouse.move(...auf(0.5, 0.7));
+  await seite.mouse.down();
+  await seite.mouse.move(...auf(0.5, 0.7, 0.19 * box.w, 0), { steps: 3 });
+  await seite.mouse.up();
+  await bis(async () => (await gesten(seite)).some((g) => g[2] === 2));
+  const r = await rufe(seite);
+  const x2 = r.filter((x) => x[0] === "qiv_set" && x[1] === index["crossing.x2"]).at(-1);
+  nahe(x2[2], 0.97, 1e-6);
+  const x1 = r.filter((x) => x[0] === "qiv_set" && x[1] === index["crossing.x1"]).at(-1);
+  nahe(x1[2], 0.39, 2e-3);
+  const g = await gesten(seite);
+  const letzte = g.filter((x) => x[2] === 2);
+  assert.deepEqual(letzte.map((x) => [x[1], x[3]]), [[2, 0], [2, 1]]);
+  nahe(letzte[1][4], 0.97);
+  const griffe = r.filter((x) => x[0] === "qiv_griff" && x[2] === 1).map((x) => x[1]);
+  assert.deepEqual(griffe, ["crossing.x1", "crossing.y1", "crossing.x2", "crossing.y2"].map((id) => index[id]));
+  await seite.close();
+});
+
+test("arrow keys move the selected object by 0.018, with Shift by 0.002", async () => {
+  const { seite } = await oeffne(gravitation(1));
+  await seite.focus("#felder canvas.feld");
+  await seite.keyboard.press("ArrowRight");
+  await seite.keyboard.press("Shift+ArrowDown");
+  await bis(async () => (await gesten(seite)).length >= 4);
+  const g = await gesten(seite);
+  // body 1 of the stand-in world sits at (0.3, 0.5)
+  assert.deepEqual(g.map((x) => [x[1], x[2], x[3]]), [[1, 0, 1], [1, 2, 1], [1, 0, 1], [1, 2, 1]]);
+  nahe(g[0][4], 0.318); nahe(g[0][5], 0.5);
+  nahe(g[2][4], 0.3); nahe(g[2][5], 0.502);
+  await seite.close();
+});
+
+test("on the Sampler field a press halfway between start and end takes the start handle", async () => {
+  const { seite, auf, box } = await oeffne((sn) => {
+    sn.page = 1;
+    sn.w[index["a.source.type"]] = 4;
+    sn.w[index["a.source.sample.start"]] = 0.25;
+    sn.w[index["a.source.sample.end"]] = 0.75;
+  });
+  await bis(() => seite.evaluate(() => window.surlow.S.page === 1));
+  const x = (24 + 0.5 * (box.w - 48)) / box.w;
+  await seite.mouse.move(...auf(x, 0.5));
+  await seite.mouse.down();
+  await seite.mouse.up();
+  await bis(async () => (await rufe(seite)).filter((r) => r[0] === "qiv_griff").length >= 2);
+  const r = await rufe(seite);
+  assert.deepEqual(r.filter((x) => x[0] === "qiv_griff").map((x) => [x[1], x[2]]),
+    [[index["a.source.sample.start"], 1], [index["a.source.sample.start"], 0]]);
+  nahe(r.filter((x) => x[0] === "qiv_set").at(-1)[2], 0.5, 1e-3);
+  assert.equal((await extras(seite, "playNote")).length, 0, "the Sampler field plays no note");
+  await seite.close();
+});
