@@ -18,9 +18,10 @@ const nahe = (a, b, eps = 1e-6) => assert.ok(Math.abs(a - b) <= eps, `${a} ≠ $
 // Opens the page with A's world shaped by f; answers the field's screen box and layout size.
 async function oeffne(f = () => {}) {
   const { seite, fehler } = await oeffneAttrappe(browser, f);
-  await seite.waitForSelector("#felder canvas.feld");
   const box = await seite.evaluate(() => {
-    const c = document.querySelector("#felder canvas.feld"), r = c.getBoundingClientRect();
+    const c = document.querySelector("#felder canvas.feld");
+    if (!c) return {};
+    const r = c.getBoundingClientRect();
     const k = +document.getElementById("buehne").dataset.massstab || 1;
     return { x: r.left, y: r.top, bw: r.width, bh: r.height, w: r.width / k, h: r.height / k };
   });
@@ -146,5 +147,104 @@ test("on the Sampler field a press halfway between start and end takes the start
     [[index["a.source.sample.start"], 1], [index["a.source.sample.start"], 0]]);
   nahe(r.filter((x) => x[0] === "qiv_set").at(-1)[2], 0.5, 1e-3);
   assert.equal((await extras(seite, "playNote")).length, 0, "the Sampler field plays no note");
+  await seite.close();
+});
+
+// ---------------------------------------------------------------- modulation
+
+// Routes of system A written into the first snapshot: [n, from, to, depth].
+const mitRouten = (routen, extra = () => {}) => (sn) => {
+  sn.w[index["a.source.type"]] = 0;
+  for (const sys of ["a", "b"]) for (let n = 1; n <= 16; n++) {
+    for (const f of ["from", "to", "depth"]) sn.w[index[`${sys}.route.${n}.${f}`]] = 0;
+  }
+  for (const [n, von, nach, tiefe] of routen) {
+    sn.w[index[`a.route.${n}.from`]] = von;
+    sn.w[index[`a.route.${n}.to`]] = nach;
+    sn.w[index[`a.route.${n}.depth`]] = tiefe;
+  }
+  extra(sn);
+};
+// Drops source q on the control row of id, as a drag from a chip would.
+const lasseFallen = (seite, id, q) => seite.evaluate(([id, q]) => {
+  const z = document.querySelector(`.zeile[data-id="${id}"]`);
+  if (!z) return false;
+  const dt = new DataTransfer();
+  dt.setData("text/plain", String(q));
+  z.dispatchEvent(new DragEvent("dragover", { dataTransfer: dt, bubbles: true, cancelable: true }));
+  z.dispatchEvent(new DragEvent("drop", { dataTransfer: dt, bubbles: true, cancelable: true }));
+  return true;
+}, [id, q]);
+const setzt = async (seite) => (await rufe(seite)).filter((r) => r[0] === "qiv_set").map((r) => [r[1], r[2]]);
+
+test("X position dropped on A's voice cutoff fills the first free route once; Flow on a Gravity world does nothing", async () => {
+  const { seite } = await oeffne(mitRouten([[1, 3, 1, 0.3], [2, 4, 15, 0.2], [3, 18, 3, 0.5]]));
+  await seite.evaluate(() => { window.__rufe.length = 0; });
+  assert.ok(await lasseFallen(seite, "a.voice.cutoff", 1));
+  const r = await setzt(seite);
+  assert.deepEqual(r.map(([i, v]) => [i, Math.round(v * 100) / 100]),
+    [[index["a.route.4.from"], 1], [index["a.route.4.to"], 4], [index["a.route.4.depth"], 0.42], [index["a.route.4.bipolar"], 1]]);
+  await lasseFallen(seite, "a.voice.cutoff", 1);
+  assert.equal((await setzt(seite)).length, 4, "the same drop again changes nothing");
+  // The row now lists the route with its depth badge.
+  const linie = await bis(() => seite.evaluate(() => {
+    const l = document.querySelector('.zeile[data-id="a.voice.cutoff"] .modquellen');
+    return l && !l.hidden && l.textContent;
+  }));
+  assert.match(linie, /^Mod sources · X position\+42%$/);
+  await seite.evaluate(() => { window.__rufe.length = 0; });
+  for (const id of ["a.voice.cutoff", "a.motion.force", "a.source.tone.morph"]) assert.ok(await lasseFallen(seite, id, 10), id);
+  assert.deepEqual(await setzt(seite), []);
+  await seite.close();
+});
+
+test("the seventeenth quick route changes nothing", async () => {
+  const alle = Array.from({ length: 16 }, (_, k) => [k + 1, 3, 1, 0.3]);
+  const { seite } = await oeffne(mitRouten(alle));
+  await seite.evaluate(() => { window.__rufe.length = 0; });
+  assert.ok(await lasseFallen(seite, "a.voice.cutoff", 1));
+  assert.deepEqual(await setzt(seite), []);
+  await seite.close();
+});
+
+test("a route with depth 0 shows Depth 0 and no badge; the macro line names live targets", async () => {
+  const { seite } = await oeffne((sn) => {
+    mitRouten([[1, 1, 4, 0], [2, 27, 18, 0.5], [3, 27, 4, 0]])(sn);
+    sn.w[index["b.route.1.from"]] = 27; sn.w[index["b.route.1.to"]] = 21; sn.w[index["b.route.1.depth"]] = 0.2;
+  });
+  const r = await bis(() => seite.evaluate(() => {
+    const l = document.querySelector('.zeile[data-id="a.voice.cutoff"] .modquellen');
+    if (!l || l.hidden) return null;
+    const b = l.querySelectorAll(".t512-knopf");
+    const makro = document.querySelector("#makros .makro .ziele");
+    return { knoepfe: [...b].map((k) => [k.textContent, k.title]), badges: l.querySelectorAll(".tiefe").length,
+      makro: makro.textContent, tip: document.querySelector("#makros .makro .t512-regler, #makros .makro > *").title };
+  }));
+  assert.deepEqual(r.knoepfe, [["X position (Depth 0)", "X position → Voice cutoff · Depth 0"],
+    ["Macro 1 (Depth 0)", "Macro 1 → Voice cutoff · Depth 0"]]);
+  assert.equal(r.badges, 0);
+  assert.equal(r.makro, "→ A Gain · B Reverb");
+  assert.equal(r.tip, "Macro 1 → Layer A Layer gain, Layer A Voice cutoff (Depth 0), Layer B Reverb send");
+  await seite.close();
+});
+
+test("choosing Layer gain in the route inspector shows the collector and Combine voices", async () => {
+  const { seite } = await oeffne(mitRouten([[1, 1, 0, 0]], (sn) => { sn.expert = true; sn.page = 2; }));
+  await bis(() => seite.evaluate(() => window.surlow.S.page === 2));
+  const vorher = await seite.evaluate(() => !!document.querySelector('.zeile[data-id="a.route.1.collector"]'));
+  assert.equal(vorher, false);
+  await seite.evaluate(() => {
+    const b = [...document.querySelectorAll("#inspektor .t512-knopf")].find((k) => k.textContent === "Layer gain");
+    b.click();
+  });
+  const da = await bis(() => seite.evaluate(() => !!document.querySelector('.zeile[data-id="a.route.1.collector"]')
+    && !!document.querySelector('#inspektor [aria-label="Combine voices"]')));
+  assert.ok(da);
+  const r = await setzt(seite);
+  assert.deepEqual(r.map(([i, v]) => [i, v]), [[index["a.route.1.to"], 18], [index["a.route.1.depth"], 0.5]]);
+  // Disallowed entries are disabled: Flow on Gravity, Wave morph only for the Oscillator is allowed here.
+  const aus = await seite.evaluate(() => [...document.querySelectorAll("#inspektor .t512-knopf")]
+    .filter((k) => k.disabled).map((k) => k.textContent));
+  assert.ok(aus.includes("Flow") && aus.includes("Generation") && aus.includes("Tongue position") && !aus.includes("Wave morph"), aus.join());
   await seite.close();
 });

@@ -298,11 +298,6 @@ function zahlFeld(label, wertJetzt, min, bei) {
 }
 
 // ---------------------------------------------------------------------------
-// Modulation routing on control rows: drops and the line of incoming routes.
-// ---------------------------------------------------------------------------
-function modZiel(/* row, rel, s */) {}
-
-// ---------------------------------------------------------------------------
 // Header and layer bar.
 // ---------------------------------------------------------------------------
 const $ = (id) => document.getElementById(id);
@@ -894,22 +889,217 @@ function feldEingabe(c, s, kind) {
 // Modulation page: routes and modulators.
 // ---------------------------------------------------------------------------
 const MODULATOREN = { "LFO 1": 18, "LFO 2": 19, "Mod Env 1": 20, "Mod Env 2": 21, "Step Modulator": 22 };
+const BIPOLAR = new Set([1, 2, 6, 7, 15, 16, 18, 19]);
+// Controls that are modulation destinations (system prefix dropped).
+const ZIEL_VON = {
+  "voice.pan": 3, "voice.cutoff": 4, "source.tone.morph": 5, "source.tone.fold": 6, "source.tone.index": 7,
+  "source.model.decay": 8, "source.model.damp": 9, "source.model.strike": 10, "source.model.pick": 10,
+  "source.mouth.tongue": 11, "source.mouth.constriction": 12, "source.sample.start": 13, "source.sample.rate": 14,
+  "motion.force": 16, "mix.cutoff": 17, "mix.gain": 18, "mix.pan": 19, "mix.delay": 20, "mix.reverb": 21,
+  "fx.delay.feedback": 22, "fx.reverb.room": 23,
+};
+const OHNE_KRAFT = [6, 7, 10, 11]; // kinds without the force control
+function zielErlaubt(s, z) {
+  const e = motor(s);
+  if (z === 4) return e === 0 || e === 4;
+  if (z >= 5 && z <= 7) return e === 0;
+  if (z >= 8 && z <= 10) return e === 1;
+  if (z === 11 || z === 12) return e === 3;
+  if (z === 13 || z === 14) return e === 4;
+  if (z === 16) return !OHNE_KRAFT.includes(art(s));
+  return z >= 0 && z <= 23;
+}
+const rid = (s, n, feld) => sid(s, "route." + n + "." + feld);
+function route(s, n) {
+  return { s, n, from: rs(s, "route." + n + ".from"), to: rs(s, "route." + n + ".to"), depth: ws(s, "route." + n + ".depth"),
+    floor: ws(s, "route." + n + ".floor"), ceil: ws(s, "route." + n + ".ceil") };
+}
+const zaehlt = (r) => r.from !== 0 && r.to !== 0;
+// Why a route idles, the first reason that applies; "" when it acts.
+function routenGrund(r) {
+  if (!quelleErlaubt(r.s, r.from)) return "Source unavailable in this motion type";
+  if (!zielErlaubt(r.s, r.to)) return "Target unavailable for this engine or algorithm";
+  if (r.depth === 0) return "Depth 0";
+  if (r.floor === r.ceil) return "Fixed output limits";
+  return "";
+}
+const quellNamen = () => (S.spec[ix("a.route.1.from")] || {}).choices || [];
+const zielNamen = () => (S.spec[ix("a.route.1.to")] || {}).choices || [];
+const tiefeText = (d) => (d > 0 ? "+" : "") + d.toFixed(2);
+function routenEtikett(r) {
+  const g = routenGrund(r);
+  return (quellNamen()[r.from] || "") + " → " + (zielNamen()[r.to] || "") + " · " + (g || tiefeText(r.depth));
+}
+// A source dropped on a destination control: the route already leading it
+// there, else the first free one; depth 0 becomes 0.42, some sources bipolar.
+function schnellRoute(s, q, z) {
+  if (!(q > 0) || !(z > 0) || !quelleErlaubt(s, q) || !zielErlaubt(s, z)) return false;
+  let n = 0;
+  for (let k = 1; k <= 16 && !n; k++) { const r = route(s, k); if (r.from === q && r.to === z) n = k; }
+  for (let k = 1; k <= 16 && !n; k++) { const r = route(s, k); if (r.from === 0 || r.to === 0) n = k; }
+  if (!n) return false;
+  const r = route(s, n);
+  if (r.from !== q) setzeId(rid(s, n, "from"), q);
+  if (r.to !== z) setzeId(rid(s, n, "to"), z);
+  if (r.depth === 0) setzeId(rid(s, n, "depth"), 0.42);
+  if (BIPOLAR.has(q) && rs(s, "route." + n + ".bipolar") !== 1) setzeId(rid(s, n, "bipolar"), 1);
+  return true;
+}
+// Opens a route in the matrix of its system.
+function oeffneRoute(s, n) {
+  schliesseDialog();
+  if (S.focus !== s) { S.focus = s; extra("focus", s, 0); }
+  S.duet = false;
+  S.route = n - 1;
+  S.sub = "Mod Matrix";
+  waehleSeite(2);
+}
+const quelleAus = (e) => { const q = parseInt(e.dataTransfer.getData("text/plain"), 10); return Number.isFinite(q) ? q : 0; };
+const ziehbar = (b, q) => { b.draggable = true; b.addEventListener("dragstart", (e) => e.dataTransfer.setData("text/plain", String(q))); return b; };
+
+// Drops and the line of incoming routes on every destination row.
+function modZiel(row, rel, s) {
+  const z = ZIEL_VON[rel];
+  if (z === undefined) return;
+  row.classList.add("modziel");
+  row.addEventListener("dragover", (e) => { e.preventDefault(); row.classList.add("ziel"); });
+  row.addEventListener("dragleave", () => row.classList.remove("ziel"));
+  row.addEventListener("drop", (e) => {
+    e.preventDefault();
+    row.classList.remove("ziel");
+    if (schnellRoute(s >= 0 ? s : S.focus, quelleAus(e), z)) auffrischen();
+  });
+  const linie = el("div", { class: "modquellen" });
+  row.append(linie);
+  let schluessel = null, zieht = false;
+  dynamisch.push(() => {
+    const routen = [];
+    for (const sys of s >= 0 ? [s] : [0, 1]) for (let n = 1; n <= 16; n++) {
+      const r = route(sys, n);
+      if (zaehlt(r) && r.to === z) routen.push(r);
+    }
+    const neu = JSON.stringify(routen.map((r) => [r.s, r.n, r.from, Math.round(r.depth * 100), routenGrund(r)]));
+    if (zieht || neu === schluessel) return;
+    schluessel = neu;
+    linie.textContent = "";
+    linie.hidden = routen.length === 0;
+    if (!routen.length) return;
+    linie.append(el("span", { class: "etikett", text: "Mod sources · " }));
+    for (const r of routen) {
+      const g = routenGrund(r);
+      const name = (s < 0 ? "Layer " + buchstabe(r.s) + " " : "") + quellNamen()[r.from] + (g ? " (" + g + ")" : "");
+      linie.append(knopf(name, () => oeffneRoute(r.s, r.n), { klein: true, title: routenEtikett(r), klasse: "modquelle" }));
+      if (g) continue;
+      const pct = Math.round(r.depth * 100);
+      const badge = el("span", { class: "tiefe", text: (pct >= 0 ? "+" : "") + pct + "%",
+        title: "Drag horizontally to adjust modulation depth · Double-click to remove" });
+      const i = ix(rid(r.s, r.n, "depth"));
+      let start = null;
+      badge.addEventListener("pointerdown", (e) => {
+        if (start) return;
+        start = { x: e.clientX, v: S.w[i], id: e.pointerId };
+        zieht = true;
+        try { badge.setPointerCapture(e.pointerId); } catch { /* synthetic pointers */ }
+        griff(i, true);
+        e.preventDefault();
+      });
+      badge.addEventListener("pointermove", (e) => {
+        if (!start || e.pointerId !== start.id) return;
+        const k = fields.stageScale(badge), dx = (e.clientX - start.x) / k;
+        setze(i, klemme(start.v + dx / (e.shiftKey ? 600 : 120), -1, 1));
+        const p = Math.round(S.w[i] * 100);
+        badge.textContent = (p >= 0 ? "+" : "") + p + "%";
+      });
+      const los = (e) => { if (!start || e.pointerId !== start.id) return; start = null; zieht = false; griff(i, false); };
+      badge.addEventListener("pointerup", los);
+      badge.addEventListener("pointercancel", los);
+      badge.addEventListener("dblclick", () => { setzeId(rid(r.s, r.n, "from"), 0); setzeId(rid(r.s, r.n, "to"), 0); });
+      linie.append(badge);
+    }
+  });
+}
+
+// Short destination names for the macro lines.
+const kurzName = (t) => {
+  const k = t.replace(/^(Motion|Model|Voice|Filter|Amp|Pitch|Mixer|Layer) /i, "").replace(/ send$/, "");
+  return k.charAt(0).toUpperCase() + k.slice(1);
+};
+// The line and tooltip under Macro 1 (source 27) or Macro 2 (28).
+function makroZiele(q) {
+  const alle = [];
+  for (const s of [0, 1]) for (let n = 1; n <= 16; n++) { const r = route(s, n); if (zaehlt(r) && r.from === q) alle.push(r); }
+  const live = alle.filter((r) => !routenGrund(r)).map((r) => buchstabe(r.s) + " " + kurzName(zielNamen()[r.to] || ""));
+  let text = "No target";
+  if (live.length) text = "→ " + live.slice(0, 2).join(" · ") + (live.length > 2 ? " +" + (live.length - 2) : "");
+  else if (alle.length) text = "→ " + alle.length + " idle";
+  const tip = "Macro " + (q - 26) + " → " + (alle.length ? alle.map((r) => {
+    const g = routenGrund(r);
+    return "Layer " + buchstabe(r.s) + " " + (zielNamen()[r.to] || "") + (g ? " (" + g + ")" : "");
+  }).join(", ") : "No modulation assigned");
+  return { text, tip };
+}
+
+// Tiles of a choice list with the disallowed entries disabled.
+function wahlKacheln(label, i, erlaubt, bei) {
+  const d = S.spec[i];
+  const reihe = el("div", { class: "knopfreihe" });
+  const knoepfe = (d.choices || []).map((t, k) => {
+    const b = knopf(t, () => { if (k !== Math.round(S.w[i])) bei(k); }, { klein: true, an: k === Math.round(S.w[i]) });
+    b.disabled = !erlaubt(k);
+    reihe.append(b);
+    return b;
+  });
+  steuer.push({ i, update: () => knoepfe.forEach((b, k) => b.setze(k === Math.round(S.w[i]))), zeile: reihe, rel: relativ(d.id), s: systemVon(i) });
+  return el("div", { class: "kartenblock" }, el("span", { class: "etikett", text: label }), reihe);
+}
+
 function modulationMitte() {
   const s = S.focus;
   const a = el("div", { class: "ansicht" });
   if (S.sub === "Mod Matrix") {
     const t = el("table", { class: "matrix" });
     t.append(el("tr", {}, ...["Slot", "Source", "Destination", "Depth"].map((h) => el("th", { text: h }))));
-    for (let r = 0; r < 16; r++) {
-      const id = (n) => sid(s, "route." + (r + 1) + "." + n);
-      const zeileR = el("tr", { class: r === S.route ? "an" : "" },
-        el("td", { text: zwei(r + 1) }), el("td", { text: format(S.spec[ix(id("from"))], wert(id("from"))) }),
-        el("td", { text: format(S.spec[ix(id("to"))], wert(id("to"))) }),
-        el("td", { text: format(S.spec[ix(id("depth"))], wert(id("depth"))) }));
-      zeileR.addEventListener("click", () => { S.route = r; neuBauen(); });
-      t.append(zeileR);
+    for (let n = 1; n <= 16; n++) {
+      const r = route(s, n);
+      const quelle = el("td", { text: quellNamen()[r.from] || "" });
+      const ziel = el("td", { text: zielNamen()[r.to] || "" });
+      const tiefe = el("td", { text: format(S.spec[ix(rid(s, n, "depth"))], r.depth) });
+      const zr = el("tr", { class: n - 1 === S.route ? "an" : "" }, el("td", { text: zwei(n) }), quelle, ziel, tiefe);
+      zr.addEventListener("click", () => { S.route = n - 1; neuBauen(); });
+      ziehbar(quelle, r.from);
+      ziel.addEventListener("dragover", (e) => e.preventDefault());
+      ziel.addEventListener("drop", (e) => {
+        e.preventDefault();
+        const q = quelleAus(e);
+        if (!quelleErlaubt(s, q)) return;
+        setzeId(rid(s, n, "from"), q);
+        S.route = n - 1;
+        neuBauen();
+      });
+      dynamisch.push(() => { tiefe.textContent = format(S.spec[ix(rid(s, n, "depth"))], ws(s, "route." + n + ".depth")); });
+      t.append(zr);
     }
-    a.append(t);
+    const n = S.route + 1;
+    const quellen = el("div", { class: "knopfreihe palette" });
+    quellNamen().forEach((name, q) => {
+      if (q === 0 || !quelleErlaubt(s, q)) return;
+      quellen.append(ziehbar(knopf(name, () => { setzeId(rid(s, n, "from"), q); neuBauen(); }, { klein: true }), q));
+    });
+    const ziele = el("div", { class: "knopfreihe palette" });
+    const zuweisen = (z, q) => {
+      if (q > 0 && quelleErlaubt(s, q)) setzeId(rid(s, n, "from"), q);
+      setzeId(rid(s, n, "to"), z);
+      if (ws(s, "route." + n + ".depth") === 0) setzeId(rid(s, n, "depth"), 0.5);
+      neuBauen();
+    };
+    zielNamen().forEach((name, z) => {
+      if (z === 0 || !zielErlaubt(s, z)) return;
+      const b = knopf(name, () => zuweisen(z, rs(s, "route." + n + ".from")), { klein: true });
+      b.addEventListener("dragover", (e) => e.preventDefault());
+      b.addEventListener("drop", (e) => { e.preventDefault(); zuweisen(z, quelleAus(e)); });
+      ziele.append(b);
+    });
+    a.append(t, quellen, ziele);
   } else {
     a.append(kopf(S.sub), ...gruppe(S.sub, s));
     if (S.sub === "Step Modulator") {
@@ -920,22 +1110,60 @@ function modulationMitte() {
   }
   return a;
 }
+// The current value of a source for the inspected voice.
+function quellWert(s, q) {
+  const aus = el("output", { class: "status" });
+  dynamisch.push(() => { aus.textContent = (+(((S.worlds[s] || {}).values || [])[q] || 0)).toFixed(3); });
+  return aus;
+}
 function modulationInspektor(i) {
   const s = S.focus;
   if (S.sub === "Mod Matrix") {
-    i.append(kopf("route " + zwei(S.route + 1)));
-    for (const n of ["from", "to", "depth", "bipolar", "curve", "floor", "ceil", "smooth"]) {
-      const z = zeile(sid(s, "route." + (S.route + 1) + "." + n));
+    const n = S.route + 1, r = route(s, n);
+    i.append(kopf("route " + zwei(n)));
+    i.append(wahlKacheln("Source", ix(rid(s, n, "from")), (q) => q === 0 || quelleErlaubt(s, q),
+      (q) => { setzeId(rid(s, n, "from"), q); neuBauen(); }));
+    i.append(wahlKacheln("Destination", ix(rid(s, n, "to")), (z) => z === 0 || zielErlaubt(s, z), (z) => {
+      setzeId(rid(s, n, "to"), z);
+      if (z > 0 && ws(s, "route." + n + ".depth") === 0) setzeId(rid(s, n, "depth"), 0.5);
+      neuBauen();
+    }));
+    for (const f of ["depth", "bipolar", "curve", "floor", "ceil", "smooth"]) {
+      const z = zeile(rid(s, n, f));
       if (z) i.append(z);
     }
-  } else if (S.sub === "Step Modulator") {
-    i.append(kopf("Step " + (S.step + 1)), ...gruppe("Step " + (S.step + 1), s));
-  } else {
-    i.append(kopf(S.sub));
-    const aus = el("output", { class: "status" });
-    dynamisch.push(() => { aus.textContent = (+(((S.worlds[s] || {}).values || [])[MODULATOREN[S.sub]] || 0)).toFixed(3); });
-    i.append(aus);
+    if (r.to >= 16) {
+      const z = zeile(rid(s, n, "collector"));
+      if (z) i.append(z);
+      const wahl = klemme(Math.round(+((S.worlds[s] || {}).collector) || 0), 0, 2);
+      const g = T.gruppe({ texte: ["Average", "Peak", "Last voice"], wahl, bei: (k) => { extra("collector", s, k).then(() => poll()); } });
+      g.setAttribute("aria-label", "Combine voices");
+      dynamisch.push(() => g.setze(klemme(Math.round(+((S.worlds[s] || {}).collector) || 0), 0, 2)));
+      i.append(el("div", { class: "zeile" }, el("span", { class: "etikett", text: "Combine voices" }), g));
+    }
+    i.append(quellWert(s, r.from));
+    return;
   }
+  const q = MODULATOREN[S.sub];
+  i.append(kopf(S.sub));
+  if (S.sub === "Step Modulator") i.append(kopf("Step " + (S.step + 1)), ...gruppe("Step " + (S.step + 1), s));
+  else i.append(quellWert(s, q));
+  const routen = [];
+  for (let n = 1; n <= 16; n++) { const r = route(s, n); if (r.from === q && r.to !== 0) routen.push(r); }
+  const zum = (n) => { S.route = n - 1; S.sub = "Mod Matrix"; neuBauen(); };
+  const reihe = el("div", { class: "knopfreihe" });
+  for (const r of routen) {
+    const g = routenGrund(r);
+    reihe.append(knopf(zielNamen()[r.to] + (g ? " · " + g : ""), () => zum(r.n), { klein: true, title: routenEtikett(r) }));
+  }
+  if (!routen.length) {
+    let frei = 0;
+    for (let n = 1; n <= 16 && !frei; n++) { const r = route(s, n); if (r.from === q && r.to === 0) frei = n; }
+    for (let n = 1; n <= 16 && !frei; n++) { const r = route(s, n); if (r.from === 0 && r.to === 0) frei = n; }
+    if (frei) reihe.append(knopf("Assign destination…", () => { setzeId(rid(s, frei, "from"), q); zum(frei); }, { klein: true }));
+    else reihe.append(knopf("Edit routes…", () => zum(S.route + 1), { klein: true }));
+  }
+  i.append(reihe);
 }
 
 // ---------------------------------------------------------------------------
@@ -1214,13 +1442,9 @@ function makroStand() {
   for (const t of makroTeile) {
     if (!S.drag.has(t.i)) t.r.setze(position(t.d, S.w[t.i]));
     if (t.k < 2) {
-      const q = 27 + t.k, live = [];
-      for (const s of [0, 1]) for (let r = 1; r <= 16; r++) {
-        if (rs(s, "route." + r + ".from") !== q || rs(s, "route." + r + ".to") === 0) continue;
-        const d = S.spec[ix(sid(s, "route." + r + ".to"))];
-        live.push(buchstabe(s) + " " + format(d, ws(s, "route." + r + ".to")).replace(/^(Motion|Model|Voice|Filter|Amp|Pitch|Mixer|Layer) /i, ""));
-      }
-      t.ziele.textContent = live.length ? "→ " + live.slice(0, 2).join(" · ") + (live.length > 2 ? " +" + (live.length - 2) : "") : "No target";
+      const z = makroZiele(27 + t.k);
+      t.ziele.textContent = z.text;
+      t.r.title = z.tip;
     }
   }
 }
