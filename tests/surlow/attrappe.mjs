@@ -91,3 +91,34 @@ export async function oeffne(browser, anpassen = () => {}, abfrage = "") {
   await seite.waitForFunction(() => window.surlow && window.surlow.S.revision !== null);
   return { seite, fehler };
 }
+
+// Every page for both systems and the duet, every inspector view and every
+// dialog; answers the error list the page collected.
+export async function rundgang(seite) {
+  await seite.evaluate(async () => {
+    const u = window.surlow, warte = () => new Promise((r) => setTimeout(r, 60));
+    for (const s of [0, 1]) {
+      u.fokus(s);
+      for (const p of [0, 1, 2, 3]) {
+        u.waehleSeite(p);
+        await warte();
+        const ansichten = [...document.querySelectorAll("#inspektor .wahlzeile button, #links button")].map((b) => b.textContent);
+        for (const t of ansichten) {
+          const b = [...document.querySelectorAll("#inspektor .wahlzeile button, #links button")].find((x) => x.textContent === t);
+          if (b && !/^(Play|Maestrel)/.test(t)) { b.click(); await warte(); }
+        }
+      }
+    }
+    u.waehleSeite(0);
+    document.getElementById("duett").click();
+    await warte();
+    u.waehleSeite(1);
+    await warte();
+    for (const d of [u.patchDialog, u.maestrelDialog, u.triggerDialog, u.huellDialog]) { d(); await warte(); u.schliesseDialog(); }
+    u.fokus(0);
+    u.waehleSeite(0);
+    await warte();
+  });
+  return seite.evaluate(() => window.__fehler.slice());
+}
+

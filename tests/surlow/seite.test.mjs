@@ -7,7 +7,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { starteBrowser, bis, schlafe } from "../seiten/harness.mjs";
-import { beschreibung, index, oeffne as oeffneAttrappe } from "./attrappe.mjs";
+import { beschreibung, index, oeffne as oeffneAttrappe, rundgang } from "./attrappe.mjs";
 
 let browser;
 before(async () => { browser = await starteBrowser(); });
@@ -254,39 +254,44 @@ test("the self test on stand-in natives passes every check", async () => {
   await seite.close();
 });
 
-// Every page for both systems and the duet, every inspector view and every
-// dialog; answers the error list the page collected.
-export async function rundgang(seite) {
-  await seite.evaluate(async () => {
-    const u = window.surlow, warte = () => new Promise((r) => setTimeout(r, 60));
-    for (const s of [0, 1]) {
-      u.fokus(s);
-      for (const p of [0, 1, 2, 3]) {
-        u.waehleSeite(p);
-        await warte();
-        const ansichten = [...document.querySelectorAll("#inspektor .wahlzeile button, #links button")].map((b) => b.textContent);
-        for (const t of ansichten) {
-          const b = [...document.querySelectorAll("#inspektor .wahlzeile button, #links button")].find((x) => x.textContent === t);
-          if (b && !/^(Play|Maestrel)/.test(t)) { b.click(); await warte(); }
-        }
-      }
-    }
-    u.waehleSeite(0);
-    document.getElementById("duett").click();
-    await warte();
-    u.waehleSeite(1);
-    await warte();
-    for (const d of [u.patchDialog, u.maestrelDialog, u.triggerDialog, u.huellDialog]) { d(); await warte(); u.schliesseDialog(); }
-    u.fokus(0);
-    u.waehleSeite(0);
-    await warte();
-  });
-  return seite.evaluate(() => window.__fehler.slice());
-}
-
 test("a walk over all pages, both systems, the duet and the dialogs reports no error", async () => {
   const { seite, fehler } = await oeffne();
   assert.deepEqual(await rundgang(seite), []);
   assert.deepEqual(fehler, []);
+  await seite.close();
+});
+
+test("the line under Macro 1 names its live routes and counts idle ones", async () => {
+  const route = (s, r, von, zu, tiefe) => (w) => {
+    const p = (n) => index[`${s}.route.${r}.${n}`];
+    Object.assign(w, { [p("from")]: von, [p("to")]: zu, [p("depth")]: tiefe, [p("floor")]: -1, [p("ceil")]: 1 });
+  };
+  const { seite } = await oeffne((s) => {
+    for (let r = 1; r <= 16; r++) for (const q of ["a", "b"]) route(q, r, 0, 0, 0)(s.w);
+    route("a", 1, 27, 17, 0.5)(s.w);
+    route("b", 2, 27, 20, 0.3)(s.w);
+    route("b", 3, 27, 21, 0.3)(s.w);
+    route("a", 4, 28, 18, 0)(s.w);
+  });
+  const linien = () => seite.evaluate(() => [...document.querySelectorAll(".makro .ziele")].slice(0, 2).map((z) => z.textContent));
+  assert.deepEqual(await linien(), ["→ A Cutoff · B Delay +1", "→ 1 idle"]);
+  assert.equal(await seite.getAttribute(".makro:nth-child(2) .t512-regler", "title"), "Macro 2 → Layer A Layer gain (Depth 0)");
+  await setzeWert(seite, "a.route.4.from", 0);
+  await bis(async () => (await linien())[1] === "No target");
+  assert.equal(await seite.getAttribute(".makro:nth-child(2) .t512-regler", "title"), "Macro 2 → No modulation assigned");
+  await seite.close();
+});
+
+test("the start card offers a sample, the factory set or an empty start", async () => {
+  const { seite } = await oeffne(() => {}, "?start=1");
+  await seite.waitForSelector("#qivStart");
+  assert.deepEqual(await seite.evaluate(() => [...document.querySelectorAll("#qivStart .titel, #qivStart button")].map((b) => b.textContent)),
+    ["Load samples", "Load sample", "Factory set", "Start empty"]);
+  // a cancelled file choice keeps the card, the factory set closes it
+  await seite.click('#qivStart >> text="Load sample"');
+  assert.ok(await bis(async () => (await rufe(seite)).some((x) => x[0] === "qiv_datei" && x[1] === "sample" && x[2] === 0)));
+  await seite.click('#qivStart >> text="Factory set"');
+  assert.ok(await bis(async () => (await rufe(seite)).some((x) => x[0] === "qiv_extra" && x[1] === "factorySet" && x[2] === 0 && x[3] === 0)));
+  assert.ok(await bis(() => seite.evaluate(() => !document.getElementById("qivStart"))));
   await seite.close();
 });

@@ -596,8 +596,8 @@ function feldOptionen(s) {
   const w = (i) => ws(s, i);
   return {
     system: s, events: S.anz.events || [], force: w("motion.force") + (((S.worlds[s] || {}).applied || [])[16] || 0),
-    reduced: S.red, selected: S.pick[s], lineEnd: S.lineHandle[s], segment: S.anz.segment,
-    direction: rund("crossing.direction"), editingLine: S.tools[s] === 2, lineShown: linieSichtbar(s),
+    reduced: S.red, selected: S.pick[s], activeEnd: S.lineHandle[s], segment: S.anz.segment,
+    direction: rund("crossing.direction"), lineTool: S.tools[s] === 2, editing: S.fieldActive, lineShown: linieSichtbar(s),
     held: S.drag.size > 0, crossing: ["crossing.x1", "crossing.y1", "crossing.x2", "crossing.y2"].map(wert),
     engine: motor(s), morph: w("source.tone.morph"), fold: w("source.tone.fold"),
     cross12: w("source.recoil.cross12"), cross21: w("source.recoil.cross21"), tongue: w("source.mouth.tongue"),
@@ -657,7 +657,7 @@ function mixerMitte() {
   const a = el("div", { class: "ansicht" });
   const spalten = el("div", { class: "spalten", style: { display: "grid", gridTemplateColumns: "1fr 1fr", gap: "16px" } });
   for (const s of [0, 1]) {
-    const sp = el("div", { class: "kartenblock" }, kopf("Layer " + buchstabe(s)));
+    const sp = el("div", { class: "kartenblock" }, knopf("Layer " + buchstabe(s), () => fokus(s), { an: s === S.focus }));
     for (const n of ["filter", "cutoff", "resonance", "gain", "pan", "delay", "reverb", "mute", "solo"]) {
       const z = zeile(sid(s, "mix." + n));
       if (z) sp.append(z);
@@ -665,7 +665,7 @@ function mixerMitte() {
     spalten.append(sp);
   }
   a.append(spalten);
-  for (const g of ["Delay", "Reverb", "Output"]) a.append(block(kopf(g), ...gruppe(g, -1)));
+  for (const g of ["Delay", "Reverb", "Output"]) a.append(block(knopf(g, () => { S.ins = g; neuBauen(); }), ...gruppe(g, -1)));
   return a;
 }
 
@@ -1539,7 +1539,7 @@ function massstab() { const m = parseFloat($("buehne").dataset.massstab); return
 function maestrelDialog() {
   oeffneDialog("Maestrel & MIDI", (inhalt) => {
     const links = el("div", {}, ...gruppe("Tuning", -1, { dialog: true }), ...gruppe("Keyboard", -1, { dialog: true, nachher: () => dialogBau && dialogBau() }));
-    const rechts = el("div", {}, kopf("Layer " + buchstabe(S.focus)), ...gruppe("Tuning", S.focus, { dialog: true, nachher: () => dialogBau && dialogBau() }));
+    const rechts = el("div", {}, ...gruppe("Tuning", S.focus, { dialog: true, nachher: () => dialogBau && dialogBau() }));
     inhalt.append(el("div", { class: "spalten" }, links, rechts));
   });
 }
@@ -1570,7 +1570,7 @@ function patchDialog() {
   oeffneDialog("Patch tools", (inhalt) => {
     const neu = () => dialogBau && dialogBau();
     const datei = (k) => rufe("qiv_datei", k, S.focus).then((r) => { if (r === true || r === 1) poll(); }, () => {});
-    inhalt.append(kopf("Patch file"), el("div", { class: "knopfreihe" },
+    inhalt.append(el("div", { class: "knopfreihe" },
       knopf("Open patch…", () => datei("open")), knopf("Save patch…", () => datei("save")), knopf("Save portable…", () => datei("portable"))));
     const kacheln = T.gruppe({ texte: UMFANG, wahl: umfang, bei: (k) => { umfang = k; } });
     inhalt.append(kopf("Copy layer"), kacheln, el("div", { class: "knopfreihe" },
