@@ -507,7 +507,7 @@ function particles(ctx, canvas, world, o, w, h, pal) {
   for (let i = 0; i < p.length; i++) {
     if (!shown(i)) continue;
     const q = p[i], x = q[0] * w, y = q[1] * h, bound = bindings(world, i) >= 0;
-    const colour = bound || i === o.selected ? pal.modul : pal.creme;
+    const colour = bound ? pal.modul : pal.creme;
     ctx.fillStyle = colour;
     ctx.beginPath();
     if (kind === 2) {
