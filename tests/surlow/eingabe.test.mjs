@@ -248,3 +248,47 @@ test("choosing Layer gain in the route inspector shows the collector and Combine
   assert.ok(aus.includes("Flow") && aus.includes("Generation") && aus.includes("Tongue position") && !aus.includes("Wave morph"), aus.join());
   await seite.close();
 });
+
+test("every kind and engine draws in the duet view at 75 % to 150 % and reduced, and no error is recorded", async () => {
+  const { welt, form } = await import("./seite/welten.js");
+  const { seite, fehler } = await oeffne((sn) => { sn.w[index["crossing.link"]] = 1; });
+  const zweiPolls = () => seite.evaluate(() => new Promise((r) => {
+    const n = window.surlow.S.polls; const t = setInterval(() => { if (window.surlow.S.polls >= n + 2) { clearInterval(t); r(); } }, 5);
+  }));
+  const gezeichnet = [];
+  for (const [b, hoehe] of [[960, 600], [1280, 800], [1600, 1000], [1920, 1200]]) {
+    await seite.setViewportSize({ width: b, height: hoehe });
+    await seite.evaluate(() => { const s = window.surlow; s.S.duet = true; s.waehleSeite(0); s.S.duet = true; s.neuBauen(); });
+    for (let k = 0; k < 22; k++) {
+      await seite.evaluate(([k, w, ia, ib]) => {
+        const sn = window.__schnapp;
+        sn.w[ia] = k; sn.w[ib] = k;
+        sn.anz.worlds = [w, { ...w, tick: w.tick + 1 }];
+        sn.anz.events = [[sn.anz.events.length + 1, 0, 1, 60, 0, 0.6, 0]];
+      }, [k, welt(k, { tick: k + 1 }), index["a.motion.mode"], index["b.motion.mode"]]);
+      await zweiPolls();
+      gezeichnet.push(await seite.evaluate(() => {
+        const s = window.surlow;
+        s.S.red = true; s.auffrischen(); s.S.red = false; s.auffrischen();
+        return document.querySelectorAll("#felder canvas.feld").length;
+      }));
+    }
+    await seite.evaluate(() => { const s = window.surlow; s.waehleSeite(1); s.S.duet = true; s.neuBauen(); });
+    for (let e = 0; e < 5; e++) {
+      const w = welt(0);
+      if (e <= 2) w.shape = form(e === 1 ? [1, 2.76, 5.4, 8.93, 13.3, 18.6, 24.8, 31.9] : []);
+      if (e === 4) w.wave = Array.from({ length: 128 }, (_, i) => Math.abs(Math.sin(i / 9)));
+      await seite.evaluate(([e, w, ia, ib]) => {
+        const sn = window.__schnapp;
+        sn.w[ia] = e; sn.w[ib] = e;
+        sn.anz.worlds = [w, w];
+      }, [e, w, index["a.source.type"], index["b.source.type"]]);
+      await zweiPolls();
+      gezeichnet.push(await seite.evaluate(() => document.querySelectorAll("#felder canvas.feld").length));
+    }
+  }
+  assert.ok(gezeichnet.every((n) => n === 2), "two fields each time: " + gezeichnet.join());
+  assert.deepEqual(fehler, []);
+  assert.deepEqual(await seite.evaluate(() => window.__fehler.filter((t) => !t.startsWith("info"))), []);
+  await seite.close();
+});
