@@ -292,3 +292,29 @@ test("every kind and engine draws in the duet view at 75 % to 150 % and reduced,
   assert.deepEqual(await seite.evaluate(() => window.__fehler.filter((t) => !t.startsWith("info"))), []);
   await seite.close();
 });
+
+test("the envelope editor takes the nearest handle, drags it and frees it", async () => {
+  const felder = await import("../../web/surlow/fields.js");
+  const { seite } = await oeffne((sn) => {
+    sn.w[index["a.amp.attack"]] = 0.2; sn.w[index["a.amp.decay"]] = 0.4; sn.w[index["a.amp.sustain"]] = 0.5; sn.w[index["a.amp.release"]] = 1;
+  });
+  const r = await seite.evaluate(() => { const b = document.querySelector("#huelle canvas").getBoundingClientRect(); return { x: b.left, y: b.top, w: b.width, h: b.height }; });
+  const pts = felder.adsrLayout(360, 58, [0.2, 0.4, 0.5, 1]);
+  const k = r.w / 360;
+  await seite.evaluate(() => { window.__rufe.length = 0; });
+  // Handle 2 (decay and sustain), dragged 20 px right and 10 px up.
+  await seite.mouse.move(r.x + pts[2][0] * k + 2, r.y + pts[2][1] * k);
+  await seite.mouse.down();
+  await seite.mouse.move(r.x + (pts[2][0] + 20) * k, r.y + (pts[2][1] - 10) * k, { steps: 2 });
+  await seite.mouse.up();
+  await bis(async () => (await rufe(seite)).filter((x) => x[0] === "qiv_griff" && x[2] === 0).length >= 2);
+  const l = await rufe(seite);
+  assert.deepEqual(l.filter((x) => x[0] === "qiv_griff").map((x) => [x[1], x[2]]),
+    [[index["a.amp.decay"], 1], [index["a.amp.sustain"], 1], [index["a.amp.decay"], 0], [index["a.amp.sustain"], 0]]);
+  const soll = felder.adsrDrag(2, pts[2][0] + 20, pts[2][1] - 10, 360, 58, 0.2);
+  const letzte = (i) => l.filter((x) => x[0] === "qiv_set" && x[1] === i).at(-1)[2];
+  nahe(letzte(index["a.amp.decay"]), soll.decay, 2e-3);
+  nahe(letzte(index["a.amp.sustain"]), soll.sustain, 2e-3);
+  assert.ok(soll.decay > 0.4 && soll.sustain > 0.5);
+  await seite.close();
+});
