@@ -207,9 +207,15 @@ test("every kind and engine draws on both fields at 75 % to 150 % and reduced, w
     // An empty world and missing parts draw nothing and throw nothing.
     f.motion(a, { mode: 9, p: [], grid: "@@@", width: 96 }, {});
     f.motion(a, { mode: 13 }, {}); f.sound(a, {}, { engine: 2 }); f.sound(a, null, { engine: 4 });
-    return { fehler: window.__fehler.slice(), masse, dpr: devicePixelRatio };
+    const gitter = [3, 5, 6, 7, 8, 9, 10, 11, 21].map((k) => [96, 48].map((b) => {
+      const w = W.welt(k, { width: b }), g = f.decodeGrid(w.grid, w.width);
+      return g ? [g.cols, g.rows] : null;
+    }));
+    return { fehler: window.__fehler.slice(), masse, dpr: devicePixelRatio, gitter };
   });
   assert.deepEqual(r.fehler, []);
+  // the crafted lattices decode at both widths, so the lattice drawings ran
+  assert.ok(r.gitter.every(([a, b]) => a && a[0] === 96 && a[1] === 64 && b && b[0] === 48 && b[1] === 32), JSON.stringify(r.gitter));
   // The backing store follows the on-screen size; the layout size stays 560.
   for (const [s, breite, layout] of r.masse) {
     assert.equal(breite, Math.round(560 * s * r.dpr));

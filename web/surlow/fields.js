@@ -113,29 +113,36 @@ export function decodeGrid(text, width, ripple = false) {
 // column/row units. Crossings interpolate linearly (equal corners take the
 // middle); both saddle cases give two segments.
 export function marchingSquares(v, cols, rows, level, out = []) {
-  const t = (a, b) => (a === b ? 0.5 : clamp((level - a) / (b - a)));
+  march(v, cols, rows, level, (x1, y1, x2, y2) => out.push([x1, y1, x2, y2]));
+  return out;
+}
+
+const cross = (level, a, b) => (a === b ? 0.5 : clamp((level - a) / (b - a)));
+
+// The same walk handing each segment to emit, without building arrays (the
+// drawing runs it for every level of a 96 × 64 lattice on every poll).
+function march(v, cols, rows, level, emit) {
   for (let r = 0; r + 1 < rows; r++) {
     const o = r * cols;
     for (let c = 0; c + 1 < cols; c++) {
       const tl = v[o + c], tr = v[o + c + 1], br = v[o + cols + c + 1], bl = v[o + cols + c];
       const k = (tl >= level ? 8 : 0) | (tr >= level ? 4 : 0) | (br >= level ? 2 : 0) | (bl >= level ? 1 : 0);
       if (k === 0 || k === 15) continue;
-      const top = () => [c + t(tl, tr), r], right = () => [c + 1, r + t(tr, br)];
-      const bottom = () => [c + t(bl, br), r + 1], left = () => [c, r + t(tl, bl)];
-      const seg = (p, q) => out.push([p[0], p[1], q[0], q[1]]);
+      // edge crossings: top (x), right (y), bottom (x), left (y)
+      const tx = c + cross(level, tl, tr), ry = r + cross(level, tr, br);
+      const bx = c + cross(level, bl, br), ly = r + cross(level, tl, bl);
       switch (k) {
-        case 1: case 14: seg(left(), bottom()); break;
-        case 2: case 13: seg(bottom(), right()); break;
-        case 3: case 12: seg(left(), right()); break;
-        case 4: case 11: seg(top(), right()); break;
-        case 6: case 9: seg(top(), bottom()); break;
-        case 7: case 8: seg(left(), top()); break;
-        case 5: seg(top(), right()); seg(left(), bottom()); break;
-        case 10: seg(left(), top()); seg(bottom(), right()); break;
+        case 1: case 14: emit(c, ly, bx, r + 1); break;
+        case 2: case 13: emit(bx, r + 1, c + 1, ry); break;
+        case 3: case 12: emit(c, ly, c + 1, ry); break;
+        case 4: case 11: emit(tx, r, c + 1, ry); break;
+        case 6: case 9: emit(tx, r, bx, r + 1); break;
+        case 7: case 8: emit(c, ly, tx, r); break;
+        case 5: emit(tx, r, c + 1, ry); emit(c, ly, bx, r + 1); break;
+        case 10: emit(c, ly, tx, r); emit(bx, r + 1, c + 1, ry); break;
       }
     }
   }
-  return out;
 }
 
 export const contourLevels = {
@@ -349,11 +356,10 @@ function contours(ctx, grid, spec, w, h, pal) {
   const sx = w / (cols - 1), sy = h / (rows - 1);
   ctx.strokeStyle = pal.creme;
   spec.levels.forEach((level, i) => {
-    const segs = marchingSquares(v, cols, rows, level);
     ctx.globalAlpha = spec.alpha[0] + (spec.alpha[1] * i) / Math.max(1, n - 1);
     ctx.lineWidth = i === n - 1 ? 1.15 : 0.72;
     ctx.beginPath();
-    for (const s of segs) { ctx.moveTo(s[0] * sx, s[1] * sy); ctx.lineTo(s[2] * sx, s[3] * sy); }
+    march(v, cols, rows, level, (x1, y1, x2, y2) => { ctx.moveTo(x1 * sx, y1 * sy); ctx.lineTo(x2 * sx, y2 * sy); });
     ctx.stroke();
   });
   ctx.globalAlpha = 1;

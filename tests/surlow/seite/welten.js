@@ -6,7 +6,7 @@ export function gitter(width, f) {
   const rows = Math.floor((2 * width) / 3), out = [];
   for (let r = 0; r < rows; r++) for (let c = 0; c < width; c++) out.push(Math.max(0, Math.min(255, Math.trunc(f(c, r) * 255))));
   let text = "";
-  for (let i = 0; i < out.length; i += 4096) text += b64(out.slice(i, i + 4096));
+  for (let i = 0; i < out.length; i += 3072) text += b64(out.slice(i, i + 3072)); // whole 3-byte groups: no padding inside
   return text;
 }
 
