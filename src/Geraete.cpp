@@ -47,6 +47,7 @@
 #include "dev_zirkov.h"
 #include "dev_zirkovnotes.h"
 #include "dev_zephal.h"
+#include "Processor.h"
 
 namespace qivvst {
 
@@ -112,6 +113,8 @@ std::vector<ModulDef> baueTafel()
     t.push_back(kernZeile<&macheKern_clippet>(kGeraeteId_clippet, kGeraeteName_clippet, ModulArt::instrument));
     t.push_back(seqZeile<&seqProfilMumbel>("mumbel", "Mumbel"));
     t.push_back(seqZeile<&seqProfilVrell>("vrell", "Vrell"));
+    t.push_back({ "surlow", "Surlow", ModulArt::instrument,
+                  []() -> std::unique_ptr<juce::AudioProcessor> { return std::make_unique<murv::Processor>(busOeffnen()); } });
     t.push_back(kernZeile<&macheKern_colvane>(kGeraeteId_colvane, kGeraeteName_colvane, ModulArt::instrument));
     t.push_back(kernZeile<&macheKern_raskel>(kGeraeteId_raskel, kGeraeteName_raskel, ModulArt::midi));
     t.push_back(kernZeile<&macheKern_hettle>(kGeraeteId_hettle, kGeraeteName_hettle, ModulArt::instrument));

@@ -3,6 +3,7 @@
 
 #include "PanthalZustand.h"
 #include "QivProcessor.h"
+#include "Processor.h"
 
 #include <algorithm>
 
@@ -66,8 +67,21 @@ void PanthalProcessor::Modul::abbildungBauen()
     abbildung.assign(kSlotsJeBlock, nullptr);
     namen.assign(kSlotsJeBlock, juce::String());
     if (proc == nullptr) return;
-    // Surlow proxies 48 chosen parameters by id; that mapping arrives with the device.
     const auto& p = proc->getParameters();
+    if (def != nullptr && def->id == "surlow") {
+        // Surlow's first parameters are keyboard and line settings: its slots
+        // follow a fixed choice by id, under names of their own.
+        for (int b = 0; b < kSlotsJeBlock; ++b) {
+            const juce::String id(murv::kPanthalRegler[b].id);
+            for (auto* par : p)
+                if (auto* mp = dynamic_cast<juce::AudioProcessorParameterWithID*>(par); mp != nullptr && mp->paramID == id) {
+                    abbildung[(size_t)b] = par;
+                    namen[(size_t)b] = juce::String::fromUTF8(murv::kPanthalRegler[b].label);
+                    break;
+                }
+        }
+        return;
+    }
     const int n = std::min(kSlotsJeBlock, p.size());
     for (int i = 0; i < n; ++i) abbildung[(size_t)i] = p[i];
 }

@@ -1,5 +1,7 @@
 #include "PruefGeraete.h"
 
+#include "Processor.h"
+
 #include <stdexcept>
 #include <thread>
 
@@ -33,8 +35,10 @@ const Bauart& pruefeBauart(const Bauart& b)
 Geraet::Geraet(std::string i, const Bauart& b)
     : juce::AudioProcessor(busse(pruefeBauart(b).art)), id(std::move(i)), bauart(b)
 {
+    // The Surlow stand-in carries the ids the host's Surlow slots look for.
     for (int k = 0; k < b.parameter; ++k)
-        addParameter(new juce::AudioParameterFloat(juce::ParameterID { "p" + juce::String(k), 1 },
+        addParameter(new juce::AudioParameterFloat(juce::ParameterID { id == "surlow" && k < 48 ? juce::String(murv::kPanthalRegler[k].id)
+                                                                                            : "p" + juce::String(k), 1 },
                                                    "Param " + juce::String(k),
                                                    juce::NormalisableRange<float>(0.0f, 1.0f), 0.0f));
     setLatencySamples(b.latenz);

@@ -593,6 +593,9 @@ private:
 #if QIV_HARNESS_MAESTREL
 int maestrelSeiteHaupt(); // MaestrelSeite.cpp
 #endif
+#if QIV_HARNESS_SURLOW
+int surlowSeiteHaupt(); // SurlowSeite.cpp
+#endif
 #if QIV_HARNESS_SEQ
 bool istSeqGeraet(const std::string& id); // SeqSeite.cpp
 int seqSeiteHaupt(const std::string& id);
@@ -618,6 +621,10 @@ int main(int argc, char** argv)
 #if QIV_HARNESS_MAESTREL
     if (id == "maestrel")
         return maestrelSeiteHaupt();
+#endif
+#if QIV_HARNESS_SURLOW
+    if (id == "surlow")
+        return surlowSeiteHaupt();
 #endif
 #if QIV_HARNESS_SEQ
     if (istSeqGeraet(id))

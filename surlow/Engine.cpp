@@ -1,0 +1,244 @@
+// The engine's per-sample path: tick scheduling, due events, voices, mixer
+// strips, sends, the panic fade, the limiter; and the picture for the editor.
+#include "Engine.h"
+
+#include "Programme.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace murv {
+
+const Tuning Engine::midiPitch{};
+
+namespace {
+
+// The mixer's filter choices LP, HP, BP, Notch in the state-variable
+// filter's own numbering (0 low, 1 band, 2 high, 3 notch).
+constexpr int kFilterModus[4] = {0, 2, 1, 3};
+
+int ganz(float v) { return int(v); }
+
+} // namespace
+
+Engine::Engine()
+{
+    for (auto& z : noteTimes) std::fill(z, z + kNotenZeiten, kKeineZeit);
+    for (auto& m : pitchMemory) std::fill(m, m + Objects, -200.0f);
+    values = factory(0);
+    for (int s = 0; s < 2; ++s) {
+        lastSourceType[s] = ganz(param(s, erow::kSourceType));
+        lastModelAlgorithm[s] = ganz(param(s, erow::kModelAlgorithm));
+    }
+    prepare(48000.0);
+}
+
+int Engine::tickSamples() const
+{
+    return int((std::llround(rate) + runtime.tickRemainder) / 120);
+}
+
+void Engine::prepare(double r)
+{
+    rate = std::clamp(std::isfinite(r) ? r : 48000.0, 8000.0, 384000.0);
+    catchup.running = false;
+    gainCoefficient = float(1.0 - std::exp(-1.0 / (0.005 * rate)));
+    effects.prepare(rate);
+
+    resetChannels();
+    silence();
+
+    runtime.beat = 0.0;
+    runtime.clock = 0;
+    runtime.nextTick = 0;
+    runtime.tickRemainder = 0;
+    halted = transportSeen = wasPlaying = hostTimeMoves = false;
+    expectedHostTime = lastHostTime = 0;
+    muteDeadline = -1;
+    panicGain = 1.0f;
+
+    for (int s = 0; s < 2; ++s) {
+        world(s).reset(ganz(param(s, erow::kMotionMode)), unsigned(runtime.worldSeeds[s]),
+                       ganz(param(s, erow::kMotionListeners)));
+        std::fill(pitchMemory[s], pitchMemory[s] + Objects, -200.0f);
+        lastSourceType[s] = ganz(param(s, erow::kSourceType));
+        lastModelAlgorithm[s] = ganz(param(s, erow::kModelAlgorithm));
+    }
+    refresh(0.0f);
+    publishPicture();
+}
+
+void Engine::mixSystem(int s, int laenge, float& outLeft, float& outRight)
+{
+    const float* p = block(s);
+    const SampleView& sample = samples[s];
+    const bool nurKreuz = ganz(values[erow::kCrossingMonitor]) == 1;
+    const bool teilblock = runtime.clock % laenge == 0;
+    const int64_t jetzt = runtime.clock;
+    float sumL = 0.0f, sumR = 0.0f;
+    for (Voice& v : voices[s]) {
+        if (!v.active) continue;
+        if (teilblock && !v.frozen) v.subblock(p, laenge);
+        // The gate of a generated note has run out.
+        if (v.generated && !v.released && jetzt >= v.endSample) v.off(0.5f, true);
+        if (nurKreuz && !v.crossLayer) {
+            float wegL = 0.0f, wegR = 0.0f;
+            v.render(p, sample, wegL, wegR);
+        } else {
+            v.render(p, sample, sumL, sumR);
+        }
+    }
+    (s == 0 ? runtime.scopeA : runtime.scopeB)[jetzt % 128] = (sumL + sumR) * 0.5f;
+
+    float& gl = smoothedGains[s];
+    float& gr = smoothedGains[2 + s];
+    gl += (panLeft[s] * layerGain[s] - gl) * gainCoefficient;
+    gr += (panRight[s] * layerGain[s] - gr) * gainCoefficient;
+    const int modus = kFilterModus[std::clamp(ganz(p[erow::kMixFilter]), 0, 3)];
+    outLeft = layerFilters[2 * s].sample(sumL * gl, modus);
+    outRight = layerFilters[2 * s + 1].sample(sumR * gr, modus);
+    const float spitze = std::max(std::fabs(outLeft), std::fabs(outRight));
+    if (spitze > layerPeak[s]) layerPeak[s] = spitze;
+}
+
+void Engine::frame(float& left, float& right)
+{
+    Runtime& r = runtime;
+    if (!catchup.running && r.clock >= r.nextTick) {
+        tick(false);
+        const int64_t a = std::llround(rate) + r.tickRemainder;
+        r.nextTick += a / 120;
+        r.tickRemainder = a % 120;
+    }
+
+    // Due events in the order they were scheduled; the rest keep theirs.
+    for (int i = 0; i < r.pendingCount;) {
+        if (r.pending[i].time > r.clock) {
+            ++i;
+            continue;
+        }
+        const Event e = r.pending[i];
+        std::memmove(static_cast<void*>(&r.pending[i]), &r.pending[i + 1],
+                     sizeof(Event) * size_t(r.pendingCount - i - 1));
+        --r.pendingCount;
+        dispatch(e);
+    }
+
+    const int laenge = rate < 80000.0 ? 8 : rate < 160000.0 ? 16 : 32;
+    float aL = 0.0f, aR = 0.0f, bL = 0.0f, bR = 0.0f;
+    mixSystem(0, laenge, aL, aR);
+    mixSystem(1, laenge, bL, bR);
+    left = aL + bL;
+    right = aR + bR;
+
+    effects.process(aL * delaySend[0] + bL * delaySend[1], aR * delaySend[0] + bR * delaySend[1],
+                    aL * reverbSend[0] + bL * reverbSend[1], aR * reverbSend[0] + bR * reverbSend[1], left,
+                    right);
+
+    if (muteDeadline >= 0) {
+        const float g = float(std::clamp(double(muteDeadline - r.clock) / (rate * kAusblendPanik), 0.0, 1.0));
+        panicGain = g;
+        left *= g;
+        right *= g;
+        if (r.clock >= muteDeadline) {
+            silence();
+            muteDeadline = -1;
+            panicGain = 1.0f;
+        }
+    }
+
+    const float m = std::max(std::fabs(left), std::fabs(right));
+    if (m > 0.92f) {
+        const float k = (0.92f + 0.08f * std::tanh((m - 0.92f) / 0.08f)) / m;
+        left *= k;
+        right *= k;
+    }
+    if (!std::isfinite(left) || !std::isfinite(right)) {
+        // A numerical fault anywhere ends in silence rather than noise.
+        silence();
+        left = right = 0.0f;
+        layerPeak[0] = layerPeak[1] = 0.0f;
+    }
+
+    masterPeak = std::max({masterPeak, std::fabs(left), std::fabs(right)});
+    r.clock += 1;
+    r.beat += r.bpm / (rate * 60.0);
+}
+
+void Engine::blockEnd()
+{
+    if (catchup.running) {
+        const int64_t d = runtime.clock - catchup.lastClock;
+        catchup.lastClock = runtime.clock;
+        catchup.target += d;
+        catchup.budget += double(d) * 120.0 / rate;
+        catchStep(blockLength < 60 ? 6 : std::min(blockLength / 10, 120));
+    }
+
+    runtime.sampleRate = rate;
+    for (int s = 0; s < 2; ++s) {
+        picturePeaks[s] = std::max(picturePeaks[s], layerPeak[s]);
+        layerPeak[s] = 0.0f;
+    }
+    pictureMasterPeak = std::max(pictureMasterPeak, masterPeak);
+    runtime.levels[3] = std::max(runtime.levels[3], masterPeak);
+    masterPeak = 0.0f;
+
+    const int64_t abstand = runtime.clock - lastPictureClock;
+    if (pictureDue || runtime.clock < lastPictureClock || abstand >= std::llround(rate / 50.0)) publishPicture();
+}
+
+void Engine::publishPicture()
+{
+    runtime.levels[0] = picturePeaks[0];
+    runtime.levels[1] = picturePeaks[1];
+    runtime.levels[2] = pictureMasterPeak;
+    picturePeaks[0] = picturePeaks[1] = pictureMasterPeak = 0.0f;
+    pictures.publish(runtime);
+    lastPictureClock = runtime.clock;
+    pictureDue = false;
+}
+
+void Engine::log(int system, int object, int note, float value, int kind, long long time)
+{
+    Runtime& r = runtime;
+    r.logSerial += 1;
+    const int platz = int(uint32_t(r.logIndex) % uint32_t(kLogPlaetze));
+    r.logIndex = r.logIndex == 0x7fffffff ? platz + 1 : r.logIndex + 1;
+    NoteLogEntry& e = r.noteLog[platz];
+    e.serial = r.logSerial;
+    e.system = system;
+    e.object = object;
+    e.note = note;
+    e.kind = kind;
+    e.value = value;
+    e.time = time;
+}
+
+void Engine::silence()
+{
+    hold = false;
+    for (auto& system : voices)
+        for (Voice& v : system) {
+            v.active = false;
+            v.lastOut[0] = v.lastOut[1] = 0.0f;
+        }
+    clearKeys();
+    gestureWindowEnd[0] = gestureWindowEnd[1] = 0;
+    serialWatermark = runtime.serialCounter;
+    runtime.pendingCount = 0;
+    for (auto& z : noteTimes) std::fill(z, z + kNotenZeiten, kKeineZeit);
+    noteTimeIndex[0] = noteTimeIndex[1] = 0;
+    for (SVF& f : layerFilters) f.s1 = f.s2 = 0.0f;
+    effects.clear();
+}
+
+void Engine::clearPending()
+{
+    runtime.pendingCount = 0;
+    runtime.worldA.clearSides();
+    runtime.worldB.clearSides();
+}
+
+} // namespace murv

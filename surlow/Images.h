@@ -1,0 +1,84 @@
+// Hands the newest whole value of a plain record from one thread to another
+// without locks: three slots, each with a lock word (0 free, −1 being written,
+// n > 0 readers copying), and the index of the newest complete slot. A value
+// overwritten before anybody read it is simply lost, which is what settings,
+// numbered requests and display pictures want.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace murv {
+
+template <class T>
+class Images {
+    static_assert(std::is_trivially_copyable_v<T>, "values are copied byte for byte");
+
+public:
+    Images() = default;
+    Images(const Images&) = delete;
+    Images& operator=(const Images&) = delete;
+
+    // Writer side; one writer at a time. Drops the value when the two slots
+    // other than the newest are both busy.
+    void publish(const T& value)
+    {
+        const int32_t n = newest_.load();
+        for (int32_t i = 0; i < 3; ++i) {
+            if (i == n) continue;
+            int32_t frei = 0;
+            if (!slots_[i].lock.compare_exchange_strong(frei, -1)) continue;
+            std::memcpy(static_cast<void*>(&slots_[i].value), &value, sizeof(T));
+            // The index goes first: a reader that sees it while the slot is
+            // still marked −1 takes the slot as busy and tries again.
+            newest_.exchange(i);
+            slots_[i].lock.exchange(0);
+            return;
+        }
+    }
+
+    // Reader side: true with out overwritten by the newest value, or false
+    // with out untouched.
+    bool latest(T& out)
+    {
+        for (int versuch = 0; versuch < 4; ++versuch) {
+            const int32_t n = newest_.load();
+            if (n < 0) return false;
+            auto& lock = slots_[n].lock;
+            int32_t v = lock.load();
+            if (v < 0) continue;
+            if (!lock.compare_exchange_strong(v, v + 1)) continue;
+            if (newest_.load() == n) {
+                std::memcpy(static_cast<void*>(&out), &slots_[n].value, sizeof(T));
+                lock.fetch_sub(1);
+                return true;
+            }
+            lock.fetch_sub(1);
+        }
+        return false;
+    }
+
+    // For tests and diagnostics: the newest slot (−1 before any publish) and
+    // a slot's lock word.
+    int newest() const { return newest_.load(); }
+    int lockWord(int slot) const { return slots_[slot].lock.load(); }
+    // Lets a test hold a slot as a reader would.
+    bool holdForTest(int slot)
+    {
+        int32_t v = slots_[slot].lock.load();
+        return v >= 0 && slots_[slot].lock.compare_exchange_strong(v, v + 1);
+    }
+    void releaseForTest(int slot) { slots_[slot].lock.fetch_sub(1); }
+
+private:
+    struct Slot {
+        std::atomic<int32_t> lock{0};
+        T value{};
+    };
+    Slot slots_[3];
+    std::atomic<int32_t> newest_{-1};
+};
+
+} // namespace murv

@@ -1,0 +1,58 @@
+// The host's 48 macro slots of a Surlow device: a fixed choice of its
+// parameters, in slot order, with the names the host shows.
+#include "Processor.h"
+
+namespace murv {
+
+const PanthalRegler kPanthalRegler[48] = {
+    {"macro.pull", "Macro 1"},
+    {"macro.bloom", "Macro 2"},
+    {"keyboard.mode", "Keyboard Mode"},
+    {"keyboard.focus", "MIDI Target"},
+    {"keyboard.split", "Split Point"},
+    {"crossing.link", "Trigger Routing"},
+    {"crossing.x1", "Line Start X"},
+    {"crossing.y1", "Line Start Y"},
+    {"crossing.x2", "Line End X"},
+    {"crossing.y2", "Line End Y"},
+    {"crossing.direction", "Line Direction"},
+    {"fx.delay.feedback", "Delay Feedback"},
+    {"fx.reverb.decay", "Reverb Decay"},
+    {"master.gain", "Master"},
+    {"a.motion.mode", "A Algorithm"},
+    {"a.source.type", "A Sound Engine"},
+    {"a.motion.freeze", "A Freeze"},
+    {"a.motion.rate", "A Motion Rate"},
+    {"a.motion.force", "A Force"},
+    {"a.motion.damping", "A Friction"},
+    {"a.motion.detail", "A Structure"},
+    {"a.motion.threshold", "A Threshold"},
+    {"a.voice.cutoff", "A Voice Cutoff"},
+    {"a.voice.resonance", "A Voice Resonance"},
+    {"a.amp.attack", "A Attack"},
+    {"a.amp.release", "A Release"},
+    {"a.tune.register", "A Trigger Octave"},
+    {"a.mix.cutoff", "A Mix Cutoff"},
+    {"a.mix.gain", "A Gain"},
+    {"a.mix.delay", "A Delay Send"},
+    {"a.mix.reverb", "A Reverb Send"},
+    {"b.motion.mode", "B Algorithm"},
+    {"b.source.type", "B Sound Engine"},
+    {"b.motion.freeze", "B Freeze"},
+    {"b.motion.rate", "B Motion Rate"},
+    {"b.motion.force", "B Force"},
+    {"b.motion.damping", "B Friction"},
+    {"b.motion.detail", "B Structure"},
+    {"b.motion.threshold", "B Threshold"},
+    {"b.voice.cutoff", "B Voice Cutoff"},
+    {"b.voice.resonance", "B Voice Resonance"},
+    {"b.amp.attack", "B Attack"},
+    {"b.amp.release", "B Release"},
+    {"b.tune.register", "B Trigger Octave"},
+    {"b.mix.cutoff", "B Mix Cutoff"},
+    {"b.mix.gain", "B Gain"},
+    {"b.mix.delay", "B Delay Send"},
+    {"b.mix.reverb", "B Reverb Send"},
+};
+
+} // namespace murv
