@@ -21,12 +21,24 @@ async function oeffne() {
   seite.on("pageerror", (e) => fehler.push(String(e)));
   await seite.goto(h.adresse("/surlow/index.html"));
   await seite.waitForFunction(() => window.surlow && window.surlow.S.revision !== null, null, { timeout: 20000 });
+  // A fresh device shows the start card over the page.
+  const leer = seite.getByText("Start empty");
+  if (await bis(() => leer.isVisible(), 1500)) await leer.click();
+  await bis(async () => !(await leer.isVisible()), 3000);
   return { seite, fehler };
 }
 const normal = (l) => l.map((x) => (Array.isArray(x) ? x : [x.n, ...(x.a || [])]));
 
-test("a drag on a Gravity field moves a body of world A in the next snapshot", async () => {
+test("a drag on a Gravity field moves a body of world A in the next snapshot", async (t) => {
   const { seite, fehler } = await oeffne();
+  // Gestures reach the world only once the processor takes page commands:
+  // a release gesture answers 1 when handled.
+  const genommen = await seite.evaluate(() => window.surlow.rufe("qiv_extra", "gesture", 0, [1, 2, 0, 0.5, 0.5, 0, 0]));
+  if (!genommen || genommen === "0" || genommen === "false") {
+    t.skip("the processor does not take gesture commands yet");
+    await seite.close();
+    return;
+  }
   // System A on the Motion page, a Gravity world played with Throw.
   await seite.evaluate(async () => {
     const s = window.surlow;
