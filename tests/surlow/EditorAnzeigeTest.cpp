@@ -13,9 +13,12 @@ namespace {
 
 bool warte(const std::function<bool()>& fertig, int ms)
 {
-    for (int t = 0; t < ms && !fertig(); t += 20)
+    const auto ende = juce::Time::getMillisecondCounterHiRes() + ms;
+    while (!fertig()) {
+        if (juce::Time::getMillisecondCounterHiRes() > ende) return false;
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-    return fertig();
+    }
+    return true;
 }
 
 juce::String auswerten(qivweb::WebBrowserComponent& web, const juce::String& skript)
@@ -85,10 +88,13 @@ TEST(SurlowEditorAnzeige, PageStartsWithoutErrors)
     editor->addToDesktop(0);
     editor->setVisible(true);
     // Loaded, then left to start and poll for a while.
+    juce::String stand;
     const bool geladen = warte(
-        [&] { return auswerten(*web, "document.readyState").unquoted() == "complete"; }, 30000);
-    ASSERT_TRUE(geladen) << "the page never finished loading";
+        [&] { return (stand = auswerten(*web, "document.readyState")).unquoted() == "complete"; }, 30000);
+    ASSERT_TRUE(geladen) << "the page never finished loading: " << stand;
     warte([] { return false; }, 2500);
     EXPECT_EQ(auswerten(*web, "JSON.stringify(window.__fehler||[])").unquoted(), "[]");
+    // The page built its controls from the device's description.
+    EXPECT_GT(auswerten(*web, "String(document.querySelectorAll('*').length)").unquoted().getIntValue(), 100);
     editor.reset();
 }

@@ -223,6 +223,26 @@ TEST_F(SurlowEditor, ExtraAndFileChooserWithTooFewOrUnknownArguments)
     EXPECT_FALSE(bool(v));
 }
 
+TEST_F(SurlowEditor, TakesDragsOfFoldersAndAudioFiles)
+{
+    auto* ziel = dynamic_cast<juce::FileDragAndDropTarget*>(editor.get());
+    ASSERT_NE(ziel, nullptr);
+    const auto ordner = juce::File::getSpecialLocation(juce::File::tempDirectory);
+    struct Fall {
+        juce::StringArray dateien;
+        bool nimmt;
+    } faelle[] = {{{ordner.getFullPathName()}, true},
+                  {{"/nirgends/a.mp3"}, true},  // accepted by extension; the drop skips it
+                  {{"/nirgends/a.txt", "/nirgends/b.FLAC"}, true},
+                  {{"/nirgends/a.txt", "/nirgends/b.mp4"}, false},
+                  {{}, false}};
+    for (const auto& f : faelle) EXPECT_EQ(ziel->isInterestedInFileDrag(f.dateien), f.nimmt) << f.dateien.joinIntoString(",");
+    // A drop with nothing to take changes nothing.
+    const auto vorher = proc->current();
+    ziel->filesDropped({"/nirgends/a.mp3", "/nirgends/b.txt"}, 0, 0);
+    EXPECT_EQ(proc->current(), vorher);
+}
+
 TEST_F(SurlowEditor, PollCarriesTheSnapshotKeysInOrder)
 {
     const auto p = ruf("qiv_poll");
