@@ -729,7 +729,8 @@ function feldEingabe(c, s, kind) {
       if (e !== 4 && !taste && !S.worlds.some((x) => x && +x.voices > 0)) extra("playNote", s, 0);
       return;
     }
-    const k = art(s), linie = linieSichtbar(s), seg = strecke();
+    // the kind the engine runs decides what a press can take
+    const k = Number.isInteger(welt().mode) ? welt().mode : art(s), linie = linieSichtbar(s), seg = strecke();
     if (!taste && linie) {
       const enden = [[seg[0], seg[1]], [seg[2], seg[3]]];
       const mitte = [(seg[0] + seg[2]) / 2, (seg[1] + seg[3]) / 2];
