@@ -318,3 +318,24 @@ test("the envelope editor takes the nearest handle, drags it and frees it", asyn
   assert.ok(soll.decay > 0.4 && soll.sustain > 0.5);
   await seite.close();
 });
+
+test("a double-click by the line's midpoint steps its direction; brackets pick the other end, Enter plays", async () => {
+  const { seite, auf } = await oeffne((sn) => { gravitation(2)(sn); sn.w[index["crossing.direction"]] = 2; sn.w[index["crossing.link"]] = 0; });
+  await seite.mouse.dblclick(...auf(0.5, 0.7, 0, -10));
+  assert.ok(await bis(async () => (await setztAlle(seite)).some(([i, v]) => i === index["crossing.direction"] && v === 0)), "2 → 0");
+  await seite.evaluate(() => { window.__rufe.length = 0; });
+  await seite.focus("#felder canvas.feld");
+  await seite.keyboard.press("]");
+  await seite.keyboard.press("Enter");
+  await bis(async () => (await extras(seite, "playNote")).length >= 1);
+  assert.deepEqual((await extras(seite, "lineHandle")).map((r) => r[3]), [1]);
+  assert.deepEqual((await extras(seite, "playNote")).map((r) => r[2]), [0]);
+  // An arrow now moves the line's end point 1 (0.8, 0.7) by one step.
+  await seite.keyboard.press("ArrowLeft");
+  await bis(async () => (await gesten(seite)).length >= 2);
+  const g = await gesten(seite);
+  assert.deepEqual(g.map((x) => [x[1], x[2], x[3]]), [[2, 0, 1], [2, 2, 1]]);
+  nahe(g[0][4], 0.782); nahe(g[0][5], 0.7);
+  await seite.close();
+});
+const setztAlle = async (seite) => (await rufe(seite)).filter((r) => r[0] === "qiv_set").map((r) => [r[1], r[2]]);
