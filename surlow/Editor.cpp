@@ -341,6 +341,6 @@ private:
 
 } // namespace
 
-juce::AudioProcessorEditor* macheEditor(Processor& p) { return new Editor(p); }
+std::unique_ptr<juce::AudioProcessorEditor> macheEditor(Processor& p) { return std::make_unique<Editor>(p); }
 
 } // namespace murv

@@ -6,13 +6,14 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <memory>
 #include <optional>
 
 namespace murv {
 
 class Processor;
 
-juce::AudioProcessorEditor* macheEditor(Processor& p);
+std::unique_ptr<juce::AudioProcessorEditor> macheEditor(Processor& p);
 
 namespace editor {
 

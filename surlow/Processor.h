@@ -60,6 +60,12 @@ public:
         int64_t number = 0;
     };
 
+    // A section change due inside the current block.
+    struct Wechsel {
+        int32_t frame = 0;
+        int32_t section = 0;
+    };
+
     static constexpr int kBefehle = 1024;
     static constexpr int kGruppen = 7;
     static constexpr int kHoechsterZustand = 201326592;  // 192 MiB
@@ -158,6 +164,7 @@ public:
     int editorFocus() const { return focus_; }
     bool startFlag() const { return startFlag_.load(); }
     void clearStartFlag() { startFlag_.store(false); }
+    const std::array<Wechsel, 64>& busPlan() const { return busPlan_; }
     bool capture(int slot) const { return (slot > 0 ? captureY_ : captureX_).isValid(); }
 
 private:
@@ -177,11 +184,6 @@ private:
         float line[4] = {};
         bool pending = false;
     };
-    struct Wechsel {
-        int32_t frame = 0;
-        int32_t section = 0;
-    };
-
     void readBlockSettings();
     void midiEvent(const uint8_t* data, int size);
     void gestureStep(int system, int axis, float v);

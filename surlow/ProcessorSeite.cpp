@@ -36,7 +36,7 @@ int zeileVon(const char* id)
 
 } // namespace
 
-juce::AudioProcessorEditor* Processor::createEditor() { return macheEditor(*this); }
+juce::AudioProcessorEditor* Processor::createEditor() { return macheEditor(*this).release(); }
 
 juce::var Processor::init() const
 {

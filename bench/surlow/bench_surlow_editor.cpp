@@ -37,9 +37,18 @@ void Poll(benchmark::State& st)
     juce::ScopedJuceInitialiser_GUI juce;
     murv::Processor p(nullptr);
     p.prepareToPlay(48000.0, 512);
-    p.action("page", 0, 1);
+    {
+        // The Sound Engine page, as a stored state brings it.
+        std::lock_guard<std::recursive_mutex> g(p.editorLock());
+        auto t = p.snapshot(false, true);
+        t.getChildWithName("Editor").setProperty("page", 1, nullptr);
+        p.load(t, true);
+    }
     p.engine().pictures.publish(*vollesBild());
-    p.poll();  // renders the shape once
+    if (!p.poll()["anz"]["worlds"][0].hasProperty("shape")) {
+        st.SkipWithError("no shape on the Sound Engine page");
+        return;
+    }
     int64_t n = 0;
     double ms = 0.0;
     for (auto _ : st) {

@@ -362,10 +362,9 @@ TEST(SurlowForm, FeedbackOscillatorSendsItsTwoLowPassedStates)
     for (int i = 0; i < 384; ++i) EXPECT_LE(std::fabs(double(s["left"][i])), 2.6);
 }
 
-TEST(SurlowForm, OnlyTheSourceControlsReachTheRender)
+TEST(SurlowForm, RenderIsDeterministic)
 {
-    // The render takes type and the 22 source values only: two calls with the
-    // same key give the same sides, whatever else a program would hold.
+    // Fixed note, seed and settings: the same key gives the same sides.
     const auto k = programmNull(0);
     const auto a = juce::JSON::toString(sd::formRendern(0, k.w), true);
     const auto b = juce::JSON::toString(sd::formRendern(0, k.w), true);

@@ -87,6 +87,7 @@ KETTE = [
     ("gemmel", "Drawn-shape synthesiser, default outlines, follow on"),
     ("snarel", "Chord patterns on its rhythm mask with the transport, defaults, follow on"),
     ("sorvel", "Two aged layers per voice, swell and scrub with the transport, defaults, follow on"),
+    ("surlow", "Program 0, the Maestrel's chords on layer A, key from the bus"),
     ("wexen", "Coupled oscillators, driven by the chain before it"),
     # effects
     ("slabbe", "Plate at its defaults, its fundamental on the key's root"),

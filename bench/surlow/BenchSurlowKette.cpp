@@ -1,0 +1,160 @@
+// Surlow inside the tarn512 chain: the share of real time one second of
+// audio costs at 44.1 kHz with eight held voices and both worlds ticking;
+// the same chain beside the synthesisers users would pick instead on one
+// chord pattern; and how long the host's state call takes.
+#include "PanthalProcessor.h"
+#include "Processor.h"
+#ifdef QIV_MIT_PEERS
+#include "NimselPeers.h"
+#endif
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+double cpuSekunden()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+struct Kopf final : juce::AudioPlayHead {
+    double ppq = 0.0;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo i;
+        i.setIsPlaying(true);
+        i.setBpm(120.0);
+        i.setPpqPosition(ppq);
+        return i;
+    }
+};
+
+murv::Processor& surlow(qivvst::PanthalProcessor& h) { return *dynamic_cast<murv::Processor*>(h.proc(0)); }
+
+struct Lauf {
+    explicit Lauf(double r) : rate(r), h(true)
+    {
+        h.fuegeEin("surlow", -1);
+        h.setPlayHead(&kopf);
+        h.setPlayConfigDetails(0, 2, rate, kBlock);
+        h.prepareToPlay(rate, kBlock);
+        // Eight held notes on system A; both worlds move on beside them.
+        juce::MidiBuffer m;
+        for (int i = 0; i < 8; ++i) m.addEvent(juce::MidiMessage::noteOn(1, 45 + 5 * i, juce::uint8(100)), i);
+        block(m);
+        juce::MidiBuffer leer;
+        for (int i = 0; i < int(rate) / kBlock; ++i) block(leer);
+    }
+    ~Lauf() { h.setPlayHead(nullptr); }
+    void block(juce::MidiBuffer& m)
+    {
+        h.processBlock(a, m);
+        kopf.ppq += kBlock / (rate / 2.0);
+    }
+    // One second of audio; returns this thread's CPU time for it.
+    double sekunde()
+    {
+        juce::MidiBuffer m;
+        const int bloecke = int(rate) / kBlock;
+        const double t0 = cpuSekunden();
+        for (int b = 0; b < bloecke; ++b) {
+            block(m);
+            benchmark::DoNotOptimize(a.getReadPointer(0)[0]);
+        }
+        return (cpuSekunden() - t0) * rate / double(bloecke * kBlock);
+    }
+    static constexpr int kBlock = 512;
+    double rate;
+    Kopf kopf;
+    qivvst::PanthalProcessor h;
+    juce::AudioBuffer<float> a{2, kBlock};
+};
+
+void AchtStimmen44100(benchmark::State& st)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    Lauf lauf(44100.0);
+    double t = 0;
+    for (auto _ : st) t += lauf.sekunde();
+    st.counters["render/real"] = t / double(st.iterations());
+    st.counters["stimmen"] = double(surlow(lauf.h).engine().runtime.activeVoices[0]
+                                    + surlow(lauf.h).engine().runtime.activeVoices[1]);
+}
+BENCHMARK(AchtStimmen44100)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The host's state call on a device that has played: snapshot, digest, stream.
+void Zustand(benchmark::State& st)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    Lauf lauf(48000.0);
+    double ms = 0;
+    size_t bytes = 0;
+    for (auto _ : st) {
+        juce::MemoryBlock m;
+        const auto t0 = std::chrono::steady_clock::now();
+        surlow(lauf.h).getStateInformation(m);
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        bytes = m.getSize();
+    }
+    st.counters["ms"] = ms / double(st.iterations());
+    st.counters["bytes"] = double(bytes);
+}
+BENCHMARK(Zustand)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+#ifdef QIV_MIT_PEERS
+// tarn512 with one Surlow at program 0 beside the peers: the chord pattern at
+// 48 kHz in 512-frame blocks (counters: see nmbench::vergleiche).
+struct Kette {
+    Kette() : h(true)
+    {
+        h.fuegeEin("surlow", -1);
+        h.setPlayConfigDetails(0, 2, 48000.0, 512);
+        h.prepareToPlay(48000.0, 512);
+        m.ensureSize(4096);
+    }
+    qivpeer::Lauf lauf()
+    {
+        return [this](const qivpeer::Muster&, int64_t, int n, const qivpeer::MidiEreignis* ev, int nEv, float* L,
+                      float* R) {
+            m.clear();
+            for (int i = 0; i < nEv; ++i) m.addEvent(ev[i].bytes, ev[i].laenge, int(ev[i].frame));
+            juce::AudioBuffer<float> a(puffer, 2, n);
+            h.processBlock(a, m);
+            std::memcpy(L, puffer[0], sizeof(float) * size_t(n));
+            std::memcpy(R, puffer[1], sizeof(float) * size_t(n));
+        };
+    }
+    qivvst::PanthalProcessor h;
+    juce::MidiBuffer m;
+    float kl[512]{}, kr[512]{};
+    float* puffer[2] = {kl, kr};
+};
+
+void GegenPeers(benchmark::State& st)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    static nmbench::Peers peers = nmbench::ladePeers(48000, 512);
+    Kette k, still;
+    nmbench::vergleiche(st, k.lauf(), still.lauf(), peers, 48000, 512, 3);
+}
+BENCHMARK(GegenPeers)->Unit(benchmark::kMillisecond)->Iterations(1);
+#else
+void GegenPeers(benchmark::State& st)
+{
+    for (auto _ : st) {
+    }
+    st.SkipWithError("peers skipped: the LV2 peer runner was not built (liblilv-dev, lv2-dev, dssi-dev)");
+}
+BENCHMARK(GegenPeers)->Iterations(1);
+#endif
+
+} // namespace
+
+BENCHMARK_MAIN();
