@@ -298,11 +298,6 @@ function zahlFeld(label, wertJetzt, min, bei) {
 }
 
 // ---------------------------------------------------------------------------
-// Modulation routing on control rows: drops and the line of incoming routes.
-// ---------------------------------------------------------------------------
-function modZiel(/* row, rel, s */) {}
-
-// ---------------------------------------------------------------------------
 // Header and layer bar.
 // ---------------------------------------------------------------------------
 const $ = (id) => document.getElementById(id);
@@ -608,7 +603,8 @@ function feldOptionen(s) {
     cross12: w("source.recoil.cross12"), cross21: w("source.recoil.cross21"), tongue: w("source.mouth.tongue"),
     constriction: w("source.mouth.constriction"), lips: w("source.mouth.lips"),
     algorithm: rs(s, "source.model.algorithm"), strike: w("source.model.strike"), pick: w("source.model.pick"),
-    damp: w("source.model.damp"), start: w("source.sample.start"), end: w("source.sample.end"),
+    damping: w("source.model.damp"), start: w("source.sample.start"), end: w("source.sample.end"),
+    handle: S.samplerHandle[s],
   };
 }
 // Whether the trigger line shows on a system's motion field.
@@ -676,55 +672,435 @@ function mixerMitte() {
 // ---------------------------------------------------------------------------
 // Playing fields: pointer and key input.
 // ---------------------------------------------------------------------------
-function feldEingabe(/* canvas, s, kind */) {}
+// The Sampler handle each system's sound field moves (0 start, 1 end).
+S.samplerHandle = [0, 0];
+const GLEITEND = [0, 2, 4]; // kinds whose Move drags the anchors
+const ANKER_ARTEN = { 0: 0, 2: 0, 4: 0, 20: 6, 18: 8 }; // anchor kinds and the tool a press on an anchor takes
+const LINIE = ["crossing.x1", "crossing.y1", "crossing.x2", "crossing.y2"];
+// The engine's sound axes: [x parameter, y parameter or null].
+function klangAchsen(s) {
+  const e = motor(s);
+  if (e === 0) return ["source.tone.morph", "source.tone.fold"];
+  if (e === 1) return [rs(s, "source.model.algorithm") < 3 ? "source.model.strike" : "source.model.pick", "source.model.damp"];
+  if (e === 2) return ["source.recoil.cross12", "source.recoil.cross21"];
+  if (e === 3) return ["source.mouth.tongue", "source.mouth.constriction"];
+  return [S.samplerHandle[s] ? "source.sample.end" : "source.sample.start", null];
+}
+// The line as drawn: the page's values while anything is held, else the snapshot's.
+const strecke = () => (S.drag.size > 0 || !Array.isArray(S.anz.segment) ? LINIE.map(wert) : S.anz.segment.slice(0, 4).map(Number));
+function feldEingabe(c, s, kind) {
+  const F = { zeiger: null, werkzeug: 0, ganz: false, linieAmAnfang: null, anfang: [0, 0], objekt: 0, ende: 0,
+    vorher: [0, 0], zeit: 0, v: [0, 0], gehalten: [], fokusNeu: false };
+  const masse = () => { const r = c.getBoundingClientRect(), k = fields.stageScale(c); return { r, w: r.width / k || 1, h: r.height / k || 1 }; };
+  const punkt = (e) => {
+    const { r } = masse();
+    return [(e.clientX - r.left) / (r.width || 1), (e.clientY - r.top) / (r.height || 1)];
+  };
+  // On-screen distance in layout pixels between two field points.
+  const abstand = (a, b) => { const { w, h } = masse(); return Math.hypot((a[0] - b[0]) * w, (a[1] - b[1]) * h); };
+  const welt = () => S.worlds[s] || {};
+  const halte = (ids) => { F.gehalten = ids.filter((id) => ix(id) >= 0).map(ix); for (const i of F.gehalten) griff(i, true); };
+  const frei = () => { for (const i of F.gehalten) griff(i, false); F.gehalten = []; };
+  const geste = (werkzeug, phase, objekt, x, y) => extra("gesture", s, [werkzeug, phase, objekt, x, y, F.v[0], F.v[1]]);
+  const naechstes = (kandidaten, p, nur = () => true) => {
+    let best = -1, bd = Infinity;
+    kandidaten.forEach((q, i) => {
+      if (!q || !nur(i)) return;
+      const d = abstand([+q[0], +q[1]], p);
+      if (d < bd) { bd = d; best = i; }
+    });
+    return best;
+  };
+
+  // A press: a real pointer press, or a key step (taste = true); the caller sends phase 0.
+  function druck(p, taste) {
+    F.werkzeug = S.tools[s];
+    F.ganz = false;
+    F.anfang = p.slice();
+    F.gehalten = [];
+    if (!taste && S.duet && S.focus !== s) { S.focus = s; extra("focus", s, 0); F.fokusNeu = true; }
+    if (kind === "sound") {
+      const e = motor(s);
+      if (e === 4 && !taste) {
+        const { w } = masse();
+        S.samplerHandle[s] = fields.samplerHandle(fields.samplerX(p[0], w), ws(s, "source.sample.start"), ws(s, "source.sample.end"));
+      }
+      halte(klangAchsen(s).filter(Boolean).map((r) => sid(s, r)));
+      if (e !== 4 && !taste && !S.worlds.some((x) => x && +x.voices > 0)) extra("playNote", s, 0);
+      return;
+    }
+    // the kind the engine runs decides what a press can take
+    const k = Number.isInteger(welt().mode) ? welt().mode : art(s), linie = linieSichtbar(s), seg = strecke();
+    if (!taste && linie) {
+      const enden = [[seg[0], seg[1]], [seg[2], seg[3]]];
+      const mitte = [(seg[0] + seg[2]) / 2, (seg[1] + seg[3]) / 2];
+      if (Math.min(abstand(p, enden[0]), abstand(p, enden[1])) <= 20) F.werkzeug = 2;
+      else if (abstand(p, mitte) <= 16) { F.werkzeug = 2; F.ganz = true; }
+      else if (F.werkzeug === 2) F.werkzeug = spielWerkzeug(k);
+    }
+    if (!taste && F.werkzeug !== 2 && k in ANKER_ARTEN) {
+      const anker = welt().anchors || [];
+      const a = anker.findIndex((q) => q && abstand([+q[0], +q[1]], p) <= 11);
+      if (a >= 0) {
+        F.werkzeug = ANKER_ARTEN[k];
+        F.objekt = a;
+        extra("selectObject", s, a);
+        return;
+      }
+    }
+    if (F.werkzeug === 2) {
+      extra("lineBegin", s, 0);
+      if (F.ganz) {
+        F.linieAmAnfang = seg;
+        halte(LINIE);
+      } else {
+        if (!taste) {
+          F.ende = abstand(p, [seg[0], seg[1]]) <= abstand(p, [seg[2], seg[3]]) ? 0 : 1;
+          S.lineHandle[s] = F.ende;
+          extra("lineHandle", s, F.ende);
+        } else F.ende = S.lineHandle[s];
+        halte([LINIE[F.ende * 2], LINIE[F.ende * 2 + 1]]);
+      }
+      return;
+    }
+    const anker = F.werkzeug === 6 || (F.werkzeug === 0 && GLEITEND.includes(k));
+    const kandidaten = (anker ? welt().anchors : welt().p) || [];
+    if (taste) F.objekt = klemme(S.pick[s], 0, Math.max(0, kandidaten.length - 1));
+    else {
+      const nur = F.werkzeug === 1 && k === 0 ? (i) => fields.visibleGravityBody(welt(), i) : undefined;
+      F.objekt = Math.max(0, naechstes(kandidaten, p, nur));
+    }
+    S.pick[s] = F.objekt;
+    extra("selectObject", s, F.objekt);
+    if (S.page === 0 && s === S.focus && k >= 6 && k <= 11) { baueInspektor(); auffrischen(); }
+  }
+
+  // One step of phase 0, 1 or 2 at point p.
+  function schritt(phase, p) {
+    const [x, y] = p;
+    if (F.ganz) {
+      const dx = x - F.anfang[0], dy = y - F.anfang[1], l = F.linieAmAnfang;
+      const neu = [l[0] + dx, l[1] + dy, l[2] + dx, l[3] + dy].map((v) => klemme(v, 0.03, 0.97));
+      LINIE.forEach((id, k) => setzeId(id, neu[k]));
+      geste(2, phase, 0, neu[0], neu[1]);
+      geste(2, phase, 1, neu[2], neu[3]);
+      return;
+    }
+    if (F.gehalten.length) {
+      const [a, b] = F.gehalten, { w } = masse();
+      const px = kind === "sound" && motor(s) === 4 ? fields.samplerX(x, w) : klemme(x, 0, 1);
+      setze(a, ausPosition(S.spec[a], px));
+      if (b !== undefined) setze(b, ausPosition(S.spec[b], klemme(kind === "sound" ? 1 - y : y, 0, 1)));
+      if (kind === "motion" && F.werkzeug === 2) geste(2, phase, F.ende, x, y);
+      return;
+    }
+    geste(F.werkzeug, phase, F.objekt, x, y);
+  }
+
+  function schluss(e, echt) {
+    if (F.zeiger === null || (e && e.pointerId !== F.zeiger)) return;
+    F.zeiger = null;
+    const jetzt = performance.now();
+    const p = e && echt ? punkt(e) : F.vorher;
+    if (echt && (p[0] !== F.vorher[0] || p[1] !== F.vorher[1])) {
+      const dt = Math.max(0.008, (jetzt - F.zeit) / 1000);
+      F.v = [(p[0] - F.vorher[0]) / dt, (p[1] - F.vorher[1]) / dt];
+    } else if (!(echt && jetzt - F.zeit <= 80)) F.v = [0, 0];
+    schritt(2, p);
+    frei();
+    S.fieldActive = false;
+    if (F.fokusNeu) { F.fokusNeu = false; neuBauen(); }
+  }
+
+  c.addEventListener("pointerdown", (e) => {
+    if (F.zeiger !== null || e.button > 0) return;
+    e.preventDefault();
+    c.focus({ preventScroll: true });
+    F.zeiger = e.pointerId;
+    try { c.setPointerCapture(e.pointerId); } catch { /* a synthetic pointer has nothing to capture */ }
+    S.fieldActive = true;
+    F.v = [0, 0];
+    const p = punkt(e);
+    F.vorher = p; F.zeit = performance.now();
+    druck(p, false);
+    schritt(0, p);
+  });
+  c.addEventListener("pointermove", (e) => {
+    if (e.pointerId !== F.zeiger) return;
+    const p = punkt(e), jetzt = performance.now(), dt = Math.max(0.008, (jetzt - F.zeit) / 1000);
+    F.v = [(p[0] - F.vorher[0]) / dt, (p[1] - F.vorher[1]) / dt];
+    F.vorher = p; F.zeit = jetzt;
+    schritt(1, p);
+  });
+  c.addEventListener("pointerup", (e) => schluss(e, true));
+  c.addEventListener("pointercancel", (e) => schluss(e, false));
+  c.addEventListener("lostpointercapture", (e) => schluss(e, false));
+  c.addEventListener("dblclick", (e) => {
+    if (kind !== "motion" || !linieSichtbar(s)) return;
+    const seg = strecke();
+    if (abstand(punkt(e), [(seg[0] + seg[2]) / 2, (seg[1] + seg[3]) / 2]) <= 18) setzeId("crossing.direction", (rund("crossing.direction") + 1) % 3);
+  });
+  c.addEventListener("keydown", (e) => {
+    const linienWerkzeug = kind === "motion" && S.tools[s] === 2;
+    if (e.key === "[" || e.key === "]") {
+      if (kind === "sound" && motor(s) === 4) { S.samplerHandle[s] ^= 1; auffrischen(); }
+      else if (linienWerkzeug) { S.lineHandle[s] ^= 1; extra("lineHandle", s, S.lineHandle[s]); auffrischen(); }
+      e.preventDefault();
+      return;
+    }
+    if (e.key === "Enter") {
+      if (!e.repeat) {
+        const ziel = linienWerkzeug && sender() === s && empfaenger() >= 0 ? empfaenger() : s;
+        extra("playNote", ziel, 0);
+      }
+      e.preventDefault();
+      return;
+    }
+    const richtung = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, 1], ArrowDown: [0, -1] }[e.key];
+    if (!richtung || F.zeiger !== null) return;
+    e.preventDefault();
+    const d = e.shiftKey ? 0.002 : 0.018;
+    if (kind === "sound") {
+      const [ax, ay] = klangAchsen(s);
+      const id = richtung[0] ? ax : motor(s) === 4 ? null : ay;
+      const i = id ? ix(sid(s, id)) : -1;
+      if (i < 0) return;
+      griff(i, true);
+      setze(i, ausPosition(S.spec[i], klemme(position(S.spec[i], S.w[i]) + d * (richtung[0] || richtung[1]), 0, 1)));
+      griff(i, false);
+      return;
+    }
+    let p = [0.5, 0.5];
+    if (S.tools[s] === 2) { const seg = strecke(), k = S.lineHandle[s]; p = [seg[k * 2], seg[k * 2 + 1]]; }
+    else { const q = (welt().p || [])[S.pick[s]]; if (q) p = [+q[0], +q[1]]; }
+    // y grows downwards on a motion field: up moves towards 0.
+    const neu = [klemme(p[0] + d * richtung[0], 0, 1), klemme(p[1] - d * richtung[1], 0, 1)];
+    S.fieldActive = true;
+    F.v = [0, 0];
+    druck(p, true);
+    F.anfang = p;
+    schritt(0, neu);
+    schritt(2, neu);
+    frei();
+    S.fieldActive = false;
+  });
+}
 
 // ---------------------------------------------------------------------------
 // Modulation page: routes and modulators.
 // ---------------------------------------------------------------------------
-// Whether destination d is open to system s (its kind and engine).
-function zielErlaubt(s, d) {
-  const e = motor(s);
-  if (d === 4) return e === 0 || e === 4;
-  if (d >= 5 && d <= 7) return e === 0;
-  if (d >= 8 && d <= 10) return e === 1;
-  if (d === 11 || d === 12) return e === 3;
-  if (d === 13 || d === 14) return e === 4;
-  if (d === 16) return motionRegler(art(s)).includes("motion.force");
-  return d >= 0 && d <= 23;
-}
-// Route r (0..15) of system s: whether it counts and, when idle, why.
-function routenStand(s, r) {
-  const id = (n) => sid(s, "route." + (r + 1) + "." + n);
-  const von = Math.round(wert(id("from"))), zu = Math.round(wert(id("to"))), tiefe = wert(id("depth"));
-  const zielName = format(S.spec[ix(id("to"))], zu);
-  let grund = "";
-  if (!quelleErlaubt(s, von)) grund = "Source unavailable in this motion type";
-  else if (!zielErlaubt(s, zu)) grund = "Target unavailable for this engine or algorithm";
-  else if (tiefe === 0) grund = "Depth 0";
-  else if (wert(id("floor")) === wert(id("ceil"))) grund = "Fixed output limits";
-  return { von, zu, tiefe, zaehlt: von !== 0 && zu !== 0, grund, zielName };
-}
-function kurzZiel(name) {
-  const t = name.replace(/^(motion|model|voice|filter|amp|pitch|mixer|layer) /i, "").replace(/ send$/, "");
-  return t.charAt(0).toUpperCase() + t.slice(1);
-}
 const MODULATOREN = { "LFO 1": 18, "LFO 2": 19, "Mod Env 1": 20, "Mod Env 2": 21, "Step Modulator": 22 };
+const BIPOLAR = new Set([1, 2, 6, 7, 15, 16, 18, 19]);
+// Controls that are modulation destinations (system prefix dropped).
+const ZIEL_VON = {
+  "voice.pan": 3, "voice.cutoff": 4, "source.tone.morph": 5, "source.tone.fold": 6, "source.tone.index": 7,
+  "source.model.decay": 8, "source.model.damp": 9, "source.model.strike": 10, "source.model.pick": 10,
+  "source.mouth.tongue": 11, "source.mouth.constriction": 12, "source.sample.start": 13, "source.sample.rate": 14,
+  "motion.force": 16, "mix.cutoff": 17, "mix.gain": 18, "mix.pan": 19, "mix.delay": 20, "mix.reverb": 21,
+  "fx.delay.feedback": 22, "fx.reverb.room": 23,
+};
+const OHNE_KRAFT = [6, 7, 10, 11]; // kinds without the force control
+function zielErlaubt(s, z) {
+  const e = motor(s);
+  if (z === 4) return e === 0 || e === 4;
+  if (z >= 5 && z <= 7) return e === 0;
+  if (z >= 8 && z <= 10) return e === 1;
+  if (z === 11 || z === 12) return e === 3;
+  if (z === 13 || z === 14) return e === 4;
+  if (z === 16) return !OHNE_KRAFT.includes(art(s));
+  return z >= 0 && z <= 23;
+}
+const rid = (s, n, feld) => sid(s, "route." + n + "." + feld);
+function route(s, n) {
+  return { s, n, from: rs(s, "route." + n + ".from"), to: rs(s, "route." + n + ".to"), depth: ws(s, "route." + n + ".depth"),
+    floor: ws(s, "route." + n + ".floor"), ceil: ws(s, "route." + n + ".ceil") };
+}
+const zaehlt = (r) => r.from !== 0 && r.to !== 0;
+// Why a route idles, the first reason that applies; "" when it acts.
+function routenGrund(r) {
+  if (!quelleErlaubt(r.s, r.from)) return "Source unavailable in this motion type";
+  if (!zielErlaubt(r.s, r.to)) return "Target unavailable for this engine or algorithm";
+  if (r.depth === 0) return "Depth 0";
+  if (r.floor === r.ceil) return "Fixed output limits";
+  return "";
+}
+const quellNamen = () => (S.spec[ix("a.route.1.from")] || {}).choices || [];
+const zielNamen = () => (S.spec[ix("a.route.1.to")] || {}).choices || [];
+const tiefeText = (d) => (d > 0 ? "+" : "") + d.toFixed(2);
+function routenEtikett(r) {
+  const g = routenGrund(r);
+  return (quellNamen()[r.from] || "") + " → " + (zielNamen()[r.to] || "") + " · " + (g || tiefeText(r.depth));
+}
+// A source dropped on a destination control: the route already leading it
+// there, else the first free one; depth 0 becomes 0.42, some sources bipolar.
+function schnellRoute(s, q, z) {
+  if (!(q > 0) || !(z > 0) || !quelleErlaubt(s, q) || !zielErlaubt(s, z)) return false;
+  let n = 0;
+  for (let k = 1; k <= 16 && !n; k++) { const r = route(s, k); if (r.from === q && r.to === z) n = k; }
+  for (let k = 1; k <= 16 && !n; k++) { const r = route(s, k); if (r.from === 0 || r.to === 0) n = k; }
+  if (!n) return false;
+  const r = route(s, n);
+  if (r.from !== q) setzeId(rid(s, n, "from"), q);
+  if (r.to !== z) setzeId(rid(s, n, "to"), z);
+  if (r.depth === 0) setzeId(rid(s, n, "depth"), 0.42);
+  if (BIPOLAR.has(q) && rs(s, "route." + n + ".bipolar") !== 1) setzeId(rid(s, n, "bipolar"), 1);
+  return true;
+}
+// Opens a route in the matrix of its system.
+function oeffneRoute(s, n) {
+  schliesseDialog();
+  if (S.focus !== s) { S.focus = s; extra("focus", s, 0); }
+  S.duet = false;
+  S.route = n - 1;
+  S.sub = "Mod Matrix";
+  waehleSeite(2);
+}
+const quelleAus = (e) => { const q = parseInt(e.dataTransfer.getData("text/plain"), 10); return Number.isFinite(q) ? q : 0; };
+const ziehbar = (b, q) => { b.draggable = true; b.addEventListener("dragstart", (e) => e.dataTransfer.setData("text/plain", String(q))); return b; };
+
+// Drops and the line of incoming routes on every destination row.
+function modZiel(row, rel, s) {
+  const z = ZIEL_VON[rel];
+  if (z === undefined) return;
+  row.classList.add("modziel");
+  row.addEventListener("dragover", (e) => { e.preventDefault(); row.classList.add("ziel"); });
+  row.addEventListener("dragleave", () => row.classList.remove("ziel"));
+  row.addEventListener("drop", (e) => {
+    e.preventDefault();
+    row.classList.remove("ziel");
+    if (schnellRoute(s >= 0 ? s : S.focus, quelleAus(e), z)) auffrischen();
+  });
+  const linie = el("div", { class: "modquellen" });
+  row.append(linie);
+  let schluessel = null, zieht = false;
+  dynamisch.push(() => {
+    const routen = [];
+    for (const sys of s >= 0 ? [s] : [0, 1]) for (let n = 1; n <= 16; n++) {
+      const r = route(sys, n);
+      if (zaehlt(r) && r.to === z) routen.push(r);
+    }
+    const neu = JSON.stringify(routen.map((r) => [r.s, r.n, r.from, Math.round(r.depth * 100), routenGrund(r)]));
+    if (zieht || neu === schluessel) return;
+    schluessel = neu;
+    linie.textContent = "";
+    linie.hidden = routen.length === 0;
+    if (!routen.length) return;
+    linie.append(el("span", { class: "etikett", text: "Mod sources · " }));
+    for (const r of routen) {
+      const g = routenGrund(r);
+      const name = (s < 0 ? "Layer " + buchstabe(r.s) + " " : "") + quellNamen()[r.from] + (g ? " (" + g + ")" : "");
+      linie.append(knopf(name, () => oeffneRoute(r.s, r.n), { klein: true, title: routenEtikett(r), klasse: "modquelle" }));
+      if (g) continue;
+      const pct = Math.round(r.depth * 100);
+      const badge = el("span", { class: "tiefe", text: (pct >= 0 ? "+" : "") + pct + "%",
+        title: "Drag horizontally to adjust modulation depth · Double-click to remove" });
+      const i = ix(rid(r.s, r.n, "depth"));
+      let start = null;
+      badge.addEventListener("pointerdown", (e) => {
+        if (start) return;
+        start = { x: e.clientX, v: S.w[i], id: e.pointerId };
+        zieht = true;
+        try { badge.setPointerCapture(e.pointerId); } catch { /* synthetic pointers */ }
+        griff(i, true);
+        e.preventDefault();
+      });
+      badge.addEventListener("pointermove", (e) => {
+        if (!start || e.pointerId !== start.id) return;
+        const k = fields.stageScale(badge), dx = (e.clientX - start.x) / k;
+        setze(i, klemme(start.v + dx / (e.shiftKey ? 600 : 120), -1, 1));
+        const p = Math.round(S.w[i] * 100);
+        badge.textContent = (p >= 0 ? "+" : "") + p + "%";
+      });
+      const los = (e) => { if (!start || e.pointerId !== start.id) return; start = null; zieht = false; griff(i, false); };
+      badge.addEventListener("pointerup", los);
+      badge.addEventListener("pointercancel", los);
+      badge.addEventListener("dblclick", () => { setzeId(rid(r.s, r.n, "from"), 0); setzeId(rid(r.s, r.n, "to"), 0); });
+      linie.append(badge);
+    }
+  });
+}
+
+// Short destination names for the macro lines.
+const kurzName = (t) => {
+  const k = t.replace(/^(Motion|Model|Voice|Filter|Amp|Pitch|Mixer|Layer) /i, "").replace(/ send$/, "");
+  return k.charAt(0).toUpperCase() + k.slice(1);
+};
+// The line and tooltip under Macro 1 (source 27) or Macro 2 (28).
+function makroZiele(q) {
+  const alle = [];
+  for (const s of [0, 1]) for (let n = 1; n <= 16; n++) { const r = route(s, n); if (zaehlt(r) && r.from === q) alle.push(r); }
+  const live = alle.filter((r) => !routenGrund(r)).map((r) => buchstabe(r.s) + " " + kurzName(zielNamen()[r.to] || ""));
+  let text = "No target";
+  if (live.length) text = "→ " + live.slice(0, 2).join(" · ") + (live.length > 2 ? " +" + (live.length - 2) : "");
+  else if (alle.length) text = "→ " + alle.length + " idle";
+  const tip = "Macro " + (q - 26) + " → " + (alle.length ? alle.map((r) => {
+    const g = routenGrund(r);
+    return "Layer " + buchstabe(r.s) + " " + (zielNamen()[r.to] || "") + (g ? " (" + g + ")" : "");
+  }).join(", ") : "No modulation assigned");
+  return { text, tip };
+}
+
+// Tiles of a choice list with the disallowed entries disabled.
+function wahlKacheln(label, i, erlaubt, bei) {
+  const d = S.spec[i];
+  const reihe = el("div", { class: "knopfreihe" });
+  const knoepfe = (d.choices || []).map((t, k) => {
+    const b = knopf(t, () => { if (k !== Math.round(S.w[i])) bei(k); }, { klein: true, an: k === Math.round(S.w[i]) });
+    b.disabled = !erlaubt(k);
+    reihe.append(b);
+    return b;
+  });
+  steuer.push({ i, update: () => knoepfe.forEach((b, k) => b.setze(k === Math.round(S.w[i]))), zeile: reihe, rel: relativ(d.id), s: systemVon(i) });
+  return el("div", { class: "kartenblock" }, el("span", { class: "etikett", text: label }), reihe);
+}
+
 function modulationMitte() {
   const s = S.focus;
   const a = el("div", { class: "ansicht" });
   if (S.sub === "Mod Matrix") {
     const t = el("table", { class: "matrix" });
     t.append(el("tr", {}, ...["Slot", "Source", "Destination", "Depth"].map((h) => el("th", { text: h }))));
-    for (let r = 0; r < 16; r++) {
-      const id = (n) => sid(s, "route." + (r + 1) + "." + n);
-      const zeileR = el("tr", { class: r === S.route ? "an" : "" },
-        el("td", { text: zwei(r + 1) }), el("td", { text: format(S.spec[ix(id("from"))], wert(id("from"))) }),
-        el("td", { text: format(S.spec[ix(id("to"))], wert(id("to"))) }),
-        el("td", { text: format(S.spec[ix(id("depth"))], wert(id("depth"))) }));
-      zeileR.addEventListener("click", () => { S.route = r; neuBauen(); });
-      t.append(zeileR);
+    for (let n = 1; n <= 16; n++) {
+      const r = route(s, n);
+      const quelle = el("td", { text: quellNamen()[r.from] || "" });
+      const ziel = el("td", { text: zielNamen()[r.to] || "" });
+      const tiefe = el("td", { text: format(S.spec[ix(rid(s, n, "depth"))], r.depth) });
+      const zr = el("tr", { class: n - 1 === S.route ? "an" : "" }, el("td", { text: zwei(n) }), quelle, ziel, tiefe);
+      zr.addEventListener("click", () => { S.route = n - 1; neuBauen(); });
+      ziehbar(quelle, r.from);
+      ziel.addEventListener("dragover", (e) => e.preventDefault());
+      ziel.addEventListener("drop", (e) => {
+        e.preventDefault();
+        const q = quelleAus(e);
+        if (!quelleErlaubt(s, q)) return;
+        setzeId(rid(s, n, "from"), q);
+        S.route = n - 1;
+        neuBauen();
+      });
+      dynamisch.push(() => { tiefe.textContent = format(S.spec[ix(rid(s, n, "depth"))], ws(s, "route." + n + ".depth")); });
+      t.append(zr);
     }
-    a.append(t);
+    const n = S.route + 1;
+    const quellen = el("div", { class: "knopfreihe palette" });
+    quellNamen().forEach((name, q) => {
+      if (q === 0 || !quelleErlaubt(s, q)) return;
+      quellen.append(ziehbar(knopf(name, () => { setzeId(rid(s, n, "from"), q); neuBauen(); }, { klein: true }), q));
+    });
+    const ziele = el("div", { class: "knopfreihe palette" });
+    const zuweisen = (z, q) => {
+      if (q > 0 && quelleErlaubt(s, q)) setzeId(rid(s, n, "from"), q);
+      setzeId(rid(s, n, "to"), z);
+      if (ws(s, "route." + n + ".depth") === 0) setzeId(rid(s, n, "depth"), 0.5);
+      neuBauen();
+    };
+    zielNamen().forEach((name, z) => {
+      if (z === 0 || !zielErlaubt(s, z)) return;
+      const b = knopf(name, () => zuweisen(z, rs(s, "route." + n + ".from")), { klein: true });
+      b.addEventListener("dragover", (e) => e.preventDefault());
+      b.addEventListener("drop", (e) => { e.preventDefault(); zuweisen(z, quelleAus(e)); });
+      ziele.append(b);
+    });
+    a.append(t, quellen, ziele);
   } else {
     a.append(kopf(S.sub), ...gruppe(S.sub, s));
     if (S.sub === "Step Modulator") {
@@ -735,22 +1111,60 @@ function modulationMitte() {
   }
   return a;
 }
+// The current value of a source for the inspected voice.
+function quellWert(s, q) {
+  const aus = el("output", { class: "status" });
+  dynamisch.push(() => { aus.textContent = (+(((S.worlds[s] || {}).values || [])[q] || 0)).toFixed(3); });
+  return aus;
+}
 function modulationInspektor(i) {
   const s = S.focus;
   if (S.sub === "Mod Matrix") {
-    i.append(kopf("route " + zwei(S.route + 1)));
-    for (const n of ["from", "to", "depth", "bipolar", "curve", "floor", "ceil", "smooth"]) {
-      const z = zeile(sid(s, "route." + (S.route + 1) + "." + n));
+    const n = S.route + 1, r = route(s, n);
+    i.append(kopf("route " + zwei(n)));
+    i.append(wahlKacheln("Source", ix(rid(s, n, "from")), (q) => q === 0 || quelleErlaubt(s, q),
+      (q) => { setzeId(rid(s, n, "from"), q); neuBauen(); }));
+    i.append(wahlKacheln("Destination", ix(rid(s, n, "to")), (z) => z === 0 || zielErlaubt(s, z), (z) => {
+      setzeId(rid(s, n, "to"), z);
+      if (z > 0 && ws(s, "route." + n + ".depth") === 0) setzeId(rid(s, n, "depth"), 0.5);
+      neuBauen();
+    }));
+    for (const f of ["depth", "bipolar", "curve", "floor", "ceil", "smooth"]) {
+      const z = zeile(rid(s, n, f));
       if (z) i.append(z);
     }
-  } else if (S.sub === "Step Modulator") {
-    i.append(kopf("Step " + (S.step + 1)), ...gruppe("Step " + (S.step + 1), s));
-  } else {
-    i.append(kopf(S.sub));
-    const aus = el("output", { class: "status" });
-    dynamisch.push(() => { aus.textContent = (+(((S.worlds[s] || {}).values || [])[MODULATOREN[S.sub]] || 0)).toFixed(3); });
-    i.append(aus);
+    if (r.to >= 16) {
+      const z = zeile(rid(s, n, "collector"));
+      if (z) i.append(z);
+      const wahl = klemme(Math.round(+((S.worlds[s] || {}).collector) || 0), 0, 2);
+      const g = T.gruppe({ texte: ["Average", "Peak", "Last voice"], wahl, bei: (k) => { extra("collector", s, k).then(() => poll()); } });
+      g.setAttribute("aria-label", "Combine voices");
+      dynamisch.push(() => g.setze(klemme(Math.round(+((S.worlds[s] || {}).collector) || 0), 0, 2)));
+      i.append(el("div", { class: "zeile" }, el("span", { class: "etikett", text: "Combine voices" }), g));
+    }
+    i.append(quellWert(s, r.from));
+    return;
   }
+  const q = MODULATOREN[S.sub];
+  i.append(kopf(S.sub));
+  if (S.sub === "Step Modulator") i.append(kopf("Step " + (S.step + 1)), ...gruppe("Step " + (S.step + 1), s));
+  else i.append(quellWert(s, q));
+  const routen = [];
+  for (let n = 1; n <= 16; n++) { const r = route(s, n); if (r.from === q && r.to !== 0) routen.push(r); }
+  const zum = (n) => { S.route = n - 1; S.sub = "Mod Matrix"; neuBauen(); };
+  const reihe = el("div", { class: "knopfreihe" });
+  for (const r of routen) {
+    const g = routenGrund(r);
+    reihe.append(knopf(zielNamen()[r.to] + (g ? " · " + g : ""), () => zum(r.n), { klein: true, title: routenEtikett(r) }));
+  }
+  if (!routen.length) {
+    let frei = 0;
+    for (let n = 1; n <= 16 && !frei; n++) { const r = route(s, n); if (r.from === q && r.to === 0) frei = n; }
+    for (let n = 1; n <= 16 && !frei; n++) { const r = route(s, n); if (r.from === 0 && r.to === 0) frei = n; }
+    if (frei) reihe.append(knopf("Assign destination…", () => { setzeId(rid(s, frei, "from"), q); zum(frei); }, { klein: true }));
+    else reihe.append(knopf("Edit routes…", () => zum(S.route + 1), { klein: true }));
+  }
+  i.append(reihe);
 }
 
 // ---------------------------------------------------------------------------
@@ -1028,19 +1442,11 @@ function baueMakros() {
 function makroStand() {
   for (const t of makroTeile) {
     if (!S.drag.has(t.i)) t.r.setze(position(t.d, S.w[t.i]));
-    if (t.k >= 2) continue;
-    const q = 27 + t.k, alle = [];
-    for (const s of [0, 1]) for (let r = 0; r < 16; r++) {
-      const st = routenStand(s, r);
-      if (st.zaehlt && st.von === q) alle.push({ s, ...st });
+    if (t.k < 2) {
+      const z = makroZiele(27 + t.k);
+      t.ziele.textContent = z.text;
+      t.r.title = z.tip;
     }
-    const live = alle.filter((a) => !a.grund);
-    const kurzname = (a) => buchstabe(a.s) + " " + kurzZiel(a.zielName);
-    t.ziele.textContent = !alle.length ? "No target" : !live.length ? "→ " + alle.length + " idle"
-      : "→ " + live.slice(0, 2).map(kurzname).join(" · ") + (live.length > 2 ? " +" + (live.length - 2) : "");
-    t.r.title = "Macro " + (t.k + 1) + " → " + (alle.length
-      ? alle.map((a) => "Layer " + buchstabe(a.s) + " " + a.zielName + (a.grund ? " (" + a.grund + ")" : "")).join(", ")
-      : "No modulation assigned");
   }
 }
 const HUELLEN = [["Amp", "amp", "Amp envelope", "Shape Amplifier ADSR"], ["E1", "env1", "Mod Env 1", "Shape Modulation Envelope 1"],
@@ -1060,8 +1466,41 @@ const huellWerte = () => {
   const p = HUELLEN[S.envKind][1];
   return ["attack", "decay", "sustain", "release"].map((n) => ws(S.focus, p + "." + n));
 };
-// The envelope editor's drag input.
-function huellEingabe(/* canvas */) {}
+// The envelope editor's drag input: a press takes the nearest handle and
+// applies the drag at once; release frees the parameters.
+let huellGriff = 0;
+function huellEingabe(c) {
+  let zeiger = null, griffe = [];
+  const anwenden = (e) => {
+    const r = c.getBoundingClientRect(), k = fields.stageScale(c), w = r.width / k || 1, h = r.height / k || 1;
+    const mx = (e.clientX - r.left) / k, my = (e.clientY - r.top) / k;
+    const p = HUELLEN[S.envKind][1];
+    if (!huellGriff) huellGriff = fields.adsrHandle(fields.adsrLayout(w, h, huellWerte()), mx, my);
+    const neu = fields.adsrDrag(huellGriff, mx, my, w, h, ws(S.focus, p + ".attack"));
+    if (!griffe.length) {
+      griffe = Object.keys(neu).map((n) => ix(sid(S.focus, p + "." + n)));
+      for (const i of griffe) griff(i, true);
+    }
+    for (const [n, v] of Object.entries(neu)) setzeId(sid(S.focus, p + "." + n), v);
+  };
+  c.addEventListener("pointerdown", (e) => {
+    if (zeiger !== null || e.button > 0) return;
+    zeiger = e.pointerId;
+    try { c.setPointerCapture(e.pointerId); } catch { /* synthetic pointers */ }
+    huellGriff = 0;
+    anwenden(e);
+  });
+  c.addEventListener("pointermove", (e) => { if (e.pointerId === zeiger) anwenden(e); });
+  const ende = (e) => {
+    if (e.pointerId !== zeiger) return;
+    zeiger = null;
+    for (const i of griffe) griff(i, false);
+    griffe = [];
+    huellGriff = 0;
+    auffrischen();
+  };
+  for (const t of ["pointerup", "pointercancel", "lostpointercapture"]) c.addEventListener(t, ende);
+}
 function baueStimmung() {
   const t = $("stimmung");
   t.textContent = "";
@@ -1189,7 +1628,7 @@ function auffrischen() {
   morphStand();
   makroStand();
   zeichneFelder();
-  if (huellLeinwand && fields.mini) zeichne(() => fields.mini(huellLeinwand, "env", huellWerte()));
+  if (huellLeinwand && fields.mini) zeichne(() => fields.mini(huellLeinwand, "env", [...huellWerte(), huellGriff]));
 }
 
 // ---------------------------------------------------------------------------
