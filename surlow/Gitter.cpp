@@ -36,12 +36,140 @@ Achse achse(float x)
     return {int32_t(f), t * t * (3.0f - 2.0f * t)};
 }
 
-struct Ecken {
-    int32_t i = 0;
-    float h00 = 0.0f, h10 = 0.0f, h01 = 0.0f, h11 = 0.0f;
-};
 
 float mische(float a, float b, float t) { return a + (b - a) * t; }
+
+// The heavy field steps are built for the baseline and for AVX2 and one is
+// chosen once. The file is built without contracted multiply-adds, so both
+// give the same bits.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define QIV_SURLOW_VARIANTEN 1
+#endif
+
+using V8 = float __attribute__((vector_size(32)));
+using I8 = int32_t __attribute__((vector_size(32)));
+using L4 = long long __attribute__((vector_size(32)));
+
+struct Fraktal {
+    const float* cr;  // each column's real part, padded to whole groups of 8
+    float ci;
+    int m;
+    int C;
+    float* aus;
+};
+
+// Eight cells of a row iterate side by side; a cell that has escaped keeps
+// its values and its count, so every cell ends as the one-cell loop would.
+[[gnu::always_inline]] inline void fraktalZeile(const Fraktal& f)
+{
+    const V8 ci = {f.ci, f.ci, f.ci, f.ci, f.ci, f.ci, f.ci, f.ci};
+    const V8 vier = {4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f};
+    const V8 zwei = {2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f};
+    const float m = float(f.m);
+    for (int c0 = 0; c0 < f.C; c0 += 8) {
+        V8 cr;
+        __builtin_memcpy(&cr, f.cr + c0, sizeof cr);
+        V8 zr = {}, zi = {};
+        I8 it = {};
+        I8 an = ~I8{};
+        for (int k = 0; k < f.m; ++k) {
+            const V8 rr = zr * zr, ii = zi * zi;
+            an &= (rr + ii < vier);
+            if ((k & 3) == 0) {
+                const L4 a = (L4)an;
+                if ((a[0] | a[1] | a[2] | a[3]) == 0) break;
+            }
+            const V8 t = rr - ii + cr;
+            const V8 ni = zwei * zr * zi + ci;
+            zr = an ? t : zr;
+            zi = an ? ni : zi;
+            it -= an;
+        }
+        const V8 w = __builtin_convertvector(it, V8) / m;
+        const int n = f.C - c0 < 8 ? f.C - c0 : 8;
+        for (int i = 0; i < n; ++i) f.aus[c0 + i] = w[i];
+    }
+}
+
+struct Fluss {
+    float (*lattice)[kGitterSpalten];
+    const float (*prior)[kGitterSpalten];
+    float (*fx)[kGitterSpalten];
+    float (*fy)[kGitterSpalten];
+    const float* ab;
+    const float* quer;
+    float k;
+    int R, C;
+};
+
+// Dye carried back along the flow and read between the four cells around
+// the place it came from. A NaN place takes the first cell and no fraction;
+// a clamped place is never negative, so truncation is its floor.
+[[gnu::always_inline]] inline void flussSchritt(const Fluss& f)
+{
+    const int R = f.R, C = f.C;
+    const float R1 = float(R - 1), C1 = float(C - 1);
+    const float* P = &f.prior[0][0];
+    for (int r = 0; r < R; ++r) {
+        const float rf = float(r), q = f.quer[r];
+        float* aus = f.lattice[r];
+        float* fxr = f.fx[r];
+        float* fyr = f.fy[r];
+        for (int c = 0; c < C; ++c) {
+            const float vx = fxr[c], vy = fyr[c];
+            float rq = rf - f.k * (vy + f.ab[c]);
+            rq = rq < 0.0f ? 0.0f : (R1 < rq ? R1 : rq);
+            float cq = float(c) - f.k * (vx + q);
+            cq = cq < 0.0f ? 0.0f : (C1 < cq ? C1 : cq);
+            rq = rq == rq ? rq : 0.0f;
+            cq = cq == cq ? cq : 0.0f;
+            const int r0 = int(rq), c0 = int(cq);
+            const int r1 = r0 + 1 < R ? r0 + 1 : R - 1, c1 = c0 + 1 < C ? c0 + 1 : C - 1;
+            const float fr = rq - float(r0), fc = cq - float(c0);
+            const float a = P[r0 * kGitterSpalten + c0], b = P[r0 * kGitterSpalten + c1];
+            const float d = P[r1 * kGitterSpalten + c0], e = P[r1 * kGitterSpalten + c1];
+            const float oben = a + (b - a) * fc;
+            const float unten = d + (e - d) * fc;
+            aus[c] = 0.997f * (oben + (unten - oben) * fr);
+            fxr[c] = vx * 0.998f;
+            fyr[c] = vy * 0.998f;
+        }
+    }
+}
+
+struct Laeufe {
+    static void fraktal(const Fraktal& f) { fraktalZeile(f); }
+    static void fluss(const Fluss& f) { flussSchritt(f); }
+#ifdef QIV_SURLOW_VARIANTEN
+    __attribute__((target("arch=x86-64-v3"))) static void fraktalV3(const Fraktal& f) { fraktalZeile(f); }
+    __attribute__((target("arch=x86-64-v3"))) static void flussV3(const Fluss& f) { flussSchritt(f); }
+    static bool v3()
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("x86-64-v3");
+    }
+#else
+    static bool v3() { return false; }
+#endif
+};
+
+const bool kV3 = Laeufe::v3();
+
+void fraktalLauf(const Fraktal& f)
+{
+#ifdef QIV_SURLOW_VARIANTEN
+    if (kV3) return Laeufe::fraktalV3(f);
+#endif
+    Laeufe::fraktal(f);
+}
+
+void flussLauf(const Fluss& f)
+{
+#ifdef QIV_SURLOW_VARIANTEN
+    if (kV3) return Laeufe::flussV3(f);
+#endif
+    Laeufe::fluss(f);
+}
 
 } // namespace
 
@@ -77,24 +205,14 @@ void World::grid(const float* system, float force, float advance, const VideoVie
             const float stufen = std::floor(20.0f * system[zeile::detail]);
             const int m = stufen >= -15.0f ? (stufen <= 20.0f ? int(stufen) + 16 : 36) : 0;
             const float zoom = view[0], mx = view[1], my = view[2];
+            if (m <= 0) {
+                for (int r = 0; r < R; ++r) std::fill(lattice[r], lattice[r] + C, 0.0f);
+                continue;
+            }
+            alignas(32) float reell[kGitterSpalten + 8] = {};
+            for (int c = 0; c < C; ++c) reell[c] = 3.3f * (float(c) / float(C) - 0.5f) / zoom + mx;
             for (int r = 0; r < R; ++r)
-                for (int c = 0; c < C; ++c) {
-                    if (m <= 0) {
-                        lattice[r][c] = 0.0f;
-                        continue;
-                    }
-                    const float cr = 3.3f * (float(c) / float(C) - 0.5f) / zoom + mx;
-                    const float ci = 2.2f * (float(r) / float(R) - 0.5f) / zoom + my;
-                    float zr = 0.0f, zi = 0.0f;
-                    int it = 0;
-                    while (it < m && zr * zr + zi * zi < 4.0f) {
-                        const float t = zr * zr - zi * zi + cr;
-                        zi = 2.0f * zr * zi + ci;
-                        zr = t;
-                        ++it;
-                    }
-                    lattice[r][c] = float(it) / float(m);
-                }
+                fraktalLauf({reell, 2.2f * (float(r) / float(R) - 0.5f) / zoom + my, m, C, lattice[r]});
         } else if (kind == 8) {
             for (int r = 0; r < R; ++r) std::copy(lattice[r], lattice[r] + C, priorLattice[r]);
             if (C < 2) break;
@@ -104,21 +222,7 @@ void World::grid(const float* system, float force, float advance, const VideoVie
             float ab[kGitterSpalten], quer[kGitterZeilen];
             for (int c = 0; c < C; ++c) ab[c] = 0.1f * std::cos(0.08f * float(c) - 0.33f * uhr);
             for (int r = 0; r < R; ++r) quer[r] = 0.1f * std::sin(0.38f * uhr + 0.12f * float(r));
-            for (int r = 0; r < R; ++r)
-                for (int c = 0; c < C; ++c) {
-                    const float vx = flowX[r][c], vy = flowY[r][c];
-                    const float rq = std::clamp(float(r) - k * (vy + ab[c]), 0.0f, float(R - 1));
-                    const float cq = std::clamp(float(c) - k * (vx + quer[r]), 0.0f, float(C - 1));
-                    const int r0 = platz(rq, R), c0 = platz(cq, C);
-                    const int r1 = std::min(r0 + 1, R - 1), c1 = std::min(c0 + 1, C - 1);
-                    const float fr = std::isfinite(rq) ? rq - float(r0) : 0.0f;
-                    const float fc = std::isfinite(cq) ? cq - float(c0) : 0.0f;
-                    const float oben = priorLattice[r0][c0] + (priorLattice[r0][c1] - priorLattice[r0][c0]) * fc;
-                    const float unten = priorLattice[r1][c0] + (priorLattice[r1][c1] - priorLattice[r1][c0]) * fc;
-                    lattice[r][c] = 0.997f * (oben + (unten - oben) * fr);
-                    flowX[r][c] *= 0.998f;
-                    flowY[r][c] *= 0.998f;
-                }
+            flussLauf({lattice, priorLattice, flowX, flowY, ab, quer, k, R, C});
         } else if (kind == 9) {
             if (C < 5) break;
             const float halt = 0.9994f - 0.0005f * system[zeile::damping];
@@ -144,24 +248,48 @@ void World::grid(const float* system, float force, float advance, const VideoVie
                 spalte[c][1] = achse(2.2f * u);
                 spalte[c][2] = achse(4.0f * u);
             }
+            // Each octave's noise along a lattice line, already blended across
+            // the cells; a row blends two lines, kept while rows stay between them.
+            float linie[3][2][kGitterSpalten];
+            int32_t linieJ[3] = {};
+            int unten[3] = {};
+            bool gueltig[3] = {};
+            const auto fuelle = [&](int o, float* aus, int32_t j) {
+                int32_t i = 0;
+                float h0 = 0.0f, h1 = 0.0f;
+                for (int c = 0; c < C; ++c) {
+                    const Achse& x = spalte[c][o];
+                    if (c == 0 || x.i != i) {
+                        i = x.i;
+                        h0 = gitterEcke(i, j);
+                        h1 = gitterEcke(int32_t(uint32_t(i) + 1u), j);
+                    }
+                    aus[c] = mische(h0, h1, x.s);
+                }
+            };
             for (int r = 0; r < R; ++r) {
                 const float F = float(0.045 * double(r) - 3.0 * (double(anchors[0].y) - 0.52));
                 const Achse zeileA[3] = {achse(F), achse(3.3f * F), achse(7.0f * F)};
-                Ecken ecken[3];
-                for (int c = 0; c < C; ++c) {
-                    float n3[3];
-                    for (int o = 0; o < 3; ++o) {
-                        const Achse& x = spalte[c][o];
-                        Ecken& e = ecken[o];
-                        if (c == 0 || x.i != e.i) {
-                            const int32_t j = zeileA[o].i;
-                            e = {x.i, gitterEcke(x.i, j), gitterEcke(x.i + 1, j), gitterEcke(x.i, j + 1),
-                                 gitterEcke(x.i + 1, j + 1)};
-                        }
-                        n3[o] = mische(mische(e.h00, e.h10, x.s), mische(e.h01, e.h11, x.s), zeileA[o].s);
+                for (int o = 0; o < 3; ++o) {
+                    const int32_t j = zeileA[o].i, j1 = int32_t(uint32_t(j) + 1u);
+                    if (gueltig[o] && linieJ[o] == j) continue;
+                    if (gueltig[o] && int32_t(uint32_t(linieJ[o]) + 1u) == j) {
+                        unten[o] ^= 1;
+                    } else {
+                        fuelle(o, linie[o][unten[o]], j);
                     }
-                    lattice[r][c] = 0.55f * n3[0] + 0.3f * n3[1] + 0.15f * n3[2];
+                    fuelle(o, linie[o][unten[o] ^ 1], j1);
+                    linieJ[o] = j;
+                    gueltig[o] = true;
                 }
+                const float *a0 = linie[0][unten[0]], *b0 = linie[0][unten[0] ^ 1];
+                const float *a1 = linie[1][unten[1]], *b1 = linie[1][unten[1] ^ 1];
+                const float *a2 = linie[2][unten[2]], *b2 = linie[2][unten[2] ^ 1];
+                const float s0 = zeileA[0].s, s1 = zeileA[1].s, s2 = zeileA[2].s;
+                float* aus = lattice[r];
+                for (int c = 0; c < C; ++c)
+                    aus[c] = 0.55f * mische(a0[c], b0[c], s0) + 0.3f * mische(a1[c], b1[c], s1) +
+                             0.15f * mische(a2[c], b2[c], s2);
             }
         } else if (kind == 11) {
             const bool brauchbar = video.frames != nullptr && video.count > 0 && video.duration > 0.0 &&
