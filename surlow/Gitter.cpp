@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace murv {
 
 namespace {
@@ -49,6 +53,7 @@ float mische(float a, float b, float t) { return a + (b - a) * t; }
 using V8 = float __attribute__((vector_size(32)));
 using I8 = int32_t __attribute__((vector_size(32)));
 using L4 = long long __attribute__((vector_size(32)));
+using U4 = unsigned long long __attribute__((vector_size(32)));
 
 struct Fraktal {
     const float* cr;  // each column's real part, padded to whole groups of 8
@@ -57,39 +62,6 @@ struct Fraktal {
     int C;
     float* aus;
 };
-
-// Eight cells of a row iterate side by side; a cell that has escaped keeps
-// its values and its count, so every cell ends as the one-cell loop would.
-[[gnu::always_inline]] inline void fraktalZeile(const Fraktal& f)
-{
-    const V8 ci = {f.ci, f.ci, f.ci, f.ci, f.ci, f.ci, f.ci, f.ci};
-    const V8 vier = {4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f};
-    const V8 zwei = {2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f};
-    const float m = float(f.m);
-    for (int c0 = 0; c0 < f.C; c0 += 8) {
-        V8 cr;
-        __builtin_memcpy(&cr, f.cr + c0, sizeof cr);
-        V8 zr = {}, zi = {};
-        I8 it = {};
-        I8 an = ~I8{};
-        for (int k = 0; k < f.m; ++k) {
-            const V8 rr = zr * zr, ii = zi * zi;
-            an &= (rr + ii < vier);
-            if ((k & 3) == 0) {
-                const L4 a = (L4)an;
-                if ((a[0] | a[1] | a[2] | a[3]) == 0) break;
-            }
-            const V8 t = rr - ii + cr;
-            const V8 ni = zwei * zr * zi + ci;
-            zr = an ? t : zr;
-            zi = an ? ni : zi;
-            it -= an;
-        }
-        const V8 w = __builtin_convertvector(it, V8) / m;
-        const int n = f.C - c0 < 8 ? f.C - c0 : 8;
-        for (int i = 0; i < n; ++i) f.aus[c0 + i] = w[i];
-    }
-}
 
 struct Fluss {
     float (*lattice)[kGitterSpalten];
@@ -102,73 +74,45 @@ struct Fluss {
     int R, C;
 };
 
-// Dye carried back along the flow and read between the four cells around
-// the place it came from. A NaN place takes the first cell and no fraction;
-// a clamped place is never negative, so truncation is its floor.
-[[gnu::always_inline]] inline void flussSchritt(const Fluss& f)
-{
-    const int R = f.R, C = f.C;
-    const float R1 = float(R - 1), C1 = float(C - 1);
-    const float* P = &f.prior[0][0];
-    for (int r = 0; r < R; ++r) {
-        const float rf = float(r), q = f.quer[r];
-        float* aus = f.lattice[r];
-        float* fxr = f.fx[r];
-        float* fyr = f.fy[r];
-        for (int c = 0; c < C; ++c) {
-            const float vx = fxr[c], vy = fyr[c];
-            float rq = rf - f.k * (vy + f.ab[c]);
-            rq = rq < 0.0f ? 0.0f : (R1 < rq ? R1 : rq);
-            float cq = float(c) - f.k * (vx + q);
-            cq = cq < 0.0f ? 0.0f : (C1 < cq ? C1 : cq);
-            rq = rq == rq ? rq : 0.0f;
-            cq = cq == cq ? cq : 0.0f;
-            const int r0 = int(rq), c0 = int(cq);
-            const int r1 = r0 + 1 < R ? r0 + 1 : R - 1, c1 = c0 + 1 < C ? c0 + 1 : C - 1;
-            const float fr = rq - float(r0), fc = cq - float(c0);
-            const float a = P[r0 * kGitterSpalten + c0], b = P[r0 * kGitterSpalten + c1];
-            const float d = P[r1 * kGitterSpalten + c0], e = P[r1 * kGitterSpalten + c1];
-            const float oben = a + (b - a) * fc;
-            const float unten = d + (e - d) * fc;
-            aus[c] = 0.997f * (oben + (unten - oben) * fr);
-            fxr[c] = vx * 0.998f;
-            fyr[c] = vy * 0.998f;
-        }
-    }
+namespace basis {
+#include "GitterKerne.h"
 }
 
-struct Laeufe {
-    static void fraktal(const Fraktal& f) { fraktalZeile(f); }
-    static void fluss(const Fluss& f) { flussSchritt(f); }
 #ifdef QIV_SURLOW_VARIANTEN
-    __attribute__((target("arch=x86-64-v3"))) static void fraktalV3(const Fraktal& f) { fraktalZeile(f); }
-    __attribute__((target("arch=x86-64-v3"))) static void flussV3(const Fluss& f) { flussSchritt(f); }
-    static bool v3()
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("x86-64-v3");
-    }
-#else
-    static bool v3() { return false; }
-#endif
-};
+#pragma GCC push_options
+#pragma GCC target("arch=x86-64-v3")
+#define QIV_SURLOW_SAMMELN 1
+namespace v3 {
+#include "GitterKerne.h"
+}
+#undef QIV_SURLOW_SAMMELN
+#pragma GCC pop_options
 
-const bool kV3 = Laeufe::v3();
+bool mitV3()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("x86-64-v3");
+}
+#else
+bool mitV3() { return false; }
+#endif
+
+const bool kV3 = mitV3();
 
 void fraktalLauf(const Fraktal& f)
 {
 #ifdef QIV_SURLOW_VARIANTEN
-    if (kV3) return Laeufe::fraktalV3(f);
+    if (kV3) return v3::fraktalZeile(f);
 #endif
-    Laeufe::fraktal(f);
+    basis::fraktalZeile(f);
 }
 
 void flussLauf(const Fluss& f)
 {
 #ifdef QIV_SURLOW_VARIANTEN
-    if (kV3) return Laeufe::flussV3(f);
+    if (kV3) return v3::flussSchritt(f);
 #endif
-    Laeufe::fluss(f);
+    basis::flussSchritt(f);
 }
 
 } // namespace
@@ -214,15 +158,24 @@ void World::grid(const float* system, float force, float advance, const VideoVie
             for (int r = 0; r < R; ++r)
                 fraktalLauf({reell, 2.2f * (float(r) / float(R) - 0.5f) / zoom + my, m, C, lattice[r]});
         } else if (kind == 8) {
-            for (int r = 0; r < R; ++r) std::copy(lattice[r], lattice[r] + C, priorLattice[r]);
-            if (C < 2) break;
+            if (C < 2) {
+                for (int r = 0; r < R; ++r) std::copy(lattice[r], lattice[r] + C, priorLattice[r]);
+                break;
+            }
             const float k = (force + 0.4f) * system[zeile::rate];
             const float uhr = float(clock);
             // The swirl depends on the column (down) and the row (across) only.
             float ab[kGitterSpalten], quer[kGitterZeilen];
             for (int c = 0; c < C; ++c) ab[c] = 0.1f * std::cos(0.08f * float(c) - 0.33f * uhr);
             for (int r = 0; r < R; ++r) quer[r] = 0.1f * std::sin(0.38f * uhr + 0.12f * float(r));
-            flussLauf({lattice, priorLattice, flowX, flowY, ab, quer, k, R, C});
+            // The new layer goes to a buffer first: the layers lie a multiple
+            // of 4 kB apart, and writing one while reading the other stalls.
+            alignas(32) float neu[kGitterZeilen][kGitterSpalten];
+            flussLauf({neu, lattice, flowX, flowY, ab, quer, k, R, C});
+            for (int r = 0; r < R; ++r) {
+                std::copy(lattice[r], lattice[r] + C, priorLattice[r]);
+                std::copy(neu[r], neu[r] + C, lattice[r]);
+            }
         } else if (kind == 9) {
             if (C < 5) break;
             const float halt = 0.9994f - 0.0005f * system[zeile::damping];

@@ -1,0 +1,139 @@
+// The wide field steps of the grid kinds. Gitter.cpp includes this twice,
+// once for the baseline and once for AVX2 (then with gathers).
+
+// Eight cells of a row iterate side by side; a cell that has escaped keeps
+// its values and its count, so every cell ends as the one-cell loop would.
+inline void fraktalZeile(const Fraktal& f)
+{
+    const V8 ci = {f.ci, f.ci, f.ci, f.ci, f.ci, f.ci, f.ci, f.ci};
+    const V8 vier = {4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f};
+    const V8 zwei = {2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f};
+    const float m = float(f.m);
+    for (int c0 = 0; c0 < f.C; c0 += 8) {
+        V8 cr;
+        __builtin_memcpy(&cr, f.cr + c0, sizeof cr);
+        V8 zr = {}, zi = {};
+        I8 it = {};
+        I8 an = ~I8{};
+        for (int k = 0; k < f.m; ++k) {
+            const V8 rr = zr * zr, ii = zi * zi;
+            an &= (rr + ii < vier);
+            if ((k & 3) == 0) {
+                const L4 a = (L4)an;
+                if ((a[0] | a[1] | a[2] | a[3]) == 0) break;
+            }
+            const V8 t = rr - ii + cr;
+            const V8 ni = zwei * zr * zi + ci;
+            zr = an ? t : zr;
+            zi = an ? ni : zi;
+            it -= an;
+        }
+        const V8 w = __builtin_convertvector(it, V8) / m;
+        const int n = f.C - c0 < 8 ? f.C - c0 : 8;
+        for (int i = 0; i < n; ++i) f.aus[c0 + i] = w[i];
+    }
+}
+
+
+// Dye carried back along the flow and read between the four cells around
+// the place it came from. A NaN place takes the first cell and no fraction;
+// a clamped place is never negative, so truncation is its floor.
+inline void flussZelle(const Fluss& f, int r, int c)
+{
+    const float R1 = float(f.R - 1), C1 = float(f.C - 1);
+    const float* P = &f.prior[0][0];
+    const float vx = f.fx[r][c], vy = f.fy[r][c];
+    float rq = float(r) - f.k * (vy + f.ab[c]);
+    rq = rq < 0.0f ? 0.0f : (R1 < rq ? R1 : rq);
+    float cq = float(c) - f.k * (vx + f.quer[r]);
+    cq = cq < 0.0f ? 0.0f : (C1 < cq ? C1 : cq);
+    rq = rq == rq ? rq : 0.0f;
+    cq = cq == cq ? cq : 0.0f;
+    const int r0 = int(rq), c0 = int(cq);
+    const int r1 = r0 + 1 < f.R ? r0 + 1 : f.R - 1, c1 = c0 + 1 < f.C ? c0 + 1 : f.C - 1;
+    const float fr = rq - float(r0), fc = cq - float(c0);
+    const float a = P[r0 * kGitterSpalten + c0], b = P[r0 * kGitterSpalten + c1];
+    const float d = P[r1 * kGitterSpalten + c0], e = P[r1 * kGitterSpalten + c1];
+    const float oben = a + (b - a) * fc;
+    const float unten = d + (e - d) * fc;
+    f.lattice[r][c] = 0.997f * (oben + (unten - oben) * fr);
+}
+
+inline V8 breit(float v) { return V8{v, v, v, v, v, v, v, v}; }
+inline I8 breit(int32_t v) { return I8{v, v, v, v, v, v, v, v}; }
+
+inline unsigned long long paar(const float* p)
+{
+    unsigned long long v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The cells P[i] and P[i + 1] of eight places, read as pairs. The pair of
+// the world's very last cell reaches into the next layer of the record; the
+// caller never uses that second value.
+inline void paare(const float* P, I8 i, V8& a, V8& b)
+{
+#ifdef QIV_SURLOW_SAMMELN
+    const __m256i j = (__m256i)i;
+    const auto* q = reinterpret_cast<const long long*>(P);
+    const V8 x = (V8)_mm256_i32gather_epi64(q, _mm256_castsi256_si128(j), 4);
+    const V8 y = (V8)_mm256_i32gather_epi64(q, _mm256_extracti128_si256(j, 1), 4);
+#else
+    const U4 xu = {paar(P + i[0]), paar(P + i[1]), paar(P + i[2]), paar(P + i[3])};
+    const U4 yu = {paar(P + i[4]), paar(P + i[5]), paar(P + i[6]), paar(P + i[7])};
+    const V8 x = (V8)xu, y = (V8)yu;
+#endif
+    a = __builtin_shufflevector(x, y, 0, 2, 4, 6, 8, 10, 12, 14);
+    b = __builtin_shufflevector(x, y, 1, 3, 5, 7, 9, 11, 13, 15);
+}
+
+// The same cell step eight columns at a time.
+inline void flussSchritt(const Fluss& f)
+{
+    const int R = f.R, C = f.C;
+    const V8 null = breit(0.0f), R1 = breit(float(R - 1)), C1 = breit(float(C - 1)), k = breit(f.k);
+    const V8 halt = breit(0.997f);
+    const I8 Rv = breit(int32_t(R)), Cv = breit(int32_t(C)), Rm = breit(int32_t(R - 1)), Cm = breit(int32_t(C - 1));
+    const I8 eins = breit(int32_t(1)), zeile = breit(int32_t(kGitterSpalten)), spur = {0, 1, 2, 3, 4, 5, 6, 7};
+    const float* P = &f.prior[0][0];
+    for (int r = 0; r < R; ++r) {
+        const V8 rf = breit(float(r)), q = breit(f.quer[r]);
+        int c = 0;
+        for (; c + 8 <= C; c += 8) {
+            V8 vx, vy, ab;
+            __builtin_memcpy(&vx, &f.fx[r][c], sizeof vx);
+            __builtin_memcpy(&vy, &f.fy[r][c], sizeof vy);
+            __builtin_memcpy(&ab, f.ab + c, sizeof ab);
+            V8 rq = rf - k * (vy + ab);
+            rq = rq < null ? null : (R1 < rq ? R1 : rq);
+            V8 cq = __builtin_convertvector(spur + c, V8) - k * (vx + q);
+            cq = cq < null ? null : (C1 < cq ? C1 : cq);
+            rq = rq == rq ? rq : null;
+            cq = cq == cq ? cq : null;
+            const I8 r0 = __builtin_convertvector(rq, I8), c0 = __builtin_convertvector(cq, I8);
+            const I8 r1 = r0 + eins < Rv ? r0 + eins : Rm, c1 = c0 + eins < Cv ? c0 + eins : Cm;
+            const V8 fr = rq - __builtin_convertvector(r0, V8), fc = cq - __builtin_convertvector(c0, V8);
+            const I8 o = r0 * zeile, u = r1 * zeile;
+            V8 a, b, d, e;
+            paare(P, o + c0, a, b);
+            paare(P, u + c0, d, e);
+            // The last column has no right neighbour and reads itself.
+            const I8 rand = c1 == c0;
+            b = rand ? a : b;
+            e = rand ? d : e;
+            const V8 oben = a + (b - a) * fc;
+            const V8 unten = d + (e - d) * fc;
+            const V8 neu = halt * (oben + (unten - oben) * fr);
+            __builtin_memcpy(&f.lattice[r][c], &neu, sizeof neu);
+        }
+        for (; c < C; ++c) flussZelle(f, r, c);
+    }
+    // The flow slows after the dye has moved; apart from the step, so that
+    // its stores do not sit in the way of the reads of the layer before.
+    for (int r = 0; r < R; ++r)
+        for (int c = 0; c < C; ++c) {
+            f.fx[r][c] *= 0.998f;
+            f.fy[r][c] *= 0.998f;
+        }
+}
