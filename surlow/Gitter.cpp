@@ -16,8 +16,8 @@ namespace {
 // Index of a value on n places; a NaN takes the first.
 int platz(double v, int n)
 {
-    const double f = std::floor(v);
-    return f >= 0.0 ? (f < double(n) ? int(f) : n - 1) : 0;
+    // Truncation is the floor of a place that is not negative.
+    return v >= 0.0 ? (v < double(n) ? int(v) : n - 1) : 0;
 }
 
 // Field steps due between two clock readings at `rate` steps per unit of
@@ -284,12 +284,20 @@ void World::grid(const float* system, float force, float advance, const VideoVie
         const float modus = wahl != 0.0f ? std::floor(wahl) - 1.0f : std::floor(system[zeile::readout]);
         const int ra = platz(double(y0 - 0.5f * H) * R, R);
         const int rb = std::max(platz(double(y0 + 0.5f * H) * R, R), ra);
+        // The rows' parts side by side, then summed in row order.
+        const float D = float(std::max(R - 1, 1));
+        float betrag[kGitterZeilen], teil[kGitterZeilen];
+        const int n = rb - ra + 1;
+        for (int i = 0; i < n; ++i) {
+            const float a = std::min(std::abs(lattice[ra + i][col]), 1.0f);
+            betrag[i] = a;
+            teil[i] = float(ra + i) * a / D;
+        }
         float summe = 0.0f, spitze = 0.0f, gewichtet = 0.0f;
-        for (int r = ra; r <= rb; ++r) {
-            const float a = std::min(std::abs(lattice[r][col]), 1.0f);
-            summe += a;
-            spitze = std::max(spitze, a);
-            gewichtet += float(r) * a / float(std::max(R - 1, 1));
+        for (int i = 0; i < n; ++i) {
+            summe += betrag[i];
+            spitze = std::max(spitze, betrag[i]);
+            gewichtet += teil[i];
         }
         b.pos.y = summe > 1e-4f ? gewichtet / summe : y0;
         const float wert = modus == 1.0f ? spitze : (modus == 2.0f ? b.pos.y : summe / float(rb - ra + 1));
