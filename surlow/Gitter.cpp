@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -172,9 +173,14 @@ void World::grid(const float* system, float force, float advance, const VideoVie
             // of 4 kB apart, and writing one while reading the other stalls.
             alignas(32) float neu[kGitterZeilen][kGitterSpalten];
             flussLauf({neu, lattice, flowX, flowY, ab, quer, k, R, C});
-            for (int r = 0; r < R; ++r) {
-                std::copy(lattice[r], lattice[r] + C, priorLattice[r]);
-                std::copy(neu[r], neu[r] + C, lattice[r]);
+            if (C == kGitterSpalten) {
+                std::memcpy(priorLattice, lattice, sizeof(float) * size_t(R * C));
+                std::memcpy(lattice, neu, sizeof(float) * size_t(R * C));
+            } else {
+                for (int r = 0; r < R; ++r) {
+                    std::copy(lattice[r], lattice[r] + C, priorLattice[r]);
+                    std::copy(neu[r], neu[r] + C, lattice[r]);
+                }
             }
         } else if (kind == 9) {
             if (C < 5) break;
