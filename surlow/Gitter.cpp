@@ -54,7 +54,6 @@ float mische(float a, float b, float t) { return a + (b - a) * t; }
 using V8 = float __attribute__((vector_size(32)));
 using I8 = int32_t __attribute__((vector_size(32)));
 using L4 = long long __attribute__((vector_size(32)));
-using U4 = unsigned long long __attribute__((vector_size(32)));
 
 struct Fraktal {
     const float* cr;  // each column's real part, padded to whole groups of 8
@@ -82,11 +81,11 @@ namespace basis {
 #ifdef QIV_SURLOW_VARIANTEN
 #pragma GCC push_options
 #pragma GCC target("arch=x86-64-v3")
-#define QIV_SURLOW_SAMMELN 1
+#define QIV_SURLOW_BREIT 1
 namespace v3 {
 #include "GitterKerne.h"
 }
-#undef QIV_SURLOW_SAMMELN
+#undef QIV_SURLOW_BREIT
 #pragma GCC pop_options
 
 bool mitV3()

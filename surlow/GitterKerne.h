@@ -1,6 +1,32 @@
 // The wide field steps of the grid kinds. Gitter.cpp includes this twice,
-// once for the baseline and once for AVX2 (then with gathers).
+// once for the baseline, one cell at a time, and once for AVX2, eight cells
+// at a time with gathers.
 
+// Dye carried back along the flow and read between the four cells around
+// the place it came from. A NaN place takes the first cell and no fraction;
+// a clamped place is never negative, so truncation is its floor.
+inline void flussZelle(const Fluss& f, int r, int c)
+{
+    const float R1 = float(f.R - 1), C1 = float(f.C - 1);
+    const float* P = &f.prior[0][0];
+    const float vx = f.fx[r][c], vy = f.fy[r][c];
+    float rq = float(r) - f.k * (vy + f.ab[c]);
+    rq = rq < 0.0f ? 0.0f : (R1 < rq ? R1 : rq);
+    float cq = float(c) - f.k * (vx + f.quer[r]);
+    cq = cq < 0.0f ? 0.0f : (C1 < cq ? C1 : cq);
+    rq = rq == rq ? rq : 0.0f;
+    cq = cq == cq ? cq : 0.0f;
+    const int r0 = int(rq), c0 = int(cq);
+    const int r1 = r0 + 1 < f.R ? r0 + 1 : f.R - 1, c1 = c0 + 1 < f.C ? c0 + 1 : f.C - 1;
+    const float fr = rq - float(r0), fc = cq - float(c0);
+    const float a = P[r0 * kGitterSpalten + c0], b = P[r0 * kGitterSpalten + c1];
+    const float d = P[r1 * kGitterSpalten + c0], e = P[r1 * kGitterSpalten + c1];
+    const float oben = a + (b - a) * fc;
+    const float unten = d + (e - d) * fc;
+    f.lattice[r][c] = 0.997f * (oben + (unten - oben) * fr);
+}
+
+#ifdef QIV_SURLOW_BREIT
 // Eight cells of a row iterate side by side; a cell that has escaped keeps
 // its values and its count, so every cell ends as the one-cell loop would.
 inline void fraktalZeile(const Fraktal& f)
@@ -34,56 +60,18 @@ inline void fraktalZeile(const Fraktal& f)
     }
 }
 
-
-// Dye carried back along the flow and read between the four cells around
-// the place it came from. A NaN place takes the first cell and no fraction;
-// a clamped place is never negative, so truncation is its floor.
-inline void flussZelle(const Fluss& f, int r, int c)
-{
-    const float R1 = float(f.R - 1), C1 = float(f.C - 1);
-    const float* P = &f.prior[0][0];
-    const float vx = f.fx[r][c], vy = f.fy[r][c];
-    float rq = float(r) - f.k * (vy + f.ab[c]);
-    rq = rq < 0.0f ? 0.0f : (R1 < rq ? R1 : rq);
-    float cq = float(c) - f.k * (vx + f.quer[r]);
-    cq = cq < 0.0f ? 0.0f : (C1 < cq ? C1 : cq);
-    rq = rq == rq ? rq : 0.0f;
-    cq = cq == cq ? cq : 0.0f;
-    const int r0 = int(rq), c0 = int(cq);
-    const int r1 = r0 + 1 < f.R ? r0 + 1 : f.R - 1, c1 = c0 + 1 < f.C ? c0 + 1 : f.C - 1;
-    const float fr = rq - float(r0), fc = cq - float(c0);
-    const float a = P[r0 * kGitterSpalten + c0], b = P[r0 * kGitterSpalten + c1];
-    const float d = P[r1 * kGitterSpalten + c0], e = P[r1 * kGitterSpalten + c1];
-    const float oben = a + (b - a) * fc;
-    const float unten = d + (e - d) * fc;
-    f.lattice[r][c] = 0.997f * (oben + (unten - oben) * fr);
-}
-
 inline V8 breit(float v) { return V8{v, v, v, v, v, v, v, v}; }
 inline I8 breit(int32_t v) { return I8{v, v, v, v, v, v, v, v}; }
-
-inline unsigned long long paar(const float* p)
-{
-    unsigned long long v;
-    __builtin_memcpy(&v, p, sizeof v);
-    return v;
-}
 
 // The cells P[i] and P[i + 1] of eight places, read as pairs. The pair of
 // the world's very last cell reaches into the next layer of the record; the
 // caller never uses that second value.
 inline void paare(const float* P, I8 i, V8& a, V8& b)
 {
-#ifdef QIV_SURLOW_SAMMELN
     const __m256i j = (__m256i)i;
     const auto* q = reinterpret_cast<const long long*>(P);
     const V8 x = (V8)_mm256_i32gather_epi64(q, _mm256_castsi256_si128(j), 4);
     const V8 y = (V8)_mm256_i32gather_epi64(q, _mm256_extracti128_si256(j, 1), 4);
-#else
-    const U4 xu = {paar(P + i[0]), paar(P + i[1]), paar(P + i[2]), paar(P + i[3])};
-    const U4 yu = {paar(P + i[4]), paar(P + i[5]), paar(P + i[6]), paar(P + i[7])};
-    const V8 x = (V8)xu, y = (V8)yu;
-#endif
     a = __builtin_shufflevector(x, y, 0, 2, 4, 6, 8, 10, 12, 14);
     b = __builtin_shufflevector(x, y, 1, 3, 5, 7, 9, 11, 13, 15);
 }
@@ -137,3 +125,30 @@ inline void flussSchritt(const Fluss& f)
             f.fy[r][c] *= 0.998f;
         }
 }
+#else
+inline void fraktalZeile(const Fraktal& f)
+{
+    for (int c = 0; c < f.C; ++c) {
+        float zr = 0.0f, zi = 0.0f;
+        int it = 0;
+        while (it < f.m && zr * zr + zi * zi < 4.0f) {
+            const float t = zr * zr - zi * zi + f.cr[c];
+            zi = 2.0f * zr * zi + f.ci;
+            zr = t;
+            ++it;
+        }
+        f.aus[c] = float(it) / float(f.m);
+    }
+}
+
+inline void flussSchritt(const Fluss& f)
+{
+    for (int r = 0; r < f.R; ++r)
+        for (int c = 0; c < f.C; ++c) flussZelle(f, r, c);
+    for (int r = 0; r < f.R; ++r)
+        for (int c = 0; c < f.C; ++c) {
+            f.fx[r][c] *= 0.998f;
+            f.fy[r][c] *= 0.998f;
+        }
+}
+#endif
