@@ -273,7 +273,17 @@ void World::grid(const float* system, float force, float advance, const VideoVie
     }
 
     if (C < 1 || R < 1) return;
-    for (int v = 0; v < count && v < Objects; ++v) {
+    // Every scan point's rows first, laid out row by row with the points
+    // side by side; a point's rows past its window add nothing. Then all
+    // points sum their rows at once, each in row order.
+    constexpr int kPunkte = 16;
+    const int punkte = std::min(int(count), kPunkte);
+    const float D = float(std::max(R - 1, 1));
+    int spalteP[kPunkte], von[kPunkte], bis[kPunkte];
+    float xP[kPunkte], y0P[kPunkte], modusP[kPunkte];
+    alignas(32) float betrag[kGitterZeilen][kPunkte] = {}, teil[kGitterZeilen][kPunkte] = {};
+    int zeilen = 0;
+    for (int v = 0; v < punkte; ++v) {
         Body& b = bodies[v];
         float x = b.pos.x;
         if (kind == 7 || kind == 10) {
@@ -286,26 +296,35 @@ void World::grid(const float* system, float force, float advance, const VideoVie
         const float fenster = system[zeile::pointReadout + 2 * v + 1];
         const float H = fenster > 0.0f ? fenster : system[zeile::window];
         const float wahl = system[zeile::pointReadout + 2 * v];
-        const float modus = wahl != 0.0f ? std::floor(wahl) - 1.0f : std::floor(system[zeile::readout]);
+        modusP[v] = wahl != 0.0f ? std::floor(wahl) - 1.0f : std::floor(system[zeile::readout]);
         const int ra = platz(double(y0 - 0.5f * H) * R, R);
         const int rb = std::max(platz(double(y0 + 0.5f * H) * R, R), ra);
-        // The rows' parts side by side, then summed in row order.
-        const float D = float(std::max(R - 1, 1));
-        float betrag[kGitterZeilen], teil[kGitterZeilen];
-        const int n = rb - ra + 1;
-        for (int i = 0; i < n; ++i) {
-            const float a = std::min(std::abs(lattice[ra + i][col]), 1.0f);
-            betrag[i] = a;
-            teil[i] = float(ra + i) * a / D;
+        for (int r = ra; r <= rb; ++r) {
+            const float a = std::min(std::abs(lattice[r][col]), 1.0f);
+            betrag[r - ra][v] = a;
+            teil[r - ra][v] = float(r) * a / D;
         }
-        float summe = 0.0f, spitze = 0.0f, gewichtet = 0.0f;
-        for (int i = 0; i < n; ++i) {
-            summe += betrag[i];
-            spitze = std::max(spitze, betrag[i]);
-            gewichtet += teil[i];
+        spalteP[v] = col;
+        von[v] = ra;
+        bis[v] = rb;
+        xP[v] = x;
+        y0P[v] = y0;
+        zeilen = std::max(zeilen, rb - ra + 1);
+    }
+    float summe[kPunkte] = {}, spitze[kPunkte] = {}, gewichtet[kPunkte] = {};
+    for (int i = 0; i < zeilen; ++i)
+        for (int v = 0; v < kPunkte; ++v) {
+            summe[v] += betrag[i][v];
+            spitze[v] = std::max(spitze[v], betrag[i][v]);
+            gewichtet[v] += teil[i][v];
         }
-        b.pos.y = summe > 1e-4f ? gewichtet / summe : y0;
-        const float wert = modus == 1.0f ? spitze : (modus == 2.0f ? b.pos.y : summe / float(rb - ra + 1));
+
+    for (int v = 0; v < punkte; ++v) {
+        Body& b = bodies[v];
+        const float x = xP[v], y0 = y0P[v], modus = modusP[v];
+        const int col = spalteP[v], ra = von[v], rb = bis[v];
+        b.pos.y = summe[v] > 1e-4f ? gewichtet[v] / summe[v] : y0;
+        const float wert = modus == 1.0f ? spitze[v] : (modus == 2.0f ? b.pos.y : summe[v] / float(rb - ra + 1));
         b.change = wert - b.level;
         b.level = wert;
 
@@ -314,7 +333,7 @@ void World::grid(const float* system, float force, float advance, const VideoVie
             s = lattice[0][col];
             T = 0.5f;
         } else if (kind == 9) {
-            s = std::max(wert, spitze);
+            s = std::max(wert, spitze[v]);
             T = 0.3f * system[zeile::threshold];
         } else if (kind == 11) {
             s = wert;
