@@ -56,7 +56,16 @@ uint64_t lauf(const Fall& f)
         }
         const murv::Hits hits = l.schritt(f.force);
         h = fnv(h, &hits.count, sizeof hits.count);
-        h = fnv(h, hits.hits, sizeof(murv::Hit) * size_t(hits.count));
+        for (int i = 0; i < hits.count; ++i) {
+            // Field by field: a hit has padding bytes.
+            const murv::Hit& t = hits.hits[i];
+            const uint8_t kreuzt = t.crossing ? 1 : 0;
+            h = fnv(h, &t.object, sizeof t.object);
+            h = fnv(h, &kreuzt, 1);
+            h = fnv(h, &t.offset, sizeof t.offset);
+            h = fnv(h, &t.position, sizeof t.position);
+            h = fnv(h, &t.strength, sizeof t.strength);
+        }
         if (t % 50 == 49) h = fnv(h, l.w.get(), sizeof(murv::World));
     }
     return fnv(h, l.w.get(), sizeof(murv::World));
@@ -65,22 +74,22 @@ uint64_t lauf(const Fall& f)
 TEST(SurlowGitterAbdruck, JedeArtBitGenau)
 {
     const Fall faelle[] = {
-        {6, false, 0.35f, 1.0f, 0.5f, 1500, 0xae65d9e036239aedull},
-        {6, true, 0.9f, 2.3f, 0.5f, 1500, 0xe035d03e77444d69ull},
-        {7, false, 0.35f, 1.0f, 1.0f, 1200, 0xb6a80d83de2395e3ull},
-        {7, false, 0.35f, 1.0f, 0.37f, 1200, 0x14b09115f53c82c2ull},
-        {7, true, 0.9f, 1.7f, 0.8f, 1200, 0x36e157981d6948d0ull},
-        {7, false, 0.35f, 1.0f, -0.9f, 200, 0xc7301f60c4968e81ull},
-        {8, false, 0.35f, 1.0f, 0.5f, 1500, 0x771fe01fcea2a862ull},
-        {8, true, 0.9f, 2.3f, 0.5f, 1500, 0x6d803e876c79591bull},
-        {8, false, 1.0f, 4.0f, 0.5f, 1500, 0xd26a007b7a86964dull},
-        {9, false, 0.35f, 1.0f, 0.5f, 1500, 0xe58386b3f14c1edfull},
-        {9, true, 0.9f, 2.3f, 0.5f, 1500, 0xcf9569b6ab32e366ull},
-        {10, false, 0.35f, 1.0f, 0.5f, 1500, 0x71fcff876bed0ce5ull},
-        {10, true, 0.9f, 2.3f, 0.5f, 1500, 0xc39c20ee17454fa1ull},
-        {10, false, 0.35f, 7.0f, 0.5f, 1500, 0xfa2317e59a40a0a1ull},
-        {11, false, 0.35f, 1.0f, 0.5f, 1500, 0x5af65d52db102f1cull},
-        {11, true, 0.9f, 2.3f, 0.5f, 1500, 0x1c33e2a6647a85aeull},
+        {6, false, 0.35f, 1.0f, 0.5f, 1500, 0xeaf4871bb2dce4b9ull},
+        {6, true, 0.9f, 2.3f, 0.5f, 1500, 0xdc9c1966251ca707ull},
+        {7, false, 0.35f, 1.0f, 1.0f, 1200, 0x32ed013af5f66751ull},
+        {7, false, 0.35f, 1.0f, 0.37f, 1200, 0x51deab8f4a69e796ull},
+        {7, true, 0.9f, 1.7f, 0.8f, 1200, 0x3ef6492ebca070a6ull},
+        {7, false, 0.35f, 1.0f, -0.9f, 200, 0x2a8ccb1bcf2810cbull},
+        {8, false, 0.35f, 1.0f, 0.5f, 1500, 0xb3a17ac278cbd9c6ull},
+        {8, true, 0.9f, 2.3f, 0.5f, 1500, 0xee1373aa9dffdad7ull},
+        {8, false, 1.0f, 4.0f, 0.5f, 1500, 0x61ca22c53749ebfdull},
+        {9, false, 0.35f, 1.0f, 0.5f, 1500, 0xa84b168e570e04bfull},
+        {9, true, 0.9f, 2.3f, 0.5f, 1500, 0x75c9cfa3b12d3c00ull},
+        {10, false, 0.35f, 1.0f, 0.5f, 1500, 0x548504e90538af73ull},
+        {10, true, 0.9f, 2.3f, 0.5f, 1500, 0xbb119cc4afb02dd5ull},
+        {10, false, 0.35f, 7.0f, 0.5f, 1500, 0xfae2d064f9e365d9ull},
+        {11, false, 0.35f, 1.0f, 0.5f, 1500, 0xd365163683535d28ull},
+        {11, true, 0.9f, 2.3f, 0.5f, 1500, 0x6efd10b10da9d614ull},
     };
     for (const Fall& f : faelle) {
         const uint64_t h = lauf(f);
