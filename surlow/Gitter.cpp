@@ -158,29 +158,18 @@ void World::grid(const float* system, float force, float advance, const VideoVie
             for (int r = 0; r < R; ++r)
                 fraktalLauf({reell, 2.2f * (float(r) / float(R) - 0.5f) / zoom + my, m, C, lattice[r]});
         } else if (kind == 8) {
-            if (C < 2) {
+            if (C == kGitterSpalten)
+                std::memcpy(priorLattice, lattice, sizeof(float) * size_t(R * C));
+            else
                 for (int r = 0; r < R; ++r) std::copy(lattice[r], lattice[r] + C, priorLattice[r]);
-                break;
-            }
+            if (C < 2) break;
             const float k = (force + 0.4f) * system[zeile::rate];
             const float uhr = float(clock);
             // The swirl depends on the column (down) and the row (across) only.
             float ab[kGitterSpalten], quer[kGitterZeilen];
             for (int c = 0; c < C; ++c) ab[c] = 0.1f * std::cos(0.08f * float(c) - 0.33f * uhr);
             for (int r = 0; r < R; ++r) quer[r] = 0.1f * std::sin(0.38f * uhr + 0.12f * float(r));
-            // The new layer goes to a buffer first: the layers lie a multiple
-            // of 4 kB apart, and writing one while reading the other stalls.
-            alignas(32) float neu[kGitterZeilen][kGitterSpalten];
-            flussLauf({neu, lattice, flowX, flowY, ab, quer, k, R, C});
-            if (C == kGitterSpalten) {
-                std::memcpy(priorLattice, lattice, sizeof(float) * size_t(R * C));
-                std::memcpy(lattice, neu, sizeof(float) * size_t(R * C));
-            } else {
-                for (int r = 0; r < R; ++r) {
-                    std::copy(lattice[r], lattice[r] + C, priorLattice[r]);
-                    std::copy(neu[r], neu[r] + C, lattice[r]);
-                }
-            }
+            flussLauf({lattice, priorLattice, flowX, flowY, ab, quer, k, R, C});
         } else if (kind == 9) {
             if (C < 5) break;
             const float halt = 0.9994f - 0.0005f * system[zeile::damping];

@@ -1,6 +1,6 @@
 // The wide field steps of the grid kinds. Gitter.cpp includes this twice,
 // once for the baseline, one cell at a time, and once for AVX2, eight cells
-// at a time with gathers.
+// at a time.
 
 // Dye carried back along the flow and read between the four cells around
 // the place it came from. A NaN place takes the first cell and no fraction;
@@ -63,17 +63,15 @@ inline void fraktalZeile(const Fraktal& f)
 inline V8 breit(float v) { return V8{v, v, v, v, v, v, v, v}; }
 inline I8 breit(int32_t v) { return I8{v, v, v, v, v, v, v, v}; }
 
-// The cells P[i] and P[i + 1] of eight places, read as pairs. The pair of
-// the world's very last cell reaches into the next layer of the record; the
-// caller never uses that second value.
-inline void paare(const float* P, I8 i, V8& a, V8& b)
+using V4 = float __attribute__((vector_size(16)));
+
+// Two places' four cells, one place in each half.
+inline V8 zweiOrte(const float* Q, int i, int j)
 {
-    const __m256i j = (__m256i)i;
-    const auto* q = reinterpret_cast<const long long*>(P);
-    const V8 x = (V8)_mm256_i32gather_epi64(q, _mm256_castsi256_si128(j), 4);
-    const V8 y = (V8)_mm256_i32gather_epi64(q, _mm256_extracti128_si256(j, 1), 4);
-    a = __builtin_shufflevector(x, y, 0, 2, 4, 6, 8, 10, 12, 14);
-    b = __builtin_shufflevector(x, y, 1, 3, 5, 7, 9, 11, 13, 15);
+    V4 x, y;
+    __builtin_memcpy(&x, Q + i, sizeof x);
+    __builtin_memcpy(&y, Q + j, sizeof y);
+    return __builtin_shufflevector(x, y, 0, 1, 2, 3, 4, 5, 6, 7);
 }
 
 // The same cell step eight columns at a time.
@@ -82,9 +80,25 @@ inline void flussSchritt(const Fluss& f)
     const int R = f.R, C = f.C;
     const V8 null = breit(0.0f), R1 = breit(float(R - 1)), C1 = breit(float(C - 1)), k = breit(f.k);
     const V8 halt = breit(0.997f);
-    const I8 Rv = breit(int32_t(R)), Cv = breit(int32_t(C)), Rm = breit(int32_t(R - 1)), Cm = breit(int32_t(C - 1));
-    const I8 eins = breit(int32_t(1)), zeile = breit(int32_t(kGitterSpalten)), spur = {0, 1, 2, 3, 4, 5, 6, 7};
-    const float* P = &f.prior[0][0];
+    const I8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
+    // Each cell beside the one below it, its right neighbour's pair next:
+    // one 16-byte read gives the four cells around a place. The column past
+    // the last repeats it, as the edge reads itself.
+    constexpr int kQ = 2 * (kGitterSpalten + 1);
+    alignas(32) float Q[kGitterZeilen][kQ];
+    for (int r = 0; r < R; ++r) {
+        const float* o = f.prior[r];
+        const float* u = f.prior[r + 1 < R ? r + 1 : R - 1];
+        float* q = Q[r];
+        for (int c = 0; c < C; ++c) {
+            q[2 * c] = o[c];
+            q[2 * c + 1] = u[c];
+        }
+        q[2 * C] = o[C - 1];
+        q[2 * C + 1] = u[C - 1];
+    }
+    const float* Qf = &Q[0][0];
+    const I8 zeile = breit(int32_t(kQ)), zwei = breit(int32_t(2));
     for (int r = 0; r < R; ++r) {
         const V8 rf = breit(float(r)), q = breit(f.quer[r]);
         int c = 0;
@@ -100,16 +114,18 @@ inline void flussSchritt(const Fluss& f)
             rq = rq == rq ? rq : null;
             cq = cq == cq ? cq : null;
             const I8 r0 = __builtin_convertvector(rq, I8), c0 = __builtin_convertvector(cq, I8);
-            const I8 r1 = r0 + eins < Rv ? r0 + eins : Rm, c1 = c0 + eins < Cv ? c0 + eins : Cm;
             const V8 fr = rq - __builtin_convertvector(r0, V8), fc = cq - __builtin_convertvector(c0, V8);
-            const I8 o = r0 * zeile, u = r1 * zeile;
-            V8 a, b, d, e;
-            paare(P, o + c0, a, b);
-            paare(P, u + c0, d, e);
-            // The last column has no right neighbour and reads itself.
-            const I8 rand = c1 == c0;
-            b = rand ? a : b;
-            e = rand ? d : e;
+            const I8 i = r0 * zeile + c0 * zwei;
+            const V8 x0 = zweiOrte(Qf, i[0], i[4]), x1 = zweiOrte(Qf, i[1], i[5]);
+            const V8 x2 = zweiOrte(Qf, i[2], i[6]), x3 = zweiOrte(Qf, i[3], i[7]);
+            const V8 t0 = __builtin_shufflevector(x0, x1, 0, 8, 1, 9, 4, 12, 5, 13);
+            const V8 t1 = __builtin_shufflevector(x0, x1, 2, 10, 3, 11, 6, 14, 7, 15);
+            const V8 t2 = __builtin_shufflevector(x2, x3, 0, 8, 1, 9, 4, 12, 5, 13);
+            const V8 t3 = __builtin_shufflevector(x2, x3, 2, 10, 3, 11, 6, 14, 7, 15);
+            const V8 a = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+            const V8 d = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+            const V8 b = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+            const V8 e = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
             const V8 oben = a + (b - a) * fc;
             const V8 unten = d + (e - d) * fc;
             const V8 neu = halt * (oben + (unten - oben) * fr);
