@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace murv {
 
@@ -12,8 +17,8 @@ namespace {
 // Index of a value on n places; a NaN takes the first.
 int platz(double v, int n)
 {
-    const double f = std::floor(v);
-    return f >= 0.0 ? (f < double(n) ? int(f) : n - 1) : 0;
+    // Truncation is the floor of a place that is not negative.
+    return v >= 0.0 ? (v < double(n) ? int(v) : n - 1) : 0;
 }
 
 // Field steps due between two clock readings at `rate` steps per unit of
@@ -36,12 +41,79 @@ Achse achse(float x)
     return {int32_t(f), t * t * (3.0f - 2.0f * t)};
 }
 
-struct Ecken {
-    int32_t i = 0;
-    float h00 = 0.0f, h10 = 0.0f, h01 = 0.0f, h11 = 0.0f;
-};
 
 float mische(float a, float b, float t) { return a + (b - a) * t; }
+
+// The heavy field steps are built for the baseline and for AVX2 and one is
+// chosen once. The file is built without contracted multiply-adds, so both
+// give the same bits.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define QIV_SURLOW_VARIANTEN 1
+#endif
+
+using V8 = float __attribute__((vector_size(32)));
+using I8 = int32_t __attribute__((vector_size(32)));
+using L4 = long long __attribute__((vector_size(32)));
+
+struct Fraktal {
+    const float* cr;  // each column's real part, padded to whole groups of 8
+    float ci;
+    int m;
+    int C;
+    float* aus;
+};
+
+struct Fluss {
+    float (*lattice)[kGitterSpalten];
+    const float (*prior)[kGitterSpalten];
+    float (*fx)[kGitterSpalten];
+    float (*fy)[kGitterSpalten];
+    const float* ab;
+    const float* quer;
+    float k;
+    int R, C;
+};
+
+namespace basis {
+#include "GitterKerne.h"
+}
+
+#ifdef QIV_SURLOW_VARIANTEN
+#pragma GCC push_options
+#pragma GCC target("arch=x86-64-v3")
+#define QIV_SURLOW_BREIT 1
+namespace v3 {
+#include "GitterKerne.h"
+}
+#undef QIV_SURLOW_BREIT
+#pragma GCC pop_options
+
+bool mitV3()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("x86-64-v3");
+}
+#else
+bool mitV3() { return false; }
+#endif
+
+const bool kV3 = mitV3();
+
+void fraktalLauf(const Fraktal& f)
+{
+#ifdef QIV_SURLOW_VARIANTEN
+    if (kV3) return v3::fraktalZeile(f);
+#endif
+    basis::fraktalZeile(f);
+}
+
+void flussLauf(const Fluss& f)
+{
+#ifdef QIV_SURLOW_VARIANTEN
+    if (kV3) return v3::flussSchritt(f);
+#endif
+    basis::flussSchritt(f);
+}
 
 } // namespace
 
@@ -77,26 +149,19 @@ void World::grid(const float* system, float force, float advance, const VideoVie
             const float stufen = std::floor(20.0f * system[zeile::detail]);
             const int m = stufen >= -15.0f ? (stufen <= 20.0f ? int(stufen) + 16 : 36) : 0;
             const float zoom = view[0], mx = view[1], my = view[2];
+            if (m <= 0) {
+                for (int r = 0; r < R; ++r) std::fill(lattice[r], lattice[r] + C, 0.0f);
+                continue;
+            }
+            alignas(32) float reell[kGitterSpalten + 8] = {};
+            for (int c = 0; c < C; ++c) reell[c] = 3.3f * (float(c) / float(C) - 0.5f) / zoom + mx;
             for (int r = 0; r < R; ++r)
-                for (int c = 0; c < C; ++c) {
-                    if (m <= 0) {
-                        lattice[r][c] = 0.0f;
-                        continue;
-                    }
-                    const float cr = 3.3f * (float(c) / float(C) - 0.5f) / zoom + mx;
-                    const float ci = 2.2f * (float(r) / float(R) - 0.5f) / zoom + my;
-                    float zr = 0.0f, zi = 0.0f;
-                    int it = 0;
-                    while (it < m && zr * zr + zi * zi < 4.0f) {
-                        const float t = zr * zr - zi * zi + cr;
-                        zi = 2.0f * zr * zi + ci;
-                        zr = t;
-                        ++it;
-                    }
-                    lattice[r][c] = float(it) / float(m);
-                }
+                fraktalLauf({reell, 2.2f * (float(r) / float(R) - 0.5f) / zoom + my, m, C, lattice[r]});
         } else if (kind == 8) {
-            for (int r = 0; r < R; ++r) std::copy(lattice[r], lattice[r] + C, priorLattice[r]);
+            if (C == kGitterSpalten)
+                std::memcpy(priorLattice, lattice, sizeof(float) * size_t(R * C));
+            else
+                for (int r = 0; r < R; ++r) std::copy(lattice[r], lattice[r] + C, priorLattice[r]);
             if (C < 2) break;
             const float k = (force + 0.4f) * system[zeile::rate];
             const float uhr = float(clock);
@@ -104,21 +169,7 @@ void World::grid(const float* system, float force, float advance, const VideoVie
             float ab[kGitterSpalten], quer[kGitterZeilen];
             for (int c = 0; c < C; ++c) ab[c] = 0.1f * std::cos(0.08f * float(c) - 0.33f * uhr);
             for (int r = 0; r < R; ++r) quer[r] = 0.1f * std::sin(0.38f * uhr + 0.12f * float(r));
-            for (int r = 0; r < R; ++r)
-                for (int c = 0; c < C; ++c) {
-                    const float vx = flowX[r][c], vy = flowY[r][c];
-                    const float rq = std::clamp(float(r) - k * (vy + ab[c]), 0.0f, float(R - 1));
-                    const float cq = std::clamp(float(c) - k * (vx + quer[r]), 0.0f, float(C - 1));
-                    const int r0 = platz(rq, R), c0 = platz(cq, C);
-                    const int r1 = std::min(r0 + 1, R - 1), c1 = std::min(c0 + 1, C - 1);
-                    const float fr = std::isfinite(rq) ? rq - float(r0) : 0.0f;
-                    const float fc = std::isfinite(cq) ? cq - float(c0) : 0.0f;
-                    const float oben = priorLattice[r0][c0] + (priorLattice[r0][c1] - priorLattice[r0][c0]) * fc;
-                    const float unten = priorLattice[r1][c0] + (priorLattice[r1][c1] - priorLattice[r1][c0]) * fc;
-                    lattice[r][c] = 0.997f * (oben + (unten - oben) * fr);
-                    flowX[r][c] *= 0.998f;
-                    flowY[r][c] *= 0.998f;
-                }
+            flussLauf({lattice, priorLattice, flowX, flowY, ab, quer, k, R, C});
         } else if (kind == 9) {
             if (C < 5) break;
             const float halt = 0.9994f - 0.0005f * system[zeile::damping];
@@ -144,24 +195,48 @@ void World::grid(const float* system, float force, float advance, const VideoVie
                 spalte[c][1] = achse(2.2f * u);
                 spalte[c][2] = achse(4.0f * u);
             }
+            // Each octave's noise along a lattice line, already blended across
+            // the cells; a row blends two lines, kept while rows stay between them.
+            float linie[3][2][kGitterSpalten];
+            int32_t linieJ[3] = {};
+            int unten[3] = {};
+            bool gueltig[3] = {};
+            const auto fuelle = [&](int o, float* aus, int32_t j) {
+                int32_t i = 0;
+                float h0 = 0.0f, h1 = 0.0f;
+                for (int c = 0; c < C; ++c) {
+                    const Achse& x = spalte[c][o];
+                    if (c == 0 || x.i != i) {
+                        i = x.i;
+                        h0 = gitterEcke(i, j);
+                        h1 = gitterEcke(int32_t(uint32_t(i) + 1u), j);
+                    }
+                    aus[c] = mische(h0, h1, x.s);
+                }
+            };
             for (int r = 0; r < R; ++r) {
                 const float F = float(0.045 * double(r) - 3.0 * (double(anchors[0].y) - 0.52));
                 const Achse zeileA[3] = {achse(F), achse(3.3f * F), achse(7.0f * F)};
-                Ecken ecken[3];
-                for (int c = 0; c < C; ++c) {
-                    float n3[3];
-                    for (int o = 0; o < 3; ++o) {
-                        const Achse& x = spalte[c][o];
-                        Ecken& e = ecken[o];
-                        if (c == 0 || x.i != e.i) {
-                            const int32_t j = zeileA[o].i;
-                            e = {x.i, gitterEcke(x.i, j), gitterEcke(x.i + 1, j), gitterEcke(x.i, j + 1),
-                                 gitterEcke(x.i + 1, j + 1)};
-                        }
-                        n3[o] = mische(mische(e.h00, e.h10, x.s), mische(e.h01, e.h11, x.s), zeileA[o].s);
+                for (int o = 0; o < 3; ++o) {
+                    const int32_t j = zeileA[o].i, j1 = int32_t(uint32_t(j) + 1u);
+                    if (gueltig[o] && linieJ[o] == j) continue;
+                    if (gueltig[o] && int32_t(uint32_t(linieJ[o]) + 1u) == j) {
+                        unten[o] ^= 1;
+                    } else {
+                        fuelle(o, linie[o][unten[o]], j);
                     }
-                    lattice[r][c] = 0.55f * n3[0] + 0.3f * n3[1] + 0.15f * n3[2];
+                    fuelle(o, linie[o][unten[o] ^ 1], j1);
+                    linieJ[o] = j;
+                    gueltig[o] = true;
                 }
+                const float *a0 = linie[0][unten[0]], *b0 = linie[0][unten[0] ^ 1];
+                const float *a1 = linie[1][unten[1]], *b1 = linie[1][unten[1] ^ 1];
+                const float *a2 = linie[2][unten[2]], *b2 = linie[2][unten[2] ^ 1];
+                const float s0 = zeileA[0].s, s1 = zeileA[1].s, s2 = zeileA[2].s;
+                float* aus = lattice[r];
+                for (int c = 0; c < C; ++c)
+                    aus[c] = 0.55f * mische(a0[c], b0[c], s0) + 0.3f * mische(a1[c], b1[c], s1) +
+                             0.15f * mische(a2[c], b2[c], s2);
             }
         } else if (kind == 11) {
             const bool brauchbar = video.frames != nullptr && video.count > 0 && video.duration > 0.0 &&
@@ -187,7 +262,17 @@ void World::grid(const float* system, float force, float advance, const VideoVie
     }
 
     if (C < 1 || R < 1) return;
-    for (int v = 0; v < count && v < Objects; ++v) {
+    // Every scan point's rows first, laid out row by row with the points
+    // side by side; a point's rows past its window add nothing. Then all
+    // points sum their rows at once, each in row order.
+    constexpr int kPunkte = 16;
+    const int punkte = std::min(int(count), kPunkte);
+    const float D = float(std::max(R - 1, 1));
+    int spalteP[kPunkte], von[kPunkte], bis[kPunkte];
+    float xP[kPunkte], y0P[kPunkte], modusP[kPunkte];
+    alignas(32) float betrag[kGitterZeilen][kPunkte] = {}, teil[kGitterZeilen][kPunkte] = {};
+    int zeilen = 0;
+    for (int v = 0; v < punkte; ++v) {
         Body& b = bodies[v];
         float x = b.pos.x;
         if (kind == 7 || kind == 10) {
@@ -200,18 +285,35 @@ void World::grid(const float* system, float force, float advance, const VideoVie
         const float fenster = system[zeile::pointReadout + 2 * v + 1];
         const float H = fenster > 0.0f ? fenster : system[zeile::window];
         const float wahl = system[zeile::pointReadout + 2 * v];
-        const float modus = wahl != 0.0f ? std::floor(wahl) - 1.0f : std::floor(system[zeile::readout]);
+        modusP[v] = wahl != 0.0f ? std::floor(wahl) - 1.0f : std::floor(system[zeile::readout]);
         const int ra = platz(double(y0 - 0.5f * H) * R, R);
         const int rb = std::max(platz(double(y0 + 0.5f * H) * R, R), ra);
-        float summe = 0.0f, spitze = 0.0f, gewichtet = 0.0f;
         for (int r = ra; r <= rb; ++r) {
             const float a = std::min(std::abs(lattice[r][col]), 1.0f);
-            summe += a;
-            spitze = std::max(spitze, a);
-            gewichtet += float(r) * a / float(std::max(R - 1, 1));
+            betrag[r - ra][v] = a;
+            teil[r - ra][v] = float(r) * a / D;
         }
-        b.pos.y = summe > 1e-4f ? gewichtet / summe : y0;
-        const float wert = modus == 1.0f ? spitze : (modus == 2.0f ? b.pos.y : summe / float(rb - ra + 1));
+        spalteP[v] = col;
+        von[v] = ra;
+        bis[v] = rb;
+        xP[v] = x;
+        y0P[v] = y0;
+        zeilen = std::max(zeilen, rb - ra + 1);
+    }
+    float summe[kPunkte] = {}, spitze[kPunkte] = {}, gewichtet[kPunkte] = {};
+    for (int i = 0; i < zeilen; ++i)
+        for (int v = 0; v < kPunkte; ++v) {
+            summe[v] += betrag[i][v];
+            spitze[v] = std::max(spitze[v], betrag[i][v]);
+            gewichtet[v] += teil[i][v];
+        }
+
+    for (int v = 0; v < punkte; ++v) {
+        Body& b = bodies[v];
+        const float x = xP[v], y0 = y0P[v], modus = modusP[v];
+        const int col = spalteP[v], ra = von[v], rb = bis[v];
+        b.pos.y = summe[v] > 1e-4f ? gewichtet[v] / summe[v] : y0;
+        const float wert = modus == 1.0f ? spitze[v] : (modus == 2.0f ? b.pos.y : summe[v] / float(rb - ra + 1));
         b.change = wert - b.level;
         b.level = wert;
 
@@ -220,7 +322,7 @@ void World::grid(const float* system, float force, float advance, const VideoVie
             s = lattice[0][col];
             T = 0.5f;
         } else if (kind == 9) {
-            s = std::max(wert, spitze);
+            s = std::max(wert, spitze[v]);
             T = 0.3f * system[zeile::threshold];
         } else if (kind == 11) {
             s = wert;

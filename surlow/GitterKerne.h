@@ -1,0 +1,170 @@
+// The wide field steps of the grid kinds. Gitter.cpp includes this twice,
+// once for the baseline, one cell at a time, and once for AVX2, eight cells
+// at a time.
+
+// Dye carried back along the flow and read between the four cells around
+// the place it came from. A NaN place takes the first cell and no fraction;
+// a clamped place is never negative, so truncation is its floor.
+inline void flussZelle(const Fluss& f, int r, int c)
+{
+    const float R1 = float(f.R - 1), C1 = float(f.C - 1);
+    const float* P = &f.prior[0][0];
+    const float vx = f.fx[r][c], vy = f.fy[r][c];
+    float rq = float(r) - f.k * (vy + f.ab[c]);
+    rq = rq < 0.0f ? 0.0f : (R1 < rq ? R1 : rq);
+    float cq = float(c) - f.k * (vx + f.quer[r]);
+    cq = cq < 0.0f ? 0.0f : (C1 < cq ? C1 : cq);
+    rq = rq == rq ? rq : 0.0f;
+    cq = cq == cq ? cq : 0.0f;
+    const int r0 = int(rq), c0 = int(cq);
+    const int r1 = r0 + 1 < f.R ? r0 + 1 : f.R - 1, c1 = c0 + 1 < f.C ? c0 + 1 : f.C - 1;
+    const float fr = rq - float(r0), fc = cq - float(c0);
+    const float a = P[r0 * kGitterSpalten + c0], b = P[r0 * kGitterSpalten + c1];
+    const float d = P[r1 * kGitterSpalten + c0], e = P[r1 * kGitterSpalten + c1];
+    const float oben = a + (b - a) * fc;
+    const float unten = d + (e - d) * fc;
+    f.lattice[r][c] = 0.997f * (oben + (unten - oben) * fr);
+}
+
+#ifdef QIV_SURLOW_BREIT
+// Eight cells of a row iterate side by side; a cell that has escaped keeps
+// its values and its count, so every cell ends as the one-cell loop would.
+inline void fraktalZeile(const Fraktal& f)
+{
+    const V8 ci = {f.ci, f.ci, f.ci, f.ci, f.ci, f.ci, f.ci, f.ci};
+    const V8 vier = {4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f};
+    const V8 zwei = {2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f};
+    const float m = float(f.m);
+    for (int c0 = 0; c0 < f.C; c0 += 8) {
+        V8 cr;
+        __builtin_memcpy(&cr, f.cr + c0, sizeof cr);
+        V8 zr = {}, zi = {};
+        I8 it = {};
+        I8 an = ~I8{};
+        for (int k = 0; k < f.m; ++k) {
+            const V8 rr = zr * zr, ii = zi * zi;
+            an &= (rr + ii < vier);
+            if ((k & 3) == 0) {
+                const L4 a = (L4)an;
+                if ((a[0] | a[1] | a[2] | a[3]) == 0) break;
+            }
+            const V8 t = rr - ii + cr;
+            const V8 ni = zwei * zr * zi + ci;
+            zr = an ? t : zr;
+            zi = an ? ni : zi;
+            it -= an;
+        }
+        const V8 w = __builtin_convertvector(it, V8) / m;
+        const int n = f.C - c0 < 8 ? f.C - c0 : 8;
+        for (int i = 0; i < n; ++i) f.aus[c0 + i] = w[i];
+    }
+}
+
+inline V8 breit(float v) { return V8{v, v, v, v, v, v, v, v}; }
+inline I8 breit(int32_t v) { return I8{v, v, v, v, v, v, v, v}; }
+
+using V4 = float __attribute__((vector_size(16)));
+
+// Two places' four cells, one place in each half.
+inline V8 zweiOrte(const float* Q, int i, int j)
+{
+    V4 x, y;
+    __builtin_memcpy(&x, Q + i, sizeof x);
+    __builtin_memcpy(&y, Q + j, sizeof y);
+    return __builtin_shufflevector(x, y, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// The same cell step eight columns at a time.
+inline void flussSchritt(const Fluss& f)
+{
+    const int R = f.R, C = f.C;
+    const V8 null = breit(0.0f), R1 = breit(float(R - 1)), C1 = breit(float(C - 1)), k = breit(f.k);
+    const V8 halt = breit(0.997f);
+    const I8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
+    // Each cell beside the one below it, its right neighbour's pair next:
+    // one 16-byte read gives the four cells around a place. The column past
+    // the last repeats it, as the edge reads itself.
+    constexpr int kQ = 2 * (kGitterSpalten + 1);
+    alignas(32) float Q[kGitterZeilen][kQ];
+    for (int r = 0; r < R; ++r) {
+        const float* o = f.prior[r];
+        const float* u = f.prior[r + 1 < R ? r + 1 : R - 1];
+        float* q = Q[r];
+        for (int c = 0; c < C; ++c) {
+            q[2 * c] = o[c];
+            q[2 * c + 1] = u[c];
+        }
+        q[2 * C] = o[C - 1];
+        q[2 * C + 1] = u[C - 1];
+    }
+    const float* Qf = &Q[0][0];
+    const I8 zeile = breit(int32_t(kQ)), zwei = breit(int32_t(2));
+    for (int r = 0; r < R; ++r) {
+        const V8 rf = breit(float(r)), q = breit(f.quer[r]);
+        int c = 0;
+        for (; c + 8 <= C; c += 8) {
+            V8 vx, vy, ab;
+            __builtin_memcpy(&vx, &f.fx[r][c], sizeof vx);
+            __builtin_memcpy(&vy, &f.fy[r][c], sizeof vy);
+            __builtin_memcpy(&ab, f.ab + c, sizeof ab);
+            V8 rq = rf - k * (vy + ab);
+            rq = rq < null ? null : (R1 < rq ? R1 : rq);
+            V8 cq = __builtin_convertvector(spur + c, V8) - k * (vx + q);
+            cq = cq < null ? null : (C1 < cq ? C1 : cq);
+            rq = rq == rq ? rq : null;
+            cq = cq == cq ? cq : null;
+            const I8 r0 = __builtin_convertvector(rq, I8), c0 = __builtin_convertvector(cq, I8);
+            const V8 fr = rq - __builtin_convertvector(r0, V8), fc = cq - __builtin_convertvector(c0, V8);
+            const I8 i = r0 * zeile + c0 * zwei;
+            const V8 x0 = zweiOrte(Qf, i[0], i[4]), x1 = zweiOrte(Qf, i[1], i[5]);
+            const V8 x2 = zweiOrte(Qf, i[2], i[6]), x3 = zweiOrte(Qf, i[3], i[7]);
+            const V8 t0 = __builtin_shufflevector(x0, x1, 0, 8, 1, 9, 4, 12, 5, 13);
+            const V8 t1 = __builtin_shufflevector(x0, x1, 2, 10, 3, 11, 6, 14, 7, 15);
+            const V8 t2 = __builtin_shufflevector(x2, x3, 0, 8, 1, 9, 4, 12, 5, 13);
+            const V8 t3 = __builtin_shufflevector(x2, x3, 2, 10, 3, 11, 6, 14, 7, 15);
+            const V8 a = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+            const V8 d = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+            const V8 b = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+            const V8 e = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+            const V8 oben = a + (b - a) * fc;
+            const V8 unten = d + (e - d) * fc;
+            const V8 neu = halt * (oben + (unten - oben) * fr);
+            __builtin_memcpy(&f.lattice[r][c], &neu, sizeof neu);
+        }
+        for (; c < C; ++c) flussZelle(f, r, c);
+    }
+    // The flow slows after the dye has moved; apart from the step, so that
+    // its stores do not sit in the way of the reads of the layer before.
+    for (int r = 0; r < R; ++r)
+        for (int c = 0; c < C; ++c) {
+            f.fx[r][c] *= 0.998f;
+            f.fy[r][c] *= 0.998f;
+        }
+}
+#else
+inline void fraktalZeile(const Fraktal& f)
+{
+    for (int c = 0; c < f.C; ++c) {
+        float zr = 0.0f, zi = 0.0f;
+        int it = 0;
+        while (it < f.m && zr * zr + zi * zi < 4.0f) {
+            const float t = zr * zr - zi * zi + f.cr[c];
+            zi = 2.0f * zr * zi + f.ci;
+            zr = t;
+            ++it;
+        }
+        f.aus[c] = float(it) / float(f.m);
+    }
+}
+
+inline void flussSchritt(const Fluss& f)
+{
+    for (int r = 0; r < f.R; ++r)
+        for (int c = 0; c < f.C; ++c) flussZelle(f, r, c);
+    for (int r = 0; r < f.R; ++r)
+        for (int c = 0; c < f.C; ++c) {
+            f.fx[r][c] *= 0.998f;
+            f.fy[r][c] *= 0.998f;
+        }
+}
+#endif
