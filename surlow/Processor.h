@@ -168,12 +168,6 @@ public:
     bool startFlag() const { return startFlag_.load(); }
     void clearStartFlag() { startFlag_.store(false); }
     const std::array<Wechsel, 64>& busPlan() const { return busPlan_; }
-    // Editor layout and the start card, as the editor reads and writes them.
-    int editorSize() const { return size_.load(); }
-    void setEditorSize(int percent) { size_ = percent; }
-    int editorFocus() const { return focus_; }
-    bool startFlag() const { return startFlag_.load(); }
-    void clearStartFlag() { startFlag_ = false; }
     bool capture(int slot) const { return (slot > 0 ? captureY_ : captureX_).isValid(); }
 
 private:
