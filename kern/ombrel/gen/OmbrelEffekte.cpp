@@ -3,6 +3,7 @@
 // marker, LFO phase) and its delay lines in the slot's half of the memory.
 #include "OmbrelKern.h"
 #include "FxLinie.h"
+#include "SchnellMathe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,7 +68,7 @@ double raum(double* reg, double* mem, Merker* merk, double x, bool halo, double 
     const double m = 0.0004 * std::sin(kZweiPi * reg[R_LFO]);
 
     // half A
-    double ein = std::tanh((reg[15] + u) / 2);
+    double ein = schnell::tanh((reg[15] + u) / 2);
     double d = aAp.lies(klemm((0.04 * G + m) * kSR, 1, 6017));
     double v = 2 * ein - 0.7 * d;
     aAp.schreibe(v);
@@ -77,7 +78,7 @@ double raum(double* reg, double* mem, Merker* merk, double x, bool halo, double 
     reg[16] += kd * (r - reg[16]);
     const double A = reg[16] * g;
     // half B
-    ein = std::tanh((u + A) / 2);
+    ein = schnell::tanh((u + A) / 2);
     d = bAp.lies(klemm((0.048 * G - m) * kSR, 1, 6987));
     v = 2 * ein - 0.7 * d;
     bAp.schreibe(v);

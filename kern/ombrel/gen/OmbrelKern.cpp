@@ -1,6 +1,7 @@
 // Control layer, voices, filters, drive, effect frame and output of the
 // Ombrel kernel.
 #include "OmbrelKern.h"
+#include "SchnellMathe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -225,7 +226,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
     // 4. light, input, follower, gate, pulser, previous envelopes
     quelle[1] = gLight;
     const double inL = klemm(inLeft, -4, 4), inR = klemm(inRight, -4, 4);
-    preamp = std::tanh(mPgain(pgain, [](double g) { return std::pow(10.0, g / 20); }) * (inL + inR) / 2);
+    preamp = schnell::tanh(mPgain(pgain, [](double g) { return std::pow(10.0, g / 20); }) * (inL + inR) / 2);
     {
         const double ziel = std::fabs(preamp);
         const int steigt = ziel > folger ? 0 : 1;
@@ -441,14 +442,22 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
                 b[B_COUNT + j] = (0.7 + 0.8 * (0.5 * ziehe() + 0.5)) * kSR;
             }
         }
-        double ratio[5];
+        double ratio[5], arg[5], pot[5];
+        bool reicht = true;
         for (int j = 0; j < 5; ++j) {
             b[B_DRIFT + j] += (b[B_ZIEL + j] - b[B_DRIFT + j]) * cDrift;
             const double mj = (mo >> j) & 1;
+            arg[j] = mj * (b[B_DRIFT + j] * tiefe / 100 + M) / 12 - s + okt;
+            reicht = reicht && schnell::exp2Reicht(arg[j]);
+        }
+        // the five powers side by side
+        for (int j = 0; j < 5; ++j) pot[j] = schnell::exp2Kern(arg[j]);
+        if (!reicht)
+            for (int j = 0; j < 5; ++j) pot[j] = std::exp2(arg[j]);
+        for (int j = 0; j < 5; ++j) {
             // a partial the drift and modulation reach moves every tick; one
             // they do not keeps its ratio
-            const double arg = mj * (b[B_DRIFT + j] * tiefe / 100 + M) / 12 - s + okt;
-            ratio[j] = mj != 0 ? std::exp2(arg) : mVerhaeltnis[n][j](arg, [](double a) { return std::exp2(a); });
+            ratio[j] = (mo >> j) & 1 ? pot[j] : mVerhaeltnis[n][j](arg[j], [](double a) { return std::exp2(a); });
         }
         double dts[5], ps[5], ys[5];
         for (int j = 0; j < 5; ++j) {
@@ -640,7 +649,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
         const double hp = (kanal[ch] - (2 * R + g) * s1 - s2) / (1 + 2 * R * g + g * g);
         const double a = g * hp;
         const double bp = s1 + a;
-        s1 = std::tanh(bp + a);
+        s1 = schnell::tanh(bp + a);
         const double bb = g * bp;
         const double lp = s2 + bb;
         s2 = lp + bb;
