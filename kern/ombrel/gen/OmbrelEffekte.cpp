@@ -65,7 +65,7 @@ double raum(double* reg, double* mem, Merker* merk, double x, bool halo, double 
     }
     reg[R_LFO] += 0.0000125;
     if (reg[R_LFO] >= 1) reg[R_LFO] -= 1;
-    const double m = 0.0004 * std::sin(kZweiPi * reg[R_LFO]);
+    const double m = 0.0004 * schnell::sinZweiPi(reg[R_LFO]);
 
     // half A
     double ein = schnell::tanh((reg[15] + u) / 2);
@@ -115,7 +115,7 @@ double fxNass(Kern& k, int s, int prog, double x, double p1, double p2, double p
     auto lfo = [&](double hz) {
         reg[R_LFO] += hz * rho / kSR;
         reg[R_LFO] -= std::floor(reg[R_LFO]);
-        return std::sin(kZweiPi * reg[R_LFO]);
+        return schnell::sinZweiPi(reg[R_LFO]);
     };
     switch (prog) {
     case 1:
@@ -137,7 +137,7 @@ double fxNass(Kern& k, int s, int prog, double x, double p1, double p2, double p
         reg[R0 + 2] -= std::floor(reg[R0 + 2]);
         double w = 0;
         for (double q : {reg[R0 + 2], frac(reg[R0 + 2] + 0.5)})
-            w += l.lies(klemm(2 + q * (2 * T * kSR - 2), 1, 127292)) * (0.5 - 0.5 * std::cos(kZweiPi * q));
+            w += l.lies(klemm(2 + q * (2 * T * kSR - 2), 1, 127292)) * (0.5 - 0.5 * schnell::cosZweiPi(q));
         reg[R0 + 3] += einpol(600 * std::pow(20.0, p3)) * (w - reg[R0 + 3]);
         l.schreibe(std::tanh(1.2 * reg[R0 + 3]) * 0.97 * p1 / 1.2 + x);
         return w;
@@ -147,8 +147,8 @@ double fxNass(Kern& k, int s, int prog, double x, double p1, double p2, double p
         reg[R_LFO] += 0.1 * std::pow(60.0, p2) * rho / kSR;
         reg[R_LFO] -= std::floor(reg[R_LFO]);
         const double ph = reg[R_LFO];
-        const double a = l.lies(klemm((0.007 + 0.0055 * p1 * std::sin(kZweiPi * ph)) * kSR, 1, 4076));
-        const double b = l.lies(klemm((0.0095 + 0.0055 * p1 * std::sin(kZweiPi * (ph + 0.3333))) * kSR, 1, 4076));
+        const double a = l.lies(klemm((0.007 + 0.0055 * p1 * schnell::sinZweiPi(ph)) * kSR, 1, 4076));
+        const double b = l.lies(klemm((0.0095 + 0.0055 * p1 * schnell::sinZweiPi(ph + 0.3333)) * kSR, 1, 4076));
         l.schreibe(x);
         return a * (1 - 0.5 * p3) + b * 0.5 * p3;
     }
@@ -181,7 +181,7 @@ double fxNass(Kern& k, int s, int prog, double x, double p1, double p2, double p
     case 9: { // Bell
         reg[R_LFO] += 0.00006458333333333334;
         reg[R_LFO] -= std::floor(reg[R_LFO]);
-        reg[R0] += 20 * std::pow(250.0, p1) * rho * (1 + 0.4 * p3 * std::sin(kZweiPi * reg[R_LFO])) / kSR;
+        reg[R0] += 20 * std::pow(250.0, p1) * rho * (1 + 0.4 * p3 * schnell::sinZweiPi(reg[R_LFO])) / kSR;
         reg[R0] -= std::floor(reg[R0]);
         const double w = kZweiPi * reg[R0];
         return x * (std::sin(w) + 0.33 * p2 * std::sin(3 * w)) / (1 + 0.33 * p2);

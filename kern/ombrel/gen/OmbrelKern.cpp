@@ -447,7 +447,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
         for (int j = 0; j < 5; ++j) {
             b[B_DRIFT + j] += (b[B_ZIEL + j] - b[B_DRIFT + j]) * cDrift;
             const double mj = (mo >> j) & 1;
-            arg[j] = mj * (b[B_DRIFT + j] * tiefe / 100 + M) / 12 - s + okt;
+            arg[j] = mj * (b[B_DRIFT + j] * tiefe * 0.01 + M) * (1.0 / 12) - s + okt;
             reicht = reicht && schnell::exp2Reicht(arg[j]);
         }
         // the five powers side by side
@@ -473,7 +473,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
         case 0: for (int j = 0; j < 5; ++j) ys[j] = saege(ps[j], dts[j]); break;
         case 1: for (int j = 0; j < 5; ++j) ys[j] = rechteck(ps[j], dts[j], 0.5) * 0.5774; break;
         case 2: for (int j = 0; j < 5; ++j) ys[j] = dreieck(ps[j], dts[j]); break;
-        default: for (int j = 0; j < 5; ++j) ys[j] = std::sin(kZweiPi * ps[j]) * 0.8165; break;
+        default: for (int j = 0; j < 5; ++j) ys[j] = schnell::sinZweiPi(ps[j]) * 0.8165; break;
         }
         double summeSw = 0;
         for (int j = 0; j < 5; ++j) {
@@ -510,7 +510,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
             case 0: y = rechteck(p, inc, 0.475); break;
             case 1: y = saege(p, inc) * 1.7; break;
             case 2: y = dreieck(p, inc) * 1.7; break;
-            default: y = std::sin(kZweiPi * p) * 1.41; break;
+            default: y = schnell::sinZweiPi(p) * 1.41; break;
             }
             schiebe(b + B_HIST, y);
         }
@@ -586,8 +586,8 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
                     2 * inc * (0.5 / (1 - d) - 0.5 / d) * (blamp(frac(p - d + 1), inc) - blamp(p, inc));
                 break;
             }
-            case 4: y = (1 - h) * std::sin(kZweiPi * p) + h * dreieck(p, inc); break;
-            default: y = std::sin(kZweiPi * p); break;
+            case 4: y = (1 - h) * schnell::sinZweiPi(p) + h * dreieck(p, inc); break;
+            default: y = schnell::sinZweiPi(p); break;
             }
             double sp = b[B_SUB] + subInc;
             sp -= std::floor(sp);

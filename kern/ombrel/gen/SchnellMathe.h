@@ -67,4 +67,43 @@ inline double tanh(double x)
     return x < 0 ? -y : y;
 }
 
+// sin(2 pi r) of a phase r, reduced to an eighth of a turn where the Taylor
+// series of sin and cos reach the last place (their next terms are below
+// 5e-17 at pi/4).
+inline double sinZweiPi(double r)
+{
+    if (!(std::fabs(r) < 1e15)) return std::sin(6.283185307179586 * r);
+    constexpr double kRunde = 6755399441055744.0; // 1.5 * 2^52
+    const double x = r - ((r + kRunde) - kRunde); // [-1/2, 1/2]
+    const double qt = (4 * x + kRunde) - kRunde;  // quarter turns, -2..2
+    const double t = (x - 0.25 * qt) * 6.283185307179586; // [-pi/4, pi/4]
+    const double t2 = t * t;
+    double ps = -7.647163731819816e-13;
+    ps = ps * t2 + 1.6059043836821613e-10;
+    ps = ps * t2 + -2.505210838544172e-08;
+    ps = ps * t2 + 2.7557319223985893e-06;
+    ps = ps * t2 + -0.0001984126984126984;
+    ps = ps * t2 + 0.008333333333333333;
+    ps = ps * t2 + -0.16666666666666666;
+    ps = ps * t2 + 1.0;
+    double pc = 4.779477332387385e-14;
+    pc = pc * t2 + -1.1470745597729725e-11;
+    pc = pc * t2 + 2.08767569878681e-09;
+    pc = pc * t2 + -2.755731922398589e-07;
+    pc = pc * t2 + 2.48015873015873e-05;
+    pc = pc * t2 + -0.001388888888888889;
+    pc = pc * t2 + 0.041666666666666664;
+    pc = pc * t2 + -0.5;
+    pc = pc * t2 + 1.0;
+    const double sn = t * ps;
+    switch ((int(qt) + 4) & 3) {
+    case 0: return sn;
+    case 1: return pc;
+    case 2: return -sn;
+    default: return -pc;
+    }
+}
+
+inline double cosZweiPi(double r) { return sinZweiPi(r + 0.25); }
+
 } // namespace qivtarn::obgen::schnell
