@@ -63,14 +63,16 @@ inline double halbband(const double* h)
            0.006282 * (h[2] + h[16]) + 0.000526 * (h[0] + h[18]);
 }
 
-inline void schiebe(double* h, double v)
+// Both sub-steps' values into the history at once, the later newest.
+inline void schiebe(double* h, const double* v)
 {
     // through a copy of fixed size, which stays in registers (a loop over
     // the overlapping range becomes a library call)
-    double t[18];
+    double t[17];
     __builtin_memcpy(t, h, sizeof t);
-    __builtin_memcpy(h + 1, t, sizeof t);
-    h[0] = v;
+    __builtin_memcpy(h + 2, t, sizeof t);
+    h[1] = v[0];
+    h[0] = v[1];
 }
 
 // Shared envelope: gate edge to attack, release below 0.0001 to off. The
@@ -204,8 +206,9 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
     const double c = cGlatt;
 
     // 2. smoothing
-    gCutL += (std::log2(std::max(20.0, flf)) - gCutL) * c;
-    gCutR += (std::log2(std::max(20.0, frf)) - gCutR) * c;
+    const auto log2ab20 = [](double f) { return std::log2(std::max(20.0, f)); };
+    gCutL += (mCut[0](flf, log2ab20) - gCutL) * c;
+    gCutR += (mCut[1](frf, log2ab20) - gCutR) * c;
     gResL += (flr - gResL) * c;
     gResR += (frr - gResR) * c;
     gGain += (gain - gGain) * c;
@@ -501,6 +504,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
             mBuzzVersatz[i](mod[D_B1PIT + i] - F + this->*e.oct, [](double a) { return std::exp2(a); });
         const double inc = klemm(f / 96000.0, 0.0000001, 0.2);
         const int welle = rund(this->*e.wave);
+        double neu[2];
         for (int u = 0; u < 2; ++u) {
             double p = b[B_OSZ] + inc;
             p -= std::floor(p);
@@ -512,8 +516,9 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
             case 2: y = dreieck(p, inc) * 1.7; break;
             default: y = schnell::sinZweiPi(p) * 1.41; break;
             }
-            schiebe(b + B_HIST, y);
+            neu[u] = y;
         }
+        schiebe(b + B_HIST, neu);
         const double gefiltert = halbband(b + B_HIST);
         const double a = this->*e.am > 0.5 ? modq : 1;
         const double rausch = ziehe();
@@ -563,6 +568,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
         const double h = klemm(this->*e.shape + 0.5 * mod[D_T1SH + i], 0, 1);
         const int welle = rund(this->*e.wave);
         const double subInc = inc * 0.5;
+        double neu[2];
         for (int u = 0; u < 2; ++u) {
             double p = b[B_OSZ] + inc;
             const bool wrap = p >= 1;
@@ -593,8 +599,9 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
             sp -= std::floor(sp);
             b[B_SUB] = sp;
             y += rechteck(sp, subInc, 0.5) * 0.7 * tsub;
-            schiebe(b + B_HIST, y);
+            neu[u] = y;
         }
+        schiebe(b + B_HIST, neu);
         const double ton = halbband(b + B_HIST) / (1 + 0.5 * tsub);
         b[B_TON] = ton;
         // envelope
