@@ -465,7 +465,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
         double dts[5], ps[5], ys[5];
         for (int j = 0; j < 5; ++j) {
             const double dt =
-                std::max((1 + 0.25 * kop * (S - b[B_LETZT + j])) * ratio[j] * (this->*e.t[j]) / kSR, 0.0000001);
+                std::max((1 + 0.25 * kop * (S - b[B_LETZT + j])) * ratio[j] * (this->*e.t[j]) * (1 / kSR), 0.0000001);
             double p = b[B_PHASE + j] + dt;
             p -= std::floor(p);
             b[B_PHASE + j] = p;
@@ -502,7 +502,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
         const double f =
             basis * mBuzzTon[i](this->*e.pit, [](double p) { return std::exp2(p / 12); }) *
             mBuzzVersatz[i](mod[D_B1PIT + i] - F + this->*e.oct, [](double a) { return std::exp2(a); });
-        const double inc = klemm(f / 96000.0, 0.0000001, 0.2);
+        const double inc = klemm(f * (1 / 96000.0), 0.0000001, 0.2);
         const int welle = rund(this->*e.wave);
         double neu[2];
         for (int u = 0; u < 2; ++u) {
