@@ -26,7 +26,8 @@ inline double glaetteZeit(double& z, double ziel, double k)
 const double kZeitGlatt = 1 - std::exp(-1.0 / 7200);
 
 // Halo and Vault: their settings' functions kept per slot, apart for each.
-double raum(double* reg, double* mem, Merker* merk, double x, bool halo, double p1, double p2, double p3)
+inline __attribute__((always_inline)) double raum(double* reg, double* mem, Merker* merk, double x, bool halo,
+                                                  double p1, double p2, double p3)
 {
     // registers: 4..14 write positions, 15 B, 16/17 low-pass A/B, 18 shimmer
     // return, 19/20 shimmer ramps
@@ -107,6 +108,11 @@ double raum(double* reg, double* mem, Merker* merk, double x, bool halo, double 
 
 } // namespace
 
+// Built for the baseline and for AVX2 with FMA, chosen once by the loader:
+// the rooms' lines and their roundings are cheaper there.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
 double fxNass(Kern& k, int s, int prog, double x, double p1, double p2, double p3)
 {
     double* reg = k.fxReg + s * kRegister;
