@@ -2,10 +2,14 @@
 // the control layer, filters, the effect frame and the output stage.
 #include "Analyse.h"
 #include "Helfer.h"
+#include "gen/SchnellMathe.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 using namespace obtest;
@@ -442,3 +446,34 @@ TEST(OmbrelKern, AlleStufenEndlich)
 }
 
 } // namespace
+
+// The kernel's own exp2, tanh and sine of a phase agree with the library to
+// its last places over the ranges they cover, and hand the rest to it.
+TEST(OmbrelKern, SchnelleFunktionenWieDieBibliothek)
+{
+    namespace sn = qivtarn::obgen::schnell;
+    double exp2Fehler = 0, tanhFehler = 0, sinFehler = 0;
+    for (int i = -400000; i <= 400000; ++i) {
+        const double x = i * 0.0001373; // not aligned with the reductions' steps
+        exp2Fehler = std::max(exp2Fehler, std::fabs(sn::exp2(x) / std::exp2(x) - 1));
+        tanhFehler = std::max(tanhFehler, std::fabs(sn::tanh(x / 2) - std::tanh(x / 2)));
+        const double r = x / 12;
+        sinFehler = std::max(sinFehler, std::fabs(sn::sinZweiPi(r) - std::sin(6.283185307179586 * r)));
+    }
+    EXPECT_LT(exp2Fehler, 1e-15);
+    EXPECT_LT(tanhFehler, 1e-15);
+    EXPECT_LT(sinFehler, 4e-15);
+    for (double x : {1e-300, 1e-20, 1e-9, 0.001, 0.1249, 0.1251}) // small: relative to the value
+        EXPECT_LT(std::fabs(sn::tanh(x) / std::tanh(x) - 1), 4e-15) << x;
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(sn::exp2(inf), inf);
+    EXPECT_EQ(sn::exp2(-inf), 0.0);
+    EXPECT_EQ(sn::exp2(2000), inf);
+    EXPECT_EQ(sn::exp2(-10), std::exp2(-10.0));
+    EXPECT_EQ(sn::tanh(-inf), -1.0);
+    EXPECT_EQ(sn::tanh(30), 1.0);
+    EXPECT_TRUE(std::isnan(sn::exp2(nan)));
+    EXPECT_TRUE(std::isnan(sn::tanh(nan)));
+    EXPECT_TRUE(std::isnan(sn::sinZweiPi(nan)));
+    EXPECT_TRUE(std::isnan(sn::sinZweiPi(inf)));
+}

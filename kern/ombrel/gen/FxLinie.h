@@ -2,6 +2,8 @@
 // slots share: a line reads first, then writes at its position and advances.
 #pragma once
 
+#include "SchnellMathe.h"
+
 #include <cmath>
 
 namespace qivtarn::obgen::fx {
@@ -48,8 +50,8 @@ struct Linie {
 inline double schiebeTaps(const Linie& l, double r, double span)
 {
     const double r2 = frac(r + 0.5);
-    return l.lies(2 + span * r) * (0.5 - 0.5 * std::cos(kZweiPi * r)) +
-           l.lies(2 + span * r2) * (0.5 - 0.5 * std::cos(kZweiPi * r2));
+    return l.lies(2 + span * r) * (0.5 - 0.5 * schnell::cosZweiPi(r)) +
+           l.lies(2 + span * r2) * (0.5 - 0.5 * schnell::cosZweiPi(r2));
 }
 
 } // namespace qivtarn::obgen::fx

@@ -247,7 +247,7 @@ inline double rueckTaps(const Linie& l, double rampe, double span)
 {
     double w = 0;
     for (double q : {rampe, frac(rampe + 0.5)})
-        w += l.lies(klemm(q * span + 2, 1, kLang - 3)) * (0.5 - 0.5 * std::cos(kZweiPi * q));
+        w += l.lies(klemm(q * span + 2, 1, kLang - 3)) * (0.5 - 0.5 * schnell::cosZweiPi(q));
     return w;
 }
 
@@ -428,7 +428,7 @@ double fxBank(Kern& k, int s, int prog, double x, double P1, double P2, double P
         auto taps = [](const Linie& li, double r) {
             double w = 0;
             for (double q : {r, frac(r + 0.5)})
-                w += li.lies(klemm(2398 * q + 2, 1, kSchieb - 3)) * (0.5 - 0.5 * std::cos(kZweiPi * q));
+                w += li.lies(klemm(2398 * q + 2, 1, kSchieb - 3)) * (0.5 - 0.5 * schnell::cosZweiPi(q));
             return w;
         };
         sch1 = taps(a, reg[R_S1R]);

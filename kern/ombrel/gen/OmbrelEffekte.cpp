@@ -3,6 +3,7 @@
 // marker, LFO phase) and its delay lines in the slot's half of the memory.
 #include "OmbrelKern.h"
 #include "FxLinie.h"
+#include "SchnellMathe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +26,8 @@ inline double glaetteZeit(double& z, double ziel, double k)
 const double kZeitGlatt = 1 - std::exp(-1.0 / 7200);
 
 // Halo and Vault: their settings' functions kept per slot, apart for each.
-double raum(double* reg, double* mem, Merker* merk, double x, bool halo, double p1, double p2, double p3)
+inline __attribute__((always_inline)) double raum(double* reg, double* mem, Merker* merk, double x, bool halo,
+                                                  double p1, double p2, double p3)
 {
     // registers: 4..14 write positions, 15 B, 16/17 low-pass A/B, 18 shimmer
     // return, 19/20 shimmer ramps
@@ -64,10 +66,10 @@ double raum(double* reg, double* mem, Merker* merk, double x, bool halo, double 
     }
     reg[R_LFO] += 0.0000125;
     if (reg[R_LFO] >= 1) reg[R_LFO] -= 1;
-    const double m = 0.0004 * std::sin(kZweiPi * reg[R_LFO]);
+    const double m = 0.0004 * schnell::sinZweiPi(reg[R_LFO]);
 
     // half A
-    double ein = std::tanh((reg[15] + u) / 2);
+    double ein = schnell::tanh((reg[15] + u) / 2);
     double d = aAp.lies(klemm((0.04 * G + m) * kSR, 1, 6017));
     double v = 2 * ein - 0.7 * d;
     aAp.schreibe(v);
@@ -77,7 +79,7 @@ double raum(double* reg, double* mem, Merker* merk, double x, bool halo, double 
     reg[16] += kd * (r - reg[16]);
     const double A = reg[16] * g;
     // half B
-    ein = std::tanh((u + A) / 2);
+    ein = schnell::tanh((u + A) / 2);
     d = bAp.lies(klemm((0.048 * G - m) * kSR, 1, 6987));
     v = 2 * ein - 0.7 * d;
     bAp.schreibe(v);
@@ -106,6 +108,11 @@ double raum(double* reg, double* mem, Merker* merk, double x, bool halo, double 
 
 } // namespace
 
+// Built for the baseline and for AVX2 with FMA, chosen once by the loader:
+// the rooms' lines and their roundings are cheaper there.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
 double fxNass(Kern& k, int s, int prog, double x, double p1, double p2, double p3)
 {
     double* reg = k.fxReg + s * kRegister;
@@ -114,7 +121,7 @@ double fxNass(Kern& k, int s, int prog, double x, double p1, double p2, double p
     auto lfo = [&](double hz) {
         reg[R_LFO] += hz * rho / kSR;
         reg[R_LFO] -= std::floor(reg[R_LFO]);
-        return std::sin(kZweiPi * reg[R_LFO]);
+        return schnell::sinZweiPi(reg[R_LFO]);
     };
     switch (prog) {
     case 1:
@@ -136,7 +143,7 @@ double fxNass(Kern& k, int s, int prog, double x, double p1, double p2, double p
         reg[R0 + 2] -= std::floor(reg[R0 + 2]);
         double w = 0;
         for (double q : {reg[R0 + 2], frac(reg[R0 + 2] + 0.5)})
-            w += l.lies(klemm(2 + q * (2 * T * kSR - 2), 1, 127292)) * (0.5 - 0.5 * std::cos(kZweiPi * q));
+            w += l.lies(klemm(2 + q * (2 * T * kSR - 2), 1, 127292)) * (0.5 - 0.5 * schnell::cosZweiPi(q));
         reg[R0 + 3] += einpol(600 * std::pow(20.0, p3)) * (w - reg[R0 + 3]);
         l.schreibe(std::tanh(1.2 * reg[R0 + 3]) * 0.97 * p1 / 1.2 + x);
         return w;
@@ -146,8 +153,8 @@ double fxNass(Kern& k, int s, int prog, double x, double p1, double p2, double p
         reg[R_LFO] += 0.1 * std::pow(60.0, p2) * rho / kSR;
         reg[R_LFO] -= std::floor(reg[R_LFO]);
         const double ph = reg[R_LFO];
-        const double a = l.lies(klemm((0.007 + 0.0055 * p1 * std::sin(kZweiPi * ph)) * kSR, 1, 4076));
-        const double b = l.lies(klemm((0.0095 + 0.0055 * p1 * std::sin(kZweiPi * (ph + 0.3333))) * kSR, 1, 4076));
+        const double a = l.lies(klemm((0.007 + 0.0055 * p1 * schnell::sinZweiPi(ph)) * kSR, 1, 4076));
+        const double b = l.lies(klemm((0.0095 + 0.0055 * p1 * schnell::sinZweiPi(ph + 0.3333)) * kSR, 1, 4076));
         l.schreibe(x);
         return a * (1 - 0.5 * p3) + b * 0.5 * p3;
     }
@@ -180,7 +187,7 @@ double fxNass(Kern& k, int s, int prog, double x, double p1, double p2, double p
     case 9: { // Bell
         reg[R_LFO] += 0.00006458333333333334;
         reg[R_LFO] -= std::floor(reg[R_LFO]);
-        reg[R0] += 20 * std::pow(250.0, p1) * rho * (1 + 0.4 * p3 * std::sin(kZweiPi * reg[R_LFO])) / kSR;
+        reg[R0] += 20 * std::pow(250.0, p1) * rho * (1 + 0.4 * p3 * schnell::sinZweiPi(reg[R_LFO])) / kSR;
         reg[R0] -= std::floor(reg[R0]);
         const double w = kZweiPi * reg[R0];
         return x * (std::sin(w) + 0.33 * p2 * std::sin(3 * w)) / (1 + 0.33 * p2);

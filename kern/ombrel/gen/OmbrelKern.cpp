@@ -1,6 +1,7 @@
 // Control layer, voices, filters, drive, effect frame and output of the
 // Ombrel kernel.
 #include "OmbrelKern.h"
+#include "SchnellMathe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,14 +63,16 @@ inline double halbband(const double* h)
            0.006282 * (h[2] + h[16]) + 0.000526 * (h[0] + h[18]);
 }
 
-inline void schiebe(double* h, double v)
+// Both sub-steps' values into the history at once, the later newest.
+inline void schiebe(double* h, const double* v)
 {
     // through a copy of fixed size, which stays in registers (a loop over
     // the overlapping range becomes a library call)
-    double t[18];
+    double t[17];
     __builtin_memcpy(t, h, sizeof t);
-    __builtin_memcpy(h + 1, t, sizeof t);
-    h[0] = v;
+    __builtin_memcpy(h + 2, t, sizeof t);
+    h[1] = v[0];
+    h[0] = v[1];
 }
 
 // Shared envelope: gate edge to attack, release below 0.0001 to off. The
@@ -203,8 +206,9 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
     const double c = cGlatt;
 
     // 2. smoothing
-    gCutL += (std::log2(std::max(20.0, flf)) - gCutL) * c;
-    gCutR += (std::log2(std::max(20.0, frf)) - gCutR) * c;
+    const auto log2ab20 = [](double f) { return std::log2(std::max(20.0, f)); };
+    gCutL += (mCut[0](flf, log2ab20) - gCutL) * c;
+    gCutR += (mCut[1](frf, log2ab20) - gCutR) * c;
     gResL += (flr - gResL) * c;
     gResR += (frr - gResR) * c;
     gGain += (gain - gGain) * c;
@@ -225,7 +229,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
     // 4. light, input, follower, gate, pulser, previous envelopes
     quelle[1] = gLight;
     const double inL = klemm(inLeft, -4, 4), inR = klemm(inRight, -4, 4);
-    preamp = std::tanh(mPgain(pgain, [](double g) { return std::pow(10.0, g / 20); }) * (inL + inR) / 2);
+    preamp = schnell::tanh(mPgain(pgain, [](double g) { return std::pow(10.0, g / 20); }) * (inL + inR) / 2);
     {
         const double ziel = std::fabs(preamp);
         const int steigt = ziel > folger ? 0 : 1;
@@ -441,19 +445,27 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
                 b[B_COUNT + j] = (0.7 + 0.8 * (0.5 * ziehe() + 0.5)) * kSR;
             }
         }
-        double ratio[5];
+        double ratio[5], arg[5], pot[5];
+        bool reicht = true;
         for (int j = 0; j < 5; ++j) {
             b[B_DRIFT + j] += (b[B_ZIEL + j] - b[B_DRIFT + j]) * cDrift;
             const double mj = (mo >> j) & 1;
+            arg[j] = mj * (b[B_DRIFT + j] * tiefe * 0.01 + M) * (1.0 / 12) - s + okt;
+            reicht = reicht && schnell::exp2Reicht(arg[j]);
+        }
+        // the five powers side by side
+        for (int j = 0; j < 5; ++j) pot[j] = schnell::exp2Kern(arg[j]);
+        if (!reicht)
+            for (int j = 0; j < 5; ++j) pot[j] = std::exp2(arg[j]);
+        for (int j = 0; j < 5; ++j) {
             // a partial the drift and modulation reach moves every tick; one
             // they do not keeps its ratio
-            const double arg = mj * (b[B_DRIFT + j] * tiefe / 100 + M) / 12 - s + okt;
-            ratio[j] = mj != 0 ? std::exp2(arg) : mVerhaeltnis[n][j](arg, [](double a) { return std::exp2(a); });
+            ratio[j] = (mo >> j) & 1 ? pot[j] : mVerhaeltnis[n][j](arg[j], [](double a) { return std::exp2(a); });
         }
         double dts[5], ps[5], ys[5];
         for (int j = 0; j < 5; ++j) {
             const double dt =
-                std::max((1 + 0.25 * kop * (S - b[B_LETZT + j])) * ratio[j] * (this->*e.t[j]) / kSR, 0.0000001);
+                std::max((1 + 0.25 * kop * (S - b[B_LETZT + j])) * ratio[j] * (this->*e.t[j]) * (1 / kSR), 0.0000001);
             double p = b[B_PHASE + j] + dt;
             p -= std::floor(p);
             b[B_PHASE + j] = p;
@@ -464,7 +476,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
         case 0: for (int j = 0; j < 5; ++j) ys[j] = saege(ps[j], dts[j]); break;
         case 1: for (int j = 0; j < 5; ++j) ys[j] = rechteck(ps[j], dts[j], 0.5) * 0.5774; break;
         case 2: for (int j = 0; j < 5; ++j) ys[j] = dreieck(ps[j], dts[j]); break;
-        default: for (int j = 0; j < 5; ++j) ys[j] = std::sin(kZweiPi * ps[j]) * 0.8165; break;
+        default: for (int j = 0; j < 5; ++j) ys[j] = schnell::sinZweiPi(ps[j]) * 0.8165; break;
         }
         double summeSw = 0;
         for (int j = 0; j < 5; ++j) {
@@ -490,8 +502,9 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
         const double f =
             basis * mBuzzTon[i](this->*e.pit, [](double p) { return std::exp2(p / 12); }) *
             mBuzzVersatz[i](mod[D_B1PIT + i] - F + this->*e.oct, [](double a) { return std::exp2(a); });
-        const double inc = klemm(f / 96000.0, 0.0000001, 0.2);
+        const double inc = klemm(f * (1 / 96000.0), 0.0000001, 0.2);
         const int welle = rund(this->*e.wave);
+        double neu[2];
         for (int u = 0; u < 2; ++u) {
             double p = b[B_OSZ] + inc;
             p -= std::floor(p);
@@ -501,10 +514,11 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
             case 0: y = rechteck(p, inc, 0.475); break;
             case 1: y = saege(p, inc) * 1.7; break;
             case 2: y = dreieck(p, inc) * 1.7; break;
-            default: y = std::sin(kZweiPi * p) * 1.41; break;
+            default: y = schnell::sinZweiPi(p) * 1.41; break;
             }
-            schiebe(b + B_HIST, y);
+            neu[u] = y;
         }
+        schiebe(b + B_HIST, neu);
         const double gefiltert = halbband(b + B_HIST);
         const double a = this->*e.am > 0.5 ? modq : 1;
         const double rausch = ziehe();
@@ -554,6 +568,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
         const double h = klemm(this->*e.shape + 0.5 * mod[D_T1SH + i], 0, 1);
         const int welle = rund(this->*e.wave);
         const double subInc = inc * 0.5;
+        double neu[2];
         for (int u = 0; u < 2; ++u) {
             double p = b[B_OSZ] + inc;
             const bool wrap = p >= 1;
@@ -577,15 +592,16 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
                     2 * inc * (0.5 / (1 - d) - 0.5 / d) * (blamp(frac(p - d + 1), inc) - blamp(p, inc));
                 break;
             }
-            case 4: y = (1 - h) * std::sin(kZweiPi * p) + h * dreieck(p, inc); break;
-            default: y = std::sin(kZweiPi * p); break;
+            case 4: y = (1 - h) * schnell::sinZweiPi(p) + h * dreieck(p, inc); break;
+            default: y = schnell::sinZweiPi(p); break;
             }
             double sp = b[B_SUB] + subInc;
             sp -= std::floor(sp);
             b[B_SUB] = sp;
             y += rechteck(sp, subInc, 0.5) * 0.7 * tsub;
-            schiebe(b + B_HIST, y);
+            neu[u] = y;
         }
+        schiebe(b + B_HIST, neu);
         const double ton = halbband(b + B_HIST) / (1 + 0.5 * tsub);
         b[B_TON] = ton;
         // envelope
@@ -640,7 +656,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
         const double hp = (kanal[ch] - (2 * R + g) * s1 - s2) / (1 + 2 * R * g + g * g);
         const double a = g * hp;
         const double bp = s1 + a;
-        s1 = std::tanh(bp + a);
+        s1 = schnell::tanh(bp + a);
         const double bb = g * bp;
         const double lp = s2 + bb;
         s2 = lp + bb;

@@ -124,7 +124,7 @@ struct Kern {
     // function values of slowly moving arguments, kept (see Merker)
     Merker mPgain, mFolger[2], mBuzzRate[2], mDrift, mPanC[8], mPanS[8], mVerhaeltnis[4][5], mBuzzTon[2],
         mBuzzVersatz[2], mTon[2], mTonFm[2], mGleit, mTonAbfall[2], mFreigabe[8], mPpanC, mPpanS, mFilterG[2], mKv,
-        mLogcosh[2], mGain;
+        mLogcosh[2], mGain, mCut[2];
     // the same for the effect programs: per slot, one per place in a program
     Merker mFx[2][16];
 
