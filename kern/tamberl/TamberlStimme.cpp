@@ -493,7 +493,7 @@ float Koerper::strikeInput() {
   }
   if (contact) {
     const double c = pos - bank.sumW1S1;
-    const double force = c > 0.0 ? stiff * std::pow(c, 2.5) : 0.0;
+    const double force = c > 0.0 ? stiff * (c * c * std::sqrt(c)) : 0.0;
     vel -= force / mass * dt;
     pos += vel * dt;
     ++steps;
@@ -610,23 +610,24 @@ inline __attribute__((always_inline)) float Koerper::tickKern(float x) {
   if (mu > 0.0f) P = (P + std::fabs(a) * static_cast<float>(dt) * inScale) * pDecay;
   glideCheck(soundClass == 2);
   const float k = click(a);
-  float o1, o2, o3, o4;
+  float o[4];
   if (soundClass == 0) {
-    bank.step(a, 0.0f, x, o1, o2, o3, o4);
-    float y = 0.6f * k + o1;
+    bank.step(a, 0.0f, x, o);
+    float y = 0.6f * k + o[0];
     if (contact && noiseAmt > 0.0f) y += std::min(1.0f, 0.002f * std::fabs(a)) * noiseAmt * noiseBp.run(white());
     return std::tanh(drive * (0.12f * std::fabs(y) * y + y)) / driveNorm;
   }
   if (soundClass == 1) {
-    bank.step(a, 0.0f, x, o1, o2, o3, o4);
-    return 0.6f * k + o1 + std::min(2.0f, 0.001f * std::fabs(a)) * noiseAmt * noiseBp.run(white()) * 0.006f;
+    bank.step(a, 0.0f, x, o);
+    return 0.6f * k + o[0] + std::min(2.0f, 0.001f * std::fabs(a)) * noiseAmt * noiseBp.run(white()) * 0.006f;
   }
   // Snare: batter and resonant head coupled through the air between them.
   const float fAir = (res.sumW2S1 - bank.sumW2S1) * 240000.0f;
   res.damping = 4e-4f * snap * wireEnv;
   float ob[4], orr[4];
-  stepZwei(bank, a, fAir, 0.2f * x, ob, res, 0.0f, -fAir, x, orr);
-  o1 = ob[0];
+  bank.step(a, fAir, 0.2f * x, ob);
+  res.step(0.0f, -fAir, x, orr);
+  const float o1 = ob[0];
   const float r1 = orr[0], r4 = orr[3];
 
   const float fdt = static_cast<float>(dt);

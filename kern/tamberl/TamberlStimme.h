@@ -79,107 +79,48 @@ struct Bank {
     }
   }
 
+  // Loops run to the next multiple of 8: the modes past count are all zero
+  // (clear() at each hit), so they add nothing and no tail loop is needed.
+  int breite() const { return (count + 7) & ~7; }
+
   float energy() const {
     float e = 0.0f;
-    for (int i = 0; i < count; ++i) e += omega[i] * omega[i] * s1[i] * s1[i] + s2[i] * s2[i];
+    const int n = breite();
+#pragma omp simd reduction(+ : e)
+    for (int i = 0; i < n; ++i) e += omega[i] * omega[i] * s1[i] * s1[i] + s2[i] * s2[i];
     return e;
   }
 
-  // The products each mode adds to the four sums, in rows of N.
-  struct Teile {
-    float t[4][N];
-  };
-
-  // The per-mode half of a step (new states and their products): a loop
-  // without sums, so it vectorises.
-  inline __attribute__((always_inline)) void teile(float a, float e, float d, Teile& p) {
+  // One step of every mode and the four sums (pickup, strike point, air
+  // coupling on s1 and s2), summed across vector lanes.
+  inline __attribute__((always_inline)) void step(float a, float e, float d, float (&o)[4]) {
     a *= dt;
     e *= dt;
     d *= dt;
     const float keep = 1.0f - damping;
-    for (int i = 0; i < count; ++i) {
+    float q1 = 0.0f, q2 = 0.0f, q3 = 0.0f, q4 = 0.0f;
+    const int n = breite();
+#pragma omp simd reduction(+ : q1, q2, q3, q4)
+    for (int i = 0; i < n; ++i) {
       const float u = s2[i] + a * w1[i] + e * w2[i] + d * w3[i];
       const float n1 = a11[i] * s1[i] + b1[i] * u;
       const float n2 = (a21[i] * s1[i] + b2[i] * u) * keep;
       s1[i] = n1;
       s2[i] = n2;
-      p.t[0][i] = g[i] * n2;
-      p.t[1][i] = w1[i] * n1;
-      p.t[2][i] = w2[i] * n1;
-      p.t[3][i] = w2[i] * n2;
+      q1 += g[i] * n2;
+      q2 += w1[i] * n1;
+      q3 += w2[i] * n1;
+      q4 += w2[i] * n2;
     }
-  }
-
-  // Each sum still adds mode by mode in order.
-  inline __attribute__((always_inline)) void step(float a, float e, float d, float& o1, float& o2, float& o3,
-                                                  float& o4) {
-    Teile p;
-    teile(a, e, d, p);
-    float q1 = 0.0f, q2 = 0.0f, q3 = 0.0f, q4 = 0.0f;
-    for (int i = 0; i < count; ++i) {
-      q1 += p.t[0][i];
-      q2 += p.t[1][i];
-      q3 += p.t[2][i];
-      q4 += p.t[3][i];
-    }
-    o1 = q1;
-    o2 = q2;
-    o3 = q3;
-    o4 = q4;
+    o[0] = q1;
+    o[1] = q2;
+    o[2] = q3;
+    o[3] = q4;
     sumW1S1 = q2;
     sumW2S1 = q3;
   }
+  static_assert(N % 8 == 0, "banks are stepped eight modes at a time");
 };
-
-// One step of two banks at once (the snare's heads), each exactly as
-// Bank::step: every sum keeps its order, but the two banks' eight sums run
-// side by side instead of one bank's four waiting on each other.
-template <int N, int M>
-inline __attribute__((always_inline)) void stepZwei(Bank<N>& b, float a, float e, float d, float (&o)[4], Bank<M>& c,
-                                                    float a2, float e2, float d2, float (&r)[4]) {
-  typename Bank<N>::Teile tb;
-  typename Bank<M>::Teile tc;
-  b.teile(a, e, d, tb);
-  c.teile(a2, e2, d2, tc);
-  float q1 = 0.0f, q2 = 0.0f, q3 = 0.0f, q4 = 0.0f;
-  float p1 = 0.0f, p2 = 0.0f, p3 = 0.0f, p4 = 0.0f;
-  const int beide = b.count < c.count ? b.count : c.count;
-  int i = 0;
-  for (; i < beide; ++i) {
-    q1 += tb.t[0][i];
-    q2 += tb.t[1][i];
-    q3 += tb.t[2][i];
-    q4 += tb.t[3][i];
-    p1 += tc.t[0][i];
-    p2 += tc.t[1][i];
-    p3 += tc.t[2][i];
-    p4 += tc.t[3][i];
-  }
-  for (int k = i; k < b.count; ++k) {
-    q1 += tb.t[0][k];
-    q2 += tb.t[1][k];
-    q3 += tb.t[2][k];
-    q4 += tb.t[3][k];
-  }
-  for (int k = i; k < c.count; ++k) {
-    p1 += tc.t[0][k];
-    p2 += tc.t[1][k];
-    p3 += tc.t[2][k];
-    p4 += tc.t[3][k];
-  }
-  o[0] = q1;
-  o[1] = q2;
-  o[2] = q3;
-  o[3] = q4;
-  b.sumW1S1 = q2;
-  b.sumW2S1 = q3;
-  r[0] = p1;
-  r[1] = p2;
-  r[2] = p3;
-  r[3] = p4;
-  c.sumW1S1 = p2;
-  c.sumW2S1 = p3;
-}
 
 // The same step for a body that reads only the pickup sum and the strike
 // point (metal): the uniform-pressure sums are left out.
