@@ -97,6 +97,12 @@ double besselAn(const BesselTafel& t, int i, int m, double j, double radius) {
   return besselJ(m, radius * j);
 }
 
+double cosVon(double x) {
+  double s, c;
+  sinCos(x, s, c);
+  return c;
+}
+
 template <int N>
 void fillMembrane(Bank<N>& b, int maxModes, double R2, double form, double f0, double T, double v, double S,
                   const Lagen& lagen, double sigma, double cents, double delta, unsigned code, unsigned salt,
@@ -120,10 +126,10 @@ void fillMembrane(Bank<N>& b, int maxModes, double R2, double form, double f0, d
     b.r[i] = static_cast<float>(std::exp(-rate * dt));
     const double theta = (modeHash(i, code, salt) & 0xFFFFu) * kZweiPi / 65536.0;
     const double norm = tafel.norm[i];
-    b.w1[i] = static_cast<float>(besselAn(tafel, i, m, j, lagen.strikeR) * std::cos(m * (lagen.strikeA - theta)) / norm);
-    b.g[i] = static_cast<float>(besselAn(tafel, i, m, j, lagen.pickR) * std::cos(m * (lagen.pickA - theta)) / norm);
+    b.w1[i] = static_cast<float>(besselAn(tafel, i, m, j, lagen.strikeR) * cosVon(m * (lagen.strikeA - theta)) / norm);
+    b.g[i] = static_cast<float>(besselAn(tafel, i, m, j, lagen.pickR) * cosVon(m * (lagen.pickA - theta)) / norm);
     b.w2[i] = m == 0 ? static_cast<float>(1.0 / norm) : 0.0f;
-    b.w3[i] = static_cast<float>(besselAn(tafel, i, m, j, lagen.coupR) * std::cos(m * (lagen.coupA - theta)) / norm);
+    b.w3[i] = static_cast<float>(besselAn(tafel, i, m, j, lagen.coupR) * cosVon(m * (lagen.coupA - theta)) / norm);
     b.omega[i] = static_cast<float>(kZweiPi * freq);
     n = i + 1;
   }

@@ -92,32 +92,43 @@ struct Bank {
   }
 
   // One step of every mode and the four sums (pickup, strike point, air
-  // coupling on s1 and s2), summed across vector lanes.
+  // coupling on s1 and s2), eight modes at a time in lanes; the lanes of the
+  // four sums are added together at the end.
   inline __attribute__((always_inline)) void step(float a, float e, float d, float (&o)[4]) {
-    a *= dt;
-    e *= dt;
-    d *= dt;
-    const float keep = 1.0f - damping;
-    float q1 = 0.0f, q2 = 0.0f, q3 = 0.0f, q4 = 0.0f;
+    using V = float __attribute__((vector_size(32)));
+    using H = float __attribute__((vector_size(16)));
+    using U = float __attribute__((vector_size(32), aligned(4), may_alias)); // unaligned in memory
+#define lade(p) (*reinterpret_cast<const U*>(p))
+    const V va = V{} + a * dt, ve = V{} + e * dt, vd = V{} + d * dt, keep = V{} + (1.0f - damping);
+    V q1{}, q2{}, q3{}, q4{};
     const int n = breite();
-#pragma omp simd reduction(+ : q1, q2, q3, q4)
-    for (int i = 0; i < n; ++i) {
-      const float u = s2[i] + a * w1[i] + e * w2[i] + d * w3[i];
-      const float n1 = a11[i] * s1[i] + b1[i] * u;
-      const float n2 = (a21[i] * s1[i] + b2[i] * u) * keep;
-      s1[i] = n1;
-      s2[i] = n2;
-      q1 += g[i] * n2;
-      q2 += w1[i] * n1;
-      q3 += w2[i] * n1;
-      q4 += w2[i] * n2;
+    for (int i = 0; i < n; i += 8) {
+      const V x1 = lade(s1 + i), x2 = lade(s2 + i), v1 = lade(w1 + i), v2 = lade(w2 + i);
+      const V u = x2 + va * v1 + ve * v2 + vd * lade(w3 + i);
+      const V n1 = lade(a11 + i) * x1 + lade(b1 + i) * u;
+      const V n2 = (lade(a21 + i) * x1 + lade(b2 + i) * u) * keep;
+      *reinterpret_cast<U*>(s1 + i) = n1;
+      *reinterpret_cast<U*>(s2 + i) = n2;
+      q1 += lade(g + i) * n2;
+      q2 += v1 * n1;
+      q3 += v2 * n1;
+      q4 += v2 * n2;
     }
-    o[0] = q1;
-    o[1] = q2;
-    o[2] = q3;
-    o[3] = q4;
-    sumW1S1 = q2;
-    sumW2S1 = q3;
+#undef lade
+    // Halves, then a transposing sum of the four.
+    const H h1 = __builtin_shufflevector(q1, q1, 0, 1, 2, 3) + __builtin_shufflevector(q1, q1, 4, 5, 6, 7);
+    const H h2 = __builtin_shufflevector(q2, q2, 0, 1, 2, 3) + __builtin_shufflevector(q2, q2, 4, 5, 6, 7);
+    const H h3 = __builtin_shufflevector(q3, q3, 0, 1, 2, 3) + __builtin_shufflevector(q3, q3, 4, 5, 6, 7);
+    const H h4 = __builtin_shufflevector(q4, q4, 0, 1, 2, 3) + __builtin_shufflevector(q4, q4, 4, 5, 6, 7);
+    const H t1 = __builtin_shufflevector(h1, h2, 0, 4, 1, 5) + __builtin_shufflevector(h1, h2, 2, 6, 3, 7);
+    const H t2 = __builtin_shufflevector(h3, h4, 0, 4, 1, 5) + __builtin_shufflevector(h3, h4, 2, 6, 3, 7);
+    const H r = __builtin_shufflevector(t1, t2, 0, 1, 4, 5) + __builtin_shufflevector(t1, t2, 2, 3, 6, 7);
+    o[0] = r[0];
+    o[1] = r[1];
+    o[2] = r[2];
+    o[3] = r[3];
+    sumW1S1 = r[1];
+    sumW2S1 = r[2];
   }
   static_assert(N % 8 == 0, "banks are stepped eight modes at a time");
 };
