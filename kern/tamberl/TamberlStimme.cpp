@@ -182,6 +182,7 @@ void Koerper::begin(const SlotParams& p, float f0in, const Anschlag& an, Rng rng
   contact = false;
   pos = vel = 0.0;
   mass = 0.3;
+  dtMass = dt / mass;
   stiff = 0.0;
   steps = 0;
   kappa = mu = P = 0.0f;
@@ -202,7 +203,7 @@ void Koerper::begin(const SlotParams& p, float f0in, const Anschlag& an, Rng rng
   noiseBp = BandPass{};
   wireEnv = nzPrev = 0.0f;
   wireLp[0] = wireLp[1] = 0.0f;
-  for (auto& b : wireBp) b = BandPass{};
+  wires = BandPassAcht{};
   outGain = 0.0f;
   sizzleAmt = lastO1 = 0.0f;
   rattleAmt = rattleEnv = 0.0f;
@@ -260,6 +261,7 @@ void Koerper::begin(const SlotParams& p, float f0in, const Anschlag& an, Rng rng
 
   auto mallet = [&](double M, double tau) {
     mass = M;
+    dtMass = dt / M;
     stiff = 3.5 * M / (M + 1.0) / (2.0 * std::pow(2.091650066335189 * tau / kPi, 3.5));
     pos = 0.0;
     vel = A * share;
@@ -335,7 +337,12 @@ void Koerper::begin(const SlotParams& p, float f0in, const Anschlag& an, Rng rng
     inScale = 5.0f;
     const double fw[5] = {(0.5 * mat + 0.8) * 1500.0, 3400.0, 6000.0, 9500.0, 13500.0};
     const double qw[5] = {1.4, 1.6, 1.6, 1.6, 1.6};
-    for (int k = 0; k < 5; ++k) wireBp[k].set(fw[k], qw[k], dt);
+    static const float gewicht[5] = {0.8f, 1.0f, 0.9f, 0.7f, 0.5f};
+    for (int k = 0; k < 5; ++k) {
+      BandPass bp;
+      bp.set(fw[k], qw[k], dt);
+      wires.set(k, bp, gewicht[k]);
+    }
     wireFall = static_cast<float>(1.0 - std::exp(-dt / (0.03 - 0.016 * sn)));
     wireGain = static_cast<float>((1.4 * std::pow(sn, 1.2) + 0.9) * 0.6 * 0.47);
     clickHp(2500.0);
@@ -500,7 +507,7 @@ float Koerper::strikeInput() {
   if (contact) {
     const double c = pos - bank.sumW1S1;
     const double force = c > 0.0 ? stiff * (c * c * std::sqrt(c)) : 0.0;
-    vel -= force / mass * dt;
+    vel -= force * dtMass;
     pos += vel * dt;
     ++steps;
     if (steps >= 3 && ((pos - bank.sumW1S1 <= 0.0 && vel <= 0.0) || steps >= 4001)) contact = false;
@@ -651,10 +658,7 @@ inline __attribute__((always_inline)) float Koerper::tickKern(float x) {
     erreg = 8.0f * impuls + 1.5f * (nz - nzPrev);
     nzPrev = nz;
   }
-  static const float gewicht[5] = {0.8f, 1.0f, 0.9f, 0.7f, 0.5f};
-  float w = 0.0f;
-  for (int q = 0; q < 5; ++q) w += gewicht[q] * wireBp[q].run(erreg);
-  w *= wireGain;
+  const float w = wires.run(erreg) * wireGain;
   const float gam = static_cast<float>(kZweiPi) * (1000.0f + 9000.0f * std::min(1.0f, 4.0f * wireEnv)) * fdt;
   const float cg = gam / (gam + 1.0f);
   wireLp[0] += (w - wireLp[0]) * cg;

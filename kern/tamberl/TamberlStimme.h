@@ -166,6 +166,35 @@ struct BandPass {
   }
 };
 
+// Up to eight band-passes of one input side by side, their outputs weighted
+// and summed (the snare's wires); unused lanes stay zero.
+struct BandPassAcht {
+  float b0[8] = {}, b2[8] = {}, a1[8] = {}, a2[8] = {}, z1[8] = {}, z2[8] = {}, gew[8] = {};
+  void set(int k, const BandPass& p, float gewicht) {
+    b0[k] = p.b0;
+    b2[k] = p.b2;
+    a1[k] = p.a1;
+    a2[k] = p.a2;
+    z1[k] = z2[k] = 0.0f;
+    gew[k] = gewicht;
+  }
+  float run(float x) {
+    using U = float __attribute__((vector_size(32), aligned(4), may_alias));
+    using V = float __attribute__((vector_size(32)));
+    using H = float __attribute__((vector_size(16)));
+    const V X = V{} + x;
+    const V y = *reinterpret_cast<const U*>(b0) * X + *reinterpret_cast<const U*>(z1);
+    const V n1 = *reinterpret_cast<const U*>(z2) - *reinterpret_cast<const U*>(a1) * y;
+    const V n2 = *reinterpret_cast<const U*>(b2) * X - *reinterpret_cast<const U*>(a2) * y;
+    *reinterpret_cast<U*>(z1) = n1;
+    *reinterpret_cast<U*>(z2) = n2;
+    const V w = *reinterpret_cast<const U*>(gew) * y;
+    const H h = __builtin_shufflevector(w, w, 0, 1, 2, 3) + __builtin_shufflevector(w, w, 4, 5, 6, 7);
+    const H h2 = h + __builtin_shufflevector(h, h, 2, 3, 0, 1);
+    return h2[0] + h2[1];
+  }
+};
+
 double formRatio(double ratio, int index, double form, unsigned code);
 
 // Everything a voice needs at its start beyond the slot record.
@@ -190,7 +219,7 @@ struct Koerper {
   Bank<40> res;
 
   bool contact = false;
-  double pos = 0.0, vel = 0.0, mass = 0.3, stiff = 0.0;
+  double pos = 0.0, vel = 0.0, mass = 0.3, stiff = 0.0, dtMass = 0.0;
   int steps = 0;
   float kappa = 0.0f, mu = 0.0f, P = 0.0f, pDecay = 1.0f, inScale = 0.0f;
   std::uint32_t counter = 0;
@@ -208,7 +237,7 @@ struct Koerper {
   float drive = 1.0f, driveNorm = 1.0f, noiseAmt = 0.0f;
   BandPass noiseBp;
   float wireEnv = 0.0f, nzPrev = 0.0f, wireLp[2] = {};
-  BandPass wireBp[5];
+  BandPassAcht wires;
   float material = 0.0f, snap = 0.0f, body = 0.0f, hitValue = 0.0f;
   float wireFall = 0.0f, wireGain = 0.0f;
 
