@@ -19,12 +19,26 @@ float gauss(Rng& r) {
   return (a + b + c + d - 2.0f) * 1.7320508f;
 }
 
+// 1 / (k (k + m)) for the series below: a divide per term was most of a
+// membrane hit's set-up. Built at load time, never on the audio thread.
+struct BesselKehrwerte {
+  static constexpr int kOrdnungen = 24, kTerme = 80;
+  double w[kOrdnungen][kTerme];
+  BesselKehrwerte() {
+    for (int m = 0; m < kOrdnungen; ++m)
+      for (int k = 1; k < kTerme; ++k) w[m][k] = 1.0 / (static_cast<double>(k) * (k + m));
+  }
+};
+const BesselKehrwerte kBesselKehrwerte;
+
 double besselJ(int m, double x) {
   double term = 1.0;
   for (int i = 1; i <= m; ++i) term *= (x / 2.0) / i;
   double summe = term;
+  const double q = (x / 2.0) * (x / 2.0);
+  const double* kehr = m < BesselKehrwerte::kOrdnungen ? kBesselKehrwerte.w[m] : nullptr;
   for (int k = 1; k < 80; ++k) {
-    term *= -(x / 2.0) * (x / 2.0) / (static_cast<double>(k) * (k + m));
+    term *= kehr ? -q * kehr[k] : -q / (static_cast<double>(k) * (k + m));
     summe += term;
     if (std::fabs(term) < 1e-16 * (std::fabs(summe) + 1.0)) break;
   }
@@ -492,7 +506,7 @@ void Koerper::beginShaker(double f0, Rng& /*rng*/, double A) {
   reshakeAmt = 0.55f * shakeEnv;
 }
 
-float Koerper::strikeInput() {
+inline __attribute__((always_inline)) float Koerper::strikeInput() {
   float a = 0.0f;
   if (ex) {
     const int i = static_cast<int>(exPos);
@@ -531,7 +545,7 @@ inline __attribute__((always_inline)) void Koerper::glideCheck(bool beideKoepfe)
   }
 }
 
-float Koerper::click(float a) {
+inline __attribute__((always_inline)) float Koerper::click(float a) {
   hpState = hpK * hpState + (1.0f - hpK) * a;
   const float h = a - hpState;
   lp[0] += (h - lp[0]) * c5k;
