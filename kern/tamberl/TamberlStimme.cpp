@@ -357,6 +357,7 @@ void Koerper::begin(const SlotParams& p, float f0in, const Anschlag& an, Rng rng
       bp.set(fw[k], qw[k], dt);
       wires.set(k, bp, gewicht[k]);
     }
+    wireScale = 1.0f / (0.001f * body + 0.0005f);
     wireFall = static_cast<float>(1.0 - std::exp(-dt / (0.03 - 0.016 * sn)));
     wireGain = static_cast<float>((1.4 * std::pow(sn, 1.2) + 0.9) * 0.6 * 0.47);
     clickHp(2500.0);
@@ -628,6 +629,17 @@ float Koerper::tickShaker() {
   return 3.5f * (bandGain[0] * band[0].run(s) + bandGain[1] * band[1].run(s) + bandGain[2] * band[2].run(s));
 }
 
+// The tom's and snare's beater noise. Once the mallet has left and no sample
+// drives the head, the input stays 0 for the rest of the hit and so does this
+// term; only the generator still steps, so the wires hear the same noise.
+inline __attribute__((always_inline)) float Koerper::schlagRauschen(float a, float pegel) {
+  if (!contact && !ex) {
+    noise.next();
+    return 0.0f;
+  }
+  return std::min(2.0f, 0.001f * std::fabs(a)) * noiseAmt * noiseBp.run(white()) * pegel;
+}
+
 inline __attribute__((always_inline)) float Koerper::tickKern(float x) {
   if (soundClass == 3) return tickMetal(x);
   if (soundClass == 4) return tickClap();
@@ -646,7 +658,7 @@ inline __attribute__((always_inline)) float Koerper::tickKern(float x) {
   }
   if (soundClass == 1) {
     bank.step(a, 0.0f, x, o);
-    return 0.6f * k + o[0] + std::min(2.0f, 0.001f * std::fabs(a)) * noiseAmt * noiseBp.run(white()) * 0.006f;
+    return 0.6f * k + o[0] + schlagRauschen(a, 0.006f);
   }
   // Snare: batter and resonant head coupled through the air between them.
   const float fAir = (res.sumW2S1 - bank.sumW2S1) * 240000.0f;
@@ -658,7 +670,7 @@ inline __attribute__((always_inline)) float Koerper::tickKern(float x) {
   const float r1 = orr[0], r4 = orr[3];
 
   const float fdt = static_cast<float>(dt);
-  float z = std::fabs(r4) / (0.001f * body + 0.0005f) - (0.25f - 0.22f * snap);
+  float z = std::fabs(r4) * wireScale - (0.25f - 0.22f * snap);
   z = std::max(0.0f, z);
   z = z / (0.2f * z + 1.0f);
   if (z > wireEnv) wireEnv = z;
@@ -677,8 +689,8 @@ inline __attribute__((always_inline)) float Koerper::tickKern(float x) {
   const float cg = gam / (gam + 1.0f);
   wireLp[0] += (w - wireLp[0]) * cg;
   wireLp[1] += (wireLp[0] - wireLp[1]) * cg;
-  return 0.075f * k + 0.3f * wireLp[1] + 9.0f * o1 + 8.2f * r1 +
-         std::min(2.0f, 0.001f * std::fabs(a)) * noiseAmt * noiseBp.run(white()) * 0.004f;
+  const float y = 0.075f * k + 0.3f * wireLp[1] + 9.0f * o1 + 8.2f * r1;
+  return y + schlagRauschen(a, 0.004f);
 }
 
 // The membrane voices' step is built for the baseline and for AVX2 (the

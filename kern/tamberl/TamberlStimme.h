@@ -239,7 +239,7 @@ struct Koerper {
   float wireEnv = 0.0f, nzPrev = 0.0f, wireLp[2] = {};
   BandPassAcht wires;
   float material = 0.0f, snap = 0.0f, body = 0.0f, hitValue = 0.0f;
-  float wireFall = 0.0f, wireGain = 0.0f;
+  float wireFall = 0.0f, wireGain = 0.0f, wireScale = 0.0f;
 
   // Metal. The sizzle mean and the rattle's smoothing state carry over from
   // the instance's previous hit; begin() leaves them alone.
@@ -282,6 +282,7 @@ private:
   void glideCheck(bool beideKoepfe);
   friend struct KoerperLauf;
   float click(float a);
+  float schlagRauschen(float a, float pegel);
   void beginMetal(const SlotParams& p, double f0, const Anschlag& an, Rng& rng, double A, double V, double L,
                   double place);
   void beginClap(double f0, const Anschlag& an, Rng& rng, double A, double V);
