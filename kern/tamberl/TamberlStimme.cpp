@@ -117,10 +117,46 @@ double cosVon(double x) {
   return c;
 }
 
+} // namespace
+
+// What of a membrane bank depends only on the slot's settings and not on the
+// hit: built again only when those change.
+void MembranVorrat::baue(double S_, double form_, unsigned code_, unsigned salt_, double pickR_, double pickA_,
+                         double coupR_, double coupA_) {
+  if (gueltig && S_ == S && form_ == form && code_ == code && salt_ == salt && pickR_ == pickR && pickA_ == pickA &&
+      coupR_ == coupR && coupA_ == coupA)
+    return;
+  gueltig = true;
+  S = S_;
+  form = form_;
+  code = code_;
+  salt = salt_;
+  pickR = pickR_;
+  pickA = pickA_;
+  coupR = coupR_;
+  coupA = coupA_;
+  const BesselTafel& tafel = besselTafel();
+  for (int i = 0; i < kBesselAnzahl; ++i) {
+    const int m = kBesselM[i];
+    const double j = kBesselJ[i], R = kBesselR[i];
+    const double r = formRatio(R * std::sqrt((S * R * R + 1.0) / (S + 1.0)), i, form, code);
+    ratio[i] = r;
+    ePow[i] = std::pow(std::max(r - 1.0, 0.0), 0.6);
+    eForm[i] = form > 0.0 ? 0.7 * std::pow(std::max(1.0, r), -1.1) : 0.0;
+    theta[i] = (modeHash(i, code, salt) & 0xFFFFu) * kZweiPi / 65536.0;
+    const double norm = tafel.norm[i];
+    g[i] = besselAn(tafel, i, m, j, pickR) * cosVon(m * (pickA - theta[i])) / norm;
+    w3[i] = besselAn(tafel, i, m, j, coupR) * cosVon(m * (coupA - theta[i])) / norm;
+  }
+}
+
+namespace {
+
 template <int N>
-void fillMembrane(Bank<N>& b, int maxModes, double R2, double form, double f0, double T, double v, double S,
-                  const Lagen& lagen, double sigma, double cents, double delta, unsigned code, unsigned salt,
-                  Rng& rng) {
+void fillMembrane(Bank<N>& b, MembranVorrat& vorrat, int maxModes, double R2, double form, double f0, double T,
+                  double v, double S, const Lagen& lagen, double sigma, double cents, double delta, unsigned code,
+                  unsigned salt, Rng& rng) {
+  vorrat.baue(S, form, code, salt, lagen.pickR, lagen.pickA, lagen.coupR, lagen.coupA);
   const double Lambda = 6.9078 / ((3.0 * form * form + 1.0) * T);
   const double beta = clamp(T, 0.0, 1.0);
   const double dt = 1.0 / R2;
@@ -129,21 +165,21 @@ void fillMembrane(Bank<N>& b, int maxModes, double R2, double form, double f0, d
   const BesselTafel& tafel = besselTafel();
   for (int i = 0; i < grenze; ++i) {
     const int m = kBesselM[i];
-    const double j = kBesselJ[i], R = kBesselR[i];
-    const double ratio = formRatio(R * std::sqrt((S * R * R + 1.0) / (S + 1.0)), i, form, code);
+    const double j = kBesselJ[i];
+    const double ratio = vorrat.ratio[i];
     const double freq = f0 * ratio * std::exp2((gauss(rng) * 2.5 * sigma + cents) / 1200.0);
     if (freq > 0.45 * R2) break;
     const double q = (freq / f0) * (freq / f0) * 4e-4 * v;
-    double e = std::pow(std::max(ratio - 1.0, 0.0), 0.6) * 0.4 * v + 1.0 + q;
-    if (form > 0.0) e += (0.7 * std::pow(std::max(1.0, ratio), -1.1) - e) * beta * form;
+    double e = vorrat.ePow[i] * 0.4 * v + 1.0 + q;
+    if (form > 0.0) e += (vorrat.eForm[i] - e) * beta * form;
     const double rate = e * Lambda * (1.0 + (2.0 * rng.uniform() - 1.0) * delta) + 0.6;
     b.r[i] = static_cast<float>(std::exp(-rate * dt));
-    const double theta = (modeHash(i, code, salt) & 0xFFFFu) * kZweiPi / 65536.0;
     const double norm = tafel.norm[i];
-    b.w1[i] = static_cast<float>(besselAn(tafel, i, m, j, lagen.strikeR) * cosVon(m * (lagen.strikeA - theta)) / norm);
-    b.g[i] = static_cast<float>(besselAn(tafel, i, m, j, lagen.pickR) * cosVon(m * (lagen.pickA - theta)) / norm);
+    b.w1[i] = static_cast<float>(besselAn(tafel, i, m, j, lagen.strikeR) * cosVon(m * (lagen.strikeA - vorrat.theta[i])) /
+                                 norm);
+    b.g[i] = static_cast<float>(vorrat.g[i]);
     b.w2[i] = m == 0 ? static_cast<float>(1.0 / norm) : 0.0f;
-    b.w3[i] = static_cast<float>(besselAn(tafel, i, m, j, lagen.coupR) * cosVon(m * (lagen.coupA - theta)) / norm);
+    b.w3[i] = static_cast<float>(vorrat.w3[i]);
     b.omega[i] = static_cast<float>(kZweiPi * freq);
     n = i + 1;
   }
@@ -321,7 +357,7 @@ void Koerper::begin(const SlotParams& p, float f0in, const Anschlag& an, Rng rng
   } else if (soundClass == 1) {
     outGain = static_cast<float>(1.1 / (0.6 * std::pow(form, 4) + 0.3 * form * form + 1.0));
     const Lagen lagen{0.02 + 0.88 * place, phi, 0.55, 2.1, 0.45, 0.3};
-    fillMembrane(bank, 32, R2, form, f0, 0.1 * std::pow(24.0, bo), 1.1 * std::sin(kPi * mat) + 0.5,
+    fillMembrane(bank, bankVorrat, 32, R2, form, f0, 0.1 * std::pow(24.0, bo), 1.1 * std::sin(kPi * mat) + 0.5,
                  0.6 * mat * mat, lagen, life, cents, life * 0.06, code, 0x1111u, rng);
     if (bank.count > 0) {
       bank.r[0] = std::pow(bank.r[0], 0.65f); // the fundamental rings longer
@@ -342,9 +378,9 @@ void Koerper::begin(const SlotParams& p, float f0in, const Anschlag& an, Rng rng
     const double T = 0.16 * std::pow(9.375, bo);
     const double v = 0.96 * std::sin(kPi * mat) + 1.1, S = 0.25 * mat * mat;
     const Lagen schlag{0.02 + 0.6 * place, phi, 0.5, 2.1, 0.45, 0.3};
-    fillMembrane(bank, 28, R2, form, f0, T, v, S, schlag, life, cents, life * 0.06, code, 0x2222u, rng);
+    fillMembrane(bank, bankVorrat, 28, R2, form, f0, T, v, S, schlag, life, cents, life * 0.06, code, 0x2222u, rng);
     const Lagen reso{0.1, 0.4, 0.5, 1.3, 0.45, 0.3};
-    fillMembrane(res, 24, R2, form, 1.12 * f0, 0.8 * T, v, S, reso, life, cents, life * 0.06, code, 0x3333u, rng);
+    fillMembrane(res, resVorrat, 24, R2, form, 1.12 * f0, 0.8 * T, v, S, reso, life, cents, life * 0.06, code, 0x3333u, rng);
     mallet(0.3, L * 2.5e-4 * std::pow(14.0, 1.0 - hit));
     kappa = 0.26f;
     mu = 0.16f;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "TamberlEngine.h"
+#include "TamberlTabellen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -211,12 +212,24 @@ struct Anschlag {
   float exciterSlotGain = 0.0f;
 };
 
+// A membrane bank's values that follow from the slot's settings alone.
+struct MembranVorrat {
+  bool gueltig = false;
+  double S = 0, form = 0, pickR = 0, pickA = 0, coupR = 0, coupA = 0;
+  unsigned code = 0, salt = 0;
+  double ratio[kBesselAnzahl], ePow[kBesselAnzahl], eForm[kBesselAnzahl], theta[kBesselAnzahl], g[kBesselAnzahl],
+      w3[kBesselAnzahl];
+  void baue(double S, double form, unsigned code, unsigned salt, double pickR, double pickA, double coupR,
+            double coupA);
+};
+
 struct Koerper {
   int soundClass = 0;
   double dt = 1.0 / 96000.0;
   float outGain = 0.0f;
   Bank<128> bank;
   Bank<40> res;
+  MembranVorrat bankVorrat, resVorrat;
 
   bool contact = false;
   double pos = 0.0, vel = 0.0, mass = 0.3, stiff = 0.0, dtMass = 0.0;
