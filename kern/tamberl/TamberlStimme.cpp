@@ -709,13 +709,19 @@ inline __attribute__((always_inline)) float Koerper::tickKern(float x) {
   float z = std::fabs(r4) * wireScale - (0.25f - 0.22f * snap);
   z = std::max(0.0f, z);
   z = z / (0.2f * z + 1.0f);
-  if (z > wireEnv) wireEnv = z;
-  else wireEnv += (z - wireEnv) * wireFall;
+  wireEnv = z > wireEnv ? z : wireEnv + (z - wireEnv) * wireFall;
   float erreg = 0.0f;
   if (wireEnv > 1e-4f) {
-    float impuls = 0.0f;
-    if (noise.uniform() < std::min(0.5f, (1500.0f + 7500.0f * snap) * wireEnv * fdt))
-      impuls = (wireEnv + 0.4f) * (2.0f * noise.uniform() - 1.0f) * rateScale;
+    // Whether a wire strikes is a coin toss the branch predictor cannot
+    // learn: both draws are made and the generator keeps the second only
+    // when it struck, as a branch would.
+    Rng zwei = noise;
+    const float wurf = zwei.uniform();
+    const Rng nachWurf = zwei;
+    const float u = zwei.uniform();
+    const bool trifft = wurf < std::min(0.5f, (1500.0f + 7500.0f * snap) * wireEnv * fdt);
+    noise.x = trifft ? zwei.x : nachWurf.x;
+    const float impuls = trifft ? (wireEnv + 0.4f) * (2.0f * u - 1.0f) * rateScale : 0.0f;
     const float nz = (2.0f * noise.uniform() - 1.0f) * noiseScale * wireEnv * 0.2f;
     erreg = 8.0f * impuls + 1.5f * (nz - nzPrev);
     nzPrev = nz;
