@@ -404,7 +404,8 @@ void Engine::choke(int slot, int offset) {
 }
 
 // The voice loop with its decimators is also built for AVX2, chosen at load.
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(QIV_TAMBERL_NUR_BASIS)
 __attribute__((target_clones("arch=x86-64-v3", "default")))
 #endif
 void Engine::process(float* left, float* right, int frames) {

@@ -737,9 +737,11 @@ inline __attribute__((always_inline)) float Koerper::tickKern(float x) {
 
 // The membrane voices' step is built for the baseline and for AVX2 (the
 // modes' per-sample update and the coefficients run wider); one is chosen
-// once. The file is built without contracted multiply-adds, so both give the
-// same bits.
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+// once. The two round differently (multiply-adds, lane sums) but both stay
+// within the stored render's tolerance; QIV_TAMBERL_NUR_BASIS builds only the
+// baseline, to check that.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(QIV_TAMBERL_NUR_BASIS)
 #define QIV_TAMBERL_VARIANTEN 1
 #endif
 
