@@ -403,6 +403,11 @@ void Engine::choke(int slot, int offset) {
   impl_->queueEvent(e);
 }
 
+// The voice loop with its decimators is also built for AVX2, chosen at load.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(QIV_TAMBERL_NUR_BASIS)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
 void Engine::process(float* left, float* right, int frames) {
   Impl& m = *impl_;
   if (frames <= 0) return;
@@ -446,14 +451,21 @@ void Engine::process(float* left, float* right, int frames) {
       for (int j = 0; j < kVoicesPerSlot; ++j) {
         Impl::Instance& v = m.voices[sl * kVoicesPerSlot + j];
         if (!v.active) continue;
-        v.push(v.tick(x));
-        v.push(v.tick(x));
+        const float t1 = v.tick(x);
+        v.push(t1);
+        const float t2 = v.tick(x);
+        v.push(t2);
         // Newest sample at index neu + 64; tapsRev[47] weighs it, tapsRev[0] = 0.
+        // The two just written are taken from registers: a vector load over
+        // stores still in flight would stall.
         const std::uint32_t neu = (v.ringPos - 1) & (kRing - 1);
         const float* h = v.ring + neu + kRing - 47;
         float acc[8] = {};
-        for (int j = 0; j < 48; j += 8)
+        for (int j = 0; j < 40; j += 8)
           for (int k = 0; k < 8; ++k) acc[k] += m.tapsRev[j + k] * h[j + k];
+        for (int k = 0; k < 6; ++k) acc[k] += m.tapsRev[40 + k] * h[40 + k];
+        acc[6] += m.tapsRev[46] * t1;
+        acc[7] += m.tapsRev[47] * t2;
         float y = ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
         y *= v.outGain;
         if (v.fadeCount < v.fadeLen) {

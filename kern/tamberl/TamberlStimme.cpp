@@ -19,12 +19,26 @@ float gauss(Rng& r) {
   return (a + b + c + d - 2.0f) * 1.7320508f;
 }
 
+// 1 / (k (k + m)) for the series below: a divide per term was most of a
+// membrane hit's set-up. Built at load time, never on the audio thread.
+struct BesselKehrwerte {
+  static constexpr int kOrdnungen = 24, kTerme = 80;
+  double w[kOrdnungen][kTerme];
+  BesselKehrwerte() {
+    for (int m = 0; m < kOrdnungen; ++m)
+      for (int k = 1; k < kTerme; ++k) w[m][k] = 1.0 / (static_cast<double>(k) * (k + m));
+  }
+};
+const BesselKehrwerte kBesselKehrwerte;
+
 double besselJ(int m, double x) {
   double term = 1.0;
   for (int i = 1; i <= m; ++i) term *= (x / 2.0) / i;
   double summe = term;
+  const double q = (x / 2.0) * (x / 2.0);
+  const double* kehr = m < BesselKehrwerte::kOrdnungen ? kBesselKehrwerte.w[m] : nullptr;
   for (int k = 1; k < 80; ++k) {
-    term *= -(x / 2.0) * (x / 2.0) / (static_cast<double>(k) * (k + m));
+    term *= kehr ? -q * kehr[k] : -q / (static_cast<double>(k) * (k + m));
     summe += term;
     if (std::fabs(term) < 1e-16 * (std::fabs(summe) + 1.0)) break;
   }
@@ -97,10 +111,52 @@ double besselAn(const BesselTafel& t, int i, int m, double j, double radius) {
   return besselJ(m, radius * j);
 }
 
+double cosVon(double x) {
+  double s, c;
+  sinCos(x, s, c);
+  return c;
+}
+
+} // namespace
+
+// What of a membrane bank depends only on the slot's settings and not on the
+// hit: built again only when those change.
+void MembranVorrat::baue(double S_, double form_, unsigned code_, unsigned salt_, double pickR_, double pickA_,
+                         double coupR_, double coupA_) {
+  if (gueltig && S_ == S && form_ == form && code_ == code && salt_ == salt && pickR_ == pickR && pickA_ == pickA &&
+      coupR_ == coupR && coupA_ == coupA)
+    return;
+  gueltig = true;
+  S = S_;
+  form = form_;
+  code = code_;
+  salt = salt_;
+  pickR = pickR_;
+  pickA = pickA_;
+  coupR = coupR_;
+  coupA = coupA_;
+  const BesselTafel& tafel = besselTafel();
+  for (int i = 0; i < kBesselAnzahl; ++i) {
+    const int m = kBesselM[i];
+    const double j = kBesselJ[i], R = kBesselR[i];
+    const double r = formRatio(R * std::sqrt((S * R * R + 1.0) / (S + 1.0)), i, form, code);
+    ratio[i] = r;
+    ePow[i] = std::pow(std::max(r - 1.0, 0.0), 0.6);
+    eForm[i] = form > 0.0 ? 0.7 * std::pow(std::max(1.0, r), -1.1) : 0.0;
+    theta[i] = (modeHash(i, code, salt) & 0xFFFFu) * kZweiPi / 65536.0;
+    const double norm = tafel.norm[i];
+    g[i] = besselAn(tafel, i, m, j, pickR) * cosVon(m * (pickA - theta[i])) / norm;
+    w3[i] = besselAn(tafel, i, m, j, coupR) * cosVon(m * (coupA - theta[i])) / norm;
+  }
+}
+
+namespace {
+
 template <int N>
-void fillMembrane(Bank<N>& b, int maxModes, double R2, double form, double f0, double T, double v, double S,
-                  const Lagen& lagen, double sigma, double cents, double delta, unsigned code, unsigned salt,
-                  Rng& rng) {
+void fillMembrane(Bank<N>& b, MembranVorrat& vorrat, int maxModes, double R2, double form, double f0, double T,
+                  double v, double S, const Lagen& lagen, double sigma, double cents, double delta, unsigned code,
+                  unsigned salt, Rng& rng) {
+  vorrat.baue(S, form, code, salt, lagen.pickR, lagen.pickA, lagen.coupR, lagen.coupA);
   const double Lambda = 6.9078 / ((3.0 * form * form + 1.0) * T);
   const double beta = clamp(T, 0.0, 1.0);
   const double dt = 1.0 / R2;
@@ -109,21 +165,21 @@ void fillMembrane(Bank<N>& b, int maxModes, double R2, double form, double f0, d
   const BesselTafel& tafel = besselTafel();
   for (int i = 0; i < grenze; ++i) {
     const int m = kBesselM[i];
-    const double j = kBesselJ[i], R = kBesselR[i];
-    const double ratio = formRatio(R * std::sqrt((S * R * R + 1.0) / (S + 1.0)), i, form, code);
+    const double j = kBesselJ[i];
+    const double ratio = vorrat.ratio[i];
     const double freq = f0 * ratio * std::exp2((gauss(rng) * 2.5 * sigma + cents) / 1200.0);
     if (freq > 0.45 * R2) break;
     const double q = (freq / f0) * (freq / f0) * 4e-4 * v;
-    double e = std::pow(std::max(ratio - 1.0, 0.0), 0.6) * 0.4 * v + 1.0 + q;
-    if (form > 0.0) e += (0.7 * std::pow(std::max(1.0, ratio), -1.1) - e) * beta * form;
+    double e = vorrat.ePow[i] * 0.4 * v + 1.0 + q;
+    if (form > 0.0) e += (vorrat.eForm[i] - e) * beta * form;
     const double rate = e * Lambda * (1.0 + (2.0 * rng.uniform() - 1.0) * delta) + 0.6;
     b.r[i] = static_cast<float>(std::exp(-rate * dt));
-    const double theta = (modeHash(i, code, salt) & 0xFFFFu) * kZweiPi / 65536.0;
     const double norm = tafel.norm[i];
-    b.w1[i] = static_cast<float>(besselAn(tafel, i, m, j, lagen.strikeR) * std::cos(m * (lagen.strikeA - theta)) / norm);
-    b.g[i] = static_cast<float>(besselAn(tafel, i, m, j, lagen.pickR) * std::cos(m * (lagen.pickA - theta)) / norm);
+    b.w1[i] = static_cast<float>(besselAn(tafel, i, m, j, lagen.strikeR) * cosVon(m * (lagen.strikeA - vorrat.theta[i])) /
+                                 norm);
+    b.g[i] = static_cast<float>(vorrat.g[i]);
     b.w2[i] = m == 0 ? static_cast<float>(1.0 / norm) : 0.0f;
-    b.w3[i] = static_cast<float>(besselAn(tafel, i, m, j, lagen.coupR) * std::cos(m * (lagen.coupA - theta)) / norm);
+    b.w3[i] = static_cast<float>(vorrat.w3[i]);
     b.omega[i] = static_cast<float>(kZweiPi * freq);
     n = i + 1;
   }
@@ -176,6 +232,7 @@ void Koerper::begin(const SlotParams& p, float f0in, const Anschlag& an, Rng rng
   contact = false;
   pos = vel = 0.0;
   mass = 0.3;
+  dtMass = dt / mass;
   stiff = 0.0;
   steps = 0;
   kappa = mu = P = 0.0f;
@@ -196,7 +253,7 @@ void Koerper::begin(const SlotParams& p, float f0in, const Anschlag& an, Rng rng
   noiseBp = BandPass{};
   wireEnv = nzPrev = 0.0f;
   wireLp[0] = wireLp[1] = 0.0f;
-  for (auto& b : wireBp) b = BandPass{};
+  wires = BandPassAcht{};
   outGain = 0.0f;
   sizzleAmt = lastO1 = 0.0f;
   rattleAmt = rattleEnv = 0.0f;
@@ -254,6 +311,7 @@ void Koerper::begin(const SlotParams& p, float f0in, const Anschlag& an, Rng rng
 
   auto mallet = [&](double M, double tau) {
     mass = M;
+    dtMass = dt / M;
     stiff = 3.5 * M / (M + 1.0) / (2.0 * std::pow(2.091650066335189 * tau / kPi, 3.5));
     pos = 0.0;
     vel = A * share;
@@ -299,7 +357,7 @@ void Koerper::begin(const SlotParams& p, float f0in, const Anschlag& an, Rng rng
   } else if (soundClass == 1) {
     outGain = static_cast<float>(1.1 / (0.6 * std::pow(form, 4) + 0.3 * form * form + 1.0));
     const Lagen lagen{0.02 + 0.88 * place, phi, 0.55, 2.1, 0.45, 0.3};
-    fillMembrane(bank, 32, R2, form, f0, 0.1 * std::pow(24.0, bo), 1.1 * std::sin(kPi * mat) + 0.5,
+    fillMembrane(bank, bankVorrat, 32, R2, form, f0, 0.1 * std::pow(24.0, bo), 1.1 * std::sin(kPi * mat) + 0.5,
                  0.6 * mat * mat, lagen, life, cents, life * 0.06, code, 0x1111u, rng);
     if (bank.count > 0) {
       bank.r[0] = std::pow(bank.r[0], 0.65f); // the fundamental rings longer
@@ -320,16 +378,22 @@ void Koerper::begin(const SlotParams& p, float f0in, const Anschlag& an, Rng rng
     const double T = 0.16 * std::pow(9.375, bo);
     const double v = 0.96 * std::sin(kPi * mat) + 1.1, S = 0.25 * mat * mat;
     const Lagen schlag{0.02 + 0.6 * place, phi, 0.5, 2.1, 0.45, 0.3};
-    fillMembrane(bank, 28, R2, form, f0, T, v, S, schlag, life, cents, life * 0.06, code, 0x2222u, rng);
+    fillMembrane(bank, bankVorrat, 28, R2, form, f0, T, v, S, schlag, life, cents, life * 0.06, code, 0x2222u, rng);
     const Lagen reso{0.1, 0.4, 0.5, 1.3, 0.45, 0.3};
-    fillMembrane(res, 24, R2, form, 1.12 * f0, 0.8 * T, v, S, reso, life, cents, life * 0.06, code, 0x3333u, rng);
+    fillMembrane(res, resVorrat, 24, R2, form, 1.12 * f0, 0.8 * T, v, S, reso, life, cents, life * 0.06, code, 0x3333u, rng);
     mallet(0.3, L * 2.5e-4 * std::pow(14.0, 1.0 - hit));
     kappa = 0.26f;
     mu = 0.16f;
     inScale = 5.0f;
     const double fw[5] = {(0.5 * mat + 0.8) * 1500.0, 3400.0, 6000.0, 9500.0, 13500.0};
     const double qw[5] = {1.4, 1.6, 1.6, 1.6, 1.6};
-    for (int k = 0; k < 5; ++k) wireBp[k].set(fw[k], qw[k], dt);
+    static const float gewicht[5] = {0.8f, 1.0f, 0.9f, 0.7f, 0.5f};
+    for (int k = 0; k < 5; ++k) {
+      BandPass bp;
+      bp.set(fw[k], qw[k], dt);
+      wires.set(k, bp, gewicht[k]);
+    }
+    wireScale = 1.0f / (0.001f * body + 0.0005f);
     wireFall = static_cast<float>(1.0 - std::exp(-dt / (0.03 - 0.016 * sn)));
     wireGain = static_cast<float>((1.4 * std::pow(sn, 1.2) + 0.9) * 0.6 * 0.47);
     clickHp(2500.0);
@@ -479,7 +543,7 @@ void Koerper::beginShaker(double f0, Rng& /*rng*/, double A) {
   reshakeAmt = 0.55f * shakeEnv;
 }
 
-float Koerper::strikeInput() {
+inline __attribute__((always_inline)) float Koerper::strikeInput() {
   float a = 0.0f;
   if (ex) {
     const int i = static_cast<int>(exPos);
@@ -493,8 +557,8 @@ float Koerper::strikeInput() {
   }
   if (contact) {
     const double c = pos - bank.sumW1S1;
-    const double force = c > 0.0 ? stiff * std::pow(c, 2.5) : 0.0;
-    vel -= force / mass * dt;
+    const double force = c > 0.0 ? stiff * (c * c * std::sqrt(c)) : 0.0;
+    vel -= force * dtMass;
     pos += vel * dt;
     ++steps;
     if (steps >= 3 && ((pos - bank.sumW1S1 <= 0.0 && vel <= 0.0) || steps >= 4001)) contact = false;
@@ -518,7 +582,7 @@ inline __attribute__((always_inline)) void Koerper::glideCheck(bool beideKoepfe)
   }
 }
 
-float Koerper::click(float a) {
+inline __attribute__((always_inline)) float Koerper::click(float a) {
   hpState = hpK * hpState + (1.0f - hpK) * a;
   const float h = a - hpState;
   lp[0] += (h - lp[0]) * c5k;
@@ -601,6 +665,17 @@ float Koerper::tickShaker() {
   return 3.5f * (bandGain[0] * band[0].run(s) + bandGain[1] * band[1].run(s) + bandGain[2] * band[2].run(s));
 }
 
+// The tom's and snare's beater noise. Once the mallet has left and no sample
+// drives the head, the input stays 0 for the rest of the hit and so does this
+// term; only the generator still steps, so the wires hear the same noise.
+inline __attribute__((always_inline)) float Koerper::schlagRauschen(float a, float pegel) {
+  if (!contact && !ex) {
+    noise.next();
+    return 0.0f;
+  }
+  return std::min(2.0f, 0.001f * std::fabs(a)) * noiseAmt * noiseBp.run(white()) * pegel;
+}
+
 inline __attribute__((always_inline)) float Koerper::tickKern(float x) {
   if (soundClass == 3) return tickMetal(x);
   if (soundClass == 4) return tickClap();
@@ -610,57 +685,63 @@ inline __attribute__((always_inline)) float Koerper::tickKern(float x) {
   if (mu > 0.0f) P = (P + std::fabs(a) * static_cast<float>(dt) * inScale) * pDecay;
   glideCheck(soundClass == 2);
   const float k = click(a);
-  float o1, o2, o3, o4;
+  float o[4];
   if (soundClass == 0) {
-    bank.step(a, 0.0f, x, o1, o2, o3, o4);
-    float y = 0.6f * k + o1;
+    bank.step(a, 0.0f, x, o);
+    float y = 0.6f * k + o[0];
     if (contact && noiseAmt > 0.0f) y += std::min(1.0f, 0.002f * std::fabs(a)) * noiseAmt * noiseBp.run(white());
     return std::tanh(drive * (0.12f * std::fabs(y) * y + y)) / driveNorm;
   }
   if (soundClass == 1) {
-    bank.step(a, 0.0f, x, o1, o2, o3, o4);
-    return 0.6f * k + o1 + std::min(2.0f, 0.001f * std::fabs(a)) * noiseAmt * noiseBp.run(white()) * 0.006f;
+    bank.step(a, 0.0f, x, o);
+    return 0.6f * k + o[0] + schlagRauschen(a, 0.006f);
   }
   // Snare: batter and resonant head coupled through the air between them.
   const float fAir = (res.sumW2S1 - bank.sumW2S1) * 240000.0f;
   res.damping = 4e-4f * snap * wireEnv;
   float ob[4], orr[4];
-  stepZwei(bank, a, fAir, 0.2f * x, ob, res, 0.0f, -fAir, x, orr);
-  o1 = ob[0];
+  bank.step(a, fAir, 0.2f * x, ob);
+  res.step(0.0f, -fAir, x, orr);
+  const float o1 = ob[0];
   const float r1 = orr[0], r4 = orr[3];
 
   const float fdt = static_cast<float>(dt);
-  float z = std::fabs(r4) / (0.001f * body + 0.0005f) - (0.25f - 0.22f * snap);
+  float z = std::fabs(r4) * wireScale - (0.25f - 0.22f * snap);
   z = std::max(0.0f, z);
   z = z / (0.2f * z + 1.0f);
-  if (z > wireEnv) wireEnv = z;
-  else wireEnv += (z - wireEnv) * wireFall;
+  wireEnv = z > wireEnv ? z : wireEnv + (z - wireEnv) * wireFall;
   float erreg = 0.0f;
   if (wireEnv > 1e-4f) {
-    float impuls = 0.0f;
-    if (noise.uniform() < std::min(0.5f, (1500.0f + 7500.0f * snap) * wireEnv * fdt))
-      impuls = (wireEnv + 0.4f) * (2.0f * noise.uniform() - 1.0f) * rateScale;
+    // Whether a wire strikes is a coin toss the branch predictor cannot
+    // learn: both draws are made and the generator keeps the second only
+    // when it struck, as a branch would.
+    Rng zwei = noise;
+    const float wurf = zwei.uniform();
+    const Rng nachWurf = zwei;
+    const float u = zwei.uniform();
+    const bool trifft = wurf < std::min(0.5f, (1500.0f + 7500.0f * snap) * wireEnv * fdt);
+    noise.x = trifft ? zwei.x : nachWurf.x;
+    const float impuls = trifft ? (wireEnv + 0.4f) * (2.0f * u - 1.0f) * rateScale : 0.0f;
     const float nz = (2.0f * noise.uniform() - 1.0f) * noiseScale * wireEnv * 0.2f;
     erreg = 8.0f * impuls + 1.5f * (nz - nzPrev);
     nzPrev = nz;
   }
-  static const float gewicht[5] = {0.8f, 1.0f, 0.9f, 0.7f, 0.5f};
-  float w = 0.0f;
-  for (int q = 0; q < 5; ++q) w += gewicht[q] * wireBp[q].run(erreg);
-  w *= wireGain;
+  const float w = wires.run(erreg) * wireGain;
   const float gam = static_cast<float>(kZweiPi) * (1000.0f + 9000.0f * std::min(1.0f, 4.0f * wireEnv)) * fdt;
   const float cg = gam / (gam + 1.0f);
   wireLp[0] += (w - wireLp[0]) * cg;
   wireLp[1] += (wireLp[0] - wireLp[1]) * cg;
-  return 0.075f * k + 0.3f * wireLp[1] + 9.0f * o1 + 8.2f * r1 +
-         std::min(2.0f, 0.001f * std::fabs(a)) * noiseAmt * noiseBp.run(white()) * 0.004f;
+  const float y = 0.075f * k + 0.3f * wireLp[1] + 9.0f * o1 + 8.2f * r1;
+  return y + schlagRauschen(a, 0.004f);
 }
 
 // The membrane voices' step is built for the baseline and for AVX2 (the
 // modes' per-sample update and the coefficients run wider); one is chosen
-// once. The file is built without contracted multiply-adds, so both give the
-// same bits.
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+// once. The two round differently (multiply-adds, lane sums) but both stay
+// within the stored render's tolerance; QIV_TAMBERL_NUR_BASIS builds only the
+// baseline, to check that.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(QIV_TAMBERL_NUR_BASIS)
 #define QIV_TAMBERL_VARIANTEN 1
 #endif
 

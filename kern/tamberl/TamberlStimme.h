@@ -3,6 +3,7 @@
 #pragma once
 
 #include "TamberlEngine.h"
+#include "TamberlTabellen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,107 +80,59 @@ struct Bank {
     }
   }
 
+  // Loops run to the next multiple of 8: the modes past count are all zero
+  // (clear() at each hit), so they add nothing and no tail loop is needed.
+  int breite() const { return (count + 7) & ~7; }
+
   float energy() const {
     float e = 0.0f;
-    for (int i = 0; i < count; ++i) e += omega[i] * omega[i] * s1[i] * s1[i] + s2[i] * s2[i];
+    const int n = breite();
+#pragma omp simd reduction(+ : e)
+    for (int i = 0; i < n; ++i) e += omega[i] * omega[i] * s1[i] * s1[i] + s2[i] * s2[i];
     return e;
   }
 
-  // The products each mode adds to the four sums, in rows of N.
-  struct Teile {
-    float t[4][N];
-  };
-
-  // The per-mode half of a step (new states and their products): a loop
-  // without sums, so it vectorises.
-  inline __attribute__((always_inline)) void teile(float a, float e, float d, Teile& p) {
-    a *= dt;
-    e *= dt;
-    d *= dt;
-    const float keep = 1.0f - damping;
-    for (int i = 0; i < count; ++i) {
-      const float u = s2[i] + a * w1[i] + e * w2[i] + d * w3[i];
-      const float n1 = a11[i] * s1[i] + b1[i] * u;
-      const float n2 = (a21[i] * s1[i] + b2[i] * u) * keep;
-      s1[i] = n1;
-      s2[i] = n2;
-      p.t[0][i] = g[i] * n2;
-      p.t[1][i] = w1[i] * n1;
-      p.t[2][i] = w2[i] * n1;
-      p.t[3][i] = w2[i] * n2;
+  // One step of every mode and the four sums (pickup, strike point, air
+  // coupling on s1 and s2), eight modes at a time in lanes; the lanes of the
+  // four sums are added together at the end.
+  inline __attribute__((always_inline)) void step(float a, float e, float d, float (&o)[4]) {
+    using V = float __attribute__((vector_size(32)));
+    using H = float __attribute__((vector_size(16)));
+    using U = float __attribute__((vector_size(32), aligned(4), may_alias)); // unaligned in memory
+#define lade(p) (*reinterpret_cast<const U*>(p))
+    const V va = V{} + a * dt, ve = V{} + e * dt, vd = V{} + d * dt, keep = V{} + (1.0f - damping);
+    V q1{}, q2{}, q3{}, q4{};
+    const int n = breite();
+    for (int i = 0; i < n; i += 8) {
+      const V x1 = lade(s1 + i), x2 = lade(s2 + i), v1 = lade(w1 + i), v2 = lade(w2 + i);
+      const V u = x2 + va * v1 + ve * v2 + vd * lade(w3 + i);
+      const V n1 = lade(a11 + i) * x1 + lade(b1 + i) * u;
+      const V n2 = (lade(a21 + i) * x1 + lade(b2 + i) * u) * keep;
+      *reinterpret_cast<U*>(s1 + i) = n1;
+      *reinterpret_cast<U*>(s2 + i) = n2;
+      q1 += lade(g + i) * n2;
+      q2 += v1 * n1;
+      q3 += v2 * n1;
+      q4 += v2 * n2;
     }
+#undef lade
+    // Halves, then a transposing sum of the four.
+    const H h1 = __builtin_shufflevector(q1, q1, 0, 1, 2, 3) + __builtin_shufflevector(q1, q1, 4, 5, 6, 7);
+    const H h2 = __builtin_shufflevector(q2, q2, 0, 1, 2, 3) + __builtin_shufflevector(q2, q2, 4, 5, 6, 7);
+    const H h3 = __builtin_shufflevector(q3, q3, 0, 1, 2, 3) + __builtin_shufflevector(q3, q3, 4, 5, 6, 7);
+    const H h4 = __builtin_shufflevector(q4, q4, 0, 1, 2, 3) + __builtin_shufflevector(q4, q4, 4, 5, 6, 7);
+    const H t1 = __builtin_shufflevector(h1, h2, 0, 4, 1, 5) + __builtin_shufflevector(h1, h2, 2, 6, 3, 7);
+    const H t2 = __builtin_shufflevector(h3, h4, 0, 4, 1, 5) + __builtin_shufflevector(h3, h4, 2, 6, 3, 7);
+    const H r = __builtin_shufflevector(t1, t2, 0, 1, 4, 5) + __builtin_shufflevector(t1, t2, 2, 3, 6, 7);
+    o[0] = r[0];
+    o[1] = r[1];
+    o[2] = r[2];
+    o[3] = r[3];
+    sumW1S1 = r[1];
+    sumW2S1 = r[2];
   }
-
-  // Each sum still adds mode by mode in order.
-  inline __attribute__((always_inline)) void step(float a, float e, float d, float& o1, float& o2, float& o3,
-                                                  float& o4) {
-    Teile p;
-    teile(a, e, d, p);
-    float q1 = 0.0f, q2 = 0.0f, q3 = 0.0f, q4 = 0.0f;
-    for (int i = 0; i < count; ++i) {
-      q1 += p.t[0][i];
-      q2 += p.t[1][i];
-      q3 += p.t[2][i];
-      q4 += p.t[3][i];
-    }
-    o1 = q1;
-    o2 = q2;
-    o3 = q3;
-    o4 = q4;
-    sumW1S1 = q2;
-    sumW2S1 = q3;
-  }
+  static_assert(N % 8 == 0, "banks are stepped eight modes at a time");
 };
-
-// One step of two banks at once (the snare's heads), each exactly as
-// Bank::step: every sum keeps its order, but the two banks' eight sums run
-// side by side instead of one bank's four waiting on each other.
-template <int N, int M>
-inline __attribute__((always_inline)) void stepZwei(Bank<N>& b, float a, float e, float d, float (&o)[4], Bank<M>& c,
-                                                    float a2, float e2, float d2, float (&r)[4]) {
-  typename Bank<N>::Teile tb;
-  typename Bank<M>::Teile tc;
-  b.teile(a, e, d, tb);
-  c.teile(a2, e2, d2, tc);
-  float q1 = 0.0f, q2 = 0.0f, q3 = 0.0f, q4 = 0.0f;
-  float p1 = 0.0f, p2 = 0.0f, p3 = 0.0f, p4 = 0.0f;
-  const int beide = b.count < c.count ? b.count : c.count;
-  int i = 0;
-  for (; i < beide; ++i) {
-    q1 += tb.t[0][i];
-    q2 += tb.t[1][i];
-    q3 += tb.t[2][i];
-    q4 += tb.t[3][i];
-    p1 += tc.t[0][i];
-    p2 += tc.t[1][i];
-    p3 += tc.t[2][i];
-    p4 += tc.t[3][i];
-  }
-  for (int k = i; k < b.count; ++k) {
-    q1 += tb.t[0][k];
-    q2 += tb.t[1][k];
-    q3 += tb.t[2][k];
-    q4 += tb.t[3][k];
-  }
-  for (int k = i; k < c.count; ++k) {
-    p1 += tc.t[0][k];
-    p2 += tc.t[1][k];
-    p3 += tc.t[2][k];
-    p4 += tc.t[3][k];
-  }
-  o[0] = q1;
-  o[1] = q2;
-  o[2] = q3;
-  o[3] = q4;
-  b.sumW1S1 = q2;
-  b.sumW2S1 = q3;
-  r[0] = p1;
-  r[1] = p2;
-  r[2] = p3;
-  r[3] = p4;
-  c.sumW1S1 = p2;
-  c.sumW2S1 = p3;
-}
 
 // The same step for a body that reads only the pickup sum and the strike
 // point (metal): the uniform-pressure sums are left out.
@@ -214,6 +167,35 @@ struct BandPass {
   }
 };
 
+// Up to eight band-passes of one input side by side, their outputs weighted
+// and summed (the snare's wires); unused lanes stay zero.
+struct BandPassAcht {
+  float b0[8] = {}, b2[8] = {}, a1[8] = {}, a2[8] = {}, z1[8] = {}, z2[8] = {}, gew[8] = {};
+  void set(int k, const BandPass& p, float gewicht) {
+    b0[k] = p.b0;
+    b2[k] = p.b2;
+    a1[k] = p.a1;
+    a2[k] = p.a2;
+    z1[k] = z2[k] = 0.0f;
+    gew[k] = gewicht;
+  }
+  float run(float x) {
+    using U = float __attribute__((vector_size(32), aligned(4), may_alias));
+    using V = float __attribute__((vector_size(32)));
+    using H = float __attribute__((vector_size(16)));
+    const V X = V{} + x;
+    const V y = *reinterpret_cast<const U*>(b0) * X + *reinterpret_cast<const U*>(z1);
+    const V n1 = *reinterpret_cast<const U*>(z2) - *reinterpret_cast<const U*>(a1) * y;
+    const V n2 = *reinterpret_cast<const U*>(b2) * X - *reinterpret_cast<const U*>(a2) * y;
+    *reinterpret_cast<U*>(z1) = n1;
+    *reinterpret_cast<U*>(z2) = n2;
+    const V w = *reinterpret_cast<const U*>(gew) * y;
+    const H h = __builtin_shufflevector(w, w, 0, 1, 2, 3) + __builtin_shufflevector(w, w, 4, 5, 6, 7);
+    const H h2 = h + __builtin_shufflevector(h, h, 2, 3, 0, 1);
+    return h2[0] + h2[1];
+  }
+};
+
 double formRatio(double ratio, int index, double form, unsigned code);
 
 // Everything a voice needs at its start beyond the slot record.
@@ -230,15 +212,27 @@ struct Anschlag {
   float exciterSlotGain = 0.0f;
 };
 
+// A membrane bank's values that follow from the slot's settings alone.
+struct MembranVorrat {
+  bool gueltig = false;
+  double S = 0, form = 0, pickR = 0, pickA = 0, coupR = 0, coupA = 0;
+  unsigned code = 0, salt = 0;
+  double ratio[kBesselAnzahl], ePow[kBesselAnzahl], eForm[kBesselAnzahl], theta[kBesselAnzahl], g[kBesselAnzahl],
+      w3[kBesselAnzahl];
+  void baue(double S, double form, unsigned code, unsigned salt, double pickR, double pickA, double coupR,
+            double coupA);
+};
+
 struct Koerper {
   int soundClass = 0;
   double dt = 1.0 / 96000.0;
   float outGain = 0.0f;
   Bank<128> bank;
   Bank<40> res;
+  MembranVorrat bankVorrat, resVorrat;
 
   bool contact = false;
-  double pos = 0.0, vel = 0.0, mass = 0.3, stiff = 0.0;
+  double pos = 0.0, vel = 0.0, mass = 0.3, stiff = 0.0, dtMass = 0.0;
   int steps = 0;
   float kappa = 0.0f, mu = 0.0f, P = 0.0f, pDecay = 1.0f, inScale = 0.0f;
   std::uint32_t counter = 0;
@@ -256,9 +250,9 @@ struct Koerper {
   float drive = 1.0f, driveNorm = 1.0f, noiseAmt = 0.0f;
   BandPass noiseBp;
   float wireEnv = 0.0f, nzPrev = 0.0f, wireLp[2] = {};
-  BandPass wireBp[5];
+  BandPassAcht wires;
   float material = 0.0f, snap = 0.0f, body = 0.0f, hitValue = 0.0f;
-  float wireFall = 0.0f, wireGain = 0.0f;
+  float wireFall = 0.0f, wireGain = 0.0f, wireScale = 0.0f;
 
   // Metal. The sizzle mean and the rattle's smoothing state carry over from
   // the instance's previous hit; begin() leaves them alone.
@@ -301,6 +295,7 @@ private:
   void glideCheck(bool beideKoepfe);
   friend struct KoerperLauf;
   float click(float a);
+  float schlagRauschen(float a, float pegel);
   void beginMetal(const SlotParams& p, double f0, const Anschlag& an, Rng& rng, double A, double V, double L,
                   double place);
   void beginClap(double f0, const Anschlag& an, Rng& rng, double A, double V);
