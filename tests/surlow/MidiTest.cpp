@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace surlowpruefung;
 
 namespace {
@@ -192,13 +195,17 @@ TEST(SurlowMidi, GestenSchritte)
                                       {r / 200, 16, 3, (2.0f / 127) / 0.008f},
                                       {r / 100, 16, 127, 2.4f},
                                       {r / 100, 16, 0, -2.4f}};
-    const float y = w.bodies[3].pos.y;
+    // The world goes on moving until the press: the other axis keeps where
+    // the object was when the gesture began.
+    float y = std::numeric_limits<float>::quiet_NaN();
     for (const auto& s : weg) {
         g.bisFrei(s.abstand);
         const int64_t vorher = g.p->engine().runtime.clock;
         g.frame({{0xB0, (uint8_t)s.cc, (uint8_t)s.wert}});
         ASSERT_EQ(g.p->engine().runtime.clock, vorher + 1);
         EXPECT_EQ(w.heldObject, 3);
+        if (std::isnan(y))
+            y = w.bodies[3].pos.y;
         EXPECT_FLOAT_EQ(w.bodies[3].pos.x, s.wert / 127.0f) << s.wert;
         EXPECT_FLOAT_EQ(w.bodies[3].pos.y, y) << "the other axis stays where the object was";
         EXPECT_NEAR(w.bodies[3].vel.x, s.vx, 0.02f * std::fabs(s.vx) + 1e-4f) << s.wert;

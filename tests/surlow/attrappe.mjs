@@ -65,6 +65,8 @@ export function getNativeFunction(name) {
       if (a[0] === "page") S.page = a[2];
       if (a[0] === "focus") S.focus = a[1];
       if (a[0] === "expert") S.expert = !!a[2];
+      // The processor keeps the chosen line end; later polls carry it.
+      if (a[0] === "lineHandle" && S.anz.worlds[a[1]]) S.anz.worlds[a[1]].lineHandle = a[2] > 0 ? 1 : 0;
       return Promise.resolve(a[0] === "matchSample" ? "" : 1);
     }
     return Promise.resolve(1);

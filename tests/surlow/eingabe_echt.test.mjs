@@ -57,11 +57,17 @@ test("a drag on a Gravity field moves a body of world A in the next snapshot", a
   const start = await seite.evaluate(() => window.surlow.S.worlds[0].p[0].slice(0, 2));
   const auf = (x, y) => [box.x + x * box.w, box.y + y * box.h];
   const ziel = [0.5, 0.2];
+  // The probe above is a gesture too: count only the drag's.
+  const istGeste = (r) => r[0] === "qiv_extra" && r[1] === "gesture";
+  const vorher = await bis(async () => {
+    const g = normal((await h.zustand()).rufe).filter(istGeste);
+    return g.length >= 1 && g.length;
+  });
   await seite.mouse.move(...auf(...start));
   await seite.mouse.down();
   await seite.mouse.move(...auf(...ziel), { steps: 4 });
   const gesten = await bis(async () => {
-    const g = normal((await h.zustand()).rufe).filter((r) => r[0] === "qiv_extra" && r[1] === "gesture");
+    const g = normal((await h.zustand()).rufe).filter(istGeste).slice(vorher);
     return g.length >= 2 && g;
   });
   assert.ok(gesten, "the page sent gestures");
