@@ -9,15 +9,15 @@
 #include <juce_events/juce_events.h>
 
 #include <chrono>
+#include <memory>
 
 namespace {
 
-murv::Processor& geraet()
-{
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static murv::Processor p(nullptr);
-    return p;
-}
+// Made and destroyed in main, inside JUCE's lifetime: a processor left to the
+// static destructors would go after JUCE has shut down.
+murv::Processor* gGeraet = nullptr;
+
+murv::Processor& geraet() { return *gGeraet; }
 
 template <typename F>
 void messe(benchmark::State& st, F&& f)
@@ -83,4 +83,17 @@ BENCHMARK(MidiVorlauf)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto p = std::make_unique<murv::Processor>(nullptr);
+    gGeraet = p.get();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    p.reset();
+    gGeraet = nullptr;
+    return 0;
+}
