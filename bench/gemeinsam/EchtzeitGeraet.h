@@ -1,9 +1,11 @@
 // A sequencer device as its table row builds it, playing at 120 bpm and
-// 48 kHz in 64-frame blocks paced in real time. Counters: "audio/real" the
-// audio thread's CPU time over audio time (without the clock readings' own
-// cost, "uhr/block"), "worker/real" the rest of the
-// process (the device's worker) over audio time, "noten/s" note-ons per
-// second; after half a second of start-up.
+// 48 kHz in 64-frame blocks paced in real time, after half a second of
+// start-up, one second per iteration. Counters: "audio/real" the audio
+// thread's time in processBlock over audio time, the median of the seconds
+// ("audio/real_hoechst" the worst second); "verdraengt/s" blocks per second
+// left out because the thread was switched out during them; "worker/real" the
+// rest of the process (the device's worker) over audio time, over all
+// seconds; "noten/s" note-ons per second.
 #pragma once
 
 #include "Geraete.h"
@@ -17,6 +19,9 @@
 #include <ctime>
 #include <functional>
 #include <thread>
+#include <vector>
+
+#include <sys/resource.h>
 
 namespace qivbench {
 
@@ -27,24 +32,60 @@ inline double cpuZeit(clockid_t c)
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-// What one reading of the thread's CPU clock costs between two readings (a
-// system call, about a microsecond here: close to half of a light device's
-// audio time per 64-frame block). Subtracted from each timed block; the
-// median of a few batches, so a preempted batch does not count.
-inline double uhrPaarKosten()
-{
-    double b[7];
-    for (double& x : b) {
-        double s = 0;
-        for (int i = 0; i < 2000; ++i) {
-            const double t0 = cpuZeit(CLOCK_THREAD_CPUTIME_ID);
-            s += cpuZeit(CLOCK_THREAD_CPUTIME_ID) - t0;
+// Times audio-thread calls on the steady clock: a read costs some tens of
+// nanoseconds, where the thread CPU clock is a system call costing about as
+// much as a light device's whole block (and more when its code is cold after
+// the pacing sleep, so subtracting a cost measured in a tight loop left part
+// of it in the figure). A block during which the thread was switched out is
+// left out and counted: its wall time holds other threads' runs. The context
+// switch counts are read outside the timed span.
+class Blockuhr {
+public:
+    template <class F>
+    void miss(F&& f)
+    {
+        const long w0 = wechsel();
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        const auto t1 = std::chrono::steady_clock::now();
+        if (wechsel() != w0) {
+            ++verdraengt_;
+            return;
         }
-        x = s / 2000.0;
+        summe_ += std::chrono::duration<double>(t1 - t0).count();
+        ++gezaehlt_;
     }
-    std::sort(std::begin(b), std::end(b));
-    return b[3];
+    // Mean time of a counted block over the block period, and restart.
+    double anteil(double blockSekunden)
+    {
+        const double a = gezaehlt_ > 0 ? summe_ / double(gezaehlt_) / blockSekunden : 0.0;
+        summe_ = 0;
+        gezaehlt_ = 0;
+        return a;
+    }
+    long verdraengt() const { return verdraengt_; }
+
+private:
+    static long wechsel()
+    {
+        rusage r{};
+        getrusage(RUSAGE_THREAD, &r);
+        return r.ru_nvcsw + r.ru_nivcsw;
+    }
+    double summe_ = 0;
+    long gezaehlt_ = 0, verdraengt_ = 0;
+};
+
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
 }
+
+inline double hoechst(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 
 struct Kopf120 : juce::AudioPlayHead {
     int64_t samples = 0;
@@ -77,41 +118,43 @@ inline void geraetInEchtzeit(benchmark::State& st, const char* id,
     if (vorbereiten)
         vorbereiten(*p);
     juce::AudioBuffer<float> audio(2, 64);
-    double audioCpu = 0, eigen = 0, alles = 0, dauer = 0;
+    // One buffer for the whole run, as a host keeps its own.
+    juce::MidiBuffer midi;
+    Blockuhr uhr;
+    std::vector<double> sekunden;
+    double eigen = 0, alles = 0, dauer = 0;
     long noten = 0;
-    const double uhr = uhrPaarKosten();
-    // Half a second first: engine start-up and the script's first calls.
-    {
+    auto spiele = [&](int bloecke, bool messen) {
         const auto start = std::chrono::steady_clock::now();
-        for (int b = 0; b < 375; ++b) {
-            juce::MidiBuffer midi;
-            p->processBlock(audio, midi);
+        for (int b = 0; b < bloecke; ++b) {
+            midi.clear();
+            audio.clear();
+            if (messen) {
+                uhr.miss([&] { p->processBlock(audio, midi); });
+                for (const auto m : midi)
+                    noten += m.getMessage().isNoteOn();
+            } else {
+                p->processBlock(audio, midi);
+            }
             kopf.samples += 64;
             std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(b + 1) * 4000 / 3));
         }
-    }
+    };
+    // Half a second first: engine start-up and the script's first calls.
+    spiele(375, false);
     for (auto _ : st) {
         // One second of audio, block by block at the pace of real time.
-        const auto start = std::chrono::steady_clock::now();
         const double p0 = cpuZeit(CLOCK_PROCESS_CPUTIME_ID), e0 = cpuZeit(CLOCK_THREAD_CPUTIME_ID);
-        for (int b = 0; b < 750; ++b) {
-            juce::MidiBuffer midi;
-            audio.clear();
-            const double t0 = cpuZeit(CLOCK_THREAD_CPUTIME_ID);
-            p->processBlock(audio, midi);
-            audioCpu += cpuZeit(CLOCK_THREAD_CPUTIME_ID) - t0 - uhr;
-            for (const auto m : midi)
-                noten += m.getMessage().isNoteOn();
-            kopf.samples += 64;
-            std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(b + 1) * 4000 / 3));
-        }
+        spiele(750, true);
         alles += cpuZeit(CLOCK_PROCESS_CPUTIME_ID) - p0;
         eigen += cpuZeit(CLOCK_THREAD_CPUTIME_ID) - e0; // this thread with its pacing sleeps
         dauer += 1.0;
+        sekunden.push_back(uhr.anteil(64.0 / 48000.0));
     }
     p->releaseResources();
-    st.counters["audio/real"] = audioCpu / dauer;
-    st.counters["uhr/block"] = uhr * 750.0; // the clock's share subtracted, over audio time
+    st.counters["audio/real"] = median(sekunden);
+    st.counters["audio/real_hoechst"] = hoechst(sekunden);
+    st.counters["verdraengt/s"] = double(uhr.verdraengt()) / dauer;
     st.counters["worker/real"] = (alles - eigen) / dauer;
     st.counters["noten/s"] = double(noten) / dauer;
 }

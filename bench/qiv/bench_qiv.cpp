@@ -3,8 +3,9 @@
 // Skript: the engine on its embedded texts driven as the worker drives it
 // (192 position calls per quarter note), thread CPU time over audio time.
 // Geraet: the device as the table row builds it, in 64-frame blocks paced in
-// real time; "audio/real" is the audio thread's CPU time over audio time,
-// "worker/real" the rest of the process over audio time.
+// real time for five seconds; "audio/real" is the audio thread's time in
+// processBlock over audio time, the median of the seconds, "worker/real" the
+// rest of the process over audio time.
 #include "Geraete.h"
 #include "QivMotorSeq.h"
 #include "EchtzeitGeraet.h"
@@ -53,5 +54,5 @@ void Geraet(benchmark::State& st)
 } // namespace
 
 BENCHMARK(Skript)->MinTime(0.3);
-BENCHMARK(Geraet)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Geraet)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

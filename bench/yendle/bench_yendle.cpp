@@ -16,6 +16,7 @@
 #include <ctime>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -110,20 +111,24 @@ void Geraet(benchmark::State& st)
     p->setStateInformation(mb.getData(), int(mb.getSize()));
     juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
     juce::AudioBuffer<float> audio(2, 64);
-    double audioCpu = 0, eigen = 0, alles = 0, dauer = 0;
+    // One buffer for the whole run, as a host keeps its own.
+    juce::MidiBuffer midi;
+    qivbench::Blockuhr uhr;
+    std::vector<double> sekunden;
+    double eigen = 0, alles = 0, dauer = 0;
     long noten = 0;
-    const double uhr = qivbench::uhrPaarKosten();
     auto spiele = [&](int bloecke, bool messen) {
         const auto start = std::chrono::steady_clock::now();
         for (int b = 0; b < bloecke; ++b) {
-            juce::MidiBuffer midi;
+            midi.clear();
             audio.clear();
-            const double t0 = cpu(CLOCK_THREAD_CPUTIME_ID);
-            p->processBlock(audio, midi);
-            if (messen)
-                audioCpu += cpu(CLOCK_THREAD_CPUTIME_ID) - t0 - uhr;
-            for (const auto m : midi)
-                noten += messen && m.getMessage().isNoteOn();
+            if (messen) {
+                uhr.miss([&] { p->processBlock(audio, midi); });
+                for (const auto m : midi)
+                    noten += m.getMessage().isNoteOn();
+            } else {
+                p->processBlock(audio, midi);
+            }
             kopf.samples += 64;
             std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(b + 1) * 4000 / 3));
         }
@@ -131,14 +136,17 @@ void Geraet(benchmark::State& st)
     spiele(375, false);
     for (auto _ : st) {
         const double p0 = cpu(CLOCK_PROCESS_CPUTIME_ID), e0 = cpu(CLOCK_THREAD_CPUTIME_ID);
-        spiele(1500, true); // two seconds
+        spiele(750, true);
         alles += cpu(CLOCK_PROCESS_CPUTIME_ID) - p0;
         eigen += cpu(CLOCK_THREAD_CPUTIME_ID) - e0;
-        dauer += 2.0;
+        dauer += 1.0;
+        sekunden.push_back(uhr.anteil(64.0 / 48000.0));
     }
     p->releaseResources();
-    st.counters["audio/real"] = audioCpu / dauer;
-    st.counters["render/real"] = audioCpu / dauer;
+    st.counters["audio/real"] = qivbench::median(sekunden);
+    st.counters["render/real"] = qivbench::median(sekunden);
+    st.counters["audio/real_hoechst"] = qivbench::hoechst(sekunden);
+    st.counters["verdraengt/s"] = double(uhr.verdraengt()) / dauer;
     st.counters["worker/real"] = (alles - eigen) / dauer;
     st.counters["noten/s"] = double(noten) / dauer;
 }
@@ -146,5 +154,5 @@ void Geraet(benchmark::State& st)
 } // namespace
 
 BENCHMARK(Loesen)->MinTime(0.3)->Unit(benchmark::kMillisecond);
-BENCHMARK(Geraet)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Geraet)->Iterations(6)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
