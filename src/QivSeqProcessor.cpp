@@ -101,7 +101,8 @@ void QivSeqProcessor::prepareToPlay(double rate, int) { einschub_->bereit(rate);
 
 void QivSeqProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
 {
-    juce::ScopedNoDenormals ohneDenormale;
+    // Only MIDI comes out and no signal is computed: no denormal guard, which
+    // would write the floating-point control register twice per block.
     if (!audio.hasBeenCleared())
         audio.clear();
     einschub_->verarbeite(seqTransportAus(getPlayHead()), isNonRealtime(), audio.getNumSamples(), midi);

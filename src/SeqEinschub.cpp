@@ -429,9 +429,10 @@ void SeqEinschub::verarbeite(const SeqTransport& t, bool offline, int n, juce::M
     vorSchleife_ = t.schleife;
     vorStart_ = t.schleifeStart;
     vorEnde_ = t.schleifeEnde;
-    laeuftPub_.store(t.laeuft);
-    tempoPub_.store(t.bpm);
-    ppqPub_.store(t.ppq);
+    // For the editor only: no ordering, so no fence per block.
+    laeuftPub_.store(t.laeuft, std::memory_order_relaxed);
+    tempoPub_.store(t.bpm, std::memory_order_relaxed);
+    ppqPub_.store(t.ppq, std::memory_order_relaxed);
 
     // 3. and 4.
     auto schreibe = [this](const AufWerk& r) {

@@ -5,6 +5,7 @@
 // the host renders offline.
 #pragma once
 
+#include "EinwegFifo.h"
 #include "SeqMotor.h"
 #include "SeqProfil.h"
 
@@ -195,13 +196,14 @@ private:
     Anbindung anbindung_;
     const SeqProfil* profil_;
 
-    juce::AbstractFifo einFifo_{kEinGroesse};
+    EinwegFifo einFifo_{kEinGroesse};
     std::vector<AufWerk> ein_;
-    juce::AbstractFifo ausFifo_{kAusGroesse};
+    EinwegFifo ausFifo_{kAusGroesse};
     std::vector<Ereignis> aus_;
 
-    // Audio thread only.
-    int64_t hostZeit_ = 0;
+    // Audio thread only, on lines of its own: the worker's writes elsewhere
+    // do not take them away between blocks.
+    alignas(64) int64_t hostZeit_ = 0;
     // End of the block that began the current generation: its events could
     // not be computed before that block arrived, so they come a block later
     // without counting as late.
@@ -215,18 +217,22 @@ private:
     double rate_ = 48000;
     Ereignis gehalten_;
     bool haelt_ = false;
-    uint8_t noten_[16][128] = {};
     juce::MidiBuffer ausPuffer_;
+    // Blocks handed to the worker.
+    uint64_t blockNr_ = 0;
+    int64_t weckHorizont_ = -2; // the worker's progress at this thread's last wake of it
+    uint8_t noten_[16][128] = {};
 
+    // Written by the audio thread, read by the editor.
     std::atomic<bool> laeuftPub_{false};
     std::atomic<double> tempoPub_{120};
     std::atomic<double> ppqPub_{0};
     std::atomic<int64_t> spaet_{0};
-    std::atomic<int64_t> fertigBis_{-1};
+    // The worker's progress, read by the audio thread at every block: the
+    // worker alone writes this line while playing.
+    alignas(64) std::atomic<int64_t> fertigBis_{-1};
     std::atomic<int32_t> fertigGen_{0};
-    // Blocks handed to the worker (audio thread) and the last one it has run to its end.
-    uint64_t blockNr_ = 0;
-    std::atomic<uint64_t> fertigNr_{0};
+    std::atomic<uint64_t> fertigNr_{0}; // the last block it has run to its end
 
     std::thread faden_;
     std::atomic<bool> gestartet_{false};
@@ -238,8 +244,7 @@ private:
     bool weck_ = false;
     // Bumped by every wake; the worker sleeps on it. The audio thread may
     // bump it too: that costs one system call and never waits.
-    std::atomic<uint32_t> weckWort_{0};
-    int64_t weckHorizont_ = -2; // audio thread: the worker's progress at its last wake
+    alignas(64) std::atomic<uint32_t> weckWort_{0};
 
     std::unique_ptr<Werk> werk_;
 
