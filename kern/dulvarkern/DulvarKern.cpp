@@ -346,8 +346,20 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
         s.profilAp = s.ap;
         s.dGueltig = 1;
     }
-    if (kopplung > 0.0) {
-        // what the bracket and the update share, formed once
+    if (kopplung > 0.0 && N % W == 0) {
+        PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s);
+        if (kopplung > 1e-6) {
+            double scratch[4 * N];
+            PW::loesen(s.phi, s.B, scratch, s.e, s.Phi);
+        }
+        const double grenze = 1.5 * std::max(0.0, s.muMax * s.muMax / (mu * mu) - 1.0) / (s.M + 1e-9);
+        k.mu2a = k.mu2 * std::min(kopplung, grenze);
+        if (s.ap != 0.0)
+            PW::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, &s.M, s.D);
+        else // an even plate: D is 1 everywhere
+            PW::template haupt_t<true, false>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, &s.M);
+    } else if (kopplung > 0.0) {
+        // what the bracket's passes and the update share, formed once
         double Wii[G], Wjj[G], X[(N + 1) * (N + 1)];
         PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s, Wii, Wjj, X);
         if (kopplung > 1e-6) {
@@ -358,14 +370,13 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
         k.mu2a = k.mu2 * std::min(kopplung, grenze);
         if (s.ap != 0.0)
             PW::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, &s.M, Wii, Wjj, X, s.D);
-        else // an even plate: D is 1 everywhere
+        else
             PW::template haupt_t<true, false>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, &s.M, Wii, Wjj, X);
     } else {
         PW::template la_sx_t<false>(wn, Lwn, nullptr, s.ir, s.r, s.s);
         k.mu2a = 0.0;
         if (s.ap != 0.0)
-            PW::template haupt_t<false>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, nullptr, nullptr,
-                                        nullptr, s.D);
+            PW::template haupt_t<false>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, s.D);
         else
             PW::template haupt_t<false, false>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr);
     }
@@ -426,8 +437,12 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
             s.o2 -= s.o1 * M::omega;
             const double zeile = begrenze(s.punktY + 0.5 * s.reibTor * s.o2, 2.0, M::punktMax);
             const double spalte = begrenze(s.punktX + 0.8 * s.reibTor * s.o1, 2.0, M::punktMax);
-            const double kraft = F * std::pow(std::min(f / 70.0, 1.0), 2.5) / (E / 3.0 + 1.0);
-            double gz[4], gs[4];
+            if (s.kraftGueltig == 0 || s.kraftTune != f) {
+                s.kraftTune = f;
+                s.kraftLage = std::pow(std::min(f / 70.0, 1.0), 2.5);
+                s.kraftGueltig = 1;
+            }
+            const double kraft = F * s.kraftLage / (E / 3.0 + 1.0);
             const auto gewichte = [](double fr, double* g) {
                 const double sn = std::sin(fr * kPi * 0.5), cs = std::cos(fr * kPi * 0.5);
                 g[0] = (1.0 - sn) * 0.25;
@@ -437,8 +452,18 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
             };
             const int kz = int(std::floor(zeile));
             const int ks = int(std::floor(spalte));
-            gewichte(zeile - kz, gz);
-            gewichte(spalte - ks, gs);
+            if (s.zeileGueltig == 0 || s.gewZeile != zeile) {
+                s.gewZeile = zeile;
+                gewichte(zeile - kz, s.gz);
+                s.zeileGueltig = 1;
+            }
+            if (s.spalteGueltig == 0 || s.gewSpalte != spalte) {
+                s.gewSpalte = spalte;
+                gewichte(spalte - ks, s.gs);
+                s.spalteGueltig = 1;
+            }
+            const double* gz = s.gz;
+            const double* gs = s.gs;
             for (int a = 0; a < 4; ++a)
                 for (int b = 0; b < 4; ++b) wNeu[(kz - 1 + a) * S + (ks - 1 + b)] += kraft * gz[a] * gs[b];
         }

@@ -66,6 +66,14 @@ struct KernT {
         double D[G];           // rigidity profile for profilAp (valid when dGueltig is 1)
         double profilAp;
         int dGueltig;
+        // The driving force's factors, kept while their inputs keep their
+        // values (a driven plate at rest on its point computes them once):
+        // min(f / 70, 1)^2.5 for the tune kraftTune, and the spread weights
+        // for the row and the column where the point was last.
+        double kraftTune, kraftLage;
+        double gewZeile, gewSpalte;
+        double gz[4], gs[4];
+        int kraftGueltig, zeileGueltig, spalteGueltig;
         // KernEco only
         double phase;
         double fz1, fz2;       // input filter (transposed direct form II)
