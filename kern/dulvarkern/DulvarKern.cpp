@@ -347,17 +347,27 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
         s.dGueltig = 1;
     }
     if (kopplung > 0.0 && N % W == 0) {
+        // alpha from the M of the last coupled step; where even 4 phiMax
+        // leaves the limit above 6 bloom^2, alpha is 6 bloom^2 whatever M is,
+        // and M need not be formed.
+        const double a = 1.5 * std::max(0.0, s.muMax * s.muMax / (mu * mu) - 1.0);
+        double alpha = kopplung;
+        if (!(s.mOffen != 0 && a / (4.0000001 * s.phiMax + 1e-9) >= kopplung)) {
+            if (s.mOffen != 0) s.M = PW::kruemmung(s.Phi);
+            s.mOffen = 0;
+            alpha = std::min(kopplung, a / (s.M + 1e-9));
+        }
         PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s);
         if (kopplung > 1e-6) {
             double scratch[4 * N];
-            PW::loesen(s.phi, s.B, scratch, s.e, s.Phi);
+            PW::loesen(s.phi, s.B, scratch, s.e, s.Phi, &s.phiMax);
         }
-        const double grenze = 1.5 * std::max(0.0, s.muMax * s.muMax / (mu * mu) - 1.0) / (s.M + 1e-9);
-        k.mu2a = k.mu2 * std::min(kopplung, grenze);
+        k.mu2a = k.mu2 * alpha;
         if (s.ap != 0.0)
-            PW::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, &s.M, s.D);
+            PW::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, s.D);
         else // an even plate: D is 1 everywhere
-            PW::template haupt_t<true, false>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, &s.M);
+            PW::template haupt_t<true, false>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr);
+        s.mOffen = 1;
     } else if (kopplung > 0.0) {
         // what the bracket's passes and the update share, formed once
         double Wii[G], Wjj[G], X[(N + 1) * (N + 1)];
@@ -469,7 +479,11 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
         }
     }
 
-    // 14. Energy guard.
+    // 14. Energy guard. M belongs to Phi as the update read it.
+    if (s.mOffen != 0 && !(E <= 25.0)) {
+        s.M = schnell::Platte<N, W>::kruemmung(s.Phi);
+        s.mOffen = 0;
+    }
     if (!(E < 1e9)) {
         std::fill(std::begin(s.w[0]), std::end(s.w[0]), 0.0);
         std::fill(std::begin(s.w[1]), std::end(s.w[1]), 0.0);
@@ -520,6 +534,7 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
             std::fill(std::begin(s.B), std::end(s.B), 0.0);
             s.E = 0.0;
             s.M = 0.0;
+            s.mOffen = 0;
             s.dcY[0] = s.dcY[1] = s.dcX[0] = s.dcX[1] = 0.0;
             s.pick[0] = s.pick[1] = 0.0;
             s.schlaf = 1.0;

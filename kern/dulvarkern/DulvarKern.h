@@ -57,6 +57,12 @@ struct KernT {
         double o1, o2;
         double punktX, punktY;
         double M;
+        // On the 16-node plate M is formed only where the limit on alpha
+        // could bind: mOffen 1 says the last coupled step left it to be formed
+        // from Phi, which holds at most phiMax in magnitude (so M is at most
+        // 4 phiMax).
+        double phiMax;
+        int mOffen;
         double schlaf;
         int stille;
         double dcY[2], dcX[2];  // DC blocker output and previous pickup per channel

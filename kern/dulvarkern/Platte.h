@@ -181,7 +181,9 @@ struct Platte {
     // Phi = sum_mn e_mn (phi_m^T B phi_n) phi_m phi_n over m, n = 1..4, as two
     // small matrix products each way. phi[m][k] holds phi_{m+1}(k+1);
     // scratch holds 4 * N doubles; Phi's ring stays as it is (zero).
-    QIV_PLATTE_INNEN static void loesen(const double (*phi)[N], const double* B, double* scratch, const double (*e)[4], double* Phi)
+    // groesstes, where given, gets the largest |Phi| over the interior.
+    QIV_PLATTE_INNEN static void loesen(const double (*phi)[N], const double* B, double* scratch, const double (*e)[4], double* Phi,
+                                        double* groesstes = nullptr)
     {
         // T = phi * B (4 x N): T[m][j] = sum_i phi_m(i) B(i, j), summed over i
         // in order, with whole rows of B as vectors (two modes at a time keep
@@ -226,14 +228,22 @@ struct Platte {
                 lege(U[m] + j, alle(C[m][0]) * lade(phi[0] + j) + alle(C[m][1]) * lade(phi[1] + j)
                                    + alle(C[m][2]) * lade(phi[2] + j) + alle(C[m][3]) * lade(phi[3] + j));
             }
+        V gr = alle(0.0);
         for (int i = 0; i < N; ++i) {
             double* p = Phi + (i + 1) * S + 1;
             const V a0 = alle(phi[0][i]), a1 = alle(phi[1][i]), a2 = alle(phi[2][i]), a3 = alle(phi[3][i]);
             QIV_PLATTE_ZEILE
             for (int v = 0; v < NV; ++v) {
                 const int j = ab(v);
-                lege(p + j, a0 * lade(U[0] + j) + a1 * lade(U[1] + j) + a2 * lade(U[2] + j) + a3 * lade(U[3] + j));
+                const V f = a0 * lade(U[0] + j) + a1 * lade(U[1] + j) + a2 * lade(U[2] + j) + a3 * lade(U[3] + j);
+                lege(p + j, f);
+                if (groesstes) gr = groesser(betrag(f), gr);
             }
+        }
+        if (groesstes) {
+            double g = 0.0;
+            for (int l = 0; l < W; ++l) g = gr[l] > g ? gr[l] : g;
+            *groesstes = g;
         }
     }
 
@@ -264,9 +274,29 @@ struct Platte {
         double mu2a;    // mu^2 alpha (coupling only)
     };
 
+    // The largest |Phi_ii| or |Phi_jj| over the interior.
+    QIV_PLATTE_INNEN static double kruemmung(const double* __restrict Phi)
+    {
+        const V zwei = alle(2.0);
+        V mx = alle(0.0);
+        for (int i = 1; i <= N; ++i)
+            QIV_PLATTE_ZEILE
+            for (int v = 0; v < NV; ++v) {
+                const int x = i * S + 1 + ab(v);
+                const V f = lade(Phi + x);
+                const V fii = betrag(lade(Phi + x - S) - zwei * f + lade(Phi + x + S));
+                const V fjj = betrag(lade(Phi + x - 1) - zwei * f + lade(Phi + x + 1));
+                mx = groesser(groesser(fii, fjj), mx);
+            }
+        double m = 0.0;
+        for (int l = 0; l < W; ++l) m = mx[l] > m ? mx[l] : m;
+        return m;
+    }
+
     // w_{n+1} over w_{n-1} (in wAlt), and the energy
     // 1/2 sum [(w_{n+1} - w_n)^2 + mu^2 D L(w_n)^2]. The coupled form adds the
-    // term mu^2 alpha [Phi, w_n] and writes the largest |Phi_ii|, |Phi_jj| to M.
+    // term mu^2 alpha [Phi, w_n] and writes the largest |Phi_ii|, |Phi_jj| to M
+    // where given.
     // mitProfil false: the caller found a_p zero, where D is 1 at every node
     // and the products with it are left out (they would not change a bit).
     template <bool mitKopplung, bool mitProfil = true>
@@ -312,7 +342,6 @@ struct Platte {
             };
             // The cells of a row and the node products of the row below it
             // share their loads of Phi and w_n, so they are formed together.
-            V mx = alle(0.0);
             for (int a = 0; a <= N; ++a) {
                 zelle(a * S); // the cells from column 0; those from column 1 on follow
                 QIV_PLATTE_ZEILE
@@ -324,14 +353,9 @@ struct Platte {
                     const V f = lade(Phi + x), w0 = lade(wn + x);
                     lege(P1 + x, f * (lade(wn + x - 1) - zwei * w0 + lade(wn + x + 1)));
                     lege(P2 + x, f * (lade(wn + x - S) - zwei * w0 + lade(wn + x + S)));
-                    const V fii = betrag(lade(Phi + x - S) - zwei * f + lade(Phi + x + S));
-                    const V fjj = betrag(lade(Phi + x - 1) - zwei * f + lade(Phi + x + 1));
-                    mx = groesser(groesser(fii, fjj), mx);
                 }
             }
-            double m = 0.0;
-            for (int l = 0; l < W; ++l) m = mx[l] > m ? mx[l] : m;
-            *M = m;
+            if (M) *M = kruemmung(Phi);
         }
 
         const V rv = alle(r), irv = alle(ir), sv = alle(s), ems0 = alle(k.ems0), mu2 = alle(k.mu2), zweiS1 = alle(k.zweiS1);
