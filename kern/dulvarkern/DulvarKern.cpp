@@ -74,6 +74,10 @@ void KernT<Eco>::tabellen()
     const double norm = std::sqrt(2.0 / (N + 1));
     for (int m = 0; m < 4; ++m)
         for (int k = 0; k < N; ++k) s.phi[m][k] = norm * std::sin((m + 1) * (k + 1) * kPi / (N + 1));
+    for (int m = 0; m < 4; ++m) {
+        const double sm = std::sin((m + 1) * kPi / (2.0 * (N + 1)));
+        s.lam[m] = 4.0 * sm * sm;
+    }
     for (int m = 0; m < 4; ++m)
         for (int n = 0; n < 4; ++n) {
             const double sm = std::sin((m + 1) * kPi / (2.0 * (N + 1)));
@@ -347,12 +351,12 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
         s.dGueltig = 1;
     }
     if (kopplung > 0.0 && N % W == 0) {
-        // alpha from the M of the last coupled step; where even 4 phiMax
+        // alpha from the M of the last coupled step; where even the bound
         // leaves the limit above 6 bloom^2, alpha is 6 bloom^2 whatever M is,
         // and M need not be formed.
         const double a = 1.5 * std::max(0.0, s.muMax * s.muMax / (mu * mu) - 1.0);
         double alpha = kopplung;
-        if (!(s.mOffen != 0 && a / (4.0000001 * s.phiMax + 1e-9) >= kopplung)) {
+        if (!(s.mOffen != 0 && a / (s.mSchranke + 1e-9) >= kopplung)) {
             if (s.mOffen != 0) s.M = PW::kruemmung(s.Phi);
             s.mOffen = 0;
             alpha = std::min(kopplung, a / (s.M + 1e-9));
@@ -360,7 +364,21 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
         PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s);
         if (kopplung > 1e-6) {
             double scratch[4 * N];
-            PW::loesen(s.phi, s.B, scratch, s.e, s.Phi, &s.phiMax);
+            double C[4][4];
+            PW::loesen(s.phi, s.B, scratch, s.e, s.Phi, C);
+            // Phi = sum c_mn phi_m phi_n, so |Phi_ii| <= sum |c_mn| lam_m max phi^2
+            // and |Phi_jj| likewise with lam_n; the second term covers the
+            // rounding of the tables and of Phi (about 40 ulps of the sum
+            // of |c_mn|), the factor that of max phi^2 and of this sum.
+            double zi = 0.0, zj = 0.0, summe = 0.0;
+            for (int m = 0; m < 4; ++m)
+                for (int n = 0; n < 4; ++n) {
+                    const double c = std::fabs(C[m][n]);
+                    zi += c * s.lam[m];
+                    zj += c * s.lam[n];
+                    summe += c;
+                }
+            s.mSchranke = (std::max(zi, zj) + 1e-12 * summe) * (2.0 / (N + 1)) * 1.000001;
         }
         k.mu2a = k.mu2 * alpha;
         if (s.ap != 0.0)

@@ -59,10 +59,10 @@ struct KernT {
         double M;
         // On the 16-node plate M is formed only where the limit on alpha
         // could bind: mOffen 1 says the last coupled step left it to be formed
-        // from Phi, which holds at most phiMax in magnitude (so M is at most
-        // 4 phiMax).
-        double phiMax;
+        // from Phi, and mSchranke bounds it from above.
+        double mSchranke;
         int mOffen;
+        double lam[4]; // 4 sin^2(m pi / (2 (N + 1))): the second difference of phi_m is -lam_m phi_m
         double schlaf;
         int stille;
         double dcY[2], dcX[2];  // DC blocker output and previous pickup per channel

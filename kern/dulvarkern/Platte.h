@@ -181,9 +181,9 @@ struct Platte {
     // Phi = sum_mn e_mn (phi_m^T B phi_n) phi_m phi_n over m, n = 1..4, as two
     // small matrix products each way. phi[m][k] holds phi_{m+1}(k+1);
     // scratch holds 4 * N doubles; Phi's ring stays as it is (zero).
-    // groesstes, where given, gets the largest |Phi| over the interior.
+    // Cout, where given, gets the 16 coefficients c_mn.
     QIV_PLATTE_INNEN static void loesen(const double (*phi)[N], const double* B, double* scratch, const double (*e)[4], double* Phi,
-                                        double* groesstes = nullptr)
+                                        double (*Cout)[4] = nullptr)
     {
         // T = phi * B (4 x N): T[m][j] = sum_i phi_m(i) B(i, j), summed over i
         // in order, with whole rows of B as vectors (two modes at a time keep
@@ -228,23 +228,18 @@ struct Platte {
                 lege(U[m] + j, alle(C[m][0]) * lade(phi[0] + j) + alle(C[m][1]) * lade(phi[1] + j)
                                    + alle(C[m][2]) * lade(phi[2] + j) + alle(C[m][3]) * lade(phi[3] + j));
             }
-        V gr = alle(0.0);
         for (int i = 0; i < N; ++i) {
             double* p = Phi + (i + 1) * S + 1;
             const V a0 = alle(phi[0][i]), a1 = alle(phi[1][i]), a2 = alle(phi[2][i]), a3 = alle(phi[3][i]);
             QIV_PLATTE_ZEILE
             for (int v = 0; v < NV; ++v) {
                 const int j = ab(v);
-                const V f = a0 * lade(U[0] + j) + a1 * lade(U[1] + j) + a2 * lade(U[2] + j) + a3 * lade(U[3] + j);
-                lege(p + j, f);
-                if (groesstes) gr = groesser(betrag(f), gr);
+                lege(p + j, a0 * lade(U[0] + j) + a1 * lade(U[1] + j) + a2 * lade(U[2] + j) + a3 * lade(U[3] + j));
             }
         }
-        if (groesstes) {
-            double g = 0.0;
-            for (int l = 0; l < W; ++l) g = gr[l] > g ? gr[l] : g;
-            *groesstes = g;
-        }
+        if (Cout)
+            for (int m = 0; m < 4; ++m)
+                for (int n = 0; n < 4; ++n) Cout[m][n] = C[m][n];
     }
 
     // The rigidity profile D = 1 - a_p ((i - c)^2 + (j - c)^2) at every node
