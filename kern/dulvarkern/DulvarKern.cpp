@@ -350,7 +350,7 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
         s.profilAp = s.ap;
         s.dGueltig = 1;
     }
-    if (kopplung > 0.0 && N % W == 0) {
+    if (kopplung > 0.0) {
         // alpha from the M of the last coupled step; where even the bound
         // leaves the limit above 6 bloom^2, alpha is 6 bloom^2 whatever M is,
         // and M need not be formed.
@@ -361,7 +361,12 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
             s.mOffen = 0;
             alpha = std::min(kopplung, a / (s.M + 1e-9));
         }
-        PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s);
+        // On the 16-node plate the bracket is one pass; on the 11-node one,
+        // whose rows are not whole vectors, separate passes that hand the
+        // update the differences they share cost less.
+        double Wii[N % W == 0 ? 1 : G], Wjj[N % W == 0 ? 1 : G], X[N % W == 0 ? 1 : (N + 1) * (N + 1)];
+        if constexpr (N % W == 0) PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s);
+        else PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s, Wii, Wjj, X);
         if (kopplung > 1e-6) {
             double scratch[4 * N];
             double C[4][4];
@@ -381,25 +386,20 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
             s.mSchranke = (std::max(zi, zj) + 1e-12 * summe) * (2.0 / (N + 1)) * 1.000001;
         }
         k.mu2a = k.mu2 * alpha;
-        if (s.ap != 0.0)
-            PW::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, s.D);
-        else // an even plate: D is 1 everywhere
-            PW::template haupt_t<true, false>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr);
-        s.mOffen = 1;
-    } else if (kopplung > 0.0) {
-        // what the bracket's passes and the update share, formed once
-        double Wii[G], Wjj[G], X[(N + 1) * (N + 1)];
-        PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s, Wii, Wjj, X);
-        if (kopplung > 1e-6) {
-            double scratch[4 * N];
-            PW::loesen(s.phi, s.B, scratch, s.e, s.Phi);
+        if constexpr (N % W == 0) {
+            if (s.ap != 0.0)
+                PW::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, s.D);
+            else // an even plate: D is 1 everywhere
+                PW::template haupt_t<true, false>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr);
+        } else {
+            if (s.ap != 0.0)
+                PW::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, Wii, Wjj, X,
+                                           s.D);
+            else
+                PW::template haupt_t<true, false>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, Wii, Wjj,
+                                                  X);
         }
-        const double grenze = 1.5 * std::max(0.0, s.muMax * s.muMax / (mu * mu) - 1.0) / (s.M + 1e-9);
-        k.mu2a = k.mu2 * std::min(kopplung, grenze);
-        if (s.ap != 0.0)
-            PW::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, &s.M, Wii, Wjj, X, s.D);
-        else
-            PW::template haupt_t<true, false>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, &s.M, Wii, Wjj, X);
+        s.mOffen = 1;
     } else {
         PW::template la_sx_t<false>(wn, Lwn, nullptr, s.ir, s.r, s.s);
         k.mu2a = 0.0;

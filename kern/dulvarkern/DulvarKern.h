@@ -57,7 +57,7 @@ struct KernT {
         double o1, o2;
         double punktX, punktY;
         double M;
-        // On the 16-node plate M is formed only where the limit on alpha
+        // M is formed only where the limit on alpha
         // could bind: mOffen 1 says the last coupled step left it to be formed
         // from Phi, and mSchranke bounds it from above.
         double mSchranke;

@@ -397,7 +397,7 @@ struct Platte {
 
     // The coupled update as above, taking the second and cross differences
     // of w_n that the passes of the bracket handed over; for the plate whose
-    // rows are not a whole number of vectors.
+    // rows are not a whole number of vectors. M, where given, as above.
     template <bool mitKopplung, bool mitProfil = true>
     QIV_PLATTE_INNEN static void haupt_t(const double* __restrict wn, const double* __restrict Lwn, double* __restrict wAlt,
                                          const double* __restrict LwAlt, const double* __restrict Phi,
@@ -447,9 +447,11 @@ struct Platte {
                         lege(P1 + x, f * (lade(wn + x - 1) - zwei * w0 + lade(wn + x + 1)));
                         lege(P2 + x, f * (lade(wn + x - S) - zwei * w0 + lade(wn + x + S)));
                     }
-                    const V fii = betrag(lade(Phi + x - S) - zwei * f + lade(Phi + x + S));
-                    const V fjj = betrag(lade(Phi + x - 1) - zwei * f + lade(Phi + x + 1));
-                    mx = groesser(groesser(fii, fjj), mx);
+                    if (M) {
+                        const V fii = betrag(lade(Phi + x - S) - zwei * f + lade(Phi + x + S));
+                        const V fjj = betrag(lade(Phi + x - 1) - zwei * f + lade(Phi + x + 1));
+                        mx = groesser(groesser(fii, fjj), mx);
+                    }
                 }
             double m = 0.0;
             for (int l = 0; l < W; ++l) m = mx[l] > m ? mx[l] : m;
@@ -462,7 +464,7 @@ struct Platte {
                                        : lade(wn + x + S + 1) - lade(wn + x + S) - lade(wn + x + 1) + lade(wn + x);
                     lege(Q + a * (N + 1) + zab(v), mittel * kreuz);
                 }
-            *M = m;
+            if (M) *M = m;
         }
 
         const V rv = alle(r), irv = alle(ir), sv = alle(s), ems0 = alle(k.ems0), mu2 = alle(k.mu2), zweiS1 = alle(k.zweiS1);
