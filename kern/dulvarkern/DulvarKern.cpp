@@ -74,6 +74,10 @@ void KernT<Eco>::tabellen()
     const double norm = std::sqrt(2.0 / (N + 1));
     for (int m = 0; m < 4; ++m)
         for (int k = 0; k < N; ++k) s.phi[m][k] = norm * std::sin((m + 1) * (k + 1) * kPi / (N + 1));
+    for (int m = 0; m < 4; ++m) {
+        const double sm = std::sin((m + 1) * kPi / (2.0 * (N + 1)));
+        s.lam[m] = 4.0 * sm * sm;
+    }
     for (int m = 0; m < 4; ++m)
         for (int n = 0; n < 4; ++n) {
             const double sm = std::sin((m + 1) * kPi / (2.0 * (N + 1)));
@@ -347,25 +351,60 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
         s.dGueltig = 1;
     }
     if (kopplung > 0.0) {
-        // what the bracket and the update share, formed once
-        double Wii[G], Wjj[G], X[(N + 1) * (N + 1)];
-        PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s, Wii, Wjj, X);
+        // alpha from the M of the last coupled step; where even the bound
+        // leaves the limit above 6 bloom^2, alpha is 6 bloom^2 whatever M is,
+        // and M need not be formed.
+        const double a = 1.5 * std::max(0.0, s.muMax * s.muMax / (mu * mu) - 1.0);
+        double alpha = kopplung;
+        if (!(s.mOffen != 0 && a / (s.mSchranke + 1e-9) >= kopplung)) {
+            if (s.mOffen != 0) s.M = PW::kruemmung(s.Phi);
+            s.mOffen = 0;
+            alpha = std::min(kopplung, a / (s.M + 1e-9));
+        }
+        // On the 16-node plate the bracket is one pass; on the 11-node one,
+        // whose rows are not whole vectors, separate passes that hand the
+        // update the differences they share cost less.
+        double Wii[N % W == 0 ? 1 : G], Wjj[N % W == 0 ? 1 : G], X[N % W == 0 ? 1 : (N + 1) * (N + 1)];
+        if constexpr (N % W == 0) PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s);
+        else PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s, Wii, Wjj, X);
         if (kopplung > 1e-6) {
             double scratch[4 * N];
-            PW::loesen(s.phi, s.B, scratch, s.e, s.Phi);
+            double C[4][4];
+            PW::loesen(s.phi, s.B, scratch, s.e, s.Phi, C);
+            // Phi = sum c_mn phi_m phi_n, so |Phi_ii| <= sum |c_mn| lam_m max phi^2
+            // and |Phi_jj| likewise with lam_n; the second term covers the
+            // rounding of the tables and of Phi (about 40 ulps of the sum
+            // of |c_mn|), the factor that of max phi^2 and of this sum.
+            double zi = 0.0, zj = 0.0, summe = 0.0;
+            for (int m = 0; m < 4; ++m)
+                for (int n = 0; n < 4; ++n) {
+                    const double c = std::fabs(C[m][n]);
+                    zi += c * s.lam[m];
+                    zj += c * s.lam[n];
+                    summe += c;
+                }
+            s.mSchranke = (std::max(zi, zj) + 1e-12 * summe) * (2.0 / (N + 1)) * 1.000001;
         }
-        const double grenze = 1.5 * std::max(0.0, s.muMax * s.muMax / (mu * mu) - 1.0) / (s.M + 1e-9);
-        k.mu2a = k.mu2 * std::min(kopplung, grenze);
-        if (s.ap != 0.0)
-            PW::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, &s.M, Wii, Wjj, X, s.D);
-        else // an even plate: D is 1 everywhere
-            PW::template haupt_t<true, false>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, &s.M, Wii, Wjj, X);
+        k.mu2a = k.mu2 * alpha;
+        if constexpr (N % W == 0) {
+            if (s.ap != 0.0)
+                PW::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, s.D);
+            else // an even plate: D is 1 everywhere
+                PW::template haupt_t<true, false>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr);
+        } else {
+            if (s.ap != 0.0)
+                PW::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, Wii, Wjj, X,
+                                           s.D);
+            else
+                PW::template haupt_t<true, false>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, Wii, Wjj,
+                                                  X);
+        }
+        s.mOffen = 1;
     } else {
         PW::template la_sx_t<false>(wn, Lwn, nullptr, s.ir, s.r, s.s);
         k.mu2a = 0.0;
         if (s.ap != 0.0)
-            PW::template haupt_t<false>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, nullptr, nullptr,
-                                        nullptr, s.D);
+            PW::template haupt_t<false>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, s.D);
         else
             PW::template haupt_t<false, false>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr);
     }
@@ -426,8 +465,12 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
             s.o2 -= s.o1 * M::omega;
             const double zeile = begrenze(s.punktY + 0.5 * s.reibTor * s.o2, 2.0, M::punktMax);
             const double spalte = begrenze(s.punktX + 0.8 * s.reibTor * s.o1, 2.0, M::punktMax);
-            const double kraft = F * std::pow(std::min(f / 70.0, 1.0), 2.5) / (E / 3.0 + 1.0);
-            double gz[4], gs[4];
+            if (s.kraftGueltig == 0 || s.kraftTune != f) {
+                s.kraftTune = f;
+                s.kraftLage = std::pow(std::min(f / 70.0, 1.0), 2.5);
+                s.kraftGueltig = 1;
+            }
+            const double kraft = F * s.kraftLage / (E / 3.0 + 1.0);
             const auto gewichte = [](double fr, double* g) {
                 const double sn = std::sin(fr * kPi * 0.5), cs = std::cos(fr * kPi * 0.5);
                 g[0] = (1.0 - sn) * 0.25;
@@ -437,14 +480,28 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
             };
             const int kz = int(std::floor(zeile));
             const int ks = int(std::floor(spalte));
-            gewichte(zeile - kz, gz);
-            gewichte(spalte - ks, gs);
+            if (s.zeileGueltig == 0 || s.gewZeile != zeile) {
+                s.gewZeile = zeile;
+                gewichte(zeile - kz, s.gz);
+                s.zeileGueltig = 1;
+            }
+            if (s.spalteGueltig == 0 || s.gewSpalte != spalte) {
+                s.gewSpalte = spalte;
+                gewichte(spalte - ks, s.gs);
+                s.spalteGueltig = 1;
+            }
+            const double* gz = s.gz;
+            const double* gs = s.gs;
             for (int a = 0; a < 4; ++a)
                 for (int b = 0; b < 4; ++b) wNeu[(kz - 1 + a) * S + (ks - 1 + b)] += kraft * gz[a] * gs[b];
         }
     }
 
-    // 14. Energy guard.
+    // 14. Energy guard. M belongs to Phi as the update read it.
+    if (s.mOffen != 0 && !(E <= 25.0)) {
+        s.M = schnell::Platte<N, W>::kruemmung(s.Phi);
+        s.mOffen = 0;
+    }
     if (!(E < 1e9)) {
         std::fill(std::begin(s.w[0]), std::end(s.w[0]), 0.0);
         std::fill(std::begin(s.w[1]), std::end(s.w[1]), 0.0);
@@ -495,6 +552,7 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
             std::fill(std::begin(s.B), std::end(s.B), 0.0);
             s.E = 0.0;
             s.M = 0.0;
+            s.mOffen = 0;
             s.dcY[0] = s.dcY[1] = s.dcX[0] = s.dcX[1] = 0.0;
             s.pick[0] = s.pick[1] = 0.0;
             s.schlaf = 1.0;

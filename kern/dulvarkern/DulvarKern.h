@@ -57,6 +57,12 @@ struct KernT {
         double o1, o2;
         double punktX, punktY;
         double M;
+        // M is formed only where the limit on alpha
+        // could bind: mOffen 1 says the last coupled step left it to be formed
+        // from Phi, and mSchranke bounds it from above.
+        double mSchranke;
+        int mOffen;
+        double lam[4]; // 4 sin^2(m pi / (2 (N + 1))): the second difference of phi_m is -lam_m phi_m
         double schlaf;
         int stille;
         double dcY[2], dcX[2];  // DC blocker output and previous pickup per channel
@@ -66,6 +72,14 @@ struct KernT {
         double D[G];           // rigidity profile for profilAp (valid when dGueltig is 1)
         double profilAp;
         int dGueltig;
+        // The driving force's factors, kept while their inputs keep their
+        // values (a driven plate at rest on its point computes them once):
+        // min(f / 70, 1)^2.5 for the tune kraftTune, and the spread weights
+        // for the row and the column where the point was last.
+        double kraftTune, kraftLage;
+        double gewZeile, gewSpalte;
+        double gz[4], gs[4];
+        int kraftGueltig, zeileGueltig, spalteGueltig;
         // KernEco only
         double phase;
         double fz1, fz2;       // input filter (transposed direct form II)

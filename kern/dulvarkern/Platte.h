@@ -70,6 +70,53 @@ struct Platte {
     static QIV_PLATTE_INNEN V betrag(V x) { return V(I(x) & (I{} + ~(1LL << 63))); }
     static QIV_PLATTE_INNEN V groesser(V a, V b) { return a > b ? a : b; } // a where a > b, else b
 
+    // L(w) on the interior; the true form also writes the bracket
+    // B = w_ii w_jj - 1/4 sum of the squared cross differences of the four
+    // cells touching the node (B is N x N, row-major). The ring of w is read
+    // as it stands. One pass over the rows: the cells above a node row were
+    // the cells below the row before, so their squares are carried to it as
+    // the pair sum the bracket adds first, and nothing but L and B is stored.
+    template <bool mitKlammer>
+    QIV_PLATTE_INNEN static void la_sx_t(const double* __restrict w, double* __restrict Lw, double* __restrict B, double ir,
+                                         double r, double s)
+    {
+        const V rv = alle(r), irv = alle(ir), sv = alle(s);
+        // cross difference of the cell with rows p, q (q = p + S) and columns c - 1 + l, c + l
+        const auto kreuz = [](const double* p, const double* q, int c) {
+            return lade(q + c) - lade(q + c - 1) - lade(p + c) + lade(p + c - 1);
+        };
+        V oben[NV]; // per node vector: squares of its upper-left and upper-right cells, summed
+        if constexpr (mitKlammer) {
+            QIV_PLATTE_ZEILE
+            for (int v = 0; v < NV; ++v) {
+                const int c = 1 + ab(v);
+                const V l = kreuz(w, w + S, c), rr = kreuz(w, w + S, c + 1);
+                oben[v] = l * l + rr * rr;
+            }
+        }
+        for (int i = 1; i <= N; ++i) {
+            const double* o = w + (i - 1) * S;
+            const double* m = w + i * S;
+            const double* u = w + (i + 1) * S;
+            double* L = Lw + i * S;
+            double* b = B + (i - 1) * N - 1;
+            QIV_PLATTE_ZEILE
+            for (int v = 0; v < NV; ++v) {
+                const int c = 1 + ab(v);
+                const V mc = lade(m + c), ml = lade(m + c - 1), mr = lade(m + c + 1), oc = lade(o + c), uc = lade(u + c);
+                lege(L + c, rv * (oc + uc) + irv * (ml + mr) - sv * mc);
+                if constexpr (mitKlammer) {
+                    const V wii = oc - alle(2.0) * mc + uc;
+                    const V wjj = ml - alle(2.0) * mc + mr;
+                    const V l = kreuz(m, u, c), rr = kreuz(m, u, c + 1);
+                    const V l2 = l * l, r2 = rr * rr;
+                    lege(b + c, wii * wjj - alle(0.25) * (oben[v] + l2 + r2));
+                    oben[v] = l2 + r2;
+                }
+            }
+        }
+    }
+
     // Squared cross differences of the (N+1) x (N+1) cells of w; X2 holds
     // (N+1) * (N+1) doubles. X, where given, gets the differences themselves.
     QIV_PLATTE_INNEN static void kreuzQuadrate(const double* __restrict w, double* __restrict X2, double* __restrict X)
@@ -88,16 +135,16 @@ struct Platte {
         }
     }
 
-    // L(w) on the interior; the true form also writes the bracket
-    // B = w_ii w_jj - 1/4 sum of the squared cross differences of the four
-    // cells touching the node (B is N x N, row-major). The ring of w is read
-    // as it stands. The true form also hands the update what it shares with
-    // it, where asked: the second differences w_ii and w_jj by node and the
-    // cross differences by cell.
+    // The same in passes over the whole grid: the cells' squares first, then
+    // L and the bracket; the bracket also hands the update what it shares
+    // with it: the second differences w_ii and w_jj by node and the cross
+    // differences by cell. Where a row is not a whole number of vectors
+    // (the 11-node plate) this costs less than the one pass above, whose
+    // overlapping last vector forms each cell twice more.
     template <bool mitKlammer>
     QIV_PLATTE_INNEN static void la_sx_t(const double* __restrict w, double* __restrict Lw, double* __restrict B, double ir,
-                                         double r, double s, double* __restrict Wii = nullptr,
-                                         double* __restrict Wjj = nullptr, double* __restrict X = nullptr)
+                                         double r, double s, double* __restrict Wii, double* __restrict Wjj,
+                                         double* __restrict X)
     {
         double X2[mitKlammer ? (N + 1) * (N + 1) : 1];
         if constexpr (mitKlammer) kreuzQuadrate(w, X2, X);
@@ -134,7 +181,9 @@ struct Platte {
     // Phi = sum_mn e_mn (phi_m^T B phi_n) phi_m phi_n over m, n = 1..4, as two
     // small matrix products each way. phi[m][k] holds phi_{m+1}(k+1);
     // scratch holds 4 * N doubles; Phi's ring stays as it is (zero).
-    QIV_PLATTE_INNEN static void loesen(const double (*phi)[N], const double* B, double* scratch, const double (*e)[4], double* Phi)
+    // Cout, where given, gets the 16 coefficients c_mn.
+    QIV_PLATTE_INNEN static void loesen(const double (*phi)[N], const double* B, double* scratch, const double (*e)[4], double* Phi,
+                                        double (*Cout)[4] = nullptr)
     {
         // T = phi * B (4 x N): T[m][j] = sum_i phi_m(i) B(i, j), summed over i
         // in order, with whole rows of B as vectors (two modes at a time keep
@@ -188,6 +237,9 @@ struct Platte {
                 lege(p + j, a0 * lade(U[0] + j) + a1 * lade(U[1] + j) + a2 * lade(U[2] + j) + a3 * lade(U[3] + j));
             }
         }
+        if (Cout)
+            for (int m = 0; m < 4; ++m)
+                for (int n = 0; n < 4; ++n) Cout[m][n] = C[m][n];
     }
 
     // The rigidity profile D = 1 - a_p ((i - c)^2 + (j - c)^2) at every node
@@ -217,17 +269,141 @@ struct Platte {
         double mu2a;    // mu^2 alpha (coupling only)
     };
 
+    // The largest |Phi_ii| or |Phi_jj| over the interior.
+    QIV_PLATTE_INNEN static double kruemmung(const double* __restrict Phi)
+    {
+        const V zwei = alle(2.0);
+        V mx = alle(0.0);
+        for (int i = 1; i <= N; ++i)
+            QIV_PLATTE_ZEILE
+            for (int v = 0; v < NV; ++v) {
+                const int x = i * S + 1 + ab(v);
+                const V f = lade(Phi + x);
+                const V fii = betrag(lade(Phi + x - S) - zwei * f + lade(Phi + x + S));
+                const V fjj = betrag(lade(Phi + x - 1) - zwei * f + lade(Phi + x + 1));
+                mx = groesser(groesser(fii, fjj), mx);
+            }
+        double m = 0.0;
+        for (int l = 0; l < W; ++l) m = mx[l] > m ? mx[l] : m;
+        return m;
+    }
+
     // w_{n+1} over w_{n-1} (in wAlt), and the energy
     // 1/2 sum [(w_{n+1} - w_n)^2 + mu^2 D L(w_n)^2]. The coupled form adds the
-    // term mu^2 alpha [Phi, w_n] and writes the largest |Phi_ii|, |Phi_jj| to M.
+    // term mu^2 alpha [Phi, w_n] and writes the largest |Phi_ii|, |Phi_jj| to M
+    // where given.
     // mitProfil false: the caller found a_p zero, where D is 1 at every node
     // and the products with it are left out (they would not change a bit).
     template <bool mitKopplung, bool mitProfil = true>
     QIV_PLATTE_INNEN static void haupt_t(const double* __restrict wn, const double* __restrict Lwn, double* __restrict wAlt,
                                          const double* __restrict LwAlt, const double* __restrict Phi,
                         double& energie, double ap, double ir, double r, double s, const Koeff& k, double* M,
-                        const double* __restrict Wii = nullptr, const double* __restrict Wjj = nullptr,
-                        const double* __restrict X = nullptr, const double* __restrict Dt = nullptr)
+                                         const double* __restrict Dt = nullptr)
+    {
+        double dq[S]; // (i - c)^2 by index
+        for (int i = 0; i < S; ++i) dq[i] = (i - c) * (i - c);
+        double dqr[S + W] {}; // the same, for vector loads one to the right of the last node
+        for (int i = 0; i < S; ++i) dqr[i] = dq[i];
+        const V apv = alle(ap), eins = alle(1.0), zwei = alle(2.0);
+        // D on a row: 1 - ap ((i - c)^2 + (j - c)^2)
+        // (from the kept table Dt where given)
+        const auto dZeile = [&](int i, int j) {
+            if (Dt) return lade(Dt + i * S + j);
+            return eins - apv * (alle(dq[i]) + lade(dqr + j));
+        };
+
+        // D .* L(w_n) at a node and its four neighbours, formed where it is used
+        // from L(w_n), which is zero on the ring, instead of reloaded from a
+        // freshly stored array.
+        const auto dl = [&](int i, int j) {
+            if constexpr (mitProfil) return dZeile(i, j) * lade(Lwn + i * S + j);
+            else return lade(Lwn + i * S + j);
+        };
+
+        double P1[mitKopplung ? G : 1]; // Phi * w_jj
+        double P2[mitKopplung ? G : 1]; // Phi * w_ii
+        // cell mean of Phi * cell cross difference of w, cell (a, b) at a * S + b
+        double Q[mitKopplung ? G : 1];
+        if constexpr (mitKopplung) {
+            // Only the ring is read before it is written.
+            for (int j = 0; j < S; ++j) {
+                P1[j] = P1[(S - 1) * S + j] = 0.0;
+                P2[j * S] = P2[j * S + S - 1] = 0.0;
+            }
+            const auto zelle = [&](int x) {
+                const V mittel = alle(0.25) * (lade(Phi + x) + lade(Phi + x + 1) + lade(Phi + x + S) + lade(Phi + x + S + 1));
+                const V kreuz = lade(wn + x + S + 1) - lade(wn + x + S) - lade(wn + x + 1) + lade(wn + x);
+                lege(Q + x, mittel * kreuz);
+            };
+            // The cells of a row and the node products of the row below it
+            // share their loads of Phi and w_n, so they are formed together.
+            for (int a = 0; a <= N; ++a) {
+                zelle(a * S); // the cells from column 0; those from column 1 on follow
+                QIV_PLATTE_ZEILE
+                for (int v = 0; v < NV; ++v) zelle(a * S + 1 + ab(v));
+                if (a == 0) continue;
+                QIV_PLATTE_ZEILE
+                for (int v = 0; v < NV; ++v) {
+                    const int x = a * S + 1 + ab(v);
+                    const V f = lade(Phi + x), w0 = lade(wn + x);
+                    lege(P1 + x, f * (lade(wn + x - 1) - zwei * w0 + lade(wn + x + 1)));
+                    lege(P2 + x, f * (lade(wn + x - S) - zwei * w0 + lade(wn + x + S)));
+                }
+            }
+            if (M) *M = kruemmung(Phi);
+        }
+
+        const V rv = alle(r), irv = alle(ir), sv = alle(s), ems0 = alle(k.ems0), mu2 = alle(k.mu2), zweiS1 = alle(k.zweiS1);
+        const V mu2a = alle(k.mu2a), inv = alle(k.inv1ps0);
+        // The energy is summed in four lanes (one per vector position), then
+        // across them; the last vector's lanes that overlap its neighbour count zero.
+        V e4 = alle(0.0);
+        I neuLanes = I{};
+        for (int l = W * (NV - 1) - ab(NV - 1); l < W; ++l) neuLanes[l] = -1;
+        for (int i = 1; i <= N; ++i) {
+            V neu[NV];
+            QIV_PLATTE_ZEILE
+            for (int v = 0; v < NV; ++v) {
+                const int x = i * S + 1 + ab(v);
+                const int j = 1 + ab(v);
+                const V ldl = rv * (dl(i - 1, j) + dl(i + 1, j)) + irv * (dl(i, j - 1) + dl(i, j + 1)) - sv * dl(i, j);
+                const V l0 = lade(Lwn + x);
+                V z = zwei * lade(wn + x) - ems0 * lade(wAlt + x) - mu2 * ldl + zweiS1 * (l0 - lade(LwAlt + x));
+                if constexpr (mitKopplung) {
+                    const int q = x - S - 1; // cell (i-1, j-1)
+                    const V kopp = (lade(P1 + x - S) - zwei * lade(P1 + x) + lade(P1 + x + S))
+                                    + (lade(P2 + x - 1) - zwei * lade(P2 + x) + lade(P2 + x + 1))
+                                    - zwei * (lade(Q + q) + lade(Q + q + S + 1) - lade(Q + q + 1) - lade(Q + q + S));
+                    z += mu2a * kopp;
+                }
+                neu[v] = z * inv;
+                const V dw = neu[v] - lade(wn + x);
+                V en;
+                if constexpr (mitProfil) {
+                    const V d = dZeile(i, 1 + ab(v));
+                    en = dw * dw + mu2 * d * l0 * l0;
+                } else {
+                    en = dw * dw + mu2 * l0 * l0;
+                }
+                e4 += v < NV - 1 ? en : V(I(en) & neuLanes);
+            }
+            QIV_PLATTE_ZEILE
+            for (int v = 0; v < NV; ++v) lege(wAlt + i * S + 1 + ab(v), neu[v]);
+        }
+        double e = (e4[0] + e4[1]) + (e4[2] + e4[3]);
+        if constexpr (W == 8) e += (e4[4] + e4[5]) + (e4[6] + e4[7]);
+        energie = 0.5 * e;
+    }
+
+    // The coupled update as above, taking the second and cross differences
+    // of w_n that the passes of the bracket handed over; for the plate whose
+    // rows are not a whole number of vectors. M, where given, as above.
+    template <bool mitKopplung, bool mitProfil = true>
+    QIV_PLATTE_INNEN static void haupt_t(const double* __restrict wn, const double* __restrict Lwn, double* __restrict wAlt,
+                                         const double* __restrict LwAlt, const double* __restrict Phi,
+                        double& energie, double ap, double ir, double r, double s, const Koeff& k, double* M,
+                        const double* __restrict Wii, const double* __restrict Wjj, const double* __restrict X,
+                        const double* __restrict Dt = nullptr)
     {
         double dq[S]; // (i - c)^2 by index
         for (int i = 0; i < S; ++i) dq[i] = (i - c) * (i - c);
@@ -271,9 +447,11 @@ struct Platte {
                         lege(P1 + x, f * (lade(wn + x - 1) - zwei * w0 + lade(wn + x + 1)));
                         lege(P2 + x, f * (lade(wn + x - S) - zwei * w0 + lade(wn + x + S)));
                     }
-                    const V fii = betrag(lade(Phi + x - S) - zwei * f + lade(Phi + x + S));
-                    const V fjj = betrag(lade(Phi + x - 1) - zwei * f + lade(Phi + x + 1));
-                    mx = groesser(groesser(fii, fjj), mx);
+                    if (M) {
+                        const V fii = betrag(lade(Phi + x - S) - zwei * f + lade(Phi + x + S));
+                        const V fjj = betrag(lade(Phi + x - 1) - zwei * f + lade(Phi + x + 1));
+                        mx = groesser(groesser(fii, fjj), mx);
+                    }
                 }
             double m = 0.0;
             for (int l = 0; l < W; ++l) m = mx[l] > m ? mx[l] : m;
@@ -286,7 +464,7 @@ struct Platte {
                                        : lade(wn + x + S + 1) - lade(wn + x + S) - lade(wn + x + 1) + lade(wn + x);
                     lege(Q + a * (N + 1) + zab(v), mittel * kreuz);
                 }
-            *M = m;
+            if (M) *M = m;
         }
 
         const V rv = alle(r), irv = alle(ir), sv = alle(s), ems0 = alle(k.ems0), mu2 = alle(k.mu2), zweiS1 = alle(k.zweiS1);

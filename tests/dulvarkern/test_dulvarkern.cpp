@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -314,6 +315,45 @@ TEST(PlattenKern, GitterOperatoren)
 {
     pruefeOperatoren<11>();
     pruefeOperatoren<16>();
+}
+
+// The stress curvature M is left unformed while its bound keeps the
+// coupling limit from binding, so the bound must hold for every Phi the
+// solve gives, also where the plate is driven hardest and the limit binds.
+template <class K>
+void pruefeKruemmungsSchranke()
+{
+    using P = schnell::Platte<K::N>;
+    struct Fall { double tune, form, profil, audio; };
+    const Fall faelle[] = {{110, 1, 1, 0}, {40, 0, 0, 0}, {70, 0.5, 0.3, 0.9}, {110, 0, 1, 1}};
+    for (const Fall& f : faelle) {
+        auto k = neuerKern<K>();
+        k->ein[eTune] = f.tune;
+        k->ein[eForm] = f.form;
+        k->ein[eProfil] = f.profil;
+        k->ein[eBloom] = 1;
+        k->ein[eHart] = 1;
+        k->ein[eDecay] = 60000;
+        k->ein[eTor] = 1;
+        std::mt19937 g(3);
+        std::uniform_real_distribution<double> u(-1, 1);
+        double groesstes = 0;
+        for (int t = 0; t < 12000; ++t) {
+            if (t % 2000 == 0) schlage(*k, 1.0, 0.1);
+            k->eingangswert = f.audio * u(g);
+            k->tick();
+            const double m = P::kruemmung(k->z.Phi);
+            ASSERT_LE(m, k->z.mSchranke) << K::N << " nodes, tune " << f.tune << ", tick " << t;
+            groesstes = std::max(groesstes, m);
+        }
+        EXPECT_GT(groesstes, 0.0) << K::N; // the plate was moved
+    }
+}
+
+TEST(PlattenKern, KruemmungsSchrankeHaelt)
+{
+    pruefeKruemmungsSchranke<KernVoll>();
+    pruefeKruemmungsSchranke<KernEco>();
 }
 
 template <class K>
