@@ -27,6 +27,40 @@ inline void flussZelle(const Fluss& f, int r, int c)
 }
 
 #ifdef QIV_SURLOW_BREIT
+using Reihe = V8;
+#else
+using Reihe = float __attribute__((vector_size(16)));
+#endif
+
+// The scan points' sums over their rows, a vector of points at a time, each
+// point in row order; a row's weight is its index times its value over the
+// last index, the index counting up exactly in floats.
+inline void abtasten(const Abtastung& a)
+{
+    constexpr int W = int(sizeof(Reihe) / sizeof(float));
+    Reihe eins, D;
+    for (int k = 0; k < W; ++k) {
+        eins[k] = 1.0f;
+        D[k] = a.D;
+    }
+    for (int g = 0; g < kAbtastPunkte; g += W) {
+        Reihe summe{}, spitze{}, gewichtet{}, index;
+        for (int k = 0; k < W; ++k) index[k] = float(a.von[g + k]);
+        for (int i = 0; i < a.zeilen; ++i) {
+            Reihe b;
+            __builtin_memcpy(&b, &a.betrag[i][g], sizeof b);
+            summe += b;
+            spitze = spitze < b ? b : spitze;
+            gewichtet += index * b / D;
+            index += eins;
+        }
+        __builtin_memcpy(a.summe + g, &summe, sizeof summe);
+        __builtin_memcpy(a.spitze + g, &spitze, sizeof spitze);
+        __builtin_memcpy(a.gewichtet + g, &gewichtet, sizeof gewichtet);
+    }
+}
+
+#ifdef QIV_SURLOW_BREIT
 // Eight cells of a row iterate side by side; a cell that has escaped keeps
 // its values and its count, so every cell ends as the one-cell loop would.
 inline void fraktalZeile(const Fraktal& f)
