@@ -65,7 +65,7 @@ struct Fraktal {
 
 struct Fluss {
     float (*lattice)[kGitterSpalten];
-    const float (*prior)[kGitterSpalten];
+    float (*prior)[kGitterSpalten];  // filled from the layer by the step
     float (*fx)[kGitterSpalten];
     float (*fy)[kGitterSpalten];
     const float* ab;
@@ -178,11 +178,10 @@ void World::grid(const float* system, float force, float advance, const VideoVie
             for (int r = 0; r < R; ++r)
                 fraktalLauf({reell, 2.2f * (float(r) / float(R) - 0.5f) / zoom + my, m, C, lattice[r]});
         } else if (kind == 8) {
-            if (C == kGitterSpalten)
-                std::memcpy(priorLattice, lattice, sizeof(float) * size_t(R * C));
-            else
+            if (C < 2) {
                 for (int r = 0; r < R; ++r) std::copy(lattice[r], lattice[r] + C, priorLattice[r]);
-            if (C < 2) break;
+                break;
+            }
             const float k = (force + 0.4f) * system[zeile::rate];
             const float uhr = float(clock);
             // The swirl depends on the column (down) and the row (across) only.

@@ -99,13 +99,13 @@ inline I8 breit(int32_t v) { return I8{v, v, v, v, v, v, v, v}; }
 
 using V4 = float __attribute__((vector_size(16)));
 
-// Two places' four cells, one place in each half.
-inline V8 zweiOrte(const float* Q, int i, int j)
+// Four places' cells beside each other: a place and its right neighbour, at
+// i, j, k, l, in the order i, j | k, l.
+inline V8 vierPaare(const float* P, int i, int j, int k, int l)
 {
-    V4 x, y;
-    __builtin_memcpy(&x, Q + i, sizeof x);
-    __builtin_memcpy(&y, Q + j, sizeof y);
-    return __builtin_shufflevector(x, y, 0, 1, 2, 3, 4, 5, 6, 7);
+    const __m128 x = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), (const __m64*)(P + i)), (const __m64*)(P + j));
+    const __m128 y = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), (const __m64*)(P + k)), (const __m64*)(P + l));
+    return (V8)_mm256_insertf128_ps(_mm256_castps128_ps256(x), y, 1);
 }
 
 // The same cell step eight columns at a time.
@@ -115,24 +115,25 @@ inline void flussSchritt(const Fluss& f)
     const V8 null = breit(0.0f), R1 = breit(float(R - 1)), C1 = breit(float(C - 1)), k = breit(f.k);
     const V8 halt = breit(0.997f);
     const I8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
-    // Each cell beside the one below it, its right neighbour's pair next:
-    // one 16-byte read gives the four cells around a place. The column past
-    // the last repeats it, as the edge reads itself.
-    constexpr int kQ = 2 * (kGitterSpalten + 1);
-    alignas(32) float Q[kGitterZeilen][kQ];
+    // The layer before with one more column and one more row, each repeating
+    // the last, as the edges read themselves: a place's right neighbour and
+    // the row below sit at fixed distances. Built from the layer itself,
+    // which becomes the layer before on the way.
+    constexpr int kB = kGitterSpalten + 8;
+    alignas(32) float P[kGitterZeilen + 1][kB];
     for (int r = 0; r < R; ++r) {
-        const float* o = f.prior[r];
-        const float* u = f.prior[r + 1 < R ? r + 1 : R - 1];
-        float* q = Q[r];
+        const float* o = f.lattice[r];
+        float* q = P[r];
+        float* p = f.prior[r];
         for (int c = 0; c < C; ++c) {
-            q[2 * c] = o[c];
-            q[2 * c + 1] = u[c];
+            q[c] = o[c];
+            p[c] = o[c];
         }
-        q[2 * C] = o[C - 1];
-        q[2 * C + 1] = u[C - 1];
+        q[C] = o[C - 1];
     }
-    const float* Qf = &Q[0][0];
-    const I8 zeile = breit(int32_t(kQ)), zwei = breit(int32_t(2));
+    std::copy(P[R - 1], P[R - 1] + C + 1, P[R]);
+    const float* Pf = &P[0][0];
+    const I8 zeile = breit(int32_t(kB));
     for (int r = 0; r < R; ++r) {
         const V8 rf = breit(float(r)), q = breit(f.quer[r]);
         int c = 0;
@@ -141,25 +142,21 @@ inline void flussSchritt(const Fluss& f)
             __builtin_memcpy(&vx, &f.fx[r][c], sizeof vx);
             __builtin_memcpy(&vy, &f.fy[r][c], sizeof vy);
             __builtin_memcpy(&ab, f.ab + c, sizeof ab);
-            V8 rq = rf - k * (vy + ab);
-            rq = rq < null ? null : (R1 < rq ? R1 : rq);
-            V8 cq = __builtin_convertvector(spur + c, V8) - k * (vx + q);
-            cq = cq < null ? null : (C1 < cq ? C1 : cq);
-            rq = rq == rq ? rq : null;
-            cq = cq == cq ? cq : null;
+            // The hardware's max takes a NaN as 0; a place here is never -0.
+            const V8 rq = (V8)_mm256_min_ps(_mm256_max_ps((__m256)(rf - k * (vy + ab)), (__m256)null), (__m256)R1);
+            const V8 cq = (V8)_mm256_min_ps(
+                _mm256_max_ps((__m256)(__builtin_convertvector(spur + c, V8) - k * (vx + q)), (__m256)null),
+                (__m256)C1);
             const I8 r0 = __builtin_convertvector(rq, I8), c0 = __builtin_convertvector(cq, I8);
             const V8 fr = rq - __builtin_convertvector(r0, V8), fc = cq - __builtin_convertvector(c0, V8);
-            const I8 i = r0 * zeile + c0 * zwei;
-            const V8 x0 = zweiOrte(Qf, i[0], i[4]), x1 = zweiOrte(Qf, i[1], i[5]);
-            const V8 x2 = zweiOrte(Qf, i[2], i[6]), x3 = zweiOrte(Qf, i[3], i[7]);
-            const V8 t0 = __builtin_shufflevector(x0, x1, 0, 8, 1, 9, 4, 12, 5, 13);
-            const V8 t1 = __builtin_shufflevector(x0, x1, 2, 10, 3, 11, 6, 14, 7, 15);
-            const V8 t2 = __builtin_shufflevector(x2, x3, 0, 8, 1, 9, 4, 12, 5, 13);
-            const V8 t3 = __builtin_shufflevector(x2, x3, 2, 10, 3, 11, 6, 14, 7, 15);
-            const V8 a = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
-            const V8 d = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
-            const V8 b = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
-            const V8 e = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+            const I8 i = r0 * zeile + c0;
+            const float* U = Pf + kB;
+            const V8 o0 = vierPaare(Pf, i[0], i[1], i[4], i[5]), o1 = vierPaare(Pf, i[2], i[3], i[6], i[7]);
+            const V8 u0 = vierPaare(U, i[0], i[1], i[4], i[5]), u1 = vierPaare(U, i[2], i[3], i[6], i[7]);
+            const V8 a = __builtin_shufflevector(o0, o1, 0, 2, 8, 10, 4, 6, 12, 14);
+            const V8 b = __builtin_shufflevector(o0, o1, 1, 3, 9, 11, 5, 7, 13, 15);
+            const V8 d = __builtin_shufflevector(u0, u1, 0, 2, 8, 10, 4, 6, 12, 14);
+            const V8 e = __builtin_shufflevector(u0, u1, 1, 3, 9, 11, 5, 7, 13, 15);
             const V8 oben = a + (b - a) * fc;
             const V8 unten = d + (e - d) * fc;
             const V8 neu = halt * (oben + (unten - oben) * fr);
@@ -193,6 +190,7 @@ inline void fraktalZeile(const Fraktal& f)
 
 inline void flussSchritt(const Fluss& f)
 {
+    for (int r = 0; r < f.R; ++r) std::copy(f.lattice[r], f.lattice[r] + f.C, f.prior[r]);
     for (int r = 0; r < f.R; ++r)
         for (int c = 0; c < f.C; ++c) flussZelle(f, r, c);
     for (int r = 0; r < f.R; ++r)
