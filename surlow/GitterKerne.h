@@ -61,37 +61,56 @@ inline void abtasten(const Abtastung& a)
 }
 
 #ifdef QIV_SURLOW_BREIT
-// Eight cells of a row iterate side by side; a cell that has escaped keeps
-// its values and its count, so every cell ends as the one-cell loop would.
-inline void fraktalZeile(const Fraktal& f)
+// Eight cells of a row iterate side by side, G such groups at once so that
+// one group's wait for its products is another's work; a cell that has
+// escaped keeps its values and its count, so every cell ends as the one-cell
+// loop would.
+template <int G>
+inline void fraktalGruppen(const Fraktal& f, int c0)
 {
     const V8 ci = {f.ci, f.ci, f.ci, f.ci, f.ci, f.ci, f.ci, f.ci};
     const V8 vier = {4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f};
     const V8 zwei = {2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f};
-    const float m = float(f.m);
-    for (int c0 = 0; c0 < f.C; c0 += 8) {
-        V8 cr;
-        __builtin_memcpy(&cr, f.cr + c0, sizeof cr);
-        V8 zr = {}, zi = {};
-        I8 it = {};
-        I8 an = ~I8{};
-        for (int k = 0; k < f.m; ++k) {
-            const V8 rr = zr * zr, ii = zi * zi;
-            an &= (rr + ii < vier);
-            if ((k & 3) == 0) {
-                const L4 a = (L4)an;
-                if ((a[0] | a[1] | a[2] | a[3]) == 0) break;
-            }
-            const V8 t = rr - ii + cr;
-            const V8 ni = zwei * zr * zi + ci;
-            zr = an ? t : zr;
-            zi = an ? ni : zi;
-            it -= an;
-        }
-        const V8 w = __builtin_convertvector(it, V8) / m;
-        const int n = f.C - c0 < 8 ? f.C - c0 : 8;
-        for (int i = 0; i < n; ++i) f.aus[c0 + i] = w[i];
+    V8 cr[G], zr[G] = {}, zi[G] = {};
+    I8 it[G] = {}, an[G];
+    for (int g = 0; g < G; ++g) {
+        __builtin_memcpy(&cr[g], f.cr + c0 + 8 * g, sizeof cr[g]);
+        an[g] = ~I8{};
     }
+    for (int k = 0; k < f.m; ++k) {
+        I8 alle = {};
+        for (int g = 0; g < G; ++g) {
+            const V8 rr = zr[g] * zr[g], ii = zi[g] * zi[g];
+            an[g] &= (rr + ii < vier);
+            alle |= an[g];
+            const V8 t = rr - ii + cr[g];
+            const V8 ni = zwei * zr[g] * zi[g] + ci;
+            zr[g] = an[g] ? t : zr[g];
+            zi[g] = an[g] ? ni : zi[g];
+            it[g] -= an[g];
+        }
+        if ((k & 3) == 0) {
+            const L4 a = (L4)alle;
+            if ((a[0] | a[1] | a[2] | a[3]) == 0) break;
+        }
+    }
+    const float m = float(f.m);
+    for (int g = 0; g < G; ++g) {
+        const V8 w = __builtin_convertvector(it[g], V8) / m;
+        const int c = c0 + 8 * g;
+        const int n = f.C - c < 8 ? f.C - c : 8;
+        for (int i = 0; i < n; ++i) f.aus[c + i] = w[i];
+    }
+}
+
+inline void fraktalZeile(const Fraktal& f)
+{
+    int c0 = 0;
+    for (; c0 + 32 <= f.C; c0 += 32) fraktalGruppen<4>(f, c0);
+    const int rest = (f.C - c0 + 7) / 8;
+    if (rest == 3) fraktalGruppen<3>(f, c0);
+    else if (rest == 2) fraktalGruppen<2>(f, c0);
+    else if (rest == 1) fraktalGruppen<1>(f, c0);
 }
 
 inline V8 breit(float v) { return V8{v, v, v, v, v, v, v, v}; }
