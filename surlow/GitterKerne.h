@@ -132,7 +132,7 @@ inline void flussSchritt(const Fluss& f)
 {
     const int R = f.R, C = f.C;
     const V8 null = breit(0.0f), R1 = breit(float(R - 1)), C1 = breit(float(C - 1)), k = breit(f.k);
-    const V8 halt = breit(0.997f);
+    const V8 halt = breit(0.997f), langsamer = breit(0.998f);
     const I8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
     // The layer before with one more column and one more row, each repeating
     // the last, as the edges read themselves: a place's right neighbour and
@@ -161,6 +161,10 @@ inline void flussSchritt(const Fluss& f)
             __builtin_memcpy(&vx, &f.fx[r][c], sizeof vx);
             __builtin_memcpy(&vy, &f.fy[r][c], sizeof vy);
             __builtin_memcpy(&ab, f.ab + c, sizeof ab);
+            // The flow slows after the dye has moved.
+            const V8 vx2 = vx * langsamer, vy2 = vy * langsamer;
+            __builtin_memcpy(&f.fx[r][c], &vx2, sizeof vx2);
+            __builtin_memcpy(&f.fy[r][c], &vy2, sizeof vy2);
             // The hardware's max takes a NaN as 0; a place here is never -0.
             const V8 rq = (V8)_mm256_min_ps(_mm256_max_ps((__m256)(rf - k * (vy + ab)), (__m256)null), (__m256)R1);
             const V8 cq = (V8)_mm256_min_ps(
@@ -181,15 +185,12 @@ inline void flussSchritt(const Fluss& f)
             const V8 neu = halt * (oben + (unten - oben) * fr);
             __builtin_memcpy(&f.lattice[r][c], &neu, sizeof neu);
         }
-        for (; c < C; ++c) flussZelle(f, r, c);
-    }
-    // The flow slows after the dye has moved; apart from the step, so that
-    // its stores do not sit in the way of the reads of the layer before.
-    for (int r = 0; r < R; ++r)
-        for (int c = 0; c < C; ++c) {
+        for (int c1 = c; c1 < C; ++c1) flussZelle(f, r, c1);
+        for (; c < C; ++c) {
             f.fx[r][c] *= 0.998f;
             f.fy[r][c] *= 0.998f;
         }
+    }
 }
 #else
 inline void fraktalZeile(const Fraktal& f)
