@@ -138,7 +138,7 @@ inline void flussSchritt(const Fluss& f)
     // the last, as the edges read themselves: a place's right neighbour and
     // the row below sit at fixed distances. Built from the layer itself,
     // which becomes the layer before on the way.
-    constexpr int kB = kGitterSpalten + 8;
+    constexpr int kB = 128;  // a power of two: the place's row is a shift
     alignas(32) float P[kGitterZeilen + 1][kB];
     for (int r = 0; r < R; ++r) {
         const float* o = f.lattice[r];
@@ -153,22 +153,28 @@ inline void flussSchritt(const Fluss& f)
     std::copy(P[R - 1], P[R - 1] + C + 1, P[R]);
     const float* Pf = &P[0][0];
     const I8 zeile = breit(int32_t(kB));
+    float(*const fx)[kGitterSpalten] = f.fx;
+    float(*const fy)[kGitterSpalten] = f.fy;
+    float(*const aus)[kGitterSpalten] = f.lattice;
+    const float* const abF = f.ab;
+    const V8 acht = breit(8.0f);
     for (int r = 0; r < R; ++r) {
         const V8 rf = breit(float(r)), q = breit(f.quer[r]);
+        V8 spalte = __builtin_convertvector(spur, V8);
         int c = 0;
-        for (; c + 8 <= C; c += 8) {
+        for (; c + 8 <= C; c += 8, spalte += acht) {
             V8 vx, vy, ab;
-            __builtin_memcpy(&vx, &f.fx[r][c], sizeof vx);
-            __builtin_memcpy(&vy, &f.fy[r][c], sizeof vy);
-            __builtin_memcpy(&ab, f.ab + c, sizeof ab);
+            __builtin_memcpy(&vx, &fx[r][c], sizeof vx);
+            __builtin_memcpy(&vy, &fy[r][c], sizeof vy);
+            __builtin_memcpy(&ab, abF + c, sizeof ab);
             // The flow slows after the dye has moved.
             const V8 vx2 = vx * langsamer, vy2 = vy * langsamer;
-            __builtin_memcpy(&f.fx[r][c], &vx2, sizeof vx2);
-            __builtin_memcpy(&f.fy[r][c], &vy2, sizeof vy2);
+            __builtin_memcpy(&fx[r][c], &vx2, sizeof vx2);
+            __builtin_memcpy(&fy[r][c], &vy2, sizeof vy2);
             // The hardware's max takes a NaN as 0; a place here is never -0.
             const V8 rq = (V8)_mm256_min_ps(_mm256_max_ps((__m256)(rf - k * (vy + ab)), (__m256)null), (__m256)R1);
             const V8 cq = (V8)_mm256_min_ps(
-                _mm256_max_ps((__m256)(__builtin_convertvector(spur + c, V8) - k * (vx + q)), (__m256)null),
+                _mm256_max_ps((__m256)(spalte - k * (vx + q)), (__m256)null),
                 (__m256)C1);
             const I8 r0 = __builtin_convertvector(rq, I8), c0 = __builtin_convertvector(cq, I8);
             const V8 fr = rq - __builtin_convertvector(r0, V8), fc = cq - __builtin_convertvector(c0, V8);
@@ -183,7 +189,7 @@ inline void flussSchritt(const Fluss& f)
             const V8 oben = a + (b - a) * fc;
             const V8 unten = d + (e - d) * fc;
             const V8 neu = halt * (oben + (unten - oben) * fr);
-            __builtin_memcpy(&f.lattice[r][c], &neu, sizeof neu);
+            __builtin_memcpy(&aus[r][c], &neu, sizeof neu);
         }
         for (int c1 = c; c1 < C; ++c1) flussZelle(f, r, c1);
         for (; c < C; ++c) {
