@@ -33,7 +33,11 @@ struct Umfeld {
 // 3 x 3 cells around its own, summed row of cells by row, and in a cell from
 // the highest index down. Sorted by cell, a row of three cells is one run;
 // the bodies of a cell share their runs, so four of them sum side by side,
-// each lane in that same order.
+// each lane in that same order. Built for the baseline and for AVX2 (the
+// file without contracted multiply-adds, so both give the same bits).
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
 void umfelder(const Body* bodies, int n, float reichweite, Umfeld* aus)
 {
     int anfang[65] = {};
