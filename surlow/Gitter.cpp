@@ -65,13 +65,25 @@ struct Fraktal {
 
 struct Fluss {
     float (*lattice)[kGitterSpalten];
-    const float (*prior)[kGitterSpalten];
+    float (*prior)[kGitterSpalten];  // filled from the layer by the step
     float (*fx)[kGitterSpalten];
     float (*fy)[kGitterSpalten];
     const float* ab;
     const float* quer;
     float k;
     int R, C;
+};
+
+constexpr int kAbtastPunkte = 16;
+
+struct Abtastung {
+    const float (*betrag)[kAbtastPunkte];
+    const int* von;
+    int zeilen;
+    float D;
+    float* summe;
+    float* spitze;
+    float* gewichtet;
 };
 
 namespace basis {
@@ -105,6 +117,14 @@ void fraktalLauf(const Fraktal& f)
     if (kV3) return v3::fraktalZeile(f);
 #endif
     basis::fraktalZeile(f);
+}
+
+void abtastLauf(const Abtastung& a)
+{
+#ifdef QIV_SURLOW_VARIANTEN
+    if (kV3) return v3::abtasten(a);
+#endif
+    basis::abtasten(a);
 }
 
 void flussLauf(const Fluss& f)
@@ -158,11 +178,10 @@ void World::grid(const float* system, float force, float advance, const VideoVie
             for (int r = 0; r < R; ++r)
                 fraktalLauf({reell, 2.2f * (float(r) / float(R) - 0.5f) / zoom + my, m, C, lattice[r]});
         } else if (kind == 8) {
-            if (C == kGitterSpalten)
-                std::memcpy(priorLattice, lattice, sizeof(float) * size_t(R * C));
-            else
+            if (C < 2) {
                 for (int r = 0; r < R; ++r) std::copy(lattice[r], lattice[r] + C, priorLattice[r]);
-            if (C < 2) break;
+                break;
+            }
             const float k = (force + 0.4f) * system[zeile::rate];
             const float uhr = float(clock);
             // The swirl depends on the column (down) and the row (across) only.
@@ -265,12 +284,11 @@ void World::grid(const float* system, float force, float advance, const VideoVie
     // Every scan point's rows first, laid out row by row with the points
     // side by side; a point's rows past its window add nothing. Then all
     // points sum their rows at once, each in row order.
-    constexpr int kPunkte = 16;
+    constexpr int kPunkte = kAbtastPunkte;
     const int punkte = std::min(int(count), kPunkte);
     const float D = float(std::max(R - 1, 1));
-    int spalteP[kPunkte], von[kPunkte], bis[kPunkte];
+    int spalteP[kPunkte], von[kPunkte] = {}, bis[kPunkte];
     float xP[kPunkte], y0P[kPunkte], modusP[kPunkte];
-    alignas(32) float betrag[kGitterZeilen][kPunkte] = {}, teil[kGitterZeilen][kPunkte] = {};
     int zeilen = 0;
     for (int v = 0; v < punkte; ++v) {
         Body& b = bodies[v];
@@ -280,7 +298,6 @@ void World::grid(const float* system, float force, float advance, const VideoVie
             if (x > 0.997f) x = 0.002f;
             b.pos.x = x;
         }
-        const int col = platz(double(x) * double(C - 1), C);
         const float y0 = aux[v] > 0.0f ? aux[v] : 0.5f;
         const float fenster = system[zeile::pointReadout + 2 * v + 1];
         const float H = fenster > 0.0f ? fenster : system[zeile::window];
@@ -288,25 +305,21 @@ void World::grid(const float* system, float force, float advance, const VideoVie
         modusP[v] = wahl != 0.0f ? std::floor(wahl) - 1.0f : std::floor(system[zeile::readout]);
         const int ra = platz(double(y0 - 0.5f * H) * R, R);
         const int rb = std::max(platz(double(y0 + 0.5f * H) * R, R), ra);
-        for (int r = ra; r <= rb; ++r) {
-            const float a = std::min(std::abs(lattice[r][col]), 1.0f);
-            betrag[r - ra][v] = a;
-            teil[r - ra][v] = float(r) * a / D;
-        }
-        spalteP[v] = col;
+        spalteP[v] = platz(double(x) * double(C - 1), C);
         von[v] = ra;
         bis[v] = rb;
         xP[v] = x;
         y0P[v] = y0;
         zeilen = std::max(zeilen, rb - ra + 1);
     }
-    float summe[kPunkte] = {}, spitze[kPunkte] = {}, gewichtet[kPunkte] = {};
-    for (int i = 0; i < zeilen; ++i)
-        for (int v = 0; v < kPunkte; ++v) {
-            summe[v] += betrag[i][v];
-            spitze[v] = std::max(spitze[v], betrag[i][v]);
-            gewichtet[v] += teil[i][v];
-        }
+    alignas(32) float betrag[kGitterZeilen][kPunkte];
+    std::memset(betrag, 0, sizeof(float) * size_t(kPunkte * zeilen));
+    for (int v = 0; v < punkte; ++v) {
+        const float* z = &lattice[von[v]][spalteP[v]];
+        for (int i = 0; i <= bis[v] - von[v]; ++i) betrag[i][v] = std::min(std::abs(z[i * kGitterSpalten]), 1.0f);
+    }
+    float summe[kPunkte], spitze[kPunkte], gewichtet[kPunkte];
+    abtastLauf({betrag, von, zeilen, D, summe, spitze, gewichtet});
 
     for (int v = 0; v < punkte; ++v) {
         Body& b = bodies[v];

@@ -27,37 +27,90 @@ inline void flussZelle(const Fluss& f, int r, int c)
 }
 
 #ifdef QIV_SURLOW_BREIT
-// Eight cells of a row iterate side by side; a cell that has escaped keeps
-// its values and its count, so every cell ends as the one-cell loop would.
-inline void fraktalZeile(const Fraktal& f)
+using Reihe = V8;
+#else
+using Reihe = float __attribute__((vector_size(16)));
+#endif
+
+// The scan points' sums over their rows, a vector of points at a time, each
+// point in row order; a row's weight is its index times its value over the
+// last index, the index counting up exactly in floats.
+inline void abtasten(const Abtastung& a)
+{
+    constexpr int W = int(sizeof(Reihe) / sizeof(float));
+    Reihe eins, D;
+    for (int k = 0; k < W; ++k) {
+        eins[k] = 1.0f;
+        D[k] = a.D;
+    }
+    for (int g = 0; g < kAbtastPunkte; g += W) {
+        Reihe summe{}, spitze{}, gewichtet{}, index;
+        for (int k = 0; k < W; ++k) index[k] = float(a.von[g + k]);
+        for (int i = 0; i < a.zeilen; ++i) {
+            Reihe b;
+            __builtin_memcpy(&b, &a.betrag[i][g], sizeof b);
+            summe += b;
+            spitze = spitze < b ? b : spitze;
+            gewichtet += index * b / D;
+            index += eins;
+        }
+        __builtin_memcpy(a.summe + g, &summe, sizeof summe);
+        __builtin_memcpy(a.spitze + g, &spitze, sizeof spitze);
+        __builtin_memcpy(a.gewichtet + g, &gewichtet, sizeof gewichtet);
+    }
+}
+
+#ifdef QIV_SURLOW_BREIT
+// Eight cells of a row iterate side by side, G such groups at once so that
+// one group's wait for its products is another's work; a cell that has
+// escaped keeps its values and its count, so every cell ends as the one-cell
+// loop would.
+template <int G>
+inline void fraktalGruppen(const Fraktal& f, int c0)
 {
     const V8 ci = {f.ci, f.ci, f.ci, f.ci, f.ci, f.ci, f.ci, f.ci};
     const V8 vier = {4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f};
     const V8 zwei = {2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f};
-    const float m = float(f.m);
-    for (int c0 = 0; c0 < f.C; c0 += 8) {
-        V8 cr;
-        __builtin_memcpy(&cr, f.cr + c0, sizeof cr);
-        V8 zr = {}, zi = {};
-        I8 it = {};
-        I8 an = ~I8{};
-        for (int k = 0; k < f.m; ++k) {
-            const V8 rr = zr * zr, ii = zi * zi;
-            an &= (rr + ii < vier);
-            if ((k & 3) == 0) {
-                const L4 a = (L4)an;
-                if ((a[0] | a[1] | a[2] | a[3]) == 0) break;
-            }
-            const V8 t = rr - ii + cr;
-            const V8 ni = zwei * zr * zi + ci;
-            zr = an ? t : zr;
-            zi = an ? ni : zi;
-            it -= an;
-        }
-        const V8 w = __builtin_convertvector(it, V8) / m;
-        const int n = f.C - c0 < 8 ? f.C - c0 : 8;
-        for (int i = 0; i < n; ++i) f.aus[c0 + i] = w[i];
+    V8 cr[G], zr[G] = {}, zi[G] = {};
+    I8 it[G] = {}, an[G];
+    for (int g = 0; g < G; ++g) {
+        __builtin_memcpy(&cr[g], f.cr + c0 + 8 * g, sizeof cr[g]);
+        an[g] = ~I8{};
     }
+    for (int k = 0; k < f.m; ++k) {
+        I8 alle = {};
+        for (int g = 0; g < G; ++g) {
+            const V8 rr = zr[g] * zr[g], ii = zi[g] * zi[g];
+            an[g] &= (rr + ii < vier);
+            alle |= an[g];
+            const V8 t = rr - ii + cr[g];
+            const V8 ni = zwei * zr[g] * zi[g] + ci;
+            zr[g] = an[g] ? t : zr[g];
+            zi[g] = an[g] ? ni : zi[g];
+            it[g] -= an[g];
+        }
+        if ((k & 3) == 0) {
+            const L4 a = (L4)alle;
+            if ((a[0] | a[1] | a[2] | a[3]) == 0) break;
+        }
+    }
+    const float m = float(f.m);
+    for (int g = 0; g < G; ++g) {
+        const V8 w = __builtin_convertvector(it[g], V8) / m;
+        const int c = c0 + 8 * g;
+        const int n = f.C - c < 8 ? f.C - c : 8;
+        for (int i = 0; i < n; ++i) f.aus[c + i] = w[i];
+    }
+}
+
+inline void fraktalZeile(const Fraktal& f)
+{
+    int c0 = 0;
+    for (; c0 + 32 <= f.C; c0 += 32) fraktalGruppen<4>(f, c0);
+    const int rest = (f.C - c0 + 7) / 8;
+    if (rest == 3) fraktalGruppen<3>(f, c0);
+    else if (rest == 2) fraktalGruppen<2>(f, c0);
+    else if (rest == 1) fraktalGruppen<1>(f, c0);
 }
 
 inline V8 breit(float v) { return V8{v, v, v, v, v, v, v, v}; }
@@ -65,13 +118,13 @@ inline I8 breit(int32_t v) { return I8{v, v, v, v, v, v, v, v}; }
 
 using V4 = float __attribute__((vector_size(16)));
 
-// Two places' four cells, one place in each half.
-inline V8 zweiOrte(const float* Q, int i, int j)
+// Four places' cells beside each other: a place and its right neighbour, at
+// i, j, k, l, in the order i, j | k, l.
+inline V8 vierPaare(const float* P, int i, int j, int k, int l)
 {
-    V4 x, y;
-    __builtin_memcpy(&x, Q + i, sizeof x);
-    __builtin_memcpy(&y, Q + j, sizeof y);
-    return __builtin_shufflevector(x, y, 0, 1, 2, 3, 4, 5, 6, 7);
+    const __m128 x = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), (const __m64*)(P + i)), (const __m64*)(P + j));
+    const __m128 y = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), (const __m64*)(P + k)), (const __m64*)(P + l));
+    return (V8)_mm256_insertf128_ps(_mm256_castps128_ps256(x), y, 1);
 }
 
 // The same cell step eight columns at a time.
@@ -79,67 +132,71 @@ inline void flussSchritt(const Fluss& f)
 {
     const int R = f.R, C = f.C;
     const V8 null = breit(0.0f), R1 = breit(float(R - 1)), C1 = breit(float(C - 1)), k = breit(f.k);
-    const V8 halt = breit(0.997f);
+    const V8 halt = breit(0.997f), langsamer = breit(0.998f);
     const I8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
-    // Each cell beside the one below it, its right neighbour's pair next:
-    // one 16-byte read gives the four cells around a place. The column past
-    // the last repeats it, as the edge reads itself.
-    constexpr int kQ = 2 * (kGitterSpalten + 1);
-    alignas(32) float Q[kGitterZeilen][kQ];
+    // The layer before with one more column and one more row, each repeating
+    // the last, as the edges read themselves: a place's right neighbour and
+    // the row below sit at fixed distances. Built from the layer itself,
+    // which becomes the layer before on the way.
+    constexpr int kB = 128;  // a power of two: the place's row is a shift
+    alignas(32) float P[kGitterZeilen + 1][kB];
     for (int r = 0; r < R; ++r) {
-        const float* o = f.prior[r];
-        const float* u = f.prior[r + 1 < R ? r + 1 : R - 1];
-        float* q = Q[r];
+        const float* o = f.lattice[r];
+        float* q = P[r];
+        float* p = f.prior[r];
         for (int c = 0; c < C; ++c) {
-            q[2 * c] = o[c];
-            q[2 * c + 1] = u[c];
+            q[c] = o[c];
+            p[c] = o[c];
         }
-        q[2 * C] = o[C - 1];
-        q[2 * C + 1] = u[C - 1];
+        q[C] = o[C - 1];
     }
-    const float* Qf = &Q[0][0];
-    const I8 zeile = breit(int32_t(kQ)), zwei = breit(int32_t(2));
+    std::copy(P[R - 1], P[R - 1] + C + 1, P[R]);
+    const float* Pf = &P[0][0];
+    const I8 zeile = breit(int32_t(kB));
+    float(*const fx)[kGitterSpalten] = f.fx;
+    float(*const fy)[kGitterSpalten] = f.fy;
+    float(*const aus)[kGitterSpalten] = f.lattice;
+    const float* const abF = f.ab;
+    const V8 acht = breit(8.0f);
     for (int r = 0; r < R; ++r) {
         const V8 rf = breit(float(r)), q = breit(f.quer[r]);
+        V8 spalte = __builtin_convertvector(spur, V8);
         int c = 0;
-        for (; c + 8 <= C; c += 8) {
+        for (; c + 8 <= C; c += 8, spalte += acht) {
             V8 vx, vy, ab;
-            __builtin_memcpy(&vx, &f.fx[r][c], sizeof vx);
-            __builtin_memcpy(&vy, &f.fy[r][c], sizeof vy);
-            __builtin_memcpy(&ab, f.ab + c, sizeof ab);
-            V8 rq = rf - k * (vy + ab);
-            rq = rq < null ? null : (R1 < rq ? R1 : rq);
-            V8 cq = __builtin_convertvector(spur + c, V8) - k * (vx + q);
-            cq = cq < null ? null : (C1 < cq ? C1 : cq);
-            rq = rq == rq ? rq : null;
-            cq = cq == cq ? cq : null;
+            __builtin_memcpy(&vx, &fx[r][c], sizeof vx);
+            __builtin_memcpy(&vy, &fy[r][c], sizeof vy);
+            __builtin_memcpy(&ab, abF + c, sizeof ab);
+            // The flow slows after the dye has moved.
+            const V8 vx2 = vx * langsamer, vy2 = vy * langsamer;
+            __builtin_memcpy(&fx[r][c], &vx2, sizeof vx2);
+            __builtin_memcpy(&fy[r][c], &vy2, sizeof vy2);
+            // The hardware's max takes a NaN as 0; a place here is never -0.
+            const V8 rq = (V8)_mm256_min_ps(_mm256_max_ps((__m256)(rf - k * (vy + ab)), (__m256)null), (__m256)R1);
+            const V8 cq = (V8)_mm256_min_ps(
+                _mm256_max_ps((__m256)(spalte - k * (vx + q)), (__m256)null),
+                (__m256)C1);
             const I8 r0 = __builtin_convertvector(rq, I8), c0 = __builtin_convertvector(cq, I8);
             const V8 fr = rq - __builtin_convertvector(r0, V8), fc = cq - __builtin_convertvector(c0, V8);
-            const I8 i = r0 * zeile + c0 * zwei;
-            const V8 x0 = zweiOrte(Qf, i[0], i[4]), x1 = zweiOrte(Qf, i[1], i[5]);
-            const V8 x2 = zweiOrte(Qf, i[2], i[6]), x3 = zweiOrte(Qf, i[3], i[7]);
-            const V8 t0 = __builtin_shufflevector(x0, x1, 0, 8, 1, 9, 4, 12, 5, 13);
-            const V8 t1 = __builtin_shufflevector(x0, x1, 2, 10, 3, 11, 6, 14, 7, 15);
-            const V8 t2 = __builtin_shufflevector(x2, x3, 0, 8, 1, 9, 4, 12, 5, 13);
-            const V8 t3 = __builtin_shufflevector(x2, x3, 2, 10, 3, 11, 6, 14, 7, 15);
-            const V8 a = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
-            const V8 d = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
-            const V8 b = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
-            const V8 e = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+            const I8 i = r0 * zeile + c0;
+            const float* U = Pf + kB;
+            const V8 o0 = vierPaare(Pf, i[0], i[1], i[4], i[5]), o1 = vierPaare(Pf, i[2], i[3], i[6], i[7]);
+            const V8 u0 = vierPaare(U, i[0], i[1], i[4], i[5]), u1 = vierPaare(U, i[2], i[3], i[6], i[7]);
+            const V8 a = __builtin_shufflevector(o0, o1, 0, 2, 8, 10, 4, 6, 12, 14);
+            const V8 b = __builtin_shufflevector(o0, o1, 1, 3, 9, 11, 5, 7, 13, 15);
+            const V8 d = __builtin_shufflevector(u0, u1, 0, 2, 8, 10, 4, 6, 12, 14);
+            const V8 e = __builtin_shufflevector(u0, u1, 1, 3, 9, 11, 5, 7, 13, 15);
             const V8 oben = a + (b - a) * fc;
             const V8 unten = d + (e - d) * fc;
             const V8 neu = halt * (oben + (unten - oben) * fr);
-            __builtin_memcpy(&f.lattice[r][c], &neu, sizeof neu);
+            __builtin_memcpy(&aus[r][c], &neu, sizeof neu);
         }
-        for (; c < C; ++c) flussZelle(f, r, c);
-    }
-    // The flow slows after the dye has moved; apart from the step, so that
-    // its stores do not sit in the way of the reads of the layer before.
-    for (int r = 0; r < R; ++r)
-        for (int c = 0; c < C; ++c) {
+        for (int c1 = c; c1 < C; ++c1) flussZelle(f, r, c1);
+        for (; c < C; ++c) {
             f.fx[r][c] *= 0.998f;
             f.fy[r][c] *= 0.998f;
         }
+    }
 }
 #else
 inline void fraktalZeile(const Fraktal& f)
@@ -159,6 +216,7 @@ inline void fraktalZeile(const Fraktal& f)
 
 inline void flussSchritt(const Fluss& f)
 {
+    for (int r = 0; r < f.R; ++r) std::copy(f.lattice[r], f.lattice[r] + f.C, f.prior[r]);
     for (int r = 0; r < f.R; ++r)
         for (int c = 0; c < f.C; ++c) flussZelle(f, r, c);
     for (int r = 0; r < f.R; ++r)

@@ -18,21 +18,89 @@ int platz(float v, int n)
 
 int zelle(float v) { return platz(8.0f * v, 8); }
 
+using V4 = float __attribute__((vector_size(16)));
+using I4 = int32_t __attribute__((vector_size(16)));
+
+// a where the mask is set, else b, bit for bit.
+inline V4 wahl(I4 m, V4 a, V4 b) { return V4((I4(a) & m) | (I4(b) & ~m)); }
+
+struct Umfeld {
+    int zahl = 0;
+    Point summe{}, zug{}, trennung{};
+};
+
+// Each flocking body's neighbours within reach (a squared distance) in the
+// 3 x 3 cells around its own, summed row of cells by row, and in a cell from
+// the highest index down. Sorted by cell, a row of three cells is one run;
+// the bodies of a cell share their runs, so four of them sum side by side,
+// each lane in that same order. Built for the baseline and for AVX2 (the
+// file without contracted multiply-adds, so both give the same bits).
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+void umfelder(const Body* bodies, int n, float reichweite, Umfeld* aus)
+{
+    int anfang[65] = {};
+    int zellen[Objects];
+    for (int i = 0; i < n; ++i) {
+        zellen[i] = zelle(bodies[i].pos.y) * 8 + zelle(bodies[i].pos.x);
+        ++anfang[zellen[i] + 1];
+    }
+    for (int c = 0; c < 64; ++c) anfang[c + 1] += anfang[c];
+    int frei[64];
+    std::copy(anfang, anfang + 64, frei);
+    float px[Objects], py[Objects], vx[Objects], vy[Objects];
+    int wer[Objects];
+    for (int i = n - 1; i >= 0; --i) {
+        const int s = frei[zellen[i]]++;
+        px[s] = bodies[i].pos.x;
+        py[s] = bodies[i].pos.y;
+        vx[s] = bodies[i].vel.x;
+        vy[s] = bodies[i].vel.y;
+        wer[s] = i;
+    }
+
+    const V4 reich = V4{} + reichweite, nah = V4{} + 0.0025f, stoss = V4{} - 0.09f, weich = V4{} + 0.002f;
+    for (int c = 0; c < 64; ++c) {
+        const int cx = c % 8, cy = c / 8;
+        const int x0 = std::max(cx - 1, 0), x1 = std::min(cx + 1, 7);
+        const int y0 = std::max(cy - 1, 0), y1 = std::min(cy + 1, 7);
+        for (int g = anfang[c]; g < anfang[c + 1]; g += 4) {
+            const int m = std::min(anfang[c + 1] - g, 4);
+            V4 ix{}, iy{};
+            I4 nr = I4{} - 1;
+            for (int k = 0; k < m; ++k) {
+                ix[k] = px[g + k];
+                iy[k] = py[g + k];
+                nr[k] = wer[g + k];
+            }
+            I4 zahl{};
+            V4 sx{}, sy{}, zx{}, zy{}, tx{}, ty{};
+            for (int r = y0; r <= y1; ++r)
+                for (int s = anfang[r * 8 + x0]; s < anfang[r * 8 + x1 + 1]; ++s) {
+                    const V4 dx = px[s] - ix, dy = py[s] - iy;
+                    const V4 d2 = dx * dx + dy * dy;
+                    const I4 ja = ~(d2 > reich) & (nr != wer[s]);
+                    zahl -= ja;
+                    sx = wahl(ja, sx + dx, sx);
+                    sy = wahl(ja, sy + dy, sy);
+                    zx = wahl(ja, zx + vx[s], zx);
+                    zy = wahl(ja, zy + vy[s], zy);
+                    const I4 trennt = ja & (d2 < nah);
+                    const V4 q = d2 + weich;
+                    tx = wahl(trennt, tx + stoss * dx / q, tx);
+                    ty = wahl(trennt, ty + stoss * dy / q, ty);
+                }
+            for (int k = 0; k < m; ++k) aus[wer[g + k]] = {zahl[k], {sx[k], sy[k]}, {zx[k], zy[k]}, {tx[k], ty[k]}};
+        }
+    }
+}
+
 } // namespace
 
 void World::vectors(const float* system, float force, float advance, long long time, Hits& hits)
 {
     const int n = std::clamp(int(count), 0, Objects);
-    int kopf[64];
-    int naechster[Objects];
-    std::fill(kopf, kopf + 64, -1);
-    for (int i = 0; i < n; ++i) {
-        const int c = zelle(bodies[i].pos.y) * 8 + zelle(bodies[i].pos.x);
-        naechster[i] = kopf[c];
-        kopf[c] = i;
-    }
-    Body kopie[Objects];
-    std::copy(bodies, bodies + Objects, kopie);
 
     const float g1 = 0.07f * force + 0.025f, g2 = 0.52f * g1;
     const float rho = 12.0f * force + 23.0f, h = 0.19f * advance;
@@ -43,6 +111,9 @@ void World::vectors(const float* system, float force, float advance, long long t
     const int gedraengt = int(std::floor(10.0f * system[zeile::threshold] + 2.0f));
     const float daempfung = 1.0f - (0.38f * system[zeile::damping] + 0.04f) * advance;
     const int zeilen = 2 * int(width) / 3;
+    // Neighbours are read as they stood before the step.
+    Umfeld umfeld[Objects];
+    if (kind == 2 || kind == 3) umfelder(bodies, n, reichweite, umfeld);
 
     auto flussZelle = [&](Point p, int& r, int& c) {
         c = platz(float(width - 1) * p.x, kGitterSpalten);
@@ -89,26 +160,9 @@ void World::vectors(const float* system, float force, float advance, long long t
                 }
             }
         } else if (kind == 2 || kind == 3) {
-            const int cx = zelle(p.x), cy = zelle(p.y);
-            int nachbarn = 0;
-            Point summe{}, zugV{}, trennung{};
-            for (int zy = std::max(cy - 1, 0); zy <= std::min(cy + 1, 7); ++zy)
-                for (int zx = std::max(cx - 1, 0); zx <= std::min(cx + 1, 7); ++zx)
-                    for (int j = kopf[zy * 8 + zx]; j >= 0; j = naechster[j]) {
-                        if (j == i) continue;
-                        const float dx = kopie[j].pos.x - p.x, dy = kopie[j].pos.y - p.y;
-                        const float d2 = dx * dx + dy * dy;
-                        if (d2 > reichweite) continue;
-                        ++nachbarn;
-                        summe.x += dx;
-                        summe.y += dy;
-                        zugV.x += kopie[j].vel.x;
-                        zugV.y += kopie[j].vel.y;
-                        if (d2 < 0.0025f) {
-                            trennung.x += -0.09f * dx / (d2 + 0.002f);
-                            trennung.y += -0.09f * dy / (d2 + 0.002f);
-                        }
-                    }
+            const Umfeld& u = umfeld[i];
+            const int nachbarn = u.zahl;
+            const Point summe = u.summe, zugV = u.zug, trennung = u.trennung;
             if (nachbarn > 0) {
                 const float m = float(nachbarn);
                 f.x = trennung.x + 2.0f * summe.x / m + 0.6f * (zugV.x / m - b.vel.x);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <vector>
+#include <xmmintrin.h>
 
 namespace {
 
@@ -28,6 +29,11 @@ void Welt(benchmark::State& st)
     const murv::VideoView video{film.data(), zeiten, 8, 4.0};
     long long zeit = 0;
     int64_t ticks = 0;
+    // Flush-to-zero and denormals-are-zero, as the plug-in runs the engine:
+    // the run goes on over many iterations, and the decaying layers of Fluid
+    // would otherwise end in denormals that the plug-in never computes.
+    const unsigned alt = _mm_getcsr();
+    _mm_setcsr(alt | 0x8040);
     double sekunden = 0.0;
     for (auto _ : st) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -40,6 +46,7 @@ void Welt(benchmark::State& st)
         sekunden += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         ticks += 120;
     }
+    _mm_setcsr(alt);
     st.counters["render/real"] = sekunden / (double(ticks) / 120.0);
     st.SetLabel(murv::specs()[size_t(murv::kSystemA)].choices[size_t(kind)]);
 }

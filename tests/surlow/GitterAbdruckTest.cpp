@@ -98,4 +98,63 @@ TEST(SurlowGitterAbdruck, JedeArtBitGenau)
     }
 }
 
+// Flock and Swarm: neighbours summed in their cells' order, a body held in
+// place among them, anchor moves and stirs; 48 bodies each.
+uint64_t schwarm(int kind, float force, float rate, float detail, float threshold, int ticks)
+{
+    Lauf l;
+    l.sys()[zeile::rate] = rate;
+    l.sys()[zeile::detail] = detail;
+    l.sys()[zeile::threshold] = threshold;
+    l.w->reset(kind, 4711, 16);
+    uint64_t h = 1469598103934665603ull;
+    for (int t = 0; t < ticks; ++t) {
+        const float x = 0.1f + 0.8f * float(t % 7) / 6.0f, y = 0.2f + 0.6f * float(t % 5) / 4.0f;
+        if (t % 89 == 7) l.w->input({0, 0, 0, -1, x, y, 0.3f, 0.1f});
+        if (t % 89 == 9) l.w->input({0, 0, 2, -1, x, y, 0, 0});
+        if (t % 131 == 20) l.w->input({0, 1, 0, t % 5, x, y, 0, 0});
+        if (t % 131 == 21) l.w->input({0, 1, 1, -1, x + 0.02f, y, 0.5f, -0.4f});
+        if (t % 131 == 60) l.w->input({0, 1, 2, -1, x + 0.03f, y, 0.9f, 0.2f});
+        if (kind == 3 && t % 97 == 5) {
+            l.w->input({0, 3, 0, -1, x, y, 0.4f, -0.3f});
+            l.w->input({0, 3, 2, -1, x + 0.05f, y - 0.03f, 0, 0});
+        }
+        const murv::Hits hits = l.schritt(force);
+        h = fnv(h, &hits.count, sizeof hits.count);
+        for (int i = 0; i < hits.count; ++i) {
+            const murv::Hit& t = hits.hits[i];
+            const uint8_t kreuzt = t.crossing ? 1 : 0;
+            h = fnv(h, &t.object, sizeof t.object);
+            h = fnv(h, &kreuzt, 1);
+            h = fnv(h, &t.offset, sizeof t.offset);
+            h = fnv(h, &t.position, sizeof t.position);
+            h = fnv(h, &t.strength, sizeof t.strength);
+        }
+        if (t % 50 == 49) h = fnv(h, l.w.get(), sizeof(murv::World));
+    }
+    return fnv(h, l.w.get(), sizeof(murv::World));
+}
+
+TEST(SurlowGitterAbdruck, SchwarmBitGenau)
+{
+    struct S {
+        int kind;
+        float force, rate, detail, threshold;
+        int ticks;
+        uint64_t abdruck;
+    };
+    const S faelle[] = {
+        {2, 0.35f, 1.0f, 0.5f, 0.5f, 1500, 0x4c723b425fa6e53cull},
+        {2, 0.9f, 2.3f, 1.0f, 0.5f, 1500, 0xc8519dc98dfb5d2aull},
+        {2, 0.1f, 0.7f, 0.0f, 0.5f, 1500, 0xc6f5d4e385191c5dull},
+        {3, 0.35f, 1.0f, 0.5f, 0.3f, 1500, 0x44a44259d4611503ull},
+        {3, 0.9f, 2.3f, 1.0f, 0.8f, 1500, 0x22d311baf6871872ull},
+    };
+    for (const S& f : faelle) {
+        const uint64_t h = schwarm(f.kind, f.force, f.rate, f.detail, f.threshold, f.ticks);
+        EXPECT_EQ(h, f.abdruck) << "kind " << f.kind << " force " << f.force << " rate " << f.rate << " detail "
+                                << f.detail;
+    }
+}
+
 } // namespace
