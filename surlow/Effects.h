@@ -33,6 +33,33 @@ public:
     float reverbReturn() const { return reverbReturn_; }
 
 private:
+    // A read position that holds between two control calls: the clamped
+    // delay's whole samples and fraction, found once instead of per sample.
+    struct Abgriff {
+        int32_t ganz = 1;
+        float bruch = 0.0f;
+    };
+    static Abgriff abgriff(const DelayLine& d, float delay);
+    // DelayLine::read and put, on a position found beforehand.
+    static float lies(const DelayLine& d, Abgriff a)
+    {
+        const int n = int(d.buf.size());
+        int idx = d.pos - a.ganz;
+        if (idx < 0) idx += n;
+        const float* b = d.buf.data();
+        const float x = b[idx];
+        const float y = b[idx == 0 ? n - 1 : idx - 1];
+        return x + (y - x) * a.bruch;
+    }
+    static void schreibe(DelayLine& d, float x)
+    {
+        const int n = int(d.buf.size());
+        int pos = d.pos;
+        d.buf[size_t(pos)] = x;
+        d.pos = ++pos >= n ? 0 : pos;
+    }
+    void abgriffeSetzen();
+
     DelayLine delay_[2];
     DelayLine preDelay_[2];
     DelayLine lines_[8];
@@ -51,6 +78,8 @@ private:
     std::array<float, 8> lineLength_ {};
     std::array<float, 8> lineGain_ {};
     std::array<float, 8> dampState_ {};
+    float fadeStep_ = 0.0f;
+    Abgriff delayTap_[2], previousTap_[2], preDelayTap_[2], lineTap_[8];
 };
 
 } // namespace murv
