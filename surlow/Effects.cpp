@@ -37,6 +37,11 @@ void Effects::prepare(double rate)
     for (auto& d : delay_) allocate(d, rate, 3.01);
     for (auto& d : preDelay_) allocate(d, rate, 0.26);
     for (auto& d : lines_) allocate(d, rate, 0.17);
+    for (int c = 0; c < 2; ++c) {
+        delayStore_[c] = speicher(delay_[c]);
+        preDelayStore_[c] = speicher(preDelay_[c]);
+    }
+    for (int j = 0; j < 8; ++j) lineStore_[j] = speicher(lines_[j]);
     fade_ = 1.0f;
     fadeStep_ = 1.0f / (0.025f * float(rate_));
     requestedTime_ = 0.0f;
@@ -120,9 +125,9 @@ void Effects::process(float delayLeft, float delayRight, float reverbLeft, float
     float out[2];
     for (int c = 0; c < 2; ++c) {
         DelayLine& d = delay_[c];
-        float tap = lies(d, delayTap_[c]);
+        float tap = lies(d, delayStore_[c], delayTap_[c]);
         if (fade < 1.0f) {
-            const float alt = lies(d, previousTap_[c]);
+            const float alt = lies(d, delayStore_[c], previousTap_[c]);
             tap = alt + (tap - alt) * fade;
         }
         float tief = d.tief, hoch = d.hoch;
@@ -135,19 +140,19 @@ void Effects::process(float delayLeft, float delayRight, float reverbLeft, float
     fade_ = std::min(1.0f, fade + fadeStep_);
     const int p = pingPong_ ? 1 : 0;
     const float zuHall = delayToReverb_;
-    schreibe(delay_[0], rueck * out[p] + delayLeft);
-    schreibe(delay_[1], rueck * out[1 - p] + delayRight);
+    schreibe(delay_[0], delayStore_[0], rueck * out[p] + delayLeft);
+    schreibe(delay_[1], delayStore_[1], rueck * out[1 - p] + delayRight);
 
-    const float pL = lies(preDelay_[0], preDelayTap_[0]);
-    const float pR = lies(preDelay_[1], preDelayTap_[1]);
-    schreibe(preDelay_[0], zuHall * out[0] + reverbLeft);
-    schreibe(preDelay_[1], zuHall * out[1] + reverbRight);
+    const float pL = lies(preDelay_[0], preDelayStore_[0], preDelayTap_[0]);
+    const float pR = lies(preDelay_[1], preDelayStore_[1], preDelayTap_[1]);
+    schreibe(preDelay_[0], preDelayStore_[0], zuHall * out[0] + reverbLeft);
+    schreibe(preDelay_[1], preDelayStore_[1], zuHall * out[1] + reverbRight);
 
     const float daempfung = damping_;
     float y[8], st[8];
     float sum = 0.0f;
     for (int j = 0; j < 8; ++j) {
-        y[j] = lies(lines_[j], lineTap_[j]);
+        y[j] = lies(lines_[j], lineStore_[j], lineTap_[j]);
         st[j] = y[j] + (dampState_[size_t(j)] - y[j]) * daempfung;
         sum += st[j];
     }
@@ -158,7 +163,7 @@ void Effects::process(float delayLeft, float delayRight, float reverbLeft, float
     for (int j = 0; j < 8; ++j) g[j] = lineGain_[size_t(j)];
     for (int j = 0; j < 8; ++j) {
         dampState_[size_t(j)] = st[j];
-        schreibe(lines_[j], (st[j] + z) * g[j] + in[j]);
+        schreibe(lines_[j], lineStore_[j], (st[j] + z) * g[j] + in[j]);
     }
     const float revL = 0.25f * (-y[0] + y[2] - y[4] + y[6]);
     const float revR = 0.25f * (y[1] - y[3] + y[5] - y[7]);

@@ -11,6 +11,11 @@ namespace murv {
 
 class Effects {
 public:
+    Effects() = default;
+    // The lines' storage is held by address: a copy would write into the original's.
+    Effects(const Effects&) = delete;
+    Effects& operator=(const Effects&) = delete;
+
     // Allocates every line zero-filled; outside the audio callback only.
     void prepare(double rate);
     // Silences the tails, keeping the delay time where it is.
@@ -40,23 +45,26 @@ private:
         float bruch = 0.0f;
     };
     static Abgriff abgriff(const DelayLine& d, float delay);
+    // A line's storage, fixed from one preparation to the next.
+    struct Speicher {
+        float* b = nullptr;
+        int32_t n = 0;
+    };
+    static Speicher speicher(DelayLine& d) { return {d.buf.data(), int32_t(d.buf.size())}; }
     // DelayLine::read and put, on a position found beforehand.
-    static float lies(const DelayLine& d, Abgriff a)
+    static float lies(const DelayLine& d, Speicher s, Abgriff a)
     {
-        const int n = int(d.buf.size());
         int idx = d.pos - a.ganz;
-        if (idx < 0) idx += n;
-        const float* b = d.buf.data();
-        const float x = b[idx];
-        const float y = b[idx == 0 ? n - 1 : idx - 1];
+        if (idx < 0) idx += s.n;
+        const float x = s.b[idx];
+        const float y = s.b[idx == 0 ? s.n - 1 : idx - 1];
         return x + (y - x) * a.bruch;
     }
-    static void schreibe(DelayLine& d, float x)
+    static void schreibe(DelayLine& d, Speicher s, float x)
     {
-        const int n = int(d.buf.size());
         int pos = d.pos;
-        d.buf[size_t(pos)] = x;
-        d.pos = ++pos >= n ? 0 : pos;
+        s.b[pos] = x;
+        d.pos = ++pos >= s.n ? 0 : pos;
     }
     void abgriffeSetzen();
 
@@ -80,6 +88,7 @@ private:
     std::array<float, 8> dampState_ {};
     float fadeStep_ = 0.0f;
     Abgriff delayTap_[2], previousTap_[2], preDelayTap_[2], lineTap_[8];
+    Speicher delayStore_[2], preDelayStore_[2], lineStore_[8];
 };
 
 } // namespace murv
