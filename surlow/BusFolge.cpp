@@ -58,7 +58,12 @@ int Processor::busRead(const Transport& t, int frames)
 {
     const float wahl = engine_->values[kBusZeile];
     const int ch = std::isfinite(wahl) ? (int)std::clamp(wahl, 0.0f, 3.0f) : 0;
-    if (bus_ != nullptr && qivvst::busLesen(bus_->kanal[ch], busKopie_, busSeq_)) {
+    // A channel whose sequence word has not moved since the last whole read
+    // holds what the copy holds: 20 KB are not copied again for nothing.
+    const bool unveraendert = bus_ != nullptr && busKopieGanz_ && ch == busKanal_
+        && qivvst::busSeq(bus_->kanal[ch]) == busSeq_;
+    if (!unveraendert && bus_ != nullptr) busKopieGanz_ = qivvst::busLesen(bus_->kanal[ch], busKopie_, busSeq_);
+    if (bus_ != nullptr && busKopieGanz_) {
         busKanal_ = ch;
         busHerz_ = busKopie_.herzschlag;
         if (qivvst::busJetztMs() - busHerz_ < qivvst::kBusLebendMs) {

@@ -37,9 +37,35 @@ void Effects::prepare(double rate)
     for (auto& d : delay_) allocate(d, rate, 3.01);
     for (auto& d : preDelay_) allocate(d, rate, 0.26);
     for (auto& d : lines_) allocate(d, rate, 0.17);
+    for (int c = 0; c < 2; ++c) {
+        delayStore_[c] = speicher(delay_[c]);
+        preDelayStore_[c] = speicher(preDelay_[c]);
+    }
+    for (int j = 0; j < 8; ++j) lineStore_[j] = speicher(lines_[j]);
     fade_ = 1.0f;
+    fadeStep_ = 1.0f / (0.025f * float(rate_));
     requestedTime_ = 0.0f;
     dampState_.fill(0.0f);
+    abgriffeSetzen();
+}
+
+Effects::Abgriff Effects::abgriff(const DelayLine& d, float delay)
+{
+    const int n = int(d.buf.size());
+    if (n < 4) return {};
+    const float x = std::clamp(delay, 1.0f, float(n - 2));
+    const int i = int(x);
+    return {i, x - float(i)};
+}
+
+void Effects::abgriffeSetzen()
+{
+    for (int c = 0; c < 2; ++c) {
+        delayTap_[c] = abgriff(delay_[c], time_);
+        previousTap_[c] = abgriff(delay_[c], previousTime_);
+        preDelayTap_[c] = abgriff(preDelay_[c], preDelayTime_);
+    }
+    for (int j = 0; j < 8; ++j) lineTap_[j] = abgriff(lines_[j], lineLength_[size_t(j)]);
 }
 
 void Effects::clear()
@@ -81,8 +107,12 @@ void Effects::control(const Werte& v, double bpm, float feedbackOffset, float ro
         lineLength_[size_t(j)] = kBaseLength[j] * scale * r;
         lineGain_[size_t(j)] = std::pow(0.001f, lineLength_[size_t(j)] / decay);
     }
+    abgriffeSetzen();
 }
 
+// Every member the sample needs is read into a local first and written back
+// once: the stores into the lines are floats like the states, so the
+// compiler would otherwise reload each state after every store.
 void Effects::process(float delayLeft, float delayRight, float reverbLeft, float reverbRight,
                       float& left, float& right)
 {
@@ -91,41 +121,50 @@ void Effects::process(float delayLeft, float delayRight, float reverbLeft, float
         right *= master_;
         return;
     }
+    const float fade = fade_, tiefpass = lowPass_, hochpass = highPass_, rueck = feedback_;
     float out[2];
     for (int c = 0; c < 2; ++c) {
         DelayLine& d = delay_[c];
-        float tap = d.read(time_);
-        if (fade_ < 1.0f) {
-            const float alt = d.read(previousTime_);
-            tap = alt + (tap - alt) * fade_;
+        float tap = lies(d, delayStore_[c], delayTap_[c]);
+        if (fade < 1.0f) {
+            const float alt = lies(d, delayStore_[c], previousTap_[c]);
+            tap = alt + (tap - alt) * fade;
         }
-        d.tief += (tap - d.tief) * lowPass_;
-        d.hoch += (d.tief - d.hoch) * highPass_;
-        out[c] = d.tief - d.hoch;
+        float tief = d.tief, hoch = d.hoch;
+        tief += (tap - tief) * tiefpass;
+        hoch += (tief - hoch) * hochpass;
+        d.tief = tief;
+        d.hoch = hoch;
+        out[c] = tief - hoch;
     }
-    fade_ = std::min(1.0f, fade_ + 1.0f / (0.025f * float(rate_)));
+    fade_ = std::min(1.0f, fade + fadeStep_);
     const int p = pingPong_ ? 1 : 0;
-    delay_[0].put(feedback_ * out[p] + delayLeft);
-    delay_[1].put(feedback_ * out[1 - p] + delayRight);
+    const float zuHall = delayToReverb_;
+    schreibe(delay_[0], delayStore_[0], rueck * out[p] + delayLeft);
+    schreibe(delay_[1], delayStore_[1], rueck * out[1 - p] + delayRight);
 
-    const float pL = preDelay_[0].read(preDelayTime_);
-    const float pR = preDelay_[1].read(preDelayTime_);
-    preDelay_[0].put(delayToReverb_ * out[0] + reverbLeft);
-    preDelay_[1].put(delayToReverb_ * out[1] + reverbRight);
+    const float pL = lies(preDelay_[0], preDelayStore_[0], preDelayTap_[0]);
+    const float pR = lies(preDelay_[1], preDelayStore_[1], preDelayTap_[1]);
+    schreibe(preDelay_[0], preDelayStore_[0], zuHall * out[0] + reverbLeft);
+    schreibe(preDelay_[1], preDelayStore_[1], zuHall * out[1] + reverbRight);
 
-    float y[8];
+    const float daempfung = damping_;
+    float y[8], st[8];
     float sum = 0.0f;
     for (int j = 0; j < 8; ++j) {
-        y[j] = lines_[j].read(lineLength_[size_t(j)]);
-        float& s = dampState_[size_t(j)];
-        s = y[j] + (s - y[j]) * damping_;
-        sum += s;
+        y[j] = lies(lines_[j], lineStore_[j], lineTap_[j]);
+        st[j] = y[j] + (dampState_[size_t(j)] - y[j]) * daempfung;
+        sum += st[j];
     }
     const float z = -0.25f * sum;
     const float in[8] = {0.5f * pL, 0.5f * pR, -0.5f * pL, -0.5f * pR,
                          0.5f * pL, 0.5f * pR, -0.5f * pL, -0.5f * pR};
-    for (int j = 0; j < 8; ++j)
-        lines_[j].put((dampState_[size_t(j)] + z) * lineGain_[size_t(j)] + in[j]);
+    float g[8];
+    for (int j = 0; j < 8; ++j) g[j] = lineGain_[size_t(j)];
+    for (int j = 0; j < 8; ++j) {
+        dampState_[size_t(j)] = st[j];
+        schreibe(lines_[j], lineStore_[j], (st[j] + z) * g[j] + in[j]);
+    }
     const float revL = 0.25f * (-y[0] + y[2] - y[4] + y[6]);
     const float revR = 0.25f * (y[1] - y[3] + y[5] - y[7]);
     left = (revL * reverbReturn_ + out[0] * delayReturn_ + left) * master_;

@@ -11,6 +11,11 @@ namespace murv {
 
 class Effects {
 public:
+    Effects() = default;
+    // The lines' storage is held by address: a copy would write into the original's.
+    Effects(const Effects&) = delete;
+    Effects& operator=(const Effects&) = delete;
+
     // Allocates every line zero-filled; outside the audio callback only.
     void prepare(double rate);
     // Silences the tails, keeping the delay time where it is.
@@ -33,6 +38,36 @@ public:
     float reverbReturn() const { return reverbReturn_; }
 
 private:
+    // A read position that holds between two control calls: the clamped
+    // delay's whole samples and fraction, found once instead of per sample.
+    struct Abgriff {
+        int32_t ganz = 1;
+        float bruch = 0.0f;
+    };
+    static Abgriff abgriff(const DelayLine& d, float delay);
+    // A line's storage, fixed from one preparation to the next.
+    struct Speicher {
+        float* b = nullptr;
+        int32_t n = 0;
+    };
+    static Speicher speicher(DelayLine& d) { return {d.buf.data(), int32_t(d.buf.size())}; }
+    // DelayLine::read and put, on a position found beforehand.
+    static float lies(const DelayLine& d, Speicher s, Abgriff a)
+    {
+        int idx = d.pos - a.ganz;
+        if (idx < 0) idx += s.n;
+        const float x = s.b[idx];
+        const float y = s.b[idx == 0 ? s.n - 1 : idx - 1];
+        return x + (y - x) * a.bruch;
+    }
+    static void schreibe(DelayLine& d, Speicher s, float x)
+    {
+        int pos = d.pos;
+        s.b[pos] = x;
+        d.pos = ++pos >= s.n ? 0 : pos;
+    }
+    void abgriffeSetzen();
+
     DelayLine delay_[2];
     DelayLine preDelay_[2];
     DelayLine lines_[8];
@@ -51,6 +86,9 @@ private:
     std::array<float, 8> lineLength_ {};
     std::array<float, 8> lineGain_ {};
     std::array<float, 8> dampState_ {};
+    float fadeStep_ = 0.0f;
+    Abgriff delayTap_[2], previousTap_[2], preDelayTap_[2], lineTap_[8];
+    Speicher delayStore_[2], preDelayStore_[2], lineStore_[8];
 };
 
 } // namespace murv

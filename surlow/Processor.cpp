@@ -386,7 +386,8 @@ void Processor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& 
             midiEvent(m.data, m.numBytes);
             ++ereignis;
         }
-        endStaleGestures();
+        // Only a steering gesture in progress can go stale.
+        if (gesten_[0].time >= 0 || gesten_[1].time >= 0) endStaleGestures();
         float l = 0.0f, r = 0.0f;
         engine_->frame(l, r);
         if (links != nullptr) links[i] = l;

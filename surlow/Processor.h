@@ -232,6 +232,7 @@ private:
     // Bus follower.
     qivvst::BusKanal busKopie_{};
     int32_t busSeq_ = 0;
+    bool busKopieGanz_ = false; // the copy is a whole read of busKanal_ at busSeq_
     int32_t busKanal_ = -1;
     int64_t busHerz_ = 0;
     int32_t busOktave_ = 0;

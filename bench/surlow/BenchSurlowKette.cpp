@@ -2,27 +2,14 @@
 // audio costs at 44.1 kHz with eight held voices and both worlds ticking;
 // the same chain beside the synthesisers users would pick instead on one
 // chord pattern; and how long the host's state call takes.
-#include "PanthalProcessor.h"
+#include "KettenBench.h"
 #include "Processor.h"
-#ifdef QIV_MIT_PEERS
-#include "NimselPeers.h"
-#endif
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstring>
-#include <ctime>
-#include <memory>
 
 namespace {
-
-double cpuSekunden()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
 
 struct Kopf final : juce::AudioPlayHead {
     double ppq = 0.0;
@@ -62,13 +49,10 @@ struct Lauf {
     double sekunde()
     {
         juce::MidiBuffer m;
-        const int bloecke = int(rate) / kBlock;
-        const double t0 = cpuSekunden();
-        for (int b = 0; b < bloecke; ++b) {
+        return kettenbench::echtzeitAnteil(rate, kBlock, [&] {
             block(m);
             benchmark::DoNotOptimize(a.getReadPointer(0)[0]);
-        }
-        return (cpuSekunden() - t0) * rate / double(bloecke * kBlock);
+        });
     }
     static constexpr int kBlock = 512;
     double rate;
@@ -108,52 +92,9 @@ void Zustand(benchmark::State& st)
 }
 BENCHMARK(Zustand)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-#ifdef QIV_MIT_PEERS
-// tarn512 with one Surlow at program 0 beside the peers: the chord pattern at
-// 48 kHz in 512-frame blocks (counters: see nmbench::vergleiche).
-struct Kette {
-    Kette() : h(true)
-    {
-        h.fuegeEin("surlow", -1);
-        h.setPlayConfigDetails(0, 2, 48000.0, 512);
-        h.prepareToPlay(48000.0, 512);
-        m.ensureSize(4096);
-    }
-    qivpeer::Lauf lauf()
-    {
-        return [this](const qivpeer::Muster&, int64_t, int n, const qivpeer::MidiEreignis* ev, int nEv, float* L,
-                      float* R) {
-            m.clear();
-            for (int i = 0; i < nEv; ++i) m.addEvent(ev[i].bytes, ev[i].laenge, int(ev[i].frame));
-            juce::AudioBuffer<float> a(puffer, 2, n);
-            h.processBlock(a, m);
-            std::memcpy(L, puffer[0], sizeof(float) * size_t(n));
-            std::memcpy(R, puffer[1], sizeof(float) * size_t(n));
-        };
-    }
-    qivvst::PanthalProcessor h;
-    juce::MidiBuffer m;
-    float kl[512]{}, kr[512]{};
-    float* puffer[2] = {kl, kr};
-};
-
-void GegenPeers(benchmark::State& st)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    static nmbench::Peers peers = nmbench::ladePeers(48000, 512);
-    Kette k, still;
-    nmbench::vergleiche(st, k.lauf(), still.lauf(), peers, 48000, 512, 3);
-}
+// tarn512 with one Surlow at program 0 beside the peers.
+void GegenPeers(benchmark::State& st) { kettenbench::gegenPeers(st, "surlow"); }
 BENCHMARK(GegenPeers)->Unit(benchmark::kMillisecond)->Iterations(1);
-#else
-void GegenPeers(benchmark::State& st)
-{
-    for (auto _ : st) {
-    }
-    st.SkipWithError("peers skipped: the LV2 peer runner was not built (liblilv-dev, lv2-dev, dssi-dev)");
-}
-BENCHMARK(GegenPeers)->Iterations(1);
-#endif
 
 } // namespace
 

@@ -9,24 +9,17 @@
 //   spiel <0|1>      stops or starts the transport
 //   param <id> <v>   the host sets a parameter (plain value)
 //   ende
-#include "AudioTakt.h"
-#include "Server.h"
+#include "EditorSeite.h"
 
 #include "QivSeqEditor.h"
 #include "QivSeqProcessor.h"
 #include "SeqProfile.h"
-#include "WebAnsicht.h"
 
-#include <juce_events/juce_events.h>
-
-#include <chrono>
-#include <cstdio>
 #include <sstream>
 
 namespace {
 
 using qivseiten::aufNachricht;
-using qivweb::WebBrowserComponent;
 
 const qivvst::SeqProfil* profilVon(const std::string& id)
 {
@@ -45,40 +38,23 @@ const qivvst::SeqProfil* profilVon(const std::string& id)
     return nullptr;
 }
 
-class SeqHarness {
+class SeqHarness final : public qivseiten::ProzessorSeite<qivvst::QivSeqProcessor> {
 public:
     explicit SeqHarness(const std::string& id) : profil(profilVon(id)) {}
 
-    void baue()
+    void baue() override
     {
         proc = std::make_unique<qivvst::QivSeqProcessor>(profil);
         proc->setPlayHead(&kopf);
         proc->prepareToPlay(qivseiten::AudioTakt::kRate, qivseiten::AudioTakt::kBlock);
-        editor = qivvst::macheQivSeqEditor(*proc);
-        for (int i = 0; editor != nullptr && i < editor->getNumChildComponents() && web == nullptr; ++i)
-            web = dynamic_cast<WebBrowserComponent*>(editor->getChildComponent(i));
-        server.verbinde(web);
-        beginn = std::chrono::steady_clock::now();
-        takt.starte([this](juce::AudioBuffer<float>& puffer, juce::MidiBuffer& midi) {
+        zeige(qivvst::macheQivSeqEditor(*proc), [this](juce::AudioBuffer<float>& puffer, juce::MidiBuffer& midi) {
             proc->processBlock(puffer, midi);
             kopf.weiter(puffer.getNumSamples());
         });
     }
 
-    void abbau()
-    {
-        takt.stoppe();
-        server.verbinde(nullptr);
-        web = nullptr;
-        editor.reset();
-        proc.reset();
-    }
-
-    bool bereit() const { return web != nullptr; }
-    int laufe() { return server.laufe([this] { abbau(); }); }
-
 private:
-    std::string steuere(const std::string& zeile)
+    std::string steuere(const std::string& zeile) override
     {
         std::istringstream in(zeile);
         std::string befehl;
@@ -105,58 +81,19 @@ private:
         }
         if (befehl != "zustand")
             return "fehler unbekannt";
-        auto s = aufNachricht([this] {
-            auto* o = new juce::DynamicObject();
-            o->setProperty("rufe", server.rufe());
-            o->setProperty("groesse", proc->groesse());
-            o->setProperty("bus", proc->busParameter()->getIndex());
-            o->setProperty("preset", proc->getCurrentProgram());
+        return zustand([this](juce::DynamicObject& o) {
+            o.setProperty("groesse", proc->groesse());
+            o.setProperty("bus", proc->busParameter()->getIndex());
+            o.setProperty("preset", proc->getCurrentProgram());
             auto* w = new juce::DynamicObject();
             for (auto* p : proc->zeilenParameter())
                 w->setProperty(p->paramID, static_cast<double>(p->get()));
-            o->setProperty("werte", juce::var(w));
-            return juce::JSON::toString(juce::var(o), true).toStdString();
+            o.setProperty("werte", juce::var(w));
         });
-        return s ? *s : std::string("fehler");
-    }
-
-    juce::var eintrag(const qivweb::SeitenAufruf& aufruf) const
-    {
-        auto* e = new juce::DynamicObject();
-        e->setProperty("n", aufruf.name);
-        e->setProperty("t", static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                    std::chrono::steady_clock::now() - beginn)
-                                                    .count()));
-        e->setProperty("a", aufruf.argumente);
-        return juce::var(e);
-    }
-
-    std::optional<qivseiten::Datei> datei(const std::string& pfad)
-    {
-        const auto a = aufNachricht([this, pfad] {
-                           return web != nullptr ? web->holeRessource(juce::String::fromUTF8(pfad.c_str()))
-                                                 : std::nullopt;
-                       }).value_or(std::nullopt);
-        if (!a)
-            return std::nullopt;
-        return qivseiten::Datei{ std::string(reinterpret_cast<const char*>(a->data.data()), a->data.size()),
-                                 a->mimeType.toStdString() };
     }
 
     const qivvst::SeqProfil* profil;
     qivseiten::Kopf kopf { true };
-    std::unique_ptr<qivvst::QivSeqProcessor> proc;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    WebBrowserComponent* web = nullptr;
-    std::chrono::steady_clock::time_point beginn;
-    qivseiten::AudioTakt takt;
-
-    qivseiten::Server server{ qivseiten::Betrieb{
-        [this](const std::string& pfad) { return datei(pfad); },
-        [this](const qivweb::SeitenAufruf& a) { return eintrag(a); },
-        {},
-        [this](const std::string& zeile) { return steuere(zeile); },
-    } };
 };
 
 } // namespace
@@ -167,11 +104,5 @@ bool istSeqGeraet(const std::string& id) { return id == "qiv" || profilVon(id) !
 int seqSeiteHaupt(const std::string& id)
 {
     SeqHarness h(id);
-    h.baue();
-    if (!h.bereit()) {
-        std::fprintf(stderr, "seitenharness: the sequencer editor has no web view\n");
-        h.abbau();
-        return 1;
-    }
-    return h.laufe();
+    return qivseiten::seiteHaupt(h, "sequencer");
 }
