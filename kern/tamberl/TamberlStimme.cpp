@@ -574,10 +574,10 @@ inline __attribute__((always_inline)) void Koerper::glideCheck(bool beideKoepfe)
   const float F = std::sqrt(mu * P + kappa * E + 1.0f);
   if (std::fabs(F - bank.lastGlide) > 3e-5f) {
     bank.glide = bank.lastGlide = F;
-    bank.coefficients();
+    bank.glideCoefficients();
     if (beideKoepfe) {
       res.glide = res.lastGlide = F;
-      res.coefficients();
+      res.glideCoefficients();
     }
   }
 }
@@ -686,22 +686,25 @@ inline __attribute__((always_inline)) float Koerper::tickKern(float x) {
   glideCheck(soundClass == 2);
   const float k = click(a);
   float o[4];
+  // The strike terms are needed while the input drives the bank or the
+  // mallet still reads the strike-point sum.
+  const bool geschlagen = a != 0.0f || contact;
   if (soundClass == 0) {
-    bank.step(a, 0.0f, x, o);
+    bank.step<false, false, false, false>(geschlagen, a, 0.0f, x, o);
     float y = 0.6f * k + o[0];
     if (contact && noiseAmt > 0.0f) y += std::min(1.0f, 0.002f * std::fabs(a)) * noiseAmt * noiseBp.run(white());
     return std::tanh(drive * (0.12f * std::fabs(y) * y + y)) / driveNorm;
   }
   if (soundClass == 1) {
-    bank.step(a, 0.0f, x, o);
+    bank.step<false, false, false, false>(geschlagen, a, 0.0f, x, o);
     return 0.6f * k + o[0] + schlagRauschen(a, 0.006f);
   }
   // Snare: batter and resonant head coupled through the air between them.
   const float fAir = (res.sumW2S1 - bank.sumW2S1) * 240000.0f;
   res.damping = 4e-4f * snap * wireEnv;
   float ob[4], orr[4];
-  bank.step(a, fAir, 0.2f * x, ob);
-  res.step(0.0f, -fAir, x, orr);
+  bank.step<true, false, true, false>(geschlagen, a, fAir, 0.2f * x, ob);
+  res.step<true, true, true, true>(false, 0.0f, -fAir, x, orr);
   const float o1 = ob[0];
   const float r1 = orr[0], r4 = orr[3];
 
