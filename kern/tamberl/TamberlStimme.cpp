@@ -394,6 +394,10 @@ void Koerper::begin(const SlotParams& p, float f0in, const Anschlag& an, Rng rng
       wires.set(k, bp, gewicht[k]);
     }
     wireScale = 1.0f / (0.001f * body + 0.0005f);
+    {
+      const float gam = static_cast<float>(kZweiPi) * (1000.0f + 9000.0f * 1.0f) * static_cast<float>(dt);
+      wireCgVoll = gam / (gam + 1.0f);
+    }
     wireFall = static_cast<float>(1.0 - std::exp(-dt / (0.03 - 0.016 * sn)));
     wireGain = static_cast<float>((1.4 * std::pow(sn, 1.2) + 0.9) * 0.6 * 0.47);
     clickHp(2500.0);
@@ -710,8 +714,8 @@ inline __attribute__((always_inline)) float Koerper::tickKern(float x) {
 
   const float fdt = static_cast<float>(dt);
   float z = std::fabs(r4) * wireScale - (0.25f - 0.22f * snap);
-  z = std::max(0.0f, z);
-  z = z / (0.2f * z + 1.0f);
+  // Below the threshold z is 0 and the divide gives 0: left out there.
+  z = z > 0.0f ? z / (0.2f * z + 1.0f) : 0.0f;
   wireEnv = z > wireEnv ? z : wireEnv + (z - wireEnv) * wireFall;
   float erreg = 0.0f;
   if (wireEnv > 1e-4f) {
@@ -730,8 +734,13 @@ inline __attribute__((always_inline)) float Koerper::tickKern(float x) {
     nzPrev = nz;
   }
   const float w = wires.run(erreg) * wireGain;
-  const float gam = static_cast<float>(kZweiPi) * (1000.0f + 9000.0f * std::min(1.0f, 4.0f * wireEnv)) * fdt;
-  const float cg = gam / (gam + 1.0f);
+  // From a quarter of the envelope up the low-pass stands at its top, the
+  // value worked out at the hit by the same expression.
+  float cg = wireCgVoll;
+  if (wireEnv < 0.25f) {
+    const float gam = static_cast<float>(kZweiPi) * (1000.0f + 9000.0f * std::min(1.0f, 4.0f * wireEnv)) * fdt;
+    cg = gam / (gam + 1.0f);
+  }
   wireLp[0] += (w - wireLp[0]) * cg;
   wireLp[1] += (wireLp[0] - wireLp[1]) * cg;
   const float y = 0.075f * k + 0.3f * wireLp[1] + 9.0f * o1 + 8.2f * r1;

@@ -104,27 +104,40 @@ struct Bank {
 
   // The coefficients after a glide change. The glide moves each angle by
   // th0 (glide - 1), small against a turn, so the sum formulas with a short
-  // series of that step give the full series' values to a few double ulps;
-  // a glide too large for that takes the full series.
+  // series of that step give the full series' values to a few double ulps
+  // (fewer terms for the usual small steps); a glide too large for that
+  // takes the full series.
   inline __attribute__((always_inline)) void glideCoefficients() {
     const double f1 = static_cast<double>(glide) - 1.0;
-    if (!(th0Max * std::fabs(f1) <= 0.25)) {
-      coefficients();
-      return;
-    }
+    const double weite = th0Max * std::fabs(f1);
+    if (weite <= 0.03) glideLauf<true>(f1);
+    else if (weite <= 0.25) glideLauf<false>(f1);
+    else coefficients();
+  }
+
+  template <bool kurz>
+  inline __attribute__((always_inline)) void glideLauf(double f1) {
     const double kG = 1.0 / static_cast<double>(glide);
     for (int i = 0; i < count; ++i) {
       const double d = th0[i] * f1, q = d * d;
-      double ps = 1.0 / 39916800.0; // 1/11!
-      ps = ps * -q + 1.0 / 362880.0;
-      ps = ps * -q + 1.0 / 5040.0;
-      ps = ps * -q + 1.0 / 120.0;
+      double ps, pc;
+      if constexpr (kurz) {
+        ps = -1.0 / 5040.0;
+        ps = ps * q + 1.0 / 120.0;
+        pc = -1.0 / 40320.0;
+        pc = pc * q + 1.0 / 720.0;
+      } else {
+        ps = 1.0 / 39916800.0; // 1/11!
+        ps = ps * -q + 1.0 / 362880.0;
+        ps = ps * -q + 1.0 / 5040.0;
+        ps = ps * -q + 1.0 / 120.0;
+        pc = 1.0 / 479001600.0; // 1/12!
+        pc = pc * -q + 1.0 / 3628800.0;
+        pc = pc * -q + 1.0 / 40320.0;
+        pc = pc * -q + 1.0 / 720.0;
+      }
       ps = ps * -q + 1.0 / 6.0;
       ps = ps * -q + 1.0;
-      double pc = 1.0 / 479001600.0; // 1/12!
-      pc = pc * -q + 1.0 / 3628800.0;
-      pc = pc * -q + 1.0 / 40320.0;
-      pc = pc * -q + 1.0 / 720.0;
       pc = pc * -q + 1.0 / 24.0;
       pc = pc * -q + 0.5;
       const double sd = d * ps, cdm = -q * pc; // sin d, cos d - 1
@@ -334,7 +347,7 @@ struct Koerper {
   float wireEnv = 0.0f, nzPrev = 0.0f, wireLp[2] = {};
   BandPassAcht wires;
   float material = 0.0f, snap = 0.0f, body = 0.0f, hitValue = 0.0f;
-  float wireFall = 0.0f, wireGain = 0.0f, wireScale = 0.0f;
+  float wireFall = 0.0f, wireGain = 0.0f, wireScale = 0.0f, wireCgVoll = 0.0f;
 
   // Metal. The sizzle mean and the rattle's smoothing state carry over from
   // the instance's previous hit; begin() leaves them alone.
