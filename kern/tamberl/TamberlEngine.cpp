@@ -460,9 +460,15 @@ void Engine::process(float* left, float* right, int frames) {
         // stores still in flight would stall.
         const std::uint32_t neu = (v.ringPos - 1) & (kRing - 1);
         const float* h = v.ring + neu + kRing - 47;
-        float acc[8] = {};
+        // Eight lanes, each summing its own taps in order (as eight scalar
+        // sums would); written out because the loop was left scalar.
+        using V = float __attribute__((vector_size(32)));
+        using U = float __attribute__((vector_size(32), aligned(4), may_alias));
+        V spur{};
         for (int j = 0; j < 40; j += 8)
-          for (int k = 0; k < 8; ++k) acc[k] += m.tapsRev[j + k] * h[j + k];
+          spur += *reinterpret_cast<const U*>(m.tapsRev + j) * *reinterpret_cast<const U*>(h + j);
+        float acc[8];
+        for (int k = 0; k < 8; ++k) acc[k] = spur[k];
         for (int k = 0; k < 6; ++k) acc[k] += m.tapsRev[40 + k] * h[40 + k];
         acc[6] += m.tapsRev[46] * t1;
         acc[7] += m.tapsRev[47] * t2;
