@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 namespace tamberl {
 
@@ -63,8 +64,9 @@ struct Bank {
   void clear(double delta) {
     count = 0;
     dt = static_cast<float>(delta);
-    for (int i = 0; i < N; ++i)
-      s1[i] = s2[i] = a11[i] = b1[i] = a21[i] = omega[i] = r[i] = w1[i] = w2[i] = w3[i] = g[i] = 0.0f;
+    // One array after the other: the chained form was stored element by
+    // element.
+    for (float* f : {s1, s2, a11, b1, a21, omega, r, w1, w2, w3, g}) std::fill_n(f, N, 0.0f);
     glide = lastGlide = 1.0f;
     damping = 0.0f;
     sumW1S1 = sumW2S1 = 0.0f;
@@ -104,13 +106,14 @@ struct Bank {
 
   // The coefficients after a glide change. The glide moves each angle by
   // th0 (glide - 1), small against a turn, so the sum formulas with a short
-  // series of that step give the full series' values to a few double ulps
-  // (fewer terms for the usual small steps); a glide too large for that
-  // takes the full series.
+  // series of that step give the full series' values to within 3e-15 (up
+  // to a step of 0.1 with terms to the 8th power, to 0.25 with terms to the
+  // 12th), far below the float coefficients' step; a glide too large for
+  // that takes the full series.
   inline __attribute__((always_inline)) void glideCoefficients() {
     const double f1 = static_cast<double>(glide) - 1.0;
     const double weite = th0Max * std::fabs(f1);
-    if (weite <= 0.03) glideLauf<true>(f1);
+    if (weite <= 0.1) glideLauf<true>(f1);
     else if (weite <= 0.25) glideLauf<false>(f1);
     else coefficients();
   }
