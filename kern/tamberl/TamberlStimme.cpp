@@ -111,6 +111,27 @@ double besselAn(const BesselTafel& t, int i, int m, double j, double radius) {
   return besselJ(m, radius * j);
 }
 
+// e^t by its series where |t| <= 0.02 (the terms left out are below 6e-18
+// of the value), the library call elsewhere: the membranes' per-mode detune
+// and decay are that small, and two library calls per mode were a good part
+// of a hit's set-up.
+double expKlein(double t) {
+  if (!(std::fabs(t) <= 0.02)) return std::exp(t);
+  double p = 1.0 / 5040.0;
+  p = p * t + 1.0 / 720.0;
+  p = p * t + 1.0 / 120.0;
+  p = p * t + 1.0 / 24.0;
+  p = p * t + 1.0 / 6.0;
+  p = p * t + 0.5;
+  p = p * t + 1.0;
+  return p * t + 1.0;
+}
+
+double exp2Klein(double y) {
+  const double t = y * 0.69314718055994530942;
+  return std::fabs(t) <= 0.02 ? expKlein(t) : std::exp2(y);
+}
+
 double cosVon(double x) {
   double s, c;
   sinCos(x, s, c);
@@ -167,13 +188,13 @@ void fillMembrane(Bank<N>& b, MembranVorrat& vorrat, int maxModes, double R2, do
     const int m = kBesselM[i];
     const double j = kBesselJ[i];
     const double ratio = vorrat.ratio[i];
-    const double freq = f0 * ratio * std::exp2((gauss(rng) * 2.5 * sigma + cents) / 1200.0);
+    const double freq = f0 * ratio * exp2Klein((gauss(rng) * 2.5 * sigma + cents) / 1200.0);
     if (freq > 0.45 * R2) break;
     const double q = (freq / f0) * (freq / f0) * 4e-4 * v;
     double e = vorrat.ePow[i] * 0.4 * v + 1.0 + q;
     if (form > 0.0) e += (vorrat.eForm[i] - e) * beta * form;
     const double rate = e * Lambda * (1.0 + (2.0 * rng.uniform() - 1.0) * delta) + 0.6;
-    b.r[i] = static_cast<float>(std::exp(-rate * dt));
+    b.r[i] = static_cast<float>(expKlein(-rate * dt));
     const double norm = tafel.norm[i];
     b.w1[i] = static_cast<float>(besselAn(tafel, i, m, j, lagen.strikeR) * cosVon(m * (lagen.strikeA - vorrat.theta[i])) /
                                  norm);
@@ -573,8 +594,9 @@ inline __attribute__((always_inline)) float Koerper::strikeInput() {
 
 inline __attribute__((always_inline)) void Koerper::glideCheck(bool beideKoepfe) {
   if (counter++ % 8u != 0u) return;
-  float E = bank.energy();
-  if (beideKoepfe) E += res.energy();
+  // The energy of the states the last step left, summed by that step.
+  float E = bank.energie;
+  if (beideKoepfe) E += res.energie;
   const float F = std::sqrt(mu * P + kappa * E + 1.0f);
   if (std::fabs(F - bank.lastGlide) > 3e-5f) {
     bank.glide = bank.lastGlide = F;
@@ -693,22 +715,24 @@ inline __attribute__((always_inline)) float Koerper::tickKern(float x) {
   // The strike terms are needed while the input drives the bank or the
   // mallet still reads the strike-point sum.
   const bool geschlagen = a != 0.0f || contact;
+  // The glide's next look reads the energy this step leaves.
+  const bool mitEnergie = counter % 8u == 0u;
   if (soundClass == 0) {
-    bank.step<false, false, false, false>(geschlagen, a, 0.0f, x, o);
+    bank.step<false, false, false, false>(geschlagen, mitEnergie, a, 0.0f, x, o);
     float y = 0.6f * k + o[0];
     if (contact && noiseAmt > 0.0f) y += std::min(1.0f, 0.002f * std::fabs(a)) * noiseAmt * noiseBp.run(white());
     return std::tanh(drive * (0.12f * std::fabs(y) * y + y)) / driveNorm;
   }
   if (soundClass == 1) {
-    bank.step<false, false, false, false>(geschlagen, a, 0.0f, x, o);
+    bank.step<false, false, false, false>(geschlagen, mitEnergie, a, 0.0f, x, o);
     return 0.6f * k + o[0] + schlagRauschen(a, 0.006f);
   }
   // Snare: batter and resonant head coupled through the air between them.
   const float fAir = (res.sumW2S1 - bank.sumW2S1) * 240000.0f;
   res.damping = 4e-4f * snap * wireEnv;
   float ob[4], orr[4];
-  bank.step<true, false, true, false>(geschlagen, a, fAir, 0.2f * x, ob);
-  res.step<true, true, true, true>(false, 0.0f, -fAir, x, orr);
+  bank.step<true, false, true, false>(geschlagen, mitEnergie, a, fAir, 0.2f * x, ob);
+  res.step<true, true, true, true>(false, mitEnergie, 0.0f, -fAir, x, orr);
   const float o1 = ob[0];
   const float r1 = orr[0], r4 = orr[3];
 
