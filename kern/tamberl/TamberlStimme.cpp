@@ -594,9 +594,8 @@ inline __attribute__((always_inline)) float Koerper::strikeInput() {
 
 inline __attribute__((always_inline)) void Koerper::glideCheck(bool beideKoepfe) {
   if (counter++ % 8u != 0u) return;
-  // The energy of the states the last step left, summed by that step.
-  float E = bank.energie;
-  if (beideKoepfe) E += res.energie;
+  float E = bank.energy();
+  if (beideKoepfe) E += res.energy();
   const float F = std::sqrt(mu * P + kappa * E + 1.0f);
   if (std::fabs(F - bank.lastGlide) > 3e-5f) {
     bank.glide = bank.lastGlide = F;
@@ -715,24 +714,22 @@ inline __attribute__((always_inline)) float Koerper::tickKern(float x) {
   // The strike terms are needed while the input drives the bank or the
   // mallet still reads the strike-point sum.
   const bool geschlagen = a != 0.0f || contact;
-  // The glide's next look reads the energy this step leaves.
-  const bool mitEnergie = counter % 8u == 0u;
   if (soundClass == 0) {
-    bank.step<false, false, false, false>(geschlagen, mitEnergie, a, 0.0f, x, o);
+    bank.step<false, false, false, false>(geschlagen, a, 0.0f, x, o);
     float y = 0.6f * k + o[0];
     if (contact && noiseAmt > 0.0f) y += std::min(1.0f, 0.002f * std::fabs(a)) * noiseAmt * noiseBp.run(white());
     return std::tanh(drive * (0.12f * std::fabs(y) * y + y)) / driveNorm;
   }
   if (soundClass == 1) {
-    bank.step<false, false, false, false>(geschlagen, mitEnergie, a, 0.0f, x, o);
+    bank.step<false, false, false, false>(geschlagen, a, 0.0f, x, o);
     return 0.6f * k + o[0] + schlagRauschen(a, 0.006f);
   }
   // Snare: batter and resonant head coupled through the air between them.
   const float fAir = (res.sumW2S1 - bank.sumW2S1) * 240000.0f;
   res.damping = 4e-4f * snap * wireEnv;
   float ob[4], orr[4];
-  bank.step<true, false, true, false>(geschlagen, mitEnergie, a, fAir, 0.2f * x, ob);
-  res.step<true, true, true, true>(false, mitEnergie, 0.0f, -fAir, x, orr);
+  bank.step<true, false, true, false>(geschlagen, a, fAir, 0.2f * x, ob);
+  res.step<true, true, true, true>(false, 0.0f, -fAir, x, orr);
   const float o1 = ob[0];
   const float r1 = orr[0], r4 = orr[3];
 

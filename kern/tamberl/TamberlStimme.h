@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 namespace tamberl {
@@ -60,18 +61,16 @@ struct Bank {
   float glide = 1.0f, lastGlide = 1.0f;
   float damping = 0.0f;
   float sumW1S1 = 0.0f, sumW2S1 = 0.0f;
-  float energie = 0.0f; // of the states after the last step that summed it
 
   void clear(double delta) {
     count = 0;
     dt = static_cast<float>(delta);
     // One array after the other: the chained form was stored element by
     // element.
-    for (float* f : {s1, s2, a11, b1, a21, omega, r, w1, w2, w3, g}) std::fill_n(f, N, 0.0f);
+    for (float* f : {s1, s2, a11, b1, a21, omega, r, w1, w2, w3, g}) std::memset(f, 0, sizeof(float) * N);
     glide = lastGlide = 1.0f;
     damping = 0.0f;
     sumW1S1 = sumW2S1 = 0.0f;
-    energie = 0.0f;
     th0Max = 0.0;
   }
 
@@ -161,21 +160,28 @@ struct Bank {
   // (clear() at each hit), so they add nothing and no tail loop is needed.
   int breite() const { return (count + 7) & ~7; }
 
+  float energy() const {
+    float e = 0.0f;
+    const int n = breite();
+#pragma omp simd reduction(+ : e)
+    for (int i = 0; i < n; ++i) e += omega[i] * omega[i] * s1[i] * s1[i] + s2[i] * s2[i];
+    return e;
+  }
+
   // One step of every mode and the sums (pickup, strike point, air coupling
   // on s1 and s2), eight modes at a time in lanes; the lanes of the sums are
   // added together at the end. The flags leave out inputs that are 0 (their
   // terms add exactly nothing) and sums nobody reads: mA the strike input
   // and the strike-point sum, mE the air input, mD the coupling input, mK the
-  // damping, mW2 the air sum on s1, mW2N2 the one on s2. mEn also sums the
-  // modes' energy of the new states, for the glide.
-  template <bool mA, bool mE, bool mD, bool mK, bool mW2, bool mW2N2, bool mEn>
+  // damping, mW2 the air sum on s1, mW2N2 the one on s2.
+  template <bool mA, bool mE, bool mD, bool mK, bool mW2, bool mW2N2>
   inline __attribute__((always_inline)) void stepMit(float a, float e, float d, float (&o)[4]) {
     using V = float __attribute__((vector_size(32)));
     using H = float __attribute__((vector_size(16)));
     using U = float __attribute__((vector_size(32), aligned(4), may_alias)); // unaligned in memory
 #define lade(p) (*reinterpret_cast<const U*>(p))
     const V va = V{} + a * dt, ve = V{} + e * dt, vd = V{} + d * dt, keep = V{} + (1.0f - damping);
-    V q1{}, q2{}, q3{}, q4{}, qe{};
+    V q1{}, q2{}, q3{}, q4{};
     const int n = breite();
     for (int i = 0; i < n; i += 8) {
       const V x1 = lade(s1 + i), x2 = lade(s2 + i);
@@ -193,10 +199,6 @@ struct Bank {
       if constexpr (mA) q2 += lade(w1 + i) * n1;
       if constexpr (mW2) q3 += lade(w2 + i) * n1;
       if constexpr (mW2N2) q4 += lade(w2 + i) * n2;
-      if constexpr (mEn) {
-        const V w = lade(omega + i);
-        qe += w * w * n1 * n1 + n2 * n2;
-      }
     }
 #undef lade
     // Halves, then a transposing sum of the four.
@@ -213,31 +215,20 @@ struct Bank {
     o[3] = r[3];
     sumW1S1 = r[1];
     sumW2S1 = r[2];
-    if constexpr (mEn) {
-      const H he = __builtin_shufflevector(qe, qe, 0, 1, 2, 3) + __builtin_shufflevector(qe, qe, 4, 5, 6, 7);
-      const H he2 = he + __builtin_shufflevector(he, he, 2, 3, 0, 1);
-      energie = he2[0] + he2[1];
-    }
   }
 
   // The step with the strike terms when the strike drives the bank or the
   // mallet still reads the strike-point sum, with the coupling term when the
   // coupling input is not 0.
-  template <bool mE, bool mK, bool mW2, bool mW2N2, bool mEn>
-  inline __attribute__((always_inline)) void stepEn(bool geschlagen, float a, float e, float d, float (&o)[4]) {
-    if (geschlagen) {
-      if (d != 0.0f) stepMit<true, mE, true, mK, mW2, mW2N2, mEn>(a, e, d, o);
-      else stepMit<true, mE, false, mK, mW2, mW2N2, mEn>(a, e, d, o);
-    } else {
-      if (d != 0.0f) stepMit<false, mE, true, mK, mW2, mW2N2, mEn>(a, e, d, o);
-      else stepMit<false, mE, false, mK, mW2, mW2N2, mEn>(a, e, d, o);
-    }
-  }
   template <bool mE, bool mK, bool mW2, bool mW2N2>
-  inline __attribute__((always_inline)) void step(bool geschlagen, bool mitEnergie, float a, float e, float d,
-                                                  float (&o)[4]) {
-    if (mitEnergie) stepEn<mE, mK, mW2, mW2N2, true>(geschlagen, a, e, d, o);
-    else stepEn<mE, mK, mW2, mW2N2, false>(geschlagen, a, e, d, o);
+  inline __attribute__((always_inline)) void step(bool geschlagen, float a, float e, float d, float (&o)[4]) {
+    if (geschlagen) {
+      if (d != 0.0f) stepMit<true, mE, true, mK, mW2, mW2N2>(a, e, d, o);
+      else stepMit<true, mE, false, mK, mW2, mW2N2>(a, e, d, o);
+    } else {
+      if (d != 0.0f) stepMit<false, mE, true, mK, mW2, mW2N2>(a, e, d, o);
+      else stepMit<false, mE, false, mK, mW2, mW2N2>(a, e, d, o);
+    }
   }
   static_assert(N % 8 == 0, "banks are stepped eight modes at a time");
 };
