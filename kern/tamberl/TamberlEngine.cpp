@@ -451,9 +451,9 @@ void Engine::process(float* left, float* right, int frames) {
       for (int j = 0; j < kVoicesPerSlot; ++j) {
         Impl::Instance& v = m.voices[sl * kVoicesPerSlot + j];
         if (!v.active) continue;
-        const float t1 = v.tick(x);
+        float t1, t2;
+        v.koerper.tickZwei(x, t1, t2);
         v.push(t1);
-        const float t2 = v.tick(x);
         v.push(t2);
         // Newest sample at index neu + 64; tapsRev[47] weighs it, tapsRev[0] = 0.
         // The two just written are taken from registers: a vector load over

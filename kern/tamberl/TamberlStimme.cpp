@@ -780,23 +780,50 @@ inline __attribute__((always_inline)) float Koerper::tickKern(float x) {
 
 struct KoerperLauf {
   using Lauf = float (*)(Koerper&, float);
+  using LaufZwei = void (*)(Koerper&, float, float&, float&);
   static float basis(Koerper& k, float x) { return k.tickKern(x); }
+  static void basisZwei(Koerper& k, float x, float& t1, float& t2) {
+    t1 = k.tickKern(x);
+    t2 = k.tickKern(x);
+  }
 #ifdef QIV_TAMBERL_VARIANTEN
   __attribute__((target("arch=x86-64-v3"))) static float v3(Koerper& k, float x) { return k.tickKern(x); }
+  __attribute__((target("arch=x86-64-v3"))) static void v3Zwei(Koerper& k, float x, float& t1, float& t2) {
+    t1 = k.tickKern(x);
+    t2 = k.tickKern(x);
+  }
 #endif
-  static Lauf waehle() {
+  static bool mitV3() {
 #ifdef QIV_TAMBERL_VARIANTEN
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("x86-64-v3")) return v3;
+    return __builtin_cpu_supports("x86-64-v3");
+#else
+    return false;
+#endif
+  }
+  static Lauf waehle() {
+#ifdef QIV_TAMBERL_VARIANTEN
+    if (mitV3()) return v3;
 #endif
     return basis;
+  }
+  static LaufZwei waehleZwei() {
+#ifdef QIV_TAMBERL_VARIANTEN
+    if (mitV3()) return v3Zwei;
+#endif
+    return basisZwei;
   }
 };
 
 namespace {
 const KoerperLauf::Lauf kKoerperLauf = KoerperLauf::waehle();
+const KoerperLauf::LaufZwei kKoerperLaufZwei = KoerperLauf::waehleZwei();
 }
 
 float Koerper::tick(float x) { return (kKoerperLauf ? kKoerperLauf : KoerperLauf::basis)(*this, x); }
+
+void Koerper::tickZwei(float x, float& t1, float& t2) {
+  (kKoerperLaufZwei ? kKoerperLaufZwei : KoerperLauf::basisZwei)(*this, x, t1, t2);
+}
 
 } // namespace tamberl

@@ -382,6 +382,8 @@ struct Koerper {
   // Resets the voice and builds its body for the hit.
   void begin(const SlotParams& p, float f0, const Anschlag& an, Rng rng);
   float tick(float x);
+  // The two double-rate samples of one output frame, in one call.
+  void tickZwei(float x, float& t1, float& t2);
   float tickKern(float x);
   bool holds() const {
     if (soundClass == 4) return burstNext < bursts;
