@@ -1,6 +1,8 @@
 // Tamberl engine at 48 kHz in 512-frame blocks; the counter is the render
 // time (this thread's CPU time, so that a busy machine does not count)
-// divided by the audio time.
+// divided by the audio time. Each case renders one second untimed first, so
+// that the count is the steady audio work and not the first hit's wait, the
+// memory's first touch or the voices' one-time set-up.
 #include "TamberlEngine.h"
 #include "TamberlPresets.h"
 
@@ -39,8 +41,7 @@ void FuenfSpurenSechzehntel(benchmark::State& st) {
   long long frame = 0;
   unsigned seed = 1;
   double sekunden = 0, audio = 0;
-  for (auto _ : st) {
-    const double t0 = cpuSekunden();
+  auto sekunde = [&] {
     for (int b = 0; b < 48000 / kBlock; ++b) {
       const long long naechste = (frame / kSechzehntel + 1) * kSechzehntel;
       if (naechste < frame + kBlock)
@@ -48,6 +49,11 @@ void FuenfSpurenSechzehntel(benchmark::State& st) {
       e.process(l, r, kBlock);
       frame += kBlock;
     }
+  };
+  sekunde(); // settling: the first hit, the voices' first touch and set-up
+  for (auto _ : st) {
+    const double t0 = cpuSekunden();
+    sekunde();
     benchmark::DoNotOptimize(l[0]);
     sekunden += cpuSekunden() - t0;
     audio += (48000 / kBlock) * kBlock / 48000.0;
@@ -70,13 +76,17 @@ void VierundzwanzigSnares(benchmark::State& st) {
   float l[kBlock], r[kBlock];
   unsigned seed = 1;
   double sekunden = 0, audio = 0;
-  for (auto _ : st) {
-    const double t0 = cpuSekunden();
+  auto sekunde = [&] {
     for (int b = 0; b < 48000 / kBlock; ++b) {
       for (int s = 0; s < 8; ++s)
         for (int k = 0; k < kBlock / 64; ++k) e.trigger(s, 64 * k, 1.0f, 0.5f, seed++, nullptr);
       e.process(l, r, kBlock);
     }
+  };
+  sekunde(); // settling: all voices busy, their first touch and set-up done
+  for (auto _ : st) {
+    const double t0 = cpuSekunden();
+    sekunde();
     benchmark::DoNotOptimize(l[0]);
     sekunden += cpuSekunden() - t0;
     audio += (48000 / kBlock) * kBlock / 48000.0;
@@ -97,10 +107,14 @@ void MetallStimme128(benchmark::State& st) {
   float l[kBlock], r[kBlock];
   unsigned seed = 1;
   double sekunden = 0, audio = 0;
-  for (auto _ : st) {
-    const double t0 = cpuSekunden();
+  auto sekunde = [&] {
     e.trigger(0, 0, 1.0f, 0.5f, seed++, nullptr);
     for (int b = 0; b < 48000 / kBlock; ++b) e.process(l, r, kBlock);
+  };
+  sekunde(); // settling: the voices' first touch and set-up
+  for (auto _ : st) {
+    const double t0 = cpuSekunden();
+    sekunde();
     benchmark::DoNotOptimize(l[0]);
     sekunden += cpuSekunden() - t0;
     audio += (48000 / kBlock) * kBlock / 48000.0;
@@ -130,8 +144,7 @@ void AchtBlechUndRauschenSechzehntel(benchmark::State& st) {
   long long frame = 0;
   unsigned seed = 1;
   double sekunden = 0, audio = 0;
-  for (auto _ : st) {
-    const double t0 = cpuSekunden();
+  auto sekunde = [&] {
     for (int b = 0; b < 48000 / kBlock; ++b) {
       const long long naechste = (frame / kSechzehntel + 1) * kSechzehntel;
       if (naechste < frame + kBlock)
@@ -139,6 +152,11 @@ void AchtBlechUndRauschenSechzehntel(benchmark::State& st) {
       e.process(l, r, kBlock);
       frame += kBlock;
     }
+  };
+  sekunde(); // settling: the first hit, the voices' first touch and set-up
+  for (auto _ : st) {
+    const double t0 = cpuSekunden();
+    sekunde();
     benchmark::DoNotOptimize(l[0]);
     sekunden += cpuSekunden() - t0;
     audio += (48000 / kBlock) * kBlock / 48000.0;

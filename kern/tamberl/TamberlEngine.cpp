@@ -451,18 +451,24 @@ void Engine::process(float* left, float* right, int frames) {
       for (int j = 0; j < kVoicesPerSlot; ++j) {
         Impl::Instance& v = m.voices[sl * kVoicesPerSlot + j];
         if (!v.active) continue;
-        const float t1 = v.tick(x);
+        float t1, t2;
+        v.koerper.tickZwei(x, t1, t2);
         v.push(t1);
-        const float t2 = v.tick(x);
         v.push(t2);
         // Newest sample at index neu + 64; tapsRev[47] weighs it, tapsRev[0] = 0.
         // The two just written are taken from registers: a vector load over
         // stores still in flight would stall.
         const std::uint32_t neu = (v.ringPos - 1) & (kRing - 1);
         const float* h = v.ring + neu + kRing - 47;
-        float acc[8] = {};
+        // Eight lanes, each summing its own taps in order (as eight scalar
+        // sums would); written out because the loop was left scalar.
+        using V = float __attribute__((vector_size(32)));
+        using U = float __attribute__((vector_size(32), aligned(4), may_alias));
+        V spur{};
         for (int j = 0; j < 40; j += 8)
-          for (int k = 0; k < 8; ++k) acc[k] += m.tapsRev[j + k] * h[j + k];
+          spur += *reinterpret_cast<const U*>(m.tapsRev + j) * *reinterpret_cast<const U*>(h + j);
+        float acc[8];
+        for (int k = 0; k < 8; ++k) acc[k] = spur[k];
         for (int k = 0; k < 6; ++k) acc[k] += m.tapsRev[40 + k] * h[40 + k];
         acc[6] += m.tapsRev[46] * t1;
         acc[7] += m.tapsRev[47] * t2;

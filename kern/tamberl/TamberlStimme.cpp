@@ -111,6 +111,27 @@ double besselAn(const BesselTafel& t, int i, int m, double j, double radius) {
   return besselJ(m, radius * j);
 }
 
+// e^t by its series where |t| <= 0.02 (the terms left out are below 6e-18
+// of the value), the library call elsewhere: the membranes' per-mode detune
+// and decay are that small, and two library calls per mode were a good part
+// of a hit's set-up.
+double expKlein(double t) {
+  if (!(std::fabs(t) <= 0.02)) return std::exp(t);
+  double p = 1.0 / 5040.0;
+  p = p * t + 1.0 / 720.0;
+  p = p * t + 1.0 / 120.0;
+  p = p * t + 1.0 / 24.0;
+  p = p * t + 1.0 / 6.0;
+  p = p * t + 0.5;
+  p = p * t + 1.0;
+  return p * t + 1.0;
+}
+
+double exp2Klein(double y) {
+  const double t = y * 0.69314718055994530942;
+  return std::fabs(t) <= 0.02 ? expKlein(t) : std::exp2(y);
+}
+
 double cosVon(double x) {
   double s, c;
   sinCos(x, s, c);
@@ -167,13 +188,13 @@ void fillMembrane(Bank<N>& b, MembranVorrat& vorrat, int maxModes, double R2, do
     const int m = kBesselM[i];
     const double j = kBesselJ[i];
     const double ratio = vorrat.ratio[i];
-    const double freq = f0 * ratio * std::exp2((gauss(rng) * 2.5 * sigma + cents) / 1200.0);
+    const double freq = f0 * ratio * exp2Klein((gauss(rng) * 2.5 * sigma + cents) / 1200.0);
     if (freq > 0.45 * R2) break;
     const double q = (freq / f0) * (freq / f0) * 4e-4 * v;
     double e = vorrat.ePow[i] * 0.4 * v + 1.0 + q;
     if (form > 0.0) e += (vorrat.eForm[i] - e) * beta * form;
     const double rate = e * Lambda * (1.0 + (2.0 * rng.uniform() - 1.0) * delta) + 0.6;
-    b.r[i] = static_cast<float>(std::exp(-rate * dt));
+    b.r[i] = static_cast<float>(expKlein(-rate * dt));
     const double norm = tafel.norm[i];
     b.w1[i] = static_cast<float>(besselAn(tafel, i, m, j, lagen.strikeR) * cosVon(m * (lagen.strikeA - vorrat.theta[i])) /
                                  norm);
@@ -394,6 +415,10 @@ void Koerper::begin(const SlotParams& p, float f0in, const Anschlag& an, Rng rng
       wires.set(k, bp, gewicht[k]);
     }
     wireScale = 1.0f / (0.001f * body + 0.0005f);
+    {
+      const float gam = static_cast<float>(kZweiPi) * (1000.0f + 9000.0f * 1.0f) * static_cast<float>(dt);
+      wireCgVoll = gam / (gam + 1.0f);
+    }
     wireFall = static_cast<float>(1.0 - std::exp(-dt / (0.03 - 0.016 * sn)));
     wireGain = static_cast<float>((1.4 * std::pow(sn, 1.2) + 0.9) * 0.6 * 0.47);
     clickHp(2500.0);
@@ -574,10 +599,10 @@ inline __attribute__((always_inline)) void Koerper::glideCheck(bool beideKoepfe)
   const float F = std::sqrt(mu * P + kappa * E + 1.0f);
   if (std::fabs(F - bank.lastGlide) > 3e-5f) {
     bank.glide = bank.lastGlide = F;
-    bank.coefficients();
+    bank.glideCoefficients();
     if (beideKoepfe) {
       res.glide = res.lastGlide = F;
-      res.coefficients();
+      res.glideCoefficients();
     }
   }
 }
@@ -686,29 +711,32 @@ inline __attribute__((always_inline)) float Koerper::tickKern(float x) {
   glideCheck(soundClass == 2);
   const float k = click(a);
   float o[4];
+  // The strike terms are needed while the input drives the bank or the
+  // mallet still reads the strike-point sum.
+  const bool geschlagen = a != 0.0f || contact;
   if (soundClass == 0) {
-    bank.step(a, 0.0f, x, o);
+    bank.step<false, false, false, false>(geschlagen, a, 0.0f, x, o);
     float y = 0.6f * k + o[0];
     if (contact && noiseAmt > 0.0f) y += std::min(1.0f, 0.002f * std::fabs(a)) * noiseAmt * noiseBp.run(white());
     return std::tanh(drive * (0.12f * std::fabs(y) * y + y)) / driveNorm;
   }
   if (soundClass == 1) {
-    bank.step(a, 0.0f, x, o);
+    bank.step<false, false, false, false>(geschlagen, a, 0.0f, x, o);
     return 0.6f * k + o[0] + schlagRauschen(a, 0.006f);
   }
   // Snare: batter and resonant head coupled through the air between them.
   const float fAir = (res.sumW2S1 - bank.sumW2S1) * 240000.0f;
   res.damping = 4e-4f * snap * wireEnv;
   float ob[4], orr[4];
-  bank.step(a, fAir, 0.2f * x, ob);
-  res.step(0.0f, -fAir, x, orr);
+  bank.step<true, false, true, false>(geschlagen, a, fAir, 0.2f * x, ob);
+  res.step<true, true, true, true>(false, 0.0f, -fAir, x, orr);
   const float o1 = ob[0];
   const float r1 = orr[0], r4 = orr[3];
 
   const float fdt = static_cast<float>(dt);
   float z = std::fabs(r4) * wireScale - (0.25f - 0.22f * snap);
-  z = std::max(0.0f, z);
-  z = z / (0.2f * z + 1.0f);
+  // Below the threshold z is 0 and the divide gives 0: left out there.
+  z = z > 0.0f ? z / (0.2f * z + 1.0f) : 0.0f;
   wireEnv = z > wireEnv ? z : wireEnv + (z - wireEnv) * wireFall;
   float erreg = 0.0f;
   if (wireEnv > 1e-4f) {
@@ -727,8 +755,13 @@ inline __attribute__((always_inline)) float Koerper::tickKern(float x) {
     nzPrev = nz;
   }
   const float w = wires.run(erreg) * wireGain;
-  const float gam = static_cast<float>(kZweiPi) * (1000.0f + 9000.0f * std::min(1.0f, 4.0f * wireEnv)) * fdt;
-  const float cg = gam / (gam + 1.0f);
+  // From a quarter of the envelope up the low-pass stands at its top, the
+  // value worked out at the hit by the same expression.
+  float cg = wireCgVoll;
+  if (wireEnv < 0.25f) {
+    const float gam = static_cast<float>(kZweiPi) * (1000.0f + 9000.0f * std::min(1.0f, 4.0f * wireEnv)) * fdt;
+    cg = gam / (gam + 1.0f);
+  }
   wireLp[0] += (w - wireLp[0]) * cg;
   wireLp[1] += (wireLp[0] - wireLp[1]) * cg;
   const float y = 0.075f * k + 0.3f * wireLp[1] + 9.0f * o1 + 8.2f * r1;
@@ -747,23 +780,50 @@ inline __attribute__((always_inline)) float Koerper::tickKern(float x) {
 
 struct KoerperLauf {
   using Lauf = float (*)(Koerper&, float);
+  using LaufZwei = void (*)(Koerper&, float, float&, float&);
   static float basis(Koerper& k, float x) { return k.tickKern(x); }
+  static void basisZwei(Koerper& k, float x, float& t1, float& t2) {
+    t1 = k.tickKern(x);
+    t2 = k.tickKern(x);
+  }
 #ifdef QIV_TAMBERL_VARIANTEN
   __attribute__((target("arch=x86-64-v3"))) static float v3(Koerper& k, float x) { return k.tickKern(x); }
+  __attribute__((target("arch=x86-64-v3"))) static void v3Zwei(Koerper& k, float x, float& t1, float& t2) {
+    t1 = k.tickKern(x);
+    t2 = k.tickKern(x);
+  }
 #endif
-  static Lauf waehle() {
+  static bool mitV3() {
 #ifdef QIV_TAMBERL_VARIANTEN
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("x86-64-v3")) return v3;
+    return __builtin_cpu_supports("x86-64-v3");
+#else
+    return false;
+#endif
+  }
+  static Lauf waehle() {
+#ifdef QIV_TAMBERL_VARIANTEN
+    if (mitV3()) return v3;
 #endif
     return basis;
+  }
+  static LaufZwei waehleZwei() {
+#ifdef QIV_TAMBERL_VARIANTEN
+    if (mitV3()) return v3Zwei;
+#endif
+    return basisZwei;
   }
 };
 
 namespace {
 const KoerperLauf::Lauf kKoerperLauf = KoerperLauf::waehle();
+const KoerperLauf::LaufZwei kKoerperLaufZwei = KoerperLauf::waehleZwei();
 }
 
 float Koerper::tick(float x) { return (kKoerperLauf ? kKoerperLauf : KoerperLauf::basis)(*this, x); }
+
+void Koerper::tickZwei(float x, float& t1, float& t2) {
+  (kKoerperLaufZwei ? kKoerperLaufZwei : KoerperLauf::basisZwei)(*this, x, t1, t2);
+}
 
 } // namespace tamberl

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 
 namespace tamberl {
 
@@ -45,12 +47,17 @@ inline void sinCos(double x, double& s, double& c) {
   c = pc * pc - sh * sh;
 }
 
-// A bank of damped oscillators, each driven through its velocity.
+// A bank of damped oscillators, each driven through its velocity. The state
+// matrix's diagonal is one value (r cos), kept once in a11.
 template <int N>
 struct Bank {
   int count = 0;
   float dt = 0.0f;
-  float s1[N], s2[N], a11[N], b1[N], a21[N], b2[N], omega[N], r[N], w1[N], w2[N], w3[N], g[N];
+  float s1[N], s2[N], a11[N], b1[N], a21[N], omega[N], r[N], w1[N], w2[N], w3[N], g[N];
+  // Each mode's angle per step without glide, its sine and cosine and 1/omega:
+  // the glide turns the angle by a small amount from there.
+  double th0[N], c0[N], sn0[N], kehr[N];
+  double th0Max = 0.0;
   float glide = 1.0f, lastGlide = 1.0f;
   float damping = 0.0f;
   float sumW1S1 = 0.0f, sumW2S1 = 0.0f;
@@ -58,24 +65,93 @@ struct Bank {
   void clear(double delta) {
     count = 0;
     dt = static_cast<float>(delta);
-    for (int i = 0; i < N; ++i)
-      s1[i] = s2[i] = a11[i] = b1[i] = a21[i] = b2[i] = omega[i] = r[i] = w1[i] = w2[i] = w3[i] = g[i] = 0.0f;
+    // One array after the other: the chained form was stored element by
+    // element.
+    for (float* f : {s1, s2, a11, b1, a21, omega, r, w1, w2, w3, g}) std::memset(f, 0, sizeof(float) * N);
     glide = lastGlide = 1.0f;
     damping = 0.0f;
     sumW1S1 = sumW2S1 = 0.0f;
+    th0Max = 0.0;
   }
 
+  // The coefficients at the present glide from the full series; also keeps
+  // each mode's unglided angle for the glide's updates.
   inline __attribute__((always_inline)) void coefficients() {
+    double groesster = 0.0;
+    for (int i = 0; i < count; ++i) {
+      const double om = omega[i];
+      const double t0 = om * dt;
+      double s0, k0;
+      sinCos(t0, s0, k0);
+      th0[i] = t0;
+      c0[i] = k0;
+      sn0[i] = s0;
+      kehr[i] = 1.0 / std::max(om, 1e-300);
+      groesster = std::max(groesster, std::fabs(t0));
+    }
+    th0Max = groesster;
+    const bool ohneGlide = glide == 1.0f;
     for (int i = 0; i < count; ++i) {
       const double wf = static_cast<double>(omega[i]) * glide;
       const double th = wf * dt, rr = r[i];
-      double sn, cs;
-      sinCos(th, sn, cs);
+      double sn = sn0[i], cs = c0[i];
+      if (!ohneGlide) sinCos(th, sn, cs);
       const double c = rr * cs, s = rr * sn;
-      a11[i] = b2[i] = static_cast<float>(c);
+      a11[i] = static_cast<float>(c);
       // wf is 0 or at least a float's smallest step, so the floor changes
       // nothing but a 0 (where s is 0 too) and the loop vectorises.
       b1[i] = static_cast<float>(s / std::max(wf, 1e-300));
+      a21[i] = static_cast<float>(-s * wf);
+    }
+  }
+
+  // The coefficients after a glide change. The glide moves each angle by
+  // th0 (glide - 1), small against a turn, so the sum formulas with a short
+  // series of that step give the full series' values to within 3e-15 (up
+  // to a step of 0.1 with terms to the 8th power, to 0.25 with terms to the
+  // 12th), far below the float coefficients' step; a glide too large for
+  // that takes the full series.
+  inline __attribute__((always_inline)) void glideCoefficients() {
+    const double f1 = static_cast<double>(glide) - 1.0;
+    const double weite = th0Max * std::fabs(f1);
+    if (weite <= 0.1) glideLauf<true>(f1);
+    else if (weite <= 0.25) glideLauf<false>(f1);
+    else coefficients();
+  }
+
+  template <bool kurz>
+  inline __attribute__((always_inline)) void glideLauf(double f1) {
+    const double kG = 1.0 / static_cast<double>(glide);
+    for (int i = 0; i < count; ++i) {
+      const double d = th0[i] * f1, q = d * d;
+      double ps, pc;
+      if constexpr (kurz) {
+        ps = -1.0 / 5040.0;
+        ps = ps * q + 1.0 / 120.0;
+        pc = -1.0 / 40320.0;
+        pc = pc * q + 1.0 / 720.0;
+      } else {
+        ps = 1.0 / 39916800.0; // 1/11!
+        ps = ps * -q + 1.0 / 362880.0;
+        ps = ps * -q + 1.0 / 5040.0;
+        ps = ps * -q + 1.0 / 120.0;
+        pc = 1.0 / 479001600.0; // 1/12!
+        pc = pc * -q + 1.0 / 3628800.0;
+        pc = pc * -q + 1.0 / 40320.0;
+        pc = pc * -q + 1.0 / 720.0;
+      }
+      ps = ps * -q + 1.0 / 6.0;
+      ps = ps * -q + 1.0;
+      pc = pc * -q + 1.0 / 24.0;
+      pc = pc * -q + 0.5;
+      const double sd = d * ps, cdm = -q * pc; // sin d, cos d - 1
+      const double cs = c0[i] + (c0[i] * cdm - sn0[i] * sd);
+      const double sn = sn0[i] + (sn0[i] * cdm + c0[i] * sd);
+      const double rr = r[i];
+      const double wf = static_cast<double>(omega[i]) * glide;
+      const double c = rr * cs, s = rr * sn;
+      a11[i] = static_cast<float>(c);
+      b1[i] = static_cast<float>(s * kehr[i] * kG);
       a21[i] = static_cast<float>(-s * wf);
     }
   }
@@ -92,10 +168,14 @@ struct Bank {
     return e;
   }
 
-  // One step of every mode and the four sums (pickup, strike point, air
-  // coupling on s1 and s2), eight modes at a time in lanes; the lanes of the
-  // four sums are added together at the end.
-  inline __attribute__((always_inline)) void step(float a, float e, float d, float (&o)[4]) {
+  // One step of every mode and the sums (pickup, strike point, air coupling
+  // on s1 and s2), eight modes at a time in lanes; the lanes of the sums are
+  // added together at the end. The flags leave out inputs that are 0 (their
+  // terms add exactly nothing) and sums nobody reads: mA the strike input
+  // and the strike-point sum, mE the air input, mD the coupling input, mK the
+  // damping, mW2 the air sum on s1, mW2N2 the one on s2.
+  template <bool mA, bool mE, bool mD, bool mK, bool mW2, bool mW2N2>
+  inline __attribute__((always_inline)) void stepMit(float a, float e, float d, float (&o)[4]) {
     using V = float __attribute__((vector_size(32)));
     using H = float __attribute__((vector_size(16)));
     using U = float __attribute__((vector_size(32), aligned(4), may_alias)); // unaligned in memory
@@ -104,16 +184,21 @@ struct Bank {
     V q1{}, q2{}, q3{}, q4{};
     const int n = breite();
     for (int i = 0; i < n; i += 8) {
-      const V x1 = lade(s1 + i), x2 = lade(s2 + i), v1 = lade(w1 + i), v2 = lade(w2 + i);
-      const V u = x2 + va * v1 + ve * v2 + vd * lade(w3 + i);
-      const V n1 = lade(a11 + i) * x1 + lade(b1 + i) * u;
-      const V n2 = (lade(a21 + i) * x1 + lade(b2 + i) * u) * keep;
+      const V x1 = lade(s1 + i), x2 = lade(s2 + i);
+      V u = x2;
+      if constexpr (mA) u += va * lade(w1 + i);
+      if constexpr (mE) u += ve * lade(w2 + i);
+      if constexpr (mD) u += vd * lade(w3 + i);
+      const V c = lade(a11 + i);
+      const V n1 = c * x1 + lade(b1 + i) * u;
+      V n2 = lade(a21 + i) * x1 + c * u;
+      if constexpr (mK) n2 *= keep;
       *reinterpret_cast<U*>(s1 + i) = n1;
       *reinterpret_cast<U*>(s2 + i) = n2;
       q1 += lade(g + i) * n2;
-      q2 += v1 * n1;
-      q3 += v2 * n1;
-      q4 += v2 * n2;
+      if constexpr (mA) q2 += lade(w1 + i) * n1;
+      if constexpr (mW2) q3 += lade(w2 + i) * n1;
+      if constexpr (mW2N2) q4 += lade(w2 + i) * n2;
     }
 #undef lade
     // Halves, then a transposing sum of the four.
@@ -131,6 +216,20 @@ struct Bank {
     sumW1S1 = r[1];
     sumW2S1 = r[2];
   }
+
+  // The step with the strike terms when the strike drives the bank or the
+  // mallet still reads the strike-point sum, with the coupling term when the
+  // coupling input is not 0.
+  template <bool mE, bool mK, bool mW2, bool mW2N2>
+  inline __attribute__((always_inline)) void step(bool geschlagen, float a, float e, float d, float (&o)[4]) {
+    if (geschlagen) {
+      if (d != 0.0f) stepMit<true, mE, true, mK, mW2, mW2N2>(a, e, d, o);
+      else stepMit<true, mE, false, mK, mW2, mW2N2>(a, e, d, o);
+    } else {
+      if (d != 0.0f) stepMit<false, mE, true, mK, mW2, mW2N2>(a, e, d, o);
+      else stepMit<false, mE, false, mK, mW2, mW2N2>(a, e, d, o);
+    }
+  }
   static_assert(N % 8 == 0, "banks are stepped eight modes at a time");
 };
 
@@ -145,7 +244,7 @@ inline float stepPickup(Bank<N>& b, float a, float e, float d) {
   for (int i = 0; i < b.count; ++i) {
     const float u = b.s2[i] + a * b.w1[i] + e * b.w2[i] + d * b.w3[i];
     const float n1 = b.a11[i] * b.s1[i] + b.b1[i] * u;
-    const float n2 = b.a21[i] * b.s1[i] + b.b2[i] * u;
+    const float n2 = b.a21[i] * b.s1[i] + b.a11[i] * u;
     b.s1[i] = n1;
     b.s2[i] = n2;
     q1 += b.g[i] * n2;
@@ -252,7 +351,7 @@ struct Koerper {
   float wireEnv = 0.0f, nzPrev = 0.0f, wireLp[2] = {};
   BandPassAcht wires;
   float material = 0.0f, snap = 0.0f, body = 0.0f, hitValue = 0.0f;
-  float wireFall = 0.0f, wireGain = 0.0f, wireScale = 0.0f;
+  float wireFall = 0.0f, wireGain = 0.0f, wireScale = 0.0f, wireCgVoll = 0.0f;
 
   // Metal. The sizzle mean and the rattle's smoothing state carry over from
   // the instance's previous hit; begin() leaves them alone.
@@ -283,6 +382,8 @@ struct Koerper {
   // Resets the voice and builds its body for the hit.
   void begin(const SlotParams& p, float f0, const Anschlag& an, Rng rng);
   float tick(float x);
+  // The two double-rate samples of one output frame, in one call.
+  void tickZwei(float x, float& t1, float& t2);
   float tickKern(float x);
   bool holds() const {
     if (soundClass == 4) return burstNext < bursts;
