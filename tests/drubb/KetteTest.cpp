@@ -144,6 +144,12 @@ TEST(DrubbKette, FigurePlaysAndFollowsTheBusKey)
             lauf.bloecke = int(4.0 * rate / 512);
             lauf.transport.spielt = true;
             lauf.transport.tempo = 120;
+            // A playing Maestrel renews its heartbeat every block: on a loaded machine a
+            // render can outlast the heartbeat written once before it.
+            if (moll)
+                lauf.eingang = [](juce::AudioBuffer<float>&, int64_t) {
+                    kpruef::busSchreiben({0, 200, 300, 500, 700, 800, 1000}, true, 440.0f, 9);
+                };
             const auto aus = qivhost::spiele(*p, lauf);
             const auto& a = aus.audio;
             EXPECT_TRUE(kpruef::endlich(a));
