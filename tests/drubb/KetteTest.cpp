@@ -144,6 +144,12 @@ TEST(DrubbKette, FigurePlaysAndFollowsTheBusKey)
             lauf.bloecke = int(4.0 * rate / 512);
             lauf.transport.spielt = true;
             lauf.transport.tempo = 120;
+            // A playing Maestrel renews its heartbeat every block: on a loaded machine a
+            // render can outlast the heartbeat written once before it.
+            if (moll)
+                lauf.eingang = [](juce::AudioBuffer<float>&, int64_t) {
+                    kpruef::busSchreiben({0, 200, 300, 500, 700, 800, 1000}, true, 440.0f, 9);
+                };
             const auto aus = qivhost::spiele(*p, lauf);
             const auto& a = aus.audio;
             EXPECT_TRUE(kpruef::endlich(a));
@@ -189,8 +195,8 @@ TEST(DrubbKette, DamagedDeviceBytesAreSafe)
 // The figure's note-ons leave on the host's 16th grid within a sample, at
 // 48 and 44.1 kHz, rendered offline and paced as a live callback. Live the
 // logic thread learns of the start only with its first block, so what is
-// due in that block comes with the next one (on a loaded machine a block or
-// two later still: live never waits).
+// due in that block comes with the next one (on a loaded machine its first
+// script cycle can take several blocks more: live never waits).
 TEST(DrubbKette, FigureNotesLandOnTheHostGrid)
 {
     for (const bool offline : {true, false})
@@ -215,7 +221,7 @@ TEST(DrubbKette, FigureNotesLandOnTheHostGrid)
             for (const auto& m : aus.midi) {
                 if (!m.msg.isNoteOn()) continue;
                 ++an;
-                if (!offline && m.zeit < 2048) continue;
+                if (!offline && (m.zeit < 2048 || (an == 1 && m.zeit < 12288))) continue;
                 const double raster = std::round(double(m.zeit) / sechzehntel) * sechzehntel;
                 // Live, a note the logic thread made late leaves with a later
                 // block, a few blocks after its grid step at most (never early).

@@ -11,11 +11,18 @@ const hier = dirname(fileURLToPath(import.meta.url));
 export const artefakte = process.env.QIV_ARTEFAKTE || join(hier, "..", "..", "artefakte");
 mkdirSync(artefakte, { recursive: true });
 
+let harnesse = 0;
+
 export async function starteHarness(argumente = [], heim = null) {
   const programm = process.env.QIV_SEITENHARNESS;
   if (!programm) throw new Error("QIV_SEITENHARNESS is not set");
   const home = heim || mkdtempSync(join(tmpdir(), "qivseiten-"));
-  const kind = spawn(programm, argumente, { cwd: hier, env: { ...process.env, HOME: home }, stdio: ["pipe", "pipe", "inherit"] });
+  // A Maestrel bus of its own unless the test names one: page tests run side
+  // by side, and a device on the shared bus would hear the others' channels.
+  const eigenerBus = !process.env.QIVVST_BUS_NAME;
+  const bus = process.env.QIVVST_BUS_NAME || "/qivseite_" + process.pid + "_" + ++harnesse;
+  const kind = spawn(programm, argumente, { cwd: hier, env: { ...process.env, HOME: home, QIVVST_BUS_NAME: bus },
+    stdio: ["pipe", "pipe", "inherit"] });
   let puffer = "";
   const warten = [];
   kind.stdout.on("data", (d) => {
@@ -29,10 +36,13 @@ export async function starteHarness(argumente = [], heim = null) {
     }
   });
   const naechsteZeile = () => new Promise((r) => warten.push(r));
+  // Both guard timers are cleared once done: a pending timer keeps the test
+  // file's process alive until it fires.
+  let frist;
   const bereit = await Promise.race([
     naechsteZeile(),
-    new Promise((_, f) => setTimeout(() => f(new Error("harness did not start")), 20000)),
-  ]);
+    new Promise((_, f) => { frist = setTimeout(() => f(new Error("harness did not start")), 20000); }),
+  ]).finally(() => clearTimeout(frist));
   const [, basis, token] = bereit.split(" ");
   let kette = Promise.resolve();
   const steuere = (befehl) => {
@@ -49,11 +59,12 @@ export async function starteHarness(argumente = [], heim = null) {
     async ende() {
       const code = kind.exitCode !== null ? kind.exitCode
         : await new Promise((r) => {
-          kind.on("exit", (c) => r(c));
+          const notfall = setTimeout(() => { kind.kill("SIGKILL"); r(-1); }, 15000);
+          kind.on("exit", (c) => { clearTimeout(notfall); r(c); });
           kind.stdin.write("ende\n");
-          setTimeout(() => { kind.kill("SIGKILL"); r(-1); }, 15000);
         });
       if (!heim) rmSync(home, { recursive: true, force: true });
+      if (eigenerBus) rmSync("/dev/shm" + bus, { force: true });
       return code;
     },
   };

@@ -18,5 +18,5 @@ if(QIV_NODE_SIBBO AND TARGET qiv_seitenharness)
   add_test(NAME sibbo_seite_browser
     COMMAND ${CMAKE_COMMAND} -E env QIV_SEITENHARNESS=$<TARGET_FILE:qiv_seitenharness>
       bash ${PROJECT_SOURCE_DIR}/tests/seiten/geraet.sh ${CMAKE_CURRENT_SOURCE_DIR} seite.test.mjs)
-  set_tests_properties(sibbo_seite_browser PROPERTIES LABELS alle TIMEOUT 300 RESOURCE_LOCK chromium)
+  set_tests_properties(sibbo_seite_browser PROPERTIES LABELS alle TIMEOUT 300 RESOURCE_GROUPS chromium:1)
 endif()

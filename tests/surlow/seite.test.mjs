@@ -28,11 +28,12 @@ const nachPoll = (seite) => seite.evaluate(() => new Promise((r) => {
 test("start calls init then poll, polls about every 53 ms, never two at once, and sends learned every 20th poll", async () => {
   const { seite, fehler } = await oeffne();
   await schlafe(1500);
-  const r = await rufe(seite);
+  const [r, seit] = await seite.evaluate(() => [window.__rufe.map((x) => x.slice()), performance.now()]);
   assert.deepEqual(r[0], ["qiv_init"]);
   assert.deepEqual(r[1], ["qiv_poll"]);
+  // The page has polled since it started, which a loaded machine makes longer than the 1.5 s slept.
   const polls = r.filter((x) => x[0] === "qiv_poll").length;
-  assert.ok(polls >= 12 && polls <= 32, "polls in 1.5 s: " + polls);
+  assert.ok(polls >= 12 && polls <= 32 * Math.max(1, seit / 1500), "polls in " + Math.round(seit) + " ms: " + polls);
   assert.equal(await seite.evaluate(() => window.__hoechstens), 1);
   // "learned" follows each 20th poll
   let n = 0;
