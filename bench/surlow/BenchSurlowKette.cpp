@@ -45,10 +45,26 @@ struct Lauf {
         h.processBlock(a, m);
         kopf.ppq += kBlock / (rate / 2.0);
     }
-    // One second of audio; returns this thread's CPU time for it.
+    int stimmen()
+    {
+        auto& e = surlow(h).engine();
+        return e.runtime.activeVoices[0] + e.runtime.activeVoices[1];
+    }
+    // One second of audio; returns this thread's CPU time for it. Now and
+    // then the held chord has gone by the time a second starts (a run once
+    // measured no voice at all): it is struck again, so every second renders
+    // the eight voices it claims to.
     double sekunde()
     {
         juce::MidiBuffer m;
+        if (stimmen() < 8) {
+            juce::MidiBuffer neu;
+            for (int i = 0; i < 8; ++i) {
+                neu.addEvent(juce::MidiMessage::noteOff(1, 45 + 5 * i), i);
+                neu.addEvent(juce::MidiMessage::noteOn(1, 45 + 5 * i, juce::uint8(100)), 8 + i);
+            }
+            block(neu);
+        }
         return kettenbench::echtzeitAnteil(rate, kBlock, [&] {
             block(m);
             benchmark::DoNotOptimize(a.getReadPointer(0)[0]);
@@ -68,8 +84,7 @@ void AchtStimmen44100(benchmark::State& st)
     double t = 0;
     for (auto _ : st) t += lauf.sekunde();
     st.counters["render/real"] = t / double(st.iterations());
-    st.counters["stimmen"] = double(surlow(lauf.h).engine().runtime.activeVoices[0]
-                                    + surlow(lauf.h).engine().runtime.activeVoices[1]);
+    st.counters["stimmen"] = double(lauf.stimmen());
 }
 BENCHMARK(AchtStimmen44100)->Unit(benchmark::kMillisecond)->Iterations(5);
 
