@@ -1,5 +1,6 @@
 #include "Voice.h"
 
+#include "Traeger.h"
 #include "Welle.h"
 
 #include <algorithm>
@@ -13,25 +14,6 @@ namespace {
 constexpr double kZweiPi = 6.283185307179586;
 
 inline float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
-// floor by integer conversion: far cheaper than std::floor on the baseline
-// instruction set, and the phases and fold inputs stay well inside int range.
-inline double bruch(double x)
-{
-    const double i = double(int64_t(x));
-    return x - (x < i ? i - 1.0 : i);
-}
-inline float bodenf(float x)
-{
-    const float i = float(int32_t(x));
-    return x < i ? i - 1.0f : i;
-}
-// The same for a value known to lie in -1 .. 2 (a phase plus a step):
-// comparisons, shorter on the oscillator loops' paths.
-inline double bruchNah(double x)
-{
-    if (!(x >= -1.0 && x < 2.0)) return bruch(x);
-    return x - (x < 0.0 ? -1.0 : x >= 1.0 ? 1.0 : 0.0);
-}
 inline int ganz(float x) { return int(x); }
 
 inline uint32_t xorshift(uint32_t x)
@@ -43,24 +25,6 @@ inline uint32_t xorshift(uint32_t x)
 }
 
 inline float einheit(uint32_t x) { return float(x >> 8) * (1.0f / 16777216.0f); }
-
-// The wavefold and its antiderivative over one period of four.
-inline float faltRest(float x)
-{
-    const float y = x + 1.0f;
-    // floor(y / 4) by comparisons on y itself where the fold's inputs lie.
-    const float k = !(y >= -8.0f && y < 8.0f) ? bodenf(y * 0.25f)
-                    : y < -4.0f ? -2.0f : y < 0.0f ? -1.0f : y < 4.0f ? 0.0f : 1.0f;
-    const float u = y - 4.0f * k;
-    return u >= 4.0f ? 0.0f : u;
-}
-inline float falte(float x) { return 1.0f - std::fabs(faltRest(x) - 2.0f); }
-inline float falteIntegral(float x)
-{
-    const float u = faltRest(x);
-    if (u < 2.0f) return 0.5f * (u - 1.0f) * (u - 1.0f) - 0.5f;
-    return -0.5f * (u - 3.0f) * (u - 3.0f) + 0.5f;
-}
 
 // Kaiser-windowed sinc, beta 7 over 8 zero crossings, cutoff 0.9.
 struct Kern {
@@ -597,10 +561,9 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
         const Phasen schritt = {h, ha, hb, h * double(ratio)};
         alignas(32) double stand[9][4];
         std::memcpy(stand[0], &ph, sizeof ph);
+        const Maske4 modulator = {0, 0, 0, -1};
         for (int i = 0; i < n; ++i) {
-            const Phasen t = ph + schritt;
-            ph = t >= 1.0 ? t - 1.0 : t;
-            if (!(t[3] < 2.0)) ph[3] = bruch(t[3]);
+            ph = phaseWeiter(ph, schritt, modulator);
             std::memcpy(stand[i + 1], &ph, sizeof ph);
         }
         std::memcpy(phase, &ph, sizeof ph);
@@ -646,36 +609,18 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
     const float weite = 0.42f * e;
     float links[8] = {}, rechts[8] = {};
     float y = v.oscLow;
+    FaltStand<float, bool> falt = {v.foldPrevious, v.foldIntegral, v.foldPrimed};
+    const bool faltAn = fold > 0.0f;
     for (int i = 0; i < n; ++i) {
-        const float ph = float(bruchNah(traeger[i] + double(versatz[i] + zurueck * y)));
         const WellenForm<float> f =
             avx ? WellenForm<float>{formen.h[i],   formen.ih[i],    formen.d[i],       formen.id[i],
                                     formen.i1d[i], formen.sinus[i], formen.dreieck[i], formen.saege[i]}
                 : wellenForm(dt[i], sym);
-        float s = welleMit(ph, f, lage);
-        if (fold > 0.0f) {
-            const float x = s * tiefe;
-            if (!v.foldPrimed) {
-                s = falte(x);
-                v.foldIntegral = falteIntegral(x);
-                v.foldPrimed = true;
-            } else {
-                // The antiderivative form keeps the fold's corners from aliasing.
-                const float dx = x - v.foldPrevious;
-                if (std::fabs(dx) > 0.0001f) {
-                    const float fx = falteIntegral(x);
-                    s = (fx - v.foldIntegral) / dx;
-                    v.foldIntegral = fx;
-                } else {
-                    s = falte(0.5f * (x + v.foldPrevious));
-                    v.foldIntegral = falteIntegral(x);
-                }
-            }
-            v.foldPrevious = x;
-        }
-        y += (s - y) * glatt;
-        links[i] = rechts[i] = s;
+        links[i] = rechts[i] = traegerSchritt(traeger[i], versatz[i], zurueck, f, lage, faltAn, tiefe, falt, glatt, y);
     }
+    v.foldPrevious = falt.vorher;
+    v.foldIntegral = falt.integral;
+    v.foldPrimed = falt.bereit;
     v.oscLow = y;
     // The ensemble last, so that it runs while the carrier loop still waits.
     if (e > 0.0f && !avx) {
