@@ -77,17 +77,32 @@ void Engine::mixSystem(int s, int laenge, float& outLeft, float& outRight)
     const bool teilblock = runtime.clock % laenge == 0;
     const int64_t jetzt = runtime.clock;
     float sumL = 0.0f, sumR = 0.0f;
+    // The oscillator voices' sources render together; the output stages
+    // then sum in voice order as ever.
+    Voice* oszillatoren[kStimmen];
+    float oszL[kStimmen], oszR[kStimmen];
+    int anzahl = 0;
     for (Voice& v : voices[s]) {
         if (!v.active) continue;
         if (teilblock && !v.frozen) v.subblock(p, laenge);
         // The gate of a generated note has run out.
         if (v.generated && !v.released && jetzt >= v.endSample) v.off(0.5f, true);
-        if (nurKreuz && !v.crossLayer) {
-            float wegL = 0.0f, wegR = 0.0f;
-            v.render(p, sample, wegL, wegR);
+        if (v.sourceType == 0) oszillatoren[anzahl++] = &v;
+    }
+    Voice::oscillatorGroup(oszillatoren, anzahl, p, oszL, oszR);
+    int j = 0;
+    for (Voice& v : voices[s]) {
+        if (!v.active) continue;
+        float L, R;
+        if (v.sourceType == 0) {
+            L = oszL[j];
+            R = oszR[j++];
         } else {
-            v.render(p, sample, sumL, sumR);
+            v.source(p, sample, L, R);
         }
+        float wegL = 0.0f, wegR = 0.0f;
+        if (nurKreuz && !v.crossLayer) v.renderSource(p, L, R, wegL, wegR);
+        else v.renderSource(p, L, R, sumL, sumR);
     }
     (s == 0 ? runtime.scopeA : runtime.scopeB)[jetzt % 128] = (sumL + sumR) * 0.5f;
 

@@ -1,0 +1,237 @@
+// Oscillator voices of one system rendered eight at a time, one voice per
+// vector lane, through every stage: phases, modulator, shapes, the carrier's
+// serial steps, the ensemble. One voice's steps wait on each other; eight
+// voices side by side fill the vector at every rate. Each lane does exactly
+// the operations of the voice alone (the same templates, no contracted
+// multiply-adds), so every voice keeps its bits. The decimators stay per
+// voice, on the voice's own state.
+#include "Voice.h"
+
+#include "Dezimierung.h"
+#include "Traeger.h"
+#include "Welle.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace murv {
+
+namespace {
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#define MURV_RUMPF inline __attribute__((always_inline))
+
+MURV_RUMPF Doppel8 ladeDoppel(const double* x)
+{
+    Doppel8 v;
+    std::memcpy(&v.a, x, sizeof v.a);
+    std::memcpy(&v.b, x + 4, sizeof v.b);
+    return v;
+}
+MURV_RUMPF void legeDoppel(double* x, Doppel8 v)
+{
+    std::memcpy(x, &v.a, sizeof v.a);
+    std::memcpy(x + 4, &v.b, sizeof v.b);
+}
+MURV_RUMPF Doppel8 phaseWeiter(Doppel8 ph, Doppel8 schritt, Maske4 allgemein)
+{
+    return {phaseWeiter(ph.a, schritt.a, allgemein), phaseWeiter(ph.b, schritt.b, allgemein)};
+}
+
+// Up to eight voices of one rate; spare lanes repeat the last voice and
+// their results are dropped.
+MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, float* R)
+{
+    const double rate = v[0]->rate;
+    const int n = Voice::oscillatorFactor(rate);
+    const float e = p[vrow::kEnsemble], fb = p[vrow::kFeedback], ratio = p[vrow::kRatio];
+    const float sym = p[vrow::kSymmetry];
+    const float glatt = float(std::min(1.0, 48000.0 / (rate * n)));
+    const float zurueck = 0.12f * fb;
+
+    alignas(32) double ph[4][8], sch[4][8];
+    alignas(32) float hf[8], fmT[8], schub[8], tiefe[8], faltWert[8], indexWert[8], ha[8], hb[8];
+    alignas(32) float y0[8], vorher[8], integral[8];
+    alignas(32) int32_t bereit[8], morphI[8];
+    alignas(32) float morphT[8];
+    unsigned bedarf = 0;
+    for (int k = 0; k < 8; ++k) {
+        const Voice& w = *v[k < m ? k : m - 1];
+        const float inc = float(double(w.frequency) / w.rate);
+        const double h = double(inc) / n;
+        const double hA = h * (1.0 - 0.005 * double(e)), hB = h * (1.0 + 0.006 * double(e));
+        for (int j = 0; j < 4; ++j) ph[j][k] = w.phase[j];
+        sch[0][k] = h;
+        sch[1][k] = hA;
+        sch[2][k] = hB;
+        sch[3][k] = h * double(ratio);
+        ha[k] = float(hA);
+        hb[k] = float(hB);
+        hf[k] = float(h);
+        const float fold = w.fold, index = w.index;
+        tiefe[k] = 4.0f * fold + 1.0f;
+        faltWert[k] = fold;
+        indexWert[k] = index;
+        fmT[k] = 0.3f * 3.14159265f * index * ratio;
+        schub[k] = 0.15f * index;
+        const Morph lage = morphLage(w.morph);
+        morphI[k] = lage.i;
+        morphT[k] = lage.t;
+        bedarf |= 3u << lage.i;
+        y0[k] = w.oscLow;
+        vorher[k] = w.foldPrevious;
+        integral[k] = w.foldIntegral;
+        bereit[k] = w.foldPrimed ? -1 : 0;
+    }
+
+    // The phases of all steps first: the carrier's before each step, the
+    // ensemble's too, the modulator's after it (it moves first).
+    Doppel8 P[4], S[4];
+    for (int j = 0; j < 4; ++j) {
+        P[j] = ladeDoppel(ph[j]);
+        S[j] = ladeDoppel(sch[j]);
+    }
+    Doppel8 traeger[8];
+    Welle8 ensA[8], ensB[8], modulator[8];
+    const Maske4 keine = {0, 0, 0, 0}, alle = {-1, -1, -1, -1};
+    for (int i = 0; i < n; ++i) {
+        traeger[i] = P[0];
+        ensA[i] = zuFloat(P[1]);
+        ensB[i] = zuFloat(P[2]);
+        for (int j = 0; j < 3; ++j) P[j] = phaseWeiter(P[j], S[j], keine);
+        P[3] = phaseWeiter(P[3], S[3], alle);
+        modulator[i] = zuFloat(P[3]);
+    }
+    for (int j = 0; j < 4; ++j) legeDoppel(ph[j], P[j]);
+
+    const Welle8 null = Welle8{} + 0.0f;
+    const Maske8 mitFm = lade(indexWert) != 0.0f;
+    const Welle8 hv = lade(hf), fmTiefe = lade(fmT), schubV = lade(schub), tiefeV = lade(tiefe);
+    const Welle8 zurueckV = null + zurueck, glattV = null + glatt;
+    Maske8 faltAn, bereitV, morphIV;
+    {
+        const Welle8 f = lade(faltWert);
+        faltAn = f > 0.0f;
+        std::memcpy(&bereitV, bereit, sizeof bereitV);
+        std::memcpy(&morphIV, morphI, sizeof morphIV);
+    }
+    const MorphSpuren lage = {morphIV, lade(morphT), bedarf};
+    FaltStand<Welle8, Maske8> falt = {lade(vorher), lade(integral), bereitV};
+    Welle8 y = lade(y0);
+    Welle8 links[8], rechts[8];
+    for (int i = 0; i < n; ++i) {
+        const Welle8 sinus = wahl(mitFm, sin2pi(modulator[i]), null);
+        const Welle8 kosinus = wahl(mitFm, sin2pi(modulator[i] + 0.25f), null);
+        const Welle8 d = hv * (1.0f + fmTiefe * kosinus);
+        const Welle8 grenze = wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d));
+        const WellenForm<Welle8> form = wellenForm(grenze, sym);
+        links[i] = traegerSchritt(traeger[i], schubV * sinus, zurueckV, form, lage, faltAn, tiefeV, falt, glattV, y);
+    }
+    if (e > 0.0f) {
+        const float weite = 0.42f * e;
+        const WellenForm<Welle8> fa = wellenForm(lade(ha), sym), fbb = wellenForm(lade(hb), sym);
+        for (int i = 0; i < n; ++i) {
+            const Welle8 c = links[i];
+            links[i] = c + weite * (welleMit(ensA[i], fa, lage) - c);
+            rechts[i] = c + weite * (welleMit(ensB[i], fbb, lage) - c);
+        }
+    } else {
+        for (int i = 0; i < n; ++i) rechts[i] = links[i];
+    }
+
+    alignas(32) float yAus[8], vorherAus[8], integralAus[8];
+    alignas(32) int32_t bereitAus[8];
+    std::memcpy(yAus, &y, sizeof yAus);
+    std::memcpy(vorherAus, &falt.vorher, sizeof vorherAus);
+    std::memcpy(integralAus, &falt.integral, sizeof integralAus);
+    std::memcpy(bereitAus, &falt.bereit, sizeof bereitAus);
+    alignas(32) float la[8][8], ra[8][8];
+    std::memcpy(la, links, sizeof(Welle8) * size_t(n));
+    std::memcpy(ra, rechts, sizeof(Welle8) * size_t(n));
+    for (int k = 0; k < m; ++k) {
+        Voice& w = *v[k];
+        for (int j = 0; j < 4; ++j) w.phase[j] = ph[j][k];
+        w.oscLow = yAus[k];
+        w.foldPrevious = vorherAus[k];
+        w.foldIntegral = integralAus[k];
+        w.foldPrimed = bereitAus[k] != 0;
+        float xl[8] = {}, xr[8] = {};
+        for (int i = 0; i < n; ++i) {
+            xl[i] = la[i][k];
+            xr[i] = ra[i][k];
+        }
+        L[k] = dezimiere<true>(w.half2[0], w.half4[0], w.half8[0], xl, n);
+        R[k] = dezimiere<true>(w.half2[1], w.half4[1], w.half8[1], xr, n);
+        w.alignOscillator(L[k], R[k]);
+    }
+}
+
+#undef MURV_RUMPF
+#pragma GCC diagnostic pop
+
+// Side by side only where eight-float vectors are native (the voice alone
+// uses the same check); elsewhere each voice alone, the same bits.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define MURV_GRUPPE 1
+__attribute__((target("arch=x86-64-v3"))) void achtV3(Voice* const* v, int m, const float* p, float* l, float* r)
+{
+    achtRumpf(v, m, p, l, r);
+}
+bool gruppeMoeglich()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("x86-64-v3");
+}
+const bool kGruppe = gruppeMoeglich();
+#endif
+
+// Fewer voices than this render alone: a mostly empty vector costs more.
+constexpr int kMindestens = 2;
+
+void allein(Voice& v, const float* p, float& l, float& r)
+{
+    v.oscillator(p, float(double(v.frequency) / v.rate), l, r);
+    v.alignOscillator(l, r);
+}
+
+} // namespace
+
+void Voice::oscillatorGroup(Voice* const* voices, int count, const float* p, float* l, float* r)
+{
+#ifdef MURV_GRUPPE
+    if (kGruppe && count >= kMindestens) {
+        // Voices of another rate than the first (never within one engine) go alone.
+        const double rate = voices[0]->rate;
+        Voice* gruppe[8];
+        int stelle[8], m = 0;
+        const auto rendere = [&] {
+            float gl[8], gr[8];
+            if (m >= kMindestens) {
+                achtV3(gruppe, m, p, gl, gr);
+                for (int j = 0; j < m; ++j) {
+                    l[stelle[j]] = gl[j];
+                    r[stelle[j]] = gr[j];
+                }
+            } else {
+                for (int j = 0; j < m; ++j) allein(*gruppe[j], p, l[stelle[j]], r[stelle[j]]);
+            }
+            m = 0;
+        };
+        for (int k = 0; k < count; ++k) {
+            if (voices[k]->rate != rate) {
+                allein(*voices[k], p, l[k], r[k]);
+                continue;
+            }
+            gruppe[m] = voices[k];
+            stelle[m++] = k;
+            if (m == 8) rendere();
+        }
+        if (m > 0) rendere();
+        return;
+    }
+#endif
+    for (int k = 0; k < count; ++k) allein(*voices[k], p, l[k], r[k]);
+}
+
+} // namespace murv
