@@ -80,23 +80,29 @@ void Engine::mixSystem(int s, int laenge, float& outLeft, float& outRight)
     // The oscillator voices' sources render together; the output stages
     // then sum in voice order as ever.
     Voice* oszillatoren[kStimmen];
-    float oszL[kStimmen], oszR[kStimmen];
-    int anzahl = 0;
+    Voice* rueck[kStimmen];
+    float oszL[kStimmen], oszR[kStimmen], rueckL[kStimmen], rueckR[kStimmen];
+    int anzahl = 0, anzahlRueck = 0;
     for (Voice& v : voices[s]) {
         if (!v.active) continue;
         if (teilblock && !v.frozen) v.subblock(p, laenge);
         // The gate of a generated note has run out.
         if (v.generated && !v.released && jetzt >= v.endSample) v.off(0.5f, true);
         if (v.sourceType == 0) oszillatoren[anzahl++] = &v;
+        else if (v.sourceType == 2) rueck[anzahlRueck++] = &v;
     }
     Voice::oscillatorGroup(oszillatoren, anzahl, p, oszL, oszR);
-    int j = 0;
+    Voice::feedbackGroup(rueck, anzahlRueck, p, rueckL, rueckR);
+    int j = 0, jr = 0;
     for (Voice& v : voices[s]) {
         if (!v.active) continue;
         float L, R;
         if (v.sourceType == 0) {
             L = oszL[j];
             R = oszR[j++];
+        } else if (v.sourceType == 2) {
+            L = rueckL[jr];
+            R = rueckR[jr++];
         } else {
             v.source(p, sample, L, R);
         }

@@ -167,6 +167,68 @@ MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, floa
     }
 }
 
+// The feedback oscillator the same way: up to eight voices of one rate.
+MURV_RUMPF void achtRueckRumpf(Voice* const* v, int m, const float* p, float* L, float* R)
+{
+    const int n = Voice::feedbackFactor(v[0]->rate);
+    const float g = 3.0f * p[vrow::kRecoilDrive] + 1.0f;
+    const Welle8 null = Welle8{} + 0.0f;
+    const Welle8 self1 = null + p[vrow::kRecoilSelf1], self2 = null + p[vrow::kRecoilSelf2];
+    const Welle8 c12 = null + p[vrow::kRecoilCross12], c21 = null + p[vrow::kRecoilCross21];
+    const double versatz = double(p[vrow::kRecoilPhase]), ratio = double(p[vrow::kRecoilRatio]);
+    alignas(32) double ph0[8], ph1[8], hs[8], hrs[8];
+    alignas(32) float a[8], r[8], y1[8], y2[8], mittel[8], aus[8];
+    for (int k = 0; k < 8; ++k) {
+        const Voice& w = *v[k < m ? k : m - 1];
+        const float inc = float(double(w.frequency) / w.rate);
+        const double h = double(inc) / n;
+        hs[k] = h;
+        hrs[k] = h * ratio;
+        ph0[k] = w.phase[0];
+        ph1[k] = w.phase[1];
+        a[k] = w.recoilA;
+        r[k] = w.recoilR;
+        y1[k] = w.recoilLow[0];
+        y2[k] = w.recoilLow[1];
+        mittel[k] = w.recoilAvg;
+        aus[k] = w.recoilOut;
+    }
+    RueckStand<Welle8, Doppel8> z = {ladeDoppel(ph0), ladeDoppel(ph1), lade(y1), lade(y2), lade(mittel), lade(aus)};
+    const Doppel8 h = ladeDoppel(hs), hr = ladeDoppel(hrs);
+    const Doppel8 versatzV = {Doppel4{} + versatz, Doppel4{} + versatz};
+    const Welle8 aV = lade(a), rV = lade(r), gV = null + g;
+    alignas(32) float x[16][8];
+    for (int i = 0; i < n; ++i) {
+        const Welle8 o = rueckSchritt(z, gV, aV, rV, self1, self2, c12, c21, versatzV, h, hr);
+        std::memcpy(x[i], &o, sizeof o);
+    }
+    legeDoppel(ph0, z.ph0);
+    legeDoppel(ph1, z.ph1);
+    std::memcpy(y1, &z.y1, sizeof y1);
+    std::memcpy(y2, &z.y2, sizeof y2);
+    std::memcpy(mittel, &z.mittel, sizeof mittel);
+    std::memcpy(aus, &z.aus, sizeof aus);
+    for (int k = 0; k < m; ++k) {
+        Voice& w = *v[k];
+        w.phase[0] = ph0[k];
+        w.phase[1] = ph1[k];
+        w.recoilLow[0] = y1[k];
+        w.recoilLow[1] = y2[k];
+        w.recoilAvg = mittel[k];
+        w.recoilOut = aus[k];
+        float s[16] = {};
+        int t = n;
+        if (t == 16) {
+            for (int i = 0; i < 8; ++i) s[i] = 0.5f * (x[2 * i][k] + x[2 * i + 1][k]);
+            t = 8;
+        } else {
+            for (int i = 0; i < t; ++i) s[i] = x[i][k];
+        }
+        L[k] = R[k] = dezimiere<false>(w.half2[0], w.half4[0], w.half8[0], s, t) * 0.68f;
+        w.alignOscillator(L[k], R[k]);
+    }
+}
+
 #undef MURV_RUMPF
 #pragma GCC diagnostic pop
 
@@ -177,6 +239,11 @@ MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, floa
 __attribute__((target("arch=x86-64-v3"))) void achtV3(Voice* const* v, int m, const float* p, float* l, float* r)
 {
     achtRumpf(v, m, p, l, r);
+}
+__attribute__((target("arch=x86-64-v3"))) void achtRueckV3(Voice* const* v, int m, const float* p, float* l,
+                                                           float* r)
+{
+    achtRueckRumpf(v, m, p, l, r);
 }
 bool gruppeMoeglich()
 {
@@ -189,15 +256,17 @@ const bool kGruppe = gruppeMoeglich();
 // Fewer voices than this render alone: a mostly empty vector costs more.
 constexpr int kMindestens = 2;
 
+using Acht = void (*)(Voice* const*, int, const float*, float*, float*);
+
 void allein(Voice& v, const float* p, float& l, float& r)
 {
-    v.oscillator(p, float(double(v.frequency) / v.rate), l, r);
+    const float inc = float(double(v.frequency) / v.rate);
+    if (v.sourceType == 2) v.feedbackOscillator(p, inc, l, r);
+    else v.oscillator(p, inc, l, r);
     v.alignOscillator(l, r);
 }
 
-} // namespace
-
-void Voice::oscillatorGroup(Voice* const* voices, int count, const float* p, float* l, float* r)
+void gruppen(Voice* const* voices, int count, const float* p, float* l, float* r, [[maybe_unused]] Acht acht)
 {
 #ifdef MURV_GRUPPE
     if (kGruppe && count >= kMindestens) {
@@ -208,7 +277,7 @@ void Voice::oscillatorGroup(Voice* const* voices, int count, const float* p, flo
         const auto rendere = [&] {
             float gl[8], gr[8];
             if (m >= kMindestens) {
-                achtV3(gruppe, m, p, gl, gr);
+                acht(gruppe, m, p, gl, gr);
                 for (int j = 0; j < m; ++j) {
                     l[stelle[j]] = gl[j];
                     r[stelle[j]] = gr[j];
@@ -232,6 +301,26 @@ void Voice::oscillatorGroup(Voice* const* voices, int count, const float* p, flo
     }
 #endif
     for (int k = 0; k < count; ++k) allein(*voices[k], p, l[k], r[k]);
+}
+
+} // namespace
+
+void Voice::oscillatorGroup(Voice* const* voices, int count, const float* p, float* l, float* r)
+{
+#ifdef MURV_GRUPPE
+    gruppen(voices, count, p, l, r, achtV3);
+#else
+    gruppen(voices, count, p, l, r, nullptr);
+#endif
+}
+
+void Voice::feedbackGroup(Voice* const* voices, int count, const float* p, float* l, float* r)
+{
+#ifdef MURV_GRUPPE
+    gruppen(voices, count, p, l, r, achtRueckV3);
+#else
+    gruppen(voices, count, p, l, r, nullptr);
+#endif
 }
 
 } // namespace murv

@@ -187,6 +187,34 @@ MURV_TRAEGER T traegerSchritt(D traeger, T versatz, T zurueck, const WellenForm<
     return s;
 }
 
+// The feedback oscillator's running state: two sines whose phases the
+// smoothed outputs push, the DC blocker after them.
+template <class T, class D>
+struct RueckStand {
+    D ph0, ph1;
+    T y1, y2, mittel, aus;
+};
+
+// One oversampled step of the feedback oscillator; the output after the DC blocker.
+template <class T, class D>
+MURV_TRAEGER T rueckSchritt(RueckStand<T, D>& z, T g, T a, T R, T self1, T self2, T c12, T c21, D versatz, D h,
+                            D hr)
+{
+    const T s1 = sin2pi(zuFloat(z.ph0) + 0.37f * (c21 * z.y2 + self1 * z.y1));
+    const T s2 = sin2pi(zuFloat(z.ph1 + versatz) + 0.37f * (c12 * z.y1 + self2 * z.y2));
+    T c1 = g * s1, c2 = g * s2;
+    c1 = c1 / (1.0f + 0.4f * betrag(c1));
+    c2 = c2 / (1.0f + 0.4f * betrag(c2));
+    z.y1 = c1 + a * (z.y1 - c1);
+    z.y2 = c2 + a * (z.y2 - c2);
+    const T avg = 0.5f * (z.y1 + z.y2);
+    z.aus = avg - z.mittel + R * z.aus;
+    z.mittel = avg;
+    z.ph0 = bruchNah(z.ph0 + h);
+    z.ph1 = bruchNah(z.ph1 + hr);
+    return z.aus;
+}
+
 } // namespace
 } // namespace murv
 

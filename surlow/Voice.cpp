@@ -575,26 +575,15 @@ MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l
     const double versatz = double(p[vrow::kRecoilPhase]), ratio = double(p[vrow::kRecoilRatio]);
     double* phase = v.phase;
     float x[16] = {};
-    float y1 = v.recoilLow[0], y2 = v.recoilLow[1], mittel = v.recoilAvg, aus = v.recoilOut;
-    for (int i = 0; i < n; ++i) {
-        const float s1 = sin2pi(float(phase[0]) + 0.37f * (c21 * y2 + self1 * y1));
-        const float s2 = sin2pi(float(phase[1] + versatz) + 0.37f * (c12 * y1 + self2 * y2));
-        float c1 = g * s1, c2 = g * s2;
-        c1 = c1 / (1.0f + 0.4f * std::fabs(c1));
-        c2 = c2 / (1.0f + 0.4f * std::fabs(c2));
-        y1 = c1 + a * (y1 - c1);
-        y2 = c2 + a * (y2 - c2);
-        const float avg = 0.5f * (y1 + y2);
-        aus = avg - mittel + R * aus;
-        mittel = avg;
-        x[i] = aus;
-        phase[0] = bruchNah(phase[0] + h);
-        phase[1] = bruchNah(phase[1] + h * ratio);
-    }
-    v.recoilLow[0] = y1;
-    v.recoilLow[1] = y2;
-    v.recoilAvg = mittel;
-    v.recoilOut = aus;
+    RueckStand<float, double> z = {phase[0], phase[1], v.recoilLow[0], v.recoilLow[1], v.recoilAvg, v.recoilOut};
+    const double hr = h * ratio;
+    for (int i = 0; i < n; ++i) x[i] = rueckSchritt(z, g, a, R, self1, self2, c12, c21, versatz, h, hr);
+    phase[0] = z.ph0;
+    phase[1] = z.ph1;
+    v.recoilLow[0] = z.y1;
+    v.recoilLow[1] = z.y2;
+    v.recoilAvg = z.mittel;
+    v.recoilOut = z.aus;
     int m = n;
     if (m == 16) {
         for (int i = 0; i < 8; ++i) x[i] = 0.5f * (x[2 * i] + x[2 * i + 1]);

@@ -161,6 +161,8 @@ struct Voice {
     // The oscillator sources (type 0) of voices of one system at once, side
     // by side: l[k], r[k] get what source() gives voices[k], bit for bit.
     static void oscillatorGroup(Voice* const* voices, int count, const float* params, float* l, float* r);
+    // The same for feedback oscillator sources (type 2).
+    static void feedbackGroup(Voice* const* voices, int count, const float* params, float* l, float* r);
     // The output stage after the source (render's second half): adds to left, right.
     void renderSource(const float* params, float l, float r, float& left, float& right);
     // Where the oscillator sources decimate less, their output waits to match the others.

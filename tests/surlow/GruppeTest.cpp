@@ -1,7 +1,8 @@
 // Oscillator voices rendered side by side give every voice the very bits it
 // gives alone: a table of settings, voice counts and rates; voices of
 // different pitches, morph, fold and FM depth, staggered starts, releases
-// and voices ending mid-group, driven as the engine drives them.
+// and voices ending mid-group, driven as the engine drives them; the same for
+// the feedback oscillator.
 #include "Programme.h"
 #include "Voice.h"
 
@@ -17,18 +18,22 @@ namespace vr = murv::vrow;
 
 struct Fall {
     const char* name;
-    // morph, symmetry, ratio, index, fold, feedback, ensemble
-    float ton[7];
+    int quelle; // 0 oscillator, 2 feedback oscillator
+    // oscillator: morph, symmetry, ratio, index, fold, feedback, ensemble (-1: the program's);
+    // feedback: self 1, self 2, cross 1-2, cross 2-1, ratio, phase, damping, drive
+    float ton[8];
 };
 
 const Fall kFaelle[] = {
-    {"program 0", {-1, 0, 0, 0, 0, 0, 0}},
-    {"pure sine", {0, 0.5f, 1, 0, 0, 0, 0}},
-    {"all on", {0.5f, 0.1f, 3.5f, 1, 1, 1, 1}},
-    {"pulse", {1, 0.8f, 1, 0, 0, 0.1f, 0.2f}},
-    {"saw fm", {0.67f, 0.3f, 12, 0.8f, 0, 0.2f, 0}},
-    {"fold", {0.2f, 0.5f, 2, 0.1f, 0.9f, 0.05f, 0.4f}},
-    {"feedback", {0.4f, 0.6f, 1.5f, 0.3f, 0.3f, 1, 0.1f}},
+    {"program 0", 0, {-1}},
+    {"pure sine", 0, {0, 0.5f, 1, 0, 0, 0, 0}},
+    {"all on", 0, {0.5f, 0.1f, 3.5f, 1, 1, 1, 1}},
+    {"pulse", 0, {1, 0.8f, 1, 0, 0, 0.1f, 0.2f}},
+    {"saw fm", 0, {0.67f, 0.3f, 12, 0.8f, 0, 0.2f, 0}},
+    {"fold", 0, {0.2f, 0.5f, 2, 0.1f, 0.9f, 0.05f, 0.4f}},
+    {"feedback", 0, {0.4f, 0.6f, 1.5f, 0.3f, 0.3f, 1, 0.1f}},
+    {"feedback source, program's", 2, {-1}},
+    {"feedback source, wild", 2, {0.9f, -0.7f, 1, 0.8f, 2.41f, 0.3f, 0.2f, 1}},
 };
 
 uint32_t bits(float x)
@@ -49,16 +54,18 @@ void routen(float* p)
 
 TEST(SurlowGruppe, GleichDerEinzelnenStimme)
 {
-    const int tonZeilen[7] = {vr::kMorph, vr::kSymmetry, vr::kRatio, vr::kIndex, vr::kFold, vr::kFeedback,
-                              vr::kEnsemble};
+    const int tonZeilen[2][8] = {{vr::kMorph, vr::kSymmetry, vr::kRatio, vr::kIndex, vr::kFold, vr::kFeedback,
+                                  vr::kEnsemble, vr::kEnsemble},
+                                 {vr::kRecoilSelf1, vr::kRecoilSelf2, vr::kRecoilCross12, vr::kRecoilCross21,
+                                  vr::kRecoilRatio, vr::kRecoilPhase, vr::kRecoilDamp, vr::kRecoilDrive}};
     for (const Fall& f : kFaelle) {
-        for (double rate : {44100.0, 96000.0, 192000.0}) {
+        for (double rate : {44100.0, 48000.0, 96000.0, 192000.0}) {
             for (int anzahl : {1, 3, 8, 9, 17, 32}) {
                 murv::Werte w = murv::factory(0);
                 float* p = w.data() + murv::kSystemA;
-                p[vr::kSourceType] = 0;
+                p[vr::kSourceType] = float(f.quelle);
                 if (f.ton[0] >= 0) {
-                    for (int k = 0; k < 7; ++k) p[tonZeilen[k]] = f.ton[k];
+                    for (int k = 0; k < (f.quelle == 0 ? 7 : 8); ++k) p[tonZeilen[f.quelle == 0 ? 0 : 1][k]] = f.ton[k];
                     routen(p);
                 }
                 p[vr::kAmpRelease] = 0.01f;
@@ -103,7 +110,8 @@ TEST(SurlowGruppe, GleichDerEinzelnenStimme)
                         if (zusammen[k]->active) gruppe.push_back(zusammen[k].get());
                     }
                     std::vector<float> gl(gruppe.size()), gr(gruppe.size());
-                    murv::Voice::oscillatorGroup(gruppe.data(), int(gruppe.size()), p, gl.data(), gr.data());
+                    (f.quelle == 0 ? murv::Voice::oscillatorGroup : murv::Voice::feedbackGroup)(
+                        gruppe.data(), int(gruppe.size()), p, gl.data(), gr.data());
                     for (int k = 0, j = 0; k < anzahl; ++k) {
                         ASSERT_EQ(allein[k]->active, zusammen[k]->active);
                         if (!allein[k]->active) continue;
