@@ -107,6 +107,7 @@ MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, floa
 
     const Welle8 null = Welle8{} + 0.0f;
     const Maske8 mitFm = lade(indexWert) != 0.0f;
+    const bool fmIrgendwo = irgendeine(mitFm);
     const Welle8 hv = lade(hf), fmTiefe = lade(fmT), schubV = lade(schub), tiefeV = lade(tiefe);
     const Welle8 zurueckV = null + zurueck, glattV = null + glatt;
     Maske8 faltAn, bereitV, morphIV;
@@ -121,8 +122,11 @@ MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, floa
     Welle8 y = lade(y0);
     Welle8 links[8], rechts[8];
     for (int i = 0; i < n; ++i) {
-        const Welle8 sinus = wahl(mitFm, sin2pi(modulator[i]), null);
-        const Welle8 kosinus = wahl(mitFm, sin2pi(modulator[i] + 0.25f), null);
+        Welle8 sinus = null, kosinus = null;
+        if (fmIrgendwo) {
+            sinus = wahl(mitFm, sin2pi(modulator[i]), null);
+            kosinus = wahl(mitFm, sin2pi(modulator[i] + 0.25f), null);
+        }
         const Welle8 d = hv * (1.0f + fmTiefe * kosinus);
         const Welle8 grenze = wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d));
         const WellenForm<Welle8> form = wellenForm(grenze, sym);

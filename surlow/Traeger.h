@@ -79,6 +79,8 @@ MURV_TRAEGER Doppel4 jeSpur(Maske4 m, Doppel4 wert, Doppel4 x, F f)
             if (m[k]) wert[k] = f(x[k]);
     return wert;
 }
+MURV_TRAEGER bool nicht(bool m) { return !m; }
+MURV_TRAEGER Maske8 nicht(Maske8 m) { return ~m; }
 MURV_TRAEGER double wahl(bool m, double a, double b) { return m ? a : b; }
 MURV_TRAEGER Doppel4 wahl(Maske4 m, Doppel4 a, Doppel4 b) { return m ? a : b; }
 
@@ -167,8 +169,11 @@ MURV_TRAEGER T faltSchritt(T s, T tiefe, M an, FaltStand<T, M>& z)
     const T fx = falteIntegral(x);
     const T dx = x - z.vorher;
     const M stammform = z.bereit & (betrag(dx) > 0.0001f);
-    const T eben = falte(wahl(z.bereit, 0.5f * (x + z.vorher), x));
-    const T f = wahl(stammform, (fx - z.integral) / dx, eben);
+    const T stamm = (fx - z.integral) / dx;
+    // The plain fold only where some lane needs it.
+    const T f = irgendeine(M(an & nicht(stammform)))
+                    ? wahl(stammform, stamm, falte(wahl(z.bereit, 0.5f * (x + z.vorher), x)))
+                    : stamm;
     z.integral = wahl(an, fx, z.integral);
     z.vorher = wahl(an, x, z.vorher);
     z.bereit = z.bereit | an;
