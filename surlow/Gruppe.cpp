@@ -34,6 +34,26 @@ MURV_RUMPF void legeDoppel(double* x, Doppel8 v)
     std::memcpy(x, &v.a, sizeof v.a);
     std::memcpy(x + 4, &v.b, sizeof v.b);
 }
+// Rows of steps (one lane per voice) into rows of voices (one entry per step).
+MURV_RUMPF void drehe(const Welle8* r, Welle8* aus)
+{
+    Welle8 t[8], u[8];
+    for (int k = 0; k < 8; k += 2) {
+        t[k] = __builtin_shufflevector(r[k], r[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[k + 1] = __builtin_shufflevector(r[k], r[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    for (int k = 0; k < 8; k += 4) {
+        u[k] = __builtin_shufflevector(t[k], t[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[k + 1] = __builtin_shufflevector(t[k], t[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        u[k + 2] = __builtin_shufflevector(t[k + 1], t[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[k + 3] = __builtin_shufflevector(t[k + 1], t[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+    }
+    for (int k = 0; k < 4; ++k) {
+        aus[k] = __builtin_shufflevector(u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        aus[k + 4] = __builtin_shufflevector(u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+}
+
 MURV_RUMPF Doppel8 phaseWeiter(Doppel8 ph, Doppel8 schritt, Maske4 allgemein)
 {
     return {phaseWeiter(ph.a, schritt.a, allgemein), phaseWeiter(ph.b, schritt.b, allgemein)};
@@ -120,7 +140,7 @@ MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, floa
     const MorphSpuren lage = {morphIV, lade(morphT), bedarf};
     FaltStand<Welle8, Maske8> falt = {lade(vorher), lade(integral), bereitV};
     Welle8 y = lade(y0);
-    Welle8 links[8], rechts[8];
+    Welle8 links[8] = {}, rechts[8] = {};
     for (int i = 0; i < n; ++i) {
         Welle8 sinus = null, kosinus = null;
         if (fmIrgendwo) {
@@ -150,9 +170,9 @@ MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, floa
     std::memcpy(vorherAus, &falt.vorher, sizeof vorherAus);
     std::memcpy(integralAus, &falt.integral, sizeof integralAus);
     std::memcpy(bereitAus, &falt.bereit, sizeof bereitAus);
-    alignas(32) float la[8][8], ra[8][8];
-    std::memcpy(la, links, sizeof(Welle8) * size_t(n));
-    std::memcpy(ra, rechts, sizeof(Welle8) * size_t(n));
+    Welle8 la[8], ra[8];
+    drehe(links, la);
+    drehe(rechts, ra);
     for (int k = 0; k < m; ++k) {
         Voice& w = *v[k];
         for (int j = 0; j < 4; ++j) w.phase[j] = ph[j][k];
@@ -160,11 +180,9 @@ MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, floa
         w.foldPrevious = vorherAus[k];
         w.foldIntegral = integralAus[k];
         w.foldPrimed = bereitAus[k] != 0;
-        float xl[8] = {}, xr[8] = {};
-        for (int i = 0; i < n; ++i) {
-            xl[i] = la[i][k];
-            xr[i] = ra[i][k];
-        }
+        float xl[8], xr[8];
+        std::memcpy(xl, &la[k], sizeof xl);
+        std::memcpy(xr, &ra[k], sizeof xr);
         L[k] = dezimiere<true>(w.half2[0], w.half4[0], w.half8[0], xl, n);
         R[k] = dezimiere<true>(w.half2[1], w.half4[1], w.half8[1], xr, n);
         w.alignOscillator(L[k], R[k]);
