@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace murv {
 
@@ -152,7 +153,7 @@ void Voice::startNote(uint64_t serial_, int objectIndex_, int note_, int channel
     std::fill(routes, routes + 16, 0.0f);
     std::fill(sources, sources + kQuellen + 1, 0.0f);
     std::fill(phase, phase + 4, 0.0);
-    oscLow = foldPrevious = foldIntegral = 0.0f;
+    oscLow = foldPrevious = foldPiece = 0.0f;
     foldPrimed = false;
     recoilLow[0] = recoilLow[1] = recoilAvg = recoilOut = 0.0f;
     levelSmooth = 0.0f;
@@ -508,27 +509,19 @@ MURV_RUMPF void halbband(HalfbandFast& f, float* x, int paare)
     f.zaehler = int32_t(c);
 }
 
-// One channel's oversampled steps down to the host rate; the baseline build
-// keeps the plain decimators, its vectors are too narrow to gain.
-template <bool avx>
+// One channel's oversampled steps down to the host rate. Both builds sum in
+// the same order, so that they give the same bits.
 MURV_RUMPF float dezimiere(Halfband2& lang, HalfbandFast& h4, HalfbandFast& h8, float* x, int n)
 {
     if (n >= 8) {
-        if (avx) halbband(h8, x, 4);
-        else
-            for (int i = 0; i < 4; ++i) x[i] = h8.process(x[2 * i], x[2 * i + 1]);
+        halbband(h8, x, 4);
         n = 4;
     }
     if (n == 4) {
-        if (avx) {
-            halbband(h4, x, 2);
-        } else {
-            x[0] = h4.process(x[0], x[1]);
-            x[1] = h4.process(x[2], x[3]);
-        }
+        halbband(h4, x, 2);
         n = 2;
     }
-    if (n == 2) return avx ? halbband(lang, x[0], x[1]) : lang.process(x[0], x[1]);
+    if (n == 2) return halbband(lang, x[0], x[1]);
     return x[0];
 }
 
@@ -609,17 +602,40 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
     const float weite = 0.42f * e;
     float links[8] = {}, rechts[8] = {};
     float y = v.oscLow;
-    FaltStand<float, bool> falt = {v.foldPrevious, v.foldIntegral, v.foldPrimed};
     const bool faltAn = fold > 0.0f;
-    for (int i = 0; i < n; ++i) {
-        const WellenForm<float> f =
-            avx ? WellenForm<float>{formen.h[i],   formen.ih[i],    formen.d[i],       formen.id[i],
-                                    formen.i1d[i], formen.sinus[i], formen.dreieck[i], formen.saege[i]}
-                : wellenForm(dt[i], sym);
-        links[i] = rechts[i] = traegerSchritt(traeger[i], versatz[i], zurueck, f, lage, faltAn, tiefe, falt, glatt, y);
+    Faltung<float, bool> falt = {0.5f * v.foldPrevious, v.foldPiece, 1.0f, v.foldPrimed};
+    falt.zeichen = (int32_t(falt.stueck) & 1) ? -1.0f : 1.0f;
+    const Mischung<float> mi = mischung(lage, faltAn ? 0.5f * tiefe : 1.0f);
+    // The next phase from the low-pass written out: it waits only on k1 · x.
+    const float zg = zurueck * glatt, zr = zurueck * (1.0f - glatt);
+    float roh = (float(traeger[0]) + versatz[0]) + zurueck * y;
+    // Fold and sine known for the whole loop, so that their tests drop out of it.
+    const auto traegerSchleife = [&](auto falten, auto sinus) __attribute__((always_inline)) {
+        for (int i = 0; i < n; ++i) {
+            const WellenForm<float> f =
+                avx ? WellenForm<float>{formen.h[i],     formen.ih[i],      formen.d[i],     formen.id[i],
+                                        formen.i1d[i],   formen.sinus[i],   formen.dreieck[i], formen.saege[i],
+                                        formen.hinten[i]}
+                    : wellenForm(dt[i], sym);
+            const Stufe<float> st = traegerStufe(roh, f, mi, bool(sinus), bool(falten), falt);
+            const float s = st.k0 + st.k1 * st.x;
+            if (i + 1 < n)
+                roh = ((float(traeger[i + 1]) + versatz[i + 1]) + (zr * y + zg * st.k0)) + (zg * st.k1) * st.x;
+            y += (s - y) * glatt;
+            links[i] = rechts[i] = s;
+        }
+    };
+    const std::true_type ja;
+    const std::false_type nein;
+    if (faltAn) {
+        if (mitSinus(lage)) traegerSchleife(ja, ja);
+        else traegerSchleife(ja, nein);
+    } else {
+        if (mitSinus(lage)) traegerSchleife(nein, ja);
+        else traegerSchleife(nein, nein);
     }
-    v.foldPrevious = falt.vorher;
-    v.foldIntegral = falt.integral;
+    v.foldPrevious = 2.0f * falt.vorher;
+    v.foldPiece = falt.stueck;
     v.foldPrimed = falt.bereit;
     v.oscLow = y;
     // The ensemble last, so that it runs while the carrier loop still waits.
@@ -654,8 +670,8 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
         }
     }
 
-    l = dezimiere<avx>(v.half2[0], v.half4[0], v.half8[0], links, n);
-    r = dezimiere<avx>(v.half2[1], v.half4[1], v.half8[1], rechts, n);
+    l = dezimiere(v.half2[0], v.half4[0], v.half8[0], links, n);
+    r = dezimiere(v.half2[1], v.half4[1], v.half8[1], rechts, n);
 }
 
 MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l, float& r)
@@ -694,7 +710,7 @@ MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l
         m = 8;
     }
     // The plain decimators here: between the loop's long waits they cost nothing.
-    l = r = dezimiere<false>(v.half2[0], v.half4[0], v.half8[0], x, m) * 0.68f;
+    l = r = dezimiere(v.half2[0], v.half4[0], v.half8[0], x, m) * 0.68f;
 }
 
 #undef MURV_RUMPF
