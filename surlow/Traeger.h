@@ -148,6 +148,36 @@ MURV_TRAEGER T falteIntegral(T x)
     return wahl(u < 2.0f, 0.5f * (u - 1.0f) * (u - 1.0f) - 0.5f, -0.5f * (u - 3.0f) * (u - 3.0f) + 0.5f);
 }
 
+// The feedback oscillator's pieces. sin(2πx) for any x (|x| < 2^22) without
+// a quarter-period reduction: with r = x less its nearest integer,
+// r·(1/4 − r²)·Q(r²), zero at 0 and ±1/2 (error below 2e-9 before rounding).
+constexpr float kSinusQ[6] = {25.132741080068151f, -64.835822575097221f, 67.076758686384507f,
+                              -38.498418794491937f, 14.065504041052133f,  -3.193371808821357f};
+template <class T>
+MURV_TRAEGER T sin2piGanz(T x)
+{
+    const T r = x - ((x + 12582912.0f) - 12582912.0f);
+    const T z = r * r, z2 = z * z, z4 = z2 * z2;
+    const T q = ((kSinusQ[0] + kSinusQ[1] * z) + z2 * (kSinusQ[2] + kSinusQ[3] * z)) +
+                z4 * (kSinusQ[4] + kSinusQ[5] * z);
+    return (r * (0.25f - z)) * q;
+}
+MURV_TRAEGER Welle4 betrag(Welle4 x)
+{
+    typedef int32_t Maske4f __attribute__((vector_size(16)));
+    Maske4f b;
+    std::memcpy(&b, &x, sizeof b);
+    b &= 0x7fffffff;
+    std::memcpy(&x, &b, sizeof x);
+    return x;
+}
+// The drive's soft clip c = g·s / (1 + 0.4·|g·s|), g > 0, with g04 = 0.4·g.
+template <class T>
+MURV_TRAEGER T weich(T s, float g, float g04)
+{
+    return (g * s) / (1.0f + g04 * betrag(s));
+}
+
 MURV_TRAEGER bool nicht(bool m) { return !m; }
 MURV_TRAEGER Maske8 nicht(Maske8 m) { return ~m; }
 

@@ -678,30 +678,57 @@ MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l
 {
     const int n = Voice::feedbackFactor(v.rate);
     const double h = double(inc) / n;
-    const float a = v.recoilA, R = v.recoilR, g = 3.0f * p[vrow::kRecoilDrive] + 1.0f;
+    const float a = v.recoilA, R = v.recoilR, g = 3.0f * p[vrow::kRecoilDrive] + 1.0f, g04 = 0.4f * g;
     const float self1 = p[vrow::kRecoilSelf1], self2 = p[vrow::kRecoilSelf2];
     const float c12 = p[vrow::kRecoilCross12], c21 = p[vrow::kRecoilCross21];
     const double versatz = double(p[vrow::kRecoilPhase]), ratio = double(p[vrow::kRecoilRatio]);
     double* phase = v.phase;
+    // Both phases of every step first (four steps at a time), apart from the loop.
+    alignas(16) float phasen[16][4] = {};
+    {
+        typedef int32_t Ganz4 __attribute__((vector_size(16)));
+        const auto bruch4 = [](Doppel4 x) __attribute__((always_inline)) {
+            const Doppel4 i = __builtin_convertvector(__builtin_convertvector(x, Ganz4), Doppel4);
+            return x - wahl(x < i, i - 1.0, i);
+        };
+        const double h2 = h * ratio;
+        for (int j = 0; j < n; j += 4) {
+            const Doppel4 k = Doppel4{0, 1, 2, 3} + double(j);
+            const Welle4 eins = __builtin_convertvector(bruch4(phase[0] + k * h), Welle4);
+            const Welle4 zwei = __builtin_convertvector(bruch4(phase[1] + k * h2) + versatz, Welle4);
+            for (int m = 0; m < 4; ++m) {
+                phasen[j + m][0] = eins[m];
+                phasen[j + m][1] = zwei[m];
+            }
+        }
+        phase[0] = bruch(phase[0] + double(n) * h);
+        phase[1] = bruch(phase[1] + double(n) * h2);
+    }
+    // Both sines side by side. The next step's phases from the low-pass
+    // written out, so that they wait only on the clipped values c.
+    const auto lade4 = [](const float* x) __attribute__((always_inline)) {
+        Welle4 w;
+        std::memcpy(&w, x, sizeof w);
+        return w;
+    };
+    const auto tausch = [](Welle4 x) __attribute__((always_inline)) { return __builtin_shufflevector(x, x, 1, 0, 3, 2); };
+    const Welle4 eigen = {0.37f * self1, 0.37f * self2, 0, 0}, quer = {0.37f * c21, 0.37f * c12, 0, 0};
+    const Welle4 eigenA = a * eigen, querA = a * quer, eigenC = (1.0f - a) * eigen, querC = (1.0f - a) * quer;
     float x[16] = {};
-    float y1 = v.recoilLow[0], y2 = v.recoilLow[1], mittel = v.recoilAvg, aus = v.recoilOut;
+    Welle4 y = {v.recoilLow[0], v.recoilLow[1], 0, 0};
+    float mittel = v.recoilAvg, aus = v.recoilOut;
+    Welle4 arg = lade4(phasen[0]) + (eigen * y + quer * tausch(y));
     for (int i = 0; i < n; ++i) {
-        const float s1 = sin2pi(float(phase[0]) + 0.37f * (c21 * y2 + self1 * y1));
-        const float s2 = sin2pi(float(phase[1] + versatz) + 0.37f * (c12 * y1 + self2 * y2));
-        float c1 = g * s1, c2 = g * s2;
-        c1 = c1 / (1.0f + 0.4f * std::fabs(c1));
-        c2 = c2 / (1.0f + 0.4f * std::fabs(c2));
-        y1 = c1 + a * (y1 - c1);
-        y2 = c2 + a * (y2 - c2);
-        const float avg = 0.5f * (y1 + y2);
+        const Welle4 c = weich(sin2piGanz(arg), g, g04);
+        if (i + 1 < n) arg = ((lade4(phasen[i + 1]) + (eigenA * y + querA * tausch(y))) + eigenC * c) + querC * tausch(c);
+        y = c + a * (y - c);
+        const float avg = 0.5f * (y[0] + y[1]);
         aus = avg - mittel + R * aus;
         mittel = avg;
         x[i] = aus;
-        phase[0] = bruchNah(phase[0] + h);
-        phase[1] = bruchNah(phase[1] + h * ratio);
     }
-    v.recoilLow[0] = y1;
-    v.recoilLow[1] = y2;
+    v.recoilLow[0] = y[0];
+    v.recoilLow[1] = y[1];
     v.recoilAvg = mittel;
     v.recoilOut = aus;
     int m = n;
@@ -709,7 +736,6 @@ MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l
         for (int i = 0; i < 8; ++i) x[i] = 0.5f * (x[2 * i] + x[2 * i + 1]);
         m = 8;
     }
-    // The plain decimators here: between the loop's long waits they cost nothing.
     l = r = dezimiere(v.half2[0], v.half4[0], v.half8[0], x, m) * 0.68f;
 }
 

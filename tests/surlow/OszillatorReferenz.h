@@ -173,24 +173,36 @@ struct Oszillator {
         const float self1 = p[vr::kRecoilSelf1], self2 = p[vr::kRecoilSelf2];
         const float c12 = p[vr::kRecoilCross12], c21 = p[vr::kRecoilCross21];
         const double versatz = double(p[vr::kRecoilPhase]), ratio = double(p[vr::kRecoilRatio]);
-        float x[16];
+        // The next step's phases with the low-pass written out, as the voice does.
+        const float e1 = 0.37f * self1, e2 = 0.37f * self2, q1 = 0.37f * c21, q2 = 0.37f * c12;
+        const float g04 = 0.4f * g;
+        float x[16], c[2] = {}, w[2] = {}; // w: the low-pass before the previous step
+        float &y1 = tief[0], &y2 = tief[1];
         for (int i = 0; i < n; ++i) {
-            float &y1 = tief[0], &y2 = tief[1];
-            const float s[2] = {sin2pi(float(phase[0]) + 0.37f * (c21 * y2 + self1 * y1)),
-                                sin2pi(float(phase[1] + versatz) + 0.37f * (c12 * y1 + self2 * y2))};
+            const float f1 = float(bruch(phase[0] + double(i) * h));
+            const float f2 = float(bruch(phase[1] + double(i) * (h * ratio)) + versatz);
+            float a1, a2;
+            if (i == 0) {
+                a1 = f1 + (e1 * y1 + q1 * y2);
+                a2 = f2 + (e2 * y2 + q2 * y1);
+            } else {
+                a1 = ((f1 + ((a * e1) * w[0] + (a * q1) * w[1])) + ((1.0f - a) * e1) * c[0]) + ((1.0f - a) * q1) * c[1];
+                a2 = ((f2 + ((a * e2) * w[1] + (a * q2) * w[0])) + ((1.0f - a) * e2) * c[1]) + ((1.0f - a) * q2) * c[0];
+            }
+            c[0] = murv::weich(murv::sin2piGanz(a1), g, g04);
+            c[1] = murv::weich(murv::sin2piGanz(a2), g, g04);
             for (int k = 0; k < 2; ++k) {
-                float c = g * s[k];
-                c = c / (1.0f + 0.4f * std::fabs(c));
-                tief[k] = c + a * (tief[k] - c);
+                w[k] = tief[k];
+                tief[k] = c[k] + a * (tief[k] - c[k]);
             }
             const float mittel = 0.5f * (y1 + y2);
             const float o = mittel - avg + R * aus;
             avg = mittel;
             aus = o;
             x[i] = o;
-            phase[0] = bruch(phase[0] + h);
-            phase[1] = bruch(phase[1] + h * ratio);
         }
+        phase[0] = bruch(phase[0] + double(n) * h);
+        phase[1] = bruch(phase[1] + double(n) * (h * ratio));
         int m = n;
         if (m == 16) {
             for (int i = 0; i < 8; ++i) x[i] = 0.5f * (x[2 * i] + x[2 * i + 1]);
