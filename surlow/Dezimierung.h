@@ -85,27 +85,19 @@ MURV_RUMPF void halbband(HalfbandFast& f, float* x, int paare)
     f.zaehler = int32_t(c);
 }
 
-// One channel's oversampled steps down to the host rate; the baseline build
-// keeps the plain decimators, its vectors are too narrow to gain.
-template <bool avx>
+// One channel's oversampled steps down to the host rate. Both builds sum in
+// the same order, so that they give the same bits.
 MURV_RUMPF float dezimiere(Halfband2& lang, HalfbandFast& h4, HalfbandFast& h8, float* x, int n)
 {
     if (n >= 8) {
-        if (avx) halbband(h8, x, 4);
-        else
-            for (int i = 0; i < 4; ++i) x[i] = h8.process(x[2 * i], x[2 * i + 1]);
+        halbband(h8, x, 4);
         n = 4;
     }
     if (n == 4) {
-        if (avx) {
-            halbband(h4, x, 2);
-        } else {
-            x[0] = h4.process(x[0], x[1]);
-            x[1] = h4.process(x[2], x[3]);
-        }
+        halbband(h4, x, 2);
         n = 2;
     }
-    if (n == 2) return avx ? halbband(lang, x[0], x[1]) : lang.process(x[0], x[1]);
+    if (n == 2) return halbband(lang, x[0], x[1]);
     return x[0];
 }
 

@@ -72,7 +72,7 @@ MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, floa
 
     alignas(32) double ph[4][8], sch[4][8];
     alignas(32) float hf[8], fmT[8], schub[8], tiefe[8], faltWert[8], indexWert[8], ha[8], hb[8];
-    alignas(32) float y0[8], vorher[8], integral[8];
+    alignas(32) float y0[8], vorher[8], stuecke[8];
     alignas(32) int32_t bereit[8], morphI[8];
     alignas(32) float morphT[8];
     unsigned bedarf = 0;
@@ -101,7 +101,7 @@ MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, floa
         bedarf |= 3u << lage.i;
         y0[k] = w.oscLow;
         vorher[k] = w.foldPrevious;
-        integral[k] = w.foldIntegral;
+        stuecke[k] = w.foldPiece;
         bereit[k] = w.foldPrimed ? -1 : 0;
     }
 
@@ -129,7 +129,6 @@ MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, floa
     const Maske8 mitFm = lade(indexWert) != 0.0f;
     const bool fmIrgendwo = irgendeine(mitFm);
     const Welle8 hv = lade(hf), fmTiefe = lade(fmT), schubV = lade(schub), tiefeV = lade(tiefe);
-    const Welle8 zurueckV = null + zurueck, glattV = null + glatt;
     Maske8 faltAn, bereitV, morphIV;
     {
         const Welle8 f = lade(faltWert);
@@ -138,9 +137,9 @@ MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, floa
         std::memcpy(&morphIV, morphI, sizeof morphIV);
     }
     const MorphSpuren lage = {morphIV, lade(morphT), bedarf};
-    FaltStand<Welle8, Maske8> falt = {lade(vorher), lade(integral), bereitV};
-    Welle8 y = lade(y0);
-    Welle8 links[8] = {}, rechts[8] = {};
+    // The modulator's offsets and the shapes' constants of all steps.
+    Welle8 versatz[8];
+    WellenForm<Welle8> formen[8];
     for (int i = 0; i < n; ++i) {
         Welle8 sinus = null, kosinus = null;
         if (fmIrgendwo) {
@@ -149,9 +148,29 @@ MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, floa
         }
         const Welle8 d = hv * (1.0f + fmTiefe * kosinus);
         const Welle8 grenze = wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d));
-        const WellenForm<Welle8> form = wellenForm(grenze, sym);
-        links[i] = traegerSchritt(traeger[i], schubV * sinus, zurueckV, form, lage, faltAn, tiefeV, falt, glattV, y);
+        formen[i] = wellenForm(grenze, sym);
+        versatz[i] = schubV * sinus;
     }
+    // The carrier, as the voice alone runs it: the next phase from the
+    // low-pass written out, the fold in halves of its input.
+    const Welle8 stueck = lade(stuecke);
+    Faltung<Welle8, Maske8> falt = {0.5f * lade(vorher), stueck, null,  bereitV};
+    falt.zeichen = wahl((__builtin_convertvector(stueck, Maske8) & 1) != 0, null - 1.0f, null + 1.0f);
+    const Mischung<Welle8> mi = mischung(lage, wahl(faltAn, 0.5f * tiefeV, null + 1.0f));
+    const bool sinus = mitSinus(lage);
+    const float zg = zurueck * glatt, zr = zurueck * (1.0f - glatt);
+    Welle8 y = lade(y0);
+    Welle8 roh = (zuFloat(traeger[0]) + versatz[0]) + zurueck * y;
+    Welle8 links[8] = {}, rechts[8] = {};
+    for (int i = 0; i < n; ++i) {
+        const Stufe<Welle8> st = traegerStufe(roh, formen[i], mi, sinus, faltAn, falt);
+        const Welle8 s = st.k0 + st.k1 * st.x;
+        if (i + 1 < n)
+            roh = ((zuFloat(traeger[i + 1]) + versatz[i + 1]) + (zr * y + zg * st.k0)) + (zg * st.k1) * st.x;
+        y += (s - y) * glatt;
+        links[i] = s;
+    }
+    falt.vorher = 2.0f * falt.vorher;
     if (e > 0.0f) {
         const float weite = 0.42f * e;
         const WellenForm<Welle8> fa = wellenForm(lade(ha), sym), fbb = wellenForm(lade(hb), sym);
@@ -164,11 +183,11 @@ MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, floa
         for (int i = 0; i < n; ++i) rechts[i] = links[i];
     }
 
-    alignas(32) float yAus[8], vorherAus[8], integralAus[8];
+    alignas(32) float yAus[8], vorherAus[8], stueckAus[8];
     alignas(32) int32_t bereitAus[8];
     std::memcpy(yAus, &y, sizeof yAus);
     std::memcpy(vorherAus, &falt.vorher, sizeof vorherAus);
-    std::memcpy(integralAus, &falt.integral, sizeof integralAus);
+    std::memcpy(stueckAus, &falt.stueck, sizeof stueckAus);
     std::memcpy(bereitAus, &falt.bereit, sizeof bereitAus);
     Welle8 la[8], ra[8];
     drehe(links, la);
@@ -178,75 +197,13 @@ MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, floa
         for (int j = 0; j < 4; ++j) w.phase[j] = ph[j][k];
         w.oscLow = yAus[k];
         w.foldPrevious = vorherAus[k];
-        w.foldIntegral = integralAus[k];
+        w.foldPiece = stueckAus[k];
         w.foldPrimed = bereitAus[k] != 0;
         float xl[8], xr[8];
         std::memcpy(xl, &la[k], sizeof xl);
         std::memcpy(xr, &ra[k], sizeof xr);
-        L[k] = dezimiere<true>(w.half2[0], w.half4[0], w.half8[0], xl, n);
-        R[k] = dezimiere<true>(w.half2[1], w.half4[1], w.half8[1], xr, n);
-        w.alignOscillator(L[k], R[k]);
-    }
-}
-
-// The feedback oscillator the same way: up to eight voices of one rate.
-MURV_RUMPF void achtRueckRumpf(Voice* const* v, int m, const float* p, float* L, float* R)
-{
-    const int n = Voice::feedbackFactor(v[0]->rate);
-    const float g = 3.0f * p[vrow::kRecoilDrive] + 1.0f;
-    const Welle8 null = Welle8{} + 0.0f;
-    const Welle8 self1 = null + p[vrow::kRecoilSelf1], self2 = null + p[vrow::kRecoilSelf2];
-    const Welle8 c12 = null + p[vrow::kRecoilCross12], c21 = null + p[vrow::kRecoilCross21];
-    const double versatz = double(p[vrow::kRecoilPhase]), ratio = double(p[vrow::kRecoilRatio]);
-    alignas(32) double ph0[8], ph1[8], hs[8], hrs[8];
-    alignas(32) float a[8], r[8], y1[8], y2[8], mittel[8], aus[8];
-    for (int k = 0; k < 8; ++k) {
-        const Voice& w = *v[k < m ? k : m - 1];
-        const float inc = float(double(w.frequency) / w.rate);
-        const double h = double(inc) / n;
-        hs[k] = h;
-        hrs[k] = h * ratio;
-        ph0[k] = w.phase[0];
-        ph1[k] = w.phase[1];
-        a[k] = w.recoilA;
-        r[k] = w.recoilR;
-        y1[k] = w.recoilLow[0];
-        y2[k] = w.recoilLow[1];
-        mittel[k] = w.recoilAvg;
-        aus[k] = w.recoilOut;
-    }
-    RueckStand<Welle8, Doppel8> z = {ladeDoppel(ph0), ladeDoppel(ph1), lade(y1), lade(y2), lade(mittel), lade(aus)};
-    const Doppel8 h = ladeDoppel(hs), hr = ladeDoppel(hrs);
-    const Doppel8 versatzV = {Doppel4{} + versatz, Doppel4{} + versatz};
-    const Welle8 aV = lade(a), rV = lade(r), gV = null + g;
-    alignas(32) float x[16][8];
-    for (int i = 0; i < n; ++i) {
-        const Welle8 o = rueckSchritt(z, gV, aV, rV, self1, self2, c12, c21, versatzV, h, hr);
-        std::memcpy(x[i], &o, sizeof o);
-    }
-    legeDoppel(ph0, z.ph0);
-    legeDoppel(ph1, z.ph1);
-    std::memcpy(y1, &z.y1, sizeof y1);
-    std::memcpy(y2, &z.y2, sizeof y2);
-    std::memcpy(mittel, &z.mittel, sizeof mittel);
-    std::memcpy(aus, &z.aus, sizeof aus);
-    for (int k = 0; k < m; ++k) {
-        Voice& w = *v[k];
-        w.phase[0] = ph0[k];
-        w.phase[1] = ph1[k];
-        w.recoilLow[0] = y1[k];
-        w.recoilLow[1] = y2[k];
-        w.recoilAvg = mittel[k];
-        w.recoilOut = aus[k];
-        float s[16] = {};
-        int t = n;
-        if (t == 16) {
-            for (int i = 0; i < 8; ++i) s[i] = 0.5f * (x[2 * i][k] + x[2 * i + 1][k]);
-            t = 8;
-        } else {
-            for (int i = 0; i < t; ++i) s[i] = x[i][k];
-        }
-        L[k] = R[k] = dezimiere<false>(w.half2[0], w.half4[0], w.half8[0], s, t) * 0.68f;
+        L[k] = dezimiere(w.half2[0], w.half4[0], w.half8[0], xl, n);
+        R[k] = dezimiere(w.half2[1], w.half4[1], w.half8[1], xr, n);
         w.alignOscillator(L[k], R[k]);
     }
 }
@@ -261,11 +218,6 @@ MURV_RUMPF void achtRueckRumpf(Voice* const* v, int m, const float* p, float* L,
 __attribute__((target("arch=x86-64-v3"))) void achtV3(Voice* const* v, int m, const float* p, float* l, float* r)
 {
     achtRumpf(v, m, p, l, r);
-}
-__attribute__((target("arch=x86-64-v3"))) void achtRueckV3(Voice* const* v, int m, const float* p, float* l,
-                                                           float* r)
-{
-    achtRueckRumpf(v, m, p, l, r);
 }
 bool gruppeMoeglich()
 {
@@ -338,11 +290,7 @@ void Voice::oscillatorGroup(Voice* const* voices, int count, const float* p, flo
 
 void Voice::feedbackGroup(Voice* const* voices, int count, const float* p, float* l, float* r)
 {
-#ifdef MURV_GRUPPE
-    gruppen(voices, count, p, l, r, achtRueckV3);
-#else
-    gruppen(voices, count, p, l, r, nullptr);
-#endif
+    for (int k = 0; k < count; ++k) allein(*voices[k], p, l[k], r[k]);
 }
 
 } // namespace murv

@@ -79,8 +79,6 @@ MURV_TRAEGER Doppel4 jeSpur(Maske4 m, Doppel4 wert, Doppel4 x, F f)
             if (m[k]) wert[k] = f(x[k]);
     return wert;
 }
-MURV_TRAEGER bool nicht(bool m) { return !m; }
-MURV_TRAEGER Maske8 nicht(Maske8 m) { return ~m; }
 MURV_TRAEGER double wahl(bool m, double a, double b) { return m ? a : b; }
 MURV_TRAEGER Doppel4 wahl(Maske4 m, Doppel4 a, Doppel4 b) { return m ? a : b; }
 
@@ -150,74 +148,193 @@ MURV_TRAEGER T falteIntegral(T x)
     return wahl(u < 2.0f, 0.5f * (u - 1.0f) * (u - 1.0f) - 0.5f, -0.5f * (u - 3.0f) * (u - 3.0f) + 0.5f);
 }
 
-// The fold's running state: the previous input, the antiderivative there,
-// and whether a first value has been seen.
+// The feedback oscillator's pieces. sin(2πx) for any x (|x| < 2^22) without
+// a quarter-period reduction: with r = x less its nearest integer,
+// r·(1/4 − r²)·Q(r²), zero at 0 and ±1/2 (error below 2e-9 before rounding).
+constexpr float kSinusQ[6] = {25.132741080068151f, -64.835822575097221f, 67.076758686384507f,
+                              -38.498418794491937f, 14.065504041052133f,  -3.193371808821357f};
+template <class T>
+MURV_TRAEGER T sin2piGanz(T x)
+{
+    const T r = x - ((x + 12582912.0f) - 12582912.0f);
+    const T z = r * r, z2 = z * z, z4 = z2 * z2;
+    const T q = ((kSinusQ[0] + kSinusQ[1] * z) + z2 * (kSinusQ[2] + kSinusQ[3] * z)) +
+                z4 * (kSinusQ[4] + kSinusQ[5] * z);
+    return (r * (0.25f - z)) * q;
+}
+MURV_TRAEGER Welle4 betrag(Welle4 x)
+{
+    typedef int32_t Maske4f __attribute__((vector_size(16)));
+    Maske4f b;
+    std::memcpy(&b, &x, sizeof b);
+    b &= 0x7fffffff;
+    std::memcpy(&x, &b, sizeof x);
+    return x;
+}
+// The drive's soft clip c = g·s / (1 + 0.4·|g·s|), g > 0, with g04 = 0.4·g.
+template <class T>
+MURV_TRAEGER T weich(T s, float g, float g04)
+{
+    return (g * s) / (1.0f + g04 * betrag(s));
+}
+
+MURV_TRAEGER bool nicht(bool m) { return !m; }
+MURV_TRAEGER Maske8 nicht(Maske8 m) { return ~m; }
+
+// cos(πw) for |w| <= 1/2 as a polynomial in w² (minimax, error below 5e-8).
+constexpr float kKosinus[5] = {0.99999995346669674f, -4.9347928586756285f, 4.0584119141634588f,
+                               -1.33188016119871f, 0.21969679847098887f};
+
+// The morph's two shapes and the fold's depth as one set of weights. With w
+// the warped phase less one half (-1/2 .. 1/2 before and behind the corner)
+// and v = +1 before, -1 behind it, the four plain shapes are
+//   sine v·cos(πw), triangle v·2w, saw w - v/2, pulse v,
+// so their weighted sum is v·(polynomial in w) and needs no other function.
+template <class T>
+struct Mischung {
+    T a0, a1, a2, a3, a4; // the even part, in powers of w²
+    T vorn, hinten;       // the factor of w before and behind the corner
+    T sinus, dreieck, saege, puls; // the weights, for the corner corrections
+};
+
+template <class T>
+MURV_TRAEGER Mischung<T> mischungAus(T g0, T g1, T g2, T g3)
+{
+    Mischung<T> m;
+    m.a0 = g0 * kKosinus[0] - 0.5f * g2 + g3;
+    m.a1 = g0 * kKosinus[1];
+    m.a2 = g0 * kKosinus[2];
+    m.a3 = g0 * kKosinus[3];
+    m.a4 = g0 * kKosinus[4];
+    m.vorn = 2.0f * g1 + g2;
+    m.hinten = 2.0f * g1 - g2;
+    m.sinus = g0;
+    m.dreieck = g1;
+    m.saege = g2;
+    m.puls = g3;
+    return m;
+}
+MURV_TRAEGER Mischung<float> mischung(const Morph& m, float tiefe)
+{
+    float g[4] = {};
+    g[m.i] = tiefe * (1.0f - m.t);
+    g[m.i + 1] = tiefe * m.t;
+    return mischungAus(g[0], g[1], g[2], g[3]);
+}
+MURV_TRAEGER Mischung<Welle8> mischung(const MorphSpuren& m, Welle8 tiefe)
+{
+    const Welle8 null = Welle8{} + 0.0f, unten = tiefe * (1.0f - m.t), oben = tiefe * m.t;
+    Welle8 g[4];
+    for (int j = 0; j < 4; ++j) g[j] = wahl(m.i == j, unten, wahl(m.i + 1 == j, oben, null));
+    return mischungAus(g[0], g[1], g[2], g[3]);
+}
+// Whether the sine is part of the mix (only then the polynomial is needed).
+MURV_TRAEGER bool mitSinus(const Morph& m) { return m.i == 0; }
+MURV_TRAEGER bool mitSinus(const MorphSpuren& m) { return (m.bedarf & 1u) != 0; }
+
+// The weighted shapes at a phase in 0 .. 1, without the corner corrections.
+template <class T>
+MURV_TRAEGER T welleGlatt(T ph, const WellenForm<T>& f, const Mischung<T>& m, bool sinus)
+{
+    const auto vorn = ph < f.d;
+    const T w = wahl(vorn, ph * f.id - 0.5f, ph * f.i1d - f.hinten);
+    T e = m.a0 + wahl(vorn, m.vorn, m.hinten) * w;
+    if (sinus) {
+        const T z = w * w, z2 = z * z;
+        e = (e + m.a1 * z) + z2 * ((m.a2 + m.a3 * z) + m.a4 * z2);
+    }
+    return wahl(vorn, e, -e);
+}
+
+// The polyBLEP/polyBLAMP corrections of the weighted shapes (zero away from
+// the corners), and whether the phase lies within a step of a corner.
+template <class T>
+MURV_TRAEGER T eckenRest(T ph, T q)
+{
+    q = 1.0f + ph - q;
+    return wahl(q >= 1.0f, q - 1.0f, q);
+}
+template <class T>
+MURV_TRAEGER T ecken(T ph, const WellenForm<T>& f, const Mischung<T>& m)
+{
+    const T q = eckenRest(ph, f.d);
+    const T A = welleBlamp(ph, f.h, f.ih), B = welleBlamp(q, f.h, f.ih);
+    const T P = welleBlep(ph, f.h, f.ih), Q = welleBlep(q, f.h, f.ih);
+    return (m.sinus * (f.sinus * (A + B)) + m.dreieck * (f.dreieck * (A - B))) +
+           (m.saege * (f.saege * (A - B) - P) + m.puls * (P - Q));
+}
+
+// The fold's running state, in halves of the fold's input: the previous
+// input, its piece k (the fold is linear on each -1/2 .. 1/2 around k, with
+// the sign (-1)^k) and whether a first value has been seen.
 template <class T, class M>
-struct FaltStand {
-    T vorher, integral;
+struct Faltung {
+    T vorher, stueck, zeichen;
     M bereit;
 };
 
-// The fold of one step where it is on (elsewhere s passes). The
-// antiderivative form keeps the corners from aliasing; the first value and
-// tiny steps take the plain fold.
-template <class T, class M>
-MURV_TRAEGER T faltSchritt(T s, T tiefe, M an, FaltStand<T, M>& z)
+MURV_TRAEGER void stueckVon(float x, float& k, float& zeichen)
 {
-    if (!irgendeine(an)) return s;
-    const T x = s * tiefe;
-    const T fx = falteIntegral(x);
-    const T dx = x - z.vorher;
-    const M stammform = z.bereit & (betrag(dx) > 0.0001f);
-    const T stamm = (fx - z.integral) / dx;
-    // The plain fold only where some lane needs it.
-    const T f = irgendeine(M(an & nicht(stammform)))
-                    ? wahl(stammform, stamm, falte(wahl(z.bereit, 0.5f * (x + z.vorher), x)))
-                    : stamm;
-    z.integral = wahl(an, fx, z.integral);
-    z.vorher = wahl(an, x, z.vorher);
-    z.bereit = z.bereit | an;
-    return wahl(an, f, s);
+    k = bodenf(x + 0.5f);
+    zeichen = (int32_t(k) & 1) ? -1.0f : 1.0f;
+}
+MURV_TRAEGER void stueckVon(Welle8 x, Welle8& k, Welle8& zeichen)
+{
+    const Welle8 y = x + 0.5f;
+    const Welle8 i = __builtin_convertvector(__builtin_convertvector(y, Maske8), Welle8);
+    k = wahl(y < i, i - 1.0f, i);
+    zeichen = wahl((__builtin_convertvector(k, Maske8) & 1) != 0, Welle8{} - 1.0f, Welle8{} + 1.0f);
 }
 
-// One oversampled carrier step: the phase moved by the modulator and by the
-// low-passed output (the phase feedback), the shape, the fold, the low-pass.
-template <class T, class D, class L, class M>
-MURV_TRAEGER T traegerSchritt(D traeger, T versatz, T zurueck, const WellenForm<T>& form, const L& lage, M faltAn,
-                              T tiefe, FaltStand<T, M>& falt, T glatt, T& y)
-{
-    const T ph = zuFloat(bruchNah(traeger + zuDoppel(versatz + zurueck * y)));
-    const T s = faltSchritt(welleMit(ph, form, lage), tiefe, faltAn, falt);
-    y += (s - y) * glatt;
-    return s;
-}
-
-// The feedback oscillator's running state: two sines whose phases the
-// smoothed outputs push, the DC blocker after them.
-template <class T, class D>
-struct RueckStand {
-    D ph0, ph1;
-    T y1, y2, mittel, aus;
+// A carrier step's result: the output is k0 + k1 · x, with x the shape (in
+// halves of the fold's input where the fold is on). Linear in x on the usual
+// path, so that the next step's phase waits on one multiply-add.
+template <class T>
+struct Stufe {
+    T x, k0, k1;
 };
 
-// One oversampled step of the feedback oscillator; the output after the DC blocker.
-template <class T, class D>
-MURV_TRAEGER T rueckSchritt(RueckStand<T, D>& z, T g, T a, T R, T self1, T self2, T c12, T c21, D versatz, D h,
-                            D hr)
+// One oversampled carrier step from its phase (unwrapped, the modulator and
+// the phase feedback already added): the shape, then the fold by its
+// antiderivative. The usual case (no corner within the step, the fold's
+// input in the previous input's piece, where the antiderivative's quotient
+// is the fold at the midpoint) is on the loop's path; the others are worked
+// out in full where they occur.
+template <class T, class M>
+MURV_TRAEGER Stufe<T> traegerStufe(T roh, const WellenForm<T>& f, const Mischung<T>& m, bool sinus, M faltAn,
+                                   Faltung<T, M>& z)
 {
-    const T s1 = sin2pi(zuFloat(z.ph0) + 0.37f * (c21 * z.y2 + self1 * z.y1));
-    const T s2 = sin2pi(zuFloat(z.ph1 + versatz) + 0.37f * (c12 * z.y1 + self2 * z.y2));
-    T c1 = g * s1, c2 = g * s2;
-    c1 = c1 / (1.0f + 0.4f * betrag(c1));
-    c2 = c2 / (1.0f + 0.4f * betrag(c2));
-    z.y1 = c1 + a * (z.y1 - c1);
-    z.y2 = c2 + a * (z.y2 - c2);
-    const T avg = 0.5f * (z.y1 + z.y2);
-    z.aus = avg - z.mittel + R * z.aus;
-    z.mittel = avg;
-    z.ph0 = bruchNah(z.ph0 + h);
-    z.ph1 = bruchNah(z.ph1 + hr);
-    return z.aus;
+    const T null = T{} + 0.0f, eins = T{} + 1.0f;
+    const T ph = roh - wahl(roh < 0.0f, null - 1.0f, wahl(roh >= 1.0f, eins, null));
+    Stufe<T> r;
+    r.x = welleGlatt(ph, f, m, sinus);
+    const T c = z.vorher - 2.0f * z.stueck;
+    r.k1 = wahl(faltAn, z.zeichen, eins);
+    r.k0 = wahl(faltAn, z.zeichen * c, null);
+    // Within a step of a corner: of the wrap at 0 | 1, or of the corner d.
+    const T abstand = betrag(ph - f.d);
+    const M weit = betrag(roh - 0.5f) > 1.5f;
+    const M ecke = ((betrag(ph - 0.5f) > 0.5f - f.h) | (abstand < f.h)) | ((abstand > 1.0f - f.h) | weit);
+    const M anders = faltAn & nicht(z.bereit & (r.x >= z.stueck - 0.5f) & (r.x < z.stueck + 0.5f));
+    const M langsam = ecke | anders;
+    if (irgendeine(langsam)) {
+        const T p = jeSpur(weit, ph, roh, [](float t) { return float(bruch(double(t))); });
+        const T x = wahl(langsam, welleGlatt(p, f, m, sinus) + ecken(p, f, m), r.x);
+        const T X = 2.0f * x, V = 2.0f * z.vorher, dx = X - V;
+        const T stamm = (falteIntegral(X) - falteIntegral(V)) / dx;
+        const T eben = falte(wahl(z.bereit, 0.5f * (X + V), X));
+        const T s = wahl(faltAn, wahl(z.bereit & (betrag(dx) > 0.0001f), stamm, eben), x);
+        T k, zeichen;
+        stueckVon(x, k, zeichen);
+        r.x = x;
+        r.k0 = wahl(langsam, s, r.k0);
+        r.k1 = wahl(langsam, null, r.k1);
+        z.stueck = wahl(faltAn & langsam, k, z.stueck);
+        z.zeichen = wahl(faltAn & langsam, zeichen, z.zeichen);
+        z.bereit = z.bereit | faltAn;
+    }
+    z.vorher = wahl(faltAn, r.x, z.vorher);
+    return r;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace murv {
 
@@ -153,7 +154,7 @@ void Voice::startNote(uint64_t serial_, int objectIndex_, int note_, int channel
     std::fill(routes, routes + 16, 0.0f);
     std::fill(sources, sources + kQuellen + 1, 0.0f);
     std::fill(phase, phase + 4, 0.0);
-    oscLow = foldPrevious = foldIntegral = 0.0f;
+    oscLow = foldPrevious = foldPiece = 0.0f;
     foldPrimed = false;
     recoilLow[0] = recoilLow[1] = recoilAvg = recoilOut = 0.0f;
     levelSmooth = 0.0f;
@@ -516,17 +517,40 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
     const float weite = 0.42f * e;
     float links[8] = {}, rechts[8] = {};
     float y = v.oscLow;
-    FaltStand<float, bool> falt = {v.foldPrevious, v.foldIntegral, v.foldPrimed};
     const bool faltAn = fold > 0.0f;
-    for (int i = 0; i < n; ++i) {
-        const WellenForm<float> f =
-            avx ? WellenForm<float>{formen.h[i],   formen.ih[i],    formen.d[i],       formen.id[i],
-                                    formen.i1d[i], formen.sinus[i], formen.dreieck[i], formen.saege[i]}
-                : wellenForm(dt[i], sym);
-        links[i] = rechts[i] = traegerSchritt(traeger[i], versatz[i], zurueck, f, lage, faltAn, tiefe, falt, glatt, y);
+    Faltung<float, bool> falt = {0.5f * v.foldPrevious, v.foldPiece, 1.0f, v.foldPrimed};
+    falt.zeichen = (int32_t(falt.stueck) & 1) ? -1.0f : 1.0f;
+    const Mischung<float> mi = mischung(lage, faltAn ? 0.5f * tiefe : 1.0f);
+    // The next phase from the low-pass written out: it waits only on k1 · x.
+    const float zg = zurueck * glatt, zr = zurueck * (1.0f - glatt);
+    float roh = (float(traeger[0]) + versatz[0]) + zurueck * y;
+    // Fold and sine known for the whole loop, so that their tests drop out of it.
+    const auto traegerSchleife = [&](auto falten, auto sinus) __attribute__((always_inline)) {
+        for (int i = 0; i < n; ++i) {
+            const WellenForm<float> f =
+                avx ? WellenForm<float>{formen.h[i],     formen.ih[i],      formen.d[i],     formen.id[i],
+                                        formen.i1d[i],   formen.sinus[i],   formen.dreieck[i], formen.saege[i],
+                                        formen.hinten[i]}
+                    : wellenForm(dt[i], sym);
+            const Stufe<float> st = traegerStufe(roh, f, mi, bool(sinus), bool(falten), falt);
+            const float s = st.k0 + st.k1 * st.x;
+            if (i + 1 < n)
+                roh = ((float(traeger[i + 1]) + versatz[i + 1]) + (zr * y + zg * st.k0)) + (zg * st.k1) * st.x;
+            y += (s - y) * glatt;
+            links[i] = rechts[i] = s;
+        }
+    };
+    const std::true_type ja;
+    const std::false_type nein;
+    if (faltAn) {
+        if (mitSinus(lage)) traegerSchleife(ja, ja);
+        else traegerSchleife(ja, nein);
+    } else {
+        if (mitSinus(lage)) traegerSchleife(nein, ja);
+        else traegerSchleife(nein, nein);
     }
-    v.foldPrevious = falt.vorher;
-    v.foldIntegral = falt.integral;
+    v.foldPrevious = 2.0f * falt.vorher;
+    v.foldPiece = falt.stueck;
     v.foldPrimed = falt.bereit;
     v.oscLow = y;
     // The ensemble last, so that it runs while the carrier loop still waits.
@@ -561,36 +585,73 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
         }
     }
 
-    l = dezimiere<avx>(v.half2[0], v.half4[0], v.half8[0], links, n);
-    r = dezimiere<avx>(v.half2[1], v.half4[1], v.half8[1], rechts, n);
+    l = dezimiere(v.half2[0], v.half4[0], v.half8[0], links, n);
+    r = dezimiere(v.half2[1], v.half4[1], v.half8[1], rechts, n);
 }
 
 MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l, float& r)
 {
     const int n = Voice::feedbackFactor(v.rate);
     const double h = double(inc) / n;
-    const float a = v.recoilA, R = v.recoilR, g = 3.0f * p[vrow::kRecoilDrive] + 1.0f;
+    const float a = v.recoilA, R = v.recoilR, g = 3.0f * p[vrow::kRecoilDrive] + 1.0f, g04 = 0.4f * g;
     const float self1 = p[vrow::kRecoilSelf1], self2 = p[vrow::kRecoilSelf2];
     const float c12 = p[vrow::kRecoilCross12], c21 = p[vrow::kRecoilCross21];
     const double versatz = double(p[vrow::kRecoilPhase]), ratio = double(p[vrow::kRecoilRatio]);
     double* phase = v.phase;
+    // Both phases of every step first (four steps at a time), apart from the loop.
+    alignas(16) float phasen[16][4] = {};
+    {
+        typedef int32_t Ganz4 __attribute__((vector_size(16)));
+        const auto bruch4 = [](Doppel4 x) __attribute__((always_inline)) {
+            const Doppel4 i = __builtin_convertvector(__builtin_convertvector(x, Ganz4), Doppel4);
+            return x - wahl(x < i, i - 1.0, i);
+        };
+        const double h2 = h * ratio;
+        for (int j = 0; j < n; j += 4) {
+            const Doppel4 k = Doppel4{0, 1, 2, 3} + double(j);
+            const Welle4 eins = __builtin_convertvector(bruch4(phase[0] + k * h), Welle4);
+            const Welle4 zwei = __builtin_convertvector(bruch4(phase[1] + k * h2) + versatz, Welle4);
+            for (int m = 0; m < 4; ++m) {
+                phasen[j + m][0] = eins[m];
+                phasen[j + m][1] = zwei[m];
+            }
+        }
+        phase[0] = bruch(phase[0] + double(n) * h);
+        phase[1] = bruch(phase[1] + double(n) * h2);
+    }
+    // Both sines side by side. The next step's phases from the low-pass
+    // written out, so that they wait only on the clipped values c.
+    const auto lade4 = [](const float* x) __attribute__((always_inline)) {
+        Welle4 w;
+        std::memcpy(&w, x, sizeof w);
+        return w;
+    };
+    const auto tausch = [](Welle4 x) __attribute__((always_inline)) { return __builtin_shufflevector(x, x, 1, 0, 3, 2); };
+    const Welle4 eigen = {0.37f * self1, 0.37f * self2, 0, 0}, quer = {0.37f * c21, 0.37f * c12, 0, 0};
+    const Welle4 eigenA = a * eigen, querA = a * quer, eigenC = (1.0f - a) * eigen, querC = (1.0f - a) * quer;
     float x[16] = {};
-    RueckStand<float, double> z = {phase[0], phase[1], v.recoilLow[0], v.recoilLow[1], v.recoilAvg, v.recoilOut};
-    const double hr = h * ratio;
-    for (int i = 0; i < n; ++i) x[i] = rueckSchritt(z, g, a, R, self1, self2, c12, c21, versatz, h, hr);
-    phase[0] = z.ph0;
-    phase[1] = z.ph1;
-    v.recoilLow[0] = z.y1;
-    v.recoilLow[1] = z.y2;
-    v.recoilAvg = z.mittel;
-    v.recoilOut = z.aus;
+    Welle4 y = {v.recoilLow[0], v.recoilLow[1], 0, 0};
+    float mittel = v.recoilAvg, aus = v.recoilOut;
+    Welle4 arg = lade4(phasen[0]) + (eigen * y + quer * tausch(y));
+    for (int i = 0; i < n; ++i) {
+        const Welle4 c = weich(sin2piGanz(arg), g, g04);
+        if (i + 1 < n) arg = ((lade4(phasen[i + 1]) + (eigenA * y + querA * tausch(y))) + eigenC * c) + querC * tausch(c);
+        y = c + a * (y - c);
+        const float avg = 0.5f * (y[0] + y[1]);
+        aus = avg - mittel + R * aus;
+        mittel = avg;
+        x[i] = aus;
+    }
+    v.recoilLow[0] = y[0];
+    v.recoilLow[1] = y[1];
+    v.recoilAvg = mittel;
+    v.recoilOut = aus;
     int m = n;
     if (m == 16) {
         for (int i = 0; i < 8; ++i) x[i] = 0.5f * (x[2 * i] + x[2 * i + 1]);
         m = 8;
     }
-    // The plain decimators here: between the loop's long waits they cost nothing.
-    l = r = dezimiere<false>(v.half2[0], v.half4[0], v.half8[0], x, m) * 0.68f;
+    l = r = dezimiere(v.half2[0], v.half4[0], v.half8[0], x, m) * 0.68f;
 }
 
 #undef MURV_RUMPF

@@ -112,7 +112,7 @@ struct Voice {
     // oscillator running state
     float oscLow = 0.0f;       // low-passed output, the phase feedback
     float foldPrevious = 0.0f;
-    float foldIntegral = 0.0f; // the fold's antiderivative at the previous input
+    float foldPiece = 0.0f; // the fold's linear piece at the previous input
     bool foldPrimed = false;
     float recoilLow[2] = {};
     float recoilAvg = 0.0f, recoilOut = 0.0f;

@@ -87,6 +87,7 @@ template <class T>
 struct WellenForm {
     T h, ih, d, id, i1d;
     T sinus, dreieck, saege; // the BLAMP weights of sine, triangle and saw
+    T hinten; // behind the corner the warped phase less one half is phase * i1d - hinten
 };
 
 template <class T>
@@ -107,6 +108,7 @@ MURV_WELLE WellenForm<T> wellenForm(T dt, float symmetry)
     f.sinus = kPi * s * f.h;
     f.dreieck = 2.0f * f.h * f.id * f.i1d;
     f.saege = s * f.h;
+    f.hinten = f.d * f.i1d + 0.5f;
     return f;
 }
 
