@@ -208,6 +208,91 @@ MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, floa
     }
 }
 
+// The feedback oscillator the same way, up to eight voices of one rate:
+// each voice's two sines as two vectors, in the voice's own order of operations.
+MURV_RUMPF void achtRueckRumpf(Voice* const* v, int m, const float* p, float* L, float* R)
+{
+    const int n = Voice::feedbackFactor(v[0]->rate);
+    const float g = 3.0f * p[vrow::kRecoilDrive] + 1.0f, g04 = 0.4f * g;
+    const float self1 = p[vrow::kRecoilSelf1], self2 = p[vrow::kRecoilSelf2];
+    const float c12 = p[vrow::kRecoilCross12], c21 = p[vrow::kRecoilCross21];
+    const double versatz = double(p[vrow::kRecoilPhase]), ratio = double(p[vrow::kRecoilRatio]);
+    alignas(32) double ph0[8], ph1[8], hs[8], h2s[8];
+    alignas(32) float a[8], r[8], y1[8], y2[8], mittel[8], aus[8];
+    for (int k = 0; k < 8; ++k) {
+        const Voice& w = *v[k < m ? k : m - 1];
+        const float inc = float(double(w.frequency) / w.rate);
+        const double h = double(inc) / n;
+        hs[k] = h;
+        h2s[k] = h * ratio;
+        ph0[k] = w.phase[0];
+        ph1[k] = w.phase[1];
+        a[k] = w.recoilA;
+        r[k] = w.recoilR;
+        y1[k] = w.recoilLow[0];
+        y2[k] = w.recoilLow[1];
+        mittel[k] = w.recoilAvg;
+        aus[k] = w.recoilOut;
+    }
+    // Both phases of every step first, apart from the loop.
+    const Doppel8 P0 = ladeDoppel(ph0), P1 = ladeDoppel(ph1), H = ladeDoppel(hs), H2 = ladeDoppel(h2s);
+    const auto bruch4 = [](Doppel4 x) __attribute__((always_inline)) {
+        typedef int32_t Ganz4 __attribute__((vector_size(16)));
+        const Doppel4 i = __builtin_convertvector(__builtin_convertvector(x, Ganz4), Doppel4);
+        return x - wahl(x < i, i - 1.0, i);
+    };
+    Welle8 eins[16], zwei[16];
+    for (int i = 0; i < n; ++i) {
+        const Doppel4 k = Doppel4{} + double(i);
+        eins[i] = zuFloat(Doppel8{bruch4(P0.a + k * H.a), bruch4(P0.b + k * H.b)});
+        zwei[i] = zuFloat(Doppel8{bruch4(P1.a + k * H2.a) + versatz, bruch4(P1.b + k * H2.b) + versatz});
+    }
+    const Welle8 aV = lade(a), rV = lade(r);
+    const float eigen1 = 0.37f * self1, eigen2 = 0.37f * self2, quer1 = 0.37f * c21, quer2 = 0.37f * c12;
+    const Welle8 eigenA1 = aV * eigen1, eigenA2 = aV * eigen2, querA1 = aV * quer1, querA2 = aV * quer2;
+    const Welle8 b = 1.0f - aV;
+    const Welle8 eigenC1 = b * eigen1, eigenC2 = b * eigen2, querC1 = b * quer1, querC2 = b * quer2;
+    Welle8 u1 = lade(y1), u2 = lade(y2), mitte = lade(mittel), raus = lade(aus);
+    Welle8 arg1 = eins[0] + (eigen1 * u1 + quer1 * u2), arg2 = zwei[0] + (eigen2 * u2 + quer2 * u1);
+    alignas(32) float x[16][8];
+    for (int i = 0; i < n; ++i) {
+        const Welle8 k1 = weich(sin2piGanz(arg1), g, g04), k2 = weich(sin2piGanz(arg2), g, g04);
+        if (i + 1 < n) {
+            arg1 = ((eins[i + 1] + (eigenA1 * u1 + querA1 * u2)) + eigenC1 * k1) + querC1 * k2;
+            arg2 = ((zwei[i + 1] + (eigenA2 * u2 + querA2 * u1)) + eigenC2 * k2) + querC2 * k1;
+        }
+        u1 = k1 + aV * (u1 - k1);
+        u2 = k2 + aV * (u2 - k2);
+        const Welle8 avg = 0.5f * (u1 + u2);
+        raus = avg - mitte + rV * raus;
+        mitte = avg;
+        std::memcpy(x[i], &raus, sizeof raus);
+    }
+    std::memcpy(y1, &u1, sizeof y1);
+    std::memcpy(y2, &u2, sizeof y2);
+    std::memcpy(mittel, &mitte, sizeof mittel);
+    std::memcpy(aus, &raus, sizeof aus);
+    for (int k = 0; k < m; ++k) {
+        Voice& w = *v[k];
+        w.phase[0] = bruch(w.phase[0] + double(n) * hs[k]);
+        w.phase[1] = bruch(w.phase[1] + double(n) * h2s[k]);
+        w.recoilLow[0] = y1[k];
+        w.recoilLow[1] = y2[k];
+        w.recoilAvg = mittel[k];
+        w.recoilOut = aus[k];
+        float s[16] = {};
+        int t = n;
+        if (t == 16) {
+            for (int i = 0; i < 8; ++i) s[i] = 0.5f * (x[2 * i][k] + x[2 * i + 1][k]);
+            t = 8;
+        } else {
+            for (int i = 0; i < t; ++i) s[i] = x[i][k];
+        }
+        L[k] = R[k] = dezimiere(w.half2[0], w.half4[0], w.half8[0], s, t) * 0.68f;
+        w.alignOscillator(L[k], R[k]);
+    }
+}
+
 #undef MURV_RUMPF
 #pragma GCC diagnostic pop
 
@@ -218,6 +303,11 @@ MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, floa
 __attribute__((target("arch=x86-64-v3"))) void achtV3(Voice* const* v, int m, const float* p, float* l, float* r)
 {
     achtRumpf(v, m, p, l, r);
+}
+__attribute__((target("arch=x86-64-v3"))) void achtRueckV3(Voice* const* v, int m, const float* p, float* l,
+                                                           float* r)
+{
+    achtRueckRumpf(v, m, p, l, r);
 }
 bool gruppeMoeglich()
 {
@@ -290,7 +380,11 @@ void Voice::oscillatorGroup(Voice* const* voices, int count, const float* p, flo
 
 void Voice::feedbackGroup(Voice* const* voices, int count, const float* p, float* l, float* r)
 {
-    for (int k = 0; k < count; ++k) allein(*voices[k], p, l[k], r[k]);
+#ifdef MURV_GRUPPE
+    gruppen(voices, count, p, l, r, achtRueckV3);
+#else
+    gruppen(voices, count, p, l, r, nullptr);
+#endif
 }
 
 } // namespace murv
