@@ -247,19 +247,27 @@ MURV_RUMPF void achtRueckRumpf(Voice* const* v, int m, const float* p, float* L,
         eins[i] = zuFloat(Doppel8{bruch4(P0.a + k * H.a), bruch4(P0.b + k * H.b)});
         zwei[i] = zuFloat(Doppel8{bruch4(P1.a + k * H2.a) + versatz, bruch4(P1.b + k * H2.b) + versatz});
     }
-    const Welle8 aV = lade(a), rV = lade(r);
-    const float eigen1 = 0.37f * self1, eigen2 = 0.37f * self2, quer1 = 0.37f * c21, quer2 = 0.37f * c12;
-    const Welle8 eigenA1 = aV * eigen1, eigenA2 = aV * eigen2, querA1 = aV * quer1, querA2 = aV * quer2;
-    const Welle8 b = 1.0f - aV;
-    const Welle8 eigenC1 = b * eigen1, eigenC2 = b * eigen2, querC1 = b * quer1, querC2 = b * quer2;
+    // As the voice alone: the next phases from the low-pass written out, the
+    // own and the cross term each divided by the clip divisor.
+    const Welle8 aV = lade(a), rV = lade(r), b = 1.0f - aV;
+    const float e1 = 0.37f * self1, e2 = 0.37f * self2, q1 = 0.37f * c21, q2 = 0.37f * c12;
+    const Welle8 eigenA1 = aV * e1, eigenA2 = aV * e2, querA1 = aV * q1, querA2 = aV * q2;
+    const Welle8 gEigen1 = g * (b * e1), gEigen2 = g * (b * e2);
+    const Welle8 gQuer1 = g * (b * q2), gQuer2 = g * (b * q1); // what each one's value adds to the other
     Welle8 u1 = lade(y1), u2 = lade(y2), mitte = lade(mittel), raus = lade(aus);
-    Welle8 arg1 = eins[0] + (eigen1 * u1 + quer1 * u2), arg2 = zwei[0] + (eigen2 * u2 + quer2 * u1);
+    Welle8 arg1 = eins[0] + (e1 * u1 + q1 * u2), arg2 = zwei[0] + (e2 * u2 + q2 * u1);
     alignas(32) float x[16][8];
     for (int i = 0; i < n; ++i) {
-        const Welle8 k1 = weich(sin2piGanz(arg1), g, g04), k2 = weich(sin2piGanz(arg2), g, g04);
+        Welle8 A1, Q1, A2, Q2;
+        sin2piTeile(arg1, A1, Q1);
+        sin2piTeile(arg2, A2, Q2);
+        const Welle8 t1 = weichTeiler(A1, Q1, g04), t2 = weichTeiler(A2, Q2, g04);
+        const Welle8 k1 = ((g * A1) * Q1) / t1, k2 = ((g * A2) * Q2) / t2;
         if (i + 1 < n) {
-            arg1 = ((eins[i + 1] + (eigenA1 * u1 + querA1 * u2)) + eigenC1 * k1) + querC1 * k2;
-            arg2 = ((zwei[i + 1] + (eigenA2 * u2 + querA2 * u1)) + eigenC2 * k2) + querC2 * k1;
+            const Welle8 selbst1 = ((gEigen1 * A1) * Q1) / t1, partner1 = ((gQuer1 * A1) * Q1) / t1;
+            const Welle8 selbst2 = ((gEigen2 * A2) * Q2) / t2, partner2 = ((gQuer2 * A2) * Q2) / t2;
+            arg1 = ((eins[i + 1] + (eigenA1 * u1 + querA1 * u2)) + selbst1) + partner2;
+            arg2 = ((zwei[i + 1] + (eigenA2 * u2 + querA2 * u1)) + selbst2) + partner1;
         }
         u1 = k1 + aV * (u1 - k1);
         u2 = k2 + aV * (u2 - k2);

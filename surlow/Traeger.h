@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -153,14 +154,26 @@ MURV_TRAEGER T falteIntegral(T x)
 // r·(1/4 − r²)·Q(r²), zero at 0 and ±1/2 (error below 2e-9 before rounding).
 constexpr float kSinusQ[6] = {25.132741080068151f, -64.835822575097221f, 67.076758686384507f,
                               -38.498418794491937f, 14.065504041052133f,  -3.193371808821357f};
+// The nearest integer (|x| < 2^22, ties to even), by the float rounding
+// itself; with SSE4.1 by one rounding instruction, the same value.
 template <class T>
-MURV_TRAEGER T sin2piGanz(T x)
+MURV_TRAEGER T naechste(T x, std::false_type)
 {
-    const T r = x - ((x + 12582912.0f) - 12582912.0f);
+    return (x + 12582912.0f) - 12582912.0f;
+}
+MURV_TRAEGER Welle4 naechste(Welle4 x, std::true_type)
+{
+    Welle4 r;
+    asm("vroundps $8, %1, %0" : "=x"(r) : "x"(x));
+    return r;
+}
+template <class T, class R = std::false_type>
+MURV_TRAEGER void sin2piTeile(T x, T& A, T& q, R runden = {})
+{
+    const T r = x - naechste(x, runden);
     const T z = r * r, z2 = z * z, z4 = z2 * z2;
-    const T q = ((kSinusQ[0] + kSinusQ[1] * z) + z2 * (kSinusQ[2] + kSinusQ[3] * z)) +
-                z4 * (kSinusQ[4] + kSinusQ[5] * z);
-    return (r * (0.25f - z)) * q;
+    q = ((kSinusQ[0] + kSinusQ[1] * z) + z2 * (kSinusQ[2] + kSinusQ[3] * z)) + z4 * (kSinusQ[4] + kSinusQ[5] * z);
+    A = r * (0.25f - z);
 }
 MURV_TRAEGER Welle4 betrag(Welle4 x)
 {
@@ -171,11 +184,13 @@ MURV_TRAEGER Welle4 betrag(Welle4 x)
     std::memcpy(&x, &b, sizeof x);
     return x;
 }
-// The drive's soft clip c = g·s / (1 + 0.4·|g·s|), g > 0, with g04 = 0.4·g.
+// The drive's soft clip c = g·s / (1 + 0.4·|g·s|) (g > 0) of s = A·q with
+// q > 0 (12 .. 26): its divisor 1 + (0.4·g·|A|)·q waits only on q, not on
+// the product.
 template <class T>
-MURV_TRAEGER T weich(T s, float g, float g04)
+MURV_TRAEGER T weichTeiler(T A, T q, float g04)
 {
-    return (g * s) / (1.0f + g04 * betrag(s));
+    return 1.0f + (g04 * betrag(A)) * q;
 }
 
 MURV_TRAEGER bool nicht(bool m) { return !m; }

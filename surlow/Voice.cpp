@@ -589,6 +589,7 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
     r = dezimiere(v.half2[1], v.half4[1], v.half8[1], rechts, n);
 }
 
+template <bool avx>
 MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l, float& r)
 {
     const int n = Voice::feedbackFactor(v.rate);
@@ -619,23 +620,34 @@ MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l
         phase[0] = bruch(phase[0] + double(n) * h);
         phase[1] = bruch(phase[1] + double(n) * h2);
     }
-    // Both sines side by side. The next step's phases from the low-pass
-    // written out, so that they wait only on the clipped values c.
-    const auto lade4 = [](const float* x) __attribute__((always_inline)) {
-        Welle4 w;
-        std::memcpy(&w, x, sizeof w);
-        return w;
-    };
+    // The next step's phases from the low-pass written out, so that they
+    // wait only on the clip of this step's sines. Four lanes: oscillator 1,
+    // 2, 2, 1, so that each lane has its own sine and its partner's is one
+    // swap away. A lane's own term and the cross term its clipped value gives
+    // the partner are each divided by the clip divisor, so that the next
+    // phases wait on a division, not a division and a product.
     const auto tausch = [](Welle4 x) __attribute__((always_inline)) { return __builtin_shufflevector(x, x, 1, 0, 3, 2); };
-    const Welle4 eigen = {0.37f * self1, 0.37f * self2, 0, 0}, quer = {0.37f * c21, 0.37f * c12, 0, 0};
-    const Welle4 eigenA = a * eigen, querA = a * quer, eigenC = (1.0f - a) * eigen, querC = (1.0f - a) * quer;
+    const float e1 = 0.37f * self1, e2 = 0.37f * self2, q1 = 0.37f * c21, q2 = 0.37f * c12;
+    const Welle4 eigen = {e1, e2, e2, e1}, quer = {q1, q2, q2, q1};
+    const Welle4 eigenA = a * eigen, querA = a * quer;
+    const Welle4 gEigen = g * ((1.0f - a) * eigen);
+    const Welle4 gQuer = g * ((1.0f - a) * Welle4{q2, q1, q1, q2}); // what lane k's value adds to its partner
     float x[16] = {};
-    Welle4 y = {v.recoilLow[0], v.recoilLow[1], 0, 0};
+    Welle4 y = {v.recoilLow[0], v.recoilLow[1], v.recoilLow[1], v.recoilLow[0]};
     float mittel = v.recoilAvg, aus = v.recoilOut;
-    Welle4 arg = lade4(phasen[0]) + (eigen * y + quer * tausch(y));
+    const auto phasen4 = [&](int i) __attribute__((always_inline)) {
+        return Welle4{phasen[i][0], phasen[i][1], phasen[i][1], phasen[i][0]};
+    };
+    Welle4 arg = phasen4(0) + (eigen * y + quer * tausch(y));
     for (int i = 0; i < n; ++i) {
-        const Welle4 c = weich(sin2piGanz(arg), g, g04);
-        if (i + 1 < n) arg = ((lade4(phasen[i + 1]) + (eigenA * y + querA * tausch(y))) + eigenC * c) + querC * tausch(c);
+        Welle4 A, q;
+        sin2piTeile(arg, A, q, std::bool_constant<avx>());
+        const Welle4 teiler = weichTeiler(A, q, g04);
+        const Welle4 c = ((g * A) * q) / teiler;
+        if (i + 1 < n) {
+            const Welle4 selbst = ((gEigen * A) * q) / teiler, partner = ((gQuer * A) * q) / teiler;
+            arg = ((phasen4(i + 1) + (eigenA * y + querA * tausch(y))) + selbst) + tausch(partner);
+        }
         y = c + a * (y - c);
         const float avg = 0.5f * (y[0] + y[1]);
         aus = avg - mittel + R * aus;
@@ -668,7 +680,7 @@ MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l
 
 using Quelle = void (*)(Voice&, const float*, float, float&, float&);
 void oszillatorBasis(Voice& v, const float* p, float inc, float& l, float& r) { oszillatorRumpf<false>(v, p, inc, l, r); }
-void rueckkopplungBasis(Voice& v, const float* p, float inc, float& l, float& r) { rueckkopplungRumpf(v, p, inc, l, r); }
+void rueckkopplungBasis(Voice& v, const float* p, float inc, float& l, float& r) { rueckkopplungRumpf<false>(v, p, inc, l, r); }
 #ifdef MURV_VARIANTEN
 __attribute__((target("arch=x86-64-v3"))) void oszillatorV3(Voice& v, const float* p, float inc, float& l, float& r)
 {
@@ -677,7 +689,7 @@ __attribute__((target("arch=x86-64-v3"))) void oszillatorV3(Voice& v, const floa
 __attribute__((target("arch=x86-64-v3"))) void rueckkopplungV3(Voice& v, const float* p, float inc, float& l,
                                                                float& r)
 {
-    rueckkopplungRumpf(v, p, inc, l, r);
+    rueckkopplungRumpf<true>(v, p, inc, l, r);
 }
 #endif
 

@@ -176,7 +176,7 @@ struct Oszillator {
         // The next step's phases with the low-pass written out, as the voice does.
         const float e1 = 0.37f * self1, e2 = 0.37f * self2, q1 = 0.37f * c21, q2 = 0.37f * c12;
         const float g04 = 0.4f * g;
-        float x[16], c[2] = {}, w[2] = {}; // w: the low-pass before the previous step
+        float x[16], c[2] = {}, A[2] = {}, Q[2] = {}, d[2] = {}, w[2] = {}; // w: the low-pass before the previous step
         float &y1 = tief[0], &y2 = tief[1];
         for (int i = 0; i < n; ++i) {
             const float f1 = float(bruch(phase[0] + double(i) * h));
@@ -186,11 +186,20 @@ struct Oszillator {
                 a1 = f1 + (e1 * y1 + q1 * y2);
                 a2 = f2 + (e2 * y2 + q2 * y1);
             } else {
-                a1 = ((f1 + ((a * e1) * w[0] + (a * q1) * w[1])) + ((1.0f - a) * e1) * c[0]) + ((1.0f - a) * q1) * c[1];
-                a2 = ((f2 + ((a * e2) * w[1] + (a * q2) * w[0])) + ((1.0f - a) * e2) * c[1]) + ((1.0f - a) * q2) * c[0];
+                // Each weighted clip term divided by its own divisor.
+                const float t11 = ((g * ((1.0f - a) * e1)) * A[0]) * Q[0] / d[0];
+                const float t22 = ((g * ((1.0f - a) * e2)) * A[1]) * Q[1] / d[1];
+                const float t12 = ((g * ((1.0f - a) * q1)) * A[1]) * Q[1] / d[1];
+                const float t21 = ((g * ((1.0f - a) * q2)) * A[0]) * Q[0] / d[0];
+                a1 = ((f1 + ((a * e1) * w[0] + (a * q1) * w[1])) + t11) + t12;
+                a2 = ((f2 + ((a * e2) * w[1] + (a * q2) * w[0])) + t22) + t21;
             }
-            c[0] = murv::weich(murv::sin2piGanz(a1), g, g04);
-            c[1] = murv::weich(murv::sin2piGanz(a2), g, g04);
+            murv::sin2piTeile(a1, A[0], Q[0]);
+            murv::sin2piTeile(a2, A[1], Q[1]);
+            for (int k = 0; k < 2; ++k) {
+                d[k] = murv::weichTeiler(A[k], Q[k], g04);
+                c[k] = ((g * A[k]) * Q[k]) / d[k];
+            }
             for (int k = 0; k < 2; ++k) {
                 w[k] = tief[k];
                 tief[k] = c[k] + a * (tief[k] - c[k]);
