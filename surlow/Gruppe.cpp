@@ -105,25 +105,30 @@ MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, floa
         bereit[k] = w.foldPrimed ? -1 : 0;
     }
 
-    // The phases of all steps first: the carrier's before each step, the
-    // ensemble's too, the modulator's after it (it moves first).
+    // Each phase at every step as start plus k steps, as the voice alone
+    // has them: the carrier's and the ensemble's wrap by comparison, the
+    // modulator's (it moves first, maybe by whole periods) in general.
     Doppel8 P[4], S[4];
     for (int j = 0; j < 4; ++j) {
         P[j] = ladeDoppel(ph[j]);
         S[j] = ladeDoppel(sch[j]);
     }
-    Doppel8 traeger[8];
-    Welle8 ensA[8], ensB[8], modulator[8];
-    const Maske4 keine = {0, 0, 0, 0}, alle = {-1, -1, -1, -1};
+    const auto unterEins = [](Doppel4 x) __attribute__((always_inline)) { return wahl(x >= 1.0, x - 1.0, x); };
+    const auto bruch4 = [](Doppel4 x) __attribute__((always_inline)) {
+        typedef int32_t Ganz4 __attribute__((vector_size(16)));
+        const Doppel4 i = __builtin_convertvector(__builtin_convertvector(x, Ganz4), Doppel4);
+        return x - wahl(x < i, i - 1.0, i);
+    };
+    Welle8 traeger[8], ensA[8], ensB[8], modulator[8];
     for (int i = 0; i < n; ++i) {
-        traeger[i] = P[0];
-        ensA[i] = zuFloat(P[1]);
-        ensB[i] = zuFloat(P[2]);
-        for (int j = 0; j < 3; ++j) P[j] = phaseWeiter(P[j], S[j], keine);
-        P[3] = phaseWeiter(P[3], S[3], alle);
-        modulator[i] = zuFloat(P[3]);
+        const Doppel4 k = Doppel4{} + double(i);
+        traeger[i] = zuFloat(Doppel8{unterEins(P[0].a + k * S[0].a), unterEins(P[0].b + k * S[0].b)});
+        ensA[i] = zuFloat(Doppel8{unterEins(P[1].a + k * S[1].a), unterEins(P[1].b + k * S[1].b)});
+        ensB[i] = zuFloat(Doppel8{unterEins(P[2].a + k * S[2].a), unterEins(P[2].b + k * S[2].b)});
+        modulator[i] = zuFloat(Doppel8{bruch4(P[3].a + (k + 1.0) * S[3].a), bruch4(P[3].b + (k + 1.0) * S[3].b)});
     }
-    for (int j = 0; j < 4; ++j) legeDoppel(ph[j], P[j]);
+    for (int j = 0; j < 4; ++j)
+        legeDoppel(ph[j], Doppel8{bruch4(P[j].a + double(n) * S[j].a), bruch4(P[j].b + double(n) * S[j].b)});
 
     const Welle8 null = Welle8{} + 0.0f;
     const Maske8 mitFm = lade(indexWert) != 0.0f;
@@ -138,7 +143,6 @@ MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, floa
     }
     const MorphSpuren lage = {morphIV, lade(morphT), bedarf};
     // The modulator's offsets and the shapes' constants of all steps.
-    Welle8 versatz[8];
     WellenForm<Welle8> formen[8];
     for (int i = 0; i < n; ++i) {
         Welle8 sinus = null, kosinus = null;
@@ -149,24 +153,25 @@ MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, floa
         const Welle8 d = hv * (1.0f + fmTiefe * kosinus);
         const Welle8 grenze = wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d));
         formen[i] = wellenForm(grenze, sym);
-        versatz[i] = schubV * sinus;
+        traeger[i] = traeger[i] + schubV * sinus; // the carrier's phase with the modulator's offset
     }
     // The carrier, as the voice alone runs it: the next phase from the
     // low-pass written out, the fold in halves of its input.
     const Welle8 stueck = lade(stuecke);
-    Faltung<Welle8, Maske8> falt = {0.5f * lade(vorher), stueck, null,  bereitV};
+    Faltung<Welle8, Maske8> falt = {0.5f * lade(vorher), stueck, null, bereitV, null, null};
     falt.zeichen = wahl((__builtin_convertvector(stueck, Maske8) & 1) != 0, null - 1.0f, null + 1.0f);
+    grenzen(falt);
     const Mischung<Welle8> mi = mischung(lage, wahl(faltAn, 0.5f * tiefeV, null + 1.0f));
     const bool sinus = mitSinus(lage);
     const float zg = zurueck * glatt, zr = zurueck * (1.0f - glatt);
     Welle8 y = lade(y0);
-    Welle8 roh = (zuFloat(traeger[0]) + versatz[0]) + zurueck * y;
+    Welle8 roh = traeger[0] + zurueck * y;
     Welle8 links[8] = {}, rechts[8] = {};
     for (int i = 0; i < n; ++i) {
         const Stufe<Welle8> st = traegerStufe(roh, formen[i], mi, sinus, faltAn, falt);
         const Welle8 s = st.k0 + st.k1 * st.x;
         if (i + 1 < n)
-            roh = ((zuFloat(traeger[i + 1]) + versatz[i + 1]) + (zr * y + zg * st.k0)) + (zg * st.k1) * st.x;
+            roh = (traeger[i + 1] + (zr * y + zg * st.k0)) + (zg * st.k1) * st.x;
         y += (s - y) * glatt;
         links[i] = s;
     }
@@ -174,10 +179,11 @@ MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, floa
     if (e > 0.0f) {
         const float weite = 0.42f * e;
         const WellenForm<Welle8> fa = wellenForm(lade(ha), sym), fbb = wellenForm(lade(hb), sym);
+        const Mischung<Welle8> eben = mischung(lage, null + 1.0f);
         for (int i = 0; i < n; ++i) {
             const Welle8 c = links[i];
-            links[i] = c + weite * (welleMit(ensA[i], fa, lage) - c);
-            rechts[i] = c + weite * (welleMit(ensB[i], fbb, lage) - c);
+            links[i] = c + weite * (welleMitEcken(ensA[i], fa, eben, sinus) - c);
+            rechts[i] = c + weite * (welleMitEcken(ensB[i], fbb, eben, sinus) - c);
         }
     } else {
         for (int i = 0; i < n; ++i) rechts[i] = links[i];

@@ -279,6 +279,25 @@ MURV_TRAEGER T ecken(T ph, const WellenForm<T>& f, const Mischung<T>& m)
            (m.saege * (f.saege * (A - B) - P) + m.puls * (P - Q));
 }
 
+// A shape at a phase in 0 .. 1 with its corrections, which are zero away
+// from the corners and only worked out near one (the ensemble's shapes).
+template <class T>
+MURV_TRAEGER T welleMitEcken(T ph, const WellenForm<T>& f, const Mischung<T>& m, bool sinus)
+{
+    T x = welleGlatt(ph, f, m, sinus);
+    const T abstand = betrag(ph - f.d);
+    const auto nahe = (betrag(ph - 0.5f) > 0.5f - f.h) | (abstand < f.h) | (abstand > 1.0f - f.h);
+    // Lanes away from a corner keep x itself (adding a zero could turn -0 into +0).
+    if (irgendeine(nahe)) x = wahl(nahe, x + ecken(ph, f, m), x);
+    return x;
+}
+MURV_TRAEGER Mischung<Welle8> aufAlle(const Mischung<float>& m)
+{
+    const Welle8 n = Welle8{} + 0.0f;
+    return {n + m.a0,   n + m.a1,     n + m.a2,      n + m.a3,    n + m.a4,  n + m.vorn,
+            n + m.hinten, n + m.sinus, n + m.dreieck, n + m.saege, n + m.puls};
+}
+
 // The fold's running state, in halves of the fold's input: the previous
 // input, its piece k (the fold is linear on each -1/2 .. 1/2 around k, with
 // the sign (-1)^k) and whether a first value has been seen.
@@ -286,7 +305,16 @@ template <class T, class M>
 struct Faltung {
     T vorher, stueck, zeichen;
     M bereit;
+    T unten, oben; // the piece's bounds; none before a first value
 };
+
+template <class T, class M>
+MURV_TRAEGER void grenzen(Faltung<T, M>& z)
+{
+    const T nie = T{} + 3.0e38f;
+    z.unten = wahl(z.bereit, z.stueck - 0.5f, nie);
+    z.oben = wahl(z.bereit, z.stueck + 0.5f, -nie);
+}
 
 MURV_TRAEGER void stueckVon(float x, float& k, float& zeichen)
 {
@@ -326,13 +354,13 @@ MURV_TRAEGER Stufe<T> traegerStufe(T roh, const WellenForm<T>& f, const Mischung
     const T c = z.vorher - 2.0f * z.stueck;
     r.k1 = wahl(faltAn, z.zeichen, eins);
     r.k0 = wahl(faltAn, z.zeichen * c, null);
-    // Within a step of a corner: of the wrap at 0 | 1, or of the corner d.
-    const T abstand = betrag(ph - f.d);
-    const M weit = betrag(roh - 0.5f) > 1.5f;
-    const M ecke = ((betrag(ph - 0.5f) > 0.5f - f.h) | (abstand < f.h)) | ((abstand > 1.0f - f.h) | weit);
-    const M anders = faltAn & nicht(z.bereit & (r.x >= z.stueck - 0.5f) & (r.x < z.stueck + 0.5f));
+    // Within a step of a corner: of the wrap at 0 | 1 (or outside 0 .. 1, a
+    // phase beyond -1 .. 2), or of the corner d.
+    const M ecke = (betrag(ph - 0.5f) > 0.5f - f.h) | (betrag(ph - f.d) < f.h);
+    const M anders = faltAn & nicht((r.x >= z.unten) & (r.x < z.oben));
     const M langsam = ecke | anders;
     if (irgendeine(langsam)) {
+        const M weit = betrag(roh - 0.5f) > 1.5f;
         const T p = jeSpur(weit, ph, roh, [](float t) { return float(bruch(double(t))); });
         const T x = wahl(langsam, welleGlatt(p, f, m, sinus) + ecken(p, f, m), r.x);
         const T X = 2.0f * x, V = 2.0f * z.vorher, dx = X - V;
@@ -347,6 +375,7 @@ MURV_TRAEGER Stufe<T> traegerStufe(T roh, const WellenForm<T>& f, const Mischung
         z.stueck = wahl(faltAn & langsam, k, z.stueck);
         z.zeichen = wahl(faltAn & langsam, zeichen, z.zeichen);
         z.bereit = z.bereit | faltAn;
+        grenzen(z);
     }
     z.vorher = wahl(faltAn, r.x, z.vorher);
     return r;

@@ -459,29 +459,40 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
     // second from lane b on (8 at eight steps, else n, so that one vector
     // holds both); lanes past them repeat the first step.
     const int b = n == 8 ? 8 : n, breit = n == 8 ? 16 : 8;
-    alignas(32) float fm[16] = {}, ens[16] = {}, versatz[8];
-    double traeger[8];
+    alignas(32) float fm[20] = {}, ens[16] = {};
+    alignas(32) float traeger[8] = {};
     {
-        // The four phases side by side; each step wraps them by comparison,
-        // only a modulator stepping a whole period needs the general form.
-        typedef double Phasen __attribute__((vector_size(32)));
-        Phasen ph = {phase[0], phase[1], phase[2], phase[3]};
-        const Phasen schritt = {h, ha, hb, h * double(ratio)};
-        alignas(32) double stand[9][4];
-        std::memcpy(stand[0], &ph, sizeof ph);
-        const Maske4 modulator = {0, 0, 0, -1};
-        for (int i = 0; i < n; ++i) {
-            ph = phaseWeiter(ph, schritt, modulator);
-            std::memcpy(stand[i + 1], &ph, sizeof ph);
+        // Each phase at every step as start plus k steps, four steps at a
+        // time; the carrier's and the ensemble's stay below two and wrap by
+        // comparison, the modulator's (it may step whole periods) in general.
+        typedef int32_t Ganz4 __attribute__((vector_size(16)));
+        const auto unterEins = [](Doppel4 x) __attribute__((always_inline)) { return wahl(x >= 1.0, x - 1.0, x); };
+        const auto bruch4 = [](Doppel4 x) __attribute__((always_inline)) {
+            const Doppel4 i = __builtin_convertvector(__builtin_convertvector(x, Ganz4), Doppel4);
+            return x - wahl(x < i, i - 1.0, i);
+        };
+        const auto lege = [](float* ziel, Doppel4 x) __attribute__((always_inline)) {
+            const Welle4 f = __builtin_convertvector(x, Welle4);
+            std::memcpy(ziel, &f, sizeof f);
+        };
+        const double hm = h * double(ratio);
+        for (int j = 0; j < n; j += 4) {
+            const Doppel4 k = Doppel4{0, 1, 2, 3} + double(j);
+            lege(traeger + j, unterEins(phase[0] + k * h));
+            lege(ens + j, unterEins(phase[1] + k * ha));
+            lege(ens + b + j, unterEins(phase[2] + k * hb)); // after the first: may overlap its unused lanes
+            lege(fm + j, bruch4(phase[3] + (k + 1.0) * hm)); // the modulator moves first
         }
-        std::memcpy(phase, &ph, sizeof ph);
-        for (int i = 0; i < n; ++i) {
-            fm[i] = float(stand[i + 1][3]); // the modulator moves first
-            fm[b + i] = fm[i] + 0.25f;
-            traeger[i] = stand[i][0];
-            ens[i] = float(stand[i][1]);
-            ens[b + i] = float(stand[i][2]);
-        }
+        if (index != 0.0f) // the cosine's phases beside the sine's
+            for (int j = 0; j < n; j += 4) {
+                Welle4 x;
+                std::memcpy(&x, fm + j, sizeof x);
+                x += 0.25f;
+                std::memcpy(fm + b + j, &x, sizeof x); // lanes past n are not read
+            }
+        const Doppel4 ende = Doppel4{phase[0], phase[1], phase[2], phase[3]} + double(n) * Doppel4{h, ha, hb, hm};
+        const Doppel4 neu = bruch4(ende);
+        std::memcpy(phase, &neu, sizeof neu);
     }
     const float fmTiefe = 0.3f * 3.14159265f * index * ratio, schub = 0.15f * index, zurueck = 0.12f * fb;
     // Without FM the modulator's sine and cosine drop out of both terms.
@@ -503,13 +514,13 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
         const Welle8 sinus = mitFm ? lade(fm) : null, kosinus = mitFm ? lade(fm + b) : null;
         const Welle8 d = float(h) * (1.0f + fmTiefe * kosinus);
         const Welle8 grenze = wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d));
-        const Welle8 s = schub * sinus;
-        std::memcpy(versatz, &s, sizeof versatz);
+        const Welle8 s = schub * sinus, t = lade(traeger) + s;
+        std::memcpy(traeger, &t, sizeof t); // the carrier's phase with the modulator's offset
         formen = wellenForm(grenze, sym);
     } else {
         for (int i = 0; i < n; ++i) {
             const float sinus = mitFm ? sin2pi(fm[i]) : 0.0f, kosinus = mitFm ? sin2pi(fm[b + i]) : 0.0f;
-            versatz[i] = schub * sinus;
+            traeger[i] = traeger[i] + schub * sinus;
             dt[i] = std::clamp(float(h) * (1.0f + fmTiefe * kosinus), 0.000001f, 0.45f);
         }
     }
@@ -518,12 +529,13 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
     float links[8] = {}, rechts[8] = {};
     float y = v.oscLow;
     const bool faltAn = fold > 0.0f;
-    Faltung<float, bool> falt = {0.5f * v.foldPrevious, v.foldPiece, 1.0f, v.foldPrimed};
+    Faltung<float, bool> falt = {0.5f * v.foldPrevious, v.foldPiece, 1.0f, v.foldPrimed, 0.0f, 0.0f};
     falt.zeichen = (int32_t(falt.stueck) & 1) ? -1.0f : 1.0f;
+    grenzen(falt);
     const Mischung<float> mi = mischung(lage, faltAn ? 0.5f * tiefe : 1.0f);
     // The next phase from the low-pass written out: it waits only on k1 · x.
     const float zg = zurueck * glatt, zr = zurueck * (1.0f - glatt);
-    float roh = (float(traeger[0]) + versatz[0]) + zurueck * y;
+    float roh = traeger[0] + zurueck * y;
     // Fold and sine known for the whole loop, so that their tests drop out of it.
     const auto traegerSchleife = [&](auto falten, auto sinus) __attribute__((always_inline)) {
         for (int i = 0; i < n; ++i) {
@@ -535,7 +547,7 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
             const Stufe<float> st = traegerStufe(roh, f, mi, bool(sinus), bool(falten), falt);
             const float s = st.k0 + st.k1 * st.x;
             if (i + 1 < n)
-                roh = ((float(traeger[i + 1]) + versatz[i + 1]) + (zr * y + zg * st.k0)) + (zg * st.k1) * st.x;
+                roh = (traeger[i + 1] + (zr * y + zg * st.k0)) + (zg * st.k1) * st.x;
             y += (s - y) * glatt;
             links[i] = rechts[i] = s;
         }
@@ -554,29 +566,33 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
     v.foldPrimed = falt.bereit;
     v.oscLow = y;
     // The ensemble last, so that it runs while the carrier loop still waits.
+    const Mischung<float> eben = mischung(lage, 1.0f);
     if (e > 0.0f && !avx) {
         const WellenForm<float> fa = wellenForm(float(ha), sym), fbb = wellenForm(float(hb), sym);
         for (int i = 0; i < n; ++i) {
-            const float c = links[i];
-            links[i] = c + weite * (welleMit(ens[i], fa, lage) - c);
-            rechts[i] = c + weite * (welleMit(ens[b + i], fbb, lage) - c);
+            ens[i] = welleMitEcken(ens[i], fa, eben, mitSinus(lage));
+            ens[b + i] = welleMitEcken(ens[b + i], fbb, eben, mitSinus(lage));
         }
-    } else if (e > 0.0f) {
-        const Welle8 a = Welle8{} + float(ha), c = Welle8{} + float(hb);
-        if (n == 8) {
-            Welle8 x0, x1;
-            std::memcpy(&x0, ens, sizeof x0);
-            std::memcpy(&x1, ens + 8, sizeof x1);
-            x0 = welleMit(x0, wellenForm(a, sym), lage);
-            x1 = welleMit(x1, wellenForm(c, sym), lage);
-            std::memcpy(ens, &x0, sizeof x0);
-            std::memcpy(ens + 8, &x1, sizeof x1);
-        } else {
-            const Maske8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
-            Welle8 x;
-            std::memcpy(&x, ens, sizeof x);
-            x = welleMit(x, wellenForm(wahl(spur < n, a, c), sym), lage);
-            std::memcpy(ens, &x, sizeof x);
+    }
+    if (e > 0.0f) {
+        if (avx) {
+            const Welle8 a = Welle8{} + float(ha), c = Welle8{} + float(hb);
+            const Mischung<Welle8> eben8 = aufAlle(eben);
+            if (n == 8) {
+                Welle8 x0, x1;
+                std::memcpy(&x0, ens, sizeof x0);
+                std::memcpy(&x1, ens + 8, sizeof x1);
+                x0 = welleMitEcken(x0, wellenForm(a, sym), eben8, mitSinus(lage));
+                x1 = welleMitEcken(x1, wellenForm(c, sym), eben8, mitSinus(lage));
+                std::memcpy(ens, &x0, sizeof x0);
+                std::memcpy(ens + 8, &x1, sizeof x1);
+            } else {
+                const Maske8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
+                Welle8 x;
+                std::memcpy(&x, ens, sizeof x);
+                x = welleMitEcken(x, wellenForm(wahl(spur < n, a, c), sym), eben8, mitSinus(lage));
+                std::memcpy(ens, &x, sizeof x);
+            }
         }
         for (int i = 0; i < n; ++i) {
             const float c = links[i];

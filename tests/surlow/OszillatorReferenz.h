@@ -95,7 +95,7 @@ inline double bruch(double x) { return x - std::floor(x); }
 struct Oszillator {
     double phase[4] = {};
     float y = 0;
-    murv::Faltung<float, bool> falt = {0, 0, 1, false};
+    murv::Faltung<float, bool> falt = {0, 0, 1, false, 3.0e38f, -3.0e38f};
     float tief[2] = {}, avg = 0, aus = 0;
     murv::Halfband2 h2[2];
     murv::HalfbandFast h4[2], h8[2];
@@ -132,9 +132,14 @@ struct Oszillator {
         float L[8], R[8];
         murv::Stufe<float> st{};
         float vorY = 0;
+        // Each phase at a step as its start plus so many steps, as the voice does.
+        const double start[4] = {phase[0], phase[1], phase[2], phase[3]};
         for (int i = 0; i < n; ++i) {
-            phase[3] = bruch(phase[3] + h * double(ratio));
-            const float fm = float(phase[3]);
+            const double k = double(i);
+            phase[0] = bruch(start[0] + k * h);
+            phase[1] = bruch(start[1] + k * ha);
+            phase[2] = bruch(start[2] + k * hb);
+            const float fm = float(bruch(start[3] + (k + 1.0) * (h * double(ratio))));
             const float sinus = v.index != 0.0f ? sin2pi(fm) : 0.0f;
             const float kosinus = v.index != 0.0f ? sin2pi(fm + 0.25f) : 0.0f;
             const float t = float(phase[0]) + 0.15f * v.index * sinus;
@@ -153,10 +158,9 @@ struct Oszillator {
             } else {
                 L[i] = R[i] = s;
             }
-            phase[0] = bruch(phase[0] + h);
-            phase[1] = bruch(phase[1] + ha);
-            phase[2] = bruch(phase[2] + hb);
         }
+        const double hs[4] = {h, ha, hb, h * double(ratio)};
+        for (int k = 0; k < 4; ++k) phase[k] = bruch(start[k] + double(n) * hs[k]);
         l = dezimiere(0, L, n);
         r = dezimiere(1, R, n);
         ausrichten(v.rate, l, r);
