@@ -659,11 +659,12 @@ MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l
         Welle4 A, q;
         sin2piTeile(arg, A, q, std::bool_constant<avx>());
         const Welle4 teiler = weichTeiler(A, q, g04);
-        const Welle4 c = ((g * A) * q) / teiler;
         if (i + 1 < n) {
             const Welle4 selbst = ((gEigen * A) * q) / teiler, partner = ((gQuer * A) * q) / teiler;
             arg = ((phasen4(i + 1) + (eigenA * y + querA * tausch(y))) + selbst) + tausch(partner);
         }
+        // The clipped values themselves only feed the low-pass: divided last.
+        const Welle4 c = ((g * A) * q) / teiler;
         y = c + a * (y - c);
         const float avg = 0.5f * (y[0] + y[1]);
         aus = avg - mittel + R * aus;
