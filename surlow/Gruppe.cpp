@@ -54,11 +54,6 @@ MURV_RUMPF void drehe(const Welle8* r, Welle8* aus)
     }
 }
 
-MURV_RUMPF Doppel8 phaseWeiter(Doppel8 ph, Doppel8 schritt, Maske4 allgemein)
-{
-    return {phaseWeiter(ph.a, schritt.a, allgemein), phaseWeiter(ph.b, schritt.b, allgemein)};
-}
-
 // Up to eight voices of one rate; spare lanes repeat the last voice and
 // their results are dropped.
 MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, float* R)
