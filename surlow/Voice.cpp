@@ -525,6 +525,22 @@ MURV_RUMPF float dezimiere(Halfband2& lang, HalfbandFast& h4, HalfbandFast& h8, 
     return x[0];
 }
 
+// The same with the plain decimators (the same bits in every build).
+MURV_RUMPF float dezimiereEinfach(Halfband2& lang, HalfbandFast& h4, HalfbandFast& h8, float* x, int n)
+{
+    if (n >= 8) {
+        for (int i = 0; i < 4; ++i) x[i] = h8.process(x[2 * i], x[2 * i + 1]);
+        n = 4;
+    }
+    if (n == 4) {
+        x[0] = h4.process(x[0], x[1]);
+        x[1] = h4.process(x[2], x[3]);
+        n = 2;
+    }
+    if (n == 2) return lang.process(x[0], x[1]);
+    return x[0];
+}
+
 template <bool avx>
 MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, float& r)
 {
@@ -765,7 +781,7 @@ MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l
         for (int i = 0; i < 8; ++i) x[i] = 0.5f * (x[2 * i] + x[2 * i + 1]);
         m = 8;
     }
-    l = r = dezimiere(v.half2[0], v.half4[0], v.half8[0], x, m) * 0.68f;
+    l = r = dezimiereEinfach(v.half2[0], v.half4[0], v.half8[0], x, m) * 0.68f;
 }
 
 #undef MURV_RUMPF
