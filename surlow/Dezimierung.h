@@ -101,6 +101,22 @@ MURV_RUMPF float dezimiere(Halfband2& lang, HalfbandFast& h4, HalfbandFast& h8, 
     return x[0];
 }
 
+// The same with the plain decimators (the same bits in every build).
+MURV_RUMPF float dezimiereEinfach(Halfband2& lang, HalfbandFast& h4, HalfbandFast& h8, float* x, int n)
+{
+    if (n >= 8) {
+        for (int i = 0; i < 4; ++i) x[i] = h8.process(x[2 * i], x[2 * i + 1]);
+        n = 4;
+    }
+    if (n == 4) {
+        x[0] = h4.process(x[0], x[1]);
+        x[1] = h4.process(x[2], x[3]);
+        n = 2;
+    }
+    if (n == 2) return lang.process(x[0], x[1]);
+    return x[0];
+}
+
 } // namespace
 } // namespace murv
 

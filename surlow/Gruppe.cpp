@@ -297,7 +297,7 @@ MURV_RUMPF void achtRueckRumpf(Voice* const* v, int m, const float* p, float* L,
         } else {
             for (int i = 0; i < t; ++i) s[i] = x[i][k];
         }
-        L[k] = R[k] = dezimiere(w.half2[0], w.half4[0], w.half8[0], s, t) * 0.68f;
+        L[k] = R[k] = dezimiereEinfach(w.half2[0], w.half4[0], w.half8[0], s, t) * 0.68f;
         w.alignOscillator(L[k], R[k]);
     }
 }

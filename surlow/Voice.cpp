@@ -680,7 +680,7 @@ MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l
         for (int i = 0; i < 8; ++i) x[i] = 0.5f * (x[2 * i] + x[2 * i + 1]);
         m = 8;
     }
-    l = r = dezimiere(v.half2[0], v.half4[0], v.half8[0], x, m) * 0.68f;
+    l = r = dezimiereEinfach(v.half2[0], v.half4[0], v.half8[0], x, m) * 0.68f;
 }
 
 #undef MURV_RUMPF
