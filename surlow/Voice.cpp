@@ -1,10 +1,13 @@
 #include "Voice.h"
 
+#include "Dezimierung.h"
+#include "Traeger.h"
 #include "Welle.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace murv {
 
@@ -13,25 +16,6 @@ namespace {
 constexpr double kZweiPi = 6.283185307179586;
 
 inline float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
-// floor by integer conversion: far cheaper than std::floor on the baseline
-// instruction set, and the phases and fold inputs stay well inside int range.
-inline double bruch(double x)
-{
-    const double i = double(int64_t(x));
-    return x - (x < i ? i - 1.0 : i);
-}
-inline float bodenf(float x)
-{
-    const float i = float(int32_t(x));
-    return x < i ? i - 1.0f : i;
-}
-// The same for a value known to lie in -1 .. 2 (a phase plus a step):
-// comparisons, shorter on the oscillator loops' paths.
-inline double bruchNah(double x)
-{
-    if (!(x >= -1.0 && x < 2.0)) return bruch(x);
-    return x - (x < 0.0 ? -1.0 : x >= 1.0 ? 1.0 : 0.0);
-}
 inline int ganz(float x) { return int(x); }
 
 inline uint32_t xorshift(uint32_t x)
@@ -43,24 +27,6 @@ inline uint32_t xorshift(uint32_t x)
 }
 
 inline float einheit(uint32_t x) { return float(x >> 8) * (1.0f / 16777216.0f); }
-
-// The wavefold and its antiderivative over one period of four.
-inline float faltRest(float x)
-{
-    const float y = x + 1.0f;
-    // floor(y / 4) by comparisons on y itself where the fold's inputs lie.
-    const float k = !(y >= -8.0f && y < 8.0f) ? bodenf(y * 0.25f)
-                    : y < -4.0f ? -2.0f : y < 0.0f ? -1.0f : y < 4.0f ? 0.0f : 1.0f;
-    const float u = y - 4.0f * k;
-    return u >= 4.0f ? 0.0f : u;
-}
-inline float falte(float x) { return 1.0f - std::fabs(faltRest(x) - 2.0f); }
-inline float falteIntegral(float x)
-{
-    const float u = faltRest(x);
-    if (u < 2.0f) return 0.5f * (u - 1.0f) * (u - 1.0f) - 0.5f;
-    return -0.5f * (u - 3.0f) * (u - 3.0f) + 0.5f;
-}
 
 // Kaiser-windowed sinc, beta 7 over 8 zero crossings, cutoff 0.9.
 struct Kern {
@@ -188,7 +154,7 @@ void Voice::startNote(uint64_t serial_, int objectIndex_, int note_, int channel
     std::fill(routes, routes + 16, 0.0f);
     std::fill(sources, sources + kQuellen + 1, 0.0f);
     std::fill(phase, phase + 4, 0.0);
-    oscLow = foldPrevious = foldIntegral = 0.0f;
+    oscLow = foldPrevious = foldPiece = 0.0f;
     foldPrimed = false;
     recoilLow[0] = recoilLow[1] = recoilAvg = recoilOut = 0.0f;
     levelSmooth = 0.0f;
@@ -474,100 +440,6 @@ namespace {
 #pragma GCC diagnostic ignored "-Wpsabi"
 #define MURV_RUMPF inline __attribute__((always_inline))
 
-// The decimators of the oscillator sources as dot products: the odd taps,
-// rotated by the call counter, against the whole odd history at once. The
-// same filters as Halfband2 and HalfbandFast, on their state, summed in
-// another order (differences near the float rounding, never fed back).
-struct Drehungen {
-    alignas(32) float lang[32][32];
-    alignas(32) float kurz[8][8];
-    constexpr Drehungen() : lang(), kurz()
-    {
-        float l[32] = {}, k[8] = {};
-        for (int j = 1; j <= 14; ++j) l[14 - j] = l[13 + j] = Halfband2::h[j - 1]; // weight of o(n) at n
-        for (int j = 0; j < 3; ++j) k[2 - j] = k[3 + j] = HalfbandFast::h[j];
-        for (int m = 0; m < 32; ++m)
-            for (int i = 0; i < 32; ++i) lang[m][i] = l[(m - i) & 31];
-        for (int m = 0; m < 8; ++m)
-            for (int i = 0; i < 8; ++i) kurz[m][i] = k[(m - i) & 7];
-    }
-};
-constexpr Drehungen kDrehung;
-
-MURV_RUMPF float summe(Welle8 x)
-{
-    typedef float Welle4 __attribute__((vector_size(16)));
-    Welle4 a, b;
-    std::memcpy(&a, &x, sizeof a);
-    std::memcpy(&b, reinterpret_cast<const char*>(&x) + sizeof a, sizeof b);
-    a += b;
-    return (a[0] + a[2]) + (a[1] + a[3]);
-}
-
-MURV_RUMPF Welle8 lade(const float* x)
-{
-    Welle8 v;
-    std::memcpy(&v, x, sizeof v);
-    return v;
-}
-
-// The new odd sample goes into the loaded history in the register: read
-// back from memory right after its store, the wide load would stall.
-MURV_RUMPF float halbband(Halfband2& f, float earlier, float later)
-{
-    const uint32_t c = uint32_t(f.zaehler);
-    f.gerade[c & 15] = earlier;
-    const float* w = kDrehung.lang[c & 31];
-    const Maske8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
-    const int32_t platz = int32_t(c & 31);
-    const Welle8 neu = Welle8{} + later;
-    Welle8 o[4];
-    for (int k = 0; k < 4; ++k) o[k] = wahl(spur + 8 * k == platz, neu, lade(f.ungerade + 8 * k));
-    const Welle8 s = (o[0] * lade(w) + o[1] * lade(w + 8)) + (o[2] * lade(w + 16) + o[3] * lade(w + 24));
-    f.ungerade[c & 31] = later;
-    f.zaehler = int32_t(c + 1);
-    return 0.5f * f.gerade[(c - 13) & 15] + summe(s);
-}
-
-// Consecutive pairs x[2i], x[2i + 1] through one HalfbandFast, results to x[i].
-MURV_RUMPF void halbband(HalfbandFast& f, float* x, int paare)
-{
-    const Maske8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
-    Welle8 o = lade(f.ungerade);
-    uint32_t c = uint32_t(f.zaehler);
-    for (int i = 0; i < paare; ++i, ++c) {
-        f.gerade[c & 3] = x[2 * i];
-        o = wahl(spur == int32_t(c & 7), Welle8{} + x[2 * i + 1], o);
-        x[i] = 0.5f * f.gerade[(c - 2) & 3] + summe(o * lade(kDrehung.kurz[c & 7]));
-    }
-    std::memcpy(f.ungerade, &o, sizeof o);
-    f.zaehler = int32_t(c);
-}
-
-// One channel's oversampled steps down to the host rate; the baseline build
-// keeps the plain decimators, its vectors are too narrow to gain.
-template <bool avx>
-MURV_RUMPF float dezimiere(Halfband2& lang, HalfbandFast& h4, HalfbandFast& h8, float* x, int n)
-{
-    if (n >= 8) {
-        if (avx) halbband(h8, x, 4);
-        else
-            for (int i = 0; i < 4; ++i) x[i] = h8.process(x[2 * i], x[2 * i + 1]);
-        n = 4;
-    }
-    if (n == 4) {
-        if (avx) {
-            halbband(h4, x, 2);
-        } else {
-            x[0] = h4.process(x[0], x[1]);
-            x[1] = h4.process(x[2], x[3]);
-        }
-        n = 2;
-    }
-    if (n == 2) return avx ? halbband(lang, x[0], x[1]) : lang.process(x[0], x[1]);
-    return x[0];
-}
-
 template <bool avx>
 MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, float& r)
 {
@@ -587,30 +459,40 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
     // second from lane b on (8 at eight steps, else n, so that one vector
     // holds both); lanes past them repeat the first step.
     const int b = n == 8 ? 8 : n, breit = n == 8 ? 16 : 8;
-    alignas(32) float fm[16] = {}, ens[16] = {}, versatz[8];
-    double traeger[8];
+    alignas(32) float fm[20] = {}, ens[16] = {};
+    alignas(32) float traeger[8] = {};
     {
-        // The four phases side by side; each step wraps them by comparison,
-        // only a modulator stepping a whole period needs the general form.
-        typedef double Phasen __attribute__((vector_size(32)));
-        Phasen ph = {phase[0], phase[1], phase[2], phase[3]};
-        const Phasen schritt = {h, ha, hb, h * double(ratio)};
-        alignas(32) double stand[9][4];
-        std::memcpy(stand[0], &ph, sizeof ph);
-        for (int i = 0; i < n; ++i) {
-            const Phasen t = ph + schritt;
-            ph = t >= 1.0 ? t - 1.0 : t;
-            if (!(t[3] < 2.0)) ph[3] = bruch(t[3]);
-            std::memcpy(stand[i + 1], &ph, sizeof ph);
+        // Each phase at every step as start plus k steps, four steps at a
+        // time; the carrier's and the ensemble's stay below two and wrap by
+        // comparison, the modulator's (it may step whole periods) in general.
+        typedef int32_t Ganz4 __attribute__((vector_size(16)));
+        const auto unterEins = [](Doppel4 x) __attribute__((always_inline)) { return wahl(x >= 1.0, x - 1.0, x); };
+        const auto bruch4 = [](Doppel4 x) __attribute__((always_inline)) {
+            const Doppel4 i = __builtin_convertvector(__builtin_convertvector(x, Ganz4), Doppel4);
+            return x - wahl(x < i, i - 1.0, i);
+        };
+        const auto lege = [](float* ziel, Doppel4 x) __attribute__((always_inline)) {
+            const Welle4 f = __builtin_convertvector(x, Welle4);
+            std::memcpy(ziel, &f, sizeof f);
+        };
+        const double hm = h * double(ratio);
+        for (int j = 0; j < n; j += 4) {
+            const Doppel4 k = Doppel4{0, 1, 2, 3} + double(j);
+            lege(traeger + j, unterEins(phase[0] + k * h));
+            lege(ens + j, unterEins(phase[1] + k * ha));
+            lege(ens + b + j, unterEins(phase[2] + k * hb)); // after the first: may overlap its unused lanes
+            lege(fm + j, bruch4(phase[3] + (k + 1.0) * hm)); // the modulator moves first
         }
-        std::memcpy(phase, &ph, sizeof ph);
-        for (int i = 0; i < n; ++i) {
-            fm[i] = float(stand[i + 1][3]); // the modulator moves first
-            fm[b + i] = fm[i] + 0.25f;
-            traeger[i] = stand[i][0];
-            ens[i] = float(stand[i][1]);
-            ens[b + i] = float(stand[i][2]);
-        }
+        if (index != 0.0f) // the cosine's phases beside the sine's
+            for (int j = 0; j < n; j += 4) {
+                Welle4 x;
+                std::memcpy(&x, fm + j, sizeof x);
+                x += 0.25f;
+                std::memcpy(fm + b + j, &x, sizeof x); // lanes past n are not read
+            }
+        const Doppel4 ende = Doppel4{phase[0], phase[1], phase[2], phase[3]} + double(n) * Doppel4{h, ha, hb, hm};
+        const Doppel4 neu = bruch4(ende);
+        std::memcpy(phase, &neu, sizeof neu);
     }
     const float fmTiefe = 0.3f * 3.14159265f * index * ratio, schub = 0.15f * index, zurueck = 0.12f * fb;
     // Without FM the modulator's sine and cosine drop out of both terms.
@@ -632,13 +514,13 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
         const Welle8 sinus = mitFm ? lade(fm) : null, kosinus = mitFm ? lade(fm + b) : null;
         const Welle8 d = float(h) * (1.0f + fmTiefe * kosinus);
         const Welle8 grenze = wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d));
-        const Welle8 s = schub * sinus;
-        std::memcpy(versatz, &s, sizeof versatz);
+        const Welle8 s = schub * sinus, t = lade(traeger) + s;
+        std::memcpy(traeger, &t, sizeof t); // the carrier's phase with the modulator's offset
         formen = wellenForm(grenze, sym);
     } else {
         for (int i = 0; i < n; ++i) {
             const float sinus = mitFm ? sin2pi(fm[i]) : 0.0f, kosinus = mitFm ? sin2pi(fm[b + i]) : 0.0f;
-            versatz[i] = schub * sinus;
+            traeger[i] = traeger[i] + schub * sinus;
             dt[i] = std::clamp(float(h) * (1.0f + fmTiefe * kosinus), 0.000001f, 0.45f);
         }
     }
@@ -646,61 +528,71 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
     const float weite = 0.42f * e;
     float links[8] = {}, rechts[8] = {};
     float y = v.oscLow;
-    for (int i = 0; i < n; ++i) {
-        const float ph = float(bruchNah(traeger[i] + double(versatz[i] + zurueck * y)));
-        const WellenForm<float> f =
-            avx ? WellenForm<float>{formen.h[i],   formen.ih[i],    formen.d[i],       formen.id[i],
-                                    formen.i1d[i], formen.sinus[i], formen.dreieck[i], formen.saege[i]}
-                : wellenForm(dt[i], sym);
-        float s = welleMit(ph, f, lage);
-        if (fold > 0.0f) {
-            const float x = s * tiefe;
-            if (!v.foldPrimed) {
-                s = falte(x);
-                v.foldIntegral = falteIntegral(x);
-                v.foldPrimed = true;
-            } else {
-                // The antiderivative form keeps the fold's corners from aliasing.
-                const float dx = x - v.foldPrevious;
-                if (std::fabs(dx) > 0.0001f) {
-                    const float fx = falteIntegral(x);
-                    s = (fx - v.foldIntegral) / dx;
-                    v.foldIntegral = fx;
-                } else {
-                    s = falte(0.5f * (x + v.foldPrevious));
-                    v.foldIntegral = falteIntegral(x);
-                }
-            }
-            v.foldPrevious = x;
+    const bool faltAn = fold > 0.0f;
+    Faltung<float, bool> falt = {0.5f * v.foldPrevious, v.foldPiece, 1.0f, v.foldPrimed, 0.0f, 0.0f};
+    falt.zeichen = (int32_t(falt.stueck) & 1) ? -1.0f : 1.0f;
+    grenzen(falt);
+    const Mischung<float> mi = mischung(lage, faltAn ? 0.5f * tiefe : 1.0f);
+    // The next phase from the low-pass written out: it waits only on k1 · x.
+    const float zg = zurueck * glatt, zr = zurueck * (1.0f - glatt);
+    float roh = traeger[0] + zurueck * y;
+    // Fold and sine known for the whole loop, so that their tests drop out of it.
+    const auto traegerSchleife = [&](auto falten, auto sinus) __attribute__((always_inline)) {
+        for (int i = 0; i < n; ++i) {
+            const WellenForm<float> f =
+                avx ? WellenForm<float>{formen.h[i],     formen.ih[i],      formen.d[i],     formen.id[i],
+                                        formen.i1d[i],   formen.sinus[i],   formen.dreieck[i], formen.saege[i],
+                                        formen.hinten[i]}
+                    : wellenForm(dt[i], sym);
+            const Stufe<float> st = traegerStufe(roh, f, mi, bool(sinus), bool(falten), falt);
+            const float s = st.k0 + st.k1 * st.x;
+            if (i + 1 < n)
+                roh = (traeger[i + 1] + (zr * y + zg * st.k0)) + (zg * st.k1) * st.x;
+            y += (s - y) * glatt;
+            links[i] = rechts[i] = s;
         }
-        y += (s - y) * glatt;
-        links[i] = rechts[i] = s;
+    };
+    const std::true_type ja;
+    const std::false_type nein;
+    if (faltAn) {
+        if (mitSinus(lage)) traegerSchleife(ja, ja);
+        else traegerSchleife(ja, nein);
+    } else {
+        if (mitSinus(lage)) traegerSchleife(nein, ja);
+        else traegerSchleife(nein, nein);
     }
+    v.foldPrevious = 2.0f * falt.vorher;
+    v.foldPiece = falt.stueck;
+    v.foldPrimed = falt.bereit;
     v.oscLow = y;
     // The ensemble last, so that it runs while the carrier loop still waits.
+    const Mischung<float> eben = mischung(lage, 1.0f);
     if (e > 0.0f && !avx) {
         const WellenForm<float> fa = wellenForm(float(ha), sym), fbb = wellenForm(float(hb), sym);
         for (int i = 0; i < n; ++i) {
-            const float c = links[i];
-            links[i] = c + weite * (welleMit(ens[i], fa, lage) - c);
-            rechts[i] = c + weite * (welleMit(ens[b + i], fbb, lage) - c);
+            ens[i] = welleMitEcken(ens[i], fa, eben, mitSinus(lage));
+            ens[b + i] = welleMitEcken(ens[b + i], fbb, eben, mitSinus(lage));
         }
-    } else if (e > 0.0f) {
-        const Welle8 a = Welle8{} + float(ha), c = Welle8{} + float(hb);
-        if (n == 8) {
-            Welle8 x0, x1;
-            std::memcpy(&x0, ens, sizeof x0);
-            std::memcpy(&x1, ens + 8, sizeof x1);
-            x0 = welleMit(x0, wellenForm(a, sym), lage);
-            x1 = welleMit(x1, wellenForm(c, sym), lage);
-            std::memcpy(ens, &x0, sizeof x0);
-            std::memcpy(ens + 8, &x1, sizeof x1);
-        } else {
-            const Maske8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
-            Welle8 x;
-            std::memcpy(&x, ens, sizeof x);
-            x = welleMit(x, wellenForm(wahl(spur < n, a, c), sym), lage);
-            std::memcpy(ens, &x, sizeof x);
+    }
+    if (e > 0.0f) {
+        if (avx) {
+            const Welle8 a = Welle8{} + float(ha), c = Welle8{} + float(hb);
+            const Mischung<Welle8> eben8 = aufAlle(eben);
+            if (n == 8) {
+                Welle8 x0, x1;
+                std::memcpy(&x0, ens, sizeof x0);
+                std::memcpy(&x1, ens + 8, sizeof x1);
+                x0 = welleMitEcken(x0, wellenForm(a, sym), eben8, mitSinus(lage));
+                x1 = welleMitEcken(x1, wellenForm(c, sym), eben8, mitSinus(lage));
+                std::memcpy(ens, &x0, sizeof x0);
+                std::memcpy(ens + 8, &x1, sizeof x1);
+            } else {
+                const Maske8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
+                Welle8 x;
+                std::memcpy(&x, ens, sizeof x);
+                x = welleMitEcken(x, wellenForm(wahl(spur < n, a, c), sym), eben8, mitSinus(lage));
+                std::memcpy(ens, &x, sizeof x);
+            }
         }
         for (int i = 0; i < n; ++i) {
             const float c = links[i];
@@ -709,38 +601,78 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
         }
     }
 
-    l = dezimiere<avx>(v.half2[0], v.half4[0], v.half8[0], links, n);
-    r = dezimiere<avx>(v.half2[1], v.half4[1], v.half8[1], rechts, n);
+    l = dezimiere(v.half2[0], v.half4[0], v.half8[0], links, n);
+    r = dezimiere(v.half2[1], v.half4[1], v.half8[1], rechts, n);
 }
 
+template <bool avx>
 MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l, float& r)
 {
     const int n = Voice::feedbackFactor(v.rate);
     const double h = double(inc) / n;
-    const float a = v.recoilA, R = v.recoilR, g = 3.0f * p[vrow::kRecoilDrive] + 1.0f;
+    const float a = v.recoilA, R = v.recoilR, g = 3.0f * p[vrow::kRecoilDrive] + 1.0f, g04 = 0.4f * g;
     const float self1 = p[vrow::kRecoilSelf1], self2 = p[vrow::kRecoilSelf2];
     const float c12 = p[vrow::kRecoilCross12], c21 = p[vrow::kRecoilCross21];
     const double versatz = double(p[vrow::kRecoilPhase]), ratio = double(p[vrow::kRecoilRatio]);
     double* phase = v.phase;
+    // Both phases of every step first (four steps at a time), apart from the loop.
+    alignas(16) float phasen[16][4] = {};
+    {
+        typedef int32_t Ganz4 __attribute__((vector_size(16)));
+        const auto bruch4 = [](Doppel4 x) __attribute__((always_inline)) {
+            const Doppel4 i = __builtin_convertvector(__builtin_convertvector(x, Ganz4), Doppel4);
+            return x - wahl(x < i, i - 1.0, i);
+        };
+        const double h2 = h * ratio;
+        for (int j = 0; j < n; j += 4) {
+            const Doppel4 k = Doppel4{0, 1, 2, 3} + double(j);
+            const Welle4 eins = __builtin_convertvector(bruch4(phase[0] + k * h), Welle4);
+            const Welle4 zwei = __builtin_convertvector(bruch4(phase[1] + k * h2) + versatz, Welle4);
+            for (int m = 0; m < 4; ++m) {
+                phasen[j + m][0] = eins[m];
+                phasen[j + m][1] = zwei[m];
+            }
+        }
+        phase[0] = bruch(phase[0] + double(n) * h);
+        phase[1] = bruch(phase[1] + double(n) * h2);
+    }
+    // The next step's phases from the low-pass written out, so that they
+    // wait only on the clip of this step's sines. Four lanes: oscillator 1,
+    // 2, 2, 1, so that each lane has its own sine and its partner's is one
+    // swap away. A lane's own term and the cross term its clipped value gives
+    // the partner are each divided by the clip divisor, so that the next
+    // phases wait on a division, not a division and a product.
+    const auto tausch = [](Welle4 x) __attribute__((always_inline)) { return __builtin_shufflevector(x, x, 1, 0, 3, 2); };
+    const float e1 = 0.37f * self1, e2 = 0.37f * self2, q1 = 0.37f * c21, q2 = 0.37f * c12;
+    const Welle4 eigen = {e1, e2, e2, e1}, quer = {q1, q2, q2, q1};
+    const Welle4 eigenA = a * eigen, querA = a * quer;
+    const Welle4 gEigen = g * ((1.0f - a) * eigen);
+    const Welle4 gQuer = g * ((1.0f - a) * Welle4{q2, q1, q1, q2}); // what lane k's value adds to its partner
     float x[16] = {};
-    float y1 = v.recoilLow[0], y2 = v.recoilLow[1], mittel = v.recoilAvg, aus = v.recoilOut;
+    Welle4 y = {v.recoilLow[0], v.recoilLow[1], v.recoilLow[1], v.recoilLow[0]};
+    float mittel = v.recoilAvg, aus = v.recoilOut;
+    const auto phasen4 = [&](int i) __attribute__((always_inline)) {
+        return Welle4{phasen[i][0], phasen[i][1], phasen[i][1], phasen[i][0]};
+    };
+    Welle4 arg = phasen4(0) + (eigen * y + quer * tausch(y));
     for (int i = 0; i < n; ++i) {
-        const float s1 = sin2pi(float(phase[0]) + 0.37f * (c21 * y2 + self1 * y1));
-        const float s2 = sin2pi(float(phase[1] + versatz) + 0.37f * (c12 * y1 + self2 * y2));
-        float c1 = g * s1, c2 = g * s2;
-        c1 = c1 / (1.0f + 0.4f * std::fabs(c1));
-        c2 = c2 / (1.0f + 0.4f * std::fabs(c2));
-        y1 = c1 + a * (y1 - c1);
-        y2 = c2 + a * (y2 - c2);
-        const float avg = 0.5f * (y1 + y2);
+        Welle4 A, q;
+        sin2piTeile(arg, A, q, std::bool_constant<avx>());
+        const Welle4 teiler = weichTeiler(A, q, g04);
+        if (i + 1 < n) {
+            const Welle4 selbst = ((gEigen * A) * q) / teiler, partner = ((gQuer * A) * q) / teiler;
+            arg = ((phasen4(i + 1) + (eigenA * y + querA * tausch(y))) + selbst) + tausch(partner);
+        }
+        // The clipped values themselves only feed the low-pass: divided last.
+        const Welle4 c = ((g * A) * q) / teiler;
+        y = c + a * (y - c);
+        const float avg = 0.5f * (y[0] + y[1]);
         aus = avg - mittel + R * aus;
         mittel = avg;
         x[i] = aus;
-        phase[0] = bruchNah(phase[0] + h);
-        phase[1] = bruchNah(phase[1] + h * ratio);
     }
-    v.recoilLow[0] = y1;
-    v.recoilLow[1] = y2;
+    v.recoilLow[0] = y[0];
+    v.recoilLow[1] = y[1];
     v.recoilAvg = mittel;
     v.recoilOut = aus;
     int m = n;
@@ -748,8 +680,7 @@ MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l
         for (int i = 0; i < 8; ++i) x[i] = 0.5f * (x[2 * i] + x[2 * i + 1]);
         m = 8;
     }
-    // The plain decimators here: between the loop's long waits they cost nothing.
-    l = r = dezimiere<false>(v.half2[0], v.half4[0], v.half8[0], x, m) * 0.68f;
+    l = r = dezimiereEinfach(v.half2[0], v.half4[0], v.half8[0], x, m) * 0.68f;
 }
 
 #undef MURV_RUMPF
@@ -766,7 +697,7 @@ MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l
 
 using Quelle = void (*)(Voice&, const float*, float, float&, float&);
 void oszillatorBasis(Voice& v, const float* p, float inc, float& l, float& r) { oszillatorRumpf<false>(v, p, inc, l, r); }
-void rueckkopplungBasis(Voice& v, const float* p, float inc, float& l, float& r) { rueckkopplungRumpf(v, p, inc, l, r); }
+void rueckkopplungBasis(Voice& v, const float* p, float inc, float& l, float& r) { rueckkopplungRumpf<false>(v, p, inc, l, r); }
 #ifdef MURV_VARIANTEN
 __attribute__((target("arch=x86-64-v3"))) void oszillatorV3(Voice& v, const float* p, float inc, float& l, float& r)
 {
@@ -775,7 +706,7 @@ __attribute__((target("arch=x86-64-v3"))) void oszillatorV3(Voice& v, const floa
 __attribute__((target("arch=x86-64-v3"))) void rueckkopplungV3(Voice& v, const float* p, float inc, float& l,
                                                                float& r)
 {
-    rueckkopplungRumpf(v, p, inc, l, r);
+    rueckkopplungRumpf<true>(v, p, inc, l, r);
 }
 #endif
 
@@ -829,6 +760,11 @@ void Voice::source(const float* p, const SampleView& sample, float& L, float& R)
     if (sourceType != 0 && sourceType != 2) return;
     if (sourceType == 0) oscillator(p, inc, L, R);
     else feedbackOscillator(p, inc, L, R);
+    alignOscillator(L, R);
+}
+
+void Voice::alignOscillator(float& L, float& R)
+{
     if (rate >= 60000.0 && rate < 120000.0) {
         // Matches the decimation latency of the other sources at this rate.
         const int i = alignIndex & 31;
@@ -1088,6 +1024,11 @@ void Voice::render(const float* p, const SampleView& sample, float& left, float&
     if (!active) return;
     float L, R;
     source(p, sample, L, R);
+    renderSource(p, L, R, left, right);
+}
+
+void Voice::renderSource(const float* p, float L, float R, float& left, float& right)
+{
     if (sourceType == 0 || sourceType == 4) {
         const int mode = ganz(p[vrow::kFilter]);
         L = filter[0].sample(L, mode);

@@ -112,7 +112,7 @@ struct Voice {
     // oscillator running state
     float oscLow = 0.0f;       // low-passed output, the phase feedback
     float foldPrevious = 0.0f;
-    float foldIntegral = 0.0f; // the fold's antiderivative at the previous input
+    float foldPiece = 0.0f; // the fold's linear piece at the previous input
     bool foldPrimed = false;
     float recoilLow[2] = {};
     float recoilAvg = 0.0f, recoilOut = 0.0f;
@@ -158,6 +158,15 @@ struct Voice {
     // what the tests measure): adds nothing, writes l and r.
     void source(const float* params, const SampleView& sample, float& l, float& r);
     void oscillator(const float* params, float inc, float& l, float& r);
+    // The oscillator sources (type 0) of voices of one system at once, side
+    // by side: l[k], r[k] get what source() gives voices[k], bit for bit.
+    static void oscillatorGroup(Voice* const* voices, int count, const float* params, float* l, float* r);
+    // The same for feedback oscillator sources (type 2).
+    static void feedbackGroup(Voice* const* voices, int count, const float* params, float* l, float* r);
+    // The output stage after the source (render's second half): adds to left, right.
+    void renderSource(const float* params, float l, float r, float& left, float& right);
+    // Where the oscillator sources decimate less, their output waits to match the others.
+    void alignOscillator(float& l, float& r);
     void feedbackOscillator(const float* params, float inc, float& l, float& r);
     float physicalModel(const float* params);
     float vocalTract(const float* params);

@@ -87,6 +87,7 @@ template <class T>
 struct WellenForm {
     T h, ih, d, id, i1d;
     T sinus, dreieck, saege; // the BLAMP weights of sine, triangle and saw
+    T hinten; // behind the corner the warped phase less one half is phase * i1d - hinten
 };
 
 template <class T>
@@ -107,6 +108,7 @@ MURV_WELLE WellenForm<T> wellenForm(T dt, float symmetry)
     f.sinus = kPi * s * f.h;
     f.dreieck = 2.0f * f.h * f.id * f.i1d;
     f.saege = s * f.h;
+    f.hinten = f.d * f.i1d + 0.5f;
     return f;
 }
 
@@ -134,8 +136,33 @@ MURV_WELLE T welleForm(int j, T phase, T u, T q, T A, T B, M vorn, const WellenF
     }
 }
 
-template <class T>
-MURV_WELLE T welleMit(T phase, const WellenForm<T>& f, Morph m)
+// The same for eight voices side by side, each at its own position: the
+// shapes any lane needs are worked out, each lane takes its two.
+struct MorphSpuren {
+    Maske8 i;
+    Welle8 t;
+    unsigned bedarf; // bit j: some lane needs shape j
+};
+
+template <class T, class M>
+MURV_WELLE void wellenPaar(const Morph& m, T phase, T u, T q, T A, T B, M vorn, const WellenForm<T>& f, T& a, T& b)
+{
+    a = welleForm(m.i, phase, u, q, A, B, vorn, f);
+    b = welleForm(m.i + 1, phase, u, q, A, B, vorn, f);
+}
+template <class M>
+MURV_WELLE void wellenPaar(const MorphSpuren& m, Welle8 phase, Welle8 u, Welle8 q, Welle8 A, Welle8 B, M vorn,
+                           const WellenForm<Welle8>& f, Welle8& a, Welle8& b)
+{
+    Welle8 w[4] = {};
+    for (int j = 0; j < 4; ++j)
+        if (m.bedarf >> j & 1u) w[j] = welleForm(j, phase, u, q, A, B, vorn, f);
+    a = wahl(m.i == 0, w[0], wahl(m.i == 1, w[1], w[2]));
+    b = wahl(m.i == 0, w[1], wahl(m.i == 1, w[2], w[3]));
+}
+
+template <class T, class L>
+MURV_WELLE T welleMit(T phase, const WellenForm<T>& f, const L& m)
 {
     const T a0 = 0.5f * phase * f.id, a1 = 0.5f + 0.5f * (phase - f.d) * f.i1d;
     const auto vorn = phase < f.d;
@@ -144,7 +171,8 @@ MURV_WELLE T welleMit(T phase, const WellenForm<T>& f, Morph m)
     q = wahl(q >= 1.0f, q - 1.0f, q);
     const T A = welleBlamp(phase, f.h, f.ih), B = welleBlamp(q, f.h, f.ih);
     // Only the two neighbours of the morph position are needed.
-    const T a = welleForm(m.i, phase, u, q, A, B, vorn, f), b = welleForm(m.i + 1, phase, u, q, A, B, vorn, f);
+    T a, b;
+    wellenPaar(m, phase, u, q, A, B, vorn, f, a, b);
     return a + (b - a) * m.t;
 }
 

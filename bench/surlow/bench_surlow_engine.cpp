@@ -45,6 +45,7 @@ void Engine(benchmark::State& st)
     for (int s = 0; s < 2; ++s) {
         float* p = w.data() + (s == 0 ? murv::kSystemA : murv::kSystemB);
         p[murv::erow::kMotionInput] = 0;
+        p[murv::erow::kMotionSend] = 0; // no world hits sent across to steal a held voice
         p[murv::erow::kSourceType] = 0;
         p[murv::vrow::kAmpSustain] = 0.8f;
         p[murv::vrow::kModelDecay] = 8.0f;

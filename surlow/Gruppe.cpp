@@ -1,0 +1,399 @@
+// Oscillator voices of one system rendered eight at a time, one voice per
+// vector lane, through every stage: phases, modulator, shapes, the carrier's
+// serial steps, the ensemble. One voice's steps wait on each other; eight
+// voices side by side fill the vector at every rate. Each lane does exactly
+// the operations of the voice alone (the same templates, no contracted
+// multiply-adds), so every voice keeps its bits. The decimators stay per
+// voice, on the voice's own state.
+#include "Voice.h"
+
+#include "Dezimierung.h"
+#include "Traeger.h"
+#include "Welle.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace murv {
+
+namespace {
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#define MURV_RUMPF inline __attribute__((always_inline))
+
+MURV_RUMPF Doppel8 ladeDoppel(const double* x)
+{
+    Doppel8 v;
+    std::memcpy(&v.a, x, sizeof v.a);
+    std::memcpy(&v.b, x + 4, sizeof v.b);
+    return v;
+}
+MURV_RUMPF void legeDoppel(double* x, Doppel8 v)
+{
+    std::memcpy(x, &v.a, sizeof v.a);
+    std::memcpy(x + 4, &v.b, sizeof v.b);
+}
+// Rows of steps (one lane per voice) into rows of voices (one entry per step).
+MURV_RUMPF void drehe(const Welle8* r, Welle8* aus)
+{
+    Welle8 t[8], u[8];
+    for (int k = 0; k < 8; k += 2) {
+        t[k] = __builtin_shufflevector(r[k], r[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[k + 1] = __builtin_shufflevector(r[k], r[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    for (int k = 0; k < 8; k += 4) {
+        u[k] = __builtin_shufflevector(t[k], t[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[k + 1] = __builtin_shufflevector(t[k], t[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        u[k + 2] = __builtin_shufflevector(t[k + 1], t[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[k + 3] = __builtin_shufflevector(t[k + 1], t[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+    }
+    for (int k = 0; k < 4; ++k) {
+        aus[k] = __builtin_shufflevector(u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        aus[k + 4] = __builtin_shufflevector(u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+}
+
+// Up to eight voices of one rate; spare lanes repeat the last voice and
+// their results are dropped.
+MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, float* R)
+{
+    const double rate = v[0]->rate;
+    const int n = Voice::oscillatorFactor(rate);
+    const float e = p[vrow::kEnsemble], fb = p[vrow::kFeedback], ratio = p[vrow::kRatio];
+    const float sym = p[vrow::kSymmetry];
+    const float glatt = float(std::min(1.0, 48000.0 / (rate * n)));
+    const float zurueck = 0.12f * fb;
+
+    alignas(32) double ph[4][8], sch[4][8];
+    alignas(32) float hf[8], fmT[8], schub[8], tiefe[8], faltWert[8], indexWert[8], ha[8], hb[8];
+    alignas(32) float y0[8], vorher[8], stuecke[8];
+    alignas(32) int32_t bereit[8], morphI[8];
+    alignas(32) float morphT[8];
+    unsigned bedarf = 0;
+    for (int k = 0; k < 8; ++k) {
+        const Voice& w = *v[k < m ? k : m - 1];
+        const float inc = float(double(w.frequency) / w.rate);
+        const double h = double(inc) / n;
+        const double hA = h * (1.0 - 0.005 * double(e)), hB = h * (1.0 + 0.006 * double(e));
+        for (int j = 0; j < 4; ++j) ph[j][k] = w.phase[j];
+        sch[0][k] = h;
+        sch[1][k] = hA;
+        sch[2][k] = hB;
+        sch[3][k] = h * double(ratio);
+        ha[k] = float(hA);
+        hb[k] = float(hB);
+        hf[k] = float(h);
+        const float fold = w.fold, index = w.index;
+        tiefe[k] = 4.0f * fold + 1.0f;
+        faltWert[k] = fold;
+        indexWert[k] = index;
+        fmT[k] = 0.3f * 3.14159265f * index * ratio;
+        schub[k] = 0.15f * index;
+        const Morph lage = morphLage(w.morph);
+        morphI[k] = lage.i;
+        morphT[k] = lage.t;
+        bedarf |= 3u << lage.i;
+        y0[k] = w.oscLow;
+        vorher[k] = w.foldPrevious;
+        stuecke[k] = w.foldPiece;
+        bereit[k] = w.foldPrimed ? -1 : 0;
+    }
+
+    // Each phase at every step as start plus k steps, as the voice alone
+    // has them: the carrier's and the ensemble's wrap by comparison, the
+    // modulator's (it moves first, maybe by whole periods) in general.
+    Doppel8 P[4], S[4];
+    for (int j = 0; j < 4; ++j) {
+        P[j] = ladeDoppel(ph[j]);
+        S[j] = ladeDoppel(sch[j]);
+    }
+    const auto unterEins = [](Doppel4 x) __attribute__((always_inline)) { return wahl(x >= 1.0, x - 1.0, x); };
+    const auto bruch4 = [](Doppel4 x) __attribute__((always_inline)) {
+        typedef int32_t Ganz4 __attribute__((vector_size(16)));
+        const Doppel4 i = __builtin_convertvector(__builtin_convertvector(x, Ganz4), Doppel4);
+        return x - wahl(x < i, i - 1.0, i);
+    };
+    Welle8 traeger[8], ensA[8], ensB[8], modulator[8];
+    for (int i = 0; i < n; ++i) {
+        const Doppel4 k = Doppel4{} + double(i);
+        traeger[i] = zuFloat(Doppel8{unterEins(P[0].a + k * S[0].a), unterEins(P[0].b + k * S[0].b)});
+        ensA[i] = zuFloat(Doppel8{unterEins(P[1].a + k * S[1].a), unterEins(P[1].b + k * S[1].b)});
+        ensB[i] = zuFloat(Doppel8{unterEins(P[2].a + k * S[2].a), unterEins(P[2].b + k * S[2].b)});
+        modulator[i] = zuFloat(Doppel8{bruch4(P[3].a + (k + 1.0) * S[3].a), bruch4(P[3].b + (k + 1.0) * S[3].b)});
+    }
+    for (int j = 0; j < 4; ++j)
+        legeDoppel(ph[j], Doppel8{bruch4(P[j].a + double(n) * S[j].a), bruch4(P[j].b + double(n) * S[j].b)});
+
+    const Welle8 null = Welle8{} + 0.0f;
+    const Maske8 mitFm = lade(indexWert) != 0.0f;
+    const bool fmIrgendwo = irgendeine(mitFm);
+    const Welle8 hv = lade(hf), fmTiefe = lade(fmT), schubV = lade(schub), tiefeV = lade(tiefe);
+    Maske8 faltAn, bereitV, morphIV;
+    {
+        const Welle8 f = lade(faltWert);
+        faltAn = f > 0.0f;
+        std::memcpy(&bereitV, bereit, sizeof bereitV);
+        std::memcpy(&morphIV, morphI, sizeof morphIV);
+    }
+    const MorphSpuren lage = {morphIV, lade(morphT), bedarf};
+    // The modulator's offsets and the shapes' constants of all steps.
+    WellenForm<Welle8> formen[8];
+    for (int i = 0; i < n; ++i) {
+        Welle8 sinus = null, kosinus = null;
+        if (fmIrgendwo) {
+            sinus = wahl(mitFm, sin2pi(modulator[i]), null);
+            kosinus = wahl(mitFm, sin2pi(modulator[i] + 0.25f), null);
+        }
+        const Welle8 d = hv * (1.0f + fmTiefe * kosinus);
+        const Welle8 grenze = wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d));
+        formen[i] = wellenForm(grenze, sym);
+        traeger[i] = traeger[i] + schubV * sinus; // the carrier's phase with the modulator's offset
+    }
+    // The carrier, as the voice alone runs it: the next phase from the
+    // low-pass written out, the fold in halves of its input.
+    const Welle8 stueck = lade(stuecke);
+    Faltung<Welle8, Maske8> falt = {0.5f * lade(vorher), stueck, null, bereitV, null, null};
+    falt.zeichen = wahl((__builtin_convertvector(stueck, Maske8) & 1) != 0, null - 1.0f, null + 1.0f);
+    grenzen(falt);
+    const Mischung<Welle8> mi = mischung(lage, wahl(faltAn, 0.5f * tiefeV, null + 1.0f));
+    const bool sinus = mitSinus(lage);
+    const float zg = zurueck * glatt, zr = zurueck * (1.0f - glatt);
+    Welle8 y = lade(y0);
+    Welle8 roh = traeger[0] + zurueck * y;
+    Welle8 links[8] = {}, rechts[8] = {};
+    for (int i = 0; i < n; ++i) {
+        const Stufe<Welle8> st = traegerStufe(roh, formen[i], mi, sinus, faltAn, falt);
+        const Welle8 s = st.k0 + st.k1 * st.x;
+        if (i + 1 < n)
+            roh = (traeger[i + 1] + (zr * y + zg * st.k0)) + (zg * st.k1) * st.x;
+        y += (s - y) * glatt;
+        links[i] = s;
+    }
+    falt.vorher = 2.0f * falt.vorher;
+    if (e > 0.0f) {
+        const float weite = 0.42f * e;
+        const WellenForm<Welle8> fa = wellenForm(lade(ha), sym), fbb = wellenForm(lade(hb), sym);
+        const Mischung<Welle8> eben = mischung(lage, null + 1.0f);
+        for (int i = 0; i < n; ++i) {
+            const Welle8 c = links[i];
+            links[i] = c + weite * (welleMitEcken(ensA[i], fa, eben, sinus) - c);
+            rechts[i] = c + weite * (welleMitEcken(ensB[i], fbb, eben, sinus) - c);
+        }
+    } else {
+        for (int i = 0; i < n; ++i) rechts[i] = links[i];
+    }
+
+    alignas(32) float yAus[8], vorherAus[8], stueckAus[8];
+    alignas(32) int32_t bereitAus[8];
+    std::memcpy(yAus, &y, sizeof yAus);
+    std::memcpy(vorherAus, &falt.vorher, sizeof vorherAus);
+    std::memcpy(stueckAus, &falt.stueck, sizeof stueckAus);
+    std::memcpy(bereitAus, &falt.bereit, sizeof bereitAus);
+    Welle8 la[8], ra[8];
+    drehe(links, la);
+    drehe(rechts, ra);
+    for (int k = 0; k < m; ++k) {
+        Voice& w = *v[k];
+        for (int j = 0; j < 4; ++j) w.phase[j] = ph[j][k];
+        w.oscLow = yAus[k];
+        w.foldPrevious = vorherAus[k];
+        w.foldPiece = stueckAus[k];
+        w.foldPrimed = bereitAus[k] != 0;
+        float xl[8], xr[8];
+        std::memcpy(xl, &la[k], sizeof xl);
+        std::memcpy(xr, &ra[k], sizeof xr);
+        L[k] = dezimiere(w.half2[0], w.half4[0], w.half8[0], xl, n);
+        R[k] = dezimiere(w.half2[1], w.half4[1], w.half8[1], xr, n);
+        w.alignOscillator(L[k], R[k]);
+    }
+}
+
+// The feedback oscillator the same way, up to eight voices of one rate:
+// each voice's two sines as two vectors, in the voice's own order of operations.
+MURV_RUMPF void achtRueckRumpf(Voice* const* v, int m, const float* p, float* L, float* R)
+{
+    const int n = Voice::feedbackFactor(v[0]->rate);
+    const float g = 3.0f * p[vrow::kRecoilDrive] + 1.0f, g04 = 0.4f * g;
+    const float self1 = p[vrow::kRecoilSelf1], self2 = p[vrow::kRecoilSelf2];
+    const float c12 = p[vrow::kRecoilCross12], c21 = p[vrow::kRecoilCross21];
+    const double versatz = double(p[vrow::kRecoilPhase]), ratio = double(p[vrow::kRecoilRatio]);
+    alignas(32) double ph0[8], ph1[8], hs[8], h2s[8];
+    alignas(32) float a[8], r[8], y1[8], y2[8], mittel[8], aus[8];
+    for (int k = 0; k < 8; ++k) {
+        const Voice& w = *v[k < m ? k : m - 1];
+        const float inc = float(double(w.frequency) / w.rate);
+        const double h = double(inc) / n;
+        hs[k] = h;
+        h2s[k] = h * ratio;
+        ph0[k] = w.phase[0];
+        ph1[k] = w.phase[1];
+        a[k] = w.recoilA;
+        r[k] = w.recoilR;
+        y1[k] = w.recoilLow[0];
+        y2[k] = w.recoilLow[1];
+        mittel[k] = w.recoilAvg;
+        aus[k] = w.recoilOut;
+    }
+    // Both phases of every step first, apart from the loop.
+    const Doppel8 P0 = ladeDoppel(ph0), P1 = ladeDoppel(ph1), H = ladeDoppel(hs), H2 = ladeDoppel(h2s);
+    const auto bruch4 = [](Doppel4 x) __attribute__((always_inline)) {
+        typedef int32_t Ganz4 __attribute__((vector_size(16)));
+        const Doppel4 i = __builtin_convertvector(__builtin_convertvector(x, Ganz4), Doppel4);
+        return x - wahl(x < i, i - 1.0, i);
+    };
+    Welle8 eins[16], zwei[16];
+    for (int i = 0; i < n; ++i) {
+        const Doppel4 k = Doppel4{} + double(i);
+        eins[i] = zuFloat(Doppel8{bruch4(P0.a + k * H.a), bruch4(P0.b + k * H.b)});
+        zwei[i] = zuFloat(Doppel8{bruch4(P1.a + k * H2.a) + versatz, bruch4(P1.b + k * H2.b) + versatz});
+    }
+    // As the voice alone: the next phases from the low-pass written out, the
+    // own and the cross term each divided by the clip divisor.
+    const Welle8 aV = lade(a), rV = lade(r), b = 1.0f - aV;
+    const float e1 = 0.37f * self1, e2 = 0.37f * self2, q1 = 0.37f * c21, q2 = 0.37f * c12;
+    const Welle8 eigenA1 = aV * e1, eigenA2 = aV * e2, querA1 = aV * q1, querA2 = aV * q2;
+    const Welle8 gEigen1 = g * (b * e1), gEigen2 = g * (b * e2);
+    const Welle8 gQuer1 = g * (b * q2), gQuer2 = g * (b * q1); // what each one's value adds to the other
+    Welle8 u1 = lade(y1), u2 = lade(y2), mitte = lade(mittel), raus = lade(aus);
+    Welle8 arg1 = eins[0] + (e1 * u1 + q1 * u2), arg2 = zwei[0] + (e2 * u2 + q2 * u1);
+    alignas(32) float x[16][8];
+    for (int i = 0; i < n; ++i) {
+        Welle8 A1, Q1, A2, Q2;
+        sin2piTeile(arg1, A1, Q1);
+        sin2piTeile(arg2, A2, Q2);
+        const Welle8 t1 = weichTeiler(A1, Q1, g04), t2 = weichTeiler(A2, Q2, g04);
+        const Welle8 k1 = ((g * A1) * Q1) / t1, k2 = ((g * A2) * Q2) / t2;
+        if (i + 1 < n) {
+            const Welle8 selbst1 = ((gEigen1 * A1) * Q1) / t1, partner1 = ((gQuer1 * A1) * Q1) / t1;
+            const Welle8 selbst2 = ((gEigen2 * A2) * Q2) / t2, partner2 = ((gQuer2 * A2) * Q2) / t2;
+            arg1 = ((eins[i + 1] + (eigenA1 * u1 + querA1 * u2)) + selbst1) + partner2;
+            arg2 = ((zwei[i + 1] + (eigenA2 * u2 + querA2 * u1)) + selbst2) + partner1;
+        }
+        u1 = k1 + aV * (u1 - k1);
+        u2 = k2 + aV * (u2 - k2);
+        const Welle8 avg = 0.5f * (u1 + u2);
+        raus = avg - mitte + rV * raus;
+        mitte = avg;
+        std::memcpy(x[i], &raus, sizeof raus);
+    }
+    std::memcpy(y1, &u1, sizeof y1);
+    std::memcpy(y2, &u2, sizeof y2);
+    std::memcpy(mittel, &mitte, sizeof mittel);
+    std::memcpy(aus, &raus, sizeof aus);
+    for (int k = 0; k < m; ++k) {
+        Voice& w = *v[k];
+        w.phase[0] = bruch(w.phase[0] + double(n) * hs[k]);
+        w.phase[1] = bruch(w.phase[1] + double(n) * h2s[k]);
+        w.recoilLow[0] = y1[k];
+        w.recoilLow[1] = y2[k];
+        w.recoilAvg = mittel[k];
+        w.recoilOut = aus[k];
+        float s[16] = {};
+        int t = n;
+        if (t == 16) {
+            for (int i = 0; i < 8; ++i) s[i] = 0.5f * (x[2 * i][k] + x[2 * i + 1][k]);
+            t = 8;
+        } else {
+            for (int i = 0; i < t; ++i) s[i] = x[i][k];
+        }
+        L[k] = R[k] = dezimiereEinfach(w.half2[0], w.half4[0], w.half8[0], s, t) * 0.68f;
+        w.alignOscillator(L[k], R[k]);
+    }
+}
+
+#undef MURV_RUMPF
+#pragma GCC diagnostic pop
+
+// Side by side only where eight-float vectors are native (the voice alone
+// uses the same check); elsewhere each voice alone, the same bits.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define MURV_GRUPPE 1
+__attribute__((target("arch=x86-64-v3"))) void achtV3(Voice* const* v, int m, const float* p, float* l, float* r)
+{
+    achtRumpf(v, m, p, l, r);
+}
+__attribute__((target("arch=x86-64-v3"))) void achtRueckV3(Voice* const* v, int m, const float* p, float* l,
+                                                           float* r)
+{
+    achtRueckRumpf(v, m, p, l, r);
+}
+bool gruppeMoeglich()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("x86-64-v3");
+}
+const bool kGruppe = gruppeMoeglich();
+#endif
+
+// Fewer voices than this render alone: a mostly empty vector costs more.
+constexpr int kMindestens = 2;
+
+using Acht = void (*)(Voice* const*, int, const float*, float*, float*);
+
+void allein(Voice& v, const float* p, float& l, float& r)
+{
+    const float inc = float(double(v.frequency) / v.rate);
+    if (v.sourceType == 2) v.feedbackOscillator(p, inc, l, r);
+    else v.oscillator(p, inc, l, r);
+    v.alignOscillator(l, r);
+}
+
+void gruppen(Voice* const* voices, int count, const float* p, float* l, float* r, [[maybe_unused]] Acht acht)
+{
+#ifdef MURV_GRUPPE
+    if (kGruppe && count >= kMindestens) {
+        // Voices of another rate than the first (never within one engine) go alone.
+        const double rate = voices[0]->rate;
+        Voice* gruppe[8];
+        int stelle[8], m = 0;
+        const auto rendere = [&] {
+            float gl[8], gr[8];
+            if (m >= kMindestens) {
+                acht(gruppe, m, p, gl, gr);
+                for (int j = 0; j < m; ++j) {
+                    l[stelle[j]] = gl[j];
+                    r[stelle[j]] = gr[j];
+                }
+            } else {
+                for (int j = 0; j < m; ++j) allein(*gruppe[j], p, l[stelle[j]], r[stelle[j]]);
+            }
+            m = 0;
+        };
+        for (int k = 0; k < count; ++k) {
+            if (voices[k]->rate != rate) {
+                allein(*voices[k], p, l[k], r[k]);
+                continue;
+            }
+            gruppe[m] = voices[k];
+            stelle[m++] = k;
+            if (m == 8) rendere();
+        }
+        if (m > 0) rendere();
+        return;
+    }
+#endif
+    for (int k = 0; k < count; ++k) allein(*voices[k], p, l[k], r[k]);
+}
+
+} // namespace
+
+void Voice::oscillatorGroup(Voice* const* voices, int count, const float* p, float* l, float* r)
+{
+#ifdef MURV_GRUPPE
+    gruppen(voices, count, p, l, r, achtV3);
+#else
+    gruppen(voices, count, p, l, r, nullptr);
+#endif
+}
+
+void Voice::feedbackGroup(Voice* const* voices, int count, const float* p, float* l, float* r)
+{
+#ifdef MURV_GRUPPE
+    gruppen(voices, count, p, l, r, achtRueckV3);
+#else
+    gruppen(voices, count, p, l, r, nullptr);
+#endif
+}
+
+} // namespace murv
