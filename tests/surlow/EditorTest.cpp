@@ -329,7 +329,9 @@ TEST_F(SurlowPoll, ShapeOnlyOnTheSoundPageForTheFocusedSystemsOscillatorsAndMode
         const auto w = welt(0);
         EXPECT_EQ(w.hasProperty("shape"), f.form) << f.typ;
         EXPECT_EQ(w.hasProperty("wave"), f.welle) << f.typ;
-        if (f.welle) EXPECT_EQ(w["wave"].getArray()->size(), 0);  // an empty sample slot
+        if (f.welle) {
+            EXPECT_EQ(w["wave"].getArray()->size(), 0); // an empty sample slot
+        }
     }
     layout(1, 1);
     setze(1, vr::kSourceType, 1);

@@ -128,8 +128,9 @@ TEST(SurlowGeraet, ParameterNamesRangesAndRepeatText)
         EXPECT_EQ(par->getName(200), juce::String(vorsatz) + r.group + " " + r.name) << r.id;
         EXPECT_NEAR(par->convertFrom0to1(0.0f), r.min, 1e-4f) << r.id;
         EXPECT_NEAR(par->convertFrom0to1(1.0f), r.max, 1e-3f * std::max(1.0f, std::fabs(r.max))) << r.id;
-        if (r.log && r.min > 0.0f && r.choices.empty() && r.step != 1.0f)
+        if (r.log && r.min > 0.0f && r.choices.empty() && r.step != 1.0f) {
             EXPECT_NEAR(par->convertFrom0to1(0.5f), std::sqrt(r.min * r.max), 1e-3f * std::sqrt(r.min * r.max)) << r.id;
+        }
     }
     for (const char* id : {"a.env1.repeat", "b.env2.repeat"}) {
         auto* par = p->parameter(zeile(id));
@@ -158,8 +159,9 @@ TEST(SurlowGeraet, ProgramsClampKeepTheBusChannelAndChooseTools)
         f[14] = 2.0f;
         const auto c = p->current();
         for (int i = 0; i < murv::kParamAnzahl; ++i)
-            if (p->parameter(i) != nullptr)
+            if (p->parameter(i) != nullptr) {
                 EXPECT_NEAR(c[(size_t)i], f[(size_t)i], 1e-3f * (1.0f + std::fabs(f[(size_t)i]))) << erwartet << " " << i;
+            }
     }
     p->setCurrentProgram(3);
     EXPECT_EQ(p->settings().tool[0], 7);

@@ -442,7 +442,9 @@ TEST(SurlowSampler, UnitSpeedStepsOneFrameWithTheStretchedKernel)
         }
         EXPECT_NEAR(ll, sl / sw, 2e-4) << i;
         EXPECT_NEAR(rr, sr / sw, 2e-4) << i;
-        if (i == 0) EXPECT_GT(std::fabs(s1 / w1 - sl / sw), 1e-3); // not the unstretched kernel
+        if (i == 0) {
+            EXPECT_GT(std::fabs(s1 / w1 - sl / sw), 1e-3); // not the unstretched kernel
+        }
     }
 }
 

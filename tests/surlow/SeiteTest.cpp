@@ -16,12 +16,6 @@ namespace {
 using namespace murv;
 namespace sd = murv::seite;
 
-juce::var feld(const juce::var& o, const char* k)
-{
-    EXPECT_TRUE(o.hasProperty(k)) << k;
-    return o[k];
-}
-
 // The property names of an object, in order.
 juce::StringArray namen(const juce::var& v)
 {
