@@ -101,8 +101,9 @@ struct Kopf120 : juce::AudioPlayHead {
     }
 };
 
+// `ab` is the host position of the first block, in samples.
 inline void geraetInEchtzeit(benchmark::State& st, const char* id,
-    const std::function<void(juce::AudioProcessor&)>& vorbereiten = {})
+    const std::function<void(juce::AudioProcessor&)>& vorbereiten = {}, int64_t ab = 0)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     const auto* def = qivvst::modulDef(id);
@@ -112,6 +113,7 @@ inline void geraetInEchtzeit(benchmark::State& st, const char* id,
     }
     auto p = def->fabrik();
     Kopf120 kopf;
+    kopf.samples = ab;
     p->setPlayHead(&kopf);
     p->setPlayConfigDetails(0, 2, 48000, 64);
     p->prepareToPlay(48000, 64);
