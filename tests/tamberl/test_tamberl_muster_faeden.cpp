@@ -95,7 +95,12 @@ TEST(TamberlLeser, ConcurrentReaderSeesWholeVersions) {
   ende = true;
   leser.join();
   EXPECT_GT(gelesen.load(), 0);
-  EXPECT_LE(ed.retired.size(), 1u);
+  // Undo and redo publish a version again, so a version the reader held
+  // across them stands twice among the retired: one version at most.
+  for (const auto& r : ed.retired) EXPECT_EQ(r.get(), ed.retired.front().get());
+  // With the reader gone, nothing is kept.
+  ed.collect();
+  EXPECT_TRUE(ed.retired.empty());
 }
 
 } // namespace

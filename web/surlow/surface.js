@@ -1684,7 +1684,8 @@ function mische(o) {
   }
   const sig = signatur();
   const t0 = performance.now();
-  const voll = sig !== S.signature && S.drag.size === 0;
+  // No rebuild under a hand on a field: a new canvas would end its gesture.
+  const voll = sig !== S.signature && S.drag.size === 0 && !S.fieldActive;
   if (voll) { S.signature = sig; neuBauen(); } else { kopfStand(); auffrischen(); }
   // how long each merge took, for the page benchmark
   const z = voll ? S.zeiten.voll : S.zeiten.leicht;
