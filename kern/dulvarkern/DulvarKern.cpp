@@ -330,10 +330,13 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
         }
     }
 
-    double* wn = s.w[s.ebene];
-    double* wAlt = s.w[1 - s.ebene];
-    double* Lwn = s.Lw[s.ebene];
-    double* LwAlt = s.Lw[1 - s.ebene];
+    // the grids from their origins
+    double* wn = s.w[s.ebene] + A;
+    double* wAlt = s.w[1 - s.ebene] + A;
+    double* Lwn = s.Lw[s.ebene] + A;
+    double* LwAlt = s.Lw[1 - s.ebene] + A;
+    double* const Phi = s.Phi + A;
+    double* const D = s.D + A;
 
     // 9.-11. Laplacian, bracket, stress solve and update.
     const double bloom = ein[eBloom];
@@ -346,7 +349,7 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
     k.zweiS1 = 2.0 * sigma1;
     double E = 0.0;
     if (s.ap != 0.0 && (s.dGueltig == 0 || s.profilAp != s.ap)) {
-        PW::steifigkeit(s.ap, s.D);
+        PW::steifigkeit(s.ap, D);
         s.profilAp = s.ap;
         s.dGueltig = 1;
     }
@@ -357,20 +360,23 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
         const double a = 1.5 * std::max(0.0, s.muMax * s.muMax / (mu * mu) - 1.0);
         double alpha = kopplung;
         if (!(s.mOffen != 0 && a / (s.mSchranke + 1e-9) >= kopplung)) {
-            if (s.mOffen != 0) s.M = PW::kruemmung(s.Phi);
+            if (s.mOffen != 0) s.M = PW::kruemmung(Phi);
             s.mOffen = 0;
             alpha = std::min(kopplung, a / (s.M + 1e-9));
         }
         // On the 16-node plate the bracket is one pass; on the 11-node one,
         // whose rows are not whole vectors, separate passes that hand the
         // update the differences they share cost less.
-        double Wii[N % W == 0 ? 1 : G], Wjj[N % W == 0 ? 1 : G], X[N % W == 0 ? 1 : (N + 1) * (N + 1)];
+        alignas(32) double WiiA[N % W == 0 ? 1 : G], WjjA[N % W == 0 ? 1 : G];
+        alignas(32) double X[N % W == 0 ? 1 : (N + 1) * (N + 1)];
+        double* const Wii = WiiA + (N % W == 0 ? 0 : A);
+        double* const Wjj = WjjA + (N % W == 0 ? 0 : A);
         if constexpr (N % W == 0) PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s);
         else PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s, Wii, Wjj, X);
         if (kopplung > 1e-6) {
             double scratch[4 * N];
             double C[4][4];
-            PW::loesen(s.phi, s.B, scratch, s.e, s.Phi, C);
+            PW::loesen(s.phi, s.B, scratch, s.e, Phi, C);
             // Phi = sum c_mn phi_m phi_n, so |Phi_ii| <= sum |c_mn| lam_m max phi^2
             // and |Phi_jj| likewise with lam_n; the second term covers the
             // rounding of the tables and of Phi (about 40 ulps of the sum
@@ -388,15 +394,15 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
         k.mu2a = k.mu2 * alpha;
         if constexpr (N % W == 0) {
             if (s.ap != 0.0)
-                PW::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, s.D);
+                PW::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, D);
             else // an even plate: D is 1 everywhere
-                PW::template haupt_t<true, false>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr);
+                PW::template haupt_t<true, false>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr);
         } else {
             if (s.ap != 0.0)
-                PW::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, Wii, Wjj, X,
-                                           s.D);
+                PW::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, Wii, Wjj, X,
+                                           D);
             else
-                PW::template haupt_t<true, false>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, Wii, Wjj,
+                PW::template haupt_t<true, false>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, Wii, Wjj,
                                                   X);
         }
         s.mOffen = 1;
@@ -404,9 +410,9 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
         PW::template la_sx_t<false>(wn, Lwn, nullptr, s.ir, s.r, s.s);
         k.mu2a = 0.0;
         if (s.ap != 0.0)
-            PW::template haupt_t<false>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, s.D);
+            PW::template haupt_t<false>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, D);
         else
-            PW::template haupt_t<false, false>(wn, Lwn, wAlt, LwAlt, s.Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr);
+            PW::template haupt_t<false, false>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr);
     }
     double* wNeu = wAlt;
 
@@ -499,7 +505,7 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
 
     // 14. Energy guard. M belongs to Phi as the update read it.
     if (s.mOffen != 0 && !(E <= 25.0)) {
-        s.M = schnell::Platte<N, W>::kruemmung(s.Phi);
+        s.M = schnell::Platte<N, W>::kruemmung(Phi);
         s.mOffen = 0;
     }
     if (!(E < 1e9)) {

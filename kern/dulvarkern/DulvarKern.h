@@ -24,6 +24,7 @@ struct KernT {
     using P = schnell::Platte<N>;
     static constexpr int S = P::S;
     static constexpr int G = P::G;
+    static constexpr int A = P::A; // node (0, 0) of a grid array
 
     struct Schlag {
         double aktiv, t, D, x0, y0, R, A, R2;
@@ -31,11 +32,11 @@ struct KernT {
 
     // Everything after the input block; clearing it is the owner's reset.
     struct Zustand {
-        double w[2][G];
-        double Lw[2][G];
-        double Phi[G];
-        double B[N * N];
-        double phi[4][N];
+        alignas(32) double w[2][G];
+        alignas(32) double Lw[2][G];
+        alignas(32) double Phi[G];
+        alignas(32) double B[N * N];
+        alignas(32) double phi[4][N];
         double e[4][4];
         Schlag slot[4];
         double init;
@@ -69,7 +70,7 @@ struct KernT {
         double pick[2];        // this step's pickups
         double volGespeichert, volFaktor, volGueltig;
         double mu, sigma0, sigma1; // of the last step, for reading
-        double D[G];           // rigidity profile for profilAp (valid when dGueltig is 1)
+        alignas(32) double D[G]; // rigidity profile for profilAp (valid when dGueltig is 1)
         double profilAp;
         int dGueltig;
         // The driving force's factors, kept while their inputs keep their

@@ -1,7 +1,11 @@
 // Grid operators of the plate: the anisotropic Laplacian with the von Karman
 // bracket, the stress solve over the 4 x 4 lowest modes, and the main update.
-// Arrays are (N+2) x (N+2) with a zero boundary ring (simply supported edges);
-// node (i, j) is at i * (N+2) + j.
+// Grids are (N+2) x (N+2) nodes with a zero boundary ring (simply supported
+// edges); node (i, j) is at i * S + j from the grid's origin. The stride S is
+// padded to whole vectors and the origin sits A doubles into a 32-byte aligned
+// array of G doubles, so that every row's first interior node, and with it
+// most of the vector loads and stores, starts on a 32-byte boundary instead
+// of half of them crossing a cache line.
 #pragma once
 
 #include <algorithm>
@@ -43,8 +47,10 @@ struct Vek<8> {
 template <int N, int W = 4>
 struct Platte {
     static_assert(N >= W && (W == 4 || W == 8));
-    static constexpr int S = N + 2;         // row stride
-    static constexpr int G = S * S;         // nodes with the ring
+    static constexpr int R = N + 2;               // rows (and columns) with the ring
+    static constexpr int S = (R + 3) / 4 * 4;     // row stride
+    static constexpr int A = 3;                   // origin in the array: node (i, 1) aligned
+    static constexpr int G = (A + R * S + 3) / 4 * 4; // doubles in a grid array
     static constexpr double c = (N + 1) * 0.5; // centre index
     static constexpr int NV = (N + W - 1) / W; // vectors per row of N nodes
     static constexpr int ZV = (N + W) / W;     // vectors per row of N + 1 cells
@@ -146,7 +152,7 @@ struct Platte {
                                          double r, double s, double* __restrict Wii, double* __restrict Wjj,
                                          double* __restrict X)
     {
-        double X2[mitKlammer ? (N + 1) * (N + 1) : 1];
+        alignas(32) double X2[mitKlammer ? (N + 1) * (N + 1) : 1];
         if constexpr (mitKlammer) kreuzQuadrate(w, X2, X);
         const V rv = alle(r), irv = alle(ir), sv = alle(s);
         for (int i = 1; i <= N; ++i) {
@@ -190,7 +196,7 @@ struct Platte {
         // eight sums in flight); then C = e .* (T * phi^T) (4 x 4), summed over
         // j in order, one vector per m holding the four n.
         (void)scratch;
-        double T[4][N];
+        alignas(32) double T[4][N];
 #pragma GCC unroll 2
         for (int m = 0; m < 4; m += 2) {
             V t0[NV], t1[NV];
@@ -220,7 +226,7 @@ struct Platte {
         for (int m = 0; m < 4; ++m)
             for (int n = 0; n < 4; ++n) C[m][n] = e[m][n] * Cm[m][n];
         // U = C * phi (4 x N), then Phi = phi^T * U.
-        double U[4][N];
+        alignas(32) double U[4][N];
         for (int m = 0; m < 4; ++m)
             QIV_PLATTE_ZEILE
             for (int v = 0; v < NV; ++v) {
@@ -243,14 +249,15 @@ struct Platte {
     }
 
     // The rigidity profile D = 1 - a_p ((i - c)^2 + (j - c)^2) at every node
-    // with the ring, G doubles: it changes only with the profile, so the step
-    // keeps it instead of forming it at each of the six places it is read.
+    // with the ring (D at a grid's origin): it changes only with the profile,
+    // so the step keeps it instead of forming it at each of the six places it
+    // is read.
     // Formed with the same vector expression as in the update, so that it
     // holds the same values.
     QIV_PLATTE_INNEN static void steifigkeit(double ap, double* __restrict D)
     {
         const V apv = alle(ap), eins = alle(1.0);
-        for (int i = 0; i < S; ++i) {
+        for (int i = 0; i < R; ++i) {
             const V di = alle((i - c) * (i - c));
             for (int j0 = 0; j0 < S; j0 += W) {
                 const int j = j0 < S - W ? j0 : S - W;
@@ -320,15 +327,18 @@ struct Platte {
             else return lade(Lwn + i * S + j);
         };
 
-        double P1[mitKopplung ? G : 1]; // Phi * w_jj
-        double P2[mitKopplung ? G : 1]; // Phi * w_ii
+        alignas(32) double P1a[mitKopplung ? G : 1]; // Phi * w_jj
+        alignas(32) double P2a[mitKopplung ? G : 1]; // Phi * w_ii
         // cell mean of Phi * cell cross difference of w, cell (a, b) at a * S + b
-        double Q[mitKopplung ? G : 1];
+        alignas(32) double Qa[mitKopplung ? G : 1];
+        double* const P1 = P1a + (mitKopplung ? A : 0);
+        double* const P2 = P2a + (mitKopplung ? A : 0);
+        double* const Q = Qa + (mitKopplung ? A : 0);
         if constexpr (mitKopplung) {
             // Only the ring is read before it is written.
-            for (int j = 0; j < S; ++j) {
-                P1[j] = P1[(S - 1) * S + j] = 0.0;
-                P2[j * S] = P2[j * S + S - 1] = 0.0;
+            for (int j = 0; j < R; ++j) {
+                P1[j] = P1[(R - 1) * S + j] = 0.0;
+                P2[j * S] = P2[j * S + R - 1] = 0.0;
             }
             const auto zelle = [&](int x) {
                 const V mittel = alle(0.25) * (lade(Phi + x) + lade(Phi + x + 1) + lade(Phi + x + S) + lade(Phi + x + S + 1));
@@ -425,14 +435,16 @@ struct Platte {
             else return lade(Lwn + i * S + j);
         };
 
-        double P1[mitKopplung ? G : 1]; // Phi * w_jj
-        double P2[mitKopplung ? G : 1]; // Phi * w_ii
-        double Q[mitKopplung ? (N + 1) * (N + 1) : 1]; // cell mean of Phi * cell cross difference of w
+        alignas(32) double P1a[mitKopplung ? G : 1]; // Phi * w_jj
+        alignas(32) double P2a[mitKopplung ? G : 1]; // Phi * w_ii
+        alignas(32) double Q[mitKopplung ? (N + 1) * (N + 1) : 1]; // cell mean of Phi * cell cross difference of w
+        double* const P1 = P1a + (mitKopplung ? A : 0);
+        double* const P2 = P2a + (mitKopplung ? A : 0);
         if constexpr (mitKopplung) {
             // Only the ring is read before it is written.
-            for (int j = 0; j < S; ++j) {
-                P1[j] = P1[(S - 1) * S + j] = 0.0;
-                P2[j * S] = P2[j * S + S - 1] = 0.0;
+            for (int j = 0; j < R; ++j) {
+                P1[j] = P1[(R - 1) * S + j] = 0.0;
+                P2[j * S] = P2[j * S + R - 1] = 0.0;
             }
             V mx = alle(0.0);
             for (int i = 1; i <= N; ++i)

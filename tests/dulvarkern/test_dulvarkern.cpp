@@ -342,7 +342,7 @@ void pruefeKruemmungsSchranke()
             if (t % 2000 == 0) schlage(*k, 1.0, 0.1);
             k->eingangswert = f.audio * u(g);
             k->tick();
-            const double m = P::kruemmung(k->z.Phi);
+            const double m = P::kruemmung(k->z.Phi + P::A);
             ASSERT_LE(m, k->z.mSchranke) << K::N << " nodes, tune " << f.tune << ", tick " << t;
             groesstes = std::max(groesstes, m);
         }
@@ -399,7 +399,7 @@ TEST(PlattenKern, FormUndProfilGleiten)
 template <class K>
 void pruefeWaechter()
 {
-    constexpr int S = K::S;
+    constexpr int G = K::G;
     for (double gross : {1e9, std::numeric_limits<double>::quiet_NaN()}) {
         auto k = neuerKern<K>();
         schlage(*k, 1.0);
@@ -425,17 +425,17 @@ void pruefeWaechter()
         for (auto& sl : a->z.slot) sl.aktiv = 0;
         const double f = std::sqrt(ziel / a->z.E);
         for (int l = 0; l < 2; ++l)
-            for (int i = 0; i < S * S; ++i) { a->z.w[l][i] *= f; a->z.Lw[l][i] *= f; }
+            for (int i = 0; i < G; ++i) { a->z.w[l][i] *= f; a->z.Lw[l][i] *= f; }
         auto d = std::make_unique<K>(*a);
         for (int l = 0; l < 2; ++l)
-            for (int i = 0; i < S * S; ++i) { d->z.w[l][i] *= 1e-3; d->z.Lw[l][i] *= 1e-3; }
+            for (int i = 0; i < G; ++i) { d->z.w[l][i] *= 1e-3; d->z.Lw[l][i] *= 1e-3; }
         einSchritt(*a);
         einSchritt(*d);
         const double frei = d->z.E * 1e6;
         ASSERT_GT(frei, 25.0);
         const double faktor = std::max(0.99, std::sqrt(25.0 / frei));
         EXPECT_NEAR(a->z.E, frei * faktor * faktor, 1e-9 * frei) << K::N << " E " << ziel;
-        for (int i = 0; i < S * S; ++i) {
+        for (int i = 0; i < G; ++i) {
             const double soll = d->z.w[d->z.ebene][i] * 1e3 * faktor;
             EXPECT_NEAR(a->z.w[a->z.ebene][i], soll, 1e-9 * (std::fabs(soll) + 1e-12));
         }
