@@ -81,11 +81,11 @@ test("Follow shows what the device reports as 0 or 1, and a click switches the d
   assert.equal(await knopf(), "true");
   // the host switches Follow off and on: the poll carries it as a number
   assert.equal(await h.steuere("folge 0"), "ok");
-  await bis(async () => (await seiteFolgt()) === false, 3000);
+  await bis(async () => (await seiteFolgt()) === false);
   assert.equal(await seiteFolgt(), false);
   assert.equal(await knopf(), "false");
   assert.equal(await h.steuere("folge 1"), "ok");
-  await bis(async () => (await seiteFolgt()) === true, 3000);
+  await bis(async () => (await seiteFolgt()) === true);
   assert.equal(await knopf(), "true");
   // a click sends 0, and the device's answer keeps it off
   await seite.click("#follow");
