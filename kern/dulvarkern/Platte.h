@@ -105,7 +105,8 @@ struct Platte {
             const double* m = w + i * S;
             const double* u = w + (i + 1) * S;
             double* L = Lw + i * S;
-            double* b = B + (i - 1) * N - 1;
+            // Without the bracket there is no B to point into.
+            double* b = mitKlammer ? B + (i - 1) * N - 1 : nullptr;
             QIV_PLATTE_ZEILE
             for (int v = 0; v < NV; ++v) {
                 const int c = 1 + ab(v);
