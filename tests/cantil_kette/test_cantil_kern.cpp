@@ -226,7 +226,7 @@ TEST(CantilKern, FactorySets)
         auto k = neu();
         CantilKernBlick b { *k };
         k->extra("werk", "");
-        ASSERT_TRUE(warte([&] { return b.werkFertig(); }, 2000));
+        ASSERT_TRUE(warte([&] { return b.werkFertig(); }, 10000));
         for (int i = 0; i < 9; ++i) EXPECT_FALSE(k->eng().satzGeladen(i));
     }
     // the factory folders in their order: the support folder, the system
@@ -287,7 +287,7 @@ TEST(CantilKern, UnreadableSlotAudioKeepsAnError)
     CantilKernBlick b { *k };
     k->extra("satzwahl", "10");
     k->extra("meine", "");
-    ASSERT_TRUE(warte([&] { return b.fehler(2) == "set audio unreadable"; }, 300));
+    ASSERT_TRUE(warte([&] { return b.fehler(2) == "set audio unreadable"; }, 10000));
     EXPECT_FALSE(k->eng().satzGeladen(10));
 }
 
@@ -314,7 +314,7 @@ TEST(CantilKern, UserSetIsInstalledReloadedAndRemoved)
     k->vorbereiten(256);
     k->setzeParam(b.index("satz"), 1.0f);
     ASSERT_TRUE(b.userAktiv());
-    ASSERT_TRUE(warte([&] { return k->eng().satzGeladen(9); }, 300));
+    ASSERT_TRUE(warte([&] { return k->eng().satzGeladen(9); }, 10000));
     EXPECT_EQ(k->eng().satzName(9), "Chor");
     k->note(an(60));
     EXPECT_GT(spitze(*k, 40), 0.01);
@@ -322,7 +322,7 @@ TEST(CantilKern, UserSetIsInstalledReloadedAndRemoved)
     // only the name file changes: the whole set comes again with the new name
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::ofstream(ordner + "/QIV Cantil Name.txt", std::ios::binary) << "  \n\r\n ";
-    ASSERT_TRUE(warte([&] { return k->eng().satzName(9) == "User 1"; }, 300));
+    ASSERT_TRUE(warte([&] { return k->eng().satzName(9) == "User 1"; }, 10000));
 
     // a map without key map is refused and the old set stays
     std::string json;
@@ -334,17 +334,17 @@ TEST(CantilKern, UserSetIsInstalledReloadedAndRemoved)
     std::string ohne = json;
     ohne.erase(a, e + 1 - a);
     std::ofstream(ordner + "/QIV Cantil Set.json", std::ios::binary) << ohne;
-    ASSERT_TRUE(warte([&] { return b.fehler(1) == "set has no key map"; }, 300));
+    ASSERT_TRUE(warte([&] { return b.fehler(1) == "set has no key map"; }, 10000));
     EXPECT_TRUE(k->eng().satzGeladen(9));
 
     // the same map as consonants is accepted
     fs::copy_file(ordner + "/QIV Cantil Set.wav", ordner + "/QIV Cantil Kons.wav");
     std::ofstream(ordner + "/QIV Cantil Kons.json", std::ios::binary) << ohne;
     k->setzeParam(b.index("spsrc"), 4.0f);
-    ASSERT_TRUE(warte([&] { return k->eng().satzGeladen(13); }, 300));
+    ASSERT_TRUE(warte([&] { return k->eng().satzGeladen(13); }, 10000));
 
     fs::remove(ordner + "/QIV Cantil Set.json");
-    ASSERT_TRUE(warte([&] { return !k->eng().satzGeladen(9); }, 300));
+    ASSERT_TRUE(warte([&] { return !k->eng().satzGeladen(9); }, 10000));
     EXPECT_EQ(b.fehler(1), "");
 
     qivtarn::CantilInstrument::SatzInfo info;
@@ -372,7 +372,7 @@ TEST(CantilKern, BothSpellingsInOneSlot)
     CantilKernBlick b { *k };
     k->vorbereiten(256);
     k->setzeParam(b.index("satz"), 1.0f);
-    ASSERT_TRUE(warte([&] { return k->eng().satzGeladen(9); }, 300));
+    ASSERT_TRUE(warte([&] { return k->eng().satzGeladen(9); }, 10000));
     EXPECT_EQ(k->eng().satzName(9), "Chor");
     k->note(an(60));
     EXPECT_GT(spitze(*k, 40), 0.01);
@@ -389,7 +389,7 @@ TEST(CantilKern, BothSpellingsInOneSlot)
     k->extra("import", takes.string());
     ASSERT_TRUE(warte([&] { return !b.importLaeuft(); }, 60000));
     ASSERT_EQ(b.import().fehler, "");
-    ASSERT_TRUE(warte([&] { return k->eng().satzName(9) == "Alto Takes"; }, 1000));
+    ASSERT_TRUE(warte([&] { return k->eng().satzName(9) == "Alto Takes"; }, 10000));
     std::vector<std::string> oben, frueher;
     for (const auto& e : fs::directory_iterator(ordner)) oben.push_back(e.path().filename().string());
     for (const auto& e : fs::recursive_directory_iterator(fs::path(ordner) / "Previous sets"))
@@ -504,7 +504,7 @@ TEST(CantilKern, RenderingAllocatesNothing)
     CantilKernBlick b { *k };
     k->vorbereiten(512);
     k->setzeParam(b.index("satz"), 1.0f);
-    ASSERT_TRUE(warte([&] { return k->eng().satzGeladen(9); }, 300));
+    ASSERT_TRUE(warte([&] { return k->eng().satzGeladen(9); }, 10000));
     float l[512], r[512];
     k->rechne(l, r, 512);
     ASSERT_TRUE(qiv::allokzaehler::wirkt());

@@ -80,12 +80,13 @@ test("Follow shows what the device reports as 0 or 1, and a click switches the d
   await seite.waitForTimeout(300);
   assert.equal(await knopf(), "true");
   // the host switches Follow off and on: the poll carries it as a number
+  // (the button is drawn on the frame after the poll changed the state)
   assert.equal(await h.steuere("folge 0"), "ok");
-  await bis(async () => (await seiteFolgt()) === false);
+  await bis(async () => (await seiteFolgt()) === false && (await knopf()) === "false");
   assert.equal(await seiteFolgt(), false);
   assert.equal(await knopf(), "false");
   assert.equal(await h.steuere("folge 1"), "ok");
-  await bis(async () => (await seiteFolgt()) === true);
+  await bis(async () => (await seiteFolgt()) === true && (await knopf()) === "true");
   assert.equal(await knopf(), "true");
   // a click sends 0, and the device's answer keeps it off
   await seite.click("#follow");

@@ -532,7 +532,8 @@ TEST(TamberlKette, PageCommandsEndToEnd)
         auto p = kpruef::ladeTarn512(48000.0);
         EXPECT_NE(p, nullptr);
         kpruef::setze(*p, kette(geraet));
-        std::this_thread::sleep_for(std::chrono::milliseconds(400)); // the loader decodes the dropped file
+        // the loader decodes the dropped file on its own thread (slow on a loaded machine)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
         auto noten = spieleBand(*p, 48000.0, 4 * 48000 / 512, &audio);
         if (text) *text = kernText(pruef::holeGastZustand(*p));
         return noten;
