@@ -233,5 +233,6 @@ test("a folder chosen in a folder bar is scanned in that slot", async () => {
   await bis(async () => extras(await nachher(vorher)).length > 0);
   assert.deepEqual(extras(await nachher(vorher)), [["ordner", "scan\x1f3\x1f" + ordner]]);
   assert.ok(await bis(() => Z(seite, () => window.ClippetSeite.Z.anz?.ods?.[2]?.n === 2)));
-  assert.equal(await seite.locator(".cp-slot").nth(3).locator(".zaehler").textContent(), "1/2");
+  // the slot's counter is drawn after the poll brought the scan
+  assert.ok(await bis(async () => (await seite.locator(".cp-slot").nth(3).locator(".zaehler").textContent()) === "1/2"));
 });

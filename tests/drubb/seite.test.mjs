@@ -88,7 +88,7 @@ test("a pattern preset chosen on the page reaches the figure script by its index
   // The script loads it; its status and values come back through the poll.
   assert.ok(await bis(() => seite.locator("#status").textContent().then((t) => t === "Preset loaded: Figures \u00b7 Walking")));
   assert.ok(await bis(() => seite.evaluate(() => window.DrubbSeite.S.wert("s2_stufe") === 3)));
-  assert.equal(await seite.locator(".schritt .stufe").nth(1).textContent(), "3rd");
+  assert.ok(await bis(async () => (await seite.locator(".schritt .stufe").nth(1).textContent()) === "3rd"));
   // Marked as a favourite it heads the browser.
   await seite.locator("#musterfav").click();
   assert.ok(await bis(async () => (await echteRufe()).some((x) => x[1] === "ufav")));
