@@ -440,10 +440,10 @@ namespace {
 #pragma GCC diagnostic ignored "-Wpsabi"
 #define MURV_RUMPF inline __attribute__((always_inline))
 
-template <bool avx>
+// The step count n is known to each loop, so that their steps unroll.
+template <bool avx, int n>
 MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, float& r)
 {
-    const int n = Voice::oscillatorFactor(v.rate);
     const double h = double(inc) / n;
     const float e = p[vrow::kEnsemble], fb = p[vrow::kFeedback], ratio = p[vrow::kRatio];
     const float sym = p[vrow::kSymmetry];
@@ -605,10 +605,9 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
     r = dezimiere(v.half2[1], v.half4[1], v.half8[1], rechts, n);
 }
 
-template <bool avx>
+template <bool avx, int n>
 MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l, float& r)
 {
-    const int n = Voice::feedbackFactor(v.rate);
     const double h = double(inc) / n;
     const float a = v.recoilA, R = v.recoilR, g = 3.0f * p[vrow::kRecoilDrive] + 1.0f, g04 = 0.4f * g;
     const float self1 = p[vrow::kRecoilSelf1], self2 = p[vrow::kRecoilSelf2];
@@ -696,17 +695,38 @@ MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l
 #endif
 
 using Quelle = void (*)(Voice&, const float*, float, float&, float&);
-void oszillatorBasis(Voice& v, const float* p, float inc, float& l, float& r) { oszillatorRumpf<false>(v, p, inc, l, r); }
-void rueckkopplungBasis(Voice& v, const float* p, float inc, float& l, float& r) { rueckkopplungRumpf<false>(v, p, inc, l, r); }
+template <bool avx>
+inline __attribute__((always_inline)) void oszillatorJe(Voice& v, const float* p, float inc, float& l, float& r)
+{
+    switch (Voice::oscillatorFactor(v.rate)) {
+    case 8: oszillatorRumpf<avx, 8>(v, p, inc, l, r); break;
+    case 4: oszillatorRumpf<avx, 4>(v, p, inc, l, r); break;
+    case 2: oszillatorRumpf<avx, 2>(v, p, inc, l, r); break;
+    default: oszillatorRumpf<avx, 1>(v, p, inc, l, r);
+    }
+}
+template <bool avx>
+inline __attribute__((always_inline)) void rueckkopplungJe(Voice& v, const float* p, float inc, float& l, float& r)
+{
+    switch (Voice::feedbackFactor(v.rate)) {
+    case 16: rueckkopplungRumpf<avx, 16>(v, p, inc, l, r); break;
+    case 8: rueckkopplungRumpf<avx, 8>(v, p, inc, l, r); break;
+    case 4: rueckkopplungRumpf<avx, 4>(v, p, inc, l, r); break;
+    default: rueckkopplungRumpf<avx, 2>(v, p, inc, l, r);
+    }
+}
+
+void oszillatorBasis(Voice& v, const float* p, float inc, float& l, float& r) { oszillatorJe<false>(v, p, inc, l, r); }
+void rueckkopplungBasis(Voice& v, const float* p, float inc, float& l, float& r) { rueckkopplungJe<false>(v, p, inc, l, r); }
 #ifdef MURV_VARIANTEN
 __attribute__((target("arch=x86-64-v3"))) void oszillatorV3(Voice& v, const float* p, float inc, float& l, float& r)
 {
-    oszillatorRumpf<true>(v, p, inc, l, r);
+    oszillatorJe<true>(v, p, inc, l, r);
 }
 __attribute__((target("arch=x86-64-v3"))) void rueckkopplungV3(Voice& v, const float* p, float inc, float& l,
                                                                float& r)
 {
-    rueckkopplungRumpf<true>(v, p, inc, l, r);
+    rueckkopplungJe<true>(v, p, inc, l, r);
 }
 #endif
 
