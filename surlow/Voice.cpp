@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 namespace murv {
@@ -440,6 +441,59 @@ namespace {
 #pragma GCC diagnostic ignored "-Wpsabi"
 #define MURV_RUMPF inline __attribute__((always_inline))
 
+// What the oscillator's set-up gives for one set of its settings (morph,
+// fold, increment, ensemble, symmetry and step count): the same values,
+// worked out once while the settings stay.
+struct OszVorlage {
+    Morph lage;
+    Mischung<float> mi, eben;      // the carrier's weights (with the fold's depth), the ensemble's
+    Mischung<Welle8> eben8;
+    WellenForm<Welle8> ensemble[2]; // eight steps: each oscillator's; fewer: both in one
+    WellenForm<Welle8> traeger;     // the carrier's without FM
+    WellenForm<Welle8> frei;        // any increment with the corner at its plain place
+    Welle8 piS;                     // pi times frei's difference of the inverse halves
+    WellenForm<float> fa, fbb;      // the ensemble's one step at a time
+};
+static_assert(sizeof(OszVorlage) <= sizeof(Voice::oscSetup) - 32, "set-up buffer too small");
+
+template <int n>
+MURV_RUMPF const OszVorlage& oszVorlage(Voice& v, float inc, float e, float sym)
+{
+    const float schluessel[5] = {v.morph, v.fold, inc, e, sym};
+    uint32_t k[6];
+    std::memcpy(k, schluessel, sizeof schluessel);
+    k[5] = uint32_t(n);
+    const uint32_t at = uint32_t((32u - (reinterpret_cast<uintptr_t>(v.oscSetup) & 31u)) & 31u);
+    unsigned char* ort = v.oscSetup + at;
+    if (at == v.oscSetupAt && std::memcmp(k, v.oscSetupKey, sizeof k) == 0)
+        return *std::launder(reinterpret_cast<const OszVorlage*>(ort));
+    OszVorlage* o = new (ort) OszVorlage;
+    const double h = double(inc) / n;
+    const double ha = h * (1.0 - 0.005 * double(e)), hb = h * (1.0 + 0.006 * double(e));
+    const float fold = v.fold, tiefe = 4.0f * fold + 1.0f;
+    o->lage = morphLage(v.morph);
+    o->mi = mischung(o->lage, fold > 0.0f ? 0.5f * tiefe : 1.0f);
+    o->eben = mischung(o->lage, 1.0f);
+    o->eben8 = aufAlle(o->eben);
+    const Welle8 a = Welle8{} + float(ha), c = Welle8{} + float(hb), null = Welle8{} + 0.0f;
+    if (n == 8) {
+        o->ensemble[0] = wellenForm(a, sym);
+        o->ensemble[1] = wellenForm(c, sym);
+    } else {
+        const Maske8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
+        o->ensemble[0] = o->ensemble[1] = wellenForm(wahl(spur < n, a, c), sym);
+    }
+    const Welle8 d = null + float(h);
+    o->traeger = wellenForm(wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d)), sym);
+    o->frei = wellenForm(null + 0.001f, sym);
+    o->piS = 3.14159265358979f * (o->frei.id - o->frei.i1d);
+    o->fa = wellenForm(float(ha), sym);
+    o->fbb = wellenForm(float(hb), sym);
+    std::memcpy(v.oscSetupKey, k, sizeof k);
+    v.oscSetupAt = at;
+    return *o;
+}
+
 // The step count n is known to each loop, so that their steps unroll.
 template <bool avx, int n>
 MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, float& r)
@@ -447,10 +501,11 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
     const double h = double(inc) / n;
     const float e = p[vrow::kEnsemble], fb = p[vrow::kFeedback], ratio = p[vrow::kRatio];
     const float sym = p[vrow::kSymmetry];
+    const OszVorlage& vl = oszVorlage<n>(v, inc, e, sym);
     const float glatt = float(std::min(1.0, 48000.0 / (v.rate * n)));
-    const float fold = v.fold, index = v.index, tiefe = 4.0f * fold + 1.0f;
+    const float fold = v.fold, index = v.index;
     const double ha = h * (1.0 - 0.005 * double(e)), hb = h * (1.0 + 0.006 * double(e));
-    const Morph lage = morphLage(v.morph);
+    const Morph lage = vl.lage;
     double* phase = v.phase;
 
     // Everything that does not wait on the phase feedback first, for all
@@ -499,7 +554,11 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
     const bool mitFm = index != 0.0f;
     // The carrier's increments and shapes for all steps (lanes past n unused);
     // the baseline build works them out step by step, as its vectors are narrow.
-    WellenForm<Welle8> formen = {};
+    // Read lane by lane from memory in the loop (never taken out of a register).
+    // The corner's part (d, id, i1d, hinten) and the increment's part of each
+    // step's form, read lane by lane from memory in the loop.
+    WellenForm<Welle8> formenHier;
+    const WellenForm<Welle8>*formenD = &vl.traeger, *formenH = &vl.traeger;
     float dt[8];
     if (avx) {
         if (mitFm) {
@@ -512,11 +571,22 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
         }
         const Welle8 null = Welle8{} + 0.0f;
         const Welle8 sinus = mitFm ? lade(fm) : null, kosinus = mitFm ? lade(fm + b) : null;
-        const Welle8 d = float(h) * (1.0f + fmTiefe * kosinus);
-        const Welle8 grenze = wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d));
         const Welle8 s = schub * sinus, t = lade(traeger) + s;
         std::memcpy(traeger, &t, sizeof t); // the carrier's phase with the modulator's offset
-        formen = wellenForm(grenze, sym);
+        // Without FM every step has the plain increment: its form is kept.
+        if (mitFm || fmTiefe != 0.0f) {
+            const Welle8 d = float(h) * (1.0f + fmTiefe * kosinus);
+            const Welle8 grenze = wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d));
+            formenH = &formenHier;
+            if (eckeFrei(grenze)) {
+                wellenSchritt(formenHier, vl.frei, vl.piS, grenze);
+                formenD = &vl.frei;
+            } else {
+                formenHier = wellenForm(grenze, sym);
+                formenD = &formenHier;
+            }
+            asm("" : : "r"(formenH) : "memory");
+        }
     } else {
         for (int i = 0; i < n; ++i) {
             const float sinus = mitFm ? sin2pi(fm[i]) : 0.0f, kosinus = mitFm ? sin2pi(fm[b + i]) : 0.0f;
@@ -532,17 +602,18 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
     Faltung<float, bool> falt = {0.5f * v.foldPrevious, v.foldPiece, 1.0f, v.foldPrimed, 0.0f, 0.0f};
     falt.zeichen = (int32_t(falt.stueck) & 1) ? -1.0f : 1.0f;
     grenzen(falt);
-    const Mischung<float> mi = mischung(lage, faltAn ? 0.5f * tiefe : 1.0f);
+    const Mischung<float>& mi = vl.mi;
     // The next phase from the low-pass written out: it waits only on k1 · x.
     const float zg = zurueck * glatt, zr = zurueck * (1.0f - glatt);
     float roh = traeger[0] + zurueck * y;
     // Fold and sine known for the whole loop, so that their tests drop out of it.
     const auto traegerSchleife = [&](auto falten, auto sinus) __attribute__((always_inline)) {
+#pragma GCC unroll 8
         for (int i = 0; i < n; ++i) {
             const WellenForm<float> f =
-                avx ? WellenForm<float>{formen.h[i],     formen.ih[i],      formen.d[i],     formen.id[i],
-                                        formen.i1d[i],   formen.sinus[i],   formen.dreieck[i], formen.saege[i],
-                                        formen.hinten[i]}
+                avx ? WellenForm<float>{formenH->h[i],     formenH->ih[i],      formenD->d[i],
+                                        formenD->id[i],    formenD->i1d[i],     formenH->sinus[i],
+                                        formenH->dreieck[i], formenH->saege[i], formenD->hinten[i]}
                     : wellenForm(dt[i], sym);
             const Stufe<float> st = traegerStufe(roh, f, mi, bool(sinus), bool(falten), falt);
             const float s = st.k0 + st.k1 * st.x;
@@ -566,9 +637,9 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
     v.foldPrimed = falt.bereit;
     v.oscLow = y;
     // The ensemble last, so that it runs while the carrier loop still waits.
-    const Mischung<float> eben = mischung(lage, 1.0f);
+    const Mischung<float>& eben = vl.eben;
     if (e > 0.0f && !avx) {
-        const WellenForm<float> fa = wellenForm(float(ha), sym), fbb = wellenForm(float(hb), sym);
+        const WellenForm<float>&fa = vl.fa, &fbb = vl.fbb;
         for (int i = 0; i < n; ++i) {
             ens[i] = welleMitEcken(ens[i], fa, eben, mitSinus(lage));
             ens[b + i] = welleMitEcken(ens[b + i], fbb, eben, mitSinus(lage));
@@ -576,21 +647,19 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
     }
     if (e > 0.0f) {
         if (avx) {
-            const Welle8 a = Welle8{} + float(ha), c = Welle8{} + float(hb);
-            const Mischung<Welle8> eben8 = aufAlle(eben);
+            const Mischung<Welle8>& eben8 = vl.eben8;
             if (n == 8) {
                 Welle8 x0, x1;
                 std::memcpy(&x0, ens, sizeof x0);
                 std::memcpy(&x1, ens + 8, sizeof x1);
-                x0 = welleMitEcken(x0, wellenForm(a, sym), eben8, mitSinus(lage));
-                x1 = welleMitEcken(x1, wellenForm(c, sym), eben8, mitSinus(lage));
+                x0 = welleMitEcken(x0, vl.ensemble[0], eben8, mitSinus(lage));
+                x1 = welleMitEcken(x1, vl.ensemble[1], eben8, mitSinus(lage));
                 std::memcpy(ens, &x0, sizeof x0);
                 std::memcpy(ens + 8, &x1, sizeof x1);
             } else {
-                const Maske8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
                 Welle8 x;
                 std::memcpy(&x, ens, sizeof x);
-                x = welleMitEcken(x, wellenForm(wahl(spur < n, a, c), sym), eben8, mitSinus(lage));
+                x = welleMitEcken(x, vl.ensemble[0], eben8, mitSinus(lage));
                 std::memcpy(ens, &x, sizeof x);
             }
         }

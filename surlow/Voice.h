@@ -118,6 +118,12 @@ struct Voice {
     float recoilAvg = 0.0f, recoilOut = 0.0f;
     float recoilA = 0.0f, recoilR = 1.0f; // loop smoothing and DC blocker, set by controls
     float levelSmooth = 0.0f;
+    // The oscillator's set-up for its current settings (shape weights, the
+    // ensemble's and the unmodulated carrier's forms), kept while the
+    // settings it comes from stay bit for bit the same.
+    uint32_t oscSetupKey[6] = {}; // the settings' bits; none before a first set-up
+    uint32_t oscSetupAt = 0;      // where in the buffer it lies (aligned there)
+    unsigned char oscSetup[2048 + 32];
 
     // physical model: string loop and its derived coefficients
     float stringLoop = 0.0f, stringNoise = 0.0f;
