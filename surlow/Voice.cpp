@@ -127,6 +127,9 @@ void Voice::startNote(uint64_t serial_, int objectIndex_, int note_, int channel
     velocity = velocity_;
     endSample = endSample_;
     rate = rate_;
+    sampleTime = 1.0 / rate;
+    sampleStep = float(1.0 / rate);
+    levelGlide = float(std::min(1.0, 500.0 / rate));
     sourceType = ganz(p[vrow::kSourceType]);
     modelAlgorithm = ganz(p[vrow::kModelAlgorithm]);
     age = 0.0;
@@ -670,8 +673,7 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
         }
     }
 
-    l = dezimiere(v.half2[0], v.half4[0], v.half8[0], links, n);
-    r = dezimiere(v.half2[1], v.half4[1], v.half8[1], rechts, n);
+    dezimierePaar(v.half2, v.half4, v.half8, links, rechts, n, l, r);
 }
 
 template <bool avx, int n>
@@ -1116,16 +1118,47 @@ void Voice::render(const float* p, const SampleView& sample, float& left, float&
     renderSource(p, L, R, left, right);
 }
 
+namespace {
+
+// The voice filter's two channels side by side in one vector: each lane does
+// exactly what SVF::sample does for its channel.
+void filterPair(SVF* f, int mode, float& L, float& R)
+{
+    typedef float Paar __attribute__((vector_size(16)));
+    typedef int32_t PaarMaske __attribute__((vector_size(16)));
+    const Paar s1 = {f[0].s1, f[1].s1, 0.0f, 0.0f}, s2 = {f[0].s2, f[1].s2, 0.0f, 0.0f};
+    const Paar g0 = {f[0].g, f[1].g, 0.0f, 0.0f}, ziel = {f[0].ziel, f[1].ziel, 0.0f, 0.0f};
+    const Paar gleiten = {f[0].gleiten, f[1].gleiten, 0.0f, 0.0f}, k = {f[0].k, f[1].k, 0.0f, 0.0f};
+    const Paar x = {L, R, 0.0f, 0.0f};
+    const PaarMaske neu = (g0 < 0.0f) | ((s1 == 0.0f) & (s2 == 0.0f));
+    const Paar g = neu ? ziel : g0 + gleiten * (ziel - g0);
+    const Paar band = (s1 + g * (x - s2)) / (1.0f + g * (g + k));
+    const Paar low = s2 + g * band;
+    const Paar t1 = 2.0f * band - s1, t2 = 2.0f * low - s2;
+    for (int c = 0; c < 2; ++c) {
+        f[c].g = g[c];
+        f[c].s1 = t1[c];
+        f[c].s2 = t2[c];
+    }
+    Paar y;
+    switch (mode) {
+    case 0: y = low; break;
+    case 1: y = band; break;
+    case 2: y = x - k * band - low; break;
+    default: y = x - k * band;
+    }
+    L = y[0];
+    R = y[1];
+}
+
+} // namespace
+
 void Voice::renderSource(const float* p, float L, float R, float& left, float& right)
 {
-    if (sourceType == 0 || sourceType == 4) {
-        const int mode = ganz(p[vrow::kFilter]);
-        L = filter[0].sample(L, mode);
-        R = filter[1].sample(R, mode);
-    }
-    const float env = amp.advance(float(1.0 / rate), 0.0f, ampAttack, ampDecay, ampSustain, ampRelease, 0);
+    if (sourceType == 0 || sourceType == 4) filterPair(filter, ganz(p[vrow::kFilter]), L, R);
+    const float env = amp.advance(sampleStep, 0.0f, ampAttack, ampDecay, ampSustain, ampRelease, 0);
     if (rendered == 0) levelSmooth = level;
-    else levelSmooth += (level - levelSmooth) * float(std::min(1.0, 500.0 / rate));
+    else levelSmooth += (level - levelSmooth) * levelGlide;
     float out[2] = {L * env * levelSmooth * panLeft, R * env * levelSmooth * panRight};
     if (crossfadeLeft > 0) {
         const float t = float(crossfadeLeft) / float(crossfadeLength);
@@ -1138,7 +1171,7 @@ void Voice::renderSource(const float* p, float L, float R, float& left, float& r
     lastOut[0] = out[0];
     lastOut[1] = out[1];
     if (rendered < 0x7fffffff) ++rendered; // only "has it rendered" matters
-    age += 1.0 / rate;
+    age += sampleTime;
     if (amp.stage == Envelope::kFinished) active = false;
 }
 

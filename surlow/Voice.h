@@ -10,6 +10,7 @@
 #include "Tuning.h"
 #include "World.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace murv {
@@ -68,6 +69,9 @@ struct Voice {
     // timing
     double rate = 48000.0;
     double age = 0.0;
+    double sampleTime = 1.0 / 48000.0;              // 1 / rate
+    float sampleStep = float(1.0 / 48000.0);        // the same as a float
+    float levelGlide = float(std::min(1.0, 500.0 / 48000.0)); // the level's smoothing per sample
 
     // pitch
     float pitch = 60.0f, lastQuantised = -200.0f, glidePitch = 60.0f, targetPitch = 60.0f, frequency = 440.0f;
