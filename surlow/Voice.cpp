@@ -483,8 +483,9 @@ MURV_RUMPF const OszVorlage& oszVorlage(Voice& v, float inc, float e, float sym)
         o->ensemble[0] = wellenForm(a, sym);
         o->ensemble[1] = wellenForm(c, sym);
     } else {
+        // The second oscillator from lane 4 on.
         const Maske8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
-        o->ensemble[0] = o->ensemble[1] = wellenForm(wahl(spur < n, a, c), sym);
+        o->ensemble[0] = o->ensemble[1] = wellenForm(wahl(spur < 4, a, c), sym);
     }
     const Welle8 d = null + float(h);
     o->traeger = wellenForm(wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d)), sym);
@@ -514,11 +515,15 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
     // Everything that does not wait on the phase feedback first, for all
     // steps at once: the phases, the modulator and the ensemble's shapes.
     // Two quantities per step side by side: the first at lanes 0..n-1, the
-    // second from lane b on (8 at eight steps, else n, so that one vector
-    // holds both); lanes past them repeat the first step.
-    const int b = n == 8 ? 8 : n, breit = n == 8 ? 16 : 8;
-    alignas(32) float fm[20] = {}, ens[16] = {};
-    alignas(32) float traeger[8] = {};
+    // second from lane b on (8 at eight steps, else 4, so that one vector
+    // holds both); the other lanes are not read. Kept in registers: a wide
+    // load of narrower stores would wait for them to reach the cache.
+    const int b = n == 8 ? 8 : 4;
+    const Welle4 null4 = Welle4{} + 0.0f;
+    const auto paar = [](Welle4 x, Welle4 y) __attribute__((always_inline)) {
+        return __builtin_shufflevector(x, y, 0, 1, 2, 3, 4, 5, 6, 7);
+    };
+    Welle8 traeger8, ens8[2], fm8[2];
     {
         // Each phase at every step as start plus k steps, four steps at a
         // time; the carrier's and the ensemble's stay below two and wrap by
@@ -529,25 +534,26 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
             const Doppel4 i = __builtin_convertvector(__builtin_convertvector(x, Ganz4), Doppel4);
             return x - wahl(x < i, i - 1.0, i);
         };
-        const auto lege = [](float* ziel, Doppel4 x) __attribute__((always_inline)) {
-            const Welle4 f = __builtin_convertvector(x, Welle4);
-            std::memcpy(ziel, &f, sizeof f);
-        };
+        const auto f4 = [](Doppel4 x) __attribute__((always_inline)) { return __builtin_convertvector(x, Welle4); };
         const double hm = h * double(ratio);
+        Welle4 t[2] = {null4, null4}, ea[2] = {null4, null4}, eb[2] = {null4, null4}, fq[2] = {null4, null4};
         for (int j = 0; j < n; j += 4) {
             const Doppel4 k = Doppel4{0, 1, 2, 3} + double(j);
-            lege(traeger + j, unterEins(phase[0] + k * h));
-            lege(ens + j, unterEins(phase[1] + k * ha));
-            lege(ens + b + j, unterEins(phase[2] + k * hb)); // after the first: may overlap its unused lanes
-            lege(fm + j, bruch4(phase[3] + (k + 1.0) * hm)); // the modulator moves first
+            t[j / 4] = f4(unterEins(phase[0] + k * h));
+            ea[j / 4] = f4(unterEins(phase[1] + k * ha));
+            eb[j / 4] = f4(unterEins(phase[2] + k * hb));
+            fq[j / 4] = f4(bruch4(phase[3] + (k + 1.0) * hm)); // the modulator moves first
         }
-        if (index != 0.0f) // the cosine's phases beside the sine's
-            for (int j = 0; j < n; j += 4) {
-                Welle4 x;
-                std::memcpy(&x, fm + j, sizeof x);
-                x += 0.25f;
-                std::memcpy(fm + b + j, &x, sizeof x); // lanes past n are not read
-            }
+        traeger8 = paar(t[0], t[1]);
+        if (n == 8) {
+            ens8[0] = paar(ea[0], ea[1]);
+            ens8[1] = paar(eb[0], eb[1]);
+            fm8[0] = paar(fq[0], fq[1]);
+            fm8[1] = fm8[0] + 0.25f; // the cosine's phases
+        } else {
+            ens8[0] = ens8[1] = paar(ea[0], eb[0]);
+            fm8[0] = fm8[1] = paar(fq[0], fq[0] + 0.25f);
+        }
         const Doppel4 ende = Doppel4{phase[0], phase[1], phase[2], phase[3]} + double(n) * Doppel4{h, ha, hb, hm};
         const Doppel4 neu = bruch4(ende);
         std::memcpy(phase, &neu, sizeof neu);
@@ -555,27 +561,30 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
     const float fmTiefe = 0.3f * 3.14159265f * index * ratio, schub = 0.15f * index, zurueck = 0.12f * fb;
     // Without FM the modulator's sine and cosine drop out of both terms.
     const bool mitFm = index != 0.0f;
+    // The carrier's phases with the modulator's offset, read step by step.
+    alignas(32) float traeger[8];
     // The carrier's increments and shapes for all steps (lanes past n unused);
     // the baseline build works them out step by step, as its vectors are narrow.
-    // Read lane by lane from memory in the loop (never taken out of a register).
     // The corner's part (d, id, i1d, hinten) and the increment's part of each
     // step's form, read lane by lane from memory in the loop.
     WellenForm<Welle8> formenHier;
     const WellenForm<Welle8>*formenD = &vl.traeger, *formenH = &vl.traeger;
     float dt[8];
     if (avx) {
+        const Welle8 null = Welle8{} + 0.0f;
+        Welle8 sinus = null, kosinus = null;
         if (mitFm) {
-            for (int k = 0; k < breit; k += 8) {
-                Welle8 x;
-                std::memcpy(&x, fm + k, sizeof x);
-                x = sin2pi(x);
-                std::memcpy(fm + k, &x, sizeof x);
+            sinus = sin2pi(fm8[0]);
+            if (n == 8) {
+                kosinus = sin2pi(fm8[1]);
+            } else {
+                Welle4 hinten;
+                std::memcpy(&hinten, reinterpret_cast<const char*>(&sinus) + sizeof hinten, sizeof hinten);
+                kosinus = paar(hinten, null4);
             }
         }
-        const Welle8 null = Welle8{} + 0.0f;
-        const Welle8 sinus = mitFm ? lade(fm) : null, kosinus = mitFm ? lade(fm + b) : null;
-        const Welle8 s = schub * sinus, t = lade(traeger) + s;
-        std::memcpy(traeger, &t, sizeof t); // the carrier's phase with the modulator's offset
+        const Welle8 tt = traeger8 + schub * sinus;
+        std::memcpy(traeger, &tt, sizeof tt);
         // Without FM every step has the plain increment: its form is kept.
         if (mitFm || fmTiefe != 0.0f) {
             const Welle8 d = float(h) * (1.0f + fmTiefe * kosinus);
@@ -591,6 +600,10 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
             asm("" : : "r"(formenH) : "memory");
         }
     } else {
+        alignas(32) float fm[16];
+        std::memcpy(fm, &fm8[0], sizeof fm8[0]);
+        std::memcpy(fm + 8, &fm8[1], sizeof fm8[1]);
+        std::memcpy(traeger, &traeger8, sizeof traeger8);
         for (int i = 0; i < n; ++i) {
             const float sinus = mitFm ? sin2pi(fm[i]) : 0.0f, kosinus = mitFm ? sin2pi(fm[b + i]) : 0.0f;
             traeger[i] = traeger[i] + schub * sinus;
@@ -640,30 +653,22 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
     v.foldPrimed = falt.bereit;
     v.oscLow = y;
     // The ensemble last, so that it runs while the carrier loop still waits.
-    const Mischung<float>& eben = vl.eben;
-    if (e > 0.0f && !avx) {
-        const WellenForm<float>&fa = vl.fa, &fbb = vl.fbb;
-        for (int i = 0; i < n; ++i) {
-            ens[i] = welleMitEcken(ens[i], fa, eben, mitSinus(lage));
-            ens[b + i] = welleMitEcken(ens[b + i], fbb, eben, mitSinus(lage));
-        }
-    }
     if (e > 0.0f) {
+        alignas(32) float ens[16];
         if (avx) {
             const Mischung<Welle8>& eben8 = vl.eben8;
+            const Welle8 x0 = welleMitEcken(ens8[0], vl.ensemble[0], eben8, mitSinus(lage));
+            std::memcpy(ens, &x0, sizeof x0);
             if (n == 8) {
-                Welle8 x0, x1;
-                std::memcpy(&x0, ens, sizeof x0);
-                std::memcpy(&x1, ens + 8, sizeof x1);
-                x0 = welleMitEcken(x0, vl.ensemble[0], eben8, mitSinus(lage));
-                x1 = welleMitEcken(x1, vl.ensemble[1], eben8, mitSinus(lage));
-                std::memcpy(ens, &x0, sizeof x0);
+                const Welle8 x1 = welleMitEcken(ens8[1], vl.ensemble[1], eben8, mitSinus(lage));
                 std::memcpy(ens + 8, &x1, sizeof x1);
-            } else {
-                Welle8 x;
-                std::memcpy(&x, ens, sizeof x);
-                x = welleMitEcken(x, vl.ensemble[0], eben8, mitSinus(lage));
-                std::memcpy(ens, &x, sizeof x);
+            }
+        } else {
+            std::memcpy(ens, &ens8[0], sizeof ens8[0]);
+            std::memcpy(ens + 8, &ens8[1], sizeof ens8[1]);
+            for (int i = 0; i < n; ++i) {
+                ens[i] = welleMitEcken(ens[i], vl.fa, vl.eben, mitSinus(lage));
+                ens[b + i] = welleMitEcken(ens[b + i], vl.fbb, vl.eben, mitSinus(lage));
             }
         }
         for (int i = 0; i < n; ++i) {
