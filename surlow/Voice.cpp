@@ -626,12 +626,20 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
     const auto traegerSchleife = [&](auto falten, auto sinus) __attribute__((always_inline)) {
 #pragma GCC unroll 8
         for (int i = 0; i < n; ++i) {
-            const WellenForm<float> f =
-                avx ? WellenForm<float>{formenH->h[i],     formenH->ih[i],      formenD->d[i],
-                                        formenD->id[i],    formenD->i1d[i],     formenH->sinus[i],
-                                        formenH->dreieck[i], formenH->saege[i], formenD->hinten[i]}
-                    : wellenForm(dt[i], sym);
-            const Stufe<float> st = traegerStufe(roh, f, mi, bool(sinus), bool(falten), falt);
+            Stufe<float> st;
+            if (avx) {
+                // The corners' part of the form only where a corner is near.
+                const auto voll = [&]() __attribute__((always_inline)) {
+                    return WellenForm<float>{formenH->h[i],     formenH->ih[i],      formenD->d[i],
+                                             formenD->id[i],    formenD->i1d[i],     formenH->sinus[i],
+                                             formenH->dreieck[i], formenH->saege[i], formenD->hinten[i]};
+                };
+                const WellenForm<float> f = {formenH->h[i], 0.0f, formenD->d[i], formenD->id[i], formenD->i1d[i],
+                                             0.0f, 0.0f, 0.0f, formenD->hinten[i]};
+                st = traegerStufe(roh, f, voll, mi, bool(sinus), bool(falten), falt);
+            } else {
+                st = traegerStufe(roh, wellenForm(dt[i], sym), mi, bool(sinus), bool(falten), falt);
+            }
             const float s = st.k0 + st.k1 * st.x;
             if (i + 1 < n)
                 roh = (traeger[i + 1] + (zr * y + zg * st.k0)) + (zg * st.k1) * st.x;

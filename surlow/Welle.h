@@ -121,9 +121,9 @@ MURV_WELLE bool eckeFrei(Welle8 dt)
     const Welle8 h105 = 1.05f * h, oben0 = 1.0f - h105;
     const Maske8 frei = (h105 < 0.1f) & (0.9f < oben0);
     Maske8 nicht = ~frei;
-    unsigned q[8];
+    uint64_t q[4];
     std::memcpy(q, &nicht, sizeof q);
-    return (q[0] | q[1] | q[2] | q[3] | q[4] | q[5] | q[6] | q[7]) == 0;
+    return (q[0] | q[1] | q[2] | q[3]) == 0;
 }
 // The increment's part of the form at dt (h, ih and the BLAMP weights), the
 // corner's part being that of `eben`, at its plain place (eckeFrei(dt)):
