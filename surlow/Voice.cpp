@@ -94,16 +94,6 @@ float Voice::hash(uint32_t x)
     return einheit(x);
 }
 
-int Voice::oscillatorFactor(double r)
-{
-    return r < 30000.0 ? 8 : r < 60000.0 ? 4 : r < 120000.0 ? 2 : 1;
-}
-
-int Voice::feedbackFactor(double r)
-{
-    return r < 30000.0 ? 16 : r < 60000.0 ? 8 : r < 120000.0 ? 4 : 2;
-}
-
 void Voice::startNote(uint64_t serial_, int objectIndex_, int note_, int channel_, float pitch_, float velocity_,
                       bool generated_, int64_t endSample_, const float* p, double rate_, uint32_t seed_,
                       float glideFrom, bool legato, const SampleView& sample)
@@ -170,7 +160,7 @@ void Voice::startNote(uint64_t serial_, int objectIndex_, int note_, int channel
     std::fill(tractLeft, tractLeft + 22, 0.0f);
     std::fill(tractRing, tractRing + 32, 0.0f);
     amp = env1 = env2 = Envelope{};
-    filter[0] = filter[1] = SVF{};
+    filter = FilterPaar{};
     half2[0] = half2[1] = Halfband2{};
     half4[0] = half4[1] = half8[0] = half8[1] = HalfbandFast{};
     std::memset(align, 0, sizeof align);
@@ -384,8 +374,13 @@ void Voice::derive(const float* p, float x)
     fold = clamp01(p[vrow::kFold] + m[kZielFold]);
     index = clamp01(p[vrow::kIndex] + m[kZielIndex]);
     const float schnitt = p[vrow::kCutoff] * std::exp2(6.0f * m[kZielCutoff]);
-    filter[0].setup(schnitt, p[vrow::kResonance], rate);
-    filter[1].setup(schnitt, p[vrow::kResonance], rate);
+    SVF eingestellt;
+    eingestellt.setup(schnitt, p[vrow::kResonance], rate);
+    for (int c = 0; c < 2; ++c) {
+        filter.ziel[c] = eingestellt.ziel;
+        filter.gleiten[c] = eingestellt.gleiten;
+        filter.k[c] = eingestellt.k;
+    }
     // Kept for the model and tract sources.
     modelDecay = std::clamp(p[vrow::kModelDecay] * std::exp2(4.0f * m[kZielModelDecay]), 0.025f, 12.0f);
     modelDamp = clamp01(p[vrow::kModelDamp] + m[kZielDamping]);
@@ -1127,7 +1122,13 @@ void Voice::render(const float* p, const SampleView& sample, float& left, float&
 {
     if (!active) return;
     float L, R;
-    source(p, sample, L, R);
+    if (sourceType == 0) {
+        // The usual source without the detour through source().
+        oscillator(p, float(double(frequency) / rate), L, R);
+        alignOscillator(L, R);
+    } else {
+        source(p, sample, L, R);
+    }
     renderSource(p, L, R, left, right);
 }
 
@@ -1135,24 +1136,22 @@ namespace {
 
 // The voice filter's two channels side by side in one vector: each lane does
 // exactly what SVF::sample does for its channel.
-void filterPair(SVF* f, int mode, float& L, float& R)
+void filterPair(Voice::FilterPaar& f, int mode, float& L, float& R)
 {
     typedef float Paar __attribute__((vector_size(16)));
     typedef int32_t PaarMaske __attribute__((vector_size(16)));
-    const Paar s1 = {f[0].s1, f[1].s1, 0.0f, 0.0f}, s2 = {f[0].s2, f[1].s2, 0.0f, 0.0f};
-    const Paar g0 = {f[0].g, f[1].g, 0.0f, 0.0f}, ziel = {f[0].ziel, f[1].ziel, 0.0f, 0.0f};
-    const Paar gleiten = {f[0].gleiten, f[1].gleiten, 0.0f, 0.0f}, k = {f[0].k, f[1].k, 0.0f, 0.0f};
+    const auto lade = [](const float* x) __attribute__((always_inline)) { return Paar{x[0], x[1], 0.0f, 0.0f}; };
+    const auto lege = [](float* x, Paar v) __attribute__((always_inline)) { std::memcpy(x, &v, 2 * sizeof(float)); };
+    const Paar s1 = lade(f.s1), s2 = lade(f.s2), g0 = lade(f.g), ziel = lade(f.ziel);
+    const Paar gleiten = lade(f.gleiten), k = lade(f.k);
     const Paar x = {L, R, 0.0f, 0.0f};
     const PaarMaske neu = (g0 < 0.0f) | ((s1 == 0.0f) & (s2 == 0.0f));
     const Paar g = neu ? ziel : g0 + gleiten * (ziel - g0);
     const Paar band = (s1 + g * (x - s2)) / (1.0f + g * (g + k));
     const Paar low = s2 + g * band;
-    const Paar t1 = 2.0f * band - s1, t2 = 2.0f * low - s2;
-    for (int c = 0; c < 2; ++c) {
-        f[c].g = g[c];
-        f[c].s1 = t1[c];
-        f[c].s2 = t2[c];
-    }
+    lege(f.g, g);
+    lege(f.s1, 2.0f * band - s1);
+    lege(f.s2, 2.0f * low - s2);
     Paar y;
     switch (mode) {
     case 0: y = low; break;
@@ -1169,7 +1168,13 @@ void filterPair(SVF* f, int mode, float& L, float& R)
 void Voice::renderSource(const float* p, float L, float R, float& left, float& right)
 {
     if (sourceType == 0 || sourceType == 4) filterPair(filter, ganz(p[vrow::kFilter]), L, R);
-    const float env = amp.advance(sampleStep, 0.0f, ampAttack, ampDecay, ampSustain, ampRelease, 0);
+    float env;
+    if (amp.stage == Envelope::kSustain) { // what advance does there, without the call
+        amp.time += double(sampleStep);
+        env = amp.level = ampSustain;
+    } else {
+        env = amp.advance(sampleStep, 0.0f, ampAttack, ampDecay, ampSustain, ampRelease, 0);
+    }
     if (rendered == 0) levelSmooth = level;
     else levelSmooth += (level - levelSmooth) * levelGlide;
     float out[2] = {L * env * levelSmooth * panLeft, R * env * levelSmooth * panRight};

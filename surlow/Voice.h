@@ -139,7 +139,11 @@ struct Voice {
 
     // buffers
     float modelBuffer[kModellPuffer];
-    SVF filter[2];
+    // The voice filter: an SVF per channel, side by side (lane 0 left, 1 right).
+    struct FilterPaar {
+        float s1[2] = {}, s2[2] = {};
+        float g[2] = {-1.0f, -1.0f}, ziel[2] = {0.1f, 0.1f}, gleiten[2] = {0.05f, 0.05f}, k[2] = {1.0f, 1.0f};
+    } filter;
     Halfband2 half2[2];
     HalfbandFast half4[2], half8[2]; // 4:2 and 8:4 stages, one per channel
     float align[2][32] = {};
@@ -183,8 +187,14 @@ struct Voice {
     void sampler(const float* params, const SampleView& sample, float& l, float& r);
 
     // Oversampling of the two oscillator sources at a host rate.
-    static int oscillatorFactor(double rate);
-    static int feedbackFactor(double rate);
+    static int oscillatorFactor(double rate)
+    {
+        return rate < 30000.0 ? 8 : rate < 60000.0 ? 4 : rate < 120000.0 ? 2 : 1;
+    }
+    static int feedbackFactor(double rate)
+    {
+        return rate < 30000.0 ? 16 : rate < 60000.0 ? 8 : rate < 120000.0 ? 4 : 2;
+    }
     // lowbias32 of x mapped to [0, 1).
     static float hash(uint32_t x);
     // The shared windowed-sinc kernel, 8 zero crossings at 256 entries each.
