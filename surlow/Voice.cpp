@@ -451,23 +451,37 @@ struct OszVorlage {
     WellenForm<Welle8> frei;        // any increment with the corner at its plain place
     Welle8 piS;                     // pi times frei's difference of the inverse halves
     WellenForm<float> fa, fbb;      // the ensemble's one step at a time
+    Doppel4 schritte[2][4];         // k steps of each phase (four k at a time), the modulator's k + 1
+    Doppel4 ende;                   // n steps of each phase
 };
 static_assert(sizeof(OszVorlage) <= sizeof(Voice::oscSetup) - 32, "set-up buffer too small");
 
 template <int n>
-MURV_RUMPF const OszVorlage& oszVorlage(Voice& v, float inc, float e, float sym)
+MURV_RUMPF const OszVorlage& oszVorlage(Voice& v, float inc, float e, float sym, float ratio)
 {
-    const float schluessel[5] = {v.morph, v.fold, inc, e, sym};
-    uint32_t k[6];
-    std::memcpy(k, schluessel, sizeof schluessel);
-    k[5] = uint32_t(n);
+    const auto bits = [](float x) __attribute__((always_inline)) {
+        uint32_t u;
+        std::memcpy(&u, &x, sizeof u);
+        return u;
+    };
+    const uint32_t k[7] = {bits(v.morph), bits(v.fold), bits(inc), bits(e), bits(sym), bits(ratio), uint32_t(n)};
     const uint32_t at = uint32_t((32u - (reinterpret_cast<uintptr_t>(v.oscSetup) & 31u)) & 31u);
     unsigned char* ort = v.oscSetup + at;
-    if (at == v.oscSetupAt && std::memcmp(k, v.oscSetupKey, sizeof k) == 0)
-        return *std::launder(reinterpret_cast<const OszVorlage*>(ort));
+    bool gleich = at == v.oscSetupAt;
+    for (int j = 0; j < 7; ++j) gleich &= k[j] == v.oscSetupKey[j];
+    if (gleich) return *std::launder(reinterpret_cast<const OszVorlage*>(ort));
     OszVorlage* o = new (ort) OszVorlage;
     const double h = double(inc) / n;
     const double ha = h * (1.0 - 0.005 * double(e)), hb = h * (1.0 + 0.006 * double(e));
+    const double hm = h * double(ratio);
+    for (int j = 0; j < n; j += 4) {
+        const Doppel4 s = Doppel4{0, 1, 2, 3} + double(j);
+        o->schritte[j / 4][0] = s * h;
+        o->schritte[j / 4][1] = s * ha;
+        o->schritte[j / 4][2] = s * hb;
+        o->schritte[j / 4][3] = (s + 1.0) * hm;
+    }
+    o->ende = double(n) * Doppel4{h, ha, hb, hm};
     const float fold = v.fold, tiefe = 4.0f * fold + 1.0f;
     o->lage = morphLage(v.morph);
     o->mi = mischung(o->lage, fold > 0.0f ? 0.5f * tiefe : 1.0f);
@@ -500,10 +514,9 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
     const double h = double(inc) / n;
     const float e = p[vrow::kEnsemble], fb = p[vrow::kFeedback], ratio = p[vrow::kRatio];
     const float sym = p[vrow::kSymmetry];
-    const OszVorlage& vl = oszVorlage<n>(v, inc, e, sym);
+    const OszVorlage& vl = oszVorlage<n>(v, inc, e, sym, ratio);
     const float glatt = float(std::min(1.0, 48000.0 / (v.rate * n)));
     const float fold = v.fold, index = v.index;
-    const double ha = h * (1.0 - 0.005 * double(e)), hb = h * (1.0 + 0.006 * double(e));
     const Morph lage = vl.lage;
     double* phase = v.phase;
 
@@ -530,14 +543,13 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
             return x - wahl(x < i, i - 1.0, i);
         };
         const auto f4 = [](Doppel4 x) __attribute__((always_inline)) { return __builtin_convertvector(x, Welle4); };
-        const double hm = h * double(ratio);
         Welle4 t[2] = {null4, null4}, ea[2] = {null4, null4}, eb[2] = {null4, null4}, fq[2] = {null4, null4};
         for (int j = 0; j < n; j += 4) {
-            const Doppel4 k = Doppel4{0, 1, 2, 3} + double(j);
-            t[j / 4] = f4(unterEins(phase[0] + k * h));
-            ea[j / 4] = f4(unterEins(phase[1] + k * ha));
-            eb[j / 4] = f4(unterEins(phase[2] + k * hb));
-            fq[j / 4] = f4(bruch4(phase[3] + (k + 1.0) * hm)); // the modulator moves first
+            const Doppel4* k = vl.schritte[j / 4];
+            t[j / 4] = f4(unterEins(phase[0] + k[0]));
+            ea[j / 4] = f4(unterEins(phase[1] + k[1]));
+            eb[j / 4] = f4(unterEins(phase[2] + k[2]));
+            fq[j / 4] = f4(bruch4(phase[3] + k[3])); // the modulator moves first
         }
         traeger8 = paar(t[0], t[1]);
         if (n == 8) {
@@ -549,7 +561,7 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
             ens8[0] = ens8[1] = paar(ea[0], eb[0]);
             fm8[0] = fm8[1] = paar(fq[0], fq[0] + 0.25f);
         }
-        const Doppel4 ende = Doppel4{phase[0], phase[1], phase[2], phase[3]} + double(n) * Doppel4{h, ha, hb, hm};
+        const Doppel4 ende = Doppel4{phase[0], phase[1], phase[2], phase[3]} + vl.ende;
         const Doppel4 neu = bruch4(ende);
         std::memcpy(phase, &neu, sizeof neu);
     }
@@ -1140,7 +1152,15 @@ void filterPair(Voice::FilterPaar& f, int mode, float& L, float& R)
 {
     typedef float Paar __attribute__((vector_size(16)));
     typedef int32_t PaarMaske __attribute__((vector_size(16)));
-    const auto lade = [](const float* x) __attribute__((always_inline)) { return Paar{x[0], x[1], 0.0f, 0.0f}; };
+    const auto lade = [](const float* x) __attribute__((always_inline)) {
+        double d; // one 8-byte load
+        std::memcpy(&d, x, sizeof d);
+        typedef double Doppel2 __attribute__((vector_size(16)));
+        const Doppel2 v = {d, 0.0};
+        Paar p;
+        std::memcpy(&p, &v, sizeof p);
+        return p;
+    };
     const auto lege = [](float* x, Paar v) __attribute__((always_inline)) { std::memcpy(x, &v, 2 * sizeof(float)); };
     const Paar s1 = lade(f.s1), s2 = lade(f.s2), g0 = lade(f.g), ziel = lade(f.ziel);
     const Paar gleiten = lade(f.gleiten), k = lade(f.k);

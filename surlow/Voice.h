@@ -125,7 +125,7 @@ struct Voice {
     // The oscillator's set-up for its current settings (shape weights, the
     // ensemble's and the unmodulated carrier's forms), kept while the
     // settings it comes from stay bit for bit the same.
-    uint32_t oscSetupKey[6] = {}; // the settings' bits; none before a first set-up
+    uint32_t oscSetupKey[7] = {}; // the settings' bits; none before a first set-up
     uint32_t oscSetupAt = 0;      // where in the buffer it lies (aligned there)
     unsigned char oscSetup[2048 + 32];
 
