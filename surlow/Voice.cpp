@@ -619,7 +619,7 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
     }
     // The carrier: each step's phase waits on the previous step's output.
     const float weite = 0.42f * e;
-    float links[8] = {}, rechts[8] = {};
+    float links[8], rechts[8]; // steps 0..n-1
     float y = v.oscLow;
     const bool faltAn = fold > 0.0f;
     Faltung<float, bool> falt = {0.5f * v.foldPrevious, v.foldPiece, 1.0f, v.foldPrimed, 0.0f, 0.0f};
