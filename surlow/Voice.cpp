@@ -576,6 +576,7 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
     // step's form, read lane by lane from memory in the loop.
     WellenForm<Welle8> formenHier;
     const WellenForm<Welle8>*formenD = &vl.traeger, *formenH = &vl.traeger;
+    bool nurH = false; // formenH holds h alone, its corner part being vl.frei's
     float dt[8];
     if (avx) {
         const Welle8 null = Welle8{} + 0.0f;
@@ -598,8 +599,10 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
             const Welle8 grenze = wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d));
             formenH = &formenHier;
             if (eckeFrei(grenze)) {
-                wellenSchritt(formenHier, vl.frei, vl.piS, grenze);
+                // Only the increment itself; the rest of its part where a corner is near.
+                formenHier.h = wahl(grenze < 0.000001f, null + 0.000001f, wahl(grenze < 0.45f, grenze, null + 0.45f));
                 formenD = &vl.frei;
+                nurH = true;
             } else {
                 formenHier = wellenForm(grenze, sym);
                 formenD = &formenHier;
@@ -637,9 +640,17 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
             if (avx) {
                 // The corners' part of the form only where a corner is near.
                 const auto voll = [&]() __attribute__((always_inline)) {
-                    return WellenForm<float>{formenH->h[i],     formenH->ih[i],      formenD->d[i],
-                                             formenD->id[i],    formenD->i1d[i],     formenH->sinus[i],
-                                             formenH->dreieck[i], formenH->saege[i], formenD->hinten[i]};
+                    WellenForm<float> g = {formenH->h[i], 0.0f, formenD->d[i], formenD->id[i], formenD->i1d[i],
+                                           0.0f, 0.0f, 0.0f, formenD->hinten[i]};
+                    if (nurH) { // what wellenSchritt gives this lane
+                        wellenSchritt(g, g, vl.piS[i], g.h);
+                    } else {
+                        g.ih = formenH->ih[i];
+                        g.sinus = formenH->sinus[i];
+                        g.dreieck = formenH->dreieck[i];
+                        g.saege = formenH->saege[i];
+                    }
+                    return g;
                 };
                 const WellenForm<float> f = {formenH->h[i], 0.0f, formenD->d[i], formenD->id[i], formenD->i1d[i],
                                              0.0f, 0.0f, 0.0f, formenD->hinten[i]};
@@ -1134,9 +1145,11 @@ void Voice::render(const float* p, const SampleView& sample, float& left, float&
 {
     if (!active) return;
     float L, R;
-    if (sourceType == 0) {
-        // The usual source without the detour through source().
-        oscillator(p, float(double(frequency) / rate), L, R);
+    if (sourceType == 0 || sourceType == 2) {
+        // The oscillator sources without the detour through source().
+        const float inc = float(double(frequency) / rate);
+        if (sourceType == 0) oscillator(p, inc, L, R);
+        else feedbackOscillator(p, inc, L, R);
         alignOscillator(L, R);
     } else {
         source(p, sample, L, R);
