@@ -623,6 +623,7 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
     // The carrier: each step's phase waits on the previous step's output.
     const float weite = 0.42f * e;
     float links[8], rechts[8]; // steps 0..n-1
+    Welle4 aus4 = null4;
     float y = v.oscLow;
     const bool faltAn = fold > 0.0f;
     Faltung<float, bool> falt = {0.5f * v.foldPrevious, v.foldPiece, 1.0f, v.foldPrimed, 0.0f, 0.0f};
@@ -663,6 +664,7 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
                 roh = (traeger[i + 1] + (zr * y + zg * st.k0)) + (zg * st.k1) * st.x;
             y += (s - y) * glatt;
             links[i] = rechts[i] = s;
+            if (n <= 4) aus4[i] = s; // also in a register, for the ensemble's mix
         }
     };
     const std::true_type ja;
@@ -681,6 +683,17 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
     // The ensemble last, so that it runs while the carrier loop still waits.
     if (e > 0.0f) {
         alignas(32) float ens[16];
+        if (avx && n <= 4) {
+            // Both channels' mix at once from registers: the steps at lanes
+            // 0..n-1 and 4..3+n, as the ensemble's two shapes lie.
+            const Welle8 x0 = welleMitEcken(ens8[0], vl.ensemble[0], vl.eben8, mitSinus(lage));
+            const Welle8 c = paar(aus4, aus4);
+            const Welle8 m = c + weite * (x0 - c);
+            alignas(32) float beide[8];
+            std::memcpy(beide, &m, sizeof m);
+            dezimierePaar(v.half2, v.half4, v.half8, beide, beide + 4, n, l, r);
+            return;
+        }
         if (avx) {
             const Mischung<Welle8>& eben8 = vl.eben8;
             const Welle8 x0 = welleMitEcken(ens8[0], vl.ensemble[0], eben8, mitSinus(lage));
