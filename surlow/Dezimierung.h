@@ -130,7 +130,8 @@ MURV_RUMPF Welle8 halbbandTeil(Halfband2& f, float earlier, float later)
 
 // Both channels' HalfbandFast on consecutive pairs (an even number of them),
 // two pairs of each at a time, their four sums at once: what halbband gives.
-MURV_RUMPF void halbbandPaar(HalfbandFast& fl, HalfbandFast& fr, float* xl, float* xr, int paare)
+MURV_RUMPF void halbbandPaar(HalfbandFast& fl, HalfbandFast& fr, const float* xl, const float* xr, float* yl,
+                             float* yr, int paare)
 {
     const Maske8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
     Welle8 ol = lade(fl.ungerade), or_ = lade(fr.ungerade);
@@ -149,10 +150,10 @@ MURV_RUMPF void halbbandPaar(HalfbandFast& fl, HalfbandFast& fr, float* xl, floa
         const Welle8 pl1 = ol * lade(kDrehung.kurz[c1 & 7]), pr1 = or_ * lade(kDrehung.kurz[c1 & 7]);
         float sl0, sl1, sr0, sr1;
         summen(pl0, pr0, pl1, pr1, sl0, sr0, sl1, sr1);
-        xl[i] = 0.5f * fl.gerade[(c - 2) & 3] + sl0;
-        xr[i] = 0.5f * fr.gerade[(c - 2) & 3] + sr0;
-        xl[i + 1] = 0.5f * fl.gerade[(c1 - 2) & 3] + sl1;
-        xr[i + 1] = 0.5f * fr.gerade[(c1 - 2) & 3] + sr1;
+        yl[i] = 0.5f * fl.gerade[(c - 2) & 3] + sl0;
+        yr[i] = 0.5f * fr.gerade[(c - 2) & 3] + sr0;
+        yl[i + 1] = 0.5f * fl.gerade[(c1 - 2) & 3] + sl1;
+        yr[i + 1] = 0.5f * fr.gerade[(c1 - 2) & 3] + sr1;
     }
     std::memcpy(fl.ungerade, &ol, sizeof ol);
     std::memcpy(fr.ungerade, &or_, sizeof or_);
@@ -185,18 +186,26 @@ MURV_RUMPF void dezimierePaar(Halfband2* lang, HalfbandFast* h4, HalfbandFast* h
         r = dezimiere(lang[1], h4[1], h8[1], xr, n);
         return;
     }
+    // Each stage's results in locals of its own (kept in registers, not
+    // read back from memory the stages also write).
+    float al[4], ar[4], bl[2], br[2];
     if (n >= 8) {
-        halbbandPaar(h8[0], h8[1], xl, xr, 4);
+        halbbandPaar(h8[0], h8[1], xl, xr, al, ar, 4);
+        xl = al;
+        xr = ar;
         n = 4;
     }
     if (n == 4) {
-        halbbandPaar(h4[0], h4[1], xl, xr, 2);
+        halbbandPaar(h4[0], h4[1], xl, xr, bl, br, 2);
+        xl = bl;
+        xr = br;
         n = 2;
     }
     if (n == 2) {
         const float gl = lang[0].gerade[(uint32_t(lang[0].zaehler) - 13) & 15];
         const float gr = lang[1].gerade[(uint32_t(lang[1].zaehler) - 13) & 15];
-        const Welle8 sl = halbbandTeil(lang[0], xl[0], xl[1]), sr = halbbandTeil(lang[1], xr[0], xr[1]);
+        const float l0 = xl[0], l1 = xl[1], r0 = xr[0], r1 = xr[1];
+        const Welle8 sl = halbbandTeil(lang[0], l0, l1), sr = halbbandTeil(lang[1], r0, r1);
         float a, b;
         summen(sl, sr, a, b);
         l = 0.5f * gl + a;
