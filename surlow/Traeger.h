@@ -350,7 +350,9 @@ MURV_TRAEGER Stufe<T> traegerStufe(T roh, const WellenForm<T>& f, G voll, const 
                                    M faltAn, Faltung<T, M>& z)
 {
     const T null = T{} + 0.0f, eins = T{} + 1.0f;
-    const T ph = roh - wahl(roh < 0.0f, null - 1.0f, wahl(roh >= 1.0f, eins, null));
+    // roh less -1, 1 or 0 (the same values): the three formed beside the
+    // comparisons, so that the step's chain waits on a selection only.
+    const T ph = wahl(roh < 0.0f, roh + 1.0f, wahl(roh >= 1.0f, roh - 1.0f, roh - 0.0f));
     Stufe<T> r;
     r.x = welleGlatt(ph, f, m, sinus);
     const T c = z.vorher - 2.0f * z.stueck;
