@@ -85,6 +85,81 @@ MURV_RUMPF void halbband(HalfbandFast& f, float* x, int paare)
     f.zaehler = int32_t(c);
 }
 
+// The lane sums of two and of four vectors at once, each in summe's order
+// (so each is the value summe gives).
+MURV_RUMPF void summen(Welle8 a, Welle8 b, float& sa, float& sb)
+{
+    const Welle8 ab = __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11) +
+                      __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
+    const Welle8 u = ab + __builtin_shufflevector(ab, ab, 2, 3, 0, 1, 6, 7, 4, 5);
+    const Welle8 w = u + __builtin_shufflevector(u, u, 1, 0, 3, 2, 5, 4, 7, 6);
+    sa = w[0];
+    sb = w[4];
+}
+MURV_RUMPF void summen(Welle8 a, Welle8 b, Welle8 c, Welle8 d, float& sa, float& sb, float& sc, float& sd)
+{
+    const Welle8 ab = __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11) +
+                      __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
+    const Welle8 cd = __builtin_shufflevector(c, d, 0, 1, 2, 3, 8, 9, 10, 11) +
+                      __builtin_shufflevector(c, d, 4, 5, 6, 7, 12, 13, 14, 15);
+    const Welle8 u = __builtin_shufflevector(ab, cd, 0, 1, 8, 9, 4, 5, 12, 13) +
+                     __builtin_shufflevector(ab, cd, 2, 3, 10, 11, 6, 7, 14, 15);
+    const Welle8 w = u + __builtin_shufflevector(u, u, 1, 0, 3, 2, 5, 4, 7, 6);
+    sa = w[0];
+    sc = w[2];
+    sb = w[4];
+    sd = w[6];
+}
+
+// Halfband2's dot product without its sum (see halbband).
+MURV_RUMPF Welle8 halbbandTeil(Halfband2& f, float earlier, float later)
+{
+    const uint32_t c = uint32_t(f.zaehler);
+    f.gerade[c & 15] = earlier;
+    const float* w = kDrehung.lang[c & 31];
+    const Maske8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
+    const int32_t platz = int32_t(c & 31);
+    const Welle8 neu = Welle8{} + later;
+    Welle8 o[4];
+    for (int k = 0; k < 4; ++k) o[k] = wahl(spur + 8 * k == platz, neu, lade(f.ungerade + 8 * k));
+    const Welle8 s = (o[0] * lade(w) + o[1] * lade(w + 8)) + (o[2] * lade(w + 16) + o[3] * lade(w + 24));
+    f.ungerade[c & 31] = later;
+    f.zaehler = int32_t(c + 1);
+    return s;
+}
+
+// Both channels' HalfbandFast on consecutive pairs (an even number of them),
+// two pairs of each at a time, their four sums at once: what halbband gives.
+MURV_RUMPF void halbbandPaar(HalfbandFast& fl, HalfbandFast& fr, const float* xl, const float* xr, float* yl,
+                             float* yr, int paare)
+{
+    const Maske8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
+    Welle8 ol = lade(fl.ungerade), or_ = lade(fr.ungerade);
+    uint32_t c = uint32_t(fl.zaehler);
+    for (int i = 0; i < paare; i += 2, c += 2) {
+        fl.gerade[c & 3] = xl[2 * i];
+        fr.gerade[c & 3] = xr[2 * i];
+        ol = wahl(spur == int32_t(c & 7), Welle8{} + xl[2 * i + 1], ol);
+        or_ = wahl(spur == int32_t(c & 7), Welle8{} + xr[2 * i + 1], or_);
+        const Welle8 pl0 = ol * lade(kDrehung.kurz[c & 7]), pr0 = or_ * lade(kDrehung.kurz[c & 7]);
+        const uint32_t c1 = c + 1;
+        fl.gerade[c1 & 3] = xl[2 * i + 2];
+        fr.gerade[c1 & 3] = xr[2 * i + 2];
+        ol = wahl(spur == int32_t(c1 & 7), Welle8{} + xl[2 * i + 3], ol);
+        or_ = wahl(spur == int32_t(c1 & 7), Welle8{} + xr[2 * i + 3], or_);
+        const Welle8 pl1 = ol * lade(kDrehung.kurz[c1 & 7]), pr1 = or_ * lade(kDrehung.kurz[c1 & 7]);
+        float sl0, sl1, sr0, sr1;
+        summen(pl0, pr0, pl1, pr1, sl0, sr0, sl1, sr1);
+        yl[i] = 0.5f * fl.gerade[(c - 2) & 3] + sl0;
+        yr[i] = 0.5f * fr.gerade[(c - 2) & 3] + sr0;
+        yl[i + 1] = 0.5f * fl.gerade[(c1 - 2) & 3] + sl1;
+        yr[i + 1] = 0.5f * fr.gerade[(c1 - 2) & 3] + sr1;
+    }
+    std::memcpy(fl.ungerade, &ol, sizeof ol);
+    std::memcpy(fr.ungerade, &or_, sizeof or_);
+    fl.zaehler = fr.zaehler = int32_t(c);
+}
+
 // One channel's oversampled steps down to the host rate. Both builds sum in
 // the same order, so that they give the same bits.
 MURV_RUMPF float dezimiere(Halfband2& lang, HalfbandFast& h4, HalfbandFast& h8, float* x, int n)
@@ -99,6 +174,46 @@ MURV_RUMPF float dezimiere(Halfband2& lang, HalfbandFast& h4, HalfbandFast& h8, 
     }
     if (n == 2) return halbband(lang, x[0], x[1]);
     return x[0];
+}
+
+// Both channels at once (their stages in step, as they are from a note's
+// start): the values dezimiere gives each.
+MURV_RUMPF void dezimierePaar(Halfband2* lang, HalfbandFast* h4, HalfbandFast* h8, float* xl, float* xr, int n,
+                              float& l, float& r)
+{
+    if (lang[0].zaehler != lang[1].zaehler || h4[0].zaehler != h4[1].zaehler || h8[0].zaehler != h8[1].zaehler) {
+        l = dezimiere(lang[0], h4[0], h8[0], xl, n);
+        r = dezimiere(lang[1], h4[1], h8[1], xr, n);
+        return;
+    }
+    // Each stage's results in locals of its own (kept in registers, not
+    // read back from memory the stages also write).
+    float al[4], ar[4], bl[2], br[2];
+    if (n >= 8) {
+        halbbandPaar(h8[0], h8[1], xl, xr, al, ar, 4);
+        xl = al;
+        xr = ar;
+        n = 4;
+    }
+    if (n == 4) {
+        halbbandPaar(h4[0], h4[1], xl, xr, bl, br, 2);
+        xl = bl;
+        xr = br;
+        n = 2;
+    }
+    if (n == 2) {
+        const float gl = lang[0].gerade[(uint32_t(lang[0].zaehler) - 13) & 15];
+        const float gr = lang[1].gerade[(uint32_t(lang[1].zaehler) - 13) & 15];
+        const float l0 = xl[0], l1 = xl[1], r0 = xr[0], r1 = xr[1];
+        const Welle8 sl = halbbandTeil(lang[0], l0, l1), sr = halbbandTeil(lang[1], r0, r1);
+        float a, b;
+        summen(sl, sr, a, b);
+        l = 0.5f * gl + a;
+        r = 0.5f * gr + b;
+        return;
+    }
+    l = xl[0];
+    r = xr[0];
 }
 
 // The same with the plain decimators (the same bits in every build).

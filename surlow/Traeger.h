@@ -343,12 +343,16 @@ struct Stufe {
 // input in the previous input's piece, where the antiderivative's quotient
 // is the fold at the midpoint) is on the loop's path; the others are worked
 // out in full where they occur.
-template <class T, class M>
-MURV_TRAEGER Stufe<T> traegerStufe(T roh, const WellenForm<T>& f, const Mischung<T>& m, bool sinus, M faltAn,
-                                   Faltung<T, M>& z)
+// `voll()` gives the whole form for the corners; `f` needs only h, d, id,
+// i1d and hinten (the rest is read only where a corner is near).
+template <class T, class M, class G>
+MURV_TRAEGER Stufe<T> traegerStufe(T roh, const WellenForm<T>& f, G voll, const Mischung<T>& m, bool sinus,
+                                   M faltAn, Faltung<T, M>& z)
 {
     const T null = T{} + 0.0f, eins = T{} + 1.0f;
-    const T ph = roh - wahl(roh < 0.0f, null - 1.0f, wahl(roh >= 1.0f, eins, null));
+    // roh less -1, 1 or 0 (the same values): the three formed beside the
+    // comparisons, so that the step's chain waits on a selection only.
+    const T ph = wahl(roh < 0.0f, roh + 1.0f, wahl(roh >= 1.0f, roh - 1.0f, roh - 0.0f));
     Stufe<T> r;
     r.x = welleGlatt(ph, f, m, sinus);
     const T c = z.vorher - 2.0f * z.stueck;
@@ -360,9 +364,10 @@ MURV_TRAEGER Stufe<T> traegerStufe(T roh, const WellenForm<T>& f, const Mischung
     const M anders = faltAn & nicht((r.x >= z.unten) & (r.x < z.oben));
     const M langsam = ecke | anders;
     if (irgendeine(langsam)) {
+        const WellenForm<T> g = voll();
         const M weit = betrag(roh - 0.5f) > 1.5f;
         const T p = jeSpur(weit, ph, roh, [](float t) { return float(bruch(double(t))); });
-        const T x = wahl(langsam, welleGlatt(p, f, m, sinus) + ecken(p, f, m), r.x);
+        const T x = wahl(langsam, welleGlatt(p, g, m, sinus) + ecken(p, g, m), r.x);
         const T X = 2.0f * x, V = 2.0f * z.vorher, dx = X - V;
         const T stamm = (falteIntegral(X) - falteIntegral(V)) / dx;
         const T eben = falte(wahl(z.bereit, 0.5f * (X + V), X));
@@ -379,6 +384,12 @@ MURV_TRAEGER Stufe<T> traegerStufe(T roh, const WellenForm<T>& f, const Mischung
     }
     z.vorher = wahl(faltAn, r.x, z.vorher);
     return r;
+}
+template <class T, class M>
+MURV_TRAEGER Stufe<T> traegerStufe(T roh, const WellenForm<T>& f, const Mischung<T>& m, bool sinus, M faltAn,
+                                   Faltung<T, M>& z)
+{
+    return traegerStufe(roh, f, [&]() __attribute__((always_inline)) { return f; }, m, sinus, faltAn, z);
 }
 
 } // namespace

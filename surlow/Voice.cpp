@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 namespace murv {
@@ -93,16 +94,6 @@ float Voice::hash(uint32_t x)
     return einheit(x);
 }
 
-int Voice::oscillatorFactor(double r)
-{
-    return r < 30000.0 ? 8 : r < 60000.0 ? 4 : r < 120000.0 ? 2 : 1;
-}
-
-int Voice::feedbackFactor(double r)
-{
-    return r < 30000.0 ? 16 : r < 60000.0 ? 8 : r < 120000.0 ? 4 : 2;
-}
-
 void Voice::startNote(uint64_t serial_, int objectIndex_, int note_, int channel_, float pitch_, float velocity_,
                       bool generated_, int64_t endSample_, const float* p, double rate_, uint32_t seed_,
                       float glideFrom, bool legato, const SampleView& sample)
@@ -126,6 +117,9 @@ void Voice::startNote(uint64_t serial_, int objectIndex_, int note_, int channel
     velocity = velocity_;
     endSample = endSample_;
     rate = rate_;
+    sampleTime = 1.0 / rate;
+    sampleStep = float(1.0 / rate);
+    levelGlide = float(std::min(1.0, 500.0 / rate));
     sourceType = ganz(p[vrow::kSourceType]);
     modelAlgorithm = ganz(p[vrow::kModelAlgorithm]);
     age = 0.0;
@@ -166,7 +160,7 @@ void Voice::startNote(uint64_t serial_, int objectIndex_, int note_, int channel
     std::fill(tractLeft, tractLeft + 22, 0.0f);
     std::fill(tractRing, tractRing + 32, 0.0f);
     amp = env1 = env2 = Envelope{};
-    filter[0] = filter[1] = SVF{};
+    filter = FilterPaar{};
     half2[0] = half2[1] = Halfband2{};
     half4[0] = half4[1] = half8[0] = half8[1] = HalfbandFast{};
     std::memset(align, 0, sizeof align);
@@ -380,8 +374,13 @@ void Voice::derive(const float* p, float x)
     fold = clamp01(p[vrow::kFold] + m[kZielFold]);
     index = clamp01(p[vrow::kIndex] + m[kZielIndex]);
     const float schnitt = p[vrow::kCutoff] * std::exp2(6.0f * m[kZielCutoff]);
-    filter[0].setup(schnitt, p[vrow::kResonance], rate);
-    filter[1].setup(schnitt, p[vrow::kResonance], rate);
+    SVF eingestellt;
+    eingestellt.setup(schnitt, p[vrow::kResonance], rate);
+    for (int c = 0; c < 2; ++c) {
+        filter.ziel[c] = eingestellt.ziel;
+        filter.gleiten[c] = eingestellt.gleiten;
+        filter.k[c] = eingestellt.k;
+    }
     // Kept for the model and tract sources.
     modelDecay = std::clamp(p[vrow::kModelDecay] * std::exp2(4.0f * m[kZielModelDecay]), 0.025f, 12.0f);
     modelDamp = clamp01(p[vrow::kModelDamp] + m[kZielDamping]);
@@ -440,27 +439,99 @@ namespace {
 #pragma GCC diagnostic ignored "-Wpsabi"
 #define MURV_RUMPF inline __attribute__((always_inline))
 
-template <bool avx>
+// What the oscillator's set-up gives for one set of its settings (morph,
+// fold, increment, ensemble, symmetry and step count): the same values,
+// worked out once while the settings stay.
+struct OszVorlage {
+    Morph lage;
+    Mischung<float> mi, eben;      // the carrier's weights (with the fold's depth), the ensemble's
+    Mischung<Welle8> eben8;
+    WellenForm<Welle8> ensemble[2]; // eight steps: each oscillator's; fewer: both in one
+    WellenForm<Welle8> traeger;     // the carrier's without FM
+    WellenForm<Welle8> frei;        // any increment with the corner at its plain place
+    Welle8 piS;                     // pi times frei's difference of the inverse halves
+    WellenForm<float> fa, fbb;      // the ensemble's one step at a time
+    Doppel4 schritte[2][4];         // k steps of each phase (four k at a time), the modulator's k + 1
+    Doppel4 ende;                   // n steps of each phase
+};
+static_assert(sizeof(OszVorlage) <= sizeof(Voice::oscSetup) - 32, "set-up buffer too small");
+
+template <int n>
+MURV_RUMPF const OszVorlage& oszVorlage(Voice& v, float inc, float e, float sym, float ratio)
+{
+    const auto bits = [](float x) __attribute__((always_inline)) {
+        uint32_t u;
+        std::memcpy(&u, &x, sizeof u);
+        return u;
+    };
+    const uint32_t k[7] = {bits(v.morph), bits(v.fold), bits(inc), bits(e), bits(sym), bits(ratio), uint32_t(n)};
+    const uint32_t at = uint32_t((32u - (reinterpret_cast<uintptr_t>(v.oscSetup) & 31u)) & 31u);
+    unsigned char* ort = v.oscSetup + at;
+    bool gleich = at == v.oscSetupAt;
+    for (int j = 0; j < 7; ++j) gleich &= k[j] == v.oscSetupKey[j];
+    if (gleich) return *std::launder(reinterpret_cast<const OszVorlage*>(ort));
+    OszVorlage* o = new (ort) OszVorlage;
+    const double h = double(inc) / n;
+    const double ha = h * (1.0 - 0.005 * double(e)), hb = h * (1.0 + 0.006 * double(e));
+    const double hm = h * double(ratio);
+    for (int j = 0; j < n; j += 4) {
+        const Doppel4 s = Doppel4{0, 1, 2, 3} + double(j);
+        o->schritte[j / 4][0] = s * h;
+        o->schritte[j / 4][1] = s * ha;
+        o->schritte[j / 4][2] = s * hb;
+        o->schritte[j / 4][3] = (s + 1.0) * hm;
+    }
+    o->ende = double(n) * Doppel4{h, ha, hb, hm};
+    const float fold = v.fold, tiefe = 4.0f * fold + 1.0f;
+    o->lage = morphLage(v.morph);
+    o->mi = mischung(o->lage, fold > 0.0f ? 0.5f * tiefe : 1.0f);
+    o->eben = mischung(o->lage, 1.0f);
+    o->eben8 = aufAlle(o->eben);
+    const Welle8 a = Welle8{} + float(ha), c = Welle8{} + float(hb), null = Welle8{} + 0.0f;
+    if (n == 8) {
+        o->ensemble[0] = wellenForm(a, sym);
+        o->ensemble[1] = wellenForm(c, sym);
+    } else {
+        // The second oscillator from lane 4 on.
+        const Maske8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
+        o->ensemble[0] = o->ensemble[1] = wellenForm(wahl(spur < 4, a, c), sym);
+    }
+    const Welle8 d = null + float(h);
+    o->traeger = wellenForm(wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d)), sym);
+    o->frei = wellenForm(null + 0.001f, sym);
+    o->piS = 3.14159265358979f * (o->frei.id - o->frei.i1d);
+    o->fa = wellenForm(float(ha), sym);
+    o->fbb = wellenForm(float(hb), sym);
+    std::memcpy(v.oscSetupKey, k, sizeof k);
+    v.oscSetupAt = at;
+    return *o;
+}
+
+// The step count n is known to each loop, so that their steps unroll.
+template <bool avx, int n>
 MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, float& r)
 {
-    const int n = Voice::oscillatorFactor(v.rate);
     const double h = double(inc) / n;
     const float e = p[vrow::kEnsemble], fb = p[vrow::kFeedback], ratio = p[vrow::kRatio];
     const float sym = p[vrow::kSymmetry];
+    const OszVorlage& vl = oszVorlage<n>(v, inc, e, sym, ratio);
     const float glatt = float(std::min(1.0, 48000.0 / (v.rate * n)));
-    const float fold = v.fold, index = v.index, tiefe = 4.0f * fold + 1.0f;
-    const double ha = h * (1.0 - 0.005 * double(e)), hb = h * (1.0 + 0.006 * double(e));
-    const Morph lage = morphLage(v.morph);
+    const float fold = v.fold, index = v.index;
+    const Morph lage = vl.lage;
     double* phase = v.phase;
 
     // Everything that does not wait on the phase feedback first, for all
     // steps at once: the phases, the modulator and the ensemble's shapes.
     // Two quantities per step side by side: the first at lanes 0..n-1, the
-    // second from lane b on (8 at eight steps, else n, so that one vector
-    // holds both); lanes past them repeat the first step.
-    const int b = n == 8 ? 8 : n, breit = n == 8 ? 16 : 8;
-    alignas(32) float fm[20] = {}, ens[16] = {};
-    alignas(32) float traeger[8] = {};
+    // second from lane b on (8 at eight steps, else 4, so that one vector
+    // holds both); the other lanes are not read. Kept in registers: a wide
+    // load of narrower stores would wait for them to reach the cache.
+    const int b = n == 8 ? 8 : 4;
+    const Welle4 null4 = Welle4{} + 0.0f;
+    const auto paar = [](Welle4 x, Welle4 y) __attribute__((always_inline)) {
+        return __builtin_shufflevector(x, y, 0, 1, 2, 3, 4, 5, 6, 7);
+    };
+    Welle8 traeger8, ens8[2], fm8[2];
     {
         // Each phase at every step as start plus k steps, four steps at a
         // time; the carrier's and the ensemble's stay below two and wrap by
@@ -471,53 +542,78 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
             const Doppel4 i = __builtin_convertvector(__builtin_convertvector(x, Ganz4), Doppel4);
             return x - wahl(x < i, i - 1.0, i);
         };
-        const auto lege = [](float* ziel, Doppel4 x) __attribute__((always_inline)) {
-            const Welle4 f = __builtin_convertvector(x, Welle4);
-            std::memcpy(ziel, &f, sizeof f);
-        };
-        const double hm = h * double(ratio);
+        const auto f4 = [](Doppel4 x) __attribute__((always_inline)) { return __builtin_convertvector(x, Welle4); };
+        Welle4 t[2] = {null4, null4}, ea[2] = {null4, null4}, eb[2] = {null4, null4}, fq[2] = {null4, null4};
         for (int j = 0; j < n; j += 4) {
-            const Doppel4 k = Doppel4{0, 1, 2, 3} + double(j);
-            lege(traeger + j, unterEins(phase[0] + k * h));
-            lege(ens + j, unterEins(phase[1] + k * ha));
-            lege(ens + b + j, unterEins(phase[2] + k * hb)); // after the first: may overlap its unused lanes
-            lege(fm + j, bruch4(phase[3] + (k + 1.0) * hm)); // the modulator moves first
+            const Doppel4* k = vl.schritte[j / 4];
+            t[j / 4] = f4(unterEins(phase[0] + k[0]));
+            ea[j / 4] = f4(unterEins(phase[1] + k[1]));
+            eb[j / 4] = f4(unterEins(phase[2] + k[2]));
+            fq[j / 4] = f4(bruch4(phase[3] + k[3])); // the modulator moves first
         }
-        if (index != 0.0f) // the cosine's phases beside the sine's
-            for (int j = 0; j < n; j += 4) {
-                Welle4 x;
-                std::memcpy(&x, fm + j, sizeof x);
-                x += 0.25f;
-                std::memcpy(fm + b + j, &x, sizeof x); // lanes past n are not read
-            }
-        const Doppel4 ende = Doppel4{phase[0], phase[1], phase[2], phase[3]} + double(n) * Doppel4{h, ha, hb, hm};
+        traeger8 = paar(t[0], t[1]);
+        if (n == 8) {
+            ens8[0] = paar(ea[0], ea[1]);
+            ens8[1] = paar(eb[0], eb[1]);
+            fm8[0] = paar(fq[0], fq[1]);
+            fm8[1] = fm8[0] + 0.25f; // the cosine's phases
+        } else {
+            ens8[0] = ens8[1] = paar(ea[0], eb[0]);
+            fm8[0] = fm8[1] = paar(fq[0], fq[0] + 0.25f);
+        }
+        const Doppel4 ende = Doppel4{phase[0], phase[1], phase[2], phase[3]} + vl.ende;
         const Doppel4 neu = bruch4(ende);
         std::memcpy(phase, &neu, sizeof neu);
     }
     const float fmTiefe = 0.3f * 3.14159265f * index * ratio, schub = 0.15f * index, zurueck = 0.12f * fb;
     // Without FM the modulator's sine and cosine drop out of both terms.
     const bool mitFm = index != 0.0f;
+    // The carrier's phases with the modulator's offset, read step by step.
+    alignas(32) float traeger[8];
     // The carrier's increments and shapes for all steps (lanes past n unused);
     // the baseline build works them out step by step, as its vectors are narrow.
-    WellenForm<Welle8> formen = {};
+    // The corner's part (d, id, i1d, hinten) and the increment's part of each
+    // step's form, read lane by lane from memory in the loop.
+    WellenForm<Welle8> formenHier;
+    const WellenForm<Welle8>*formenD = &vl.traeger, *formenH = &vl.traeger;
+    bool nurH = false; // formenH holds h alone, its corner part being vl.frei's
     float dt[8];
     if (avx) {
+        const Welle8 null = Welle8{} + 0.0f;
+        Welle8 sinus = null, kosinus = null;
         if (mitFm) {
-            for (int k = 0; k < breit; k += 8) {
-                Welle8 x;
-                std::memcpy(&x, fm + k, sizeof x);
-                x = sin2pi(x);
-                std::memcpy(fm + k, &x, sizeof x);
+            sinus = sin2pi(fm8[0]);
+            if (n == 8) {
+                kosinus = sin2pi(fm8[1]);
+            } else {
+                Welle4 hinten;
+                std::memcpy(&hinten, reinterpret_cast<const char*>(&sinus) + sizeof hinten, sizeof hinten);
+                kosinus = paar(hinten, null4);
             }
         }
-        const Welle8 null = Welle8{} + 0.0f;
-        const Welle8 sinus = mitFm ? lade(fm) : null, kosinus = mitFm ? lade(fm + b) : null;
-        const Welle8 d = float(h) * (1.0f + fmTiefe * kosinus);
-        const Welle8 grenze = wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d));
-        const Welle8 s = schub * sinus, t = lade(traeger) + s;
-        std::memcpy(traeger, &t, sizeof t); // the carrier's phase with the modulator's offset
-        formen = wellenForm(grenze, sym);
+        const Welle8 tt = traeger8 + schub * sinus;
+        std::memcpy(traeger, &tt, sizeof tt);
+        // Without FM every step has the plain increment: its form is kept.
+        if (mitFm || fmTiefe != 0.0f) {
+            const Welle8 d = float(h) * (1.0f + fmTiefe * kosinus);
+            const Welle8 grenze = wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d));
+            formenH = &formenHier;
+            if (eckeFrei(grenze)) {
+                // Only the increment itself; the rest of its part where a corner is near.
+                formenHier.h = wahl(grenze < 0.000001f, null + 0.000001f, wahl(grenze < 0.45f, grenze, null + 0.45f));
+                formenD = &vl.frei;
+                nurH = true;
+            } else {
+                formenHier = wellenForm(grenze, sym);
+                formenD = &formenHier;
+            }
+            asm("" : : "r"(formenH) : "memory");
+        }
     } else {
+        alignas(32) float fm[16];
+        std::memcpy(fm, &fm8[0], sizeof fm8[0]);
+        std::memcpy(fm + 8, &fm8[1], sizeof fm8[1]);
+        std::memcpy(traeger, &traeger8, sizeof traeger8);
         for (int i = 0; i < n; ++i) {
             const float sinus = mitFm ? sin2pi(fm[i]) : 0.0f, kosinus = mitFm ? sin2pi(fm[b + i]) : 0.0f;
             traeger[i] = traeger[i] + schub * sinus;
@@ -526,30 +622,49 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
     }
     // The carrier: each step's phase waits on the previous step's output.
     const float weite = 0.42f * e;
-    float links[8] = {}, rechts[8] = {};
+    float links[8], rechts[8]; // steps 0..n-1
+    Welle4 aus4 = null4;
     float y = v.oscLow;
     const bool faltAn = fold > 0.0f;
     Faltung<float, bool> falt = {0.5f * v.foldPrevious, v.foldPiece, 1.0f, v.foldPrimed, 0.0f, 0.0f};
     falt.zeichen = (int32_t(falt.stueck) & 1) ? -1.0f : 1.0f;
     grenzen(falt);
-    const Mischung<float> mi = mischung(lage, faltAn ? 0.5f * tiefe : 1.0f);
+    const Mischung<float>& mi = vl.mi;
     // The next phase from the low-pass written out: it waits only on k1 · x.
     const float zg = zurueck * glatt, zr = zurueck * (1.0f - glatt);
     float roh = traeger[0] + zurueck * y;
     // Fold and sine known for the whole loop, so that their tests drop out of it.
     const auto traegerSchleife = [&](auto falten, auto sinus) __attribute__((always_inline)) {
+#pragma GCC unroll 8
         for (int i = 0; i < n; ++i) {
-            const WellenForm<float> f =
-                avx ? WellenForm<float>{formen.h[i],     formen.ih[i],      formen.d[i],     formen.id[i],
-                                        formen.i1d[i],   formen.sinus[i],   formen.dreieck[i], formen.saege[i],
-                                        formen.hinten[i]}
-                    : wellenForm(dt[i], sym);
-            const Stufe<float> st = traegerStufe(roh, f, mi, bool(sinus), bool(falten), falt);
+            Stufe<float> st;
+            if (avx) {
+                // The corners' part of the form only where a corner is near.
+                const auto voll = [&]() __attribute__((always_inline)) {
+                    WellenForm<float> g = {formenH->h[i], 0.0f, formenD->d[i], formenD->id[i], formenD->i1d[i],
+                                           0.0f, 0.0f, 0.0f, formenD->hinten[i]};
+                    if (nurH) { // what wellenSchritt gives this lane
+                        wellenSchritt(g, g, vl.piS[i], g.h);
+                    } else {
+                        g.ih = formenH->ih[i];
+                        g.sinus = formenH->sinus[i];
+                        g.dreieck = formenH->dreieck[i];
+                        g.saege = formenH->saege[i];
+                    }
+                    return g;
+                };
+                const WellenForm<float> f = {formenH->h[i], 0.0f, formenD->d[i], formenD->id[i], formenD->i1d[i],
+                                             0.0f, 0.0f, 0.0f, formenD->hinten[i]};
+                st = traegerStufe(roh, f, voll, mi, bool(sinus), bool(falten), falt);
+            } else {
+                st = traegerStufe(roh, wellenForm(dt[i], sym), mi, bool(sinus), bool(falten), falt);
+            }
             const float s = st.k0 + st.k1 * st.x;
             if (i + 1 < n)
                 roh = (traeger[i + 1] + (zr * y + zg * st.k0)) + (zg * st.k1) * st.x;
             y += (s - y) * glatt;
             links[i] = rechts[i] = s;
+            if (n <= 4) aus4[i] = s; // also in a register, for the ensemble's mix
         }
     };
     const std::true_type ja;
@@ -566,32 +681,33 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
     v.foldPrimed = falt.bereit;
     v.oscLow = y;
     // The ensemble last, so that it runs while the carrier loop still waits.
-    const Mischung<float> eben = mischung(lage, 1.0f);
-    if (e > 0.0f && !avx) {
-        const WellenForm<float> fa = wellenForm(float(ha), sym), fbb = wellenForm(float(hb), sym);
-        for (int i = 0; i < n; ++i) {
-            ens[i] = welleMitEcken(ens[i], fa, eben, mitSinus(lage));
-            ens[b + i] = welleMitEcken(ens[b + i], fbb, eben, mitSinus(lage));
-        }
-    }
     if (e > 0.0f) {
+        alignas(32) float ens[16];
+        if (avx && n <= 4) {
+            // Both channels' mix at once from registers: the steps at lanes
+            // 0..n-1 and 4..3+n, as the ensemble's two shapes lie.
+            const Welle8 x0 = welleMitEcken(ens8[0], vl.ensemble[0], vl.eben8, mitSinus(lage));
+            const Welle8 c = paar(aus4, aus4);
+            const Welle8 m = c + weite * (x0 - c);
+            alignas(32) float beide[8];
+            std::memcpy(beide, &m, sizeof m);
+            dezimierePaar(v.half2, v.half4, v.half8, beide, beide + 4, n, l, r);
+            return;
+        }
         if (avx) {
-            const Welle8 a = Welle8{} + float(ha), c = Welle8{} + float(hb);
-            const Mischung<Welle8> eben8 = aufAlle(eben);
+            const Mischung<Welle8>& eben8 = vl.eben8;
+            const Welle8 x0 = welleMitEcken(ens8[0], vl.ensemble[0], eben8, mitSinus(lage));
+            std::memcpy(ens, &x0, sizeof x0);
             if (n == 8) {
-                Welle8 x0, x1;
-                std::memcpy(&x0, ens, sizeof x0);
-                std::memcpy(&x1, ens + 8, sizeof x1);
-                x0 = welleMitEcken(x0, wellenForm(a, sym), eben8, mitSinus(lage));
-                x1 = welleMitEcken(x1, wellenForm(c, sym), eben8, mitSinus(lage));
-                std::memcpy(ens, &x0, sizeof x0);
+                const Welle8 x1 = welleMitEcken(ens8[1], vl.ensemble[1], eben8, mitSinus(lage));
                 std::memcpy(ens + 8, &x1, sizeof x1);
-            } else {
-                const Maske8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
-                Welle8 x;
-                std::memcpy(&x, ens, sizeof x);
-                x = welleMitEcken(x, wellenForm(wahl(spur < n, a, c), sym), eben8, mitSinus(lage));
-                std::memcpy(ens, &x, sizeof x);
+            }
+        } else {
+            std::memcpy(ens, &ens8[0], sizeof ens8[0]);
+            std::memcpy(ens + 8, &ens8[1], sizeof ens8[1]);
+            for (int i = 0; i < n; ++i) {
+                ens[i] = welleMitEcken(ens[i], vl.fa, vl.eben, mitSinus(lage));
+                ens[b + i] = welleMitEcken(ens[b + i], vl.fbb, vl.eben, mitSinus(lage));
             }
         }
         for (int i = 0; i < n; ++i) {
@@ -601,14 +717,12 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
         }
     }
 
-    l = dezimiere(v.half2[0], v.half4[0], v.half8[0], links, n);
-    r = dezimiere(v.half2[1], v.half4[1], v.half8[1], rechts, n);
+    dezimierePaar(v.half2, v.half4, v.half8, links, rechts, n, l, r);
 }
 
-template <bool avx>
+template <bool avx, int n>
 MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l, float& r)
 {
-    const int n = Voice::feedbackFactor(v.rate);
     const double h = double(inc) / n;
     const float a = v.recoilA, R = v.recoilR, g = 3.0f * p[vrow::kRecoilDrive] + 1.0f, g04 = 0.4f * g;
     const float self1 = p[vrow::kRecoilSelf1], self2 = p[vrow::kRecoilSelf2];
@@ -696,17 +810,38 @@ MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l
 #endif
 
 using Quelle = void (*)(Voice&, const float*, float, float&, float&);
-void oszillatorBasis(Voice& v, const float* p, float inc, float& l, float& r) { oszillatorRumpf<false>(v, p, inc, l, r); }
-void rueckkopplungBasis(Voice& v, const float* p, float inc, float& l, float& r) { rueckkopplungRumpf<false>(v, p, inc, l, r); }
+template <bool avx>
+inline __attribute__((always_inline)) void oszillatorJe(Voice& v, const float* p, float inc, float& l, float& r)
+{
+    switch (Voice::oscillatorFactor(v.rate)) {
+    case 8: oszillatorRumpf<avx, 8>(v, p, inc, l, r); break;
+    case 4: oszillatorRumpf<avx, 4>(v, p, inc, l, r); break;
+    case 2: oszillatorRumpf<avx, 2>(v, p, inc, l, r); break;
+    default: oszillatorRumpf<avx, 1>(v, p, inc, l, r);
+    }
+}
+template <bool avx>
+inline __attribute__((always_inline)) void rueckkopplungJe(Voice& v, const float* p, float inc, float& l, float& r)
+{
+    switch (Voice::feedbackFactor(v.rate)) {
+    case 16: rueckkopplungRumpf<avx, 16>(v, p, inc, l, r); break;
+    case 8: rueckkopplungRumpf<avx, 8>(v, p, inc, l, r); break;
+    case 4: rueckkopplungRumpf<avx, 4>(v, p, inc, l, r); break;
+    default: rueckkopplungRumpf<avx, 2>(v, p, inc, l, r);
+    }
+}
+
+void oszillatorBasis(Voice& v, const float* p, float inc, float& l, float& r) { oszillatorJe<false>(v, p, inc, l, r); }
+void rueckkopplungBasis(Voice& v, const float* p, float inc, float& l, float& r) { rueckkopplungJe<false>(v, p, inc, l, r); }
 #ifdef MURV_VARIANTEN
 __attribute__((target("arch=x86-64-v3"))) void oszillatorV3(Voice& v, const float* p, float inc, float& l, float& r)
 {
-    oszillatorRumpf<true>(v, p, inc, l, r);
+    oszillatorJe<true>(v, p, inc, l, r);
 }
 __attribute__((target("arch=x86-64-v3"))) void rueckkopplungV3(Voice& v, const float* p, float inc, float& l,
                                                                float& r)
 {
-    rueckkopplungRumpf<true>(v, p, inc, l, r);
+    rueckkopplungJe<true>(v, p, inc, l, r);
 }
 #endif
 
@@ -1023,20 +1158,71 @@ void Voice::render(const float* p, const SampleView& sample, float& left, float&
 {
     if (!active) return;
     float L, R;
-    source(p, sample, L, R);
+    if (sourceType == 0 || sourceType == 2) {
+        // The oscillator sources without the detour through source().
+        const float inc = float(double(frequency) / rate);
+        if (sourceType == 0) oscillator(p, inc, L, R);
+        else feedbackOscillator(p, inc, L, R);
+        alignOscillator(L, R);
+    } else {
+        source(p, sample, L, R);
+    }
     renderSource(p, L, R, left, right);
 }
 
+namespace {
+
+// The voice filter's two channels side by side in one vector: each lane does
+// exactly what SVF::sample does for its channel.
+void filterPair(Voice::FilterPaar& f, int mode, float& L, float& R)
+{
+    typedef float Paar __attribute__((vector_size(16)));
+    typedef int32_t PaarMaske __attribute__((vector_size(16)));
+    const auto lade = [](const float* x) __attribute__((always_inline)) {
+        double d; // one 8-byte load
+        std::memcpy(&d, x, sizeof d);
+        typedef double Doppel2 __attribute__((vector_size(16)));
+        const Doppel2 v = {d, 0.0};
+        Paar p;
+        std::memcpy(&p, &v, sizeof p);
+        return p;
+    };
+    const auto lege = [](float* x, Paar v) __attribute__((always_inline)) { std::memcpy(x, &v, 2 * sizeof(float)); };
+    const Paar s1 = lade(f.s1), s2 = lade(f.s2), g0 = lade(f.g), ziel = lade(f.ziel);
+    const Paar gleiten = lade(f.gleiten), k = lade(f.k);
+    const Paar x = {L, R, 0.0f, 0.0f};
+    const PaarMaske neu = (g0 < 0.0f) | ((s1 == 0.0f) & (s2 == 0.0f));
+    const Paar g = neu ? ziel : g0 + gleiten * (ziel - g0);
+    const Paar band = (s1 + g * (x - s2)) / (1.0f + g * (g + k));
+    const Paar low = s2 + g * band;
+    lege(f.g, g);
+    lege(f.s1, 2.0f * band - s1);
+    lege(f.s2, 2.0f * low - s2);
+    Paar y;
+    switch (mode) {
+    case 0: y = low; break;
+    case 1: y = band; break;
+    case 2: y = x - k * band - low; break;
+    default: y = x - k * band;
+    }
+    L = y[0];
+    R = y[1];
+}
+
+} // namespace
+
 void Voice::renderSource(const float* p, float L, float R, float& left, float& right)
 {
-    if (sourceType == 0 || sourceType == 4) {
-        const int mode = ganz(p[vrow::kFilter]);
-        L = filter[0].sample(L, mode);
-        R = filter[1].sample(R, mode);
+    if (sourceType == 0 || sourceType == 4) filterPair(filter, ganz(p[vrow::kFilter]), L, R);
+    float env;
+    if (amp.stage == Envelope::kSustain) { // what advance does there, without the call
+        amp.time += double(sampleStep);
+        env = amp.level = ampSustain;
+    } else {
+        env = amp.advance(sampleStep, 0.0f, ampAttack, ampDecay, ampSustain, ampRelease, 0);
     }
-    const float env = amp.advance(float(1.0 / rate), 0.0f, ampAttack, ampDecay, ampSustain, ampRelease, 0);
     if (rendered == 0) levelSmooth = level;
-    else levelSmooth += (level - levelSmooth) * float(std::min(1.0, 500.0 / rate));
+    else levelSmooth += (level - levelSmooth) * levelGlide;
     float out[2] = {L * env * levelSmooth * panLeft, R * env * levelSmooth * panRight};
     if (crossfadeLeft > 0) {
         const float t = float(crossfadeLeft) / float(crossfadeLength);
@@ -1049,7 +1235,7 @@ void Voice::renderSource(const float* p, float L, float R, float& left, float& r
     lastOut[0] = out[0];
     lastOut[1] = out[1];
     if (rendered < 0x7fffffff) ++rendered; // only "has it rendered" matters
-    age += 1.0 / rate;
+    age += sampleTime;
     if (amp.stage == Envelope::kFinished) active = false;
 }
 

@@ -10,6 +10,7 @@
 #include "Tuning.h"
 #include "World.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace murv {
@@ -68,6 +69,9 @@ struct Voice {
     // timing
     double rate = 48000.0;
     double age = 0.0;
+    double sampleTime = 1.0 / 48000.0;              // 1 / rate
+    float sampleStep = float(1.0 / 48000.0);        // the same as a float
+    float levelGlide = float(std::min(1.0, 500.0 / 48000.0)); // the level's smoothing per sample
 
     // pitch
     float pitch = 60.0f, lastQuantised = -200.0f, glidePitch = 60.0f, targetPitch = 60.0f, frequency = 440.0f;
@@ -118,6 +122,12 @@ struct Voice {
     float recoilAvg = 0.0f, recoilOut = 0.0f;
     float recoilA = 0.0f, recoilR = 1.0f; // loop smoothing and DC blocker, set by controls
     float levelSmooth = 0.0f;
+    // The oscillator's set-up for its current settings (shape weights, the
+    // ensemble's and the unmodulated carrier's forms), kept while the
+    // settings it comes from stay bit for bit the same.
+    uint32_t oscSetupKey[7] = {}; // the settings' bits; none before a first set-up
+    uint32_t oscSetupAt = 0;      // where in the buffer it lies (aligned there)
+    unsigned char oscSetup[2048 + 32];
 
     // physical model: string loop and its derived coefficients
     float stringLoop = 0.0f, stringNoise = 0.0f;
@@ -129,7 +139,11 @@ struct Voice {
 
     // buffers
     float modelBuffer[kModellPuffer];
-    SVF filter[2];
+    // The voice filter: an SVF per channel, side by side (lane 0 left, 1 right).
+    struct FilterPaar {
+        float s1[2] = {}, s2[2] = {};
+        float g[2] = {-1.0f, -1.0f}, ziel[2] = {0.1f, 0.1f}, gleiten[2] = {0.05f, 0.05f}, k[2] = {1.0f, 1.0f};
+    } filter;
     Halfband2 half2[2];
     HalfbandFast half4[2], half8[2]; // 4:2 and 8:4 stages, one per channel
     float align[2][32] = {};
@@ -173,8 +187,14 @@ struct Voice {
     void sampler(const float* params, const SampleView& sample, float& l, float& r);
 
     // Oversampling of the two oscillator sources at a host rate.
-    static int oscillatorFactor(double rate);
-    static int feedbackFactor(double rate);
+    static int oscillatorFactor(double rate)
+    {
+        return rate < 30000.0 ? 8 : rate < 60000.0 ? 4 : rate < 120000.0 ? 2 : 1;
+    }
+    static int feedbackFactor(double rate)
+    {
+        return rate < 30000.0 ? 16 : rate < 60000.0 ? 8 : rate < 120000.0 ? 4 : 2;
+    }
     // lowbias32 of x mapped to [0, 1).
     static float hash(uint32_t x);
     // The shared windowed-sinc kernel, 8 zero crossings at 256 entries each.

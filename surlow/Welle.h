@@ -112,6 +112,32 @@ MURV_WELLE WellenForm<T> wellenForm(T dt, float symmetry)
     return f;
 }
 
+// Whether every lane's increment leaves the corner at its plain place (away
+// from both of its limits): then the corner's part of the form is that of any
+// such increment, and only the increment's own part is new.
+MURV_WELLE bool eckeFrei(Welle8 dt)
+{
+    const Welle8 h = wahl(dt < 0.000001f, Welle8{} + 0.000001f, wahl(dt < 0.45f, dt, Welle8{} + 0.45f));
+    const Welle8 h105 = 1.05f * h, oben0 = 1.0f - h105;
+    const Maske8 frei = (h105 < 0.1f) & (0.9f < oben0);
+    Maske8 nicht = ~frei;
+    uint64_t q[4];
+    std::memcpy(q, &nicht, sizeof q);
+    return (q[0] | q[1] | q[2] | q[3]) == 0;
+}
+// The increment's part of the form at dt (h, ih and the BLAMP weights), the
+// corner's part being that of `eben`, at its plain place (eckeFrei(dt)):
+// the same values wellenForm gives.
+template <class T>
+MURV_WELLE void wellenSchritt(WellenForm<T>& f, const WellenForm<T>& eben, T piS, T dt)
+{
+    f.h = wahl(dt < 0.000001f, T{} + 0.000001f, wahl(dt < 0.45f, dt, T{} + 0.45f));
+    f.ih = 1.0f / f.h;
+    f.sinus = piS * f.h;
+    f.dreieck = 2.0f * f.h * eben.id * eben.i1d;
+    f.saege = (eben.id - eben.i1d) * f.h;
+}
+
 // The morph position: the lower of the two neighbouring shapes and the weight
 // of the upper one.
 struct Morph {
