@@ -52,9 +52,10 @@ MURV_RUMPF Welle8 lade(const float* x)
     return v;
 }
 
-// The new odd sample goes into the loaded history in the register: read
-// back from memory right after its store, the wide load would stall.
-MURV_RUMPF float halbband(Halfband2& f, float earlier, float later)
+// Halfband2's dot product without its sum. The new odd sample goes into
+// the loaded history in the register: read back from memory right after its
+// store, the wide load would stall.
+MURV_RUMPF Welle8 halbbandTeil(Halfband2& f, float earlier, float later)
 {
     const uint32_t c = uint32_t(f.zaehler);
     f.gerade[c & 15] = earlier;
@@ -67,7 +68,14 @@ MURV_RUMPF float halbband(Halfband2& f, float earlier, float later)
     const Welle8 s = (o[0] * lade(w) + o[1] * lade(w + 8)) + (o[2] * lade(w + 16) + o[3] * lade(w + 24));
     f.ungerade[c & 31] = later;
     f.zaehler = int32_t(c + 1);
-    return 0.5f * f.gerade[(c - 13) & 15] + summe(s);
+    return s;
+}
+
+MURV_RUMPF float halbband(Halfband2& f, float earlier, float later)
+{
+    const Welle8 s = halbbandTeil(f, earlier, later);
+    // the even tap 13 calls back (the counter has moved on by one)
+    return 0.5f * f.gerade[(uint32_t(f.zaehler) - 14) & 15] + summe(s);
 }
 
 // Consecutive pairs x[2i], x[2i + 1] through one HalfbandFast, results to x[i].
@@ -111,22 +119,6 @@ MURV_RUMPF void summen(Welle8 a, Welle8 b, Welle8 c, Welle8 d, float& sa, float&
     sd = w[6];
 }
 
-// Halfband2's dot product without its sum (see halbband).
-MURV_RUMPF Welle8 halbbandTeil(Halfband2& f, float earlier, float later)
-{
-    const uint32_t c = uint32_t(f.zaehler);
-    f.gerade[c & 15] = earlier;
-    const float* w = kDrehung.lang[c & 31];
-    const Maske8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
-    const int32_t platz = int32_t(c & 31);
-    const Welle8 neu = Welle8{} + later;
-    Welle8 o[4];
-    for (int k = 0; k < 4; ++k) o[k] = wahl(spur + 8 * k == platz, neu, lade(f.ungerade + 8 * k));
-    const Welle8 s = (o[0] * lade(w) + o[1] * lade(w + 8)) + (o[2] * lade(w + 16) + o[3] * lade(w + 24));
-    f.ungerade[c & 31] = later;
-    f.zaehler = int32_t(c + 1);
-    return s;
-}
 
 // Both channels' HalfbandFast on consecutive pairs (an even number of them),
 // two pairs of each at a time, their four sums at once: what halbband gives.
