@@ -6,20 +6,33 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <unistd.h>
 
 namespace fixtur {
 
+// The test program's own folder, removed when the program ends (it holds
+// tens of megabytes of audio).
 inline std::string ordner()
 {
-    static const std::string o = [] {
-        char muster[] = "/tmp/qiv_samplescan_XXXXXX";
-        const char* d = mkdtemp(muster);
-        return std::string(d != nullptr ? d : "/tmp");
-    }();
-    return o;
+    struct Ordner {
+        std::string pfad;
+        Ordner()
+        {
+            char muster[] = "/tmp/qiv_samplescan_XXXXXX";
+            const char* d = mkdtemp(muster);
+            if (d != nullptr) pfad = d;
+        }
+        ~Ordner()
+        {
+            std::error_code fehler;
+            if (!pfad.empty()) std::filesystem::remove_all(pfad, fehler);
+        }
+    };
+    static const Ordner o;
+    return o.pfad.empty() ? std::string("/tmp") : o.pfad;
 }
 
 // A float WAV whose channel c at frame i is wert(c, i).
