@@ -90,12 +90,19 @@ struct WellenForm {
     T hinten; // behind the corner the warped phase less one half is phase * i1d - hinten
 };
 
+// The increment as the form takes it: kept within 1e-6 .. 0.45.
+template <class T>
+MURV_WELLE T schrittweite(T dt)
+{
+    return wahl(dt < 0.000001f, T{} + 0.000001f, wahl(dt < 0.45f, dt, T{} + 0.45f));
+}
+
 template <class T>
 MURV_WELLE WellenForm<T> wellenForm(T dt, float symmetry)
 {
     constexpr float kPi = 3.14159265358979f;
     WellenForm<T> f;
-    f.h = wahl(dt < 0.000001f, T{} + 0.000001f, wahl(dt < 0.45f, dt, T{} + 0.45f));
+    f.h = schrittweite(dt);
     const T h105 = 1.05f * f.h, oben0 = 1.0f - h105;
     const T unten = wahl(h105 < 0.1f, T{} + 0.1f, h105), oben = wahl(0.9f < oben0, T{} + 0.9f, oben0);
     const T mitte = T{} + (0.1f + 0.8f * symmetry);
@@ -117,7 +124,7 @@ MURV_WELLE WellenForm<T> wellenForm(T dt, float symmetry)
 // such increment, and only the increment's own part is new.
 MURV_WELLE bool eckeFrei(Welle8 dt)
 {
-    const Welle8 h = wahl(dt < 0.000001f, Welle8{} + 0.000001f, wahl(dt < 0.45f, dt, Welle8{} + 0.45f));
+    const Welle8 h = schrittweite(dt);
     const Welle8 h105 = 1.05f * h, oben0 = 1.0f - h105;
     const Maske8 frei = (h105 < 0.1f) & (0.9f < oben0);
     Maske8 nicht = ~frei;
@@ -131,7 +138,7 @@ MURV_WELLE bool eckeFrei(Welle8 dt)
 template <class T>
 MURV_WELLE void wellenSchritt(WellenForm<T>& f, const WellenForm<T>& eben, T piS, T dt)
 {
-    f.h = wahl(dt < 0.000001f, T{} + 0.000001f, wahl(dt < 0.45f, dt, T{} + 0.45f));
+    f.h = schrittweite(dt);
     f.ih = 1.0f / f.h;
     f.sinus = piS * f.h;
     f.dreieck = 2.0f * f.h * eben.id * eben.i1d;
