@@ -208,6 +208,71 @@ MURV_RUMPF void dezimierePaar(Halfband2* lang, HalfbandFast* h4, HalfbandFast* h
     r = xr[0];
 }
 
+// Both channels' Halfband2 over m consecutive pairs, the odd histories kept
+// in registers between the calls: what m calls of dezimierePaar's last stage give.
+MURV_RUMPF void halbbandPaarBlock(Halfband2& fl, Halfband2& fr, const float* xl, const float* xr, float* yl, float* yr,
+                                  int m)
+{
+    const Maske8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
+    Welle8 ol[4], or_[4];
+    for (int k = 0; k < 4; ++k) {
+        ol[k] = lade(fl.ungerade + 8 * k);
+        or_[k] = lade(fr.ungerade + 8 * k);
+    }
+    uint32_t c = uint32_t(fl.zaehler);
+    for (int i = 0; i < m; ++i, ++c) {
+        const float gl = fl.gerade[(c - 13) & 15], gr = fr.gerade[(c - 13) & 15];
+        fl.gerade[c & 15] = xl[2 * i];
+        fr.gerade[c & 15] = xr[2 * i];
+        const float* w = kDrehung.lang[c & 31];
+        const int32_t platz = int32_t(c & 31);
+        const Welle8 nl = Welle8{} + xl[2 * i + 1], nr = Welle8{} + xr[2 * i + 1];
+        for (int k = 0; k < 4; ++k) {
+            ol[k] = wahl(spur + 8 * k == platz, nl, ol[k]);
+            or_[k] = wahl(spur + 8 * k == platz, nr, or_[k]);
+        }
+        const Welle8 sl = (ol[0] * lade(w) + ol[1] * lade(w + 8)) + (ol[2] * lade(w + 16) + ol[3] * lade(w + 24));
+        const Welle8 sr = (or_[0] * lade(w) + or_[1] * lade(w + 8)) + (or_[2] * lade(w + 16) + or_[3] * lade(w + 24));
+        float a, b;
+        summen(sl, sr, a, b);
+        yl[i] = 0.5f * gl + a;
+        yr[i] = 0.5f * gr + b;
+    }
+    for (int k = 0; k < 4; ++k) {
+        std::memcpy(fl.ungerade + 8 * k, &ol[k], sizeof ol[k]);
+        std::memcpy(fr.ungerade + 8 * k, &or_[k], sizeof or_[k]);
+    }
+    fl.zaehler = fr.zaehler = int32_t(c);
+}
+
+// m host samples' n steps each (sample k's at x + k·n) down to m outputs per
+// channel, each stage over the whole block: what m calls of dezimierePaar
+// give (each stage's state is its own, so the order of the stages' calls
+// does not matter). x is overwritten. n ≥ 2, m·n ≤ 256.
+MURV_RUMPF void dezimiereBlock(Halfband2* lang, HalfbandFast* h4, HalfbandFast* h8, float* xl, float* xr, int n, int m,
+                               float* l, float* r)
+{
+    if (lang[0].zaehler != lang[1].zaehler || h4[0].zaehler != h4[1].zaehler || h8[0].zaehler != h8[1].zaehler) {
+        for (int k = 0; k < m; ++k) {
+            l[k] = dezimiere(lang[0], h4[0], h8[0], xl + k * n, n);
+            r[k] = dezimiere(lang[1], h4[1], h8[1], xr + k * n, n);
+        }
+        return;
+    }
+    alignas(32) float al[128], ar[128];
+    if (n >= 8) {
+        halbbandPaar(h8[0], h8[1], xl, xr, al, ar, 4 * m);
+        xl = al;
+        xr = ar;
+        n = 4;
+    }
+    if (n == 4) {
+        halbbandPaar(h4[0], h4[1], xl, xr, xl, xr, 2 * m);
+        n = 2;
+    }
+    halbbandPaarBlock(lang[0], lang[1], xl, xr, l, r, m);
+}
+
 // The same with the plain decimators (the same bits in every build).
 MURV_RUMPF float dezimiereEinfach(Halfband2& lang, HalfbandFast& h4, HalfbandFast& h8, float* x, int n)
 {

@@ -333,9 +333,8 @@ using Acht = void (*)(Voice* const*, int, const float*, float*, float*);
 
 void allein(Voice& v, const float* p, float& l, float& r)
 {
-    const float inc = float(double(v.frequency) / v.rate);
-    if (v.sourceType == 2) v.feedbackOscillator(p, inc, l, r);
-    else v.oscillator(p, inc, l, r);
+    if (v.sourceType == 2) v.feedbackOscillator(p, float(double(v.frequency) / v.rate), l, r);
+    else v.oscillatorAhead(p, l, r);
     v.alignOscillator(l, r);
 }
 
@@ -350,6 +349,7 @@ void gruppen(Voice* const* voices, int count, const float* p, float* l, float* r
         const auto rendere = [&] {
             float gl[8], gr[8];
             if (m >= kMindestens) {
+                for (int j = 0; j < m; ++j) gruppe[j]->settle();
                 acht(gruppe, m, p, gl, gr);
                 for (int j = 0; j < m; ++j) {
                     l[stelle[j]] = gl[j];

@@ -144,6 +144,7 @@ void Voice::startNote(uint64_t serial_, int objectIndex_, int note_, int channel
     random = folge[5];
 
     rendered = modelCount = modelWrite = tractIndex = alignIndex = 0;
+    voraus.laenge = voraus.stelle = announced = 0; // the source starts afresh
     for (float* a : {routeSum, previous, current, stepped, interpolated}) std::fill(a, a + 24, 0.0f);
     std::fill(routes, routes + 16, 0.0f);
     std::fill(sources, sources + kQuellen + 1, 0.0f);
@@ -347,6 +348,7 @@ void Voice::controls(const float* p, const float* all, const Tuning& tuning, con
 
 void Voice::subblock(const float* p, int samples)
 {
+    announced = samples; // the oscillator may render that far ahead
     if (!active || steady) return;
     rampDone += samples;
     derive(p, std::min(1.0f, float(rampDone) / float(rampLength)));
@@ -354,6 +356,7 @@ void Voice::subblock(const float* p, int samples)
 
 void Voice::derive(const float* p, float x)
 {
+    settle(); // the block ahead was rendered with the values this changes
     steady = x >= 1.0f;
     if (steady) {
         std::copy(current, current + 24, interpolated);
@@ -456,15 +459,26 @@ struct OszVorlage {
 };
 static_assert(sizeof(OszVorlage) <= sizeof(Voice::oscSetup) - 32, "set-up buffer too small");
 
-template <int n>
-MURV_RUMPF const OszVorlage& oszVorlage(Voice& v, float inc, float e, float sym, float ratio)
+// Everything the oscillator source reads besides its own state.
+struct OszEingang {
+    float inc, e, fb, ratio, sym, morph, fold, index;
+};
+
+MURV_RUMPF OszEingang oszEingang(const Voice& v, const float* p, float inc)
 {
+    return {inc, p[vrow::kEnsemble], p[vrow::kFeedback], p[vrow::kRatio], p[vrow::kSymmetry], v.morph, v.fold, v.index};
+}
+
+template <int n>
+MURV_RUMPF const OszVorlage& oszVorlage(Voice& v, const OszEingang& in)
+{
+    const float inc = in.inc, e = in.e, sym = in.sym, ratio = in.ratio;
     const auto bits = [](float x) __attribute__((always_inline)) {
         uint32_t u;
         std::memcpy(&u, &x, sizeof u);
         return u;
     };
-    const uint32_t k[7] = {bits(v.morph), bits(v.fold), bits(inc), bits(e), bits(sym), bits(ratio), uint32_t(n)};
+    const uint32_t k[7] = {bits(in.morph), bits(in.fold), bits(inc), bits(e), bits(sym), bits(ratio), uint32_t(n)};
     const uint32_t at = uint32_t((32u - (reinterpret_cast<uintptr_t>(v.oscSetup) & 31u)) & 31u);
     unsigned char* ort = v.oscSetup + at;
     bool gleich = at == v.oscSetupAt;
@@ -482,8 +496,8 @@ MURV_RUMPF const OszVorlage& oszVorlage(Voice& v, float inc, float e, float sym,
         o->schritte[j / 4][3] = (s + 1.0) * hm;
     }
     o->ende = double(n) * Doppel4{h, ha, hb, hm};
-    const float fold = v.fold, tiefe = 4.0f * fold + 1.0f;
-    o->lage = morphLage(v.morph);
+    const float fold = in.fold, tiefe = 4.0f * fold + 1.0f;
+    o->lage = morphLage(in.morph);
     o->mi = mischung(o->lage, fold > 0.0f ? 0.5f * tiefe : 1.0f);
     o->eben = mischung(o->lage, 1.0f);
     o->eben8 = aufAlle(o->eben);
@@ -508,15 +522,16 @@ MURV_RUMPF const OszVorlage& oszVorlage(Voice& v, float inc, float e, float sym,
 }
 
 // The step count n is known to each loop, so that their steps unroll.
-template <bool avx, int n>
-MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, float& r)
+// With vorStufen, the steps before the decimators go to rl[0..n-1], rr[0..n-1] instead.
+template <bool avx, int n, bool vorStufen = false>
+MURV_RUMPF void oszillatorRumpf(Voice& v, const OszEingang& in, const OszVorlage& vl, float& l, float& r,
+                                float* rl = nullptr, float* rr = nullptr)
 {
-    const double h = double(inc) / n;
-    const float e = p[vrow::kEnsemble], fb = p[vrow::kFeedback], ratio = p[vrow::kRatio];
-    const float sym = p[vrow::kSymmetry];
-    const OszVorlage& vl = oszVorlage<n>(v, inc, e, sym, ratio);
+    const double h = double(in.inc) / n;
+    const float e = in.e, fb = in.fb, ratio = in.ratio;
+    const float sym = in.sym;
     const float glatt = float(std::min(1.0, 48000.0 / (v.rate * n)));
-    const float fold = v.fold, index = v.index;
+    const float fold = in.fold, index = in.index;
     const Morph lage = vl.lage;
     double* phase = v.phase;
 
@@ -691,7 +706,12 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
             const Welle8 m = c + weite * (x0 - c);
             alignas(32) float beide[8];
             std::memcpy(beide, &m, sizeof m);
-            dezimierePaar(v.half2, v.half4, v.half8, beide, beide + 4, n, l, r);
+            if constexpr (vorStufen) {
+                std::memcpy(rl, beide, n * sizeof(float));
+                std::memcpy(rr, beide + 4, n * sizeof(float));
+            } else {
+                dezimierePaar(v.half2, v.half4, v.half8, beide, beide + 4, n, l, r);
+            }
             return;
         }
         if (avx) {
@@ -717,7 +737,12 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const float* p, float inc, float& l, f
         }
     }
 
-    dezimierePaar(v.half2, v.half4, v.half8, links, rechts, n, l, r);
+    if constexpr (vorStufen) {
+        std::memcpy(rl, links, n * sizeof(float));
+        std::memcpy(rr, rechts, n * sizeof(float));
+    } else {
+        dezimierePaar(v.half2, v.half4, v.half8, links, rechts, n, l, r);
+    }
 }
 
 template <bool avx, int n>
@@ -813,11 +838,40 @@ using Quelle = void (*)(Voice&, const float*, float, float&, float&);
 template <bool avx>
 inline __attribute__((always_inline)) void oszillatorJe(Voice& v, const float* p, float inc, float& l, float& r)
 {
+    const OszEingang in = oszEingang(v, p, inc);
     switch (Voice::oscillatorFactor(v.rate)) {
-    case 8: oszillatorRumpf<avx, 8>(v, p, inc, l, r); break;
-    case 4: oszillatorRumpf<avx, 4>(v, p, inc, l, r); break;
-    case 2: oszillatorRumpf<avx, 2>(v, p, inc, l, r); break;
-    default: oszillatorRumpf<avx, 1>(v, p, inc, l, r);
+    case 8: oszillatorRumpf<avx, 8>(v, in, oszVorlage<8>(v, in), l, r); break;
+    case 4: oszillatorRumpf<avx, 4>(v, in, oszVorlage<4>(v, in), l, r); break;
+    case 2: oszillatorRumpf<avx, 2>(v, in, oszVorlage<2>(v, in), l, r); break;
+    default: oszillatorRumpf<avx, 1>(v, in, oszVorlage<1>(v, in), l, r);
+    }
+}
+// m samples of the oscillator source with the same inputs in one loop: the
+// set-up is looked up once, and one sample's tail overlaps the next one's
+// lead-in. The same operations as m single calls, so the same bits.
+template <bool avx, int n>
+inline __attribute__((always_inline)) void oszillatorVoraus(Voice& v, const OszEingang& in, int m, float* l, float* r)
+{
+    const OszVorlage& vl = oszVorlage<n>(v, in);
+    if constexpr (n == 1) {
+        for (int k = 0; k < m; ++k) oszillatorRumpf<avx, n>(v, in, vl, l[k], r[k]);
+    } else {
+        // The decimators after the whole block, stage by stage.
+        alignas(32) float xl[Voice::kVoraus * n], xr[Voice::kVoraus * n];
+        float leer;
+        for (int k = 0; k < m; ++k) oszillatorRumpf<avx, n, true>(v, in, vl, leer, leer, xl + k * n, xr + k * n);
+        dezimiereBlock(v.half2, v.half4, v.half8, xl, xr, n, m, l, r);
+    }
+}
+using Block = void (*)(Voice&, const OszEingang&, int, float*, float*);
+template <bool avx>
+inline __attribute__((always_inline)) void oszillatorBlockJe(Voice& v, const OszEingang& in, int m, float* l, float* r)
+{
+    switch (Voice::oscillatorFactor(v.rate)) {
+    case 8: oszillatorVoraus<avx, 8>(v, in, m, l, r); break;
+    case 4: oszillatorVoraus<avx, 4>(v, in, m, l, r); break;
+    case 2: oszillatorVoraus<avx, 2>(v, in, m, l, r); break;
+    default: oszillatorVoraus<avx, 1>(v, in, m, l, r);
     }
 }
 template <bool avx>
@@ -832,11 +886,16 @@ inline __attribute__((always_inline)) void rueckkopplungJe(Voice& v, const float
 }
 
 void oszillatorBasis(Voice& v, const float* p, float inc, float& l, float& r) { oszillatorJe<false>(v, p, inc, l, r); }
+void oszBlockBasis(Voice& v, const OszEingang& in, int m, float* l, float* r) { oszillatorBlockJe<false>(v, in, m, l, r); }
 void rueckkopplungBasis(Voice& v, const float* p, float inc, float& l, float& r) { rueckkopplungJe<false>(v, p, inc, l, r); }
 #ifdef MURV_VARIANTEN
 __attribute__((target("arch=x86-64-v3"))) void oszillatorV3(Voice& v, const float* p, float inc, float& l, float& r)
 {
     oszillatorJe<true>(v, p, inc, l, r);
+}
+__attribute__((target("arch=x86-64-v3"))) void oszBlockV3(Voice& v, const OszEingang& in, int m, float* l, float* r)
+{
+    oszillatorBlockJe<true>(v, in, m, l, r);
 }
 __attribute__((target("arch=x86-64-v3"))) void rueckkopplungV3(Voice& v, const float* p, float inc, float& l,
                                                                float& r)
@@ -858,9 +917,11 @@ bool mitV3()
 const bool kV3 = mitV3();
 #ifdef MURV_VARIANTEN
 const Quelle kOszillator = kV3 ? oszillatorV3 : oszillatorBasis;
+const Block kOszBlock = kV3 ? oszBlockV3 : oszBlockBasis;
 const Quelle kRueckkopplung = kV3 ? rueckkopplungV3 : rueckkopplungBasis;
 #else
 const Quelle kOszillator = oszillatorBasis;
+const Block kOszBlock = oszBlockBasis;
 const Quelle kRueckkopplung = rueckkopplungBasis;
 #endif
 
@@ -868,7 +929,93 @@ const Quelle kRueckkopplung = rueckkopplungBasis;
 
 void Voice::oscillator(const float* p, float inc, float& l, float& r)
 {
+    settle();
     (kOszillator ? kOszillator : oszillatorBasis)(*this, p, inc, l, r);
+}
+
+void Voice::settleAhead()
+{
+    Voraus& b = voraus;
+    const int k = b.laenge != 0 ? b.stelle : 0;
+    b.laenge = b.stelle = 0;
+    if (k == 0) return;
+    // Back to the block's start, then the samples already taken once more.
+    std::copy(b.phase, b.phase + 4, phase);
+    oscLow = b.oscLow;
+    foldPrevious = b.foldPrevious;
+    foldPiece = b.foldPiece;
+    foldPrimed = b.foldPrimed;
+    half2[0] = b.half2[0];
+    half2[1] = b.half2[1];
+    half4[0] = b.half4[0];
+    half4[1] = b.half4[1];
+    half8[0] = b.half8[0];
+    half8[1] = b.half8[1];
+    const OszEingang in = {float(double(b.frequency) / rate), b.zeilen[3], b.zeilen[2], b.zeilen[1], b.zeilen[0],
+                           b.morph, b.fold, b.index};
+    float l[kVoraus], r[kVoraus];
+    (kOszBlock ? kOszBlock : oszBlockBasis)(*this, in, k, l, r);
+}
+
+namespace {
+
+static_assert(vrow::kRatio == vrow::kSymmetry + 1 && vrow::kEnsemble == vrow::kFeedback + 1, "rows in pairs");
+
+// The next sample of the block rendered ahead, if its rows are still those it was rendered with.
+inline __attribute__((always_inline)) bool vorausNehmen(Voice::Voraus& b, const float* p, float& L, float& R)
+{
+    if (b.laenge == 0) return false;
+    uint64_t a[2], z[2];
+    std::memcpy(&a[0], p + vrow::kSymmetry, 8);
+    std::memcpy(&a[1], p + vrow::kFeedback, 8);
+    std::memcpy(z, b.zeilen, sizeof z);
+    if (((a[0] ^ z[0]) | (a[1] ^ z[1])) != 0) return false;
+    const int i = b.stelle;
+    L = b.l[i];
+    R = b.r[i];
+    if (i + 1 == b.laenge) b.laenge = b.stelle = 0;
+    else b.stelle = i + 1;
+    return true;
+}
+
+} // namespace
+
+__attribute__((noinline)) void Voice::oscillatorAhead(const float* p, float& L, float& R)
+{
+    Voraus& b = voraus;
+    if (vorausNehmen(b, p, L, R)) return;
+    settle();
+    const float inc = float(double(frequency) / rate);
+    const int m = std::min(announced, int(kVoraus));
+    announced = 0;
+    if (m < 2) {
+        (kOszillator ? kOszillator : oszillatorBasis)(*this, p, inc, L, R);
+        return;
+    }
+    std::copy(phase, phase + 4, b.phase);
+    b.oscLow = oscLow;
+    b.foldPrevious = foldPrevious;
+    b.foldPiece = foldPiece;
+    b.foldPrimed = foldPrimed;
+    b.half2[0] = half2[0];
+    b.half2[1] = half2[1];
+    b.half4[0] = half4[0];
+    b.half4[1] = half4[1];
+    b.half8[0] = half8[0];
+    b.half8[1] = half8[1];
+    b.zeilen[0] = p[vrow::kSymmetry];
+    b.zeilen[1] = p[vrow::kRatio];
+    b.zeilen[2] = p[vrow::kFeedback];
+    b.zeilen[3] = p[vrow::kEnsemble];
+    b.frequency = frequency;
+    b.morph = morph;
+    b.fold = fold;
+    b.index = index;
+    (kOszBlock ? kOszBlock : oszBlockBasis)(*this, oszEingang(*this, p, inc), m, b.l, b.r);
+    b.laenge = m;
+    b.stelle = 1;
+    L = b.l[0];
+    R = b.r[0];
 }
 
 void Voice::feedbackOscillator(const float* p, float inc, float& l, float& r)
@@ -898,17 +1045,15 @@ void Voice::source(const float* p, const SampleView& sample, float& L, float& R)
     alignOscillator(L, R);
 }
 
-void Voice::alignOscillator(float& L, float& R)
+void Voice::alignRing(float& L, float& R)
 {
-    if (rate >= 60000.0 && rate < 120000.0) {
-        // Matches the decimation latency of the other sources at this rate.
-        const int i = alignIndex & 31;
-        align[0][i] = L;
-        align[1][i] = R;
-        L = align[0][(i + 16) & 31];
-        R = align[1][(i + 16) & 31];
-        alignIndex = (alignIndex + 1) & 31;
-    }
+    // Matches the decimation latency of the other sources at this rate.
+    const int i = alignIndex & 31;
+    align[0][i] = L;
+    align[1][i] = R;
+    L = align[0][(i + 16) & 31];
+    R = align[1][(i + 16) & 31];
+    alignIndex = (alignIndex + 1) & 31;
 }
 
 float Voice::stringRead(float d) const
@@ -1154,27 +1299,11 @@ void Voice::sampler(const float* p, const SampleView& smp, float& l, float& r)
     playPosition += step;
 }
 
-void Voice::render(const float* p, const SampleView& sample, float& left, float& right)
-{
-    if (!active) return;
-    float L, R;
-    if (sourceType == 0 || sourceType == 2) {
-        // The oscillator sources without the detour through source().
-        const float inc = float(double(frequency) / rate);
-        if (sourceType == 0) oscillator(p, inc, L, R);
-        else feedbackOscillator(p, inc, L, R);
-        alignOscillator(L, R);
-    } else {
-        source(p, sample, L, R);
-    }
-    renderSource(p, L, R, left, right);
-}
-
 namespace {
 
 // The voice filter's two channels side by side in one vector: each lane does
 // exactly what SVF::sample does for its channel.
-void filterPair(Voice::FilterPaar& f, int mode, float& L, float& R)
+inline __attribute__((always_inline)) void filterPair(Voice::FilterPaar& f, int mode, float& L, float& R)
 {
     typedef float Paar __attribute__((vector_size(16)));
     typedef int32_t PaarMaske __attribute__((vector_size(16)));
@@ -1209,34 +1338,62 @@ void filterPair(Voice::FilterPaar& f, int mode, float& L, float& R)
     R = y[1];
 }
 
-} // namespace
-
-void Voice::renderSource(const float* p, float L, float R, float& left, float& right)
+// The output stage, also inlined into render.
+inline __attribute__((always_inline)) void ausgangsstufe(Voice& v, const float* p, float L, float R, float& left,
+                                                         float& right)
 {
-    if (sourceType == 0 || sourceType == 4) filterPair(filter, ganz(p[vrow::kFilter]), L, R);
+    Voice::FilterPaar& filter = v.filter;
+    Envelope& amp = v.amp;
+    const float sampleStep = v.sampleStep, ampSustain = v.ampSustain;
+    if (v.sourceType == 0 || v.sourceType == 4) filterPair(filter, ganz(p[vrow::kFilter]), L, R);
     float env;
     if (amp.stage == Envelope::kSustain) { // what advance does there, without the call
         amp.time += double(sampleStep);
         env = amp.level = ampSustain;
     } else {
-        env = amp.advance(sampleStep, 0.0f, ampAttack, ampDecay, ampSustain, ampRelease, 0);
+        env = amp.advance(sampleStep, 0.0f, v.ampAttack, v.ampDecay, ampSustain, v.ampRelease, 0);
     }
-    if (rendered == 0) levelSmooth = level;
-    else levelSmooth += (level - levelSmooth) * levelGlide;
-    float out[2] = {L * env * levelSmooth * panLeft, R * env * levelSmooth * panRight};
-    if (crossfadeLeft > 0) {
-        const float t = float(crossfadeLeft) / float(crossfadeLength);
-        --crossfadeLeft;
-        out[0] += (heldOut[0] - out[0]) * t;
-        out[1] += (heldOut[1] - out[1]) * t;
+    float& levelSmooth = v.levelSmooth;
+    if (v.rendered == 0) levelSmooth = v.level;
+    else levelSmooth += (v.level - levelSmooth) * v.levelGlide;
+    float out[2] = {L * env * levelSmooth * v.panLeft, R * env * levelSmooth * v.panRight};
+    if (v.crossfadeLeft > 0) {
+        const float t = float(v.crossfadeLeft) / float(v.crossfadeLength);
+        --v.crossfadeLeft;
+        out[0] += (v.heldOut[0] - out[0]) * t;
+        out[1] += (v.heldOut[1] - out[1]) * t;
     }
     left += out[0];
     right += out[1];
-    lastOut[0] = out[0];
-    lastOut[1] = out[1];
-    if (rendered < 0x7fffffff) ++rendered; // only "has it rendered" matters
-    age += sampleTime;
-    if (amp.stage == Envelope::kFinished) active = false;
+    v.lastOut[0] = out[0];
+    v.lastOut[1] = out[1];
+    if (v.rendered < 0x7fffffff) ++v.rendered; // only "has it rendered" matters
+    v.age += v.sampleTime;
+    if (amp.stage == Envelope::kFinished) v.active = false;
+}
+
+} // namespace
+
+void Voice::renderSource(const float* p, float L, float R, float& left, float& right)
+{
+    ausgangsstufe(*this, p, L, R, left, right);
+}
+
+void Voice::render(const float* p, const SampleView& sample, float& left, float& right)
+{
+    if (!active) return;
+    float L, R;
+    if (sourceType == 0) {
+        // The oscillator source without the detour through source().
+        if (!vorausNehmen(voraus, p, L, R)) oscillatorAhead(p, L, R);
+        alignOscillator(L, R);
+    } else if (sourceType == 2) {
+        feedbackOscillator(p, float(double(frequency) / rate), L, R);
+        alignOscillator(L, R);
+    } else {
+        source(p, sample, L, R);
+    }
+    ausgangsstufe(*this, p, L, R, left, right);
 }
 
 } // namespace murv

@@ -129,6 +129,26 @@ struct Voice {
     uint32_t oscSetupAt = 0;      // where in the buffer it lies (aligned there)
     unsigned char oscSetup[2048 + 32];
 
+    // The oscillator source rendered ahead to the next ramp step (announced
+    // by subblock): its outputs, the inputs it was rendered with and the
+    // source state at its start. Meanwhile the voice's own source state
+    // stands at the block's end: whoever reads or writes it (or the
+    // frequency, morph, fold, index) outside render calls settle() first;
+    // the rows it reads are compared at every sample.
+    static constexpr int kVoraus = 32;
+    struct Voraus {
+        float l[kVoraus] = {}, r[kVoraus] = {};
+        float zeilen[4] = {}; // the rows symmetry, ratio, feedback, ensemble
+        float frequency = 0.0f, morph = 0.0f, fold = 0.0f, index = 0.0f;
+        int32_t laenge = 0, stelle = 0; // samples rendered, taken
+        double phase[4] = {};
+        float oscLow = 0.0f, foldPrevious = 0.0f, foldPiece = 0.0f;
+        bool foldPrimed = false;
+        Halfband2 half2[2];
+        HalfbandFast half4[2], half8[2];
+    } voraus;
+    int32_t announced = 0; // samples to the next ramp step, from subblock
+
     // physical model: string loop and its derived coefficients
     float stringLoop = 0.0f, stringNoise = 0.0f;
     float stringLength = 2.0f, stringGain = 0.0f, stringDamp = 0.0f, stringNoisePole = 0.0f;
@@ -172,6 +192,14 @@ struct Voice {
     // what the tests measure): adds nothing, writes l and r.
     void source(const float* params, const SampleView& sample, float& l, float& r);
     void oscillator(const float* params, float inc, float& l, float& r);
+    // The oscillator source as render takes it: from a block rendered ahead
+    // while its inputs stay, else one sample.
+    void oscillatorAhead(const float* params, float& l, float& r);
+    // Brings the source state back to the sample that is due.
+    void settle()
+    {
+        if (voraus.laenge != 0) settleAhead();
+    }
     // The oscillator sources (type 0) of voices of one system at once, side
     // by side: l[k], r[k] get what source() gives voices[k], bit for bit.
     static void oscillatorGroup(Voice* const* voices, int count, const float* params, float* l, float* r);
@@ -180,7 +208,10 @@ struct Voice {
     // The output stage after the source (render's second half): adds to left, right.
     void renderSource(const float* params, float l, float r, float& left, float& right);
     // Where the oscillator sources decimate less, their output waits to match the others.
-    void alignOscillator(float& l, float& r);
+    void alignOscillator(float& l, float& r)
+    {
+        if (rate >= 60000.0 && rate < 120000.0) alignRing(l, r);
+    }
     void feedbackOscillator(const float* params, float inc, float& l, float& r);
     float physicalModel(const float* params);
     float vocalTract(const float* params);
@@ -201,6 +232,8 @@ struct Voice {
     static float kernel(float x);
 
 private:
+    void settleAhead();
+    void alignRing(float& l, float& r);
     float stringRead(float d) const;
     float valueNoise(float t, uint32_t salt) const;
     void sampleRead(const SampleView& s, double position, float k, float& l, float& r) const;

@@ -145,3 +145,76 @@ TEST(SurlowGruppe, GleichDerEinzelnenStimme)
 }
 
 } // namespace
+
+// The oscillator source rendered ahead to the next ramp step gives the bits
+// of the sample-by-sample source: ramp steps of every length (also beyond the
+// block's size), rows and controls changing within a block, a note stolen, a
+// release, a group render and a copy of the voice between two samples.
+TEST(SurlowGruppe, VorausGleichEinzeln)
+{
+    for (const Fall& f : kFaelle) {
+        if (f.quelle != 0) continue;
+        for (double rate : {44100.0, 48000.0, 96000.0, 192000.0}) {
+            murv::Werte w = murv::factory(0);
+            float* p = w.data() + murv::kSystemA;
+            p[vr::kSourceType] = 0.0f;
+            if (f.ton[0] >= 0) {
+                const int zeilen[7] = {vr::kMorph, vr::kSymmetry, vr::kRatio, vr::kIndex, vr::kFold, vr::kFeedback,
+                                       vr::kEnsemble};
+                for (int k = 0; k < 7; ++k) p[zeilen[k]] = f.ton[k];
+                routen(p);
+            }
+            murv::Tuning tuning;
+            murv::Body body;
+            murv::SampleView sample;
+            auto voraus = std::make_unique<murv::Voice>(), einzeln = std::make_unique<murv::Voice>();
+            auto nachbar = std::make_unique<murv::Voice>();
+            const auto starte = [&](murv::Voice& v, int note, uint32_t seed) {
+                v.startNote(1, 0, note, 0, float(note), 0.7f, false, -1, p, rate, seed, -200.0f, false, sample);
+                v.controls(p, w.data(), tuning, body, 0, 0, 120, 0, 0);
+            };
+            for (auto* v : {voraus.get(), einzeln.get()}) starte(*v, 45, 77);
+            starte(*nachbar, 52, 5);
+            const int n = int(rate * 0.06), schritt = int(rate / 120.0) + 5;
+            uint32_t z = 99;
+            int bis = 0;
+            double zeit = 0;
+            for (int i = 0; i < n; ++i) {
+                if (i >= bis) {
+                    z = z * 1103515245u + 12345u;
+                    const int m = 1 + int((z >> 16) % 40);
+                    for (auto* v : {voraus.get(), einzeln.get(), nachbar.get()}) v->subblock(p, m);
+                    bis = i + m;
+                }
+                if (i % 613 == 300) p[vr::kSymmetry] = std::min(1.0f, p[vr::kSymmetry] + 0.07f);
+                if (i % 977 == 500) p[vr::kEnsemble] = p[vr::kEnsemble] > 0.0f ? 0.0f : 0.3f;
+                if (i % 1409 == 700) p[vr::kFeedback] = std::min(1.0f, p[vr::kFeedback] + 0.1f);
+                if (i == n / 3)
+                    for (auto* v : {voraus.get(), einzeln.get()}) starte(*v, 60, 3);
+                if (i == 2 * n / 3)
+                    for (auto* v : {voraus.get(), einzeln.get()}) v->off(0.5f, false);
+                if (i == n / 2) voraus = std::make_unique<murv::Voice>(*voraus);
+                float al = 0, ar = 0, el = 0, er = 0, L, R;
+                if (i % 211 == 17) {
+                    // Both through the group, the neighbour beside the voice.
+                    murv::Voice* gruppe[2] = {voraus.get(), nachbar.get()};
+                    float gl[2], gr[2];
+                    murv::Voice::oscillatorGroup(gruppe, 2, p, gl, gr);
+                    voraus->renderSource(p, gl[0], gr[0], al, ar);
+                } else {
+                    voraus->render(p, sample, al, ar);
+                    nachbar->render(p, sample, L, R);
+                }
+                einzeln->source(p, sample, L, R);
+                einzeln->renderSource(p, L, R, el, er);
+                ASSERT_EQ(bits(al), bits(el)) << f.name << " " << rate << " sample " << i;
+                ASSERT_EQ(bits(ar), bits(er)) << f.name << " " << rate << " sample " << i;
+                if ((i + 1) % schritt == 0) {
+                    zeit += schritt / rate;
+                    for (auto* v : {voraus.get(), einzeln.get(), nachbar.get()})
+                        v->controls(p, w.data(), tuning, body, zeit * 2, zeit, 120, float(schritt / rate), 0);
+                }
+            }
+        }
+    }
+}
