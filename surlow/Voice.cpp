@@ -1379,13 +1379,13 @@ void Voice::renderSource(const float* p, float L, float R, float& left, float& r
     ausgangsstufe(*this, p, L, R, left, right);
 }
 
-void Voice::render(const float* p, const SampleView& sample, float& left, float& right)
+// render apart from a sample taken from the block ahead.
+__attribute__((noinline)) void Voice::renderSlow(const float* p, const SampleView& sample, float& left, float& right)
 {
-    if (!active) return;
     float L, R;
     if (sourceType == 0) {
         // The oscillator source without the detour through source().
-        if (!vorausNehmen(voraus, p, L, R)) oscillatorAhead(p, L, R);
+        oscillatorAhead(p, L, R);
         alignOscillator(L, R);
     } else if (sourceType == 2) {
         feedbackOscillator(p, float(double(frequency) / rate), L, R);
@@ -1394,6 +1394,19 @@ void Voice::render(const float* p, const SampleView& sample, float& left, float&
         source(p, sample, L, R);
     }
     ausgangsstufe(*this, p, L, R, left, right);
+}
+
+void Voice::render(const float* p, const SampleView& sample, float& left, float& right)
+{
+    if (!active) return;
+    float L, R;
+    // The usual case first, with nothing else in the way.
+    if (sourceType == 0 && amp.stage == Envelope::kSustain && !(rate >= 60000.0 && rate < 120000.0) &&
+        vorausNehmen(voraus, p, L, R)) {
+        ausgangsstufe(*this, p, L, R, left, right);
+        return;
+    }
+    renderSlow(p, sample, left, right);
 }
 
 } // namespace murv

@@ -233,6 +233,7 @@ struct Voice {
 
 private:
     void settleAhead();
+    void renderSlow(const float* params, const SampleView& sample, float& left, float& right);
     void alignRing(float& l, float& r);
     float stringRead(float d) const;
     float valueNoise(float t, uint32_t salt) const;
