@@ -850,8 +850,10 @@ inline __attribute__((always_inline)) void oszillatorJe(Voice& v, const float* p
 // set-up is looked up once, and one sample's tail overlaps the next one's
 // lead-in. The same operations as m single calls, so the same bits.
 template <bool avx, int n>
-inline __attribute__((always_inline)) void oszillatorVoraus(Voice& v, const OszEingang& in, int m, float* l, float* r)
+inline __attribute__((always_inline)) void oszillatorVoraus(Voice& v, const OszEingang& eingang, int m, float* l,
+                                                            float* r)
 {
+    const OszEingang in = eingang; // a copy of its own: nothing the loop stores can change it
     const OszVorlage& vl = oszVorlage<n>(v, in);
     if constexpr (n == 1) {
         for (int k = 0; k < m; ++k) oszillatorRumpf<avx, n>(v, in, vl, l[k], r[k]);
