@@ -340,6 +340,7 @@ void allein(Voice& v, const float* p, float& l, float& r)
 
 void gruppen(Voice* const* voices, int count, const float* p, float* l, float* r, [[maybe_unused]] Acht acht)
 {
+    if (count <= 0) return; // most systems most of the time
 #ifdef MURV_GRUPPE
     if (kGruppe && count >= kMindestens) {
         // Voices of another rate than the first (never within one engine) go alone.
