@@ -52,6 +52,13 @@ MURV_RUMPF Welle8 lade(const float* x)
     return v;
 }
 
+// The odd history (four vectors) against the weights of one rotation, in
+// the order every Halfband2 path shares.
+MURV_RUMPF Welle8 punkt(const Welle8* o, const float* w)
+{
+    return (o[0] * lade(w) + o[1] * lade(w + 8)) + (o[2] * lade(w + 16) + o[3] * lade(w + 24));
+}
+
 // Halfband2's dot product without its sum. The new odd sample goes into
 // the loaded history in the register: read back from memory right after its
 // store, the wide load would stall.
@@ -65,7 +72,7 @@ MURV_RUMPF Welle8 halbbandTeil(Halfband2& f, float earlier, float later)
     const Welle8 neu = Welle8{} + later;
     Welle8 o[4];
     for (int k = 0; k < 4; ++k) o[k] = wahl(spur + 8 * k == platz, neu, lade(f.ungerade + 8 * k));
-    const Welle8 s = (o[0] * lade(w) + o[1] * lade(w + 8)) + (o[2] * lade(w + 16) + o[3] * lade(w + 24));
+    const Welle8 s = punkt(o, w);
     f.ungerade[c & 31] = later;
     f.zaehler = int32_t(c + 1);
     return s;
@@ -231,8 +238,7 @@ MURV_RUMPF void halbbandPaarBlock(Halfband2& fl, Halfband2& fr, const float* xl,
             ol[k] = wahl(spur + 8 * k == platz, nl, ol[k]);
             or_[k] = wahl(spur + 8 * k == platz, nr, or_[k]);
         }
-        const Welle8 sl = (ol[0] * lade(w) + ol[1] * lade(w + 8)) + (ol[2] * lade(w + 16) + ol[3] * lade(w + 24));
-        const Welle8 sr = (or_[0] * lade(w) + or_[1] * lade(w + 8)) + (or_[2] * lade(w + 16) + or_[3] * lade(w + 24));
+        const Welle8 sl = punkt(ol, w), sr = punkt(or_, w);
         float a, b;
         summen(sl, sr, a, b);
         yl[i] = 0.5f * gl + a;

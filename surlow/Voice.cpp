@@ -935,24 +935,33 @@ void Voice::oscillator(const float* p, float inc, float& l, float& r)
     (kOszillator ? kOszillator : oszillatorBasis)(*this, p, inc, l, r);
 }
 
+namespace {
+
+// The oscillator's running state between the voice and the snapshot of a
+// block ahead, in either direction: one list, so that both stay complete.
+template <class Von, class Nach>
+void quellzustand(const Von& a, Nach& b)
+{
+    std::copy(a.phase, a.phase + 4, b.phase);
+    b.oscLow = a.oscLow;
+    b.foldPrevious = a.foldPrevious;
+    b.foldPiece = a.foldPiece;
+    b.foldPrimed = a.foldPrimed;
+    std::copy(a.half2, a.half2 + 2, b.half2);
+    std::copy(a.half4, a.half4 + 2, b.half4);
+    std::copy(a.half8, a.half8 + 2, b.half8);
+}
+
+} // namespace
+
 void Voice::settleAhead()
 {
     Voraus& b = voraus;
-    const int k = b.laenge != 0 ? b.stelle : 0;
+    const int k = b.stelle; // only called with a block pending
     b.laenge = b.stelle = 0;
     if (k == 0) return;
     // Back to the block's start, then the samples already taken once more.
-    std::copy(b.phase, b.phase + 4, phase);
-    oscLow = b.oscLow;
-    foldPrevious = b.foldPrevious;
-    foldPiece = b.foldPiece;
-    foldPrimed = b.foldPrimed;
-    half2[0] = b.half2[0];
-    half2[1] = b.half2[1];
-    half4[0] = b.half4[0];
-    half4[1] = b.half4[1];
-    half8[0] = b.half8[0];
-    half8[1] = b.half8[1];
+    quellzustand(b, *this);
     const OszEingang in = {float(double(b.frequency) / rate), b.zeilen[3], b.zeilen[2], b.zeilen[1], b.zeilen[0],
                            b.morph, b.fold, b.index};
     float l[kVoraus], r[kVoraus];
@@ -994,17 +1003,7 @@ __attribute__((noinline)) void Voice::oscillatorAhead(const float* p, float& L, 
         (kOszillator ? kOszillator : oszillatorBasis)(*this, p, inc, L, R);
         return;
     }
-    std::copy(phase, phase + 4, b.phase);
-    b.oscLow = oscLow;
-    b.foldPrevious = foldPrevious;
-    b.foldPiece = foldPiece;
-    b.foldPrimed = foldPrimed;
-    b.half2[0] = half2[0];
-    b.half2[1] = half2[1];
-    b.half4[0] = half4[0];
-    b.half4[1] = half4[1];
-    b.half8[0] = half8[0];
-    b.half8[1] = half8[1];
+    quellzustand(*this, b);
     b.zeilen[0] = p[vrow::kSymmetry];
     b.zeilen[1] = p[vrow::kRatio];
     b.zeilen[2] = p[vrow::kFeedback];
@@ -1403,7 +1402,7 @@ void Voice::render(const float* p, const SampleView& sample, float& left, float&
     if (!active) return;
     float L, R;
     // The usual case first, with nothing else in the way.
-    if (sourceType == 0 && amp.stage == Envelope::kSustain && !(rate >= 60000.0 && rate < 120000.0) &&
+    if (sourceType == 0 && amp.stage == Envelope::kSustain && !alignsOscillator() &&
         vorausNehmen(voraus, p, L, R)) {
         ausgangsstufe(*this, p, L, R, left, right);
         return;

@@ -210,8 +210,9 @@ struct Voice {
     // Where the oscillator sources decimate less, their output waits to match the others.
     void alignOscillator(float& l, float& r)
     {
-        if (rate >= 60000.0 && rate < 120000.0) alignRing(l, r);
+        if (alignsOscillator()) alignRing(l, r);
     }
+    bool alignsOscillator() const { return rate >= 60000.0 && rate < 120000.0; }
     void feedbackOscillator(const float* params, float inc, float& l, float& r);
     float physicalModel(const float* params);
     float vocalTract(const float* params);
