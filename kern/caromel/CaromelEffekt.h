@@ -68,6 +68,11 @@ public:
     // Pitch in Hz for audio written at sample time t (0 when none).
     float bei(int64_t t) const;
     float neueste() const { return neuester_ < 0 ? 0.0f : historie_[neuester_ & (kHistorie - 1)]; }
+    // Pitch of frame k, 0 when it had none or is gone from the history.
+    float frame(int64_t k) const
+    {
+        return k < 0 || k > neuester_ || neuester_ - k >= kHistorie ? 0.0f : historie_[k & (kHistorie - 1)];
+    }
     int64_t neuesterFrame() const { return neuester_; }
     float letzte() const { return letzte_; }
     // Normalised difference of the last finished frame (lags 0..400).
@@ -455,6 +460,11 @@ private:
     float sendZiel_ = 1;
     float ratioZiel_ = 1;
     float ratioS_ = 1;
+    // The slice ratio at each control step, so that a pitch the tracker
+    // heard on the shifted slice can be taken back to the slice's own.
+    static constexpr int kRatioVerlauf = 256;
+    float ratioVerlauf_[kRatioVerlauf] = {};
+    float slicePitch() const;
     float akkordTonhoehe_ = 0;
     bool spurAn_[4] = {};
     bool pitchInUse_ = false;

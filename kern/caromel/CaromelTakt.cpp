@@ -83,6 +83,7 @@ void CaromelEffekt::alleLeeren()
     gate_ = gateZiel_ = 1;
     sendS_ = sendZiel_ = 1;
     ratioS_ = ratioZiel_ = 1;
+    std::fill(ratioVerlauf_, ratioVerlauf_ + kRatioVerlauf, 1.0f);
     sliceSchieber_ = Schieber{};
     sliceSchieber_.G = 960;
     sliceSchieber_.X = 240;
@@ -114,6 +115,28 @@ void CaromelEffekt::leeren()
     spread_ = spreadS_ = werte_[12] * 0.01f;
     driveF_ = driveS_ = 1.0f + 4.0f * werte_[13] * 0.01f;
     duck_ = duckS_ = werte_[16] * 0.01f;
+}
+
+// The pitch of the slice's own material. On route 0 the tracker hears the
+// slice after its shift: each frame is taken back by the ratio at the middle
+// of its window, and a stutter's splices, which leave a frame or two without
+// a pitch, are bridged by the newest pitched frame of the last four.
+float CaromelEffekt::slicePitch() const
+{
+    if (route_ != 0)
+        return erkenner_.neueste();
+    const int64_t n = erkenner_.neuesterFrame();
+    for (int64_t k = n; k >= 0 && k > n - 4; --k) {
+        const float hz = erkenner_.frame(k);
+        if (!(hz > 0.0f))
+            continue;
+        const int64_t mitte = (k + 1) * 512 - Erkenner::kFenster;
+        float r = ratioS_;
+        if (mitte >= 0 && jetzt_ - mitte < int64_t(kRatioVerlauf - 1) * 32)
+            r = ratioVerlauf_[(mitte >> 5) & (kRatioVerlauf - 1)];
+        return hz / std::max(0.25f, r);
+    }
+    return 0.0f;
 }
 
 void CaromelEffekt::kontrolle()
@@ -216,27 +239,27 @@ void CaromelEffekt::kontrolle()
         erkenner_.schritt(spurAn_[1]);
     }
     anzF0_.store(f0, std::memory_order_relaxed);
+    const float fSlice = slicePitch();
     akkordTonhoehe_ = spurAn_[1] ? erkenner_.neueste() : f0;
-    // 9, 10: slice ratio.
+    // 9, 10: slice ratio, from the slice's own pitch.
+    const float fTon = akkSchritt || pitchInUse_ ? fSlice : 0.0f;
     if (bandStopp) {
         ratioZiel_ = 0.2f;
     } else if (std::fabs(s) < 0.001f) {
         ratioZiel_ = 1;
     } else if (akkSchritt) {
-        int idx = akkStandard_;
-        if (f0 > 0)
-            idx = idxAk(route_ == 0 ? f0 / std::max(0.25f, ratioS_) : f0);
-        ratioZiel_ = verhAk(idx, s, false, 0);
+        ratioZiel_ = verhAk(fTon > 0 ? idxAk(fTon) : akkStandard_, s, false, 0);
     } else if (tonA_.anzahl >= 2) {
-        ratioZiel_ = verhaeltnis(f0 > 0 ? idxVonHz(f0) : tonWurzel_, s);
+        ratioZiel_ = verhaeltnis(fTon > 0 ? idxVonHz(fTon) : tonWurzel_, s);
     } else {
         ratioZiel_ = 1;
     }
     const float k = (ratioZiel_ < 0.3f || ratioS_ < 0.6f) ? 0.01f : 0.25f;
     ratioS_ += (ratioZiel_ - ratioS_) * k;
+    ratioVerlauf_[(jetzt_ >> 5) & (kRatioVerlauf - 1)] = ratioS_;
     // 11: echo taps and wow, slice grain from the newest pitch.
     echoKontrolle(akkSchritt);
-    schieberKorn(sliceSchieber_, erkenner_.neueste());
+    schieberKorn(sliceSchieber_, fSlice);
     // 12: Hold.
     if (hold_ && !holdVorher_) {
         eventZiel_ = 0;

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <string>
+#include <algorithm>
 #include <thread>
 #include <atomic>
 #include <vector>
@@ -328,6 +330,47 @@ TEST(CaromelSlice, PitchStepsFollowTheKeyOrTheChord)
         }
         l.spiele(24000);
         EXPECT_NEAR(l.e->sliceRatio(), f.soll, 1e-3) << f.stufen << " " << f.akkord;
+    }
+}
+
+// "Pitch Staircase" on a steady 220 Hz sine in C major: each Pitch-lane step
+// lands on its scale tone on every route, though on route 0 the tracker hears
+// the slice after its shift and a stutter's splices.
+TEST(CaromelSlice, KeyStepsOfAStaircaseHoldTheirTonesOnEveryRoute)
+{
+    const caromel::CaromelPreset* p = nullptr;
+    for (int i = 0; i < caromel::CaromelEffekt::anzahlPresets(); ++i)
+        if (std::string(caromel::CaromelEffekt::preset(i)->name) == "Pitch Staircase")
+            p = caromel::CaromelEffekt::preset(i);
+    ASSERT_NE(p, nullptr);
+    // Beats of the bar and the tone their steps 0, +2, +4, +7 from A want.
+    struct Stufe { double von, bis, hz; } stufen[] = {
+        {2.15, 2.43, 220.0}, {2.65, 2.93, 261.626}, {3.15, 3.43, 329.628}, {3.65, 3.93, 440.0}};
+    for (int route = 0; route < 3; ++route) {
+        Lauf l([](int64_t i) { return 0.3f * std::sin(2.0f * 3.14159265f * 220.0f * float(i % 48000) / 48000.0f); });
+        for (int k = 0; k < 25; ++k)
+            l.e->setzeParam(k, p->werte[k]);
+        for (int c = 0; c < caromel::kAnzahlKurven; ++c)
+            l.e->setzeKurve(c, p->kurven + caromel::kurvenAnfang(c));
+        l.e->setzeParam(0, float(route));
+        const float dur[] = {200, 400, 500, 700, 900, 1100, 1200};
+        l.e->setzeTonart(60, dur, 7, 0);
+        l.e->leeren();
+        double lo[4] = {1e9, 1e9, 1e9, 1e9}, hi[4] = {0, 0, 0, 0};
+        l.spiele(48000 * 8, 32, [&] {
+            if (l.ppq < 4)
+                return;
+            const double b = std::fmod(l.ppq, 4.0);
+            for (int k = 0; k < 4; ++k)
+                if (b >= stufen[k].von && b < stufen[k].bis) {
+                    lo[k] = std::min(lo[k], 220.0 * l.e->sliceRatio());
+                    hi[k] = std::max(hi[k], 220.0 * l.e->sliceRatio());
+                }
+        });
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(1200.0 * std::log2(lo[k] / stufen[k].hz), 0.0, 5.0) << "route " << route << " step " << k << ": " << lo[k];
+            EXPECT_NEAR(1200.0 * std::log2(hi[k] / stufen[k].hz), 0.0, 5.0) << "route " << route << " step " << k << ": " << hi[k];
+        }
     }
 }
 
