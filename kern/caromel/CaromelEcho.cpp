@@ -54,6 +54,7 @@ void CaromelEffekt::echoKontrolle(bool akkSchritt)
     eZiel_ = float(std::clamp(kZeitBeats[zeitIdx_] * 60.0 / tempo_ * 48000.0, 48.0, 160689.234));
     if (eErst_) {
         eAkt_ = eZiel_;
+        eGlide_ = eZiel_;
         eErst_ = false;
     }
     wow1_ += 0.00209439523f;
@@ -126,7 +127,11 @@ void CaromelEffekt::echoKontrolle(bool akkSchritt)
 // audio of time now - D sits at ring delay D - 1.
 void CaromelEffekt::echoSchritt(float* aus, float* rueck)
 {
-    eAkt_ += std::clamp((eZiel_ - eAkt_) * 0.001f, -0.03f, 0.03f);
+    if (eAkt_ != eZiel_) {
+        const double d = double(eZiel_) - eGlide_;
+        eGlide_ = std::fabs(d) < 1e-4 ? double(eZiel_) : eGlide_ + std::clamp(d * 0.001, -0.03, 0.03);
+        eAkt_ = float(eGlide_);
+    }
     const float e = eAkt_;
     revPhase_ += 1.0f / e;
     bool neuerZyklus = false;

@@ -524,6 +524,9 @@ private:
     SchiebeRing echoRing_{1 << 21};
     Tap tap_[8];
     float eZiel_ = 24000, eAkt_ = 24000;
+    // The glide in double: in float its last steps round away near a long
+    // time, which then stops several samples short of its target.
+    double eGlide_ = 24000;
     bool eErst_ = true;
     float revPhase_ = 0;
     float wow1_ = 0, wow2_ = 0;

@@ -71,6 +71,23 @@ TEST(CaromelEcho, DelayTimeFollowsTempoAndIsLimited)
     }
 }
 
+// After a change of Time or tempo the echo time glides onto its new target
+// and lands on it, at long times as at short ones.
+TEST(CaromelEcho, DelayTimeLandsOnItsTargetAfterAChange)
+{
+    struct Fall { float zeit; double tempo, tempoNeu; float soll; int64_t samples; };
+    for (const Fall& f : {Fall{11, 40, 39, float(2.0 * 60.0 / 39.0 * 48000.0), 160000},
+                          Fall{8, 120, 115, float(60.0 / 115.0 * 48000.0), 60000},
+                          Fall{10, 40, 41, float(1.5 * 60.0 / 41.0 * 48000.0), 120000}}) {
+        Echo x({{10, f.zeit}});
+        x.tempo = f.tempo;
+        x.spiele(64, [](int64_t) { return 0.0f; });
+        x.tempo = f.tempoNeu;
+        x.spiele(f.samples, [](int64_t) { return 0.0f; });
+        EXPECT_FLOAT_EQ(x.e->echoZeit(), f.soll) << f.zeit << " at " << f.tempo << " to " << f.tempoNeu;
+    }
+}
+
 TEST(CaromelEcho, EightTapsLandOnWholeBeatsSampleExact)
 {
     Echo x({{10, 8}, {18, 8}});
