@@ -260,18 +260,19 @@ const caromel::CaromelPreset& presetNamens(const char* n)
 TEST(CaromelShell, PresetLaneEditsByBeatPosition)
 {
     const float* k;
-    // One bar at 16 points per beat: [3, 3.5) is points 48..55.
+    // One bar at 16 points per beat: [2, 2.5) is points 32..39, the roll's
+    // beat [3, 4) points 48..63.
     k = presetNamens("Stutter Roll").kurven + kurvenAnfang(0);
     for (int i = 0; i < 64; ++i)
-        EXPECT_EQ(k[i], i < 48 ? 0.0f : i < 56 ? 0.47f : i < 60 ? 0.62f : 0.95f) << i;
+        EXPECT_EQ(k[i], i < 32 ? 0.0f : i < 40 ? 0.47f : i < 48 ? 0.62f : 0.95f) << i;
     // 3.1 beats is point round(49.6) = 50; "to the end" stops at the last point.
     k = presetNamens("Tape Stop Fill").kurven + kurvenAnfang(2);
     for (int i = 0; i < 64; ++i)
         EXPECT_EQ(k[i], i < 50 ? 0.51f : 0.0f) << i;
-    // Two bars at 8 points per beat: [6, 7) is points 48..55.
+    // Two bars at 8 points per beat: [5, 6) is points 40..47, [7, 8) 56..63.
     k = presetNamens("Drop Fill").kurven + kurvenAnfang(0);
     for (int i = 0; i < 64; ++i)
-        EXPECT_EQ(k[i], i < 48 ? 0.0f : i < 56 ? 0.47f : i < 60 ? 0.62f : 0.95f) << i;
+        EXPECT_EQ(k[i], i < 40 ? 0.0f : i < 48 ? 0.47f : i < 56 ? 0.62f : 0.95f) << i;
     k = presetNamens("Falling Ball").kurven + kurvenAnfang(8);
     for (int i = 0; i < 64; ++i)
         EXPECT_EQ(k[i], (i >= 24 && i < 32) || i >= 40 ? 1.0f : 0.0f) << i;

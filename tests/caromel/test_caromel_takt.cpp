@@ -374,6 +374,42 @@ TEST(CaromelSlice, KeyStepsOfAStaircaseHoldTheirTonesOnEveryRoute)
     }
 }
 
+// Where a factory preset draws a roll (Repeat above 0.85), the roll gets past
+// its first live eighth and halves down to a 64th before its span ends.
+TEST(CaromelSlice, EveryRollAPresetDrawsHalvesWithinItsSpan)
+{
+    int rollen = 0;
+    for (int i = 0; i < caromel::CaromelEffekt::anzahlPresets(); ++i) {
+        const caromel::CaromelPreset* p = caromel::CaromelEffekt::preset(i);
+        const float* rep = p->kurven + caromel::kurvenAnfang(0);
+        const double beatsProPunkt = 4.0 * (1 << int(p->werte[5])) / 64.0;
+        for (int a = 0; a < 64; ++a) {
+            if (rep[a] <= 0.85f || (a > 0 && rep[a - 1] > 0.85f))
+                continue;
+            int b = a;
+            while (b + 1 < 64 && rep[b + 1] > 0.85f)
+                ++b;
+            ++rollen;
+            Lauf l(rauschen);
+            for (int k = 0; k < 25; ++k)
+                l.e->setzeParam(k, p->werte[k]);
+            for (int c = 0; c < caromel::kAnzahlKurven; ++c)
+                l.e->setzeKurve(c, p->kurven + caromel::kurvenAnfang(c));
+            l.e->leeren();
+            const double von = a * beatsProPunkt, bis = (b + 1) * beatsProPunkt, zyklus = 64 * beatsProPunkt;
+            std::set<int32_t> laengen;
+            l.spiele(int64_t(zyklus * 2 * 24000), 32, [&] {
+                const double x = std::fmod(l.ppq, zyklus);
+                if (x > von && x <= bis && l.e->stutterAktiv())
+                    laengen.insert(l.e->passLaenge());
+            });
+            for (int32_t soll : {12000, 6000, 3000, 1500})
+                EXPECT_TRUE(laengen.count(soll)) << p->name << ": beats " << von << " to " << bis << ", no pass of " << soll;
+        }
+    }
+    EXPECT_GE(rollen, 2);
+}
+
 // The page thread writes lanes and state while the audio thread plays; the
 // lanes it reads are whole values from one of the writes.
 TEST(CaromelSlice, LanesCrossFromThePageThreadWhilePlaying)

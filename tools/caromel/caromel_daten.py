@@ -89,7 +89,7 @@ ROLL_TONE = [0.9, 0.8, 0.7, 0.6, 0.55, 0.5, 0.45, 0.4]
 PRESETS = [
     ("Init", [0, 100, -4, 4, 0, 0, 1, 0, 100, 0, 5, 30, 50, 0, 0, 0, 0, 0, 4, 50, 0, 0, 12, 0, 0], [], {}),
     ("Stutter Roll", [0, 100, -3, 4, 0, 0, 1, 0, 100, 0, 5, 25, 40, 0, 0, 0, 0, 0, 3, 25, 0, 0, 12, 0, 0],
-     [S(REP, 3, 3.5, 0.47), S(REP, 3.5, 3.75, 0.62), S(REP, 3.75, 4, 0.95)], {}),
+     [S(REP, 2, 2.5, 0.47), S(REP, 2.5, 3, 0.62), S(REP, 3, 4, 0.95)], {}),
     ("Tape Stop Fill", [0, 100, -3, 4, 0, 0, 1, 0, 100, 0, 8, 25, 40, 0, 15, 0, 0, 0, 2, 25, 0, 0, 12, 0, 0],
      [S(REP, 2, 4, 0.47), S(PIT, 3, 3.1, 0.51), S(PIT, 3.1, ENDE, 0)], {}),
     ("Reverse Snare Echo", [0, 100, -4, 4, 0, 0, 0, 0, 100, 0, 7, 45, 70, 0, 10, 40, 0, 0, 5, 35, 0, 0, 12, 0, 0],
@@ -129,7 +129,7 @@ PRESETS = [
     ("Stutter Reverse Mix", [0, 100, -4, 4, 0, 0, 1, 0, 100, 0, 5, 30, 50, 0, 0, 0, 0, 0, 3, 30, 0, 0, 12, 0, 0],
      [S(REP, 0, 4, 0.32), ("BEAT_HALF", REV)], {}),
     ("Drop Fill", [0, 100, -3, 4, 0, 1, 1, 0, 100, 0, 5, 30, 50, 0, 0, 0, 0, 0, 3, 30, 0, 0, 12, 0, 0],
-     [S(REP, 6, 7, 0.47), S(REP, 7, 7.5, 0.62), S(REP, 7.5, 8, 0.95)], {}),
+     [S(REP, 5, 6, 0.47), S(REP, 6, 7, 0.62), S(REP, 7, 8, 0.95)], {}),
     ("Triplet Skip", [0, 100, -4, 4, 0, 0, 3, 0, 100, 0, 3, 40, 60, 0, 0, 0, 0, 0, 5, 40, 0, 0, 12, 0, 0],
      [R(REP, [0.62, 0, 0.77]), R(GAT, [1, 1, 0.6])], {}),
     ("Pitch Staircase", [0, 100, -3, 4, 0, 0, 1, 0, 100, 0, 5, 30, 50, 0, 0, 0, 0, 0, 3, 30, 0, 0, 12, 0, 0],
@@ -161,6 +161,17 @@ def fehler(text):
     raise SystemExit("Caromel preset " + text)
 
 
+# A roll plays its first eighth live and then halves from a sixteenth down
+# to a 64th: a Repeat span above 0.85 shorter than a beat never gets there.
+ROLL_BEATS = 1.0
+
+
+def pruefe_rollen(name, edits):
+    for e in edits:
+        if e[0] == SPANNE and e[1] == REP and e[4][0] > 0.85 and e[3] - e[2] < ROLL_BEATS:
+            fehler("%s: a roll over %g beats ends before it halves" % (name, e[3] - e[2]))
+
+
 def edits_von(name, edits):
     aus = []
     for e in edits:
@@ -184,6 +195,7 @@ def presets():
         for k, (pid, _, lo, hi, _, _, ganz) in enumerate(PARAM):
             if not lo <= w[k] <= hi or (ganz and w[k] != int(w[k])):
                 fehler("%s: %s = %r" % (name, pid, w[k]))
+        pruefe_rollen(name, edits)
         aus.append((name, w, edits_von(name, edits)))
     assert len(aus) == 34
     namen = [p[0] for p in aus]
