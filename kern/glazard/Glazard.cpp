@@ -354,9 +354,11 @@ void GlazardEffekt::leeren()
         std::fill(std::begin(trockenRing_[c]), std::end(trockenRing_[c]), 0.0f);
         std::fill(std::begin(olaRing_[c]), std::end(olaRing_[c]), 0.0f);
         std::fill(std::begin(ausRing_[c]), std::end(ausRing_[c]), 0.0f);
+        std::fill(std::begin(olaGewicht_), std::end(olaGewicht_), 0.0f);
         for (int k = 0; k < kMaxBins; ++k) mag_[c][k] = phase_[c][k] = freq_[c][k] = vorPhase_[c][k] = ausPhase_[c][k] = 0;
     }
     ausPos_ = schreibPos_ = lesePos_ = hopZaehler_ = 0;
+    uebergang_ = 0;
     n_ = angefragtN_ = angefragteGroesse();
     baueFenster(n_);
     kurvenNGemacht_ = 0;
@@ -399,9 +401,9 @@ void GlazardEffekt::traegerSample()
     traegerRing_[schreibPos_] = float(0.15 * (2.0 * e * rausch + (1.0 - e) * summe));
 }
 
-void GlazardEffekt::traegerFrame(int N)
+void GlazardEffekt::traegerFrame(int N, int versatz)
 {
-    const int start = schreibPos_ - N;
+    const int start = schreibPos_ - versatz - N;
     for (int i = 0; i < N; ++i) zeit_[i] = traegerRing_[(start + i) & 4095] * fenster_[i];
     fft_.vor(zeit_, traegerMag_, traegerPh_, N);
     const int bins = N / 2 + 1;
@@ -429,6 +431,8 @@ void GlazardEffekt::rechne(float* links, float* rechts, int n)
         mix_ += 0.002f * (zielMix_ - mix_);
         aus_ += 0.002f * (zielAus_ - aus_);
         clip_ += 0.002f * (clipZiel_ - clip_);
+        const float gewicht = olaGewicht_[lesePos_];
+        olaGewicht_[lesePos_] = 0;
         for (int c = 0; c < 2; ++c) {
             float x = io[c][i];
             if (!endlich(x)) x = 0;
@@ -437,6 +441,7 @@ void GlazardEffekt::rechne(float* links, float* rechts, int n)
             anaRing_[c][schreibPos_] = x * drive_;
             float y = olaRing_[c][lesePos_];
             olaRing_[c][lesePos_] = 0;
+            if (uebergang_ > 0) y /= std::max(gewicht, 0.05f);
             y *= aus_;
             const float ay = std::fabs(y);
             if (ay > 0.8f && clip_ > 0.0001f) {
@@ -446,6 +451,7 @@ void GlazardEffekt::rechne(float* links, float* rechts, int n)
             io[c][i] = ausRing_[c][ausPos_];
             ausRing_[c][ausPos_] = mix_ * y + (1 - mix_) * trocken * aus_;
         }
+        if (uebergang_ > 0) --uebergang_;
         ausPos_ = (ausPos_ + 1) & 63;
         schreibPos_ = (schreibPos_ + 1) & 4095;
         lesePos_ = (lesePos_ + 1) & 8191;
@@ -460,7 +466,9 @@ void GlazardEffekt::frame()
 {
     // 1. frame size
     if (angefragtN_ != n_) {
+        const int alt = n_;
         n_ = angefragtN_;
+        uebergang_ = 8192;   // until every frame of the old size has been read out
         baueFenster(n_);
         for (int k = 0; k < kMaxBins; ++k) {
             traegerVor_[k] = 0;
@@ -469,9 +477,25 @@ void GlazardEffekt::frame()
         alleSteineLeeren();
         kurvenNGemacht_ = 0;
         tiltGemacht_ = 1e9f;
+        // The old frames' last three quarters lack their successors, which a
+        // smaller frame does not reach back to: frames of the new size fill
+        // them in from the input still held, oldest first.
+        if (n_ < alt) {
+            const int hop = n_ / 4;
+            for (int k = std::min(alt / hop - 1, (4096 - n_) / hop); k >= 1; --k) frameRechnen(k * hop);
+        }
     }
+    frameRechnen(0);
+}
+
+void GlazardEffekt::frameRechnen(int versatz)
+{
     const int N = n_, bins = N / 2 + 1;
     const float binHz = kRate / float(N);
+    {
+        const int basis = lesePos_ + 4096 - N - versatz;
+        for (int i = 0; i < N; ++i) olaGewicht_[(basis + i) & 8191] += fenster_[i] * fenster_[i] * (2.0f / 3.0f);
+    }
 
     // 2. curves
     const unsigned rev = kurvenRev_.load(std::memory_order_acquire);
@@ -514,7 +538,7 @@ void GlazardEffekt::frame()
     ktx_.zufall = zufallZustand_ | 1u;
     ktx_.frameNr = frameZaehler_++;
     akkordAufloesen();
-    ktx_.songBeat = songPos_ - (N / 2) / 48000.0 * tempo_ / 60.0;
+    ktx_.songBeat = songPos_ - (N / 2 + versatz) / 48000.0 * tempo_ / 60.0;
 
     // 6. LFOs on A
     for (int s = 0; s < kSlots; ++s) {
@@ -548,7 +572,7 @@ void GlazardEffekt::frame()
         const int okt = klemmeI(int(std::lround(4 * slotC_[u])), 0, 4) - 2;
         traegerAnzahl_ = ktx_.akkordAnzahl;
         for (int i = 0; i < traegerAnzahl_; ++i) traegerHz_[i] = std::min(ktx_.akkordHz[i] * std::ldexp(1.0f, okt), 21600.0f);
-        traegerFrame(N);
+        traegerFrame(N, versatz);
         ktx_.traegerMag = traegerMag_;
         ktx_.traegerFreq = traegerFreq_;
     }
@@ -563,7 +587,7 @@ void GlazardEffekt::frame()
         float* fr = freq_[c];
         if (c == 0) clipZiel_ = 0;
 
-        const int start = schreibPos_ - N;
+        const int start = schreibPos_ - versatz - N;
         for (int i = 0; i < N; ++i) zeit_[i] = anaRing_[c][(start + i) & 4095] * fenster_[i];
         fft_.vor(zeit_, mag, ph, N);
         for (int k = 0; k < bins; ++k) {
@@ -640,7 +664,7 @@ void GlazardEffekt::frame()
         if (zuruecksetzen) alleSteineLeeren();
 
         fft_.rueck(mag, aph, zeit_, N);
-        const int basis = lesePos_ + 4096 - N;
+        const int basis = lesePos_ + 4096 - N - versatz;
         float* ola = olaRing_[c];
         for (int i = 0; i < N; ++i) ola[(basis + i) & 8191] += zeit_[i] * fenster_[i] * (2.0f / 3.0f);
 

@@ -144,6 +144,8 @@ public:
 
 private:
     void frame();
+    // One frame whose input and output end `versatz` samples before the newest.
+    void frameRechnen(int versatz);
     void kurvenNeu(int N);
     void baueTonart(int grund, const float* liste, int anzahl, double centVersatz);
     void akkordAufloesen();
@@ -151,7 +153,7 @@ private:
     float schnappe(float f) const;
     void baueFenster(int N);
     void traegerSample();
-    void traegerFrame(int N);
+    void traegerFrame(int N, int versatz);
     void alleSteineLeeren();
     int angefragteGroesse() const;
 
@@ -194,6 +196,11 @@ private:
     float anaRing_[2][4096];
     float trockenRing_[2][4096];
     float olaRing_[2][8192];
+    // The frames' summed window weight per output sample. After a size change
+    // the windows of both sizes overlap without summing to one, so for a while
+    // the output is divided by this sum.
+    float olaGewicht_[8192];
+    int uebergang_ = 0;
     float ausRing_[2][64];
     int ausPos_ = 0;
     int schreibPos_ = 0;

@@ -150,6 +150,31 @@ TEST(GlazardEngine, GroessenwechselImLaufBehaelt4160)
     EXPECT_EQ(e->groesseN(), 2048);
 }
 
+// A size change while a steady tone plays neither bumps nor dips its level:
+// the windows of both sizes, which overlap without summing to one, are
+// divided out, and a smaller frame fills in behind the last large ones.
+TEST(GlazardEngine, GroessenwechselHaeltDenPegelEinesStehendenTons)
+{
+    for (auto [von, nach] : {std::pair{2, 0}, std::pair{0, 2}, std::pair{2, 1}, std::pair{1, 2}, std::pair{1, 0}, std::pair{0, 1}}) {
+        auto e = leer(von);
+        e->leeren();
+        auto ein = sinus(72000, 1000, 0.5);
+        Stereo aus{ein, ein};
+        for (size_t i = 0; i < ein.size(); i += 480) {
+            if (i == 24000) e->setzeParam(kGroesse, float(nach));
+            e->rechne(aus.l.data() + i, aus.r.data() + i, 480);
+        }
+        double hoch = -100, tief = 100;
+        for (size_t a = 12000; a + 480 <= aus.l.size(); a += 96) {
+            const double db = 20 * std::log10(rms(aus.l, a, a + 480) / (0.5 / std::sqrt(2.0)));
+            hoch = std::max(hoch, db);
+            tief = std::min(tief, db);
+        }
+        EXPECT_LT(hoch, 0.1) << von << " to " << nach;
+        EXPECT_GT(tief, -0.1) << von << " to " << nach;
+    }
+}
+
 TEST(GlazardEngine, TiltHebt2000HzUm6dBUndBehandeltTiefeBinsAls20Hz)
 {
     {
