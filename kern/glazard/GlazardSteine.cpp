@@ -34,7 +34,7 @@ public:
     {
         for (auto& k : kanal_) {
             k.init = false;
-            k.scharf = false;
+            k.scharf = true;   // a freeze takes the loudest frame of the first quarter second
             k.zeit = 0;
         }
     }

@@ -175,6 +175,38 @@ TEST(GlazardEngine, GroessenwechselHaeltDenPegelEinesStehendenTons)
     }
 }
 
+// Every preset that freezes (a Smear at 98 % and above) holds a chord that
+// starts with its first sample after a clear as loud as one that comes half a
+// second later: a clear leaves the freeze armed for the first sound.
+TEST(GlazardEngine, FrierendePresetsHaltenAuchEinenAkkordAbSampleNull)
+{
+    auto pegelDb = [](int preset, int start) {
+        auto e = glazard::macheGlazard();
+        for (int k = 0; k < 33; ++k) e->setzeParam(k, e->preset(preset)->werte[k]);
+        for (int c = 0; c < 5; ++c) e->setzeKurve(c, e->presetKurven(preset) + 64 * c);
+        e->vorbereiten(512);
+        e->leeren();
+        std::vector<float> ein(size_t(3 * kRate), 0.0f);
+        for (size_t i = size_t(start); i < ein.size(); ++i)
+            for (double f : {261.63, 329.63, 392.0}) ein[i] += float(0.15 * std::sin(2 * kPi * f * double(i - size_t(start)) / kRate));
+        const Stereo aus = spiele(*e, ein);
+        return 20 * std::log10(rms(aus.l, ein.size() - kRate, ein.size()) + 1e-30);
+    };
+    auto e = glazard::macheGlazard();
+    int frierend = 0;
+    for (int p = 0; p < e->anzahlPresets(); ++p) {
+        bool friert = false;
+        for (int s = 0; s < 4; ++s)
+            if (e->preset(p)->werte[typ(s)] == 1 && e->preset(p)->werte[pA(s)] >= 98) friert = true;
+        if (!friert) continue;
+        ++frierend;
+        const double sofort = pegelDb(p, 0), spaeter = pegelDb(p, kRate / 2);
+        EXPECT_GT(spaeter, -24) << e->preset(p)->name;
+        EXPECT_NEAR(sofort, spaeter, 3) << e->preset(p)->name;
+    }
+    EXPECT_GE(frierend, 3);
+}
+
 TEST(GlazardEngine, TiltHebt2000HzUm6dBUndBehandeltTiefeBinsAls20Hz)
 {
     {
