@@ -460,10 +460,6 @@ private:
     float sendZiel_ = 1;
     float ratioZiel_ = 1;
     float ratioS_ = 1;
-    // The slice ratio at each control step, so that a pitch the tracker
-    // heard on the shifted slice can be taken back to the slice's own.
-    static constexpr int kRatioVerlauf = 256;
-    float ratioVerlauf_[kRatioVerlauf] = {};
     float slicePitch() const;
     float akkordTonhoehe_ = 0;
     bool spurAn_[4] = {};
@@ -579,6 +575,7 @@ private:
     uint8_t spielt_ = 0;
 
     Erkenner erkenner_;
+    Erkenner sliceErkenner_;   // the slice before its shift, for route 0
 };
 
 std::unique_ptr<CaromelEffekt> macheCaromel();

@@ -228,6 +228,7 @@ void CaromelEffekt::sliceSchritt(const float* ein, float* aus)
     }
     neuStufe(ein, C);
     sliceRing_.schreibe(C[0], C[1]);
+    sliceErkenner_.schiebe(0.5f * (C[0] + C[1]));
     sliceSchieber_.ratio = ratioS_;
     float Cs[2];
     schieberSchritt(sliceSchieber_, sliceRing_, 0.0, false, glatt_, C[0], C[1], Cs[0], Cs[1]);

@@ -83,13 +83,13 @@ void CaromelEffekt::alleLeeren()
     gate_ = gateZiel_ = 1;
     sendS_ = sendZiel_ = 1;
     ratioS_ = ratioZiel_ = 1;
-    std::fill(ratioVerlauf_, ratioVerlauf_ + kRatioVerlauf, 1.0f);
     sliceSchieber_ = Schieber{};
     sliceSchieber_.G = 960;
     sliceSchieber_.X = 240;
     huelle_ = 0;
     eventZiel_ = 0;
     erkenner_.leeren();
+    sliceErkenner_.leeren();
     echoLeeren();
     ereignisLeeren();
     akkWechselDa_ = false;
@@ -118,25 +118,25 @@ void CaromelEffekt::leeren()
 }
 
 // The pitch of the slice's own material. On route 0 the tracker hears the
-// slice after its shift: each frame is taken back by the ratio at the middle
-// of its window, and a stutter's splices, which leave a frame or two without
-// a pitch, are bridged by the newest pitched frame of the last four.
+// slice after its shift and the echoes fed back, so a second tracker hears the
+// slice before its shift. A stutter's splices leave a frame without a pitch
+// or with a wrong one: the median of the newest three pitched frames among
+// the last five is taken.
 float CaromelEffekt::slicePitch() const
 {
     if (route_ != 0)
         return erkenner_.neueste();
-    const int64_t n = erkenner_.neuesterFrame();
-    for (int64_t k = n; k >= 0 && k > n - 4; --k) {
-        const float hz = erkenner_.frame(k);
-        if (!(hz > 0.0f))
-            continue;
-        const int64_t mitte = (k + 1) * 512 - Erkenner::kFenster;
-        float r = ratioS_;
-        if (mitte >= 0 && jetzt_ - mitte < int64_t(kRatioVerlauf - 1) * 32)
-            r = ratioVerlauf_[(mitte >> 5) & (kRatioVerlauf - 1)];
-        return hz / std::max(0.25f, r);
+    const int64_t n = sliceErkenner_.neuesterFrame();
+    float hz[3];
+    int m = 0;
+    for (int64_t k = n; k >= 0 && k > n - 5 && m < 3; --k) {
+        const float f = sliceErkenner_.frame(k);
+        if (f > 0.0f)
+            hz[m++] = f;
     }
-    return 0.0f;
+    if (m < 3)
+        return m > 0 ? hz[0] : 0.0f;
+    return std::max(std::min(hz[0], hz[1]), std::min(std::max(hz[0], hz[1]), hz[2]));
 }
 
 void CaromelEffekt::kontrolle()
@@ -239,6 +239,7 @@ void CaromelEffekt::kontrolle()
         erkenner_.schritt(spurAn_[1]);
     }
     anzF0_.store(f0, std::memory_order_relaxed);
+    sliceErkenner_.schritt(route_ == 0 && (akkSchritt || pitchInUse_));
     const float fSlice = slicePitch();
     akkordTonhoehe_ = spurAn_[1] ? erkenner_.neueste() : f0;
     // 9, 10: slice ratio, from the slice's own pitch.
@@ -256,7 +257,6 @@ void CaromelEffekt::kontrolle()
     }
     const float k = (ratioZiel_ < 0.3f || ratioS_ < 0.6f) ? 0.01f : 0.25f;
     ratioS_ += (ratioZiel_ - ratioS_) * k;
-    ratioVerlauf_[(jetzt_ >> 5) & (kRatioVerlauf - 1)] = ratioS_;
     // 11: echo taps and wow, slice grain from the newest pitch.
     echoKontrolle(akkSchritt);
     schieberKorn(sliceSchieber_, fSlice);
