@@ -320,9 +320,14 @@ TEST(SurlowBefehle, MedienWechsel)
     ASSERT_EQ(m.aktiv(0, false), 1);
     m.e->assetChanged(0, false);
     EXPECT_EQ(m.aktiv(0, false), 0);
-    m.r().worldB.lattice[3][4] = 0.5f;
-    m.e->assetChanged(1, true);
-    EXPECT_EQ(m.r().worldB.lattice[3][4], 0.0f);
+    // A new film clears only the world that reads it (Video Scan); the
+    // automaton, the fluid and the terrain keep their lattice.
+    for (const auto& [art, bleibt] : {std::pair{11, false}, {6, true}, {8, true}, {21, true}}) {
+        m.r().worldB.kind = art;
+        m.r().worldB.lattice[3][4] = 0.5f;
+        m.e->assetChanged(1, true);
+        EXPECT_EQ(m.r().worldB.lattice[3][4], bleibt ? 0.5f : 0.0f) << art;
+    }
 }
 
 TEST(SurlowBefehle, AudioThreadAlloziertNicht)
