@@ -8,6 +8,8 @@
 //              grains, sample-and-hold and a diffuser; held out, never
 //              learnt from, it shows how the forest does on a stranger's
 //              sounds.
+//   blind      a third family (damped sine banks, rung resonators, ring-
+//              modulated noise, beads, tape), only reported.
 //
 // Plain double arithmetic and the standard functions, no library
 // distributions, no threads: the same numbers on every machine.
@@ -669,5 +671,234 @@ inline std::vector<float> schlag(int klasse, Zufall& z)
 }
 
 } // namespace fremd
+
+// ---- blind: a third family, written after the training was settled and
+// measured once, never tuned against; only reported ---------------------------
+
+namespace blind {
+
+// A damped sine bank: each partial its ratio, level and decay time.
+struct Teil {
+    double verhaeltnis, pegel, t60;
+};
+
+inline void baenke(std::vector<float>& x, double f0, const Teil* teile, int n, double biegung, double tauBiegung)
+{
+    double ph[8] = {}, a[8], g[8];
+    for (int k = 0; k < n; ++k) {
+        a[k] = teile[k].pegel;
+        g[k] = abfall(teile[k].t60);
+    }
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double t = double(i) / kRate, f = f0 * (1.0 + biegung * std::exp(-t / tauBiegung));
+        double v = 0.0;
+        for (int k = 0; k < n; ++k) {
+            ph[k] += 2.0 * kPi * f * teile[k].verhaeltnis / kRate;
+            v += a[k] * std::sin(ph[k]);
+            a[k] *= g[k];
+        }
+        x[i] += float(v);
+    }
+}
+
+inline std::vector<float> kick(Zufall& z)
+{
+    // A resonator at the drum's pitch rung by a low noise burst, and the beater.
+    const double f0 = z.zwischen(48.0, 85.0), t60 = z.zwischen(0.3, 0.8);
+    std::vector<float> x(laenge(t60, z));
+    Biquad res = bandpass(f0, z.zwischen(6.0, 14.0)), tief = tiefpass(300.0), schlaeger = hochpass(z.zwischen(2000.0, 4000.0));
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double burst = i < 480 ? z.weiss() * (1.0 - double(i) / 480.0) : 0.0;
+        x[i] = float(14.0 * res.run(tief.run(burst)) + 0.6 * schlaeger.run(i < 96 ? z.weiss() : 0.0));
+    }
+    const Teil t[] = {{1.0, 0.4, t60}};
+    baenke(x, f0, t, 1, z.zwischen(0.3, 1.2), 0.02);
+    return x;
+}
+
+inline std::vector<float> snare(Zufall& z)
+{
+    const double f0 = z.zwischen(170.0, 250.0), t60 = z.zwischen(0.15, 0.4);
+    std::vector<float> x(laenge(t60, z));
+    const Teil t[] = {{1.0, 0.5, 0.12}, {1.59, 0.35, 0.09}, {2.14, 0.25, 0.07}, {2.30, 0.2, 0.06}, {2.65, 0.15, 0.05}};
+    baenke(x, f0, t, 5, 0.05, 0.01);
+    // The wires: noise following the heads' level through two one-poles.
+    double hp = 0.0, lp = 0.0, vor = 0.0, a = 1.0;
+    const double g = abfall(t60), ka = std::exp(-2.0 * kPi * z.zwischen(9000.0, 15000.0) / kRate);
+    const double mischung = z.zwischen(0.4, 0.9);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double n = z.weiss();
+        hp = 0.95 * (hp + n - vor);
+        vor = n;
+        lp = ka * lp + (1.0 - ka) * hp;
+        x[i] = float((1.0 - mischung) * x[i] + mischung * 1.5 * a * lp);
+        a *= g;
+    }
+    return x;
+}
+
+inline std::vector<float> clap(Zufall& z)
+{
+    // Many hands: micro-bursts at uneven gaps, each rung through a band.
+    const int haende = 6 + int(z.unter(5));
+    std::vector<float> x(std::size_t(z.zwischen(0.15, 0.5) * kRate));
+    Biquad band = bandpass(z.zwischen(1000.0, 2400.0), z.zwischen(1.5, 3.5));
+    std::size_t stelle = 0;
+    std::vector<std::size_t> beginn;
+    for (int h = 0; h < haende; ++h) {
+        beginn.push_back(stelle);
+        stelle += std::size_t(z.zwischen(0.002, 0.009) * kRate);
+    }
+    const double t60 = z.zwischen(0.05, 0.3);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        double a = 0.0;
+        for (std::size_t b : beginn)
+            if (i >= b) a += std::exp(-double(i - b) / (0.003 * kRate)) * 0.5;
+        if (i >= stelle) a += 0.3 * std::pow(10.0, -3.0 * double(i - stelle) / (t60 * kRate));
+        x[i] = float(a * 3.0 * band.run(z.weiss()));
+    }
+    return x;
+}
+
+inline std::vector<float> hat(Zufall& z, bool offen)
+{
+    // Noise ring-modulated by two high sines, then high-passed.
+    const double t60 = offen ? z.zwischen(0.4, 1.2) : z.zwischen(0.04, 0.2);
+    std::vector<float> x(laenge(t60, z, offen ? 0.0 : z.zwischen(0.02, 0.12)));
+    const double f1 = z.zwischen(3000.0, 4200.0), f2 = z.zwischen(4800.0, 6200.0), g = abfall(t60);
+    Biquad h1 = hochpass(z.zwischen(6000.0, 8000.0)), h2 = hochpass(6500.0);
+    double p1 = 0.0, p2 = 0.0, a = 1.0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        p1 += 2.0 * kPi * f1 / kRate;
+        p2 += 2.0 * kPi * f2 / kRate;
+        const double v = z.weiss() * (0.5 + 0.5 * std::sin(p1) * std::sin(p2));
+        x[i] = float(a * h2.run(h1.run(v)));
+        a *= g;
+    }
+    beende(x, double(x.size()) / kRate < 0.7 * t60);
+    return x;
+}
+
+inline std::vector<float> becken(Zufall& z)
+{
+    // Forty partials spread from 500 Hz to 12 kHz, each with its own decay.
+    std::vector<float> x(std::size_t(z.zwischen(1.4, kMaxLaenge) * kRate));
+    double f[40], ph[40] = {}, a[40], g[40];
+    for (int k = 0; k < 40; ++k) {
+        f[k] = z.log(500.0, 12000.0);
+        a[k] = z.zwischen(0.02, 0.08);
+        g[k] = abfall(z.zwischen(0.8, 3.5));
+    }
+    Biquad hp = hochpass(3000.0);
+    double r = 1.0;
+    const double gr = abfall(z.zwischen(1.0, 2.5));
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        double v = 0.0;
+        for (int k = 0; k < 40; ++k) {
+            ph[k] += 2.0 * kPi * f[k] / kRate;
+            v += a[k] * std::sin(ph[k]);
+            a[k] *= g[k];
+        }
+        x[i] = float(v + 0.3 * r * hp.run(z.weiss()));
+        r *= gr;
+    }
+    beende(x, true);
+    return x;
+}
+
+inline std::vector<float> tom(Zufall& z)
+{
+    const double f0 = z.zwischen(80.0, 250.0), t60 = z.zwischen(0.3, 0.9);
+    std::vector<float> x(laenge(t60, z));
+    const Teil t[] = {{1.0, 0.7, t60}, {1.5, 0.25, t60 * 0.6}, {1.98, 0.12, t60 * 0.4}};
+    baenke(x, f0, t, 3, z.zwischen(0.1, 0.4), z.zwischen(0.03, 0.1));
+    return x;
+}
+
+inline std::vector<float> perc(Zufall& z)
+{
+    const int art = int(z.unter(4));
+    std::vector<float> x;
+    if (art == 0) { // a marimba bar
+        const double f0 = z.zwischen(300.0, 900.0), t60 = z.zwischen(0.3, 0.9);
+        x.assign(laenge(t60, z), 0.0f);
+        const Teil t[] = {{1.0, 0.7, t60}, {3.93, 0.2, t60 * 0.3}, {9.2, 0.06, t60 * 0.1}};
+        baenke(x, f0, t, 3, 0.0, 1.0);
+    } else if (art == 1) { // a wood block: two resonators
+        const double t60 = z.zwischen(0.06, 0.15);
+        x.assign(laenge(t60, z, 0.05), 0.0f);
+        const double f0 = z.zwischen(700.0, 1400.0);
+        const Teil t[] = {{1.0, 0.8, t60}, {2.7, 0.3, t60 * 0.5}};
+        baenke(x, f0, t, 2, 0.0, 1.0);
+    } else if (art == 2) { // a triangle
+        const double t60 = z.zwischen(0.8, 1.9);
+        x.assign(laenge(t60, z), 0.0f);
+        const double f0 = z.zwischen(1200.0, 2000.0);
+        const Teil t[] = {{1.0, 0.3, t60}, {2.76, 0.3, t60}, {5.4, 0.2, t60 * 0.8}, {8.9, 0.1, t60 * 0.6}};
+        baenke(x, f0, t, 4, 0.0, 1.0);
+    } else { // a cowbell of two detuned partials
+        const double t60 = z.zwischen(0.15, 0.5);
+        x.assign(laenge(t60, z), 0.0f);
+        const double f0 = z.zwischen(520.0, 620.0);
+        const Teil t[] = {{1.0, 0.5, t60}, {1.51, 0.45, t60 * 0.8}, {2.9, 0.15, t60 * 0.4}};
+        baenke(x, f0, t, 3, 0.0, 1.0);
+    }
+    return x;
+}
+
+inline std::vector<float> shaker(Zufall& z)
+{
+    // Beads: many tiny high pings at random times under a swell.
+    const double lang = z.zwischen(0.1, 0.3), gipfel = z.zwischen(0.2, 0.5);
+    std::vector<float> x(std::size_t((lang + 0.03) * kRate), 0.0f);
+    const int perlen = 60 + int(z.unter(120));
+    for (int k = 0; k < perlen; ++k) {
+        const double t0 = lang * z.gleich(), u = t0 / lang;
+        const double h = u < gipfel ? u / gipfel : (1.0 - u) / (1.0 - gipfel);
+        const double f = z.zwischen(5000.0, 12000.0), tau = z.zwischen(0.0005, 0.002);
+        const std::size_t b = std::size_t(t0 * kRate);
+        for (std::size_t i = b; i < x.size() && i < b + std::size_t(8.0 * tau * kRate); ++i) {
+            const double t = double(i - b) / kRate;
+            x[i] += float(h * std::exp(-t / tau) * std::sin(2.0 * kPi * f * t));
+        }
+    }
+    return x;
+}
+
+// Tape: a soft saturation, a gentle low-pass and a tail of silence.
+inline void aufnahme(std::vector<float>& x, Zufall& z)
+{
+    float spitze = 0.0f;
+    for (float v : x) spitze = std::max(spitze, std::fabs(v));
+    if (spitze <= 0.0f) return;
+    const double treiben = z.zwischen(0.5, 2.0) / spitze, ka = std::exp(-2.0 * kPi * z.zwischen(8000.0, 16000.0) / kRate);
+    double lp = 0.0;
+    for (float& v : x) {
+        const double s = treiben * v;
+        lp = ka * lp + (1.0 - ka) * s / (1.0 + std::fabs(s));
+        v = float(lp);
+    }
+    x.resize(x.size() + z.unter(2400), 0.0f);
+}
+
+inline std::vector<float> schlag(int klasse, Zufall& z)
+{
+    std::vector<float> x;
+    switch (klasse) {
+    case 0: x = kick(z); break;
+    case 1: x = snare(z); break;
+    case 2: x = clap(z); break;
+    case 3: x = hat(z, false); break;
+    case 4: x = hat(z, true); break;
+    case 5: x = becken(z); break;
+    case 6: x = tom(z); break;
+    case 7: x = perc(z); break;
+    default: x = shaker(z); break;
+    }
+    aufnahme(x, z);
+    return x;
+}
+
+} // namespace blind
 
 } // namespace tamberlfremd

@@ -14,7 +14,7 @@
 // marks) join them with their own class. Three sets are held out and only
 // measured, their confusion matrices printed: the engine's and the
 // workshop's from other seeds, and the stranger family's, whose means the
-// training never saw.
+// training never saw; a blind family's hits are only reported.
 #include "TamberlEngine.h"
 #include "TamberlPresets.h"
 #include "dev_tamberl_klass.h"
@@ -217,6 +217,13 @@ Satz fremd(std::uint64_t saat, int jeKlasse)
     return s;
 }
 
+Satz blind(std::uint64_t saat, int jeKlasse)
+{
+    Satz s;
+    fuegeHinzu(s, saat, jeKlasse, tamberlfremd::blind::schlag);
+    return s;
+}
+
 // The decimal with the fewest digits in [a, b): every value up to a goes
 // left, every value from b right, and a tiny change of the features in
 // the last bits does not change the text.
@@ -416,16 +423,20 @@ int main(int argc, char** argv)
         const Satz pruef = baueSatz(0xC0FFEE0137B0B5ull, kPruefenJeKlasse);
         const Satz werkPruef = werkstatt(0x9A11E7B0A2Dull, kFremdJeKlasse);
         const Satz fremdPruef = fremd(0xF7E3D0C0FFEEull, kFremdJeKlasse);
+        const Satz blindPruef = blind(0xB11D5EEDull, kFremdJeKlasse);
         Wald vorher;
         vorher.knoten.assign(wald::kNodes, wald::kNodes + wald::kStart[wald::kBaeume]);
         vorher.start.assign(wald::kStart, wald::kStart + wald::kBaeume + 1);
         berichte("stranger hits through the forest in the source tree", vorher, fremdPruef, 0.0, 0.0);
+        berichte("blind hits through the forest in the source tree", vorher, blindPruef, 0.0, 0.0);
         const Wald w = lerne(lern);
         beschreibe(w, lern);
         bool gut = berichte("held-out engine hits", w, pruef, 0.9, 0.75);
         gut = berichte("held-out workshop hits", w, werkPruef, 0.9, 0.75) && gut;
         // Lower marks for sounds made by means the training never saw.
         gut = berichte("stranger hits (a family the training never saw)", w, fremdPruef, 0.8, 0.5) && gut;
+        // Only shown: the family no one tuned anything against.
+        berichte("blind hits (a third family, only reported)", w, blindPruef, 0.0, 0.0);
         const std::string text = quelle(w);
         if (std::strcmp(argv[1], "--schreibe") == 0) {
             std::ofstream f(argv[2], std::ios::binary);
