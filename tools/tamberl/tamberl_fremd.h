@@ -48,6 +48,19 @@ struct Zufall {
 // The per-sample factor of a decay that falls by 60 dB in t60 seconds.
 inline double abfall(double t60) { return std::exp(-6.907755278982137 / (t60 * kRate)); }
 
+// A sine by a turning pointer: sin(2π f n / rate) without a call per sample.
+struct Zeiger {
+    double re = 1.0, im = 0.0, c = 1.0, s = 0.0;
+    explicit Zeiger(double f = 0.0) : c(std::cos(2.0 * kPi * f / kRate)), s(std::sin(2.0 * kPi * f / kRate)) {}
+    double next()
+    {
+        const double r = re * c - im * s;
+        im = re * s + im * c;
+        re = r;
+        return im;
+    }
+};
+
 // RBJ biquads, direct form I.
 struct Biquad {
     double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
@@ -209,9 +222,10 @@ inline std::vector<float> becken(Zufall& z)
     std::vector<float> x(laenge(t60, z));
     Biquad bp = bandpass(z.zwischen(2500.0, 7000.0), z.zwischen(0.35, 0.9)), hp = hochpass(z.zwischen(300.0, 1200.0));
     const int teile = 6 + int(z.unter(8));
-    double f[14], ph[14] = {}, w[14];
+    Zeiger sinus[14];
+    double w[14];
     for (int k = 0; k < teile; ++k) {
-        f[k] = z.log(300.0, 9000.0);
+        sinus[k] = Zeiger(z.log(300.0, 9000.0));
         w[k] = z.zwischen(0.05, 0.25);
     }
     const int baender = z.gleich() < 0.5 ? 0 : 2 + int(z.unter(3));
@@ -225,10 +239,7 @@ inline std::vector<float> becken(Zufall& z)
             const double n = z.weiss();
             for (int k = 0; k < baender; ++k) s += 3.0 * ring[k].run(n);
         }
-        for (int k = 0; k < teile; ++k) {
-            ph[k] += 2.0 * kPi * f[k] / kRate;
-            s += w[k] * std::sin(ph[k]);
-        }
+        for (int k = 0; k < teile; ++k) s += w[k] * sinus[k].next();
         x[i] = float(a * hp.run(1.5 * bp.run(z.weiss()) + 0.4 * z.weiss()) + glocke * b * s);
         a *= g;
         b *= gGlocke;
@@ -783,9 +794,10 @@ inline std::vector<float> becken(Zufall& z)
 {
     // Forty partials spread from 500 Hz to 12 kHz, each with its own decay.
     std::vector<float> x(std::size_t(z.zwischen(1.4, kMaxLaenge) * kRate));
-    double f[40], ph[40] = {}, a[40], g[40];
+    Zeiger sinus[40];
+    double a[40], g[40];
     for (int k = 0; k < 40; ++k) {
-        f[k] = z.log(500.0, 12000.0);
+        sinus[k] = Zeiger(z.log(500.0, 12000.0));
         a[k] = z.zwischen(0.02, 0.08);
         g[k] = abfall(z.zwischen(0.8, 3.5));
     }
@@ -795,8 +807,7 @@ inline std::vector<float> becken(Zufall& z)
     for (std::size_t i = 0; i < x.size(); ++i) {
         double v = 0.0;
         for (int k = 0; k < 40; ++k) {
-            ph[k] += 2.0 * kPi * f[k] / kRate;
-            v += a[k] * std::sin(ph[k]);
+            v += a[k] * sinus[k].next();
             a[k] *= g[k];
         }
         x[i] = float(v + 0.3 * r * hp.run(z.weiss()));
