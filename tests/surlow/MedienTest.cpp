@@ -176,7 +176,8 @@ TEST(SurlowMedien, WildFloatSamplesAreTamed)
         juce::AudioBuffer<float> b(1, 5);
         for (int i = 0; i < 5; ++i) b.setSample(0, i, werte[i]);
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> w(wav.createWriterFor(new juce::FileOutputStream(f), 48000.0, 1, 32, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> w(
+            wav.createWriterFor(new juce::FileOutputStream(f), 48000.0, 1, 32, {}, 0));
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(w->writeFromAudioSampleBuffer(b, 0, 5));
     }
