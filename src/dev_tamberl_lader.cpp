@@ -49,14 +49,17 @@ std::shared_ptr<Smp> K_tamberl::macheSmp(const float* x, int64_t N)
     auto s = std::make_shared<Smp>();
     s->srcDur = double(N) / kRate;
     const int64_t n = std::min<int64_t>(N, kSmpMax);
+    // A value that is no number (a float file's NaN or Inf) counts as 0: it
+    // would otherwise reach the output or scale the whole sample to nothing.
+    const auto wert = [x](int64_t i) { return std::isfinite(x[i]) ? x[i] : 0.0f; };
     float peak = 0.0f;
-    for (int64_t i = 0; i < n; ++i) peak = std::max(peak, std::fabs(x[i]));
+    for (int64_t i = 0; i < n; ++i) peak = std::max(peak, std::fabs(wert(i)));
     if (!(peak >= kStill)) return nullptr;
     int64_t start = 0;
-    while (start < n && !(std::fabs(x[start]) > kAnfang * peak)) ++start;
+    while (start < n && !(std::fabs(wert(start)) > kAnfang * peak)) ++start;
     const double skala = 1.0 / double(peak);
     s->pcm.resize(size_t(n - start));
-    for (int64_t i = start; i < n; ++i) s->pcm[size_t(i - start)] = float(double(x[i]) * skala);
+    for (int64_t i = start; i < n; ++i) s->pcm[size_t(i - start)] = float(double(wert(i)) * skala);
     s->dur = double(n - start) / kRate;
 
     // Envelope: at most 300 points, each the peak of `step` 10 ms blocks.

@@ -10,6 +10,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -109,7 +110,8 @@ void K_tamberl::vorschauBefehl(const std::string& wert)
     const int track = std::atoi(wert.substr(0, doppel).c_str());
     const auto bar = wert.find('|');
     const float velocity = float(std::atof(wert.substr(doppel + 1, bar == std::string::npos ? std::string::npos : bar - doppel - 1).c_str()));
-    if (track < 0 || track >= kSpuren) return;
+    // A velocity that is no number is malformed like a missing track.
+    if (track < 0 || track >= kSpuren || std::isnan(velocity)) return;
     if (bar == std::string::npos) {
         int p = int(std::clamp(velocity, 0.0f, 1.0f) * 1000.0f);
         if (p <= 1) p = 1;
@@ -122,7 +124,8 @@ void K_tamberl::vorschauBefehl(const std::string& wert)
     const juce::var s = j.getProperty("seed", {});
     const uint32_t seed = uint32_t(uint64_t(s.isVoid() ? juce::int64(0) : juce::int64(s))) | 1u;
     const juce::var pl = j.getProperty("place", {});
-    const float place = std::clamp(pl.isVoid() ? 0.5f : float(double(pl)), 0.0f, 1.0f);
+    const float ort = pl.isVoid() ? 0.5f : float(double(pl));
+    const float place = std::isnan(ort) ? 0.5f : std::clamp(ort, 0.0f, 1.0f);
     tamberlseq::HitCtl ctl;
     bool mitCtl = false;
     const juce::var x = j.getProperty("x", {});

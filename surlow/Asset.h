@@ -4,6 +4,7 @@
 
 #include "Ansichten.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -25,12 +26,17 @@ struct Asset {
     double duration = 0.0;     // film length in seconds; 0 for audio
     std::array<float, kSpitzen> peaks{};
 
-    // Non-finite samples become 0, then the 128-point overview over both channels.
+    // How far past full scale a sample may reach: float files may go over 1,
+    // but one wild value would hold the voices, sends and limiter for seconds.
+    static constexpr float kGrenze = 4.0f;
+
+    // Non-finite samples become 0, the rest stay within ±kGrenze; then the
+    // 128-point overview over both channels.
     void saeubereUndSpitzen()
     {
         for (auto* kanal : {&left, &right})
             for (float& v : *kanal)
-                if (!std::isfinite(v)) v = 0.0f;
+                v = std::isfinite(v) ? std::clamp(v, -kGrenze, kGrenze) : 0.0f;
         peaks.fill(0.0f);
         const size_t n = left.size();
         for (size_t j = 0; j < n; ++j) {

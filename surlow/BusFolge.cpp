@@ -63,9 +63,11 @@ int Processor::busRead(const Transport& t, int frames)
     const bool unveraendert = bus_ != nullptr && busKopieGanz_ && ch == busKanal_
         && qivvst::busSeq(bus_->kanal[ch]) == busSeq_;
     if (!unveraendert && bus_ != nullptr) busKopieGanz_ = qivvst::busLesen(bus_->kanal[ch], busKopie_, busSeq_);
+    // The Maestrel beats its heart outside the sequence word, every block:
+    // the copy's heartbeat is as old as the content, the shared one is live.
     if (bus_ != nullptr && busKopieGanz_) {
         busKanal_ = ch;
-        busHerz_ = busKopie_.herzschlag;
+        busHerz_ = __atomic_load_n(&bus_->kanal[ch].herzschlag, __ATOMIC_ACQUIRE);
         if (qivvst::busJetztMs() - busHerz_ < qivvst::kBusLebendMs) {
             busOktave_ = qivvst::busOktave(*bus_, ch);
             const int anzahl = std::clamp(busKopie_.abschnittAnzahl, 0, qivvst::kBusAbschnitte);

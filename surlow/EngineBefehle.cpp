@@ -18,6 +18,8 @@ const Runtime kLeer{};
 
 constexpr size_t kSchleifeAnfang = offsetof(Runtime, loop);
 constexpr size_t kSchleifeEnde = offsetof(Runtime, spareTunings);
+// The world kind that reads the system's video.
+constexpr int32_t kVideoScan = 11;
 
 // Two worlds exchange in place, without a temporary of a world's size.
 void tausche(World& a, World& b)
@@ -321,9 +323,13 @@ void Engine::assetChanged(int system, bool video)
 {
     const int s = system > 0 ? 1 : 0;
     if (video) {
+        // Only Video Scan reads the picture; the other grid kinds keep their
+        // lattice (an automaton's seed row, the dye, the terrain).
         World& w = world(s);
-        std::memset(w.lattice, 0, sizeof(w.lattice));
-        w.clearSides();
+        if (w.kind == kVideoScan) {
+            std::memset(w.lattice, 0, sizeof(w.lattice));
+            w.clearSides();
+        }
         return;
     }
     // The sample buffer is about to go: its voices stop at once.

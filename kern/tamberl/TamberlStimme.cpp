@@ -361,7 +361,6 @@ void Koerper::begin(const SlotParams& p, float f0in, const Anschlag& an, Rng rng
       const double w = i == 0 ? 1.0 : (1.0 / i) * (0.5 * mat + 0.2) * (hit + 0.4) * (1.5 * form + 1.0);
       bank.g[i] = static_cast<float>(w);
       bank.w1[i] = freq > 0.45 * R2 ? 0.0f : static_cast<float>(w);
-      bank.w3[i] = bank.w1[i]; // the coupling input drives the kick where it is struck
     }
     bank.coefficients();
     mallet(0.35, L * 1.2e-4 * std::pow(29.166668, 1.0 - hit));
@@ -715,7 +714,9 @@ inline __attribute__((always_inline)) float Koerper::tickKern(float x) {
   // mallet still reads the strike-point sum.
   const bool geschlagen = a != 0.0f || contact;
   if (soundClass == 0) {
-    bank.step<false, false, false, false>(geschlagen, a, 0.0f, x, o);
+    // The kick sends into the coupling but hears none of it: its coupling
+    // weights stay 0.
+    bank.step<false, false, false, false>(geschlagen, a, 0.0f, 0.0f, o);
     float y = 0.6f * k + o[0];
     if (contact && noiseAmt > 0.0f) y += std::min(1.0f, 0.002f * std::fabs(a)) * noiseAmt * noiseBp.run(white());
     return std::tanh(drive * (0.12f * std::fabs(y) * y + y)) / driveNorm;

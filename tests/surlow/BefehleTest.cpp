@@ -4,11 +4,14 @@
 // allocates.
 #include "MotorPruefung.h"
 
+#include "Asset.h"
+
 #include "../gemeinsam/Allokzaehler.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -320,9 +323,44 @@ TEST(SurlowBefehle, MedienWechsel)
     ASSERT_EQ(m.aktiv(0, false), 1);
     m.e->assetChanged(0, false);
     EXPECT_EQ(m.aktiv(0, false), 0);
-    m.r().worldB.lattice[3][4] = 0.5f;
-    m.e->assetChanged(1, true);
-    EXPECT_EQ(m.r().worldB.lattice[3][4], 0.0f);
+    // A new film clears only the world that reads it (Video Scan); the
+    // automaton, the fluid and the terrain keep their lattice.
+    for (const auto& [art, bleibt] : {std::pair{11, false}, {6, true}, {8, true}, {21, true}}) {
+        m.r().worldB.kind = art;
+        m.r().worldB.lattice[3][4] = 0.5f;
+        m.e->assetChanged(1, true);
+        EXPECT_EQ(m.r().worldB.lattice[3][4], bleibt ? 0.5f : 0.0f) << art;
+    }
+}
+
+// One wild but finite value in a sample file: the decoded asset keeps it
+// near full scale, so the voices, the sends and the limiter let go of it at
+// once. Half a second on, the output is what it is with a tame value there.
+TEST(SurlowBefehle, EinWilderSampleWertVerklingt)
+{
+    const auto spaeter = [](float wert) {
+        murv::Asset a;
+        a.left.resize(24000);
+        for (size_t i = 0; i < a.left.size(); ++i)
+            a.left[i] = 0.25f * std::sin(0.05f * float(i)) * std::exp(-float(i) / 4000.0f);
+        a.left[200] = wert;
+        a.saeubereUndSpitzen();
+        Motor m;
+        m.a()[er::kSourceType] = 4;
+        m.b()[er::kSourceType] = 4;
+        m.konfig();
+        m.e->samples[0] = m.e->samples[1] = murv::sampleView(&a);
+        m.noteAn(1, 60);
+        float spitze = 0.0f;
+        for (int i = 0; i < 48000; ++i) {
+            float l, r;
+            m.e->frame(l, r);
+            if (i >= 24000) spitze = std::max({spitze, std::fabs(l), std::fabs(r)});
+        }
+        return spitze;
+    };
+    const float zahm = spaeter(0.25f);
+    for (const float wild : {1e10f, 3e38f, -3e38f}) EXPECT_LT(spaeter(wild), 2.0f * zahm + 0.05f) << wild;
 }
 
 TEST(SurlowBefehle, AudioThreadAlloziertNicht)

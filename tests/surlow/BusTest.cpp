@@ -167,6 +167,24 @@ TEST_F(BusProbe, TornReadKeepsTheTuningForAWhile)
     EXPECT_EQ(p->octaveShift(), 0);
 }
 
+// While the song stays, the Maestrel's blocks move only the heartbeat,
+// outside the sequence word: the key stays as long as the heart beats.
+TEST_F(BusProbe, AHeartbeatAloneKeepsTheKey)
+{
+    schreibe({0.0}, 432.0f, 1000);
+    lies(1.0);
+    ASSERT_TRUE(p->engine().tuningActive);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    __atomic_store_n(&bus->kanal[0].herzschlag, qivvst::busJetztMs(), __ATOMIC_RELEASE);
+    lies(1.0);
+    EXPECT_TRUE(p->engine().tuningActive);
+    EXPECT_EQ(p->engine().a4, 432.0f);
+    // A heart that stops still lets go.
+    __atomic_store_n(&bus->kanal[0].herzschlag, qivvst::busJetztMs() - 2000, __ATOMIC_RELEASE);
+    lies(1.0);
+    EXPECT_FALSE(p->engine().tuningActive);
+}
+
 TEST_F(BusProbe, ForgedCountsStayInsideTheChannel)
 {
     schreibe({0.0, 1.0});

@@ -112,6 +112,43 @@ TEST(SurlowGeraet, RowBuildsANewProcessor)
     EXPECT_FALSE(p->isBusesLayoutSupported(l));
 }
 
+// The notes a system's world played over a few seconds of blocks.
+int weltNoten(murv::Processor& p, int system, int bloeckeZahl)
+{
+    int n = 0;
+    int64_t gesehen = p.engine().runtime.logSerial;
+    juce::AudioBuffer<float> b(2, 512);
+    for (int i = 0; i < bloeckeZahl; ++i) {
+        juce::MidiBuffer m;
+        b.clear();
+        p.processBlock(b, m);
+        const murv::Runtime& r = p.engine().runtime;
+        for (const auto& e : r.noteLog)
+            if (e.serial > gesehen && e.system == system) ++n;
+        gesehen = r.logSerial;
+    }
+    return n;
+}
+
+// A program's film arrives a block after the program: it must leave alone
+// the worlds it does not feed, here Erosion's terrain and the Cellular
+// Automaton's seed row, whose programs play from the start.
+TEST(SurlowGeraet, TheProgramsFilmLeavesOtherWorldsPlaying)
+{
+    const struct {
+        int programm, system, art;
+    } faelle[] = {{1, 1, 21}, {79, 0, 21}, {79, 1, 6}};
+    for (const auto& f : faelle) {
+        auto p = neues();
+        ASSERT_NE(p, nullptr);
+        p->setCurrentProgram(f.programm);
+        const murv::Runtime& r = p->engine().runtime;
+        const int noten = weltNoten(*p, f.system, 940); // 10 s
+        ASSERT_EQ((f.system == 0 ? r.worldA : r.worldB).kind, f.art) << f.programm;
+        EXPECT_GT(noten, 0) << "program " << f.programm << " system " << f.system;
+    }
+}
+
 TEST(SurlowGeraet, ParameterNamesRangesAndRepeatText)
 {
     auto p = neues(0.0);

@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -162,6 +163,31 @@ TEST(SurlowMedien, AudioFormats)
         EXPECT_GE(a->left.size(), 9000u) << name;  // coders may trim their priming
         EXPECT_EQ(a->right.size(), a->left.size()) << name;
     }
+}
+
+// A float file's wild values: one far past full scale is held at ±4, one
+// that is no number becomes 0, the rest stay as written.
+TEST(SurlowMedien, WildFloatSamplesAreTamed)
+{
+    Ordner o;
+    const juce::File f = o["wild.wav"];
+    {
+        const float werte[] = {0.5f, 1e10f, -3e38f, 1.5f, -0.25f};
+        juce::AudioBuffer<float> b(1, 5);
+        for (int i = 0; i < 5; ++i) b.setSample(0, i, werte[i]);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> w(
+            wav.createWriterFor(new juce::FileOutputStream(f), 48000.0, 1, 32, {}, 0));
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->writeFromAudioSampleBuffer(b, 0, 5));
+    }
+    Media m;
+    m.set(0, f.getFullPathName(), {}, {});
+    ASSERT_EQ(warte(m, 0), "Ready");
+    EXPECT_EQ(m.refs()[0]->left, (std::vector<float>{0.5f, 4.0f, -4.0f, 1.5f, -0.25f}));
+    float spitze = 0.0f;
+    for (const auto& v : m.wave(0)) spitze = std::max(spitze, float(v));
+    EXPECT_EQ(spitze, 4.0f);
 }
 
 TEST(SurlowMedien, PortableData)

@@ -197,4 +197,31 @@ TEST(TamberlEngine, AudioCallsAllocateNothingOncePrepared) {
   EXPECT_GT(f.e.lastBusPeak(), 0.0f);
 }
 
+// The coupling drives the toms and snares, never the kick: a kick beside a
+// tom that hears nothing itself sounds the same with the coupling on.
+TEST(TamberlEngine, CouplingReachesNoKick) {
+  auto mix = [](int hoerer, float kopplung) {
+    Fixture f;
+    tamberl::Globals g;
+    g.couple = kopplung;
+    f.e.setGlobals(g);
+    tamberl::SlotParams p;
+    p.soundClass = hoerer;
+    f.e.setSlot(0, p);
+    p.soundClass = 1; // the tom that feeds the coupling
+    p.coupleSend = 0.0f;
+    f.e.setSlot(1, p);
+    f.e.trigger(0, 0, 1.0f, 0.5f, 3, nullptr);
+    f.e.trigger(1, 40, 1.0f, 0.5f, 5, nullptr);
+    std::vector<float> aus;
+    for (int b = 0; b < 6; ++b) {
+      f.e.process(f.l.data(), f.r.data(), 4096);
+      aus.insert(aus.end(), f.l.begin(), f.l.end());
+    }
+    return aus;
+  };
+  EXPECT_EQ(mix(0, 0.0f), mix(0, 1.0f)) << "the kick heard the coupling";
+  EXPECT_NE(mix(1, 0.0f), mix(1, 1.0f)) << "a tom hears it";
+}
+
 } // namespace

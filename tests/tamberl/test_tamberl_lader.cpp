@@ -94,6 +94,36 @@ TEST(TamberlLader, RecordsFromFiles)
     EXPECT_EQ(s->info, "{\"a\":[1.000],\"dt\":0.0100,\"dur\":0.0000}");
 }
 
+// Values of a float file that are no numbers count as 0: the record is
+// finite, normalised by the loudest real value, and sounds.
+TEST(TamberlLader, ValuesThatAreNoNumbersCountAsZero)
+{
+    Ordner o;
+    const struct {
+        const char* name;
+        int stelle;
+        float wert;
+    } faelle[] = {
+        { "nan.wav", 300, std::nanf("") }, { "inf.wav", 300, INFINITY }, { "minf.wav", 0, -INFINITY },
+    };
+    for (const auto& f : faelle) {
+        std::vector<float> x = ton(4800, 0.5f);
+        x[size_t(f.stelle)] = f.wert;
+        schreibeWav(o / f.name, x);
+        const auto s = K_tamberl::macheSmp(o / f.name);
+        ASSERT_TRUE(s) << f.name;
+        float spitze = 0.0f;
+        bool endlich = true;
+        for (float v : s->pcm) {
+            endlich = endlich && std::isfinite(v);
+            spitze = std::max(spitze, std::fabs(v));
+        }
+        EXPECT_TRUE(endlich) << f.name;
+        EXPECT_FLOAT_EQ(spitze, 1.0f) << f.name;
+        EXPECT_GE(s->pcm.size(), 4799u) << f.name;
+    }
+}
+
 TEST(TamberlLader, FolderNames)
 {
     struct Fall {

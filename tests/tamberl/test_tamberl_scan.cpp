@@ -7,6 +7,7 @@
 #include "TamberlEngine.h"
 #include "TamberlPresets.h"
 #include "dev_tamberl_klass.h"
+#include "tamberl_fremd.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ namespace {
 
 using namespace tamberlprobe;
 using qivvst::K_tamberl;
+namespace kl = qivvst::tamberlklass;
 
 // Bytes no decoder takes: a file that is named but must never be decoded.
 void schreibeMuell(const std::string& pfad)
@@ -313,6 +315,33 @@ TEST(TamberlScan, StartsFromTwoThreads)
     EXPECT_EQ(k->scanPool().size(), 32u);
     EXPECT_EQ(k->scanGelistet(), 32);
     zahlenStimmen(*k);
+}
+
+// Hits made by means the classifier never learnt from (square banks, FM,
+// rung resonators, grains), under names that tell nothing: nine of each
+// class, and the scan names most of each class right.
+TEST(TamberlScan, ClassesHitsMadeElsewhere)
+{
+    Ordner o;
+    const std::string b = o / "x/Ohne";
+    constexpr int kJe = 9;
+    tamberlfremd::Zufall z { 0x51A7E5EEDull };
+    for (int c = 0; c < kl::kWaldKlassen; ++c)
+        for (int k = 0; k < kJe; ++k)
+            schreibeWav(b + "/" + std::to_string(c) + "_" + std::to_string(k) + ".wav", tamberlfremd::fremd::schlag(c, z));
+    auto k = neuerKern();
+    k->muster(dokument({ b }, {}), false);
+    warteAufEnde(*k);
+    int richtig[kl::kWaldKlassen] = {}, alle = 0;
+    for (const auto& e : k->scanPool()) {
+        ASSERT_EQ(e.how, 1) << e.rel;
+        const int c = e.rel[0] - '0';
+        richtig[c] += e.type == c;
+        alle += e.type == c;
+    }
+    ASSERT_EQ(k->scanPool().size(), size_t(kl::kWaldKlassen * kJe));
+    for (int c = 0; c < kl::kWaldKlassen; ++c) EXPECT_GE(richtig[c], 5) << "class " << c << ": " << richtig[c] << " of " << kJe;
+    EXPECT_GE(alle, kl::kWaldKlassen * kJe * 3 / 4);
 }
 
 } // namespace

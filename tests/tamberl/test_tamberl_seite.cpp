@@ -55,7 +55,7 @@ TEST(TamberlSeite, SimplePreviews)
         k->extra("preview", f.wert);
         for (int t = 0; t < 5; ++t) EXPECT_EQ(k->wartend(t), t == f.track ? f.pending : 0) << f.wert << " track " << t;
     }
-    for (const char* nichts : { "7:1", "-1:1", "5:0.5", "2", "", "2;0.9" }) {
+    for (const char* nichts : { "7:1", "-1:1", "5:0.5", "2", "", "2;0.9", "2:nan", "2:-nan" }) {
         auto k = kern();
         k->extra("preview", nichts);
         for (int t = 0; t < 5; ++t) EXPECT_EQ(k->wartend(t), 0) << nichts;
@@ -90,6 +90,9 @@ TEST(TamberlSeite, PreviewsWithPerHitValues)
     EXPECT_FALSE(k->ringEintrag(4).hasCtl);
     // The track outside 0..4 takes no entry.
     k->extra("preview", "9:0.8|{\"seed\":5}");
+    EXPECT_EQ(k->ringEintrag(5).ready.load(), 0);
+    // Nor does a velocity that is no number.
+    k->extra("preview", "2:nan|{\"seed\":5}");
     EXPECT_EQ(k->ringEintrag(5).ready.load(), 0);
     block(*k);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(k->ringEintrag(i).ready.load(), 0) << i;

@@ -1,5 +1,6 @@
 // Trains the Tamberl sample classifier's forest on hits rendered with the
-// Tamberl engine and writes it as a C++ source file.
+// Tamberl engine and on hits made by other means, and writes it as a C++
+// source file.
 //
 //   tamberl_wald --schreibe src/dev_tamberl_wald.cpp   write the forest
 //   tamberl_wald --pruefe src/dev_tamberl_wald.cpp     exit 1 when the file differs
@@ -8,11 +9,16 @@
 // form moved about its values and with random velocity, seed, life, room,
 // level, pan, lead and low noise; each hit is prepared as the folder scan
 // prepares a file and measured with the scan's own features. The label is
-// the preset's sample class. A second set drawn from another seed is held
-// out and only measured: its confusion matrix is printed.
+// the preset's sample class. The hits of the workshop family
+// (tamberl_fremd.h: filtered noise, swept sines, layered bursts, recording
+// marks) join them with their own class. Three sets are held out and only
+// measured, their confusion matrices printed: the engine's and the
+// workshop's from other seeds, and the stranger family's, whose means the
+// training never saw; a blind family's hits are only reported.
 #include "TamberlEngine.h"
 #include "TamberlPresets.h"
 #include "dev_tamberl_klass.h"
+#include "tamberl_fremd.h"
 
 #include <algorithm>
 #include <array>
@@ -37,25 +43,15 @@ constexpr double kRate = 48000.0;
 constexpr int kBlock = 1024;
 constexpr int kLernenJeKlasse = 320;
 constexpr int kPruefenJeKlasse = 110;
+constexpr int kWerkstattJeKlasse = 240;
+constexpr int kFremdJeKlasse = 60;
 constexpr int kMerkmaleGenutzt = 18; // the length of the file says nothing about its class
 constexpr int kTiefe = 10;
 constexpr int kVersuchsMerkmale = 6;
 
 // SplitMix64: the same numbers on every machine, unlike the standard
 // library's distributions.
-struct Zufall {
-    std::uint64_t s;
-    std::uint64_t next()
-    {
-        std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    double gleich() { return double(next() >> 11) * (1.0 / 9007199254740992.0); }
-    double zwischen(double a, double b) { return a + (b - a) * gleich(); }
-    std::size_t unter(std::size_t n) { return std::size_t(next() % n); }
-};
+using Zufall = tamberlfremd::Zufall;
 
 float klemme(double x) { return float(std::clamp(x, 0.0, 1.0)); }
 
@@ -187,6 +183,47 @@ Satz baueSatz(std::uint64_t saat, int jeKlasse)
     return s;
 }
 
+// Hits of a family without the engine, drawn one after another from one
+// stream; a hit the scan would call a loop (longer than 2 s above 3 % of
+// its peak) or silence is drawn again.
+template <class Familie>
+void fuegeHinzu(Satz& s, std::uint64_t saat, int jeKlasse, Familie schlag)
+{
+    Zufall z { saat };
+    for (int c = 0; c < kl::kWaldKlassen; ++c)
+        for (int k = 0; k < jeKlasse;) {
+            const std::vector<float> roh = schlag(c, z);
+            const std::vector<float> y = kl::bereite(roh.data(), roh.size());
+            if (y.empty()) continue;
+            const kl::Merkmale F = kl::merkmale(y, kRate, 0);
+            if (F[15] > 2.0) continue;
+            s.x.push_back(F);
+            s.y.push_back(c);
+            ++k;
+        }
+}
+
+Satz werkstatt(std::uint64_t saat, int jeKlasse)
+{
+    Satz s;
+    fuegeHinzu(s, saat, jeKlasse, tamberlfremd::werkstatt::schlag);
+    return s;
+}
+
+Satz fremd(std::uint64_t saat, int jeKlasse)
+{
+    Satz s;
+    fuegeHinzu(s, saat, jeKlasse, tamberlfremd::fremd::schlag);
+    return s;
+}
+
+Satz blind(std::uint64_t saat, int jeKlasse)
+{
+    Satz s;
+    fuegeHinzu(s, saat, jeKlasse, tamberlfremd::blind::schlag);
+    return s;
+}
+
 // The decimal with the fewest digits in [a, b): every value up to a goes
 // left, every value from b right, and a tiny change of the features in
 // the last bits does not change the text.
@@ -310,7 +347,7 @@ std::string quelle(const Wald& w)
 {
     std::ostringstream o;
     o << "// Written by tools/tamberl/tamberl_wald.cpp, which trains it on hits of the Tamberl\n"
-         "// engine's sound presets; do not edit.\n"
+         "// engine's sound presets and on hits made by other means; do not edit.\n"
          "#include \"dev_tamberl_klass.h\"\n\n"
          "namespace qivvst::tamberlforest {\n\n"
          "const Knoten kNodes[] = {\n";
@@ -322,9 +359,9 @@ std::string quelle(const Wald& w)
     return o.str();
 }
 
-// The held-out set through the written table and the classifier's own vote;
-// false when the forest misses 90 % overall or 75 % in any class.
-bool berichte(const Wald& w, const Satz& lern, const Satz& pruef)
+// A held-out set through the written table and the classifier's own vote;
+// false when the forest misses `gesamtMin` overall or `klasseMin` in any class.
+bool berichte(const char* name, const Wald& w, const Satz& pruef, double gesamtMin, double klasseMin)
 {
     static const char* wort[kl::kWaldKlassen] = { "kick", "snare", "clap", "hat", "ohat", "cym", "tom", "perc", "shaker" };
     int matrix[kl::kWaldKlassen][kl::kWaldKlassen] = {};
@@ -335,15 +372,7 @@ bool berichte(const Wald& w, const Satz& lern, const Satz& pruef)
         ++matrix[pruef.y[i]][c];
         richtig += c == pruef.y[i];
     }
-    std::size_t groesste = 0, kleinste = SIZE_MAX;
-    for (int t = 0; t < wald::kBaeume; ++t) {
-        const std::size_t g = std::size_t(w.start[std::size_t(t + 1)] - w.start[std::size_t(t)]);
-        groesste = std::max(groesste, g);
-        kleinste = std::min(kleinste, g);
-    }
-    std::printf("trained on %zu hits, held out %zu; %zu nodes, trees of %zu to %zu nodes\n", lern.y.size(),
-                pruef.y.size(), w.knoten.size(), kleinste, groesste);
-    std::printf("held-out confusion (rows: true class, columns: forest)\n%8s", "");
+    std::printf("%s: %zu hits (rows: true class, columns: forest)\n%8s", name, pruef.y.size(), "");
     for (const char* c : wort) std::printf("%7s", c);
     std::printf("   correct\n");
     for (int r = 0; r < kl::kWaldKlassen; ++r) {
@@ -355,11 +384,27 @@ bool berichte(const Wald& w, const Satz& lern, const Satz& pruef)
         }
         const double anteil = summe ? double(matrix[r][r]) / summe : 0.0;
         std::printf("   %5.1f %%\n", 100.0 * anteil);
-        gut = gut && anteil >= 0.75;
+        gut = gut && anteil >= klasseMin;
     }
     const double gesamt = double(richtig) / double(pruef.y.size());
-    std::printf("overall %.1f %%\n", 100.0 * gesamt);
-    return gut && gesamt >= 0.9;
+    std::printf("overall %.1f %% (at least %.0f %% wanted, %.0f %% in every class)\n\n", 100.0 * gesamt,
+                100.0 * gesamtMin, 100.0 * klasseMin);
+    if (!(gut && gesamt >= gesamtMin))
+        std::fprintf(stderr, "tamberl_wald: %s: the forest misses %.0f %% overall or %.0f %% in a class\n", name,
+                     100.0 * gesamtMin, 100.0 * klasseMin);
+    return gut && gesamt >= gesamtMin;
+}
+
+void beschreibe(const Wald& w, const Satz& lern)
+{
+    std::size_t groesste = 0, kleinste = SIZE_MAX;
+    for (int t = 0; t < wald::kBaeume; ++t) {
+        const std::size_t g = std::size_t(w.start[std::size_t(t + 1)] - w.start[std::size_t(t)]);
+        groesste = std::max(groesste, g);
+        kleinste = std::min(kleinste, g);
+    }
+    std::printf("trained on %zu hits; %zu nodes, trees of %zu to %zu nodes\n\n", lern.y.size(), w.knoten.size(),
+                kleinste, groesste);
 }
 
 } // namespace
@@ -371,11 +416,27 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        const Satz lern = baueSatz(0x5EED0137A11CE5ull, kLernenJeKlasse);
+        Satz lern = baueSatz(0x5EED0137A11CE5ull, kLernenJeKlasse);
+        const Satz werk = werkstatt(0x3E4C57A77ull, kWerkstattJeKlasse);
+        lern.x.insert(lern.x.end(), werk.x.begin(), werk.x.end());
+        lern.y.insert(lern.y.end(), werk.y.begin(), werk.y.end());
         const Satz pruef = baueSatz(0xC0FFEE0137B0B5ull, kPruefenJeKlasse);
+        const Satz werkPruef = werkstatt(0x9A11E7B0A2Dull, kFremdJeKlasse);
+        const Satz fremdPruef = fremd(0xF7E3D0C0FFEEull, kFremdJeKlasse);
+        const Satz blindPruef = blind(0xB11D5EEDull, kFremdJeKlasse);
+        Wald vorher;
+        vorher.knoten.assign(wald::kNodes, wald::kNodes + wald::kStart[wald::kBaeume]);
+        vorher.start.assign(wald::kStart, wald::kStart + wald::kBaeume + 1);
+        berichte("stranger hits through the forest in the source tree", vorher, fremdPruef, 0.0, 0.0);
+        berichte("blind hits through the forest in the source tree", vorher, blindPruef, 0.0, 0.0);
         const Wald w = lerne(lern);
-        const bool gut = berichte(w, lern, pruef);
-        if (!gut) std::cerr << "tamberl_wald: the forest misses 90 % overall or 75 % in a class on the held-out hits\n";
+        beschreibe(w, lern);
+        bool gut = berichte("held-out engine hits", w, pruef, 0.9, 0.75);
+        gut = berichte("held-out workshop hits", w, werkPruef, 0.9, 0.75) && gut;
+        // Lower marks for sounds made by means the training never saw.
+        gut = berichte("stranger hits (a family the training never saw)", w, fremdPruef, 0.8, 0.5) && gut;
+        // Only shown: the family no one tuned anything against.
+        berichte("blind hits (a third family, only reported)", w, blindPruef, 0.0, 0.0);
         const std::string text = quelle(w);
         if (std::strcmp(argv[1], "--schreibe") == 0) {
             std::ofstream f(argv[2], std::ios::binary);
