@@ -5,6 +5,7 @@
 
 #include "Kern.h"
 #include "MusterBasis.h"
+#include "WirtsGrenzen.h"
 
 #include <algorithm>
 #include <cstdint>

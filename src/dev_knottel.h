@@ -12,10 +12,9 @@ namespace qivvst {
 inline constexpr const char* kGeraeteId_knottel = "knottel";
 inline constexpr const char* kGeraeteName_knottel = "Knottel";
 
-// Rates up to 4000 Hz are taken as no rate at all: the engine stays at 48000.
 struct KnottelGeraet {
     static constexpr muster_adapter::Tafel tafel {
-        knottel::kAnzahlParam, 4000.0, muster_adapter::Vorbereiten::engineLeeren, muster_adapter::Leeren::engineLeeren,
+        knottel::kAnzahlParam, qivtarn::kRateSchwelle, muster_adapter::Vorbereiten::engineLeeren, muster_adapter::Leeren::engineLeeren,
         muster_adapter::MidiEin::keins, -1, 2048, muster_adapter::Schleife::engine, muster_adapter::Folge::engine,
         muster_adapter::Presets::engineLaden,
     };

@@ -4,6 +4,7 @@
 
 #include "Kern.h"
 #include "Marrel.h"
+#include "WirtsGrenzen.h"
 
 #include <memory>
 #include <string>
@@ -15,10 +16,6 @@ inline constexpr const char* kGeraeteName_marrel = "Marrel";
 
 class K_marrel final : public Kern {
 public:
-    // A host rate at or below it runs the engine at 48000, as on the other
-    // pattern generators.
-    static constexpr double kRateSchwelle = 4000.0;
-
     K_marrel();
 
     bool istInstrument() const override { return true; }
@@ -29,7 +26,7 @@ public:
     const qivtarn::ParamInfo* param(int i) const override;
     bool ganz(int i) const override { return marrel::paramDef(i).ganz; }
     void setzeParam(int i, float wert) override { engine.setzeParam(i, wert); }
-    void setzeAbtastrate(double r) override { engine.setzeRate(r > kRateSchwelle ? r : 48000.0); }
+    void setzeAbtastrate(double r) override { engine.setzeRate(r > qivtarn::kRateSchwelle ? r : 48000.0); }
     void rechne(float* l, float* r, int n) override;
     void vorbereiten(int) override {}
     void leeren() override { engine.leeren(); }

@@ -12,10 +12,9 @@ namespace qivvst {
 inline constexpr const char* kGeraeteId_mockel = "mockel";
 inline constexpr const char* kGeraeteName_mockel = "Mockel";
 
-// Rates up to 8000 Hz are taken as no rate at all: the engine stays at 48000.
 struct MockelGeraet {
     static constexpr muster_adapter::Tafel tafel {
-        mockel::kAnzahlParam, 8000.0, muster_adapter::Vorbereiten::engineVorbereiten,
+        mockel::kAnzahlParam, qivtarn::kRateSchwelleFein, muster_adapter::Vorbereiten::engineVorbereiten,
         muster_adapter::Leeren::rueckstellung, muster_adapter::MidiEin::engine, mockel::pOut, 256,
         muster_adapter::Schleife::adapter, muster_adapter::Folge::engine, muster_adapter::Presets::tabelle,
     };

@@ -14,7 +14,7 @@ inline constexpr const char* kGeraeteName_pinnet = "Pinnet";
 
 struct PinnetGeraet {
     static constexpr muster_adapter::Tafel tafel {
-        pinnet::kAnzahlParam, 8000.0, muster_adapter::Vorbereiten::engineVorbereiten,
+        pinnet::kAnzahlParam, qivtarn::kRateSchwelleFein, muster_adapter::Vorbereiten::engineVorbereiten,
         muster_adapter::Leeren::rueckstellung, muster_adapter::MidiEin::keins, pinnet::pOut, 256,
         muster_adapter::Schleife::adapter, muster_adapter::Folge::engine, muster_adapter::Presets::tabelle,
     };

@@ -42,9 +42,30 @@ std::string K_sibbo::anzeige() const
 
 void K_sibbo::setzeSeed(int32_t seed)
 {
-    // Through the host when it listens, so its parameter shows the new seed.
-    if (paramEcho) paramEcho(sibbo::pSeed, float(seed));
-    else engine.setzeParam(sibbo::pSeed, float(seed));
+    // Through the host when it listens, so its parameter shows the new seed;
+    // the host passes it on a block later, so the next throw compares against
+    // the seed sent, not the one the engine still has.
+    if (paramEcho) {
+        unterwegs.store(seed);
+        paramEcho(sibbo::pSeed, float(seed));
+    } else {
+        engine.setzeParam(sibbo::pSeed, float(seed));
+    }
+}
+
+void K_sibbo::setzeParam(int i, float wert)
+{
+    if (i == sibbo::pSeed) {
+        // The host moved the seed itself, or passed on the one sent.
+        unterwegs.store(-1);
+    }
+    Basis::setzeParam(i, wert);
+}
+
+int32_t K_sibbo::aktuellerSeed() const
+{
+    const int32_t u = unterwegs.load();
+    return u >= 0 ? u : int32_t(double(engine.wert(sibbo::pSeed)) + 0.5);
 }
 
 void K_sibbo::extra(const std::string& key, const std::string& wert)
@@ -53,7 +74,7 @@ void K_sibbo::extra(const std::string& key, const std::string& wert)
         int32_t neu = 0;
         {
             std::lock_guard<std::mutex> l(verlaufSperre);
-            const int32_t cur = int32_t(double(engine.wert(sibbo::pSeed)) + 0.5);
+            const int32_t cur = aktuellerSeed();
             const auto uhr = std::chrono::duration_cast<std::chrono::nanoseconds>(
                 std::chrono::steady_clock::now().time_since_epoch());
             wuerfel = wuerfel * 1664525u + uint32_t(uint64_t(uhr.count())) + 1013904223u;
@@ -83,6 +104,7 @@ void K_sibbo::extra(const std::string& key, const std::string& wert)
 void K_sibbo::ladePreset(int i)
 {
     Basis::ladePreset(i);
+    unterwegs.store(-1);
     std::lock_guard<std::mutex> l(verlaufSperre);
     seeds.clear();
 }

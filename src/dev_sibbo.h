@@ -6,6 +6,7 @@
 #include "MusterAdapter.h"
 #include "Sibbo.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -17,10 +18,9 @@ namespace qivvst {
 inline constexpr const char* kGeraeteId_sibbo = "sibbo";
 inline constexpr const char* kGeraeteName_sibbo = "Sibbo";
 
-// Rates up to 4000 Hz are taken as no rate at all: the engine stays at 48000.
 struct SibboGeraet {
     static constexpr muster_adapter::Tafel tafel {
-        sibbo::kAnzahlParam, 4000.0, muster_adapter::Vorbereiten::engineLeeren, muster_adapter::Leeren::engineLeeren,
+        sibbo::kAnzahlParam, qivtarn::kRateSchwelle, muster_adapter::Vorbereiten::engineLeeren, muster_adapter::Leeren::engineLeeren,
         muster_adapter::MidiEin::engine, -1, 2048, muster_adapter::Schleife::engine, muster_adapter::Folge::engine,
         muster_adapter::Presets::linie,
     };
@@ -39,6 +39,7 @@ public:
     std::string anzeige() const override;
     void extra(const std::string& key, const std::string& wert) override;
     void ladePreset(int i) override;
+    void setzeParam(int i, float wert) override;
 
     // Drum notes 36..40 on channel 1 leave moved down by the octave; each
     // note-off with the move its note-on had, kept per pitch in `merker`.
@@ -49,6 +50,7 @@ public:
 
 private:
     void setzeSeed(int32_t seed);
+    int32_t aktuellerSeed() const;
 
     int32_t busOktave = 0;
     int8_t merker[128] = {};
@@ -56,6 +58,8 @@ private:
     mutable std::mutex verlaufSperre;
     std::vector<int32_t> seeds;
     uint32_t wuerfel = 12345;
+    // The seed sent to the host and not yet passed back, -1 when none.
+    std::atomic<int32_t> unterwegs { -1 };
 };
 
 std::unique_ptr<Kern> macheKern_sibbo();

@@ -12,10 +12,9 @@ namespace qivvst {
 inline constexpr const char* kGeraeteId_terrin = "terrin";
 inline constexpr const char* kGeraeteName_terrin = "Terrin";
 
-// Rates up to 4000 Hz are taken as no rate at all: the engine stays at 48000.
 struct TerrinGeraet {
     static constexpr muster_adapter::Tafel tafel {
-        terrin::kAnzahlParam, 4000.0, muster_adapter::Vorbereiten::engineLeeren, muster_adapter::Leeren::engineLeeren,
+        terrin::kAnzahlParam, qivtarn::kRateSchwelle, muster_adapter::Vorbereiten::engineLeeren, muster_adapter::Leeren::engineLeeren,
         muster_adapter::MidiEin::engine, -1, 2048, muster_adapter::Schleife::engine, muster_adapter::Folge::engine,
         muster_adapter::Presets::linie,
     };

@@ -12,10 +12,9 @@ namespace qivvst {
 inline constexpr const char* kGeraeteId_tessaro = "tessaro";
 inline constexpr const char* kGeraeteName_tessaro = "Tessaro";
 
-// Rates up to 1000 Hz are taken as no rate at all: the engine stays at 48000.
 struct TessaroGeraet {
     static constexpr muster_adapter::Tafel tafel {
-        tessaro::kAnzahlParam, 1000.0, muster_adapter::Vorbereiten::nichts, muster_adapter::Leeren::engineLeeren,
+        tessaro::kAnzahlParam, qivtarn::kRateSchwelle, muster_adapter::Vorbereiten::nichts, muster_adapter::Leeren::engineLeeren,
         muster_adapter::MidiEin::keins, tessaro::pOut, 256, muster_adapter::Schleife::keine,
         muster_adapter::Folge::nichts, muster_adapter::Presets::tabelle,
     };

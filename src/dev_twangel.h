@@ -12,11 +12,10 @@ namespace qivvst {
 inline constexpr const char* kGeraeteId_twangel = "twangel";
 inline constexpr const char* kGeraeteName_twangel = "Twangel";
 
-// Rates up to 1000 Hz are taken as no rate at all: the engine stays at 48000.
 // The host sets preset values itself; the kernel has nothing more to load.
 struct TwangelGeraet {
     static constexpr muster_adapter::Tafel tafel {
-        twangel::kAnzahlParam, 1000.0, muster_adapter::Vorbereiten::engineLeeren, muster_adapter::Leeren::engineLeeren,
+        twangel::kAnzahlParam, qivtarn::kRateSchwelle, muster_adapter::Vorbereiten::engineLeeren, muster_adapter::Leeren::engineLeeren,
         muster_adapter::MidiEin::engine, -1, 2048, muster_adapter::Schleife::engine, muster_adapter::Folge::engine,
         muster_adapter::Presets::ohneLaden,
     };

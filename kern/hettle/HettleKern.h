@@ -349,7 +349,7 @@ public:
     int32_t spectrumCounter = 0;
     float spectrumDb[64];
     int32_t lissaPos = 0;
-    float correlation = 0.0f;
+    float correlation = 1.0f;
 
 private:
     float paramLesen(int i) const { return params[i].load(std::memory_order_relaxed); }

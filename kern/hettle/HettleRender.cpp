@@ -248,7 +248,7 @@ void HettleKern::leereKette()
     spectrumCounter = 0;
     std::fill(spectrumDb, spectrumDb + 64, -58.0f);
     lissaPos = 0;
-    correlation = 0.0f;
+    correlation = 1.0f;
 }
 
 void HettleKern::rechne(float* left, float* right, int n)

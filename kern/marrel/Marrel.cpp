@@ -1,4 +1,5 @@
 #include "Marrel.h"
+#include "WirtsGrenzen.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -180,14 +181,14 @@ Pars MarrelKern::snapshot() const
 void MarrelKern::setzeTransport(bool s, double t, double pos, double b)
 {
     spielt = s;
-    tempoBpm = std::clamp(t, 20.0, 400.0);
-    ppq = pos;
-    bpt = std::clamp(b, 1.0, 16.0);
+    tempoBpm = std::isfinite(t) ? std::clamp(t, 20.0, 400.0) : 120.0;
+    ppq = qivtarn::sicherePosition(pos);
+    bpt = std::isfinite(b) ? std::clamp(b, 1.0, 16.0) : 4.0;
 }
 
 void MarrelKern::setzeTonart(int g, const float* c, int anzahl, float per, double a4)
 {
-    if (!c || anzahl <= 0) return;
+    if (!c || anzahl <= 0 || !qivtarn::tonartBrauchbar(c, std::min(anzahl, 72), double(per))) return;
     stufenN = std::min(anzahl, 72);
     for (int i = 0; i < stufenN; ++i) cents[i] = c[i];
     periode = per > 10.0f ? double(per) : 1200.0;

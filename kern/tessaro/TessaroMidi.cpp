@@ -1,6 +1,7 @@
 // Tessaro's voices: the key and chord as scale steps, the beat clock locked
 // to the host timeline, and the pulses of each block played as notes.
 #include "Tessaro.h"
+#include "WirtsGrenzen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -108,13 +109,13 @@ void TessaroKern::setzeTransport(bool sp, double t, double p, double bpt)
 {
     spielt = sp;
     tempo = t > 1.0 ? t : 120.0;
-    ppq = p;
+    ppq = qivtarn::sicherePosition(p);
     schlaegeProTakt = bpt > 0.1 ? bpt : 4.0;
 }
 
 void TessaroKern::setzeTonart(int root, const float* cents, int n, double period, double a4)
 {
-    if (n <= 0 || cents == nullptr) return;
+    if (n <= 0 || cents == nullptr || !qivtarn::tonartBrauchbar(cents, std::min(n, 72), period)) return;
     skala.N = std::min(n, 72);
     for (int i = 0; i < skala.N; ++i) skala.pitch[i] = std::llround(double(cents[i]) * 1000.0);
     skala.period = std::llround((period > 10.0 ? period : 1200.0) * 1000.0);

@@ -22,7 +22,7 @@ const qivtarn::ParamInfo kInfo[kAnzahlParam] = {
     { "rest", "Rest", -12, 12, 0, 1, "deg" },
     { "reg", "Register", -3, 3, 0, 1, "oct" },
     { "snap", "Snap", 0, 100, 100, 1, "%" },
-    { "thin", "Thin", 0, 100, 60, 1, "%" },
+    { "thin", "Thin", 0, 100, 100, 1, "%" },
     { "floor", "Floor", 0, 50, 4, 1, "%" },
     { "repeat", "Repeat", 0, 2, 0, 1, "" },
     { "gate", "Gate", 5, 200, 80, 1, "%" },

@@ -227,6 +227,13 @@ TEST(HettleRender, SilentWithoutVoices)
     const DisplayFrame d = k->leseAnzeige();
     EXPECT_EQ(d.note, -1);
     EXPECT_EQ(d.vox, 0);
+    // Silence has no stereo image: the meter rests at full correlation, after a clear too.
+    EXPECT_EQ(d.corr, 1.0f);
+    an(*k, 57);
+    spiele(*k, 4800);
+    k->leeren();
+    spiele(*k, 4800);
+    EXPECT_EQ(k->leseAnzeige().corr, 1.0f);
     // f0 keeps its last value after the voice ended.
     an(*k, 57);
     spiele(*k, 4800);

@@ -29,7 +29,7 @@ TEST(KnottelKern, FesteAntwortenRateUndPresets)
     EXPECT_STREQ(k->param(19)->id, "acc");
     EXPECT_TRUE(k->ganz(0));
     EXPECT_FALSE(k->ganz(4));
-    kernpruef::pruefeRaten(*k, { { 4000, 48000 }, { 1000, 48000 }, { 6000, 6000 }, { 96000, 96000 } },
+    kernpruef::pruefeRaten(*k, { { 4000, 4000 }, { 1001, 1001 }, { 1000, 48000 }, { 6000, 6000 }, { 96000, 96000 } },
                            [&] { return k->eng().rate(); });
     EXPECT_EQ(k->anzahlPresets(), 69);
     EXPECT_EQ(std::string(k->presetName(0)), "Loop \xC2\xB7 Init");

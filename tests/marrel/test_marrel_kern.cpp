@@ -45,7 +45,7 @@ TEST(MarrelKern, AntwortenZeilenUndRate)
     }
     EXPECT_STREQ(k->param(-3)->id, "meter");
     EXPECT_STREQ(k->param(27)->id, "rise_depth");
-    kernpruef::pruefeRaten(*k, { { 1000, 48000 }, { 4000, 48000 }, { 6000, 6000 }, { 44100, 44100 } },
+    kernpruef::pruefeRaten(*k, { { 1000, 48000 }, { 4000, 4000 }, { 1001, 1001 }, { 6000, 6000 }, { 44100, 44100 } },
                            [&] { return k->eng().abtastrate(); });
     float l[4] = { 1, 1, 1, 1 }, r[4] = { 1, 1, 1, 1 };
     k->rechne(l, r, 0);

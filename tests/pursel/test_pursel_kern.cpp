@@ -40,7 +40,7 @@ TEST(PurselKern, FesteAntwortenUndTafel)
     EXPECT_FALSE(k->ganz(2));
     EXPECT_EQ(k->zustand(), "pursel1;0,1,2,4,2,1,0,-1,0,0,0,0,0,0,0,0");
 
-    kernpruef::pruefeRaten(*k, { { 4000, 48000 }, { 1000, 48000 }, { 0, 48000 }, { 6000, 6000 }, { 44100, 44100 }, { 96000, 96000 } },
+    kernpruef::pruefeRaten(*k, { { 4000, 4000 }, { 1001, 1001 }, { 1000, 48000 }, { 0, 48000 }, { 6000, 6000 }, { 44100, 44100 }, { 96000, 96000 } },
                            [&] { return k->eng().rate(); });
 
     float l[4] = { 1, 2, 3, 4 }, r[4] = { 5, 6, 7, 8 };

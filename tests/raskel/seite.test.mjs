@@ -61,6 +61,39 @@ test("painting, lanes, Clear and a preset: one step for step 5, two to four for 
   await seite.close();
 });
 
+test("the fretboard has its nut on the left, frets closing up towards the bridge, open rings beside the nut", async () => {
+  const { seite, fehler } = await oeffne();
+  const b = await seite.evaluate(() => {
+    const R = window.RaskelSeite;
+    R.zustand.anz = { ...(R.zustand.anz || {}), amp: [0, 0, 0, 0, 0, 0], frets: [0, 0, 0, 0, 0, 0] };
+    R.zeichneAlles();
+    const c = document.querySelector("#griffbrett canvas"), s = c.width / 760;
+    const g = c.getContext("2d");
+    // A row between the two lowest strings crosses only the fret lines and the pick line.
+    const zeile = g.getImageData(0, Math.round(155 * s), c.width, 1).data;
+    const laeufe = [];
+    for (let x = 0; x < c.width; x++) {
+      const [r, gr, bl, a] = zeile.slice(4 * x, 4 * x + 4);
+      const bund = a > 0 && r < 120 && gr < 120 && bl < 120;
+      if (bund && (!laeufe.length || laeufe.at(-1).bis !== x - 1)) laeufe.push({ von: x, bis: x });
+      else if (bund) laeufe.at(-1).bis = x;
+    }
+    // The open ring of the lowest string, on its string's row.
+    const ring = g.getImageData(0, Math.round(170 * s), Math.round(60 * s), 1).data;
+    let ringX = -1;
+    for (let x = 0; x < ring.length / 4; x++) if (ring[4 * x + 1] > 150 && ring[4 * x + 2] < 80 && ring[4 * x + 3] > 100) { ringX = x / s; break; }
+    return { laeufe: laeufe.map((l) => ({ mitte: (l.von + l.bis) / 2 / s, breite: (l.bis - l.von + 1) / s })), ringX };
+  });
+  assert.equal(b.laeufe.length, 13, JSON.stringify(b.laeufe));
+  const breitester = b.laeufe.reduce((m, l, i) => (l.breite > b.laeufe[m].breite ? i : m), 0);
+  assert.equal(breitester, 0, "the thick nut line is the leftmost: " + JSON.stringify(b.laeufe));
+  const abstand = (i) => b.laeufe[i + 1].mitte - b.laeufe[i].mitte;
+  assert.ok(abstand(0) > 1.5 * abstand(11), JSON.stringify(b.laeufe));
+  assert.ok(b.ringX >= 0 && b.ringX < b.laeufe[0].mitte && b.laeufe[0].mitte - b.ringX < 24, JSON.stringify(b));
+  assert.deepEqual(fehler, []);
+  await seite.close();
+});
+
 test("a knob moved while the poll still reports the old value does not jump back within 250 ms", async () => {
   const { seite, fehler } = await oeffne();
   const i = await seite.evaluate(() => window.RaskelSeite.zustand.index.drive);

@@ -16,7 +16,37 @@ const GERAETE = ["nimsel", "brontal", "ruckvel", "dulvar", "wexen", "hallorn", "
   "harlume", "fidrin", "trisk", "mammet", "vosk", "scrivel", "ombrel", "drubb", "cantil", "amblet", "zirkov", "clippet",
   "zirkovnotes", "zephal"];
 const SEQ = ["gradel", "quasten", "lorrim", "zibble", "logrith", "vrell", "ovelt", "mabrik", "kobrast", "mumbel", "yendle"];
+// The instruments and effects with pages of their own, the pattern generators, and Surlow.
+const EIGENE = ["colvane", "gemmel", "snarel", "sorvel", "glazard", "tinctor", "caromel",
+  "pursel", "raskel", "pinnet", "marrel", "tessaro", "terrin", "sibbo", "mockel", "knottel", "twangel", "latticor",
+  "surlow"];
+GERAETE.push(...EIGENE);
 const SEITEN = process.env.QIV_BLICK_NUR ? process.env.QIV_BLICK_NUR.split(",") : [...GERAETE, "maestrel", ...SEQ];
+
+// Views a page opens beyond its start, each checked at the start size: Surlow's
+// four pages for either system, the duet, and its dialogs.
+const ANSICHTEN = {
+  surlow: [
+    ...[0, 1].flatMap((s) => [0, 1, 2, 3].map((p) => ["system " + "AB"[s] + " page " + p, (a) => {
+      const u = window.surlow;
+      u.schliesseDialog();
+      u.fokus(a[0]);
+      u.waehleSeite(a[1]);
+    }, [s, p]])),
+    ["duet", () => {
+      const u = window.surlow;
+      u.fokus(0);
+      u.waehleSeite(0);
+      document.getElementById("duett").click();
+      u.waehleSeite(1);
+    }, null],
+    ...["patchDialog", "maestrelDialog", "triggerDialog", "huellDialog"].map((d) => [d, (n) => {
+      const u = window.surlow;
+      u.schliesseDialog();
+      u[n]();
+    }, d]),
+  ],
+};
 
 let browser;
 before(async () => { browser = await starteBrowser(); });
@@ -72,6 +102,16 @@ async function blick(id) {
       }
       for (const b of await seite.evaluate(blickImBrowser, { minHoehe })) befunde.push((teil * 100) + " %: " + b);
       if (teil === 1) await seite.screenshot({ path: join(artefakte, "blick_" + id + ".png") });
+      if (teil === 1 && ANSICHTEN[id]) {
+        // A start card first asks how to begin; the views come after it.
+        await seite.evaluate(() => [...document.querySelectorAll("#qivStart button")].find((b) => /empty/i.test(b.textContent))?.click());
+        for (const [name, zeige, arg] of ANSICHTEN[id]) {
+          await seite.evaluate(zeige, arg);
+          await schlafe(200);
+          for (const b of await seite.evaluate(blickImBrowser, { minHoehe })) befunde.push("100 %, " + name + ": " + b);
+        }
+        await seite.evaluate(() => { window.surlow.schliesseDialog(); window.surlow.fokus(0); window.surlow.waehleSeite(0); });
+      }
     }
     return [...fehler, ...befunde];
   } finally {

@@ -40,7 +40,7 @@ TEST(SibboKern, FesteAntwortenUndTafel)
     EXPECT_FALSE(k->ganz(4));
     EXPECT_TRUE(k->ganz(15));
     EXPECT_EQ(k->zustand(), "sibbo1;0,2,4,2,5,4,2,0,0,0,0,0,0,0,0,0");
-    kernpruef::pruefeRaten(*k, { { 4000, 48000 }, { 1000, 48000 }, { 0, 48000 }, { 6000, 6000 }, { 44100, 44100 } },
+    kernpruef::pruefeRaten(*k, { { 4000, 4000 }, { 1001, 1001 }, { 1000, 48000 }, { 0, 48000 }, { 6000, 6000 }, { 44100, 44100 } },
                            [&] { return k->eng().rate(); });
     k->midiEin(10, 0x90, 64, 90);
     EXPECT_EQ(k->eng().eingangsZahl(), 1u);
@@ -144,6 +144,31 @@ TEST(SibboKern, SeedGehtDurchDenHost)
     EXPECT_EQ(echo[1], std::make_pair(15, 1.0f));
     k->extra("undo", "");
     EXPECT_EQ(echo.size(), 2u);
+}
+
+TEST(SibboKern, ZweiWuerfeVorDemNaechstenBlock)
+{
+    // The host passes the echoed seed on only with its next block: two throws
+    // before it still leave both earlier seeds, and undo walks back through them.
+    auto k = neu();
+    std::vector<float> echo;
+    k->paramEcho = [&](int, float w) { echo.push_back(w); };
+    k->extra("dice", "");
+    k->extra("dice", "");
+    ASSERT_EQ(echo.size(), 2u);
+    EXPECT_NE(echo[1], echo[0]);
+    EXPECT_EQ(k->verlauf(), (std::vector<int32_t> { 1, int32_t(echo[0]) }));
+    k->setzeParam(15, echo[1]);
+    k->extra("undo", "");
+    k->setzeParam(15, echo.back());
+    EXPECT_EQ(echo.back(), echo[0]);
+    k->extra("undo", "");
+    EXPECT_EQ(echo.back(), 1.0f);
+    k->setzeParam(15, echo.back());
+    // A seed the host sets itself counts as the current one at once.
+    k->setzeParam(15, 400);
+    k->extra("dice", "");
+    EXPECT_EQ(k->verlauf(), (std::vector<int32_t> { 400 }));
 }
 
 TEST(SibboKern, PresetNamenUndLinien)

@@ -37,7 +37,7 @@ TEST(TerrinKern, FesteAntwortenUndTafel)
     EXPECT_FALSE(k->ganz(3));
     EXPECT_TRUE(k->ganz(17));
     EXPECT_EQ(k->zustand(), "terrin1;0,2,4,2,0,0,0,0,0,0,0,0,0,0,0,0");
-    kernpruef::pruefeRaten(*k, { { 4000, 48000 }, { 1000, 48000 }, { 0, 48000 }, { 6000, 6000 }, { 44100, 44100 } },
+    kernpruef::pruefeRaten(*k, { { 4000, 4000 }, { 1001, 1001 }, { 1000, 48000 }, { 0, 48000 }, { 6000, 6000 }, { 44100, 44100 } },
                            [&] { return k->eng().rate(); });
     k->midiEin(10, 0x90, 64, 90);
     EXPECT_EQ(k->eng().eingangsZahl(), 1u);

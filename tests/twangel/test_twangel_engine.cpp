@@ -327,12 +327,22 @@ TEST(TwangelAusgabe, AutomatischAkzentDannAusduennen)
     // A note exactly where the rule holds: on the twang tick, or at Floor and a
     // metric weight of at least floor(Thin * (1 - amplitude) * 4.999).
     TwangelKern frisch;
+    const double thin = frisch.wert(twangel::pThin) / 100.0;
     for (int64_t t = 0; t < 64; ++t) {
         const twangel::TickRec r = frisch.recAt(t);
         const int64_t m = t % 16;
         const int gewicht = m == 0 ? 4 : (m & 1) ? 0 : __builtin_ctzll(uint64_t(m));
-        const bool regel = t % 16 == 0 || (r.amp >= 0.04 && gewicht >= int(std::floor(0.6 * (1 - r.amp) * 4.999)));
+        const bool regel = t % 16 == 0 || (r.amp >= 0.04 && gewicht >= int(std::floor(thin * (1 - r.amp) * 4.999)));
         EXPECT_EQ(proTick.count(t) == 1, regel) << t << " " << r.amp;
+    }
+    // The default burst thins out before the next twang: the first half of each
+    // cycle plays every eighth, the last quarter drops the off-beats.
+    for (int64_t z = 0; z < 4; ++z) {
+        int erste = 0, letzte = 0;
+        for (int64_t t = 0; t < 8; ++t) erste += int(proTick.count(z * 16 + t));
+        for (int64_t t = 12; t < 16; ++t) letzte += int(proTick.count(z * 16 + t));
+        EXPECT_EQ(erste, 8) << z;
+        EXPECT_LE(letzte, 2) << z;
     }
     // Channels 2..4 by tick mod 3.
     for (const auto& [t, x] : proTick) EXPECT_EQ(x.status, 0x90 + 1 + int(t % 3)) << t;

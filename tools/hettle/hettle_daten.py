@@ -151,7 +151,7 @@ AUTOR = {
                                                     decay=1100, sustain=0.7)),
     22: ("Hollow Pipe Comb", "FILTER", 0, dict(osc_wave=2, osc_shape=0.2, flt_mode=7, flt_cut=1600, flt_reso=0.68,
                                                  resynth=0.5, sustain=0.86, noise=0.2, sub=0.6)),
-    23: ("Stereo Notch Carve", "FILTER", 0, dict(flt_mode=5, flt_cut=2400, flt_reso=0.5, flt_move=0.6, width=0.9,
+    23: ("Stereo Notch Carve", "FILTER", 0, dict(flt_mode=5, flt_cut=900, flt_reso=0.85, flt_move=0.8, width=0.9,
                                                    unison=2, detune=0.2)),
     24: ("Snappy Funk Envelope", "FILTER", 0, dict(flt_mode=2, flt_cut=600, flt_reso=0.56, flt_env=0.96, decay=210,
                                                      sustain=0.18, snap=0.86, release=110)),

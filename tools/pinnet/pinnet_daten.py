@@ -122,7 +122,7 @@ PRESETS = [
     z("Hard Swing", "Pulse", ("focus", 1), ("spread", 1.5), ("rate", 3), ("swing", 66)),
     z("Triplet Run", "Pulse", ("focus", 0.5), ("spread", 1.5), ("rate", 4)),
     z("Staccato", "Pulse", ("focus", 1), ("spread", 1.5), ("rate", 3), ("gate", 15)),
-    z("Legato", "Pulse", ("focus", 1), ("spread", 1.5), ("rate", 3), ("gate", 200)),
+    z("Legato", "Pulse", ("focus", 1), ("spread", 1.5), ("rate", 3), ("gate", 200), ("vel", 78)),
     z("Gate Slope Down", "Pulse", ("focus", 2), ("spread", 6), ("rate", 3), ("gate", 160), ("tilt", -60)),
     z("Gate Slope Up", "Pulse", ("focus", 2), ("spread", 6), ("rate", 3), ("gate", 40), ("tilt", 100), ("seed", 4),
       ("rests", 15), ("lvl0", 100), ("lvl1", 90), ("lvl2", 80), ("lvl3", 70), ("lvl4", 60)),

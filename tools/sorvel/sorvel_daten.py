@@ -94,7 +94,7 @@ PRESETS = [
     ("Cut Tape", [("scrub", 100), ("scrub_size", 2), ("scrub_chance", 60), ("scrub_reverse", 25), ("scrub_stutter", 25), ("scrub_seed", 7), ("level", -8.1)]),
     ("Backwards", [("scrub", 100), ("scrub_size", 3), ("scrub_chance", 80), ("scrub_reverse", 100), ("scrub_stutter", 0), ("scrub_seed", 21), ("a_release", 600), ("space", 20), ("level", -8.6)]),
     ("Stutter Bed", [("scrub", 90), ("scrub_size", 1), ("scrub_chance", 70), ("scrub_reverse", 10), ("scrub_stutter", 85), ("scrub_seed", 113), ("dirt", 25), ("level", -8.4)]),
-    ("Shuffled Halves", [("scrub", 100), ("scrub_size", 4), ("scrub_chance", 55), ("scrub_reverse", 50), ("scrub_stutter", 40), ("scrub_seed", 404), ("swell", 35), ("swell_rate", 2), ("space", 18), ("level", -7.1)]),
+    ("Shuffled Halves", [("scrub", 100), ("scrub_size", 4), ("scrub_chance", 85), ("scrub_reverse", 50), ("scrub_stutter", 40), ("scrub_seed", 404), ("swell", 60), ("swell_rate", 2), ("space", 40), ("level", -7.1)]),
     ("Bright Lid", [("cutoff", 72), ("reso", 18), ("env_amt", 28), ("f_decay", 700), ("tone", 15), ("level", -7.7)]),
     ("Dark Lid", [("cutoff", 38), ("reso", 8), ("env_amt", 8), ("keytrack", 75), ("tone", -25), ("dirt", 22), ("level", -9.3)]),
     ("Narrow Pulse", [("wave", 100), ("pw", 18), ("osc2_wave", 100), ("osc2", 45), ("cutoff", 54), ("reso", 22), ("level", -7.9)]),

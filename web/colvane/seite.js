@@ -442,6 +442,8 @@ function gitter(eltern) {
     }
     const idle = idleNadeln(), amp = Array.isArray(a.amp) ? a.amp : [], dc = Array.isArray(a.dc) ? a.dc : [];
     const hoehe = GT.yu - GT.yo;
+    // The axis narrows towards the top harmonics: a number whose place is taken stays out.
+    let frei = -Infinity;
     for (let h = 1; h <= 24; h++) {
       const x = gx(h);
       g.strokeStyle = "rgba(177,162,145,0.55)"; g.lineWidth = 4;
@@ -456,7 +458,11 @@ function gitter(eltern) {
         g.fill(); g.stroke();
       }
       g.fillStyle = FARBE.leise; g.font = "9px sans-serif"; g.textAlign = "center";
-      g.fillText(String(h), x, GT.yr + 22);
+      const halb = g.measureText(String(h)).width / 2;
+      if (x - halb >= frei) {
+        g.fillText(String(h), x, GT.yr + 22);
+        frei = x + halb + 3;
+      }
     }
     g.textAlign = "left";
     // the gain curve

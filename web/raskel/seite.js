@@ -71,8 +71,9 @@ function kopf() {
 
 // ---- fretboard ----
 
+// The nut on the left, the twelfth fret at the right end, the bridge beyond it.
 const GB = 760, GH = 190, SATTEL = 30, STEG = 730;
-const bund = (n) => SATTEL + (STEG - SATTEL) * (1 - 2 * (1 - 2 ** (-n / 12)));
+const bund = (n) => SATTEL + (STEG - SATTEL) * 2 * (1 - 2 ** (-n / 12));
 const saiteY = (s) => GH - 20 - s * 30;
 
 function griffbrett() {
@@ -80,9 +81,9 @@ function griffbrett() {
   box.id = "griffbrett";
   const { c, g } = leinwand(box, GB, GH);
   // Pick Pos: 0 at the bridge on the right, 100 towards the neck.
-  const posX = () => STEG - (wert("pos") / 100) * (STEG - bund(12));
+  const posX = () => STEG - (wert("pos") / 100) * (STEG - SATTEL);
   let zieht = false;
-  const setze = (p) => schreibe("pos", ((STEG - p.x) / (STEG - bund(12))) * 100);
+  const setze = (p) => schreibe("pos", ((STEG - p.x) / (STEG - SATTEL)) * 100);
   c.addEventListener("pointerdown", (e) => {
     const p = lokal(c, e, GB, GH);
     if (Math.abs(p.x - posX()) > 14) return;
@@ -324,5 +325,5 @@ async function start() {
 }
 
 // Tests reach the page state through this.
-globalThis.RaskelSeite = { zustand, schreibe, zeichneAlles: () => zeichner.forEach((z) => z()) };
+globalThis.RaskelSeite = { zustand, schreibe, zeichneAlles: () => zeichner.forEach((z) => z()), bund };
 start();

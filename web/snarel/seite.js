@@ -103,6 +103,8 @@ function regler(id, x, y, name) {
     bei: (t) => setze(id, ausPosition(id, t)),
     start: () => griff(id, true), ende: () => griff(id, false),
   }), x, y);
+  // Dial above its name and value, so a row of knobs keeps to its columns.
+  r.classList.add("spalte");
   r.dataset.id = id;
   aktualisierer.push(() => { if (!(Z.griffe[Z.index[id]] > 0)) r.setze(position(id, wert(id))); });
 }

@@ -110,6 +110,8 @@ function regler(eltern, x, y, name, id, groesse) {
   r.style.left = x + "px";
   r.style.top = y + "px";
   r.style.width = groesse + "px";
+  // Dial above its name and value: a long value stays in the knob's own column.
+  r.classList.add("spalte");
   r.dataset.id = id;
   eltern.appendChild(r);
   zeichner.push(() => { if (!r.classList.contains("zieht")) r.setze(hin(wert(id))); });
