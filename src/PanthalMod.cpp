@@ -24,6 +24,18 @@ void PanthalProcessor::modSenden(int uid, int index, double wert)
         }
 }
 
+bool PanthalProcessor::modellLesen(int uid, void (*leser)(void*, std::string_view), void* ctx)
+{
+    std::unique_lock<std::recursive_mutex> l(sperre, std::try_to_lock);
+    if (!l.owns_lock()) return false;
+    for (auto& m : module)
+        if (m->uid == uid) {
+            leser(ctx, m->modellBild);
+            return true;
+        }
+    return false;
+}
+
 std::string PanthalProcessor::modellText(int uid)
 {
     std::unique_lock<std::recursive_mutex> l(sperre, std::try_to_lock);

@@ -1,6 +1,7 @@
 #include "PanthalProcessor.h"
 #include "PanthalEditor.h"
 
+#include "KettenBild.h"
 #include "PanthalZustand.h"
 #include "QivProcessor.h"
 #include "Processor.h"
@@ -234,10 +235,16 @@ void PanthalProcessor::geraetAnbinden(Modul& m)
             [host, lebtKopie, uid]() -> std::string {
                 return lebtKopie->load() ? host->modellText(uid) : std::string();
             });
+
     }
     auto* qp = dynamic_cast<QivProcessor*>(m.proc.get());
     m.qiv = qp != nullptr;
     if (qp == nullptr) return;
+    if (auto* nehmer = dynamic_cast<KettenBildNehmer*>(qp->holeKern()); nehmer != nullptr && m.kette != nullptr
+        && m.kette->moduliert())
+        nehmer->setzeKettenBild([host, lebtKopie, uid](void (*leser)(void*, std::string_view), void* ctx) {
+            return lebtKopie->load() && host->modellLesen(uid, leser, ctx);
+        });
     qp->latenzGeaendert = [host, lebtKopie, uid]() {
         if (!lebtKopie->load()) return;
         std::lock_guard<std::recursive_mutex> l(host->sperre);
@@ -253,6 +260,10 @@ void PanthalProcessor::geraetAnbinden(Modul& m)
 void PanthalProcessor::nummerieren()
 {
     for (size_t i = 0; i < module.size(); ++i) module[i]->position.store((int)i);
+    // Built here, on the thread that changes the chain, so that a device
+    // looking for its target in the audio thread copies nothing.
+    for (auto& m : module)
+        if (m->kette != nullptr && m->kette->moduliert()) m->modellBild = modellText(m->uid);
 }
 
 void PanthalProcessor::aenderungMelden(bool parameterInfo)

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qivvst {
@@ -53,6 +54,8 @@ public:
         int nachlauf = 0;
         int latenz = 0;
         int uid = 0;
+        // Devices that modulate others: the chain after them, built when the chain changes.
+        std::string modellBild;
         std::vector<std::unique_ptr<L>> lauscher;
         std::vector<juce::AudioProcessorParameter*> abbildung;
         std::vector<juce::String> namen;
@@ -105,6 +108,9 @@ public:
     // devices after the one with this uid ("[]" when none; "" when busy).
     void modSenden(int uid, int index, double wert);
     std::string modellText(int uid);
+    // The same text as kept since the chain last changed, handed to `leser`
+    // under the chain's lock without copying; false when the chain is busy.
+    bool modellLesen(int uid, void (*leser)(void*, std::string_view), void* ctx);
 
     int anzahl() const;
     std::string idVon(int index) const;

@@ -53,7 +53,13 @@ K_raskel::K_raskel() : hub(RaskelHub::aktuell())
     // The host installs its callables after construction: read them at call time.
     engine.setzeHooks(
         z, [this](int uid, int i, double v) { if (modulation) modulation(uid, i, v); },
-        [this]() { return kettenText ? kettenText() : std::string("[]"); },
+        [this](void (*leser)(void*, std::string_view), void* ctx) {
+            if (kettenBild)
+                return kettenBild(leser, ctx);
+            // Without a host's kept text (a kernel alone in a test): ask for it.
+            leser(ctx, kettenText ? kettenText() : std::string("[]"));
+            return true;
+        },
         [this](int i, float v) { if (paramEcho) paramEcho(i, v); });
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Kern.h"
+#include "KettenBild.h"
 #include "PanthalHubs.h"
 #include "Raskel.h"
 
@@ -14,9 +15,10 @@ namespace qivvst {
 inline constexpr const char* kGeraeteId_raskel = "raskel";
 inline constexpr const char* kGeraeteName_raskel = "Raskel";
 
-class K_raskel final : public Kern {
+class K_raskel final : public Kern, public KettenBildNehmer {
 public:
     K_raskel();
+    void setzeKettenBild(KettenBildFn bild) override { kettenBild = std::move(bild); }
 
     bool istInstrument() const override { return true; }
     bool erzeugtMidi() const override { return true; }
@@ -61,6 +63,7 @@ public:
 
 private:
     qivraskel::RaskelKern engine;
+    KettenBildFn kettenBild;
     std::shared_ptr<RaskelHub> hub;
     // The key of the last setzeTonart call, for stepped bus chords.
     int tonartGrund = 60;

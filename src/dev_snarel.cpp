@@ -101,7 +101,7 @@ std::string K_snarel::anzeige() const
     engine->holeMaske(m);
     const int nAk = engine->akkordAnzeige(ak, 8);
     const int nSc = engine->skalaAnzeige(sc, 128);
-    const snarel::Skala& s = engine->skala();
+    const snarel::Skala& s = engine->skalaAnzeige();
     std::string t;
     t.reserve(2048);
     char b[96];

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace murv {
 namespace {
@@ -42,7 +43,8 @@ std::shared_ptr<Asset> decodeAudio(std::unique_ptr<juce::InputStream> strom)
     return a;
 }
 
-std::shared_ptr<Asset> decodeVideo(const juce::File& datei)
+// `weiter` is asked between frames: a decode nobody waits for any more stops.
+std::shared_ptr<Asset> decodeVideo(const juce::File& datei, const std::function<bool()>& weiter)
 {
     VideoLeser leser(datei.getFullPathName().toStdString());
     const double dauer = leser.dauer();
@@ -53,6 +55,7 @@ std::shared_ptr<Asset> decodeVideo(const juce::File& datei)
     const uint8_t* px = nullptr;
     int zeile = 0;
     while (leser.naechstes(t, px, zeile)) {
+        if (!weiter()) return nullptr;
         if (!std::isfinite(t) || t + 0.00001 < naechste || static_cast<int>(a->times.size()) >= kHoechstBilder)
             continue;
         const int w = VideoLeser::kBreite, h = VideoLeser::kHoehe;
@@ -73,7 +76,7 @@ std::shared_ptr<Asset> decodeVideo(const juce::File& datei)
     return a;
 }
 
-std::string dateiHash(const juce::File& datei)
+std::string dateiHash(const juce::File& datei, const std::function<bool()>& weiter)
 {
     juce::FileInputStream ein(datei);
     if (!ein.openedOk()) return {};
@@ -82,6 +85,7 @@ std::string dateiHash(const juce::File& datei)
     for (;;) {
         const int n = ein.read(puffer.get(), 1 << 16);
         if (n <= 0) break;
+        if (!weiter()) return {};
         s.dazu(puffer.get(), static_cast<size_t>(n));
     }
     return s.hex();
@@ -100,6 +104,7 @@ Media::Media() { factory(0); }
 
 Media::~Media()
 {
+    ende_.store(true);
     pool_.removeAllJobs(true, -1);
 }
 
@@ -163,6 +168,11 @@ void Media::laden(int slot, uint64_t g, std::string pfad, std::string hash, juce
 {
     std::string fehler = "Missing";
     std::shared_ptr<Asset> a;
+    // Another file for the slot, or the device going away, makes this load moot.
+    const auto weiter = [this, slot, g] {
+        return !ende_.load(std::memory_order_relaxed)
+               && slots_[static_cast<size_t>(slot)].generation.load(std::memory_order_relaxed) == g;
+    };
     if (data.getSize() > 0) {
         fehler = "Invalid portable media";
         a = vonPortabel(data, (slot & 1) != 0);
@@ -174,13 +184,13 @@ void Media::laden(int slot, uint64_t g, std::string pfad, std::string hash, juce
         const juce::File datei(pfad);
         if (datei.existsAsFile() && datei.getSize() <= kDateiGrenze) {
             const std::string endung = datei.getFileExtension().toLowerCase().toStdString();
-            const std::string fp = dateiHash(datei);
+            const std::string fp = dateiHash(datei, weiter);
             if (!hash.empty() && hash != fp) {
                 fehler = "Fingerprint changed";
             } else {
                 fehler = "Unsupported or over budget";
                 if ((slot & 1) != 0) {
-                    a = decodeVideo(datei);
+                    a = decodeVideo(datei, weiter);
                 } else {
                     static const char* endungen[] = {".wav", ".aif", ".aiff", ".flac", ".mp3", ".ogg", ".m4a", ".caf"};
                     for (const char* e : endungen)

@@ -27,7 +27,8 @@ public:
         std::atomic<const Asset*> hazard{nullptr};
         std::shared_ptr<Asset const> owner;
         std::vector<std::shared_ptr<Asset const>> retired;
-        uint64_t generation = 0;
+        // Written under the mutex; a running load reads it without.
+        std::atomic<uint64_t> generation{0};
         std::string path;
         std::string hash;
         std::string status = "Empty";
@@ -66,6 +67,7 @@ private:
     void laden(int slot, uint64_t g, std::string path, std::string hash, juce::MemoryBlock data);
     static std::shared_ptr<Asset const> fabrik(const std::string& key);
 
+    std::atomic<bool> ende_{false};
     mutable std::mutex mutex_;
     std::array<Slot, kSlots> slots_;
     juce::ThreadPool pool_{1};

@@ -27,7 +27,10 @@ void Raskel(benchmark::State& st, int preset)
     // Linked through fake callables: a modulated sound device after it.
     long mods = 0;
     e->setzeHooks({}, [&mods](int, int, double) { ++mods; },
-                  [] { return std::string(R"([{"uid":5,"name":"Nimsel","inst":1,"p":[[0,"Cutoff"],[1,"Decay"],[2,"Tone"],[3,"Drive"]]}])"); },
+                  [](void (*leser)(void*, std::string_view), void* ctx) {
+                      leser(ctx, R"([{"uid":5,"name":"Nimsel","inst":1,"p":[[0,"Cutoff"],[1,"Decay"],[2,"Tone"],[3,"Drive"]]}])");
+                      return true;
+                  },
                   nullptr);
     qivraskel::MidiAus aus[256];
     int64_t t0 = 0;

@@ -98,7 +98,6 @@ const Bank& bank()
 } // namespace
 
 CaromelEffekt::CaromelEffekt()
-    : capL_(kCapture, 0.0f), capR_(kCapture, 0.0f), recL_(kRecord, 0.0f), recR_(kRecord, 0.0f)
 {
     for (int i = 0; i < kAnzahlParam; ++i)
         werte_[i] = kParams[i].start;
@@ -106,10 +105,6 @@ CaromelEffekt::CaromelEffekt()
         k.store(0.0f, std::memory_order_relaxed);
     std::fill(kurvenAudio_, kurvenAudio_ + kKurvenWerte, 0.0f);
     std::fill(stufe_, stufe_ + 256, 0.0f);
-    for (int b = 0; b < 3; ++b) {
-        bandL_[b].assign(kBand, 0.0f);
-        bandR_[b].assign(kBand, 0.0f);
-    }
     kurvenVorgabe();
     setzeTonart(60, nullptr, -1, 0);
     leeren();

@@ -99,22 +99,55 @@ private:
     float norm_[kMaxLag + 3];
 };
 
+// A ring of samples whose clearing costs nothing in the block that asks for
+// it: each piece of 4096 samples remembers after which clearing it was last
+// written; a piece not written since reads as zeros, and its first write
+// zeroes it. Reads and writes are what a zeroed ring would give.
+class LeerRing {
+public:
+    explicit LeerRing(int64_t n) : w_(size_t(n), 0.0f), stand_(size_t((n + kStueck - 1) / kStueck), 0u) {}
+    void leeren()
+    {
+        if (++runde_ == 0) {
+            std::fill(stand_.begin(), stand_.end(), 0u);
+            runde_ = 1;
+        }
+    }
+    float operator[](int64_t i) const { return stand_[size_t(i) / kStueck] == runde_ ? w_[size_t(i)] : 0.0f; }
+    void setze(int64_t i, float v)
+    {
+        uint32_t& s = stand_[size_t(i) / kStueck];
+        if (s != runde_) {
+            const size_t a = size_t(i) / kStueck * kStueck;
+            std::fill(w_.begin() + long(a), w_.begin() + long(std::min(a + kStueck, w_.size())), 0.0f);
+            s = runde_;
+        }
+        w_[size_t(i)] = v;
+    }
+
+private:
+    static constexpr size_t kStueck = 4096;
+    std::vector<float> w_;
+    std::vector<uint32_t> stand_;
+    uint32_t runde_ = 0;
+};
+
 // Stereo ring for the shifter's reads: Catmull-Rom between frames, delays
 // clamped to 2 .. frames - 64.
 class SchiebeRing {
 public:
-    explicit SchiebeRing(int frames) : l_(frames, 0.0f), r_(frames, 0.0f), maske_(uint32_t(frames) - 1) {}
+    explicit SchiebeRing(int frames) : l_(frames), r_(frames), maske_(uint32_t(frames) - 1) {}
     void leeren()
     {
-        std::fill(l_.begin(), l_.end(), 0.0f);
-        std::fill(r_.begin(), r_.end(), 0.0f);
+        l_.leeren();
+        r_.leeren();
         pos_ = 0;
     }
     void schreibe(float a, float b)
     {
         pos_ = (pos_ + 1) & maske_;
-        l_[pos_] = a;
-        r_[pos_] = b;
+        l_.setze(pos_, a);
+        r_.setze(pos_, b);
     }
     void lies(double d, float& a, float& b) const
     {
@@ -135,7 +168,7 @@ public:
     }
 
 private:
-    std::vector<float> l_, r_;
+    LeerRing l_, r_;
     uint32_t maske_;
     uint32_t pos_ = 0;
 };
@@ -342,7 +375,7 @@ public:
     // Step hash in [0, 1).
     static float schrittHash(int64_t n);
     // Onset search on a stereo ring (mono mean), -1 when none.
-    static int64_t onsetSuche(const float* l, const float* r, int64_t maske, int64_t von, int64_t bis, bool letzterHaufen);
+    static int64_t onsetSuche(const LeerRing& l, const LeerRing& r, int64_t maske, int64_t von, int64_t bis, bool letzterHaufen);
 
 private:
     struct Stimme {
@@ -377,7 +410,7 @@ private:
     void nextePass();
     void schnitt(const Stimme& s);
     int freieStimme() const;
-    int64_t snapOff(const float* l, const float* r, int64_t maske, int64_t jetzt, int64_t historie, int64_t laenge) const;
+    int64_t snapOff(const LeerRing& l, const LeerRing& r, int64_t maske, int64_t jetzt, int64_t historie, int64_t laenge) const;
     void sliceSchritt(const float* ein, float* aus);
     // Echo network: tap set-up every control step, one sample of the taps.
     void echoKontrolle(bool akkSchritt);
@@ -472,7 +505,7 @@ private:
     // Slice stage.
     static constexpr int64_t kCapture = 1 << 18;
     static constexpr int64_t kRecord = 1 << 21;
-    std::vector<float> capL_, capR_, recL_, recR_;
+    LeerRing capL_{kCapture}, capR_{kCapture}, recL_{kRecord}, recR_{kRecord};
     int64_t capPos_ = 0;
     int64_t frisch_ = 0;
     int64_t recZahl_ = 0;
@@ -491,7 +524,8 @@ private:
     bool declickWunsch_ = false;
     float declick_[2] = {}, letzte_[2] = {}, vorletzte_[2] = {};
     Rep rep_[4];                         // chord repeat; low, mid, high band
-    std::vector<float> bandL_[3], bandR_[3];
+    LeerRing bandL_[3]{LeerRing(kBand), LeerRing(kBand), LeerRing(kBand)};
+    LeerRing bandR_[3]{LeerRing(kBand), LeerRing(kBand), LeerRing(kBand)};
     struct Bq { double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0; };
     Bq bq200_, bq2500_;
     double bqZ_[8][2] = {};              // 2 crossovers x 2 sections x 2 channels

@@ -16,7 +16,7 @@ constexpr float kWurzel2 = 1.41421356237f;
 int64_t minLaenge(double tempo) { return std::max<int64_t>(256, int64_t(3.75 / tempo * 48000.0 + 0.5)); }
 
 // Catmull-Rom read of a stereo ring at F, neighbours kept within lo..hi.
-void ringLesen(const float* l, const float* r, int64_t maske, double F, int64_t lo, int64_t hi, float& a, float& b)
+void ringLesen(const LeerRing& l, const LeerRing& r, int64_t maske, double F, int64_t lo, int64_t hi, float& a, float& b)
 {
     const double g = std::floor(F);
     const float t = float(F - g);
@@ -48,8 +48,8 @@ void CaromelEffekt::ereignisLeeren()
     for (int c = 0; c < 2; ++c)
         declick_[c] = letzte_[c] = vorletzte_[c] = 0;
     for (int b = 0; b < 3; ++b) {
-        std::fill(bandL_[b].begin(), bandL_[b].end(), 0.0f);
-        std::fill(bandR_[b].begin(), bandR_[b].end(), 0.0f);
+        bandL_[b].leeren();
+        bandR_[b].leeren();
     }
     for (auto& z : bqZ_)
         z[0] = z[1] = 0;
@@ -158,7 +158,7 @@ void CaromelEffekt::startAkkordRep(long long N, bool roll, float reverse)
     }
     neuWechsel();
     const int64_t Q = snap_ > 0.0f
-        ? snapOff(recL_.data(), recR_.data(), kRecord - 1, jetzt_, std::min<int64_t>(recZahl_, kRecord), N) : 0;
+        ? snapOff(recL_, recR_, kRecord - 1, jetzt_, std::min<int64_t>(recZahl_, kRecord), N) : 0;
     startRep(r, -1, jetzt_ - Q, N, true, reverse, roll);
     r.pos = Q;
 }
@@ -287,16 +287,16 @@ void CaromelEffekt::baender(const float* ein)
     }
     for (int b = 0; b < 3; ++b)
         if (!(rep_[1 + b].aktiv && rep_[1 + b].pass > 0)) {
-            bandL_[b][p] = band_[b][0];
-            bandR_[b][p] = band_[b][1];
+            bandL_[b].setze(p, band_[b][0]);
+            bandR_[b].setze(p, band_[b][1]);
         }
 }
 
 // aus: left, right, level.
 void CaromelEffekt::repSchritt(Rep& r, float* aus)
 {
-    const float* l = r.quelle < 0 ? recL_.data() : bandL_[r.quelle].data();
-    const float* rr = r.quelle < 0 ? recR_.data() : bandR_[r.quelle].data();
+    const LeerRing& l = r.quelle < 0 ? recL_ : bandL_[r.quelle];
+    const LeerRing& rr = r.quelle < 0 ? recR_ : bandR_[r.quelle];
     const int64_t maske = r.quelle < 0 ? kRecord - 1 : kBand - 1;
     if (r.quelle < 0 && jetzt_ - r.start > kRecord - 64) {
         // The source would be overwritten next: start again from here.
@@ -345,7 +345,7 @@ void CaromelEffekt::neuSpielen(const float* ein, float* io)
             if (jetzt_ >= boT_[0] && !boOnset_) {
                 boOnset_ = true;
                 if (boLen_[0] > 3) {
-                    const int64_t o = onsetSuche(recL_.data(), recR_.data(), kRecord - 1, boStart_,
+                    const int64_t o = onsetSuche(recL_, recR_, kRecord - 1, boStart_,
                                                  boStart_ + std::min<int64_t>(boLen_[0] / 4, 12000), false);
                     if (o >= 0)
                         boQuelle_ = o - 48;
@@ -360,7 +360,7 @@ void CaromelEffekt::neuSpielen(const float* ein, float* io)
                 const int64_t d = jetzt_ - boT_[u - 1];
                 const double F = double(boQuelle_) + double(boR_[u]) * double(d);
                 float a, b;
-                ringLesen(recL_.data(), recR_.data(), kRecord - 1, F, boQuelle_, INT64_MAX, a, b);
+                ringLesen(recL_, recR_, kRecord - 1, F, boQuelle_, INT64_MAX, a, b);
                 const float amp = std::clamp(float(d) / 48.0f, 0.0f, 1.0f)
                                   * std::clamp(float(boLen_[u] - d) / std::min(float(boLen_[u]) * 0.5f, 160.0f), 0.0f, 1.0f) * boG_[u];
                 io[0] += (a * amp - ein[0]) * huelle;

@@ -101,7 +101,7 @@ void CaromelEffekt::startStutter(float repeat, float reverse, bool roll)
         return;
     st_.aktiv = true;
     st_.roll = roll;
-    const int64_t F = snap_ > 0.0f ? snapOff(capL_.data(), capR_.data(), kCapture - 1, capPos_, frisch_, L) : 0;
+    const int64_t F = snap_ > 0.0f ? snapOff(capL_, capR_, kCapture - 1, capPos_, frisch_, L) : 0;
     st_.loopStart = capPos_ - F;
     st_.basisL = st_.passL = L;
     st_.minL = std::max(256, int32_t(3.75 / tempo_ * 48000.0 + 0.5));
@@ -131,7 +131,7 @@ void CaromelEffekt::nextePass()
     schnitt(s);
 }
 
-int64_t CaromelEffekt::onsetSuche(const float* l, const float* r, int64_t maske, int64_t von, int64_t bis, bool letzterHaufen)
+int64_t CaromelEffekt::onsetSuche(const LeerRing& l, const LeerRing& r, int64_t maske, int64_t von, int64_t bis, bool letzterHaufen)
 {
     auto m = [&](int64_t i) { return 0.5f * (l[i & maske] + r[i & maske]); };
     auto mittel = [&](int64_t a) {
@@ -157,7 +157,7 @@ int64_t CaromelEffekt::onsetSuche(const float* l, const float* r, int64_t maske,
     return haufen;
 }
 
-int64_t CaromelEffekt::snapOff(const float* l, const float* r, int64_t maske, int64_t jetzt, int64_t historie, int64_t L) const
+int64_t CaromelEffekt::snapOff(const LeerRing& l, const LeerRing& r, int64_t maske, int64_t jetzt, int64_t historie, int64_t L) const
 {
     const int64_t von = std::max(jetzt - std::min(int64_t(double(L) * snap_ * 0.5), int64_t(24000)), jetzt - historie + 160);
     const int64_t bis = jetzt - 48;
@@ -173,16 +173,16 @@ int64_t CaromelEffekt::snapOff(const float* l, const float* r, int64_t maske, in
 void CaromelEffekt::sliceSchritt(const float* ein, float* aus)
 {
     const int64_t rp = jetzt_ & (kRecord - 1);
-    recL_[rp] = ein[0];
-    recR_[rp] = ein[1];
+    recL_.setze(rp, ein[0]);
+    recR_.setze(rp, ein[1]);
     ++recZahl_;
     spitze_ = std::max({spitze_ * 0.999993f, std::fabs(ein[0]), std::fabs(ein[1])});
 
     const bool eingefroren = st_.frozen;
     const int64_t cp = capPos_ & (kCapture - 1);
     if (!eingefroren) {
-        capL_[cp] = ein[0];
-        capR_[cp] = ein[1];
+        capL_.setze(cp, ein[0]);
+        capR_.setze(cp, ein[1]);
     }
     // Voice crossfade.
     Stimme& cur = stimme_[aktuell_];

@@ -65,10 +65,10 @@ void CaromelEffekt::resyncLive()
 
 void CaromelEffekt::alleLeeren()
 {
-    std::fill(capL_.begin(), capL_.end(), 0.0f);
-    std::fill(capR_.begin(), capR_.end(), 0.0f);
-    std::fill(recL_.begin(), recL_.end(), 0.0f);
-    std::fill(recR_.begin(), recR_.end(), 0.0f);
+    capL_.leeren();
+    capR_.leeren();
+    recL_.leeren();
+    recR_.leeren();
     sliceRing_.leeren();
     jetzt_ = 0;
     capPos_ = 0;

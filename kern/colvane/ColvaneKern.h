@@ -249,8 +249,9 @@ public:
     int32_t fitState = 0;
     std::string fitLabel;
     bool folgt = true;
-    bool hatBusSkala = false;
-    int32_t scRoot = 0;
+    // The display reads these too.
+    std::atomic<bool> hatBusSkala { false };
+    std::atomic<int32_t> scRoot { 0 };
     float a4Hz = 440.0f;
     // Also written by the message thread's scale choice: whole values only.
     std::atomic<float> scPeriod { 1200.0f };

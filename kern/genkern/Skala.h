@@ -63,14 +63,36 @@ struct SkalaPaar {
     {
         skalaVorgabe(satz[0]);
         skalaVorgabe(satz[1]);
+        for (Skala& s : seite) skalaVorgabe(s);
     }
     const Skala& jetzt() const { return satz[aktiv.load(std::memory_order_acquire)]; }
     void setze(int grund, const float* stufen, int anzahl, double stimmungCent)
     {
         const int32_t ziel = 1 - aktiv.load(std::memory_order_relaxed);
         fuelleSkala(satz[ziel], grund, stufen, anzahl, stimmungCent);
-        aktiv.store(ziel, std::memory_order_release);
+        schalte(ziel);
     }
+    // Makes the record the writer filled the active one.
+    void schalte(int32_t ziel)
+    {
+        aktiv.store(ziel, std::memory_order_release);
+        seite[hinten] = satz[ziel];
+        hinten = mitte.exchange(hinten | 4, std::memory_order_acq_rel) & 3;
+    }
+    // The display thread's view (one display reader at a time): the newest key
+    // handed over through three records that writer and reader own in turn, so
+    // that neither reads what the other is writing. Valid until the next call.
+    const Skala& anzeige() const
+    {
+        if (mitte.load(std::memory_order_acquire) & 4) vorne = mitte.exchange(vorne, std::memory_order_acq_rel) & 3;
+        return seite[vorne];
+    }
+
+private:
+    mutable Skala seite[3];
+    int32_t hinten = 0;
+    mutable int32_t vorne = 2;
+    mutable std::atomic<int32_t> mitte{1}; // index, 4 while it holds a key the reader has not taken
 };
 
 // The bus chord: MIDI notes, or in step-wise mode 60 + root + degree number.

@@ -78,7 +78,7 @@ public:
     {
         if (aus == nullptr || n <= 0) return 0;
         const int k = n < 8 ? n : 8;
-        for (int i = 0; i < k; ++i) aus[i] = anzeige[i];
+        for (int i = 0; i < k; ++i) aus[i] = anzeige[i].load(std::memory_order_relaxed);
         return k;
     }
 
@@ -186,8 +186,8 @@ public:
             position += (spielt ? tempo : 0.0) / 2880000.0;
         }
         for (int v = 0; v < 4; ++v) {
-            anzeige[v] = float(kern.aktuell[v]);
-            anzeige[4 + v] = float(kern.naechst[v]);
+            anzeige[v].store(float(kern.aktuell[v]), std::memory_order_relaxed);
+            anzeige[4 + v].store(float(kern.naechst[v]), std::memory_order_relaxed);
         }
     }
 
@@ -354,7 +354,8 @@ private:
     double resetZahl = 0;
     bool resetAnstehend = true;
     double stimmFreq[4] = {};
-    float anzeige[8] = {};
+    // Read by the display thread.
+    std::atomic<float> anzeige[8] = {};
     hrgen::Kern kern;
 };
 

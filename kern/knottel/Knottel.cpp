@@ -149,12 +149,12 @@ void KnottelKern::setzeTransport(bool spielt, double tempo, double ppq, double b
     anzeigeTempo.store(transport.tempo, std::memory_order_relaxed);
 }
 
-Cfg KnottelKern::cfg() const
+Cfg KnottelKern::cfg(double schlaegeProTakt) const
 {
     Cfg k;
     const auto w = [&](int i) { return double(werte[i].load(std::memory_order_relaxed)); };
     const auto ganz = [&](int i) { return int(std::lround(w(i))); };
-    const double bpt = transport.schlaegeProTakt < 1.0 ? 4.0 : transport.schlaegeProTakt;
+    const double bpt = schlaegeProTakt < 1.0 ? 4.0 : schlaegeProTakt;
     k.synced = w(pSync) < 0.5;
     k.rate = rateTabelle(ganz(pRate));
     k.freiRate = w(pFree);
@@ -451,7 +451,7 @@ int KnottelKern::holeMidiBlock(Midi* aus, int max, int64_t t0, int n)
 std::string KnottelKern::anzeigeJson() const
 {
     muster::Schreiber s;
-    const Cfg k = cfg();
+    const Cfg k = cfg(anzeigeTakt.load(std::memory_order_relaxed));
     s.text("{\"x\":").fest(letztesX.load(std::memory_order_relaxed), 5);
     s.text(",\"reg\":").ganz(letztesReg.load(std::memory_order_relaxed));
     s.text(",\"r\":").fest(werte[pChaos].load(std::memory_order_relaxed), 4);
@@ -473,7 +473,7 @@ std::string KnottelKern::anzeigeJson() const
         const Schritt e = ausCode(codes[i].load(std::memory_order_relaxed));
         s.ganz(e.pause ? -1 : e.stufe + k.steps * e.oktave);
     }
-    const muster::TonartA& ton = tonart.aktuell();
+    const muster::TonartA& ton = tonart.anzeige();
     s.text("],");
     muster::schreibeSkala(s, ton, ton.anzahl);
     s.text(",\"bpm\":").fest(anzeigeTempo.load(std::memory_order_relaxed), 2);

@@ -108,7 +108,9 @@ public:
     void extra(const std::string& key, const std::string& wert);
     std::string anzeigeJson() const;
 
-    Cfg cfg() const;
+    Cfg cfg() const { return cfg(transport.schlaegeProTakt); }
+    // The display thread passes the beats per bar the audio thread published.
+    Cfg cfg(double schlaegeProTakt) const;
     // Step k on a fresh walk with the current settings.
     Schritt noteBei(int64_t k) const;
 

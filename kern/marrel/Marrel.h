@@ -137,7 +137,8 @@ private:
     std::atomic<int32_t> skulptur[32];
     double rate = 48000.0;
     bool spielt = false;
-    double tempoBpm = 120.0, ppq = 0.0, bpt = 4.0;
+    double tempoBpm = 120.0, ppq = 0.0;
+    std::atomic<double> bpt { 4.0 }; // the display reads it too
     bool warSpielend = false, verankert = false;
     double erwartet = 0.0;
     int32_t stufenN = 7;

@@ -21,6 +21,14 @@ void TonartPaarA::schreibe(const TonartA& neu)
     const int frei = (index.load(std::memory_order_relaxed) & 1) ^ 1;
     rec[frei] = neu;
     index.store(frei, std::memory_order_release);
+    seite[hinten] = neu;
+    hinten = mitte.exchange(hinten | 4, std::memory_order_acq_rel) & 3;
+}
+
+const TonartA& TonartPaarA::anzeige() const
+{
+    if (mitte.load(std::memory_order_acquire) & 4) vorne = mitte.exchange(vorne, std::memory_order_acq_rel) & 3;
+    return seite[vorne];
 }
 
 void TonartPaarA::setzeTonart(int grund, const float* cents, int n, double periode, double a4)

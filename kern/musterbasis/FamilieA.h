@@ -38,11 +38,19 @@ public:
     void setzeTonart(int grund, const float* cents, int n, double periode, double a4);
     void setzeFolge(bool folgen, int grund);
     const TonartA& aktuell() const { return rec[index.load(std::memory_order_acquire) & 1]; }
+    // The display thread's view (one display reader at a time): the newest key
+    // handed over through three records that writer and reader own in turn, so
+    // that neither reads what the other is writing. Valid until the next call.
+    const TonartA& anzeige() const;
 
 private:
     void schreibe(const TonartA& neu);
     TonartA rec[2];
     std::atomic<int32_t> index { 0 };
+    mutable TonartA seite[3];
+    int32_t hinten = 0;
+    mutable int32_t vorne = 2;
+    mutable std::atomic<int32_t> mitte { 1 }; // index, 4 while it holds a key the reader has not taken
 };
 
 struct TransportA {

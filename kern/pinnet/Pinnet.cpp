@@ -286,9 +286,16 @@ int PinnetKern::holeMidiBlock(Ev* aus, int max, int64_t t0, int n)
         rahmen.ablKlemmen(t0);
         warSpielend = false;
     }
-    std::stable_sort(noten, noten + anzahlNoten, [](const Note& a, const Note& b) {
-        return a.start != b.start ? a.start < b.start : a.ebene < b.ebene;
-    });
+    // Stable, by start and then layer: merged through a buffer of its own,
+    // since std::stable_sort asks the heap for one.
+    const auto vor = [](const Note& a, const Note& b) { return a.start != b.start ? a.start < b.start : a.ebene < b.ebene; };
+    for (int breite = 1; breite < anzahlNoten; breite *= 2) {
+        for (int a = 0; a < anzahlNoten; a += 2 * breite) {
+            const int m = std::min(a + breite, anzahlNoten), e = std::min(a + 2 * breite, anzahlNoten);
+            std::merge(noten + a, noten + m, noten + m, noten + e, notenHilfe + a, vor);
+        }
+        std::copy(notenHilfe, notenHilfe + anzahlNoten, noten);
+    }
     const int64_t t1 = t0 + n;
     int bleiben = 0;
     for (int i = 0; i < rahmen.anzahlAb; ++i) {

@@ -127,6 +127,7 @@ private:
     std::atomic<int64_t> letzterPuls[kEbenen];
     std::atomic<int32_t> treffer[kEbenen];
     Note noten[512];
+    Note notenHilfe[512];
     int anzahlNoten = 0;
 };
 

@@ -257,7 +257,7 @@ std::string PurselKern::anzeigeJson() const
     }
     s.text("],\"line\":[");
     linie.schreibe(s);
-    const muster::TonartA& ton = tonart.aktuell();
+    const muster::TonartA& ton = tonart.anzeige();
     s.text("],");
     muster::schreibeSkala(s, ton, std::clamp<int32_t>(ton.anzahl, 1, 128));
     s.text(",\"bpm\":").fest(anzeigeTempo.load(std::memory_order_relaxed), 2);

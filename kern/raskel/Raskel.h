@@ -12,6 +12,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace qivraskel {
 
@@ -120,7 +121,9 @@ public:
         void (*leeren)(void*) = nullptr;
     };
     using ModFn = std::function<void(int uid, int index, double wert)>;
-    using TextFn = std::function<std::string()>;
+    // Hands the chain text after this device to `leser` without copying it
+    // (false when it is busy right now): called on the audio thread.
+    using TextFn = std::function<bool(void (*leser)(void*, std::string_view), void* ctx)>;
     using EigenFn = std::function<void(int index, float wert)>;
 
     RaskelKern();
@@ -128,6 +131,8 @@ public:
     // Target linking.
     void setzeHooks(const HubZugang& hub, ModFn modulieren, TextFn kettenText, EigenFn eigen);
     void zielPruefen();
+    void zielAusText(std::string_view text);
+    void zielLoesen(const char* text);
     void modLoslassen();
     int linkModus() const { return linkArt; }
     int linkUid() const { return linkId; }

@@ -95,27 +95,32 @@ void RaskelKern::sendeMod(const float* w)
         }
 }
 
+void RaskelKern::zielLoesen(const char* text)
+{
+    if (linkArt != 0)
+        modLoslassen();
+    linkArt = 0;
+    linkId = -1;
+    linkName[0] = '\0';
+    zielOktavSelbst = zielStimmtSelbst = false;
+    verlinktBrontal = modVerlinkt = false;
+    setzeLinkText(text);
+}
+
 void RaskelKern::zielPruefen()
 {
-    auto loesen = [&](const char* text) {
-        if (linkArt != 0)
-            modLoslassen();
-        linkArt = 0;
-        linkId = -1;
-        linkName[0] = '\0';
-        zielOktavSelbst = zielStimmtSelbst = false;
-        verlinktBrontal = modVerlinkt = false;
-        setzeLinkText(text);
-    };
     const int o = rund(werte[pOut].load());
     if (o != 0 || !textFn) {
-        loesen(o == 1 ? "MPE \xC2\xB7 CH 2-7" : (o == 2 ? "MIDI CH 1 + CC" : "EXTERNAL MPE"));
+        zielLoesen(o == 1 ? "MPE \xC2\xB7 CH 2-7" : (o == 2 ? "MIDI CH 1 + CC" : "EXTERNAL MPE"));
         return;
     }
-    const std::string text = textFn();
-    if (text.empty())
+    textFn([](void* k, std::string_view text) { static_cast<RaskelKern*>(k)->zielAusText(text); }, this);
+}
+
+void RaskelKern::zielAusText(std::string_view t)
+{
+    if (t.empty())
         return;
-    const std::string_view t(text);
     size_t p = 0, objVon = 0, objBis = 0;
     long uid = -1;
     char name[32] = "";
@@ -149,7 +154,7 @@ void RaskelKern::zielPruefen()
         p = i + 7;
     }
     if (!gefunden) {
-        loesen("EXT \xC2\xB7 MPE CH 2-7");
+        zielLoesen("EXT \xC2\xB7 MPE CH 2-7");
         return;
     }
     const std::string_view N(name);

@@ -376,7 +376,7 @@ std::string SibboKern::anzeigeJson(int undoCount) const
     for (int i = 0; i < anzahl; ++i) (i > 0 ? s.text(",") : s).ganz(idx[i]);
     s.text("],\"col\":[");
     for (int i = 0; i < anzahl; ++i) (i > 0 ? s.text(",") : s).ganz(blk[i]);
-    const muster::TonartA& ton = tonart.aktuell();
+    const muster::TonartA& ton = tonart.anzeige();
     s.text("],");
     muster::schreibeSkala(s, ton, std::clamp<int32_t>(ton.anzahl, 1, 128));
     s.text(",\"bpm\":").fest(anzeigeTempo.load(std::memory_order_relaxed), 2);

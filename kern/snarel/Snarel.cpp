@@ -216,7 +216,7 @@ double SnarelInstrument::akkordTonCent(int note, int oktave) const
 
 int SnarelInstrument::skalaAnzeige(float* aus, int max) const
 {
-    const Skala& s = skalen_.jetzt();
+    const Skala& s = skalen_.anzeige();
     const int n = std::clamp<int>(std::min<int>(max, s.anzahl), 0, kMaxStufen);
     std::copy(s.stufe, s.stufe + n, aus);
     return n;

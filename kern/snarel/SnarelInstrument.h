@@ -103,6 +103,8 @@ public:
     void setzeAkkord(const uint8_t* noten, int anzahl, int oktave);
     void setzeAkkordStufig(bool stufig);
     const Skala& skala() const { return skalen_.jetzt(); }
+    // The display thread's copy of the key.
+    const Skala& skalaAnzeige() const { return skalen_.anzeige(); }
     double akkordTonCent(int note, int oktave) const;
     // Degrees of the active key for the display; answers how many were copied.
     int skalaAnzeige(float* aus, int max) const;

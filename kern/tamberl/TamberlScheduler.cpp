@@ -196,28 +196,26 @@ void Scheduler::gatherVals(const Event& e, int j, double beat, double tile, std:
 
 void Scheduler::ordne() {
   Hit* a = hits.get();
+  // Cycle and pass last, so that copies of one hit sit side by side.
   std::sort(a, a + hitCount, [](const Hit& x, const Hit& y) {
     if (x.frame != y.frame) return x.frame < y.frame;
     if (x.track != y.track) return x.track < y.track;
     if (x.tileBeat != y.tileBeat) return x.tileBeat < y.tileBeat;
     if (x.id != y.id) return x.id < y.id;
-    return x.stroke < y.stroke;
+    if (x.stroke != y.stroke) return x.stroke < y.stroke;
+    if (x.cycle != y.cycle) return x.cycle < y.cycle;
+    return x.pass < y.pass;
   });
-  // Duplicates (an event found in two overlapping windows) sit at the same frame.
+  // Duplicates (an event found in two overlapping windows) are neighbours now.
   int behalten = 0;
-  int gruppe = 0; // first kept hit of the current frame
   for (int i = 0; i < hitCount; ++i) {
-    if (behalten > 0 && a[behalten - 1].frame != a[i].frame) gruppe = behalten;
-    bool doppelt = false;
-    for (int k = gruppe; k < behalten; ++k) {
-      const Hit& b = a[k];
+    if (behalten > 0) {
+      const Hit& b = a[behalten - 1];
       if (b.frame == a[i].frame && b.track == a[i].track && b.id == a[i].id && b.cycle == a[i].cycle &&
-          b.pass == a[i].pass && b.stroke == a[i].stroke) {
-        doppelt = true;
-        break;
-      }
+          b.pass == a[i].pass && b.stroke == a[i].stroke)
+        continue;
     }
-    if (!doppelt) a[behalten++] = a[i];
+    a[behalten++] = a[i];
   }
   hitCount = behalten;
 }

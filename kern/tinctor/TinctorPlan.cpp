@@ -47,7 +47,7 @@ void TinctorEffekt::setzeTonart(int grund, const float* liste, int n, double sti
         s.bezugHz = 440.0 * std::pow(2.0, (grund - 69) / 12.0) * std::pow(2.0, stimmungCent / 1200.0);
         stimmung_ = stimmungCent;
     }
-    skalen_.aktiv.store(ziel, std::memory_order_release);
+    skalen_.schalte(ziel);
 }
 
 void TinctorEffekt::setzeAkkord(const uint8_t* noten, int n, int oktave) { akkord_.setze(noten, n, oktave); }
@@ -190,7 +190,7 @@ double TinctorEffekt::bassTonhoehe(int v) const
 
 int TinctorEffekt::skalaAnzeige(float* aus, int max, float& grundHz, float& periode) const
 {
-    const Skala& s = skalen_.jetzt();
+    const Skala& s = skalen_.anzeige();
     grundHz = float(s.bezugHz);
     periode = s.periode;
     if (aus == nullptr || max < 1) return 0;

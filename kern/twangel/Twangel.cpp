@@ -476,7 +476,7 @@ std::string TwangelKern::anzeigeJson() const
         if (i > 0) t.text(",");
         t.fest(anzGrad[i].load(std::memory_order_relaxed), 3);
     }
-    const muster::TonartA& ton = tonart.aktuell();
+    const muster::TonartA& ton = tonart.anzeige();
     t.text("],");
     muster::schreibeSkala(t, ton, ton.anzahl);
     t.text(",\"bpm\":").fest(anzeigeTempo.load(std::memory_order_relaxed), 2);

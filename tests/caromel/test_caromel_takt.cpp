@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <atomic>
 #include <vector>
+#include <algorithm>
 
 namespace {
 
@@ -451,3 +453,34 @@ TEST(CaromelSlice, LanesCrossFromThePageThreadWhilePlaying)
 }
 
 } // namespace
+
+// Clearing on the audio thread (a panic, a non-finite input) costs next to
+// nothing however much the rings hold, and what plays after it is what a
+// fresh engine plays.
+TEST(CaromelTakt, LeerenIstBilligUndWieNeu)
+{
+    const auto stellen = [](Lauf& l) {
+        l.e->setzeParam(19, 60.0f);  // echoes heard
+        l.lanes(0, 0.62f);           // stutters
+        l.e->leeren();
+    };
+    Lauf a(rauschen), b(rauschen);
+    stellen(a);
+    stellen(b);
+    double besteMs = 1e9;
+    for (int runde = 0; runde < 4; ++runde) {
+        a.spiele(48000, 256);
+        const auto t0 = std::chrono::steady_clock::now();
+        a.e->leeren();
+        besteMs = std::min(besteMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    // Zeroing every ring took about 4 ms, a third of a 512-sample block.
+    EXPECT_LT(besteMs, 0.5);
+    a.ppq = 0;
+    a.t = 0;
+    a.aus.clear();
+    a.spiele(48000 * 2, 256);
+    b.spiele(48000 * 2, 256);
+    ASSERT_EQ(a.aus.size(), b.aus.size());
+    for (size_t i = 0; i < a.aus.size(); ++i) ASSERT_EQ(a.aus[i], b.aus[i]) << i;
+}

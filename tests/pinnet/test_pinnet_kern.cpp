@@ -73,3 +73,35 @@ TEST(PinnetKern, AudioThreadAllokiertNichts)
     w.werte = 5;
     kernpruef::pruefeOhneAllokation(*k, w);
 }
+
+// Every factory program playing with the transport running: the blocks that
+// decide notes (sorting them among them) allocate nothing either.
+TEST(PinnetKern, NotenEntscheidenAllokiertNichts)
+{
+    if (!qiv::allokzaehler::wirkt()) GTEST_SKIP() << "allocations are not counted in this build";
+    auto k = neu();
+    ASSERT_NE(k, nullptr);
+    k->setzeAbtastrate(48000);
+    k->vorbereiten(1024);
+    std::vector<qivvst::Kern::MidiOut> aus(256);
+    int64_t t0 = 0;
+    const auto block = [&] {
+        k->setzeTransport4(true, 120, double(t0) / 24000.0, 4);
+        const int m = k->holeMidiBlock(aus.data(), 256, t0, 512, false);
+        t0 += 512;
+        return kernpruef::notenAn(aus, m);
+    };
+    k->ladePreset(0);
+    block();
+    block();
+    std::size_t anzahl = 0;
+    int noten = 0;
+    for (int p = 0; p < k->anzahlPresets(); ++p) {
+        k->ladePreset(p);
+        qiv::allokzaehler::Zaehlung z;
+        for (int b = 0; b < 40; ++b) noten += block();
+        anzahl += z.anzahl();
+    }
+    EXPECT_GT(noten, 100);
+    EXPECT_EQ(anzahl, 0u);
+}

@@ -265,3 +265,39 @@ TEST(SurlowMedien, SwapAssignAndBind)
     m.set(1, "factory:film", {}, {});
     EXPECT_TRUE(m.portableReady());
 }
+
+// A long HD film decodes slower than it plays: a load nobody waits for any
+// more (another file for the slot, the slots going away) stops within 100 ms.
+TEST(SurlowMedien, LangerFilmLaesstSichAbbrechen)
+{
+    Ordner o;
+    const juce::File film = o["hd.mp4"], kurz = o["kurz.mp4"];
+    ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc2=size=1920x1080:rate=60 -t 10 -c:v libx264 -preset ultrafast -g 600 "
+                       + film.getFullPathName().quoted()));
+    ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc2=size=96x64:rate=24 -t 1 " + kurz.getFullPathName().quoted()));
+    using Uhr = std::chrono::steady_clock;
+    const auto ms = [](Uhr::time_point a) { return std::chrono::duration<double, std::milli>(Uhr::now() - a).count(); };
+    {
+        // Another file for the same slot: the short one is ready soon after.
+        Media m;
+        m.set(1, film.getFullPathName(), {}, {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(m.status(1).startsWith("Loading"));
+        m.set(1, kurz.getFullPathName(), {}, {});
+        const auto t0 = Uhr::now();
+        ASSERT_EQ(warte(m, 1), "Ready");
+        EXPECT_LT(ms(t0), 400.0);
+        EXPECT_EQ(m.refs()[1]->path, kurz.getFullPathName().toStdString());
+    }
+    Uhr::time_point t0;
+    {
+        // The device going away (project closed, device removed, process ending).
+        auto m = std::make_unique<Media>();
+        m->set(3, film.getFullPathName(), {}, {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(m->status(3).startsWith("Loading"));
+        t0 = Uhr::now();
+        m.reset();
+    }
+    EXPECT_LT(ms(t0), 100.0);
+}

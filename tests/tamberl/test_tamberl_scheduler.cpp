@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 using namespace tamberlseq;
@@ -216,3 +219,34 @@ TEST(TamberlScheduler, PreviewCtl) {
 }
 
 } // namespace
+
+// The densest legal pattern, every track full of strokes at one time: one
+// block finds each stroke once (duplicates from the overlapping windows are
+// dropped) and takes a small part of its real-time budget.
+TEST(TamberlScheduler, VolleSpurenAufEinemZeitpunkt) {
+  std::string j = "{\"format\":\"qiv-tamberl-seq\",\"version\":1,\"globalLen\":0,\"nextId\":10241,\"tracks\":[";
+  std::uint32_t id = 1;
+  for (int k = 0; k < Pattern::kTracks; ++k) {
+    j += k ? ",{\"loopLen\":4,\"events\":[" : "{\"loopLen\":4,\"events\":[";
+    for (std::size_t n = 0; n < Track::kMaxEvents; ++n, ++id)
+      j += (n ? ",{\"id\":" : "{\"id\":") + std::to_string(id) + ",\"t\":1,\"vel\":0.5,\"place\":0.5,\"seed\":" +
+           std::to_string(id) + "}";
+    j += "]}";
+  }
+  j += "]}\n";
+  std::string fehler;
+  double besteMs = 1e9;
+  for (int runde = 0; runde < 3; ++runde) {
+    Lauf r;
+    ASSERT_TRUE(r.ed.loadJson(j, &fehler)) << fehler;
+    double beat = 0.99;  // the block holds beat 1
+    const auto t0 = std::chrono::steady_clock::now();
+    r.spiele(beat, 120, 1024, 1);
+    besteMs = std::min(besteMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    ASSERT_EQ(r.schlaege.size(), std::size_t(Pattern::kTracks) * Track::kMaxEvents);
+    for (const auto& s : r.schlaege) EXPECT_EQ(s.frame, 240);
+  }
+  // 21.3 ms is the block's budget; comparing every pair of strokes took 95 ms.
+  std::printf("one block of 10240 strokes at one time: %.2f ms\n", besteMs);
+  EXPECT_LT(besteMs, 10.0);
+}
