@@ -175,6 +175,8 @@ bool MockelKern::setzeZustand(const std::string& text)
     slotAnzahl = n;
     std::copy(neu, neu + n, slotNoten);
     slotZustand.store(2, std::memory_order_release);
+    // The restored memory replaces a phrase a preset chosen before it asked for.
+    anfNeuladen.store(0);
     return true;
 }
 
