@@ -7,6 +7,7 @@
 #include "KettenPruefstand.h"
 #include "Lader.h"
 #include "PanthalZustand.h"
+#include "ZahlText.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,10 @@ TEST_P(Rundreise, InBeidenOrten)
     char b[16];
     std::snprintf(b, sizeof b, "%.1f", 0.5);
     EXPECT_STREQ(b, "0,5") << "the German locale is in force";
+    // The shared conversions stay with the dot whatever the locale.
+    qivtarn::formatC(b, sizeof b, "%.2f", 0.5);
+    EXPECT_STREQ(b, "0.50");
+    EXPECT_EQ(qivtarn::strtofC("0.5", nullptr), 0.5f);
     const Ergebnis de = rundreise(*d, "de_DE.UTF-8");
     std::setlocale(LC_ALL, "C");
     EXPECT_EQ(c.gespeichert, de.gespeichert) << "the state depends on the locale";
