@@ -270,6 +270,8 @@ std::string HettleKern::anzeigeJson()
         gueltig = pendingUserDna.valid;
         name = (status == 1 || status == 3) ? loadText : gueltig ? pendingUserDna.name : std::string("DROP WAV");
     }
+    // The display has always shown names without quotes and backslashes.
+    name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c == '"' || c == '\\'; }), name.end());
     const Tonart t = sichtTonart();
     std::string label = kNoteNames[((t.root % 12) + 12) % 12];
     label += ' ';
