@@ -102,6 +102,13 @@ qivhost::Lauf lauf(double sekunden, double ppq)
     return l;
 }
 
+// Restores as a DAW's project load does and lets the messages that follow run.
+void setze(juce::AudioPluginInstance& p, const void* daten, size_t groesse)
+{
+    pruef::setzeGastZustand(p, daten, groesse);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+}
+
 std::string geraetSatz(const juce::MemoryBlock& m, size_t satz)
 {
     qivvst::PnthInhalt in;
@@ -113,7 +120,7 @@ struct Ergebnis {
     std::string gespeichert;  // the device's record after the first run
 };
 
-constexpr double kErst = 0.75, kDann = 0.35;
+constexpr double kErst = 0.5, kDann = 0.25;
 const double kDannPpq = std::ceil(kErst * kRate / kBlock) * kBlock / kRate * 2.0;
 
 Ergebnis rundreise(const qivvst::ModulDef& d, const char* ort)
@@ -122,15 +129,15 @@ Ergebnis rundreise(const qivvst::ModulDef& d, const char* ort)
     const Kette k = kette(d);
     auto a = ladeOffline();
     if (a == nullptr) return {};
-    kpruef::setze(*a, k.bytes);
+    setze(*a, k.bytes.data(), k.bytes.size());
     qivhost::spiele(*a, lauf(kErst, 0.0));
     const juce::MemoryBlock s1 = pruef::holeGastZustand(*a);
 
     auto b = ladeOffline();
     auto c = ladeOffline();
     if (b == nullptr || c == nullptr) return {};
-    kpruef::setze(*b, s1);
-    kpruef::setze(*c, s1);
+    setze(*b, s1.getData(), s1.getSize());
+    setze(*c, s1.getData(), s1.getSize());
 
     const auto ta = qivhost::spiele(*a, lauf(kDann, kDannPpq)).audio;
     const auto tb = qivhost::spiele(*b, lauf(kDann, kDannPpq)).audio;
