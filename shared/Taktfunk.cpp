@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <deque>
 #include <random>
+#include "ZahlText.h"
 
 namespace qivvst {
 namespace taktfunk {
@@ -283,7 +284,7 @@ void BlockUhr::kuerze(std::vector<std::string>& worte, double proben, double rat
         const double rest = std::max(0.0, endSchlag - (startSchlag + vergangen * tempo / 60.0));
         ticks = (proben / rate * tempo / 60.0 + rest) * 480.0;
     }
-    double wert = std::atof(worte[2].c_str()) - ticks;
+    double wert = qivtarn::atofC(worte[2].c_str()) - ticks;
     // Non-numbers, negatives and absurd values stay within what llround can represent.
     if (!(wert > 0.0))
         wert = 0.0;

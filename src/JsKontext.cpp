@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "ZahlText.h"
 
 namespace qivtarn {
 namespace {
@@ -161,11 +162,11 @@ std::string JsWert::text() const
         return puffer;
     }
     for (int genau = 1; genau <= 16; ++genau) {
-        std::snprintf(puffer, sizeof puffer, "%.*g", genau, zahl);
-        if (std::strtod(puffer, nullptr) == zahl)
+        qivtarn::formatC(puffer, sizeof puffer, "%.*g", genau, zahl);
+        if (qivtarn::strtodC(puffer, nullptr) == zahl)
             return puffer;
     }
-    std::snprintf(puffer, sizeof puffer, "%.17g", zahl);
+    qivtarn::formatC(puffer, sizeof puffer, "%.17g", zahl);
     return puffer;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "ZahlText.h"
 
 namespace qivvst {
 namespace {
@@ -44,13 +45,13 @@ std::string zahlQuelle(double v)
     if (std::isinf(v))
         return v > 0 ? "Infinity" : "-Infinity";
     char p[40];
-    std::snprintf(p, sizeof p, "%.10g", v);
+    qivtarn::formatC(p, sizeof p, "%.10g", v);
     return p;
 }
 
 double arg(const std::vector<std::string>& a, std::size_t i)
 {
-    return i < a.size() ? std::strtod(a[i].c_str(), nullptr) : 0.0;
+    return i < a.size() ? qivtarn::strtodC(a[i].c_str(), nullptr) : 0.0;
 }
 
 int64_t steadyMs()
@@ -115,7 +116,7 @@ JsWert atom(const std::string& text)
 {
     if (!text.empty()) {
         char* ende = nullptr;
-        const double d = std::strtod(text.c_str(), &ende);
+        const double d = qivtarn::strtodC(text.c_str(), &ende);
         if (ende == text.c_str() + text.size())
             return JsWert(d);
     }
@@ -455,7 +456,7 @@ double JsSeqMotor::wert(const std::string& id) const
         a = std::string("String(") + wertQuelle_ + "[" + jstr(id) + "])";
     const std::string t = k_->auswerten(a.c_str());
     char* ende = nullptr;
-    const double d = std::strtod(t.c_str(), &ende);
+    const double d = qivtarn::strtodC(t.c_str(), &ende);
     return (ende == t.c_str() || !std::isfinite(d)) ? 0.0 : d;
 }
 

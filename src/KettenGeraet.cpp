@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 #include <vector>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -75,7 +76,7 @@ public:
             const auto* info = kern()->param(i);
             if (hp == nullptr || info == nullptr) continue;
             char wert[48];
-            std::snprintf(wert, sizeof wert, "%.6f", (double)hp->getValue());
+            qivtarn::formatC(wert, sizeof wert, "%.6f", (double)hp->getValue());
             if (!erstes) t += ",";
             erstes = false;
             t += "[" + std::to_string(i) + ",\"" + modEscape(info->name != nullptr ? info->name : "") + "\"," + wert + "]";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -17,7 +18,7 @@ std::string MaestrelMeldung::zahl(double x)
         return b;
     }
     char b[40];
-    std::snprintf(b, sizeof b, "%.10g", x);
+    qivtarn::formatC(b, sizeof b, "%.10g", x);
     return b;
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include "ZahlText.h"
 
 namespace qivvst {
 namespace {
@@ -23,7 +24,7 @@ const char* const kPresetAusdruck =
 
 double arg(const std::vector<std::string>& a, std::size_t i)
 {
-    return i < a.size() ? std::strtod(a[i].c_str(), nullptr) : 0.0;
+    return i < a.size() ? qivtarn::strtodC(a[i].c_str(), nullptr) : 0.0;
 }
 
 int64_t steadyNs()
@@ -246,7 +247,7 @@ double MumbelMotor::wert(const std::string& id) const
     const std::string a = "String(__wert(" + jstr(id) + "))";
     const std::string t = k_->auswerten(a.c_str());
     char* ende = nullptr;
-    const double d = std::strtod(t.c_str(), &ende);
+    const double d = qivtarn::strtodC(t.c_str(), &ende);
     return (ende == t.c_str() || !std::isfinite(d)) ? 0.0 : d;
 }
 

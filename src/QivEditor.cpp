@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -329,7 +330,7 @@ void QivEditor::cantilSatzwahl()
         if (info == nullptr || info->id == nullptr || std::strcmp(info->id, "satz") != 0)
             continue;
         char text[64];
-        std::snprintf(text, sizeof text, "%.6f", static_cast<double>(static_cast<float>(proc.rohWert(i))));
+        qivtarn::formatC(text, sizeof text, "%.6f", static_cast<double>(static_cast<float>(proc.rohWert(i))));
         k->extra("satzwahl", text);
     }
 }

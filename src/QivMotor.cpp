@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include "ZahlText.h"
 
 namespace qivtarn {
 namespace {
@@ -16,7 +17,7 @@ constexpr int kMaxDurchlaeufe = 100000;
 
 int byteVon(const JsWert& w)
 {
-    const double d = w.istZahl ? w.zahl : std::atof(w.wort.c_str());
+    const double d = w.istZahl ? w.zahl : qivtarn::atofC(w.wort.c_str());
     if (!(d > -2147483649.0 && d < 2147483648.0))
         return 0;
     return static_cast<int>(d);
@@ -146,7 +147,7 @@ void QivMotor::rufe(const char* funktion, const std::vector<std::string>& args)
     werte.reserve(args.size());
     for (const auto& a : args) {
         char* ende = nullptr;
-        const double z = a.empty() ? 0.0 : std::strtod(a.c_str(), &ende);
+        const double z = a.empty() ? 0.0 : qivtarn::strtodC(a.c_str(), &ende);
         if (!a.empty() && ende == a.c_str() + a.size())
             werte.emplace_back(z);
         else

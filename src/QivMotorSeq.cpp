@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include "ZahlText.h"
 
 namespace qivvst {
 namespace {
@@ -20,13 +21,13 @@ bool centsLiteral(const std::string& liste, std::string& aus)
             komma = liste.size();
         const std::string teil = liste.substr(i, komma - i);
         char* ende = nullptr;
-        const double z = std::strtod(teil.c_str(), &ende);
+        const double z = qivtarn::strtodC(teil.c_str(), &ende);
         while (ende != nullptr && (*ende == ' ' || *ende == '\t'))
             ++ende;
         if (teil.empty() || ende == teil.c_str() || *ende != 0 || !(z == z) || z - z != 0)
             return false;
         char zahl[40];
-        std::snprintf(zahl, sizeof zahl, "%.17g", z);
+        qivtarn::formatC(zahl, sizeof zahl, "%.17g", z);
         if (!erstes)
             aus += ",";
         aus += zahl;
@@ -101,7 +102,7 @@ std::string QivMotorSeq::js(const char* ausdruck) const { return motor_->js(ausd
 double QivMotorSeq::wert(const std::string& name) const
 {
     const std::string a = "String(__W[" + qivtarn::jstr(name) + "])";
-    return std::atof(motor_->js(a.c_str()).c_str());
+    return qivtarn::atofC(motor_->js(a.c_str()).c_str());
 }
 
 void QivMotorSeq::anzeigeHolen()

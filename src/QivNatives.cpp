@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -159,8 +160,8 @@ juce::var zahl(float f)
     if (!std::isfinite(f))
         return 0;
     char t[32];
-    std::snprintf(t, sizeof t, "%.9g", static_cast<double>(f));
-    return std::strtod(t, nullptr);
+    qivtarn::formatC(t, sizeof t, "%.9g", static_cast<double>(f));
+    return qivtarn::strtodC(t, nullptr);
 }
 
 juce::String json(const juce::var& v)
@@ -496,7 +497,7 @@ void QivEditor::qivScope(const Args& a, Fertig f)
     }
     const double rate = proc.getSampleRate() > 0 ? proc.getSampleRate() : 48000.0;
     char r[48];
-    std::snprintf(r, sizeof r, "],\"rate\":%.15g}", rate);
+    qivtarn::formatC(r, sizeof r, "],\"rate\":%.15g}", rate);
     s += r;
     f(juce::String::fromUTF8(s.data(), static_cast<int>(s.size())));
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -653,7 +654,8 @@ void QivProcessor::parameterUebergabe(int n)
         const int code = r + (an ? 100 : 0);
         if (code != letzterFolgeCode) {
             letzterFolgeCode = code;
-            kern->setzeFolge(an, r, 0);
+            // -1: no scale of the host's own, so a device keeps the one its state restored.
+            kern->setzeFolge(an, r, -1);
         }
     }
     transportUebergabe();
@@ -741,7 +743,7 @@ void QivProcessor::midiAnzeige(const juce::MidiBuffer& midi)
         if (!lies(meta, k)) continue;
         if (scrivel && k.art == 0xb0 && k.d1 == 1) {
             char text[16];
-            std::snprintf(text, sizeof text, "%.4f", double(k.d2) / 127.0);
+            qivtarn::formatC(text, sizeof text, "%.4f", double(k.d2) / 127.0);
             kern->extra("mod", text);
         }
         if (istNoteAn(k)) gehalten[size_t(k.d1)].store(uint8_t(juce::jmax(1, k.d2)));

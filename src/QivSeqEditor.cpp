@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -34,9 +35,9 @@ juce::String zahl(double v)
     const double r = std::round(v);
     char t[64];
     if (std::fabs(v - r) <= 0.000000001 && std::fabs(r) < 1e15)
-        std::snprintf(t, sizeof t, "%.0f", r == 0 ? 0.0 : r);
+        qivtarn::formatC(t, sizeof t, "%.0f", r == 0 ? 0.0 : r);
     else
-        std::snprintf(t, sizeof t, "%.6f", v);
+        qivtarn::formatC(t, sizeof t, "%.6f", v);
     return t;
 }
 
@@ -55,7 +56,7 @@ juce::String text(const std::string& s)
 juce::String vier(double v)
 {
     char t[64];
-    std::snprintf(t, sizeof t, "%.4f", std::isfinite(v) ? v : 0.0);
+    qivtarn::formatC(t, sizeof t, "%.4f", std::isfinite(v) ? v : 0.0);
     return t;
 }
 

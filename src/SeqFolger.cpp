@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include "ZahlText.h"
 
 namespace qivvst {
 namespace {
@@ -368,7 +369,7 @@ bool SeqEinschub::taktWeiter()
                                    - w.schlagAnkerZeit)
                                       / w.proSchlag;
             const double vorlauf = std::max(double(w.tick) / 192.0 - host, 0.0) * 480.0;
-            double wert = std::strtod(worte[2].c_str(), nullptr);
+            double wert = qivtarn::strtodC(worte[2].c_str(), nullptr);
             if (!(std::fabs(wert) < 1e15))
                 wert = 0;
             worte[2] = std::to_string(std::llround(std::max(wert - vorlauf, 0.0)));

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include "ZahlText.h"
 
 namespace qivvst {
 namespace {
@@ -45,7 +46,7 @@ double zahlFeld(const std::string& f)
     if (f.empty())
         return 0;
     char* ende = nullptr;
-    const double d = std::strtod(f.c_str(), &ende);
+    const double d = qivtarn::strtodC(f.c_str(), &ende);
     if (ende != f.c_str() + f.size() || !std::isfinite(d))
         return 0;
     return d;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -13,7 +14,7 @@ std::string zahl(double v)
         std::snprintf(puffer, sizeof puffer, "%lld", static_cast<long long>(r));
         return puffer;
     }
-    std::snprintf(puffer, sizeof puffer, "%.10g", v);
+    qivtarn::formatC(puffer, sizeof puffer, "%.10g", v);
     return puffer;
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -36,9 +37,9 @@ public:
         const double r = std::round(x); // halves away from zero
         char t[64];
         if (std::fabs(x) < 1e15 && std::fabs(x - r) <= 1e-9)
-            std::snprintf(t, sizeof t, "%.0f", r == 0 ? 0.0 : r);
+            qivtarn::formatC(t, sizeof t, "%.0f", r == 0 ? 0.0 : r);
         else
-            std::snprintf(t, sizeof t, "%.10g", x);
+            qivtarn::formatC(t, sizeof t, "%.10g", x);
         return t;
     }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <deque>
 #include <limits>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -19,7 +20,7 @@ qivtarn::JsWert wort(const std::string& t)
 {
     if (!t.empty()) {
         char* e = nullptr;
-        const double d = std::strtod(t.c_str(), &e);
+        const double d = qivtarn::strtodC(t.c_str(), &e);
         if (e == t.c_str() + t.size()) return qivtarn::JsWert(d);
     }
     return qivtarn::JsWert(t);
@@ -343,7 +344,7 @@ void K_amblet::echo()
         if (tab != std::string::npos && tab < e) {
             auto it = katalog->index.find(t.substr(p, tab - p));
             if (it != katalog->index.end()) {
-                const float v = std::strtof(t.c_str() + tab + 1, nullptr);
+                const float v = qivtarn::strtofC(t.c_str() + tab + 1, nullptr);
                 float& s = gesendet[size_t(it->second)];
                 if (std::isnan(s) || std::isnan(v) || s != v) {
                     s = v;

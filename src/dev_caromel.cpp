@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -84,7 +85,7 @@ std::string K_caromel::anzeige() const
     std::string s;
     s.reserve(4200);
     char b[96];
-    std::snprintf(b, sizeof b, "{\"pos\":%.4f,\"f0\":%.1f,\"kv\":%u,\"k\":[", double(engine->anzeigePos()),
+    qivtarn::formatC(b, sizeof b, "{\"pos\":%.4f,\"f0\":%.1f,\"kv\":%u,\"k\":[", double(engine->anzeigePos()),
                   double(engine->anzeigeF0()), unsigned(engine->kurvenRevision()));
     s += b;
     float v[64];
@@ -92,7 +93,7 @@ std::string K_caromel::anzeige() const
         engine->holeKurve(c, v);
         s += c ? ",[" : "[";
         for (int k = 0; k < caromel::kurvenLaenge(c); ++k) {
-            std::snprintf(b, sizeof b, k ? ",%.3f" : "%.3f", double(v[k]));
+            qivtarn::formatC(b, sizeof b, k ? ",%.3f" : "%.3f", double(v[k]));
             s += b;
         }
         s += "]";

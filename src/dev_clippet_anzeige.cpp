@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -32,7 +33,7 @@ int alsInt(float v)
 void zahl(std::string& s, const char* format, double v)
 {
     char b[48];
-    const int n = std::snprintf(b, sizeof b, format, std::isfinite(v) ? v : 0.0);
+    const int n = qivtarn::formatC(b, sizeof b, format, std::isfinite(v) ? v : 0.0);
     if (n > 0) s.append(b, size_t(std::min(n, int(sizeof b) - 1)));
 }
 
@@ -344,7 +345,7 @@ void K_clippet::extra(const std::string& key, const std::string& wert)
         double pos = 0.0;
         const bool ok = zonePaar(wert, zone, [&](const char* rest) {
             char* e = nullptr;
-            pos = std::strtod(rest, &e);
+            pos = qivtarn::strtodC(rest, &e);
             return e != rest && !std::isnan(pos);
         });
         if (ok) engine->vorhoeren(std::clamp(zone, 0, 3), std::clamp(pos, 0.0, 100.0));

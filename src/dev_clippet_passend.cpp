@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <random>
 #include <unordered_set>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -311,7 +312,7 @@ void K_clippet::passendAnwenden(const ohr::Treffer& treffer, const std::string& 
     std::string text = clippet::dateiName(pfad);
     if (semi != 0.0) {
         char b[32];
-        std::snprintf(b, sizeof b, " (%+.0f st)", semi);
+        qivtarn::formatC(b, sizeof b, " (%+.0f st)", semi);
         text += b;
     }
     meldung(text);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -352,7 +353,7 @@ std::string K_drubb::hole(int n)
     for (size_t i = 0; i < log.size(); ++i) {
         const auto& r = log[i];
         char b[160];
-        std::snprintf(b, sizeof b, "%s[%.0f,%.0f,%.0f,%.0f,%.0f,%.5f]", i == 0 ? "" : ",", r[0], r[1], r[2], r[3],
+        qivtarn::formatC(b, sizeof b, "%s[%.0f,%.0f,%.0f,%.0f,%.0f,%.5f]", i == 0 ? "" : ",", r[0], r[1], r[2], r[3],
                       r[4], r[5]);
         s += b;
     }

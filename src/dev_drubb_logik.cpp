@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -23,7 +24,7 @@ qivtarn::JsWert wort(const std::string& t)
 {
     if (!t.empty()) {
         char* e = nullptr;
-        const double d = std::strtod(t.c_str(), &e);
+        const double d = qivtarn::strtodC(t.c_str(), &e);
         if (e == t.c_str() + t.size()) return qivtarn::JsWert(d);
     }
     return qivtarn::JsWert(t);
@@ -117,7 +118,7 @@ void K_drubb::echoPass()
         if (k == std::string::npos) return;
         const char* anf = t.c_str() + k + 1;
         char* ende = nullptr;
-        const float v = std::strtof(anf, &ende);
+        const float v = qivtarn::strtofC(anf, &ende);
         if (ende == anf) return;
         p = size_t(ende - t.c_str());
         const std::string name = t.substr(a + 2, b - a - 2);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -75,7 +76,7 @@ std::string K_gemmel::anzeige() const
                   engine->aktiveStimmen());
     t += z;
     for (int j = 0; j < gemmel::GemmelInstrument::kAnzeige; ++j) {
-        std::snprintf(z, sizeof z, "%s%.3f", j > 0 ? "," : "", static_cast<double>(form[j]));
+        qivtarn::formatC(z, sizeof z, "%s%.3f", j > 0 ? "," : "", static_cast<double>(form[j]));
         t += z;
     }
     t += "],\"k\":[";
@@ -84,7 +85,7 @@ std::string K_gemmel::anzeige() const
         engine->holeKurve(o, r);
         t += o > 0 ? ",[" : "[";
         for (int i = 0; i < 16; ++i) {
-            std::snprintf(z, sizeof z, "%s%.3f", i > 0 ? "," : "", static_cast<double>(r[i]));
+            qivtarn::formatC(z, sizeof z, "%s%.3f", i > 0 ? "," : "", static_cast<double>(r[i]));
             t += z;
         }
         t += "]";
@@ -104,7 +105,7 @@ bool gemmelKurveLesen(const std::string& wert, int& welche, float* radien)
     const char* q = doppel + 1;
     float r[16];
     for (float& x : r) {
-        x = std::strtof(q, &ende);
+        x = qivtarn::strtofC(q, &ende);
         if (ende == q || !std::isfinite(x)) return false;
         q = ende;
         if (*q == ',') ++q;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -17,7 +18,7 @@ bool leseZahlen(const char* p, float* aus, int n)
 {
     for (int i = 0; i < n; ++i) {
         char* ende = nullptr;
-        const double v = std::strtod(p, &ende);
+        const double v = qivtarn::strtodC(p, &ende);
         if (ende == p || !std::isfinite(v)) return false;
         aus[i] = float(v);
         p = ende;
@@ -79,7 +80,7 @@ std::string K_glazard::zustand() const
     for (int c = 0; c < kKurven; ++c) {
         engine->holeKurve(c, k);
         for (int j = 0; j < kPunkte; ++j) {
-            std::snprintf(z, sizeof z, "%s%.4f", c + j > 0 ? "," : "", double(k[j]));
+            qivtarn::formatC(z, sizeof z, "%s%.4f", c + j > 0 ? "," : "", double(k[j]));
             t += z;
         }
     }
@@ -129,7 +130,7 @@ std::string K_glazard::anzeige() const
     char z[48];
     t += "{\"sp\":[";
     for (int i = 0; i < pegel; ++i) {
-        std::snprintf(z, sizeof z, "%s%.1f", i > 0 ? "," : "", double(d[i]));
+        qivtarn::formatC(z, sizeof z, "%s%.1f", i > 0 ? "," : "", double(d[i]));
         t += z;
     }
     std::snprintf(z, sizeof z, "],\"n\":%d,\"kv\":%u,\"k\":[", n > glazard::kBaender ? int(d[glazard::kBaender]) : 0,
@@ -140,7 +141,7 @@ std::string K_glazard::anzeige() const
         engine->holeKurve(c, k);
         t += c > 0 ? ",[" : "[";
         for (int j = 0; j < kPunkte; ++j) {
-            std::snprintf(z, sizeof z, "%s%.3f", j > 0 ? "," : "", double(k[j]));
+            qivtarn::formatC(z, sizeof z, "%s%.3f", j > 0 ? "," : "", double(k[j]));
             t += z;
         }
         t += "]";

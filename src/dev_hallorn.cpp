@@ -1,6 +1,7 @@
 #include "dev_hallorn.h"
 
 #include <cstdio>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -38,7 +39,7 @@ std::string K_hallorn::anzeige() const
     float d[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     engine->anzeigeDaten(d, 8);
     char text[160];
-    std::snprintf(text, sizeof text, "{\"cur\":[%.0f,%.0f,%.0f,%.0f],\"acc\":[%.0f,%.0f,%.0f,%.0f]}", double(d[0]),
+    qivtarn::formatC(text, sizeof text, "{\"cur\":[%.0f,%.0f,%.0f,%.0f],\"acc\":[%.0f,%.0f,%.0f,%.0f]}", double(d[0]),
                   double(d[1]), double(d[2]), double(d[3]), double(d[4]), double(d[5]), double(d[6]), double(d[7]));
     return text;
 }

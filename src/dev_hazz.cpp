@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -88,15 +89,15 @@ std::string hazzAnzeigeText(const float* d, int root, double per, const float* s
     char z[112];
     t += "{\"l\":[";
     for (int j = 0; j < kSpuren; ++j) {
-        std::snprintf(z, sizeof z, "%s%.1f,%.5f,%.1f,%.1f", j > 0 ? "," : "", double(d[1 + 3 * j]),
+        qivtarn::formatC(z, sizeof z, "%s%.1f,%.5f,%.1f,%.1f", j > 0 ? "," : "", double(d[1 + 3 * j]),
                       double(d[2 + 3 * j]), double(d[3 + 3 * j]), double(d[193 + j]));
         t += z;
     }
-    std::snprintf(z, sizeof z, "],\"fr\":%d,\"akt\":%.3f,\"ip\":%.2f,\"wp\":%.2f,\"per\":%.1f,\"root\":%d,\"st\":[",
+    qivtarn::formatC(z, sizeof z, "],\"fr\":%d,\"akt\":%.3f,\"ip\":%.2f,\"wp\":%.2f,\"per\":%.1f,\"root\":%d,\"st\":[",
                   d[257] > 0.5f ? 1 : 0, double(d[258]), double(d[356]), double(d[357]), per, root);
     t += z;
     for (int k = 0; k < n; ++k) {
-        std::snprintf(z, sizeof z, "%s%.1f", k > 0 ? "," : "", double(st[k]));
+        qivtarn::formatC(z, sizeof z, "%s%.1f", k > 0 ? "," : "", double(st[k]));
         t += z;
     }
     t += "]}";

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -32,7 +33,7 @@ template <class... W>
 void anhaengen(std::string& s, const char* form, W... werte)
 {
     char teil[512];
-    const int n = std::snprintf(teil, sizeof teil, form, werte...);
+    const int n = qivtarn::formatC(teil, sizeof teil, form, werte...);
     if (n > 0) s.append(teil, size_t(std::min(n, int(sizeof teil) - 1)));
 }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -302,9 +303,9 @@ void K_scrivel::analysiere(const std::string& pfad, int modus, double hopMs)
         engine->tabelleSetzen(e.pegel.data(), e.verhaeltnis.data(), e.nfr, e.hopMs);
         char b[160];
         if (e.gekuerzt)
-            std::snprintf(b, sizeof b, "Sample cut to %.1f s (512 frames)", double(e.nfr) * e.hopMs / 1000.0);
+            qivtarn::formatC(b, sizeof b, "Sample cut to %.1f s (512 frames)", double(e.nfr) * e.hopMs / 1000.0);
         else
-            std::snprintf(b, sizeof b, "Analysed: %.1f s, root %.1f Hz", e.dauerMs / 1000.0, e.grundtonHz);
+            qivtarn::formatC(b, sizeof b, "Analysed: %.1f s, root %.1f Hz", e.dauerMs / 1000.0, e.grundtonHz);
         meldung = b;
     } catch (...) {
         meldung = "Analysis failed";
@@ -320,7 +321,7 @@ void K_scrivel::extra(const std::string& key, const std::string& wert)
         int gelesen = 0;
         while (gelesen < 8) {
             char* e = nullptr;
-            const double x = std::strtod(p, &e);
+            const double x = qivtarn::strtodC(p, &e);
             if (e == p || !std::isfinite(x)) break;
             z[gelesen++] = x;
             p = e;
@@ -348,7 +349,7 @@ void K_scrivel::extra(const std::string& key, const std::string& wert)
         art.store(c != 0);
         voll.store(1);
     } else if (key == "mod") {
-        const double x = std::strtod(wert.c_str(), nullptr);
+        const double x = qivtarn::strtodC(wert.c_str(), nullptr);
         if (std::isfinite(x)) engine->setzeMod(x);
     } else if (key == "sample") {
         sampleAnalysieren(wert);
@@ -412,7 +413,7 @@ std::string K_scrivel::anzeige() const
     engine->anzeigeDaten(live, 96);
     std::string tail;
     char b[120];
-    std::snprintf(b, sizeof b, ",\"pos\":%.2f,\"nv\":%d", double(live[0]), int(live[1]));
+    qivtarn::formatC(b, sizeof b, ",\"pos\":%.2f,\"nv\":%d", double(live[0]), int(live[1]));
     tail += b;
     tail += ",\"busy\":" + std::to_string(beschaeftigt.load());
     tail += ",\"st\":\"" + scrivel_anzeige::jsonText(statusText()) + "\"";
@@ -420,7 +421,7 @@ std::string K_scrivel::anzeige() const
     tail += ordner_->odJson();
     if (warVoll == 0 && h == letzterHash) return "{\"rev\":" + std::to_string(rev) + ",\"gleich\":1" + tail + "}";
     letzterHash = h;
-    std::snprintf(kopf, sizeof kopf, "{\"rev\":%llu,\"k\":%d,\"art\":%d,\"nfr\":%d,\"fms\":%.2f,\"nc\":%d,\"mask\":[", rev, T,
+    qivtarn::formatC(kopf, sizeof kopf, "{\"rev\":%llu,\"k\":%d,\"art\":%d,\"nfr\":%d,\"fms\":%.2f,\"nc\":%d,\"mask\":[", rev, T,
                   A, nfr, double(fms), nc);
     std::string s = kopf;
     for (int q = 0; q < 32; ++q) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -53,7 +54,7 @@ void reihe(std::string& t, const char* format, const float* w, int n)
 {
     char b[32];
     for (int i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, format, double(w[i]));
+        qivtarn::formatC(b, sizeof b, format, double(w[i]));
         if (i) t += ',';
         t += b;
     }
@@ -113,7 +114,7 @@ std::string K_snarel::anzeige() const
     reihe(t, "%.1f", ak, nAk);
     t += "],\"sc\":[";
     reihe(t, "%.2f", sc, nSc);
-    std::snprintf(b, sizeof b, "],\"f0\":%.3f,\"per\":%.2f,\"undo\":%d}", s.bezugHz, double(s.periode),
+    qivtarn::formatC(b, sizeof b, "],\"f0\":%.3f,\"per\":%.2f,\"undo\":%d}", s.bezugHz, double(s.periode),
                   int(undo_.size()));
     t += b;
     return t;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -32,7 +33,7 @@ void K_sorvel::setzeTonart(int grundton, const float* cents, int n, float period
 std::string K_sorvel::anzeige() const
 {
     char b[96];
-    std::snprintf(b, sizeof b, "{\"v\":%d,\"sw\":%.3f,\"sc\":%d}", engine->lebendeStimmen(),
+    qivtarn::formatC(b, sizeof b, "{\"v\":%d,\"sw\":%.3f,\"sc\":%d}", engine->lebendeStimmen(),
                   double(engine->swellGain()), engine->scrubZustand());
     return b;
 }

@@ -1,6 +1,7 @@
 #include "dev_stripel.h"
 
 #include <cstdio>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -30,7 +31,7 @@ int reihe(char* aus, int platz, const char* format, const float* w, int n)
     int l = 0;
     for (int i = 0; i < n && l < platz; ++i) {
         if (i > 0 && l < platz - 1) aus[l++] = ',';
-        const int k = std::snprintf(aus + l, size_t(platz - l), format, double(w[i]));
+        const int k = qivtarn::formatC(aus + l, size_t(platz - l), format, double(w[i]));
         if (k < 0) break;
         l += k;
     }
@@ -51,7 +52,7 @@ std::string K_stripel::anzeige() const
     reihe(af, sizeof af, "%.1f", b, 10);
     reihe(sf, sizeof sf, "%.1f", b + 10, 10);
     char text[800];
-    std::snprintf(text, sizeof text, "{\"env\":[%s],\"pk\":%.4f,\"eg\":%.4f,\"af\":[%s],\"sf\":[%s],\"vf\":%.2f}", env,
+    qivtarn::formatC(text, sizeof text, "{\"env\":[%s],\"pk\":%.4f,\"eg\":%.4f,\"af\":[%s],\"sf\":[%s],\"vf\":%.2f}", env,
                   double(m[10]), double(m[11]), af, sf, double(b[20]));
     return text;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -440,10 +441,10 @@ std::string K_tamberl::huellText(const float* punkte, int anzahl)
     std::string text = "{\"a\":[";
     char buf[48];
     for (int i = 0; i < behalten; ++i) {
-        std::snprintf(buf, sizeof buf, i ? ",%.3f" : "%.3f", peak > 0.0f ? punkte[i] / peak : 0.0f);
+        qivtarn::formatC(buf, sizeof buf, i ? ",%.3f" : "%.3f", peak > 0.0f ? punkte[i] / peak : 0.0f);
         text += buf;
     }
-    std::snprintf(buf, sizeof buf, "],\"dt\":0.01,\"dur\":%.3f}", std::max((Q + 1) * 0.01, 0.04));
+    qivtarn::formatC(buf, sizeof buf, "],\"dt\":0.01,\"dur\":%.3f}", std::max((Q + 1) * 0.01, 0.04));
     return text + buf;
 }
 
@@ -457,7 +458,7 @@ std::string K_tamberl::synthEnv()
     std::string aus = "[";
     char buf[160];
     for (int t = 0; t < kSpuren; ++t) {
-        std::snprintf(buf, sizeof buf, "%d|%.4f|%.4f|%.4f|%.4f|%.4f|%.4f", soundIndex[t].load(), knob[t][0].load(),
+        qivtarn::formatC(buf, sizeof buf, "%d|%.4f|%.4f|%.4f|%.4f|%.4f|%.4f", soundIndex[t].load(), knob[t][0].load(),
                       knob[t][1].load(), knob[t][2].load(), knob[t][3].load(), knob[t][4].load(), form[t].load());
         if (envKey[t] != buf || envText[t].empty()) {
             ++renders;
@@ -489,7 +490,7 @@ std::string K_tamberl::synthEnv()
                 }
             }
             const std::string text = huellText(punkte.data(), int(punkte.size()));
-            std::snprintf(buf, sizeof buf, "%d|%.4f|%.4f|%.4f|%.4f|%.4f|%.4f", soundIndex[t].load(),
+            qivtarn::formatC(buf, sizeof buf, "%d|%.4f|%.4f|%.4f|%.4f|%.4f|%.4f", soundIndex[t].load(),
                           knob[t][0].load(), knob[t][1].load(), knob[t][2].load(), knob[t][3].load(),
                           knob[t][4].load(), form[t].load());
             envKey[t] = buf;

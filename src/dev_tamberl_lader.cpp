@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -78,10 +79,10 @@ std::shared_ptr<Smp> K_tamberl::macheSmp(const float* x, int64_t N)
     std::string text = "{\"a\":[";
     char buf[64];
     for (size_t k = 0; k < punkte.size(); ++k) {
-        std::snprintf(buf, sizeof buf, "%s%.3f", k ? "," : "", groesst > 0.0f ? punkte[k] / groesst : 0.0f);
+        qivtarn::formatC(buf, sizeof buf, "%s%.3f", k ? "," : "", groesst > 0.0f ? punkte[k] / groesst : 0.0f);
         text += buf;
     }
-    std::snprintf(buf, sizeof buf, "],\"dt\":%.4f,\"dur\":%.4f}", double(step) * 0.01, s->dur);
+    qivtarn::formatC(buf, sizeof buf, "],\"dt\":%.4f,\"dur\":%.4f}", double(step) * 0.01, s->dur);
     s->info = text + buf;
     return s;
 }

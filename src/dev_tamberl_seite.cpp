@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -109,7 +110,7 @@ void K_tamberl::vorschauBefehl(const std::string& wert)
     if (doppel == std::string::npos) return;
     const int track = std::atoi(wert.substr(0, doppel).c_str());
     const auto bar = wert.find('|');
-    const float velocity = float(std::atof(wert.substr(doppel + 1, bar == std::string::npos ? std::string::npos : bar - doppel - 1).c_str()));
+    const float velocity = float(qivtarn::atofC(wert.substr(doppel + 1, bar == std::string::npos ? std::string::npos : bar - doppel - 1).c_str()));
     // A velocity that is no number is malformed like a missing track.
     if (track < 0 || track >= kSpuren || std::isnan(velocity)) return;
     if (bar == std::string::npos) {
@@ -226,7 +227,7 @@ std::string K_tamberl::hole(int i)
             char buf[256];
             for (int k = 0; k < n; ++k) {
                 const tamberl::SlotParams& s = p[k].slot;
-                std::snprintf(buf, sizeof buf,
+                qivtarn::formatC(buf, sizeof buf,
                               "%s{\"id\":\"%s\",\"name\":\"%s\",\"group\":\"%s\",\"ct\":%d,\"tune\":%.4f,\"body\":%.4f,"
                               "\"hit\":%.4f,\"material\":%.4f,\"snap\":%.4f,\"form\":%.4f}",
                               k ? "," : "", p[k].id, p[k].name, p[k].group, tamberlklass::klangTyp(p[k].id), s.tune,

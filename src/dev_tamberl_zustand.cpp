@@ -89,6 +89,9 @@ juce::var lies(const std::string& text)
     return v;
 }
 
+// JUCE counts an array as an object too, but only a real object has properties.
+bool istObjekt(const juce::var& v) { return v.getDynamicObject() != nullptr; }
+
 const juce::var& glied(const juce::var& o, const char* key)
 {
     static const juce::var nichts;
@@ -170,7 +173,7 @@ float K_tamberl::fl(const juce::var& objekt, const char* key, float ersatz)
 
 std::string K_tamberl::refKey(const juce::var& objekt)
 {
-    if (!objekt.isObject()) return {};
+    if (!istObjekt(objekt)) return {};
     const std::string pfad = glied(objekt, "path").toString().toStdString();
     if (pfad.empty()) return {};
     return glied(objekt, "root").toString().toStdString() + "\n" + pfad;
@@ -195,7 +198,7 @@ std::string K_tamberl::zustand() const
         {
             // A deep copy, so that the held object is read only under the lock.
             std::lock_guard<std::mutex> z(zustandLock);
-            if (dok->ui.isObject()) o->setProperty("ui", dok->ui.clone());
+            if (istObjekt(dok->ui)) o->setProperty("ui", dok->ui.clone());
         }
         return alsText(d);
     } catch (...) {
@@ -218,7 +221,7 @@ void K_tamberl::muster(const std::string& text, bool reset)
 
         const juce::var d = lies(text);
         const juce::var ui = glied(d, "ui");
-        const bool mitUi = ui.isObject() || reset;
+        const bool mitUi = istObjekt(ui) || reset;
 
         std::string haupt[kSpuren];
         std::vector<std::string> kit[kSpuren];
@@ -237,7 +240,7 @@ void K_tamberl::muster(const std::string& text, bool reset)
             for (int t = 0; t < kSpuren; ++t) {
                 juce::var o;
                 if (const auto* a = spuren.getArray())
-                    if (t < a->size() && a->getReference(t).isObject()) o = a->getReference(t);
+                    if (t < a->size() && istObjekt(a->getReference(t))) o = a->getReference(t);
 
                 const juce::var& klang = glied(o, "sound");
                 int idx = klang.isString() ? tamberl::presetIndex(klang.toString().toStdString()) : -1;
@@ -255,7 +258,7 @@ void K_tamberl::muster(const std::string& text, bool reset)
                 choke[t].store(bool(glied(o, "choke")));
 
                 const juce::var& s = glied(o, "sample");
-                if (s.isObject()) haupt[t] = refKey(s);
+                if (istObjekt(s)) haupt[t] = refKey(s);
                 if (const auto* k = glied(o, "kit").getArray())
                     for (int i = 0; i < std::min(k->size(), kKitMax); ++i) kit[t].push_back(refKey(k->getReference(i)));
             }
@@ -280,7 +283,7 @@ void K_tamberl::muster(const std::string& text, bool reset)
             std::lock_guard<std::mutex> z(zustandLock);
             Dokument& k = *dok;
             if (mitUi) {
-                if (!(reset && k.ui.isObject())) k.ui = ui.isObject() ? ui : juce::var(new juce::DynamicObject());
+                if (!(reset && istObjekt(k.ui))) k.ui = istObjekt(ui) ? ui : juce::var(new juce::DynamicObject());
                 if (ordnerDa && ordner != k.ordner) {
                     k.ordner = ordner;
                     ordnerNeu = true;

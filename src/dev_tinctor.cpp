@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -14,7 +15,7 @@ void reihe(std::string& t, const char* format, const float* w, int n, bool ganzz
     char z[32];
     for (int i = 0; i < n; ++i) {
         if (ganzzahlig) std::snprintf(z, sizeof z, "%s%d", i > 0 ? "," : "", int(w[i]));
-        else std::snprintf(z, sizeof z, format, i > 0 ? "," : "", double(w[i]));
+        else qivtarn::formatC(z, sizeof z, format, i > 0 ? "," : "", double(w[i]));
         t += z;
     }
 }
@@ -110,11 +111,11 @@ std::string K_tinctor::anzeige() const
     reihe(t, "%s%.3f", d + 8, 8, false);
     t += "],\"st\":[";
     reihe(t, nullptr, d + 16, 8, true);
-    std::snprintf(z, sizeof z, "],\"tr\":%.3f,\"wob\":%.3f,\"n\":%d,\"eng\":%d,\"snap\":%.3f,\"sc\":[", double(d[24]),
+    qivtarn::formatC(z, sizeof z, "],\"tr\":%.3f,\"wob\":%.3f,\"n\":%d,\"eng\":%d,\"snap\":%.3f,\"sc\":[", double(d[24]),
                   double(d[25]), int(d[26]), int(d[27]), double(d[28]));
     t += z;
     reihe(t, "%s%.2f", sc, n, false);
-    std::snprintf(z, sizeof z, "],\"f0\":%.3f,\"per\":%.2f,\"pos\":%d,\"bhz\":%.2f,\"lver\":%d,\"lv\":[", double(f0),
+    qivtarn::formatC(z, sizeof z, "],\"f0\":%.3f,\"per\":%.2f,\"pos\":%d,\"bhz\":%.2f,\"lver\":%d,\"lv\":[", double(f0),
                   double(per), int(d[29]), double(d[30]), engine->laufRevision());
     t += z;
     reihe(t, lv, tinctor::kLaufSchritte);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -256,7 +257,7 @@ double K_zephal::Lauf::rufe(JSObjectRef& fn, const char* name, int anzahl, const
         aus.clear();
         return -1.0;
     }
-    const double n = std::atof(aus.c_str() + t + 1);
+    const double n = qivtarn::atofC(aus.c_str() + t + 1);
     aus.resize(t);
     return n >= 0.0 ? n : -1.0;
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -129,7 +130,7 @@ void K_zephal::verteile(Lauf&, const std::string& alles)
         const auto f = teile(zeile, '\t');
         if (f.size() < 3) continue;
         double w = std::numeric_limits<double>::quiet_NaN();
-        if (f[0] == "wert" && f.size() >= 4) w = std::atof(f[3].c_str());
+        if (f[0] == "wert" && f.size() >= 4) w = qivtarn::atofC(f[3].c_str());
         if (modulation) modulation(std::atoi(f[1].c_str()), std::atoi(f[2].c_str()), w);
     }
     for (const auto& zeile : teile(t[3], '\n')) {
@@ -138,7 +139,7 @@ void K_zephal::verteile(Lauf&, const std::string& alles)
         for (int i = 0; i < kAnzahl; ++i) {
             const qivtarn::ParamInfo* r = param(i);
             if (f[0] != r->id) continue;
-            const float v = std::clamp(float(std::atof(f[1].c_str())), r->min, r->max);
+            const float v = std::clamp(float(qivtarn::atofC(f[1].c_str())), r->min, r->max);
             if (v != werte[i].load()) {
                 // The script knows its own change: neither this cycle nor the
                 // host's update that follows sends it back.

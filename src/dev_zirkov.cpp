@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -96,7 +97,7 @@ qivtarn::JsWert zirkovWort(const std::string& wort)
 {
     if (!wort.empty()) {
         char* ende = nullptr;
-        const double z = std::strtod(wort.c_str(), &ende);
+        const double z = qivtarn::strtodC(wort.c_str(), &ende);
         if (ende == wort.c_str() + wort.size()) return qivtarn::JsWert(z);
     }
     return qivtarn::JsWert(wort);

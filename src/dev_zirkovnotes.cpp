@@ -9,6 +9,7 @@
 #include <limits>
 
 #include <pthread.h>
+#include "ZahlText.h"
 
 namespace qivvst {
 
@@ -49,7 +50,7 @@ qivtarn::JsWert zirkovNotesWort(const std::string& wort)
 {
     if (!wort.empty()) {
         char* ende = nullptr;
-        const double z = std::strtod(wort.c_str(), &ende);
+        const double z = qivtarn::strtodC(wort.c_str(), &ende);
         if (ende == wort.c_str() + wort.size()) return qivtarn::JsWert(z);
     }
     return qivtarn::JsWert(wort);

@@ -229,7 +229,8 @@ void Engine::publishPicture()
 void Engine::log(int system, int object, int note, float value, int kind, long long time)
 {
     Runtime& r = runtime;
-    r.logSerial += 1;
+    // A serial at its limit starts again rather than overflow.
+    r.logSerial = r.logSerial >= (int64_t(1) << 52) || r.logSerial < 0 ? 1 : r.logSerial + 1;
     const int platz = int(uint32_t(r.logIndex) % uint32_t(kLogPlaetze));
     r.logIndex = r.logIndex == 0x7fffffff ? platz + 1 : r.logIndex + 1;
     NoteLogEntry& e = r.noteLog[platz];

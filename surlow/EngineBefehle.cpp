@@ -36,7 +36,12 @@ void zeitenVergessen(World& w)
     for (int64_t& t : w.lastHit) t = Engine::kKeineZeit;
 }
 
-void skaliere(int64_t& t, double f) { t = std::llround(double(t) * f); }
+// A rescaled time stays within the bounds a stored record may hold.
+void skaliere(int64_t& t, double f)
+{
+    constexpr double grenze = double(int64_t(1) << 52);
+    t = std::llround(std::clamp(double(t) * f, -grenze, grenze));
+}
 
 int ganz(float v) { return int(v); }
 

@@ -389,8 +389,9 @@ std::shared_ptr<Asset> Media::vonPortabel(const juce::MemoryBlock& data, bool vi
     a->rate = rate;
     a->duration = dauer;
     const uint8_t* q = p + 32;
-    if (kanaele >= 1) { a->left.resize(n); std::memcpy(a->left.data(), q, size_t(n) * 4); q += size_t(n) * 4; }
-    if (kanaele == 2) { a->right.resize(n); std::memcpy(a->right.data(), q, size_t(n) * 4); q += size_t(n) * 4; }
+    // A channel of no frames copies nothing (an empty vector's data may be null).
+    if (kanaele >= 1 && n > 0) { a->left.resize(n); std::memcpy(a->left.data(), q, size_t(n) * 4); q += size_t(n) * 4; }
+    if (kanaele == 2 && n > 0) { a->right.resize(n); std::memcpy(a->right.data(), q, size_t(n) * 4); q += size_t(n) * 4; }
     a->saeubereUndSpitzen();
     if (bilder > 0) {
         a->times.resize(bilder);

@@ -93,6 +93,10 @@ struct Runtime {
 void fuerSpeichern(Runtime& r, bool patch);
 // Stored bytes never bring tunings with them.
 void nachLaden(Runtime& r);
+// The sample rates a stored record may name.
+constexpr double kRateMin = 1000.0;
+constexpr double kRateMax = 1536000.0;
+
 // Whether stored bytes may become a live runtime: wrong size, out-of-range
 // counts and indices, and non-finite numbers the engine would read reject it.
 bool gueltig(const Runtime& r);

@@ -153,7 +153,8 @@ struct Morph {
 };
 MURV_WELLE Morph morphLage(float morph)
 {
-    const float k = morph < 0.0f ? 0.0f : 3.0f * std::min(morph, 1.0f);
+    // NaN reads as 0: the index below must stay in range whatever a route sends.
+    const float k = morph > 0.0f ? 3.0f * std::min(morph, 1.0f) : 0.0f;
     const int i = std::min(int(k), 2);
     return {i, k - float(i)};
 }

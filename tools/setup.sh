@@ -52,3 +52,13 @@ else
   echo "packages: all ${#pakete[@]} present" > "$log"
   echo "packages: all present"
 fi
+# A German locale (decimal comma) for the tests that save and restore under it.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+  sudo_cmd=""
+  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+  if $sudo_cmd localedef -i de_DE -f UTF-8 de_DE.UTF-8 >> "$log" 2>&1; then
+    echo "locale: de_DE.UTF-8 generated"
+  else
+    echo "locale: de_DE.UTF-8 could not be generated (see $log); those tests build their own"
+  fi
+fi

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include "ZahlText.h"
 
 namespace qivtarn {
 
@@ -146,7 +147,7 @@ std::vector<JsWert> atome(const std::vector<std::string>& worte)
     aus.reserve(worte.size());
     for (const std::string& w : worte) {
         char* ende = nullptr;
-        const double d = w.empty() ? 0.0 : std::strtod(w.c_str(), &ende);
+        const double d = w.empty() ? 0.0 : qivtarn::strtodC(w.c_str(), &ende);
         if (!w.empty() && ende == w.c_str() + w.size())
             aus.emplace_back(d);
         else
@@ -697,7 +698,7 @@ void Amblet::Impl::rufRoh(JsKontext& k, int spur, const char* name, const std::v
     }
     if (an) {
         char zeit[48];
-        std::snprintf(zeit, sizeof zeit, "%.4f", static_cast<double>(jetzt) / 48.0);
+        qivtarn::formatC(zeit, sizeof zeit, "%.4f", static_cast<double>(jetzt) / 48.0);
         std::string zeile = zeit;
         zeile += "\tspur" + std::to_string(spur) + "\t" + name + "\t";
         for (std::size_t i = 0; i < werte.size(); ++i) {
@@ -734,7 +735,7 @@ void Amblet::Impl::werteLesen(int spur)
         const std::size_t tab = z.find('\t');
         if (tab == std::string::npos)
             continue;
-        neu[z.substr(0, tab)] = std::atof(z.c_str() + tab + 1);
+        neu[z.substr(0, tab)] = qivtarn::atofC(z.c_str() + tab + 1);
     }
     std::lock_guard<std::mutex> l(werteMutex);
     s.werte.swap(neu);
@@ -871,9 +872,9 @@ void Amblet::Impl::baueKataloge()
         AmbletParamInfo p;
         p.id = f[0];
         p.name = f[1];
-        p.min = std::atof(f[2].c_str());
-        p.max = std::atof(f[3].c_str());
-        p.start = std::atof(f[4].c_str());
+        p.min = qivtarn::atofC(f[2].c_str());
+        p.max = qivtarn::atofC(f[3].c_str());
+        p.start = qivtarn::atofC(f[4].c_str());
         p.typ = std::atoi(f[5].c_str());
         if (f.size() >= 7 && !f[6].empty())
             p.enums = teile(f[6], "|");

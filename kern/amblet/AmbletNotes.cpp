@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include "ZahlText.h"
 
 namespace qivtarn {
 
@@ -184,7 +185,7 @@ void AmbletNotes::entleere(int64_t t)
             if (we > w) {
                 const std::string wort = zeile.substr(w, we - w);
                 char* ende = nullptr;
-                const double d = std::strtod(wort.c_str(), &ende);
+                const double d = qivtarn::strtodC(wort.c_str(), &ende);
                 if (ende == wort.c_str() + wort.size())
                     werte.emplace_back(d);
                 else
@@ -203,7 +204,7 @@ std::string AmbletNotes::werte() const
     char zahl[64];
     for (int i = 0; i < engine_->anzahlParam(); ++i) {
         const AmbletParamInfo* p = engine_->paramInfo(i);
-        std::snprintf(zahl, sizeof zahl, "\t%.10g\n", engine_->paramWert(spur_, p->id.c_str()));
+        qivtarn::formatC(zahl, sizeof zahl, "\t%.10g\n", engine_->paramWert(spur_, p->id.c_str()));
         aus += p->id;
         aus += zahl;
     }

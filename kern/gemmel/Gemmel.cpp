@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "ZahlText.h"
 
 namespace gemmel {
 
@@ -69,7 +70,7 @@ std::string GemmelInstrument::zustand() const {
     std::string t = "gemmel1;";
     char zahl[32];
     for (int i = 0; i < 32; ++i) {
-        std::snprintf(zahl, sizeof zahl, "%.9g", static_cast<double>(radien_[i].load(std::memory_order_relaxed)));
+        qivtarn::formatC(zahl, sizeof zahl, "%.9g", static_cast<double>(radien_[i].load(std::memory_order_relaxed)));
         if (i) t += ',';
         t += zahl;
     }
@@ -83,7 +84,7 @@ bool GemmelInstrument::setzeZustand(const std::string& text) {
     float r[32];
     for (float& x : r) {
         char* ende = nullptr;
-        x = std::strtof(s, &ende);
+        x = qivtarn::strtofC(s, &ende);
         if (ende == s || !std::isfinite(x)) return false;
         s = ende;
         if (*s == ',') ++s;

@@ -309,12 +309,31 @@ HettleDNA extractSampleDNA(const float* x, int count, double sampleRate, const s
     return d;
 }
 
+namespace {
+
+// A restored or hand-edited source holds any floats: each field is kept to what
+// the render can take (NaN as the field's neutral value), so that a note never
+// indexes with NaN nor drives the filters to infinity.
+void begrenze(float* w, int n, float lo, float hi, float ersatz)
+{
+    for (int i = 0; i < n; ++i) w[i] = std::isfinite(w[i]) ? std::clamp(w[i], lo, hi) : ersatz;
+}
+
+} // namespace
+
 void HettleKern::setzeUserDNA(const HettleDNA& d)
 {
+    HettleDNA q;
+    q.kopiereBlock(d);
+    begrenze(&q.baseHz, 1, 30.0f, 2000.0f, 110.0f);
+    begrenze(&q.partialAmp[0][0], 8 * 64, 0.0f, 4.0f, 0.0f);
+    begrenze(q.partialDetune, 64, -1.0f, 1.0f, 0.0f);
+    begrenze(q.bandEnv, 32, 0.0f, 4.0f, 1.0f);
+    begrenze(q.attackWave, 1024, -8.0f, 8.0f, 0.0f);
     {
         std::lock_guard<std::mutex> sperre(dnaMutex);
         pendingUserDna.name = d.name;
-        pendingUserDna.kopiereBlock(d);
+        pendingUserDna.kopiereBlock(q);
         pendingUserDna.valid = true;
         loadText = d.name;
         if (nameVorrat.capacity() < d.name.size())

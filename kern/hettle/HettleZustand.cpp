@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "JsonText.h"
+#include "ZahlText.h"
 
 namespace qivhettle {
 
@@ -35,7 +37,7 @@ long fuehrendeZahl(const std::string& s)
 float dezimal(const std::string& s)
 {
     char* ende = nullptr;
-    const double v = std::strtod(s.c_str(), &ende);
+    const double v = qivtarn::strtodC(s.c_str(), &ende);
     return ende == s.c_str() || !std::isfinite(v) ? 0.0f : (float)v;
 }
 
@@ -65,7 +67,7 @@ int hexWert(char c)
 void zahl(std::string& o, const char* fmt, float v)
 {
     char b[48];
-    std::snprintf(b, sizeof b, fmt, std::isfinite(v) ? (double)v : 0.0);
+    qivtarn::formatC(b, sizeof b, fmt, std::isfinite(v) ? (double)v : 0.0);
     o += b;
 }
 
@@ -268,6 +270,7 @@ std::string HettleKern::anzeigeJson()
         gueltig = pendingUserDna.valid;
         name = (status == 1 || status == 3) ? loadText : gueltig ? pendingUserDna.name : std::string("DROP WAV");
     }
+    // The display has always shown names without quotes and backslashes.
     name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c == '"' || c == '\\'; }), name.end());
     const Tonart t = sichtTonart();
     std::string label = kNoteNames[((t.root % 12) + 12) % 12];
@@ -298,7 +301,9 @@ std::string HettleKern::anzeigeJson()
     o += "\"scLabel\":\"" + label + "\",";
     ganz(o, "userValid", gueltig ? 1 : 0);
     ganz(o, "loadState", status);
-    o += "\"userName\":\"" + name + "\",";
+    o += "\"userName\":\"";
+    qivtarn::jsonAnhaengen(o, name);
+    o += "\",";
     reihe(o, "ceps", f.ceps, 32, "%.3f");
     reihe(o, "spec", f.spec, 64, "%.1f");
     reihe(o, "tame", f.tame, 64, "%.3f");

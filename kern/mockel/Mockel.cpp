@@ -175,6 +175,10 @@ bool MockelKern::setzeZustand(const std::string& text)
     slotAnzahl = n;
     std::copy(neu, neu + n, slotNoten);
     slotZustand.store(2, std::memory_order_release);
+    // A restored memory replaces the phrase a preset chosen before it asked for;
+    // an empty one is what a device saves before its first block, which still
+    // loads its phrase.
+    if (n > 0) anfNeuladen.store(0);
     return true;
 }
 

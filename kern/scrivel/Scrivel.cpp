@@ -17,6 +17,7 @@
 #include <deque>
 #include <mutex>
 #include <vector>
+#include "ZahlText.h"
 
 namespace qivtarn {
 
@@ -782,7 +783,7 @@ std::string Scrivel::zustand() const
     scrivel::presetBasis(werkIndex_, *ref, refF, refHop);
     const int F = frames_;
     char kopf[96];
-    std::snprintf(kopf, sizeof kopf, "QIVSV1 %d %d %.17g %d\n", werkIndex_, F, hop_, beispiel_);
+    qivtarn::formatC(kopf, sizeof kopf, "QIVSV1 %d %d %.17g %d\n", werkIndex_, F, hop_, beispiel_);
     std::string s = kopf;
     s += "M";
     for (int c = 0; c < 32; ++c) hexAnhaengen(s, muster(tab_->gain[c]));
@@ -812,7 +813,7 @@ void Scrivel::setzeZustand(const std::string& text)
     char* e = nullptr;
     const long k = std::strtol(p, &e, 10);
     const long F = std::strtol(e, &e, 10);
-    const double hop = std::strtod(e, &e);
+    const double hop = qivtarn::strtodC(e, &e);
     long bsp = std::strtol(e, &e, 10);
     // A hop outside this range would divide the playhead step by nothing or
     // reach the display as "nan": such a header is as bad as a wrong index.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <xmmintrin.h>
+#include "ZahlText.h"
 
 namespace snarel {
 
@@ -166,7 +167,7 @@ std::string SnarelInstrument::zustand() const
     std::string t = "snarel1;";
     char b[32];
     for (int i = 0; i < kSchritte; ++i) {
-        std::snprintf(b, sizeof b, "%.9g", double(maske_[i].load(std::memory_order_relaxed)));
+        qivtarn::formatC(b, sizeof b, "%.9g", double(maske_[i].load(std::memory_order_relaxed)));
         if (i) t += ',';
         t += b;
     }

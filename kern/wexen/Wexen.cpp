@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <limits>
 #include <vector>
+
+#include "ZahlText.h"
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
 #define WEXEN_MXCSR 1
@@ -316,7 +318,7 @@ std::string WexenImpl::schnappschuesse() const
         text += std::to_string(k);
         text += ':';
         for (int i = 0; i < kAnzahlWerte; ++i) {
-            std::snprintf(zahl, sizeof zahl, i == 0 ? "%.9g" : ",%.9g",
+            qivtarn::formatC(zahl, sizeof zahl, i == 0 ? "%.9g" : ",%.9g",
                           double(sl.werte[i].load(std::memory_order_relaxed)));
             text += zahl;
         }
@@ -344,7 +346,7 @@ void WexenImpl::setzeSchnappschuesse(const std::string& text)
         bool gut = true;
         for (int i = 0; i < kAnzahlWerte && gut; ++i) {
             char* weiter = nullptr;
-            const float v = std::strtof(p, &weiter);
+            const float v = qivtarn::strtofC(p, &weiter);
             if (weiter == p || !std::isfinite(v)) {
                 gut = false;
                 break;

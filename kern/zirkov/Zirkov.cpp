@@ -15,6 +15,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include "ZahlText.h"
 
 namespace qivtarn {
 namespace {
@@ -615,7 +616,7 @@ void Zirkov::ausfuehren(const Befehl& b)
         if (!b.args.empty())
             k_->auswerten(b.args[0].text().c_str());
     } else if (b.name == "__sample") {
-        const double s = b.args.empty() ? 0 : (b.args[0].istZahl ? b.args[0].zahl : std::atof(b.args[0].wort.c_str()));
+        const double s = b.args.empty() ? 0 : (b.args[0].istZahl ? b.args[0].zahl : qivtarn::atofC(b.args[0].wort.c_str()));
         const JsWert slot(static_cast<double>(ganz(s)));
         if (b.args.size() >= 2 && !b.args[1].text().empty())
             k_->ruf("u_sample", {slot, b.args[1]});

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include "ZahlText.h"
 
 namespace qivtarn {
 
@@ -250,7 +251,7 @@ double ZirkovNotes::zyklus(int64_t t, const std::vector<Aufruf>& a)
     const std::size_t z1 = antwort.find('\n');
     const std::size_t z2 = z1 == std::string::npos ? std::string::npos : antwort.find('\n', z1 + 1);
     if (z2 == std::string::npos) return -1;
-    const double naechste = std::strtod(antwort.c_str(), nullptr);
+    const double naechste = qivtarn::strtodC(antwort.c_str(), nullptr);
     if (z2 > z1 + 1 && nachAnzeige) nachAnzeige(antwort.substr(z1 + 1, z2 - z1 - 1));
     for (std::size_t a0 = z2 + 1; a0 < antwort.size();) {
         std::size_t e = antwort.find('\x1e', a0);

@@ -21,6 +21,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include "ZahlText.h"
 
 extern char** environ;
 
@@ -216,7 +217,7 @@ juce::String entschaerfeZahlen(const juce::String& text)
                 while (ende < s.size() && std::strchr("0123456789.eE+-", s[ende]) != nullptr)
                     ++ende;
                 char t[40];
-                std::snprintf(t, sizeof t, "%.17g", std::strtod(s.substr(i, ende - i).c_str(), nullptr));
+                qivtarn::formatC(t, sizeof t, "%.17g", qivtarn::strtodC(s.substr(i, ende - i).c_str(), nullptr));
                 aus += t;
                 i = ende;
                 geaendert = true;

@@ -44,7 +44,7 @@ set_target_properties(qiv_einb PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILIT
 set(qiv_src ${CMAKE_CURRENT_LIST_DIR}/..)
 add_library(qiv_skript STATIC ${qiv_src}/JsKontext.cpp)
 target_include_directories(qiv_skript PUBLIC ${qiv_src})
-target_link_libraries(qiv_skript PUBLIC PkgConfig::QIV_JSC qiv_einb PRIVATE qiv_warnungen)
+target_link_libraries(qiv_skript PUBLIC PkgConfig::QIV_JSC qiv_einb qiv_basis PRIVATE qiv_warnungen)
 
 add_library(qiv_qivmotor STATIC ${qiv_src}/QivMotor.cpp ${qiv_src}/QivParam.cpp ${qiv_src}/QivMotorSeq.cpp)
 target_link_libraries(qiv_qivmotor PUBLIC qiv_skript PRIVATE qiv_warnungen)

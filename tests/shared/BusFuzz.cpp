@@ -2,6 +2,7 @@
 #include "Bus.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
@@ -43,4 +44,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse)
         }
     }
     return 0;
+}
+
+// Mutations keep the counts channel 0 gives in range (sections 0..64, steps
+// 0..72, chord notes 0..8, an even write counter) for the entries the input
+// holds, so that they reach the readers of the steps and chords.
+extern "C" size_t LLVMFuzzerMutate(uint8_t* daten, size_t groesse, size_t max);
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* daten, size_t groesse, size_t max, unsigned int seed)
+{
+    groesse = LLVMFuzzerMutate(daten, groesse, max);
+    if (seed % 8 == 0) return groesse;
+    constexpr size_t kanal = offsetof(qivvst::BusRaum, kanal);
+    auto zaehler = [&](size_t an, uint32_t grenze) {
+        if (an + 4 > groesse) return;
+        int32_t v;
+        std::memcpy(&v, daten + an, 4);
+        v = int32_t(uint32_t(v) % (grenze + 1));
+        std::memcpy(daten + an, &v, 4);
+    };
+    if (kanal + 4 <= groesse) daten[kanal] &= 0xfe;  // the seq's low byte: no write in progress
+    zaehler(kanal + offsetof(qivvst::BusKanal, abschnittAnzahl), uint32_t(qivvst::kBusAbschnitte));
+    for (size_t a = kanal + offsetof(qivvst::BusKanal, basis); a + sizeof(qivvst::BusAbschnitt) <= groesse;
+         a += sizeof(qivvst::BusAbschnitt)) {
+        zaehler(a + offsetof(qivvst::BusAbschnitt, stufen), uint32_t(qivvst::kBusStufen));
+        zaehler(a + offsetof(qivvst::BusAbschnitt, akkordAnzahl), uint32_t(qivvst::kBusAkkordNoten));
+    }
+    return groesse;
 }

@@ -2,6 +2,11 @@
 // them (the whole host block is far longer than the fuzzer's inputs), with
 // an editor, parameters, a runtime node, capture slots and arrays.
 #include "FuzzSamen.h"
+#include "Runtime.h"
+
+#include <cstddef>
+#include <cmath>
+#include <cstring>
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -51,8 +56,37 @@ juce::ValueTree editor()
 
 } // namespace
 
+// "RT" patches of the saved runtime record (see ZustandFuzz.cpp): the fields
+// users' files broke, at their offsets.
+std::string patch(size_t an, const void* wert, size_t laenge)
+{
+    std::string p(5 + laenge, '\0');
+    const uint32_t o = uint32_t(an);
+    std::memcpy(&p[0], &o, 4);
+    p[4] = char(laenge);
+    std::memcpy(&p[5], wert, laenge);
+    return p;
+}
+
+template <class T>
+std::string patch(size_t an, T wert)
+{
+    return patch(an, &wert, sizeof wert);
+}
+
 void samenSchreiben()
 {
+    using murv::Runtime;
+    fuzzsamen::same("rt_unveraendert", "RT");
+    fuzzsamen::same("rt_rate", "RT" + patch(offsetof(Runtime, sampleRate), 1e-15));
+    fuzzsamen::same("rt_uhr", "RT" + patch(offsetof(Runtime, clock), int64_t(0x7ffffffffffffff0)) +
+                                  patch(offsetof(Runtime, nextTick), int64_t(0x7ffffffffffffff0)));
+    fuzzsamen::same("rt_log", "RT" + patch(offsetof(Runtime, logSerial), int64_t(0x7fffffffffffffff)));
+    fuzzsamen::same("rt_pegel", "RT" + patch(offsetof(Runtime, worldA) + offsetof(murv::World, bodies) +
+                                                 offsetof(murv::Body, level), std::nanf("")));
+    fuzzsamen::same("rt_zaehler", "RT" + patch(offsetof(Runtime, pendingCount), int32_t(3)) +
+                                      patch(offsetof(Runtime, loopCount), int32_t(2)));
+    fuzzsamen::wort("RT");
     fuzzsamen::same("leer", bytes(wurzel(0)));
     auto mitEditor = wurzel(3);
     mitEditor.appendChild(editor(), nullptr);
