@@ -3,7 +3,11 @@
 // after the MIDI devices), over every factory program, under seeded random
 // transport stops and starts, jumps, loop wraps, mutes, program changes, key
 // presses and parameter sweeps. The note ledger reads the chain's MIDI.
-// QIV_NOTEN_TORTUR=<n> runs every rate and block size, n times longer.
+// Bounded: every program of a device with up to 24, an even spread of the
+// others, at one rate and block size each. QIV_NOTEN_TORTUR=<n> runs every
+// program at every rate and block size, 8 n seconds each. A failure names its
+// seed; QIV_NOTEN_GERAET=<id> replays one device's runs, QIV_NOTEN_ZEIGEN=1
+// prints their MIDI and QIV_NOTEN_PEGEL=1 the level of each block.
 #include "Geraete.h"
 #include "KettenPruefstand.h"
 #include "NotenBuch.h"
