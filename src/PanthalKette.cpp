@@ -2,6 +2,7 @@
 #include "PanthalProcessor.h"
 
 #include <algorithm>
+#include <bitset>
 
 namespace qivvst {
 
@@ -26,16 +27,78 @@ void kopiereInDen(juce::MidiBuffer& ziel, const juce::MidiBuffer& quelle)
 
 void PanthalProcessor::gehalteneNotenVerfolgen(juce::MidiBuffer& kette, bool panik)
 {
-    if (panik) {
+    // What the chain holds once the releases below are out: nothing after a
+    // switch, else what it held.
+    std::bitset<2048> gehalten;
+    if (!panik)
+        for (size_t bit = 0; bit < 2048; ++bit) gehalten[bit] = gehalteneNoten[bit];
+    // A note-off for a note the chain does not hold (a device releasing what a
+    // switch already released) is not passed to the instruments; a note-on for
+    // a note it holds is.
+    std::bitset<2048> frei = freigegebeneNoten;
+    if (panik)
+        for (size_t bit = 0; bit < 2048; ++bit)
+            if (gehalteneNoten[bit]) frei[bit] = true;
+    const auto behalten = [&gehalten, &frei](const juce::MidiMessageMetadata& meta, bool merken) {
+        if (meta.numBytes < 3 || meta.data[0] < 0x80 || meta.data[0] >= 0xf0 || meta.data[1] > 127) return true;
+        const int art = meta.data[0] & 0xf0;
+        const size_t bit = (size_t)((meta.data[0] & 0x0f) * 128 + meta.data[1]);
+        if (art == 0x90 && meta.data[2] > 0) {
+            if (gehalten[bit]) return false;
+            if (merken) {
+                gehalten[bit] = true;
+                frei[bit] = false;
+            }
+        } else if (art == 0x80 || art == 0x90) {
+            if (!gehalten[bit] && frei[bit]) {
+                if (merken) frei[bit] = false;
+                return false;
+            }
+            if (merken) gehalten[bit] = false;
+        } else if (art == 0xb0 && (meta.data[1] == 120 || meta.data[1] == 123) && merken) {
+            frei |= gehalten;
+            gehalten.reset();
+        }
+        return true;
+    };
+    bool filtern = false;
+    {
+        const std::bitset<2048> vorher = gehalten, freiVorher = frei;
+        for (const auto meta : kette)
+            if (!behalten(meta, true)) filtern = true;
+        gehalten = vorher;
+        frei = freiVorher;
+    }
+    if (panik || filtern) {
         // Instruments after a MIDI device that switched release what the chain held.
         panikMidi.clear();
-        for (int bit = 0; bit < 2048; ++bit)
-            if (gehalteneNoten[(size_t)bit])
-                panikMidi.addEvent(juce::MidiMessage::noteOff(bit / 128 + 1, bit % 128, (juce::uint8)0), 0);
-        panikMidi.addEvents(kette, 0, -1, 0);
+        if (panik) {
+            for (int bit = 0; bit < 2048; ++bit)
+                if (gehalteneNoten[(size_t)bit])
+                    panikMidi.addEvent(juce::MidiMessage::noteOff(bit / 128 + 1, bit % 128, (juce::uint8)0), 0);
+            panikAus.clear();
+            panikAus.addEvents(panikMidi, 0, -1, 0);
+        }
+        for (const auto meta : kette) {
+            if (behalten(meta, true)) {
+                panikMidi.addEvent(meta.data, meta.numBytes, meta.samplePosition);
+                continue;
+            }
+            // A second note-on for a sounding key ends the first note, so that
+            // every note-on keeps its own note-off.
+            if ((meta.data[0] & 0xf0) == 0x90 && meta.data[2] > 0) {
+                frei[(size_t)((meta.data[0] & 0x0f) * 128 + meta.data[1])] = true; // the sender's extra note-off
+                const juce::uint8 aus[3] = { (juce::uint8)(0x80 | (meta.data[0] & 0x0f)), meta.data[1], 0 };
+                panikMidi.addEvent(aus, 3, meta.samplePosition);
+                panikMidi.addEvent(meta.data, meta.numBytes, meta.samplePosition);
+            }
+        }
         kopiereInDen(kette, panikMidi);
-        std::fill(gehalteneNoten.begin(), gehalteneNoten.end(), false);
+        if (panik) std::fill(gehalteneNoten.begin(), gehalteneNoten.end(), false);
+    } else {
+        for (const auto meta : kette) behalten(meta, true);
     }
+    freigegebeneNoten = frei;
     for (const auto meta : kette) {
         // Host MIDI may be malformed: short events and data bytes above 127
         // must not index past the 2048 bits. System messages carry no note and
@@ -96,7 +159,8 @@ void PanthalProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiB
     juce::AudioBuffer<float> lauf(audio.getArrayOfWritePointers(), 2, n);
     juce::AudioBuffer<float> still(stillPuffer.getArrayOfWritePointers(), 2, n);
     juce::AudioBuffer<float> kopie(kopiePuffer.getArrayOfWritePointers(), 2, n);
-    bool gehaltenErledigt = false, panik = false, midiGelaufen = false, mpeDavor = false, sequenzerDavor = false;
+    bool gehaltenErledigt = false, panik = panikVerlangt.exchange(false), midiGelaufen = false, mpeDavor = false,
+         sequenzerDavor = false;
     midiSammler.clear();
 
     const float schritt = (float)(1.0 / std::max(0.007 * abtastrate, 8.0));
@@ -164,10 +228,18 @@ void PanthalProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiB
             hilfsMidi.addEvents(kette, 0, n, 0);
             still.clear();
             p.processBlock(still, kette);
-            if (m.kette == nullptr || !m.kette->verbrauchtMidi()) kette.addEvents(hilfsMidi, 0, n, 0);
+            const bool verbraucht = m.kette != nullptr && m.kette->verbrauchtMidi();
+            if (!verbraucht) kette.addEvents(hilfsMidi, 0, n, 0);
+            // Passing its input on or keeping it from now: what passed is released.
+            if (verbraucht != m.verbrauchteZuletzt) panik = true;
+            m.verbrauchteZuletzt = verbraucht;
             midiGelaufen = true;
             if (m.kette != nullptr) {
-                if (m.kette->mpe()) mpeDavor = true;
+                // A device that changes its output form releases what it held in the old one.
+                const bool mpeJetzt = m.kette->mpe();
+                if (mpeJetzt != m.mpeZuletzt) panik = true;
+                m.mpeZuletzt = mpeJetzt;
+                if (mpeJetzt) mpeDavor = true;
                 else if (m.kette->istSequenzer()) sequenzerDavor = true;
             }
         } else if (art == ModulArt::instrument) {
@@ -177,7 +249,10 @@ void PanthalProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiB
             if (istAus) notenAus(hilfsMidi);
             else hilfsMidi.addEvents(kette, 0, n, 0);
             if (m.kette != nullptr) {
-                m.kette->setzeVorlauf(mpeDavor, sequenzerDavor && !mpeDavor);
+                // A device switched off or removed this block: the notes it left are
+                // released in the form they were played in.
+                const bool mpe = mpeDavor || (panik && mpeZuletzt);
+                m.kette->setzeVorlauf(mpe, (sequenzerDavor || (panik && sequenzerZuletzt)) && !mpe);
                 if (m.kette->brauchtEingang()) m.kette->eingang(kopie.getReadPointer(0), kopie.getReadPointer(1), n);
             }
             p.processBlock(lauf, hilfsMidi);
@@ -202,9 +277,46 @@ void PanthalProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiB
     }
     if (!gehaltenErledigt) gehalteneNotenVerfolgen(kette, panik);
 
-    if (midi && !midiGelaufen) {
+    if (midiGelaufen || !panik) {
+        mpeZuletzt = mpeDavor;
+        sequenzerZuletzt = sequenzerDavor;
+    }
+    if (midi) begleitungAusgeben(kette, !midiGelaufen);
+}
+
+void PanthalProcessor::begleitungAusgeben(juce::MidiBuffer& kette, bool sammeln)
+{
+    const bool lief = begleitungLief;
+    begleitungLief = false;
+    if (sammeln) {
+        // The chain's own releases of what it sent on stay in its output.
         kette.clear();
-        kette.addEvents(midiSammler, 0, n, 0);
+        kette.addEvents(panikAus, 0, -1, 0);
+    }
+    panikAus.clear();
+    // A source switched off, removed or outvoted by a MIDI device leaves
+    // nothing sounding; a note-off for a note not sent on is not passed.
+    if (!lief || !sammeln) {
+        for (int bit = 0; bit < 2048; ++bit)
+            if (begleitNoten[(size_t)bit]) {
+                kette.addEvent(juce::MidiMessage::noteOff(bit / 128 + 1, bit % 128, (juce::uint8)0), 0);
+                begleitNoten[(size_t)bit] = false;
+            }
+        if (!lief) return;
+    }
+    if (!sammeln) return;
+    for (const auto meta : midiSammler) {
+        const juce::uint8* d = meta.data;
+        const int art = d[0] & 0xf0;
+        const size_t bit = (size_t)((d[0] & 0x0f) * 128 + (d[1] & 0x7f));
+        if (art == 0x90 && d[2] > 0) {
+            if (begleitNoten[bit]) kette.addEvent(juce::MidiMessage::noteOff((d[0] & 0x0f) + 1, d[1] & 0x7f, (juce::uint8)0), meta.samplePosition);
+            begleitNoten[bit] = true;
+        } else if (art == 0x80 || art == 0x90) {
+            if (!begleitNoten[bit]) continue;
+            begleitNoten[bit] = false;
+        }
+        kette.addEvent(meta.data, meta.numBytes, meta.samplePosition);
     }
 }
 
@@ -214,6 +326,7 @@ void PanthalProcessor::begleitungAbholen(KettenGeraet& g, int n, bool sammeln)
     std::fill(begleitung.begin(), begleitung.end(), Kern::MidiOut {});
     const int anzahl = std::clamp(g.holeBegleitMidi(begleitung.data(), (int)begleitung.size(), n), 0, (int)begleitung.size());
     if (!sammeln) return;
+    begleitungLief = true;
     const int letztes = std::max(n, 1) - 1;
     for (int k = 0; k < anzahl; ++k) {
         const auto& e = begleitung[(size_t)k];

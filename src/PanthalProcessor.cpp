@@ -204,6 +204,7 @@ void PanthalProcessor::prepareToPlay(double rate, int block)
     stillPuffer.clear();
     hilfsMidi.ensureSize(65536);
     panikMidi.ensureSize(65536);
+    panikAus.ensureSize(65536);
     midiSammler.ensureSize(4096);
     rampenPuffer.assign((size_t)blockGroesse, 1.0f);
     for (auto& m : module) vorbereiten(*m);
@@ -382,6 +383,7 @@ void PanthalProcessor::entferne(int index)
         if (index < 0 || index >= (int)module.size()) return;
         m = std::move(module[(size_t)index]);
         module.erase(module.begin() + index);
+        if (m->art() == ModulArt::midi) panikVerlangt.store(true);
         nummerieren();
         latenzNeu();
         n = (int)module.size();
@@ -641,6 +643,7 @@ void PanthalProcessor::setStateInformation(const void* daten, int groesse)
         std::lock_guard<std::recursive_mutex> l(sperre);
         alt.swap(module);
         latenzNeu();
+        panikVerlangt.store(true);
     }
     for (auto& m : alt) abbauen(std::move(m));
     alt.clear();

@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <bitset>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -51,6 +52,8 @@ public:
         std::atomic<int> block { 0 };
         std::atomic<bool> aus { false };
         float verstaerkung = 1.0f;
+        bool mpeZuletzt = false;        // MIDI devices: the output form of their last block,
+        bool verbrauchteZuletzt = false; // and whether they kept their input
         int nachlauf = 0;
         int latenz = 0;
         int uid = 0;
@@ -144,6 +147,8 @@ public:
     std::mutex& aenderungSperre() const { return rufSperre; }
     const bool midi;
     std::atomic<int> aktiv { 0 };
+    // Set when a MIDI device leaves the chain: the next block releases what the chain held.
+    std::atomic<bool> panikVerlangt { false };
 
 private:
     static BusesProperties busse(bool midi);
@@ -169,7 +174,17 @@ private:
     juce::AudioBuffer<float> kopiePuffer, stillPuffer;
     std::vector<float> rampenPuffer;
     std::vector<bool> gehalteneNoten = std::vector<bool>(2048, false);
+    // Notes the chain released itself (a switch, an all-notes-off): a later
+    // note-off for one of them is not passed on.
+    std::bitset<2048> freigegebeneNoten;
+    // Accompaniment notes the chain has sent on; released when their source stops delivering.
+    std::vector<bool> begleitNoten = std::vector<bool>(2048, false);
+    bool begleitungLief = false;
+    // What the MIDI devices sent last block: their releases are read the same way.
+    bool mpeZuletzt = false, sequenzerZuletzt = false;
+    void begleitungAusgeben(juce::MidiBuffer& kette, bool sammeln);
     juce::MidiBuffer hilfsMidi, midiSammler, panikMidi;
+    juce::MidiBuffer panikAus; // this block's releases of held notes, kept when the output is replaced
     // Input MIDI of skipped blocks, delivered at the start of the next block
     // that runs; bounded, and note-offs are kept over everything else.
     static constexpr int kUebertragBytes = 65536;

@@ -2,6 +2,7 @@
 
 #include "QivMotor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -105,7 +106,30 @@ void QivSeqProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBu
     // would write the floating-point control register twice per block.
     if (!audio.hasBeenCleared())
         audio.clear();
-    einschub_->verarbeite(seqTransportAus(getPlayHead()), isNonRealtime(), audio.getNumSamples(), midi);
+    const SeqTransport transport = seqTransportAus(getPlayHead());
+    einschub_->verarbeite(transport, isNonRealtime(), audio.getNumSamples(), midi);
+    stoppBeendet(midi, transport.laeuft, audio.getNumSamples());
+}
+
+void QivSeqProcessor::stoppBeendet(juce::MidiBuffer& midi, bool laeuft, int n)
+{
+    for (const auto meta : midi) {
+        if (meta.numBytes < 3 || meta.data[0] < 0x80 || meta.data[0] >= 0xf0 || meta.data[1] > 127) continue;
+        const int art = meta.data[0] & 0xf0;
+        const size_t bit = size_t((meta.data[0] & 0x0f) * 128 + meta.data[1]);
+        if (art == 0x90 && meta.data[2] > 0) klingend_[bit] = true;
+        else if (art == 0x80 || art == 0x90) klingend_[bit] = false;
+        else if (art == 0xb0 && (meta.data[1] == 120 || meta.data[1] == 123))
+            for (int k = 0; k < 128; ++k) klingend_[size_t((meta.data[0] & 0x0f) * 128 + k)] = false;
+    }
+    // What the script left sounding when the transport stopped ends with the block.
+    if (liefZuletzt_ && !laeuft && klingend_.any()) {
+        for (size_t bit = 0; bit < klingend_.size(); ++bit)
+            if (klingend_[bit])
+                midi.addEvent(juce::MidiMessage::noteOff(int(bit / 128) + 1, int(bit % 128), (juce::uint8)0), std::max(n - 1, 0));
+        klingend_.reset();
+    }
+    liefZuletzt_ = laeuft;
 }
 
 void QivSeqProcessor::processBlock(juce::AudioBuffer<double>& audio, juce::MidiBuffer& midi)

@@ -9,6 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <bitset>
 #include <memory>
 #include <vector>
 
@@ -68,6 +69,10 @@ public:
 private:
     const SeqProfil* profil_;
     std::unique_ptr<SeqEinschub> einschub_;
+    // The notes it sent that still sound: a stopping transport ends them.
+    std::bitset<2048> klingend_;
+    bool liefZuletzt_ = false;
+    void stoppBeendet(juce::MidiBuffer& midi, bool laeuft, int n);
     std::vector<juce::AudioParameterFloat*> params_;
     juce::AudioParameterChoice* bus_ = nullptr;
     std::atomic<int> groesse_{100};

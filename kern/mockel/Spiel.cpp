@@ -314,7 +314,9 @@ void MockelKern::freigeben(int i, int64_t t)
 {
     Stimme& v = stimmen[i];
     if (!v.aktiv) return;
-    rahmen.qPush(std::max(blockStart, t), 0, 0x80 + v.kanal, v.note, 64);
+    // A voice ended at the sample it started leaves after its own note-on.
+    const int64_t zeit = std::max(blockStart, t);
+    rahmen.qPush(zeit, v.start >= zeit ? 2 : 0, 0x80 + v.kanal, v.note, 64);
     if (v.taste >= 0 && v.taste < 128 && durch[v.taste] == i) durch[v.taste] = -1;
     v.aktiv = false;
     v.taste = -1;

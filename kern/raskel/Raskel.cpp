@@ -77,12 +77,14 @@ void RaskelKern::setzeParam(int i, float v)
         if (a != b) {
             // The strings sounding now were started on the old mode's channels:
             // the next block first stops them there.
+            (void)a;
             ausstehendN = 0;
             for (int k = 0; k < 6; ++k) {
-                if (saiten[k].note >= 0) {
-                    ausstehendStatus[ausstehendN] = 0x80 | ((a == 2 ? 1 : k + 2) - 1);
-                    ausstehendNote[ausstehendN] = saiten[k].note;
+                if (gesendetNote[k] >= 0) {
+                    ausstehendStatus[ausstehendN] = 0x80 | gesendetKanal[k];
+                    ausstehendNote[ausstehendN] = gesendetNote[k];
                     ++ausstehendN;
+                    gesendetNote[k] = -1;
                 }
                 saiten[k].note = -1;
                 saiten[k].ende = 0;
@@ -127,8 +129,11 @@ void RaskelKern::leeren()
         s.fein = 0.0;
         s.bend = 8192;
     }
-    letzterSchritt = -1;
+    letzterSchritt = kKeinSchritt;
     letzterTakt = -1;
+    for (int k = 0; k < 6; ++k)
+        gesendetNote[k] = -1;
+    hatErwartung = false;
     letzterAbschnitt = -99;
     audPos = 0.0;
     std::memset(gehalten, 0, sizeof gehalten);

@@ -50,6 +50,11 @@ struct MidiAus {
 
 // Planned events held at once: two steps at the densest settings need about 60.
 inline constexpr int kPlanKapazitaet = 256;
+// Steps are planned this far ahead of their time, so that the events a step
+// sends before its start (stops, bends, early strings) never fall before the
+// block that plans it, whatever the host's block size.
+inline constexpr double kVorlaufSekunden = 0.025;
+inline constexpr int64_t kKeinSchritt = INT64_MIN;
 
 struct Akkord {
     int grund; // pitch class
@@ -218,6 +223,7 @@ private:
         double fein = 0.0;
         int bend = 8192;
         int kanal = 2;
+        int64_t snapAb = 0; // the snap decays from its attack on
     };
 
     GeplantesEv& neuesEv(int64_t zeit);
@@ -229,6 +235,12 @@ private:
     int griffTon(const Griff& g, int k) const;
     void sortiere();
     void beendeAbweichende(int64_t zeit, const Griff& g);
+    void saiteAus(int k, int64_t zeit, int staerke, bool spaet);
+    void abbrechen(int64_t t, bool hart);
+    void saitenNachVerwerfen(unsigned maske);
+    int klingendeSaite(int kanal, int note) const;
+    void streicheGeplantesAn(int ab, int kanal, int note);
+    bool wartetAufSaite(int von, int bis, int k) const;
 
     const qivvst::BusAbschnitt& abschnittBei(double beat) const;
     double feinSuche(double c, double periode, const float* cents, int k) const;
@@ -245,7 +257,7 @@ private:
     double taktSchlaege = 4.0;
     std::atomic<bool> aud{false};
     double audPos = 0.0;
-    int64_t letzterSchritt = -1;
+    int64_t letzterSchritt = kKeinSchritt;
     int64_t letzterTakt = -1;
     int letzterAbschnitt = -99;
 
@@ -295,6 +307,15 @@ private:
     GeplantesEv planHilfe[kPlanKapazitaet];
     GeplantesEv ueberlauf; // sink for events beyond the capacity
     int planN = 0;
+    // What each string sounds as sent (note -1: silent, and its channel): the
+    // ledger that stops, jumps and late corrections go by.
+    int gesendetNote[6] = {-1, -1, -1, -1, -1, -1};
+    int gesendetKanal[6] = {};
+    bool hatErwartung = false;
+    double erwartetP = 0.0;
+    // Step times count from here, so that they do not depend on where blocks start.
+    int64_t ankerT = 0;
+    double ankerP = 0.0, ankerTempo = 0.0;
     // Strings left sounding by a Target Mode change: their note-offs open the next block.
     int ausstehendStatus[6] = {};
     int ausstehendNote[6] = {};

@@ -75,22 +75,73 @@ int RaskelKern::griffTon(const Griff& g, int k) const
 void RaskelKern::verwerfeZukuenftigeRaskelNoten(int64_t t)
 {
     int w = 0;
-    for (int i = 0; i < planN; ++i)
-        if (!(plan[i].art_spaet && plan[i].zeit >= t))
-            plan[w++] = plan[i];
+    unsigned verworfen = 0;
+    for (int i = 0; i < planN; ++i) {
+        const GeplantesEv& e = plan[i];
+        if (!(e.art_spaet && e.zeit >= t)) {
+            plan[w++] = e;
+            continue;
+        }
+        if ((e.status & 0xF0) == 0x90 && e.d2 > 0 && e.saiteAnz <= 5)
+            verworfen |= 1u << e.saiteAnz;
+    }
     planN = w;
+    saitenNachVerwerfen(verworfen);
+}
+
+// A string whose planned note was dropped sounds what was planned before it,
+// or what it sounds now.
+void RaskelKern::saitenNachVerwerfen(unsigned maske)
+{
+    for (int k = 0; k < 6; ++k) {
+        if (!((maske >> k) & 1u))
+            continue;
+        int note = gesendetNote[k];
+        for (int i = 0; i < planN; ++i)
+            if ((plan[i].status & 0xF0) == 0x90 && plan[i].d2 > 0 && plan[i].saiteAnz == k)
+                note = plan[i].d1;
+        saiten[k].note = note;
+        if (note < 0)
+            saiten[k].ende = 0;
+    }
+}
+
+// A note ends where it is stopped, or at its own end when that comes first.
+void RaskelKern::saiteAus(int k, int64_t zeit, int staerke, bool spaet)
+{
+    Saite& s = saiten[k];
+    if (s.note < 0)
+        return;
+    if (s.ende > 0 && s.ende < zeit) {
+        zeit = s.ende;
+        staerke = 72;
+        spaet = false;
+    }
+    midi(zeit, 0x80 | (kanalVon(k) - 1), s.note, staerke, spaet);
+    s.note = -1;
+    s.ende = 0;
 }
 
 void RaskelKern::alleSaitenAus(int64_t t, bool hart)
 {
     verwerfeZukuenftigeRaskelNoten(t);
+    for (int k = 0; k < 6; ++k)
+        saiteAus(k, t, hart ? 110 : 64, false);
+    if (hart && verlinktBrontal)
+        neuesEv(t).daempfeAlle = 1;
+}
+
+// Stop, mute, release or jump: nothing planned is sent any more, and what
+// sounds stops at t.
+void RaskelKern::abbrechen(int64_t t, bool hart)
+{
+    planN = 0;
     for (int k = 0; k < 6; ++k) {
-        Saite& s = saiten[k];
-        if (s.note < 0)
-            continue;
-        midi(t, 0x80 | (kanalVon(k) - 1), s.note, hart ? 110 : 64);
-        s.note = -1;
-        s.ende = 0;
+        if (gesendetNote[k] >= 0)
+            midi(t, 0x80 | gesendetKanal[k], gesendetNote[k], hart ? 110 : 64);
+        saiten[k].note = -1;
+        saiten[k].ende = 0;
+        saiten[k].snap = 0.0;
     }
     if (hart && verlinktBrontal)
         neuesEv(t).daempfeAlle = 1;
@@ -100,12 +151,43 @@ void RaskelKern::beendeAbweichende(int64_t zeit, const Griff& g)
 {
     for (int k = 0; k < 6; ++k) {
         Saite& s = saiten[k];
-        if (s.note >= 0 && s.note != griffTon(g, k)) {
-            midi(zeit, 0x80 | (kanalVon(k) - 1), s.note, 64);
-            s.note = -1;
-            s.ende = 0;
+        if (s.note >= 0 && s.note != griffTon(g, k))
+            saiteAus(k, zeit, 64, false);
+    }
+}
+
+int RaskelKern::klingendeSaite(int kanal, int note) const
+{
+    for (int k = 0; k < 6; ++k)
+        if (gesendetNote[k] == note && gesendetKanal[k] == kanal)
+            return k;
+    return -1;
+}
+
+// A note-off that finds its note not yet sounding ends the note before it starts.
+void RaskelKern::streicheGeplantesAn(int ab, int kanal, int note)
+{
+    for (int i = ab; i < planN; ++i) {
+        GeplantesEv& e = plan[i];
+        if ((e.status & 0xF0) == 0x90 && e.d2 > 0 && (e.status & 0x0F) == kanal && e.d1 == note) {
+            e.status = 0; // neither MIDI nor a signal: dropped
+            return;
         }
     }
+}
+
+bool RaskelKern::wartetAufSaite(int von, int bis, int k) const
+{
+    for (int i = von; i < bis; ++i) {
+        const GeplantesEv& e = plan[i];
+        const int typ = e.status & 0xF0;
+        if (typ == 0x90 && e.d2 > 0 && e.saiteAnz == k)
+            return true;
+        if ((typ == 0x80 || (typ == 0x90 && e.d2 == 0)) && (e.status & 0x0F) == gesendetKanal[k]
+            && e.d1 == gesendetNote[k])
+            return true;
+    }
+    return false;
 }
 
 // Stable merge sort by time through the fixed scratch store.
@@ -171,10 +253,27 @@ int RaskelKern::holeMidiBlock(MidiAus* aus, int max, int64_t t0, int n, bool)
     const int modus = rund(werte[pMode].load());
     const bool cc = ccModus();
     const bool spielt = laeuft && werte[pMute].load() < 0.5f && !(modus == 1 && gehaltenAnzahl == 0 && !aud.load());
+    // A host jump (a relocation, a loop wrap) stops what sounds and plays on
+    // from the new place.
+    if (spielt && spielteVorher && hatErwartung
+        && std::fabs(P - erwartetP) > 2.0 * tmp / (60.0 * SR) + 0.000000001) {
+        abbrechen(t0, false);
+        letzterSchritt = kKeinSchritt;
+        letzterAbschnitt = -99;
+        std::memset(letzteGriffToene, 0xFF, sizeof letzteGriffToene);
+        griffGesehen = false;
+    }
+    if (spielt && (!hatErwartung || tmp != ankerTempo || letzterSchritt == kKeinSchritt)) {
+        ankerT = t0;
+        ankerP = P;
+        ankerTempo = tmp;
+    }
+    hatErwartung = spielt;
+    erwartetP = P + tmp * double(n) / (SR * 60.0);
     if (!spielt) {
         if (spielteVorher) {
-            alleSaitenAus(t0, true);
-            letzterSchritt = -1;
+            abbrechen(t0, true);
+            letzterSchritt = kKeinSchritt;
             letzterAbschnitt = -99;
             std::memset(letzteGriffToene, 0xFF, sizeof letzteGriffToene);
             griffGesehen = false;
@@ -219,10 +318,11 @@ int RaskelKern::holeMidiBlock(MidiAus* aus, int max, int64_t t0, int n, bool)
         }
         const double W = klemmeD(werte[pSwing].load() / 100.0, 0.0, 1.0) * 0.34 * L;
         const bool folgt = busLive || keyReceived;
-        const int64_t kVon = int64_t(std::floor(P / L)) - 1, kBis = int64_t(std::ceil(E / L)) + 1;
+        const double EV = E + kVorlaufSekunden * tmp / 60.0;
+        const int64_t kVon = int64_t(std::floor(P / L)) - 1, kBis = int64_t(std::ceil(EV / L)) + 1;
         for (int64_t k = kVon; k <= kBis; ++k) {
             const double b = double(k) * L + ((k % 2) != 0 ? W : 0.0);
-            if (!(P - 0.000000001 <= b && b < E - 0.000000001) || k == letzterSchritt)
+            if (!(P - 0.000000001 <= b && b < EV - 0.000000001) || k <= letzterSchritt)
                 continue;
             letzterSchritt = k;
             const int i = int(((k % S) + S) % S);
@@ -234,7 +334,16 @@ int RaskelKern::holeMidiBlock(MidiAus* aus, int max, int64_t t0, int n, bool)
             int ziel[6];
             for (int s = 0; s < 6; ++s)
                 ziel[s] = griffTon(g, s);
-            const int64_t ts = probe(b);
+            const int64_t ts = maxI(ankerT + nint((b - ankerP) * 60.0 / tmp * SR), t0);
+            // Notes that end before the step are over when it is planned.
+            for (int s = 0; s < 6; ++s) {
+                Saite& sa = saiten[s];
+                if (sa.note >= 0 && sa.ende > 0 && sa.ende < ts) {
+                    midi(sa.ende, 0x80 | (kanalVon(s) - 1), sa.note, 72);
+                    sa.note = -1;
+                    sa.ende = 0;
+                }
+            }
             if (griffGesehen && ((folgt && modus == 0) || gehaltenAnzahl == 0)
                 && std::memcmp(ziel, letzteGriffToene, sizeof ziel) != 0)
                 beendeAbweichende(maxI(ts - nint(0.014 * SR), t0), g);
@@ -258,7 +367,7 @@ int RaskelKern::holeMidiBlock(MidiAus* aus, int max, int64_t t0, int n, bool)
         const double f = std::exp(-double(n) / (0.028 * SR));
         for (int k = 0; k < 6; ++k) {
             Saite& s = saiten[k];
-            if (s.note < 0 || !(std::fabs(s.snap) > 0.0001))
+            if (s.note < 0 || t0 < s.snapAb || !(std::fabs(s.snap) > 0.0001))
                 continue;
             s.snap *= f;
             if (std::fabs(s.snap) <= 0.001)
@@ -273,9 +382,11 @@ int RaskelKern::holeMidiBlock(MidiAus* aus, int max, int64_t t0, int n, bool)
     }
 
     sortiere();
+    // Sent through the ledger: a string sounds one note at a time, a note-off
+    // goes out only for a note that sounds, and room stays for the stops.
     int rest = 0;
     for (int i = 0; i < planN; ++i) {
-        const GeplantesEv& e = plan[i];
+        const GeplantesEv e = plan[i];
         if (e.zeit >= t0 + n) {
             plan[rest++] = e;
             continue;
@@ -289,15 +400,64 @@ int RaskelKern::holeMidiBlock(MidiAus* aus, int max, int64_t t0, int n, bool)
             sendeMod(e.modWerte);
             continue;
         }
-        if (geschrieben >= max)
+        if (e.status == 0)
             continue;
+        const int32_t versatz = klemmeI(e.zeit - t0, 0, n - 1);
+        const int typ = e.status & 0xF0, kanal = e.status & 0x0F;
+        const bool an = typ == 0x90 && e.d2 > 0;
+        if (typ == 0x80 || (typ == 0x90 && !an)) {
+            const int k = klingendeSaite(kanal, e.d1);
+            if (k < 0) {
+                streicheGeplantesAn(i + 1, kanal, e.d1);
+                continue;
+            }
+            if (geschrieben >= max) {
+                plan[rest++] = e; // next block, at its first sample
+                continue;
+            }
+            aus[geschrieben++] = MidiAus{e.status, e.d1, e.d2, versatz};
+            gesendetNote[k] = -1;
+            continue;
+        }
+        if (an) {
+            int klingend = 0;
+            for (int k = 0; k < 6; ++k)
+                klingend += gesendetNote[k] >= 0;
+            const int k = e.saiteAnz <= 5 ? e.saiteAnz : -1;
+            if (k < 0 || max - geschrieben < klingend + 3)
+                continue;
+            if (gesendetNote[k] >= 0) {
+                aus[geschrieben++] = MidiAus{0x80 | gesendetKanal[k], gesendetNote[k], 64, versatz};
+                gesendetNote[k] = -1;
+            }
+            const int andere = klingendeSaite(kanal, e.d1);
+            if (andere >= 0) {
+                aus[geschrieben++] = MidiAus{0x80 | kanal, e.d1, 64, versatz};
+                gesendetNote[andere] = -1;
+            }
+            gesendetNote[k] = e.d1;
+            gesendetKanal[k] = kanal;
+        } else if (geschrieben >= max) {
+            continue;
+        }
         if (e.saiteAnz <= 5 && e.ampAnz > 0.f)
             anzAmp[e.saiteAnz].store(e.ampAnz, std::memory_order_relaxed);
         if (e.art == 1 && hub.ctx && hub.schreibe)
             hub.schreibe(hub.ctx, e);
-        aus[geschrieben++] = MidiAus{e.status, e.d1, e.d2, klemmeI(e.zeit - t0, 0, n - 1)};
+        aus[geschrieben++] = MidiAus{e.status, e.d1, e.d2, versatz};
     }
     planN = rest;
+    // A string left sounding with nothing planned to end or replace it stops now.
+    for (int k = 0; k < 6; ++k) {
+        if (gesendetNote[k] < 0 || saiten[k].note == gesendetNote[k] || wartetAufSaite(0, planN, k))
+            continue;
+        if (geschrieben < max) {
+            aus[geschrieben++] = MidiAus{0x80 | gesendetKanal[k], gesendetNote[k], 64, n - 1};
+            gesendetNote[k] = -1;
+        }
+        saiten[k].note = -1;
+        saiten[k].ende = 0;
+    }
     return geschrieben;
 }
 
@@ -341,10 +501,11 @@ void RaskelKern::planeSchritt(int64_t t, int64_t D, int64_t takt, int i, double 
             p = g < 10 ? 12 : (g + 2 < 108 ? g + 2 : 108);
         const double f = busFeinSemi(p, b);
         if ((cc || linked) && z >= 0)
-            midi(maxI(t - 2, 0), status(0x80, e), z, 64);
+            saiteAus(e, maxI(t - 2, 0), 64, false);
         if (!cc && !linked && z >= 0) {
             biege(t, kanalVon(e), f + p - z);
             sa.fein = f + p - z;
+            sa.snap = 0.0; // the hammered pitch is exact; the pick's snap is over
             sa.bend = klemmeI(nint(sa.fein / 48.0 * 8192.0) + 8192, 0, 16383);
             if (sa.ende != 0)
                 sa.ende = maxI(sa.ende, t + nint(gateP * double(D)));
@@ -391,13 +552,13 @@ void RaskelKern::planeSchritt(int64_t t, int64_t D, int64_t takt, int i, double 
         const int64_t tt = maxI(t + nint(r(H(x ^ 3428989595u), 1.5) * hum * 0.001 * SR), 0);
         const int v = klemmeI(nint(step.velocity * vp + r(H(x ^ 922480359u), 5) * hum), 16, 127);
         const double f = busFeinSemi(p, b);
-        if (sa.note >= 0)
-            midi(maxI(tt - nint(0.002 * SR), 0), status(0x80, e), sa.note, 80);
+        saiteAus(e, maxI(tt - nint(0.002 * SR), 0), 80, false);
         if (!cc) {
             const double a = linked ? 0.0 : v / 127.0 * 0.14 * snap;
             biege(maxI(tt - 1, 0), kanalVon(e), f + a);
             sa.fein = f;
             sa.snap = a;
+            sa.snapAb = maxI(tt - 1, 0);
             sa.bend = klemmeI(nint((f + a) / 48.0 * 8192.0) + 8192, 0, 16383);
         }
         GeplantesEv& ev = neuesEv(tt);
@@ -522,8 +683,7 @@ void RaskelKern::planeSchritt(int64_t t, int64_t D, int64_t takt, int i, double 
             w *= 0.74;
         int64_t v = nint(r(H(q ^ 3246141861u ^ uint32_t(k) * 83492791u), 5) * hum + step.velocity * vp * w);
         v = v < 15 ? 14 : (v > 126 ? 127 : v);
-        if (sa.note >= 0)
-            midi(maxI(tj[j] - nint(0.002 * SR), 0), status(0x80, k), sa.note, 90, spaet);
+        saiteAus(k, maxI(tj[j] - nint(0.002 * SR), 0), 90, spaet);
         if (!cc) {
             const double a = (kind == 6 || linked) ? 0.0
                                                    : std::pow(v / 127.0, 1.5) * (up ? 0.14 : 0.25) * snap * (1.0 - 0.48 * s);
@@ -535,6 +695,7 @@ void RaskelKern::planeSchritt(int64_t t, int64_t D, int64_t takt, int i, double 
             midi(tb, status(0xB0, k), 74, cc74, spaet);
             sa.fein = f;
             sa.snap = a;
+            sa.snapAb = tb;
             sa.bend = klemmeI(nint((f + a) / 48.0 * 8192.0) + 8192, 0, 16383);
         }
         GeplantesEv& ev = neuesEv(tj[j]);

@@ -85,6 +85,7 @@ public:
         int32_t note = 0;
         int32_t kanal = 0;
         int64_t ende = 0;
+        int64_t beginn = 0;
     };
     static constexpr int kArbeit = 640;
 

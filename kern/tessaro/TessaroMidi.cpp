@@ -314,11 +314,19 @@ int TessaroKern::holeMidiBlock(Ev* aus, int max, int64_t t0, int n)
                     kanal = slot;
                 } else {
                     kanal = 0;
+                    // Two voices starting one key together on the shared
+                    // channel sound as one note that lasts as long as both.
+                    for (int u = 0; u < 9; ++u)
+                        if (u != slot && slots[u].an && slots[u].note == note && slots[u].beginn == t) {
+                            slots[u].ende = std::max(slots[u].ende, ende);
+                            treffer[slot].fetch_add(1);
+                            return;
+                        }
                     for (int u = 0; u < 9; ++u)
                         if (u != slot && slots[u].an && slots[u].note == note) beende(u, t);
                 }
                 reihe(t, 3, slot, 0x90 | kanal, note, vel);
-                st = Stimme { true, note, kanal, ende };
+                st = Stimme { true, note, kanal, ende, t };
                 treffer[slot].fetch_add(1);
             };
 

@@ -501,3 +501,42 @@ TEST(MockelAnzeige, DreissigSpruengeUndKuerzen)
     EXPECT_EQ(paare(j), erwartet);
     EXPECT_LT(erwartet.size(), 24u);
 }
+
+// Voices started and released at one sample: the release came first, so a
+// note-off went out for a key not yet sounding and the note-on hung.
+TEST(MockelBlock, NoteAnVorIhremAusAmSelbenSample)
+{
+    struct Fall {
+        int out;
+        std::vector<std::pair<int, int>> tasten; // status, key at sample 0
+    };
+    std::vector<Fall> faelle = {
+        { 1, { { 0x90, 64 }, { 0x91, 64 } } }, // one pitch twice on the single channel
+    };
+    Fall mpe { 0, {} };
+    for (int i = 0; i < 17; ++i) mpe.tasten.emplace_back(0x90, 40 + i);
+    faelle.push_back(mpe);
+    for (const Fall& f : faelle) {
+        auto k = neu();
+        k->setzeParam(mockel::pThru, 1);
+        k->setzeParam(mockel::pLearn, 0);
+        k->setzeParam(mockel::pOut, float(f.out));
+        for (const auto& [status, taste] : f.tasten) k->midiEin(0, status, taste, 90);
+        Lauf l { *k };
+        for (int i = 0; i < 4; ++i) l.block(512, 256, false);
+        k->midiEin(l.t, 0xB0, 123, 0);
+        l.block(512, 256, false);
+        std::map<int, int> klingt;
+        for (const Ev& e : l.alle) {
+            const int schluessel = (e.status & 15) * 128 + e.d1;
+            if (noteAn(e)) {
+                EXPECT_EQ(klingt[schluessel], 0) << "out " << f.out << ": second note-on, key " << e.d1;
+                klingt[schluessel] = 1;
+            } else if (noteAus(e)) {
+                EXPECT_EQ(klingt[schluessel], 1) << "out " << f.out << ": note-off for a key not sounding, " << e.d1;
+                klingt[schluessel] = 0;
+            }
+        }
+        for (const auto& [schluessel, an] : klingt) EXPECT_EQ(an, 0) << "out " << f.out << ": left on, " << schluessel;
+    }
+}

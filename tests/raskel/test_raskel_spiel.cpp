@@ -254,8 +254,10 @@ TEST(RaskelSpiel, TransportStopUndBlockMaximum)
     EXPECT_EQ(l.von(0x90, 0, 256).size(), 0u); // the stroke's first notes were due in that block too
     l.spielt = false;
     l.block();
+    // The stop ends the five notes that sound: the lowest string's note was
+    // due in the first block and never sent.
     auto aus = l.von(0x80);
-    ASSERT_EQ(aus.size(), 6u);
+    ASSERT_EQ(aus.size(), 5u);
     for (const Ev& v : aus) {
         EXPECT_EQ(v.zeit, 3072);
         EXPECT_EQ(v.d2, 110);

@@ -319,3 +319,24 @@ TEST(TessaroMidi, NeunzehnStufenUndWalk)
     EXPECT_EQ(e.akkordStand().anzahl, 3);
     EXPECT_FALSE(e.akkordStand().stufig);
 }
+
+// Voices that start one key at one pulse on the shared channel: two note-ons
+// went out and one note-off, and an instrument stacking voices per key kept
+// one sounding.
+TEST(TessaroMidi, GemeinsamerKanalGleicheNoteZugleich)
+{
+    for (int rate : { 0, 2 }) {
+        TessaroKern e;
+        e.setzeParam(pTiling, 22);
+        e.setzeParam(pWeave, 0);
+        e.setzeParam(pRate, float(rate));
+        e.setzeParam(pRoles, 2);
+        e.setzeParam(pOut, 2);
+        int64_t t0 = 0;
+        auto ev = spiele(e, t0, 96000);
+        ASSERT_GE(an(ev, 0x90).size(), 2u) << rate;
+        auto rest = stoppe(e, t0);
+        ev.insert(ev.end(), rest.begin(), rest.end());
+        pruefePaare(ev);
+    }
+}
