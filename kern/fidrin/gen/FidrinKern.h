@@ -93,6 +93,10 @@ struct Kern {
     // Every member back to its default; the next tick initialises again.
     void zuruecksetzen();
     void tick(double phase, double* out);
+    // The tick's body, built once for the baseline and once for AVX2 (the
+    // same bits: the file is built without contracted multiply-adds).
+    template <int Variante>
+    void rumpf(double phase, double* out);
 };
 
 // Value and slope (per unit t) of a layer's readout curve in segment `seg` of
