@@ -82,6 +82,10 @@ struct Kern {
     bool letzterTreffer = false, letzterRaster = false;
 
     void tick(double inL, double inR, double beatFraction, double* out);
+    // The tick's body, built once for the baseline and once for AVX2 (the
+    // same bits: the file is built without contracted multiply-adds).
+    template <int Variante>
+    void rumpf(double inL, double inR, double beatFraction, double* out);
 };
 
 } // namespace qivtarn::hrgen
