@@ -30,7 +30,7 @@ namespace {
 
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
-constexpr int kRundenBloecke = 24; // a quarter second a round
+constexpr int kRundenBloecke = 16; // a sixth of a second a round
 constexpr int kVorlaufBloecke = 47;
 const std::array<const char*, 8> kKette{"quasten", "nimsel", "drubb", "ombrel", "fidrin", "ruckvel", "hallorn", "slabbe"};
 
