@@ -658,7 +658,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
 #endif
 
 namespace {
-using Ausfuehrung = void (*)(Kern&, double, double*);
+using Ausfuehrung = Kern::Ausfuehrung;
 void tickBasis(Kern& k, double phase, double* out) { k.rumpf<0>(phase, out); }
 #ifdef QIV_FIDRIN_VARIANTEN
 __attribute__((target("arch=x86-64-v3"))) void tickV3(Kern& k, double phase, double* out) { k.rumpf<1>(phase, out); }
@@ -675,6 +675,11 @@ const Ausfuehrung kGewaehlt = waehle();
 } // namespace
 
 // Before static initialisation: the baseline.
-void Kern::tick(double phase, double* out) { (kGewaehlt ? kGewaehlt : tickBasis)(*this, phase, out); }
+void Kern::tick(double phase, double* out)
+{
+    (ausfuehren ? ausfuehren : kGewaehlt ? kGewaehlt : tickBasis)(*this, phase, out);
+}
+
+Kern::Ausfuehrung Kern::basis() { return tickBasis; }
 
 } // namespace qivtarn::fdgen

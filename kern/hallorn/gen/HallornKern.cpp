@@ -343,7 +343,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inL, double inR, d
 #endif
 
 namespace {
-using Ausfuehrung = void (*)(Kern&, double inL, double inR, double beatFraction, double* out);
+using Ausfuehrung = Kern::Ausfuehrung;
 void tickBasis(Kern& k, double inL, double inR, double beatFraction, double* out) { k.rumpf<0>(inL, inR, beatFraction, out); }
 #ifdef QIV_HALLORN_VARIANTEN
 __attribute__((target("arch=x86-64-v3"))) void tickV3(Kern& k, double inL, double inR, double beatFraction, double* out) { k.rumpf<1>(inL, inR, beatFraction, out); }
@@ -360,6 +360,11 @@ const Ausfuehrung kGewaehlt = waehle();
 } // namespace
 
 // Before static initialisation: the baseline.
-void Kern::tick(double inL, double inR, double beatFraction, double* out) { (kGewaehlt ? kGewaehlt : tickBasis)(*this, inL, inR, beatFraction, out); }
+void Kern::tick(double inL, double inR, double beatFraction, double* out)
+{
+    (ausfuehren ? ausfuehren : kGewaehlt ? kGewaehlt : tickBasis)(*this, inL, inR, beatFraction, out);
+}
+
+Kern::Ausfuehrung Kern::basis() { return tickBasis; }
 
 } // namespace qivtarn::hrgen

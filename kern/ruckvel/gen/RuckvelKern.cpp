@@ -512,7 +512,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(const double* in, double*
 #endif
 
 namespace {
-using Ausfuehrung = void (*)(Kern&, const double* in, double* out);
+using Ausfuehrung = Kern::Ausfuehrung;
 void tickBasis(Kern& k, const double* in, double* out) { k.rumpf<0>(in, out); }
 #ifdef QIV_RUCKVEL_VARIANTEN
 __attribute__((target("arch=x86-64-v3"))) void tickV3(Kern& k, const double* in, double* out) { k.rumpf<1>(in, out); }
@@ -529,6 +529,11 @@ const Ausfuehrung kGewaehlt = waehle();
 } // namespace
 
 // Before static initialisation: the baseline.
-void Kern::tick(const double* in, double* out) { (kGewaehlt ? kGewaehlt : tickBasis)(*this, in, out); }
+void Kern::tick(const double* in, double* out)
+{
+    (ausfuehren ? ausfuehren : kGewaehlt ? kGewaehlt : tickBasis)(*this, in, out);
+}
+
+Kern::Ausfuehrung Kern::basis() { return tickBasis; }
 
 } // namespace qivtarn::rkgen
