@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -455,4 +456,31 @@ TEST(FidrinKern, ZweiLaeufeSindBitgleich)
     ticke(*k, 6000, &L, &R);
     L.insert(L.end(), R.begin(), R.end());
     EXPECT_EQ(L, a);
+}
+
+// The baseline tick and the one for this CPU's vector instructions give the
+// same bits (where a CPU has just the baseline, both are it): four voices on
+// three walking layers in both qualities, held and then released.
+TEST(FidrinKern, BasisUndVektorGebenDieselbenBits)
+{
+    for (double q : {0.0, 1.0}) {
+        auto vektor = std::make_unique<Kern>(), basis = std::make_unique<Kern>();
+        basis->ausfuehren = Kern::basis();
+        std::vector<double> aL, aR, bL, bR;
+        for (Kern* k : {vektor.get(), basis.get()}) {
+            k->p[QUALITY] = q;
+            k->p[LAYERS] = 3;
+            for (int v = 0; v < 4; ++v) anschlagen(*k, v, 82.5 * (v + 2));
+        }
+        ticke(*vektor, 9600, &aL, &aR, 0.25);
+        ticke(*basis, 9600, &bL, &bR, 0.25);
+        for (Kern* k : {vektor.get(), basis.get()})
+            for (int v = 0; v < 4; ++v) k->gate[v] = 0;
+        ticke(*vektor, 4800, &aL, &aR, 0.5);
+        ticke(*basis, 4800, &bL, &bR, 0.5);
+        double spitze = 0;
+        for (double x : bL) spitze = std::max(spitze, std::fabs(x));
+        EXPECT_GT(spitze, 1e-3) << "quality " << q;
+        EXPECT_TRUE(aL == bL && aR == bR) << "quality " << q;
+    }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -223,4 +224,35 @@ TEST(HallornKern, NanSchlagbruchZaehltAlsNull)
         ASSERT_EQ(oa[0], ob[0]) << i;
         ASSERT_EQ(a->aktuell[0], b->aktuell[0]) << i;
     }
+}
+
+// The baseline tick and the one for this CPU's vector instructions give the
+// same bits (where a CPU has just the baseline, both are it): noise bursts
+// through every voice with shimmer, cross modulation and a bent gong.
+TEST(HallornKern, BasisUndVektorGebenDieselbenBits)
+{
+    auto vektor = neu(), basis = neu();
+    basis->ausfuehren = Kern::basis();
+    for (Kern* k : {vektor.get(), basis.get()}) {
+        k->xmod = 0.4;
+        k->gong_shim = 0.5;
+        k->gong_bend = 0.6;
+        k->beef = 0.5;
+    }
+    uint32_t z = 1;
+    double d = 0, e = 0;
+    bool gleich = true;
+    for (int i = 0; i < 24000; ++i) {
+        z = z * 1664525u + 1013904223u;
+        const double x = i % 4800 < 960 ? (double(z >> 8) / double(1 << 24) - 0.5) * 0.6 : 0.0;
+        const double bf = double(i % 24000) / 24000.0;
+        double a[2], b[2];
+        vektor->tick(x, -0.5 * x, bf, a);
+        basis->tick(x, -0.5 * x, bf, b);
+        gleich = gleich && a[0] == b[0] && a[1] == b[1];
+        d += std::fabs(a[0] - b[0]);
+        e += std::fabs(b[0]);
+    }
+    EXPECT_GT(e, 1.0);
+    EXPECT_TRUE(gleich) << "summed difference " << d;
 }

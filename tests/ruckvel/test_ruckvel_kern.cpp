@@ -393,3 +393,34 @@ TEST(RuckvelKern, ShiftTrifftDasIntervall)
         }
     }
 }
+
+// The baseline tick and the one for this CPU's vector instructions give the
+// same bits (where a CPU has just the baseline, both are it): noise through
+// both modes, shimmer, diffusion, ducking and the filters.
+TEST(RuckvelKern, BasisUndVektorGebenDieselbenBits)
+{
+    auto vektor = neu(), basis = neu();
+    basis->k.ausfuehren = Kern::basis();
+    for (KernLauf* k : {vektor.get(), basis.get()}) {
+        k->setze(MODE, 4);
+        k->setze(MODE2, 3);
+        k->setze(SHIMMER, 60);
+        k->setze(DIFFUSION, 70);
+        k->setze(DUCK, 30);
+        k->setze(LOWCUT, 200);
+        k->setze(HIGHCUT, 6000);
+    }
+    Rauschen r;
+    bool gleich = true;
+    double e = 0;
+    for (int i = 0; i < 24000; ++i) {
+        const double l = i < 9600 ? r() : 0.0, rr = 0.5 * l;
+        double al, ar, bl, br;
+        vektor->tick(l, rr, al, ar);
+        basis->tick(l, rr, bl, br);
+        gleich = gleich && al == bl && ar == br;
+        e += std::fabs(bl);
+    }
+    EXPECT_GT(e, 1.0);
+    EXPECT_TRUE(gleich);
+}

@@ -165,9 +165,16 @@ inline double fir(const double (&ring)[2 * N], double idx, double mitte, const d
 {
     const double* x = ring + int(idx); // oldest .. newest, contiguous
     constexpr int c = (N - 1) / 2;
-    double y = mitte * x[c];
-    for (int k = 0; k < H; ++k) y += h[k] * (x[c - 1 - 2 * k] + x[c + 1 + 2 * k]);
-    return y;
+    // Four (or two) running sums side by side: the taps' products need not
+    // wait on each other's additions, and the sums go in vector lanes.
+    constexpr int B = H % 4 == 0 ? 4 : 2;
+    static_assert(H % B == 0);
+    double a[B] = {};
+    for (int k = 0; k < H; k += B)
+        for (int b = 0; b < B; ++b) a[b] += h[k + b] * (x[c - 1 - 2 * (k + b)] + x[c + 1 + 2 * (k + b)]);
+    double summe = a[0] + a[1];
+    if constexpr (B == 4) summe += a[2] + a[3];
+    return mitte * x[c] + summe;
 }
 
 } // namespace
@@ -214,7 +221,8 @@ void Kern::zuruecksetzen()
     for (auto& s : stimme) s = Stimme{};
 }
 
-void Kern::tick(double phase, double* out)
+template <int Variante>
+inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out)
 {
     // 1. first-tick set-up
     if (init < 0.5) {
@@ -642,5 +650,36 @@ void Kern::tick(double phase, double* out)
     }
     out[2] = anzCode;
 }
+
+// On x86-64 Linux the tick is also built for AVX2 (floors become single
+// instructions, the decimators' sums go four lanes wide), chosen once.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define QIV_FIDRIN_VARIANTEN 1
+#endif
+
+namespace {
+using Ausfuehrung = Kern::Ausfuehrung;
+void tickBasis(Kern& k, double phase, double* out) { k.rumpf<0>(phase, out); }
+#ifdef QIV_FIDRIN_VARIANTEN
+__attribute__((target("arch=x86-64-v3"))) void tickV3(Kern& k, double phase, double* out) { k.rumpf<1>(phase, out); }
+#endif
+Ausfuehrung waehle()
+{
+#ifdef QIV_FIDRIN_VARIANTEN
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("x86-64-v3")) return tickV3;
+#endif
+    return tickBasis;
+}
+const Ausfuehrung kGewaehlt = waehle();
+} // namespace
+
+// Before static initialisation: the baseline.
+void Kern::tick(double phase, double* out)
+{
+    (ausfuehren ? ausfuehren : kGewaehlt ? kGewaehlt : tickBasis)(*this, phase, out);
+}
+
+Kern::Ausfuehrung Kern::basis() { return tickBasis; }
 
 } // namespace qivtarn::fdgen

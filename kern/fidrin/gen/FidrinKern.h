@@ -93,6 +93,14 @@ struct Kern {
     // Every member back to its default; the next tick initialises again.
     void zuruecksetzen();
     void tick(double phase, double* out);
+    // The tick's body, built once for the baseline and once for AVX2 (the
+    // same bits: the file is built without contracted multiply-adds).
+    using Ausfuehrung = void (*)(Kern&, double phase, double* out);
+    // Empty: the tick chosen for this CPU; the tests set the baseline's.
+    Ausfuehrung ausfuehren = nullptr;
+    static Ausfuehrung basis();
+    template <int Variante>
+    void rumpf(double phase, double* out);
 };
 
 // Value and slope (per unit t) of a layer's readout curve in segment `seg` of

@@ -30,7 +30,8 @@ inline double flush(double x) { return std::fabs(x) < 1e-18 ? 0.0 : x; }
 
 } // namespace
 
-void Kern::tick(double inL, double inR, double beatFraction, double* out)
+template <int Variante>
+inline __attribute__((always_inline)) void Kern::rumpf(double inL, double inR, double beatFraction, double* out)
 {
     // 1. smoothing
     gTransp += kGlatt5ms * (klemme(transp, -3, 3) - gTransp);
@@ -335,5 +336,35 @@ void Kern::tick(double inL, double inR, double beatFraction, double* out)
 
     zaehler -= 1;
 }
+
+// On x86-64 Linux the tick is also built for AVX2, chosen once.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define QIV_HALLORN_VARIANTEN 1
+#endif
+
+namespace {
+using Ausfuehrung = Kern::Ausfuehrung;
+void tickBasis(Kern& k, double inL, double inR, double beatFraction, double* out) { k.rumpf<0>(inL, inR, beatFraction, out); }
+#ifdef QIV_HALLORN_VARIANTEN
+__attribute__((target("arch=x86-64-v3"))) void tickV3(Kern& k, double inL, double inR, double beatFraction, double* out) { k.rumpf<1>(inL, inR, beatFraction, out); }
+#endif
+Ausfuehrung waehle()
+{
+#ifdef QIV_HALLORN_VARIANTEN
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("x86-64-v3")) return tickV3;
+#endif
+    return tickBasis;
+}
+const Ausfuehrung kGewaehlt = waehle();
+} // namespace
+
+// Before static initialisation: the baseline.
+void Kern::tick(double inL, double inR, double beatFraction, double* out)
+{
+    (ausfuehren ? ausfuehren : kGewaehlt ? kGewaehlt : tickBasis)(*this, inL, inR, beatFraction, out);
+}
+
+Kern::Ausfuehrung Kern::basis() { return tickBasis; }
 
 } // namespace qivtarn::hrgen

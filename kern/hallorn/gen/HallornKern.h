@@ -82,6 +82,14 @@ struct Kern {
     bool letzterTreffer = false, letzterRaster = false;
 
     void tick(double inL, double inR, double beatFraction, double* out);
+    // The tick's body, built once for the baseline and once for AVX2 (the
+    // same bits: the file is built without contracted multiply-adds).
+    using Ausfuehrung = void (*)(Kern&, double inL, double inR, double beatFraction, double* out);
+    // Empty: the tick chosen for this CPU; the tests set the baseline's.
+    Ausfuehrung ausfuehren = nullptr;
+    static Ausfuehrung basis();
+    template <int Variante>
+    void rumpf(double inL, double inR, double beatFraction, double* out);
 };
 
 } // namespace qivtarn::hrgen

@@ -92,6 +92,14 @@ struct Kern {
     // Running state back to its constructor values, the buffer zeroed.
     void zuruecksetzen();
     void tick(const double* in, double* out);
+    // The tick's body, built once for the baseline and once for AVX2 (the
+    // same bits: the file is built without contracted multiply-adds).
+    using Ausfuehrung = void (*)(Kern&, const double* in, double* out);
+    // Empty: the tick chosen for this CPU; the tests set the baseline's.
+    Ausfuehrung ausfuehren = nullptr;
+    static Ausfuehrung basis();
+    template <int Variante>
+    void rumpf(const double* in, double* out);
 
 private:
     void startwerte();
