@@ -346,6 +346,7 @@ public:
     float limitGain = 1.0f;
     float scopeRing[1024];
     int32_t scopeCount = 0;
+    int32_t scopeNull = 0; // exact zeros in a row written into the scope ring
     int32_t spectrumCounter = 0;
     float spectrumDb[64];
     int32_t lissaPos = 0;
