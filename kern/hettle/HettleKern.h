@@ -298,6 +298,7 @@ public:
     HalfbandStage midOsOuter[2], midOsInner[2];
     float adaaX[2] = {}, adaaF[2] = {};
     int32_t midStill[2] = {}; // exact zeros in a row at the distortion input
+    float midRuheDrive[2] = {-1.0f, -1.0f}, midRuheHz[2] = {}; // what the integral at rest was set for
 
     // Render.
     float liveAmp[64] = {};

@@ -223,6 +223,7 @@ void HettleKern::leereKette()
                 CytomicSVF{};
         adaaX[ch] = adaaF[ch] = combDamp[ch] = 0.0f;
         midStill[ch] = 0;
+        midRuheDrive[ch] = -1.0f;
     }
     std::memset(combLine, 0, sizeof combLine);
     combWrite = 0;
