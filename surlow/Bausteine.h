@@ -32,7 +32,10 @@ struct SVF {
         // After a reset the target applies at once; gliding from nothing would sweep.
         if (g < 0.0f || (s1 == 0.0f && s2 == 0.0f)) g = ziel;
         else g += gleiten * (ziel - g);
-        const float band = (s1 + g * (x - s2)) / (1.0f + g * (g + k));
+        // Silence through a silent filter: the numerator is a signed zero,
+        // which the divisor (above 1) leaves as it is.
+        const bool still = x == 0.0f && s1 == 0.0f && s2 == 0.0f;
+        const float band = still ? s1 + g * (x - s2) : (s1 + g * (x - s2)) / (1.0f + g * (g + k));
         const float low = s2 + g * band;
         s1 = 2.0f * band - s1;
         s2 = 2.0f * low - s2;

@@ -76,6 +76,30 @@ void Effects::clear()
     dampState_.fill(0.0f);
 }
 
+bool Effects::verklungen() const
+{
+    constexpr float kRest = 1e-9f; // -180 dB
+    auto klein = [](float x) { return std::fabs(x) < kRest; };
+    auto leer = [&](const DelayLine& d) { return klein(d.tief) && klein(d.hoch) && std::all_of(d.buf.begin(), d.buf.end(), klein); };
+    return std::all_of(std::begin(delay_), std::end(delay_), leer)
+           && std::all_of(std::begin(preDelay_), std::end(preDelay_), leer)
+           && std::all_of(std::begin(lines_), std::end(lines_), leer)
+           && std::all_of(dampState_.begin(), dampState_.end(), klein);
+}
+
+// The remnants under -180 dB are cleared; the write positions stay.
+void Effects::stillen()
+{
+    auto null = [](DelayLine& d) {
+        std::fill(d.buf.begin(), d.buf.end(), 0.0f);
+        d.tief = d.hoch = 0.0f;
+    };
+    for (auto& d : delay_) null(d);
+    for (auto& d : preDelay_) null(d);
+    for (auto& d : lines_) null(d);
+    dampState_.fill(0.0f);
+}
+
 void Effects::control(const Werte& v, double bpm, float feedbackOffset, float roomOffset)
 {
     const float r = float(rate_);
@@ -120,6 +144,23 @@ void Effects::process(float delayLeft, float delayRight, float reverbLeft, float
         left *= master_;
         right *= master_;
         return;
+    }
+    const bool stumm = stilleErlaubt_ && delayLeft == 0.0f && delayRight == 0.0f && reverbLeft == 0.0f
+                       && reverbRight == 0.0f;
+    if (ruhig_) {
+        if (stumm) {
+            // Zeros through zeroed lines: only the fade and the positions move.
+            ++uebergangen_;
+            fade_ = std::min(1.0f, fade_ + fadeStep_);
+            for (DelayLine* g : {&delay_[0], &delay_[1], &preDelay_[0], &preDelay_[1]})
+                g->pos = g->pos + 1 >= int32_t(g->buf.size()) ? 0 : g->pos + 1;
+            for (DelayLine& g : lines_) g.pos = g.pos + 1 >= int32_t(g.buf.size()) ? 0 : g.pos + 1;
+            left = (0.0f * reverbReturn_ + 0.0f * delayReturn_ + left) * master_;
+            right = (0.0f * reverbReturn_ + 0.0f * delayReturn_ + right) * master_;
+            return;
+        }
+        ruhig_ = false;
+        stilleProben_ = 0;
     }
     const float fade = fade_, tiefpass = lowPass_, hochpass = highPass_, rueck = feedback_;
     float out[2];
@@ -167,6 +208,20 @@ void Effects::process(float delayLeft, float delayRight, float reverbLeft, float
     }
     const float revL = 0.25f * (-y[0] + y[2] - y[4] + y[6]);
     const float revR = 0.25f * (y[1] - y[3] + y[5] - y[7]);
+    // The tails have died away once the returns stayed under a 24-bit step
+    // and a look through every line finds nothing over -180 dB.
+    if (stumm) {
+        constexpr float kLeise = 1.0f / 16777216.0f;
+        const bool leise = std::fabs(revL) < kLeise && std::fabs(revR) < kLeise && std::fabs(out[0]) < kLeise
+                           && std::fabs(out[1]) < kLeise;
+        stilleProben_ = leise ? stilleProben_ + 1 : 0;
+        if (stilleProben_ > 0 && stilleProben_ % 8192 == 0 && verklungen()) {
+            stillen();
+            ruhig_ = true;
+        }
+    } else {
+        stilleProben_ = 0;
+    }
     left = (revL * reverbReturn_ + out[0] * delayReturn_ + left) * master_;
     right = (revR * reverbReturn_ + out[1] * delayReturn_ + right) * master_;
 }

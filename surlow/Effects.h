@@ -36,8 +36,14 @@ public:
     float master() const { return master_; }
     float delayReturn() const { return delayReturn_; }
     float reverbReturn() const { return reverbReturn_; }
+    // Samples passed over as silent (nothing sent in, every tail died away);
+    // off, every sample runs in full, for comparing the two.
+    int64_t passedOver() const { return uebergangen_; }
+    void allowPassOver(bool ja) { stilleErlaubt_ = ja; ruhig_ = false; stilleProben_ = 0; }
 
 private:
+    bool verklungen() const;
+    void stillen();
     // A read position that holds between two control calls: the clamped
     // delay's whole samples and fraction, found once instead of per sample.
     struct Abgriff {
@@ -88,6 +94,9 @@ private:
     std::array<float, 8> dampState_ {};
     float fadeStep_ = 0.0f;
     Abgriff delayTap_[2], previousTap_[2], preDelayTap_[2], lineTap_[8];
+    // Every line and state is zero: silence in gives silence out.
+    bool ruhig_ = false, stilleErlaubt_ = true;
+    int64_t stilleProben_ = 0, uebergangen_ = 0;
     Speicher delayStore_[2], preDelayStore_[2], lineStore_[8];
 };
 

@@ -82,33 +82,37 @@ void Engine::mixSystem(int s, int laenge, float& outLeft, float& outRight)
     Voice* oszillatoren[kStimmen];
     Voice* rueck[kStimmen];
     float oszL[kStimmen], oszR[kStimmen], rueckL[kStimmen], rueckR[kStimmen];
-    int anzahl = 0, anzahlRueck = 0;
+    int anzahl = 0, anzahlRueck = 0, lebend = 0;
     for (Voice& v : voices[s]) {
         if (!v.active) continue;
+        ++lebend;
         if (teilblock && !v.frozen) v.subblock(p, laenge);
         // The gate of a generated note has run out.
         if (v.generated && !v.released && jetzt >= v.endSample) v.off(0.5f, true);
         if (v.sourceType == 0) oszillatoren[anzahl++] = &v;
         else if (v.sourceType == 2) rueck[anzahlRueck++] = &v;
     }
-    Voice::oscillatorGroup(oszillatoren, anzahl, p, oszL, oszR);
-    Voice::feedbackGroup(rueck, anzahlRueck, p, rueckL, rueckR);
-    int j = 0, jr = 0;
-    for (Voice& v : voices[s]) {
-        if (!v.active) continue;
-        float L, R;
-        if (v.sourceType == 0) {
-            L = oszL[j];
-            R = oszR[j++];
-        } else if (v.sourceType == 2) {
-            L = rueckL[jr];
-            R = rueckR[jr++];
-        } else {
-            v.source(p, sample, L, R);
+    // A system without voices has nothing to render.
+    if (lebend > 0) {
+        Voice::oscillatorGroup(oszillatoren, anzahl, p, oszL, oszR);
+        Voice::feedbackGroup(rueck, anzahlRueck, p, rueckL, rueckR);
+        int j = 0, jr = 0;
+        for (Voice& v : voices[s]) {
+            if (!v.active) continue;
+            float L, R;
+            if (v.sourceType == 0) {
+                L = oszL[j];
+                R = oszR[j++];
+            } else if (v.sourceType == 2) {
+                L = rueckL[jr];
+                R = rueckR[jr++];
+            } else {
+                v.source(p, sample, L, R);
+            }
+            float wegL = 0.0f, wegR = 0.0f;
+            if (nurKreuz && !v.crossLayer) v.renderSource(p, L, R, wegL, wegR);
+            else v.renderSource(p, L, R, sumL, sumR);
         }
-        float wegL = 0.0f, wegR = 0.0f;
-        if (nurKreuz && !v.crossLayer) v.renderSource(p, L, R, wegL, wegR);
-        else v.renderSource(p, L, R, sumL, sumR);
     }
     (s == 0 ? runtime.scopeA : runtime.scopeB)[jetzt % 128] = (sumL + sumR) * 0.5f;
 

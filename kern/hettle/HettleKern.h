@@ -298,6 +298,7 @@ public:
     HalfbandStage midOsOuter[2], midOsInner[2];
     float adaaX[2] = {}, adaaF[2] = {};
     int32_t midStill[2] = {}; // exact zeros in a row at the distortion input
+    float midRuheDrive[2] = {-1.0f, -1.0f}, midRuheHz[2] = {}; // what the integral at rest was set for
 
     // Render.
     float liveAmp[64] = {};
@@ -346,6 +347,7 @@ public:
     float limitGain = 1.0f;
     float scopeRing[1024];
     int32_t scopeCount = 0;
+    int32_t scopeNull = 0; // exact zeros in a row written into the scope ring
     int32_t spectrumCounter = 0;
     float spectrumDb[64];
     int32_t lissaPos = 0;

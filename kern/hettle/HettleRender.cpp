@@ -223,6 +223,7 @@ void HettleKern::leereKette()
                 CytomicSVF{};
         adaaX[ch] = adaaF[ch] = combDamp[ch] = 0.0f;
         midStill[ch] = 0;
+        midRuheDrive[ch] = -1.0f;
     }
     std::memset(combLine, 0, sizeof combLine);
     combWrite = 0;
@@ -453,6 +454,8 @@ void HettleKern::rechne(float* left, float* right, int n)
     const Svf sEx6[2] = {variabel(6400.0f * (1.0f + 0.03f * width), 1.6129032f, 16.0f),
                          variabel(6400.0f * (1.0f - 0.03f * width), 1.6129032f, 16.0f)};
 
+    // Notes arrive between blocks: without a voice at the start there is none in the block.
+    const bool stimmenDa = std::any_of(voices, voices + 10, [](const Voice& v) { return v.active; });
     float keyHzZuletzt = -1.0f;
     Svf keySvf(100.0f, 1.4144272f);
     int c = 0;
@@ -514,11 +517,12 @@ void HettleKern::rechne(float* left, float* right, int n)
 
         c = 0;
         float lmin = 20000.0f;
-        for (const Voice& v : voices)
-            if (v.active && v.envLevel > 0.02f) {
-                ++c;
-                lmin = std::min(lmin, v.curHz);
-            }
+        if (stimmenDa)
+            for (const Voice& v : voices)
+                if (v.active && v.envLevel > 0.02f) {
+                    ++c;
+                    lmin = std::min(lmin, v.curHz);
+                }
         if (lmin <= 19000.0f)
             L = lmin;
         const float polyZiel = (mono || c < 2) ? 0.0f : std::min(1.0f, 0.5f * (float)(c - 1));
@@ -530,7 +534,7 @@ void HettleKern::rechne(float* left, float* right, int n)
         const float dm = (0.85f * pa + 0.2f * halo) * drive;
         const float ds = 1.0f + 2.2f * dm;
         const float beta = 0.14f * drive;
-        const bool klingt = c > 0 || std::any_of(voices, voices + 10, [](const Voice& v) { return v.active; });
+        const bool klingt = stimmenDa && (c > 0 || std::any_of(voices, voices + 10, [](const Voice& v) { return v.active; }));
         const float tanhBeta = klingt && dm > 0.015f ? std::tanh(beta) : 0.0f;
         const float driveNorm = klingt && dm > 0.015f ? 1.0f / std::tanh(0.85f * ds) : 0.0f;
         const float vn = !klingt ? 0.0f : mono ? 0.52f : 0.46f / std::pow(voiceStats[1], 0.38f);
@@ -538,7 +542,7 @@ void HettleKern::rechne(float* left, float* right, int n)
         largest = 0.0f;
         float feNow = fe;
 
-        for (int vi = 0; vi < 10; ++vi) {
+        for (int vi = 0; vi < (stimmenDa ? 10 : 0); ++vi) {
             Voice& v = voices[vi];
             if (!v.active)
                 continue;
@@ -974,21 +978,28 @@ void HettleKern::rechne(float* left, float* right, int n)
             if (e2 > 0.00001f)
                 correlation += (2.0f * outL * outR / (e2 + 0.000001f) - correlation) * 0.08f;
         }
-        scopeRing[scopeCount & 1023] = 0.5f * (outL + outR);
+        const float mitte = 0.5f * (outL + outR);
+        scopeRing[scopeCount & 1023] = mitte;
         ++scopeCount;
+        scopeNull = mitte == 0.0f ? std::min(scopeNull + 1, 1 << 20) : 0;
         if (spectrumCounter++ >= 511) {
             spectrumCounter = 0;
-            const float* hw = getHann(1024);
-            for (int j = 0; j < 1024; ++j)
-                fftIn[j] = hw[j] * scopeRing[(scopeCount + j) & 1023];
-            fft.forwardPolar(fftIn, refMag, refPhaseL, 1024);
+            // A ring of zeros has no spectrum to transform.
+            const bool leer = scopeNull >= 1024;
+            if (!leer) {
+                const float* hw = getHann(1024);
+                for (int j = 0; j < 1024; ++j)
+                    fftIn[j] = hw[j] * scopeRing[(scopeCount + j) & 1023];
+                fft.forwardPolar(fftIn, refMag, refPhaseL, 1024);
+            }
             for (int j = 0; j < 64; ++j) {
                 const float cc = std::clamp(32.0f * std::pow(562.5f, (float)j / 63.0f) * 1024.0f / 48000.0f, 0.5f, 510.0f);
                 const int lo = std::max(1, (int)std::floor(0.92f * cc));
                 const int hi = std::min(511, (int)std::ceil(1.08f * cc));
                 float best = 0.0f;
-                for (int b = lo; b <= hi; ++b)
-                    best = std::max(best, refMag[b] / 256.0f);
+                if (!leer)
+                    for (int b = lo; b <= hi; ++b)
+                        best = std::max(best, refMag[b] / 256.0f);
                 const float db = std::clamp(20.0f * std::log10(0.00001f + best), -60.0f, 0.0f);
                 const float old = spectrumDb[j];
                 spectrumDb[j] = db > old ? 0.58f * db + 0.42f * old : 0.18f * db + 0.82f * old;

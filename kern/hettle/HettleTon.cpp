@@ -148,26 +148,32 @@ float HettleKern::processMidDistortionChannel(float x, int ch, float amount, flo
         midOsInner[ch].upsample2x(u0, s[0], s[1]);
         midOsInner[ch].upsample2x(u1, s[2], s[3]);
     }
-    const float t1 = (noteHz - 320.0f) / 480.0f;
+    // At rest the integral follows drive and pitch only; kept while both stay.
+    if (still && amount == midRuheDrive[ch] && noteHz == midRuheHz[ch])
+        return 0.0f;
     const float t2 = (noteHz - 320.0f) / 580.0f;
     const float t3 = (noteHz - 500.0f) / 1400.0f;
     const float w3 = std::max(t3, 0.0f);
     const float U = 1.0f + 3.4f * amount * std::clamp(1.0f - 0.65f * w3, 0.3f, 1.0f);
-    const float Qf = 1.0f + 2.0f * amount * std::clamp(1.0f - 0.55f * w3, 0.35f, 1.0f);
     const float S = 0.58f * amount * amount * std::clamp(t2 > 0.0f ? 1.0f - t2 : 1.0f, 0.0f, 1.0f);
+    const float sU = S / (2.2f * U);
+    if (still) {
+        static const float ln2 = log1pf(expf(0.0f)); // the integral's term at 0
+        adaaF[ch] = (ln2 + 0.0f - 0.6931472f) / U - sU * 1.0f;
+        midRuheDrive[ch] = amount;
+        midRuheHz[ch] = noteHz;
+        return 0.0f;
+    }
+    midRuheDrive[ch] = -1.0f;
+    const float t1 = (noteHz - 320.0f) / 480.0f;
+    const float Qf = 1.0f + 2.0f * amount * std::clamp(1.0f - 0.55f * w3, 0.35f, 1.0f);
     const float bias = 0.22f * amount * std::clamp(t1 > 0.0f ? 1.0f - t1 : 1.0f, 0.0f, 1.0f);
     const float tb = tanhSchnell(bias); // the same tanh as the shaper, so a 0 input gives exactly 0
-    const float sU = S / (2.2f * U);
     auto integral = [&](float xi) {
         const float y = std::clamp(U * xi, -9.0f, 9.0f);
         const float ay = std::fabs(y);
         return (log1pf(expf(-2.0f * ay)) + ay - 0.6931472f) / U - sU * cosf(2.2f * y);
     };
-    if (still) {
-        static const float ln2 = log1pf(expf(0.0f)); // the integral's term at 0
-        adaaF[ch] = (ln2 + 0.0f - 0.6931472f) / U - sU * 1.0f;
-        return 0.0f;
-    }
     float y[4];
     for (int j = 0; j < 4; ++j) {
         const float xi = std::clamp(s[j], -4.5f, 4.5f);

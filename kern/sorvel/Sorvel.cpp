@@ -581,6 +581,8 @@ namespace {
 inline float weich(float y) { return y * (y * y + 27.0f) / (9.0f * y * y + 27.0f); }
 constexpr float kBlende = 1.0f / 144.0f;
 constexpr int64_t kMaske = SorvelInstrument::kAufnahme - 1;
+constexpr float kLeise = 1.0f / 16777216.0f; // under a 24-bit step
+constexpr int kStilleProben = 8192;           // beyond the reverb's longest loop
 
 } // namespace
 
@@ -671,10 +673,87 @@ void SorvelInstrument::grenze(int64_t n)
     anzScrub_.store((stotter ? 3 : rueck ? 2 : 1) + (gefroren_ ? 4 : 0), std::memory_order_relaxed);
 }
 
-void SorvelInstrument::nachRechne(float* l, float* r, int m)
+bool SorvelInstrument::nachVerklungen() const
 {
-    if (quelle_) quelle_(quelleCtx_, kratzL_.data(), kratzR_.data(), 2 * m);
+    constexpr float kRest = 1e-9f; // -180 dB
+    auto klein = [](const float* a, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            if (!(std::fabs(a[i]) < kRest)) return false;
+        return true;
+    };
+    const float skalar[] = {dcL_, dcR_, detektor_, tonL_, tonR_};
+    if (!klein(skalar, 5) || !klein(dezL_, 128) || !klein(dezR_, 128)) return false;
+    for (const auto& seite : kamm_)
+        for (const Kamm& k : seite)
+            if (!(std::fabs(k.daempf) < kRest) || !klein(k.z.data(), k.z.size())) return false;
+    for (const auto& seite : allpass_)
+        for (const Allpass& a : seite)
+            if (!klein(a.z.data(), a.z.size())) return false;
+    return true;
+}
+
+void SorvelInstrument::nachStillen()
+{
+    std::fill(dezL_, dezL_ + 128, 0.0f);
+    std::fill(dezR_, dezR_ + 128, 0.0f);
+    dcL_ = dcR_ = detektor_ = tonL_ = tonR_ = 0.0f;
+    for (auto& seite : kamm_)
+        for (Kamm& k : seite) {
+            std::fill(k.z.begin(), k.z.end(), 0.0f);
+            k.daempf = 0.0f;
+        }
+    for (auto& seite : allpass_)
+        for (Allpass& a : seite) std::fill(a.z.begin(), a.z.end(), 0.0f);
+}
+
+void SorvelInstrument::nachRechne(float* l, float* r, int m, bool stumm)
+{
+    if (quelle_) {
+        quelle_(quelleCtx_, kratzL_.data(), kratzR_.data(), 2 * m);
+        stumm = false;
+    }
     if (melder_) melder_(melderCtx_, kratzL_.data(), kratzR_.data(), 2 * m);
+    // Silence in with nothing left ringing: the stages between would turn
+    // zeros into zeros. Only the swell clock and the record ring move on.
+    stumm = stumm && stilleErlaubt_ && scrub_ <= 0.0f && !jetzt_.aktiv && !vorher_.aktiv;
+    if (!stumm) {
+        nachRuhig_ = false;
+        stilleProben_ = 0;
+    }
+    if (stumm && nachRuhig_ && (space_ > 0.0f || hallLeer_)) {
+        ++stilleBloecke_;
+        const float swell = swell_;
+        for (int i = 0; i < m; ++i) {
+            const double b = anker_ + double(zaehl_ + i - 16) * bps_;
+            if (swell > 0.0f) {
+                double s;
+                if (swellForm_ == 2) {
+                    s = swellRampe_;
+                } else {
+                    const double q = b / swellPeriode_;
+                    const double x = q - std::floor(q);
+                    s = swellForm_ == 0 ? x : 1.0 - std::fabs(2.0 * x - 1.0);
+                }
+                swellGain_ += (float(s) * swell + (1.0f - swell) - swellGain_) * 0.0104f;
+            } else if (swellGain_ < 0.9999f) {
+                swellGain_ += (1.0f - swellGain_) * 0.0104f;
+            } else {
+                swellGain_ = 1.0f;
+            }
+            swellRampe_ = std::min(swellRampe_ + bps_ / swellPeriode_, 1.0);
+            aufL_[size_t(schreib_ & kMaske)] = 0.0f;
+            aufR_[size_t(schreib_ & kMaske)] = 0.0f;
+            ++schreib_;
+        }
+        aufgenommen_ = std::min<int64_t>(aufgenommen_ + m, kAufnahme);
+        scheibeGueltig_ = false;
+        gefroren_ = false;
+        if (anzScrub_.load(std::memory_order_relaxed) != 0) anzScrub_.store(0, std::memory_order_relaxed);
+        std::fill(l, l + m, 0.0f);
+        std::fill(r, r + m, 0.0f);
+        anzSwell_.store(swellGain_, std::memory_order_relaxed);
+        return;
+    }
 
     const float dirt = dirt_, comp = comp_, tone = tone_, space = space_, scrub = scrub_, swell = swell_;
     const float beta = std::clamp(0.15f * dirt, -3.0f, 3.0f);
@@ -866,6 +945,18 @@ void SorvelInstrument::nachRechne(float* l, float* r, int m)
         r[i] = grenzeAus(yr);
     }
     anzSwell_.store(swellGain_, std::memory_order_relaxed);
+    // The tail is over once the output has stayed under a 24-bit step for
+    // longer than the reverb's longest loop and every state is under -180 dB;
+    // those remnants are cleared, so that silence stays exact zeros.
+    if (stumm && !nachRuhig_) {
+        bool leise = true;
+        for (int i = 0; i < m && leise; ++i) leise = std::fabs(l[i]) < kLeise && std::fabs(r[i]) < kLeise;
+        stilleProben_ = leise ? stilleProben_ + m : 0;
+        if (stilleProben_ >= kStilleProben && (stilleProben_ & 1023) < m && nachVerklungen()) {
+            nachStillen();
+            nachRuhig_ = true;
+        }
+    }
 }
 
 void SorvelInstrument::rechne(float* links, float* rechts, int n)
@@ -905,9 +996,13 @@ void SorvelInstrument::rechne(float* links, float* rechts, int n)
         const int m = std::min(countdown_, n - fertig);
         std::fill(kratzL_.begin(), kratzL_.begin() + 2 * m, 0.0f);
         std::fill(kratzR_.begin(), kratzR_.begin() + 2 * m, 0.0f);
+        bool stumm = true;
         for (Stimme& v : st_)
-            if (v.aktiv) rendereStimme(v, m);
-        nachRechne(links + fertig, rechts + fertig, m);
+            if (v.aktiv) {
+                stumm = false;
+                rendereStimme(v, m);
+            }
+        nachRechne(links + fertig, rechts + fertig, m, stumm);
         countdown_ -= m;
         fertig += m;
         zaehl_ += m;

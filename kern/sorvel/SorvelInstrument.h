@@ -89,6 +89,10 @@ public:
     static constexpr int kScheibeMax = 261568;   // longest slice
     int64_t aufgenommen() const { return aufgenommen_; }
     bool gefroren() const { return gefroren_; }
+    // Blocks the post section passed over as silent (its tail had died away
+    // and no voice fed it); off, every block runs in full, for comparing.
+    int64_t stilleBloecke() const { return stilleBloecke_; }
+    void erlaubeStille(bool ja) { stilleErlaubt_ = ja; nachRuhig_ = false; }
     const Stimme& stimme(int i) const { return st_[i]; }
     double glideFaktor() const { return glideFaktor_; }
     double beatsProSample() const { return bps_; }
@@ -97,7 +101,9 @@ public:
 
 private:
     float wert(int i) const { return werte_[i].load(std::memory_order_relaxed); }
-    void nachRechne(float* l, float* r, int m);
+    void nachRechne(float* l, float* r, int m, bool stumm);
+    bool nachVerklungen() const;
+    void nachStillen();
     void grenze(int64_t scheibe);
     double zuf(int64_t a, int j) const;
     void nachLeeren();
@@ -176,6 +182,11 @@ private:
     Kamm kamm_[2][8];
     Allpass allpass_[2][4];
     bool hallLeer_ = true;
+    // Every state of the post section that carries sound is zero: silence in
+    // gives silence out, only the swell clock and the record ring move.
+    bool nachRuhig_ = false, stilleErlaubt_ = true;
+    int64_t stilleProben_ = 0;
+    int64_t stilleBloecke_ = 0;
 
     std::atomic<int> anzLebend_{0}, anzScrub_{0};
     std::atomic<float> anzSwell_{1.0f};

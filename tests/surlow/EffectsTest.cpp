@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -171,3 +173,71 @@ TEST(SurlowEffekte, ExtremesStayFinite)
 }
 
 } // namespace
+
+// While nothing is sent in and every tail has died away the effects pass over
+// their lines: the same bits as the full run up to there, which is only after
+// the full run's output has fallen under a 24-bit step, and what follows the
+// next sound differs from the full run by less than that step.
+TEST(SurlowEffekte, StilleWirdUebergangenOhneEinenNachhallZuKappen)
+{
+    struct Fall {
+        const char* name;
+        float zeit, rueck, abfall;
+    };
+    const Fall faelle[] = {{"short delay, long reverb", 0.05f, 0.3f, 4.0f},
+                           {"long delay, much feedback", 0.3f, 0.45f, 1.0f},
+                           {"defaults", -1, -1, -1}};
+    const float stufe = 1.0f / 16777216.0f;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        Fx mit, ohne;
+        ohne.e->allowPassOver(false);
+        std::vector<float> aus[2][2];
+        for (Fx* x : {&mit, &ohne}) {
+            if (f.zeit >= 0) {
+                x->w[kSync] = 0;
+                x->w[kTime] = f.zeit;
+                x->w[kFeedback] = f.rueck;
+                x->w[28] = f.abfall;
+            }
+            x->w[kDelayReturn] = 0.0f;
+            x->w[kReverbReturn] = 0.0f;
+            x->w[kMaster] = 0.0f;
+            x->e->control(x->w, 120.0, 0, 0);
+        }
+        const int stoss = 4800, pause = 48000 * 14, n = stoss + pause + stoss + 48000;
+        size_t ab = SIZE_MAX;
+        uint32_t z = 1;
+        for (int i = 0; i < n; ++i) {
+            z = z * 1664525u + 1013904223u;
+            const bool klingt = i < stoss || (i >= stoss + pause && i < 2 * stoss + pause);
+            const float s = klingt ? float(int32_t(z)) / 4294967296.0f : 0.0f;
+            for (int k = 0; k < 2; ++k) {
+                Fx& x = k == 0 ? mit : ohne;
+                float l = s, r = -s;
+                x.e->process(s, -s, s, s, l, r);
+                aus[k][0].push_back(l);
+                aus[k][1].push_back(r);
+            }
+            if (ab == SIZE_MAX && mit.e->passedOver() > 0) ab = size_t(i);
+        }
+        ASSERT_LT(ab, size_t(stoss + pause)) << "the silence was never passed over";
+        EXPECT_EQ(ohne.e->passedOver(), 0);
+        for (int c = 0; c < 2; ++c) {
+            for (size_t i = 0; i < ab; ++i) ASSERT_EQ(aus[0][c][i], aus[1][c][i]) << "at " << i;
+            for (size_t i = ab; i < size_t(stoss + pause); ++i) {
+                ASSERT_LT(std::fabs(aus[1][c][i]), stufe) << "cut a tail at " << i;
+                ASSERT_EQ(aus[0][c][i], 0.0f);
+            }
+            float abw = 0.0f;
+            for (size_t i = size_t(stoss + pause); i < size_t(n); ++i)
+                abw = std::max(abw, std::fabs(aus[0][c][i] - aus[1][c][i]));
+            EXPECT_LT(abw, stufe);
+        }
+        // The tail rang well past the burst.
+        size_t letzter = 0;
+        for (size_t i = 0; i < size_t(stoss + pause); ++i)
+            if (std::fabs(aus[1][0][i]) > 1e-4f) letzter = i;
+        EXPECT_GT(letzter, size_t(stoss + 4800));
+    }
+}
