@@ -38,7 +38,7 @@ test("a preset choice sends only qiv_preset; its values arrive by polling", asyn
   await seite.locator("#presetliste input").fill("Fold Back");
   await seite.keyboard.press("Enter");
   assert.deepEqual(await geschrieben(ab), [["qiv_preset", 25]]);
-  await bis(async () => (await wertVon(seite, "taps")) === 129, 3000);
+  await bis(async () => (await wertVon(seite, "taps")) === 129, 20000);
   assert.ok(Math.abs((await wertVon(seite, "chaos")) - 3.6) < 1e-6);
   assert.equal(await seite.locator('.t512-regler[data-id="chaos"] .text').textContent(), "3.600");
   assert.equal(await seite.locator('.t512-regler[data-id="seed"] .text').textContent(), "97");

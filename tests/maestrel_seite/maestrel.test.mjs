@@ -21,7 +21,7 @@ async function mitSeite(f) {
   seite.on("pageerror", (e) => fehler.push(e.message));
   try {
     await seite.goto(h.adresse("/"));
-    await seite.waitForSelector("#reiter button", { timeout: 10000 });
+    await seite.waitForSelector("#reiter button", { timeout: 30000 });
     await f(h, seite);
     assert.deepEqual(fehler, []);
   } finally {

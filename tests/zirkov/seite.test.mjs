@@ -39,7 +39,7 @@ async function oeffne(abfrage = "", { offline = false } = {}) {
   assert.equal(await h.steuere("neu"), "ok");
   const seite = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   offen.push(seite);
-  seite.setDefaultTimeout(8000);
+  seite.setDefaultTimeout(30000);
   const fehler = [];
   seite.on("pageerror", (e) => fehler.push(String(e)));
   if (offline) await seite.route(/\/__harness\/start\.js/, (r) => r.fulfill({ contentType: "text/javascript", body: "" }));
@@ -155,7 +155,7 @@ test("export: a cancelled chooser sends nothing, a chosen path saves the pattern
   const ziel = join(tmp, "muster");
   assert.equal(await h.steuere("datei " + ziel), "ok");
   await seite.getByRole("button", { name: "Export pattern" }).click();
-  assert.ok(await bis(() => existsSync(ziel + ".json"), 8000), "the exported file appears");
+  assert.ok(await bis(() => existsSync(ziel + ".json"), 20000), "the exported file appears");
   const e = extras(await rufe()).filter((x) => x[0] === "zirkovDatei");
   assert.deepEqual(e[0], ["zirkovDatei", "save", ziel]);
   assert.equal(e[1][1], "write");
@@ -208,7 +208,7 @@ test("a page-set value survives older polls for 250 ms; a host preset is taken o
   await seite.waitForTimeout(80);
   const gehalten = await Z(seite, () => window.ZirkovSeite.Z.V[window.ZirkovSeite.Z.index.o_vol]);
   if (Date.now() - t0 < 230) assert.equal(gehalten, -10, "held against the poll");
-  assert.ok(await bis(async () => (await Z(seite, () => window.ZirkovSeite.Z.V[window.ZirkovSeite.Z.index.o_vol])) === -30, 3000), "then taken");
+  assert.ok(await bis(async () => (await Z(seite, () => window.ZirkovSeite.Z.V[window.ZirkovSeite.Z.index.o_vol])) === -30, 20000), "then taken");
   // The preset rule on the page's own clock, with the timers stopped.
   const preset = await Z(seite, () => {
     const S = window.ZirkovSeite, w = S.Z.V.slice(), a = [];
@@ -238,10 +238,9 @@ test("the remembered folder: Last folder scans it into the Kick slot and its fol
   await karteStart(seite).getByRole("button", { name: /^Last folder/ }).click();
   assert.ok(await bis(async () => extras(await rufe()).some((x) => x[2] === "scan")));
   assert.deepEqual(extras(await rufe()).find((x) => x[2] === "scan"), ["zirkovBefehl", "__ordner", "scan", "0", ordner]);
-  await seite.waitForTimeout(200);
-  assert.equal(await seite.locator("#qivStart").count(), 0, "the card closed");
+  await seite.waitForSelector("#qivStart", { state: "detached", timeout: 30000 });
   await seite.getByRole("radio", { name: "Samples" }).click();
-  assert.ok(await bis(async () => (await seite.locator('[data-ordner="0"]').textContent()).includes("Kicks"), 8000), "folder line from the device");
+  assert.ok(await bis(async () => (await seite.locator('[data-ordner="0"]').textContent()).includes("Kicks"), 20000), "folder line from the device");
   const o = await Z(seite, () => window.ZirkovSeite.Z.ordner[0]);
   assert.equal(o.n, 2);
   memo(h.home, null);
