@@ -23,12 +23,28 @@ mkdir -p artefakte
 # On CI each build folder goes once its stage is done: the disk holds one at a time.
 AUFRAEUMEN=${QIV_AUFRAEUMEN:-${CI:-}}
 raeume() { if [ -n "$AUFRAEUMEN" ] && [ "$AUFRAEUMEN" != false ]; then rm -rf "$1"; fi; }
+# CTest starts the tests that took longest before first, so that no long one
+# starts last: each stage gets the durations measured so far (its own folder
+# is new), and leaves its own for the next, over the older ones.
+kosten_mit() {
+  mkdir -p "$1/Testing/Temporary"
+  if [ -f artefakte/ctest_kosten.txt ]; then cp artefakte/ctest_kosten.txt "$1/Testing/Temporary/CTestCostData.txt"; fi
+}
+kosten_von() {
+  local f="$1/Testing/Temporary/CTestCostData.txt"
+  [ -f "$f" ] || return 0
+  touch artefakte/ctest_kosten.txt
+  awk 'FNR == 1 { drin = 1 } /^---/ { drin = 0 } drin && NF == 3 && !gesehen[$1]++' "$f" artefakte/ctest_kosten.txt > artefakte/ctest_kosten.neu
+  mv artefakte/ctest_kosten.neu artefakte/ctest_kosten.txt
+}
 
 beginne build
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$J"
 beginne tests
+kosten_mit build
 ctest --test-dir build -L '^alle$' -j"$J" --output-on-failure
+kosten_von build
 # The main job's song, a few bars of it, offline: fails on silence, non-finite samples,
 # a peak at 0 dBFS, a section start without its chord or a device not heard without a reason.
 beginne smoke
@@ -46,7 +62,9 @@ cmake --build build-asan --target ziele_san -j"$J"
 beginne asan-tests
 # The leak check's thread-stopping tracer can crash at a test's exit now and
 # then, after the test itself has passed: a failing test runs once more.
+kosten_mit build-asan
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan_jsc.supp ctest --test-dir build-asan -L '^san$' -j"$J" --output-on-failure --repeat until-pass:2
+kosten_von build-asan
 raeume build-asan
 
 beginne tsan-build
@@ -56,12 +74,15 @@ beginne tsan-tests
 # The script runtime suspends threads with signals, which the thread
 # sanitizer holds back; now and then a suspension never returns and the test
 # hangs: a failing test runs again, up to three times in all.
+kosten_mit build-tsan
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir build-tsan -L '^tsan$' -j"$J" --output-on-failure --repeat until-pass:3
+kosten_von build-tsan
 raeume build-tsan
 
 beginne fuzz-build
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIV_FUZZ=ON -DQIV_SANITIZE=address
 cmake --build build-fuzz --target ziele_fuzz -j"$J"
 beginne fuzz-run
+kosten_mit build-fuzz
 ctest --test-dir build-fuzz -L '^fuzz$' -j"$J" --output-on-failure
 raeume build-fuzz
