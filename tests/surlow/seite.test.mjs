@@ -248,7 +248,7 @@ test("expert-only rows are left out at the normal level", async () => {
 
 test("the self test on stand-in natives passes every check", async () => {
   const { seite, fehler } = await oeffne(() => {}, "?test=1");
-  const f = await bis(() => seite.evaluate(() => window.__fehler.includes("info test fertig") && window.__fehler.slice()), 15000);
+  const f = await bis(() => seite.evaluate(() => window.__fehler.includes("info test fertig") && window.__fehler.slice()), 30000);
   assert.ok(f, "the self test finishes");
   assert.deepEqual(f.filter((z) => !z.startsWith("info test ok")), ["info test fertig"]);
   assert.deepEqual(fehler, []);

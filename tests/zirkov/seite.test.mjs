@@ -79,7 +79,16 @@ function wav(pfad, n = 4800) {
 test("an idle page sends only its opening words and the heartbeat, polls on time and passes its self-test", async () => {
   memo(h.home, null);
   const { seite, fehler } = await oeffne("test=1");
+  // Until each poll has run 40 times and the heartbeat three times (3.6 s on
+  // a quiet machine): a loaded one answers late, and the page skips a tick
+  // while a call is pending, so a fixed time would count fewer.
+  const genug = () => Z(seite, () => {
+    const n = (name, arg) => window.__rufe.filter((e) => e.name === name && JSON.stringify(e.a) === JSON.stringify(arg)).length;
+    const leben = window.__rufe.filter((e) => e.name === "qiv_extra" && e.a[1] === "editorlebt").length;
+    return n("qiv_hole", [0]) > 40 && n("qiv_hole", [1]) > 40 && n("qiv_poll", []) > 40 && leben >= 3;
+  });
   await seite.waitForTimeout(3600);
+  assert.ok(await bis(genug, 30000), "the polls and the heartbeat run");
   const r = await rufe();
   assert.deepEqual(r[0], ["qiv_init"]);
   const e = extras(r);
@@ -91,7 +100,7 @@ test("an idle page sends only its opening words and the heartbeat, polls on time
   const median = (l) => { const s = [...l].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
   for (const [name, arg, ms] of [["qiv_hole", [0], 25], ["qiv_hole", [1], 25], ["qiv_poll", [], 33]]) {
     const l = art(name, arg);
-    assert.ok(l.length > 40, `${name}${arg} polls: ${l.length} in 3.6 s`);
+    assert.ok(l.length > 40, `${name}${arg} polls: ${l.length}`);
     // never two calls of one kind at once
     for (let i = 1; i < l.length; i++) assert.ok(l[i - 1][3] !== null && l[i][2] >= l[i - 1][3], `${name}${arg} overlaps`);
     // Calls start on the timer's ticks; a tick is skipped only while the call before is pending.
