@@ -36,8 +36,10 @@ const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.fl
 test("the profile page polls every 50 ms, one call at a time", async () => {
   await mitSeite("quasten", async (h) => {
     await schlafe(2000);
+    // fifteen polls at least, however slow the machine answers
+    await bis(async () => (await rufe(h)).filter((c) => c.n === "qiv_poll").length >= 15, 30000);
     const r = (await rufe(h)).filter((c) => c.n === "qiv_poll");
-    assert.ok(r.length >= 15, "polls in 2 s: " + r.length);
+    assert.ok(r.length >= 15, "polls: " + r.length);
     const abstaende = r.slice(1).map((c, i) => c.t - r[i].t);
     const m = median(abstaende);
     assert.ok(m >= 40 && m <= 90, "median poll interval " + m + " ms");

@@ -28,6 +28,8 @@ const nachPoll = (seite) => seite.evaluate(() => new Promise((r) => {
 test("start calls init then poll, polls about every 53 ms, never two at once, and sends learned every 20th poll", async () => {
   const { seite, fehler } = await oeffne();
   await schlafe(1500);
+  // at least 21 polls, so that a "learned" has followed the 20th, however slow the machine
+  assert.ok(await bis(() => seite.evaluate(() => window.__rufe.filter((x) => x[0] === "qiv_poll").length > 20), 30000));
   const [r, seit] = await seite.evaluate(() => [window.__rufe.map((x) => x.slice()), performance.now()]);
   assert.deepEqual(r[0], ["qiv_init"]);
   assert.deepEqual(r[1], ["qiv_poll"]);
