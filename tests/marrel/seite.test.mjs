@@ -40,6 +40,8 @@ const skulptur = (text) => text.split(",").map(Number);
 test("the page opens and idles for 2 s without writing; at the defaults the relief shows the engine's eight sounding teeth", async () => {
   const { seite, fehler } = await oeffne();
   await seite.waitForTimeout(2000);
+  // enough polls, however slow the machine answers
+  await bis(async () => (await rufe()).filter((x) => x[0] === "qiv_poll").length > 15, 30000);
   const r = await rufe();
   assert.deepEqual(r[0], ["qiv_init"]);
   assert.deepEqual(r.filter((x) => x[0] === "qiv_size"), [["qiv_size", 100, 1280, 800]]);
