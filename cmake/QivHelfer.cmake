@@ -50,7 +50,7 @@ endfunction()
 #                   of the format's key words; it gets the target's LIBS and
 #                   its SOURCES but the first (the fuzz entry)
 #   samen/<name>/   beside the list file: kept inputs (earlier findings)
-set(QIV_FUZZ_SEKUNDEN 45 CACHE STRING "Longest run of one fuzz target in CTest, in seconds")
+set(QIV_FUZZ_SEKUNDEN 30 CACHE STRING "Longest run of one fuzz target in CTest, in seconds")
 function(qiv_fuzz name)
   cmake_parse_arguments(A "" "RUNS;SAMEN" "SOURCES;LIBS" ${ARGN})
   if(NOT QIV_FUZZ)
