@@ -51,9 +51,14 @@ test("a tap at 80 % of the string twangs it there with the Strength and sets not
   const { seite, fehler } = await oeffne();
   const G = await geo(seite), p = await punkt(seite, "saite", G.SB, G.SH);
   let ab = (await rufe()).length;
+  // The ring lives half a second: taken as the press leaves the page's own
+  // handler, not after the writes have rested, which a loaded machine makes later.
+  await seite.evaluate(() => window.addEventListener("pointerdown", () => {
+    window.__ringe = window.TwangelSeite.zustand.ringe.map((r) => r.p);
+  }, { once: true }));
   await seite.mouse.click(...p(G.LINKS + 0.8 * G.SPANNE, 128));
   assert.deepEqual(await geschrieben(ab), [["qiv_extra", "twangel", "80,80"]]);
-  assert.equal(await seite.evaluate(() => window.TwangelSeite.zustand.ringe.length), 1, "a ring shows where it was twanged");
+  assert.deepEqual(await seite.evaluate(() => window.__ringe), [0.8], "a ring shows where it was twanged");
   assert.equal(await h.steuere(`param ${await index(seite, "str")} 63.4`), "ok");
   assert.equal(await h.steuere(`param ${await index(seite, "pos")} 41.5`), "ok");
   await bis(() => seite.evaluate(() => window.TwangelSeite.zustand.V[window.TwangelSeite.zustand.index.pos] === 41.5), 20000);
