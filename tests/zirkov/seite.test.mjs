@@ -42,6 +42,16 @@ async function oeffne(abfrage = "", { offline = false } = {}) {
   seite.setDefaultTimeout(30000);
   const fehler = [];
   seite.on("pageerror", (e) => fehler.push(String(e)));
+  // Every tick of the page's interval timers, as the browser fires them.
+  await seite.addInitScript(() => {
+    const si = window.setInterval;
+    window.__takte = [];
+    window.setInterval = function (f, ms, ...a) {
+      const e = { ms, t: [] };
+      window.__takte.push(e);
+      return si.call(this, function () { e.t.push(performance.now()); return f.apply(this, arguments); }, ms, ...a);
+    };
+  });
   if (offline) await seite.route(/\/__harness\/start\.js/, (r) => r.fulfill({ contentType: "text/javascript", body: "" }));
   else await seite.route(/\/juce\/index\.js$/, (r) => r.fulfill({ contentType: "text/javascript", body: AUFZEICHNER }));
   await seite.goto(h.adresse("/zirkov/index.html", abfrage));
@@ -98,19 +108,25 @@ test("an idle page sends only its opening words and the heartbeat, polls on time
   const laeufe = await Z(seite, () => window.__rufe.map((e) => [e.name, e.a, e.t0, e.t1]));
   const art = (name, arg) => laeufe.filter((x) => x[0] === name && (arg === undefined || JSON.stringify(x[1]) === JSON.stringify(arg)));
   const median = (l) => { const s = [...l].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+  // Judged against the ticks the browser really fired, not against the
+  // clock: a loaded machine fires them late.
+  const takte = await Z(seite, () => window.__takte.map((t) => ({ ms: t.ms, t: t.t.slice() })));
+  const aufTakt = (z, x) => x[2] >= z - 0.5 && x[2] - z < 10;
   for (const [name, arg, ms] of [["qiv_hole", [0], 25], ["qiv_hole", [1], 25], ["qiv_poll", [], 33]]) {
     const l = art(name, arg);
     assert.ok(l.length > 40, `${name}${arg} polls: ${l.length}`);
     // never two calls of one kind at once
     for (let i = 1; i < l.length; i++) assert.ok(l[i - 1][3] !== null && l[i][2] >= l[i - 1][3], `${name}${arg} overlaps`);
-    // Calls start on the timer's ticks; a tick is skipped only while the call before is pending.
-    let falsch = 0;
-    for (let i = 1; i < l.length; i++) {
-      const abst = l[i][2] - l[i - 1][2], k = Math.max(1, Math.round(abst / ms));
-      if (Math.abs(abst - k * ms) > 12 || (k >= 2 && l[i - 1][3] - l[i - 1][2] < (k - 1) * ms - 12)) falsch++;
-    }
-    // a loaded machine delays some timer ticks
-    assert.ok(falsch <= l.length / 5, `${name}${arg} every ${ms} ms: ${falsch} of ${l.length} off the ticks`);
+    // Calls start on the ticks of a timer of their period; a tick passes
+    // without a call only while the call before is pending (its answer's
+    // handler may take a few ms after the answer came).
+    const [takt] = takte.filter((t) => t.ms === ms)
+      .map((t) => [t, l.filter((x) => t.t.some((z) => aufTakt(z, x))).length]).sort((a, b) => b[1] - a[1])[0] || [{ t: [] }];
+    const daneben = l.filter((x) => !takt.t.some((z) => aufTakt(z, x)));
+    assert.deepEqual(daneben.map((x) => x[2]), [], `${name}${arg}: calls off the ${ms} ms ticks`);
+    const ausgelassen = takt.t.filter((z) => z > l[0][2] && z < l[l.length - 1][2] && !l.some((x) => aufTakt(z, x))
+      && !l.some((x) => x[2] < z && (x[3] === null || x[3] > z - 12)));
+    assert.deepEqual(ausgelassen, [], `${name}${arg}: ticks skipped with no call pending`);
   }
   assert.deepEqual(art("qiv_hole", [4]).length, 1, "the remembered folder is read once");
   const leben = art("qiv_extra").filter((x) => x[1][1] === "editorlebt");
