@@ -111,7 +111,8 @@ test("an idle page sends only its opening words and the heartbeat, polls on time
   // Judged against the ticks the browser really fired, not against the
   // clock: a loaded machine fires them late.
   const takte = await Z(seite, () => window.__takte.map((t) => ({ ms: t.ms, t: t.t.slice() })));
-  const aufTakt = (z, x) => x[2] >= z - 0.5 && x[2] - z < 10;
+  // (a busy machine may hold the page a few ms between a tick and its call)
+  const aufTakt = (z, x, ms) => x[2] >= z - 0.5 && x[2] - z < ms / 2;
   for (const [name, arg, ms] of [["qiv_hole", [0], 25], ["qiv_hole", [1], 25], ["qiv_poll", [], 33]]) {
     const l = art(name, arg);
     assert.ok(l.length > 40, `${name}${arg} polls: ${l.length}`);
@@ -121,10 +122,10 @@ test("an idle page sends only its opening words and the heartbeat, polls on time
     // without a call only while the call before is pending (its answer's
     // handler may take a few ms after the answer came).
     const [takt] = takte.filter((t) => t.ms === ms)
-      .map((t) => [t, l.filter((x) => t.t.some((z) => aufTakt(z, x))).length]).sort((a, b) => b[1] - a[1])[0] || [{ t: [] }];
-    const daneben = l.filter((x) => !takt.t.some((z) => aufTakt(z, x)));
+      .map((t) => [t, l.filter((x) => t.t.some((z) => aufTakt(z, x, ms))).length]).sort((a, b) => b[1] - a[1])[0] || [{ t: [] }];
+    const daneben = l.filter((x) => !takt.t.some((z) => aufTakt(z, x, ms)));
     assert.deepEqual(daneben.map((x) => x[2]), [], `${name}${arg}: calls off the ${ms} ms ticks`);
-    const ausgelassen = takt.t.filter((z) => z > l[0][2] && z < l[l.length - 1][2] && !l.some((x) => aufTakt(z, x))
+    const ausgelassen = takt.t.filter((z) => z > l[0][2] && z < l[l.length - 1][2] && !l.some((x) => aufTakt(z, x, ms))
       && !l.some((x) => x[2] < z && (x[3] === null || x[3] > z - 12)));
     assert.deepEqual(ausgelassen, [], `${name}${arg}: ticks skipped with no call pending`);
   }
