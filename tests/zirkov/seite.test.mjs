@@ -302,13 +302,19 @@ test("circle and maps: add, move and delete a point and paint a map through the 
   assert.deepEqual([zug[0], zug[zug.length - 1]], ["u_halt", "u_halt"]);
   assert.ok(zug.includes("u_move"));
   assert.deepEqual(gesendet.filter((w) => w[1] === "u_halt").map((w) => w.slice(2)), [[String(neu.id)], []]);
-  // a right click deletes it
-  const [x3, y3] = await Z(seite, (id) => {
-    const S = window.ZirkovSeite, p = S.Z.punkte.find((q) => q.id === id), l = S.Z.live[id];
-    return S.ort(l ? l.th : p.th, l ? l.r : p.r);
-  }, neu.id);
-  await seite.mouse.click(box.x + x3, box.y + y3, { button: "right" });
-  assert.ok(await bis(async () => !(await punkte(seite)).some((p) => p.id === neu.id)), "deleted " + JSON.stringify([x3, y3, await punkte(seite), extras(await seitenRufe()).filter((w) => w[1] !== "editorlebt").slice(-4)]));
+  // a right click deletes it; the point may still be moving where the script
+  // shows it, and a loaded machine clicks late: looked up again if it missed
+  // (a right click on empty space does nothing)
+  let x3, y3;
+  const loesche = async () => {
+    [x3, y3] = await Z(seite, (id) => {
+      const S = window.ZirkovSeite, p = S.Z.punkte.find((q) => q.id === id), l = S.Z.live[id];
+      return p ? S.ort(l ? l.th : p.th, l ? l.r : p.r) : [0, 0];
+    }, neu.id);
+    await seite.mouse.click(box.x + x3, box.y + y3, { button: "right" });
+    return bis(async () => !(await punkte(seite)).some((p) => p.id === neu.id), 3000);
+  };
+  assert.ok(await bis(loesche, 30000, 0), "deleted " + JSON.stringify([x3, y3, await punkte(seite), extras(await seitenRufe()).filter((w) => w[1] !== "editorlebt").slice(-4)]));
   // painting the first map changes its cells
   const k = seite.locator('canvas[data-karte="0"]');
   const kb = await k.boundingBox();
