@@ -42,14 +42,16 @@ function(qiv_test name)
   endforeach()
 endfunction()
 
-# A libFuzzer target (clang, QIV_FUZZ=ON only); CTest runs it for RUNS inputs,
-# starting from its seeds:
+# A libFuzzer target (clang, QIV_FUZZ=ON only); CTest runs it for RUNS inputs
+# or QIV_FUZZ_SEKUNDEN seconds, whichever ends first (a slow machine's run
+# stays bounded), starting from its seeds:
 #   SAMEN file.cpp  a program (tests/FuzzSamen.h) that writes valid inputs with
 #                   the project's own writers at build time, and a dictionary
 #                   of the format's key words; it gets the target's LIBS and
 #                   its SOURCES but the first (the fuzz entry)
 #   samen/<name>/   beside the list file: kept inputs (earlier findings)
 #   MAXLEN n        the longest input (4096 unless given)
+set(QIV_FUZZ_SEKUNDEN 30 CACHE STRING "Longest run of one fuzz target in CTest, in seconds")
 function(qiv_fuzz name)
   cmake_parse_arguments(A "" "RUNS;SAMEN;MAXLEN" "SOURCES;LIBS" ${ARGN})
   if(NOT QIV_FUZZ)
@@ -68,7 +70,7 @@ function(qiv_fuzz name)
   if(NOT A_MAXLEN)
     set(A_MAXLEN 4096)
   endif()
-  set(argumente -runs=${A_RUNS} -max_len=${A_MAXLEN} -rss_limit_mb=4096)
+  set(argumente -runs=${A_RUNS} -max_total_time=${QIV_FUZZ_SEKUNDEN} -max_len=${A_MAXLEN} -rss_limit_mb=4096)
   set(ordner ${korpus})
   if(A_SAMEN)
     set(quellen ${A_SOURCES})

@@ -33,7 +33,7 @@ async function oeffne(h) {
   seite.on("console", (m) => { if (m.type() === "error" && !/Failed to load resource/.test(m.text())) fehler.push(m.text()); });
   seite.fehler = fehler;
   await seite.goto(h.adresse("/host.html"));
-  await seite.waitForFunction(() => window.__amblet && document.querySelector("canvas.m4l-canvas"), null, { timeout: 15000 });
+  await seite.waitForFunction(() => window.__amblet && document.querySelector("canvas.m4l-canvas"), null, { timeout: 30000 });
   return seite;
 }
 const groesse = (seite) => seite.evaluate(() => {
@@ -171,7 +171,7 @@ test("a host change reaches the editor within 0.2 s and two frames; the kernel i
   assert.ok(z, "the value arrives");
   assert.ok(z.editor - z.kern <= 200 + 2 * 34 + 20, "from the frame's value to the editor: " + (z.editor - z.kern) + " ms");
     const r1 = (await echt.zustand()).rufe.length, t1 = Date.now();
-  await bis(() => Date.now() - t1 >= 1000, 2000);
+  await bis(() => Date.now() - t1 >= 1000, 20000);
   const dauer = Date.now() - t1;
   const rufe = (await echt.zustand()).rufe.slice(r1).filter((r) => r[0] === "qiv_hole");
   // Each round reads both blocks and waits 25 ms before the next, so a loaded

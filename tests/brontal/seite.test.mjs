@@ -125,7 +125,7 @@ test("handle A moves Tune and Decay, B Material, C Tone, nothing else", async ()
 test("with the first mode above 6624 Hz handles B and C sit at 2.5 f1 and still set their values", async () => {
   const { seite, fehler } = await oeffneEcht();
   assert.equal(await h.steuere("note 120 100"), "ok");
-  await seite.waitForFunction(() => window.BrontalSeite.baueModell().f1 > 6624, null, { timeout: 3000 });
+  await seite.waitForFunction(() => window.BrontalSeite.baueModell().f1 > 6624, null, { timeout: 30000 });
   const p = await henkel(seite);
   const f1 = await seite.evaluate(() => window.BrontalSeite.baueModell().f1);
   assert.ok(Math.abs(p.B.f - 2.5 * f1) < 1e-6 && Math.abs(p.C.f - 2.5 * f1) < 1e-6);
@@ -195,7 +195,7 @@ test("no Cabinet group without a cab row; Follow hidden for follow -1", async ()
     v.qiv_init = () => { const a = init(); a.params = a.params.filter((p) => p.id !== "cab"); a.follow = -1; return a; };
     v.qiv_poll = () => { const a = poll(); a.w = a.w.slice(0, 20); a.follow = -1; return a; };
   }`);
-  await seite.waitForTimeout(200);
+  await seite.locator("[data-gruppe=Voices]").first().waitFor({ state: "attached", timeout: 30000 });
   assert.equal(await seite.locator("[data-gruppe=Cabinet]").count(), 0);
   assert.equal(await seite.locator("[data-gruppe=Voices]").count(), 1);
   assert.equal(await seite.locator("#folge").isVisible(), false);

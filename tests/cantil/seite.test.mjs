@@ -44,7 +44,7 @@ async function oeffne(abfrage = "", { karte = false } = {}) {
   await schlafe(400); // the slot watcher counts the user slots
   const seite = await browser.newPage({ viewport: { width: 1280, height: 780 } });
   offen.push(seite);
-  seite.setDefaultTimeout(8000);
+  seite.setDefaultTimeout(30000);
   const fehler = [];
   seite.on("pageerror", (e) => fehler.push(String(e)));
   await seite.route(/\/juce\/index\.js$/, (r) => r.fulfill({ contentType: "text/javascript", body: ZWISCHEN }));
@@ -88,7 +88,7 @@ test("opening writes nothing, the tables match the device, the Speech tab is hid
   assert.equal(await seite.getByRole("button", { name: "Speech" }).isVisible(), false);
   // before the factory loader ends no preset is marked
   assert.equal(await S(seite, () => CANTIL_DATEN.presets.filter((p, i) => window.CantilSeite.fehlendesSet(i)).length), 0);
-  await seite.waitForFunction(() => document.getElementById("__fehler").textContent !== "", null, { timeout: 6000 });
+  await seite.waitForFunction(() => document.getElementById("__fehler").textContent !== "", null, { timeout: 30000 });
   assert.equal(await seite.locator("#__fehler").textContent(), "[]");
   assert.deepEqual(fehler, []);
 });
@@ -128,7 +128,7 @@ test("a written value survives a poll for 250 ms and while held", async () => {
   // released, the device's values come through again
   await schlafe(300);
   assert.equal(await h.steuere("param 14 1"), "ok");
-  assert.equal(await bis(async () => (await wertIn(seite, "vowel")) === 1, 3000), true);
+  assert.equal(await bis(async () => (await wertIn(seite, "vowel")) === 1, 20000), true);
 });
 
 test("with the factory loader done and World absent, World presets are marked and refused", async () => {
@@ -164,7 +164,7 @@ test("an import switches Sample Set once on success and never on failure", async
     window.dispatchEvent(new DragEvent("drop", { dataTransfer: t, bubbles: true, cancelable: true }));
   });
   await bis(async () => (await rufe()).some((x) => x[0] === "qiv_extra" && x[1] === "importname" && x[2] === "Nirgends Chor"));
-  await seite.waitForFunction(() => { const i = window.CantilSeite.Z.anz.imp; return i.aktiv === 0 && i.fehler !== ""; }, null, { timeout: 8000 });
+  await seite.waitForFunction(() => { const i = window.CantilSeite.Z.anz.imp; return i.aktiv === 0 && i.fehler !== ""; }, null, { timeout: 30000 });
   assert.equal(await seite.locator(".ct-rot").count(), 1);
   await schlafe(200);
   assert.equal((await rufe()).filter((x) => x[0] === "qiv_set" && x[1] === 16).length, 0);
@@ -246,7 +246,7 @@ test("every preset of CANTIL_DATEN loads the device's own values", async () => {
 
 test("the self-check adds only passing lines", async () => {
   const { seite } = await oeffne("test=1");
-  await seite.waitForFunction(() => document.getElementById("__fehler").textContent !== "", null, { timeout: 8000 });
+  await seite.waitForFunction(() => document.getElementById("__fehler").textContent !== "", null, { timeout: 30000 });
   const liste = JSON.parse(await seite.locator("#__fehler").textContent());
   assert.ok(liste.length >= 5);
   for (const z of liste) assert.match(z, /^info test \S+ ok$/);

@@ -47,7 +47,7 @@ test("opening and idling writes nothing; the preset list is the device's bank", 
   // The display's curves arrived: every Pitch point at 0.51.
   const pitch = await seite.evaluate(() => window.CaromelSeite.zustand.kurven[2]);
   assert.deepEqual(pitch, new Array(64).fill(0.51));
-  await seite.waitForFunction(() => document.getElementById("__fehler").textContent.length > 0, null, { timeout: 4000 });
+  await seite.waitForFunction(() => document.getElementById("__fehler").textContent.length > 0, null, { timeout: 30000 });
   assert.equal(await seite.locator("#__fehler").textContent(), "[]");
   assert.deepEqual(fehler, []);
   await seite.close();
@@ -94,7 +94,7 @@ test("Follow shows what the device reports as 0 or 1, and a click switches the d
   const folgt = () => seite.evaluate(() => window.CaromelSeite.zustand.folgen);
   assert.equal(await folgt(), true);
   assert.equal(await h.steuere("folge 0"), "ok");
-  await seite.waitForFunction(() => window.CaromelSeite.zustand.folgen === false, null, { timeout: 3000 });
+  await seite.waitForFunction(() => window.CaromelSeite.zustand.folgen === false, null, { timeout: 30000 });
   assert.equal(await an(), false);
   // a page opened while the device does not follow starts with the button off
   await seite.close();
@@ -104,7 +104,7 @@ test("Follow shows what the device reports as 0 or 1, and a click switches the d
   await zweite.waitForFunction(() => document.getElementById("presetname")?.textContent.length > 0);
   assert.equal(await zweite.evaluate(() => window.CaromelSeite.zustand.folgen), false);
   assert.equal(await h.steuere("folge 1"), "ok");
-  await zweite.waitForFunction(() => window.CaromelSeite.zustand.folgen === true, null, { timeout: 3000 });
+  await zweite.waitForFunction(() => window.CaromelSeite.zustand.folgen === true, null, { timeout: 30000 });
   // a click sends 0, and the device's answer keeps it off
   await zweite.click("#folgen");
   await zweite.waitForTimeout(600);

@@ -37,7 +37,7 @@ async function oeffne(abfrage = "") {
   assert.equal(await h.steuere("neu"), "ok");
   const seite = await browser.newPage({ viewport: { width: 1280, height: 780 } });
   offen.push(seite);
-  seite.setDefaultTimeout(8000);
+  seite.setDefaultTimeout(30000);
   const fehler = [];
   seite.on("pageerror", (e) => fehler.push(String(e)));
   await seite.route(/\/juce\/index\.js$/, (r) => r.fulfill({ contentType: "text/javascript", body: AUFZEICHNER }));
@@ -210,10 +210,10 @@ test("the start card's Start set plays: slots, waveform, play line and trigger r
     assert.ok(ok, "the waveform and play line arrive");
     assert.deepEqual(await seite.locator(".cp-datei").allTextContents(), new Array(5).fill("Start set"));
     const hn0 = await Z(seite, () => window.ClippetSeite.Z.anz.a[0].hn);
-    assert.ok(await bis(() => Z(seite, (h0) => window.ClippetSeite.Z.anz.a[0].hn !== h0, hn0), 5000), "triggers count on");
-    assert.ok(await bis(() => Z(seite, () => window.ClippetSeite.Z.ringe.length > 0), 3000), "a trigger ring");
+    assert.ok(await bis(() => Z(seite, (h0) => window.ClippetSeite.Z.anz.a[0].hn !== h0, hn0), 20000), "triggers count on");
+    assert.ok(await bis(() => Z(seite, () => window.ClippetSeite.Z.ringe.length > 0), 20000), "a trigger ring");
     const c = await Z(seite, () => window.ClippetSeite.Z.anz.a[0].c);
-    assert.ok(await bis(() => Z(seite, (c0) => window.ClippetSeite.Z.anz.a[0].c !== c0, c), 3000), "the play line moves");
+    assert.ok(await bis(() => Z(seite, (c0) => window.ClippetSeite.Z.anz.a[0].c !== c0, c), 20000), "the play line moves");
     await seite.screenshot({ path: join(artefakte, "clippet_seite_spielt.png") });
   } finally {
     await h.steuere("transport 0");

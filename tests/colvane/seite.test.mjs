@@ -54,7 +54,7 @@ test("opening and idling write nothing; header, presets and controls are all the
   // the device reports follow as 1: the page shows it on
   assert.equal(await seite.locator("#folgen.an").count(), 1);
   assert.equal(await h.steuere("folge 0"), "ok");
-  await bis(async () => (await seite.locator("#folgen.an").count()) === 0, 3000);
+  await bis(async () => (await seite.locator("#folgen.an").count()) === 0, 20000);
   assert.equal(await seite.locator("#folgen.an").count(), 0, "the host switched Follow off");
   const z = await seite.evaluate(() => {
     const Z = window.ColvaneSeite.zustand;
@@ -153,7 +153,7 @@ test("drawing across the lattice sends every partial passed, and the drawn gains
   });
   if (nachher.halt) assert.deepEqual(nachher.dB, erwartet.map((e) => +e.split(" ")[1]));
   // after the hold the device's lattice shows
-  await bis(() => seite.evaluate(() => window.ColvaneSeite.zustand.uDb.every((d) => d === 0)), 3000);
+  await bis(() => seite.evaluate(() => window.ColvaneSeite.zustand.uDb.every((d) => d === 0)), 20000);
   assert.ok(await seite.evaluate(() => window.ColvaneSeite.zustand.uDb.every((d) => d === 0)));
   // a pin diamond
   const ab2 = (await rufe()).length;
@@ -180,10 +180,10 @@ test("a finished fit shows the fitted values even while a control is held", asyn
   // a fit result arrives (fitState turns 2): all values come in, the held one too
   const null24 = Array(24).fill("0").join(" ");
   assert.equal(await h.steuere("kernzustand COLVANELAT1 0 " + null24 + " " + null24 + ' 1 FIT "Probe Bell" 0'), "ok");
-  await bis(async () => (await wert(seite, "color")) === 10, 3000);
+  await bis(async () => (await wert(seite, "color")) === 10, 20000);
   assert.equal(await wert(seite, "color"), 10);
   await seite.mouse.up();
-  await bis(() => seite.evaluate(() => document.getElementById("match").classList.contains("passt")), 3000);
+  await bis(() => seite.evaluate(() => document.getElementById("match").classList.contains("passt")), 20000);
   assert.match(await seite.locator("#match").textContent(), /Probe Bell/);
   assert.deepEqual(fehler, []);
   await seite.close();
@@ -216,7 +216,7 @@ test("a dropped file reaches the device, and a preset change during the read can
   assert.equal(w[0][0], "qiv_drop");
   assert.equal(w[0][1], "kaputt.wav");
   assert.equal(w[0][2], Buffer.alloc(4096, 7).toString("base64"));
-  await bis(() => seite.evaluate(() => document.getElementById("match").textContent.startsWith("Retry match")), 8000);
+  await bis(() => seite.evaluate(() => document.getElementById("match").textContent.startsWith("Retry match")), 20000);
   assert.ok((await seite.locator("#match").textContent()).startsWith("Retry match"));
   assert.deepEqual(fehler, []);
   await seite.close();

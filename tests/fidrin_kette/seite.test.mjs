@@ -188,10 +188,10 @@ test("a polled value within 300 ms of a local change is ignored", async () => {
   // the device says 77 and the page polled twice since, while it still holds its own value
   const polls = async () => (await rufe()).filter((r) => r[0] === "qiv_poll").length;
   const p0 = await polls();
-  assert.ok(await bis(async () => (await polls()) >= p0 + 2, 3000, 5));
+  assert.ok(await bis(async () => (await polls()) >= p0 + 2, 20000, 5));
   const [v, jetzt] = await seite.evaluate((k) => [window.FidrinSeite.zustand.V[k], performance.now()], i);
   if (jetzt - t0 < 290) assert.equal(v, 50);
-  assert.ok(await bis(async () => (await werte(seite))[i] === 77, 3000), "taken once the hold is over");
+  assert.ok(await bis(async () => (await werte(seite))[i] === 77, 20000), "taken once the hold is over");
   assert.deepEqual(fehler, []);
   await seite.close();
 });

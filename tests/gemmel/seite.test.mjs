@@ -48,7 +48,7 @@ test("at start the page initialises and sizes itself, then only polls", async ()
   assert.equal(z.kurven[0][0], 0.1);
   assert.equal(z.kurven[0][15], 1);
   assert.equal(z.kurven[1][0], 0.95);
-  await seite.waitForFunction(() => document.getElementById("__fehler").textContent.length > 0, null, { timeout: 4000 });
+  await seite.waitForFunction(() => document.getElementById("__fehler").textContent.length > 0, null, { timeout: 30000 });
   assert.equal(await seite.locator("#__fehler").textContent(), "[]");
   assert.deepEqual(fehler, []);
   await seite.close();
@@ -83,7 +83,7 @@ test("dragging a spoke of outline B sends the outline and the next revision redr
   assert.equal(radien[4], ziel);
   radien.forEach((r, i) => { if (i !== 4) assert.equal(r, vorher.kurven[1][i]); });
   // the device's next display text carries a new revision, and the page takes it over
-  await bis(async () => (await zustand(seite)).kv !== vorher.kv, 3000);
+  await bis(async () => (await zustand(seite)).kv !== vorher.kv, 20000);
   const nachher = await zustand(seite);
   assert.deepEqual(nachher.kurven[1], radien);
   assert.deepEqual(nachher.kurven[0], vorher.kurven[0]);

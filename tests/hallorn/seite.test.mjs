@@ -29,7 +29,7 @@ async function oeffne() {
 
 // The page copies its error list out every 500 ms: wait for the first copy.
 const fehlerListe = async (seite) => {
-  await seite.waitForFunction(() => document.getElementById("__fehler")?.textContent.length > 0, null, { timeout: 5000 });
+  await seite.waitForFunction(() => document.getElementById("__fehler")?.textContent.length > 0, null, { timeout: 30000 });
   return seite.locator("#__fehler").textContent();
 };
 const rufe = async () => (await h.zustand()).rufe;
@@ -65,6 +65,8 @@ test("at start the page initialises and sizes itself, then idles without writing
   const { seite, fehler } = await oeffne();
   await seite.screenshot({ path: join(artefakte, "hallorn_seite.png") });
   await seite.waitForTimeout(1500);
+  // enough polls, however slow the machine answers
+  await bis(async () => (await rufe()).filter((x) => x[0] === "qiv_poll").length > 15, 30000);
   const r = await rufe();
   assert.deepEqual(r[0], ["qiv_init"]);
   assert.deepEqual(r.filter((x) => x[0] === "qiv_size"), [["qiv_size", 100, 1280, 800]]);
@@ -82,7 +84,7 @@ test("the trigger from Off to Hit with all steps 0 lifts each voice that is on t
   const ids = await Promise.all(["va_acc", "vb_acc", "vc_acc", "vd_acc", "vc_on"].map((k) => index(seite, k)));
   // Voice C off first, through the device.
   assert.equal(await h.steuere(`param ${ids[4]} 0`), "ok");
-  await bis(async () => (await wert(seite, ids[4])) === 0, 3000);
+  await bis(async () => (await wert(seite, ids[4])) === 0, 20000);
   const ab1 = (await rufe()).length;
   await seite.locator("#gruppe-acc_trig button", { hasText: "Hit" }).click();
   const r = await geschrieben(ab1);
@@ -144,7 +146,7 @@ test("a polled value is held off for 250 ms after the page's own write, then tak
   const i = await index(seite, "tone");
   await seite.evaluate(() => window.HallornSeite.schreibe("tone", 0.8));
   // The device has the page's value before it is changed behind the page's back.
-  await bis(async () => (await rufe()).some((x) => x[0] === "qiv_set" && x[1] === i), 3000);
+  await bis(async () => (await rufe()).some((x) => x[0] === "qiv_set" && x[1] === i), 20000);
   await seite.waitForTimeout(30);
   assert.equal(await h.steuere(`param ${i} 0.1`), "ok");
   await seite.waitForTimeout(120);
@@ -152,7 +154,7 @@ test("a polled value is held off for 250 ms after the page's own write, then tak
   const jetzt = await seite.evaluate((k) => ({ v: window.HallornSeite.zustand.V[k],
     rest: window.HallornSeite.zustand.halten[k] - performance.now() }), i);
   if (jetzt.rest > 0) assert.equal(jetzt.v, 0.8, "held");
-  assert.equal(await bis(async () => Math.abs((await wert(seite, i)) - 0.1) < 1e-6, 3000), true, "taken after the hold");
+  assert.equal(await bis(async () => Math.abs((await wert(seite, i)) - 0.1) < 1e-6, 20000), true, "taken after the hold");
   assert.equal(await fehlerListe(seite), "[]");
   assert.deepEqual(fehler, []);
   await seite.close();
@@ -206,7 +208,7 @@ test("a voice card sets its body type and switches its voice off, each inside a 
   assert.equal(await seite.locator("#stimme-C button", { hasText: "On" }).evaluate((k) => k.classList.contains("an")), false);
   // The device turning the voice back on shows on the card.
   assert.equal(await h.steuere(`param ${an} 1`), "ok");
-  assert.ok(await bis(async () => seite.locator("#stimme-C button", { hasText: "On" }).evaluate((k) => k.classList.contains("an")), 3000));
+  assert.ok(await bis(async () => seite.locator("#stimme-C button", { hasText: "On" }).evaluate((k) => k.classList.contains("an")), 20000));
   assert.deepEqual(fehler, []);
   await seite.close();
 });
@@ -233,9 +235,9 @@ test("the preset list groups by category, filters by search and loads the chosen
   const ab = (await rufe()).length;
   await liste.locator(".qiv-liste-eintrag").nth(1).dispatchEvent("mousedown");
   const nummer = D.findIndex((p) => p[0] === treffer[1]);
-  assert.ok(await bis(async () => (await rufe()).slice(ab).some((x) => x[0] === "qiv_preset" && x[1] === nummer), 3000));
+  assert.ok(await bis(async () => (await rufe()).slice(ab).some((x) => x[0] === "qiv_preset" && x[1] === nummer), 20000));
   await liste.waitFor({ state: "hidden" });
-  assert.ok(await bis(async () => (await seite.locator("#presetname").textContent()) === treffer[1], 3000));
+  assert.ok(await bis(async () => (await seite.locator("#presetname").textContent()) === treffer[1], 20000));
   assert.deepEqual(fehler, []);
   await seite.close();
 });

@@ -25,7 +25,7 @@ test("the strip loads from the adapter, idles without writing and writes what a 
   const fehler = [];
   seite.on("pageerror", (e) => fehler.push(String(e)));
   await seite.goto(h.adresse("/host.html"));
-  await seite.waitForSelector("canvas.m4l-canvas", { timeout: 8000 });
+  await seite.waitForSelector("canvas.m4l-canvas", { timeout: 30000 });
   // The parameter order of the device is the generated rows' order.
   const ids = await seite.evaluate(() => window.QIV_HALLORN_DATEN.params.map((p) => p[0]));
   const i = (id) => ids.indexOf(id);
@@ -45,19 +45,19 @@ test("the strip loads from the adapter, idles without writing and writes what a 
   await seite.mouse.down();
   await seite.mouse.move(...punkt(197, 120 - 116 * 4 / 15), { steps: 5 });
   await seite.mouse.up();
-  let s = await bis(async () => { const x = setzt((await rufe()).slice(ab)); return x.some((y) => y[1] === 5) && x; }, 3000);
+  let s = await bis(async () => { const x = setzt((await rufe()).slice(ab)); return x.some((y) => y[1] === 5) && x; }, 20000);
   assert.ok(s, "step 5 written");
   assert.ok(s.every(([k, v]) => k === i("va_step") && Number.isInteger(v)), JSON.stringify(s));
 
   // Voice B's on switch.
   ab = (await rufe()).length;
   await seite.mouse.click(...punkt(334, 96));
-  assert.ok(await bis(async () => setzt((await rufe()).slice(ab)).some((y) => y[0] === i("vb_on") && y[1] === 0), 3000));
+  assert.ok(await bis(async () => setzt((await rufe()).slice(ab)).some((y) => y[0] === i("vb_on") && y[1] === 0), 20000));
 
   // The pad: x = sqrt(decay / 4000), decay to 0.1 ms, damp to steps of 0.02.
   ab = (await rufe()).length;
   await seite.mouse.click(...punkt(860 + 150 * 0.5, 14 + 132 * (1 - 0.61)));
-  s = await bis(async () => { const x = setzt((await rufe()).slice(ab)); return x.length >= 2 && x; }, 3000);
+  s = await bis(async () => { const x = setzt((await rufe()).slice(ab)); return x.length >= 2 && x; }, 20000);
   assert.ok(s, "decay and damp written");
   const decay = s.find((x) => x[0] === i("decay")), damp = s.find((x) => x[0] === i("damp"));
   assert.ok(decay && Math.abs(decay[1] - 1000) < 15 && Math.abs(decay[1] * 10 - Math.round(decay[1] * 10)) < 1e-6, JSON.stringify(decay));

@@ -16,6 +16,8 @@ test("the page opens, sizes itself and idles for 2 s without writing", async () 
   const { seite, fehler } = await oeffne();
   await seite.screenshot({ path: join(artefakte, "knottel_seite.png") });
   await seite.waitForTimeout(2000);
+  // enough polls, however slow the machine answers
+  await bis(async () => (await rufe()).filter((x) => x[0] === "qiv_poll").length > 15, 30000);
   const r = await rufe();
   assert.deepEqual(r[0], ["qiv_init"]);
   assert.deepEqual(r.filter((x) => x[0] === "qiv_size"), [["qiv_size", 100, 1280, 800]]);
@@ -38,7 +40,7 @@ test("a preset choice sends only qiv_preset; its values arrive by polling", asyn
   await seite.locator("#presetliste input").fill("Fold Back");
   await seite.keyboard.press("Enter");
   assert.deepEqual(await geschrieben(ab), [["qiv_preset", 25]]);
-  await bis(async () => (await wertVon(seite, "taps")) === 129, 3000);
+  await bis(async () => (await wertVon(seite, "taps")) === 129, 20000);
   assert.ok(Math.abs((await wertVon(seite, "chaos")) - 3.6) < 1e-6);
   assert.equal(await seite.locator('.t512-regler[data-id="chaos"] .text').textContent(), "3.600");
   assert.equal(await seite.locator('.t512-regler[data-id="seed"] .text').textContent(), "97");

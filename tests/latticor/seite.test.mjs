@@ -49,7 +49,7 @@ test("a knob moved while a poll reports the old value does not jump back within 
   const k = seite.locator('.t512-regler[data-id="accent"]');
   await k.focus();
   await seite.keyboard.press("ArrowUp");
-  assert.ok(await bis(async () => (await rufe()).some((x) => x[0] === "qiv_set" && x[1] === acc && x[2] === 41), 3000));
+  assert.ok(await bis(async () => (await rufe()).some((x) => x[0] === "qiv_set" && x[1] === acc && x[2] === 41), 20000));
   assert.equal(await h.steuere(`param ${acc} 40`), "ok");
   const gesehen = await seite.evaluate(async (i) => {
     const aus = [];
@@ -57,7 +57,7 @@ test("a knob moved while a poll reports the old value does not jump back within 
     return aus;
   }, acc);
   assert.deepEqual(gesehen, [41, 41, 41, 41, 41, 41]);
-  assert.ok(await bis(() => seite.evaluate((i) => window.LatticorSeite.zustand.V[i] === 40, acc), 3000), "then the poll is taken");
+  assert.ok(await bis(() => seite.evaluate((i) => window.LatticorSeite.zustand.V[i] === 40, acc), 20000), "then the poll is taken");
   assert.deepEqual(fehler, []);
   await seite.close();
 });
@@ -71,7 +71,7 @@ test("the line editor: bar 3 pressed at its top sends one scaf 3,12; Roll one ro
   await seite.mouse.up();
   assert.deepEqual(await geschrieben(ab), [["qiv_extra", "scaf", "3,12"]]);
   assert.equal(await seite.evaluate(() => window.LatticorSeite.zustand.linie[3]), 12, "shown at once");
-  assert.ok(await bis(async () => (await anz(seite)).line[3] === 12, 3000), "the device took it");
+  assert.ok(await bis(async () => (await anz(seite)).line[3] === 12, 20000), "the device took it");
 
   ab = (await rufe()).length;
   await seite.locator("#roll").click();
@@ -79,12 +79,12 @@ test("the line editor: bar 3 pressed at its top sends one scaf 3,12; Roll one ro
   assert.equal(r.length, 1, JSON.stringify(r));
   assert.deepEqual(r[0].slice(0, 2), ["qiv_extra", "roll"]);
   assert.match(r[0][2], /^\d{1,3}$/);
-  assert.ok(await bis(async () => (await anz(seite)).line[3] !== 12, 3000), "a rolled line arrives");
+  assert.ok(await bis(async () => (await anz(seite)).line[3] !== 12, 20000), "a rolled line arrives");
 
   ab = (await rufe()).length;
   await seite.locator("#leeren").click();
   assert.deepEqual(await geschrieben(ab), [["qiv_extra", "scaf_clear", ""]]);
-  assert.ok(await bis(async () => (await anz(seite)).line.every((v) => v === 0), 3000));
+  assert.ok(await bis(async () => (await anz(seite)).line.every((v) => v === 0), 20000));
   assert.deepEqual(fehler, []);
   await seite.close();
 });
@@ -96,7 +96,7 @@ test("a preset choice sends only qiv_preset and its line arrives by the poll; th
   await seite.locator("#presetliste input").fill("Two Poles");
   await seite.keyboard.press("Enter");
   assert.deepEqual(await geschrieben(ab), [["qiv_preset", 42]]);
-  assert.ok(await bis(async () => (await anz(seite)).line.join() === "0,4,0,4,0,4,0,4,0,4,0,4,0,4,0,4", 3000));
+  assert.ok(await bis(async () => (await anz(seite)).line.join() === "0,4,0,4,0,4,0,4,0,4,0,4,0,4,0,4", 20000));
   await seite.waitForTimeout(400);
 
   const G = await geo(seite), zoom = await index(seite, "zoom"), p = await punkt(seite, "#gitter canvas", G.FB, G.FH);
@@ -117,7 +117,7 @@ test("a preset choice sends only qiv_preset and its line arrives by the poll; th
   ab = (await rufe()).length;
   await seite.locator("#schicht-1").click();
   assert.deepEqual(await geschrieben(ab), [["qiv_griff", on1, 1], ["qiv_set", on1, 0], ["qiv_griff", on1, 0]]);
-  assert.ok(await bis(async () => (await anz(seite)).on.join() === "1,0,1", 3000));
+  assert.ok(await bis(async () => (await anz(seite)).on.join() === "1,0,1", 20000));
 
   // Scaffold tones are tall pink bars at their pulse and degree.
   const bild = await seite.evaluate(() => {
@@ -146,7 +146,7 @@ test("daten.js is what the generator writes, and the page runs in a plain browse
       w: D.werte.every((w) => w.length === 30), l: D.linien.every((l) => l.length === 16) };
   });
   assert.deepEqual(d, { n: [76, 76, 76, 76], p: 30, w: true, l: true });
-  assert.ok(await bis(() => seite.evaluate(() => window.LatticorSeite.zustand.anz.ev.some((e) => e[3] > 0)), 3000), "the stand-in's lattice sounds");
+  assert.ok(await bis(() => seite.evaluate(() => window.LatticorSeite.zustand.anz.ev.some((e) => e[3] > 0)), 20000), "the stand-in's lattice sounds");
   assert.equal(await sichtbar(seite, "bus"), false, "no bus reported, no bus buttons");
   await seite.waitForTimeout(2700);
   assert.equal(await fehlerListe(seite), "[]");

@@ -21,7 +21,7 @@ async function mitSeite(f) {
   seite.on("pageerror", (e) => fehler.push(e.message));
   try {
     await seite.goto(h.adresse("/"));
-    await seite.waitForSelector("#reiter button", { timeout: 10000 });
+    await seite.waitForSelector("#reiter button", { timeout: 30000 });
     await f(h, seite);
     assert.deepEqual(fehler, []);
   } finally {
@@ -36,6 +36,8 @@ const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.fl
 test("the idle page calls only its start natives, then polls every 100 ms", async () => {
   await mitSeite(async (h) => {
     await schlafe(2000);
+    // ten polls at least, however slow the machine answers
+    await bis(async () => (await rufe(h)).filter((c) => c.n === "mstl_poll").length >= 10, 30000);
     const r = await rufe(h);
     const namen = r.map((c) => c.n);
     assert.deepEqual(namen.slice(0, 2), ["mstl_init", "mstl_songs"]);

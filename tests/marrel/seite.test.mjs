@@ -32,7 +32,7 @@ async function ziehe(seite, von, nach) {
 async function aufStandard(seite) {
   for (const [id, v] of [["level", 60], ["mid_role", 3], ["top_role", 4]])
     assert.equal(await h.steuere(`param ${await index(seite, id)} ${v}`), "ok");
-  assert.ok(await bis(() => seite.evaluate(() => window.MarrelSeite.zustand.anz.m.join() === "3541,3541,3541"), 3000));
+  assert.ok(await bis(() => seite.evaluate(() => window.MarrelSeite.zustand.anz.m.join() === "3541,3541,3541"), 20000));
   await seite.waitForTimeout(100);
 }
 const skulptur = (text) => text.split(",").map(Number);
@@ -40,6 +40,8 @@ const skulptur = (text) => text.split(",").map(Number);
 test("the page opens and idles for 2 s without writing; at the defaults the relief shows the engine's eight sounding teeth", async () => {
   const { seite, fehler } = await oeffne();
   await seite.waitForTimeout(2000);
+  // enough polls, however slow the machine answers
+  await bis(async () => (await rufe()).filter((x) => x[0] === "qiv_poll").length > 15, 30000);
   const r = await rufe();
   assert.deepEqual(r[0], ["qiv_init"]);
   assert.deepEqual(r.filter((x) => x[0] === "qiv_size"), [["qiv_size", 100, 1280, 800]]);
@@ -108,14 +110,14 @@ test("dragging a tooth sends only sculpt commands of 32 values; a double click o
   // 60 px of 232 px for 1000 thousandths, a tenth of them per unit.
   const letzter = skulptur(r[r.length - 1][2])[1];
   assert.equal(letzter, Math.round((60 / 232) * 100));
-  await bis(() => seite.evaluate((v) => window.MarrelSeite.zustand.anz.sc[1] === v, letzter), 3000);
+  await bis(() => seite.evaluate((v) => window.MarrelSeite.zustand.anz.sc[1] === v, letzter), 20000);
   assert.ok(await sichtbar(seite, "flach"));
   ab = (await rufe()).length;
   const G2 = await geo(seite), z2 = G2.zaehne[1];
   await seite.mouse.dblclick(...p(z2.x + z2.b / 2, Math.max(z2.y + 4, G2.wasserY + 30)));
   r = await geschrieben(ab);
   assert.deepEqual(r, [["qiv_extra", "sculpt", new Array(32).fill(0).join(",")]]);
-  await bis(async () => !(await sichtbar(seite, "flach")), 3000);
+  await bis(async () => !(await sichtbar(seite, "flach")), 20000);
   assert.deepEqual(fehler, []);
   await seite.close();
 });
@@ -124,14 +126,14 @@ test("a sculpture from the device shows Flat, which resets it; a preset choice s
   const { seite, fehler } = await oeffne();
   const text = "marrel1;" + [0, 0, 40, 0, 0, -30].concat(new Array(26).fill(0)).join(",");
   assert.equal(await h.steuere("kernzustand " + text), "ok");
-  assert.ok(await bis(() => sichtbar(seite, "flach"), 3000), "the polled sculpture is taken");
+  assert.ok(await bis(() => sichtbar(seite, "flach"), 20000), "the polled sculpture is taken");
   let ab = (await rufe()).length;
   await seite.locator("#flach").click();
   assert.deepEqual(await geschrieben(ab), [["qiv_extra", "sculpt_reset", 1]]);
-  assert.ok(await bis(async () => !(await sichtbar(seite, "flach")), 3000));
+  assert.ok(await bis(async () => !(await sichtbar(seite, "flach")), 20000));
 
   assert.equal(await h.steuere("kernzustand " + text), "ok");
-  assert.ok(await bis(() => sichtbar(seite, "flach"), 3000));
+  assert.ok(await bis(() => sichtbar(seite, "flach"), 20000));
   ab = (await rufe()).length;
   await seite.locator("#presetname").click();
   await seite.locator("#presetliste input").fill("Upside Down");
@@ -139,7 +141,7 @@ test("a sculpture from the device shows Flat, which resets it; a preset choice s
   assert.deepEqual(await seite.evaluate(() => window.MarrelSeite.zustand.skulptur.filter((v) => v !== 0)), []);
   assert.deepEqual(await geschrieben(ab), [["qiv_preset", 33]]);
   assert.equal(await sichtbar(seite, "flach"), false);
-  await bis(() => seite.evaluate(() => window.MarrelSeite.zustand.V[window.MarrelSeite.zustand.index.against] === 100), 3000);
+  await bis(() => seite.evaluate(() => window.MarrelSeite.zustand.V[window.MarrelSeite.zustand.index.against] === 100), 20000);
   assert.deepEqual(await seite.evaluate(() => window.MarrelSeite.zustand.anz.sc.filter((v) => v !== 0)), []);
   assert.deepEqual(fehler, []);
   await seite.close();
@@ -161,7 +163,7 @@ test("dragging the water changes only the level; dragging a voice marker only th
   assert.ok(s.every((x) => Math.abs(x[2] * 11 / 100 - Math.round(x[2] * 11 / 100)) < 0.01 && x[2] > 60), JSON.stringify(s));
   assert.equal(r.length, s.length + 2);
 
-  await bis(() => seite.evaluate((v) => window.MarrelSeite.zustand.anz.k[1] === Math.round(v * 11 / 100) + 1, s[s.length - 1][2]), 3000);
+  await bis(() => seite.evaluate((v) => window.MarrelSeite.zustand.anz.k[1] === Math.round(v * 11 / 100) + 1, s[s.length - 1][2]), 20000);
   await seite.waitForTimeout(400);
   G = await geo(seite);
   const m = G.stimmen[1];

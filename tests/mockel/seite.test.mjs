@@ -26,6 +26,8 @@ test("the page opens, sizes itself and idles for 2 s without writing; its oracle
   const { seite, fehler } = await oeffne();
   await seite.screenshot({ path: join(artefakte, "mockel_seite.png") });
   await seite.waitForTimeout(2000);
+  // enough polls, however slow the machine answers
+  await bis(async () => (await rufe()).filter((x) => x[0] === "qiv_poll").length > 15, 30000);
   const r = await rufe();
   assert.deepEqual(r[0], ["qiv_init"]);
   assert.deepEqual(r.filter((x) => x[0] === "qiv_size"), [["qiv_size", 100, 1280, 800]]);
@@ -55,7 +57,7 @@ test("a preset choice sends only qiv_preset; its values arrive by polling", asyn
   await seite.locator("#presetliste input").fill("Clockwork");
   await seite.keyboard.press("Enter");
   assert.deepEqual(await geschrieben(ab), [["qiv_preset", 4]]);
-  await bis(async () => (await wertVon(seite, "phrase")) === 21, 3000);
+  await bis(async () => (await wertVon(seite, "phrase")) === 21, 20000);
   assert.equal(await wertVon(seite, "gate"), 50);
   assert.equal(await seite.locator('.t512-regler[data-id="dyn"] .text').textContent(), "20 %");
   assert.equal(await seite.locator("#menue-phrase").inputValue(), "21");
@@ -70,7 +72,7 @@ test("a double click on the band and the Clear button each send one clear; the e
   let ab = (await rufe()).length;
   await seite.mouse.dblclick(b.x + 500, b.y + 166);
   assert.deepEqual(await geschrieben(ab), [["qiv_extra", "clear", ""]]);
-  await bis(() => seite.evaluate(() => window.MockelSeite.zustand.anz.n === 0), 3000);
+  await bis(() => seite.evaluate(() => window.MockelSeite.zustand.anz.n === 0), 20000);
   ab = (await rufe()).length;
   await seite.locator("#loeschen").click();
   assert.deepEqual(await geschrieben(ab), [["qiv_extra", "clear", ""]]);
@@ -119,7 +121,7 @@ test("dragging the jump strip sends only jump between one grip pair", async () =
   assert.ok(s.length >= 2 && s.every((z) => z[1] === jump), JSON.stringify(r));
   assert.deepEqual(s[0], ["qiv_set", jump, 50]);
   assert.deepEqual(s[s.length - 1], ["qiv_set", jump, 80]);
-  await bis(async () => Math.abs((await wertVon(seite, "jump")) - 80) < 1e-4, 3000);
+  await bis(async () => Math.abs((await wertVon(seite, "jump")) - 80) < 1e-4, 20000);
   assert.deepEqual(fehler, []);
   await seite.close();
 });

@@ -26,7 +26,7 @@ async function oeffne() {
   const fehler = [];
   seite.on("pageerror", (e) => fehler.push(String(e)));
   await seite.goto(h.adresse("/ombrel/index.html"));
-  await seite.waitForFunction(() => window.OmbrelSeite && window.OmbrelSeite.page.verbunden, null, { timeout: 15000 });
+  await seite.waitForFunction(() => window.OmbrelSeite && window.OmbrelSeite.page.verbunden, null, { timeout: 30000 });
   await bis(() => seite.evaluate(() => window.OmbrelSeite.page.hits.length > 50));
   return { seite, fehler };
 }
@@ -65,7 +65,7 @@ test("the page starts with qiv_init and its size, stays silent when idle and lis
   assert.deepEqual(await seite.evaluate(() => window.OmbrelSeite.page.zeilen.map((z) => z.id)),
     await seite.evaluate(() => Object.keys(QIV_DATEN.params)));
   const ende = Date.now() + 5000;
-  await bis(() => Date.now() > ende, 7000, 200);
+  await bis(() => Date.now() > ende, 20000, 200);
   const r = await rufe();
   assert.ok(r.some((x) => x[0] === "qiv_poll") && r.some((x) => x[0] === "qiv_scope"));
   assert.ok(r.filter((x) => x[0] === "qiv_scope").every((x) => x[1] === 1536));
@@ -161,7 +161,7 @@ test("a host-automated value shows during another control's drag, and the dragge
   const gezogen = await wert(seite, "s1lev");
   await h.steuere(`param ${pan} 0.9`);
   await h.steuere(`param ${lev} 0.1`);
-  assert.ok(await bis(async () => Math.abs((await wert(seite, "s2pan")) - 0.9) < 1e-6, 3000));
+  assert.ok(await bis(async () => Math.abs((await wert(seite, "s2pan")) - 0.9) < 1e-6, 20000));
   assert.equal(await wert(seite, "s1lev"), gezogen);
   await seite.mouse.up();
   assert.deepEqual(fehler, []);

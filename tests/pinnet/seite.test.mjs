@@ -49,7 +49,7 @@ test("double clicks: far from a pulse nothing, on a drawn pulse of lane 2 one cu
   // The focus on lane 2 through the device, so that lane sounds.
   const fokus = await seite.evaluate(() => window.PinnetSeite.zustand.index.focus);
   assert.equal(await h.steuere(`param ${fokus} 2`), "ok");
-  await bis(() => seite.evaluate(() => window.PinnetSeite.zustand.anz.w[2] > 0), 3000);
+  await bis(() => seite.evaluate(() => window.PinnetSeite.zustand.anz.w[2] > 0), 20000);
   const b = await seite.locator("#flaeche canvas").boundingBox();
   const px = (x, y) => [b.x + (x / 1196) * b.width, b.y + (y / 300) * b.height];
   // A pulse of lane 2 that sounds in the window, and the x of its start.
@@ -79,24 +79,24 @@ test("double clicks: far from a pulse nothing, on a drawn pulse of lane 2 one cu
   const r = await geschrieben(ab);
   assert.deepEqual(r.filter((x) => x[0] === "qiv_extra"), [["qiv_extra", "cut", "2," + ziel.i]]);
   assert.deepEqual(r.filter((x) => x[0] !== "qiv_extra"), [], "a double click moves no focus");
-  await bis(() => sichtbar(seite, "schnitteWeg"), 3000);
+  await bis(() => sichtbar(seite, "schnitteWeg"), 20000);
   // The cut pulse is silent now; a second double click on it brings it back
   // (apart from the first, or the browser counts a triple click).
   await seite.waitForTimeout(700);
   ab = (await rufe()).length;
   await seite.mouse.dblclick(...px(ziel.x + 1, 150));
   assert.deepEqual(await geschrieben(ab), [["qiv_extra", "cut", "2," + ziel.i]]);
-  await bis(async () => !(await sichtbar(seite, "schnitteWeg")), 3000);
+  await bis(async () => !(await sichtbar(seite, "schnitteWeg")), 20000);
   assert.equal(await sichtbar(seite, "schnitteWeg"), false, "all masks 0 again");
   await seite.waitForTimeout(700);
   ab = (await rufe()).length;
   await seite.mouse.dblclick(...px(ziel.x + 1, 150));
   await geschrieben(ab);
-  await bis(() => sichtbar(seite, "schnitteWeg"), 3000);
+  await bis(() => sichtbar(seite, "schnitteWeg"), 20000);
   ab = (await rufe()).length;
   await seite.locator("#schnitteWeg").click();
   assert.deepEqual(await geschrieben(ab), [["qiv_extra", "cut_clear", ""]]);
-  await bis(async () => !(await sichtbar(seite, "schnitteWeg")), 3000);
+  await bis(async () => !(await sichtbar(seite, "schnitteWeg")), 20000);
   assert.deepEqual(fehler, []);
   await seite.close();
 });

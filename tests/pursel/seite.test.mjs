@@ -54,11 +54,11 @@ test("presets: the list sends only the choice, and Previous on the first preset 
   assert.deepEqual(r, [["qiv_preset", 64]]);
   // Its values arrive by polling; the page writes none of them.
   const voices = await index(seite, "voices");
-  await bis(() => seite.evaluate((i) => window.PurselSeite.zustand.V[i] === 4, voices), 3000);
+  await bis(() => seite.evaluate((i) => window.PurselSeite.zustand.V[i] === 4, voices), 20000);
   await seite.locator("#presetname").click();
   await seite.locator("#presetliste input").fill("Slow Slip");
   await seite.keyboard.press("Enter");
-  await bis(() => seite.evaluate(() => window.PurselSeite.zustand.preset === 0), 3000);
+  await bis(() => seite.evaluate(() => window.PurselSeite.zustand.preset === 0), 20000);
   await seite.waitForTimeout(100);
   ab = (await rufe()).length;
   await seite.getByRole("button", { name: "Previous preset" }).click();
@@ -70,7 +70,7 @@ test("presets: the list sends only the choice, and Previous on the first preset 
 test("the rest lane pressed twice restores the step; a step of 20 is drawn at 12 and sent back unchanged", async () => {
   const { seite, fehler } = await oeffne();
   assert.equal(await h.steuere("kernzustand pursel1;20,1,2,4,2,1,0,-1,0,0,0,0,0,0,0,0"), "ok");
-  await bis(() => seite.evaluate(() => window.PurselSeite.zustand.linie[0] === 20), 3000);
+  await bis(() => seite.evaluate(() => window.PurselSeite.zustand.linie[0] === 20), 20000);
   const b = await seite.locator("#linie canvas").boundingBox();
   const ab = (await rufe()).length;
   const x = b.x + (3.5 / 16) * b.width, yRuhe = b.y + b.height * 0.9;
@@ -135,11 +135,11 @@ test("a knob drag is one gesture of rounded values, a write is held against poll
   // A value changed behind the page's back right after its own write is held
   // off for 300 ms, then taken.
   await seite.evaluate(() => window.PurselSeite.schreibe("dens", 42));
-  await bis(async () => (await rufe()).some((z) => z[0] === "qiv_set" && z[1] === dens && z[2] === 42), 3000);
+  await bis(async () => (await rufe()).some((z) => z[0] === "qiv_set" && z[1] === dens && z[2] === 42), 20000);
   assert.equal(await h.steuere(`param ${dens} 10`), "ok");
   await seite.waitForTimeout(100);
   assert.equal(await seite.evaluate((i) => window.PurselSeite.zustand.V[i], dens), 42);
-  await bis(() => seite.evaluate((i) => window.PurselSeite.zustand.V[i] === 10, dens), 3000);
+  await bis(() => seite.evaluate((i) => window.PurselSeite.zustand.V[i] === 10, dens), 20000);
   ab = (await rufe()).length;
   await k.dblclick({ position: { x: 20, y: 20 } });
   r = await geschrieben(ab);

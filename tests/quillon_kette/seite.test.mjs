@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { readFileSync, existsSync } from "node:fs";
 import { join, dirname, normalize } from "node:path";
 import { fileURLToPath } from "node:url";
-import { starteBrowser, starteHarness } from "../seiten/harness.mjs";
+import { starteBrowser, starteHarness, bis } from "../seiten/harness.mjs";
 
 const hier = dirname(fileURLToPath(import.meta.url));
 const wurzel = normalize(join(hier, "..", ".."));
@@ -245,8 +245,8 @@ test("the preset list is the shared one: grouped by first-seen category, Enter t
   await seite.evaluate(() => { window.__rufe.length = 0; });
   await liste.locator("input").fill(name);
   await liste.locator("input").press("Enter");
-  await seite.waitForTimeout(100);
-  assert.equal(await liste.count(), 0);
+  assert.ok(await bis(async () => (await liste.count()) === 0), "the list closes");
+  await bis(async () => schreibende(await rufe(seite)).some((x) => x[0] === "qiv_preset"));
   assert.deepEqual(schreibende(await rufe(seite)).filter((x) => x[0] === "qiv_preset"), [["qiv_preset", ziel]]);
   assert.equal(await seite.locator("#presetname").textContent(), name);
   // a second click on the name closes the list again

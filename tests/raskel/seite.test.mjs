@@ -98,11 +98,11 @@ test("a knob moved while the poll still reports the old value does not jump back
   const { seite, fehler } = await oeffne();
   const i = await seite.evaluate(() => window.RaskelSeite.zustand.index.drive);
   await seite.evaluate(() => window.RaskelSeite.schreibe("drive", 60));
-  await bis(async () => (await rufe()).some((z) => z[0] === "qiv_set" && z[1] === i && z[2] === 60), 3000);
+  await bis(async () => (await rufe()).some((z) => z[0] === "qiv_set" && z[1] === i && z[2] === 60), 20000);
   assert.equal(await h.steuere(`param ${i} 5`), "ok");
   await seite.waitForTimeout(80);
   assert.equal(await seite.evaluate((k) => window.RaskelSeite.zustand.V[k], i), 60);
-  await bis(() => seite.evaluate((k) => window.RaskelSeite.zustand.V[k] === 5, i), 3000);
+  await bis(() => seite.evaluate((k) => window.RaskelSeite.zustand.V[k] === 5, i), 20000);
   assert.deepEqual(fehler, []);
   await seite.close();
 });

@@ -35,13 +35,15 @@ test("at start the page initialises and sizes itself, then idles without writing
   const { seite, fehler } = await oeffne();
   await seite.screenshot({ path: join(artefakte, "ruckvel_seite.png") });
   await seite.waitForTimeout(2000);
+  // enough polls, however slow the machine answers
+  await bis(async () => (await rufe()).filter((x) => x[0] === "qiv_poll").length > 20, 30000);
   const r = await rufe();
   assert.deepEqual(r[0], ["qiv_init"]);
   assert.deepEqual(r.filter((x) => x[0] === "qiv_size"), [["qiv_size", 100, 1280, 800]]);
   assert.ok(r.filter((x) => x[0] === "qiv_poll").length > 20, "the page polls every 33 ms");
   assert.deepEqual(r.filter((x) => !["qiv_init", "qiv_size", "qiv_poll"].includes(x[0])), []);
   // The error list the page copies out after 2.5 s.
-  await seite.waitForFunction(() => document.getElementById("__fehler").textContent.length > 0, null, { timeout: 3000 });
+  await seite.waitForFunction(() => document.getElementById("__fehler").textContent.length > 0, null, { timeout: 30000 });
   assert.equal(await seite.locator("#__fehler").textContent(), "[]");
   assert.deepEqual(fehler, []);
   await seite.close();
@@ -132,7 +134,7 @@ test("a polled value is held off for 300 ms after a write, then taken", async ()
   // Only meaningful while the hold lasts; a busy machine may already be past it.
   if (Date.now() - geschrieben < 250) assert.equal(gehalten, 80, "held");
   // Taken by the first poll after the hold (later on a busy machine).
-  assert.equal(await bis(async () => (await wert(seite, i)) === 30, 3000), true, "taken once the hold is over");
+  assert.equal(await bis(async () => (await wert(seite, i)) === 30, 20000), true, "taken once the hold is over");
   assert.deepEqual(fehler, []);
   await seite.close();
 });

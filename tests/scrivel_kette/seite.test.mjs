@@ -24,18 +24,18 @@ async function oeffne() {
   await seite.goto(h.adresse("/scrivel/index.html", ""));
   await seite.waitForFunction(() => document.getElementById("presetname")?.textContent.length > 0);
   // A new instance shows the start card: it offers the ways to load.
-  await seite.waitForSelector("#qivStart", { timeout: 5000 });
+  await seite.waitForSelector("#qivStart", { timeout: 30000 });
   for (const t of ["Load samples", "Choose folder", "Load sample"])
     assert.ok(await seite.locator("#qivStart").getByText(t, { exact: true }).count() > 0, t);
   await seite.locator("#qivStart").getByText("Start empty", { exact: true }).click();
   // The first full table has arrived.
-  await seite.waitForFunction(() => window.ScrivelSeite.zustand.daten !== null, null, { timeout: 10000 });
+  await seite.waitForFunction(() => window.ScrivelSeite.zustand.daten !== null, null, { timeout: 30000 });
   return { seite, fehler };
 }
 const rufe = async () => (await h.zustand()).rufe;
 const befehle = (r) => r.filter((x) => x[0] === "qiv_extra" && x[1] === "cmd").map((x) => x[2]);
 async function befehleSeit(ab, n) {
-  await bis(async () => befehle((await rufe()).slice(ab)).length >= n, 8000);
+  await bis(async () => befehle((await rufe()).slice(ab)).length >= n, 20000);
   await new Promise((f) => setTimeout(f, 150));
   return befehle((await rufe()).slice(ab));
 }
@@ -120,12 +120,12 @@ test("a value the page wrote is held against polls for 250 ms", async () => {
   const t0 = Date.now();
   await seite.evaluate(() => window.ScrivelSeite.schreibe("gain", 6));
   // The device side moves the value on once the page's write has arrived.
-  await bis(async () => (await rufe()).some((x) => x[0] === "qiv_set" && x[1] === i && x[2] === 6), 3000, 5);
+  await bis(async () => (await rufe()).some((x) => x[0] === "qiv_set" && x[1] === i && x[2] === 6), 20000, 5);
   assert.equal(await h.steuere(`param ${i} -6`), "ok");
   const warte = t0 + 100 - Date.now();
   if (warte > 0) await new Promise((f) => setTimeout(f, warte));
   if (Date.now() - t0 < 200) assert.equal(await seite.evaluate((k) => window.ScrivelSeite.zustand.V[k], i), 6);
-  await seite.waitForFunction((k) => window.ScrivelSeite.zustand.V[k] === -6, i, { timeout: 3000 });
+  await seite.waitForFunction((k) => window.ScrivelSeite.zustand.V[k] === -6, i, { timeout: 30000 });
   assert.deepEqual(fehler, []);
   await seite.close();
 });

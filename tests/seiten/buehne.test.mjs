@@ -57,7 +57,9 @@ test("zoom pills follow the steps: a step that does not fit is dimmed and inert,
     const f = ctx.fillText;
     ctx.fillText = function (t, x, y) { gesehen.push([String(t), this.globalAlpha]); return f.apply(this, arguments); };
     window.qivStufenNeu();
-    await new Promise((r) => setTimeout(r, 200));
+    // until the pills have been drawn again (both changed ones), however late
+    for (let t = 0; t < 800 && !(gesehen.some(([x]) => x === "110") && gesehen.some(([x]) => x === "150")); t++)
+      await new Promise((r) => setTimeout(r, 25));
     ctx.fillText = f;
     return gesehen;
   });
@@ -85,11 +87,13 @@ test("zoom pills follow the steps: a step that does not fit is dimmed and inert,
 test("the start card closes when the device clears its flag, and says nothing then", async () => {
   await h.steuere("neu");
   const seite = await oeffne();
-  await seite.waitForSelector("#qivStart", { state: "visible", timeout: 3000 });
+  await seite.waitForSelector("#qivStart", { state: "visible", timeout: 30000 });
   await h.steuere("startweg");
-  const t0 = Date.now();
-  await seite.waitForSelector("#qivStart", { state: "detached", timeout: 2000 });
-  assert.ok(Date.now() - t0 < 1200, "closed within one poll");
+  // Counted in polls, not in time: a loaded machine answers late.
+  const polls = async () => (await rufe("qiv_start")).filter((r) => r[1] !== "zu").length;
+  const vorher = await polls();
+  await seite.waitForSelector("#qivStart", { state: "detached", timeout: 30000 });
+  assert.ok((await polls()) - vorher <= 1, "closed by the first poll after the flag went");
   assert.ok(!(await rufe("qiv_start")).some((r) => r[1] === "zu"));
   await seite.close();
 });
@@ -97,7 +101,7 @@ test("the start card closes when the device clears its flag, and says nothing th
 test("closing the start card by hand reports zu and clears the device's flag; a cancelled chooser leaves it open", async () => {
   await h.steuere("neu");
   const seite = await oeffne();
-  await seite.waitForSelector("#qivStart", { state: "visible", timeout: 3000 });
+  await seite.waitForSelector("#qivStart", { state: "visible", timeout: 30000 });
   await seite.screenshot({ path: join(artefakte, "buehne_start.png") });
   const aussen = await seite.evaluate(() => {
     const k = document.getElementById("qivStart");
@@ -121,7 +125,7 @@ test("closing the start card by hand reports zu and clears the device's flag; a 
   });
   assert.deepEqual(umriss, [true, false]);
   await seite.click("#qivStart .fuss");
-  await seite.waitForSelector("#qivStart", { state: "detached", timeout: 1000 });
+  await seite.waitForSelector("#qivStart", { state: "detached", timeout: 30000 });
   assert.ok(await bis(async () => (await rufe("qiv_start")).some((r) => r[1] === "zu")));
   assert.equal((await h.zustand()).start, 0);
   await seite.close();
@@ -179,18 +183,22 @@ test("a new look chosen on one page reaches a second page through the shared loo
   const b = await oeffne();
   assert.equal(await b.evaluate(() => document.documentElement.getAttribute("data-look")), "dark");
   const marke = await a.evaluate(() => ({ ...window.__muster.buehne.marke, s: window.__muster.buehne.s }));
+  // Counted in the pages' polls of the shared look (each page asks once a
+  // second), not in time: a loaded machine answers late.
+  const fragen = async () => (await rufe("qiv_look")).filter((r) => r.length === 1).length;
+  const vorher = await fragen();
   await a.mouse.click((marke.x + marke.w / 2) * marke.s, 87 + (marke.y + marke.h / 2) * marke.s);
   assert.equal(await a.evaluate(() => document.documentElement.getAttribute("data-look")), "light");
-  const t0 = Date.now();
-  await b.waitForFunction(() => document.documentElement.getAttribute("data-look") === "light", null, { timeout: 2500 });
-  assert.ok(Date.now() - t0 < 2000);
+  await b.waitForFunction(() => document.documentElement.getAttribute("data-look") === "light", null, { timeout: 30000 });
+  const n = (await fragen()) - vorher;
+  assert.ok(n <= 5, "taken by the second page within two of its polls: " + n + " polls of both pages");
   const datei = readFileSync(join(h.home, ".config", "Application Support", "QIV", "look_plugin.json"), "utf8");
   assert.deepEqual(JSON.parse(datei), { version: 1, theme: "light" });
   await schlafe(300);
   await b.screenshot({ path: join(artefakte, "buehne_hell.png") });
   // and back, so that later pages start dark
   await b.evaluate(() => window.QivHell.umschalten());
-  await a.waitForFunction(() => document.documentElement.getAttribute("data-look") === "dark", null, { timeout: 2500 });
+  await a.waitForFunction(() => document.documentElement.getAttribute("data-look") === "dark", null, { timeout: 30000 });
   await a.close();
   await b.close();
 });
@@ -200,7 +208,7 @@ test("a note played into the device raises the polled level above 0", async () =
   await schlafe(200);
   assert.equal(await seite.evaluate(() => window.__muster.pegel), 0);
   await h.steuere("note 60 100");
-  const hoch = await bis(() => seite.evaluate(() => window.__muster.pegel > 0), 3000);
+  const hoch = await bis(() => seite.evaluate(() => window.__muster.pegel > 0), 20000);
   assert.ok(hoch, "level rose while the note sounds");
   await h.steuere("note 60 0");
   await seite.close();

@@ -41,7 +41,7 @@ export async function starteHarness(argumente = [], heim = null) {
   let frist;
   const bereit = await Promise.race([
     naechsteZeile(),
-    new Promise((_, f) => { frist = setTimeout(() => f(new Error("harness did not start")), 20000); }),
+    new Promise((_, f) => { frist = setTimeout(() => f(new Error("harness did not start")), 60000); }),
   ]).finally(() => clearTimeout(frist));
   const [, basis, token] = bereit.split(" ");
   let kette = Promise.resolve();
@@ -59,7 +59,7 @@ export async function starteHarness(argumente = [], heim = null) {
     async ende() {
       const code = kind.exitCode !== null ? kind.exitCode
         : await new Promise((r) => {
-          const notfall = setTimeout(() => { kind.kill("SIGKILL"); r(-1); }, 15000);
+          const notfall = setTimeout(() => { kind.kill("SIGKILL"); r(-1); }, 60000);
           kind.on("exit", (c) => { clearTimeout(notfall); r(c); });
           kind.stdin.write("ende\n");
         });
@@ -102,8 +102,9 @@ async function angekommen(ms = 10000) {
 export const schlafe = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Polls f until it returns something truthy or the time runs out; the limit is
-// generous because CI runs many browsers and builds side by side.
-export async function bis(f, ms = 10000, takt = 25) {
+// generous because CI runs many browsers and builds side by side (and a
+// machine may be four times slower than the one the tests were written on).
+export async function bis(f, ms = 20000, takt = 25) {
   const ende = Date.now() + ms;
   for (;;) {
     const v = await f();

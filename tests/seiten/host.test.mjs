@@ -19,7 +19,7 @@ test("a value dragged on the canvas holds against polls while pressed and is wri
   const h = await starteHarness(["--geraet", "probe", "--zusatz", "zusatz"]);
   try {
     const seite = await hostSeite(h);
-    await seite.waitForSelector("canvas.m4l-canvas", { timeout: 5000 });
+    await seite.waitForSelector("canvas.m4l-canvas", { timeout: 30000 });
     await seite.waitForFunction(() => window.__probe && window.__probe.wert() === 0.5);
     const r = await seite.evaluate(() => {
       const b = document.querySelector("canvas.m4l-canvas").getBoundingClientRect();
@@ -67,9 +67,9 @@ test("a note raises the level the frame hands to the classic editor", async () =
   const h = await starteHarness(["--geraet", "probe", "--zusatz", "zusatz"]);
   try {
     const seite = await hostSeite(h);
-    await seite.waitForSelector("canvas.m4l-canvas", { timeout: 5000 });
+    await seite.waitForSelector("canvas.m4l-canvas", { timeout: 30000 });
     await h.steuere("note 64 100");
-    assert.ok(await bis(async () => (await h.zustand()).pegel > 0, 3000));
+    assert.ok(await bis(async () => (await h.zustand()).pegel > 0, 20000));
     await h.steuere("note 64 0");
     await seite.close();
   } finally {
@@ -84,7 +84,7 @@ test("a device without an adapter shows the message only after the wait", async 
     const t0 = Date.now();
     await schlafe(2000);
     assert.equal(await seite.locator("#karte").innerText(), "");
-    await seite.waitForFunction(() => document.getElementById("karte").innerText.includes("NO UI ADAPTER: ohne"), null, { timeout: 9000 });
+    await seite.waitForFunction(() => document.getElementById("karte").innerText.includes("NO UI ADAPTER: ohne"), null, { timeout: 30000 });
     const dauer = Date.now() - t0;
     assert.ok(dauer >= 5500, "waited about 6 s, took " + dauer);
     await seite.close();
@@ -97,7 +97,7 @@ test("the host page of the note follower resizes the editor whenever its classic
   const h = await starteHarness(["--geraet", "zirkovnotes", "--probe", "1", "--zusatz", "zusatz"]);
   try {
     const seite = await hostSeite(h);
-    await seite.waitForSelector("canvas.m4l-canvas", { timeout: 5000 });
+    await seite.waitForSelector("canvas.m4l-canvas", { timeout: 30000 });
     const groessen = async () => (await h.zustand()).rufe.filter((c) => c[0] === "qiv_size").map((c) => c.slice(1));
     const erste = await bis(async () => { const g = await groessen(); return g.length > 0 && g; });
     assert.deepEqual(erste.at(-1), [100, 1024, 185]);
@@ -147,7 +147,7 @@ test("an adapter whose scripts fail to load shows why instead of an editor", asy
   const h = await starteHarness(["--geraet", "kaputt", "--zusatz", "zusatz"]);
   try {
     const seite = await hostSeite(h);
-    await seite.waitForFunction(() => document.querySelector(".m4l-hinweis")?.textContent.startsWith("ORIGINAL UI NOT AVAILABLE: "), null, { timeout: 5000 });
+    await seite.waitForFunction(() => document.querySelector(".m4l-hinweis")?.textContent.startsWith("ORIGINAL UI NOT AVAILABLE: "), null, { timeout: 30000 });
     assert.match(await seite.locator(".m4l-hinweis").innerText(), /^ORIGINAL UI NOT AVAILABLE: cannot load kaputt\/fehlt\.js$/);
     assert.equal(await seite.locator("canvas.m4l-canvas").count(), 0);
     await seite.close();

@@ -64,7 +64,7 @@ test("a preset choice sends only qiv_preset; its values and line arrive by polli
 test("drawing one step sends one line of 16 values and no parameter; the rest lane tapped twice restores it", async () => {
   const { seite, fehler } = await oeffne();
   assert.equal(await h.steuere("kernzustand sibbo1;0,2,4,2,5,4,2,0,0,0,0,0,0,0,0,0"), "ok");
-  await bis(() => seite.evaluate(() => window.SibboSeite.zustand.linie[4] === 5), 3000);
+  await bis(() => seite.evaluate(() => window.SibboSeite.zustand.linie[4] === 5), 20000);
   const z = await zelle(seite, 1);
   let ab = (await rufe()).length;
   await seite.mouse.click(z.x, z.y(7));
@@ -104,12 +104,12 @@ test("the variation rail sets Variation inside one gesture; Dice and Undo each s
   ab = (await rufe()).length;
   await seite.locator("#wuerfel").click();
   assert.deepEqual(await geschrieben(ab), [["qiv_extra", "dice", ""]]);
-  await bis(() => seite.evaluate(() => window.SibboSeite.zustand.anz.undo === 1), 3000);
+  await bis(() => seite.evaluate(() => window.SibboSeite.zustand.anz.undo === 1), 20000);
   assert.equal(await seite.locator("#zurueck").evaluate((e) => e.classList.contains("gedimmt")), false);
   ab = (await rufe()).length;
   await seite.locator("#zurueck").click();
   assert.deepEqual(await geschrieben(ab), [["qiv_extra", "undo", ""]]);
-  await bis(() => seite.evaluate(() => window.SibboSeite.zustand.anz.undo === 0), 3000);
+  await bis(() => seite.evaluate(() => window.SibboSeite.zustand.anz.undo === 0), 20000);
   assert.deepEqual(fehler, []);
   await seite.close();
 });

@@ -43,7 +43,7 @@ test("at start the page initialises and sizes itself, then idles without writing
   assert.ok(scopes.length > 15 && scopes.every((x) => x[1] === 2048), "the scope every 40 ms");
   assert.deepEqual(r.filter((x) => !["qiv_init", "qiv_size", "qiv_poll", "qiv_scope"].includes(x[0])), []);
   assert.equal(await seite.getByRole("img", { name: "Slabbe" }).count(), 1);
-  await seite.waitForFunction(() => document.getElementById("__fehler").textContent.length > 0, null, { timeout: 3000 });
+  await seite.waitForFunction(() => document.getElementById("__fehler").textContent.length > 0, null, { timeout: 30000 });
   assert.equal(await seite.locator("#__fehler").textContent(), "[]");
   assert.deepEqual(fehler, []);
   await seite.close();

@@ -68,7 +68,7 @@ test("painting the mask sends all 16 values during the drag and at the release, 
   assert.ok(letzte[0] < 0.2 && letzte[4] < 0.2, "the painted steps are low");
   assert.equal(letzte[15], 0.5, "an unpainted step keeps its value");
   // The device's display text comes back with the painted mask.
-  await seite.waitForFunction(() => window.SnarelSeite.zustand.maske[2] < 0.2, null, { timeout: 3000 });
+  await seite.waitForFunction(() => window.SnarelSeite.zustand.maske[2] < 0.2, null, { timeout: 30000 });
   assert.deepEqual(fehler, []);
   await seite.close();
 });

@@ -47,7 +47,7 @@ test("opening and idling writes nothing, polls and mirrors no error", async () =
   assert.deepEqual(r.filter((x) => x[0] === "qiv_size"), [["qiv_size", 100, 1280, 800]]);
   assert.ok(r.filter((x) => x[0] === "qiv_poll").length > 20, "the page polls every 33 ms");
   assert.deepEqual(r.filter((x) => !["qiv_init", "qiv_size", "qiv_poll"].includes(x[0])), []);
-  await seite.waitForFunction(() => document.getElementById("__fehler").textContent.length > 0, null, { timeout: 3000 });
+  await seite.waitForFunction(() => document.getElementById("__fehler").textContent.length > 0, null, { timeout: 30000 });
   assert.equal(await seite.locator("#__fehler").textContent(), "[]");
   // The display text arrives and carries the band frequencies.
   const af = await seite.evaluate(() => window.StripelSeite.zustand.anz?.af);

@@ -42,7 +42,7 @@ export function schnappschuss() {
 export const ATTRAPPE = `
 const R = window.__rufe = [];
 const S = window.__schnapp;
-let offen = 0; window.__hoechstens = 0;
+let offen = 0, startZu = false; window.__hoechstens = 0;
 const kopie = (o) => JSON.parse(JSON.stringify(o));
 export function getNativeFunction(name) {
   return (...a) => {
@@ -59,7 +59,11 @@ export function getNativeFunction(name) {
     if (name === "qiv_set") { S.w[a[0]] = a[1]; return Promise.resolve(1); }
     if (name === "qiv_preset") { S.preset = a[0]; S.revision++; return Promise.resolve(1); }
     if (name === "qiv_size") { S.size = a[0]; return Promise.resolve(a[0]); }
-    if (name === "qiv_start") return Promise.resolve(0);
+    // A new instance asks for the start card (?start=1) until the card is closed.
+    if (name === "qiv_start") {
+      if (a[0] === "zu") startZu = true;
+      return Promise.resolve(/[?&]start=1(&|$)/.test(location.search) && !startZu ? 1 : 0);
+    }
     if (name === "qiv_datei") return Promise.resolve(false);
     if (name === "qiv_extra") {
       if (a[0] === "page") S.page = a[2];

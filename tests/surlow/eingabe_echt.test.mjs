@@ -20,11 +20,11 @@ async function oeffne() {
   const fehler = [];
   seite.on("pageerror", (e) => fehler.push(String(e)));
   await seite.goto(h.adresse("/surlow/index.html"));
-  await seite.waitForFunction(() => window.surlow && window.surlow.S.revision !== null, null, { timeout: 20000 });
+  await seite.waitForFunction(() => window.surlow && window.surlow.S.revision !== null, null, { timeout: 30000 });
   // A fresh device shows the start card over the page.
   const leer = seite.getByText("Start empty");
-  if (await bis(() => leer.isVisible(), 1500)) await leer.click();
-  await bis(async () => !(await leer.isVisible()), 3000);
+  if ((await h.zustand()).start) await leer.click();
+  await bis(async () => !(await leer.isVisible()), 20000);
   return { seite, fehler };
 }
 const normal = (l) => l.map((x) => (Array.isArray(x) ? x : [x.n, ...(x.a || [])]));
@@ -47,7 +47,7 @@ test("a drag on a Gravity field moves a body of world A in the next snapshot", a
     s.setzeId("a.motion.mode", 0);
     await s.poll();
   });
-  await seite.waitForFunction(() => (window.surlow.S.worlds[0] || {}).mode === 0 && document.querySelector("#felder canvas.feld"), null, { timeout: 10000 });
+  await seite.waitForFunction(() => (window.surlow.S.worlds[0] || {}).mode === 0 && document.querySelector("#felder canvas.feld"), null, { timeout: 30000 });
   await seite.evaluate(() => { window.surlow.S.tools[0] = 1; });
   const box = await seite.evaluate(() => {
     const r = document.querySelector("#felder canvas.feld").getBoundingClientRect();

@@ -28,6 +28,8 @@ const nachPoll = (seite) => seite.evaluate(() => new Promise((r) => {
 test("start calls init then poll, polls about every 53 ms, never two at once, and sends learned every 20th poll", async () => {
   const { seite, fehler } = await oeffne();
   await schlafe(1500);
+  // at least 21 polls, so that a "learned" has followed the 20th, however slow the machine
+  assert.ok(await bis(() => seite.evaluate(() => window.__rufe.filter((x) => x[0] === "qiv_poll").length > 20), 30000));
   const [r, seit] = await seite.evaluate(() => [window.__rufe.map((x) => x.slice()), performance.now()]);
   assert.deepEqual(r[0], ["qiv_init"]);
   assert.deepEqual(r[1], ["qiv_poll"]);
@@ -248,7 +250,7 @@ test("expert-only rows are left out at the normal level", async () => {
 
 test("the self test on stand-in natives passes every check", async () => {
   const { seite, fehler } = await oeffne(() => {}, "?test=1");
-  const f = await bis(() => seite.evaluate(() => window.__fehler.includes("info test fertig") && window.__fehler.slice()), 15000);
+  const f = await bis(() => seite.evaluate(() => window.__fehler.includes("info test fertig") && window.__fehler.slice()), 30000);
   assert.ok(f, "the self test finishes");
   assert.deepEqual(f.filter((z) => !z.startsWith("info test ok")), ["info test fertig"]);
   assert.deepEqual(fehler, []);

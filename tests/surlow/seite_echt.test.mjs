@@ -26,10 +26,9 @@ async function oeffne(abfrage = "") {
   const fehler = [];
   seite.on("pageerror", (e) => fehler.push(String(e)));
   await seite.goto(h.adresse("/surlow/index.html", abfrage));
-  await seite.waitForFunction(() => window.surlow && window.surlow.S.revision !== null, null, { timeout: 20000 });
+  await seite.waitForFunction(() => window.surlow && window.surlow.S.revision !== null, null, { timeout: 30000 });
   // a fresh device asks for its start card; the first test starts empty
-  if (!abfrage && await bis(() => seite.evaluate(() => !!document.getElementById("qivStart")), 1500))
-    await seite.click('#qivStart >> text="Start empty"');
+  if (!abfrage && (await h.zustand()).start) await seite.click('#qivStart >> text="Start empty"');
   return { seite, fehler };
 }
 // The processor's own value.

@@ -44,6 +44,6 @@ test("a program chosen through the native reaches the processor", async () => {
       return await getNativeFunction("qiv_preset")(4);
     });
     assert.equal(antwort, 1);
-    await bis(async () => (await h.zustand()).preset === 4, 5000);
+    await bis(async () => (await h.zustand()).preset === 4, 20000);
   });
 });

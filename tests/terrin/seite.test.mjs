@@ -77,7 +77,7 @@ test("a preset choice sends only qiv_preset; its values and line arrive by polli
 test("the rest lane tapped twice restores the step; a line the page sent holds off polled lines for 500 ms", async () => {
   const { seite, fehler } = await oeffne();
   assert.equal(await h.steuere("kernzustand terrin1;0,2,4,2,0,5,0,0,0,0,0,0,0,0,0,0"), "ok");
-  await bis(() => seite.evaluate(() => window.TerrinSeite.zustand.linie[5] === 5), 3000);
+  await bis(() => seite.evaluate(() => window.TerrinSeite.zustand.linie[5] === 5), 20000);
   const b = await seite.locator("#linie canvas").boundingBox();
   const ab = (await rufe()).length;
   const x = b.x + (2.5 / 16) * b.width, yRuhe = b.y + b.height * 0.88;
@@ -90,7 +90,7 @@ test("the rest lane tapped twice restores the step; a line the page sent holds o
   // after is held off, then taken.
   const ab2 = (await rufe()).length;
   await seite.mouse.click(b.x + (0.5 / 16) * b.width, b.y + 4 + (1 / 12) * 32);
-  await bis(async () => schreibende((await rufe()).slice(ab2)).length > 0, 3000);
+  await bis(async () => schreibende((await rufe()).slice(ab2)).length > 0, 20000);
   assert.equal(await h.steuere("kernzustand terrin1;9,9,9,9,9,9,9,9,9,9,9,9,9,9,9,9"), "ok");
   // Once the device shows the new line: while the page still holds off, its
   // own line stays; afterwards the device's is taken.
@@ -100,7 +100,7 @@ test("the rest lane tapped twice restores the step; a line the page sent holds o
   }), 3000);
   assert.ok(probe, "the device took the new line");
   if (probe.halt) assert.equal(probe.lokal, 2);
-  await bis(() => seite.evaluate(() => window.TerrinSeite.zustand.linie[1] === 9), 3000);
+  await bis(() => seite.evaluate(() => window.TerrinSeite.zustand.linie[1] === 9), 20000);
   assert.equal(await seite.evaluate(() => window.TerrinSeite.zustand.linie[1]), 9);
   const r2 = await geschrieben(ab2);
   assert.equal(r2.length, 1);
@@ -126,7 +126,7 @@ test("dragging TERRIN past the 8-bar mark sets 8 and left of one bar sets 1, eac
     assert.ok(s.length >= 1 && s.every((z) => z[1] === terrin && [1, 2, 4, 8].includes(z[2])), JSON.stringify(s));
     assert.equal(s[s.length - 1][2], soll);
     assert.deepEqual(r.filter((z) => z[0] !== "qiv_griff" && z[0] !== "qiv_set"), []);
-    await bis(async () => Math.abs((await seite.evaluate(() => window.TerrinSeite.zustand.anz.D)) - soll * 4) < 1e-6, 3000);
+    await bis(async () => Math.abs((await seite.evaluate(() => window.TerrinSeite.zustand.anz.D)) - soll * 4) < 1e-6, 20000);
   }
   assert.deepEqual(fehler, []);
   await seite.close();
@@ -136,7 +136,7 @@ test("GAP sets the phrase to automatic first and the gap from the pointer; an ar
   const { seite, fehler } = await oeffne();
   const [phrase, gap, build] = [await index(seite, "phrase"), await index(seite, "gap"), await index(seite, "build")];
   assert.equal(await h.steuere(`param ${phrase} 3`), "ok");
-  await bis(async () => (await wertVon(seite, "phrase")) === 3, 3000);
+  await bis(async () => (await wertVon(seite, "phrase")) === 3, 20000);
   // D 16 beats, phrase 1 beat: grabbed, the phrase turns automatic; the gap follows the pointer.
   let g = await griffOrt(seite, "gap");
   const x = (beat) => g.b.x + 36 + (beat / 32) * 1148;

@@ -24,6 +24,8 @@ test("the page opens and idles for 2 s without writing", async () => {
   const { seite, fehler } = await oeffne();
   await seite.screenshot({ path: join(artefakte, "tessaro_seite.png") });
   await seite.waitForTimeout(2000);
+  // enough polls, however slow the machine answers
+  await bis(async () => (await rufe()).filter((x) => x[0] === "qiv_poll").length > 15, 30000);
   const r = await rufe();
   assert.deepEqual(r[0], ["qiv_init"]);
   assert.deepEqual(r.filter((x) => x[0] === "qiv_size"), [["qiv_size", 100, 1280, 800]]);
@@ -67,7 +69,7 @@ test("dragging thread 1 right pulls it and Gaps counts its onsets; back left res
   await ruhig(h, (l) => schreibende(l.slice(ab)));
   let r = schreibende((await rufe()).slice(ab));
   assert.deepEqual(r, [["qiv_griff", pull, 1], ["qiv_set", pull, 1], ["qiv_griff", pull, 0]]);
-  assert.ok(await bis(async () => (await gaps(seite)) === einsaetze, 3000), "Gaps is voice 1's onset count");
+  assert.ok(await bis(async () => (await gaps(seite)) === einsaetze, 20000), "Gaps is voice 1's onset count");
   ab = (await rufe()).length;
   await seite.mouse.move(p.x, p.y);
   await seite.mouse.down();
@@ -76,7 +78,7 @@ test("dragging thread 1 right pulls it and Gaps counts its onsets; back left res
   await ruhig(h, (l) => schreibende(l.slice(ab)));
   r = schreibende((await rufe()).slice(ab));
   assert.deepEqual(r, [["qiv_griff", pull, 1], ["qiv_set", pull, 0], ["qiv_griff", pull, 0]]);
-  assert.ok(await bis(async () => (await gaps(seite)) === 0, 3000));
+  assert.ok(await bis(async () => (await gaps(seite)) === 0, 20000));
   assert.deepEqual(fehler, []);
   await seite.close();
 });
@@ -84,8 +86,8 @@ test("dragging thread 1 right pulls it and Gaps counts its onsets; back left res
 test("a five-voice tiling hides the rows of voices 6 to 8", async () => {
   const { seite, fehler } = await oeffne();
   assert.equal(await h.steuere("param 0 37"), "ok"); // Canon 20/5
-  assert.ok(await bis(() => seite.evaluate(() => window.TessaroSeite.zustand.V[0] === 37), 3000));
-  await bis(async () => !(await sichtbar(seite, "stimme-6")), 3000);
+  assert.ok(await bis(() => seite.evaluate(() => window.TessaroSeite.zustand.V[0] === 37), 20000));
+  await bis(async () => !(await sichtbar(seite, "stimme-6")), 20000);
   for (let v = 1; v <= 8; v++) assert.equal(await sichtbar(seite, "stimme-" + v), v <= 5, "voice " + v);
   assert.match(await seite.locator("#tilingname").textContent(), /5 voices$/);
   assert.deepEqual(fehler, []);

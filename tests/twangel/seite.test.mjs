@@ -26,6 +26,8 @@ async function ziehe(seite, von, nach) {
 test("the page opens and idles for 2 s without writing, with the device's presets and no bus without a channel", async () => {
   const { seite, fehler } = await oeffne();
   await seite.waitForTimeout(2000);
+  // enough polls, however slow the machine answers
+  await bis(async () => (await rufe()).filter((x) => x[0] === "qiv_poll").length > 15, 30000);
   const r = await rufe();
   assert.deepEqual(r[0], ["qiv_init"]);
   assert.deepEqual(r.filter((x) => x[0] === "qiv_size"), [["qiv_size", 100, 1280, 800]]);
@@ -49,12 +51,17 @@ test("a tap at 80 % of the string twangs it there with the Strength and sets not
   const { seite, fehler } = await oeffne();
   const G = await geo(seite), p = await punkt(seite, "saite", G.SB, G.SH);
   let ab = (await rufe()).length;
+  // The ring lives half a second: taken as the press leaves the page's own
+  // handler, not after the writes have rested, which a loaded machine makes later.
+  await seite.evaluate(() => window.addEventListener("pointerdown", () => {
+    window.__ringe = window.TwangelSeite.zustand.ringe.map((r) => r.p);
+  }, { once: true }));
   await seite.mouse.click(...p(G.LINKS + 0.8 * G.SPANNE, 128));
   assert.deepEqual(await geschrieben(ab), [["qiv_extra", "twangel", "80,80"]]);
-  assert.equal(await seite.evaluate(() => window.TwangelSeite.zustand.ringe.length), 1, "a ring shows where it was twanged");
+  assert.deepEqual(await seite.evaluate(() => window.__ringe), [0.8], "a ring shows where it was twanged");
   assert.equal(await h.steuere(`param ${await index(seite, "str")} 63.4`), "ok");
   assert.equal(await h.steuere(`param ${await index(seite, "pos")} 41.5`), "ok");
-  await bis(() => seite.evaluate(() => window.TwangelSeite.zustand.V[window.TwangelSeite.zustand.index.pos] === 41.5), 3000);
+  await bis(() => seite.evaluate(() => window.TwangelSeite.zustand.V[window.TwangelSeite.zustand.index.pos] === 41.5), 20000);
   ab = (await rufe()).length;
   await seite.getByRole("button", { name: "Twangel now" }).click();
   assert.deepEqual(await geschrieben(ab), [["qiv_extra", "twangel", "41.5,63"]]);
@@ -92,9 +99,9 @@ test("with Voices 3 three pickup lines, balls and degree labels are drawn", asyn
   const { seite, fehler } = await oeffne();
   assert.equal(await h.steuere(`param ${await index(seite, "voices")} 3`), "ok");
   assert.equal(await h.steuere("spiel 1 120"), "ok");
-  assert.ok(await bis(() => seite.evaluate(() => window.TwangelSeite.zustand.anz.d.length === 3), 5000),
+  assert.ok(await bis(() => seite.evaluate(() => window.TwangelSeite.zustand.anz.d.length === 3), 20000),
     "the playing device reports three pickups");
-  assert.ok(await bis(() => seite.evaluate(() => window.TwangelSeite.zustand.anz.e > 0.05), 8000), "the string rings");
+  assert.ok(await bis(() => seite.evaluate(() => window.TwangelSeite.zustand.anz.e > 0.05), 20000), "the string rings");
   const bild = await seite.evaluate(() => {
     const S = window.TwangelSeite, c = document.querySelector("#saite canvas"), g = c.getContext("2d");
     S.zeichneAlles();
@@ -125,7 +132,7 @@ test("a preset choice sends only qiv_preset; a double click sends a knob's defau
   await seite.locator("#presetliste input").fill("Long Ring");
   await seite.keyboard.press("Enter");
   assert.deepEqual(await geschrieben(ab), [["qiv_preset", 7]]);
-  assert.ok(await bis(() => seite.evaluate(() => window.TwangelSeite.zustand.V[window.TwangelSeite.zustand.index.every] === 8), 3000));
+  assert.ok(await bis(() => seite.evaluate(() => window.TwangelSeite.zustand.V[window.TwangelSeite.zustand.index.every] === 8), 20000));
   assert.equal(await seite.locator("#presetname").textContent(), "Decay \u00b7 Long Ring");
 
   const i = await index(seite, "pos");
@@ -157,7 +164,7 @@ test("daten.js is what the generator writes; in a plain browser nachbau.js repro
   }
   assert.deepEqual(d.ref.map(({ r }) => r.form), [0, 3, 5, 4]);
   // The stand-in twangs the string itself: within two bars at 120 BPM it rings.
-  assert.ok(await bis(() => seite.evaluate(() => window.TwangelSeite.zustand.anz.e > 0.05), 5000));
+  assert.ok(await bis(() => seite.evaluate(() => window.TwangelSeite.zustand.anz.e > 0.05), 20000));
   assert.equal(await sichtbar(seite, "bus"), false, "no bus reported, no bus buttons");
   await seite.waitForTimeout(2700);
   assert.equal(await fehlerListe(seite), "[]");

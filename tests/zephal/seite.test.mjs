@@ -41,7 +41,7 @@ async function oeffne({ offline = false, bruecke = AUFZEICHNER } = {}) {
   assert.equal(await h.steuere("neu"), "ok");
   const seite = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   offen.push(seite);
-  seite.setDefaultTimeout(8000);
+  seite.setDefaultTimeout(30000);
   const fehler = [];
   seite.on("pageerror", (e) => fehler.push(String(e)));
   if (offline) await seite.route(/\/__harness\/start\.js/, (r) => r.fulfill({ contentType: "text/javascript", body: "" }));
@@ -113,7 +113,7 @@ test("save: cancelled sends nothing; a path saves, and the script's file word be
     return [Z.info, Z.punkte.length];
   }, [ziel + ".json", text]);
   assert.deepEqual(info, ["gespeichert", 0], "the file word is not shown");
-  assert.ok(await bis(() => existsSync(ziel + ".json"), 8000), "the exported file appears");
+  assert.ok(await bis(() => existsSync(ziel + ".json"), 20000), "the exported file appears");
   assert.equal(readFileSync(ziel + ".json", "utf8"), text);
   const e = extras((await rufe()).slice(n)).filter((x) => x[0] === "zirkovDatei");
   assert.deepEqual(e.map((x) => x.slice(0, 3)), [["zirkovDatei", "save", ziel], ["zirkovDatei", "write", ziel + ".json"]]);

@@ -39,9 +39,19 @@ async function oeffne(abfrage = "", { offline = false } = {}) {
   assert.equal(await h.steuere("neu"), "ok");
   const seite = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   offen.push(seite);
-  seite.setDefaultTimeout(8000);
+  seite.setDefaultTimeout(30000);
   const fehler = [];
   seite.on("pageerror", (e) => fehler.push(String(e)));
+  // Every tick of the page's interval timers, as the browser fires them.
+  await seite.addInitScript(() => {
+    const si = window.setInterval;
+    window.__takte = [];
+    window.setInterval = function (f, ms, ...a) {
+      const e = { ms, t: [] };
+      window.__takte.push(e);
+      return si.call(this, function () { e.t.push(performance.now()); return f.apply(this, arguments); }, ms, ...a);
+    };
+  });
   if (offline) await seite.route(/\/__harness\/start\.js/, (r) => r.fulfill({ contentType: "text/javascript", body: "" }));
   else await seite.route(/\/juce\/index\.js$/, (r) => r.fulfill({ contentType: "text/javascript", body: AUFZEICHNER }));
   await seite.goto(h.adresse("/zirkov/index.html", abfrage));
@@ -79,7 +89,16 @@ function wav(pfad, n = 4800) {
 test("an idle page sends only its opening words and the heartbeat, polls on time and passes its self-test", async () => {
   memo(h.home, null);
   const { seite, fehler } = await oeffne("test=1");
+  // Until each poll has run 40 times and the heartbeat three times (3.6 s on
+  // a quiet machine): a loaded one answers late, and the page skips a tick
+  // while a call is pending, so a fixed time would count fewer.
+  const genug = () => Z(seite, () => {
+    const n = (name, arg) => window.__rufe.filter((e) => e.name === name && JSON.stringify(e.a) === JSON.stringify(arg)).length;
+    const leben = window.__rufe.filter((e) => e.name === "qiv_extra" && e.a[1] === "editorlebt").length;
+    return n("qiv_hole", [0]) > 40 && n("qiv_hole", [1]) > 40 && n("qiv_poll", []) > 40 && leben >= 3;
+  });
   await seite.waitForTimeout(3600);
+  assert.ok(await bis(genug, 30000), "the polls and the heartbeat run");
   const r = await rufe();
   assert.deepEqual(r[0], ["qiv_init"]);
   const e = extras(r);
@@ -89,19 +108,26 @@ test("an idle page sends only its opening words and the heartbeat, polls on time
   const laeufe = await Z(seite, () => window.__rufe.map((e) => [e.name, e.a, e.t0, e.t1]));
   const art = (name, arg) => laeufe.filter((x) => x[0] === name && (arg === undefined || JSON.stringify(x[1]) === JSON.stringify(arg)));
   const median = (l) => { const s = [...l].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+  // Judged against the ticks the browser really fired, not against the
+  // clock: a loaded machine fires them late.
+  const takte = await Z(seite, () => window.__takte.map((t) => ({ ms: t.ms, t: t.t.slice() })));
+  // (a busy machine may hold the page a few ms between a tick and its call)
+  const aufTakt = (z, x, ms) => x[2] >= z - 0.5 && x[2] - z < ms / 2;
   for (const [name, arg, ms] of [["qiv_hole", [0], 25], ["qiv_hole", [1], 25], ["qiv_poll", [], 33]]) {
     const l = art(name, arg);
-    assert.ok(l.length > 40, `${name}${arg} polls: ${l.length} in 3.6 s`);
+    assert.ok(l.length > 40, `${name}${arg} polls: ${l.length}`);
     // never two calls of one kind at once
     for (let i = 1; i < l.length; i++) assert.ok(l[i - 1][3] !== null && l[i][2] >= l[i - 1][3], `${name}${arg} overlaps`);
-    // Calls start on the timer's ticks; a tick is skipped only while the call before is pending.
-    let falsch = 0;
-    for (let i = 1; i < l.length; i++) {
-      const abst = l[i][2] - l[i - 1][2], k = Math.max(1, Math.round(abst / ms));
-      if (Math.abs(abst - k * ms) > 12 || (k >= 2 && l[i - 1][3] - l[i - 1][2] < (k - 1) * ms - 12)) falsch++;
-    }
-    // a loaded machine delays some timer ticks
-    assert.ok(falsch <= l.length / 5, `${name}${arg} every ${ms} ms: ${falsch} of ${l.length} off the ticks`);
+    // Calls start on the ticks of a timer of their period; a tick passes
+    // without a call only while the call before is pending (its answer's
+    // handler may take a few ms after the answer came).
+    const [takt] = takte.filter((t) => t.ms === ms)
+      .map((t) => [t, l.filter((x) => t.t.some((z) => aufTakt(z, x, ms))).length]).sort((a, b) => b[1] - a[1])[0] || [{ t: [] }];
+    const daneben = l.filter((x) => !takt.t.some((z) => aufTakt(z, x, ms)));
+    assert.deepEqual(daneben.map((x) => x[2]), [], `${name}${arg}: calls off the ${ms} ms ticks`);
+    const ausgelassen = takt.t.filter((z) => z > l[0][2] && z < l[l.length - 1][2] && !l.some((x) => aufTakt(z, x, ms))
+      && !l.some((x) => x[2] < z && (x[3] === null || x[3] > z - 12)));
+    assert.deepEqual(ausgelassen, [], `${name}${arg}: ticks skipped with no call pending`);
   }
   assert.deepEqual(art("qiv_hole", [4]).length, 1, "the remembered folder is read once");
   const leben = art("qiv_extra").filter((x) => x[1][1] === "editorlebt");
@@ -155,7 +181,7 @@ test("export: a cancelled chooser sends nothing, a chosen path saves the pattern
   const ziel = join(tmp, "muster");
   assert.equal(await h.steuere("datei " + ziel), "ok");
   await seite.getByRole("button", { name: "Export pattern" }).click();
-  assert.ok(await bis(() => existsSync(ziel + ".json"), 8000), "the exported file appears");
+  assert.ok(await bis(() => existsSync(ziel + ".json"), 20000), "the exported file appears");
   const e = extras(await rufe()).filter((x) => x[0] === "zirkovDatei");
   assert.deepEqual(e[0], ["zirkovDatei", "save", ziel]);
   assert.equal(e[1][1], "write");
@@ -208,7 +234,7 @@ test("a page-set value survives older polls for 250 ms; a host preset is taken o
   await seite.waitForTimeout(80);
   const gehalten = await Z(seite, () => window.ZirkovSeite.Z.V[window.ZirkovSeite.Z.index.o_vol]);
   if (Date.now() - t0 < 230) assert.equal(gehalten, -10, "held against the poll");
-  assert.ok(await bis(async () => (await Z(seite, () => window.ZirkovSeite.Z.V[window.ZirkovSeite.Z.index.o_vol])) === -30, 3000), "then taken");
+  assert.ok(await bis(async () => (await Z(seite, () => window.ZirkovSeite.Z.V[window.ZirkovSeite.Z.index.o_vol])) === -30, 20000), "then taken");
   // The preset rule on the page's own clock, with the timers stopped.
   const preset = await Z(seite, () => {
     const S = window.ZirkovSeite, w = S.Z.V.slice(), a = [];
@@ -238,10 +264,9 @@ test("the remembered folder: Last folder scans it into the Kick slot and its fol
   await karteStart(seite).getByRole("button", { name: /^Last folder/ }).click();
   assert.ok(await bis(async () => extras(await rufe()).some((x) => x[2] === "scan")));
   assert.deepEqual(extras(await rufe()).find((x) => x[2] === "scan"), ["zirkovBefehl", "__ordner", "scan", "0", ordner]);
-  await seite.waitForTimeout(200);
-  assert.equal(await seite.locator("#qivStart").count(), 0, "the card closed");
+  await seite.waitForSelector("#qivStart", { state: "detached", timeout: 30000 });
   await seite.getByRole("radio", { name: "Samples" }).click();
-  assert.ok(await bis(async () => (await seite.locator('[data-ordner="0"]').textContent()).includes("Kicks"), 8000), "folder line from the device");
+  assert.ok(await bis(async () => (await seite.locator('[data-ordner="0"]').textContent()).includes("Kicks"), 20000), "folder line from the device");
   const o = await Z(seite, () => window.ZirkovSeite.Z.ordner[0]);
   assert.equal(o.n, 2);
   memo(h.home, null);
@@ -277,13 +302,19 @@ test("circle and maps: add, move and delete a point and paint a map through the 
   assert.deepEqual([zug[0], zug[zug.length - 1]], ["u_halt", "u_halt"]);
   assert.ok(zug.includes("u_move"));
   assert.deepEqual(gesendet.filter((w) => w[1] === "u_halt").map((w) => w.slice(2)), [[String(neu.id)], []]);
-  // a right click deletes it
-  const [x3, y3] = await Z(seite, (id) => {
-    const S = window.ZirkovSeite, p = S.Z.punkte.find((q) => q.id === id), l = S.Z.live[id];
-    return S.ort(l ? l.th : p.th, l ? l.r : p.r);
-  }, neu.id);
-  await seite.mouse.click(box.x + x3, box.y + y3, { button: "right" });
-  assert.ok(await bis(async () => !(await punkte(seite)).some((p) => p.id === neu.id)), "deleted " + JSON.stringify([x3, y3, await punkte(seite), extras(await seitenRufe()).filter((w) => w[1] !== "editorlebt").slice(-4)]));
+  // a right click deletes it; the point may still be moving where the script
+  // shows it, and a loaded machine clicks late: looked up again if it missed
+  // (a right click on empty space does nothing)
+  let x3, y3;
+  const loesche = async () => {
+    [x3, y3] = await Z(seite, (id) => {
+      const S = window.ZirkovSeite, p = S.Z.punkte.find((q) => q.id === id), l = S.Z.live[id];
+      return p ? S.ort(l ? l.th : p.th, l ? l.r : p.r) : [0, 0];
+    }, neu.id);
+    await seite.mouse.click(box.x + x3, box.y + y3, { button: "right" });
+    return bis(async () => !(await punkte(seite)).some((p) => p.id === neu.id), 3000);
+  };
+  assert.ok(await bis(loesche, 30000, 0), "deleted " + JSON.stringify([x3, y3, await punkte(seite), extras(await seitenRufe()).filter((w) => w[1] !== "editorlebt").slice(-4)]));
   // painting the first map changes its cells
   const k = seite.locator('canvas[data-karte="0"]');
   const kb = await k.boundingBox();

@@ -36,7 +36,7 @@ async function oeffne(vorher = []) {
   for (const [i, v] of vorher) assert.equal(await h.steuere(`param ${i} ${v}`), "ok");
   const seite = await browser.newPage({ viewport: { width: 1280, height: 700 } });
   offen.push(seite);
-  seite.setDefaultTimeout(8000);
+  seite.setDefaultTimeout(30000);
   const fehler = [];
   seite.on("pageerror", (e) => fehler.push(String(e)));
   await seite.route(/\/juce\/index\.js$/, (r) => r.fulfill({ contentType: "text/javascript", body: AUFZEICHNER }));
@@ -63,7 +63,7 @@ test("opened before the script speaks: host parameters and the own scale; the br
   assert.deepEqual(frueh.slice(0, 5), ["Dorian", "D4", "Dorian", 62, false]);
   if (frueh[5] === null) assert.equal(await E(seite, () => window.ZirkovNotesEditor.status()), "Own scale \u00b7 D Dorian \u00b7 muted");
   // the script's own status text arrives through the bridge and keeps the mute mark once
-  assert.ok(await bis(() => E(seite, () => window.ZirkovNotesEditor.zustand.status !== null), 8000), "the script's status arrives");
+  assert.ok(await bis(() => E(seite, () => window.ZirkovNotesEditor.zustand.status !== null), 20000), "the script's status arrives");
   assert.equal(await E(seite, () => window.ZirkovNotesEditor.status()), "Own scale \u00b7 D Dorian \u00b7 muted");
   await seite.waitForTimeout(3000);
   const l = await E(seite, () => window.__rufe.filter((e) => e.name === "qiv_hole").map((e) => [e.a[0], e.t0, e.t1]));
@@ -99,7 +99,7 @@ test("number boxes: 150 px of drag cover the range, 600 px with Shift, the wheel
   const gate = () => E(seite, () => window.ZirkovNotesEditor.werte.gate);
   await ziehe(150, false);
   await ruhig(h, (l) => sets(l, I.gate));
-  assert.ok(await bis(async () => (await gate()) === 2000, 3000), "whole range in 150 px");
+  assert.ok(await bis(async () => (await gate()) === 2000, 20000), "whole range in 150 px");
   const n = (await rufe()).length;
   const p = await schirm(seite, "gate");
   await seite.mouse.dblclick(p.x, p.y);
@@ -109,7 +109,7 @@ test("number boxes: 150 px of drag cover the range, 600 px with Shift, the wheel
   // the mouse lands on whole screen pixels: a few steps either way; a poll
   // answered during the drag may show a step of it for a moment
   await ruhig(h, (l) => sets(l.slice(n), I.gate));
-  assert.ok(await bis(async () => Math.abs((await gate()) - (120 + 300 * 1995 / 600)) <= 5, 3000), "half the range in 300 px with Shift: " + (await gate()));
+  assert.ok(await bis(async () => Math.abs((await gate()) - (120 + 300 * 1995 / 600)) <= 5, 20000), "half the range in 300 px with Shift: " + (await gate()));
   await seite.mouse.move(p.x, p.y);
   const vor = await gate();
   await seite.mouse.wheel(0, -100);
