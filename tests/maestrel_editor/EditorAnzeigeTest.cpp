@@ -101,11 +101,16 @@ TEST(MaestrelEditorAnzeige, OpensAtTheStoredSizeAndStartsThePageOnce)
             ordner.createDirectory();
             for (int tab = 0; tab < 5; ++tab) {
                 web->evaluateJavascript("window.__maestrel.zeigeTab(" + juce::String(tab) + ")");
-                warte([] { return false; }, 500);
                 const auto bild = ordner.getChildFile("tab_" + juce::String(tab) + ".png");
-                bild.deleteFile();
                 const auto befehl = "import -window root '" + bild.getFullPathName() + "'";
-                EXPECT_EQ(std::system(befehl.toRawUTF8()), 0);
+                // A loaded machine draws late: a blank root (a few hundred bytes
+                // of PNG) is taken again until the page shows, for up to 30 s.
+                for (int versuch = 0; versuch < 60; ++versuch) {
+                    warte([] { return false; }, 500);
+                    bild.deleteFile();
+                    EXPECT_EQ(std::system(befehl.toRawUTF8()), 0);
+                    if (bild.getSize() > 1000) break;
+                }
                 EXPECT_GT(bild.getSize(), 1000) << bild.getFullPathName();
             }
         }

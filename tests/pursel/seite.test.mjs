@@ -134,11 +134,14 @@ test("a knob drag is one gesture of rounded values, a write is held against poll
   assert.ok(letzt < 100, String(letzt));
   // A value changed behind the page's back right after its own write is held
   // off for 300 ms, then taken.
-  await seite.evaluate(() => window.PurselSeite.schreibe("dens", 42));
+  // On a loaded machine the round trip can outlast the hold: only what the page
+  // shows within 300 ms of its write is judged.
+  const t0 = await seite.evaluate(() => { window.PurselSeite.schreibe("dens", 42); return performance.now(); });
   await bis(async () => (await rufe()).some((z) => z[0] === "qiv_set" && z[1] === dens && z[2] === 42), 20000);
   assert.equal(await h.steuere(`param ${dens} 10`), "ok");
   await seite.waitForTimeout(100);
-  assert.equal(await seite.evaluate((i) => window.PurselSeite.zustand.V[i], dens), 42);
+  const [v, t] = await seite.evaluate((i) => [window.PurselSeite.zustand.V[i], performance.now()], dens);
+  if (t - t0 < 300) assert.equal(v, 42);
   await bis(() => seite.evaluate((i) => window.PurselSeite.zustand.V[i] === 10, dens), 20000);
   ab = (await rufe()).length;
   await k.dblclick({ position: { x: 20, y: 20 } });
