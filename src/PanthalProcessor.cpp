@@ -546,6 +546,17 @@ float PanthalProcessor::slotWert(int block, int slot) const
     return 0.0f;
 }
 
+float PanthalProcessor::slotStandard(int block, int slot) const
+{
+    // Asked from any thread: a busy chain gives -1 (the slot answers what it had).
+    std::unique_lock<std::recursive_mutex> l(sperre, std::try_to_lock);
+    if (!l.owns_lock()) return -1.0f;
+    if (auto* m = modulBlock(block))
+        if (slot >= 0 && slot < kSlotsJeBlock && m->abbildung[(size_t)slot] != nullptr)
+            return m->abbildung[(size_t)slot]->getDefaultValue();
+    return 0.0f;
+}
+
 float PanthalProcessor::slotWertOhneWarten(const SlotParam& p) const
 {
     std::unique_lock<std::recursive_mutex> l(sperre, std::try_to_lock);
