@@ -694,6 +694,18 @@ void PanthalProcessor::setStateInformation(const void* daten, int groesse)
         }
     }
     aenderungMelden(true);
+    latenzZugestellt();
+}
+
+void PanthalProcessor::latenzZugestellt()
+{
+    // The wrapper tells the host of a new latency from this plug-in's message
+    // thread, which is not the host's: wait a moment until that thread is past
+    // it, so that the host has heard of the chain's latency once its state is set.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm == nullptr || mm->isThisTheMessageThread()) return;
+    auto fertig = std::make_shared<juce::WaitableEvent>();
+    if (juce::MessageManager::callAsync([fertig] { fertig->signal(); })) fertig->wait(500);
 }
 
 } // namespace qivvst
