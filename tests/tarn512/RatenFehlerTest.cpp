@@ -237,3 +237,68 @@ TEST(Raten, ScriptNotesAreNotHeldToBlockStarts)
 }
 
 } // namespace
+
+namespace {
+
+// The figures of the faults above, printed (run with --gtest_also_run_disabled_tests).
+TEST(Raten, DISABLED_Kennzahlen)
+{
+    using namespace kraten;
+    auto wiederholungen = [](const Bild& b) {
+        // 50 ms frames louder than -30 dBFS after 0.3 s: the repeats of a 0.1 s note.
+        int n = 0;
+        bool laut = false;
+        for (size_t k = 6; k < b.huelle.size(); ++k) {
+            const bool l = b.huelle[k] > -30.0;
+            if (l && !laut) ++n;
+            laut = l;
+        }
+        return n;
+    };
+    for (const auto& f : alleFaelle()) {
+        if (f.name == "caromel_repeat")
+            for (auto [r, bl] : { std::pair<double, int> { 48000, 512 }, { 44100, 441 }, { 96000, 512 }, { 44100, 512 }, { 48000, 2048 }, { 88200, 1024 } })
+                std::printf("caromel repeat %g/%d: %d repeats after the note\n", r, bl, wiederholungen(spieleFall(f, r, bl)));
+        if (f.name == "tinctor_gate") {
+            const Bild ref = spieleFall(f, 48000, 512);
+            for (int bl : { 2048, 4096 }) {
+                const Bild b = spieleFall(f, 48000, bl);
+                double schlimmst = 0;
+                for (size_t k = 0; k < std::min(ref.huelle.size(), b.huelle.size()); ++k)
+                    if (ref.huelle[k] > -50) schlimmst = std::max(schlimmst, std::fabs(b.huelle[k] - ref.huelle[k]));
+                std::printf("tinctor gated pulse 48000/%d: worst 50 ms frame %.1f dB off the 512-frame render\n", bl, schlimmst);
+            }
+        }
+    }
+    Fall t;
+    t.name = "tamberl";
+    t.kette = [] { return pruef::block({ { "tamberl", tamberlBeispiel() } }, 0, { 0 }, { 0 }); };
+    t.sekunden = 60.0;
+    const Bild ref = spieleFall(t, 48000, 512), b = spieleFall(t, 44100, 512);
+    int spaet = 0;
+    for (const auto& [s, note] : b.notenAn) {
+        double best = 1e9;
+        for (const auto& [u, n] : ref.notenAn)
+            if (n == note) best = std::min(best, std::fabs(s - u - b.latenz / 44100.0));
+        const double roh = best * 44100.0;
+        if (roh > 1.5) ++spaet;
+    }
+    std::printf("tamberl 44100/512 60 s: %d of %zu notes more than a sample off their beat plus the latency\n", spaet, b.notenAn.size());
+    for (const char* id : { "tinctor", "caromel" }) {
+        Fall f;
+        f.kette = [id] {
+            return pruef::block({ { "nimsel", {} }, { id, kpruef::geraetBytes(id, [id](qivvst::QivProcessor& g) {
+                                                      setzeNachId(g, "drive", std::string(id) == "tinctor" ? 24.0f : 100.0f);
+                                                      setzeNachId(g, "output", 12.0f);
+                                                  }) } },
+                                1, { 0, 1 }, { 0, 0 });
+        };
+        f.sekunden = 1.5;
+        f.tasten = { { 0.0, 36 }, { 0.0, 48 }, { 0.0, 55 }, { 0.0, 60 }, { 0.0, 64 } };
+        f.tastenDauer = 1.2;
+        std::printf("%s drive and output up: peak %.4f at 44100, %.4f at 48000\n", id, spieleFall(f, 44100, 512).spitze,
+                    spieleFall(f, 48000, 512).spitze);
+    }
+}
+
+} // namespace
