@@ -53,14 +53,19 @@ TEST(Raten, ConvertedEffectsStayWithinFullScale)
 {
     struct Zeile {
         const char* id;
+        const char* programm;
         std::vector<std::pair<const char*, float>> werte;
     };
-    for (const Zeile& z : { Zeile { "tinctor", { { "drive", 24.0f }, { "output", 12.0f } } },
-                            Zeile { "caromel", { { "drive", 100.0f }, { "output", 12.0f } } } }) {
+    // Snap Glue so driven peaked at 1.17 at 44.1 kHz.
+    for (const Zeile& z : { Zeile { "tinctor", "Snap Glue", { { "drive", 24.0f }, { "output", 12.0f } } },
+                            Zeile { "tinctor", "Exciter Choir", { { "drive", 24.0f }, { "output", 12.0f } } },
+                            Zeile { "caromel", "Slap Drive", { { "drive", 100.0f }, { "output", 12.0f } } } }) {
         Fall f;
         f.name = z.id;
         f.kette = [&z] {
             return pruef::block({ { "nimsel", {} }, { z.id, kpruef::geraetBytes(z.id, [&z](qivvst::QivProcessor& g) {
+                                                        for (int i = 0; i < g.getNumPrograms(); ++i)
+                                                            if (g.getProgramName(i) == z.programm) g.setCurrentProgram(i);
                                                         for (const auto& [id, w] : z.werte) setzeNachId(g, id, w);
                                                     }) } },
                                 1, { 0, 1 }, { 0, 0 });
@@ -69,8 +74,8 @@ TEST(Raten, ConvertedEffectsStayWithinFullScale)
         f.tasten = { { 0.0, 36 }, { 0.0, 48 }, { 0.0, 55 }, { 0.0, 60 }, { 0.0, 64 } };
         f.tastenDauer = 1.2;
         const Bild b = spieleFall(f, 44100.0, 512);
-        EXPECT_GT(b.spitze, 0.5f) << z.id;
-        EXPECT_LE(b.spitze, 1.0f) << z.id;
+        EXPECT_GT(b.spitze, 0.5f) << z.id << " " << z.programm;
+        EXPECT_LE(b.spitze, 1.0f) << z.id << " " << z.programm;
     }
 }
 
@@ -283,7 +288,15 @@ TEST(Raten, DISABLED_Kennzahlen)
         const double roh = best * 44100.0;
         if (roh > 1.5) ++spaet;
     }
-    std::printf("tamberl 44100/512 60 s: %d of %zu notes more than a sample off their beat plus the latency\n", spaet, b.notenAn.size());
+    int nachSchlag = 0;
+    for (const auto& [s, note] : b.notenAn) {
+        double best = 1e9;
+        for (const auto& [u, n] : ref.notenAn)
+            if (n == note) best = std::min(best, std::fabs(s - u));
+        if (best * 44100.0 > 1.5) ++nachSchlag;
+    }
+    std::printf("tamberl 44100/512 60 s: %d of %zu notes more than a sample off their beat plus the latency, %d off their beat\n",
+                spaet, b.notenAn.size(), nachSchlag);
     for (const char* id : { "tinctor", "caromel" }) {
         Fall f;
         f.kette = [id] {
@@ -298,6 +311,21 @@ TEST(Raten, DISABLED_Kennzahlen)
         f.tastenDauer = 1.2;
         std::printf("%s drive and output up: peak %.4f at 44100, %.4f at 48000\n", id, spieleFall(f, 44100, 512).spitze,
                     spieleFall(f, 48000, 512).spitze);
+        auto g = kpruef::neuesGeraet(id);
+        for (int pr = 0; pr < g->getNumPrograms(); ++pr) {
+            const std::string name = g->getProgramName(pr).toStdString();
+            Fall h = f;
+            h.kette = [id, name] {
+                return pruef::block({ { "nimsel", {} }, { id, kpruef::geraetBytes(id, [id, name](qivvst::QivProcessor& q) {
+                                                          for (int i = 0; i < q.getNumPrograms(); ++i)
+                                                              if (q.getProgramName(i).toStdString() == name) q.setCurrentProgram(i);
+                                                          setzeNachId(q, "drive", std::string(id) == "tinctor" ? 24.0f : 100.0f);
+                                                          setzeNachId(q, "output", 12.0f);
+                                                      }) } },
+                                    1, { 0, 1 }, { 0, 0 });
+            };
+            std::printf("  %s %s: peak %.4f at 44100\n", id, name.c_str(), spieleFall(h, 44100, 512).spitze);
+        }
     }
 }
 
