@@ -559,6 +559,17 @@ float PanthalProcessor::slotWert(int block, int slot) const
     return 0.0f;
 }
 
+float PanthalProcessor::slotStandard(int block, int slot) const
+{
+    // Asked from any thread: a busy chain gives -1 (the slot answers what it had).
+    std::unique_lock<std::recursive_mutex> l(sperre, std::try_to_lock);
+    if (!l.owns_lock()) return -1.0f;
+    if (auto* m = modulBlock(block))
+        if (slot >= 0 && slot < kSlotsJeBlock && m->abbildung[(size_t)slot] != nullptr)
+            return m->abbildung[(size_t)slot]->getDefaultValue();
+    return 0.0f;
+}
+
 float PanthalProcessor::slotWertOhneWarten(const SlotParam& p) const
 {
     std::unique_lock<std::recursive_mutex> l(sperre, std::try_to_lock);
@@ -697,6 +708,18 @@ void PanthalProcessor::setStateInformation(const void* daten, int groesse)
         }
     }
     aenderungMelden(true);
+    latenzZugestellt();
+}
+
+void PanthalProcessor::latenzZugestellt()
+{
+    // The wrapper tells the host of a new latency from this plug-in's message
+    // thread, which is not the host's: wait a moment until that thread is past
+    // it, so that the host has heard of the chain's latency once its state is set.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm == nullptr || mm->isThisTheMessageThread()) return;
+    auto fertig = std::make_shared<juce::WaitableEvent>();
+    if (juce::MessageManager::callAsync([fertig] { fertig->signal(); })) fertig->wait(500);
 }
 
 } // namespace qivvst

@@ -130,6 +130,8 @@ public:
     // Host parameter access (SlotParam forwards here).
     juce::String slotName(int block, int slot) const;
     float slotWert(int block, int slot) const;
+    float slotStandard(int block, int slot) const;
+    void latenzZugestellt();
     float slotWertOhneWarten(const SlotParam& p) const;
     void slotSetzen(int block, int slot, float wert);
     juce::String slotText(int block, int slot, float wert) const;

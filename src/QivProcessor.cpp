@@ -119,7 +119,7 @@ private:
 class QivProcessor::WandlerZiel : public Umsetzer::Ziel {
 public:
     explicit WandlerZiel(QivProcessor& p) : proc(p) {}
-    void rechne(float* l, float* r, int n) override { proc.kern->rechne(l, r, n); }
+    void rechne(float* l, float* r, int n) override { proc.kernRechne(l, r, n); }
     void abgabe(const Umsetzer::Ereignis& e) override { proc.abgeben(e.art, e.hoehe, e.staerke, e.kanal, e.wert, e.zeit48); }
 
 private:
@@ -433,6 +433,18 @@ void QivProcessor::setStateInformation(const void* daten, int groesse)
     if (b.kernZustand) kern->setzeZustand(*b.kernZustand);
     if (b.bus && bus != nullptr) *bus = juce::jlimit(0, 3, int(*b.bus));
     if (b.zoom) setzeZoom(*b.zoom);
+    latenzNachZustand();
+}
+
+void QivProcessor::latenzNachZustand()
+{
+    // The kernel gets the restored values with its next block; the host asks now.
+    std::vector<float> werte(size_t(anzahlKern), 0.0f);
+    for (int i = 0; i < anzahlKern; ++i) werte[size_t(i)] = rohWert(i);
+    kernLatenz.store(kern->latenzKernBei(werte.data(), anzahlKern));
+    const int l = berechneLatenz();
+    if (l != getLatencySamples()) setLatencySamples(l);
+    if (latenzGeaendert) latenzGeaendert();
 }
 
 // ---- chain context and modulation ----
@@ -509,12 +521,33 @@ void QivProcessor::reset()
     }
 }
 
-double QivProcessor::kernVorlaufSchlaege(double bpm) const
+double QivProcessor::kernPosition(int64_t kernRahmen) const
 {
-    // Instruments only: an effect's kernel runs behind, on the input the converter has taken.
-    if (direkt || kern == nullptr || kern->erzeugtMidi() || !kern->istInstrument()) return 0.0;
-    const double host = double(umsetzer.kernUhr() - umsetzer.kernVerzug()) * hostRate / Umsetzer::kKernRate;
-    return (host - double(hostZaehler)) / hostRate * bpm / 60.0;
+    const auto& t = blockTransport;
+    // The host time of that kernel frame (MIDI devices run on host time): an
+    // effect's kernel frame holds the input of its own time, an instrument's
+    // renders the events of a host time the converter's delay earlier.
+    const bool hostZeit = direkt || kern == nullptr || kern->erzeugtMidi();
+    const int64_t v = !hostZeit && kern->istInstrument() ? umsetzer.kernVerzug() : 0;
+    const double h = hostZeit ? double(kernRahmen) : double(kernRahmen - v) * hostRate / Umsetzer::kKernRate;
+    double p = t.ppq + (h - double(hostZaehler)) / hostRate * t.tempo / 60.0;
+    if (t.schleife && t.ppq < t.schleifeEnde && p >= t.schleifeEnde)
+        p = t.schleifeStart + std::fmod(p - t.schleifeStart, t.schleifeEnde - t.schleifeStart);
+    return p;
+}
+
+void QivProcessor::kernRechne(float* l, float* r, int n)
+{
+    auto& t = blockTransport;
+    if (t.laeuft) {
+        const double p = kernPosition(kernAmBlockAnfang + kernImBlock);
+        if (p != t.gegeben) {
+            kern->setzeTransport4(true, t.tempo, p, t.takt);
+            t.gegeben = p;
+        }
+    }
+    kern->rechne(l, r, n);
+    kernImBlock += n;
 }
 
 void QivProcessor::begleitungSammeln()
@@ -542,8 +575,12 @@ int QivProcessor::begleitungHolen(Kern::MidiOut* aus, int max, int n)
     int k = 0, bleibt = 0;
     for (int i = 0; i < begleitWarteZahl; ++i) {
         const int64_t e = begleitKernZeit[size_t(i)];
+        // Converted, a note goes out with its audio, the converter's latency
+        // after the host time it was played for: by then the kernel has always
+        // rendered it, however near a block's end it falls.
         const int64_t h = direkt ? e
-                                 : int64_t(std::ceil(double(e - v) * hostRate / Umsetzer::kKernRate - 1e-6));
+                                 : int64_t(std::ceil(double(e - v) * hostRate / Umsetzer::kKernRate - 1e-6))
+                                       + umsetzer.latenz();
         if (h >= ende || k >= max) {
             begleitWarte[size_t(bleibt)] = begleitWarte[size_t(i)];
             begleitKernZeit[size_t(bleibt)] = e;
@@ -663,6 +700,10 @@ void QivProcessor::parameterUebergabe(int n)
 
 void QivProcessor::transportUebergabe()
 {
+    // MIDI devices run on host time; the converter's clock stands for the others.
+    kernAmBlockAnfang = direkt || kern->erzeugtMidi() ? hostZaehler : umsetzer.kernUhr();
+    kernImBlock = 0;
+    blockTransport.laeuft = false;
     auto* kopf = getPlayHead();
     if (kopf == nullptr) return;
     const auto pos = kopf->getPosition();
@@ -672,8 +713,19 @@ void QivProcessor::transportUebergabe()
     const double q = pos->getPpqPosition().orFallback(0.0);
     const auto sig = pos->getTimeSignature().orFallback(juce::AudioPlayHead::TimeSignature {});
     const bool laeuft = pos->getIsPlaying();
-    kern->setzeTransport4(laeuft, t, laeuft ? q + kernVorlaufSchlaege(t) : q, double(sig.numerator) * 4.0 / double(juce::jmax(sig.denominator, 1)));
-    if (const auto schleife = pos->getLoopPoints())
+    const auto schleife = pos->getLoopPoints();
+    auto& b = blockTransport;
+    b.tempo = t;
+    b.ppq = q;
+    b.takt = double(sig.numerator) * 4.0 / double(juce::jmax(sig.denominator, 1));
+    b.schleife = schleife && pos->getIsLooping() && schleife->ppqStart < schleife->ppqEnd;
+    b.schleifeStart = schleife ? schleife->ppqStart : 0.0;
+    b.schleifeEnde = schleife ? schleife->ppqEnd : 0.0;
+    // An instrument's converter renders ahead of the host, an effect's behind it.
+    b.gegeben = laeuft ? kernPosition(kernAmBlockAnfang) : q;
+    b.laeuft = laeuft && std::isfinite(t) && t > 0.0;
+    kern->setzeTransport4(laeuft, t, b.gegeben, b.takt);
+    if (schleife)
         kern->setzeSchleife(pos->getIsLooping(), schleife->ppqStart, schleife->ppqEnd);
     else
         kern->setzeSchleife(false, 0.0, 0.0);
@@ -890,7 +942,7 @@ void QivProcessor::rechneStuecke(float* l, float* r, int von, int bis)
 {
     for (int a = von; a < bis; a += kStueck) {
         const int m = juce::jmin(kStueck, bis - a);
-        kern->rechne(l + a, r + a, m);
+        kernRechne(l + a, r + a, m);
     }
 }
 

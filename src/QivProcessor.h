@@ -153,6 +153,7 @@ private:
     void echoVomKern(int i, float v);
     void echoAbholen();
     void latenzAbholen();
+    void latenzNachZustand();
     int berechneLatenz() const;
 
     GeraetInfo info;
@@ -220,8 +221,18 @@ private:
     int64_t begleitKernAb = 0; // kernel frames rendered at the previous fetch
     void begleitungSammeln();
     int64_t kernUhrJetzt() const { return direkt ? hostZaehler : umsetzer.kernUhr(); }
-    // The transport position at the kernel's next frame: the converter renders ahead.
-    double kernVorlaufSchlaege(double bpm) const;
+    // The host block's transport, and where the kernel stood when it came: each
+    // kernel call gets the position of its own first frame (the converter and
+    // the chunking call the kernel several times per host block).
+    struct BlockTransport {
+        bool laeuft = false, schleife = false;
+        double tempo = 120.0, ppq = 0.0, takt = 4.0, schleifeStart = 0.0, schleifeEnde = 0.0;
+        double gegeben = 0.0; // the position the kernel has now
+    };
+    BlockTransport blockTransport;
+    int64_t kernAmBlockAnfang = 0, kernImBlock = 0;
+    double kernPosition(int64_t kernRahmen) const;
+    void kernRechne(float* l, float* r, int n);
 
     double hostRate = 48000.0;
     int groessterBlock = 512;

@@ -45,6 +45,13 @@ void SlotParam::setValue(float wert)
     host.slotSetzen(block, slot, wert);
 }
 
+float SlotParam::getDefaultValue() const
+{
+    const float s = host.slotStandard(block, slot);
+    if (s >= 0.0f) standard.store(s, std::memory_order_relaxed);
+    return standard.load(std::memory_order_relaxed);
+}
+
 juce::String SlotParam::getText(float wert, int) const
 {
     return host.slotText(block, slot, wert);

@@ -20,7 +20,8 @@ public:
     void setValue(float wert) override;
     juce::String getText(float wert, int maximaleLaenge) const override;
     float getValueForText(const juce::String& text) const override;
-    float getDefaultValue() const override { return 0.0f; }
+    // The default of the parameter the slot is mapped to (0 while it is free).
+    float getDefaultValue() const override;
     juce::String getLabel() const override { return {}; }
     int getNumSteps() const override { return 2147483647; }
 
@@ -35,6 +36,7 @@ public:
 
 private:
     mutable std::atomic<float> letzterWert { 0.0f };
+    mutable std::atomic<float> standard { 0.0f };
 };
 
 // The device parameter this thread is setting from the host right now, so

@@ -50,6 +50,16 @@ float Umsetzer::weichBegrenzt(float x)
     return x < 0.0f ? -y : y;
 }
 
+void Umsetzer::weichBegrenzen(float* links, float* rechts, int n)
+{
+    if (std::max(groesster(links, n), groesster(rechts, n)) <= 0.95f)
+        return;
+    for (int i = 0; i < n; ++i) {
+        links[i] = weichBegrenzt(links[i]);
+        rechts[i] = weichBegrenzt(rechts[i]);
+    }
+}
+
 void Umsetzer::Ring::anlegen()
 {
     l.assign(kQueue, 0.0f);
@@ -208,12 +218,7 @@ void Umsetzer::instrumentRechnen(float* links, float* rechts, int n, Ziel& z)
         const int da = ausgang.entnehmen(links + p, rechts + p, c);
         for (int i = da; i < c; ++i)
             links[p + i] = rechts[p + i] = 0.0f;
-        if (std::max(groesster(links + p, c), groesster(rechts + p, c)) > 0.95f) {
-            for (int i = 0; i < c; ++i) {
-                links[p + i] = weichBegrenzt(links[p + i]);
-                rechts[p + i] = weichBegrenzt(rechts[p + i]);
-            }
-        }
+        weichBegrenzen(links + p, rechts + p, c);
         p += c;
     }
     aufraeumen();
@@ -241,6 +246,8 @@ void Umsetzer::effektRechnen(float* links, float* rechts, int n, Ziel& z)
         const int da = ausgang.entnehmen(links + p, rechts + p, c);
         for (int i = da; i < c; ++i)
             links[p + i] = rechts[p + i] = 0.0f;
+        // The output converter rings over what the effect clipped at 48 kHz.
+        weichBegrenzen(links + p, rechts + p, c);
         p += c;
     }
     aufraeumen();

@@ -84,8 +84,8 @@ public:
         instrumentRechnen(links, rechts, n, z);
     }
 
-    // Effect block: converts left/right in place; key events take effect on
-    // 32-frame boundaries of the kernel.
+    // Effect block: converts left/right in place (soft limited); key events
+    // take effect on 32-frame boundaries of the kernel.
     template <class E>
     void effekt(const E* tonart, int anzahl, int64_t hostZaehler, float* links, float* rechts, int n, Ziel& z)
     {
@@ -99,6 +99,7 @@ public:
 
     // Above 0.95 the magnitude bends smoothly towards 1 and never passes it.
     static float weichBegrenzt(float x);
+    static void weichBegrenzen(float* links, float* rechts, int n);
 
 private:
     struct Ring {

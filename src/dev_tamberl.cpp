@@ -339,13 +339,11 @@ void K_tamberl::rechne(float* links, float* rechts, int n)
         ++ringLies;
     }
     {
-        // The host's position comes with each host block, whose start the rate
-        // converter's pieces do not meet: taken as it is, the beat would jump
-        // back and forth by a few frames every block, re-anchoring the pattern
-        // and losing or shifting hits. While it agrees with the running count
-        // it only confirms it; a start, a stop or a jump takes it as it is.
+        // Every kernel call gets the position of its own first frame. Within a
+        // frame of the running count it only confirms it (rounding); a start, a
+        // stop or a jump by any more takes it as it is.
         double beat = ppq + seitTransport * tempo / 2880000.0;
-        if (spielt && laufGueltig && std::fabs(beat - laufBeat) <= 2.0 * 1024.0 * tempo / 2880000.0) beat = laufBeat;
+        if (spielt && laufGueltig && std::fabs(beat - laufBeat) <= tempo / 2880000.0) beat = laufBeat;
         scheduler->process(beat, tempo, tempo, n, 48000.0, spielt, schleife ? schleifeStart : 0.0,
                            schleife ? schleifeEnde : 0.0, Rueckruf { this, n });
         double ende = beat + double(n) * tempo / 2880000.0;

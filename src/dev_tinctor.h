@@ -29,6 +29,10 @@ public:
     void setzeBusAkkordStufig(bool stufig) override;
     // Snap hands its frames back 1919 samples late; the other engines are immediate.
     int latenzKern() const override { return int(engine->wert(tinctor::pEngine)) == 3 ? 1919 : 0; }
+    int latenzKernBei(const float* werte, int anzahl) const override
+    {
+        return tinctor::pEngine < anzahl ? (int(werte[tinctor::pEngine]) == 3 ? 1919 : 0) : latenzKern();
+    }
     std::string anzeige() const override;
     void extra(const std::string& key, const std::string& wert) override;
 };

@@ -172,6 +172,7 @@ void K_zephal::midi(int status, int d1, int d2)
     const uint32_t s = ringSchreib.load(std::memory_order_relaxed);
     if (s - ringLies.load(std::memory_order_acquire) >= kRing) return;
     ring[s % kRing] = MidiOut { status, d1, d2, 0 };
+    ringProbe[s % kRing] = zyklusProbe;
     ringSchreib.store(s + 1, std::memory_order_release);
 }
 
@@ -200,7 +201,21 @@ int K_zephal::holeMidiBlock(MidiOut* aus, int max, int64_t zeit, int n, bool off
         fortschritt.wait_for(g, std::chrono::seconds(4),
                              [&] { return logikBis >= audioZiel || stop || !logikAktiv; });
     }
-    return holeMidi(aus, max);
+    // Offline each message carries the sample of the cycle that sent it: it
+    // goes out there, and one due after this block waits for the next.
+    if (max <= 0) return 0;
+    const uint32_t w = ringSchreib.load(std::memory_order_acquire);
+    uint32_t r = ringLies.load(std::memory_order_relaxed);
+    int k = 0;
+    for (; r != w && k < max; ++r) {
+        const int64_t p = ringProbe[r % kRing];
+        if (p >= zeit + n) break;
+        aus[k] = ring[r % kRing];
+        aus[k].versatz = p < 0 ? 0 : int32_t(std::clamp<int64_t>(p - zeit, 0, std::max(n - 1, 0)));
+        ++k;
+    }
+    ringLies.store(r, std::memory_order_release);
+    return k;
 }
 
 std::size_t K_zephal::befehleWartend()
@@ -465,6 +480,8 @@ void K_zephal::arbeit()
                 ziel = std::max(ziel, ende + kAbstandUs);
                 const int64_t jetzt = schlafe(ziel, ende + kAbstandUs, true);
                 if (jetzt < 0) break;
+                // The first host sample at or after the cycle's logic time (offline).
+                zyklusProbe = warOffline ? basisS + int64_t(std::ceil(double(jetzt - basisL) * hostRate.load() / 1e6 - 1e-9)) : -1;
                 {
                     std::lock_guard<std::mutex> g(sperre);
                     geweckt = false;

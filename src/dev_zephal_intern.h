@@ -163,6 +163,8 @@ private:
     std::atomic<int64_t> stand{0};
 
     MidiOut ring[kRing] = {};
+    int64_t ringProbe[kRing] = {}; // offline: the host sample each message is due at; -1 the block start
+    int64_t zyklusProbe = -1;      // logic thread: that sample for the cycle running now
     std::atomic<uint32_t> ringSchreib{0}, ringLies{0}; // wrap modulo 2^32
 
     mutable std::mutex sperre;

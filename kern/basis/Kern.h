@@ -64,6 +64,9 @@ public:
     virtual void setzeBusAkkord(const uint8_t* /*noten*/, int /*anzahl*/, int /*oktave*/) {}
     virtual void setzeBusAkkordStufig(bool) {}
     virtual int latenzKern() const { return 0; }
+    // The latency the kernel will have once it runs with these parameter values
+    // (the host's, before they reached it), for a host that asks right away.
+    virtual int latenzKernBei(const float* /*werte*/, int /*anzahl*/) const { return latenzKern(); }
     virtual std::string anzeige() const { return {}; }
     virtual void setzeKettenKontext(int /*position*/, int /*anzahl*/, int /*ebene*/) {}
     virtual void extra(const std::string& /*key*/, const std::string& /*wert*/) {}

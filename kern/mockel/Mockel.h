@@ -76,6 +76,7 @@ public:
         bool gestartet = false;
         int32_t pos = 1;
         int64_t rasterZeit = 0;
+        double rasterRest = 0.0; // the exact grid time less rasterZeit (samples)
         int64_t naechste = 0;
         int32_t lauf = 0;
         int32_t gap = 0;
@@ -151,6 +152,7 @@ public:
     // Scale index -> note and 14-bit bend, with the fine offset as "out" asks.
     void tonS(int64_t x, bool einzeln, int32_t& note, int32_t& bend) const;
     int64_t dtSmp(int64_t ticks) const;
+    double dtGenau(int64_t ticks) const;
     int64_t ausrichten(int64_t t) const;
     void neuStart(int64_t t);
     void spieleAnstehende();

@@ -64,8 +64,13 @@ int32_t MockelKern::gewicht(int32_t kontext, int32_t bias)
 
 int64_t MockelKern::dtSmp(int64_t t) const
 {
+    return std::llround(dtGenau(t));
+}
+
+double MockelKern::dtGenau(int64_t t) const
+{
     const int sp = std::clamp(sn.w[pSpeed], 0, 4);
-    return std::llround(double(t) * g.spq * double(kSpeedDen[sp]) / (double(kSpeedNum[sp]) * 96.0));
+    return double(t) * g.spq * double(kSpeedDen[sp]) / (double(kSpeedNum[sp]) * 96.0);
 }
 
 int64_t MockelKern::ausrichten(int64_t t) const
@@ -90,6 +95,7 @@ void MockelKern::neuStart(int64_t t)
     }
     g.pos = modulo(sn.w[pStart], n) + 1;
     g.naechste = g.rasterZeit = ausrichten(t);
+    g.rasterRest = 0.0;
     g.gap = int32_t(ticks(modell.noten[g.pos].gap));
     g.gestartet = true;
 }
@@ -112,6 +118,7 @@ void MockelKern::spieleAnstehende()
     if (g.naechste <= t) {
         if (++g.stillstand > Modell::kMax) {
             g.naechste = g.rasterZeit = t + std::max<int64_t>(1, dtSmp(24));
+            g.rasterRest = 0.0;
             g.stillstand = 0;
         }
     } else {
@@ -156,7 +163,12 @@ void MockelKern::waehleNaechste()
     }
     if (next > n) next = 1;
     const int64_t gn = ticks(modell.noten[next].gap);
-    g.rasterZeit += dtSmp(gn);
+    // The grid runs in exact time; only each step's sample is rounded, so the
+    // rounding never adds up over a long walk.
+    const double genau = g.rasterRest + dtGenau(gn);
+    const int64_t schritt = std::llround(genau);
+    g.rasterZeit += schritt;
+    g.rasterRest = genau - double(schritt);
     int64_t schub = 0;
     if (sn.w[pHuman] > 0 && gn != 0 && g.gap > 0) {
         const int64_t spanne = std::min<int64_t>(g.gap, gn);

@@ -140,6 +140,29 @@ TEST(Umsetzer, SoftLimitKeepsConvertedInstrumentsBelowOne)
     EXPECT_LE(Umsetzer::weichBegrenzt(1e30f), 1.0f);
 }
 
+// A square wave clipped just below full scale rings over it in the output
+// converter; the effect path bends it back below 1 as the instrument path does.
+TEST(Umsetzer, SoftLimitKeepsConvertedEffectsBelowOne)
+{
+    for (double rate : {44100.0, 96000.0}) {
+        Umsetzer u;
+        u.vorbereiten(rate, false);
+        Kern k;
+        k.effekt = true;
+        float spitze = 0.0f;
+        for (int b = 0; b < 40; ++b) {
+            std::vector<float> l(512), r(512);
+            for (int i = 0; i < 512; ++i)
+                l[size_t(i)] = r[size_t(i)] = ((b * 512 + i) / 50) % 2 ? 0.99f : -0.99f;
+            u.effekt<Ev>(nullptr, 0, 512 * b, l.data(), r.data(), 512, k);
+            for (float x : l)
+                spitze = std::max(spitze, std::fabs(x));
+        }
+        EXPECT_GT(spitze, 0.95f) << rate;
+        EXPECT_LE(spitze, 1.0f) << rate;
+    }
+}
+
 TEST(Umsetzer, EffectDelaysByExactlyItsLatencyAlsoAfterReset)
 {
     for (double rate : {44100.0, 96000.0}) {
@@ -147,7 +170,7 @@ TEST(Umsetzer, EffectDelaysByExactlyItsLatencyAlsoAfterReset)
         u.vorbereiten(rate, false);
         Kern k;
         k.effekt = true;
-        k.an = 1.0f; // every processed frame is non-zero
+        k.an = 0.5f; // every processed frame is non-zero, below the soft limit
         for (int durchgang = 0; durchgang < 2; ++durchgang) {
             std::vector<float> alles;
             for (int b = 0; b < 4; ++b) {
@@ -159,7 +182,7 @@ TEST(Umsetzer, EffectDelaysByExactlyItsLatencyAlsoAfterReset)
             for (int i = 0; i < lat; ++i)
                 ASSERT_EQ(alles[size_t(i)], 0.0f) << rate << " frame " << i;
             EXPECT_NE(alles[size_t(lat)], 0.0f) << rate;
-            EXPECT_NEAR(alles[size_t(lat) + 200], 1.0f, 1e-3);
+            EXPECT_NEAR(alles[size_t(lat) + 200], 0.5f, 1e-3);
             u.zuruecksetzen();
         }
     }

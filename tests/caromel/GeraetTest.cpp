@@ -404,13 +404,20 @@ TEST(CaromelGeraet, BouncingPresetsEchoAndDropTheirHitsAtTheHostRate)
         EXPECT_GT(std::fabs(aus[size_t(wo)]), 0.05f) << k;
         // The click sits a little way into each replay, further as the
         // replays slow down by Fall (2 semitones); each is Decay (28 %) weaker.
+        // Measured by the click's energy around its peak (a single sample's peak
+        // depends on where between samples the replay puts it): a replay 2
+        // semitones slower spreads it over 2^(2/12) as many samples.
         EXPECT_LT(wo - a, int(600 * s)) << k;
+        double energie = 0;
+        for (int i = wo - 30; i <= wo + 30; ++i)
+            energie += double(aus[size_t(i)]) * aus[size_t(i)];
+        const float pegel = float(std::sqrt(energie));
         if (k > 0) {
             EXPECT_GT(wo - a, spaeter) << k;
-            EXPECT_NEAR(std::fabs(aus[size_t(wo)]) / vorher, 0.72f, 0.03f) << k;
+            EXPECT_NEAR(pegel / vorher, 0.72f * std::sqrt(std::exp2(2.0f / 12.0f)), 0.03f) << k;
         }
         spaeter = wo - a;
-        vorher = std::fabs(aus[size_t(wo)]);
+        vorher = pegel;
     }
     p->setPlayHead(nullptr);
 }

@@ -192,8 +192,9 @@ TEST(DrubbKette, DamagedDeviceBytesAreSafe)
 
 } // namespace
 
-// The figure's note-ons leave on the host's 16th grid within a sample, at
-// 48 and 44.1 kHz, rendered offline and paced as a live callback. Live the
+// The figure's note-ons leave on the host's 16th grid within a sample (after
+// the reported latency, with their audio), at 48 and 44.1 kHz, rendered
+// offline and paced as a live callback. Live the
 // logic thread learns of the start only with its first block, so what is
 // due in that block comes with the next one (on a loaded machine its first
 // script cycle can take several blocks more: live never waits).
@@ -217,17 +218,20 @@ TEST(DrubbKette, FigureNotesLandOnTheHostGrid)
             lauf.getaktet = !offline;
             const auto aus = qivhost::spiele(*p, lauf);
             const double sechzehntel = rate / 8.0;
+            // Converted, the notes go out with their audio: the reported latency late.
+            const double latenz = p->getLatencySamples();
             int an = 0;
             for (const auto& m : aus.midi) {
                 if (!m.msg.isNoteOn()) continue;
                 ++an;
                 if (!offline && (m.zeit < 2048 || (an == 1 && m.zeit < 12288))) continue;
-                const double raster = std::round(double(m.zeit) / sechzehntel) * sechzehntel;
+                const double zeit = double(m.zeit) - latenz;
+                const double raster = std::round(zeit / sechzehntel) * sechzehntel;
                 // Live, a note the logic thread made late leaves with a later
                 // block, a few blocks after its grid step at most (never early).
-                const double davor = std::floor(double(m.zeit) / sechzehntel) * sechzehntel;
-                const bool spaet = !offline && double(m.zeit) - davor <= 4.0 * 512;
-                EXPECT_TRUE(std::fabs(double(m.zeit) - raster) <= 1.0 || spaet)
+                const double davor = std::floor(zeit / sechzehntel) * sechzehntel;
+                const bool spaet = !offline && zeit - davor <= 4.0 * 512;
+                EXPECT_TRUE(std::fabs(zeit - raster) <= 1.0 || spaet)
                     << (offline ? "offline " : "paced ") << rate << ": note-on at " << m.zeit;
             }
             EXPECT_GE(an, 8) << rate;

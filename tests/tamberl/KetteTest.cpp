@@ -296,11 +296,12 @@ TEST(TamberlKette, RestoredChainPlaysTheExamplePattern)
         EXPECT_GT(audio.getRMSLevel(1, 0, audio.getNumSamples()), 1e-3f) << rate;
 
         const double proBeat = rate / 2.0, proKernFrame = rate / 48000.0;
-        // At any rate each note is at the host time of its beat: the converter
-        // renders the kernel ahead of the host block, and the notes rendered
+        // At any rate each note goes out with its audio, the reported latency
+        // after the host time of its beat (none at 48 kHz): the notes rendered
         // ahead wait for their block.
+        const double latenz = p->getLatencySamples();
         const double frueh = 1.0, spaet = 1.0, abstand = 1.0;
-        const double letzter = double(bloecke * 512) / proBeat;
+        const double letzter = (double(bloecke * 512) - latenz) / proBeat;
         std::vector<Schlag> erwartet = beispielSchlaege(letzter - 0.01);
         std::vector<Note> an;
         std::vector<size_t> stelle; // where each note-on is in what was sent
@@ -313,7 +314,7 @@ TEST(TamberlKette, RestoredChainPlaysTheExamplePattern)
         std::vector<bool> benutzt(an.size());
         double kleinste = 1e9, groesste = -1e9;
         for (const auto& s : erwartet) {
-            const double frame = s.beat * proBeat;
+            const double frame = s.beat * proBeat + latenz;
             const int staerke = std::clamp(int(std::lround(s.vel * 127.0f)), 1, 127);
             bool gefunden = false;
             for (size_t i = 0; i < an.size() && !gefunden; ++i)

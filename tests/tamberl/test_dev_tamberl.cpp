@@ -491,9 +491,10 @@ TEST(TamberlKern, PatternPlaybackAllocatesNothing)
 namespace {
 
 // At a host rate other than 48 kHz the rate converter renders the kernel in
-// pieces of 32 frames ahead of the host block, while the host's position
-// comes at each host block's start. The pattern keeps the running count of
-// the kernel's frames: every hit once, evenly spaced.
+// pieces of 32 frames ahead of the host block; the device processor gives each
+// piece the position of its own first frame. The pattern keeps the running
+// count of the kernel's frames: every hit once, evenly spaced; a position a
+// twentieth of a beat off that count is a relocation and taken as it is.
 TEST(TamberlKern, PatternKeepsTimeWhenBlocksDoNotMeetTheHost)
 {
     auto k = neu();
@@ -510,10 +511,10 @@ TEST(TamberlKern, PatternKeepsTimeWhenBlocksDoNotMeetTheHost)
     std::vector<int64_t> an;
     for (int i = 0; i < 400; ++i) {
         const double hostStart = i * 512.0;
-        k->setzeTransport4(true, 120.0, hostStart / 44100.0 * 2.0, 4.0);
         // A lead of two pieces past what this host block needs.
         const int64_t ziel = int64_t(std::ceil((hostStart + 512.0) * 48000.0 / 44100.0 / 32.0)) * 32 + 64;
         while (gerendert < ziel) {
+            k->setzeTransport4(true, 120.0, double(gerendert) / 48000.0 * 2.0, 4.0);
             k->rechne(b.l.data(), b.r.data(), 32);
             gerendert += 32;
         }
@@ -525,6 +526,39 @@ TEST(TamberlKern, PatternKeepsTimeWhenBlocksDoNotMeetTheHost)
     }
     ASSERT_EQ(int64_t(an.size()), gerendert / 12000 + 1);
     for (size_t j = 0; j < an.size(); ++j) EXPECT_EQ(an[j], int64_t(j) * 12000) << j;
+
+    // A relocation by a twentieth of a beat: the hit on the next half beat comes
+    // where the new position puts it, not where the running count would.
+    {
+        auto j = neu();
+        ASSERT_TRUE(j->editorRef().loadJson(
+            "{\"format\":\"qiv-tamberl-seq\",\"globalLen\":0,\"nextId\":3,\"tracks\":["
+            "{\"loopLen\":1,\"events\":[{\"id\":1,\"t\":0,\"vel\":1,\"place\":0.5,\"seed\":3},"
+            "{\"id\":2,\"t\":0.5,\"vel\":1,\"place\":0.5,\"seed\":4}]},"
+            "{\"loopLen\":4,\"events\":[]},{\"loopLen\":4,\"events\":[]},{\"loopLen\":4,\"events\":[]},"
+            "{\"loopLen\":4,\"events\":[]}]}",
+            nullptr));
+        std::vector<int64_t> treffer;
+        int64_t zeit = 0, geholt = 0;
+        for (int i = 0; i < 200; ++i) {
+            double beat = double(zeit) / 48000.0 * 2.0;
+            if (zeit >= 48000) beat += 0.05;
+            j->setzeTransport4(true, 120.0, beat, 4.0);
+            j->rechne(b.l.data(), b.r.data(), 512);
+            zeit += 512;
+            const int64_t p = j->begleitPosition();
+            const int m = j->holeBegleitMidi(aus, 256, int(p));
+            for (int x = 0; x < m; ++x)
+                if (aus[x].status == 0x90) treffer.push_back(geholt + aus[x].versatz);
+            geholt += p;
+        }
+        // Beat 2 at 48000; from there the position runs 0.05 beats (1200 frames) ahead.
+        std::vector<int64_t> danach;
+        for (int64_t t : treffer)
+            if (t > 48000 + 512) danach.push_back(t);
+        ASSERT_GE(danach.size(), 3u);
+        for (size_t x = 0; x < danach.size(); ++x) EXPECT_EQ(danach[x], 48000 + 12000 * int64_t(x + 1) - 1200) << x;
+    }
 
     // A jump is taken as it is: from beat 100.25 the hit at 100.5 comes 6000 frames later.
     k->setzeTransport4(true, 120.0, 100.25, 4.0);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -88,6 +89,7 @@ class Kopf : public juce::AudioPlayHead {
 public:
     Transport t;
     int64_t sample = 0;
+    int64_t sprung = 0; // how far relocations moved the sample time from the block count
     double rate = 48000.0;
 
     juce::Optional<PositionInfo> getPosition() const override
@@ -289,10 +291,14 @@ Ausgabe spieleReihe(const std::vector<juce::AudioPluginInstance*>& reihe, const 
             case Ereignis::Tempo: kopf.t.tempo = e.wert; break;
             case Ereignis::Spielen: kopf.t.spielt = true; break;
             case Ereignis::Stoppen: kopf.t.spielt = false; break;
-            case Ereignis::Position: kopf.t.ppq = e.wert; break;
+            case Ereignis::Position:
+                // A relocation moves the timeline's sample time with its position, as a DAW's does.
+                if (kopf.t.tempo > 0.0) kopf.sprung += std::llround((e.wert - kopf.t.ppq) * 60.0 / kopf.t.tempo * lauf.rate);
+                kopf.t.ppq = e.wert;
+                break;
             }
         }
-        kopf.sample = start;
+        kopf.sample = start + kopf.sprung;
         // A group is a stage and the stages beside it: each gets the MIDI and audio that went
         // into the group; their audio is added up and their MIDI merged for the next group.
         size_t gruppe = 0;
