@@ -132,13 +132,19 @@ Ergebnis spiele(const Kette& kette, bool getaktet, bool dicht, int bloecke, int 
     Ergebnis e;
     auto p = kpruef::ladeTarn512(kRate, kBlock);
     if (p == nullptr) return e;
-    kpruef::setze(*p, kette.zustand);
-    Spielkopf kopf;
-    p->setPlayHead(&kopf);
     juce::AudioBuffer<float> a(2, kBlock);
     juce::MidiBuffer m;
     // The host's output event list holds what any block sends: only the devices' allocations count.
+    // The empty chain passes its MIDI on, so one block of many controllers grows
+    // the host's own list before the devices come.
     m.ensureSize(1 << 20);
+    for (int i = 0; i < 8192; ++i) m.addEvent(juce::MidiMessage::controllerEvent(16, 3, i % 128), i % kBlock);
+    a.clear();
+    p->processBlock(a, m);
+    m.clear();
+    kpruef::setze(*p, kette.zustand);
+    Spielkopf kopf;
+    p->setPlayHead(&kopf);
     const auto beginn = std::chrono::steady_clock::now();
     for (int k = 0; k < bloecke; ++k) {
         if (getaktet)
