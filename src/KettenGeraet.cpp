@@ -33,10 +33,7 @@ public:
         proc.upstreamMpe = mpeDavor;
         proc.upstreamSequenzer = sequenzerDavor;
     }
-    bool verbrauchtMidi() const override
-    {
-        return kern() != nullptr && (kern()->verbrauchtMidi() || kern()->ersetztMidi());
-    }
+    bool verbrauchtMidi() const override { return kern() != nullptr && kern()->verbrauchtMidi(); }
     bool mpe() const override { return kern() != nullptr && kern()->mpe(); }
     bool brauchtEingang() const override { return kern() != nullptr && kern()->brauchtEingang(); }
     void eingang(const float* l, const float* r, int n) override

@@ -77,7 +77,6 @@ public:
         else engine.rueckstellen();
     }
     bool verbrauchtMidi() const override { return T.midiEin != muster_adapter::MidiEin::keins; }
-    bool ersetztMidi() const override { return true; }
     void midiEin(int64_t zeit, int status, int d1, int d2) override
     {
         if constexpr (T.midiEin == muster_adapter::MidiEin::engine) engine.midiEin(zeit, status, d1, d2);

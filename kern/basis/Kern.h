@@ -81,9 +81,6 @@ public:
     virtual bool hatBegleitMidi() const { return false; }
     virtual int holeBegleitMidi(MidiOut*, int, int) { return 0; }
     virtual bool verbrauchtMidi() const { return false; }
-    // The device's MIDI replaces the chain's: what it receives does not pass on,
-    // whether or not it reads it.
-    virtual bool ersetztMidi() const { return false; }
     virtual void midiEin(int64_t /*zeit*/, int /*status*/, int /*d1*/, int /*d2*/) {}
     virtual void setzeOffline(bool) {}
     virtual bool mpe() const { return false; }
