@@ -317,12 +317,12 @@ TEST(NotenTortur, JedeNoteEndet)
                 laeufe, stopps, ereignisse, 20.0 * std::log10(std::max(nachhall, 1e-9f)), lautester.c_str());
 }
 
-// A pattern generator's MIDI replaces the chain's: the chord notes played into
-// it (a Maestrel in front) do not reach the instrument behind it.
+// A generator that takes the MIDI before it as its input passes none of it on:
+// the chord notes played into it (a Maestrel in front) do not reach the
+// instrument behind it beside its own.
 TEST(NotenTortur, GeneratorenReichenIhrenEingangNichtWeiter)
 {
-    for (const char* id : { "pursel", "pinnet", "tessaro", "knottel", "latticor", "raskel", "marrel", "terrin",
-                            "sibbo", "mockel", "twangel" }) {
+    for (const char* id : { "raskel", "marrel", "terrin", "sibbo", "mockel", "twangel" }) {
         qivvst::PanthalProcessor h(true);
         ASSERT_TRUE(h.fuegeEin(id, -1)) << id;
         h.fuegeEin("nimsel", -1);
