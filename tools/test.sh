@@ -17,6 +17,9 @@ bash tools/setup.sh
 export CCACHE_SLOPPINESS=time_macros
 # Paths inside the tree are hashed relative to it, so a fresh clone elsewhere reuses the cache.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+# With debug information ccache hashes the build folder too, unless told not to:
+# without this a clone in another folder compiled everything anew.
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 J=$(nproc)
 mkdir -p artefakte

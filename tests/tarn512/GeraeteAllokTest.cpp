@@ -135,13 +135,7 @@ Ergebnis spiele(const Kette& kette, bool getaktet, bool dicht, int bloecke, int 
     juce::AudioBuffer<float> a(2, kBlock);
     juce::MidiBuffer m;
     // The host's output event list holds what any block sends: only the devices' allocations count.
-    // The empty chain passes its MIDI on, so one block of many controllers grows
-    // the host's own list before the devices come.
     m.ensureSize(1 << 20);
-    for (int i = 0; i < 8192; ++i) m.addEvent(juce::MidiMessage::controllerEvent(16, 3, i % 128), i % kBlock);
-    a.clear();
-    p->processBlock(a, m);
-    m.clear();
     kpruef::setze(*p, kette.zustand);
     Spielkopf kopf;
     p->setPlayHead(&kopf);
@@ -181,8 +175,11 @@ TEST(GeraeteAllok, JedeZeileUndDieHauptketteRendernOhneAllokation)
 {
     ASSERT_TRUE(qiv::allokzaehler::wirkt());
     ASSERT_FALSE(ketten().empty());
-    // Two seconds: the first one plays the device in, the second is counted.
-    const int bloecke = int(2.0 * kRate / kBlock), ab = int(kRate / kBlock);
+    // Three seconds: the first two play the device in, the third is counted. The
+    // host's own VST3 event list (out of the test's reach) grows with the most a
+    // block has sent: a device that starts sending late (Amblet's script answers
+    // the phrase a second on) must have sent its like before the count begins.
+    const int bloecke = int(3.0 * kRate / kBlock), ab = int(2.0 * kRate / kBlock);
     for (const auto& k : ketten()) {
         const Ergebnis e = spiele(k, true, false, bloecke, ab);
         std::printf("%-22s allocations %zu, peak %.3f\n", k.name.c_str(), e.anzahl, double(e.spitze));
