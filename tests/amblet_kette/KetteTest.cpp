@@ -103,7 +103,8 @@ TEST_P(AmbletRate, InitPlaysItsChordsIntoNimsel)
     const pruef::Bytes init = kpruef::geraetBytes("amblet", [](qivvst::QivProcessor& g) {
         g.setCurrentProgram(0);
         auto* wahl = g.getParameters()[idx(g, "g_leiterwahl")];
-        for (int i = 0; i < 200 && wahl->getValue() != 0.0f; ++i)
+        // Up to 30 s: the logic thread of a sanitizer build on a busy machine is slow.
+        for (int i = 0; i < 3000 && wahl->getValue() != 0.0f; ++i)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
         EXPECT_EQ(wahl->getValue(), 0.0f);
     });
