@@ -3,7 +3,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { starteBrowser, starteHarness, artefakte } from "../seiten/harness.mjs";
+import { starteBrowser, starteHarness, artefakte, bis } from "../seiten/harness.mjs";
 
 let browser, h;
 
@@ -33,6 +33,8 @@ test("opening and idling writes nothing; the preset list is the device's bank", 
   const { seite, fehler } = await oeffne();
   await seite.screenshot({ path: join(artefakte, "caromel_seite.png") });
   await seite.waitForTimeout(1500);
+  // enough polls, however slow the machine answers
+  await bis(async () => (await rufe()).filter((x) => x[0] === "qiv_poll").length > 10, 30000);
   const r = await rufe();
   assert.deepEqual(r[0], ["qiv_init"]);
   assert.deepEqual(r.filter((x) => x[0] === "qiv_size"), [["qiv_size", 100, 1280, 800]]);

@@ -46,6 +46,8 @@ test("opening and idling write nothing; header, presets and controls are all the
   await seite.waitForTimeout(1500);
   await seite.screenshot({ path: join(artefakte, "colvane_seite.png") });
   assert.equal(await seite.title(), "colvane");
+  // enough polls, however slow the machine answers
+  await bis(async () => (await rufe()).filter((x) => x[0] === "qiv_poll").length > 15, 30000);
   const r = await rufe();
   assert.deepEqual(r[0], ["qiv_init"]);
   assert.deepEqual(r.filter((x) => x[0] === "qiv_size"), [["qiv_size", 100, 1280, 800]]);

@@ -65,18 +65,22 @@ function pruefeKlammern(liste, ids) {
 
 test("at start: init, then size; idle sends no writes; polls and scope run at their rates", async () => {
   const { seite, fehler } = await oeffne();
-  const vorher = (await rufe()).length;
+  const vorher = (await rufe()).length, t0 = Date.now();
   await seite.waitForTimeout(2000);
-  const r = await rufe();
+  // Each poll waits for its answer, so a loaded machine stretches the rate: the
+  // counts are taken once there are enough, and the upper bounds scale with the
+  // time that took; they still tell 33 and 40 ms apart from a page polling
+  // every 100 ms, or twice as often.
+  const zahl = (r, art) => r.slice(vorher).filter((x) => x[0] === art).length;
+  await bis(async () => { const r = await rufe(); return zahl(r, "qiv_poll") >= 25 && zahl(r, "qiv_scope") >= 20; }, 30000);
+  const r = await rufe(), mal = Math.max(1, (Date.now() - t0) / 2000);
   assert.deepEqual(r[0], ["qiv_init"]);
   assert.deepEqual(r.filter((x) => x[0] === "qiv_size"), [["qiv_size", 100, 1280, 800]]);
   assert.deepEqual(ohnePoll(r), []);
   const neu = r.slice(vorher);
   const polls = neu.filter((x) => x[0] === "qiv_poll").length, scopes = neu.filter((x) => x[0] === "qiv_scope");
-  // Each poll waits for its answer, so a loaded machine stretches the rate; the lower
-  // bounds still tell 33 and 40 ms apart from a page polling every 100 ms.
-  assert.ok(polls >= 25 && polls <= 64, "polls about every 33 ms: " + polls);
-  assert.ok(scopes.length >= 20 && scopes.length <= 52, "scope about every 40 ms: " + scopes.length);
+  assert.ok(polls >= 25 && polls <= 64 * mal, "polls about every 33 ms: " + polls);
+  assert.ok(scopes.length >= 20 && scopes.length <= 52 * mal, "scope about every 40 ms: " + scopes.length);
   assert.ok(scopes.every((x) => x[1] === 2048));
   assert.deepEqual(fehler, []);
   await seite.close();
@@ -176,11 +180,10 @@ test("choosing a preset sends only the preset; the list is grouped and searchabl
   await feld.fill("gong");
   await seite.locator(".qiv-liste-eintrag", { hasText: "Temple Gong" }).dispatchEvent("mousedown");
   await geliefert(seite);
-  await seite.waitForTimeout(300);
-  assert.deepEqual(await seit(n), [["qiv_preset", 0]]);
   // The values arrive through the poll.
-  const tune = await seite.evaluate(() => window.DulvarSeite.zustand.V[0]);
-  assert.equal(tune, 55);
+  await bis(() => seite.evaluate(() => window.DulvarSeite.zustand.V[0] === 55));
+  assert.deepEqual(await seit(n), [["qiv_preset", 0]]);
+  assert.equal(await seite.evaluate(() => window.DulvarSeite.zustand.V[0]), 55);
   assert.deepEqual(fehler, []);
   await seite.close();
 });

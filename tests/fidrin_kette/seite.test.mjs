@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
-import { starteHarness, starteBrowser, artefakte, bis } from "../seiten/harness.mjs";
+import { starteHarness, starteBrowser, artefakte, bis, ruhig } from "../seiten/harness.mjs";
 
 const hier = dirname(fileURLToPath(import.meta.url));
 // Corner B from a fresh device, as the device kernel computes it (its own test reads the same file).
@@ -65,7 +65,11 @@ test("opened and left idle, the page sizes itself and sends only its UI state te
   const { seite, fehler } = await oeffne();
   await seite.screenshot({ path: join(artefakte, "fidrin_seite.png") });
   // three more exchanges and many polls
-  assert.ok(await bis(async () => (await rufe()).filter((r) => r[0] === "qiv_zustand").length >= 4));
+  assert.ok(await bis(async () => {
+    const r = await rufe();
+    return r.filter((x) => x[0] === "qiv_zustand").length >= 4 && r.filter((x) => x[0] === "qiv_poll").length > 10
+      && r.some((x) => x[0] === "qiv_scope");
+  }, 30000));
   const r = await rufe();
   assert.deepEqual(r[0], ["qiv_init"]);
   assert.deepEqual(r.filter((x) => x[0] === "qiv_size"), [["qiv_size", 100, 1280, 800]]);
@@ -95,6 +99,8 @@ test("corner B jumps to X 100, Y 0 and sets the macros and targets as the device
   const x = await index(seite, "xyx");
   await seite.getByRole("button", { name: "Corner B" }).click();
   assert.ok(await gestenZu(n));
+  // the writes of the jump may still be on their way
+  await ruhig(h, schreibende);
   const z = await zeilen(seite);
   const v = await werte(seite);
   assert.equal(v[x], 100);

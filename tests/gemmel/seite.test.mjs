@@ -38,6 +38,8 @@ test("at start the page initialises and sizes itself, then only polls", async ()
   const { seite, fehler } = await oeffne();
   await seite.waitForTimeout(1200);
   await seite.screenshot({ path: join(artefakte, "gemmel_seite.png") });
+  // enough polls, however slow the machine answers
+  await bis(async () => (await rufe()).filter((x) => x[0] === "qiv_poll").length > 15, 30000);
   const r = await rufe();
   assert.deepEqual(r[0], ["qiv_init"]);
   assert.deepEqual(r.filter((x) => x[0] === "qiv_size"), [["qiv_size", 100, 1280, 800]]);

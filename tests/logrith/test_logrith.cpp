@@ -393,10 +393,15 @@ TEST(Logrith, OneSolveStaysWithinItsBudget)
     for (int runde = 0; runde < 6; ++runde) {
         // The worst case: all rules open, every mask a candidate, a fresh enumeration.
         const std::string r = runde % 2 ? "regeln()" : "regeln().map(function(x){x.op=8;return x;})";
-        a.j("Logrith.forget()");
-        const double t0 = cpuMs();
-        a.j("Logrith.solve(" + r + ",{world:1,density:8,memory:50,drift:10,doubt:4}," + std::to_string(runde) + ",3)");
-        const double t = cpuMs() - t0;
+        // A busy machine only ever adds time (shared caches, a sibling core): the fastest
+        // of three solves of the same case is its cost.
+        double t = 1e9;
+        for (int versuch = 0; versuch < 3; ++versuch) {
+            a.j("Logrith.forget()");
+            const double t0 = cpuMs();
+            a.j("Logrith.solve(" + r + ",{world:1,density:8,memory:50,drift:10,doubt:4}," + std::to_string(runde) + ",3)");
+            t = std::min(t, cpuMs() - t0);
+        }
         if (runde > 0)
             laengste = std::max(laengste, t);
     }

@@ -15,6 +15,8 @@ test("the page opens, sizes itself and idles for 2 s without writing; its geomet
   const { seite, fehler } = await oeffne();
   await seite.screenshot({ path: join(artefakte, "pursel_seite.png") });
   await seite.waitForTimeout(2000);
+  // enough polls, however slow the machine answers
+  await bis(async () => (await rufe()).filter((x) => x[0] === "qiv_poll").length > 15, 30000);
   const r = await rufe();
   assert.deepEqual(r[0], ["qiv_init"]);
   assert.deepEqual(r.filter((x) => x[0] === "qiv_size"), [["qiv_size", 100, 1280, 800]]);

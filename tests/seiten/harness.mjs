@@ -77,7 +77,8 @@ export function chromiumPfad() {
 const browser = new Set();
 
 export async function starteBrowser() {
-  const b = await chromium.launch({ executablePath: chromiumPfad(), headless: true });
+  // A container's small /dev/shm is shared by every browser of the pool.
+  const b = await chromium.launch({ executablePath: chromiumPfad(), headless: true, args: ["--disable-dev-shm-usage"] });
   browser.add(b);
   b.on("disconnected", () => browser.delete(b));
   return b;

@@ -35,6 +35,8 @@ test("at start the page initialises and sizes itself, then idles without writing
   const { seite, fehler } = await oeffne();
   await seite.waitForTimeout(2000);
   await seite.screenshot({ path: join(artefakte, "slabbe_seite.png") });
+  // enough polls, however slow the machine answers
+  await bis(async () => (r => r.filter((x) => x[0] === "qiv_poll").length > 20 && r.filter((x) => x[0] === "qiv_scope").length > 15)(await rufe()), 30000);
   const r = await rufe();
   assert.deepEqual(r[0], ["qiv_init"]);
   assert.deepEqual(r.filter((x) => x[0] === "qiv_size"), [["qiv_size", 100, 1280, 800]]);

@@ -32,6 +32,8 @@ test("opening starts with qiv_init and qiv_size only, and the preset list is the
   const { seite, fehler } = await oeffne();
   await seite.waitForTimeout(1500);
   await seite.screenshot({ path: join(artefakte, "snarel_seite.png") });
+  // enough polls, however slow the machine answers
+  await bis(async () => (await rufe()).filter((x) => x[0] === "qiv_poll").length > 10, 30000);
   const r = await rufe();
   assert.deepEqual(r[0], ["qiv_init"]);
   assert.deepEqual(r.filter((x) => x[0] === "qiv_size"), [["qiv_size", 100, 1280, 800]]);

@@ -3,7 +3,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { starteBrowser, starteHarness, artefakte, ruhig } from "../seiten/harness.mjs";
+import { starteBrowser, starteHarness, artefakte, ruhig, bis } from "../seiten/harness.mjs";
 
 let browser, h;
 
@@ -42,6 +42,8 @@ test("opening and idling writes nothing, polls and mirrors no error", async () =
   const { seite, fehler } = await oeffne();
   await seite.screenshot({ path: join(artefakte, "stripel_seite.png") });
   await seite.waitForTimeout(3000);
+  // enough polls, however slow the machine answers
+  await bis(async () => (await rufe()).filter((x) => x[0] === "qiv_poll").length > 20, 30000);
   const r = await rufe();
   assert.deepEqual(r[0], ["qiv_init"]);
   assert.deepEqual(r.filter((x) => x[0] === "qiv_size"), [["qiv_size", 100, 1280, 800]]);

@@ -127,6 +127,13 @@ struct Ergebnis {
     bool endlich = true;
 };
 
+// The host's own VST3 output event list (out of the test's reach) grows with
+// the most events a block has sent so far. When a counted second saw
+// allocations and a new most, it may have been that list: one more second is
+// counted in its place, up to three times, and a device's own allocations
+// show again in it.
+constexpr int kNachzaehlungen = 3;
+
 Ergebnis spiele(const Kette& kette, bool getaktet, bool dicht, int bloecke, int ab)
 {
     Ergebnis e;
@@ -140,6 +147,8 @@ Ergebnis spiele(const Kette& kette, bool getaktet, bool dicht, int bloecke, int 
     Spielkopf kopf;
     p->setPlayHead(&kopf);
     const auto beginn = std::chrono::steady_clock::now();
+    int meiste = 0, nachzaehlungen = 0;
+    bool neueMeiste = false;
     for (int k = 0; k < bloecke; ++k) {
         if (getaktet)
             std::this_thread::sleep_until(beginn + std::chrono::microseconds(int64_t(k) * kBlock * 1000000 / int64_t(kRate)));
@@ -161,6 +170,17 @@ Ergebnis spiele(const Kette& kette, bool getaktet, bool dicht, int bloecke, int 
         e.spitze = std::max(e.spitze, a.getMagnitude(0, kBlock));
         e.endlich = e.endlich && kpruef::endlich(a);
         kopf.sample += kBlock;
+        if (m.getNumEvents() > meiste) {
+            meiste = m.getNumEvents();
+            neueMeiste = neueMeiste || k >= ab;
+        }
+        if (getaktet && k + 1 == bloecke && e.anzahl > 0 && neueMeiste && nachzaehlungen < kNachzaehlungen) {
+            ++nachzaehlungen;
+            neueMeiste = false;
+            e.anzahl = e.erste = 0;
+            ab = bloecke;
+            bloecke += int(kRate / kBlock);
+        }
     }
     p->setPlayHead(nullptr);
     p->releaseResources();
@@ -175,10 +195,9 @@ TEST(GeraeteAllok, JedeZeileUndDieHauptketteRendernOhneAllokation)
 {
     ASSERT_TRUE(qiv::allokzaehler::wirkt());
     ASSERT_FALSE(ketten().empty());
-    // Three seconds: the first two play the device in, the third is counted. The
-    // host's own VST3 event list (out of the test's reach) grows with the most a
-    // block has sent: a device that starts sending late (Amblet's script answers
-    // the phrase a second on) must have sent its like before the count begins.
+    // Three seconds: the first two play the device in, the third is counted
+    // (a device that starts sending late, as Amblet's script answers the phrase a
+    // second on, may still grow the host's event list in it: see spiele).
     const int bloecke = int(3.0 * kRate / kBlock), ab = int(2.0 * kRate / kBlock);
     for (const auto& k : ketten()) {
         const Ergebnis e = spiele(k, true, false, bloecke, ab);

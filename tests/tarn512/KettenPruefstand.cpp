@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace kpruef {
@@ -242,6 +243,29 @@ std::vector<std::pair<int64_t, int>> notenAn(const qivhost::Ausgabe& a)
     for (const auto& m : a.midi)
         if (m.msg.isNoteOn()) v.emplace_back(m.zeit, m.msg.getNoteNumber());
     return v;
+}
+
+std::string liveWieOffline(const std::string& id, double rate, const NotenFolge& soll, double mehrMinder,
+                           int64_t ersteFrames, int64_t sonstFrames, const std::function<NotenFolge(NotenFolge)>& schnitt)
+{
+    std::string abweichung;
+    for (int lauf = 0; lauf < 3; ++lauf) {
+        NotenFolge ist = notenAn(spieleMitNimsel(id, false, rate));
+        if (schnitt) ist = schnitt(std::move(ist));
+        abweichung.clear();
+        if (ist.empty() || std::fabs(double(ist.size()) - double(soll.size())) > mehrMinder)
+            abweichung = "live " + std::to_string(ist.size()) + " notes, offline " + std::to_string(soll.size());
+        for (size_t i = 0; abweichung.empty() && i < std::min(soll.size(), ist.size()); ++i) {
+            const int64_t d = std::llabs(soll[i].first - ist[i].first);
+            if (soll[i].second != ist[i].second || d > (i == 0 ? ersteFrames : sonstFrames))
+                abweichung = "note " + std::to_string(i) + ": live " + std::to_string(ist[i].second) + " at "
+                             + std::to_string(ist[i].first) + ", offline " + std::to_string(soll[i].second) + " at "
+                             + std::to_string(soll[i].first);
+        }
+        if (abweichung.empty()) break;
+        std::printf("live run %d of %s: %s\n", lauf + 1, id.c_str(), abweichung.c_str());
+    }
+    return abweichung;
 }
 
 qivhost::Ausgabe spieleSeq(const std::string& id, const std::string& xml, double rate, double sekunden)

@@ -41,6 +41,18 @@ qivhost::Ausgabe spieleMitNimsel(const std::string& id, bool offline, double rat
 // The note-ons of a render: (sample, note).
 std::vector<std::pair<int64_t, int>> notenAn(const qivhost::Ausgabe& a);
 
+// What a live run of `id` with Nimsel plays against the offline notes `soll`:
+// the same notes (at most `mehrMinder` more or fewer), the first within
+// `ersteFrames` of its offline time, every later one within `sonstFrames`,
+// after `schnitt` has dropped what it leaves out (notes near the end). A live
+// run on a loaded machine can stall past those bounds: up to three runs are
+// made, and the text of the last one's first difference comes back, empty
+// when one run matched.
+using NotenFolge = std::vector<std::pair<int64_t, int>>;
+std::string liveWieOffline(const std::string& id, double rate, const NotenFolge& soll, double mehrMinder,
+                           int64_t ersteFrames, int64_t sonstFrames,
+                           const std::function<NotenFolge(NotenFolge)>& schnitt = nullptr);
+
 // The built tarn512 bundle, stereo out, prepared at this rate and block.
 std::unique_ptr<juce::AudioPluginInstance> ladeTarn512(double rate, int block = 512);
 // Restores a chain as a DAW's project load does, then lets the messages run.

@@ -127,7 +127,6 @@ TEST(ZephalKette, OfflineRendersPlayWhatALiveRunPlays)
 {
     const auto a = kpruef::spieleMitNimsel("zephal", true);
     const auto b = kpruef::spieleMitNimsel("zephal", true);
-    const auto live = kpruef::spieleMitNimsel("zephal", false);
     ASSERT_GT(a.audio.getNumSamples(), 0);
     EXPECT_GT(a.audio.getMagnitude(0, 0, a.audio.getNumSamples()), 0.01f);
     EXPECT_LT(a.sekunden, 8.0);
@@ -136,7 +135,7 @@ TEST(ZephalKette, OfflineRendersPlayWhatALiveRunPlays)
         while (!v.empty() && v.back().first >= 8 * 48000 - 2048) v.pop_back();
         return v;
     };
-    const auto na = vorEnde(kpruef::notenAn(a)), nb = vorEnde(kpruef::notenAn(b)), nl = vorEnde(kpruef::notenAn(live));
+    const auto na = vorEnde(kpruef::notenAn(a));
     ASSERT_GT(na.size(), 20u);
     EXPECT_EQ(kpruef::notenAn(a), kpruef::notenAn(b));
     ASSERT_EQ(a.audio.getNumSamples(), b.audio.getNumSamples());
@@ -148,11 +147,5 @@ TEST(ZephalKette, OfflineRendersPlayWhatALiveRunPlays)
     // Live too the same notes, each within a few blocks of its offline time:
     // live the script learns of the start only with the first block, and on a
     // loaded machine its wall-clock cycles come a block or two late.
-    for (const auto* n : { &nb, &nl }) {
-        ASSERT_NEAR(double(na.size()), double(n->size()), n == &nl ? 1.0 : 0.0);
-        for (size_t i = 0; i < std::min(na.size(), n->size()); ++i) {
-            EXPECT_EQ(na[i].second, (*n)[i].second) << i;
-            EXPECT_LE(std::llabs(na[i].first - (*n)[i].first), n == &nl ? (i == 0 ? 8192 : 4096) : 1024) << i;
-        }
-    }
+    EXPECT_EQ(kpruef::liveWieOffline("zephal", 48000.0, na, 1.0, 8192, 4096, vorEnde), "");
 }

@@ -167,7 +167,6 @@ TEST(ZirkovKette, OfflineRendersPlayWhatALiveRunPlays)
     const double rate = 48000.0;
     const auto a = kpruef::spieleMitNimsel("zirkov", true, rate);
     const auto b = kpruef::spieleMitNimsel("zirkov", true, rate);
-    const auto live = kpruef::spieleMitNimsel("zirkov", false, rate);
     ASSERT_GT(a.audio.getNumSamples(), 0);
     EXPECT_GT(a.audio.getMagnitude(0, 0, a.audio.getNumSamples()), 0.01f);
     EXPECT_LT(a.sekunden, 8.0);
@@ -176,7 +175,7 @@ TEST(ZirkovKette, OfflineRendersPlayWhatALiveRunPlays)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < a.audio.getNumSamples(); ++i) anders += a.audio.getSample(c, i) != b.audio.getSample(c, i);
     EXPECT_EQ(anders, 0);
-    const auto na = kpruef::notenAn(a), nl = kpruef::notenAn(live);
+    const auto na = kpruef::notenAn(a);
     ASSERT_FALSE(na.empty());
     EXPECT_EQ(na, kpruef::notenAn(b));
     // The first hit is the downbeat.
@@ -184,11 +183,5 @@ TEST(ZirkovKette, OfflineRendersPlayWhatALiveRunPlays)
     // Live the same notes, each within a block or two of its offline time.
     // Live the logic thread only learns of the start with the first block,
     // and on a busy machine its script's first cycle can take a few more.
-    ASSERT_FALSE(nl.empty());
-    EXPECT_LT(nl.front().first, 12288) << nl.front().first;
-    ASSERT_NEAR(double(na.size()), double(nl.size()), 1.0);
-    for (size_t i = 0; i < std::min(na.size(), nl.size()); ++i) {
-        EXPECT_EQ(na[i].second, nl[i].second) << i;
-        EXPECT_LE(std::llabs(na[i].first - nl[i].first), i == 0 ? 12288 : 1024) << i;
-    }
+    EXPECT_EQ(kpruef::liveWieOffline("zirkov", rate, na, 1.0, 12288, 1024), "");
 }
