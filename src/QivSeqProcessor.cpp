@@ -93,9 +93,12 @@ QivSeqProcessor::QivSeqProcessor(const SeqProfil* profil)
 
 QivSeqProcessor::~QivSeqProcessor()
 {
-    // A worker still running must never touch freed memory: then it is let go.
-    if (!einschub_->beenden(1500))
+    // A worker still running must never touch freed memory: then it is cut
+    // loose from this processor's parameters and let go.
+    if (!einschub_->beenden(1500)) {
+        einschub_->loesen();
         lassLaufen(einschub_.release());
+    }
 }
 
 void QivSeqProcessor::prepareToPlay(double rate, int) { einschub_->bereit(rate); }

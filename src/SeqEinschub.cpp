@@ -327,6 +327,30 @@ bool SeqEinschub::beenden(int ms)
     return beendet_.load();
 }
 
+void SeqEinschub::loesen()
+{
+    std::lock_guard<std::mutex> l(anbindungMutex_);
+    geloest_ = true;
+}
+
+float SeqEinschub::hostWert(int i)
+{
+    std::lock_guard<std::mutex> l(anbindungMutex_);
+    return !geloest_ && anbindung_.paramWert ? anbindung_.paramWert(i) : 0.0f;
+}
+
+int SeqEinschub::hostKanal()
+{
+    std::lock_guard<std::mutex> l(anbindungMutex_);
+    return !geloest_ && anbindung_.kanalWahl ? anbindung_.kanalWahl() : 0;
+}
+
+float SeqEinschub::hostGerundet(int i, float v)
+{
+    std::lock_guard<std::mutex> l(anbindungMutex_);
+    return !geloest_ && anbindung_.paramRunden ? anbindung_.paramRunden(i, v) : v;
+}
+
 void SeqEinschub::wecken()
 {
     {
@@ -589,7 +613,7 @@ void SeqEinschub::werkLauf()
         taktOeffnen();
     m.nachBus = [this](const std::vector<qivtarn::JsWert>& l) { taktAus(l); };
     for (int i = 0; i < nParam(); ++i) {
-        const float v = anbindung_.paramWert ? anbindung_.paramWert(i) : 0.0f;
+        const float v = hostWert(i);
         const std::string id = idVon(i);
         if (std::fabs(m.wert(id) - v) > 1e-6)
             m.setzeParam(id, v);
@@ -760,7 +784,7 @@ void SeqEinschub::hostNachMotor()
     for (int i = 0; i < nParam(); ++i) {
         if (echoOffen_[i].load() > 0)
             continue;
-        const float v = anbindung_.paramWert(i);
+        const float v = hostWert(i);
         if (std::fabs(v - paramKopie_[i].load()) >= 1e-6f) {
             paramKopie_[i] = v;
             werk_->motor->setzeParam(idVon(i), v);
@@ -783,7 +807,7 @@ void SeqEinschub::echo()
         if (!(v.isDouble() || v.isInt() || v.isInt64() || v.isBool()))
             continue;
         const float roh = static_cast<float>(static_cast<double>(v));
-        const float e = anbindung_.paramRunden ? anbindung_.paramRunden(i, roh) : roh;
+        const float e = hostGerundet(i, roh);
         if (std::fabs(e - paramKopie_[i].load()) >= 1e-6f) {
             paramKopie_[i] = e;
             echoOffen_[i].fetch_add(1);

@@ -103,6 +103,10 @@ public:
     void starte();
     bool warteBereit(int ms);
     bool beenden(int ms);
+    // Cuts the worker loose from the processor it was made for: a worker that
+    // did not end in time outlives it, and from then on reads none of its
+    // parameters. Waits for a read in progress.
+    void loesen();
     void wecken();
     // The same from the audio thread: no lock.
     void weckenFrei() noexcept;
@@ -194,6 +198,12 @@ private:
     bool taktWeiter();
 
     Anbindung anbindung_;
+    // The worker's reads of the processor's parameters go through this gate.
+    std::mutex anbindungMutex_;
+    bool geloest_ = false;
+    float hostWert(int i);
+    int hostKanal();
+    float hostGerundet(int i, float v);
     const SeqProfil* profil_;
 
     EinwegFifo einFifo_{kEinGroesse};

@@ -158,7 +158,7 @@ void SeqEinschub::busPruefen()
         std::memset(static_cast<void*>(w.kopie.get()), 0, sizeof(BusKanal));
         std::memset(static_cast<void*>(w.lesePuffer.get()), 0, sizeof(BusKanal));
     }
-    const int c = std::clamp(anbindung_.kanalWahl ? anbindung_.kanalWahl() : 0, 0, kBusKanaele - 1);
+    const int c = std::clamp(hostKanal(), 0, kBusKanaele - 1);
     bool lebt = w.bus != nullptr && busLebendig(w.bus->kanal[c]);
     if (lebt && !(c == w.letzterKanal && busSeq(w.bus->kanal[c]) == w.letzteSeq)) {
         int32_t seq = w.letzteSeq;
@@ -171,8 +171,7 @@ void SeqEinschub::busPruefen()
         }
     }
     busLebtPub_.store(lebt);
-    const bool folgen = lebt && w.folgeIndex >= 0 && anbindung_.paramWert
-                        && anbindung_.paramWert(w.folgeIndex) >= 0.5f;
+    const bool folgen = lebt && w.folgeIndex >= 0 && hostWert(w.folgeIndex) >= 0.5f;
     if (c != w.letzterKanal) {
         folgenStoppen();
         w.letzterKanal = c;

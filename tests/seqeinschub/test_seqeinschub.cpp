@@ -415,6 +415,7 @@ struct BefehlsAufbau {
     std::vector<float> host = {0.0f, 3.0f};
     std::vector<std::pair<int, float>> gesetzt;
     int programme = 0;
+    std::atomic<int> gelesen{0};
 
     BefehlsAufbau()
     {
@@ -427,6 +428,7 @@ struct BefehlsAufbau {
         SeqEinschub::Anbindung a;
         a.paramWert = [this](int i) {
             std::lock_guard<std::mutex> l(hm);
+            ++gelesen;
             return host[static_cast<std::size_t>(i)];
         };
         a.paramSetzen = [this](int i, float v) {
@@ -556,6 +558,25 @@ TEST(SeqEinschubBefehle, EngineValuesReachTheHostAndWinOverOldHostValues)
         std::lock_guard<std::mutex> l(WerteMotor::m);
         WerteMotor::json = "[1, 2]";
     }
+}
+
+// A worker that did not end in time outlives its processor: cut loose first,
+// it reads none of that processor's parameters any more.
+TEST(SeqEinschubBefehle, ACutLooseWorkerReadsNoMoreParameters)
+{
+    BefehlsAufbau a;
+    a.e->starte();
+    ASSERT_TRUE(a.e->warteBereit(3000));
+    for (int i = 0; i < 2000 && a.gelesen.load() < 2; ++i)
+        a.warte(5);
+    ASSERT_GE(a.gelesen.load(), 2);
+    a.e->loesen();
+    const int danach = a.gelesen.load();
+    a.hostSetzt(1, 9.0f);
+    a.warte(200);
+    EXPECT_EQ(a.gelesen.load(), danach);
+    for (const auto& s : a.p->kopie())
+        EXPECT_NE(s, "param b 9.000000");
 }
 
 TEST(SeqEinschubBefehle, UiLines)
