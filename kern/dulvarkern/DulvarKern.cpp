@@ -74,6 +74,7 @@ void KernT<Eco>::tabellen()
     const double norm = std::sqrt(2.0 / (N + 1));
     for (int m = 0; m < 4; ++m)
         for (int k = 0; k < N; ++k) s.phi[m][k] = norm * std::sin((m + 1) * (k + 1) * kPi / (N + 1));
+    for (int k = 0; k < N; ++k) s.phiT[k] = schnell::V4{s.phi[0][k], s.phi[1][k], s.phi[2][k], s.phi[3][k]};
     for (int m = 0; m < 4; ++m) {
         const double sm = std::sin((m + 1) * kPi / (2.0 * (N + 1)));
         s.lam[m] = 4.0 * sm * sm;
@@ -376,7 +377,7 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
         if (kopplung > 1e-6) {
             double scratch[4 * N];
             double C[4][4];
-            PW::loesen(s.phi, s.B, scratch, s.e, Phi, C);
+            PW::loesen(s.phi, s.B, scratch, s.e, Phi, C, s.phiT);
             // Phi = sum c_mn phi_m phi_n, so |Phi_ii| <= sum |c_mn| lam_m max phi^2
             // and |Phi_jj| likewise with lam_n; the second term covers the
             // rounding of the tables and of Phi (about 40 ulps of the sum

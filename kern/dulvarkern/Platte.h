@@ -189,8 +189,9 @@ struct Platte {
     // small matrix products each way. phi[m][k] holds phi_{m+1}(k+1);
     // scratch holds 4 * N doubles; Phi's ring stays as it is (zero).
     // Cout, where given, gets the 16 coefficients c_mn.
+    // phiT, where given, holds phi_1..4 at each node (as the step's tables keep them).
     QIV_PLATTE_INNEN static void loesen(const double (*phi)[N], const double* B, double* scratch, const double (*e)[4], double* Phi,
-                                        double (*Cout)[4] = nullptr)
+                                        double (*Cout)[4] = nullptr, const V4* phiT = nullptr)
     {
         // T = phi * B (4 x N): T[m][j] = sum_i phi_m(i) B(i, j), summed over i
         // in order, with whole rows of B as vectors (two modes at a time keep
@@ -218,8 +219,11 @@ struct Platte {
                 lege(T[m + 1] + ab(v), t1[v]);
             }
         }
-        V4 phiT[N]; // phi_1..4 at one node
-        for (int j = 0; j < N; ++j) phiT[j] = V4{phi[0][j], phi[1][j], phi[2][j], phi[3][j]};
+        V4 phiTeigen[N]; // phi_1..4 at one node
+        if (phiT == nullptr) {
+            for (int j = 0; j < N; ++j) phiTeigen[j] = V4{phi[0][j], phi[1][j], phi[2][j], phi[3][j]};
+            phiT = phiTeigen;
+        }
         V4 Cm[4] = {schnell::alle(0.0), schnell::alle(0.0), schnell::alle(0.0), schnell::alle(0.0)};
         for (int j = 0; j < N; ++j)
             for (int m = 0; m < 4; ++m) Cm[m] += schnell::alle(T[m][j]) * phiT[j];
