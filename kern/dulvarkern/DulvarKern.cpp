@@ -366,13 +366,14 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
             alpha = std::min(kopplung, a / (s.M + 1e-9));
         }
         // On the 16-node plate the bracket is one pass; on the 11-node one,
-        // whose rows are not whole vectors, separate passes that hand the
-        // update the differences they share cost less.
-        alignas(32) double WiiA[N % W == 0 ? 1 : G], WjjA[N % W == 0 ? 1 : G];
-        alignas(32) double X[N % W == 0 ? 1 : (N + 1) * (N + 1)];
-        double* const Wii = WiiA + (N % W == 0 ? 0 : A);
-        double* const Wjj = WjjA + (N % W == 0 ? 0 : A);
-        if constexpr (N % W == 0) PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s);
+        // whose rows are not whole vectors, separate passes cost less. Both
+        // hand the update the second and cross differences of w_n they share.
+        alignas(32) double WiiA[G], WjjA[G];
+        alignas(32) double X[N % W == 0 ? G : (N + 1) * (N + 1)];
+        double* const Wii = WiiA + A;
+        double* const Wjj = WjjA + A;
+        const typename PW::Geteilt geteilt{Wii, Wjj, X + A};
+        if constexpr (N % W == 0) PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s, &geteilt);
         else PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s, Wii, Wjj, X);
         if (kopplung > 1e-6) {
             double scratch[4 * N];
@@ -395,9 +396,10 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
         k.mu2a = k.mu2 * alpha;
         if constexpr (N % W == 0) {
             if (s.ap != 0.0)
-                PW::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, D);
+                PW::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, D, &geteilt);
             else // an even plate: D is 1 everywhere
-                PW::template haupt_t<true, false>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr);
+                PW::template haupt_t<true, false>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, nullptr,
+                                                  &geteilt);
         } else {
             if (s.ap != 0.0)
                 PW::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, Wii, Wjj, X,

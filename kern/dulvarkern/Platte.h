@@ -76,6 +76,15 @@ struct Platte {
     static QIV_PLATTE_INNEN V betrag(V x) { return V(I(x) & (I{} + ~(1LL << 63))); }
     static QIV_PLATTE_INNEN V groesser(V a, V b) { return a > b ? a : b; } // a where a > b, else b
 
+    // What the bracket's pass hands the update on the plate whose rows are
+    // whole vectors, in grid layout from the origin: the second differences
+    // w_ii and w_jj by node, the cross difference of cell (a, b) at a * S + b.
+    struct Geteilt {
+        double* Wii;
+        double* Wjj;
+        double* X;
+    };
+
     // L(w) on the interior; the true form also writes the bracket
     // B = w_ii w_jj - 1/4 sum of the squared cross differences of the four
     // cells touching the node (B is N x N, row-major). The ring of w is read
@@ -84,7 +93,7 @@ struct Platte {
     // the pair sum the bracket adds first, and nothing but L and B is stored.
     template <bool mitKlammer>
     QIV_PLATTE_INNEN static void la_sx_t(const double* __restrict w, double* __restrict Lw, double* __restrict B, double ir,
-                                         double r, double s)
+                                         double r, double s, const Geteilt* g = nullptr)
     {
         const V rv = alle(r), irv = alle(ir), sv = alle(s);
         // cross difference of the cell with rows p, q (q = p + S) and columns c - 1 + l, c + l
@@ -98,6 +107,10 @@ struct Platte {
                 const int c = 1 + ab(v);
                 const V l = kreuz(w, w + S, c), rr = kreuz(w, w + S, c + 1);
                 oben[v] = l * l + rr * rr;
+                if (g) {
+                    if (v == 0) lege(g->X + c - 1, l);
+                    lege(g->X + c, rr);
+                }
             }
         }
         for (int i = 1; i <= N; ++i) {
@@ -117,6 +130,12 @@ struct Platte {
                     const V wjj = ml - alle(2.0) * mc + mr;
                     const V l = kreuz(m, u, c), rr = kreuz(m, u, c + 1);
                     const V l2 = l * l, r2 = rr * rr;
+                    if (g) {
+                        if (v == 0) lege(g->X + i * S + c - 1, l);
+                        lege(g->X + i * S + c, rr);
+                        lege(g->Wii + i * S + c, wii);
+                        lege(g->Wjj + i * S + c, wjj);
+                    }
                     lege(b + c, wii * wjj - alle(0.25) * (oben[v] + l2 + r2));
                     oben[v] = l2 + r2;
                 }
@@ -310,7 +329,7 @@ struct Platte {
     QIV_PLATTE_INNEN static void haupt_t(const double* __restrict wn, const double* __restrict Lwn, double* __restrict wAlt,
                                          const double* __restrict LwAlt, const double* __restrict Phi,
                         double& energie, double ap, double ir, double r, double s, const Koeff& k, double* M,
-                                         const double* __restrict Dt = nullptr)
+                                         const double* __restrict Dt = nullptr, const Geteilt* g = nullptr)
     {
         double dq[S]; // (i - c)^2 by index
         for (int i = 0; i < S; ++i) dq[i] = (i - c) * (i - c);
@@ -347,7 +366,7 @@ struct Platte {
             }
             const auto zelle = [&](int x) {
                 const V mittel = alle(0.25) * (lade(Phi + x) + lade(Phi + x + 1) + lade(Phi + x + S) + lade(Phi + x + S + 1));
-                const V kreuz = lade(wn + x + S + 1) - lade(wn + x + S) - lade(wn + x + 1) + lade(wn + x);
+                const V kreuz = g ? lade(g->X + x) : lade(wn + x + S + 1) - lade(wn + x + S) - lade(wn + x + 1) + lade(wn + x);
                 lege(Q + x, mittel * kreuz);
             };
             // The cells of a row and the node products of the row below it
@@ -361,8 +380,13 @@ struct Platte {
                 for (int v = 0; v < NV; ++v) {
                     const int x = a * S + 1 + ab(v);
                     const V f = lade(Phi + x), w0 = lade(wn + x);
-                    lege(P1 + x, f * (lade(wn + x - 1) - zwei * w0 + lade(wn + x + 1)));
-                    lege(P2 + x, f * (lade(wn + x - S) - zwei * w0 + lade(wn + x + S)));
+                    if (g) {
+                        lege(P1 + x, f * lade(g->Wjj + x));
+                        lege(P2 + x, f * lade(g->Wii + x));
+                    } else {
+                        lege(P1 + x, f * (lade(wn + x - 1) - zwei * w0 + lade(wn + x + 1)));
+                        lege(P2 + x, f * (lade(wn + x - S) - zwei * w0 + lade(wn + x + S)));
+                    }
                 }
             }
             if (M) *M = kruemmung(Phi);
