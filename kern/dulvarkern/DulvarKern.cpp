@@ -501,8 +501,16 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
             }
             const double* gz = s.gz;
             const double* gs = s.gs;
-            for (int a = 0; a < 4; ++a)
-                for (int b = 0; b < 4; ++b) wNeu[(kz - 1 + a) * S + (ks - 1 + b)] += kraft * gz[a] * gs[b];
+            // The four columns of a row as one vector.
+            schnell::V4 gsv;
+            __builtin_memcpy(&gsv, gs, sizeof gsv);
+            for (int a = 0; a < 4; ++a) {
+                double* zeileNeu = wNeu + (kz - 1 + a) * S + (ks - 1);
+                schnell::V4 wz;
+                __builtin_memcpy(&wz, zeileNeu, sizeof wz);
+                wz += schnell::alle(kraft * gz[a]) * gsv;
+                __builtin_memcpy(zeileNeu, &wz, sizeof wz);
+            }
         }
     }
 
