@@ -416,6 +416,9 @@ struct Platte {
                     z += mu2a * kopp;
                 }
                 neu[v] = z * inv;
+                // Whole vectors to a row: each node of w_{n-1} is read only by the
+                // vector that replaces it, so it is replaced at once.
+                if constexpr (N % W == 0) lege(wAlt + x, neu[v]);
                 const V dw = neu[v] - lade(wn + x);
                 V en;
                 if constexpr (mitProfil) {
@@ -427,7 +430,8 @@ struct Platte {
                 e4 += v < NV - 1 ? en : V(I(en) & neuLanes);
             }
             QIV_PLATTE_ZEILE
-            for (int v = 0; v < NV; ++v) lege(wAlt + i * S + 1 + ab(v), neu[v]);
+            for (int v = 0; v < NV; ++v)
+                if constexpr (N % W != 0) lege(wAlt + i * S + 1 + ab(v), neu[v]);
         }
         double e = (e4[0] + e4[1]) + (e4[2] + e4[3]);
         if constexpr (W == 8) e += (e4[4] + e4[5]) + (e4[6] + e4[7]);
