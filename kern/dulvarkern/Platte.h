@@ -355,9 +355,11 @@ struct Platte {
         alignas(32) double P2a[mitKopplung ? G : 1]; // Phi * w_ii
         // cell mean of Phi * cell cross difference of w, cell (a, b) at a * S + b
         alignas(32) double Qa[mitKopplung ? G : 1];
-        double* const P1 = P1a + (mitKopplung ? A : 0);
-        double* const P2 = P2a + (mitKopplung ? A : 0);
-        double* const Q = Qa + (mitKopplung ? A : 0);
+        // Where the bracket's differences are given, each product replaces the
+        // difference it is formed from, so that a step touches less memory.
+        double* const P1 = g ? g->Wjj : P1a + (mitKopplung ? A : 0);
+        double* const P2 = g ? g->Wii : P2a + (mitKopplung ? A : 0);
+        double* const Q = g ? g->X : Qa + (mitKopplung ? A : 0);
         if constexpr (mitKopplung) {
             // Only the ring is read before it is written.
             for (int j = 0; j < R; ++j) {
@@ -366,23 +368,27 @@ struct Platte {
             }
             const auto zelle = [&](int x) {
                 const V mittel = alle(0.25) * (lade(Phi + x) + lade(Phi + x + 1) + lade(Phi + x + S) + lade(Phi + x + S + 1));
-                const V kreuz = g ? lade(g->X + x) : lade(wn + x + S + 1) - lade(wn + x + S) - lade(wn + x + 1) + lade(wn + x);
-                lege(Q + x, mittel * kreuz);
+                const V kreuz = g ? lade(Q + x) : lade(wn + x + S + 1) - lade(wn + x + S) - lade(wn + x + 1) + lade(wn + x);
+                return mittel * kreuz;
             };
             // The cells of a row and the node products of the row below it
             // share their loads of Phi and w_n, so they are formed together.
             for (int a = 0; a <= N; ++a) {
-                zelle(a * S); // the cells from column 0; those from column 1 on follow
+                // The cells from column 0 overlap those from column 1 on, which
+                // may replace the differences they are formed from: formed
+                // first, stored last (the overlapped cells get the same values).
+                const V links = zelle(a * S);
                 QIV_PLATTE_ZEILE
-                for (int v = 0; v < NV; ++v) zelle(a * S + 1 + ab(v));
+                for (int v = 0; v < NV; ++v) lege(Q + a * S + 1 + ab(v), zelle(a * S + 1 + ab(v)));
+                lege(Q + a * S, links);
                 if (a == 0) continue;
                 QIV_PLATTE_ZEILE
                 for (int v = 0; v < NV; ++v) {
                     const int x = a * S + 1 + ab(v);
                     const V f = lade(Phi + x), w0 = lade(wn + x);
                     if (g) {
-                        lege(P1 + x, f * lade(g->Wjj + x));
-                        lege(P2 + x, f * lade(g->Wii + x));
+                        lege(P1 + x, f * lade(P1 + x));
+                        lege(P2 + x, f * lade(P2 + x));
                     } else {
                         lege(P1 + x, f * (lade(wn + x - 1) - zwei * w0 + lade(wn + x + 1)));
                         lege(P2 + x, f * (lade(wn + x - S) - zwei * w0 + lade(wn + x + S)));
