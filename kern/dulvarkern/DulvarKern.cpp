@@ -74,6 +74,7 @@ void KernT<Eco>::tabellen()
     const double norm = std::sqrt(2.0 / (N + 1));
     for (int m = 0; m < 4; ++m)
         for (int k = 0; k < N; ++k) s.phi[m][k] = norm * std::sin((m + 1) * (k + 1) * kPi / (N + 1));
+    for (int k = 0; k < N; ++k) s.phiT[k] = schnell::V4{s.phi[0][k], s.phi[1][k], s.phi[2][k], s.phi[3][k]};
     for (int m = 0; m < 4; ++m) {
         const double sm = std::sin((m + 1) * kPi / (2.0 * (N + 1)));
         s.lam[m] = 4.0 * sm * sm;
@@ -365,18 +366,19 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
             alpha = std::min(kopplung, a / (s.M + 1e-9));
         }
         // On the 16-node plate the bracket is one pass; on the 11-node one,
-        // whose rows are not whole vectors, separate passes that hand the
-        // update the differences they share cost less.
-        alignas(32) double WiiA[N % W == 0 ? 1 : G], WjjA[N % W == 0 ? 1 : G];
-        alignas(32) double X[N % W == 0 ? 1 : (N + 1) * (N + 1)];
-        double* const Wii = WiiA + (N % W == 0 ? 0 : A);
-        double* const Wjj = WjjA + (N % W == 0 ? 0 : A);
-        if constexpr (N % W == 0) PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s);
+        // whose rows are not whole vectors, separate passes cost less. Both
+        // hand the update the second and cross differences of w_n they share.
+        alignas(32) double WiiA[G], WjjA[G];
+        alignas(32) double X[N % W == 0 ? G : (N + 1) * (N + 1)];
+        double* const Wii = WiiA + A;
+        double* const Wjj = WjjA + A;
+        const typename PW::Geteilt geteilt{Wii, Wjj, X + A};
+        if constexpr (N % W == 0) PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s, &geteilt);
         else PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s, Wii, Wjj, X);
         if (kopplung > 1e-6) {
             double scratch[4 * N];
             double C[4][4];
-            PW::loesen(s.phi, s.B, scratch, s.e, Phi, C);
+            PW::loesen(s.phi, s.B, scratch, s.e, Phi, C, s.phiT);
             // Phi = sum c_mn phi_m phi_n, so |Phi_ii| <= sum |c_mn| lam_m max phi^2
             // and |Phi_jj| likewise with lam_n; the second term covers the
             // rounding of the tables and of Phi (about 40 ulps of the sum
@@ -394,9 +396,10 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
         k.mu2a = k.mu2 * alpha;
         if constexpr (N % W == 0) {
             if (s.ap != 0.0)
-                PW::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, D);
+                PW::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, D, &geteilt);
             else // an even plate: D is 1 everywhere
-                PW::template haupt_t<true, false>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr);
+                PW::template haupt_t<true, false>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, nullptr,
+                                                  &geteilt);
         } else {
             if (s.ap != 0.0)
                 PW::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, Wii, Wjj, X,
@@ -498,8 +501,16 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
             }
             const double* gz = s.gz;
             const double* gs = s.gs;
-            for (int a = 0; a < 4; ++a)
-                for (int b = 0; b < 4; ++b) wNeu[(kz - 1 + a) * S + (ks - 1 + b)] += kraft * gz[a] * gs[b];
+            // The four columns of a row as one vector.
+            schnell::V4 gsv;
+            __builtin_memcpy(&gsv, gs, sizeof gsv);
+            for (int a = 0; a < 4; ++a) {
+                double* zeileNeu = wNeu + (kz - 1 + a) * S + (ks - 1);
+                schnell::V4 wz;
+                __builtin_memcpy(&wz, zeileNeu, sizeof wz);
+                wz += schnell::alle(kraft * gz[a]) * gsv;
+                __builtin_memcpy(zeileNeu, &wz, sizeof wz);
+            }
         }
     }
 

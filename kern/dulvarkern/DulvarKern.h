@@ -37,6 +37,7 @@ struct KernT {
         alignas(32) double Phi[G];
         alignas(32) double B[N * N];
         alignas(32) double phi[4][N];
+        alignas(32) schnell::V4 phiT[N]; // phi transposed: the four modes at a node
         double e[4][4];
         Schlag slot[4];
         double init;

@@ -76,6 +76,15 @@ struct Platte {
     static QIV_PLATTE_INNEN V betrag(V x) { return V(I(x) & (I{} + ~(1LL << 63))); }
     static QIV_PLATTE_INNEN V groesser(V a, V b) { return a > b ? a : b; } // a where a > b, else b
 
+    // What the bracket's pass hands the update on the plate whose rows are
+    // whole vectors, in grid layout from the origin: the second differences
+    // w_ii and w_jj by node, the cross difference of cell (a, b) at a * S + b.
+    struct Geteilt {
+        double* Wii;
+        double* Wjj;
+        double* X;
+    };
+
     // L(w) on the interior; the true form also writes the bracket
     // B = w_ii w_jj - 1/4 sum of the squared cross differences of the four
     // cells touching the node (B is N x N, row-major). The ring of w is read
@@ -84,7 +93,7 @@ struct Platte {
     // the pair sum the bracket adds first, and nothing but L and B is stored.
     template <bool mitKlammer>
     QIV_PLATTE_INNEN static void la_sx_t(const double* __restrict w, double* __restrict Lw, double* __restrict B, double ir,
-                                         double r, double s)
+                                         double r, double s, const Geteilt* g = nullptr)
     {
         const V rv = alle(r), irv = alle(ir), sv = alle(s);
         // cross difference of the cell with rows p, q (q = p + S) and columns c - 1 + l, c + l
@@ -98,6 +107,10 @@ struct Platte {
                 const int c = 1 + ab(v);
                 const V l = kreuz(w, w + S, c), rr = kreuz(w, w + S, c + 1);
                 oben[v] = l * l + rr * rr;
+                if (g) {
+                    if (v == 0) lege(g->X + c - 1, l);
+                    lege(g->X + c, rr);
+                }
             }
         }
         for (int i = 1; i <= N; ++i) {
@@ -117,6 +130,12 @@ struct Platte {
                     const V wjj = ml - alle(2.0) * mc + mr;
                     const V l = kreuz(m, u, c), rr = kreuz(m, u, c + 1);
                     const V l2 = l * l, r2 = rr * rr;
+                    if (g) {
+                        if (v == 0) lege(g->X + i * S + c - 1, l);
+                        lege(g->X + i * S + c, rr);
+                        lege(g->Wii + i * S + c, wii);
+                        lege(g->Wjj + i * S + c, wjj);
+                    }
                     lege(b + c, wii * wjj - alle(0.25) * (oben[v] + l2 + r2));
                     oben[v] = l2 + r2;
                 }
@@ -189,8 +208,9 @@ struct Platte {
     // small matrix products each way. phi[m][k] holds phi_{m+1}(k+1);
     // scratch holds 4 * N doubles; Phi's ring stays as it is (zero).
     // Cout, where given, gets the 16 coefficients c_mn.
+    // phiT, where given, holds phi_1..4 at each node (as the step's tables keep them).
     QIV_PLATTE_INNEN static void loesen(const double (*phi)[N], const double* B, double* scratch, const double (*e)[4], double* Phi,
-                                        double (*Cout)[4] = nullptr)
+                                        double (*Cout)[4] = nullptr, const V4* phiT = nullptr)
     {
         // T = phi * B (4 x N): T[m][j] = sum_i phi_m(i) B(i, j), summed over i
         // in order, with whole rows of B as vectors (two modes at a time keep
@@ -218,8 +238,11 @@ struct Platte {
                 lege(T[m + 1] + ab(v), t1[v]);
             }
         }
-        V4 phiT[N]; // phi_1..4 at one node
-        for (int j = 0; j < N; ++j) phiT[j] = V4{phi[0][j], phi[1][j], phi[2][j], phi[3][j]};
+        V4 phiTeigen[N]; // phi_1..4 at one node
+        if (phiT == nullptr) {
+            for (int j = 0; j < N; ++j) phiTeigen[j] = V4{phi[0][j], phi[1][j], phi[2][j], phi[3][j]};
+            phiT = phiTeigen;
+        }
         V4 Cm[4] = {schnell::alle(0.0), schnell::alle(0.0), schnell::alle(0.0), schnell::alle(0.0)};
         for (int j = 0; j < N; ++j)
             for (int m = 0; m < 4; ++m) Cm[m] += schnell::alle(T[m][j]) * phiT[j];
@@ -306,7 +329,7 @@ struct Platte {
     QIV_PLATTE_INNEN static void haupt_t(const double* __restrict wn, const double* __restrict Lwn, double* __restrict wAlt,
                                          const double* __restrict LwAlt, const double* __restrict Phi,
                         double& energie, double ap, double ir, double r, double s, const Koeff& k, double* M,
-                                         const double* __restrict Dt = nullptr)
+                                         const double* __restrict Dt = nullptr, const Geteilt* g = nullptr)
     {
         double dq[S]; // (i - c)^2 by index
         for (int i = 0; i < S; ++i) dq[i] = (i - c) * (i - c);
@@ -332,9 +355,11 @@ struct Platte {
         alignas(32) double P2a[mitKopplung ? G : 1]; // Phi * w_ii
         // cell mean of Phi * cell cross difference of w, cell (a, b) at a * S + b
         alignas(32) double Qa[mitKopplung ? G : 1];
-        double* const P1 = P1a + (mitKopplung ? A : 0);
-        double* const P2 = P2a + (mitKopplung ? A : 0);
-        double* const Q = Qa + (mitKopplung ? A : 0);
+        // Where the bracket's differences are given, each product replaces the
+        // difference it is formed from, so that a step touches less memory.
+        double* const P1 = g ? g->Wjj : P1a + (mitKopplung ? A : 0);
+        double* const P2 = g ? g->Wii : P2a + (mitKopplung ? A : 0);
+        double* const Q = g ? g->X : Qa + (mitKopplung ? A : 0);
         if constexpr (mitKopplung) {
             // Only the ring is read before it is written.
             for (int j = 0; j < R; ++j) {
@@ -343,22 +368,31 @@ struct Platte {
             }
             const auto zelle = [&](int x) {
                 const V mittel = alle(0.25) * (lade(Phi + x) + lade(Phi + x + 1) + lade(Phi + x + S) + lade(Phi + x + S + 1));
-                const V kreuz = lade(wn + x + S + 1) - lade(wn + x + S) - lade(wn + x + 1) + lade(wn + x);
-                lege(Q + x, mittel * kreuz);
+                const V kreuz = g ? lade(Q + x) : lade(wn + x + S + 1) - lade(wn + x + S) - lade(wn + x + 1) + lade(wn + x);
+                return mittel * kreuz;
             };
             // The cells of a row and the node products of the row below it
             // share their loads of Phi and w_n, so they are formed together.
             for (int a = 0; a <= N; ++a) {
-                zelle(a * S); // the cells from column 0; those from column 1 on follow
+                // The cells from column 0 overlap those from column 1 on, which
+                // may replace the differences they are formed from: formed
+                // first, stored last (the overlapped cells get the same values).
+                const V links = zelle(a * S);
                 QIV_PLATTE_ZEILE
-                for (int v = 0; v < NV; ++v) zelle(a * S + 1 + ab(v));
+                for (int v = 0; v < NV; ++v) lege(Q + a * S + 1 + ab(v), zelle(a * S + 1 + ab(v)));
+                lege(Q + a * S, links);
                 if (a == 0) continue;
                 QIV_PLATTE_ZEILE
                 for (int v = 0; v < NV; ++v) {
                     const int x = a * S + 1 + ab(v);
                     const V f = lade(Phi + x), w0 = lade(wn + x);
-                    lege(P1 + x, f * (lade(wn + x - 1) - zwei * w0 + lade(wn + x + 1)));
-                    lege(P2 + x, f * (lade(wn + x - S) - zwei * w0 + lade(wn + x + S)));
+                    if (g) {
+                        lege(P1 + x, f * lade(P1 + x));
+                        lege(P2 + x, f * lade(P2 + x));
+                    } else {
+                        lege(P1 + x, f * (lade(wn + x - 1) - zwei * w0 + lade(wn + x + 1)));
+                        lege(P2 + x, f * (lade(wn + x - S) - zwei * w0 + lade(wn + x + S)));
+                    }
                 }
             }
             if (M) *M = kruemmung(Phi);
@@ -388,6 +422,9 @@ struct Platte {
                     z += mu2a * kopp;
                 }
                 neu[v] = z * inv;
+                // Whole vectors to a row: each node of w_{n-1} is read only by the
+                // vector that replaces it, so it is replaced at once.
+                if constexpr (N % W == 0) lege(wAlt + x, neu[v]);
                 const V dw = neu[v] - lade(wn + x);
                 V en;
                 if constexpr (mitProfil) {
@@ -399,7 +436,8 @@ struct Platte {
                 e4 += v < NV - 1 ? en : V(I(en) & neuLanes);
             }
             QIV_PLATTE_ZEILE
-            for (int v = 0; v < NV; ++v) lege(wAlt + i * S + 1 + ab(v), neu[v]);
+            for (int v = 0; v < NV; ++v)
+                if constexpr (N % W != 0) lege(wAlt + i * S + 1 + ab(v), neu[v]);
         }
         double e = (e4[0] + e4[1]) + (e4[2] + e4[3]);
         if constexpr (W == 8) e += (e4[4] + e4[5]) + (e4[6] + e4[7]);

@@ -237,6 +237,8 @@ private:
     static double ausgang(double y)
     {
         const double c = std::clamp(y, -0.95, 0.95);
+        // Inside the bound the tail adds tanh(0) = 0; adding 0 keeps -0 becoming +0 as before.
+        if (c == y) return c + 0.0;
         return c + 0.05 * std::tanh((y - c) / 0.05);
     }
 
