@@ -1,5 +1,7 @@
 #include "FidrinKern.h"
 
+#include "Varianten.h"
+
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -669,27 +671,11 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
     out[2] = anzCode;
 }
 
-// On x86-64 Linux the tick is also built for AVX2 (floors become single
-// instructions, the decimators' sums go four lanes wide), chosen once.
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define QIV_FIDRIN_VARIANTEN 1
-#endif
-
 namespace {
 using Ausfuehrung = Kern::Ausfuehrung;
 void tickBasis(Kern& k, double phase, double* out) { k.rumpf<0>(phase, out); }
-#ifdef QIV_FIDRIN_VARIANTEN
-__attribute__((target("arch=x86-64-v3"))) void tickV3(Kern& k, double phase, double* out) { k.rumpf<1>(phase, out); }
-#endif
-Ausfuehrung waehle()
-{
-#ifdef QIV_FIDRIN_VARIANTEN
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("x86-64-v3")) return tickV3;
-#endif
-    return tickBasis;
-}
-const Ausfuehrung kGewaehlt = waehle();
+QIV_V3 void tickV3(Kern& k, double phase, double* out) { k.rumpf<1>(phase, out); }
+const Ausfuehrung kGewaehlt = varianten::waehle<Ausfuehrung>(tickBasis, tickV3);
 } // namespace
 
 // Before static initialisation: the baseline.
