@@ -508,12 +508,15 @@ void SeqEinschub::verarbeite(const SeqTransport& t, bool offline, int n, juce::M
     // wakes it at once for what must not wait: a jump or start, MIDI for the
     // script, or a lead run short (10 of the 12 ms it keeps beyond three
     // blocks used up, when its own wake is late). One wake per progress it
-    // reported.
+    // reported. The lead counts from the newest block the worker can know,
+    // the one before this: counted from this block, a block longer than
+    // 10 ms used up the lead by itself and woke the worker every block.
     if (!offline && gestartet_.load(std::memory_order_relaxed)) {
         const int64_t horizont = fertigGen_.load() == generation_ ? fertigBis_.load() : -1;
-        const bool knapp = horizont < B + 3 * int64_t(n) + static_cast<int64_t>(0.002 * rate_);
+        const bool knapp = horizont < B + 2 * int64_t(n) + static_cast<int64_t>(0.002 * rate_);
         if (neu || eingang || (knapp && horizont != weckHorizont_)) {
             weckHorizont_ = horizont;
+            weckungen_.fetch_add(1, std::memory_order_relaxed);
             weckenFrei();
         }
     }
@@ -703,11 +706,20 @@ void SeqEinschub::werkLauf()
             double ms = std::min(40.0 - (jetzt - w.letztePruefung), 250.0 - (jetzt - letztesEcho));
             if (profil_ != nullptr)
                 ms = std::min(ms, 500.0 - (jetzt - w.letzteAuffrischung));
-            const double fuehrung = 6.0 - (jetzt - w.letzterBlockMs);
+            // Blocks longer than that find no new one at that wake: then it
+            // looks again from shortly before the next block is due, each
+            // millisecond until it came, so that the audio thread need not
+            // wake it for each.
+            const double seit = jetzt - w.letzterBlockMs;
+            const double periode = w.rate > 0 ? 1000.0 * w.letzterBlock.anzahl / w.rate : 0.0;
             if (w.hatBlock && w.offline)
                 ms = 1.0;
-            else if (w.hatBlock && fuehrung > 0)
-                ms = std::min(ms, fuehrung);
+            else if (w.hatBlock && seit < 6.0)
+                ms = std::min(ms, 6.0 - seit);
+            else if (w.hatBlock && seit < periode - 1.0)
+                ms = std::min(ms, periode - 1.0 - seit);
+            else if (w.hatBlock && seit < periode + 100.0)
+                ms = std::min(ms, 1.0);
             wortWarten(weckWort_, wort, std::clamp(ms, 0.5, 40.0));
         } else if (!etwas) {
             std::unique_lock<std::mutex> l(weckMutex_);

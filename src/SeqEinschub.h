@@ -124,6 +124,8 @@ public:
     static int anzahlParam();
     bool istBereit() const { return bereit_.load(); }
     int64_t spaeteEreignisse() const { return spaet_.load(); }
+    // How often the audio thread woke the worker.
+    int64_t weckungen() const { return weckungen_.load(); }
     int aktuellesPreset() const { return preset_.load(); }
     // The index only: a restored state carries the preset's values itself.
     void setzePresetIndex(int i) { preset_ = i; }
@@ -238,6 +240,7 @@ private:
     std::atomic<double> tempoPub_{120};
     std::atomic<double> ppqPub_{0};
     std::atomic<int64_t> spaet_{0};
+    std::atomic<int64_t> weckungen_{0};
     // The worker's progress, read by the audio thread at every block: the
     // worker alone writes this line while playing.
     alignas(64) std::atomic<int64_t> fertigBis_{-1};

@@ -337,6 +337,42 @@ TEST(SeqEinschub, SmallRealTimeBlocksGetEveryEventInTime)
     }
 }
 
+TEST(SeqEinschub, BlocksLongerThanTenMsWakeTheWorkerOnlyWhenItsLeadRunsShort)
+{
+    // 512 frames at 48 kHz, paced: the worker keeps its lead by its own wakes,
+    // so the audio thread wakes it for the start and when it falls behind, not
+    // at every block (a system call each, and a thread it set running beside
+    // the rest of the chain). Each event still comes in time. Five tries on a
+    // busy machine, where a worker can fall behind for real.
+    std::vector<int64_t> soll;
+    for (int64_t z = 4800; z < 72000; z += 1187)
+        soll.push_back(z);
+    const int n = 512, bloecke = 150;
+    std::vector<int64_t> gefunden;
+    int64_t spaet = -1, weckungen = -1;
+    for (int versuch = 0; versuch < 5 && !(gefunden == soll && spaet == 0 && weckungen <= bloecke / 10); ++versuch) {
+        Aufbau a(48000, [&](Protokoll& p) {
+            for (int64_t z : soll)
+                p.plan.push_back({z, 3, 0x90, 60, 100});
+        });
+        ASSERT_TRUE(a.e->warteBereit(3000));
+        juce::MidiBuffer midi;
+        gefunden.clear();
+        const auto start = std::chrono::steady_clock::now();
+        for (int b = 0; b < bloecke; ++b) {
+            midi.clear(); // no MIDI in: that would wake the worker
+            for (const auto& m : a.block(spielt(double(b) * n / 24000.0), n, midi, false))
+                gefunden.push_back(int64_t(b) * n + m.samplePosition);
+            std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(b + 1) * n * 1000000 / 48000));
+        }
+        spaet = a.e->spaeteEreignisse();
+        weckungen = a.e->weckungen();
+    }
+    EXPECT_EQ(gefunden, soll);
+    EXPECT_EQ(spaet, 0);
+    EXPECT_LE(weckungen, bloecke / 10);
+}
+
 TEST(SeqEinschub, EventsOfTheBlockThatStartsPlayComeNextBlockWithoutCountingLate)
 {
     // Live, the worker learns of a start from the block that carries it, so

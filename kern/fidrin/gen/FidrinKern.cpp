@@ -1,5 +1,7 @@
 #include "FidrinKern.h"
 
+#include "Varianten.h"
+
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -147,34 +149,50 @@ void stimmeLeeren(Stimme& st)
     st.vTerm = vt;
 }
 
-// Symmetric half-band FIR over a doubled ring: push x, answer the output.
-// The caller advances the shared write index once both channels are in.
+// Symmetric half-band FIR over a doubled ring of stereo frames: push a frame,
+// answer both channels' outputs. The channels sit side by side, so each step
+// works on both at once in one vector, with the same operations in the same
+// order per channel as a channel on its own. The caller advances the shared
+// write index once the frame is in.
+typedef double Paar __attribute__((vector_size(16)));
+
+inline Paar paarBei(const double* x)
+{
+    Paar p;
+    std::memcpy(&p, x, sizeof p);
+    return p;
+}
+
 template <int N>
-inline void schiebe(double (&ring)[2 * N], double idx, double x)
+inline void schiebe(double (&ring)[2 * N][2], double idx, double l, double r)
 {
     const int i = int(idx);
-    ring[i] = x;
-    ring[i + N] = x;
+    ring[i][0] = ring[i + N][0] = l;
+    ring[i][1] = ring[i + N][1] = r;
 }
 
 template <int N>
 inline double weiter(double idx) { return double(int(idx) + 1 == N ? 0 : int(idx) + 1); }
 
 template <int N, int H>
-inline double fir(const double (&ring)[2 * N], double idx, double mitte, const double (&h)[H])
+inline Paar fir(const double (&ring)[2 * N][2], double idx, double mitte, const double (&h)[H])
 {
-    const double* x = ring + int(idx); // oldest .. newest, contiguous
+    const double(*x)[2] = ring + int(idx); // oldest .. newest, contiguous
     constexpr int c = (N - 1) / 2;
     // Four (or two) running sums side by side: the taps' products need not
-    // wait on each other's additions, and the sums go in vector lanes.
+    // wait on each other's additions.
     constexpr int B = H % 4 == 0 ? 4 : 2;
     static_assert(H % B == 0);
-    double a[B] = {};
+    Paar a[B] = {};
     for (int k = 0; k < H; k += B)
-        for (int b = 0; b < B; ++b) a[b] += h[k + b] * (x[c - 1 - 2 * (k + b)] + x[c + 1 + 2 * (k + b)]);
-    double summe = a[0] + a[1];
+        for (int b = 0; b < B; ++b) {
+            const Paar hk = {h[k + b], h[k + b]};
+            a[b] += hk * (paarBei(x[c - 1 - 2 * (k + b)]) + paarBei(x[c + 1 + 2 * (k + b)]));
+        }
+    Paar summe = a[0] + a[1];
     if constexpr (B == 4) summe += a[2] + a[3];
-    return mitte * x[c] + summe;
+    const Paar m = {mitte, mitte};
+    return m * paarBei(x[c]) + summe;
 }
 
 } // namespace
@@ -571,17 +589,19 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
             }
             const double akt[2] = {lS, rS}, vor[2] = {lV, rV};
             // one sub-sample of delay, so the previous one can take its corrections
-            for (int c = 0; c < 2; ++c) {
-                schiebe<23>(st.r23[c], st.i23, (st.letzt[c] + vor[c]) * ausSkala);
-                st.letzt[c] = akt[c];
-            }
+            schiebe<23>(st.r23, st.i23, (st.letzt[0] + vor[0]) * ausSkala, (st.letzt[1] + vor[1]) * ausSkala);
+            st.letzt[0] = akt[0];
+            st.letzt[1] = akt[1];
             st.i23 = weiter<23>(st.i23);
             if (q == 1 || q == 3) {
-                for (int c = 0; c < 2; ++c)
-                    schiebe<79>(st.r79[c], st.i79, fir<23, 6>(st.r23[c], st.i23, kH23Mitte, kH23));
+                const Paar h = fir<23, 6>(st.r23, st.i23, kH23Mitte, kH23);
+                schiebe<79>(st.r79, st.i79, h[0], h[1]);
                 st.i79 = weiter<79>(st.i79);
-                if (q == 3)
-                    for (int c = 0; c < 2; ++c) roh[c] = fir<79, 20>(st.r79[c], st.i79, kH79Mitte, kH79);
+                if (q == 3) {
+                    const Paar aus = fir<79, 20>(st.r79, st.i79, kH79Mitte, kH79);
+                    roh[0] = aus[0];
+                    roh[1] = aus[1];
+                }
             }
         }
         // channel chain
@@ -651,27 +671,11 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
     out[2] = anzCode;
 }
 
-// On x86-64 Linux the tick is also built for AVX2 (floors become single
-// instructions, the decimators' sums go four lanes wide), chosen once.
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define QIV_FIDRIN_VARIANTEN 1
-#endif
-
 namespace {
 using Ausfuehrung = Kern::Ausfuehrung;
 void tickBasis(Kern& k, double phase, double* out) { k.rumpf<0>(phase, out); }
-#ifdef QIV_FIDRIN_VARIANTEN
-__attribute__((target("arch=x86-64-v3"))) void tickV3(Kern& k, double phase, double* out) { k.rumpf<1>(phase, out); }
-#endif
-Ausfuehrung waehle()
-{
-#ifdef QIV_FIDRIN_VARIANTEN
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("x86-64-v3")) return tickV3;
-#endif
-    return tickBasis;
-}
-const Ausfuehrung kGewaehlt = waehle();
+QIV_V3 void tickV3(Kern& k, double phase, double* out) { k.rumpf<1>(phase, out); }
+const Ausfuehrung kGewaehlt = varianten::waehle<Ausfuehrung>(tickBasis, tickV3);
 } // namespace
 
 // Before static initialisation: the baseline.

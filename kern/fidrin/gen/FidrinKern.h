@@ -48,9 +48,9 @@ struct Stimme {
     double fcGlide = -1, fcCut = -1, fcTrk = -1, fcDaempf = -1, fG = 0, fA1 = 0, fA2 = 0;
     // High quality
     double letzt[2]{};
-    double r23[2][46]{};
+    double r23[46][2]{}; // stereo frames, ring doubled
     double i23 = 0;
-    double r79[2][158]{};
+    double r79[158][2]{};
     double i79 = 0;
 };
 

@@ -1,6 +1,8 @@
 // Per-sample kernel of the Ruckvel reverb.
 #include "RuckvelKern.h"
 
+#include "Varianten.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -506,26 +508,11 @@ inline __attribute__((always_inline)) void Kern::rumpf(const double* in, double*
     posDiff = double((wD + 1) & (kAllpassLaenge - 1));
 }
 
-// On x86-64 Linux the tick is also built for AVX2, chosen once.
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define QIV_RUCKVEL_VARIANTEN 1
-#endif
-
 namespace {
 using Ausfuehrung = Kern::Ausfuehrung;
 void tickBasis(Kern& k, const double* in, double* out) { k.rumpf<0>(in, out); }
-#ifdef QIV_RUCKVEL_VARIANTEN
-__attribute__((target("arch=x86-64-v3"))) void tickV3(Kern& k, const double* in, double* out) { k.rumpf<1>(in, out); }
-#endif
-Ausfuehrung waehle()
-{
-#ifdef QIV_RUCKVEL_VARIANTEN
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("x86-64-v3")) return tickV3;
-#endif
-    return tickBasis;
-}
-const Ausfuehrung kGewaehlt = waehle();
+QIV_V3 void tickV3(Kern& k, const double* in, double* out) { k.rumpf<1>(in, out); }
+const Ausfuehrung kGewaehlt = varianten::waehle<Ausfuehrung>(tickBasis, tickV3);
 } // namespace
 
 // Before static initialisation: the baseline.
