@@ -574,6 +574,80 @@ void SorvelInstrument::rendereStimme(Stimme& v, int m)
     }
 }
 
+namespace {
+
+// What every lane of one tick shares.
+struct BahnTakt {
+    double pw, wave, wave2, q1, q2;
+    bool mitOsc2;
+    float osc2, subPegel, rauschPegel, xinFaktor, pmod;
+    float aSus, fSus, tineLangF, tineSchnF, gLA, gLB, gRA, gRB;
+};
+
+} // namespace
+
+// The lanes need AVX2: on the baseline's 16-byte vectors the compiler splits
+// the double lanes badly and they come out slower than voice by voice.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define SORVEL_MIT_AVX2 1
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#define SORVEL_BAHN_NS bahnenAvx2
+#include "SorvelBahnen.inc"
+#undef SORVEL_BAHN_NS
+#pragma GCC pop_options
+#endif
+
+bool SorvelInstrument::hatAvx2()
+{
+#ifdef SORVEL_MIT_AVX2
+    static const bool ja = __builtin_cpu_supports("avx2");
+    return ja;
+#else
+    return false;
+#endif
+}
+
+void SorvelInstrument::setzeStimmPfad(StimmPfad p)
+{
+    pfad_ = p == StimmPfad::avx2 && !hatAvx2() ? StimmPfad::einzeln : p;
+}
+
+void SorvelInstrument::rendereAlle(Stimme* const* aktive, int n, int m)
+{
+#ifdef SORVEL_MIT_AVX2
+    if (pfad_ == StimmPfad::avx2) {
+        const float pw = pw_;
+        const float c = 1.0f - 6.0f * pw * (1.0f - pw);
+        const float p1 = 1.0f - 2.0f * c * wave_ + wave_ * wave_;
+        const float p2 = 1.0f - 2.0f * c * osc2w_ + osc2w_ * osc2w_;
+        BahnTakt k;
+        k.pw = pw;
+        k.wave = wave_;
+        k.wave2 = osc2w_;
+        k.q1 = p1 > 0.1f ? 1.0 / std::sqrt(double(p1)) : 3.1622777;
+        k.q2 = p2 > 0.1f ? 1.0 / std::sqrt(double(p2)) : 3.1622777;
+        k.mitOsc2 = osc2_ > 0.0f || pmod_ > 0.0f;
+        k.osc2 = osc2_;
+        k.subPegel = 0.6f * sub_;
+        k.rauschPegel = 1.2f * rausch_;
+        k.xinFaktor = 0.3f / (1.0f + 0.3f * sub_ + 0.4f * osc2_);
+        k.pmod = pmod_;
+        k.aSus = aSus_;
+        k.fSus = fSus_;
+        k.tineLangF = tineLangF_;
+        k.tineSchnF = tineSchnF_;
+        k.gLA = gLA_;
+        k.gLB = gLB_;
+        k.gRA = gRA_;
+        k.gRB = gRB_;
+        bahnenAvx2::rendere(aktive, n, k, m, kratzL_.data(), kratzR_.data());
+        return;
+    }
+#endif
+    for (int i = 0; i < n; ++i) rendereStimme(*aktive[i], m);
+}
+
 // ---- post section ---------------------------------------------------------
 
 namespace {
@@ -996,12 +1070,12 @@ void SorvelInstrument::rechne(float* links, float* rechts, int n)
         const int m = std::min(countdown_, n - fertig);
         std::fill(kratzL_.begin(), kratzL_.begin() + 2 * m, 0.0f);
         std::fill(kratzR_.begin(), kratzR_.begin() + 2 * m, 0.0f);
-        bool stumm = true;
+        Stimme* aktive[kStimmen];
+        int nAktiv = 0;
         for (Stimme& v : st_)
-            if (v.aktiv) {
-                stumm = false;
-                rendereStimme(v, m);
-            }
+            if (v.aktiv) aktive[nAktiv++] = &v;
+        const bool stumm = nAktiv == 0;
+        if (!stumm) rendereAlle(aktive, nAktiv, m);
         nachRechne(links + fertig, rechts + fertig, m, stumm);
         countdown_ -= m;
         fertig += m;

@@ -66,7 +66,15 @@ public:
     void stimmeAus(int note);
     void loslassen(Stimme& v);
     void steuerStimme(Stimme& v);
-    void rendereStimme(Stimme& v, int m);
+    void rendereStimme(Stimme& v, int m); // one voice after the other, the reference
+    void rendereAlle(Stimme* const* aktive, int n, int m);
+    // How the voices are rendered: their layers four to a vector where the
+    // processor has AVX2, else voice by voice; both give the same bits.
+    // Test access.
+    enum class StimmPfad { einzeln, avx2 };
+    void setzeStimmPfad(StimmPfad p);
+    StimmPfad stimmPfad() const { return pfad_; }
+    static bool hatAvx2();
     void steuerWerte();
 
     static int anzahlPresets();
@@ -191,6 +199,7 @@ private:
     std::atomic<int> anzLebend_{0}, anzScrub_{0};
     std::atomic<float> anzSwell_{1.0f};
 
+    StimmPfad pfad_ = hatAvx2() ? StimmPfad::avx2 : StimmPfad::einzeln;
     KratzMelder melder_ = nullptr;
     void* melderCtx_ = nullptr;
     KratzQuelle quelle_ = nullptr;
