@@ -110,6 +110,7 @@ public:
 private:
     float wert(int i) const { return werte_[i].load(std::memory_order_relaxed); }
     void nachRechne(float* l, float* r, int m, bool stumm);
+    bool swellSchritt(double b, float swell); // answers whether the gain applies
     bool nachVerklungen() const;
     void nachStillen();
     void grenze(int64_t scheibe);
@@ -177,8 +178,9 @@ private:
     double swellRampe_ = 1.0; // note-triggered swell of the post section
 
     // Post section.
+    // The decimator's inputs of the last 64 output samples: the first of
+    // each pair (oldest first), then the second.
     float dezL_[128] = {}, dezR_[128] = {};
-    int dezPos_ = 0;
     float dcL_ = 0, dcR_ = 0, detektor_ = 0, tonL_ = 0, tonR_ = 0, swellGain_ = 1.0f;
     std::vector<float> aufL_, aufR_;
     int64_t schreib_ = 0, aufgenommen_ = 0, letzteScheibe_ = 0;
