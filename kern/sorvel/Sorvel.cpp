@@ -413,7 +413,15 @@ void SorvelInstrument::steuerStimme(Stimme& v)
         const double cent =
             15.0 * sigma * detune_ + (6.0 * s.abwTon + 3.0 * std::sin(kZweiPi * s.driftPhase)) * age_;
         const double f1 = 440.0 * std::exp2(o + cent / 1200.0);
-        const double r = std::exp2(osc2Tune_ / 12.0 - sigma * (0.03 * age_ + 0.04 * detune_) / 12.0);
+        if (!s.verhaeltnisGesetzt || s.fuerTune != osc2Tune_ || s.fuerVerhaeltnis[0] != age_
+            || s.fuerVerhaeltnis[1] != detune_) {
+            s.verhaeltnis = std::exp2(osc2Tune_ / 12.0 - sigma * (0.03 * age_ + 0.04 * detune_) / 12.0);
+            s.fuerTune = osc2Tune_;
+            s.fuerVerhaeltnis[0] = age_;
+            s.fuerVerhaeltnis[1] = detune_;
+            s.verhaeltnisGesetzt = 1;
+        }
+        const double r = s.verhaeltnis;
         s.inc1 = std::min(f1 / 96000.0, 0.45);
         s.inc2 = std::min(r * f1 / 96000.0, 0.45);
         s.incSub = 0.5 * s.inc1;
@@ -433,13 +441,19 @@ void SorvelInstrument::steuerStimme(Stimme& v)
         s.k = 3.9f * reso_;
         s.kAusgleich = 1.0f + 0.3f * s.k;
 
-        const float zeit = std::exp2(0.3f * age_ * s.abwHuelle);
-        s.ampAnstieg = 1.0f / (std::max(aA_ * zeit, 0.5f) * 48.0f);
-        s.ampAbfall = std::exp(-4.6f / (zeit * aD_ * 48.0f));
-        s.ampFreigabe = std::exp(-6.9078f / (zeit * aR_ * 48.0f));
-        s.filAnstieg = 1.0f / (std::max(fA_ * zeit, 0.5f) * 48.0f);
-        s.filAbfall = std::exp(-4.6f / (zeit * fD_ * 48.0f));
-        s.filFreigabe = std::exp(-6.9078f / (zeit * fR_ * 48.0f));
+        // The rates only move with their controls: most ticks keep them.
+        const float huelle[7] = {age_, aA_, aD_, aR_, fA_, fD_, fR_};
+        if (!s.huelleGesetzt || std::memcmp(huelle, s.fuerHuelle, sizeof huelle) != 0) {
+            const float zeit = std::exp2(0.3f * age_ * s.abwHuelle);
+            s.ampAnstieg = 1.0f / (std::max(aA_ * zeit, 0.5f) * 48.0f);
+            s.ampAbfall = std::exp(-4.6f / (zeit * aD_ * 48.0f));
+            s.ampFreigabe = std::exp(-6.9078f / (zeit * aR_ * 48.0f));
+            s.filAnstieg = 1.0f / (std::max(fA_ * zeit, 0.5f) * 48.0f);
+            s.filAbfall = std::exp(-4.6f / (zeit * fD_ * 48.0f));
+            s.filFreigabe = std::exp(-6.9078f / (zeit * fR_ * 48.0f));
+            std::memcpy(s.fuerHuelle, huelle, sizeof huelle);
+            s.huelleGesetzt = 1;
+        }
     }
     v.ersterTick = 0;
 }

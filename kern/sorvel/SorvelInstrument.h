@@ -29,6 +29,12 @@ public:
         uint32_t rausch;
         float abwTon, abwFilter, abwHuelle;
         double driftPhase, driftRate;
+        // The inputs the envelope rates and the second oscillator's ratio
+        // were last worked out from (valid once gesetzt is set).
+        float fuerHuelle[7], fuerVerhaeltnis[2];
+        int32_t fuerTune;
+        uint8_t huelleGesetzt, verhaeltnisGesetzt;
+        double verhaeltnis;
     };
     struct Stimme {
         uint8_t aktiv, gate, pedal, blende, ersterTick;

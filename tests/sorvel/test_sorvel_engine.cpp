@@ -626,3 +626,28 @@ TEST(SorvelStimmen, BahnenGleichEinzeln)
                 << "voice " << i << ", preset " << f.preset;
     }
 }
+
+// The envelope rates a voice keeps between ticks follow their controls: a
+// release time changed while the key is held releases as if set before.
+TEST(SorvelStimmen, HuellenzeitenFolgenDemRegler)
+{
+    for (const char* id : {"a_release", "f_release"}) {
+        std::vector<float> aus[2];
+        for (int spaet = 0; spaet < 2; ++spaet) {
+            Aufbau a;
+            a.sammeln = false;
+            a.setze("env_amt", 60);
+            a.setze(id, spaet ? 5.0f : 1500.0f);
+            a.an(60);
+            float l[256], r[256];
+            for (int b = 0; b < 60; ++b) {
+                if (b == 2 && spaet) a.setze(id, 1500.0f);
+                if (b == 20) a.aus_(60);
+                a.e->rechne(l, r, 256);
+                if (b >= 3) aus[spaet].insert(aus[spaet].end(), l, l + 256);
+            }
+        }
+        ASSERT_EQ(aus[0].size(), aus[1].size());
+        EXPECT_EQ(std::memcmp(aus[0].data(), aus[1].data(), aus[0].size() * sizeof(float)), 0) << id;
+    }
+}
