@@ -615,7 +615,10 @@ struct BahnTakt {
 bool SorvelInstrument::hatAvx2()
 {
 #ifdef SORVEL_MIT_AVX2
-    static const bool ja = __builtin_cpu_supports("avx2");
+    static const bool ja = [] {
+        __builtin_cpu_init(); // may run before the library's own start-up
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
     return ja;
 #else
     return false;
