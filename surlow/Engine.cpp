@@ -83,14 +83,17 @@ void Engine::mixSystem(int s, int laenge, float& outLeft, float& outRight)
     Voice* rueck[kStimmen];
     float oszL[kStimmen], oszR[kStimmen], rueckL[kStimmen], rueckR[kStimmen];
     int anzahl = 0, anzahlRueck = 0, lebend = 0;
-    for (Voice& v : voices[s]) {
-        if (!v.active) continue;
-        ++lebend;
-        if (teilblock && !v.frozen) v.subblock(p, laenge);
-        // The gate of a generated note has run out.
-        if (v.generated && !v.released && jetzt >= v.endSample) v.off(0.5f, true);
-        if (v.sourceType == 0) oszillatoren[anzahl++] = &v;
-        else if (v.sourceType == 2) rueck[anzahlRueck++] = &v;
+    if (!stimmenRuhen[s]) {
+        for (Voice& v : voices[s]) {
+            if (!v.active) continue;
+            ++lebend;
+            if (teilblock && !v.frozen) v.subblock(p, laenge);
+            // The gate of a generated note has run out.
+            if (v.generated && !v.released && jetzt >= v.endSample) v.off(0.5f, true);
+            if (v.sourceType == 0) oszillatoren[anzahl++] = &v;
+            else if (v.sourceType == 2) rueck[anzahlRueck++] = &v;
+        }
+        stimmenRuhen[s] = lebend == 0;
     }
     // A system without voices has nothing to render.
     if (lebend > 0) {

@@ -128,6 +128,9 @@ public:
     int32_t collector[2] = {0, 0}; // editor default: 0 average, 1 peak, 2 last voice
     int32_t selected[2] = {-1, -1};
     std::array<Voice, kStimmen> voices[2];
+    // A system's last pass found no live voice and none has started since:
+    // the passes that follow need not look (only a note start wakes a voice).
+    bool stimmenRuhen[2] = {false, false};
     Channel channels[kKanaele];
     int32_t rpn[kKanaele][2];   // parameter number MSB, LSB
     int32_t bendRange[kKanaele];

@@ -287,6 +287,7 @@ void Engine::start(int system, int note, int channel, float pitch, float velocit
     x ^= x << 5;
     runtime.secondSeeds[s] = int32_t(x);
 
+    stimmenRuhen[s] = false;
     v.startNote(runtime.serialCounter, object, note, channel, pitch, velocity, generated, ende, p, rate, x, gleiten,
                 legato, samples[s]);
     v.crossLayer = crossLayer;

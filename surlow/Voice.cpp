@@ -1057,8 +1057,14 @@ void Voice::alignRing(float& L, float& R)
     alignIndex = (alignIndex + 1) & 31;
 }
 
-float Voice::stringRead(float d) const
+namespace {
+
+// The string loop's cubic read, inlined into the loop that reads it three
+// times per oversampled step.
+inline __attribute__((always_inline)) float saiteLesen(const Voice& v, float d)
 {
+    const float* modelBuffer = v.modelBuffer;
+    const int modelCount = v.modelCount, modelWrite = v.modelWrite;
     const int i = int(d);
     const float u = d - float(i);
     float x[4];
@@ -1076,6 +1082,10 @@ float Voice::stringRead(float d) const
     const float c3 = (x[1] - x[2]) * 0.5f + (x[3] - x[0]) * (1.0f / 6.0f);
     return x[1] + u * (c1 + u * (c2 + u * c3));
 }
+
+} // namespace
+
+float Voice::stringRead(float d) const { return saiteLesen(*this, d); }
 
 float Voice::physicalModel(const float* p)
 {
@@ -1115,7 +1125,7 @@ float Voice::physicalModel(const float* p)
     const bool bogen = modelAlgorithm == 4 && gateHeld;
     float out[4];
     for (int k = 0; k < n; ++k) {
-        const float y = stringRead(D);
+        const float y = saiteLesen(*this, D);
         float exc = 0.0f;
         const float zeitpunkt = float(modelCount) * skala;
         if (float(modelCount) < D) {
@@ -1130,12 +1140,12 @@ float Voice::physicalModel(const float* p)
             exc += (0.13f * b * std::exp(-5.0f * b * b) + 0.0085f * valueNoise(zeitpunkt, 0x91e43u)) * skala;
         }
         if (modelAlgorithm == 5) {
-            const float q = stringRead(P4);
+            const float q = saiteLesen(*this, P4);
             s = 0.8f * s + 0.2f * q / (1.0f + 0.4f * std::fabs(q));
         }
         // The guard keeps a runaway bow or extreme settings bounded.
         modelBuffer[modelWrite & 0x7fff] = std::clamp(s * g + exc, -2.5f, 2.5f);
-        out[k] = 1.1f * (0.48f * (stringRead(P2) - stringRead(P3)) + y + 0.32f * exc);
+        out[k] = 1.1f * (0.48f * (saiteLesen(*this, P2) - saiteLesen(*this, P3)) + y + 0.32f * exc);
         modelWrite = (modelWrite + 1) & 0x7fff;
         if (modelCount < 0x7fffffff) ++modelCount;
     }

@@ -413,7 +413,15 @@ void SorvelInstrument::steuerStimme(Stimme& v)
         const double cent =
             15.0 * sigma * detune_ + (6.0 * s.abwTon + 3.0 * std::sin(kZweiPi * s.driftPhase)) * age_;
         const double f1 = 440.0 * std::exp2(o + cent / 1200.0);
-        const double r = std::exp2(osc2Tune_ / 12.0 - sigma * (0.03 * age_ + 0.04 * detune_) / 12.0);
+        if (!s.verhaeltnisGesetzt || s.fuerTune != osc2Tune_ || s.fuerVerhaeltnis[0] != age_
+            || s.fuerVerhaeltnis[1] != detune_) {
+            s.verhaeltnis = std::exp2(osc2Tune_ / 12.0 - sigma * (0.03 * age_ + 0.04 * detune_) / 12.0);
+            s.fuerTune = osc2Tune_;
+            s.fuerVerhaeltnis[0] = age_;
+            s.fuerVerhaeltnis[1] = detune_;
+            s.verhaeltnisGesetzt = 1;
+        }
+        const double r = s.verhaeltnis;
         s.inc1 = std::min(f1 / 96000.0, 0.45);
         s.inc2 = std::min(r * f1 / 96000.0, 0.45);
         s.incSub = 0.5 * s.inc1;
@@ -433,13 +441,19 @@ void SorvelInstrument::steuerStimme(Stimme& v)
         s.k = 3.9f * reso_;
         s.kAusgleich = 1.0f + 0.3f * s.k;
 
-        const float zeit = std::exp2(0.3f * age_ * s.abwHuelle);
-        s.ampAnstieg = 1.0f / (std::max(aA_ * zeit, 0.5f) * 48.0f);
-        s.ampAbfall = std::exp(-4.6f / (zeit * aD_ * 48.0f));
-        s.ampFreigabe = std::exp(-6.9078f / (zeit * aR_ * 48.0f));
-        s.filAnstieg = 1.0f / (std::max(fA_ * zeit, 0.5f) * 48.0f);
-        s.filAbfall = std::exp(-4.6f / (zeit * fD_ * 48.0f));
-        s.filFreigabe = std::exp(-6.9078f / (zeit * fR_ * 48.0f));
+        // The rates only move with their controls: most ticks keep them.
+        const float huelle[7] = {age_, aA_, aD_, aR_, fA_, fD_, fR_};
+        if (!s.huelleGesetzt || std::memcmp(huelle, s.fuerHuelle, sizeof huelle) != 0) {
+            const float zeit = std::exp2(0.3f * age_ * s.abwHuelle);
+            s.ampAnstieg = 1.0f / (std::max(aA_ * zeit, 0.5f) * 48.0f);
+            s.ampAbfall = std::exp(-4.6f / (zeit * aD_ * 48.0f));
+            s.ampFreigabe = std::exp(-6.9078f / (zeit * aR_ * 48.0f));
+            s.filAnstieg = 1.0f / (std::max(fA_ * zeit, 0.5f) * 48.0f);
+            s.filAbfall = std::exp(-4.6f / (zeit * fD_ * 48.0f));
+            s.filFreigabe = std::exp(-6.9078f / (zeit * fR_ * 48.0f));
+            std::memcpy(s.fuerHuelle, huelle, sizeof huelle);
+            s.huelleGesetzt = 1;
+        }
     }
     v.ersterTick = 0;
 }
@@ -574,11 +588,122 @@ void SorvelInstrument::rendereStimme(Stimme& v, int m)
     }
 }
 
+namespace {
+
+// What every lane of one tick shares.
+struct BahnTakt {
+    double pw, wave, wave2, q1, q2;
+    bool mitOsc2;
+    float osc2, subPegel, rauschPegel, xinFaktor, pmod;
+    float aSus, fSus, tineLangF, tineSchnF, gLA, gLB, gRA, gRB;
+};
+
+} // namespace
+
+// The lanes need AVX2: on the baseline's 16-byte vectors the compiler splits
+// the double lanes badly and they come out slower than voice by voice.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define SORVEL_MIT_AVX2 1
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#define SORVEL_BAHN_NS bahnenAvx2
+#include "SorvelBahnen.inc"
+#undef SORVEL_BAHN_NS
+#pragma GCC pop_options
+#endif
+
+bool SorvelInstrument::hatAvx2()
+{
+#ifdef SORVEL_MIT_AVX2
+    static const bool ja = [] {
+        __builtin_cpu_init(); // may run before the library's own start-up
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return ja;
+#else
+    return false;
+#endif
+}
+
+void SorvelInstrument::setzeStimmPfad(StimmPfad p)
+{
+    pfad_ = p == StimmPfad::avx2 && !hatAvx2() ? StimmPfad::einzeln : p;
+}
+
+void SorvelInstrument::rendereAlle(Stimme* const* aktive, int n, int m)
+{
+#ifdef SORVEL_MIT_AVX2
+    if (pfad_ == StimmPfad::avx2) {
+        const float pw = pw_;
+        const float c = 1.0f - 6.0f * pw * (1.0f - pw);
+        const float p1 = 1.0f - 2.0f * c * wave_ + wave_ * wave_;
+        const float p2 = 1.0f - 2.0f * c * osc2w_ + osc2w_ * osc2w_;
+        BahnTakt k;
+        k.pw = pw;
+        k.wave = wave_;
+        k.wave2 = osc2w_;
+        k.q1 = p1 > 0.1f ? 1.0 / std::sqrt(double(p1)) : 3.1622777;
+        k.q2 = p2 > 0.1f ? 1.0 / std::sqrt(double(p2)) : 3.1622777;
+        k.mitOsc2 = osc2_ > 0.0f || pmod_ > 0.0f;
+        k.osc2 = osc2_;
+        k.subPegel = 0.6f * sub_;
+        k.rauschPegel = 1.2f * rausch_;
+        k.xinFaktor = 0.3f / (1.0f + 0.3f * sub_ + 0.4f * osc2_);
+        k.pmod = pmod_;
+        k.aSus = aSus_;
+        k.fSus = fSus_;
+        k.tineLangF = tineLangF_;
+        k.tineSchnF = tineSchnF_;
+        k.gLA = gLA_;
+        k.gLB = gLB_;
+        k.gRA = gRA_;
+        k.gRB = gRB_;
+        bahnenAvx2::rendere(aktive, n, k, m, kratzL_.data(), kratzR_.data());
+        return;
+    }
+#endif
+    for (int i = 0; i < n; ++i) rendereStimme(*aktive[i], m);
+}
+
 // ---- post section ---------------------------------------------------------
 
 namespace {
 
 inline float weich(float y) { return y * (y * y + 27.0f) / (9.0f * y * y + 27.0f); }
+
+constexpr int kDezHist = 64; // past output samples kept, per input phase
+
+// The 65-tap decimator, four output samples to a vector: each lane sums its
+// taps in the same order as one sample at a time would. a holds the first
+// input of each output sample, b the second; tap j takes b for even j and a
+// for odd j, half as many samples back.
+struct Dezimierer {
+    typedef float v4 __attribute__((vector_size(16)));
+    alignas(16) float a[2][kDezHist + SorvelInstrument::kTick + 4];
+    alignas(16) float b[2][kDezHist + SorvelInstrument::kTick + 4];
+    alignas(16) float y[2][SorvelInstrument::kTick + 4];
+    static v4 lade(const float* p)
+    {
+        v4 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    void rechne(const float* tap, int von, int bis)
+    {
+        for (int k = 0; k < 2; ++k)
+            for (int i = von; i < bis; i += 4) {
+                const float* pa = a[k] + kDezHist + i;
+                const float* pb = b[k] + kDezHist + i;
+                v4 s = {0.0f, 0.0f, 0.0f, 0.0f};
+                for (int j = 0; j < 64; j += 2) {
+                    s += tap[j] * lade(pb - j / 2);
+                    s += tap[j + 1] * lade(pa - j / 2);
+                }
+                s += tap[64] * lade(pb - 32);
+                std::memcpy(y[k] + i, &s, sizeof s);
+            }
+    }
+};
 constexpr float kBlende = 1.0f / 144.0f;
 constexpr int64_t kMaske = SorvelInstrument::kAufnahme - 1;
 constexpr float kLeise = 1.0f / 16777216.0f; // under a 24-bit step
@@ -607,7 +732,6 @@ void SorvelInstrument::nachLeeren()
 {
     std::memset(dezL_, 0, sizeof dezL_);
     std::memset(dezR_, 0, sizeof dezR_);
-    dezPos_ = 0;
     dcL_ = dcR_ = detektor_ = tonL_ = tonR_ = 0.0f;
     swellGain_ = 1.0f;
     aufgenommen_ = 0;
@@ -706,6 +830,29 @@ void SorvelInstrument::nachStillen()
         for (Allpass& a : seite) std::fill(a.z.begin(), a.z.end(), 0.0f);
 }
 
+bool SorvelInstrument::swellSchritt(double b, float swell)
+{
+    bool wirkt = true;
+    if (swell > 0.0f) {
+        double s;
+        if (swellForm_ == 2) {
+            s = swellRampe_;
+        } else {
+            const double q = b / swellPeriode_;
+            const double x = q - std::floor(q);
+            s = swellForm_ == 0 ? x : 1.0 - std::fabs(2.0 * x - 1.0);
+        }
+        swellGain_ += (float(s) * swell + (1.0f - swell) - swellGain_) * 0.0104f;
+    } else if (swellGain_ < 0.9999f) {
+        swellGain_ += (1.0f - swellGain_) * 0.0104f;
+    } else {
+        swellGain_ = 1.0f;
+        wirkt = false;
+    }
+    swellRampe_ = std::min(swellRampe_ + bps_ / swellPeriode_, 1.0);
+    return wirkt;
+}
+
 void SorvelInstrument::nachRechne(float* l, float* r, int m, bool stumm)
 {
     if (quelle_) {
@@ -724,23 +871,7 @@ void SorvelInstrument::nachRechne(float* l, float* r, int m, bool stumm)
         ++stilleBloecke_;
         const float swell = swell_;
         for (int i = 0; i < m; ++i) {
-            const double b = anker_ + double(zaehl_ + i - 16) * bps_;
-            if (swell > 0.0f) {
-                double s;
-                if (swellForm_ == 2) {
-                    s = swellRampe_;
-                } else {
-                    const double q = b / swellPeriode_;
-                    const double x = q - std::floor(q);
-                    s = swellForm_ == 0 ? x : 1.0 - std::fabs(2.0 * x - 1.0);
-                }
-                swellGain_ += (float(s) * swell + (1.0f - swell) - swellGain_) * 0.0104f;
-            } else if (swellGain_ < 0.9999f) {
-                swellGain_ += (1.0f - swellGain_) * 0.0104f;
-            } else {
-                swellGain_ = 1.0f;
-            }
-            swellRampe_ = std::min(swellRampe_ + bps_ / swellPeriode_, 1.0);
+            swellSchritt(anker_ + double(zaehl_ + i - 16) * bps_, swell);
             aufL_[size_t(schreib_ & kMaske)] = 0.0f;
             aufR_[size_t(schreib_ & kMaske)] = 0.0f;
             ++schreib_;
@@ -777,8 +908,14 @@ void SorvelInstrument::nachRechne(float* l, float* r, int m, bool stumm)
     const float* kl = kratzL_.data();
     const float* kr = kratzR_.data();
 
-    for (int i = 0; i < m; ++i) {
-        // 1-2: drive at 96 kHz, then the 2:1 decimation.
+    // 1: drive at 96 kHz, for the whole piece at once (it keeps no state),
+    // behind the last 64 samples' inputs of each phase.
+    Dezimierer dz;
+    std::memcpy(dz.a[0], dezL_, sizeof(float) * kDezHist);
+    std::memcpy(dz.b[0], dezL_ + kDezHist, sizeof(float) * kDezHist);
+    std::memcpy(dz.a[1], dezR_, sizeof(float) * kDezHist);
+    std::memcpy(dz.b[1], dezR_ + kDezHist, sizeof(float) * kDezHist);
+    for (int i = 0; i < m; ++i)
         for (int u = 0; u < 2; ++u) {
             float xl = kl[2 * i + u], xr = kr[2 * i + u];
             if (dirt > 0.0f) {
@@ -787,17 +924,16 @@ void SorvelInstrument::nachRechne(float* l, float* r, int m, bool stumm)
                 xl += ((weich(yl) - tBeta) * aufhol - xl) * nass;
                 xr += ((weich(yr) - tBeta) * aufhol - xr) * nass;
             }
-            dezL_[dezPos_ + u] = xl;
-            dezR_[dezPos_ + u] = xr;
+            (u ? dz.b : dz.a)[0][kDezHist + i] = xl;
+            (u ? dz.b : dz.a)[1][kDezHist + i] = xr;
         }
-        const int neu = dezPos_ + 1;
-        dezPos_ = (dezPos_ + 2) & 127;
-        float yl = 0.0f, yr = 0.0f;
-        for (int j = 0; j < 65; ++j) {
-            const int k = (neu - j) & 127;
-            yl += tap[j] * dezL_[k];
-            yr += tap[j] * dezR_[k];
-        }
+    for (int k = 0; k < 2; ++k)
+        for (int i = m; i < kTick + 4; ++i) dz.a[k][kDezHist + i] = dz.b[k][kDezHist + i] = 0.0f;
+    // 2: the 2:1 decimation.
+    dz.rechne(tap, 0, m);
+
+    for (int i = 0; i < m; ++i) {
+        float yl = dz.y[0][i], yr = dz.y[1][i];
         // 3: DC blocker.
         dcL_ += (yl - dcL_) * 0.0016f;
         dcR_ += (yr - dcR_) * 0.0016f;
@@ -826,26 +962,10 @@ void SorvelInstrument::nachRechne(float* l, float* r, int m, bool stumm)
         }
         // 6: swell, on the clock 16 samples back (the device's latency).
         const double b = anker_ + double(zaehl_ + i - 16) * bps_;
-        if (swell > 0.0f) {
-            double s;
-            if (swellForm_ == 2) {
-                s = swellRampe_;
-            } else {
-                const double q = b / swellPeriode_;
-                const double x = q - std::floor(q);
-                s = swellForm_ == 0 ? x : 1.0 - std::fabs(2.0 * x - 1.0);
-            }
-            swellGain_ += (float(s) * swell + (1.0f - swell) - swellGain_) * 0.0104f;
+        if (swellSchritt(b, swell)) {
             yl *= swellGain_;
             yr *= swellGain_;
-        } else if (swellGain_ < 0.9999f) {
-            swellGain_ += (1.0f - swellGain_) * 0.0104f;
-            yl *= swellGain_;
-            yr *= swellGain_;
-        } else {
-            swellGain_ = 1.0f;
         }
-        swellRampe_ = std::min(swellRampe_ + bps_ / swellPeriode_, 1.0);
         // 7-8: scrub.
         if (scrub > 0.0f || jetzt_.aktiv || vorher_.aktiv) {
             const int64_t n = int64_t(std::floor(b / scheibe_));
@@ -931,6 +1051,13 @@ void SorvelInstrument::nachRechne(float* l, float* r, int m, bool stumm)
         yr *= pegel_;
         if (!(std::fabs(yl) < 100.0f) || !(std::fabs(yr) < 100.0f)) {
             allesAus();
+            // The reset cleared the decimator's past: the rest of the piece
+            // is filtered again from this sample's inputs on.
+            for (int k = 0; k < 2; ++k) {
+                std::fill(dz.a[k], dz.a[k] + kDezHist + i + 1, 0.0f);
+                std::fill(dz.b[k], dz.b[k] + kDezHist + i + 1, 0.0f);
+            }
+            dz.rechne(tap, i + 1, m);
             l[i] = r[i] = 0.0f;
             continue;
         }
@@ -944,6 +1071,10 @@ void SorvelInstrument::nachRechne(float* l, float* r, int m, bool stumm)
         l[i] = grenzeAus(yl);
         r[i] = grenzeAus(yr);
     }
+    std::memcpy(dezL_, dz.a[0] + m, sizeof(float) * kDezHist);
+    std::memcpy(dezL_ + kDezHist, dz.b[0] + m, sizeof(float) * kDezHist);
+    std::memcpy(dezR_, dz.a[1] + m, sizeof(float) * kDezHist);
+    std::memcpy(dezR_ + kDezHist, dz.b[1] + m, sizeof(float) * kDezHist);
     anzSwell_.store(swellGain_, std::memory_order_relaxed);
     // The tail is over once the output has stayed under a 24-bit step for
     // longer than the reverb's longest loop and every state is under -180 dB;
@@ -996,12 +1127,12 @@ void SorvelInstrument::rechne(float* links, float* rechts, int n)
         const int m = std::min(countdown_, n - fertig);
         std::fill(kratzL_.begin(), kratzL_.begin() + 2 * m, 0.0f);
         std::fill(kratzR_.begin(), kratzR_.begin() + 2 * m, 0.0f);
-        bool stumm = true;
+        Stimme* aktive[kStimmen];
+        int nAktiv = 0;
         for (Stimme& v : st_)
-            if (v.aktiv) {
-                stumm = false;
-                rendereStimme(v, m);
-            }
+            if (v.aktiv) aktive[nAktiv++] = &v;
+        const bool stumm = nAktiv == 0;
+        if (!stumm) rendereAlle(aktive, nAktiv, m);
         nachRechne(links + fertig, rechts + fertig, m, stumm);
         countdown_ -= m;
         fertig += m;

@@ -29,6 +29,12 @@ public:
         uint32_t rausch;
         float abwTon, abwFilter, abwHuelle;
         double driftPhase, driftRate;
+        // The inputs the envelope rates and the second oscillator's ratio
+        // were last worked out from (valid once gesetzt is set).
+        float fuerHuelle[7], fuerVerhaeltnis[2];
+        int32_t fuerTune;
+        uint8_t huelleGesetzt, verhaeltnisGesetzt;
+        double verhaeltnis;
     };
     struct Stimme {
         uint8_t aktiv, gate, pedal, blende, ersterTick;
@@ -66,7 +72,15 @@ public:
     void stimmeAus(int note);
     void loslassen(Stimme& v);
     void steuerStimme(Stimme& v);
-    void rendereStimme(Stimme& v, int m);
+    void rendereStimme(Stimme& v, int m); // one voice after the other, the reference
+    void rendereAlle(Stimme* const* aktive, int n, int m);
+    // How the voices are rendered: their layers four to a vector where the
+    // processor has AVX2, else voice by voice; both give the same bits.
+    // Test access.
+    enum class StimmPfad { einzeln, avx2 };
+    void setzeStimmPfad(StimmPfad p);
+    StimmPfad stimmPfad() const { return pfad_; }
+    static bool hatAvx2();
     void steuerWerte();
 
     static int anzahlPresets();
@@ -102,6 +116,7 @@ public:
 private:
     float wert(int i) const { return werte_[i].load(std::memory_order_relaxed); }
     void nachRechne(float* l, float* r, int m, bool stumm);
+    bool swellSchritt(double b, float swell); // answers whether the gain applies
     bool nachVerklungen() const;
     void nachStillen();
     void grenze(int64_t scheibe);
@@ -169,8 +184,9 @@ private:
     double swellRampe_ = 1.0; // note-triggered swell of the post section
 
     // Post section.
+    // The decimator's inputs of the last 64 output samples: the first of
+    // each pair (oldest first), then the second.
     float dezL_[128] = {}, dezR_[128] = {};
-    int dezPos_ = 0;
     float dcL_ = 0, dcR_ = 0, detektor_ = 0, tonL_ = 0, tonR_ = 0, swellGain_ = 1.0f;
     std::vector<float> aufL_, aufR_;
     int64_t schreib_ = 0, aufgenommen_ = 0, letzteScheibe_ = 0;
@@ -191,6 +207,7 @@ private:
     std::atomic<int> anzLebend_{0}, anzScrub_{0};
     std::atomic<float> anzSwell_{1.0f};
 
+    StimmPfad pfad_ = hatAvx2() ? StimmPfad::avx2 : StimmPfad::einzeln;
     KratzMelder melder_ = nullptr;
     void* melderCtx_ = nullptr;
     KratzQuelle quelle_ = nullptr;

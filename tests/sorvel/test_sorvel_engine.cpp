@@ -575,3 +575,79 @@ TEST(SorvelStimmen, RadBiegtUmHoechstensZweiHalbtoene)
         EXPECT_EQ(a.e->stimme(0).tonZiel, 60.0);
     }
 }
+
+// The voices' layers in vector lanes give the very bits of the voice-by-voice
+// render: every preset, and the sources that run lane by lane (sub, noise,
+// tine, filter FM), one layer, voices stolen and faded, pedal and glide.
+TEST(SorvelStimmen, BahnenGleichEinzeln)
+{
+    if (!SorvelInstrument::hatAvx2()) GTEST_SKIP() << "no AVX2 here";
+    struct Fall {
+        int preset;
+        std::vector<std::pair<const char*, float>> werte;
+    };
+    std::vector<Fall> faelle;
+    for (int i = 0; i < SorvelInstrument::anzahlPresets(); ++i) faelle.push_back({i, {}});
+    faelle.push_back({0, {{"sub", 70}, {"noise", 40}, {"tine", 80}, {"pmod", 60}, {"reso", 90}}});
+    faelle.push_back({0, {{"width", 0}, {"wave", 0}, {"osc2", 0}, {"osc2_wave", 0}, {"voices", 8}}});
+    faelle.push_back({0, {{"voices", 2}, {"glide", 40}, {"a_release", 5}, {"age", 100}, {"detune", 100}}});
+    for (const Fall& f : faelle) {
+        std::vector<float> aus[2];
+        std::vector<SorvelInstrument::Stimme> ende[2];
+        for (int pfad = 0; pfad < 2; ++pfad) {
+            Aufbau a;
+            a.sammeln = false;
+            a.e->setzeStimmPfad(pfad ? SorvelInstrument::StimmPfad::avx2 : SorvelInstrument::StimmPfad::einzeln);
+            const sorvel::SorvelPreset& p = *SorvelInstrument::preset(f.preset);
+            for (int k = 0; k < p.anzahl; ++k) a.e->setzeParam(k, p.werte[k]);
+            for (const auto& [id, v] : f.werte) a.setze(id, v);
+            float l[200], r[200];
+            for (int b = 0; b < 300; ++b) {
+                if (b % 40 == 0)
+                    for (int t : {48, 55, 60, 64, 67, 71}) a.an(t + b / 40, 30 + 15 * (b / 40));
+                if (b % 40 == 25)
+                    for (int t : {48, 55, 60, 64, 67, 71}) a.aus_(t + b / 40);
+                if (b == 100) a.e->note(qivtarn::Note{0, qivtarn::Note::Regler, 64, 127, 0, 0.0f}, 0);
+                if (b == 180) a.e->note(qivtarn::Note{0, qivtarn::Note::Regler, 64, 0, 0, 0.0f}, 0);
+                const int n = 37 + (b * 53) % 163; // ticks split at odd places
+                a.e->rechne(l, r, n);
+                aus[pfad].insert(aus[pfad].end(), l, l + n);
+                aus[pfad].insert(aus[pfad].end(), r, r + n);
+            }
+            for (int i = 0; i < SorvelInstrument::kStimmen; ++i) ende[pfad].push_back(a.e->stimme(i));
+        }
+        ASSERT_EQ(aus[0].size(), aus[1].size());
+        size_t erste = aus[0].size();
+        for (size_t i = 0; i < aus[0].size() && erste == aus[0].size(); ++i)
+            if (std::memcmp(&aus[0][i], &aus[1][i], sizeof(float)) != 0) erste = i;
+        EXPECT_EQ(erste, aus[0].size()) << "preset " << f.preset << " case of " << f.werte.size() << " values";
+        for (int i = 0; i < SorvelInstrument::kStimmen; ++i)
+            EXPECT_EQ(std::memcmp(&ende[0][size_t(i)], &ende[1][size_t(i)], sizeof(SorvelInstrument::Stimme)), 0)
+                << "voice " << i << ", preset " << f.preset;
+    }
+}
+
+// The envelope rates a voice keeps between ticks follow their controls: a
+// release time changed while the key is held releases as if set before.
+TEST(SorvelStimmen, HuellenzeitenFolgenDemRegler)
+{
+    for (const char* id : {"a_release", "f_release"}) {
+        std::vector<float> aus[2];
+        for (int spaet = 0; spaet < 2; ++spaet) {
+            Aufbau a;
+            a.sammeln = false;
+            a.setze("env_amt", 60);
+            a.setze(id, spaet ? 5.0f : 1500.0f);
+            a.an(60);
+            float l[256], r[256];
+            for (int b = 0; b < 60; ++b) {
+                if (b == 2 && spaet) a.setze(id, 1500.0f);
+                if (b == 20) a.aus_(60);
+                a.e->rechne(l, r, 256);
+                if (b >= 3) aus[spaet].insert(aus[spaet].end(), l, l + 256);
+            }
+        }
+        ASSERT_EQ(aus[0].size(), aus[1].size());
+        EXPECT_EQ(std::memcmp(aus[0].data(), aus[1].data(), aus[0].size() * sizeof(float)), 0) << id;
+    }
+}

@@ -263,6 +263,34 @@ TEST(SorvelNach, SicherheitsRuecksetzungUndBegrenzer)
     }
 }
 
+// A reset in the middle of a control tick clears the decimator's past: from
+// the next sample on the output is that of a fresh engine that heard silence
+// up to the fault, with compressor and reverb running.
+TEST(SorvelNach, RuecksetzungMittenImTaktBeginntVonStille)
+{
+    constexpr int64_t kFehler = 2 * 4805 + 1; // the second input of output sample 4805
+    Lauf a, b;
+    for (Lauf* x : {&a, &b}) {
+        x->setze("comp", 50);
+        x->setze("space", 30);
+        x->setze("tone", 40);
+    }
+    a.quelle = [](int64_t k) {
+        if (k == kFehler) return std::numeric_limits<float>::quiet_NaN();
+        return k < kFehler ? 0.3f * float(std::sin(double(k) * 0.01)) : gleiten(k);
+    };
+    b.quelle = [](int64_t k) { return k <= kFehler ? 0.0f : gleiten(k); };
+    a.samples(9600, 250);
+    b.samples(9600, 250);
+    EXPECT_EQ(a.l[4805], 0.0f);
+    EXPECT_NE(a.l[4804], 0.0f);
+    for (size_t i = 4806; i < 9600; ++i) {
+        ASSERT_EQ(a.l[i], b.l[i]) << i;
+        ASSERT_EQ(a.r[i], b.r[i]) << i;
+    }
+    EXPECT_GT(std::fabs(a.l[5000]), 0.01f);
+}
+
 // Space 0 clears the reverb once; raising it again starts from silence.
 TEST(SorvelNach, RaumNullLeertDenHall)
 {

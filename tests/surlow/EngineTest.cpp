@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -284,6 +285,31 @@ TEST(SurlowEngine, PrepareClampsTheRate)
         l.an(1, 60);
         l.frames(int(l.e->rate / 10));
         EXPECT_EQ(l.aktive(0), 1);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A system that has rested (its passes skip the voice array) wakes for the
+// next note, and again once that note's voice has ended.
+TEST(SurlowEngine, RestingSystemWakesForTheNextNote)
+{
+    surlowtest::Lauf l;
+    for (int s = 0; s < 2; ++s) l.sys(s, murv::vrow::kAmpRelease) = 0.02f;
+    l.bloecke(20, 512);
+    EXPECT_EQ(l.aktive(0) + l.aktive(1), 0);
+    for (int runde = 0; runde < 2; ++runde) {
+        l.links.clear();
+        l.an(1, 60 + runde);
+        l.bloecke(4, 512, true);
+        l.aus(1, 60 + runde);
+        l.bloecke(40, 512, true);
+        float spitze = 0.0f;
+        for (float x : l.links) spitze = std::max(spitze, std::fabs(x));
+        EXPECT_GT(spitze, 0.01f) << "round " << runde;
+        EXPECT_EQ(l.aktive(0) + l.aktive(1), 0) << "released and ended, round " << runde;
     }
 }
 
