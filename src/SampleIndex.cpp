@@ -1,6 +1,8 @@
 #include "SampleIndex.h"
 #include "SampleIndexIntern.h"
 
+#include "JsonText.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -102,22 +104,8 @@ bool wortTreffer(const std::string& pfad, const std::vector<std::string>& woerte
 
 void jsonStr(std::string& out, const std::string& s)
 {
-    static const char ziffern[] = "0123456789abcdef";
     out += '"';
-    for (char c : s) {
-        const auto b = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '"') {
-            out += "\\\"";
-        } else if (b < 0x20) {
-            out += "\\u00";
-            out += ziffern[b >> 4];
-            out += ziffern[b & 0xF];
-        } else {
-            out += c;
-        }
-    }
+    qivtarn::jsonAnhaengen(out, s);
     out += '"';
 }
 
