@@ -73,9 +73,9 @@ FitResult fitAudioFile(const juce::File& file, const FitOptions& options)
     std::unique_ptr<juce::AudioFormatReader> leser(formate.createReaderFor(file));
     if (!leser || leser->numChannels < 1 || leser->lengthInSamples <= 0) return {};
     const double rate = leser->sampleRate;
-    // Telephone audio's 8 kHz is the lowest rate in use; from a few samples
-    // at 1 Hz the conversion to 48 kHz would make hundreds of millions.
-    if (!std::isfinite(rate) || rate < 8000.0 || rate > 768000.0) return {};
+    // The rates the sample loader takes: from a few samples at 1 Hz the
+    // conversion to 48 kHz would make hundreds of millions.
+    if (!std::isfinite(rate) || rate < 1000.0 || rate > 768000.0) return {};
     if (!std::isfinite(options.maxSeconds) || options.maxSeconds <= 0.0 || options.maxSeconds > 60.0) return {};
     juce::int64 laengeDatei = leser->lengthInSamples;
     // An uncompressed header may promise more frames than the file holds, and

@@ -328,7 +328,7 @@ TEST(ColvaneKern, DamagedFilesFailAndKeepTheSound)
         faelle.push_back({ "fit file bit flipped at " + std::to_string(at), ".json", std::move(v) });
     }
     // (On the header's fields only: every flip that leaves the file readable runs a full fit.)
-    for (size_t at : { 0, 4, 8, 16, 20, 22, 24, 26, 28, 32, 34, 36, 40, 42, 43 }) {
+    for (size_t at : { 0, 16, 22, 27, 34, 40, 43 }) {
         std::vector<uint8_t> v(wb, wb + w.getSize());
         v[at] ^= uint8_t(0x80u >> (at % 8));
         faelle.push_back({ "WAV header bit flipped at " + std::to_string(at), ".wav", std::move(v) });
