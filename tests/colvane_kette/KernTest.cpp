@@ -2,6 +2,7 @@
 // dropped payloads, the worker's cancelling, fit files, the sample folder and
 // destruction while a fit runs.
 #include "ColvaneFitDatei.h"
+#include "KommaOrt.h"
 #include "dev_colvane.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -297,9 +298,12 @@ std::vector<uint8_t> wavKopf(uint32_t rate, uint16_t kanaele, uint16_t bits, uin
 // Damaged fit files and audio files, as a disk, a download or a hand edit
 // leaves them, through the page's request: each fails with the fit status
 // "failed" and the sound as it was, or fits and plays finite samples; none
-// takes long.
+// takes long. Under a comma locale, as a host may set it, so that the good
+// file's numbers are seen to read there too.
 TEST(ColvaneKern, DamagedFilesFailAndKeepTheSound)
 {
+    const pruefort::KommaOrt ort;
+    if (ort.name().empty()) std::cout << "no comma locale here: the table runs in the C locale\n";
     Ordner o;
     auto k = neu();
     const juce::File gutJson = o.fitDatei("gut.json", "Quelle.wav", -4.5f);

@@ -4,6 +4,7 @@
 #include "dev_tamberl.h"
 #include "dev_tamberl_intern.h"
 
+#include "KommaOrt.h"
 #include "TamberlPresets.h"
 
 #include <juce_core/juce_core.h>
@@ -305,9 +306,12 @@ TEST(TamberlZustand, SaveAndRestoreGiveTheSameText)
 // Damaged pattern documents, as a disk, a download or a hand edit leaves a
 // saved file, written to a real folder and sent as the page sends a file it
 // opened, and as a host restores a state: each is refused with the earlier
-// pattern kept, or loads and plays finite samples; none takes long.
+// pattern kept, or loads and plays finite samples; none takes long. Under a
+// comma locale, as a host may set it.
 TEST(TamberlZustand, DamagedPatternFilesTable)
 {
+    const pruefort::KommaOrt ort;
+    if (ort.name().empty()) std::cout << "no comma locale here: the table runs in the C locale\n";
     auto a = neu();
     a->muster(dok(spur(1, "{\"sound\":\"clap\",\"level\":0.7,\"pan\":0.2,\"kit\":[{\"root\":\"r\",\"path\":\"k/a.wav\"}]}",
                        ",\"folders\":[\"/proben\"],\"bpm\":97.5")),

@@ -5,6 +5,7 @@
 #include "ColvaneKern.h"
 #include "JsonText.h"
 #include "KettenGeraet.h"
+#include "KommaOrt.h"
 #include "SampleIndex.h"
 #include "StrengesJson.h"
 #include "dev_drubb_user.h"
@@ -95,7 +96,7 @@ TEST(JsonNamen, EscaperLiestSichStrengZurueck)
 
 // Tamberl: a sample folder of any name, in the page's display data and in
 // the saved state; the preset list is strict JSON too.
-TEST(JsonNamen, TamberlOrdnerInAnzeigeUndZustand)
+static void tamberlOrdner()
 {
     auto k = std::unique_ptr<qivvst::K_tamberl>(static_cast<qivvst::K_tamberl*>(qivvst::macheKern_tamberl().release()));
     k->vorbereiten(512);
@@ -140,7 +141,7 @@ TEST(JsonNamen, DrubbBibliothekListet)
 }
 
 // Colvane: a fit's label (a file's name) in the display JSON.
-TEST(JsonNamen, ColvaneFitLabel)
+static void colvaneFitLabel()
 {
     for (const Name& n : namen()) {
         qivcolvane::ColvaneKern k(false);
@@ -153,6 +154,18 @@ TEST(JsonNamen, ColvaneFitLabel)
         ASSERT_TRUE(pruefjson::lies(j, t)) << n.fall;
         EXPECT_TRUE(enthaelt(t, n.text)) << n.fall;
     }
+}
+
+// Both with numbers around the names: in the C locale and under a comma
+// locale, as a host may set it.
+TEST(JsonNamen, TamberlOrdnerInAnzeigeUndZustand) { tamberlOrdner(); }
+TEST(JsonNamen, ColvaneFitLabel) { colvaneFitLabel(); }
+TEST(JsonNamen, UnterKommaOrt)
+{
+    const pruefort::KommaOrt ort;
+    if (ort.name().empty()) GTEST_SKIP() << "no comma locale here";
+    tamberlOrdner();
+    colvaneFitLabel();
 }
 
 // The reader itself refuses what a browser refuses.
