@@ -1,8 +1,6 @@
 #include "SampleIndex.h"
 #include "SampleIndexIntern.h"
 
-#include "JsonText.h"
-
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -102,10 +100,26 @@ bool wortTreffer(const std::string& pfad, const std::vector<std::string>& woerte
     return wortTreffer(pfad.data(), pfad.size(), woerter);
 }
 
+// Not the shared display escaper: the index keeps a path's bytes as they are,
+// UTF-8 or not, so that the file it names opens again.
 void jsonStr(std::string& out, const std::string& s)
 {
+    static const char ziffern[] = "0123456789abcdef";
     out += '"';
-    qivtarn::jsonAnhaengen(out, s);
+    for (char c : s) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '"') {
+            out += "\\\"";
+        } else if (b < 0x20) {
+            out += "\\u00";
+            out += ziffern[b >> 4];
+            out += ziffern[b & 0xF];
+        } else {
+            out += c;
+        }
+    }
     out += '"';
 }
 

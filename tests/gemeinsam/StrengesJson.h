@@ -1,5 +1,6 @@
 // A strict JSON reader for tests: what a browser's JSON.parse takes and no
-// more (no raw control bytes in strings, no bare words, no trailing commas).
+// more (no raw control bytes in strings, no bare words, no trailing commas),
+// in UTF-8 as the text must be.
 // It collects every string value it reads, decoded, so a test can compare the
 // names it put in with the names that came out.
 #pragma once
@@ -70,6 +71,25 @@ private:
         }
         return true;
     }
+    // The length of the UTF-8 sequence at p, 0 where the bytes are none.
+    int utf8Folge() const
+    {
+        const auto* u = reinterpret_cast<const unsigned char*>(p);
+        const size_t rest = size_t(e - p);
+        int len = 0;
+        uint32_t cp = 0;
+        if (u[0] >= 0xC2 && u[0] <= 0xDF) { len = 2; cp = u[0] & 0x1Fu; }
+        else if (u[0] >= 0xE0 && u[0] <= 0xEF) { len = 3; cp = u[0] & 0x0Fu; }
+        else if (u[0] >= 0xF0 && u[0] <= 0xF4) { len = 4; cp = u[0] & 0x07u; }
+        if (len == 0 || size_t(len) > rest) return 0;
+        for (int k = 1; k < len; ++k) {
+            if ((u[k] & 0xC0) != 0x80) return 0;
+            cp = (cp << 6) | (u[k] & 0x3Fu);
+        }
+        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+            return 0;
+        return len;
+    }
     bool text(std::string& s)
     {
         if (p >= e || *p != '"') return false;
@@ -77,6 +97,13 @@ private:
         while (p < e && *p != '"') {
             const auto b = static_cast<unsigned char>(*p);
             if (b < 0x20) return false;
+            if (b >= 0x80) {
+                const int n = utf8Folge();
+                if (n == 0) return false;
+                s.append(p, size_t(n));
+                p += n;
+                continue;
+            }
             if (b != '\\') {
                 s += *p++;
                 continue;

@@ -94,6 +94,35 @@ TEST(JsonNamen, EscaperLiestSichStrengZurueck)
         }
 }
 
+// Bytes that are no UTF-8 reach the display texts as U+FFFD each, as a
+// browser decodes them, so that the text stays UTF-8 for a strict reader.
+TEST(JsonNamen, KeinUtf8WirdErsatzzeichen)
+{
+    const std::string f = "\xEF\xBF\xBD";
+    struct Fall {
+        const char* fall;
+        std::string ein, aus;
+    };
+    const Fall faelle[] = {
+        { "Latin-1", "Gr\xFC\xDF" "e", "Gr" + f + f + "e" },
+        { "cut short", "a\xE2\x99", "a" + f + f },
+        { "overlong", "\xC0\xAF/", f + f + "/" },
+        { "surrogate", "\xED\xA0\x80", f + f + f },
+        { "past U+10FFFF", "\xF5\x80", f + f },
+        { "a lone continuation", "\x80x\xC3\xA4", f + "x\xC3\xA4" },
+    };
+    for (const Fall& c : faelle)
+        for (auto* esc : { +[](const std::string& s) { return qivtarn::jsonText(s); },
+                           +[](const std::string& s) { return qivvst::modEscape(s); },
+                           +[](const std::string& s) { return qivvst::jesc(s); } }) {
+            std::string zurueck;
+            ASSERT_TRUE(pruefjson::liesText(esc(c.ein), zurueck)) << c.fall;
+            EXPECT_EQ(zurueck, c.aus) << c.fall;
+        }
+    std::vector<std::string> t;
+    EXPECT_FALSE(pruefjson::lies("\"Gr\xFC\"", t)) << "the reader takes UTF-8 only";
+}
+
 // Tamberl: a sample folder of any name, in the page's display data and in
 // the saved state; the preset list is strict JSON too.
 static void tamberlOrdner()
