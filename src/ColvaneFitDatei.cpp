@@ -73,9 +73,21 @@ FitResult fitAudioFile(const juce::File& file, const FitOptions& options)
     std::unique_ptr<juce::AudioFormatReader> leser(formate.createReaderFor(file));
     if (!leser || leser->numChannels < 1 || leser->lengthInSamples <= 0) return {};
     const double rate = leser->sampleRate;
-    if (!std::isfinite(rate) || rate < 1.0 || rate > 768000.0) return {};
+    // The rates the sample loader takes: from a few samples at 1 Hz the
+    // conversion to 48 kHz would make hundreds of millions.
+    if (!std::isfinite(rate) || rate < 1000.0 || rate > 768000.0) return {};
     if (!std::isfinite(options.maxSeconds) || options.maxSeconds <= 0.0 || options.maxSeconds > 60.0) return {};
-    const juce::int64 laengeDatei = leser->lengthInSamples;
+    juce::int64 laengeDatei = leser->lengthInSamples;
+    // An uncompressed header may promise more frames than the file holds, and
+    // past its end the reader gives silence that would be scanned for hours.
+    const juce::String& art = leser->getFormatName();
+    if ((art == "WAV file" || art == "AIFF file") && leser->bitsPerSample > 0) {
+        const juce::int64 proFrame = juce::int64((leser->bitsPerSample + 7) / 8) * juce::int64(leser->numChannels);
+        laengeDatei = std::min(laengeDatei, file.getSize() / std::max<juce::int64>(1, proFrame));
+    }
+    // Whatever a compressed header claims: ten minutes hold any note to fit.
+    laengeDatei = std::min(laengeDatei, juce::int64(rate * 600.0));
+    if (laengeDatei <= 0) return {};
 
     float peak = 0.0f;
     if (!leseMono(*leser, 0, laengeDatei, options, [&](juce::int64, float v) {

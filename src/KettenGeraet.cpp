@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 #include <vector>
+#include "JsonText.h"
 #include "ZahlText.h"
 
 namespace qivvst {
@@ -68,7 +69,7 @@ public:
     std::string modModell(int uid) const override
     {
         const bool inst = proc.geraet().midi && (kern() == nullptr || !kern()->erzeugtMidi());
-        std::string t = "{\"uid\":" + std::to_string(uid) + ",\"name\":\"" + proc.geraet().name
+        std::string t = "{\"uid\":" + std::to_string(uid) + ",\"name\":\"" + modEscape(proc.geraet().name)
             + "\",\"inst\":" + (inst ? "1" : "0") + ",\"p\":[";
         bool erstes = true;
         for (int i = 0; i < (int)gespeichert.size(); ++i) {
@@ -102,13 +103,7 @@ private:
 
 std::string modEscape(const std::string& s)
 {
-    std::string t;
-    t.reserve(s.size());
-    for (char c : s) {
-        if (c == '\\' || c == '"') t += '\\';
-        t += c;
-    }
-    return t;
+    return qivtarn::jsonText(s);
 }
 
 std::unique_ptr<KettenGeraet> kettenHuelle(juce::AudioProcessor& p, KettenGeraet*& sicht)

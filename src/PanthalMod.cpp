@@ -48,7 +48,7 @@ std::string PanthalProcessor::modellText(int uid)
             erstes = false;
             if (m->qiv && m->kette != nullptr) t += m->kette->modModell(m->uid);
             else
-                t += "{\"uid\":" + std::to_string(m->uid) + ",\"name\":\"" + (m->def != nullptr ? m->def->name : std::string())
+                t += "{\"uid\":" + std::to_string(m->uid) + ",\"name\":\"" + modEscape(m->def != nullptr ? m->def->name : std::string())
                     + "\",\"inst\":0,\"p\":[]}";
         }
         if (m->uid == uid) danach = true;

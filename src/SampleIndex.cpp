@@ -100,6 +100,8 @@ bool wortTreffer(const std::string& pfad, const std::vector<std::string>& woerte
     return wortTreffer(pfad.data(), pfad.size(), woerter);
 }
 
+// Not the shared display escaper: the index keeps a path's bytes as they are,
+// UTF-8 or not, so that the file it names opens again.
 void jsonStr(std::string& out, const std::string& s)
 {
     static const char ziffern[] = "0123456789abcdef";

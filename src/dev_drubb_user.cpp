@@ -1,6 +1,8 @@
 #include "dev_drubb_user.h"
 #include "dev_drubb_intern.h"
 
+#include "JsonText.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -104,19 +106,7 @@ std::string lies(const fs::path& pfad)
 
 std::string esc(const std::string& text)
 {
-    std::string r;
-    r.reserve(text.size() + 8);
-    for (unsigned char c : text) {
-        if (c < 0x20) {
-            char b[8];
-            std::snprintf(b, sizeof b, "\\u%04x", c);
-            r += b;
-        } else {
-            if (c == '"' || c == '\\') r.push_back('\\');
-            r.push_back(char(c));
-        }
-    }
-    return r;
+    return qivtarn::jsonText(text);
 }
 
 void befehl(const std::string& kommando, const std::string& art, const std::string& name, const std::string& text)

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include "JsonText.h"
 #include "ZahlText.h"
 
 namespace qivvst {
@@ -22,20 +23,7 @@ namespace fs = std::filesystem;
 
 std::string jesc(const std::string& text)
 {
-    std::string aus;
-    aus.reserve(text.size() + 8);
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20) {
-            char b[8];
-            std::snprintf(b, sizeof b, "\\u%04x", c);
-            aus += b;
-        } else {
-            if (c == '"' || c == '\\') aus += '\\';
-            aus += ch;
-        }
-    }
-    return aus;
+    return qivtarn::jsonText(text);
 }
 
 namespace {
@@ -230,7 +218,8 @@ std::string K_tamberl::hole(int i)
                 qivtarn::formatC(buf, sizeof buf,
                               "%s{\"id\":\"%s\",\"name\":\"%s\",\"group\":\"%s\",\"ct\":%d,\"tune\":%.4f,\"body\":%.4f,"
                               "\"hit\":%.4f,\"material\":%.4f,\"snap\":%.4f,\"form\":%.4f}",
-                              k ? "," : "", p[k].id, p[k].name, p[k].group, tamberlklass::klangTyp(p[k].id), s.tune,
+                              k ? "," : "", jesc(p[k].id).c_str(), jesc(p[k].name).c_str(), jesc(p[k].group).c_str(),
+                              tamberlklass::klangTyp(p[k].id), s.tune,
                               s.body, s.hit, s.material, s.snap, s.form);
                 aus += buf;
             }

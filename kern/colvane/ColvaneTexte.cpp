@@ -2,6 +2,7 @@
 // commands, and the display JSON the page polls. Numbers go through
 // to_chars/from_chars, so a decimal-comma locale cannot change a byte.
 #include "ColvaneKern.h"
+#include "JsonText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -263,12 +264,7 @@ std::string ColvaneKern::anzeigeJson() const
         status = fitState;
         label = fitLabel;
     }
-    std::string esc;
-    for (char c : label) {
-        if (static_cast<unsigned char>(c) < 0x20) continue;
-        if (c == '"' || c == '\\') esc += '\\';
-        esc += c;
-    }
+    const std::string esc = qivtarn::jsonText(label);
     const int root = scRoot;
     const int fb = std::clamp(fbScale, 0, kAnzahlFallback - 1);
     std::string s;

@@ -2,6 +2,7 @@
 // and the input notes.
 #include "Raskel.h"
 
+#include "JsonText.h"
 #include "MusterBasis.h"
 
 #include <cmath>
@@ -293,7 +294,8 @@ std::string RaskelKern::anzeigeJson() const
       anzStep.load(std::memory_order_acquire), anzBar.load(std::memory_order_acquire),
       anzBarNum.load(std::memory_order_acquire), aud.load() ? 1 : 0, mstl, anzSec.load(std::memory_order_acquire),
       anzSecN.load(std::memory_order_acquire));
-    s("\"chord\":\"%s\",\"link\":\"%s\",\"busRoot\":\"%s\",\"busOct\":%d,\"busChord\":%d,", akk, link,
+    s("\"chord\":\"%s\",\"link\":\"%s\",\"busRoot\":\"%s\",\"busOct\":%d,\"busChord\":%d,",
+      qivtarn::jsonText(akk).c_str(), qivtarn::jsonText(link).c_str(),
       (mstl && root >= 0 && root < 12) ? kNoteNamen[root] : "", mstl ? anzBusOct.load() : 0,
       mstl ? anzBusChord.load() : 0);
     muster::Schreiber amp; // a dot whatever the host's locale

@@ -15,6 +15,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include "JsonText.h"
 #include "ZahlText.h"
 
 namespace qivtarn {
@@ -59,15 +60,11 @@ const ParamInfo kParam[kAnzahlParam] = {
     {"o_freeze", "Freeze", 0, 1, 0, 1, ""},
 };
 
-// A JSON string literal: only the double quote and the backslash escaped.
+// A JSON string literal that a strict parser reads whatever a script passes.
 std::string jsonWort(const std::string& s)
 {
     std::string a = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\')
-            a += '\\';
-        a += c;
-    }
+    qivtarn::jsonAnhaengen(a, s);
     a += '"';
     return a;
 }
@@ -744,17 +741,10 @@ std::string dirListe(const std::string& pfad)
             break;
         std::error_code e2;
         const bool ordner = fs::is_directory(it->path(), e2);
-        std::string name;
-        for (unsigned char c : it->path().filename().string()) {
-            if (c < 32)
-                continue;
-            if (c == '"' || c == '\\')
-                name += '\\';
-            name += static_cast<char>(c);
-        }
+        // Escaped, not filtered: the script opens the entry by this name.
         if (zahl++)
             a += ',';
-        a += "[\"" + name + "\"," + (ordner ? "1" : "0") + "]";
+        a += "[" + jsonWort(it->path().filename().string()) + "," + (ordner ? "1" : "0") + "]";
     }
     a += ']';
     return a;

@@ -282,12 +282,12 @@ TEST(ColvaneTexte, DisplayOfANewEngineAndItsArrays)
     k->scCount.store(0);
     EXPECT_EQ(glied(k->anzeigeJson(), "scCents"), "[0.0]");
 
-    // Control bytes go, quotes and backslashes get a backslash, UTF-8 stays.
+    // Control bytes are escaped, quotes and backslashes get a backslash, UTF-8 stays.
     {
         std::lock_guard<std::mutex> l(k->gitterMutex);
         k->fitLabel = "a\"b\\c\x01\n\xC3\xA9";
     }
-    EXPECT_NE(k->anzeigeJson().find("\"fitLabel\":\"a\\\"b\\\\c\xC3\xA9\","), std::string::npos);
+    EXPECT_NE(k->anzeigeJson().find("\"fitLabel\":\"a\\\"b\\\\c\\u0001\\u000a\xC3\xA9\","), std::string::npos);
 }
 
 TEST(ColvaneTexte, BothTextsAreTheSameUnderADecimalCommaLocale)

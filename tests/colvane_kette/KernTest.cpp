@@ -2,6 +2,7 @@
 // dropped payloads, the worker's cancelling, fit files, the sample folder and
 // destruction while a fit runs.
 #include "ColvaneFitDatei.h"
+#include "KommaOrt.h"
 #include "dev_colvane.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <iostream>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -263,4 +265,144 @@ TEST(ColvaneKern, DestroyingDuringAFitReturnsPromptly)
     k.reset();
     const double s = std::chrono::duration<double>(Uhr::now() - t0).count();
     EXPECT_LT(s, 0.5);
+}
+
+namespace {
+
+// A 44-byte PCM WAV header with the given fields, then `daten` bytes of data.
+std::vector<uint8_t> wavKopf(uint32_t rate, uint16_t kanaele, uint16_t bits, uint32_t datenGroesse, size_t daten)
+{
+    std::vector<uint8_t> v;
+    auto u32 = [&](uint32_t x) { for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i))); };
+    auto u16 = [&](uint16_t x) { v.push_back(uint8_t(x)); v.push_back(uint8_t(x >> 8)); };
+    auto text = [&](const char* t) { v.insert(v.end(), t, t + 4); };
+    text("RIFF");
+    u32(uint32_t(36 + daten));
+    text("WAVE");
+    text("fmt ");
+    u32(16);
+    u16(1);
+    u16(kanaele);
+    u32(rate);
+    u32(rate * kanaele * (bits / 8));
+    u16(uint16_t(kanaele * (bits / 8)));
+    u16(bits);
+    text("data");
+    u32(datenGroesse);
+    for (size_t i = 0; i < daten; ++i) v.push_back(uint8_t((i * 37) ^ (i >> 3)));
+    return v;
+}
+
+} // namespace
+
+// Damaged fit files and audio files, as a disk, a download or a hand edit
+// leaves them, through the page's request: each fails with the fit status
+// "failed" and the sound as it was, or fits and plays finite samples; none
+// takes long. Under a comma locale, as a host may set it, so that the good
+// file's numbers are seen to read there too.
+TEST(ColvaneKern, DamagedFilesFailAndKeepTheSound)
+{
+    const pruefort::KommaOrt ort;
+    if (ort.name().empty()) std::cout << "no comma locale here: the table runs in the C locale\n";
+    Ordner o;
+    auto k = neu();
+    const juce::File gutJson = o.fitDatei("gut.json", "Quelle.wav", -4.5f);
+    const juce::File gutWav = o.wav("gut.wav", 220.0, 0.1);
+    juce::MemoryBlock j, w;
+    ASSERT_TRUE(gutJson.loadFileAsData(j));
+    ASSERT_TRUE(gutWav.loadFileAsData(w));
+    const auto* jb = static_cast<const uint8_t*>(j.getData());
+    const auto* wb = static_cast<const uint8_t*>(w.getData());
+
+    struct Fall {
+        std::string name;
+        const char* endung;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Fall> faelle;
+    for (const char* e : { ".json", ".wav" }) faelle.push_back({ std::string("empty ") + e, e, {} });
+    for (size_t l : { size_t(1), size_t(2), j.getSize() / 3, j.getSize() / 2, j.getSize() - 4, j.getSize() - 1 })
+        faelle.push_back({ "fit file truncated to " + std::to_string(l), ".json", std::vector<uint8_t>(jb, jb + l) });
+    for (size_t l : { size_t(4), size_t(12), size_t(43), size_t(44), size_t(47), w.getSize() / 2 })
+        faelle.push_back({ "WAV truncated to " + std::to_string(l), ".wav", std::vector<uint8_t>(wb, wb + l) });
+    // Bits flipped over the whole fit file, and over the WAV's header.
+    for (size_t at = 0; at < j.getSize(); at += 7) {
+        std::vector<uint8_t> v(jb, jb + j.getSize());
+        v[at] ^= uint8_t(1u << (at % 8));
+        faelle.push_back({ "fit file bit flipped at " + std::to_string(at), ".json", std::move(v) });
+    }
+    // (On the header's fields only: every flip that leaves the file readable runs a full fit.)
+    for (size_t at : { 0, 16, 22, 27, 34, 40, 43 }) {
+        std::vector<uint8_t> v(wb, wb + w.getSize());
+        v[at] ^= uint8_t(0x80u >> (at % 8));
+        faelle.push_back({ "WAV header bit flipped at " + std::to_string(at), ".wav", std::move(v) });
+    }
+    {
+        std::vector<uint8_t> v(jb, jb + j.getSize());
+        v.resize(131073, ' ');
+        faelle.push_back({ "fit file padded past its limit", ".json", std::move(v) });
+        std::vector<uint8_t> z(4 << 20);
+        uint32_t x = 99;
+        for (auto& c : z) c = uint8_t((x = x * 1664525u + 1013904223u) >> 24);
+        faelle.push_back({ "four megabytes of noise as a fit file", ".json", z });
+        faelle.push_back({ "four megabytes of noise as a WAV", ".wav", std::move(z) });
+        faelle.push_back({ "a fit file of zeros", ".json", std::vector<uint8_t>(j.getSize(), 0) });
+        faelle.push_back({ "a fit file in UTF-16", ".json", [&] {
+                              std::vector<uint8_t> u { 0xFF, 0xFE };
+                              for (size_t i = 0; i < j.getSize(); ++i) { u.push_back(jb[i]); u.push_back(0); }
+                              return u;
+                          }() });
+    }
+    // WAV headers whose fields promise what the file does not hold.
+    faelle.push_back({ "WAV claiming 4 GB of data", ".wav", wavKopf(48000, 1, 16, 0xFFFFFFF0u, 4800) });
+    faelle.push_back({ "WAV of rate 0", ".wav", wavKopf(0, 1, 16, 4800, 4800) });
+    faelle.push_back({ "WAV of rate 1", ".wav", wavKopf(1, 1, 16, 4800, 4800) });
+    faelle.push_back({ "WAV of rate 4e9", ".wav", wavKopf(4000000000u, 1, 16, 4800, 4800) });
+    faelle.push_back({ "WAV of no channels", ".wav", wavKopf(48000, 0, 16, 4800, 4800) });
+    faelle.push_back({ "WAV of 65535 channels", ".wav", wavKopf(48000, 65535, 16, 4800, 4800) });
+    faelle.push_back({ "WAV of 3-bit samples", ".wav", wavKopf(48000, 1, 3, 4800, 4800) });
+    faelle.push_back({ "WAV of 0-bit samples", ".wav", wavKopf(48000, 1, 0, 4800, 4800) });
+    faelle.push_back({ "WAV without data", ".wav", wavKopf(48000, 2, 24, 0, 0) });
+
+    // The sound the cases must keep: a fit of its own.
+    k->extra("fit_sample", pfad(gutJson));
+    ASSERT_TRUE(warte(*k, [&] { return status(*k) != 1; }, 10.0));
+    ASSERT_EQ(status(*k), 2);
+    std::vector<float> L(512), R(512);
+    auto spiele = [&] {
+        bool endlich = true;
+        k->note({ 0, qivtarn::Note::An, 60, 100, 0, 0.0f });
+        for (int b = 0; b < 8; ++b) {
+            std::fill(L.begin(), L.end(), 0.0f);
+            std::fill(R.begin(), R.end(), 0.0f);
+            k->rechne(L.data(), R.data(), 512);
+            for (int i = 0; i < 512; ++i) endlich = endlich && std::isfinite(L[size_t(i)]) && std::isfinite(R[size_t(i)]);
+        }
+        k->note({ 0, qivtarn::Note::Aus, 60, 0, 0, 0.0f });
+        return endlich;
+    };
+
+    int gefittet = 0, gescheitert = 0, n = 0;
+    for (const Fall& f : faelle) {
+        const std::string vorher = k->zustand();
+        const juce::File d = o.wurzel.getChildFile("fall" + juce::String(n++) + f.endung);
+        ASSERT_TRUE(d.replaceWithData(f.bytes.data(), f.bytes.size()));
+        if (f.bytes.empty()) ASSERT_TRUE(d.create());
+        const auto start = Uhr::now();
+        k->extra("fit_sample", pfad(d));
+        ASSERT_TRUE(warte(*k, [&] { return status(*k) != 1; }, 20.0)) << f.name << ": no answer";
+        EXPECT_LT(std::chrono::duration<double>(Uhr::now() - start).count(), 10.0) << f.name;
+        const int s = status(*k);
+        EXPECT_TRUE(s == 2 || s == 3) << f.name << ": status " << s;
+        if (s == 3) {
+            ++gescheitert;
+            EXPECT_EQ(k->zustand(), vorher) << f.name;
+        } else {
+            ++gefittet;
+        }
+        EXPECT_TRUE(spiele()) << f.name;
+        d.deleteFile();
+    }
+    EXPECT_GT(gescheitert, 30);
+    std::cout << gefittet << " damaged files fitted or loaded, " << gescheitert << " failed\n";
 }

@@ -276,3 +276,97 @@ TEST(SurlowPatch, PortabelNurWennDieMedienBereitSind)
     EXPECT_TRUE(g.p->fileAction("portable", 0, ziel));
     EXPECT_TRUE(ziel.existsAsFile());
 }
+
+// Damaged patch files, as a disk, a download or a hand edit leaves them: each
+// is refused with the earlier patch kept as it was, or loads and plays finite
+// samples; none takes long.
+TEST(SurlowPatch, BeschaedigteDateienTabelle)
+{
+    Temp t;
+    Geraet g;
+    g.p->setPlayConfigDetails(0, 2, 48000.0, 512);
+    g.p->prepareToPlay(48000.0, 512);
+    auto spiele = [&](int bloecke) {
+        juce::AudioBuffer<float> b(2, 512);
+        bool endlich = true;
+        for (int i = 0; i < bloecke; ++i) {
+            juce::MidiBuffer m;
+            if (i == 0) m.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)110), 0);
+            b.clear();
+            g.p->processBlock(b, m);
+            for (int c = 0; c < 2; ++c)
+                for (int s = 0; s < 512; ++s) endlich = endlich && std::isfinite(b.getSample(c, s));
+        }
+        return endlich;
+    };
+    g.p->setCurrentProgram(5);
+    g.p->set(zeile("a.voice.cutoff"), 2345.0f);
+    spiele(20);
+    const auto gut = t.datei("gut.surlow");
+    ASSERT_TRUE(g.p->fileAction("save", 0, gut));
+    juce::MemoryBlock roh;
+    ASSERT_TRUE(gut.loadFileAsData(roh));
+    const auto* b0 = static_cast<const uint8_t*>(roh.getData());
+    const size_t n = roh.getSize();
+    ASSERT_GT(n, 64u);
+
+    struct Fall {
+        std::string name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Fall> faelle;
+    faelle.push_back({ "empty", {} });
+    for (size_t l : { size_t(1), size_t(4), size_t(16), n / 4, n / 2, n - 16, n - 1 })
+        faelle.push_back({ "truncated to " + std::to_string(l), std::vector<uint8_t>(b0, b0 + l) });
+    // Bit flips spread over the whole file, a different bit each time.
+    constexpr int kFlips = 160;
+    for (int k = 0; k < kFlips; ++k) {
+        std::vector<uint8_t> v(b0, b0 + n);
+        const size_t at = size_t((uint64_t(k) * 2654435761u) % n);
+        v[at] ^= uint8_t(1u << (k % 8));
+        faelle.push_back({ "bit " + std::to_string(k % 8) + " flipped at " + std::to_string(at), std::move(v) });
+    }
+    // And densely where the tree's names, types and counts are.
+    for (size_t at = 0; at < std::min<size_t>(n, 768); at += 5) {
+        std::vector<uint8_t> v(b0, b0 + n);
+        v[at] ^= uint8_t(0x80u >> (at % 8));
+        faelle.push_back({ "head bit flipped at " + std::to_string(at), std::move(v) });
+    }
+    {
+        std::vector<uint8_t> v(b0, b0 + n);
+        v.insert(v.end(), 4096, 0xA5);
+        faelle.push_back({ "junk after the patch", std::move(v) });
+        std::vector<uint8_t> z(1 << 20);
+        uint32_t x = 12345;
+        for (auto& c : z) c = uint8_t((x = x * 1664525u + 1013904223u) >> 24);
+        faelle.push_back({ "a megabyte of noise", std::move(z) });
+        faelle.push_back({ "zeros of the patch's length", std::vector<uint8_t>(n, 0) });
+    }
+
+    int geladen = 0, abgelehnt = 0;
+    for (const Fall& f : faelle) {
+        // A patch of its own before each case, so that a refused one is seen to keep it.
+        g.p->setCurrentProgram(2);
+        g.p->set(zeile("a.voice.cutoff"), 777.0f);
+        spiele(2);
+        const auto vorher = g.p->current();
+        const auto datei = t.datei("fall.surlow");
+        datei.deleteFile();
+        ASSERT_TRUE(datei.create());
+        if (!f.bytes.empty()) ASSERT_TRUE(datei.replaceWithData(f.bytes.data(), f.bytes.size()));
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const bool ok = g.p->fileAction("open", 0, datei);
+        EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - start, 5000.0) << f.name;
+        if (ok) {
+            ++geladen;
+        } else {
+            ++abgelehnt;
+            EXPECT_EQ(g.p->current(), vorher) << f.name;
+            EXPECT_EQ(g.p->getCurrentProgram(), 2) << f.name;
+        }
+        EXPECT_TRUE(spiele(8)) << f.name << (ok ? " (loaded)" : " (refused)");
+    }
+    // The table holds both kinds: what breaks the structure and what a value flip leaves readable.
+    EXPECT_GT(abgelehnt, 10);
+    std::cout << geladen << " damaged patches of " << n << " bytes loaded, " << abgelehnt << " refused\n";
+}

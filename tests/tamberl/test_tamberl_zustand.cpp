@@ -4,12 +4,15 @@
 #include "dev_tamberl.h"
 #include "dev_tamberl_intern.h"
 
+#include "KommaOrt.h"
 #include "TamberlPresets.h"
 
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -299,3 +302,98 @@ TEST(TamberlZustand, SaveAndRestoreGiveTheSameText)
 }
 
 } // namespace
+
+// Damaged pattern documents, as a disk, a download or a hand edit leaves a
+// saved file, written to a real folder and sent as the page sends a file it
+// opened, and as a host restores a state: each is refused with the earlier
+// pattern kept, or loads and plays finite samples; none takes long. Under a
+// comma locale, as a host may set it.
+TEST(TamberlZustand, DamagedPatternFilesTable)
+{
+    const pruefort::KommaOrt ort;
+    if (ort.name().empty()) std::cout << "no comma locale here: the table runs in the C locale\n";
+    auto a = neu();
+    a->muster(dok(spur(1, "{\"sound\":\"clap\",\"level\":0.7,\"pan\":0.2,\"kit\":[{\"root\":\"r\",\"path\":\"k/a.wav\"}]}",
+                       ",\"folders\":[\"/proben\"],\"bpm\":97.5")),
+              false);
+    auto& ed = a->editorRef();
+    for (int t = 0; t < 5; ++t) {
+        const auto id = ed.addEvent(t, 0.25 * (t + 1), 0.6f, 0.4f, 0);
+        tamberlseq::HitVals v;
+        v.ra = 2;
+        v.fl = 3.5f;
+        ed.setVals(id, &v);
+    }
+    const std::string gut = a->zustand();
+    ASSERT_GT(gut.size(), 200u);
+
+    struct Fall {
+        std::string name;
+        std::string text;
+    };
+    std::vector<Fall> faelle;
+    faelle.push_back({ "empty", "" });
+    for (size_t l : { size_t(1), size_t(2), gut.size() / 4, gut.size() / 2, gut.size() - 2, gut.size() - 1 })
+        faelle.push_back({ "truncated to " + std::to_string(l), gut.substr(0, l) });
+    for (size_t at = 0; at < gut.size(); at += 4) {
+        std::string v = gut;
+        v[at] = char(v[at] ^ (1 << (at % 8)));
+        faelle.push_back({ "bit " + std::to_string(at % 8) + " flipped at " + std::to_string(at), std::move(v) });
+    }
+    faelle.push_back({ "padded to a megabyte", gut + std::string((1 << 20) - gut.size(), ' ') });
+    faelle.push_back({ "zeros", std::string(gut.size(), '\0') });
+    faelle.push_back({ "nested a hundred thousand deep", std::string(100000, '[') });
+    faelle.push_back({ "noise", [] {
+                          std::string z(1 << 16, ' ');
+                          uint32_t x = 7;
+                          for (auto& c : z) c = char((x = x * 1664525u + 1013904223u) >> 24);
+                          return z;
+                      }() });
+
+    const juce::File ordner = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                  .getNonexistentChildFile("tamberl_muster", "", false);
+    ASSERT_TRUE(ordner.createDirectory());
+    std::vector<float> L(512), R(512);
+    int geladen = 0, abgelehnt = 0;
+    for (const Fall& f : faelle) {
+        const juce::File d = ordner.getChildFile("muster.json");
+        ASSERT_TRUE(d.replaceWithData(f.text.data(), f.text.size()));
+        juce::MemoryBlock bytes;
+        d.loadFileAsData(bytes);
+        const std::string gelesen(static_cast<const char*>(bytes.getData()), bytes.getSize());
+        for (int weg = 0; weg < 2; ++weg) {
+            auto k = neu();
+            k->setzeZustand(gut);
+            k->setzeTransport4(true, 120.0, 0.0, 4.0);
+            const std::string vorher = k->zustand();
+            const auto start = std::chrono::steady_clock::now();
+            if (weg == 0) k->extra("muster", gelesen);
+            else k->setzeZustand(gelesen);
+            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0) << f.name;
+            const std::string nachher = k->zustand();
+            // The page's empty text asks for the example pattern, the host's for a new kernel's.
+            if (gelesen.empty()) {
+                EXPECT_NE(nachher, vorher);
+            } else if (nachher == vorher) {
+                ++abgelehnt;
+            } else {
+                ++geladen;
+                // What loaded saves as a text that loads back to itself.
+                auto b = neu();
+                b->setzeZustand(nachher);
+                EXPECT_EQ(b->zustand(), nachher) << f.name;
+            }
+            bool endlich = true;
+            for (int b = 0; b < 40; ++b) {
+                std::fill(L.begin(), L.end(), 0.0f);
+                std::fill(R.begin(), R.end(), 0.0f);
+                k->rechne(L.data(), R.data(), 512);
+                for (int i = 0; i < 512; ++i) endlich = endlich && std::isfinite(L[size_t(i)]) && std::isfinite(R[size_t(i)]);
+            }
+            EXPECT_TRUE(endlich) << f.name << (weg ? " as a state" : " from the page");
+        }
+    }
+    ordner.deleteRecursively();
+    EXPECT_GT(abgelehnt, 20);
+    std::cout << geladen << " damaged patterns loaded, " << abgelehnt << " refused\n";
+}

@@ -100,7 +100,8 @@ TEST(Modulation, ModellTextDerGeraeteDanach)
     const std::string erwartet = "[{\"uid\":" + t.u(1)
         + ",\"name\":\"Q Ziel\",\"inst\":1,\"p\":[[0,\"Gain\",0.250000],[1,\"Say \\\"hi\\\"\",0.500000],"
           "[2,\"Back\\\\slash\",0.750000],[3,\"Tone\",0.250000]]},{\"uid\":"
-        + t.u(2) + ",\"name\":\"Schlicht \"S\"\",\"inst\":0,\"p\":[]}]";
+        + t.u(2) + ",\"name\":\"Schlicht \\\"S\\\"\",\"inst\":0,\"p\":[]}]";
+    // Device names are escaped as parameter names are: the page parses the text.
     EXPECT_EQ(t.h.modellText(t.h.uidVon(0)), erwartet);
 
     // A MIDI-making kernel device is no sound device.

@@ -2,7 +2,9 @@
 // in: every row of the device table, played with notes and edits inside the
 // built tarn512, saved, restored into a fresh tarn512 and played on, keeps its
 // bytes, and the state saved in the C locale is the one saved under a German
-// locale (which writes a decimal comma through printf).
+// locale (which writes a decimal comma through printf). Where a device's
+// sound depends on its record alone, the restored instance plays on as the
+// one that never stopped.
 #include "Geraete.h"
 #include "KettenPruefstand.h"
 #include "Lader.h"
@@ -123,6 +125,41 @@ struct Ergebnis {
 constexpr double kErst = 0.5, kDann = 0.25;
 const double kDannPpq = std::ceil(kErst * kRate / kBlock) * kBlock / kRate * 2.0;
 
+// The devices whose sound after notes have rung out depends on their record
+// alone: restored, they play on as the instance that never stopped. (The
+// others run oscillators, LFOs, noise or learning on between notes.)
+bool spieltGleichWeiter(const std::string& id) { return id == "quillon" || id == "harlume" || id == "scrivel"; }
+
+// Played, left to ring out, saved and restored: the next second from the
+// restored instance is the never-stopped instance's, sample for sample.
+void weiterWieNieGestoppt(const Kette& k)
+{
+    constexpr double kRuhe = 2.0, kWeiter = 1.0;
+    const double ruhePpq = kDannPpq;
+    const double weiterPpq = ruhePpq + std::ceil(kRuhe * kRate / kBlock) * kBlock / kRate * 2.0;
+    auto a = ladeOffline();
+    auto b = ladeOffline();
+    if (a == nullptr || b == nullptr) return;
+    setze(*a, k.bytes.data(), k.bytes.size());
+    qivhost::spiele(*a, lauf(kErst, 0.0));
+    qivhost::Lauf still = lauf(kRuhe, ruhePpq);
+    still.ereignisse.clear();
+    qivhost::spiele(*a, still);
+    const juce::MemoryBlock s = pruef::holeGastZustand(*a);
+    setze(*b, s.getData(), s.getSize());
+    const auto ta = qivhost::spiele(*a, lauf(kWeiter, weiterPpq)).audio;
+    const auto tb = qivhost::spiele(*b, lauf(kWeiter, weiterPpq)).audio;
+    ASSERT_EQ(ta.getNumSamples(), tb.getNumSamples());
+    double energie = 0.0, fehler = 0.0;
+    for (int ch = 0; ch < ta.getNumChannels(); ++ch)
+        for (int i = 0; i < ta.getNumSamples(); ++i) {
+            energie += double(ta.getSample(ch, i)) * ta.getSample(ch, i);
+            fehler = std::max(fehler, double(std::fabs(ta.getSample(ch, i) - tb.getSample(ch, i))));
+        }
+    EXPECT_GT(energie, 1.0) << "the notes sound";
+    EXPECT_LT(fehler, 1e-6) << "the restored instance plays apart from the one that never stopped";
+}
+
 Ergebnis rundreise(const qivvst::ModulDef& d, const char* ort)
 {
     SCOPED_TRACE(d.id + " in " + ort);
@@ -164,6 +201,7 @@ Ergebnis rundreise(const qivvst::ModulDef& d, const char* ort)
             if (tb.getSample(ch, i) != tc.getSample(ch, i)) ++anders;
     EXPECT_EQ(anders, 0) << "two restores of one save play apart";
     (void)ta;
+    if (spieltGleichWeiter(d.id)) weiterWieNieGestoppt(k);
     return { geraetSatz(s1, k.satz) };
 }
 

@@ -1,5 +1,6 @@
 // The Zirkov engine through its factory, with the real shim and small
 // stand-in scripts; ticks driven by hand.
+#include "StrengesJson.h"
 #include "TestSkript.h"
 #include "ZirkovIntern.h"
 
@@ -307,6 +308,31 @@ TEST(ZirkovEngine, FilesFoldersAndSampleWishes)
     m.z->auswerten("__smpWunsch(2.7, '/x/\"y\\\\z'); __smpWunsch(1)");
     EXPECT_EQ(m.z->sampleWunschHole(), "[[2,\"/x/\\\"y\\\\z\"]]");
     EXPECT_EQ(m.z->sampleWunschHole(), "[]");
+    fs::remove_all(d);
+}
+
+// File names of any bytes and a script's sample wishes reach the listing and
+// the wish list as strict JSON, each name as it was.
+TEST(ZirkovEngine, NamesOfAnyBytesInTheListingAndTheWishes)
+{
+    namespace fs = std::filesystem;
+    const fs::path d = fs::temp_directory_path() / ("zirkov_namen_" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    const std::string namen[] = { "a\"b\\c.wav", std::string("x\x01\x1f\t\ny") + "\x7f" + ".wav",
+                                  "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\xA8\xF0\x9D\x84\x9E.wav" };
+    for (const auto& n : namen) std::ofstream(d / n) << "x";
+    Motor m;
+    std::vector<std::string> t;
+    const std::string liste = m.z->auswerten(("__dirList(" + qivtarn::jstr(d.string()) + ")").c_str());
+    ASSERT_TRUE(pruefjson::lies(liste, t)) << liste;
+    for (const auto& n : namen) EXPECT_NE(std::find(t.begin(), t.end(), n), t.end()) << n;
+    for (const auto& n : namen) {
+        m.z->auswerten(("__smpWunsch(1," + qivtarn::jstr((d / n).string()) + ")").c_str());
+        const std::string w = m.z->sampleWunschHole();
+        ASSERT_TRUE(pruefjson::lies(w, t)) << w;
+        ASSERT_EQ(t.size(), 1u) << w;
+        EXPECT_EQ(t[0], (d / n).string());
+    }
     fs::remove_all(d);
 }
 
