@@ -45,10 +45,10 @@ void PanthalProcessor::gehalteneNotenVerfolgen(juce::MidiBuffer& kette, bool pan
         const size_t bit = (size_t)((meta.data[0] & 0x0f) * 128 + meta.data[1]);
         if (art == 0x90 && meta.data[2] > 0) {
             if (gehalten[bit]) return false;
-            if (merken) {
-                gehalten[bit] = true;
-                frei[bit] = false;
-            }
+            // A release still owed for the key stays owed: its sender's note-off
+            // may come after this note has ended (a device and its passed input
+            // on one key).
+            if (merken) gehalten[bit] = true;
         } else if (art == 0x80 || art == 0x90) {
             if (!gehalten[bit] && frei[bit]) {
                 if (merken) frei[bit] = false;

@@ -6,7 +6,8 @@
 // Bounded: every program of a device with up to 24, an even spread of the
 // others, at one rate and block size each. QIV_NOTEN_TORTUR=<n> runs every
 // program at every rate and block size, 8 n seconds each. A failure names its
-// seed; QIV_NOTEN_GERAET=<id> replays one device's runs, QIV_NOTEN_ZEIGEN=1
+// seed; QIV_NOTEN_GERAET=<id> replays one device's runs (QIV_NOTEN_PROGRAMM,
+// QIV_NOTEN_RATE and QIV_NOTEN_BLOCK narrow them to one), QIV_NOTEN_ZEIGEN=1
 // prints their MIDI and QIV_NOTEN_PEGEL=1 the level of each block.
 #include "Geraete.h"
 #include "KettenPruefstand.h"
@@ -290,7 +291,10 @@ TEST(NotenTortur, JedeNoteEndet)
                 const int k = int((uint32_t(p) + geraetSamen) % 6);
                 einstellungen.emplace_back(raten[k % 2], groessen[k / 2]);
             }
+            if (const char* nurP = std::getenv("QIV_NOTEN_PROGRAMM"); nurP != nullptr && std::atoi(nurP) != p) continue;
             for (const auto& [rate, block] : einstellungen) {
+                if (const char* r = std::getenv("QIV_NOTEN_RATE"); r != nullptr && std::atof(r) != rate) continue;
+                if (const char* g = std::getenv("QIV_NOTEN_BLOCK"); g != nullptr && std::atoi(g) != block) continue;
                 const Fall f { id, nimsel, p, rate, block, geraetSamen + uint32_t(p) * 7919u + uint32_t(block) + uint32_t(rate) };
                 const int gespielt = (programme + schritt - 1) / schritt;
                 const Ergebnis e = spiele(f, faktor > 0 ? 8.0 * faktor : std::max(1.5, 12.0 / gespielt));
