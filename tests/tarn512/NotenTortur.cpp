@@ -321,6 +321,60 @@ TEST(NotenTortur, JedeNoteEndet)
                 laeufe, stopps, ereignisse, 20.0 * std::log10(std::max(nachhall, 1e-9f)), lautester.c_str());
 }
 
+// A sequencer's Mute silences it from the block the host sets it in: what it
+// sounds ends there, and nothing its worker computed ahead still starts.
+TEST(NotenTortur, StummEndetImSelbenBlock)
+{
+    for (const char* id : { "lorrim", "quasten", "zibble", "mabrik" }) {
+        for (const int block : { 64, 512 }) {
+            qivvst::PanthalProcessor h(true);
+            ASSERT_TRUE(h.fuegeEin(id, -1)) << id;
+            h.fuegeEin("nimsel", -1);
+            Kopf kopf;
+            kopf.spielt = true;
+            h.setPlayHead(&kopf);
+            h.setNonRealtime(true);
+            h.prepareToPlay(48000.0, block);
+            auto* geraet = h.proc(0);
+            ASSERT_NE(geraet, nullptr);
+            juce::AudioProcessorParameter* stumm = nullptr;
+            for (auto* par : geraet->getParameters())
+                if (par->getName(64) == "Mute") stumm = par;
+            ASSERT_NE(stumm, nullptr) << id;
+            juce::AudioBuffer<float> audio(2, block);
+            juce::MidiBuffer midi;
+            kpruef::NotenBuch buch;
+            int64_t stummAb = -1, spaeteAn = 0, mutes = 0;
+            const int bloecke = int(8.0 * 48000.0 / block);
+            for (int b = 0; b < bloecke; ++b) {
+                const int64_t t0 = int64_t(b) * block;
+                // Muted for a while whenever notes sound, then let go again.
+                if (stummAb < 0 && buch.klingend() > 0 && b % int(24000 / block) == 0) {
+                    stumm->setValueNotifyingHost(1.0f);
+                    stummAb = t0;
+                    ++mutes;
+                } else if (stummAb >= 0 && t0 >= stummAb + 12000) {
+                    stumm->setValueNotifyingHost(0.0f);
+                    stummAb = -1;
+                }
+                midi.clear();
+                audio.clear();
+                kopf.sample = t0;
+                h.processBlock(audio, midi);
+                for (const auto meta : midi)
+                    if (stummAb >= 0 && meta.getMessage().isNoteOn()) ++spaeteAn;
+                buch.lies(t0, midi);
+                if (stummAb == t0) buch.stillErwartet(t0 + block, "the device's Mute");
+                kopf.ppq += block * kopf.tempo / (60.0 * 48000.0);
+            }
+            EXPECT_GT(mutes, 0) << id << " never sounded";
+            EXPECT_EQ(spaeteAn, 0) << id << " in blocks of " << block << ": note-ons while muted";
+            EXPECT_EQ(buch.fehler, std::vector<std::string> {}) << id << " in blocks of " << block;
+            h.setPlayHead(nullptr);
+        }
+    }
+}
+
 // A generator that takes the MIDI before it as its input passes none of it on:
 // the chord notes played into it (a Maestrel in front) do not reach the
 // instrument behind it beside its own.
