@@ -11,6 +11,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <bitset>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -230,6 +231,11 @@ private:
         double gegeben = 0.0; // the position the kernel has now
     };
     BlockTransport blockTransport;
+    // A MIDI device's notes that still sound: a stopping transport or the
+    // device's Mute ends them in that block, whenever its script gets to it.
+    std::bitset<2048> gesendetKlingt;
+    bool spielteZuletzt = false, stummZuletzt = false;
+    QivFloat* stummParam = nullptr;
     int64_t kernAmBlockAnfang = 0, kernImBlock = 0;
     double kernPosition(int64_t kernRahmen) const;
     void kernRechne(float* l, float* r, int n);

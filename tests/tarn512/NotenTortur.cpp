@@ -321,11 +321,20 @@ TEST(NotenTortur, JedeNoteEndet)
                 laeufe, stopps, ereignisse, 20.0 * std::log10(std::max(nachhall, 1e-9f)), lautester.c_str());
 }
 
-// A sequencer's Mute silences it from the block the host sets it in: what it
-// sounds ends there, and nothing its worker computed ahead still starts.
-TEST(NotenTortur, StummEndetImSelbenBlock)
+// A device's Mute or a transport stop silences it from the block the host
+// sets it in: what it sounds ends there, and nothing a sequencer's worker
+// computed ahead still starts after a Mute. The script devices hear of it only
+// at their next cycle, up to a few blocks later.
+TEST(NotenTortur, StummUndStoppEndenImSelbenBlock)
 {
-    for (const char* id : { "lorrim", "quasten", "zibble", "mabrik" }) {
+    struct Fall {
+        const char* id;
+        bool stopp; // else the device's Mute
+    };
+    for (const Fall f : { Fall { "lorrim", false }, Fall { "quasten", false }, Fall { "zibble", false },
+                          Fall { "mabrik", false }, Fall { "zephal", false }, Fall { "zephal", true },
+                          Fall { "amblet", true } }) {
+        const char* id = f.id;
         for (const int block : { 64, 512 }) {
             qivvst::PanthalProcessor h(true);
             ASSERT_TRUE(h.fuegeEin(id, -1)) << id;
@@ -340,7 +349,7 @@ TEST(NotenTortur, StummEndetImSelbenBlock)
             juce::AudioProcessorParameter* stumm = nullptr;
             for (auto* par : geraet->getParameters())
                 if (par->getName(64) == "Mute") stumm = par;
-            ASSERT_NE(stumm, nullptr) << id;
+            ASSERT_TRUE(f.stopp || stumm != nullptr) << id;
             juce::AudioBuffer<float> audio(2, block);
             juce::MidiBuffer midi;
             kpruef::NotenBuch buch;
@@ -350,11 +359,13 @@ TEST(NotenTortur, StummEndetImSelbenBlock)
                 const int64_t t0 = int64_t(b) * block;
                 // Muted for a while whenever notes sound, then let go again.
                 if (stummAb < 0 && buch.klingend() > 0 && b % int(24000 / block) == 0) {
-                    stumm->setValueNotifyingHost(1.0f);
+                    if (f.stopp) kopf.spielt = false;
+                    else stumm->setValueNotifyingHost(1.0f);
                     stummAb = t0;
                     ++mutes;
                 } else if (stummAb >= 0 && t0 >= stummAb + 12000) {
-                    stumm->setValueNotifyingHost(0.0f);
+                    if (f.stopp) kopf.spielt = true;
+                    else stumm->setValueNotifyingHost(0.0f);
                     stummAb = -1;
                 }
                 midi.clear();
@@ -362,10 +373,10 @@ TEST(NotenTortur, StummEndetImSelbenBlock)
                 kopf.sample = t0;
                 h.processBlock(audio, midi);
                 for (const auto meta : midi)
-                    if (stummAb >= 0 && meta.getMessage().isNoteOn()) ++spaeteAn;
+                    if (stummAb >= 0 && !f.stopp && meta.getMessage().isNoteOn()) ++spaeteAn;
                 buch.lies(t0, midi);
-                if (stummAb == t0) buch.stillErwartet(t0 + block, "the device's Mute");
-                kopf.ppq += block * kopf.tempo / (60.0 * 48000.0);
+                if (stummAb == t0) buch.stillErwartet(t0 + block, f.stopp ? "a stop" : "the device's Mute");
+                if (kopf.spielt) kopf.ppq += block * kopf.tempo / (60.0 * 48000.0);
             }
             EXPECT_GT(mutes, 0) << id << " never sounded";
             EXPECT_EQ(spaeteAn, 0) << id << " in blocks of " << block << ": note-ons while muted";
