@@ -256,7 +256,9 @@ void PanthalProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiB
                 if (m.kette->brauchtEingang()) m.kette->eingang(kopie.getReadPointer(0), kopie.getReadPointer(1), n);
             }
             p.processBlock(lauf, hilfsMidi);
-            if (m.kette != nullptr && m.kette->hatBegleitMidi()) begleitungAbholen(*m.kette, n, midi && !midiGelaufen);
+            // Switched off, it fades out but sends no more: what it sent is released below.
+            if (m.kette != nullptr && m.kette->hatBegleitMidi())
+                begleitungAbholen(*m.kette, n, midi && !midiGelaufen && !istAus);
             if (rampe)
                 for (int c = 0; c < 2; ++c) juce::FloatVectorOperations::multiply(lauf.getWritePointer(c), rampenPuffer.data(), n);
             for (int c = 0; c < 2; ++c) lauf.addFrom(c, 0, kopie, c, 0, n);

@@ -142,6 +142,22 @@ TEST(KettenLauf, BegleitMidiWirdAusgangNurOhneMidiGeraet)
     EXPECT_EQ(mitMidi.geraet(1).begleitAbrufe.load(), 1); // drained anyway
 }
 
+// An instrument switched off in the chain sends no accompaniment note from
+// that block on, also while its sound still fades out.
+TEST(KettenLauf, AusgeschaltetesInstrumentBegleitetNichtWeiter)
+{
+    Lauf t({ { "pbegl", 0 } }, 1024);
+    t.lauf({ { 0, an60 } });
+    int an = 0;
+    for (const auto& [pos, e] : t.ausgang()) an += e.isNoteOn();
+    EXPECT_EQ(an, 1);
+    t.h->setzeAus(0, true);
+    for (int b = 0; b < 3; ++b) {
+        t.lauf();
+        for (const auto& [pos, e] : t.ausgang()) EXPECT_FALSE(e.isNoteOn()) << "block " << b << " after the switch";
+    }
+}
+
 TEST(KettenLauf, InstrumentAusBei48kIn64erBloecken)
 {
     Lauf t({ { "pton", 0.5f } }, 64);
