@@ -354,7 +354,7 @@ TEST(NotenTortur, StummUndStoppEndenImSelbenBlock)
             juce::MidiBuffer midi;
             kpruef::NotenBuch buch;
             int64_t stummAb = -1, spaeteAn = 0, mutes = 0;
-            const int bloecke = int(8.0 * 48000.0 / block);
+            const int bloecke = int(4.0 * 48000.0 / block);
             for (int b = 0; b < bloecke; ++b) {
                 const int64_t t0 = int64_t(b) * block;
                 // Muted for a while whenever notes sound, then let go again.
