@@ -498,6 +498,7 @@ void QivProcessor::prepareToPlay(double rate, int maxBlock)
     begleitWarteZahl = 0;
     begleitKernAb = 0;
     for (auto& kanal : oktaveBeiAn) kanal.fill(0);
+    for (auto& kanal : kanalBeiAn) kanal.fill(0);
     kanaele.fill(KanalZustand {});
 
     // MIDI devices render no audio through the converters and report none of
@@ -904,6 +905,7 @@ void QivProcessor::midiZuEvents(const juce::MidiBuffer& midi)
                     kz.aktiv = p;
                     e.kanal = 0;
                 }
+                kanalBeiAn[size_t(ch)][size_t(k.d1)] = uint8_t(e.kanal + 1);
             } else if (istNoteAus(k)) {
                 const int c = oktaveBeiAn[size_t(ch)][size_t(k.d1)];
                 oktaveBeiAn[size_t(ch)][size_t(k.d1)] = 0;
@@ -916,6 +918,10 @@ void QivProcessor::midiZuEvents(const juce::MidiBuffer& midi)
                     if (kz.aktiv == p) kz.aktiv = -1;
                     e.kanal = 0;
                 }
+                // And on the channel its note-on used: the sender may have changed
+                // between plain and MPE form while the note sounded.
+                if (const int kb = kanalBeiAn[size_t(ch)][size_t(k.d1)]; kb > 0) e.kanal = kb - 1;
+                kanalBeiAn[size_t(ch)][size_t(k.d1)] = 0;
             } else if (istAllesAus(k)) {
                 e.art = Ev::AllesAus;
                 for (auto& z : kanaele) z.aktiv = -1;

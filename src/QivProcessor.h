@@ -176,6 +176,7 @@ private:
     // MIDI bookkeeping: octave shift used at each note-on (0 none, 1 dropped,
     // 100 + shift), the held notes for the display, the block's events.
     std::array<std::array<uint8_t, 128>, 16> oktaveBeiAn {};
+    std::array<std::array<uint8_t, 128>, 16> kanalBeiAn {}; // the kernel channel + 1 of each sounding note-on
     std::array<std::atomic<uint8_t>, 128> gehalten {};
     std::vector<Ev> events;
     std::vector<Ev> misch;

@@ -386,6 +386,33 @@ TEST(NotenTortur, StummUndStoppEndenImSelbenBlock)
     }
 }
 
+// A MIDI device before an instrument that changes its output form (plain to
+// MPE or back, after a program change) gets what it held released in the
+// chain's new form: the instrument still ends the note its note-on started.
+TEST(NotenTortur, FormwechselLaesstKeineNoteHaengen)
+{
+    for (const bool mpeAn : { false, true }) {
+        auto p = kpruef::neuesGeraet("nimsel");
+        ASSERT_NE(p, nullptr);
+        p->setNonRealtime(true);
+        p->prepareToPlay(48000.0, 512);
+        juce::AudioBuffer<float> audio(2, 512);
+        juce::MidiBuffer midi;
+        float letzter = 0.0f;
+        for (int b = 0; b < 200; ++b) {
+            midi.clear();
+            audio.clear();
+            p->upstreamMpe = b < 20 ? mpeAn : !mpeAn;
+            if (b == 2) midi.addEvent(juce::MidiMessage::noteOn(3, 50, juce::uint8(100)), 0);
+            if (b == 20) midi.addEvent(juce::MidiMessage::noteOff(3, 50, juce::uint8(0)), 0);
+            p->processBlock(audio, midi);
+            letzter = rms(audio, 512);
+            if (b == 19) ASSERT_GT(letzter, 0.001f) << "the note does not sound";
+        }
+        EXPECT_LT(letzter, 0.0001f) << (mpeAn ? "MPE to plain" : "plain to MPE") << ": the note still sounds 2 s after its release";
+    }
+}
+
 // A generator that takes the MIDI before it as its input passes none of it on:
 // the chord notes played into it (a Maestrel in front) do not reach the
 // instrument behind it beside its own.
