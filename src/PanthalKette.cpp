@@ -45,10 +45,10 @@ void PanthalProcessor::gehalteneNotenVerfolgen(juce::MidiBuffer& kette, bool pan
         const size_t bit = (size_t)((meta.data[0] & 0x0f) * 128 + meta.data[1]);
         if (art == 0x90 && meta.data[2] > 0) {
             if (gehalten[bit]) return false;
-            if (merken) {
-                gehalten[bit] = true;
-                frei[bit] = false;
-            }
+            // A release still owed for the key stays owed: its sender's note-off
+            // may come after this note has ended (a device and its passed input
+            // on one key).
+            if (merken) gehalten[bit] = true;
         } else if (art == 0x80 || art == 0x90) {
             if (!gehalten[bit] && frei[bit]) {
                 if (merken) frei[bit] = false;
@@ -256,7 +256,9 @@ void PanthalProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiB
                 if (m.kette->brauchtEingang()) m.kette->eingang(kopie.getReadPointer(0), kopie.getReadPointer(1), n);
             }
             p.processBlock(lauf, hilfsMidi);
-            if (m.kette != nullptr && m.kette->hatBegleitMidi()) begleitungAbholen(*m.kette, n, midi && !midiGelaufen);
+            // Switched off, it fades out but sends no more: what it sent is released below.
+            if (m.kette != nullptr && m.kette->hatBegleitMidi())
+                begleitungAbholen(*m.kette, n, midi && !midiGelaufen && !istAus);
             if (rampe)
                 for (int c = 0; c < 2; ++c) juce::FloatVectorOperations::multiply(lauf.getWritePointer(c), rampenPuffer.data(), n);
             for (int c = 0; c < 2; ++c) lauf.addFrom(c, 0, kopie, c, 0, n);

@@ -174,6 +174,9 @@ QivProcessor::QivProcessor(const GeraetInfo& i)
             addParameter(b.release());
         }
         fuegeParamEin(k0, anzahlKern);
+        if (kern->erzeugtMidi())
+            for (auto* p : hostParams)
+                if (p != nullptr && p->getName(64) == "Mute") stummParam = p;
         schwanzSekunden = kern->istInstrument() ? 10.0 : 8.0;
     }
 
@@ -495,6 +498,7 @@ void QivProcessor::prepareToPlay(double rate, int maxBlock)
     begleitWarteZahl = 0;
     begleitKernAb = 0;
     for (auto& kanal : oktaveBeiAn) kanal.fill(0);
+    for (auto& kanal : kanalBeiAn) kanal.fill(0);
     kanaele.fill(KanalZustand {});
 
     // MIDI devices render no audio through the converters and report none of
@@ -752,12 +756,38 @@ void QivProcessor::midiGeraet(juce::AudioBuffer<float>& puffer, juce::MidiBuffer
     std::fill(midiAus.begin(), midiAus.end(), Kern::MidiOut {});
     int m = kern->holeMidiBlock(midiAus.data(), kMaxMidiAus, hostZaehler, n, isNonRealtime());
     m = juce::jlimit(0, kMaxMidiAus, m); // a kernel that claims more never reads past the array
+    // A script hears of a stop or its Mute at its next cycle, which may lie
+    // blocks later: what sounds ends in this block (after a stop at its end,
+    // with what the script still started in it), its own releases of it later
+    // are not passed, and nothing starts while it is muted.
+    const bool stumm = stummParam != nullptr && stummParam->getValue() >= 0.5f;
+    const auto loesen = [&](int pos) {
+        for (size_t bit = 0; bit < gesendetKlingt.size(); ++bit)
+            if (gesendetKlingt[bit]) midi.addEvent(juce::MidiMessage::noteOff(int(bit / 128) + 1, int(bit % 128), (juce::uint8)0), pos);
+        gesendetKlingt.reset();
+    };
+    const bool gestoppt = spielteZuletzt && !blockTransport.laeuft;
+    if (stumm && !stummZuletzt) loesen(0);
+    spielteZuletzt = blockTransport.laeuft;
+    stummZuletzt = stumm;
     for (int k = 0; k < m; ++k) {
         const auto& e = midiAus[size_t(k)];
         const int pos = e.versatz < 0 ? 0 : juce::jmin(e.versatz, juce::jmax(n - 1, 0));
         const uint8_t bytes[3] = { uint8_t(e.status), uint8_t(e.daten1 & 0x7f), uint8_t(e.daten2 & 0x7f) };
+        const int art = bytes[0] & 0xf0;
+        const size_t bit = size_t((bytes[0] & 0x0f) * 128 + bytes[1]);
+        if (art == 0x90 && bytes[2] > 0) {
+            if (stumm) continue;
+            gesendetKlingt[bit] = true;
+        } else if (art == 0x80 || art == 0x90) {
+            if (!gesendetKlingt[bit]) continue;
+            gesendetKlingt[bit] = false;
+        } else if (art == 0xb0 && (bytes[1] == 120 || bytes[1] == 123)) {
+            for (int key = 0; key < 128; ++key) gesendetKlingt[size_t((bytes[0] & 0x0f) * 128 + key)] = false;
+        }
         midi.addEvent(bytes, 3, pos);
     }
+    if (gestoppt) loesen(juce::jmax(n - 1, 0));
     hostZaehler += n;
 }
 
@@ -875,6 +905,7 @@ void QivProcessor::midiZuEvents(const juce::MidiBuffer& midi)
                     kz.aktiv = p;
                     e.kanal = 0;
                 }
+                kanalBeiAn[size_t(ch)][size_t(k.d1)] = uint8_t(e.kanal + 1);
             } else if (istNoteAus(k)) {
                 const int c = oktaveBeiAn[size_t(ch)][size_t(k.d1)];
                 oktaveBeiAn[size_t(ch)][size_t(k.d1)] = 0;
@@ -887,6 +918,10 @@ void QivProcessor::midiZuEvents(const juce::MidiBuffer& midi)
                     if (kz.aktiv == p) kz.aktiv = -1;
                     e.kanal = 0;
                 }
+                // And on the channel its note-on used: the sender may have changed
+                // between plain and MPE form while the note sounded.
+                if (const int kb = kanalBeiAn[size_t(ch)][size_t(k.d1)]; kb > 0) e.kanal = kb - 1;
+                kanalBeiAn[size_t(ch)][size_t(k.d1)] = 0;
             } else if (istAllesAus(k)) {
                 e.art = Ev::AllesAus;
                 for (auto& z : kanaele) z.aktiv = -1;

@@ -11,6 +11,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <bitset>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -175,6 +176,7 @@ private:
     // MIDI bookkeeping: octave shift used at each note-on (0 none, 1 dropped,
     // 100 + shift), the held notes for the display, the block's events.
     std::array<std::array<uint8_t, 128>, 16> oktaveBeiAn {};
+    std::array<std::array<uint8_t, 128>, 16> kanalBeiAn {}; // the kernel channel + 1 of each sounding note-on
     std::array<std::atomic<uint8_t>, 128> gehalten {};
     std::vector<Ev> events;
     std::vector<Ev> misch;
@@ -230,6 +232,11 @@ private:
         double gegeben = 0.0; // the position the kernel has now
     };
     BlockTransport blockTransport;
+    // A MIDI device's notes that still sound: a stopping transport or the
+    // device's Mute ends them in that block, whenever its script gets to it.
+    std::bitset<2048> gesendetKlingt;
+    bool spielteZuletzt = false, stummZuletzt = false;
+    QivFloat* stummParam = nullptr;
     int64_t kernAmBlockAnfang = 0, kernImBlock = 0;
     double kernPosition(int64_t kernRahmen) const;
     void kernRechne(float* l, float* r, int n);

@@ -82,6 +82,9 @@ QivSeqProcessor::QivSeqProcessor(const SeqProfil* profil)
     einschub_ = std::make_unique<SeqEinschub>(std::move(a), profil);
     if (profil != nullptr && !profil->durchlassParam.empty())
         durchlass_ = einschub_->indexVon(juce::String::fromUTF8(profil->durchlassParam.c_str()));
+    for (size_t i = 0; i < params_.size(); ++i)
+        if (params_[i]->name == "Mute")
+            stumm_ = int(i);
     einschub_->starte();
     if (einschub_->warteBereit(3000)) {
         if (profil == nullptr || profil->startPreset)
@@ -110,6 +113,7 @@ void QivSeqProcessor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBu
     if (!audio.hasBeenCleared())
         audio.clear();
     const SeqTransport transport = seqTransportAus(getPlayHead());
+    einschub_->setzeStumm(stumm_ >= 0 && params_[static_cast<std::size_t>(stumm_)]->get() >= 0.5f);
     einschub_->verarbeite(transport, isNonRealtime(), audio.getNumSamples(), midi);
     stoppBeendet(midi, transport.laeuft, audio.getNumSamples());
 }

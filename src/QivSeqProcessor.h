@@ -77,6 +77,7 @@ private:
     juce::AudioParameterChoice* bus_ = nullptr;
     std::atomic<int> groesse_{100};
     int durchlass_ = -1;
+    int stumm_ = -1; // the device's Mute, when it has one
 };
 
 } // namespace qivvst

@@ -411,6 +411,8 @@ void SeqEinschub::liefere(const Ereignis& e, int64_t blockStart, int& belegt)
     const int note = e.daten[1] & 0x7F;
     const int art = e.daten[0] & 0xF0;
     if (art == 0x90 && e.laenge == 3 && e.daten[2] > 0) {
+        if (stumm_)
+            return;
         if (noten_[kanal][note] < 255)
             ++noten_[kanal][note];
     } else if ((art == 0x80 && e.laenge >= 2) || (art == 0x90 && e.laenge >= 2 && e.daten[2] == 0)) {
@@ -444,6 +446,9 @@ void SeqEinschub::verarbeite(const SeqTransport& t, bool offline, int n, juce::M
     }
     if (neu || B == 0)
         anlaufEnde_ = B + n;
+    if (stumm_ && !vorStumm_ && !neu)
+        allesAus(ausPuffer_, 0);
+    vorStumm_ = stumm_;
 
     // 2.
     vorLaeuft_ = t.laeuft;

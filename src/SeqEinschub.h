@@ -113,6 +113,10 @@ public:
 
     void bereit(double rate);
     void verarbeite(const SeqTransport& t, bool offline, int numSamples, juce::MidiBuffer& midi);
+    // The device's Mute as the host set it for the next block: what sounds
+    // ends at that block's start and nothing starts while it holds, whatever
+    // the worker computed ahead before the script learnt of it.
+    void setzeStumm(bool s) { stumm_ = s; }
     void allesAus(juce::MidiBuffer& aus, int sampleOffset);
 
     int nParam() const;
@@ -229,6 +233,7 @@ private:
     double rate_ = 48000;
     Ereignis gehalten_;
     bool haelt_ = false;
+    bool stumm_ = false, vorStumm_ = false;
     juce::MidiBuffer ausPuffer_;
     // Blocks handed to the worker.
     uint64_t blockNr_ = 0;

@@ -515,13 +515,20 @@ void K_zephal::arbeit()
                 const bool sp = spielt.load();
                 const double tp = tempo.load();
                 const double p = position.load();
-                const int64_t u = warOffline ? vonProbe(standProbe.load()) : stand.load() + versatz;
-                const double schlaege = sp ? double(jetzt - u) / 1e6 * tp / 60.0 : 0.0;
+                // Offline the report's logic time unrounded: a whole µs is up to two
+                // millionths of a beat, enough to move a hit due on the beat to the
+                // next cycle at some block sizes and not at others.
+                const double u = warOffline ? double(basisL) + double(standProbe.load() - basisS) * 1e6 / hostRate.load()
+                                            : double(stand.load() + versatz);
+                const double schlaege = sp ? (double(jetzt) - u) / 1e6 * tp / 60.0 : 0.0;
                 constexpr double nichts = std::numeric_limits<double>::quiet_NaN();
                 const double tArg = erster || tp != letztesTempo ? tp : nichts;
                 const double rArg = erster || sp != letztSpielt ? (sp ? 1.0 : 0.0) : nichts;
                 const bool posDran = sp && (erster || !letztSpielt || jetzt - letztePosUs >= kPosUs);
-                const double pArg = posDran ? p + schlaege : nichts;
+                // Offline on a grid of a billionth of a beat, so that the host's block
+                // positions, summed in other steps at other block sizes, give the script
+                // the same number.
+                const double pArg = !posDran ? nichts : warOffline ? std::round((p + schlaege) * 1e9) / 1e9 : p + schlaege;
                 if (posDran) letztePosUs = jetzt;
                 // Most cycles only run tasks and move the position: one call,
                 // or none when nothing is due, since then the script has had

@@ -1,6 +1,7 @@
 // Chain walk details: context and upstream flags, consumed MIDI, side audio,
 // accompaniment MIDI, a switched-off instrument in small blocks, and MIDI of
 // blocks skipped while the chain was busy.
+#include "NotenBuch.h"
 #include "PanthalProcessor.h"
 #include "PruefGeraete.h"
 
@@ -93,6 +94,28 @@ TEST(KettenLauf, VorlaufUndVerbrauchNachArtDesMidiGeraets)
     EXPECT_FALSE(t.geraet(2).vorSequenzer.load());
 }
 
+// A MIDI device that passes its input on shares keys with what it sends
+// (pmidi adds each key an octave up): a note-on of the one on a key the other
+// holds ends the held note first, and the other's release of it later is not
+// passed, also when the key was played again in between.
+TEST(KettenLauf, GeteilteTasteEndetEinmal)
+{
+    Lauf t({ { "pmidi", 0 }, { "pinst", 0.5f } });
+    kpruef::NotenBuch buch;
+    const auto an = [](int k) { return juce::MidiMessage::noteOn(1, k, (juce::uint8)100); };
+    const auto aus = [](int k) { return juce::MidiMessage::noteOff(1, k, (juce::uint8)0); };
+    const std::vector<juce::MidiMessage> folge { an(60), an(48), aus(48), an(48), aus(48), aus(60) };
+    int64_t zeit = 0;
+    for (const auto& e : folge) {
+        t.lauf({ { 10, e } });
+        buch.lies(zeit, t.m);
+        zeit += t.block;
+    }
+    t.lauf();
+    buch.ende(zeit + t.block);
+    EXPECT_EQ(buch.fehler, std::vector<std::string> {});
+}
+
 TEST(KettenLauf, InstrumentBekommtDieKettenAudioDavor)
 {
     Lauf t({ { "pinst", 0.5f }, { "pein", 0 } });
@@ -117,6 +140,22 @@ TEST(KettenLauf, BegleitMidiWirdAusgangNurOhneMidiGeraet)
     mitMidi.lauf({ { 0, an60 } });
     for (const auto& [pos, e] : mitMidi.ausgang()) EXPECT_NE(e.getChannel(), 2);
     EXPECT_EQ(mitMidi.geraet(1).begleitAbrufe.load(), 1); // drained anyway
+}
+
+// An instrument switched off in the chain sends no accompaniment note from
+// that block on, also while its sound still fades out.
+TEST(KettenLauf, AusgeschaltetesInstrumentBegleitetNichtWeiter)
+{
+    Lauf t({ { "pbegl", 0 } }, 1024);
+    t.lauf({ { 0, an60 } });
+    int an = 0;
+    for (const auto& [pos, e] : t.ausgang()) an += e.isNoteOn();
+    EXPECT_EQ(an, 1);
+    t.h->setzeAus(0, true);
+    for (int b = 0; b < 3; ++b) {
+        t.lauf();
+        for (const auto& [pos, e] : t.ausgang()) EXPECT_FALSE(e.isNoteOn()) << "block " << b << " after the switch";
+    }
 }
 
 TEST(KettenLauf, InstrumentAusBei48kIn64erBloecken)

@@ -6,7 +6,8 @@
 // Bounded: every program of a device with up to 24, an even spread of the
 // others, at one rate and block size each. QIV_NOTEN_TORTUR=<n> runs every
 // program at every rate and block size, 8 n seconds each. A failure names its
-// seed; QIV_NOTEN_GERAET=<id> replays one device's runs, QIV_NOTEN_ZEIGEN=1
+// seed; QIV_NOTEN_GERAET=<id> replays one device's runs (QIV_NOTEN_PROGRAMM,
+// QIV_NOTEN_RATE and QIV_NOTEN_BLOCK narrow them to one), QIV_NOTEN_ZEIGEN=1
 // prints their MIDI and QIV_NOTEN_PEGEL=1 the level of each block.
 #include "Geraete.h"
 #include "KettenPruefstand.h"
@@ -290,7 +291,10 @@ TEST(NotenTortur, JedeNoteEndet)
                 const int k = int((uint32_t(p) + geraetSamen) % 6);
                 einstellungen.emplace_back(raten[k % 2], groessen[k / 2]);
             }
+            if (const char* nurP = std::getenv("QIV_NOTEN_PROGRAMM"); nurP != nullptr && std::atoi(nurP) != p) continue;
             for (const auto& [rate, block] : einstellungen) {
+                if (const char* r = std::getenv("QIV_NOTEN_RATE"); r != nullptr && std::atof(r) != rate) continue;
+                if (const char* g = std::getenv("QIV_NOTEN_BLOCK"); g != nullptr && std::atoi(g) != block) continue;
                 const Fall f { id, nimsel, p, rate, block, geraetSamen + uint32_t(p) * 7919u + uint32_t(block) + uint32_t(rate) };
                 const int gespielt = (programme + schritt - 1) / schritt;
                 const Ergebnis e = spiele(f, faktor > 0 ? 8.0 * faktor : std::max(1.5, 12.0 / gespielt));
@@ -315,6 +319,98 @@ TEST(NotenTortur, JedeNoteEndet)
     }
     std::printf("note ledger: %ld runs, %ld stops, %ld MIDI events; loudest Nimsel 1 s after a stop %.1f dBFS (%s)\n",
                 laeufe, stopps, ereignisse, 20.0 * std::log10(std::max(nachhall, 1e-9f)), lautester.c_str());
+}
+
+// A device's Mute or a transport stop silences it from the block the host
+// sets it in: what it sounds ends there, and nothing a sequencer's worker
+// computed ahead still starts after a Mute. The script devices hear of it only
+// at their next cycle, up to a few blocks later.
+TEST(NotenTortur, StummUndStoppEndenImSelbenBlock)
+{
+    struct Fall {
+        const char* id;
+        bool stopp; // else the device's Mute
+    };
+    for (const Fall f : { Fall { "lorrim", false }, Fall { "quasten", false }, Fall { "zibble", false },
+                          Fall { "mabrik", false }, Fall { "zephal", false }, Fall { "zephal", true },
+                          Fall { "amblet", true } }) {
+        const char* id = f.id;
+        for (const int block : { 64, 512 }) {
+            qivvst::PanthalProcessor h(true);
+            ASSERT_TRUE(h.fuegeEin(id, -1)) << id;
+            h.fuegeEin("nimsel", -1);
+            Kopf kopf;
+            kopf.spielt = true;
+            h.setPlayHead(&kopf);
+            h.setNonRealtime(true);
+            h.prepareToPlay(48000.0, block);
+            auto* geraet = h.proc(0);
+            ASSERT_NE(geraet, nullptr);
+            juce::AudioProcessorParameter* stumm = nullptr;
+            for (auto* par : geraet->getParameters())
+                if (par->getName(64) == "Mute") stumm = par;
+            ASSERT_TRUE(f.stopp || stumm != nullptr) << id;
+            juce::AudioBuffer<float> audio(2, block);
+            juce::MidiBuffer midi;
+            kpruef::NotenBuch buch;
+            int64_t stummAb = -1, spaeteAn = 0, mutes = 0;
+            const int bloecke = int(4.0 * 48000.0 / block);
+            for (int b = 0; b < bloecke; ++b) {
+                const int64_t t0 = int64_t(b) * block;
+                // Muted for a while whenever notes sound, then let go again.
+                if (stummAb < 0 && buch.klingend() > 0 && b % int(24000 / block) == 0) {
+                    if (f.stopp) kopf.spielt = false;
+                    else stumm->setValueNotifyingHost(1.0f);
+                    stummAb = t0;
+                    ++mutes;
+                } else if (stummAb >= 0 && t0 >= stummAb + 12000) {
+                    if (f.stopp) kopf.spielt = true;
+                    else stumm->setValueNotifyingHost(0.0f);
+                    stummAb = -1;
+                }
+                midi.clear();
+                audio.clear();
+                kopf.sample = t0;
+                h.processBlock(audio, midi);
+                for (const auto meta : midi)
+                    if (stummAb >= 0 && !f.stopp && meta.getMessage().isNoteOn()) ++spaeteAn;
+                buch.lies(t0, midi);
+                if (stummAb == t0) buch.stillErwartet(t0 + block, f.stopp ? "a stop" : "the device's Mute");
+                if (kopf.spielt) kopf.ppq += block * kopf.tempo / (60.0 * 48000.0);
+            }
+            EXPECT_GT(mutes, 0) << id << " never sounded";
+            EXPECT_EQ(spaeteAn, 0) << id << " in blocks of " << block << ": note-ons while muted";
+            EXPECT_EQ(buch.fehler, std::vector<std::string> {}) << id << " in blocks of " << block;
+            h.setPlayHead(nullptr);
+        }
+    }
+}
+
+// A MIDI device before an instrument that changes its output form (plain to
+// MPE or back, after a program change) gets what it held released in the
+// chain's new form: the instrument still ends the note its note-on started.
+TEST(NotenTortur, FormwechselLaesstKeineNoteHaengen)
+{
+    for (const bool mpeAn : { false, true }) {
+        auto p = kpruef::neuesGeraet("nimsel");
+        ASSERT_NE(p, nullptr);
+        p->setNonRealtime(true);
+        p->prepareToPlay(48000.0, 512);
+        juce::AudioBuffer<float> audio(2, 512);
+        juce::MidiBuffer midi;
+        float letzter = 0.0f;
+        for (int b = 0; b < 200; ++b) {
+            midi.clear();
+            audio.clear();
+            p->upstreamMpe = b < 20 ? mpeAn : !mpeAn;
+            if (b == 2) midi.addEvent(juce::MidiMessage::noteOn(3, 50, juce::uint8(100)), 0);
+            if (b == 20) midi.addEvent(juce::MidiMessage::noteOff(3, 50, juce::uint8(0)), 0);
+            p->processBlock(audio, midi);
+            letzter = rms(audio, 512);
+            if (b == 19) ASSERT_GT(letzter, 0.001f) << "the note does not sound";
+        }
+        EXPECT_LT(letzter, 0.0001f) << (mpeAn ? "MPE to plain" : "plain to MPE") << ": the note still sounds 2 s after its release";
+    }
 }
 
 // A generator that takes the MIDI before it as its input passes none of it on:

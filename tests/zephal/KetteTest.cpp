@@ -149,3 +149,41 @@ TEST(ZephalKette, OfflineRendersPlayWhatALiveRunPlays)
     // loaded machine its wall-clock cycles come a block or two late.
     EXPECT_EQ(kpruef::liveWieOffline("zephal", 48000.0, na, 1.0, 8192, 4096, vorEnde), "");
 }
+
+// Offline the script's notes land at the host sample its cycles place them at,
+// whatever the host's block size: the same notes at the same samples in
+// blocks of 64, 512 and 4096, at 44.1 and 48 kHz.
+TEST(ZephalKette, OfflineNotesDoNotDependOnTheBlockSize)
+{
+    for (const double rate : { 44100.0, 48000.0 }) {
+        std::vector<std::pair<int64_t, int>> bezug;
+        for (const int block : { 512, 64, 4096 }) {
+            auto p = kpruef::ladeTarn512(rate, block);
+            ASSERT_NE(p, nullptr);
+            p->setNonRealtime(true);
+            p->prepareToPlay(rate, block);
+            kpruef::setze(*p, pruef::block({ { "zephal", {} } }, 0, { 0 }, { 0 }));
+            qivhost::Lauf lauf;
+            lauf.rate = rate;
+            lauf.block = block;
+            lauf.bloecke = int(std::ceil(6.0 * rate / block));
+            lauf.transport.spielt = true;
+            lauf.transport.tempo = 120;
+            const auto a = qivhost::spiele(*p, lauf);
+            p->releaseResources();
+            p.reset();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+            auto noten = kpruef::notenAn(a);
+            // The first six seconds of the shortest render.
+            while (!noten.empty() && noten.back().first >= int64_t(6.0 * rate) - 4096) noten.pop_back();
+            if (block == 512) {
+                bezug = noten;
+                ASSERT_GT(bezug.size(), 20u) << rate;
+                continue;
+            }
+            EXPECT_EQ(noten.size(), bezug.size()) << rate << " Hz, blocks of " << block;
+            for (size_t i = 0; i < std::min(noten.size(), bezug.size()); ++i)
+                EXPECT_EQ(noten[i], bezug[i]) << rate << " Hz, blocks of " << block << ": note " << i;
+        }
+    }
+}
