@@ -338,6 +338,7 @@ public:
     float subDelay[16384];
     int32_t subDelayWrite = 0;
     float subDelaySmooth = 0.0f;
+    int32_t subNull = 1 << 20; // exact zeros in a row written into the sub delay
     struct DcBlocker {
         float lastIn = 0.0f;
         float out = 0.0f;
@@ -352,6 +353,11 @@ public:
     float spectrumDb[64];
     int32_t lissaPos = 0;
     float correlation = 1.0f;
+    // A block at rest (no voice, every filter at zero, both stages past their
+    // last output) only carries on what moves without sound; tests switch
+    // that off to compare it with the full render.
+    bool ruhePfad = true;
+    uint32_t ruheBloecke = 0; // blocks rendered that way
 
 private:
     float paramLesen(int i) const { return params[i].load(std::memory_order_relaxed); }

@@ -246,6 +246,105 @@ TEST(HettleRender, SilentWithoutVoices)
     EXPECT_EQ(l, 1.0f);
 }
 
+namespace {
+
+struct RuheFall {
+    const char* name;
+    void (*stelle)(HettleKern&);
+    bool ruht; // the comb filter and the frequency shifter never rest
+};
+
+const RuheFall kRuheFaelle[] = {
+    {"defaults", [](HettleKern&) {}, true},
+    {"row 58 poly, unison 5, stages on",
+     [](HettleKern& k) {
+         k.ladePreset(58);
+         k.setzeParam(pMono, 0);
+         k.setzeParam(pUnison, 5);
+         k.setzeParam(pFocusMix, 0.6f);
+         k.setzeParam(pTameAmt, 0.5f);
+         k.setzeParam(pHold, 0);
+     },
+     true},
+    {"vowel filter, filter LFO, smear, freeze",
+     [](HettleKern& k) {
+         k.setzeParam(pFltMode, 6);
+         k.setzeParam(pFltMove, 0.6f);
+         k.setzeParam(pSweepBlur, 0.4f);
+         k.setzeParam(pTameHold, 1);
+         k.setzeParam(pMono, 0);
+     },
+     true},
+    {"comb filter, frequency shift, tame mode 1",
+     [](HettleKern& k) {
+         k.setzeParam(pFltMode, 7);
+         k.setzeParam(pFreqShift, 120.0f);
+         k.setzeParam(pTameMode, 1);
+     },
+     false},
+};
+
+} // namespace
+
+// A block at rest renders only what moves without sound; with that switched
+// off the engine renders every stage. Both give the same samples and
+// display: silence from the start, notes, a clear, silence with the drive
+// and Hold changed while it lasts, notes again. (After notes the filters
+// keep tiny values and do not come to rest on their own.)
+TEST(HettleRender, RestingBlocksRenderAsTheFullChain)
+{
+    for (const RuheFall& f : kRuheFaelle) {
+        SCOPED_TRACE(f.name);
+        auto a = neu(), b = neu();
+        b->ruhePfad = false;
+        for (HettleKern* k : {a.get(), b.get()}) {
+            k->vorbereiten(512);
+            f.stelle(*k);
+        }
+        const int block = 300, bloecke = 4 * 48000 / block;
+        std::vector<float> la(block), ra(block), lb(block), rb(block);
+        int abweichend = 0;
+        for (int i = 0; i < bloecke; ++i) {
+            for (HettleKern* k : {a.get(), b.get()}) {
+                if (i == 100) {
+                    an(*k, 57);
+                    an(*k, 64, 80);
+                }
+                if (i == 160) {
+                    aus(*k, 57);
+                    aus(*k, 64);
+                }
+                if (i == 250)
+                    k->leeren();
+                if (i == 300)
+                    k->setzeParam(pDrive, 0.9f);
+                if (i == 320)
+                    k->setzeParam(pHold, 1);
+                if (i == 340)
+                    k->setzeParam(pHold, 0);
+                if (i == 460)
+                    an(*k, 50, 110);
+                if (i == 500)
+                    aus(*k, 50);
+            }
+            a->rechne(la.data(), ra.data(), block);
+            b->rechne(lb.data(), rb.data(), block);
+            for (int j = 0; j < block; ++j)
+                if (!(la[j] == lb[j]) || !(ra[j] == rb[j]))
+                    ++abweichend;
+            const DisplayFrame da = a->leseAnzeige(), db = b->leseAnzeige();
+            ASSERT_EQ(std::memcmp(&da, &db, sizeof da), 0) << "block " << i;
+        }
+        EXPECT_EQ(abweichend, 0);
+        if (f.ruht)
+            EXPECT_GT(a->ruheBloecke, 150u);
+        else
+            EXPECT_EQ(a->ruheBloecke, 0u);
+        EXPECT_EQ(b->ruheBloecke, 0u);
+        EXPECT_GT(spitze(lb), 0.0f); // the last note still sounds
+    }
+}
+
 TEST(HettleRender, UnisonTable)
 {
     auto k = neu();
