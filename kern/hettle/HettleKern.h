@@ -240,6 +240,9 @@ public:
 
     const float* getHann(int size) const;
     float randBipolar();
+    // The generator after the 2 (N/2 - 1) draws of a silent Stage A frame of
+    // size N = 1024 << i, in one step: the generator is linear in its bits.
+    void springeZufall(int N);
     const HettleDNA& activeDNA() const;
     void initBuiltinSources();
 
@@ -289,6 +292,7 @@ public:
     double glitchPhase = 0.0;
     std::vector<float> holdL, holdR;
     HilbertShifter shifterL, shifterR;
+    uint32_t zufallSprung[4][32]; // per frame size: the state after the jump from each bit alone
 
     // Tone stages, per channel.
     CytomicSVF sculptSvfA[2], sculptSvfB[2], sculptSvfC[2];

@@ -111,6 +111,22 @@ inline float sinPhase(float x)
 
 inline int rund(float v) { return (int)std::lround(v); }
 
+// The bins each display band of the scope spectrum looks at.
+struct SpektrumBaender {
+    int lo[64], hi[64];
+    float leer; // the level of a band without energy
+    SpektrumBaender()
+    {
+        for (int j = 0; j < 64; ++j) {
+            const float cc = std::clamp(32.0f * std::pow(562.5f, (float)j / 63.0f) * 1024.0f / 48000.0f, 0.5f, 510.0f);
+            lo[j] = std::max(1, (int)std::floor(0.92f * cc));
+            hi[j] = std::min(511, (int)std::ceil(1.08f * cc));
+        }
+        leer = std::clamp(20.0f * std::log10(0.00001f + 0.0f), -60.0f, 0.0f);
+    }
+};
+const SpektrumBaender kSpektrum;
+
 } // namespace
 
 float HettleKern::bankWelle(int wave, double phi, double& syncPhase, double dt, bool wrapped, float shape,
@@ -554,14 +570,11 @@ void HettleKern::rechne(float* left, float* right, int n)
                 fft.forwardPolar(fftIn, refMag, refPhaseL, 1024);
             }
             for (int j = 0; j < 64; ++j) {
-                const float cc = std::clamp(32.0f * std::pow(562.5f, (float)j / 63.0f) * 1024.0f / 48000.0f, 0.5f, 510.0f);
-                const int lo = std::max(1, (int)std::floor(0.92f * cc));
-                const int hi = std::min(511, (int)std::ceil(1.08f * cc));
                 float best = 0.0f;
                 if (!leer)
-                    for (int b = lo; b <= hi; ++b)
+                    for (int b = kSpektrum.lo[j]; b <= kSpektrum.hi[j]; ++b)
                         best = std::max(best, refMag[b] / 256.0f);
-                const float db = std::clamp(20.0f * std::log10(0.00001f + best), -60.0f, 0.0f);
+                const float db = leer ? kSpektrum.leer : std::clamp(20.0f * std::log10(0.00001f + best), -60.0f, 0.0f);
                 const float old = spectrumDb[j];
                 spectrumDb[j] = db > old ? 0.58f * db + 0.42f * old : 0.18f * db + 0.82f * old;
                 display.spec[j] = spectrumDb[j];
@@ -648,7 +661,7 @@ void HettleKern::rechne(float* left, float* right, int n)
             }
             holdL[holdWritePos] = 0.0f;
             holdR[holdWritePos] = 0.0f;
-            holdWritePos = (holdWritePos + 1) % 96000;
+            holdWritePos = holdWritePos == 95999 ? 0 : holdWritePos + 1;
             holdFade += (0.0f - holdFade) * 0.003466189f;
             holdLevel *= 0.9999053f;
             if (holdLevel < 0.0001f)

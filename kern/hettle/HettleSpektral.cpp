@@ -28,6 +28,22 @@ inline float wickle(float x)
 
 inline float anzeigeHz(int j) { return 32.0f * std::pow(562.5f, (float)j / 63.0f); }
 
+// What the display bands take from their frequency alone, worked out once.
+struct AnzeigeBaender {
+    float hz[64], lg[64], tief[64], lin[64];
+    AnzeigeBaender()
+    {
+        for (int j = 0; j < 64; ++j) {
+            const float fj = anzeigeHz(j);
+            hz[j] = fj;
+            tief[j] = std::clamp((fj - 170.0f) / 140.0f, 0.0f, 1.0f);
+            lin[j] = std::clamp(fj / 24000.0f, 0.0f, 1.0f);
+            lg[j] = std::clamp(std::log2(std::max(fj, 24.0f) / 24.0f) / 9.840254f, 0.0f, 1.0f);
+        }
+    }
+};
+const AnzeigeBaender kBaender;
+
 inline float bandGewicht(float f, float lowHz, float highHz)
 {
     const float r = f / std::max(lowHz, 20.0f);
@@ -105,10 +121,7 @@ void HettleKern::processStageAHop(int N, float focusMix, float focusAmt, float r
         for (int k = 1; k <= B && still; ++k)
             still = st.smearL[k] == 0.0f && st.smearR[k] == 0.0f;
     if (still && focusMix > 0.002f)
-        for (int k = 1; k < B; ++k) {
-            randBipolar();
-            randBipolar();
-        }
+        springeZufall(N);
     if (!still) {
     analysiere(st.inL, P, N, magL, phaseL);
     analysiere(st.inR, P, N, magR, phaseR);
@@ -204,10 +217,9 @@ void HettleKern::processStageAHop(int N, float focusMix, float focusAmt, float r
         std::fill(display.sweep, display.sweep + 64, 1.0f);
     } else {
         for (int j = 0; j < 64; ++j) {
-            const float fj = anzeigeHz(j);
-            const float d = std::clamp((fj - 170.0f) / 140.0f, 0.0f, 1.0f) * sweepDepth;
-            const float lin = std::clamp(fj / 24000.0f, 0.0f, 1.0f) * (1.0f - sweepScale);
-            const float lg = std::clamp(std::log2(std::max(fj, 24.0f) / 24.0f) / 9.840254f, 0.0f, 1.0f);
+            const float d = kBaender.tief[j] * sweepDepth;
+            const float lin = kBaender.lin[j] * (1.0f - sweepScale);
+            const float lg = kBaender.lg[j];
             const float pos = (lg * sweepScale + lin) * teeth - combPos - (float)sweepPhase;
             float g = 0.5f * std::cos(kZweiPi * pos) + 0.5f;
             display.sweep[j] = g * g * g * d + 1.0f - d;
@@ -312,7 +324,7 @@ void HettleKern::processStageBHop(int N, float amount, int mode, bool hold, floa
     st.ruhig = Dmax == 0.0f && heldMax == 0.0f;
     const float* src = hold ? st.held : st.detect;
     for (int j = 0; j < 64; ++j) {
-        const float fj = anzeigeHz(j);
+        const float fj = kBaender.hz[j];
         const int b = std::clamp((int)std::lround(fj * (float)N / 48000.0f), 0, B);
         display.tame[j] = std::clamp(src[b] * staerke * bandGewicht(fj, lowHz, highHz), 0.0f, 1.0f);
     }

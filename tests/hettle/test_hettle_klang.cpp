@@ -545,6 +545,25 @@ float maxAbweichungVerzoegert(const std::vector<float>& y, const std::vector<flo
 
 } // namespace
 
+// A silent Stage A frame moves the generator on by 2 (N/2 - 1) draws at
+// once; the draws one by one give the same state.
+TEST(HettleStufen, SilentFrameJumpsTheGeneratorAsItsDraws)
+{
+    auto k = neu();
+    for (int N : {512, 1024, 2048, 4096, 8192})
+        for (uint32_t start : {0xFE7E2026u, 1u, 0x80000000u, 0x12345678u, 0xFFFFFFFFu}) {
+            k->rngState = start;
+            for (int i = 1; i < N / 2; ++i) {
+                k->randBipolar();
+                k->randBipolar();
+            }
+            const uint32_t einzeln = k->rngState;
+            k->rngState = start;
+            k->springeZufall(N);
+            EXPECT_EQ(k->rngState, einzeln) << N << " " << start;
+        }
+}
+
 TEST(HettleStufen, StageAPassesDelayed)
 {
     auto k = neu();
