@@ -88,7 +88,14 @@ inline double blep(double t, double dt)
     return 0.0;
 }
 
-inline double frac(double x) { return x - std::floor(x); }
+// The floor is 0 or 1 for the phases of up to two turns; x + 0.0 keeps the
+// sign of a zero as x - floor(x) gives it.
+inline double frac(double x)
+{
+    if (x >= 0.0 && x < 2.0)
+        return x < 1.0 ? x + 0.0 : x - 1.0;
+    return x - std::floor(x);
+}
 
 inline float hermite(float xm, float x0, float x1, float x2, float t)
 {
