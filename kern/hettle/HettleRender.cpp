@@ -592,6 +592,43 @@ void HettleKern::rechne(float* left, float* right, int n)
     // every filter the signal passes at zero, the distortion's buffers empty,
     // both stages past their last output and the delay and limiter rings
     // empty. Only what moves without sound is carried on.
+    // Without a voice the filters' decay ends in a few values near the
+    // smallest normal float that never reach zero; those go to zero here, far
+    // below anything audible, so that the chain can come to rest. Not while
+    // Smear still rings: it lends the phases of even such a faint input its
+    // own magnitudes.
+    bool smearLeer = true;
+    if (aRuns && sweepBlur > 0.005f)
+        for (int k = 0; k <= stageA.fftSize / 2 && smearLeer; ++k)
+            smearLeer = stageA.smearL[k] == 0.0f && stageA.smearR[k] == 0.0f;
+    if (smearLeer && !stimmenDa
+        && std::none_of(declick, declick + 6, [](const DeclickTail& t) { return t.active; })) {
+        auto klein = [](float& v) {
+            if (std::fabs(v) < 1e-30f)
+                v = 0.0f;
+        };
+        for (int ch = 0; ch < 2; ++ch)
+            for (CytomicSVF* f : {&rumbleHp[ch], &bodyHp[ch], &formantF1[ch], &formantF2[ch], &sculptSvfA[ch],
+                                  &sculptSvfB[ch], &sculptSvfC[ch], &emphasisShelf[ch], &dryLp[ch], &pocketBp[ch],
+                                  &excite3k1[ch], &excite5k1[ch], &excite6k4[ch], &excite11k6[ch], &keyHp[ch]}) {
+                klein(f->ic1eq);
+                klein(f->ic2eq);
+            }
+        for (DcBlocker* dc : {&dcL, &dcR}) {
+            klein(dc->out);
+            klein(dc->lastIn);
+        }
+        // Tame's detections decay alike.
+        if (!stageB.ruhig) {
+            bool null = true;
+            for (int i = 0; i <= stageB.fftSize / 2; ++i) {
+                klein(stageB.detect[i]);
+                klein(stageB.held[i]);
+                null = null && stageB.detect[i] == 0.0f && stageB.held[i] == 0.0f;
+            }
+            stageB.ruhig = null;
+        }
+    }
     auto ruht = [](const CytomicSVF& s) { return s.ic1eq == 0.0f && s.ic2eq == 0.0f; };
     bool ruhe = ruhePfad && !stimmenDa && fltMode < 7 && !holdOn && holdFade <= 0.001f
                 && std::fabs(freqShift) <= 0.25f && subNull >= 16384 && dcL.out == 0.0f && dcL.lastIn == 0.0f

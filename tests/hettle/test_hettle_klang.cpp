@@ -251,11 +251,13 @@ namespace {
 struct RuheFall {
     const char* name;
     void (*stelle)(HettleKern&);
-    bool ruht; // the comb filter and the frequency shifter never rest
+    bool ruht;      // the comb filter and the frequency shifter never rest
+    bool ausklang;  // comes to rest after its notes within the pattern
 };
 
 const RuheFall kRuheFaelle[] = {
-    {"defaults", [](HettleKern&) {}, true},
+    {"defaults", [](HettleKern&) {}, true, true},
+    {"defaults, polyphonic", [](HettleKern& k) { k.setzeParam(pMono, 0); }, true, true},
     {"row 58 poly, unison 5, stages on",
      [](HettleKern& k) {
          k.ladePreset(58);
@@ -265,7 +267,7 @@ const RuheFall kRuheFaelle[] = {
          k.setzeParam(pTameAmt, 0.5f);
          k.setzeParam(pHold, 0);
      },
-     true},
+     true, false}, // a long release
     {"vowel filter, filter LFO, smear, freeze",
      [](HettleKern& k) {
          k.setzeParam(pFltMode, 6);
@@ -274,23 +276,22 @@ const RuheFall kRuheFaelle[] = {
          k.setzeParam(pTameHold, 1);
          k.setzeParam(pMono, 0);
      },
-     true},
+     true, false}, // the frozen gains stay
     {"comb filter, frequency shift, tame mode 1",
      [](HettleKern& k) {
          k.setzeParam(pFltMode, 7);
          k.setzeParam(pFreqShift, 120.0f);
          k.setzeParam(pTameMode, 1);
      },
-     false},
+     false, false},
 };
 
 } // namespace
 
 // A block at rest renders only what moves without sound; with that switched
 // off the engine renders every stage. Both give the same samples and
-// display: silence from the start, notes, a clear, silence with the drive
-// and Hold changed while it lasts, notes again. (After notes the filters
-// keep tiny values and do not come to rest on their own.)
+// display: silence from the start, notes, their decay into silence with the
+// drive and Hold changed while it lasts, notes again, a clear.
 TEST(HettleRender, RestingBlocksRenderAsTheFullChain)
 {
     for (const RuheFall& f : kRuheFaelle) {
@@ -304,6 +305,7 @@ TEST(HettleRender, RestingBlocksRenderAsTheFullChain)
         const int block = 300, bloecke = 4 * 48000 / block;
         std::vector<float> la(block), ra(block), lb(block), rb(block);
         int abweichend = 0;
+        uint32_t ruheVorher = 0, ruheNachher = 0;
         for (int i = 0; i < bloecke; ++i) {
             for (HettleKern* k : {a.get(), b.get()}) {
                 if (i == 100) {
@@ -314,19 +316,23 @@ TEST(HettleRender, RestingBlocksRenderAsTheFullChain)
                     aus(*k, 57);
                     aus(*k, 64);
                 }
-                if (i == 250)
-                    k->leeren();
-                if (i == 300)
+                if (i == 420)
                     k->setzeParam(pDrive, 0.9f);
-                if (i == 320)
+                if (i == 440)
                     k->setzeParam(pHold, 1);
-                if (i == 340)
+                if (i == 450)
                     k->setzeParam(pHold, 0);
-                if (i == 460)
+                if (i == 540)
                     an(*k, 50, 110);
-                if (i == 500)
+                if (i == 580)
                     aus(*k, 50);
+                if (i == 600)
+                    k->leeren();
             }
+            if (i == 100)
+                ruheVorher = a->ruheBloecke;
+            if (i == 540)
+                ruheNachher = a->ruheBloecke;
             a->rechne(la.data(), ra.data(), block);
             b->rechne(lb.data(), rb.data(), block);
             for (int j = 0; j < block; ++j)
@@ -336,12 +342,16 @@ TEST(HettleRender, RestingBlocksRenderAsTheFullChain)
             ASSERT_EQ(std::memcmp(&da, &db, sizeof da), 0) << "block " << i;
         }
         EXPECT_EQ(abweichend, 0);
-        if (f.ruht)
-            EXPECT_GT(a->ruheBloecke, 150u);
-        else
+        if (f.ruht) {
+            EXPECT_GE(ruheVorher, 99u); // from the second block
+            if (f.ausklang) {
+                EXPECT_GT(ruheNachher - ruheVorher, 60u); // the decay comes to rest
+            }
+            EXPECT_GT(a->ruheBloecke - ruheNachher, 30u); // after the clear
+        } else {
             EXPECT_EQ(a->ruheBloecke, 0u);
+        }
         EXPECT_EQ(b->ruheBloecke, 0u);
-        EXPECT_GT(spitze(lb), 0.0f); // the last note still sounds
     }
 }
 
