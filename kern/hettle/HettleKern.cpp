@@ -180,15 +180,6 @@ void HettleKern::springeZufall(int N)
     }
 }
 
-float HettleKern::randBipolar()
-{
-    uint32_t x = rngState;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    rngState = x;
-    return (float)(int32_t)x * (1.0f / 2147483648.0f);
-}
 
 const HettleDNA& HettleKern::activeDNA() const
 {

@@ -239,7 +239,16 @@ public:
     float scaleGravityBoost(float hz, float refHz) const;
 
     const float* getHann(int size) const;
-    float randBipolar();
+    // xorshift32, in the header so that the stages' loops inline it.
+    float randBipolar()
+    {
+        uint32_t x = rngState;
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        rngState = x;
+        return (float)(int32_t)x * (1.0f / 2147483648.0f);
+    }
     // The generator after the 2 (N/2 - 1) draws of a silent Stage A frame of
     // size N = 1024 << i, in one step: the generator is linear in its bits.
     void springeZufall(int N);

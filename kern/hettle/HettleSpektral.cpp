@@ -92,11 +92,17 @@ void HettleKern::SpectralStageB::loeseFrost()
     std::memset(held, 0, sizeof held);
 }
 
+// The frame in the ring as at most two contiguous pieces, so that the
+// loops over it vectorise.
 void HettleKern::analysiere(const float* ring, int P, int N, float* mag, float* phase)
 {
     const float* w = getHann(N);
-    for (int n = 0; n < N; ++n)
-        fftIn[n] = w[n] * ring[(P - N + n) & kMaske];
+    const int a = (P - N) & kMaske;
+    const int erst = std::min(N, kMaske + 1 - a);
+    for (int n = 0; n < erst; ++n)
+        fftIn[n] = w[n] * ring[a + n];
+    for (int n = erst; n < N; ++n)
+        fftIn[n] = w[n] * ring[n - erst];
     fft.forwardPolar(fftIn, mag, phase, N);
 }
 
@@ -104,8 +110,12 @@ void HettleKern::synthetisiere(const float* mag, const float* phase, float* ring
 {
     const float* w = getHann(N);
     fft.inversePolar(mag, phase, fftOut, N);
-    for (int n = 0; n < N; ++n)
-        ring[(P + n) & kMaske] += fftOut[n] * w[n] * 0.6666667f;
+    const int a = P & kMaske;
+    const int erst = std::min(N, kMaske + 1 - a);
+    for (int n = 0; n < erst; ++n)
+        ring[a + n] += fftOut[n] * w[n] * 0.6666667f;
+    for (int n = erst; n < N; ++n)
+        ring[n - erst] += fftOut[n] * w[n] * 0.6666667f;
 }
 
 void HettleKern::processStageAHop(int N, float focusMix, float focusAmt, float refHz, float sweepDepth,
