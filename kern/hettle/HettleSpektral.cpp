@@ -44,6 +44,21 @@ struct AnzeigeBaender {
 };
 const AnzeigeBaender kBaender;
 
+// The comb's logarithmic position of every bin of the four Stage A sizes.
+inline float binLage(float f) { return std::clamp(std::log2(std::max(f, 24.0f) / 24.0f) / 9.840254f, 0.0f, 1.0f); }
+struct BinLagen {
+    float lg[4][4097];
+    BinLagen()
+    {
+        for (int i = 0; i < 4; ++i) {
+            const int N = 1024 << i;
+            for (int k = 1; k <= N / 2; ++k)
+                lg[i][k] = binLage((float)k * 48000.0f / (float)N);
+        }
+    }
+};
+const BinLagen kBinLagen;
+
 inline float bandGewicht(float f, float lowHz, float highHz)
 {
     const float r = f / std::max(lowHz, 20.0f);
@@ -206,12 +221,16 @@ void HettleKern::processStageAHop(int N, float focusMix, float focusAmt, float r
         if (sweepDepth > 0.002f) {
             const float o = 0.09f * width;
             const float zyklus = (float)sweepPhase + combPos;
+            const float* lagen = nullptr;
+            for (int i = 0; i < 4; ++i)
+                if (N == (1024 << i))
+                    lagen = kBinLagen.lg[i];
             for (int k = 1; k <= B; ++k) {
                 const float f = (float)k * 48000.0f / (float)N;
                 const float d = std::clamp((f - 170.0f) / 140.0f, 0.0f, 1.0f) * sweepDepth;
                 if (d <= 0.001f)
                     continue;
-                const float lg = std::clamp(std::log2(std::max(f, 24.0f) / 24.0f) / 9.840254f, 0.0f, 1.0f);
+                const float lg = lagen ? lagen[k] : binLage(f);
                 const float pos = (lg * sweepScale + (float)k / (float)B * (1.0f - sweepScale)) * teeth - zyklus;
                 float gL = 0.5f * std::cos(kZweiPi * (pos - o)) + 0.5f;
                 float gR = 0.5f * std::cos(kZweiPi * (pos + o)) + 0.5f;
