@@ -18,9 +18,16 @@ constexpr int kMaske = 0x3fff;
 inline float wickle(float x)
 {
     // fmod returns its argument below one period; only larger values need it.
+    // Below two periods its exact remainder is one subtraction, itself exact.
     float r = x + kPi;
-    if (!(r > -kZweiPi && r < kZweiPi))
-        r = std::fmod(r, kZweiPi);
+    if (!(r > -kZweiPi && r < kZweiPi)) {
+        if (r >= kZweiPi && r < 2.0f * kZweiPi)
+            r -= kZweiPi;
+        else if (r <= -kZweiPi && r > -2.0f * kZweiPi)
+            r += kZweiPi;
+        else
+            r = std::fmod(r, kZweiPi);
+    }
     if (r < 0.0f)
         r += kZweiPi;
     return r - kPi;
