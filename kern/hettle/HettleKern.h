@@ -181,6 +181,11 @@ public:
 
     // One oscillator-bank sample at phase phi (already advanced by dt); the
     // saw's hard-synced partner keeps its phase in syncPhase.
+    // The resynthesis partials of one voice one sample on: phases advanced
+    // and wrapped, wert = sine * gain * fade; with `breit` in AVX2 (where the
+    // CPU has it, as the FFT chooses), the same bits either way.
+    static void teiltoene(bool breit, double* ph, const double* inc, const float* gain, const float* fade,
+                          float* wert, int anz);
     static float bankWelle(int wave, double phi, double& syncPhase, double dt, bool wrapped, float shape, float pw);
 
     struct HopA {

@@ -136,6 +136,44 @@ const SpektrumBaender kSpektrum;
 
 } // namespace
 
+namespace {
+
+// The partials one sample on and their weighted sines; inlined into both
+// widths, so each lane does the same operations.
+__attribute__((always_inline)) inline void teiltoeneRumpf(double* ph, const double* inc, const float* gain,
+                                                          const float* fade, float* wert, int anz)
+{
+    for (int k = 0; k < anz; ++k) {
+        const double q = ph[k] + inc[k];
+        const double r = q - kZweiPiD; // both sides computed: a plain select
+        ph[k] = q >= kZweiPiD ? r : q;
+    }
+    for (int k = 0; k < anz; ++k)
+        wert[k] = sinPhase((float)ph[k]) * gain[k] * fade[k];
+}
+
+void teiltoeneSchmal(double* ph, const double* inc, const float* gain, const float* fade, float* wert, int anz)
+{
+    teiltoeneRumpf(ph, inc, gain, fade, wert, anz);
+}
+
+__attribute__((target("avx2"))) void teiltoeneAvx2(double* ph, const double* inc, const float* gain,
+                                                    const float* fade, float* wert, int anz)
+{
+    teiltoeneRumpf(ph, inc, gain, fade, wert, anz);
+}
+
+} // namespace
+
+void HettleKern::teiltoene(bool breit, double* ph, const double* inc, const float* gain, const float* fade,
+                           float* wert, int anz)
+{
+    if (breit)
+        teiltoeneAvx2(ph, inc, gain, fade, wert, anz);
+    else
+        teiltoeneSchmal(ph, inc, gain, fade, wert, anz);
+}
+
 float HettleKern::bankWelle(int wave, double phi, double& syncPhase, double dt, bool wrapped, float shape,
                             float pw)
 {
@@ -915,14 +953,7 @@ void HettleKern::rechne(float* left, float* right, int n)
                 }
                 const int anz = pc.anz;
                 float wert[64];
-                double* ph = v.partialPhase;
-                for (int k = 0; k < anz; ++k) {
-                    const double q = ph[k] + pc.inc[k];
-                    const double r = q - kZweiPiD; // both sides computed: a plain select
-                    ph[k] = q >= kZweiPiD ? r : q;
-                }
-                for (int k = 0; k < anz; ++k)
-                    wert[k] = sinPhase((float)ph[k]) * liveGain[k] * pc.fade[k];
+                teiltoene(fft.istBreit(), v.partialPhase, pc.inc, liveGain, pc.fade, wert, anz);
                 float aL = 0.0f, aR = 0.0f, bL = 0.0f, bR = 0.0f;
                 for (int k = 0; k < anz; ++k) {
                     aL += wert[k] * spL_[k];

@@ -355,6 +355,52 @@ TEST(HettleRender, RestingBlocksRenderAsTheFullChain)
     }
 }
 
+// The AVX2 partials and butterflies render the same bits as the narrow ones,
+// for one voice and for ten in unison with both stages.
+TEST(HettleRender, WideAndNarrowRenderAlike)
+{
+    if (!FastRealFFT::avx2Da())
+        GTEST_SKIP() << "no AVX2 on this CPU";
+    for (bool schwer : {false, true}) {
+        auto a = neu(), b = neu();
+        b->fft.setzeBreit(false);
+        ASSERT_TRUE(a->fft.istBreit());
+        for (HettleKern* k : {a.get(), b.get()}) {
+            if (schwer) {
+                k->ladePreset(58);
+                k->setzeParam(pMono, 0);
+                k->setzeParam(pUnison, 5);
+                k->setzeParam(pFocusMix, 0.6f);
+                k->setzeParam(pTameAmt, 0.5f);
+                k->setzeParam(pHold, 0);
+                for (int key : {36, 43, 48, 52, 55, 60, 64, 67, 71, 74})
+                    an(*k, key);
+            } else {
+                an(*k, 45);
+            }
+        }
+        const Stereo x = spiele(*a, 24000, 512), y = spiele(*b, 24000, 512);
+        EXPECT_EQ(std::memcmp(x.l.data(), y.l.data(), x.l.size() * sizeof(float)), 0) << schwer;
+        EXPECT_EQ(std::memcmp(x.r.data(), y.r.data(), x.r.size() * sizeof(float)), 0) << schwer;
+        EXPECT_GT(spitze(x.l), 0.01f);
+    }
+    // The partial step alone, on phases near the wrap.
+    double p1[64], p2[64], inc[64];
+    float g[64], f[64], w1[64], w2[64];
+    for (int k = 0; k < 64; ++k) {
+        p1[k] = p2[k] = 6.2831853 - 0.001 * k;
+        inc[k] = 0.0007 * (k + 1);
+        g[k] = 0.01f * (float)(k % 7);
+        f[k] = 1.0f - 0.01f * (float)k;
+    }
+    for (int anz : {64, 37, 3}) {
+        HettleKern::teiltoene(true, p1, inc, g, f, w1, anz);
+        HettleKern::teiltoene(false, p2, inc, g, f, w2, anz);
+        EXPECT_EQ(std::memcmp(p1, p2, sizeof(double) * anz), 0) << anz;
+        EXPECT_EQ(std::memcmp(w1, w2, sizeof(float) * anz), 0) << anz;
+    }
+}
+
 TEST(HettleRender, UnisonTable)
 {
     auto k = neu();
