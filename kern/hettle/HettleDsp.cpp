@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <emmintrin.h>
+#include <immintrin.h>
 
 namespace qivhettle {
 
@@ -136,6 +137,47 @@ void FastRealFFT::init()
             stufenTw[len / 2 - 4 + j] = twiddleHalf[j * (h / len)];
 }
 
+namespace {
+
+// The stages from length 8 on, four butterflies per 256-bit register: in
+// each 128-bit half the same shuffles, products and sums as the two-at-a-time
+// loop below (no fused multiply-add), so the same bits.
+__attribute__((target("avx2"))) void spaeteStufenAvx2(float* f, int n, const std::complex<float>* tw,
+                                                       bool inverse)
+{
+    const __m256 zeichen = _mm256_castsi256_ps(
+        inverse ? _mm256_set_epi32(INT32_MIN, 0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN, 0)
+                : _mm256_set_epi32(0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN));
+    for (int len = 8; len <= n; len <<= 1) {
+        const int half = len / 2;
+        const float* w = reinterpret_cast<const float*>(tw + (half - 4));
+        for (int s = 0; s < n; s += len) {
+            float* a = f + 2 * s;
+            float* b = a + 2 * half;
+            for (int j = 0; j < half; j += 4) {
+                const __m256 wv = _mm256_loadu_ps(w + 2 * j);
+                const __m256 wr = _mm256_shuffle_ps(wv, wv, _MM_SHUFFLE(2, 2, 0, 0));
+                const __m256 wi = _mm256_xor_ps(_mm256_shuffle_ps(wv, wv, _MM_SHUFFLE(3, 3, 1, 1)), zeichen);
+                const __m256 bv = _mm256_loadu_ps(b + 2 * j);
+                const __m256 bt = _mm256_shuffle_ps(bv, bv, _MM_SHUFFLE(2, 3, 0, 1));
+                const __m256 t = _mm256_add_ps(_mm256_mul_ps(bv, wr), _mm256_mul_ps(bt, wi));
+                const __m256 av = _mm256_loadu_ps(a + 2 * j);
+                _mm256_storeu_ps(b + 2 * j, _mm256_sub_ps(av, t));
+                _mm256_storeu_ps(a + 2 * j, _mm256_add_ps(av, t));
+            }
+        }
+    }
+    _mm256_zeroupper();
+}
+
+} // namespace
+
+bool FastRealFFT::avx2Da()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
 void FastRealFFT::butterflies(std::complex<float>* d, int n, bool inverse) const
 {
     // The same permutation as bitUmkehr, read from the table of the largest size.
@@ -172,6 +214,10 @@ void FastRealFFT::butterflies(std::complex<float>* d, int n, bool inverse) const
             _mm_storeu_ps(a, _mm_add_ps(P, Q));
             _mm_storeu_ps(a + 4, _mm_sub_ps(P, Q));
         }
+    }
+    if (breit && n >= 8) {
+        spaeteStufenAvx2(f, n, stufenTw.data(), inverse);
+        return;
     }
     // Later stages two butterflies at a time, each stage reading its own
     // contiguous twiddles; the same products and sums as one at a time.

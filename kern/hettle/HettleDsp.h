@@ -30,6 +30,11 @@ public:
     // n a power of two, 2 <= n <= maxGroesse; n/2 + 1 bins.
     void forwardPolar(const float* in, float* mag, float* phase, int n);
     void inversePolar(const float* mag, const float* phase, float* out, int n);
+    // The butterflies four at a time with AVX2 where the CPU has it (the
+    // default), else two at a time; both give the same bits.
+    void setzeBreit(bool an) { breit = an && avx2Da(); }
+    bool istBreit() const { return breit; }
+    static bool avx2Da();
 
 private:
     void butterflies(std::complex<float>* data, int n, bool inverse) const;
@@ -40,6 +45,7 @@ private:
     std::vector<std::complex<float>> kartesisch;
     std::vector<uint32_t> umkehr; // bit-reversed indices for nmax/2 points
     std::vector<std::complex<float>> stufenTw; // per butterfly stage, contiguous
+    bool breit = avx2Da();
 };
 
 // In-place radix-2 complex FFT of the whole vector (size a power of two),

@@ -18,6 +18,32 @@ void fuelleHann(float* w, int n)
         w[i] = 0.5f * (1.0f - std::cos(2.0f * 3.1415927f * (float)i / (float)n));
 }
 
+uint32_t xorshift(uint32_t x)
+{
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+// A linear map of 32 bits: column b is the image of bit b alone.
+uint32_t bilde(const uint32_t* spalten, uint32_t x)
+{
+    uint32_t y = 0;
+    for (int b = 0; b < 32; ++b)
+        if (x >> b & 1u)
+            y ^= spalten[b];
+    return y;
+}
+
+void verkette(const uint32_t* a, const uint32_t* b, uint32_t* aNachB)
+{
+    uint32_t t[32];
+    for (int i = 0; i < 32; ++i)
+        t[i] = bilde(a, b[i]);
+    std::memcpy(aNachB, t, sizeof t);
+}
+
 } // namespace
 
 int hettlePresetCount() { return kAnzahlPresets; }
@@ -41,6 +67,20 @@ HettleKern::HettleKern()
     for (int i = 0; i < 64; ++i) {
         spreadA[i] = i < 3 ? 0.0f : (i % 2 == 0 ? 1.0f : -1.0f) * std::min((float)(i - 2) / 22.0f, 1.0f);
         spreadB[i] = -spreadA[i];
+    }
+    // Jumps of 2 (N/2 - 1) draws by square and multiply of the one-draw map.
+    for (int i = 0; i < 4; ++i) {
+        uint32_t basis[32], ergebnis[32];
+        for (int b = 0; b < 32; ++b) {
+            basis[b] = xorshift(1u << b);
+            ergebnis[b] = 1u << b;
+        }
+        for (unsigned k = 2u * ((512u << i) - 1u); k; k >>= 1) {
+            if (k & 1u)
+                verkette(basis, ergebnis, ergebnis);
+            verkette(basis, basis, basis);
+        }
+        std::memcpy(zufallSprung[i], ergebnis, sizeof ergebnis);
     }
     initBuiltinSources();
     tonSicht = jetzigeTonart();
@@ -127,15 +167,19 @@ const float* HettleKern::getHann(int size) const
     }
 }
 
-float HettleKern::randBipolar()
+void HettleKern::springeZufall(int N)
 {
-    uint32_t x = rngState;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    rngState = x;
-    return (float)(int32_t)x * (1.0f / 2147483648.0f);
+    for (int i = 0; i < 4; ++i)
+        if (N == (1024 << i)) {
+            rngState = bilde(zufallSprung[i], rngState);
+            return;
+        }
+    for (int k = 1; k < N / 2; ++k) {
+        randBipolar();
+        randBipolar();
+    }
 }
+
 
 const HettleDNA& HettleKern::activeDNA() const
 {

@@ -181,6 +181,11 @@ public:
 
     // One oscillator-bank sample at phase phi (already advanced by dt); the
     // saw's hard-synced partner keeps its phase in syncPhase.
+    // The resynthesis partials of one voice one sample on: phases advanced
+    // and wrapped, wert = sine * gain * fade; with `breit` in AVX2 (where the
+    // CPU has it, as the FFT chooses), the same bits either way.
+    static void teiltoene(bool breit, double* ph, const double* inc, const float* gain, const float* fade,
+                          float* wert, int anz);
     static float bankWelle(int wave, double phi, double& syncPhase, double dt, bool wrapped, float shape, float pw);
 
     struct HopA {
@@ -239,7 +244,19 @@ public:
     float scaleGravityBoost(float hz, float refHz) const;
 
     const float* getHann(int size) const;
-    float randBipolar();
+    // xorshift32, in the header so that the stages' loops inline it.
+    float randBipolar()
+    {
+        uint32_t x = rngState;
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        rngState = x;
+        return (float)(int32_t)x * (1.0f / 2147483648.0f);
+    }
+    // The generator after the 2 (N/2 - 1) draws of a silent Stage A frame of
+    // size N = 1024 << i, in one step: the generator is linear in its bits.
+    void springeZufall(int N);
     const HettleDNA& activeDNA() const;
     void initBuiltinSources();
 
@@ -289,6 +306,7 @@ public:
     double glitchPhase = 0.0;
     std::vector<float> holdL, holdR;
     HilbertShifter shifterL, shifterR;
+    uint32_t zufallSprung[4][32]; // per frame size: the state after the jump from each bit alone
 
     // Tone stages, per channel.
     CytomicSVF sculptSvfA[2], sculptSvfB[2], sculptSvfC[2];
@@ -338,6 +356,7 @@ public:
     float subDelay[16384];
     int32_t subDelayWrite = 0;
     float subDelaySmooth = 0.0f;
+    int32_t subNull = 1 << 20; // exact zeros in a row written into the sub delay
     struct DcBlocker {
         float lastIn = 0.0f;
         float out = 0.0f;
@@ -352,6 +371,11 @@ public:
     float spectrumDb[64];
     int32_t lissaPos = 0;
     float correlation = 1.0f;
+    // A block at rest (no voice, every filter at zero, both stages past their
+    // last output) only carries on what moves without sound; tests switch
+    // that off to compare it with the full render.
+    bool ruhePfad = true;
+    uint32_t ruheBloecke = 0; // blocks rendered that way
 
 private:
     float paramLesen(int i) const { return params[i].load(std::memory_order_relaxed); }

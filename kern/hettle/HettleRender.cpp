@@ -88,7 +88,14 @@ inline double blep(double t, double dt)
     return 0.0;
 }
 
-inline double frac(double x) { return x - std::floor(x); }
+// The floor is 0 or 1 for the phases of up to two turns; x + 0.0 keeps the
+// sign of a zero as x - floor(x) gives it.
+inline double frac(double x)
+{
+    if (x >= 0.0 && x < 2.0)
+        return x < 1.0 ? x + 0.0 : x - 1.0;
+    return x - std::floor(x);
+}
 
 inline float hermite(float xm, float x0, float x1, float x2, float t)
 {
@@ -111,7 +118,61 @@ inline float sinPhase(float x)
 
 inline int rund(float v) { return (int)std::lround(v); }
 
+// The bins each display band of the scope spectrum looks at.
+struct SpektrumBaender {
+    int lo[64], hi[64];
+    float leer; // the level of a band without energy
+    SpektrumBaender()
+    {
+        for (int j = 0; j < 64; ++j) {
+            const float cc = std::clamp(32.0f * std::pow(562.5f, (float)j / 63.0f) * 1024.0f / 48000.0f, 0.5f, 510.0f);
+            lo[j] = std::max(1, (int)std::floor(0.92f * cc));
+            hi[j] = std::min(511, (int)std::ceil(1.08f * cc));
+        }
+        leer = std::clamp(20.0f * std::log10(0.00001f + 0.0f), -60.0f, 0.0f);
+    }
+};
+const SpektrumBaender kSpektrum;
+
 } // namespace
+
+namespace {
+
+// The partials one sample on and their weighted sines; inlined into both
+// widths, so each lane does the same operations.
+__attribute__((always_inline)) inline void teiltoeneRumpf(double* ph, const double* inc, const float* gain,
+                                                          const float* fade, float* wert, int anz)
+{
+    for (int k = 0; k < anz; ++k) {
+        const double q = ph[k] + inc[k];
+        const double r = q - kZweiPiD; // both sides computed: a plain select
+        ph[k] = q >= kZweiPiD ? r : q;
+    }
+    for (int k = 0; k < anz; ++k)
+        wert[k] = sinPhase((float)ph[k]) * gain[k] * fade[k];
+}
+
+void teiltoeneSchmal(double* ph, const double* inc, const float* gain, const float* fade, float* wert, int anz)
+{
+    teiltoeneRumpf(ph, inc, gain, fade, wert, anz);
+}
+
+__attribute__((target("avx2"))) void teiltoeneAvx2(double* ph, const double* inc, const float* gain,
+                                                    const float* fade, float* wert, int anz)
+{
+    teiltoeneRumpf(ph, inc, gain, fade, wert, anz);
+}
+
+} // namespace
+
+void HettleKern::teiltoene(bool breit, double* ph, const double* inc, const float* gain, const float* fade,
+                           float* wert, int anz)
+{
+    if (breit)
+        teiltoeneAvx2(ph, inc, gain, fade, wert, anz);
+    else
+        teiltoeneSchmal(ph, inc, gain, fade, wert, anz);
+}
 
 float HettleKern::bankWelle(int wave, double phi, double& syncPhase, double dt, bool wrapped, float shape,
                             float pw)
@@ -239,6 +300,7 @@ void HettleKern::leereKette()
     std::memset(subDelay, 0, sizeof subDelay);
     subDelayWrite = 0;
     subDelaySmooth = 0.0f;
+    subNull = 1 << 20;
     dcL = dcR = DcBlocker{};
     std::memset(limitL, 0, sizeof limitL);
     std::memset(limitR, 0, sizeof limitR);
@@ -460,49 +522,261 @@ void HettleKern::rechne(float* left, float* right, int n)
     Svf keySvf(100.0f, 1.4144272f);
     int c = 0;
     float largest = 0.0f;
-    for (int idx = 0; idx < n; ++idx) {
+    // The control-rate tables, every 32nd sample.
+    auto steuere = [&]() {
+        const float ms = std::sin(kZweiPi * (float)motionPhase);
+        const float scan = std::clamp((fe * 0.5f + ms * 0.22f) * motion + scanP + 0.25f * pMax, 0.0f, 1.0f);
+        display.scanPos = scan;
+        display.sweepPh = (float)sweepPhase;
+        const float x = 7.0f * scan;
+        const int a = std::max(0, (int)x);
+        const int i0 = std::min(a, 7), i1 = std::min(a, 6) + 1;
+        const float fr = x - (float)i0;
+        const float fb = std::max(F, 32.0f);
+        // Within a block only fb moves the formant gains and sparkle lift.
+        if (fb != formantFb) {
+            formantFb = fb;
+            for (int k = 0; k < 64; ++k) {
+                const float hz = harm[k] * fb;
+                sparkLift[k] = hz > 2200.0f ? 0.45f * sparkle
+                                                  + 1.35f * sparkle * std::clamp((hz - 2200.0f) / 4800.0f, 0.0f, 1.0f)
+                                                  + 0.55f
+                                            : 1.0f;
+                liveFormant[k] = evalCepstralGain(d, hz, sigma, formant, rootBoden);
+            }
+        }
+        float sumRaw = 0.0f, sumA = 0.0f;
+        for (int k = 0; k < 64; ++k) {
+            const float raw = (1.0f - fr) * d.partialAmp[i0][k] + fr * d.partialAmp[i1][k];
+            const float ak = raw * tiltTab[k] * sparkLift[k];
+            liveAmp[k] = ak;
+            sumRaw += raw * raw;
+            sumA += ak * ak;
+        }
+        const float q = std::clamp(std::sqrt((1e-5f + sumRaw) / std::max(1e-5f + sumA, 1e-5f)), 0.45f, 1.85f);
+        for (int k = 0; k < 64; ++k) {
+            liveAmp[k] *= q;
+            liveGain[k] = liveAmp[k] * liveFormant[k];
+        }
+        for (int k = 0; k < 12; ++k)
+            bodyW[k] = (0.55f * liveFormant[k] + 0.45f) * kKoerper[k];
+    };
+    // The sculpt filter's cutoffs of this sample.
+    auto grenzen = [&](float& cL, float& cR) {
+        if (F != ktF) {
+            ktF = F;
+            kt = F / 130.0f < 0.25f ? -0.6f : 0.3f * std::log2(std::min(F / 130.0f, 8.0f));
+        }
+        const float ev = 0.72f * fe + 0.28f * largest;
+        const float mu = kt + (0.25f * pMax + ev) * 4.4f * fltEnv;
+        float mL = 0.0f, mR = 0.0f;
+        if (fltMove > 0.01f) {
+            mL = std::sin(kZweiPi * (float)filterLfoPhase) * fltMove;
+            mR = std::sin(kZweiPi * ((float)filterLfoPhase + 0.08f * width)) * fltMove;
+        } else if (fltMove < -0.01f) {
+            mL = 1.15f * fltMove;
+            mR = -1.15f * fltMove;
+        }
+        // The exponent rarely moves while nothing plays; keep the last powers.
+        if (mu + mL != expL) {
+            expL = mu + mL;
+            potL = std::exp2(expL);
+        }
+        if (mu + mR != expR) {
+            expR = mu + mR;
+            potR = std::exp2(expR);
+        }
+        cL = std::clamp(potL * fltCut, 24.0f, 20000.0f);
+        cR = std::clamp(potR * fltCut, 24.0f, 20000.0f);
+        display.fltCut = 0.5f * (cL + cR);
+    };
+    // Lissajous, correlation, scope and its spectrum.
+    auto erfasse = [&](int idx, float outL, float outR) {
+        if ((idx & 15) == 0) {
+            display.lissL[lissaPos] = outL;
+            display.lissR[lissaPos] = outR;
+            lissaPos = (lissaPos + 1) & 31;
+            const float e2 = outL * outL + outR * outR;
+            if (e2 > 0.00001f)
+                correlation += (2.0f * outL * outR / (e2 + 0.000001f) - correlation) * 0.08f;
+        }
+        const float mitte = 0.5f * (outL + outR);
+        scopeRing[scopeCount & 1023] = mitte;
+        ++scopeCount;
+        scopeNull = mitte == 0.0f ? std::min(scopeNull + 1, 1 << 20) : 0;
+        if (spectrumCounter++ >= 511) {
+            spectrumCounter = 0;
+            // A ring of zeros has no spectrum to transform.
+            const bool leer = scopeNull >= 1024;
+            if (!leer) {
+                const float* hw = getHann(1024);
+                for (int j = 0; j < 1024; ++j)
+                    fftIn[j] = hw[j] * scopeRing[(scopeCount + j) & 1023];
+                fft.forwardPolar(fftIn, refMag, refPhaseL, 1024);
+            }
+            for (int j = 0; j < 64; ++j) {
+                float best = 0.0f;
+                if (!leer)
+                    for (int b = kSpektrum.lo[j]; b <= kSpektrum.hi[j]; ++b)
+                        best = std::max(best, refMag[b] / 256.0f);
+                const float db = leer ? kSpektrum.leer : std::clamp(20.0f * std::log10(0.00001f + best), -60.0f, 0.0f);
+                const float old = spectrumDb[j];
+                spectrumDb[j] = db > old ? 0.58f * db + 0.42f * old : 0.18f * db + 0.82f * old;
+                display.spec[j] = spectrumDb[j];
+            }
+        }
+    };
+    // At rest every sample gives exact zeros: no voice and no de-click tail,
+    // every filter the signal passes at zero, the distortion's buffers empty,
+    // both stages past their last output and the delay and limiter rings
+    // empty. Only what moves without sound is carried on.
+    // Without a voice the filters' decay ends in a few values near the
+    // smallest normal float that never reach zero; those go to zero here, far
+    // below anything audible, so that the chain can come to rest. Not while
+    // Smear still rings: it lends the phases of even such a faint input its
+    // own magnitudes.
+    bool smearLeer = true;
+    if (aRuns && sweepBlur > 0.005f)
+        for (int k = 0; k <= stageA.fftSize / 2 && smearLeer; ++k)
+            smearLeer = stageA.smearL[k] == 0.0f && stageA.smearR[k] == 0.0f;
+    if (smearLeer && !stimmenDa
+        && std::none_of(declick, declick + 6, [](const DeclickTail& t) { return t.active; })) {
+        auto klein = [](float& v) {
+            if (std::fabs(v) < 1e-30f)
+                v = 0.0f;
+        };
+        for (int ch = 0; ch < 2; ++ch)
+            for (CytomicSVF* f : {&rumbleHp[ch], &bodyHp[ch], &formantF1[ch], &formantF2[ch], &sculptSvfA[ch],
+                                  &sculptSvfB[ch], &sculptSvfC[ch], &emphasisShelf[ch], &dryLp[ch], &pocketBp[ch],
+                                  &excite3k1[ch], &excite5k1[ch], &excite6k4[ch], &excite11k6[ch], &keyHp[ch]}) {
+                klein(f->ic1eq);
+                klein(f->ic2eq);
+            }
+        for (DcBlocker* dc : {&dcL, &dcR}) {
+            klein(dc->out);
+            klein(dc->lastIn);
+        }
+        // Tame's detections decay alike.
+        if (!stageB.ruhig) {
+            bool null = true;
+            for (int i = 0; i <= stageB.fftSize / 2; ++i) {
+                klein(stageB.detect[i]);
+                klein(stageB.held[i]);
+                null = null && stageB.detect[i] == 0.0f && stageB.held[i] == 0.0f;
+            }
+            stageB.ruhig = null;
+        }
+    }
+    auto ruht = [](const CytomicSVF& s) { return s.ic1eq == 0.0f && s.ic2eq == 0.0f; };
+    bool ruhe = ruhePfad && !stimmenDa && fltMode < 7 && !holdOn && holdFade <= 0.001f
+                && std::fabs(freqShift) <= 0.25f && subNull >= 16384 && dcL.out == 0.0f && dcL.lastIn == 0.0f
+                && dcR.out == 0.0f && dcR.lastIn == 0.0f;
+    for (const DeclickTail& t : declick)
+        ruhe = ruhe && !t.active;
+    for (int ch = 0; ch < 2 && ruhe; ++ch) {
+        ruhe = ruht(rumbleHp[ch]) && ruht(bodyHp[ch]) && ruht(keyHp[ch])
+               && (formant <= 0.04f || (ruht(formantF1[ch]) && ruht(formantF2[ch])))
+               && (fltMode < 1 || (ruht(sculptSvfA[ch]) && ruht(sculptSvfB[ch]) && ruht(sculptSvfC[ch])))
+               && (!aRuns || (ruht(dryLp[ch]) && (gE < 0.05f || ruht(emphasisShelf[ch]))))
+               && (!pocket || ruht(pocketBp[ch]))
+               && (!exciter
+                   || (ruht(excite3k1[ch]) && ruht(excite5k1[ch]) && ruht(excite6k4[ch]) && ruht(excite11k6[ch])))
+               && (drive <= 0.005f || (midStill[ch] >= 64 && adaaX[ch] == 0.0f));
+    }
+    if (ruhe && aRuns) {
+        ruhe = stageA.stille >= 2 * stageA.fftSize;
+        if (sweepBlur > 0.005f)
+            for (int k = 0; k <= stageA.fftSize / 2 && ruhe; ++k)
+                ruhe = stageA.smearL[k] == 0.0f && stageA.smearR[k] == 0.0f;
+    }
+    if (ruhe && tameRuns)
+        ruhe = stageB.stille >= 2 * stageB.fftSize && stageB.ruhig;
+    for (int j = 0; j < 64 && ruhe; ++j)
+        ruhe = limitL[j] == 0.0f && limitR[j] == 0.0f;
+    if (ruhe) {
+        ++ruheBloecke;
+        int midSchritte = 0;
+        float midMenge = 0.0f;
+        for (int idx = 0; idx < n; ++idx) {
+            motionPhase = frac(motionPhase + motionRate);
+            sweepPhase = frac(sweepPhase + sweepRate);
+            filterLfoPhase = frac(filterLfoPhase + lfoRate);
+            if ((controlCounter & 31) == 0)
+                steuere();
+            ++controlCounter;
+            // No voice sounds: the smoothed polyphony heads for 0, the count for 1.
+            voiceStats[0] += (0.0f - voiceStats[0]) * (0.0f > voiceStats[0] ? 0.00415802f : 0.00046283007f);
+            voiceStats[1] += (1.0f - voiceStats[1]) * (1.0f > voiceStats[1] ? 0.0051947832f : 0.00041657686f);
+            const float pa = mono ? 0.0f : voiceStats[0];
+            // The distortion at rest only counts its zeros; its integral at 0
+            // follows the last drive of the block.
+            const float menge = (1.0f - 0.82f * pa) * drive;
+            if (menge > 0.005f) {
+                ++midSchritte;
+                midMenge = menge;
+            }
+            if (fltMode >= 1) {
+                if (idx == n - 1) {
+                    float cL, cR;
+                    grenzen(cL, cR);
+                }
+                combWrite = (combWrite + 1) & 0x7ff;
+            } else {
+                display.fltCut = fltCut;
+            }
+            if (aRuns) {
+                const float fr = std::clamp(tuneFak * F, 18.0f, 8000.0f);
+                const double dt = fr / 48000.0;
+                refOscPhaseL = frac(refOscPhaseL + dt);
+                refOscPhaseR = frac(refOscPhaseL + 0.5 * focusWide);
+                float r[2];
+                const double phs[2] = {refOscPhaseL, refOscPhaseR};
+                for (int ch = 0; ch < 2; ++ch) {
+                    const double ph = phs[ch];
+                    r[ch] = focusWave == 0 ? (float)((2.0 * ph - 1.0) - blep(ph, dt))
+                                           : (float)((ph < 0.5 ? 1.0 : -1.0) + blep(ph, dt) - blep(frac(ph + 0.5), dt));
+                }
+                HopA h = hopA;
+                h.refHz = fr;
+                float oL, oR;
+                tauscheA(0.0f, 0.0f, r[0], r[1], oL, oR, h);
+            }
+            holdL[holdWritePos] = 0.0f;
+            holdR[holdWritePos] = 0.0f;
+            holdWritePos = holdWritePos == 95999 ? 0 : holdWritePos + 1;
+            holdFade += (0.0f - holdFade) * 0.003466189f;
+            holdLevel *= 0.9999053f;
+            if (holdLevel < 0.0001f)
+                holdLevel = 0.0f;
+            if (tameRuns) {
+                float oL, oR;
+                tauscheB(0.0f, 0.0f, oL, oR, hopB);
+            }
+            subDelay[subDelayWrite & kMaske] = 0.0f;
+            subNull = std::min(subNull + 1, 1 << 20);
+            subDelaySmooth += ((float)lat - subDelaySmooth) * 0.002600789f;
+            ++subDelayWrite;
+            limitGain = 1.0f < limitGain ? 1.0f : limitGain + (1.0f - limitGain) * 0.00046283007f;
+            limitL[limitPos] = 0.0f;
+            limitR[limitPos] = 0.0f;
+            limitPos = (limitPos + 1) & 63;
+            left[idx] = 0.0f;
+            right[idx] = 0.0f;
+            erfasse(idx, 0.0f, 0.0f);
+        }
+        if (midSchritte > 0)
+            for (int ch = 0; ch < 2; ++ch) {
+                midStill[ch] = std::min(midStill[ch] + midSchritte - 1, 1 << 20);
+                processMidDistortionChannel(0.0f, ch, midMenge, L);
+            }
+    }
+    for (int idx = 0; idx < (ruhe ? 0 : n); ++idx) {
         motionPhase = frac(motionPhase + motionRate);
         sweepPhase = frac(sweepPhase + sweepRate);
         filterLfoPhase = frac(filterLfoPhase + lfoRate);
-        const float ms = std::sin(kZweiPi * (float)motionPhase);
 
-        if ((controlCounter & 31) == 0) {
-            const float scan = std::clamp((fe * 0.5f + ms * 0.22f) * motion + scanP + 0.25f * pMax, 0.0f, 1.0f);
-            display.scanPos = scan;
-            display.sweepPh = (float)sweepPhase;
-            const float x = 7.0f * scan;
-            const int a = std::max(0, (int)x);
-            const int i0 = std::min(a, 7), i1 = std::min(a, 6) + 1;
-            const float fr = x - (float)i0;
-            const float fb = std::max(F, 32.0f);
-            // Within a block only fb moves the formant gains and sparkle lift.
-            if (fb != formantFb) {
-                formantFb = fb;
-                for (int k = 0; k < 64; ++k) {
-                    const float hz = harm[k] * fb;
-                    sparkLift[k] = hz > 2200.0f ? 0.45f * sparkle
-                                                      + 1.35f * sparkle * std::clamp((hz - 2200.0f) / 4800.0f, 0.0f, 1.0f)
-                                                      + 0.55f
-                                                : 1.0f;
-                    liveFormant[k] = evalCepstralGain(d, hz, sigma, formant, rootBoden);
-                }
-            }
-            float sumRaw = 0.0f, sumA = 0.0f;
-            for (int k = 0; k < 64; ++k) {
-                const float raw = (1.0f - fr) * d.partialAmp[i0][k] + fr * d.partialAmp[i1][k];
-                const float ak = raw * tiltTab[k] * sparkLift[k];
-                liveAmp[k] = ak;
-                sumRaw += raw * raw;
-                sumA += ak * ak;
-            }
-            const float q = std::clamp(std::sqrt((1e-5f + sumRaw) / std::max(1e-5f + sumA, 1e-5f)), 0.45f, 1.85f);
-            for (int k = 0; k < 64; ++k) {
-                liveAmp[k] *= q;
-                liveGain[k] = liveAmp[k] * liveFormant[k];
-            }
-            for (int k = 0; k < 12; ++k)
-                bodyW[k] = (0.55f * liveFormant[k] + 0.45f) * kKoerper[k];
-        }
+        if ((controlCounter & 31) == 0)
+            steuere();
         ++controlCounter;
 
         float sub = 0.0f;
@@ -679,14 +953,7 @@ void HettleKern::rechne(float* left, float* right, int n)
                 }
                 const int anz = pc.anz;
                 float wert[64];
-                double* ph = v.partialPhase;
-                for (int k = 0; k < anz; ++k) {
-                    const double q = ph[k] + pc.inc[k];
-                    const double r = q - kZweiPiD; // both sides computed: a plain select
-                    ph[k] = q >= kZweiPiD ? r : q;
-                }
-                for (int k = 0; k < anz; ++k)
-                    wert[k] = sinPhase((float)ph[k]) * liveGain[k] * pc.fade[k];
+                teiltoene(fft.istBreit(), v.partialPhase, pc.inc, liveGain, pc.fade, wert, anz);
                 float aL = 0.0f, aR = 0.0f, bL = 0.0f, bR = 0.0f;
                 for (int k = 0; k < anz; ++k) {
                     aL += wert[k] * spL_[k];
@@ -768,32 +1035,8 @@ void HettleKern::rechne(float* left, float* right, int n)
         }
 
         if (fltMode >= 1) {
-            if (F != ktF) {
-                ktF = F;
-                kt = F / 130.0f < 0.25f ? -0.6f : 0.3f * std::log2(std::min(F / 130.0f, 8.0f));
-            }
-            const float ev = 0.72f * fe + 0.28f * largest;
-            const float mu = kt + (0.25f * pMax + ev) * 4.4f * fltEnv;
-            float mL = 0.0f, mR = 0.0f;
-            if (fltMove > 0.01f) {
-                mL = std::sin(kZweiPi * (float)filterLfoPhase) * fltMove;
-                mR = std::sin(kZweiPi * ((float)filterLfoPhase + 0.08f * width)) * fltMove;
-            } else if (fltMove < -0.01f) {
-                mL = 1.15f * fltMove;
-                mR = -1.15f * fltMove;
-            }
-            // The exponent rarely moves while nothing plays; keep the last powers.
-            if (mu + mL != expL) {
-                expL = mu + mL;
-                potL = std::exp2(expL);
-            }
-            if (mu + mR != expR) {
-                expR = mu + mR;
-                potR = std::exp2(expR);
-            }
-            const float cL = std::clamp(potL * fltCut, 24.0f, 20000.0f);
-            const float cR = std::clamp(potR * fltCut, 24.0f, 20000.0f);
-            display.fltCut = 0.5f * (cL + cR);
+            float cL, cR;
+            grenzen(cL, cR);
             y[0] = processSculptFilterChannel(y[0], 0, fltMode, cL, fltReso, F);
             y[1] = processSculptFilterChannel(y[1], 1, fltMode, cR, fltReso, F);
             combWrite = (combWrite + 1) & 0x7ff;
@@ -942,6 +1185,7 @@ void HettleKern::rechne(float* left, float* right, int n)
         // Output stage.
         const int w = subDelayWrite;
         subDelay[w & kMaske] = sub;
+        subNull = sub == 0.0f ? std::min(subNull + 1, 1 << 20) : 0;
         subDelaySmooth += ((float)lat - subDelaySmooth) * 0.002600789f;
         const int si = (int)subDelaySmooth;
         const float sf = subDelaySmooth - (float)si;
@@ -969,43 +1213,7 @@ void HettleKern::rechne(float* left, float* right, int n)
         left[idx] = outL;
         right[idx] = outR;
 
-        // Captures.
-        if ((idx & 15) == 0) {
-            display.lissL[lissaPos] = outL;
-            display.lissR[lissaPos] = outR;
-            lissaPos = (lissaPos + 1) & 31;
-            const float e2 = outL * outL + outR * outR;
-            if (e2 > 0.00001f)
-                correlation += (2.0f * outL * outR / (e2 + 0.000001f) - correlation) * 0.08f;
-        }
-        const float mitte = 0.5f * (outL + outR);
-        scopeRing[scopeCount & 1023] = mitte;
-        ++scopeCount;
-        scopeNull = mitte == 0.0f ? std::min(scopeNull + 1, 1 << 20) : 0;
-        if (spectrumCounter++ >= 511) {
-            spectrumCounter = 0;
-            // A ring of zeros has no spectrum to transform.
-            const bool leer = scopeNull >= 1024;
-            if (!leer) {
-                const float* hw = getHann(1024);
-                for (int j = 0; j < 1024; ++j)
-                    fftIn[j] = hw[j] * scopeRing[(scopeCount + j) & 1023];
-                fft.forwardPolar(fftIn, refMag, refPhaseL, 1024);
-            }
-            for (int j = 0; j < 64; ++j) {
-                const float cc = std::clamp(32.0f * std::pow(562.5f, (float)j / 63.0f) * 1024.0f / 48000.0f, 0.5f, 510.0f);
-                const int lo = std::max(1, (int)std::floor(0.92f * cc));
-                const int hi = std::min(511, (int)std::ceil(1.08f * cc));
-                float best = 0.0f;
-                if (!leer)
-                    for (int b = lo; b <= hi; ++b)
-                        best = std::max(best, refMag[b] / 256.0f);
-                const float db = std::clamp(20.0f * std::log10(0.00001f + best), -60.0f, 0.0f);
-                const float old = spectrumDb[j];
-                spectrumDb[j] = db > old ? 0.58f * db + 0.42f * old : 0.18f * db + 0.82f * old;
-                display.spec[j] = spectrumDb[j];
-            }
-        }
+        erfasse(idx, outL, outR);
     }
 
     display.f0 = F;

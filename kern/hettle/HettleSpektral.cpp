@@ -18,15 +18,53 @@ constexpr int kMaske = 0x3fff;
 inline float wickle(float x)
 {
     // fmod returns its argument below one period; only larger values need it.
+    // Below two periods its exact remainder is one subtraction, itself exact.
     float r = x + kPi;
-    if (!(r > -kZweiPi && r < kZweiPi))
-        r = std::fmod(r, kZweiPi);
+    if (!(r > -kZweiPi && r < kZweiPi)) {
+        if (r >= kZweiPi && r < 2.0f * kZweiPi)
+            r -= kZweiPi;
+        else if (r <= -kZweiPi && r > -2.0f * kZweiPi)
+            r += kZweiPi;
+        else
+            r = std::fmod(r, kZweiPi);
+    }
     if (r < 0.0f)
         r += kZweiPi;
     return r - kPi;
 }
 
 inline float anzeigeHz(int j) { return 32.0f * std::pow(562.5f, (float)j / 63.0f); }
+
+// What the display bands take from their frequency alone, worked out once.
+struct AnzeigeBaender {
+    float hz[64], lg[64], tief[64], lin[64];
+    AnzeigeBaender()
+    {
+        for (int j = 0; j < 64; ++j) {
+            const float fj = anzeigeHz(j);
+            hz[j] = fj;
+            tief[j] = std::clamp((fj - 170.0f) / 140.0f, 0.0f, 1.0f);
+            lin[j] = std::clamp(fj / 24000.0f, 0.0f, 1.0f);
+            lg[j] = std::clamp(std::log2(std::max(fj, 24.0f) / 24.0f) / 9.840254f, 0.0f, 1.0f);
+        }
+    }
+};
+const AnzeigeBaender kBaender;
+
+// The comb's logarithmic position of every bin of the four Stage A sizes.
+inline float binLage(float f) { return std::clamp(std::log2(std::max(f, 24.0f) / 24.0f) / 9.840254f, 0.0f, 1.0f); }
+struct BinLagen {
+    float lg[4][4097];
+    BinLagen()
+    {
+        for (int i = 0; i < 4; ++i) {
+            const int N = 1024 << i;
+            for (int k = 1; k <= N / 2; ++k)
+                lg[i][k] = binLage((float)k * 48000.0f / (float)N);
+        }
+    }
+};
+const BinLagen kBinLagen;
 
 inline float bandGewicht(float f, float lowHz, float highHz)
 {
@@ -76,11 +114,17 @@ void HettleKern::SpectralStageB::loeseFrost()
     std::memset(held, 0, sizeof held);
 }
 
+// The frame in the ring as at most two contiguous pieces, so that the
+// loops over it vectorise.
 void HettleKern::analysiere(const float* ring, int P, int N, float* mag, float* phase)
 {
     const float* w = getHann(N);
-    for (int n = 0; n < N; ++n)
-        fftIn[n] = w[n] * ring[(P - N + n) & kMaske];
+    const int a = (P - N) & kMaske;
+    const int erst = std::min(N, kMaske + 1 - a);
+    for (int n = 0; n < erst; ++n)
+        fftIn[n] = w[n] * ring[a + n];
+    for (int n = erst; n < N; ++n)
+        fftIn[n] = w[n] * ring[n - erst];
     fft.forwardPolar(fftIn, mag, phase, N);
 }
 
@@ -88,8 +132,12 @@ void HettleKern::synthetisiere(const float* mag, const float* phase, float* ring
 {
     const float* w = getHann(N);
     fft.inversePolar(mag, phase, fftOut, N);
-    for (int n = 0; n < N; ++n)
-        ring[(P + n) & kMaske] += fftOut[n] * w[n] * 0.6666667f;
+    const int a = P & kMaske;
+    const int erst = std::min(N, kMaske + 1 - a);
+    for (int n = 0; n < erst; ++n)
+        ring[a + n] += fftOut[n] * w[n] * 0.6666667f;
+    for (int n = erst; n < N; ++n)
+        ring[n - erst] += fftOut[n] * w[n] * 0.6666667f;
 }
 
 void HettleKern::processStageAHop(int N, float focusMix, float focusAmt, float refHz, float sweepDepth,
@@ -105,10 +153,7 @@ void HettleKern::processStageAHop(int N, float focusMix, float focusAmt, float r
         for (int k = 1; k <= B && still; ++k)
             still = st.smearL[k] == 0.0f && st.smearR[k] == 0.0f;
     if (still && focusMix > 0.002f)
-        for (int k = 1; k < B; ++k) {
-            randBipolar();
-            randBipolar();
-        }
+        springeZufall(N);
     if (!still) {
     analysiere(st.inL, P, N, magL, phaseL);
     analysiere(st.inR, P, N, magR, phaseR);
@@ -183,12 +228,16 @@ void HettleKern::processStageAHop(int N, float focusMix, float focusAmt, float r
         if (sweepDepth > 0.002f) {
             const float o = 0.09f * width;
             const float zyklus = (float)sweepPhase + combPos;
+            const float* lagen = nullptr;
+            for (int i = 0; i < 4; ++i)
+                if (N == (1024 << i))
+                    lagen = kBinLagen.lg[i];
             for (int k = 1; k <= B; ++k) {
                 const float f = (float)k * 48000.0f / (float)N;
                 const float d = std::clamp((f - 170.0f) / 140.0f, 0.0f, 1.0f) * sweepDepth;
                 if (d <= 0.001f)
                     continue;
-                const float lg = std::clamp(std::log2(std::max(f, 24.0f) / 24.0f) / 9.840254f, 0.0f, 1.0f);
+                const float lg = lagen ? lagen[k] : binLage(f);
                 const float pos = (lg * sweepScale + (float)k / (float)B * (1.0f - sweepScale)) * teeth - zyklus;
                 float gL = 0.5f * std::cos(kZweiPi * (pos - o)) + 0.5f;
                 float gR = 0.5f * std::cos(kZweiPi * (pos + o)) + 0.5f;
@@ -204,10 +253,9 @@ void HettleKern::processStageAHop(int N, float focusMix, float focusAmt, float r
         std::fill(display.sweep, display.sweep + 64, 1.0f);
     } else {
         for (int j = 0; j < 64; ++j) {
-            const float fj = anzeigeHz(j);
-            const float d = std::clamp((fj - 170.0f) / 140.0f, 0.0f, 1.0f) * sweepDepth;
-            const float lin = std::clamp(fj / 24000.0f, 0.0f, 1.0f) * (1.0f - sweepScale);
-            const float lg = std::clamp(std::log2(std::max(fj, 24.0f) / 24.0f) / 9.840254f, 0.0f, 1.0f);
+            const float d = kBaender.tief[j] * sweepDepth;
+            const float lin = kBaender.lin[j] * (1.0f - sweepScale);
+            const float lg = kBaender.lg[j];
             const float pos = (lg * sweepScale + lin) * teeth - combPos - (float)sweepPhase;
             float g = 0.5f * std::cos(kZweiPi * pos) + 0.5f;
             display.sweep[j] = g * g * g * d + 1.0f - d;
@@ -312,7 +360,7 @@ void HettleKern::processStageBHop(int N, float amount, int mode, bool hold, floa
     st.ruhig = Dmax == 0.0f && heldMax == 0.0f;
     const float* src = hold ? st.held : st.detect;
     for (int j = 0; j < 64; ++j) {
-        const float fj = anzeigeHz(j);
+        const float fj = kBaender.hz[j];
         const int b = std::clamp((int)std::lround(fj * (float)N / 48000.0f), 0, B);
         display.tame[j] = std::clamp(src[b] * staerke * bandGewicht(fj, lowHz, highHz), 0.0f, 1.0f);
     }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -142,6 +143,47 @@ TEST(HettleFft, ComplexAndOfflineTransformsAgreeAndInvert)
 
 // Filters and helpers as a table: each case runs a signal through two set-ups
 // that must agree sample for sample.
+// Four butterflies at a time (AVX2) and two at a time give the same bits,
+// forward and inverse, complex and polar, for every size.
+TEST(HettleFft, WideAndNarrowButterfliesAgreeBitForBit)
+{
+    if (!FastRealFFT::avx2Da())
+        GTEST_SKIP() << "no AVX2 on this CPU";
+    FastRealFFT breit(8192), schmal(8192);
+    breit.init();
+    schmal.init();
+    schmal.setzeBreit(false);
+    ASSERT_TRUE(breit.istBreit());
+    ASSERT_FALSE(schmal.istBreit());
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (int n = 2; n <= 8192; n *= 2) {
+        SCOPED_TRACE(n);
+        std::vector<float> x(n);
+        for (auto& v : x)
+            v = u(rng);
+        std::vector<float> m1(n / 2 + 1), p1(n / 2 + 1), m2(n / 2 + 1), p2(n / 2 + 1), y1(n), y2(n);
+        breit.forwardPolar(x.data(), m1.data(), p1.data(), n);
+        schmal.forwardPolar(x.data(), m2.data(), p2.data(), n);
+        EXPECT_EQ(std::memcmp(m1.data(), m2.data(), m1.size() * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(p1.data(), p2.data(), p1.size() * sizeof(float)), 0);
+        breit.inversePolar(m1.data(), p1.data(), y1.data(), n);
+        schmal.inversePolar(m1.data(), p1.data(), y2.data(), n);
+        EXPECT_EQ(std::memcmp(y1.data(), y2.data(), y1.size() * sizeof(float)), 0);
+        if (n <= 4096) {
+            std::vector<std::complex<float>> z1(n), z2;
+            for (auto& z : z1)
+                z = {u(rng), u(rng)};
+            z2 = z1;
+            for (bool inv : {false, true}) {
+                breit.complexFft(z1.data(), n, inv);
+                schmal.complexFft(z2.data(), n, inv);
+                EXPECT_EQ(std::memcmp(z1.data(), z2.data(), z1.size() * sizeof(z1[0])), 0) << inv;
+            }
+        }
+    }
+}
+
 TEST(HettleFilter, FloorsCapsAndTheNeutralShelf)
 {
     struct Fall {

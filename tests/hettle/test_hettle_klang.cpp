@@ -246,6 +246,161 @@ TEST(HettleRender, SilentWithoutVoices)
     EXPECT_EQ(l, 1.0f);
 }
 
+namespace {
+
+struct RuheFall {
+    const char* name;
+    void (*stelle)(HettleKern&);
+    bool ruht;      // the comb filter and the frequency shifter never rest
+    bool ausklang;  // comes to rest after its notes within the pattern
+};
+
+const RuheFall kRuheFaelle[] = {
+    {"defaults", [](HettleKern&) {}, true, true},
+    {"defaults, polyphonic", [](HettleKern& k) { k.setzeParam(pMono, 0); }, true, true},
+    {"row 58 poly, unison 5, stages on",
+     [](HettleKern& k) {
+         k.ladePreset(58);
+         k.setzeParam(pMono, 0);
+         k.setzeParam(pUnison, 5);
+         k.setzeParam(pFocusMix, 0.6f);
+         k.setzeParam(pTameAmt, 0.5f);
+         k.setzeParam(pHold, 0);
+     },
+     true, false}, // a long release
+    {"vowel filter, filter LFO, smear, freeze",
+     [](HettleKern& k) {
+         k.setzeParam(pFltMode, 6);
+         k.setzeParam(pFltMove, 0.6f);
+         k.setzeParam(pSweepBlur, 0.4f);
+         k.setzeParam(pTameHold, 1);
+         k.setzeParam(pMono, 0);
+     },
+     true, false}, // the frozen gains stay
+    {"comb filter, frequency shift, tame mode 1",
+     [](HettleKern& k) {
+         k.setzeParam(pFltMode, 7);
+         k.setzeParam(pFreqShift, 120.0f);
+         k.setzeParam(pTameMode, 1);
+     },
+     false, false},
+};
+
+} // namespace
+
+// A block at rest renders only what moves without sound; with that switched
+// off the engine renders every stage. Both give the same samples and
+// display: silence from the start, notes, their decay into silence with the
+// drive and Hold changed while it lasts, notes again, a clear.
+TEST(HettleRender, RestingBlocksRenderAsTheFullChain)
+{
+    for (const RuheFall& f : kRuheFaelle) {
+        SCOPED_TRACE(f.name);
+        auto a = neu(), b = neu();
+        b->ruhePfad = false;
+        for (HettleKern* k : {a.get(), b.get()}) {
+            k->vorbereiten(512);
+            f.stelle(*k);
+        }
+        const int block = 300, bloecke = 4 * 48000 / block;
+        std::vector<float> la(block), ra(block), lb(block), rb(block);
+        int abweichend = 0;
+        uint32_t ruheVorher = 0, ruheNachher = 0;
+        for (int i = 0; i < bloecke; ++i) {
+            for (HettleKern* k : {a.get(), b.get()}) {
+                if (i == 100) {
+                    an(*k, 57);
+                    an(*k, 64, 80);
+                }
+                if (i == 160) {
+                    aus(*k, 57);
+                    aus(*k, 64);
+                }
+                if (i == 420)
+                    k->setzeParam(pDrive, 0.9f);
+                if (i == 440)
+                    k->setzeParam(pHold, 1);
+                if (i == 450)
+                    k->setzeParam(pHold, 0);
+                if (i == 540)
+                    an(*k, 50, 110);
+                if (i == 580)
+                    aus(*k, 50);
+                if (i == 600)
+                    k->leeren();
+            }
+            if (i == 100)
+                ruheVorher = a->ruheBloecke;
+            if (i == 540)
+                ruheNachher = a->ruheBloecke;
+            a->rechne(la.data(), ra.data(), block);
+            b->rechne(lb.data(), rb.data(), block);
+            for (int j = 0; j < block; ++j)
+                if (!(la[j] == lb[j]) || !(ra[j] == rb[j]))
+                    ++abweichend;
+            const DisplayFrame da = a->leseAnzeige(), db = b->leseAnzeige();
+            ASSERT_EQ(std::memcmp(&da, &db, sizeof da), 0) << "block " << i;
+        }
+        EXPECT_EQ(abweichend, 0);
+        if (f.ruht) {
+            EXPECT_GE(ruheVorher, 99u); // from the second block
+            if (f.ausklang) {
+                EXPECT_GT(ruheNachher - ruheVorher, 60u); // the decay comes to rest
+            }
+            EXPECT_GT(a->ruheBloecke - ruheNachher, 30u); // after the clear
+        } else {
+            EXPECT_EQ(a->ruheBloecke, 0u);
+        }
+        EXPECT_EQ(b->ruheBloecke, 0u);
+    }
+}
+
+// The AVX2 partials and butterflies render the same bits as the narrow ones,
+// for one voice and for ten in unison with both stages.
+TEST(HettleRender, WideAndNarrowRenderAlike)
+{
+    if (!FastRealFFT::avx2Da())
+        GTEST_SKIP() << "no AVX2 on this CPU";
+    for (bool schwer : {false, true}) {
+        auto a = neu(), b = neu();
+        b->fft.setzeBreit(false);
+        ASSERT_TRUE(a->fft.istBreit());
+        for (HettleKern* k : {a.get(), b.get()}) {
+            if (schwer) {
+                k->ladePreset(58);
+                k->setzeParam(pMono, 0);
+                k->setzeParam(pUnison, 5);
+                k->setzeParam(pFocusMix, 0.6f);
+                k->setzeParam(pTameAmt, 0.5f);
+                k->setzeParam(pHold, 0);
+                for (int key : {36, 43, 48, 52, 55, 60, 64, 67, 71, 74})
+                    an(*k, key);
+            } else {
+                an(*k, 45);
+            }
+        }
+        const Stereo x = spiele(*a, 24000, 512), y = spiele(*b, 24000, 512);
+        EXPECT_EQ(std::memcmp(x.l.data(), y.l.data(), x.l.size() * sizeof(float)), 0) << schwer;
+        EXPECT_EQ(std::memcmp(x.r.data(), y.r.data(), x.r.size() * sizeof(float)), 0) << schwer;
+        EXPECT_GT(spitze(x.l), 0.01f);
+    }
+    // The partial step alone, on phases near the wrap.
+    double p1[64], p2[64], inc[64];
+    float g[64], f[64], w1[64], w2[64];
+    for (int k = 0; k < 64; ++k) {
+        p1[k] = p2[k] = 6.2831853 - 0.001 * k;
+        inc[k] = 0.0007 * (k + 1);
+        g[k] = 0.01f * (float)(k % 7);
+        f[k] = 1.0f - 0.01f * (float)k;
+    }
+    for (int anz : {64, 37, 3}) {
+        HettleKern::teiltoene(true, p1, inc, g, f, w1, anz);
+        HettleKern::teiltoene(false, p2, inc, g, f, w2, anz);
+        EXPECT_EQ(std::memcmp(p1, p2, sizeof(double) * anz), 0) << anz;
+        EXPECT_EQ(std::memcmp(w1, w2, sizeof(float) * anz), 0) << anz;
+    }
+}
+
 TEST(HettleRender, UnisonTable)
 {
     auto k = neu();
@@ -445,6 +600,25 @@ float maxAbweichungVerzoegert(const std::vector<float>& y, const std::vector<flo
 }
 
 } // namespace
+
+// A silent Stage A frame moves the generator on by 2 (N/2 - 1) draws at
+// once; the draws one by one give the same state.
+TEST(HettleStufen, SilentFrameJumpsTheGeneratorAsItsDraws)
+{
+    auto k = neu();
+    for (int N : {512, 1024, 2048, 4096, 8192})
+        for (uint32_t start : {0xFE7E2026u, 1u, 0x80000000u, 0x12345678u, 0xFFFFFFFFu}) {
+            k->rngState = start;
+            for (int i = 1; i < N / 2; ++i) {
+                k->randBipolar();
+                k->randBipolar();
+            }
+            const uint32_t einzeln = k->rngState;
+            k->rngState = start;
+            k->springeZufall(N);
+            EXPECT_EQ(k->rngState, einzeln) << N << " " << start;
+        }
+}
 
 TEST(HettleStufen, StageAPassesDelayed)
 {
