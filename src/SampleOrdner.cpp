@@ -131,6 +131,7 @@ void SampleOrdner::starte(int slot, const std::string& ordner, const std::string
         std::lock_guard<std::mutex> l(mx_);
         Seite& s = seiten_[static_cast<size_t>(slot)];
         s.sucht = true;
+        s.ueberholt = false;
         if (exakt_) {
             s.ordner = ordner;
             if (!datei.empty()) s.datei = datei;
@@ -171,17 +172,20 @@ void SampleOrdner::lauf() {
             s.sucht = false;
             s.abgeschnitten = abgeschnitten;
             s.pos = s.dateien.empty() ? -1 : 0;
+            const bool ueberholt = s.ueberholt;
+            s.ueberholt = false;
+            const std::string ziel = ueberholt ? s.ueberholtDurch : a.datei;
             bool gefunden = false;
-            if (!a.datei.empty() && !s.dateien.empty()) {
-                auto it = std::find(s.dateien.begin(), s.dateien.end(), a.datei);
+            if (!ziel.empty() && !s.dateien.empty()) {
+                auto it = std::find(s.dateien.begin(), s.dateien.end(), ziel);
                 if (it != s.dateien.end()) {
                     gefunden = true;
                     s.pos = static_cast<int>(it - s.dateien.begin());
                 }
             }
-            if (exakt_ && !a.datei.empty() && !gefunden) s.pos = -1;
+            if (ueberholt ? !gefunden : exakt_ && !ziel.empty() && !gefunden) s.pos = -1;
             else if (s.pos >= 0) s.datei = s.dateien[static_cast<size_t>(s.pos)];
-            bool laden = a.laden;
+            bool laden = a.laden && !ueberholt;
             if (laden && exakt_) laden = gefunden || a.datei.empty();
             ergebnisse_.emplace_back(a.slot, laden);
         }
@@ -405,6 +409,10 @@ void SampleOrdner::dateiGeladen(int slot, const std::string& pfad) {
     {
         std::lock_guard<std::mutex> l(mx_);
         Seite& s = seiten_[static_cast<size_t>(slot)];
+        if (s.sucht) {
+            s.ueberholt = true;
+            s.ueberholtDurch = pfad;
+        }
         if (s.ordner.empty()) return;
         auto it = std::find(s.dateien.begin(), s.dateien.end(), pfad);
         s.pos = it == s.dateien.end() ? -1 : static_cast<int>(it - s.dateien.begin());

@@ -31,6 +31,10 @@ public:
         int pos = -1;
         bool sucht = false;
         bool abgeschnitten = false;
+        // A file was loaded into the slot while its folder was being read:
+        // that file stays, the folder's first one is not loaded over it.
+        bool ueberholt = false;
+        std::string ueberholtDurch;
     };
     struct Stand {
         int pos = 0; // 1-based, 0 = none

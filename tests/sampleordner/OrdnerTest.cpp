@@ -284,6 +284,37 @@ TEST(SampleOrdner, StateTextPerSlotAndItsRestoring) {
     }
 }
 
+TEST(SampleOrdner, AFileLoadedWhileItsFolderIsReadStaysLoaded) {
+    Baum b;
+    b.datei("eins/a.wav");
+    b.datei("zwei/b.wav");
+    b.datei("zwei/c.wav");
+    for (bool exakt : { false, true }) {
+        for (const std::string datei : { "zwei/c.wav", "eins/a.wav" }) {
+            // A first scan's wake holds the worker: the dropped folder is still
+            // to be read when a file is dropped after it.
+            Rekorder r;
+            std::mutex halt;
+            std::atomic<int> wecker{ 0 };
+            SampleOrdner o(1, r.datei(), r.stand(), [&] { if (++wecker == 1) std::lock_guard<std::mutex> l(halt); }, exakt);
+            std::unique_lock<std::mutex> gehalten(halt);
+            o.starte(0, b.pfad("eins"), "", false);
+            ASSERT_TRUE(bis([&] { return wecker >= 1; }));
+            o.befehl("scan" + US + "0" + US + b.pfad("zwei"));
+            o.dateiGeladen(0, b.pfad(datei));
+            gehalten.unlock();
+            ASSERT_TRUE(bis([&] { return wecker >= 2; }));
+            o.tick();
+            // The folder's first file is not loaded over the dropped one.
+            EXPECT_EQ(r.anzahlDateien(), 0u) << exakt << " " << datei;
+            const auto st = o.stand(0);
+            EXPECT_EQ(st.ordner, b.pfad("zwei"));
+            // In the folder it is the file shown; from elsewhere none of the folder's is.
+            EXPECT_EQ(st.pos, datei == "zwei/c.wav" ? 2 : 0) << exakt << " " << datei;
+        }
+    }
+}
+
 TEST(SampleOrdner, ExactBrowserShowsTheRequestedFolderWhileScanningTheOtherKeepsTheOld) {
     Baum b;
     b.datei("eins/a.wav");
