@@ -409,10 +409,14 @@ void SampleOrdner::dateiGeladen(int slot, const std::string& pfad) {
     {
         std::lock_guard<std::mutex> l(mx_);
         Seite& s = seiten_[static_cast<size_t>(slot)];
+        // A listing still running, or ended but not yet handed over, loads
+        // nothing over the file that came after it.
         if (s.sucht) {
             s.ueberholt = true;
             s.ueberholtDurch = pfad;
         }
+        for (auto& e : ergebnisse_)
+            if (e.first == slot) e.second = false;
         if (s.ordner.empty()) return;
         auto it = std::find(s.dateien.begin(), s.dateien.end(), pfad);
         s.pos = it == s.dateien.end() ? -1 : static_cast<int>(it - s.dateien.begin());

@@ -312,6 +312,15 @@ TEST(SampleOrdner, AFileLoadedWhileItsFolderIsReadStaysLoaded) {
             // In the folder it is the file shown; from elsewhere none of the folder's is.
             EXPECT_EQ(st.pos, datei == "zwei/c.wav" ? 2 : 0) << exakt << " " << datei;
         }
+        // The same when the listing has ended but is not handed over yet.
+        Rekorder r;
+        SampleOrdner o(1, r.datei(), r.stand(), r.weck(), exakt);
+        o.starte(0, b.pfad("zwei"), "", true);
+        ASSERT_TRUE(bis([&] { return o.wartet(); }));
+        o.dateiGeladen(0, b.pfad("zwei/c.wav"));
+        o.tick();
+        EXPECT_EQ(r.anzahlDateien(), 0u) << exakt;
+        EXPECT_EQ(o.stand(0).pos, 2) << exakt;
     }
 }
 
