@@ -295,6 +295,14 @@ std::vector<uint8_t> wavKopf(uint32_t rate, uint16_t kanaele, uint16_t bits, uin
 
 } // namespace
 
+// A damaged file is answered within this; a sanitizer slows the fitter many
+// times over (an honest fit took 13 s under the thread sanitizer).
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr double kFallGrenze = 60.0;
+#else
+constexpr double kFallGrenze = 10.0;
+#endif
+
 // Damaged fit files and audio files, as a disk, a download or a hand edit
 // leaves them, through the page's request: each fails with the fit status
 // "failed" and the sound as it was, or fits and plays finite samples; none
@@ -390,8 +398,8 @@ TEST(ColvaneKern, DamagedFilesFailAndKeepTheSound)
         if (f.bytes.empty()) ASSERT_TRUE(d.create());
         const auto start = Uhr::now();
         k->extra("fit_sample", pfad(d));
-        ASSERT_TRUE(warte(*k, [&] { return status(*k) != 1; }, 20.0)) << f.name << ": no answer";
-        EXPECT_LT(std::chrono::duration<double>(Uhr::now() - start).count(), 10.0) << f.name;
+        ASSERT_TRUE(warte(*k, [&] { return status(*k) != 1; }, 2.0 * kFallGrenze)) << f.name << ": no answer";
+        EXPECT_LT(std::chrono::duration<double>(Uhr::now() - start).count(), kFallGrenze) << f.name;
         const int s = status(*k);
         EXPECT_TRUE(s == 2 || s == 3) << f.name << ": status " << s;
         if (s == 3) {
