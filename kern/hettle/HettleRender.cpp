@@ -561,6 +561,20 @@ void HettleKern::rechne(float* left, float* right, int n)
         for (int k = 0; k < 12; ++k)
             bodyW[k] = (0.55f * liveFormant[k] + 0.45f) * kKoerper[k];
     };
+    // The focus reference oscillator's next sample (both sides); answers its frequency.
+    auto referenz = [&](float r[2]) {
+        const float fr = std::clamp(tuneFak * F, 18.0f, 8000.0f);
+        const double dt = fr / 48000.0;
+        refOscPhaseL = frac(refOscPhaseL + dt);
+        refOscPhaseR = frac(refOscPhaseL + 0.5 * focusWide);
+        const double phs[2] = {refOscPhaseL, refOscPhaseR};
+        for (int ch = 0; ch < 2; ++ch) {
+            const double ph = phs[ch];
+            r[ch] = focusWave == 0 ? (float)((2.0 * ph - 1.0) - blep(ph, dt))
+                                   : (float)((ph < 0.5 ? 1.0 : -1.0) + blep(ph, dt) - blep(frac(ph + 0.5), dt));
+        }
+        return fr;
+    };
     // The sculpt filter's cutoffs of this sample.
     auto grenzen = [&](float& cL, float& cR) {
         if (F != ktF) {
@@ -725,17 +739,8 @@ void HettleKern::rechne(float* left, float* right, int n)
                 display.fltCut = fltCut;
             }
             if (aRuns) {
-                const float fr = std::clamp(tuneFak * F, 18.0f, 8000.0f);
-                const double dt = fr / 48000.0;
-                refOscPhaseL = frac(refOscPhaseL + dt);
-                refOscPhaseR = frac(refOscPhaseL + 0.5 * focusWide);
                 float r[2];
-                const double phs[2] = {refOscPhaseL, refOscPhaseR};
-                for (int ch = 0; ch < 2; ++ch) {
-                    const double ph = phs[ch];
-                    r[ch] = focusWave == 0 ? (float)((2.0 * ph - 1.0) - blep(ph, dt))
-                                           : (float)((ph < 0.5 ? 1.0 : -1.0) + blep(ph, dt) - blep(frac(ph + 0.5), dt));
-                }
+                const float fr = referenz(r);
                 HopA h = hopA;
                 h.refHz = fr;
                 float oL, oR;
@@ -1045,17 +1050,8 @@ void HettleKern::rechne(float* left, float* right, int n)
         }
 
         if (aRuns) {
-            const float fr = std::clamp(tuneFak * F, 18.0f, 8000.0f);
-            const double dt = fr / 48000.0;
-            refOscPhaseL = frac(refOscPhaseL + dt);
-            refOscPhaseR = frac(refOscPhaseL + 0.5 * focusWide);
             float r[2];
-            const double phs[2] = {refOscPhaseL, refOscPhaseR};
-            for (int ch = 0; ch < 2; ++ch) {
-                const double ph = phs[ch];
-                r[ch] = focusWave == 0 ? (float)((2.0 * ph - 1.0) - blep(ph, dt))
-                                       : (float)((ph < 0.5 ? 1.0 : -1.0) + blep(ph, dt) - blep(frac(ph + 0.5), dt));
-            }
+            const float fr = referenz(r);
             float in[2] = {y[0], y[1]};
             if (gE >= 0.05f)
                 for (int ch = 0; ch < 2; ++ch) {
