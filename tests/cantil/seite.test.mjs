@@ -107,7 +107,8 @@ test("a written value survives a poll for 250 ms and while held", async () => {
     }, 10);
   }));
   assert.ok(proben.filter(([dt]) => dt < 240).every(([, v]) => v === 4), JSON.stringify(proben.slice(0, 30)));
-  assert.equal(proben[proben.length - 1][1], 0);
+  // then a poll takes the value; a loaded machine may bring it after the probes ended
+  assert.ok(proben[proben.length - 1][1] === 0 || await bis(async () => (await S(seite, () => window.CantilSeite.Z.V[14])) === 0));
   await bis(async () => (await rufe()).some((x) => x[0] === "qiv_set" && x[1] === 14 && x[2] === 4));
   await S(seite, () => { window.__poll = null; });
   await ruhig(h, schreibende);

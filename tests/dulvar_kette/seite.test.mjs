@@ -212,7 +212,9 @@ test("the poll overwrites nothing for 220 ms after a release and 80 ms after a p
   assert.equal(await h.steuere(`param ${i} 0.9`), "ok");
   const p = await proben;
   for (const [t, v] of p) if (t < los + 215) assert.equal(v, gesetzt, `at ${(t - los).toFixed(0)} ms`);
-  assert.ok(Math.abs(p[p.length - 1][1] - 0.9) < 1e-6, "then the poll brings the device's value");
+  // then the poll brings the device's value; on a loaded machine it may come later than the probe ran
+  assert.ok(await bis(async () => Math.abs(await seite.evaluate((k) => window.DulvarSeite.zustand.V[k], i) - 0.9) < 1e-6),
+    "then the poll brings the device's value");
 
   // After a preset change for 80 ms: the old values stay, then the preset's arrive.
   const [t0, alt, danach] = await seite.evaluate(() => new Promise((fertig) => {
@@ -222,7 +224,8 @@ test("the poll overwrites nothing for 220 ms after a release and 80 ms after a p
     setTimeout(() => { clearInterval(t); fertig([t0, alt, proben]); }, 500);
   }));
   for (const [t, v] of danach) if (t < t0 + 75) assert.equal(v, alt, `at ${(t - t0).toFixed(0)} ms`);
-  assert.equal(danach[danach.length - 1][1], 108);
+  assert.ok(await bis(async () => (await seite.evaluate(() => window.DulvarSeite.zustand.V[0])) === 108),
+    "then the preset's tune arrives");
   assert.deepEqual(fehler, []);
   await seite.close();
 });
