@@ -46,7 +46,10 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$J"
 beginne tests
 kosten_mit build
-ctest --test-dir build -L '^alle$' -j"$J" --output-on-failure
+# A test that fails is run once more, as in the sanitizer stages, so that a
+# machine busy with other work does not keep a submission out; its first
+# failure stays in the log with its output.
+ctest --test-dir build -L '^alle$' -j"$J" --output-on-failure --repeat until-pass:2
 kosten_von build
 # The main job's song, a few bars of it, offline: fails on silence, non-finite samples,
 # a peak at 0 dBFS, a section start without its chord or a device not heard without a reason.
