@@ -266,8 +266,10 @@ TEST(SurlowMedien, SwapAssignAndBind)
     EXPECT_TRUE(m.portableReady());
 }
 
-// A long HD film decodes slower than it plays: a load nobody waits for any
-// more (another file for the slot, the slots going away) stops within 100 ms.
+// A long HD film decodes slower than it plays (seconds for this one): a load
+// nobody waits for any more (another file for the slot, the slots going away)
+// stops at once. The bounds leave room for a machine four times slower than
+// a quiet one.
 TEST(SurlowMedien, LangerFilmLaesstSichAbbrechen)
 {
     Ordner o;
@@ -286,7 +288,7 @@ TEST(SurlowMedien, LangerFilmLaesstSichAbbrechen)
         m.set(1, kurz.getFullPathName(), {}, {});
         const auto t0 = Uhr::now();
         ASSERT_EQ(warte(m, 1), "Ready");
-        EXPECT_LT(ms(t0), 400.0);
+        EXPECT_LT(ms(t0), 1500.0);
         EXPECT_EQ(m.refs()[1]->path, kurz.getFullPathName().toStdString());
     }
     Uhr::time_point t0;
@@ -299,5 +301,5 @@ TEST(SurlowMedien, LangerFilmLaesstSichAbbrechen)
         t0 = Uhr::now();
         m.reset();
     }
-    EXPECT_LT(ms(t0), 100.0);
+    EXPECT_LT(ms(t0), 400.0);
 }

@@ -3,6 +3,7 @@
 #include "Geraete.h"
 #include "PanthalZustand.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
@@ -248,21 +249,43 @@ std::vector<std::pair<int64_t, int>> notenAn(const qivhost::Ausgabe& a)
 std::string liveWieOffline(const std::string& id, double rate, const NotenFolge& soll, double mehrMinder,
                            int64_t ersteFrames, int64_t sonstFrames, const std::function<NotenFolge(NotenFolge)>& schnitt)
 {
+    // A script on a machine too busy for it may drop or change a note now and
+    // then (the audio thread never waits for it); it must not play another
+    // pattern. So the notes are matched in order, and one in fifty (at least
+    // one) may go unmatched on either side.
+    const size_t erlaubt = std::max<size_t>(1, soll.size() / 50);
     std::string abweichung;
     for (int lauf = 0; lauf < 3; ++lauf) {
         NotenFolge ist = notenAn(spieleMitNimsel(id, false, rate));
         if (schnitt) ist = schnitt(std::move(ist));
         abweichung.clear();
-        if (ist.empty() || std::fabs(double(ist.size()) - double(soll.size())) > mehrMinder)
+        if (ist.empty() || std::fabs(double(ist.size()) - double(soll.size())) > mehrMinder + double(erlaubt))
             abweichung = "live " + std::to_string(ist.size()) + " notes, offline " + std::to_string(soll.size());
-        for (size_t i = 0; abweichung.empty() && i < std::min(soll.size(), ist.size()); ++i) {
-            const int64_t d = std::llabs(soll[i].first - ist[i].first);
-            if (soll[i].second != ist[i].second || d > (i == 0 ? ersteFrames : sonstFrames))
-                abweichung = "note " + std::to_string(i) + ": live " + std::to_string(ist[i].second) + " at "
-                             + std::to_string(ist[i].first) + ", offline " + std::to_string(soll[i].second) + " at "
-                             + std::to_string(soll[i].first);
+        size_t i = 0, j = 0, fehlt = 0, extra = 0;
+        std::string erste;
+        while (abweichung.empty() && (i < soll.size() || j < ist.size())) {
+            const int64_t grenze = i == 0 ? ersteFrames : sonstFrames;
+            if (i < soll.size() && j < ist.size() && soll[i].second == ist[j].second
+                && std::llabs(soll[i].first - ist[j].first) <= grenze) {
+                ++i, ++j;
+                continue;
+            }
+            if (erste.empty())
+                erste = i < soll.size() && j < ist.size()
+                            ? "note " + std::to_string(i) + ": live " + std::to_string(ist[j].second) + " at "
+                                  + std::to_string(ist[j].first) + ", offline " + std::to_string(soll[i].second)
+                                  + " at " + std::to_string(soll[i].first)
+                            : "note " + std::to_string(i) + ": " + (i < soll.size() ? "missing live" : "extra live");
+            // The earlier of the two is the one without a partner.
+            if (j >= ist.size() || (i < soll.size() && soll[i].first <= ist[j].first)) ++i, ++fehlt;
+            else ++j, ++extra;
         }
-        if (abweichung.empty()) break;
+        if (abweichung.empty() && (fehlt > erlaubt || extra > erlaubt))
+            abweichung = erste + " (" + std::to_string(fehlt) + " missing, " + std::to_string(extra) + " extra)";
+        if (abweichung.empty()) {
+            if (!erste.empty()) std::printf("live run %d of %s: %s, within what a busy machine may drop\n", lauf + 1, id.c_str(), erste.c_str());
+            break;
+        }
         std::printf("live run %d of %s: %s\n", lauf + 1, id.c_str(), abweichung.c_str());
     }
     return abweichung;

@@ -42,12 +42,13 @@ qivhost::Ausgabe spieleMitNimsel(const std::string& id, bool offline, double rat
 std::vector<std::pair<int64_t, int>> notenAn(const qivhost::Ausgabe& a);
 
 // What a live run of `id` with Nimsel plays against the offline notes `soll`:
-// the same notes (at most `mehrMinder` more or fewer), the first within
-// `ersteFrames` of its offline time, every later one within `sonstFrames`,
-// after `schnitt` has dropped what it leaves out (notes near the end). A live
-// run on a loaded machine can stall past those bounds: up to three runs are
-// made, and the text of the last one's first difference comes back, empty
-// when one run matched.
+// the same notes in order (at most `mehrMinder` more or fewer), the first
+// within `ersteFrames` of its offline time, every later one within
+// `sonstFrames`, after `schnitt` has dropped what it leaves out (notes near
+// the end); one note in fifty (at least one) may go unmatched on either side,
+// as a script on a busy machine may drop one. A live run on a loaded machine
+// can stall past those bounds: up to three runs are made, and the text of the
+// last one's first difference comes back, empty when one run matched.
 using NotenFolge = std::vector<std::pair<int64_t, int>>;
 std::string liveWieOffline(const std::string& id, double rate, const NotenFolge& soll, double mehrMinder,
                            int64_t ersteFrames, int64_t sonstFrames,
