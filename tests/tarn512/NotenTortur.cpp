@@ -489,16 +489,17 @@ TEST(NotenTortur, NachDemStoppBeginntNichtsNeues)
         float nachhall = 0.0f;
         for (int z = 0; z < zyklen + 1; ++z) {
             // Played for a while that moves the stop by an eighth of a beat each time.
-            const int64_t stoppBei = t0 + 2 * schlag + z * schlag / zyklen;
+            const int64_t anfang = t0;
+            const int64_t stoppBei = anfang + 2 * schlag + z * schlag / zyklen;
             const int64_t startBei = stoppBei + int64_t(1.3 * f.rate);
             const bool taste = z == zyklen; // the last stop: a key pressed while stopped
             int64_t stoppBlock = -1;
-            bool gedrueckt = false, aus = false;
+            bool gedrueckt = false, losgelassen = false, aus = false;
             kopf.spielt = true;
             for (; t0 < startBei; t0 += f.block) {
                 midi.clear();
                 audio.clear();
-                if (t0 == int64_t(0) || (stoppBlock < 0 && t0 - f.block < stoppBei - 2 * schlag && t0 >= stoppBei - 2 * schlag))
+                if (t0 == anfang)
                     for (int n : { 45, 52, 57 }) midi.addEvent(juce::MidiMessage::noteOn(1, n, juce::uint8(100)), 0);
                 if (stoppBlock < 0 && t0 + f.block > stoppBei) {
                     kopf.spielt = false;
@@ -517,8 +518,10 @@ TEST(NotenTortur, NachDemStoppBeginntNichtsNeues)
                     midi.addEvent(juce::MidiMessage::noteOn(1, 50, juce::uint8(100)), 5);
                     gedrueckt = true;
                 }
-                if (taste && gedrueckt && t0 >= stoppBlock + int64_t(0.6 * f.rate))
+                if (gedrueckt && !losgelassen && t0 >= stoppBlock + int64_t(0.6 * f.rate)) {
                     midi.addEvent(juce::MidiMessage::noteOff(1, 50), 0);
+                    losgelassen = true;
+                }
                 kopf.sample = t0;
                 h.processBlock(audio, midi);
                 for (const auto meta : midi) {
