@@ -131,7 +131,7 @@ void K_amblet::audioLeg(const Cmd& c)
     const int32_t w = audioSchreib.load(std::memory_order_relaxed);
     if (w - audioLies.load(std::memory_order_acquire) >= kAudioBefehle) return;
     audioBefehle[w % kAudioBefehle] =
-        AudioBefehl{c.art, c.zeit, c.a, c.b, c.c, c.spielt, c.tempo, c.position, folgeZaehler.fetch_add(1)};
+        AudioBefehl{c.art, c.zeit, c.a, c.b, c.c, c.spielt, c.tempo, c.position, folgeZaehler.fetch_add(1), stopps};
     audioSchreib.store(w + 1, std::memory_order_release);
 }
 
@@ -185,6 +185,9 @@ void K_amblet::tonartenWeiter()
 
 void K_amblet::setzeTransport4(bool sp, double t, double pos, double)
 {
+    // Set before the block's keys are queued: a key pressed in the block of
+    // the stop counts as after it.
+    if (spielt && !sp) ++stopps;
     spielt = sp;
     tempo = t > 0 ? t : 120.0;
     position = pos;
@@ -283,6 +286,13 @@ int K_amblet::holeMidiBlock(MidiOut* aus, int max, int64_t zeit, int n, bool off
         const RingEintrag& e = ring[l % kRing];
         const int64_t faellig = e.zeit;
         if (faellig >= t0 + ne) break;
+        // The script plans a block and more ahead: what it planned before it
+        // heard of a stop does not start after the stop (its releases still pass).
+        const int art = e.status & 0xF0;
+        if (e.stopps != stopps && ((art == 0x90 && e.d2 > 0) || art == 0xE0)) {
+            ++l;
+            continue;
+        }
         int64_t off = std::max<int64_t>(faellig - t0, 0);
         if (r != 48000.0)
             off = std::clamp<int64_t>(int64_t(std::ceil(double(faellig) * r / 48000.0)) - zeit, 0, std::max(n - 1, 0));
@@ -310,9 +320,9 @@ void K_amblet::noteAus(const qivtarn::AmbletNotesNote& n)
     int32_t i = w;
     if (an) {
         const long v = std::clamp<long>(std::lround(double(n.bend) / 48.0 * 8192.0 + 8192.0), 0, 16383);
-        ring[i++ % kRing] = RingEintrag{n.zeit, 0xE0 + (n.status & 15), int32_t(v & 0x7F), int32_t(v >> 7), 0};
+        ring[i++ % kRing] = RingEintrag{n.zeit, 0xE0 + (n.status & 15), int32_t(v & 0x7F), int32_t(v >> 7), gehoerteStopps};
     }
-    ring[i++ % kRing] = RingEintrag{n.zeit, n.status, n.note, n.velocity, 0};
+    ring[i++ % kRing] = RingEintrag{n.zeit, n.status, n.note, n.velocity, gehoerteStopps};
     ringSchreib.store(i, std::memory_order_release);
 }
 
@@ -497,6 +507,7 @@ void K_amblet::arbeit()
             c.spielt = b.spielt;
             c.tempo = b.tempo;
             c.position = b.position;
+            gehoerteStopps = b.stopps;
             ++r;
             audioLies.store(r, std::memory_order_release);
             diene(c);

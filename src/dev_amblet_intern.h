@@ -97,7 +97,8 @@ public:
 private:
     struct RingEintrag {
         int64_t zeit;
-        int32_t status, d1, d2, frei;
+        int32_t status, d1, d2;
+        uint32_t stopps; // the stops the script had heard of when it planned this
     };
     // Commands from the audio thread, one writer and one reader.
     static constexpr int kAudioBefehle = 1024;
@@ -136,6 +137,7 @@ private:
         bool spielt;
         double tempo, position;
         uint64_t folge;
+        uint32_t stopps; // the audio thread's count of stops when it queued this
     };
     void leg(Cmd c);
     std::atomic<uint64_t> folgeZaehler{1};
@@ -149,8 +151,9 @@ private:
     std::atomic<int32_t> D{1024};
     std::atomic<double> rate{48000.0};
 
-    // The audio thread's transport.
+    // The audio thread's transport, and the stops it has seen.
     bool spielt = false;
+    uint32_t stopps = 0;
     double tempo = 120;
     double position = 0;
 
@@ -161,6 +164,7 @@ private:
     bool erster = true;
     bool letztSpielt = false;
     double letztTempo = -1;
+    uint32_t gehoerteStopps = 0; // the stops known to the command being served
 
     std::shared_ptr<SchlagHub> hub;
     int hubNr = 0;

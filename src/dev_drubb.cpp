@@ -92,6 +92,7 @@ void K_drubb::audioLeg(const AudioBefehl& b)
     const int32_t w = audioSchreib.load(std::memory_order_relaxed);
     if (w - audioLies.load(std::memory_order_acquire) >= kAudioBefehle) return;
     audioBefehle[w % kAudioBefehle] = b;
+    audioBefehle[w % kAudioBefehle].stopps = stopps;
     audioSchreib.store(w + 1, std::memory_order_release);
 }
 
@@ -146,7 +147,7 @@ bool K_drubb::ringLeg(int64_t zeit, const qivtarn::Note& n)
 {
     const int32_t w = ringSchreib.load(std::memory_order_relaxed);
     if (w - ringLies.load(std::memory_order_acquire) >= kRing - 1) return false;
-    ring[w % kRing] = RingEintrag{zeit, n};
+    ring[w % kRing] = RingEintrag{zeit, n, gehoerteStopps};
     ringSchreib.store(w + 1, std::memory_order_release);
     return true;
 }
@@ -227,6 +228,13 @@ void K_drubb::rechne(float* L, float* R, int n)
         const RingEintrag& e = ring[r % kRing];
         const int64_t faellig = e.zeit;
         if (faellig >= start + n) break;
+        // The script plans a block and more ahead: a note it planned before it
+        // heard of a stop does not start after the stop (its release still passes).
+        if (e.note.art == qivtarn::Note::An && e.stopps != stopps) {
+            ++r;
+            ringLies.store(r, std::memory_order_release);
+            continue;
+        }
         const int off = int(std::max<int64_t>(0, faellig - start));
         if (off > pos) {
             rendere(L, R, pos, off, seite);
@@ -298,6 +306,7 @@ void K_drubb::leeren()
 
 void K_drubb::setzeTransport4(bool sp, double t, double position, double)
 {
+    if (spielt && !sp) ++stopps;
     spielt = sp;
     tempo = t > 0 ? t : 120.0;
     hostPos = position;

@@ -93,6 +93,7 @@ public:
     struct RingEintrag {
         int64_t zeit;
         qivtarn::Note note;
+        uint32_t stopps; // the stops the script had heard of when it planned this
     };
     bool ringLeg(int64_t zeit, const qivtarn::Note& n);
 
@@ -139,6 +140,7 @@ private:
     bool laeuft = false;
     int64_t letzterTick = -1;
     int64_t blockBis = 0; // logic thread: the end of the last block seen
+    uint32_t gehoerteStopps = 0; // logic thread: the stops known to the command being served
     int64_t letzteAnzeige = -1000000;
     float biege[16] = {};
     void tonartenWeiter();
@@ -164,6 +166,7 @@ private:
         bool spielt;
         double tempo, position;
         uint64_t fremdBis;
+        uint32_t stopps = 0; // the audio thread's count of stops, stamped when queued
     };
     void audioLeg(const AudioBefehl& b);
     void diene(Cmd& c);
@@ -204,6 +207,7 @@ private:
     bool klingt[128] = {};
 
     bool spielt = false;
+    uint32_t stopps = 0; // audio thread: the transport's stops seen
     double tempo = 120;
     double hostPos = 0;
     bool hostPosDa = false;

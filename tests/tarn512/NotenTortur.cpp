@@ -447,3 +447,102 @@ TEST(NotenTortur, GeneratorenReichenIhrenEingangNichtWeiter)
         h.setPlayHead(nullptr);
     }
 }
+
+// A script plans its notes a block and more ahead: what it planned before it
+// heard of a stop does not start after the stop. The transport stops at one
+// phase of the device's rhythm after another (with keys held, let go at the
+// stop), or the device is switched off in the chain while playing and on again
+// after the stop; nothing starts after the stop's block until the transport
+// runs again, and Nimsel is silent a second after each stop. A key pressed
+// while stopped still plays what the program plays from the key.
+TEST(NotenTortur, NachDemStoppBeginntNichtsNeues)
+{
+    struct Fall {
+        const char* id;
+        int programm;
+        double rate;
+        int block;
+        bool abschalten;   // switched off in the chain across the stop, on again just before a second
+        bool spieltTaste;  // the program plays from a key while stopped
+    };
+    for (const Fall f : { Fall { "amblet", 13, 44100.0, 64, false, true }, Fall { "amblet", 10, 44100.0, 4096, true, true },
+                          Fall { "drubb", 16, 44100.0, 64, false, false } }) {
+        SCOPED_TRACE(std::string(f.id) + " program " + std::to_string(f.programm) + " at " + std::to_string(int(f.rate))
+                     + "/" + std::to_string(f.block) + (f.abschalten ? ", switched off across the stop" : ""));
+        qivvst::PanthalProcessor h(true);
+        ASSERT_TRUE(h.fuegeEin(f.id, -1));
+        h.fuegeEin("nimsel", -1);
+        Kopf kopf;
+        h.setPlayHead(&kopf);
+        h.setNonRealtime(true);
+        h.prepareToPlay(f.rate, f.block);
+        auto* geraet = h.proc(0);
+        ASSERT_NE(geraet, nullptr);
+        geraet->setCurrentProgram(f.programm);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        juce::AudioBuffer<float> audio(2, f.block);
+        juce::MidiBuffer midi;
+        kpruef::NotenBuch buch;
+        const int64_t schlag = int64_t(f.rate * 0.5); // a beat at 120 BPM
+        const int zyklen = 8;
+        int64_t t0 = 0, spaeteAn = 0, anImSpiel = 0, anNachTaste = 0;
+        float nachhall = 0.0f;
+        for (int z = 0; z < zyklen + 1; ++z) {
+            // Played for a while that moves the stop by an eighth of a beat each time.
+            const int64_t anfang = t0;
+            const int64_t stoppBei = anfang + 2 * schlag + z * schlag / zyklen;
+            const int64_t startBei = stoppBei + int64_t(1.3 * f.rate);
+            const bool taste = z == zyklen; // the last stop: a key pressed while stopped
+            int64_t stoppBlock = -1;
+            bool gedrueckt = false, losgelassen = false, aus = false;
+            kopf.spielt = true;
+            for (; t0 < startBei; t0 += f.block) {
+                midi.clear();
+                audio.clear();
+                if (t0 == anfang)
+                    for (int n : { 45, 52, 57 }) midi.addEvent(juce::MidiMessage::noteOn(1, n, juce::uint8(100)), 0);
+                if (stoppBlock < 0 && t0 + f.block > stoppBei) {
+                    kopf.spielt = false;
+                    stoppBlock = t0;
+                    for (int n : { 45, 52, 57 }) midi.addEvent(juce::MidiMessage::noteOff(1, n), 0);
+                }
+                if (f.abschalten && !taste && !aus && stoppBlock < 0 && t0 + 3 * f.block > stoppBei) {
+                    h.setzeAus(0, true);
+                    aus = true;
+                }
+                if (aus && stoppBlock >= 0 && t0 + f.block >= stoppBlock + int64_t(0.95 * f.rate)) {
+                    h.setzeAus(0, false);
+                    aus = false;
+                }
+                if (taste && !gedrueckt && stoppBlock >= 0 && t0 >= stoppBlock + int64_t(0.3 * f.rate)) {
+                    midi.addEvent(juce::MidiMessage::noteOn(1, 50, juce::uint8(100)), 5);
+                    gedrueckt = true;
+                }
+                if (gedrueckt && !losgelassen && t0 >= stoppBlock + int64_t(0.6 * f.rate)) {
+                    midi.addEvent(juce::MidiMessage::noteOff(1, 50), 0);
+                    losgelassen = true;
+                }
+                kopf.sample = t0;
+                h.processBlock(audio, midi);
+                for (const auto meta : midi) {
+                    if (!meta.getMessage().isNoteOn()) continue;
+                    if (stoppBlock < 0) ++anImSpiel;
+                    else if (gedrueckt) ++anNachTaste;
+                    else if (t0 > stoppBlock) ++spaeteAn;
+                }
+                buch.lies(t0, midi);
+                if (!taste && stoppBlock >= 0 && t0 >= stoppBlock + int64_t(f.rate) && t0 < stoppBlock + int64_t(1.1 * f.rate))
+                    nachhall = std::max(nachhall, rms(audio, f.block));
+                if (kopf.spielt) kopf.ppq += f.block * kopf.tempo / (60.0 * f.rate);
+            }
+        }
+        std::printf("%s %d: %lld note-ons playing, %lld after the stops, %lld from the key pressed while stopped\n", f.id,
+                    f.programm, (long long)anImSpiel, (long long)spaeteAn, (long long)anNachTaste);
+        EXPECT_GT(anImSpiel, 0) << "never sounded";
+        if (f.spieltTaste) EXPECT_GT(anNachTaste, 0) << "the key pressed while stopped did not play";
+        EXPECT_EQ(spaeteAn, 0) << "note-ons after a stop's block";
+        EXPECT_LT(nachhall, 0.001f) << "Nimsel one second after a stop";
+        EXPECT_EQ(buch.fehler, std::vector<std::string> {});
+        h.setPlayHead(nullptr);
+    }
+}
