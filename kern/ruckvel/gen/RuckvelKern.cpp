@@ -342,6 +342,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(const double* in, double*
             st[i].h = std::sqrt(2.0 - 2.0 * std::fabs(sigma - 0.5));
         }
     }
+    const bool stufenAn = st[0].modus != 0 || st[1].modus != 0;
     const int* basis = n == 4 ? kBasis4 : kBasis16;
     const double wLd = double(wL);
     double y[kLinienMax];
@@ -371,7 +372,8 @@ inline __attribute__((always_inline)) void Kern::rumpf(const double* in, double*
         double v = gk * li.daempf;
         const double m = 1.0 + 0.0371 * k;
 
-        for (int i = 0; i < 2; ++i) {
+        // both stages off (the default) leave v as it is
+        for (int i = 0; i < 2 && stufenAn; ++i) {
             const Stufe& sf = st[i];
             switch (sf.modus) {
             case 1: v = tanhS(sf.satK * v) / sf.satK; break;
