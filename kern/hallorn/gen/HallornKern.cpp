@@ -292,6 +292,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inL, double inR, d
         // partial; the sums still take them one by one in order.
         double stimme = 0, tief = 0;
         const V4 zugV = alle4(zug);
+#pragma GCC unroll 4
         for (int g = 0; g < kTeile; g += 4) {
             const int m = k * kTeile + g;
             const V4 c0 = lade4(c + m), s0 = lade4(s + m), re0 = lade4(re + m), im0 = lade4(im + m);
