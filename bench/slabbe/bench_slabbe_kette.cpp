@@ -1,7 +1,9 @@
 // Slabbe inside the tarn512 chain on pink noise, with the full plate and in
 // eco mode, at 48 kHz (and 44.1 kHz through the rate conversion), then the
-// full plate at 48 kHz beside Debian's LV2 plate reverbs.
+// full plate at 48 kHz beside Debian's LV2 plate reverbs; and the plate fed
+// Nimsel's chord beside Dragonfly Plate fed the same, in one run.
 #include "EffektKette.h"
+#include "KettenBench.h"
 #include "QivProcessor.h"
 
 namespace {
@@ -37,6 +39,9 @@ int main(int argc, char** argv)
                           Lauf{"Voll44100", false, 44100.0}})
         benchmark::RegisterBenchmark(l.name, [l](benchmark::State& st) { kette(st, l.eco, l.rate); })
             ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ComputeStatistics("min", qivbench::kleinster);
+    benchmark::RegisterBenchmark("NimselAkkordGegenPeers", [](benchmark::State& st) {
+        kettenbench::effektGegenPeers(st, "nimsel", "slabbe", {{"dragonfly_plate", "urn:dragonfly:plate"}});
+    })->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

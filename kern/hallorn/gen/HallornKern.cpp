@@ -28,7 +28,26 @@ inline double startwert(double a, int modus, double R)
     return a < 0 ? R : (a > R ? 0 : a);
 }
 
-inline double flush(double x) { return std::fabs(x) < 1e-18 ? 0.0 : x; }
+// Four doubles side by side (the baseline build splits them in two); the
+// helpers are inlined, so their vector returns cross no call boundary.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double V4 __attribute__((vector_size(32)));
+typedef long long I4 __attribute__((vector_size(32)));
+inline V4 alle4(double x) { return V4{x, x, x, x}; }
+inline V4 lade4(const double* p)
+{
+    V4 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void lege4(double* p, V4 v) { __builtin_memcpy(p, &v, sizeof v); }
+// Every lane whose |x| is below 1e-18 becomes +0, so that a dying partial
+// ends at zero instead of lingering in denormals.
+inline V4 flush4(V4 x)
+{
+    const V4 betrag = V4(I4(x) & (I4{} + ~(1LL << 63)));
+    return betrag < alle4(1e-18) ? alle4(0.0) : x;
+}
 
 } // namespace
 
@@ -269,24 +288,32 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inL, double inR, d
         const double Lv = tiefVor[k];
         const double hoch = e + Lv * std::fabs(Lv) * S;
         const double zug = kreuz ? std::tanh(1.5 * (summeVor - 0.75 * ausVor[k])) * D : 0.0;
+        // The partials four at a time, each lane with the operations of one
+        // partial; the sums still take them one by one in order.
         double stimme = 0, tief = 0;
-        for (int p = 0; p < kTeile; ++p) {
-            const int m = k * kTeile + p;
-            double cc = c[m], ss = s[m];
+        const V4 zugV = alle4(zug);
+#pragma GCC unroll 4
+        for (int g = 0; g < kTeile; g += 4) {
+            const int m = k * kTeile + g;
+            const V4 c0 = lade4(c + m), s0 = lade4(s + m), re0 = lade4(re + m), im0 = lade4(im + m);
+            V4 cc = c0, ss = s0;
             if (kreuz) {
-                const double d = omega[m] * zug;
-                const double sd = d - 0.16666667 * d * d * d, cd = 1 - d * d / 2;
-                const double n = 1.0 / std::sqrt(sd * sd + cd * cd);
-                cc = (c[m] * cd - s[m] * sd) * n;
-                ss = (c[m] * sd + s[m] * cd) * n;
+                const V4 d = lade4(omega + m) * zugV;
+                const V4 sd = d - alle4(0.16666667) * d * d * d, cd = alle4(1) - d * d / alle4(2);
+                const V4 q = sd * sd + cd * cd;
+                V4 n = alle4(0.0);
+                for (int l = 0; l < 4; ++l) n[l] = 1.0 / std::sqrt(q[l]);
+                cc = (c0 * cd - s0 * sd) * n;
+                ss = (c0 * sd + s0 * cd) * n;
             }
-            const double antrieb = p < 4 ? e : hoch;
-            const double r2 = flush(cc * re[m] - ss * im[m] + einG[m] * antrieb);
-            const double i2 = flush(ss * re[m] + cc * im[m]);
-            re[m] = r2;
-            im[m] = i2;
-            stimme += i2;
-            if (p < 4) tief += i2;
+            const V4 antrieb = alle4(g < 4 ? e : hoch);
+            const V4 r2 = flush4(cc * re0 - ss * im0 + lade4(einG + m) * antrieb);
+            const V4 i2 = flush4(ss * re0 + cc * im0);
+            lege4(re + m, r2);
+            lege4(im + m, i2);
+            for (int l = 0; l < 4; ++l) stimme += i2[l];
+            if (g < 4)
+                for (int l = 0; l < 4; ++l) tief += i2[l];
         }
         const double N = std::sqrt(std::max(energie[k], 1e-9));
         const double ov = stimme / N * 0.8 * gLvl[k];

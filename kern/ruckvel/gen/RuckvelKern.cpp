@@ -101,7 +101,9 @@ inline double tanhS(double x)
 
 inline int64_t klemmeIndex(int64_t i)
 {
-    return i < 0 ? 0 : (i >= kPufferLaenge ? kPufferLaenge - 1 : i);
+    // one unsigned compare for the index inside the buffer, as every index is
+    if (__builtin_expect(uint64_t(i) < uint64_t(kPufferLaenge), 1)) return i;
+    return i < 0 ? 0 : kPufferLaenge - 1;
 }
 
 // Linear read of the ring at [start, start + len) at a fractional delay d.
@@ -126,6 +128,27 @@ inline void zweiKoepfe(const double* buf, int64_t start, double w, double phase,
     ph2 = frac(phase + 0.5);
     k1 = lies(buf, start, kRingLaenge, w, phase * 2048.0 + 1.0);
     k2 = lies(buf, start, kRingLaenge, w, ph2 * 2048.0 + 1.0);
+}
+
+// x = H y / sqrt(N) for the N active lines, in butterflies; the line count
+// fixed at compile time lets the stages unroll (the same additions in the
+// same order).
+template <int N>
+inline __attribute__((always_inline)) void hadamard(const double* y, double* x)
+{
+    for (int k = 0; k < N; ++k) x[k] = y[k];
+#pragma GCC unroll 4
+    for (int h = 1; h < N; h <<= 1)
+#pragma GCC unroll 8
+        for (int i = 0; i < N; i += h << 1)
+#pragma GCC unroll 8
+            for (int j = i; j < i + h; ++j) {
+                const double a = x[j], b = x[j + h];
+                x[j] = a + b;
+                x[j + h] = a - b;
+            }
+    const double norm = 1.0 / std::sqrt(double(N));
+    for (int k = 0; k < N; ++k) x[k] *= norm;
 }
 
 struct Stufe {
@@ -205,6 +228,8 @@ inline __attribute__((always_inline)) void Kern::rumpf(const double* in, double*
         for (int i = 0; i < kGlatt; ++i) glatt[i] = this->*kGlattQuelle[i];
         gestartet = 1;
     } else {
+        // unrolled, each source is a fixed member instead of a table lookup
+#pragma GCC unroll 22
         for (int i = 0; i < kGlatt; ++i) glatt[i] += kSchritt * (this->*kGlattQuelle[i] - glatt[i]);
     }
     const double* s = glatt;
@@ -342,6 +367,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(const double* in, double*
             st[i].h = std::sqrt(2.0 - 2.0 * std::fabs(sigma - 0.5));
         }
     }
+    const bool stufenAn = st[0].modus != 0 || st[1].modus != 0;
     const int* basis = n == 4 ? kBasis4 : kBasis16;
     const double wLd = double(wL);
     double y[kLinienMax];
@@ -371,7 +397,8 @@ inline __attribute__((always_inline)) void Kern::rumpf(const double* in, double*
         double v = gk * li.daempf;
         const double m = 1.0 + 0.0371 * k;
 
-        for (int i = 0; i < 2; ++i) {
+        // both stages off (the default) leave v as it is
+        for (int i = 0; i < 2 && stufenAn; ++i) {
             const Stufe& sf = st[i];
             switch (sf.modus) {
             case 1: v = tanhS(sf.satK * v) / sf.satK; break;
@@ -435,16 +462,11 @@ inline __attribute__((always_inline)) void Kern::rumpf(const double* in, double*
         for (int k = 0; k < n; ++k) x[k] = y[k] - c;
     } else {
         // Sylvester-ordered Walsh-Hadamard butterflies: H[k][j] = (-1)^popcount(k & j).
-        for (int k = 0; k < n; ++k) x[k] = y[k];
-        for (int h = 1; h < n; h <<= 1)
-            for (int i = 0; i < n; i += h << 1)
-                for (int j = i; j < i + h; ++j) {
-                    const double a = x[j], b = x[j + h];
-                    x[j] = a + b;
-                    x[j + h] = a - b;
-                }
-        const double norm = 1.0 / std::sqrt(double(n));
-        for (int k = 0; k < n; ++k) x[k] *= norm;
+        switch (n) {
+        case 4: hadamard<4>(y, x); break;
+        case 8: hadamard<8>(y, x); break;
+        default: hadamard<16>(y, x); break;
+        }
     }
 
     // 10. write-back
