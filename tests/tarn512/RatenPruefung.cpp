@@ -257,6 +257,17 @@ std::vector<Fall> alleFaelle()
         f.noten = true;
         v.push_back(f);
     }
+    // Its Direct mode moves the keys played in, 8 ms after the first of a group.
+    {
+        Fall f;
+        f.name = "yendle_direct";
+        f.kette = [] { return pruef::block({ { "yendle", kpruef::seqZustand("<QIVSEQ><P direct=\"1\" g_folgen=\"0\"/></QIVSEQ>") } }, 0, { 0 }, { 0 }); };
+        f.sekunden = 3.0;
+        f.noten = true;
+        f.tasten = { { 0.1, 61 }, { 0.1033, 65 }, { 0.6, 66 }, { 1.01, 70 }, { 1.5, 63 }, { 1.502, 67 }, { 2.2, 60 } };
+        f.tastenDauer = 0.2;
+        v.push_back(f);
+    }
 
     // Tamberl plays its pattern and sends its accompaniment.
     {
