@@ -239,6 +239,7 @@ std::vector<Fall> alleFaelle()
     for (const char* id : { "gradel", "quasten", "lorrim", "zibble", "logrith", "ovelt", "mabrik", "kobrast", "vrell" })
         allein(id, 4.0);
     allein("amblet", 4.0);
+    allein("raskel", 4.0);
     // Mumbel plays a factory preset's tracks by itself.
     {
         Fall f;
