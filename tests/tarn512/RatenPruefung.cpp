@@ -244,7 +244,9 @@ std::vector<Fall> alleFaelle()
     {
         Fall f;
         f.name = "mumbel";
-        f.kette = [] { return pruef::block({ { "mumbel", zeileMitProgramm("mumbel", "Melodies \u00b7 Climb") } }, 0, { 0 }, { 0 }); };
+        f.kette = [] {
+            return pruef::block({ { "mumbel", zeileMitProgramm("mumbel", "Melodies \u00b7 Climb") } }, 0, { 0 }, { 0 });
+        };
         f.sekunden = 3.0;
         f.noten = true;
         v.push_back(f);
@@ -262,7 +264,10 @@ std::vector<Fall> alleFaelle()
     {
         Fall f;
         f.name = "yendle_direct";
-        f.kette = [] { return pruef::block({ { "yendle", kpruef::seqZustand("<QIVSEQ><P direct=\"1\" g_folgen=\"0\"/></QIVSEQ>") } }, 0, { 0 }, { 0 }); };
+        f.kette = [] {
+            return pruef::block({ { "yendle", kpruef::seqZustand("<QIVSEQ><P direct=\"1\" g_folgen=\"0\"/></QIVSEQ>") } },
+                                0, { 0 }, { 0 });
+        };
         f.sekunden = 3.0;
         f.noten = true;
         f.tasten = { { 0.1, 61 }, { 0.1033, 65 }, { 0.6, 66 }, { 1.01, 70 }, { 1.5, 63 }, { 1.502, 67 }, { 2.2, 60 } };
@@ -344,7 +349,9 @@ std::vector<Fall> alleFaelle()
     {
         Fall f;
         f.name = "surlow";
-        f.kette = [] { return pruef::block({ { "surlow", zeileMitProgramm("surlow", "Film Perforations") } }, 0, { 0 }, { 0 }); };
+        f.kette = [] {
+            return pruef::block({ { "surlow", zeileMitProgramm("surlow", "Film Perforations") } }, 0, { 0 }, { 0 });
+        };
         f.sekunden = 3.0;
         f.audio = true;
         v.push_back(f);
