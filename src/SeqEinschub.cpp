@@ -463,14 +463,21 @@ void SeqEinschub::verarbeite(const SeqTransport& t, bool offline, int n, juce::M
     tempoPub_.store(t.bpm, std::memory_order_relaxed);
     ppqPub_.store(t.ppq, std::memory_order_relaxed);
 
-    // 3. and 4.
-    auto schreibe = [this](const AufWerk& r) {
-        int s1, n1, s2, n2;
-        einFifo_.prepareToWrite(1, s1, n1, s2, n2);
-        if (n1 + n2 < 1)
+    // 3. and 4. The block and its MIDI become visible to the worker at once:
+    // offline it computes no further than the block's end, and an event it had
+    // not yet seen would reach the script late.
+    int s1, n1, s2, n2;
+    int eintraege = 1;
+    for (const auto m : midi)
+        if (m.numBytes >= 1 && m.numBytes <= 3 && m.data[0] >= 0x80 && m.data[0] <= 0xEF)
+            ++eintraege;
+    einFifo_.prepareToWrite(eintraege, s1, n1, s2, n2);
+    int geschrieben = 0;
+    auto schreibe = [&](const AufWerk& r) {
+        if (geschrieben >= n1 + n2)
             return false;
-        ein_[static_cast<std::size_t>(n1 > 0 ? s1 : s2)] = r;
-        einFifo_.finishedWrite(1);
+        ein_[static_cast<std::size_t>(geschrieben < n1 ? s1 + geschrieben : s2 + geschrieben - n1)] = r;
+        ++geschrieben;
         return true;
     };
     AufWerk block;
@@ -507,6 +514,7 @@ void SeqEinschub::verarbeite(const SeqTransport& t, bool offline, int n, juce::M
         r.midi[3] = static_cast<uint8_t>(laenge);
         schreibe(r);
     }
+    einFifo_.finishedWrite(geschrieben);
     midi.clear();
 
     // The worker wakes itself every 6 ms while blocks come; this thread
@@ -958,7 +966,12 @@ void SeqEinschub::bearbeiteBlock(const AufWerk& r)
         busPruefen();
     }
 
-    const int64_t a = r.zeit + 3 * int64_t(r.anzahl) + static_cast<int64_t>(0.012 * r.rate);
+    // Live it runs ahead, so that the audio thread finds its output in time. Offline
+    // the block waits for it: it computes to the block's end only, so that MIDI that
+    // comes with the next block reaches the script at its own time, whatever the
+    // block size.
+    const int64_t a = r.offline ? r.zeit + int64_t(r.anzahl)
+                                : r.zeit + 3 * int64_t(r.anzahl) + static_cast<int64_t>(0.012 * r.rate);
     w.ziel = std::max(w.ziel, a);
     if (w.ziel > a + static_cast<int64_t>(r.rate))
         w.ziel = a;

@@ -260,18 +260,22 @@ TEST(SeqEinschub, EngineThatFailsNeverBecomesReady)
 
 TEST(SeqEinschub, HeldEventPlaysNextBlockUnlessAJumpComesFirst)
 {
+    // A live block lets the worker run ahead past the next block's end (offline it
+    // stops at each block's end): the event at 600 comes during the block that
+    // ends at 576 and waits for the next.
     for (const bool sprung : {false, true}) {
         Aufbau a(48000, [](Protokoll& p) { p.plan = {{600, 3, 0x90, 60, 100}}; });
         ASSERT_TRUE(a.e->warteBereit(3000));
         juce::MidiBuffer midi;
-        EXPECT_TRUE(a.block(spielt(0), 512, midi).empty());
-        const double weiter = 512 * 120.0 / (48000 * 60.0);
-        const auto r = a.block(spielt(sprung ? 3.0 : weiter), 512, midi);
+        const double proProbe = 120.0 / (48000 * 60.0);
+        EXPECT_TRUE(a.block(spielt(0), 64, midi, false).empty());
+        EXPECT_TRUE(a.block(spielt(64 * proProbe), 512, midi).empty());
+        const auto r = a.block(spielt(sprung ? 3.0 : 576 * proProbe), 512, midi);
         if (sprung) {
             EXPECT_TRUE(r.empty());
         } else {
             ASSERT_EQ(r.size(), 1u);
-            EXPECT_EQ(r[0].samplePosition, 600 - 512);
+            EXPECT_EQ(r[0].samplePosition, 600 - 576);
         }
     }
 }

@@ -1,8 +1,12 @@
 #include "RatenPruefung.h"
 
+#include "Geraete.h"
 #include "Lader.h"
+#include "QivSeqProcessor.h"
+#include "SeqEinschub.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -26,6 +30,26 @@ std::string zahl(double x)
     char t[32];
     std::snprintf(t, sizeof t, "%.6f", x);
     return t;
+}
+
+// Yendle's state with a one-bar take to loop: notes on and off the beat, one a
+// tick past it; the loop turns between blocks.
+pruef::Bytes yendleTake()
+{
+    const std::string j = "{\"v\":1,\"bar\":768,\"len\":768,\"off\":0,\"n\":[[0,180,60,96],[192,90,64,80],"
+                          "[301,60,67,90],[384,180,72,96],[577,120,69,70],[700,60,65,96]]}";
+    std::string blob;
+    for (unsigned char c : j) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
+            blob += char(c);
+        } else {
+            char t[4];
+            std::snprintf(t, sizeof t, "%%%02X", c);
+            blob += t;
+        }
+    }
+    return kpruef::seqZustand("<QIVSEQ><P direct=\"0\" g_folgen=\"0\" play=\"1\"/><Z>{\"v\":1,\"presets\":\"\",\"blob\":\""
+                              + blob + "\"}</Z></QIVSEQ>");
 }
 
 } // namespace
@@ -179,6 +203,23 @@ pruef::Bytes mitProgramm(const std::string& id, const std::string& programm)
     });
 }
 
+// The same through the row's own processor, for the sequencer devices and Surlow.
+pruef::Bytes zeileMitProgramm(const std::string& id, const std::string& programm)
+{
+    const auto* def = qivvst::modulDef(id);
+    if (def == nullptr) return {};
+    auto g = def->fabrik();
+    auto* seq = dynamic_cast<qivvst::QivSeqProcessor*>(g.get());
+    // A sequencer's script loads its preset on its worker: on a busy machine that takes a while.
+    if (seq != nullptr) seq->einschub()->warteBereit(30000);
+    for (int i = 0; i < g->getNumPrograms(); ++i)
+        if (g->getProgramName(i) == juce::String::fromUTF8(programm.c_str())) g->setCurrentProgram(i);
+    if (seq != nullptr) seq->einschub()->abgleichen(30000);
+    juce::MemoryBlock m;
+    g->getStateInformation(m);
+    return pruef::Bytes(static_cast<const uint8_t*>(m.getData()), static_cast<const uint8_t*>(m.getData()) + m.getSize());
+}
+
 std::vector<Fall> alleFaelle()
 {
     std::vector<Fall> v;
@@ -194,10 +235,45 @@ std::vector<Fall> alleFaelle()
     for (const char* id : { "pinnet", "marrel", "pursel", "tessaro", "terrin", "sibbo", "mockel", "knottel", "twangel",
                             "latticor" })
         allein(id, 4.0);
-    // (Yendle and Mumbel send nothing from their defaults alone; Zephal's own test is beside the matrix.)
+    // (Zephal's own test is beside the matrix.)
     for (const char* id : { "gradel", "quasten", "lorrim", "zibble", "logrith", "ovelt", "mabrik", "kobrast", "vrell" })
         allein(id, 4.0);
     allein("amblet", 4.0);
+    allein("raskel", 4.0);
+    // Mumbel plays a factory preset's tracks by itself.
+    {
+        Fall f;
+        f.name = "mumbel";
+        f.kette = [] {
+            return pruef::block({ { "mumbel", zeileMitProgramm("mumbel", "Melodies \u00b7 Climb") } }, 0, { 0 }, { 0 });
+        };
+        f.sekunden = 3.0;
+        f.noten = true;
+        v.push_back(f);
+    }
+    // Yendle loops a recorded take of one bar.
+    {
+        Fall f;
+        f.name = "yendle";
+        f.kette = [] { return pruef::block({ { "yendle", yendleTake() } }, 0, { 0 }, { 0 }); };
+        f.sekunden = 3.0;
+        f.noten = true;
+        v.push_back(f);
+    }
+    // Its Direct mode moves the keys played in, 8 ms after the first of a group.
+    {
+        Fall f;
+        f.name = "yendle_direct";
+        f.kette = [] {
+            return pruef::block({ { "yendle", kpruef::seqZustand("<QIVSEQ><P direct=\"1\" g_folgen=\"0\"/></QIVSEQ>") } },
+                                0, { 0 }, { 0 });
+        };
+        f.sekunden = 3.0;
+        f.noten = true;
+        f.tasten = { { 0.1, 61 }, { 0.1033, 65 }, { 0.6, 66 }, { 1.01, 70 }, { 1.5, 63 }, { 1.502, 67 }, { 2.2, 60 } };
+        f.tastenDauer = 0.2;
+        v.push_back(f);
+    }
 
     // Tamberl plays its pattern and sends its accompaniment.
     {
@@ -266,6 +342,28 @@ std::vector<Fall> alleFaelle()
         f.sekunden = 2.5;
         f.audio = true;
         f.tasten = { { 0.05, 48 }, { 0.5, 55 }, { 1.0, 60 }, { 1.5, 55 } };
+        f.tastenDauer = 0.3;
+        v.push_back(f);
+    }
+    // Surlow's worlds make their own notes while the transport plays.
+    {
+        Fall f;
+        f.name = "surlow";
+        f.kette = [] {
+            return pruef::block({ { "surlow", zeileMitProgramm("surlow", "Film Perforations") } }, 0, { 0 }, { 0 });
+        };
+        f.sekunden = 3.0;
+        f.audio = true;
+        v.push_back(f);
+    }
+    // Its keyboard at its defaults, where the worlds are silent.
+    {
+        Fall f;
+        f.name = "surlow_tasten";
+        f.kette = [] { return pruef::block({ { "surlow", {} } }, 0, { 0 }, { 0 }); };
+        f.sekunden = 2.0;
+        f.audio = true;
+        f.tasten = { { 0.05, 48 }, { 0.5, 55 }, { 1.0, 60 }, { 1.013, 64 } };
         f.tastenDauer = 0.3;
         v.push_back(f);
     }
