@@ -4,6 +4,9 @@
 #include "PanthalZustand.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
@@ -256,7 +259,23 @@ std::string liveWieOffline(const std::string& id, double rate, const NotenFolge&
     const size_t erlaubt = std::max<size_t>(1, soll.size() / 50);
     std::string abweichung;
     for (int lauf = 0; lauf < 3; ++lauf) {
+        // How late the machine woke a thread while the run played: a script's
+        // wall-clock cycle can come that much later, and its note with it.
+        std::atomic<bool> ende{false};
+        std::atomic<int64_t> verzugNs{0};
+        std::thread fuehler([&] {
+            using Uhr = std::chrono::steady_clock;
+            while (!ende.load()) {
+                const auto soll2 = Uhr::now() + std::chrono::milliseconds(2);
+                std::this_thread::sleep_until(soll2);
+                const int64_t v = std::chrono::duration_cast<std::chrono::nanoseconds>(Uhr::now() - soll2).count();
+                if (v > verzugNs.load()) verzugNs.store(v);
+            }
+        });
         NotenFolge ist = notenAn(spieleMitNimsel(id, false, rate));
+        ende.store(true);
+        fuehler.join();
+        const int64_t verzug = int64_t(double(verzugNs.load()) * 1e-9 * rate);
         if (schnitt) ist = schnitt(std::move(ist));
         abweichung.clear();
         if (ist.empty() || std::fabs(double(ist.size()) - double(soll.size())) > mehrMinder + double(erlaubt))
@@ -264,7 +283,7 @@ std::string liveWieOffline(const std::string& id, double rate, const NotenFolge&
         size_t i = 0, j = 0, fehlt = 0, extra = 0;
         std::string erste;
         while (abweichung.empty() && (i < soll.size() || j < ist.size())) {
-            const int64_t grenze = i == 0 ? ersteFrames : sonstFrames;
+            const int64_t grenze = (i == 0 ? ersteFrames : sonstFrames) + verzug;
             if (i < soll.size() && j < ist.size() && soll[i].second == ist[j].second
                 && std::llabs(soll[i].first - ist[j].first) <= grenze) {
                 ++i, ++j;
@@ -281,7 +300,8 @@ std::string liveWieOffline(const std::string& id, double rate, const NotenFolge&
             else ++j, ++extra;
         }
         if (abweichung.empty() && (fehlt > erlaubt || extra > erlaubt))
-            abweichung = erste + " (" + std::to_string(fehlt) + " missing, " + std::to_string(extra) + " extra)";
+            abweichung = erste + " (" + std::to_string(fehlt) + " missing, " + std::to_string(extra)
+                         + " extra; a thread woke up to " + std::to_string(verzug) + " frames late)";
         if (abweichung.empty()) {
             if (!erste.empty()) std::printf("live run %d of %s: %s, within what a busy machine may drop\n", lauf + 1, id.c_str(), erste.c_str());
             break;

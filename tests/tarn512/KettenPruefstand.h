@@ -45,7 +45,8 @@ std::vector<std::pair<int64_t, int>> notenAn(const qivhost::Ausgabe& a);
 // the same notes in order (at most `mehrMinder` more or fewer), the first
 // within `ersteFrames` of its offline time, every later one within
 // `sonstFrames`, after `schnitt` has dropped what it leaves out (notes near
-// the end); one note in fifty (at least one) may go unmatched on either side,
+// the end), each bound widened by how late the machine woke a thread during
+// the run; one note in fifty (at least one) may go unmatched on either side,
 // as a script on a busy machine may drop one. A live run on a loaded machine
 // can stall past those bounds: up to three runs are made, and the text of the
 // last one's first difference comes back, empty when one run matched.
