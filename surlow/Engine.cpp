@@ -81,12 +81,15 @@ void Engine::mixSystem(int s, int laenge, float& outLeft, float& outRight)
     // then sum in voice order as ever.
     Voice* oszillatoren[kStimmen];
     Voice* rueck[kStimmen];
+    // The live voices in order: a voice's record is large, so a second walk
+    // over the whole array would touch a line of each one again.
+    Voice* lebende[kStimmen];
     float oszL[kStimmen], oszR[kStimmen], rueckL[kStimmen], rueckR[kStimmen];
     int anzahl = 0, anzahlRueck = 0, lebend = 0;
     if (!stimmenRuhen[s]) {
         for (Voice& v : voices[s]) {
             if (!v.active) continue;
-            ++lebend;
+            lebende[lebend++] = &v;
             if (teilblock && !v.frozen) v.subblock(p, laenge);
             // The gate of a generated note has run out.
             if (v.generated && !v.released && jetzt >= v.endSample) v.off(0.5f, true);
@@ -100,8 +103,9 @@ void Engine::mixSystem(int s, int laenge, float& outLeft, float& outRight)
         Voice::oscillatorGroup(oszillatoren, anzahl, p, oszL, oszR);
         Voice::feedbackGroup(rueck, anzahlRueck, p, rueckL, rueckR);
         int j = 0, jr = 0;
-        for (Voice& v : voices[s]) {
-            if (!v.active) continue;
+        // Only a voice's own output stage ends it, so those live above still are.
+        for (int i = 0; i < lebend; ++i) {
+            Voice& v = *lebende[i];
             float L, R;
             if (v.sourceType == 0) {
                 L = oszL[j];
