@@ -258,7 +258,9 @@ private:
     void halten(bool an);
     // A gesture's effect alone: the live trigger line or the world's input.
     void geste(const Gesture& g);
-    void mixSystem(int system, int sub, float& outLeft, float& outRight);
+    // A system's voices summed and through its gains: the layer filters'
+    // inputs and their mode.
+    void mixSystem(int system, int sub, float& outLeft, float& outRight, int& modus);
     void releaseSustained(int channel);
     void updateVoices(int kind, int channel, int d1, int d2);
 };
