@@ -48,44 +48,6 @@ struct SVF {
     }
 };
 
-// Four of those filters stepped at once in lanes, each exactly as its own
-// sample() would (the same operations per lane, the division's result taken
-// only where sample() divides); modes[k] is filter k's mode.
-inline void sampleVier(SVF (&f)[4], const float (&x)[4], const int (&modes)[4], float (&out)[4])
-{
-    using V = float __attribute__((vector_size(16)));
-    using M = int32_t __attribute__((vector_size(16)));
-    V s1, s2, ziel, g, gleiten, k, xv;
-    M modus;
-    for (int i = 0; i < 4; ++i) {
-        s1[i] = f[i].s1;
-        s2[i] = f[i].s2;
-        ziel[i] = f[i].ziel;
-        g[i] = f[i].g;
-        gleiten[i] = f[i].gleiten;
-        k[i] = f[i].k;
-        xv[i] = x[i];
-        modus[i] = modes[i];
-    }
-    const V null{};
-    const M ruht = (s1 == null) & (s2 == null);
-    g = ((g < null) | ruht) ? ziel : g + gleiten * (ziel - g);
-    const M still = (xv == null) & ruht;
-    const V zaehler = s1 + g * (xv - s2);
-    const V band = still ? zaehler : zaehler / (1.0f + g * (g + k));
-    const V low = s2 + g * band;
-    s1 = 2.0f * band - s1;
-    s2 = 2.0f * low - s2;
-    const V ohneBand = xv - k * band;
-    const V y = modus == 0 ? low : modus == 1 ? band : modus == 2 ? ohneBand - low : ohneBand;
-    for (int i = 0; i < 4; ++i) {
-        f[i].s1 = s1[i];
-        f[i].s2 = s2[i];
-        f[i].g = g[i];
-        out[i] = y[i];
-    }
-}
-
 // 2:1 decimator, 55 taps; the odd taps carry the half-band coefficients.
 struct Halfband2 {
     float gerade[16] = {};

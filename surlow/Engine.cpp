@@ -69,7 +69,7 @@ void Engine::prepare(double r)
     publishPicture();
 }
 
-void Engine::mixSystem(int s, int laenge, float& outLeft, float& outRight, int& modus)
+void Engine::mixSystem(int s, int laenge, float& outLeft, float& outRight)
 {
     const float* p = block(s);
     const SampleView& sample = samples[s];
@@ -127,9 +127,11 @@ void Engine::mixSystem(int s, int laenge, float& outLeft, float& outRight, int& 
     float& gr = smoothedGains[2 + s];
     gl += (panLeft[s] * layerGain[s] - gl) * gainCoefficient;
     gr += (panRight[s] * layerGain[s] - gr) * gainCoefficient;
-    modus = kFilterModus[std::clamp(ganz(p[erow::kMixFilter]), 0, 3)];
-    outLeft = sumL * gl;
-    outRight = sumR * gr;
+    const int modus = kFilterModus[std::clamp(ganz(p[erow::kMixFilter]), 0, 3)];
+    outLeft = layerFilters[2 * s].sample(sumL * gl, modus);
+    outRight = layerFilters[2 * s + 1].sample(sumR * gr, modus);
+    const float spitze = std::max(std::fabs(outLeft), std::fabs(outRight));
+    if (spitze > layerPeak[s]) layerPeak[s] = spitze;
 }
 
 void Engine::frame(float& left, float& right)
@@ -156,19 +158,9 @@ void Engine::frame(float& left, float& right)
     }
 
     const int laenge = rate < 80000.0 ? 8 : rate < 160000.0 ? 16 : 32;
-    // Both systems' sums, then their layer filters side by side.
-    float ein[4], aus[4];
-    int modi[4];
-    mixSystem(0, laenge, ein[0], ein[1], modi[0]);
-    mixSystem(1, laenge, ein[2], ein[3], modi[2]);
-    modi[1] = modi[0];
-    modi[3] = modi[2];
-    sampleVier(layerFilters, ein, modi, aus);
-    for (int s = 0; s < 2; ++s) {
-        const float spitze = std::max(std::fabs(aus[2 * s]), std::fabs(aus[2 * s + 1]));
-        if (spitze > layerPeak[s]) layerPeak[s] = spitze;
-    }
-    const float aL = aus[0], aR = aus[1], bL = aus[2], bR = aus[3];
+    float aL = 0.0f, aR = 0.0f, bL = 0.0f, bR = 0.0f;
+    mixSystem(0, laenge, aL, aR);
+    mixSystem(1, laenge, bL, bR);
     left = aL + bL;
     right = aR + bR;
 

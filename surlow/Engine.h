@@ -258,9 +258,7 @@ private:
     void halten(bool an);
     // A gesture's effect alone: the live trigger line or the world's input.
     void geste(const Gesture& g);
-    // A system's voices summed and through its gains: the layer filters'
-    // inputs and their mode.
-    void mixSystem(int system, int sub, float& outLeft, float& outRight, int& modus);
+    void mixSystem(int system, int sub, float& outLeft, float& outRight);
     void releaseSustained(int channel);
     void updateVoices(int kind, int channel, int d1, int d2);
 };

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -25,51 +24,6 @@ TEST(SurlowBausteine, FilterGrenzen)
     s.setup(1000.0f, -0.5f, 48000.0);
     EXPECT_EQ(s.k, 2.0f);
     EXPECT_FLOAT_EQ(s.gleiten, 1600.0f / 48000.0f);
-}
-
-// Four filters stepped in lanes give each filter's own sample() bit for bit:
-// runs of random input with silences, at rest and signed zeros, a coefficient
-// not yet set, every mode, retuned on the way.
-TEST(SurlowBausteine, VierFilterNebeneinanderWieJederAllein)
-{
-    uint32_t z = 7;
-    auto zufall = [&z] {
-        z = z * 1664525u + 1013904223u;
-        return float(int32_t(z)) / 2147483648.0f;
-    };
-    murv::SVF einzeln[4], vier[4];
-    for (int k = 0; k < 4; ++k) {
-        einzeln[k].setup(200.0f + 5000.0f * k, 0.25f * k, 48000.0);
-        if (k == 3) einzeln[k].s1 = -0.0f;
-        vier[k] = einzeln[k];
-    }
-    for (int i = 0; i < 200000; ++i) {
-        if (i % 5000 == 0)
-            for (int k = 0; k < 4; ++k) {
-                const float f = 20.0f + 20000.0f * std::fabs(zufall()), r = zufall();
-                einzeln[k].setup(f, r, 48000.0);
-                vier[k].setup(f, r, 48000.0);
-                if (i % 20000 == 0) einzeln[k].g = vier[k].g = -1.0f; // as after a reset
-            }
-        const bool still = (i / 3000) % 3 == 1;
-        if (still && i % 3000 == 0)
-            for (int k = 0; k < 3; ++k) { // at rest, with a negative zero in one
-                einzeln[k].s1 = vier[k].s1 = k == 2 ? -0.0f : 0.0f;
-                einzeln[k].s2 = vier[k].s2 = 0.0f;
-            }
-        float x[4], a[4], b[4];
-        int modi[4];
-        for (int k = 0; k < 4; ++k) {
-            x[k] = still ? (k == 1 ? -0.0f : 0.0f) : zufall();
-            modi[k] = (i / 777 + k) % 4;
-            a[k] = einzeln[k].sample(x[k], modi[k]);
-        }
-        murv::sampleVier(vier, x, modi, b);
-        for (int k = 0; k < 4; ++k) {
-            ASSERT_EQ(std::memcmp(&a[k], &b[k], sizeof(float)), 0) << "step " << i << ", filter " << k;
-            ASSERT_EQ(std::memcmp(&einzeln[k], &vier[k], sizeof(murv::SVF)), 0) << "step " << i << ", filter " << k;
-        }
-    }
 }
 
 TEST(SurlowBausteine, FilterNachResetOhneGleiten)
