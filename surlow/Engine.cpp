@@ -81,15 +81,22 @@ void Engine::mixSystem(int s, int laenge, float& outLeft, float& outRight)
     // then sum in voice order as ever.
     Voice* oszillatoren[kStimmen];
     Voice* rueck[kStimmen];
-    // The live voices in order: a voice's record is large, so a second walk
-    // over the whole array would touch a line of each one again.
-    Voice* lebende[kStimmen];
     float oszL[kStimmen], oszR[kStimmen], rueckL[kStimmen], rueckR[kStimmen];
     int anzahl = 0, anzahlRueck = 0, lebend = 0;
     if (!stimmenRuhen[s]) {
-        for (Voice& v : voices[s]) {
-            if (!v.active) continue;
-            lebende[lebend++] = &v;
+        // The live voices in order, found again only after a voice started or
+        // ended: a voice's record is large, so a walk over the whole array
+        // touches a line of each one.
+        if (!listeGueltig[s]) {
+            int n = 0;
+            for (Voice& v : voices[s])
+                if (v.active) lebendListe[s][n++] = &v;
+            lebendAnzahl[s] = n;
+            listeGueltig[s] = true;
+        }
+        for (int i = 0; i < lebendAnzahl[s]; ++i) {
+            Voice& v = *lebendListe[s][i];
+            ++lebend;
             if (teilblock && !v.frozen) v.subblock(p, laenge);
             // The gate of a generated note has run out.
             if (v.generated && !v.released && jetzt >= v.endSample) v.off(0.5f, true);
@@ -105,7 +112,7 @@ void Engine::mixSystem(int s, int laenge, float& outLeft, float& outRight)
         int j = 0, jr = 0;
         // Only a voice's own output stage ends it, so those live above still are.
         for (int i = 0; i < lebend; ++i) {
-            Voice& v = *lebende[i];
+            Voice& v = *lebendListe[s][i];
             float L, R;
             if (v.sourceType == 0) {
                 L = oszL[j];
@@ -119,6 +126,7 @@ void Engine::mixSystem(int s, int laenge, float& outLeft, float& outRight)
             float wegL = 0.0f, wegR = 0.0f;
             if (nurKreuz && !v.crossLayer) v.renderSource(p, L, R, wegL, wegR);
             else v.renderSource(p, L, R, sumL, sumR);
+            if (!v.active) listeGueltig[s] = false;
         }
     }
     (s == 0 ? runtime.scopeA : runtime.scopeB)[jetzt % 128] = (sumL + sumR) * 0.5f;
@@ -340,6 +348,7 @@ void Engine::silence()
             v.active = false;
             v.lastOut[0] = v.lastOut[1] = 0.0f;
         }
+    listeGueltig[0] = listeGueltig[1] = false;
     clearKeys();
     gestureWindowEnd[0] = gestureWindowEnd[1] = 0;
     serialWatermark = runtime.serialCounter;

@@ -131,6 +131,11 @@ public:
     // A system's last pass found no live voice and none has started since:
     // the passes that follow need not look (only a note start wakes a voice).
     bool stimmenRuhen[2] = {false, false};
+    // A system's live voices in array order, kept while no voice starts or
+    // ends (whoever sets a voice's active flag clears listeGueltig).
+    Voice* lebendListe[2][kStimmen] = {};
+    int lebendAnzahl[2] = {0, 0};
+    bool listeGueltig[2] = {false, false};
     Channel channels[kKanaele];
     int32_t rpn[kKanaele][2];   // parameter number MSB, LSB
     int32_t bendRange[kKanaele];
