@@ -134,6 +134,20 @@ void Effects::control(const Werte& v, double bpm, float feedbackOffset, float ro
     abgriffeSetzen();
 }
 
+void Effects::passOver(int n)
+{
+    uebergangen_ += n;
+    for (int i = 0; i < n; ++i) fade_ = std::min(1.0f, fade_ + fadeStep_);
+    // One step is pos + 1 wrapping to 0 at the end; n steps from a position
+    // inside the line, the same as that sum taken modulo the length.
+    auto weiter = [n](DelayLine& g) {
+        const int64_t laenge = int64_t(g.buf.size());
+        g.pos = int32_t((int64_t(g.pos) + n) % laenge);
+    };
+    for (DelayLine* g : {&delay_[0], &delay_[1], &preDelay_[0], &preDelay_[1]}) weiter(*g);
+    for (DelayLine& g : lines_) weiter(g);
+}
+
 // Every member the sample needs is read into a local first and written back
 // once: the stores into the lines are floats like the states, so the
 // compiler would otherwise reload each state after every store.

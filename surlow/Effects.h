@@ -40,6 +40,12 @@ public:
     // off, every sample runs in full, for comparing the two.
     int64_t passedOver() const { return uebergangen_; }
     void allowPassOver(bool ja) { stilleErlaubt_ = ja; ruhig_ = false; stilleProben_ = 0; }
+    // Lines at rest that may be passed over: process() on silence would only
+    // move the fade and the positions.
+    bool passesOver() const { return ruhig_ && stilleErlaubt_ && !delay_[0].buf.empty(); }
+    // n samples of silence passed over at once, as n calls of process() would
+    // (only while passesOver()).
+    void passOver(int n);
 
 private:
     bool verklungen() const;

@@ -84,8 +84,18 @@ void Engine::mixSystem(int s, int laenge, float& outLeft, float& outRight)
     float oszL[kStimmen], oszR[kStimmen], rueckL[kStimmen], rueckR[kStimmen];
     int anzahl = 0, anzahlRueck = 0, lebend = 0;
     if (!stimmenRuhen[s]) {
-        for (Voice& v : voices[s]) {
-            if (!v.active) continue;
+        // The live voices in order, found again only after a voice started or
+        // ended: a voice's record is large, so a walk over the whole array
+        // touches a line of each one.
+        if (!listeGueltig[s]) {
+            int n = 0;
+            for (Voice& v : voices[s])
+                if (v.active) lebendListe[s][n++] = &v;
+            lebendAnzahl[s] = n;
+            listeGueltig[s] = true;
+        }
+        for (int i = 0; i < lebendAnzahl[s]; ++i) {
+            Voice& v = *lebendListe[s][i];
             ++lebend;
             if (teilblock && !v.frozen) v.subblock(p, laenge);
             // The gate of a generated note has run out.
@@ -100,8 +110,9 @@ void Engine::mixSystem(int s, int laenge, float& outLeft, float& outRight)
         Voice::oscillatorGroup(oszillatoren, anzahl, p, oszL, oszR);
         Voice::feedbackGroup(rueck, anzahlRueck, p, rueckL, rueckR);
         int j = 0, jr = 0;
-        for (Voice& v : voices[s]) {
-            if (!v.active) continue;
+        // Only a voice's own output stage ends it, so those live above still are.
+        for (int i = 0; i < lebend; ++i) {
+            Voice& v = *lebendListe[s][i];
             float L, R;
             if (v.sourceType == 0) {
                 L = oszL[j];
@@ -115,6 +126,7 @@ void Engine::mixSystem(int s, int laenge, float& outLeft, float& outRight)
             float wegL = 0.0f, wegR = 0.0f;
             if (nurKreuz && !v.crossLayer) v.renderSource(p, L, R, wegL, wegR);
             else v.renderSource(p, L, R, sumL, sumR);
+            if (!v.active) listeGueltig[s] = false;
         }
     }
     (s == 0 ? runtime.scopeA : runtime.scopeB)[jetzt % 128] = (sumL + sumR) * 0.5f;
@@ -189,6 +201,84 @@ void Engine::frame(float& left, float& right)
     r.beat += r.bpm / (rate * 60.0);
 }
 
+int Engine::restFrames(int hoechstens, float (&links)[2], float (&rechts)[2])
+{
+    if (!stimmenRuhen[0] || !stimmenRuhen[1] || !ruheErlaubt || hoechstens <= 0) return 0;
+    Runtime& r = runtime;
+    if (catchup.running || muteDeadline >= 0 || !effects.passesOver()) return 0;
+    int64_t bis = std::min<int64_t>(hoechstens, r.nextTick - r.clock);
+    for (int i = 0; i < r.pendingCount; ++i) bis = std::min(bis, r.pending[i].time - r.clock);
+    if (bis <= 0) return 0;
+    // No voice sums a positive zero, which a finite gain of positive sign
+    // leaves one. A layer filter that two steps on it bring back to its state
+    // (a zero state with its target taken, or a remainder too small to decay
+    // that only turns over) repeats its output every other step.
+    float aus[2][4];
+    SVF nachEinem[4];
+    for (int k = 0; k < 4; ++k) {
+        SVF f = layerFilters[k];
+        const float* p = block(k / 2);
+        const int modus = kFilterModus[std::clamp(ganz(p[erow::kMixFilter]), 0, 3)];
+        aus[0][k] = f.sample(0.0f, modus);
+        nachEinem[k] = f;
+        aus[1][k] = f.sample(0.0f, modus);
+        if (std::memcmp(&f, &layerFilters[k], sizeof f) != 0) return 0;
+    }
+    float paar[2][2];
+    for (int j = 0; j < 2; ++j) {
+        const float aL = aus[j][0], aR = aus[j][1], bL = aus[j][2], bR = aus[j][3];
+        // The sends must be silence for the effects to pass over.
+        if (aL * delaySend[0] + bL * delaySend[1] != 0.0f || aR * delaySend[0] + bR * delaySend[1] != 0.0f
+            || aL * reverbSend[0] + bL * reverbSend[1] != 0.0f || aR * reverbSend[0] + bR * reverbSend[1] != 0.0f)
+            return 0;
+        float left = aL + bL, right = aR + bR;
+        left = (0.0f * effects.reverbReturn() + 0.0f * effects.delayReturn() + left) * effects.master();
+        right = (0.0f * effects.reverbReturn() + 0.0f * effects.delayReturn() + right) * effects.master();
+        limit(left, right);
+        if (!std::isfinite(left) || !std::isfinite(right)) return 0;
+        paar[j][0] = left;
+        paar[j][1] = right;
+    }
+
+    const double schritt = r.bpm / (rate * 60.0);
+    float ziele[4];
+    for (int s = 0; s < 2; ++s) {
+        ziele[s] = panLeft[s] * layerGain[s];
+        ziele[2 + s] = panRight[s] * layerGain[s];
+    }
+    int n = 0;
+    for (; n < int(bis); ++n) {
+        float g[4];
+        bool gut = true;
+        for (int k = 0; k < 4; ++k) {
+            g[k] = smoothedGains[k] + (ziele[k] - smoothedGains[k]) * gainCoefficient;
+            gut = gut && std::isfinite(g[k]) && !std::signbit(g[k]);
+        }
+        if (!gut) break;
+        std::copy(g, g + 4, smoothedGains);
+        r.scopeA[r.clock % 128] = 0.0f;
+        r.scopeB[r.clock % 128] = 0.0f;
+        r.clock += 1;
+        r.beat += schritt;
+    }
+    if (n == 0) return 0;
+    for (int j = 0; j < std::min(n, 2); ++j) {
+        for (int s = 0; s < 2; ++s) {
+            const float spitze = std::max(std::fabs(aus[j][2 * s]), std::fabs(aus[j][2 * s + 1]));
+            if (spitze > layerPeak[s]) layerPeak[s] = spitze;
+        }
+        masterPeak = std::max({masterPeak, std::fabs(paar[j][0]), std::fabs(paar[j][1])});
+    }
+    if (n % 2 != 0) std::copy(nachEinem, nachEinem + 4, layerFilters);
+    effects.passOver(n);
+    framesAtRest += n;
+    for (int j = 0; j < 2; ++j) {
+        links[j] = paar[j][0];
+        rechts[j] = paar[j][1];
+    }
+    return n;
+}
+
 void Engine::limit(float& left, float& right)
 {
     const float m = std::max(std::fabs(left), std::fabs(right));
@@ -258,6 +348,7 @@ void Engine::silence()
             v.active = false;
             v.lastOut[0] = v.lastOut[1] = 0.0f;
         }
+    listeGueltig[0] = listeGueltig[1] = false;
     clearKeys();
     gestureWindowEnd[0] = gestureWindowEnd[1] = 0;
     serialWatermark = runtime.serialCounter;

@@ -131,6 +131,11 @@ public:
     // A system's last pass found no live voice and none has started since:
     // the passes that follow need not look (only a note start wakes a voice).
     bool stimmenRuhen[2] = {false, false};
+    // A system's live voices in array order, kept while no voice starts or
+    // ends (whoever sets a voice's active flag clears listeGueltig).
+    Voice* lebendListe[2][kStimmen] = {};
+    int lebendAnzahl[2] = {0, 0};
+    bool listeGueltig[2] = {false, false};
     Channel channels[kKanaele];
     int32_t rpn[kKanaele][2];   // parameter number MSB, LSB
     int32_t bendRange[kKanaele];
@@ -183,6 +188,14 @@ public:
     void prepare(double rate);
     // One output sample pair.
     void frame(float& left, float& right);
+    // Of the next `hoechstens` frames, how many pass at rest (no voice, the
+    // sends passed over, no tick, event or fade due, the layer filters at a
+    // fixed point or a turn of two steps): those are done here as frame()
+    // would do them, frame j giving links[j % 2] and rechts[j % 2]; 0 where
+    // frame() has to run.
+    int restFrames(int hoechstens, float (&links)[2], float (&rechts)[2]);
+    bool ruheErlaubt = true; // off, every frame runs in full (for comparing)
+    int64_t framesAtRest = 0; // how many passed so, for the tests
     // Catch-up steps and the picture, at most 50 per second unless forced.
     void blockEnd();
     void publishPicture();

@@ -343,6 +343,7 @@ void Engine::assetChanged(int system, bool video)
             v.off(0.5f, true);
             v.active = false;
         }
+    listeGueltig[s] = false;
 }
 
 void Engine::softSilence()

@@ -288,6 +288,7 @@ void Engine::start(int system, int note, int channel, float pitch, float velocit
     runtime.secondSeeds[s] = int32_t(x);
 
     stimmenRuhen[s] = false;
+    listeGueltig[s] = false;
     v.startNote(runtime.serialCounter, object, note, channel, pitch, velocity, generated, ende, p, rate, x, gleiten,
                 legato, samples[s]);
     v.crossLayer = crossLayer;

@@ -376,7 +376,7 @@ void Processor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& 
     auto ereignis = midi.cbegin();
     const auto ende = midi.cend();
     int naechster = 0;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n;) {
         while (naechster < wechsel && busPlan_[(size_t)naechster].frame == i) {
             applySection(busKopie_.abschnitte[busPlan_[(size_t)naechster].section]);
             ++naechster;
@@ -387,11 +387,30 @@ void Processor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& 
             ++ereignis;
         }
         // Only a steering gesture in progress can go stale.
-        if (gesten_[0].time >= 0 || gesten_[1].time >= 0) endStaleGestures();
+        const bool gesten = gesten_[0].time >= 0 || gesten_[1].time >= 0;
+        if (gesten) endStaleGestures();
+        // A silent engine passes the frames up to the next section, event or
+        // gesture check at rest.
+        if (!gesten) {
+            int bis = n;
+            if (naechster < wechsel && busPlan_[(size_t)naechster].frame > i)
+                bis = std::min(bis, busPlan_[(size_t)naechster].frame);
+            if (ereignis != ende) bis = std::min(bis, std::max(i + 1, (*ereignis).samplePosition));
+            float l[2], r[2];
+            if (const int ruhig = engine_->restFrames(bis - i, l, r); ruhig > 0) {
+                for (int j = 0; j < ruhig; ++j) {
+                    if (links != nullptr) links[i + j] = l[j & 1];
+                    if (rechts != nullptr) rechts[i + j] = r[j & 1];
+                }
+                i += ruhig;
+                continue;
+            }
+        }
         float l = 0.0f, r = 0.0f;
         engine_->frame(l, r);
         if (links != nullptr) links[i] = l;
         if (rechts != nullptr) rechts[i] = r;
+        ++i;
     }
     midi.clear();
     engine_->blockEnd();

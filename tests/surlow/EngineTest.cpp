@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,45 @@ TEST(SurlowEngine, DueEventsInSchedulingOrderAtTheTickSample)
     EXPECT_EQ(l.e->runtime.pendingCount, 1);
     l.frames(1);
     EXPECT_EQ(l.e->runtime.pendingCount, 0);
+}
+
+// The live voices are kept in a list found again only when a voice starts
+// or ends: the same bits as finding them at every sample, through steals
+// (more notes than voices), releases running out, both systems and the
+// worlds' own notes.
+TEST(SurlowEngine, TheKeptVoiceListPlaysAsAWalkOverEveryVoice)
+{
+    surlowtest::Lauf mit(48000.0, false), ohne(48000.0, false);
+    for (auto* l : {&mit, &ohne}) {
+        for (int s = 0; s < 2; ++s) l->sys(s, murv::vrow::kAmpRelease) = 0.03f;
+        l->anwenden();
+    }
+    uint32_t z = 99;
+    int gespielt = 0;
+    for (int b = 0; b < 300; ++b) {
+        // A few notes on and off per block, on two channels.
+        for (int k = 0; k < 3; ++k) {
+            z = z * 1664525u + 1013904223u;
+            const int note = 36 + int(z >> 26), kanal = 1 + int((z >> 12) & 1u);
+            const bool an = (z >> 8) & 3u;
+            for (auto* l : {&mit, &ohne}) {
+                if (an) l->an(kanal, note, 60 + int((z >> 16) & 63u));
+                else l->aus(kanal, note);
+            }
+            gespielt += an ? 1 : 0;
+        }
+        for (int i = 0; i < 160; ++i) {
+            ohne.e->listeGueltig[0] = ohne.e->listeGueltig[1] = false;
+            float a[2] = {}, c[2] = {};
+            mit.e->frame(a[0], a[1]);
+            ohne.e->frame(c[0], c[1]);
+            ASSERT_EQ(std::memcmp(a, c, sizeof a), 0) << "block " << b << ", frame " << i;
+        }
+        mit.e->blockEnd();
+        ohne.e->blockEnd();
+    }
+    EXPECT_GT(gespielt, 400);
+    for (int s = 0; s < 2; ++s) EXPECT_EQ(mit.aktive(s), ohne.aktive(s));
 }
 
 TEST(SurlowEngine, SoftLimit)

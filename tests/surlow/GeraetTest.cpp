@@ -321,6 +321,72 @@ TEST(SurlowGeraet, MidiBeyondTheBlockIsDropped)
     EXPECT_GT(spitze(davor), 1e-3f);
 }
 
+// A silent engine passes frames at rest instead of running each: the same
+// bits out and the same state after, through notes mid-block, chords, tails
+// dying away, the worlds' ticks and blocks of odd lengths.
+TEST(SurlowGeraet, FramesAtRestGiveTheSameBitsAsTheFullRun)
+{
+    struct Fall {
+        const char* name;
+        int block;
+        float release; // a.amp.release
+        bool welt;     // the worlds play notes too
+    };
+    const Fall faelle[] = {{"defaults, 512", 512, -1, true}, {"keyboard only, 100", 100, 0.2f, false},
+                           {"keyboard only, 512", 512, 0.05f, false}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        auto mit = neues(), ohne = neues();
+        ASSERT_NE(mit, nullptr);
+        ASSERT_NE(ohne, nullptr);
+        ohne->engine().ruheErlaubt = false;
+        for (auto* p : {mit.get(), ohne.get()}) {
+            if (!f.welt) {
+                p->set(zeile("a.motion.input"), 0.0f);
+                p->set(zeile("b.motion.input"), 0.0f);
+            }
+            if (f.release > 0) p->set(zeile("a.amp.release"), f.release);
+        }
+        const int bloeckeGesamt = 48000 * 40 / f.block;
+        juce::AudioBuffer<float> a(2, f.block), b(2, f.block);
+        int64_t abweichend = -1;
+        for (int i = 0; i < bloeckeGesamt && abweichend < 0; ++i) {
+            // A chord every ~13 s (held 1.5 s), one note mid-block between.
+            juce::MidiBuffer m;
+            const int64_t t0 = int64_t(i) * f.block, takt = 48000 * 13;
+            for (int64_t t = t0; t < t0 + f.block; ++t) {
+                const int stelle = int(t - t0);
+                if (t % takt == 24000)
+                    for (int n : {60, 64, 67, 71, 74}) m.addEvent(juce::MidiMessage::noteOn(1, n, juce::uint8(100)), stelle);
+                if (t % takt == 24000 + 72000)
+                    for (int n : {60, 64, 67, 71, 74}) m.addEvent(juce::MidiMessage::noteOff(1, n), stelle);
+                if (t % takt == 48000 * 11 + 77) m.addEvent(juce::MidiMessage::noteOn(1, 81, juce::uint8(90)), stelle);
+                if (t % takt == 48000 * 11 + 9000) m.addEvent(juce::MidiMessage::noteOff(1, 81), stelle);
+            }
+            juce::MidiBuffer m2 = m;
+            a.clear();
+            b.clear();
+            mit->processBlock(a, m);
+            ohne->processBlock(b, m2);
+            for (int c = 0; c < 2 && abweichend < 0; ++c)
+                if (std::memcmp(a.getReadPointer(c), b.getReadPointer(c), sizeof(float) * size_t(f.block)) != 0)
+                    abweichend = t0;
+        }
+        EXPECT_EQ(abweichend, -1) << "the outputs part in the block at " << abweichend;
+        EXPECT_GT(mit->engine().framesAtRest, 48000 * 5) << "the silences never passed at rest";
+        EXPECT_EQ(ohne->engine().framesAtRest, 0);
+        const murv::Runtime& x = mit->engine().runtime;
+        const murv::Runtime& y = ohne->engine().runtime;
+        EXPECT_EQ(x.clock, y.clock);
+        EXPECT_EQ(std::memcmp(&x.beat, &y.beat, sizeof x.beat), 0);
+        EXPECT_EQ(std::memcmp(x.scopeA, y.scopeA, sizeof x.scopeA), 0);
+        EXPECT_EQ(std::memcmp(x.scopeB, y.scopeB, sizeof x.scopeB), 0);
+        EXPECT_EQ(std::memcmp(&x.worldA, &y.worldA, sizeof x.worldA), 0);
+        EXPECT_EQ(mit->engine().effects.fade(), ohne->engine().effects.fade());
+        EXPECT_EQ(std::memcmp(mit->engine().smoothedGains, ohne->engine().smoothedGains, sizeof(float) * 4), 0);
+    }
+}
+
 // ---- the chain's view ---------------------------------------------------------
 
 TEST(SurlowGeraet, MacroTableNamesRegisteredParametersOnce)
