@@ -153,9 +153,27 @@ private:
     static Lesen lesenWahl();
     Lesen lesen_ = lesenWahl();
 
-    struct Kanal {
-        float x1 = 0, y1 = 0, ic1 = 0, ic2 = 0, u1 = 0, y2 = 0;
+public:
+    // The voices' DC blockers, filters and shapers side by side: lane 2 slot
+    // + channel. Each lane runs the steps one voice's channel runs.
+    static constexpr int kBahnen = 2 * kSlots;
+    struct Bahnen {
+        alignas(32) float x1[kBahnen] = {}, y1[kBahnen] = {}, ic1[kBahnen] = {}, ic2[kBahnen] = {},
+                          u1[kBahnen] = {}, y2[kBahnen] = {};
+        alignas(32) double ein[2][kBahnen] = {}; // voice sums per pass
+        alignas(32) double aus[2][kBahnen] = {}; // the second DC blocker's output per pass
+        alignas(32) float frisch[kBahnen] = {}; // 1 in the lanes of a voice's first sample
+        double a2 = 0, a3 = 0, driveG = 0, driveNorm = 0; // a2, a3 as their floats
+        float a1f = 0, a2f = 0;
     };
+    using Filtern = void (*)(Bahnen&, int);
+    using Falten = void (*)(const float*, const float*, const float*, float, float*);
+
+private:
+    static Filtern filternWahl();
+    static Falten faltenWahl();
+    Filtern filtern_ = filternWahl();
+    Falten falten_ = faltenWahl();
     struct Stimme {
         std::atomic<bool> aktiv{false};
         bool gehalten = false;
@@ -165,7 +183,6 @@ private:
         double hz = 261.63, bend = 0, bendZiel = 0, spin = 0;
         bool frisch = true;
         Sub sub[kSub];
-        Kanal k[2];
     };
 
     void stimmeLoeschen(Stimme& s);
@@ -217,6 +234,7 @@ private:
     uint64_t serieZaehler_ = 0;
 
     Stimme st_[kSlots];
+    Bahnen bahnen_;
     float h_[kTaps] = {};
     float ring_[2][512] = {};
     int ringIdx_ = 0;

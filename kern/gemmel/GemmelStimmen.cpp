@@ -144,7 +144,11 @@ void GemmelInstrument::stimmeLoeschen(Stimme& s) {
     s.bend = s.bendZiel = s.spin = 0;
     s.frisch = true;
     for (auto& u : s.sub) u = Sub{};
-    for (auto& k : s.k) k = Kanal{};
+    const int l = 2 * static_cast<int>(&s - st_);
+    for (int c = l; c < l + 2; ++c) {
+        bahnen_.x1[c] = bahnen_.y1[c] = bahnen_.ic1[c] = bahnen_.ic2[c] = bahnen_.u1[c] = bahnen_.y2[c] = 0;
+        bahnen_.ein[0][c] = bahnen_.ein[1][c] = 0;
+    }
 }
 
 void GemmelInstrument::ringeLeeren() {
@@ -339,7 +343,121 @@ void lesenGrund(const Tab& m, const Tab& pt, GemmelInstrument::Sub* sub, double 
 }
 } // namespace
 
-void GemmelInstrument::ohneAvx2() { lesen_ = &lesenGrund; }
+namespace {
+typedef float F4 __attribute__((vector_size(16)));
+typedef float F8 __attribute__((vector_size(32)));
+
+template <class V>
+[[gnu::always_inline]] inline V ladeV(const void* p) {
+    V v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+template <class V>
+[[gnu::always_inline]] inline void legeV(void* p, V v) { __builtin_memcpy(p, &v, sizeof v); }
+[[gnu::always_inline]] inline V4 zuD(F4 f) { return __builtin_convertvector(f, V4); }
+[[gnu::always_inline]] inline F4 zuF(V4 d) { return __builtin_convertvector(d, F4); }
+[[gnu::always_inline]] inline V4 alleD(double c) { return V4{c, c, c, c}; }
+[[gnu::always_inline]] inline F4 alleF(float c) { return F4{c, c, c, c}; }
+
+// sattel in four lanes: the same quotient, the bounds by selection.
+[[gnu::always_inline]] inline V4 sattelVier(V4 x) {
+    const V4 q = x * x;
+    V4 r = x * (q + 27) / (9 * q + 27);
+    r = x > alleD(3) ? alleD(1) : r;
+    return x < alleD(-3) ? alleD(-1) : r;
+}
+
+// One pass of every lane in groups of four, with the operations (and the
+// float roundings of the states) of the voice loop it replaces.
+[[gnu::always_inline]] inline void filternKoerper(GemmelInstrument::Bahnen& b, int n) {
+    const V4 a2 = alleD(b.a2), a3 = alleD(b.a3), dc = alleD(kDc);
+    const V4 dg = alleD(b.driveG), dn = alleD(b.driveNorm);
+    const F4 a1f = alleF(b.a1f), a2f = alleF(b.a2f);
+    for (int g = 0; g < n; g += 4) {
+        F4 x1 = ladeV<F4>(b.x1 + g), y1f = ladeV<F4>(b.y1 + g), ic1 = ladeV<F4>(b.ic1 + g);
+        F4 ic2 = ladeV<F4>(b.ic2 + g), u1 = ladeV<F4>(b.u1 + g), y2f = ladeV<F4>(b.y2 + g);
+        const F4 frisch = ladeV<F4>(b.frisch + g);
+        for (int pass = 0; pass < 2; ++pass) {
+            const V4 x = ladeV<V4>(b.ein[pass] + g);
+            const V4 y1 = x - zuD(x1) + dc * zuD(y1f);
+            x1 = zuF(x);
+            y1f = zuF(y1);
+            const V4 t = y1 - zuD(ic2);
+            const V4 bp = zuD(a1f * ic1) + a2 * t;
+            const V4 lp = zuD(ic2 + a2f * ic1) + a3 * t;
+            ic1 = zuF(2 * bp - zuD(ic1));
+            ic2 = zuF(2 * lp - zuD(ic2));
+            const V4 uu = sattelVier(dg * lp) * dn;
+            if (pass == 0) u1 = frisch > alleF(0.5f) ? zuF(uu) : u1;
+            const V4 y2 = uu - zuD(u1) + dc * zuD(y2f);
+            u1 = zuF(uu);
+            y2f = zuF(y2);
+            legeV(b.aus[pass] + g, y2);
+        }
+        // klein: tiny states flushed to 0
+        const auto klein4 = [](F4 v) {
+            const F4 betrag = v < alleF(0) ? -v : v;
+            return betrag < alleF(1e-18f) ? alleF(0) : v;
+        };
+        legeV(b.x1 + g, x1);
+        legeV(b.y1 + g, klein4(y1f));
+        legeV(b.ic1 + g, klein4(ic1));
+        legeV(b.ic2 + g, klein4(ic2));
+        legeV(b.u1 + g, u1);
+        legeV(b.y2 + g, klein4(y2f));
+    }
+}
+
+__attribute__((target("avx2"))) void filternAvx2(GemmelInstrument::Bahnen& b, int n) { filternKoerper(b, n); }
+void filternGrund(GemmelInstrument::Bahnen& b, int n) { filternKoerper(b, n); }
+
+// The half-band filter's two channels at once: lanes 0-3 the left channel's
+// four running sums, 4-7 the right one's, each summed in the scalar order.
+[[gnu::always_inline]] inline void faltenKoerper(const float* h, const float* xl, const float* xr, float pegel,
+                                                 float* y) {
+    constexpr int T = GemmelInstrument::kTaps;
+    F8 acc = {};
+    int k = 0;
+    for (; k + 4 <= T; k += 4) {
+        const F4 hv = ladeV<F4>(h + k), l = ladeV<F4>(xl + k), r = ladeV<F4>(xr + k);
+        const F8 h8 = __builtin_shufflevector(hv, hv, 0, 1, 2, 3, 0, 1, 2, 3);
+        acc += h8 * __builtin_shufflevector(l, r, 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+    float a[8];
+    legeV(a, acc);
+    for (; k < T; ++k) {
+        a[0] += h[k] * xl[k];
+        a[4] += h[k] * xr[k];
+    }
+    y[0] = ((a[0] + a[1]) + (a[2] + a[3])) * pegel;
+    y[1] = ((a[4] + a[5]) + (a[6] + a[7])) * pegel;
+}
+
+__attribute__((target("avx2"))) void faltenAvx2(const float* h, const float* xl, const float* xr, float pegel,
+                                                float* y) {
+    faltenKoerper(h, xl, xr, pegel, y);
+}
+void faltenGrund(const float* h, const float* xl, const float* xr, float pegel, float* y) {
+    faltenKoerper(h, xl, xr, pegel, y);
+}
+} // namespace
+
+void GemmelInstrument::ohneAvx2() {
+    lesen_ = &lesenGrund;
+    filtern_ = &filternGrund;
+    falten_ = &faltenGrund;
+}
+
+GemmelInstrument::Filtern GemmelInstrument::filternWahl() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? &filternAvx2 : &filternGrund;
+}
+
+GemmelInstrument::Falten GemmelInstrument::faltenWahl() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? &faltenAvx2 : &faltenGrund;
+}
 
 GemmelInstrument::Lesen GemmelInstrument::lesenWahl() {
     __builtin_cpu_init();
@@ -429,7 +547,13 @@ void GemmelInstrument::rechne(float* links, float* rechts, int n) {
         const bool mitStereo = stereoS_ > 0.0001;
         const double bFaktor = 2 * (1 + std::fabs(tw)) * D;
 
-        for (auto& s : st_) {
+        // First every voice's envelope and table reads, then the filters of
+        // all voices side by side, then the sums in slot order.
+        Bahnen& B = bahnen_;
+        int hoechste = -1;
+        double av[kSlots];
+        for (int slot = 0; slot < kSlots; ++slot) {
+            Stimme& s = st_[slot];
             if (!s.aktiv.load(std::memory_order_relaxed)) continue;
             switch (s.stufe) {
             case 1:
@@ -452,50 +576,42 @@ void GemmelInstrument::rechne(float* links, float* rechts, int n) {
             const double e = edgeS_ + eamt_ * s.kante + velAmt_ * 0.5 * (s.staerke - 0.7) + 0.4 * s.druck;
             const double weich = 1 - std::clamp(e, 0.0, 1.0);
             const double wmin = 0.15 * weich * weich;
-            const double a = (1 - (1 - s.staerke) * velAmt_) * s.huelle;
+            av[slot] = (1 - (1 - s.staerke) * velAmt_) * s.huelle;
             s.spin = frac(s.spin + spinInk_);
             const double spin2pi = 2 * kPi * s.spin;
 
-            double aus[2][2];
-            bool kaputt = false;
             double vsumme[2][2]; // [pass][channel]
             lesen_(morphTab_, polyTab_, s.sub, tw, spin2pi, stereoV, mitStereo, bFaktor, wmin, vsumme);
-            for (int pass = 0; pass < 2; ++pass) {
-                const double* vs = vsumme[pass];
-                for (int c = 0; c < 2; ++c) {
-                    Kanal& k = s.k[c];
-                    const double x = vs[c];
-                    if (s.frisch && pass == 0) k.x1 = static_cast<float>(x);
-                    const double y1 = x - k.x1 + kDc * k.y1;
-                    k.x1 = static_cast<float>(x);
-                    k.y1 = static_cast<float>(y1);
-                    const double t = y1 - k.ic2;
-                    const double bp = a1_ * k.ic1 + a2_ * t;
-                    const double lp = k.ic2 + a2_ * k.ic1 + a3_ * t;
-                    k.ic1 = static_cast<float>(2 * bp - k.ic1);
-                    k.ic2 = static_cast<float>(2 * lp - k.ic2);
-                    const double uu = sattel(driveG_ * lp) * driveNorm_;
-                    if (s.frisch && pass == 0) k.u1 = static_cast<float>(uu);
-                    const double y2 = uu - k.u1 + kDc * k.y2;
-                    k.u1 = static_cast<float>(uu);
-                    k.y2 = static_cast<float>(y2);
-                    aus[pass][c] = y2 * a;
-                }
-                s.frisch = false;
-                if (!std::isfinite(aus[pass][0]) || !std::isfinite(aus[pass][1])) {
-                    kaputt = true;
-                    break;
-                }
+            for (int c = 0; c < 2; ++c) {
+                const int l = 2 * slot + c;
+                B.ein[0][l] = vsumme[0][c];
+                B.ein[1][l] = vsumme[1][c];
+                B.frisch[l] = s.frisch ? 1 : 0;
+                if (s.frisch) B.x1[l] = static_cast<float>(vsumme[0][c]);
             }
-            if (kaputt) {
+            s.frisch = false;
+            hoechste = slot;
+        }
+        if (hoechste >= 0) {
+            B.a2 = a2_;
+            B.a3 = a3_;
+            B.a1f = a1_;
+            B.a2f = a2_;
+            B.driveG = driveG_;
+            B.driveNorm = driveNorm_;
+            // lanes of idle slots in between hold zeros and stay there
+            filtern_(B, (2 * (hoechste + 1) + 3) & ~3);
+        }
+        for (int slot = 0; slot <= hoechste; ++slot) {
+            Stimme& s = st_[slot];
+            if (!s.aktiv.load(std::memory_order_relaxed)) continue;
+            const int l = 2 * slot;
+            const double a = av[slot];
+            const double aus[2][2] = {{B.aus[0][l] * a, B.aus[0][l + 1] * a}, {B.aus[1][l] * a, B.aus[1][l + 1] * a}};
+            if (!std::isfinite(aus[0][0]) || !std::isfinite(aus[0][1]) || !std::isfinite(aus[1][0])
+                || !std::isfinite(aus[1][1])) {
                 stimmeLoeschen(s);
                 continue;
-            }
-            for (auto& k : s.k) {
-                k.y1 = klein(k.y1);
-                k.y2 = klein(k.y2);
-                k.ic1 = klein(k.ic1);
-                k.ic2 = klein(k.ic2);
             }
             for (auto& u : s.sub) {
                 u.gL += u.dL;
@@ -523,19 +639,8 @@ void GemmelInstrument::rechne(float* links, float* rechts, int n) {
             y[0] = y[1] = 0;
         } else {
             // The taps are symmetric: h[k] x[newest - k] summed is h[j] x[oldest + j].
-            for (int c = 0; c < 2; ++c) {
-                const float* x = ring_[c] + neu + 256 - (kTaps - 1);
-                float a0 = 0, a1 = 0, a2 = 0, a3 = 0;
-                int k = 0;
-                for (; k + 4 <= kTaps; k += 4) {
-                    a0 += h_[k] * x[k];
-                    a1 += h_[k + 1] * x[k + 1];
-                    a2 += h_[k + 2] * x[k + 2];
-                    a3 += h_[k + 3] * x[k + 3];
-                }
-                for (; k < kTaps; ++k) a0 += h_[k] * x[k];
-                y[c] = ((a0 + a1) + (a2 + a3)) * pegel_;
-            }
+            const int alt = neu + 256 - (kTaps - 1);
+            falten_(h_, ring_[0] + alt, ring_[1] + alt, pegel_, y);
         }
         bool leeren = false;
         for (int c = 0; c < 2; ++c) {
