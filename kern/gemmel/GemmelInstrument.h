@@ -139,6 +139,8 @@ public:
     struct Sub {
         double phase = 0, inkr = 0;
         float wp = 0, gL = 0, gR = 0, dL = 0, dR = 0, zL = 0, zR = 0;
+        // both gains 0 and ramping nowhere until the next control step
+        bool still = true;
     };
     // Renders with the plain x86-64 build of the table reads even where AVX2
     // is there (tests compare the two).

@@ -199,6 +199,7 @@ void GemmelInstrument::stimmeStellen(Stimme& s, bool direkt) {
         }
         u.zL = zl;
         u.zR = zr;
+        u.still = u.gL == 0 && u.gR == 0 && u.zL == 0 && u.zR == 0 && u.dL == 0 && u.dR == 0;
     }
 }
 
@@ -273,12 +274,17 @@ typedef int Z4 __attribute__((vector_size(16)));
     const V4 eins = {1.0, 1.0, 1.0, 1.0};
     const V4 fl = ab - (V4)((L4)eins & (f < ab)); // floor
     const Z4 i = __builtin_convertvector(fl, Z4);
-    const Tab::Knoten& a = tab.k[i[0] & (N - 1)];
-    const Tab::Knoten& b = tab.k[i[1] & (N - 1)];
-    const Tab::Knoten& c = tab.k[i[2] & (N - 1)];
-    const Tab::Knoten& d = tab.k[i[3] & (N - 1)];
-    const V4 I2v = {a.I2, b.I2, c.I2, d.I2}, I1v = {a.I1, b.I1, c.I1, d.I1};
-    const V4 y2v = {a.y2, b.y2, c.y2, d.y2}, d6v = {a.d6, b.d6, c.d6, d.d6};
+    // the four knots loaded whole and turned into rows
+    static_assert(sizeof(Tab::Knoten) == sizeof(V4), "a knot is one vector");
+    V4 a, b, c, d;
+    __builtin_memcpy(&a, &tab.k[i[0] & (N - 1)], sizeof a);
+    __builtin_memcpy(&b, &tab.k[i[1] & (N - 1)], sizeof b);
+    __builtin_memcpy(&c, &tab.k[i[2] & (N - 1)], sizeof c);
+    __builtin_memcpy(&d, &tab.k[i[3] & (N - 1)], sizeof d);
+    const V4 ab0 = __builtin_shufflevector(a, b, 0, 4, 2, 6), ab1 = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+    const V4 cd0 = __builtin_shufflevector(c, d, 0, 4, 2, 6), cd1 = __builtin_shufflevector(c, d, 1, 5, 3, 7);
+    const V4 I2v = __builtin_shufflevector(ab0, cd0, 0, 1, 4, 5), y2v = __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7);
+    const V4 I1v = __builtin_shufflevector(ab1, cd1, 0, 1, 4, 5), d6v = __builtin_shufflevector(ab1, cd1, 2, 3, 6, 7);
     const V4 t = f - fl;
     const V4 per = __builtin_convertvector(i >> 9, V4);
     return I2v + t * (I1v + t * (y2v + t * d6v)) + per * tab.I2tot;
@@ -306,7 +312,7 @@ namespace {
     for (int j = 0; j < GemmelInstrument::kSub; ++j) {
         GemmelInstrument::Sub& u = sub[j];
         const double zweite = frac(u.phase + u.inkr);
-        if (u.gL == 0 && u.gR == 0 && u.zL == 0 && u.zR == 0) {
+        if (u.still || (u.gL == 0 && u.gR == 0 && u.zL == 0 && u.zR == 0)) {
             u.phase = frac(zweite + u.inkr);
             continue;
         }
