@@ -274,6 +274,7 @@ public:
     VoiceState voices[kStimmen];
     float panL[kPartials] = {};
     float panR[kPartials] = {};
+    float panBreite = __builtin_nanf(""); // the width panL and panR were worked out for
     int32_t tickCountdown = 0;
     uint32_t rngState = 0x13579BDFu;
     float dcL = 0, dcR = 0, dcXL = 0, dcXR = 0;

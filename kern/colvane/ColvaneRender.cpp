@@ -453,8 +453,6 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
     const bool partner = K.partner, foldAn = K.foldAn;
     const double* kStep = K.kStep;
     const float* a = K.a;
-    const double* schritt = K.schritt;
-    const double* schrittB = K.schrittB;
 
     float haloWert[2] = {};
     // The halo sine rings only the fold-and-ring shaper's input.
@@ -534,17 +532,26 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
         // Partials.
         float pl = 0.0f, pr = 0.0f;
         if (s.U < 2) {
+            // Every lane at once: a silent partial keeps its phases (by
+            // selection) and turns by (1, 0), and its terms are masked to 0,
+            // which the sums below pass over as the skipped partial did.
+            float tl[22], tr[22];
+            double* phA = v.phaseA + 2;
+            double* phB = v.phaseB + 2;
             for (int i = 0; i < 22; ++i) {
-                if (!(a[i] > 0.000001f)) continue;
-                const int k2 = i + 2;
-                weiter(v.phaseA[k2], schritt[i]);
+                const uint64_t m = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(K.hoerbar[i])));
+                phA[i] = alsDouble((bitsVon(faltePhase(phA[i] + K.schrittA[i])) & m) | (bitsVon(phA[i]) & ~m));
                 float wert = dreheWeiter(v.zeiger, K.dreh, i);
                 if (partner) {
-                    weiter(v.phaseB[k2], schrittB[i]);
+                    phB[i] = alsDouble((bitsVon(faltePhase(phB[i] + K.schrittBU[i])) & m) | (bitsVon(phB[i]) & ~m));
                     wert = eigen * wert + r * dreheWeiter(v.zeigerB, K.drehB, i);
                 }
-                pl += wert * a[i] * panL[k2];
-                pr += wert * a[i] * panR[k2];
+                tl[i] = alsFloat(bitsVon(wert * a[i] * panL[i + 2]) & K.hoerbar[i]);
+                tr[i] = alsFloat(bitsVon(wert * a[i] * panR[i + 2]) & K.hoerbar[i]);
+            }
+            for (int i = 0; i < 22; ++i) {
+                pl += tl[i];
+                pr += tr[i];
             }
         } else {
             // Copy by copy over all partials, so the copies' sines run side by
