@@ -535,19 +535,29 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
             // Every lane at once: a silent partial keeps its phases (by
             // selection) and turns by (1, 0), and its terms are masked to 0,
             // which the sums below pass over as the skipped partial did.
-            float tl[22], tr[22];
+            float tl[24] = {}, tr[24] = {};
             double* phA = v.phaseA + 2;
             double* phB = v.phaseB + 2;
-            for (int i = 0; i < 22; ++i) {
-                const uint64_t m = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(K.hoerbar[i])));
-                phA[i] = alsDouble((bitsVon(faltePhase(phA[i] + K.schrittA[i])) & m) | (bitsVon(phA[i]) & ~m));
-                float wert = dreheWeiter(v.zeiger, K.dreh, i);
-                if (partner) {
-                    phB[i] = alsDouble((bitsVon(faltePhase(phB[i] + K.schrittBU[i])) & m) | (bitsVon(phB[i]) & ~m));
-                    wert = eigen * wert + r * dreheWeiter(v.zeigerB, K.drehB, i);
+            const auto halte = [](double neu, double alt, uint32_t h) {
+                const uint64_t m = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(h)));
+                return alsDouble((bitsVon(neu) & m) | (bitsVon(alt) & ~m));
+            };
+            if (partner) {
+                for (int i = 0; i < 22; ++i) {
+                    phA[i] = halte(faltePhase(phA[i] + K.schrittA[i]), phA[i], K.hoerbar[i]);
+                    phB[i] = halte(faltePhase(phB[i] + K.schrittBU[i]), phB[i], K.hoerbar[i]);
+                    const float w = dreheWeiter(v.zeiger, K.dreh, i);
+                    const float wert = eigen * w + r * dreheWeiter(v.zeigerB, K.drehB, i);
+                    tl[i] = alsFloat(bitsVon(wert * a[i] * panL[i + 2]) & K.hoerbar[i]);
+                    tr[i] = alsFloat(bitsVon(wert * a[i] * panR[i + 2]) & K.hoerbar[i]);
                 }
-                tl[i] = alsFloat(bitsVon(wert * a[i] * panL[i + 2]) & K.hoerbar[i]);
-                tr[i] = alsFloat(bitsVon(wert * a[i] * panR[i + 2]) & K.hoerbar[i]);
+            } else {
+                for (int i = 0; i < 22; ++i) {
+                    phA[i] = halte(faltePhase(phA[i] + K.schrittA[i]), phA[i], K.hoerbar[i]);
+                    const float wert = dreheWeiter(v.zeiger, K.dreh, i);
+                    tl[i] = alsFloat(bitsVon(wert * a[i] * panL[i + 2]) & K.hoerbar[i]);
+                    tr[i] = alsFloat(bitsVon(wert * a[i] * panR[i + 2]) & K.hoerbar[i]);
+                }
             }
             for (int i = 0; i < 22; ++i) {
                 pl += tl[i];
