@@ -169,7 +169,7 @@ public:
         float a1f = 0, a2f = 0;
     };
     using Filtern = void (*)(Bahnen&, int);
-    using Falten = void (*)(const float*, const float*, const float*, float, float*);
+    using Falten = void (*)(const float*, const float*, const float*, const float*, float, float*);
 
 private:
     static Filtern filternWahl();
@@ -238,6 +238,7 @@ private:
     Stimme st_[kSlots];
     Bahnen bahnen_;
     float h_[kTaps] = {};
+    alignas(32) float h8_[2 * (kTaps - 1)] = {}; // every four taps twice over, for both channels at once
     float ring_[2][512] = {};
     int ringIdx_ = 0;
     int stille_ = 0; // output frames in a row that added only silence

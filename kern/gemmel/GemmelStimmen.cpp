@@ -62,6 +62,8 @@ void GemmelInstrument::baueTaps() {
         summe += h[k];
     }
     for (int k = 0; k < kTaps; ++k) h_[k] = static_cast<float>(h[k] / summe);
+    for (int k = 0; k + 4 <= kTaps; k += 4)
+        for (int j = 0; j < 4; ++j) h8_[2 * k + j] = h8_[2 * k + 4 + j] = h_[k + j];
 }
 
 void GemmelInstrument::setzeTonart(int grundton, const float* cents, int n, double versatzCents) {
@@ -305,15 +307,23 @@ namespace {
 // Both passes of all sub-voices of one slot: the voice sums per pass and
 // channel. The four reads of a sub-voice (left and right, both passes) go
 // through the table as one vector; each lane computes what a single read does.
+// F: the fraction by the rounding instruction (the same value for phases).
+template <bool F>
+[[gnu::always_inline]] inline double bruch(double x) {
+    if constexpr (F) return x - __builtin_floor(x);
+    return frac(x);
+}
+
+template <bool F>
 [[gnu::always_inline]] inline void lesenKoerper(const Tab& m, const Tab& pt, GemmelInstrument::Sub* sub, double tw,
                                                 double spin2pi, double stereoV, bool mitStereo, double bFaktor,
                                                 double wmin, double (&vs)[2][2]) {
     vs[0][0] = vs[0][1] = vs[1][0] = vs[1][1] = 0;
     for (int j = 0; j < GemmelInstrument::kSub; ++j) {
         GemmelInstrument::Sub& u = sub[j];
-        const double zweite = frac(u.phase + u.inkr);
+        const double zweite = bruch<F>(u.phase + u.inkr);
         if (u.still || (u.gL == 0 && u.gR == 0 && u.zL == 0 && u.zR == 0)) {
-            u.phase = frac(zweite + u.inkr);
+            u.phase = bruch<F>(zweite + u.inkr);
             continue;
         }
         // The read width depends on nothing that changes between the passes.
@@ -332,7 +342,7 @@ namespace {
         vs[0][1] += u.gR * v[1];
         vs[1][0] += u.gL * v[2];
         vs[1][1] += u.gR * v[3];
-        u.phase = frac(zweite + u.inkr);
+        u.phase = bruch<F>(zweite + u.inkr);
     }
 }
 
@@ -341,11 +351,11 @@ namespace {
 __attribute__((target("avx2"))) void lesenAvx2(const Tab& m, const Tab& pt, GemmelInstrument::Sub* sub, double tw,
                                                double spin2pi, double stereoV, bool mitStereo, double bFaktor,
                                                double wmin, double (&vs)[2][2]) {
-    lesenKoerper(m, pt, sub, tw, spin2pi, stereoV, mitStereo, bFaktor, wmin, vs);
+    lesenKoerper<true>(m, pt, sub, tw, spin2pi, stereoV, mitStereo, bFaktor, wmin, vs);
 }
 void lesenGrund(const Tab& m, const Tab& pt, GemmelInstrument::Sub* sub, double tw, double spin2pi, double stereoV,
                 bool mitStereo, double bFaktor, double wmin, double (&vs)[2][2]) {
-    lesenKoerper(m, pt, sub, tw, spin2pi, stereoV, mitStereo, bFaktor, wmin, vs);
+    lesenKoerper<false>(m, pt, sub, tw, spin2pi, stereoV, mitStereo, bFaktor, wmin, vs);
 }
 } // namespace
 
@@ -420,15 +430,14 @@ void filternGrund(GemmelInstrument::Bahnen& b, int n) { filternKoerper(b, n); }
 
 // The half-band filter's two channels at once: lanes 0-3 the left channel's
 // four running sums, 4-7 the right one's, each summed in the scalar order.
-[[gnu::always_inline]] inline void faltenKoerper(const float* h, const float* xl, const float* xr, float pegel,
-                                                 float* y) {
+[[gnu::always_inline]] inline void faltenKoerper(const float* h, const float* h8, const float* xl, const float* xr,
+                                                 float pegel, float* y) {
     constexpr int T = GemmelInstrument::kTaps;
     F8 acc = {};
     int k = 0;
     for (; k + 4 <= T; k += 4) {
-        const F4 hv = ladeV<F4>(h + k), l = ladeV<F4>(xl + k), r = ladeV<F4>(xr + k);
-        const F8 h8 = __builtin_shufflevector(hv, hv, 0, 1, 2, 3, 0, 1, 2, 3);
-        acc += h8 * __builtin_shufflevector(l, r, 0, 1, 2, 3, 4, 5, 6, 7);
+        const F4 l = ladeV<F4>(xl + k), r = ladeV<F4>(xr + k);
+        acc += ladeV<F8>(h8 + 2 * k) * __builtin_shufflevector(l, r, 0, 1, 2, 3, 4, 5, 6, 7);
     }
     float a[8];
     legeV(a, acc);
@@ -440,12 +449,12 @@ void filternGrund(GemmelInstrument::Bahnen& b, int n) { filternKoerper(b, n); }
     y[1] = ((a[4] + a[5]) + (a[6] + a[7])) * pegel;
 }
 
-__attribute__((target("avx2"))) void faltenAvx2(const float* h, const float* xl, const float* xr, float pegel,
-                                                float* y) {
-    faltenKoerper(h, xl, xr, pegel, y);
+__attribute__((target("avx2"))) void faltenAvx2(const float* h, const float* h8, const float* xl, const float* xr,
+                                                float pegel, float* y) {
+    faltenKoerper(h, h8, xl, xr, pegel, y);
 }
-void faltenGrund(const float* h, const float* xl, const float* xr, float pegel, float* y) {
-    faltenKoerper(h, xl, xr, pegel, y);
+void faltenGrund(const float* h, const float* h8, const float* xl, const float* xr, float pegel, float* y) {
+    faltenKoerper(h, h8, xl, xr, pegel, y);
 }
 } // namespace
 
@@ -542,6 +551,11 @@ void GemmelInstrument::druckLaufend(int taste, double druck) {
 
 void GemmelInstrument::rechne(float* links, float* rechts, int n) {
     if (n <= 0) return;
+    // Voices start only between blocks: the slots past the last one sounding
+    // stay idle through this one.
+    int bis = 0;
+    for (int slot = 0; slot < kSlots; ++slot)
+        if (st_[slot].aktiv.load(std::memory_order_relaxed)) bis = slot + 1;
     for (int i = 0; i < n; ++i) {
         if (zaehler_ == 0) steuerschritt();
         zaehler_ = (zaehler_ + 1) % kSteuerTakt;
@@ -558,7 +572,7 @@ void GemmelInstrument::rechne(float* links, float* rechts, int n) {
         Bahnen& B = bahnen_;
         int hoechste = -1;
         double av[kSlots];
-        for (int slot = 0; slot < kSlots; ++slot) {
+        for (int slot = 0; slot < bis; ++slot) {
             Stimme& s = st_[slot];
             if (!s.aktiv.load(std::memory_order_relaxed)) continue;
             switch (s.stufe) {
@@ -646,7 +660,7 @@ void GemmelInstrument::rechne(float* links, float* rechts, int n) {
         } else {
             // The taps are symmetric: h[k] x[newest - k] summed is h[j] x[oldest + j].
             const int alt = neu + 256 - (kTaps - 1);
-            falten_(h_, ring_[0] + alt, ring_[1] + alt, pegel_, y);
+            falten_(h_, h8_, ring_[0] + alt, ring_[1] + alt, pegel_, y);
         }
         bool leeren = false;
         for (int c = 0; c < 2; ++c) {
