@@ -222,6 +222,9 @@ public:
     // Overwrites n stereo samples at 48 kHz.
     void rechne(float* L, float* R, int n);
     void effekte(float* L, float* R, int n);
+    // Renders the voices with the plain x86-64 build even where AVX2 is
+    // there (tests compare the two).
+    void ohneAvx2() { basisLauf = true; }
     // The control-rate half of the engine, every 32 rendered samples.
     void updateControlTick(float dt);
     float bendLaufend(int note, float semitones);
@@ -307,6 +310,7 @@ private:
     void rechneStimme(VoiceState& v, const Stueck& s, float* L, float* R, int n);
     void rechneStimmeKern(VoiceState& v, const Stueck& s, float* L, float* R, int n);
     friend struct StimmenLauf;
+    bool basisLauf = false;
     void ladeFallback(int index);
     void merkeVorigeNote(const VoiceState& v);
     float scaleDelta(float c, float P, int n) const;

@@ -711,7 +711,7 @@ const StimmenLauf::Lauf kStimmenLauf = StimmenLauf::waehle();
 
 void ColvaneKern::rechneStimme(VoiceState& v, const Stueck& s, float* L, float* R, int n)
 {
-    (kStimmenLauf ? kStimmenLauf : StimmenLauf::basis)(*this, v, s, L, R, n);
+    (kStimmenLauf && !basisLauf ? kStimmenLauf : StimmenLauf::basis)(*this, v, s, L, R, n);
 }
 
 void ColvaneKern::effekte(float* L, float* R, int n)
