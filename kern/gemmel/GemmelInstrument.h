@@ -32,7 +32,7 @@ struct Tab {
     struct Knoten {
         double I2, I1, y2, d6;
     };
-    Knoten k[N] = {};
+    alignas(64) Knoten k[N] = {}; // whole knots within one cache line
 
     void baue(const double* y512);
     double lin(double x) const;
@@ -150,8 +150,7 @@ public:
     static void liesVierProbe(const Tab& t, const double* x, double w, double* aus);
 
 private:
-    using Lesen = void (*)(const Tab&, const Tab&, Sub*, double, double, double, bool, double, double,
-                           double (&)[2][2]);
+    using Lesen = void (*)(const Tab&, const Tab&, Sub*, double, double, double, bool, double, double, double*);
     static Lesen lesenWahl();
     Lesen lesen_ = lesenWahl();
 
@@ -162,9 +161,11 @@ public:
     struct Bahnen {
         alignas(32) float x1[kBahnen] = {}, y1[kBahnen] = {}, ic1[kBahnen] = {}, ic2[kBahnen] = {},
                           u1[kBahnen] = {}, y2[kBahnen] = {};
-        alignas(32) double ein[2][kBahnen] = {}; // voice sums per pass
+        // a slot's voice sums, first pass left and right, then the second,
+        // each written whole by the read
+        alignas(32) double ein[kSlots][4] = {};
         alignas(32) double aus[2][kBahnen] = {}; // the second DC blocker's output per pass
-        alignas(32) float frisch[kBahnen] = {}; // 1 in the lanes of a voice's first sample
+        uint32_t frisch = 0; // bit per slot: the voice's first sample
         double a2 = 0, a3 = 0, driveG = 0, driveNorm = 0; // a2, a3 as their floats
         float a1f = 0, a2f = 0;
     };

@@ -147,10 +147,9 @@ void GemmelInstrument::stimmeLoeschen(Stimme& s) {
     s.frisch = true;
     for (auto& u : s.sub) u = Sub{};
     const int l = 2 * static_cast<int>(&s - st_);
-    for (int c = l; c < l + 2; ++c) {
+    for (int c = l; c < l + 2; ++c)
         bahnen_.x1[c] = bahnen_.y1[c] = bahnen_.ic1[c] = bahnen_.ic2[c] = bahnen_.u1[c] = bahnen_.y2[c] = 0;
-        bahnen_.ein[0][c] = bahnen_.ein[1][c] = 0;
-    }
+    for (double& e : bahnen_.ein[l / 2]) e = 0;
 }
 
 void GemmelInstrument::ringeLeeren() {
@@ -317,8 +316,9 @@ template <bool F>
 template <bool F>
 [[gnu::always_inline]] inline void lesenKoerper(const Tab& m, const Tab& pt, GemmelInstrument::Sub* sub, double tw,
                                                 double spin2pi, double stereoV, bool mitStereo, double bFaktor,
-                                                double wmin, double (&vs)[2][2]) {
-    vs[0][0] = vs[0][1] = vs[1][0] = vs[1][1] = 0;
+                                                double wmin, double* aus) {
+    // the sums in a register, stored whole at the end for the filters' vector load
+    V4 vs = {0, 0, 0, 0};
     for (int j = 0; j < GemmelInstrument::kSub; ++j) {
         GemmelInstrument::Sub& u = sub[j];
         const double zweite = bruch<F>(u.phase + u.inkr);
@@ -338,23 +338,22 @@ template <bool F>
         const V4 x = {p1 - stereoV, p1 + r, p2 - stereoV, p2 + r};
         V4 v = liesVier(m, x, w, inv);
         if (u.wp > 0.0001f) v = v * (1 - u.wp) + liesVier(pt, x, w, inv) * u.wp;
-        vs[0][0] += u.gL * v[0];
-        vs[0][1] += u.gR * v[1];
-        vs[1][0] += u.gL * v[2];
-        vs[1][1] += u.gR * v[3];
+        const V4 g = {u.gL, u.gR, u.gL, u.gR};
+        vs += g * v;
         u.phase = bruch<F>(zweite + u.inkr);
     }
+    __builtin_memcpy(aus, &vs, sizeof vs);
 }
 
 // The same in AVX2 where the processor has it (no FMA, so the results do not
 // change with the build).
 __attribute__((target("avx2"))) void lesenAvx2(const Tab& m, const Tab& pt, GemmelInstrument::Sub* sub, double tw,
                                                double spin2pi, double stereoV, bool mitStereo, double bFaktor,
-                                               double wmin, double (&vs)[2][2]) {
+                                               double wmin, double* vs) {
     lesenKoerper<true>(m, pt, sub, tw, spin2pi, stereoV, mitStereo, bFaktor, wmin, vs);
 }
 void lesenGrund(const Tab& m, const Tab& pt, GemmelInstrument::Sub* sub, double tw, double spin2pi, double stereoV,
-                bool mitStereo, double bFaktor, double wmin, double (&vs)[2][2]) {
+                bool mitStereo, double bFaktor, double wmin, double* vs) {
     lesenKoerper<false>(m, pt, sub, tw, spin2pi, stereoV, mitStereo, bFaktor, wmin, vs);
 }
 } // namespace
@@ -390,12 +389,19 @@ template <class V>
     const V4 a2 = alleD(b.a2), a3 = alleD(b.a3), dc = alleD(kDc);
     const V4 dg = alleD(b.driveG), dn = alleD(b.driveNorm);
     const F4 a1f = alleF(b.a1f), a2f = alleF(b.a2f);
+    typedef int I4 __attribute__((vector_size(16)));
     for (int g = 0; g < n; g += 4) {
         F4 x1 = ladeV<F4>(b.x1 + g), y1f = ladeV<F4>(b.y1 + g), ic1 = ladeV<F4>(b.ic1 + g);
         F4 ic2 = ladeV<F4>(b.ic2 + g), u1 = ladeV<F4>(b.u1 + g), y2f = ladeV<F4>(b.y2 + g);
-        const F4 frisch = ladeV<F4>(b.frisch + g);
+        // lanes g .. g + 3: two slots' left and right
+        const int slot = g / 2;
+        const int fb = static_cast<int>((b.frisch >> slot) & 3u);
+        const auto frisch = (I4{fb, fb, fb, fb} & I4{1, 1, 2, 2}) != 0;
+        const V4 s0 = ladeV<V4>(b.ein[slot]), s1 = ladeV<V4>(b.ein[slot + 1]);
+        const V4 ein[2] = {__builtin_shufflevector(s0, s1, 0, 1, 4, 5), __builtin_shufflevector(s0, s1, 2, 3, 6, 7)};
         for (int pass = 0; pass < 2; ++pass) {
-            const V4 x = ladeV<V4>(b.ein[pass] + g);
+            const V4 x = ein[pass];
+            if (pass == 0) x1 = frisch ? zuF(x) : x1;
             const V4 y1 = x - zuD(x1) + dc * zuD(y1f);
             x1 = zuF(x);
             y1f = zuF(y1);
@@ -405,7 +411,7 @@ template <class V>
             ic1 = zuF(2 * bp - zuD(ic1));
             ic2 = zuF(2 * lp - zuD(ic2));
             const V4 uu = sattelVier(dg * lp) * dn;
-            if (pass == 0) u1 = frisch > alleF(0.5f) ? zuF(uu) : u1;
+            if (pass == 0) u1 = frisch ? zuF(uu) : u1;
             const V4 y2 = uu - zuD(u1) + dc * zuD(y2f);
             u1 = zuF(uu);
             y2f = zuF(y2);
@@ -435,9 +441,17 @@ void filternGrund(GemmelInstrument::Bahnen& b, int n) { filternKoerper(b, n); }
     constexpr int T = GemmelInstrument::kTaps;
     F8 acc = {};
     int k = 0;
-    for (; k + 4 <= T; k += 4) {
+    // the last group holds this sample's first value, just stored alone: read
+    // one by one, so that the store is forwarded
+    static_assert(T % 4 == 1, "one group of four before the single last tap");
+    for (; k + 8 <= T; k += 4) {
         const F4 l = ladeV<F4>(xl + k), r = ladeV<F4>(xr + k);
         acc += ladeV<F8>(h8 + 2 * k) * __builtin_shufflevector(l, r, 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+    {
+        const F8 x = {xl[k], xl[k + 1], xl[k + 2], xl[k + 3], xr[k], xr[k + 1], xr[k + 2], xr[k + 3]};
+        acc += ladeV<F8>(h8 + 2 * k) * x;
+        k += 4;
     }
     float a[8];
     legeV(a, acc);
@@ -571,6 +585,7 @@ void GemmelInstrument::rechne(float* links, float* rechts, int n) {
         // all voices side by side, then the sums in slot order.
         Bahnen& B = bahnen_;
         int hoechste = -1;
+        uint32_t frisch = 0;
         double av[kSlots];
         for (int slot = 0; slot < bis; ++slot) {
             Stimme& s = st_[slot];
@@ -600,19 +615,13 @@ void GemmelInstrument::rechne(float* links, float* rechts, int n) {
             s.spin = frac(s.spin + spinInk_);
             const double spin2pi = 2 * kPi * s.spin;
 
-            double vsumme[2][2]; // [pass][channel]
-            lesen_(morphTab_, polyTab_, s.sub, tw, spin2pi, stereoV, mitStereo, bFaktor, wmin, vsumme);
-            for (int c = 0; c < 2; ++c) {
-                const int l = 2 * slot + c;
-                B.ein[0][l] = vsumme[0][c];
-                B.ein[1][l] = vsumme[1][c];
-                B.frisch[l] = s.frisch ? 1 : 0;
-                if (s.frisch) B.x1[l] = static_cast<float>(vsumme[0][c]);
-            }
+            lesen_(morphTab_, polyTab_, s.sub, tw, spin2pi, stereoV, mitStereo, bFaktor, wmin, B.ein[slot]);
+            if (s.frisch) frisch |= 1u << slot;
             s.frisch = false;
             hoechste = slot;
         }
         if (hoechste >= 0) {
+            B.frisch = frisch;
             B.a2 = a2_;
             B.a3 = a3_;
             B.a1f = a1_;
