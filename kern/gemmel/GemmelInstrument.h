@@ -150,9 +150,14 @@ public:
     static void liesVierProbe(const Tab& t, const double* x, double w, double* aus);
 
 private:
-    using Lesen = void (*)(const Tab&, const Tab&, Sub*, double, double, double, bool, double, double, double*);
-    static Lesen lesenWahl();
-    Lesen lesen_ = lesenWahl();
+    // The block loop, built for the plain x86-64 and for AVX2; one is chosen
+    // once.
+    template <bool A>
+    void rechneRumpf(float* links, float* rechts, int n);
+    friend struct GemmelRechnen;
+    using Rechnen = void (*)(GemmelInstrument&, float*, float*, int);
+    static Rechnen rechnenWahl();
+    Rechnen rechnen_ = rechnenWahl();
 
 public:
     // The voices' DC blockers, filters and shapers side by side: lane 2 slot
@@ -169,14 +174,8 @@ public:
         double a2 = 0, a3 = 0, driveG = 0, driveNorm = 0; // a2, a3 as their floats
         float a1f = 0, a2f = 0;
     };
-    using Filtern = void (*)(Bahnen&, int);
-    using Falten = void (*)(const float*, const float*, const float*, const float*, float, float*);
 
 private:
-    static Filtern filternWahl();
-    static Falten faltenWahl();
-    Filtern filtern_ = filternWahl();
-    Falten falten_ = faltenWahl();
     struct Stimme {
         std::atomic<bool> aktiv{false};
         bool gehalten = false;

@@ -345,17 +345,6 @@ template <bool F>
     __builtin_memcpy(aus, &vs, sizeof vs);
 }
 
-// The same in AVX2 where the processor has it (no FMA, so the results do not
-// change with the build).
-__attribute__((target("avx2"))) void lesenAvx2(const Tab& m, const Tab& pt, GemmelInstrument::Sub* sub, double tw,
-                                               double spin2pi, double stereoV, bool mitStereo, double bFaktor,
-                                               double wmin, double* vs) {
-    lesenKoerper<true>(m, pt, sub, tw, spin2pi, stereoV, mitStereo, bFaktor, wmin, vs);
-}
-void lesenGrund(const Tab& m, const Tab& pt, GemmelInstrument::Sub* sub, double tw, double spin2pi, double stereoV,
-                bool mitStereo, double bFaktor, double wmin, double* vs) {
-    lesenKoerper<false>(m, pt, sub, tw, spin2pi, stereoV, mitStereo, bFaktor, wmin, vs);
-}
 } // namespace
 
 namespace {
@@ -431,9 +420,6 @@ template <class V>
     }
 }
 
-__attribute__((target("avx2"))) void filternAvx2(GemmelInstrument::Bahnen& b, int n) { filternKoerper(b, n); }
-void filternGrund(GemmelInstrument::Bahnen& b, int n) { filternKoerper(b, n); }
-
 // The half-band filter's two channels at once: lanes 0-3 the left channel's
 // four running sums, 4-7 the right one's, each summed in the scalar order.
 [[gnu::always_inline]] inline void faltenKoerper(const float* h, const float* h8, const float* xl, const float* xr,
@@ -463,35 +449,7 @@ void filternGrund(GemmelInstrument::Bahnen& b, int n) { filternKoerper(b, n); }
     y[1] = ((a[4] + a[5]) + (a[6] + a[7])) * pegel;
 }
 
-__attribute__((target("avx2"))) void faltenAvx2(const float* h, const float* h8, const float* xl, const float* xr,
-                                                float pegel, float* y) {
-    faltenKoerper(h, h8, xl, xr, pegel, y);
-}
-void faltenGrund(const float* h, const float* h8, const float* xl, const float* xr, float pegel, float* y) {
-    faltenKoerper(h, h8, xl, xr, pegel, y);
-}
 } // namespace
-
-void GemmelInstrument::ohneAvx2() {
-    lesen_ = &lesenGrund;
-    filtern_ = &filternGrund;
-    falten_ = &faltenGrund;
-}
-
-GemmelInstrument::Filtern GemmelInstrument::filternWahl() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? &filternAvx2 : &filternGrund;
-}
-
-GemmelInstrument::Falten GemmelInstrument::faltenWahl() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? &faltenAvx2 : &faltenGrund;
-}
-
-GemmelInstrument::Lesen GemmelInstrument::lesenWahl() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? &lesenAvx2 : &lesenGrund;
-}
 
 int GemmelInstrument::freierSlot() {
     int offen = 0, aeltester = -1;
@@ -563,8 +521,8 @@ void GemmelInstrument::druckLaufend(int taste, double druck) {
         if (s.aktiv.load(std::memory_order_relaxed) && s.gehalten && s.taste == taste) s.druck = d;
 }
 
-void GemmelInstrument::rechne(float* links, float* rechts, int n) {
-    if (n <= 0) return;
+template <bool A>
+[[gnu::always_inline]] inline void GemmelInstrument::rechneRumpf(float* links, float* rechts, int n) {
     // Voices start only between blocks: the slots past the last one sounding
     // stay idle through this one.
     int bis = 0;
@@ -615,7 +573,7 @@ void GemmelInstrument::rechne(float* links, float* rechts, int n) {
             s.spin = frac(s.spin + spinInk_);
             const double spin2pi = 2 * kPi * s.spin;
 
-            lesen_(morphTab_, polyTab_, s.sub, tw, spin2pi, stereoV, mitStereo, bFaktor, wmin, B.ein[slot]);
+            lesenKoerper<A>(morphTab_, polyTab_, s.sub, tw, spin2pi, stereoV, mitStereo, bFaktor, wmin, B.ein[slot]);
             if (s.frisch) frisch |= 1u << slot;
             s.frisch = false;
             hoechste = slot;
@@ -629,7 +587,7 @@ void GemmelInstrument::rechne(float* links, float* rechts, int n) {
             B.driveG = driveG_;
             B.driveNorm = driveNorm_;
             // lanes of idle slots in between hold zeros and stay there
-            filtern_(B, (2 * (hoechste + 1) + 3) & ~3);
+            filternKoerper(B, (2 * (hoechste + 1) + 3) & ~3);
         }
         for (int slot = 0; slot <= hoechste; ++slot) {
             Stimme& s = st_[slot];
@@ -669,7 +627,7 @@ void GemmelInstrument::rechne(float* links, float* rechts, int n) {
         } else {
             // The taps are symmetric: h[k] x[newest - k] summed is h[j] x[oldest + j].
             const int alt = neu + 256 - (kTaps - 1);
-            falten_(h_, h8_, ring_[0] + alt, ring_[1] + alt, pegel_, y);
+            faltenKoerper(h_, h8_, ring_[0] + alt, ring_[1] + alt, pegel_, y);
         }
         bool leeren = false;
         for (int c = 0; c < 2; ++c) {
@@ -686,6 +644,26 @@ void GemmelInstrument::rechne(float* links, float* rechts, int n) {
         if (links) links[i] = y[0];
         if (rechts) rechts[i] = y[1];
     }
+}
+
+// The AVX2 build has no FMA: both give the same bits.
+struct GemmelRechnen {
+    static void grund(GemmelInstrument& g, float* l, float* r, int n) { g.rechneRumpf<false>(l, r, n); }
+    __attribute__((target("avx2"))) static void avx2(GemmelInstrument& g, float* l, float* r, int n) {
+        g.rechneRumpf<true>(l, r, n);
+    }
+};
+
+GemmelInstrument::Rechnen GemmelInstrument::rechnenWahl() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? &GemmelRechnen::avx2 : &GemmelRechnen::grund;
+}
+
+void GemmelInstrument::ohneAvx2() { rechnen_ = &GemmelRechnen::grund; }
+
+void GemmelInstrument::rechne(float* links, float* rechts, int n) {
+    if (n <= 0) return;
+    rechnen_(*this, links, rechts, n);
 }
 
 GemmelInstrument::StimmeSicht GemmelInstrument::stimme(int slot) const {
