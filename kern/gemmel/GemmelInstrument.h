@@ -142,7 +142,7 @@ public:
         // both gains 0 and ramping nowhere until the next control step
         bool still = true;
     };
-    // Renders with the plain x86-64 build of the table reads even where AVX2
+    // Renders with the plain x86-64 build of the block loop even where AVX2
     // is there (tests compare the two).
     void ohneAvx2();
     // Four reads of one width through the vector read the voices use (plain
