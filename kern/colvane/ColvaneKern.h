@@ -86,12 +86,15 @@ struct Halbband {
     float sa[6] = {}, sb[6] = {};
     float ketteA(float x);
     float ketteB(float x);
-    float runter(float erst, float zweit) { return (ketteA(zweit) + ketteB(erst)) * 0.5f; }
-    void hoch(float x, float& erst, float& zweit)
+    // Both chains at once, side by side (the same steps as ketteA and ketteB).
+    void paar(float xa, float xb, float& ya, float& yb);
+    float runter(float erst, float zweit)
     {
-        erst = ketteA(x);
-        zweit = ketteB(x);
+        float a, b;
+        paar(zweit, erst, a, b);
+        return (a + b) * 0.5f;
     }
+    void hoch(float x, float& erst, float& zweit) { paar(x, x, erst, zweit); }
 };
 
 struct VoiceState {

@@ -131,6 +131,22 @@ float leseLinear(const float* buf, int maske, float pos)
 float Halbband::ketteA(float x) { return kette(kKoeffA, sa, x); }
 float Halbband::ketteB(float x) { return kette(kKoeffB, sb, x); }
 
+inline __attribute__((always_inline)) void Halbband::paar(float xa, float xb, float& ya, float& yb)
+{
+    typedef float F2 __attribute__((vector_size(8)));
+    F2 x = { xa, xb };
+    for (int i = 0; i < 6; ++i) {
+        const F2 a = { kKoeffA[i], kKoeffB[i] };
+        const F2 y = a * x + F2 { sa[i], sb[i] };
+        const F2 z = x - a * y;
+        sa[i] = z[0];
+        sb[i] = z[1];
+        x = y;
+    }
+    ya = x[0];
+    yb = x[1];
+}
+
 float CytomicSVF::bandpass(float x, float fc, float q, float fs)
 {
     const float f = std::min(0.44f * fs, std::max(35.0f, fc));
