@@ -30,15 +30,12 @@ void PanthalProcessor::gehalteneNotenVerfolgen(juce::MidiBuffer& kette, bool pan
     // What the chain holds once the releases below are out: nothing after a
     // switch, else what it held.
     std::bitset<2048> gehalten;
-    if (!panik)
-        for (size_t bit = 0; bit < 2048; ++bit) gehalten[bit] = gehalteneNoten[bit];
+    if (!panik) gehalten = gehalteneNoten;
     // A note-off for a note the chain does not hold (a device releasing what a
     // switch already released) is not passed to the instruments; a note-on for
     // a note it holds is.
     std::bitset<2048> frei = freigegebeneNoten;
-    if (panik)
-        for (size_t bit = 0; bit < 2048; ++bit)
-            if (gehalteneNoten[bit]) frei[bit] = true;
+    if (panik) frei |= gehalteneNoten;
     const auto behalten = [&gehalten, &frei](const juce::MidiMessageMetadata& meta, bool merken) {
         if (meta.numBytes < 3 || meta.data[0] < 0x80 || meta.data[0] >= 0xf0 || meta.data[1] > 127) return true;
         const int art = meta.data[0] & 0xf0;
@@ -94,7 +91,7 @@ void PanthalProcessor::gehalteneNotenVerfolgen(juce::MidiBuffer& kette, bool pan
             }
         }
         kopiereInDen(kette, panikMidi);
-        if (panik) std::fill(gehalteneNoten.begin(), gehalteneNoten.end(), false);
+        if (panik) gehalteneNoten.reset();
     } else {
         for (const auto meta : kette) behalten(meta, true);
     }
@@ -108,7 +105,7 @@ void PanthalProcessor::gehalteneNotenVerfolgen(juce::MidiBuffer& kette, bool pan
         const size_t bit = (size_t)((msg.getChannel() - 1) * 128 + msg.getNoteNumber());
         if (msg.isNoteOn()) gehalteneNoten[bit] = true;
         else if (msg.isNoteOff()) gehalteneNoten[bit] = false;
-        else if (msg.isAllNotesOff() || msg.isAllSoundOff()) std::fill(gehalteneNoten.begin(), gehalteneNoten.end(), false);
+        else if (msg.isAllNotesOff() || msg.isAllSoundOff()) gehalteneNoten.reset();
     }
 }
 
@@ -299,11 +296,12 @@ void PanthalProcessor::begleitungAusgeben(juce::MidiBuffer& kette, bool sammeln)
     // A source switched off, removed or outvoted by a MIDI device leaves
     // nothing sounding; a note-off for a note not sent on is not passed.
     if (!lief || !sammeln) {
-        for (int bit = 0; bit < 2048; ++bit)
-            if (begleitNoten[(size_t)bit]) {
-                kette.addEvent(juce::MidiMessage::noteOff(bit / 128 + 1, bit % 128, (juce::uint8)0), 0);
-                begleitNoten[(size_t)bit] = false;
-            }
+        if (begleitNoten.any())
+            for (int bit = 0; bit < 2048; ++bit)
+                if (begleitNoten[(size_t)bit]) {
+                    kette.addEvent(juce::MidiMessage::noteOff(bit / 128 + 1, bit % 128, (juce::uint8)0), 0);
+                    begleitNoten[(size_t)bit] = false;
+                }
         if (!lief) return;
     }
     if (!sammeln) return;

@@ -175,12 +175,12 @@ private:
 
     juce::AudioBuffer<float> kopiePuffer, stillPuffer;
     std::vector<float> rampenPuffer;
-    std::vector<bool> gehalteneNoten = std::vector<bool>(2048, false);
+    std::bitset<2048> gehalteneNoten;
     // Notes the chain released itself (a switch, an all-notes-off): a later
     // note-off for one of them is not passed on.
     std::bitset<2048> freigegebeneNoten;
     // Accompaniment notes the chain has sent on; released when their source stops delivering.
-    std::vector<bool> begleitNoten = std::vector<bool>(2048, false);
+    std::bitset<2048> begleitNoten;
     bool begleitungLief = false;
     // What the MIDI devices sent last block: their releases are read the same way.
     bool mpeZuletzt = false, sequenzerZuletzt = false;

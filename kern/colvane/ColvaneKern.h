@@ -86,12 +86,15 @@ struct Halbband {
     float sa[6] = {}, sb[6] = {};
     float ketteA(float x);
     float ketteB(float x);
-    float runter(float erst, float zweit) { return (ketteA(zweit) + ketteB(erst)) * 0.5f; }
-    void hoch(float x, float& erst, float& zweit)
+    // Both chains at once, side by side (the same steps as ketteA and ketteB).
+    void paar(float xa, float xb, float& ya, float& yb);
+    float runter(float erst, float zweit)
     {
-        erst = ketteA(x);
-        zweit = ketteB(x);
+        float a, b;
+        paar(zweit, erst, a, b);
+        return (a + b) * 0.5f;
     }
+    void hoch(float x, float& erst, float& zweit) { paar(x, x, erst, zweit); }
 };
 
 struct VoiceState {
@@ -222,6 +225,9 @@ public:
     // Overwrites n stereo samples at 48 kHz.
     void rechne(float* L, float* R, int n);
     void effekte(float* L, float* R, int n);
+    // Renders the voices with the plain x86-64 build even where AVX2 is
+    // there (tests compare the two).
+    void ohneAvx2() { basisLauf = true; }
     // The control-rate half of the engine, every 32 rendered samples.
     void updateControlTick(float dt);
     float bendLaufend(int note, float semitones);
@@ -274,6 +280,7 @@ public:
     VoiceState voices[kStimmen];
     float panL[kPartials] = {};
     float panR[kPartials] = {};
+    float panBreite = __builtin_nanf(""); // the width panL and panR were worked out for
     int32_t tickCountdown = 0;
     uint32_t rngState = 0x13579BDFu;
     float dcL = 0, dcR = 0, dcXL = 0, dcXR = 0;
@@ -306,6 +313,7 @@ private:
     void rechneStimme(VoiceState& v, const Stueck& s, float* L, float* R, int n);
     void rechneStimmeKern(VoiceState& v, const Stueck& s, float* L, float* R, int n);
     friend struct StimmenLauf;
+    bool basisLauf = false;
     void ladeFallback(int index);
     void merkeVorigeNote(const VoiceState& v);
     float scaleDelta(float c, float P, int n) const;

@@ -131,6 +131,22 @@ float leseLinear(const float* buf, int maske, float pos)
 float Halbband::ketteA(float x) { return kette(kKoeffA, sa, x); }
 float Halbband::ketteB(float x) { return kette(kKoeffB, sb, x); }
 
+inline __attribute__((always_inline)) void Halbband::paar(float xa, float xb, float& ya, float& yb)
+{
+    typedef float F2 __attribute__((vector_size(8)));
+    F2 x = { xa, xb };
+    for (int i = 0; i < 6; ++i) {
+        const F2 a = { kKoeffA[i], kKoeffB[i] };
+        const F2 y = a * x + F2 { sa[i], sb[i] };
+        const F2 z = x - a * y;
+        sa[i] = z[0];
+        sb[i] = z[1];
+        x = y;
+    }
+    ya = x[0];
+    yb = x[1];
+}
+
 float CytomicSVF::bandpass(float x, float fc, float q, float fs)
 {
     const float f = std::min(0.44f * fs, std::max(35.0f, fc));
@@ -453,8 +469,6 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
     const bool partner = K.partner, foldAn = K.foldAn;
     const double* kStep = K.kStep;
     const float* a = K.a;
-    const double* schritt = K.schritt;
-    const double* schrittB = K.schrittB;
 
     float haloWert[2] = {};
     // The halo sine rings only the fold-and-ring shaper's input.
@@ -534,17 +548,36 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
         // Partials.
         float pl = 0.0f, pr = 0.0f;
         if (s.U < 2) {
-            for (int i = 0; i < 22; ++i) {
-                if (!(a[i] > 0.000001f)) continue;
-                const int k2 = i + 2;
-                weiter(v.phaseA[k2], schritt[i]);
-                float wert = dreheWeiter(v.zeiger, K.dreh, i);
-                if (partner) {
-                    weiter(v.phaseB[k2], schrittB[i]);
-                    wert = eigen * wert + r * dreheWeiter(v.zeigerB, K.drehB, i);
+            // Every lane at once: a silent partial keeps its phases (by
+            // selection) and turns by (1, 0), and its terms are masked to 0,
+            // which the sums below pass over as the skipped partial did.
+            float tl[24] = {}, tr[24] = {};
+            double* phA = v.phaseA + 2;
+            double* phB = v.phaseB + 2;
+            const auto halte = [](double neu, double alt, uint32_t h) {
+                const uint64_t m = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(h)));
+                return alsDouble((bitsVon(neu) & m) | (bitsVon(alt) & ~m));
+            };
+            if (partner) {
+                for (int i = 0; i < 22; ++i) {
+                    phA[i] = halte(faltePhase(phA[i] + K.schrittA[i]), phA[i], K.hoerbar[i]);
+                    phB[i] = halte(faltePhase(phB[i] + K.schrittBU[i]), phB[i], K.hoerbar[i]);
+                    const float w = dreheWeiter(v.zeiger, K.dreh, i);
+                    const float wert = eigen * w + r * dreheWeiter(v.zeigerB, K.drehB, i);
+                    tl[i] = alsFloat(bitsVon(wert * a[i] * panL[i + 2]) & K.hoerbar[i]);
+                    tr[i] = alsFloat(bitsVon(wert * a[i] * panR[i + 2]) & K.hoerbar[i]);
                 }
-                pl += wert * a[i] * panL[k2];
-                pr += wert * a[i] * panR[k2];
+            } else {
+                for (int i = 0; i < 22; ++i) {
+                    phA[i] = halte(faltePhase(phA[i] + K.schrittA[i]), phA[i], K.hoerbar[i]);
+                    const float wert = dreheWeiter(v.zeiger, K.dreh, i);
+                    tl[i] = alsFloat(bitsVon(wert * a[i] * panL[i + 2]) & K.hoerbar[i]);
+                    tr[i] = alsFloat(bitsVon(wert * a[i] * panR[i + 2]) & K.hoerbar[i]);
+                }
+            }
+            for (int i = 0; i < 22; ++i) {
+                pl += tl[i];
+                pr += tr[i];
             }
         } else {
             // Copy by copy over all partials, so the copies' sines run side by
@@ -694,7 +727,7 @@ const StimmenLauf::Lauf kStimmenLauf = StimmenLauf::waehle();
 
 void ColvaneKern::rechneStimme(VoiceState& v, const Stueck& s, float* L, float* R, int n)
 {
-    (kStimmenLauf ? kStimmenLauf : StimmenLauf::basis)(*this, v, s, L, R, n);
+    (kStimmenLauf && !basisLauf ? kStimmenLauf : StimmenLauf::basis)(*this, v, s, L, R, n);
 }
 
 void ColvaneKern::effekte(float* L, float* R, int n)

@@ -131,11 +131,14 @@ void ColvaneKern::updateControlTick(float dt)
     // 4. Partial placement; harmonics 1 and 2 stay in the middle.
     const float w = param(P_WIDTH) * 0.01f;
     panL[0] = panR[0] = panL[1] = panR[1] = 0.70710677f;
-    for (int k = 2; k < kPartials; ++k) {
-        const float th = kPi / 4.0f * (1.0f + 0.84f * w * (1.0f - std::exp(-(k - 1) / 4.0f)) * std::sin(1.73f * (k + 1)));
-        panL[k] = std::cos(th);
-        panR[k] = std::sin(th);
-    }
+    // the same width places them where they were
+    if (!(w == panBreite))
+        for (int k = 2; k < kPartials; ++k) {
+            const float th = kPi / 4.0f * (1.0f + 0.84f * w * (1.0f - std::exp(-(k - 1) / 4.0f)) * std::sin(1.73f * (k + 1)));
+            panL[k] = std::cos(th);
+            panR[k] = std::sin(th);
+        }
+    panBreite = w;
 
     // 5. Engine loop detector.
     const float scDrive = param(P_SC_DRIVE) * 0.01f;

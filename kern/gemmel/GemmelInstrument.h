@@ -32,7 +32,7 @@ struct Tab {
     struct Knoten {
         double I2, I1, y2, d6;
     };
-    Knoten k[N] = {};
+    alignas(64) Knoten k[N] = {}; // whole knots within one cache line
 
     void baue(const double* y512);
     double lin(double x) const;
@@ -139,8 +139,10 @@ public:
     struct Sub {
         double phase = 0, inkr = 0;
         float wp = 0, gL = 0, gR = 0, dL = 0, dR = 0, zL = 0, zR = 0;
+        // both gains 0 and ramping nowhere until the next control step
+        bool still = true;
     };
-    // Renders with the plain x86-64 build of the table reads even where AVX2
+    // Renders with the plain x86-64 build of the block loop even where AVX2
     // is there (tests compare the two).
     void ohneAvx2();
     // Four reads of one width through the vector read the voices use (plain
@@ -148,14 +150,32 @@ public:
     static void liesVierProbe(const Tab& t, const double* x, double w, double* aus);
 
 private:
-    using Lesen = void (*)(const Tab&, const Tab&, Sub*, double, double, double, bool, double, double,
-                           double (&)[2][2]);
-    static Lesen lesenWahl();
-    Lesen lesen_ = lesenWahl();
+    // The block loop, built for the plain x86-64 and for AVX2; one is chosen
+    // once.
+    template <bool A>
+    void rechneRumpf(float* links, float* rechts, int n);
+    friend struct GemmelRechnen;
+    using Rechnen = void (*)(GemmelInstrument&, float*, float*, int);
+    static Rechnen rechnenWahl();
+    Rechnen rechnen_ = rechnenWahl();
 
-    struct Kanal {
-        float x1 = 0, y1 = 0, ic1 = 0, ic2 = 0, u1 = 0, y2 = 0;
+public:
+    // The voices' DC blockers, filters and shapers side by side: lane 2 slot
+    // + channel. Each lane runs the steps one voice's channel runs.
+    static constexpr int kBahnen = 2 * kSlots;
+    struct Bahnen {
+        alignas(32) float x1[kBahnen] = {}, y1[kBahnen] = {}, ic1[kBahnen] = {}, ic2[kBahnen] = {},
+                          u1[kBahnen] = {}, y2[kBahnen] = {};
+        // a slot's voice sums, first pass left and right, then the second,
+        // each written whole by the read
+        alignas(32) double ein[kSlots][4] = {};
+        alignas(32) double aus[2][kBahnen] = {}; // the second DC blocker's output per pass
+        uint32_t frisch = 0; // bit per slot: the voice's first sample
+        double a2 = 0, a3 = 0, driveG = 0, driveNorm = 0; // a2, a3 as their floats
+        float a1f = 0, a2f = 0;
     };
+
+private:
     struct Stimme {
         std::atomic<bool> aktiv{false};
         bool gehalten = false;
@@ -165,7 +185,6 @@ private:
         double hz = 261.63, bend = 0, bendZiel = 0, spin = 0;
         bool frisch = true;
         Sub sub[kSub];
-        Kanal k[2];
     };
 
     void stimmeLoeschen(Stimme& s);
@@ -217,7 +236,9 @@ private:
     uint64_t serieZaehler_ = 0;
 
     Stimme st_[kSlots];
+    Bahnen bahnen_;
     float h_[kTaps] = {};
+    alignas(32) float h8_[2 * (kTaps - 1)] = {}; // every four taps twice over, for both channels at once
     float ring_[2][512] = {};
     int ringIdx_ = 0;
     int stille_ = 0; // output frames in a row that added only silence

@@ -62,6 +62,8 @@ void GemmelInstrument::baueTaps() {
         summe += h[k];
     }
     for (int k = 0; k < kTaps; ++k) h_[k] = static_cast<float>(h[k] / summe);
+    for (int k = 0; k + 4 <= kTaps; k += 4)
+        for (int j = 0; j < 4; ++j) h8_[2 * k + j] = h8_[2 * k + 4 + j] = h_[k + j];
 }
 
 void GemmelInstrument::setzeTonart(int grundton, const float* cents, int n, double versatzCents) {
@@ -144,7 +146,10 @@ void GemmelInstrument::stimmeLoeschen(Stimme& s) {
     s.bend = s.bendZiel = s.spin = 0;
     s.frisch = true;
     for (auto& u : s.sub) u = Sub{};
-    for (auto& k : s.k) k = Kanal{};
+    const int l = 2 * static_cast<int>(&s - st_);
+    for (int c = l; c < l + 2; ++c)
+        bahnen_.x1[c] = bahnen_.y1[c] = bahnen_.ic1[c] = bahnen_.ic2[c] = bahnen_.u1[c] = bahnen_.y2[c] = 0;
+    for (double& e : bahnen_.ein[l / 2]) e = 0;
 }
 
 void GemmelInstrument::ringeLeeren() {
@@ -195,6 +200,7 @@ void GemmelInstrument::stimmeStellen(Stimme& s, bool direkt) {
         }
         u.zL = zl;
         u.zR = zr;
+        u.still = u.gL == 0 && u.gR == 0 && u.zL == 0 && u.zR == 0 && u.dL == 0 && u.dR == 0;
     }
 }
 
@@ -269,12 +275,17 @@ typedef int Z4 __attribute__((vector_size(16)));
     const V4 eins = {1.0, 1.0, 1.0, 1.0};
     const V4 fl = ab - (V4)((L4)eins & (f < ab)); // floor
     const Z4 i = __builtin_convertvector(fl, Z4);
-    const Tab::Knoten& a = tab.k[i[0] & (N - 1)];
-    const Tab::Knoten& b = tab.k[i[1] & (N - 1)];
-    const Tab::Knoten& c = tab.k[i[2] & (N - 1)];
-    const Tab::Knoten& d = tab.k[i[3] & (N - 1)];
-    const V4 I2v = {a.I2, b.I2, c.I2, d.I2}, I1v = {a.I1, b.I1, c.I1, d.I1};
-    const V4 y2v = {a.y2, b.y2, c.y2, d.y2}, d6v = {a.d6, b.d6, c.d6, d.d6};
+    // the four knots loaded whole and turned into rows
+    static_assert(sizeof(Tab::Knoten) == sizeof(V4), "a knot is one vector");
+    V4 a, b, c, d;
+    __builtin_memcpy(&a, &tab.k[i[0] & (N - 1)], sizeof a);
+    __builtin_memcpy(&b, &tab.k[i[1] & (N - 1)], sizeof b);
+    __builtin_memcpy(&c, &tab.k[i[2] & (N - 1)], sizeof c);
+    __builtin_memcpy(&d, &tab.k[i[3] & (N - 1)], sizeof d);
+    const V4 ab0 = __builtin_shufflevector(a, b, 0, 4, 2, 6), ab1 = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+    const V4 cd0 = __builtin_shufflevector(c, d, 0, 4, 2, 6), cd1 = __builtin_shufflevector(c, d, 1, 5, 3, 7);
+    const V4 I2v = __builtin_shufflevector(ab0, cd0, 0, 1, 4, 5), y2v = __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7);
+    const V4 I1v = __builtin_shufflevector(ab1, cd1, 0, 1, 4, 5), d6v = __builtin_shufflevector(ab1, cd1, 2, 3, 6, 7);
     const V4 t = f - fl;
     const V4 per = __builtin_convertvector(i >> 9, V4);
     return I2v + t * (I1v + t * (y2v + t * d6v)) + per * tab.I2tot;
@@ -295,15 +306,24 @@ namespace {
 // Both passes of all sub-voices of one slot: the voice sums per pass and
 // channel. The four reads of a sub-voice (left and right, both passes) go
 // through the table as one vector; each lane computes what a single read does.
+// F: the fraction by the rounding instruction (the same value for phases).
+template <bool F>
+[[gnu::always_inline]] inline double bruch(double x) {
+    if constexpr (F) return x - __builtin_floor(x);
+    return frac(x);
+}
+
+template <bool F>
 [[gnu::always_inline]] inline void lesenKoerper(const Tab& m, const Tab& pt, GemmelInstrument::Sub* sub, double tw,
                                                 double spin2pi, double stereoV, bool mitStereo, double bFaktor,
-                                                double wmin, double (&vs)[2][2]) {
-    vs[0][0] = vs[0][1] = vs[1][0] = vs[1][1] = 0;
+                                                double wmin, double* aus) {
+    // the sums in a register, stored whole at the end for the filters' vector load
+    V4 vs = {0, 0, 0, 0};
     for (int j = 0; j < GemmelInstrument::kSub; ++j) {
         GemmelInstrument::Sub& u = sub[j];
-        const double zweite = frac(u.phase + u.inkr);
-        if (u.gL == 0 && u.gR == 0 && u.zL == 0 && u.zR == 0) {
-            u.phase = frac(zweite + u.inkr);
+        const double zweite = bruch<F>(u.phase + u.inkr);
+        if (u.still || (u.gL == 0 && u.gR == 0 && u.zL == 0 && u.zR == 0)) {
+            u.phase = bruch<F>(zweite + u.inkr);
             continue;
         }
         // The read width depends on nothing that changes between the passes.
@@ -318,33 +338,118 @@ namespace {
         const V4 x = {p1 - stereoV, p1 + r, p2 - stereoV, p2 + r};
         V4 v = liesVier(m, x, w, inv);
         if (u.wp > 0.0001f) v = v * (1 - u.wp) + liesVier(pt, x, w, inv) * u.wp;
-        vs[0][0] += u.gL * v[0];
-        vs[0][1] += u.gR * v[1];
-        vs[1][0] += u.gL * v[2];
-        vs[1][1] += u.gR * v[3];
-        u.phase = frac(zweite + u.inkr);
+        const V4 g = {u.gL, u.gR, u.gL, u.gR};
+        vs += g * v;
+        u.phase = bruch<F>(zweite + u.inkr);
+    }
+    __builtin_memcpy(aus, &vs, sizeof vs);
+}
+
+} // namespace
+
+namespace {
+typedef float F4 __attribute__((vector_size(16)));
+typedef float F8 __attribute__((vector_size(32)));
+
+template <class V>
+[[gnu::always_inline]] inline V ladeV(const void* p) {
+    V v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+template <class V>
+[[gnu::always_inline]] inline void legeV(void* p, V v) { __builtin_memcpy(p, &v, sizeof v); }
+[[gnu::always_inline]] inline V4 zuD(F4 f) { return __builtin_convertvector(f, V4); }
+[[gnu::always_inline]] inline F4 zuF(V4 d) { return __builtin_convertvector(d, F4); }
+[[gnu::always_inline]] inline V4 alleD(double c) { return V4{c, c, c, c}; }
+[[gnu::always_inline]] inline F4 alleF(float c) { return F4{c, c, c, c}; }
+
+// sattel in four lanes: the same quotient, the bounds by selection.
+[[gnu::always_inline]] inline V4 sattelVier(V4 x) {
+    const V4 q = x * x;
+    V4 r = x * (q + 27) / (9 * q + 27);
+    r = x > alleD(3) ? alleD(1) : r;
+    return x < alleD(-3) ? alleD(-1) : r;
+}
+
+// One pass of every lane in groups of four, with the operations (and the
+// float roundings of the states) of the voice loop it replaces.
+[[gnu::always_inline]] inline void filternKoerper(GemmelInstrument::Bahnen& b, int n) {
+    const V4 a2 = alleD(b.a2), a3 = alleD(b.a3), dc = alleD(kDc);
+    const V4 dg = alleD(b.driveG), dn = alleD(b.driveNorm);
+    const F4 a1f = alleF(b.a1f), a2f = alleF(b.a2f);
+    typedef int I4 __attribute__((vector_size(16)));
+    for (int g = 0; g < n; g += 4) {
+        F4 x1 = ladeV<F4>(b.x1 + g), y1f = ladeV<F4>(b.y1 + g), ic1 = ladeV<F4>(b.ic1 + g);
+        F4 ic2 = ladeV<F4>(b.ic2 + g), u1 = ladeV<F4>(b.u1 + g), y2f = ladeV<F4>(b.y2 + g);
+        // lanes g .. g + 3: two slots' left and right
+        const int slot = g / 2;
+        const int fb = static_cast<int>((b.frisch >> slot) & 3u);
+        const auto frisch = (I4{fb, fb, fb, fb} & I4{1, 1, 2, 2}) != 0;
+        const V4 s0 = ladeV<V4>(b.ein[slot]), s1 = ladeV<V4>(b.ein[slot + 1]);
+        const V4 ein[2] = {__builtin_shufflevector(s0, s1, 0, 1, 4, 5), __builtin_shufflevector(s0, s1, 2, 3, 6, 7)};
+        for (int pass = 0; pass < 2; ++pass) {
+            const V4 x = ein[pass];
+            if (pass == 0) x1 = frisch ? zuF(x) : x1;
+            const V4 y1 = x - zuD(x1) + dc * zuD(y1f);
+            x1 = zuF(x);
+            y1f = zuF(y1);
+            const V4 t = y1 - zuD(ic2);
+            const V4 bp = zuD(a1f * ic1) + a2 * t;
+            const V4 lp = zuD(ic2 + a2f * ic1) + a3 * t;
+            ic1 = zuF(2 * bp - zuD(ic1));
+            ic2 = zuF(2 * lp - zuD(ic2));
+            const V4 uu = sattelVier(dg * lp) * dn;
+            if (pass == 0) u1 = frisch ? zuF(uu) : u1;
+            const V4 y2 = uu - zuD(u1) + dc * zuD(y2f);
+            u1 = zuF(uu);
+            y2f = zuF(y2);
+            legeV(b.aus[pass] + g, y2);
+        }
+        // klein: tiny states flushed to 0
+        const auto klein4 = [](F4 v) {
+            const F4 betrag = v < alleF(0) ? -v : v;
+            return betrag < alleF(1e-18f) ? alleF(0) : v;
+        };
+        legeV(b.x1 + g, x1);
+        legeV(b.y1 + g, klein4(y1f));
+        legeV(b.ic1 + g, klein4(ic1));
+        legeV(b.ic2 + g, klein4(ic2));
+        legeV(b.u1 + g, u1);
+        legeV(b.y2 + g, klein4(y2f));
     }
 }
 
-// The same in AVX2 where the processor has it (no FMA, so the results do not
-// change with the build).
-__attribute__((target("avx2"))) void lesenAvx2(const Tab& m, const Tab& pt, GemmelInstrument::Sub* sub, double tw,
-                                               double spin2pi, double stereoV, bool mitStereo, double bFaktor,
-                                               double wmin, double (&vs)[2][2]) {
-    lesenKoerper(m, pt, sub, tw, spin2pi, stereoV, mitStereo, bFaktor, wmin, vs);
+// The half-band filter's two channels at once: lanes 0-3 the left channel's
+// four running sums, 4-7 the right one's, each summed in the scalar order.
+[[gnu::always_inline]] inline void faltenKoerper(const float* h, const float* h8, const float* xl, const float* xr,
+                                                 float pegel, float* y) {
+    constexpr int T = GemmelInstrument::kTaps;
+    F8 acc = {};
+    int k = 0;
+    // the last group holds this sample's first value, just stored alone: read
+    // one by one, so that the store is forwarded
+    static_assert(T % 4 == 1, "one group of four before the single last tap");
+    for (; k + 8 <= T; k += 4) {
+        const F4 l = ladeV<F4>(xl + k), r = ladeV<F4>(xr + k);
+        acc += ladeV<F8>(h8 + 2 * k) * __builtin_shufflevector(l, r, 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+    {
+        const F8 x = {xl[k], xl[k + 1], xl[k + 2], xl[k + 3], xr[k], xr[k + 1], xr[k + 2], xr[k + 3]};
+        acc += ladeV<F8>(h8 + 2 * k) * x;
+        k += 4;
+    }
+    float a[8];
+    legeV(a, acc);
+    for (; k < T; ++k) {
+        a[0] += h[k] * xl[k];
+        a[4] += h[k] * xr[k];
+    }
+    y[0] = ((a[0] + a[1]) + (a[2] + a[3])) * pegel;
+    y[1] = ((a[4] + a[5]) + (a[6] + a[7])) * pegel;
 }
-void lesenGrund(const Tab& m, const Tab& pt, GemmelInstrument::Sub* sub, double tw, double spin2pi, double stereoV,
-                bool mitStereo, double bFaktor, double wmin, double (&vs)[2][2]) {
-    lesenKoerper(m, pt, sub, tw, spin2pi, stereoV, mitStereo, bFaktor, wmin, vs);
-}
+
 } // namespace
-
-void GemmelInstrument::ohneAvx2() { lesen_ = &lesenGrund; }
-
-GemmelInstrument::Lesen GemmelInstrument::lesenWahl() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? &lesenAvx2 : &lesenGrund;
-}
 
 int GemmelInstrument::freierSlot() {
     int offen = 0, aeltester = -1;
@@ -416,8 +521,13 @@ void GemmelInstrument::druckLaufend(int taste, double druck) {
         if (s.aktiv.load(std::memory_order_relaxed) && s.gehalten && s.taste == taste) s.druck = d;
 }
 
-void GemmelInstrument::rechne(float* links, float* rechts, int n) {
-    if (n <= 0) return;
+template <bool A>
+[[gnu::always_inline]] inline void GemmelInstrument::rechneRumpf(float* links, float* rechts, int n) {
+    // Voices start only between blocks: the slots past the last one sounding
+    // stay idle through this one.
+    int bis = 0;
+    for (int slot = 0; slot < kSlots; ++slot)
+        if (st_[slot].aktiv.load(std::memory_order_relaxed)) bis = slot + 1;
     for (int i = 0; i < n; ++i) {
         if (zaehler_ == 0) steuerschritt();
         zaehler_ = (zaehler_ + 1) % kSteuerTakt;
@@ -429,7 +539,14 @@ void GemmelInstrument::rechne(float* links, float* rechts, int n) {
         const bool mitStereo = stereoS_ > 0.0001;
         const double bFaktor = 2 * (1 + std::fabs(tw)) * D;
 
-        for (auto& s : st_) {
+        // First every voice's envelope and table reads, then the filters of
+        // all voices side by side, then the sums in slot order.
+        Bahnen& B = bahnen_;
+        int hoechste = -1;
+        uint32_t frisch = 0;
+        double av[kSlots];
+        for (int slot = 0; slot < bis; ++slot) {
+            Stimme& s = st_[slot];
             if (!s.aktiv.load(std::memory_order_relaxed)) continue;
             switch (s.stufe) {
             case 1:
@@ -452,50 +569,36 @@ void GemmelInstrument::rechne(float* links, float* rechts, int n) {
             const double e = edgeS_ + eamt_ * s.kante + velAmt_ * 0.5 * (s.staerke - 0.7) + 0.4 * s.druck;
             const double weich = 1 - std::clamp(e, 0.0, 1.0);
             const double wmin = 0.15 * weich * weich;
-            const double a = (1 - (1 - s.staerke) * velAmt_) * s.huelle;
+            av[slot] = (1 - (1 - s.staerke) * velAmt_) * s.huelle;
             s.spin = frac(s.spin + spinInk_);
             const double spin2pi = 2 * kPi * s.spin;
 
-            double aus[2][2];
-            bool kaputt = false;
-            double vsumme[2][2]; // [pass][channel]
-            lesen_(morphTab_, polyTab_, s.sub, tw, spin2pi, stereoV, mitStereo, bFaktor, wmin, vsumme);
-            for (int pass = 0; pass < 2; ++pass) {
-                const double* vs = vsumme[pass];
-                for (int c = 0; c < 2; ++c) {
-                    Kanal& k = s.k[c];
-                    const double x = vs[c];
-                    if (s.frisch && pass == 0) k.x1 = static_cast<float>(x);
-                    const double y1 = x - k.x1 + kDc * k.y1;
-                    k.x1 = static_cast<float>(x);
-                    k.y1 = static_cast<float>(y1);
-                    const double t = y1 - k.ic2;
-                    const double bp = a1_ * k.ic1 + a2_ * t;
-                    const double lp = k.ic2 + a2_ * k.ic1 + a3_ * t;
-                    k.ic1 = static_cast<float>(2 * bp - k.ic1);
-                    k.ic2 = static_cast<float>(2 * lp - k.ic2);
-                    const double uu = sattel(driveG_ * lp) * driveNorm_;
-                    if (s.frisch && pass == 0) k.u1 = static_cast<float>(uu);
-                    const double y2 = uu - k.u1 + kDc * k.y2;
-                    k.u1 = static_cast<float>(uu);
-                    k.y2 = static_cast<float>(y2);
-                    aus[pass][c] = y2 * a;
-                }
-                s.frisch = false;
-                if (!std::isfinite(aus[pass][0]) || !std::isfinite(aus[pass][1])) {
-                    kaputt = true;
-                    break;
-                }
-            }
-            if (kaputt) {
+            lesenKoerper<A>(morphTab_, polyTab_, s.sub, tw, spin2pi, stereoV, mitStereo, bFaktor, wmin, B.ein[slot]);
+            if (s.frisch) frisch |= 1u << slot;
+            s.frisch = false;
+            hoechste = slot;
+        }
+        if (hoechste >= 0) {
+            B.frisch = frisch;
+            B.a2 = a2_;
+            B.a3 = a3_;
+            B.a1f = a1_;
+            B.a2f = a2_;
+            B.driveG = driveG_;
+            B.driveNorm = driveNorm_;
+            // lanes of idle slots in between hold zeros and stay there
+            filternKoerper(B, (2 * (hoechste + 1) + 3) & ~3);
+        }
+        for (int slot = 0; slot <= hoechste; ++slot) {
+            Stimme& s = st_[slot];
+            if (!s.aktiv.load(std::memory_order_relaxed)) continue;
+            const int l = 2 * slot;
+            const double a = av[slot];
+            const double aus[2][2] = {{B.aus[0][l] * a, B.aus[0][l + 1] * a}, {B.aus[1][l] * a, B.aus[1][l + 1] * a}};
+            if (!std::isfinite(aus[0][0]) || !std::isfinite(aus[0][1]) || !std::isfinite(aus[1][0])
+                || !std::isfinite(aus[1][1])) {
                 stimmeLoeschen(s);
                 continue;
-            }
-            for (auto& k : s.k) {
-                k.y1 = klein(k.y1);
-                k.y2 = klein(k.y2);
-                k.ic1 = klein(k.ic1);
-                k.ic2 = klein(k.ic2);
             }
             for (auto& u : s.sub) {
                 u.gL += u.dL;
@@ -523,19 +626,8 @@ void GemmelInstrument::rechne(float* links, float* rechts, int n) {
             y[0] = y[1] = 0;
         } else {
             // The taps are symmetric: h[k] x[newest - k] summed is h[j] x[oldest + j].
-            for (int c = 0; c < 2; ++c) {
-                const float* x = ring_[c] + neu + 256 - (kTaps - 1);
-                float a0 = 0, a1 = 0, a2 = 0, a3 = 0;
-                int k = 0;
-                for (; k + 4 <= kTaps; k += 4) {
-                    a0 += h_[k] * x[k];
-                    a1 += h_[k + 1] * x[k + 1];
-                    a2 += h_[k + 2] * x[k + 2];
-                    a3 += h_[k + 3] * x[k + 3];
-                }
-                for (; k < kTaps; ++k) a0 += h_[k] * x[k];
-                y[c] = ((a0 + a1) + (a2 + a3)) * pegel_;
-            }
+            const int alt = neu + 256 - (kTaps - 1);
+            faltenKoerper(h_, h8_, ring_[0] + alt, ring_[1] + alt, pegel_, y);
         }
         bool leeren = false;
         for (int c = 0; c < 2; ++c) {
@@ -552,6 +644,26 @@ void GemmelInstrument::rechne(float* links, float* rechts, int n) {
         if (links) links[i] = y[0];
         if (rechts) rechts[i] = y[1];
     }
+}
+
+// The AVX2 build has no FMA: both give the same bits.
+struct GemmelRechnen {
+    static void grund(GemmelInstrument& g, float* l, float* r, int n) { g.rechneRumpf<false>(l, r, n); }
+    __attribute__((target("avx2"))) static void avx2(GemmelInstrument& g, float* l, float* r, int n) {
+        g.rechneRumpf<true>(l, r, n);
+    }
+};
+
+GemmelInstrument::Rechnen GemmelInstrument::rechnenWahl() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? &GemmelRechnen::avx2 : &GemmelRechnen::grund;
+}
+
+void GemmelInstrument::ohneAvx2() { rechnen_ = &GemmelRechnen::grund; }
+
+void GemmelInstrument::rechne(float* links, float* rechts, int n) {
+    if (n <= 0) return;
+    rechnen_(*this, links, rechts, n);
 }
 
 GemmelInstrument::StimmeSicht GemmelInstrument::stimme(int slot) const {

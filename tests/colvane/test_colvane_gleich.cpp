@@ -73,3 +73,40 @@ TEST(ColvaneGleich, JedesPresetKlingtWieDieSkalareSchleife)
             << e.eR << " " << e.bL << " " << e.bR;
     }
 }
+
+namespace {
+
+// Eight held notes of a preset through the voice loop this CPU runs, or
+// through the plain build.
+std::vector<float> spiele(int zeile, bool basis, float unison)
+{
+    auto k = std::make_unique<ColvaneKern>(false);
+    k->ladePreset(zeile);
+    if (unison > 0) k->setzeParam(P_UNISON, unison);
+    if (basis) k->ohneAvx2();
+    k->vorbereiten(480);
+    for (int p : { 40, 47, 52, 55, 59, 64, 67, 74 }) {
+        qivtarn::Note n;
+        n.art = qivtarn::Note::An;
+        n.hoehe = uint8_t(p);
+        n.staerke = uint8_t(60 + p);
+        k->note(n);
+    }
+    std::vector<float> l(480), r(480), alles;
+    for (int b = 0; b < 4; ++b) {
+        k->rechne(l.data(), r.data(), 480);
+        alles.insert(alles.end(), l.begin(), l.end());
+        alles.insert(alles.end(), r.begin(), r.end());
+    }
+    return alles;
+}
+
+} // namespace
+
+TEST(ColvaneGleich, AvxWieDieGrundfassung)
+{
+    // every preset as stored (most without unison), and with three copies
+    for (float unison : { 0.0f, 3.0f })
+        for (int z = 0; z < kAnzahlPresets; ++z)
+            ASSERT_EQ(spiele(z, false, unison), spiele(z, true, unison)) << "preset " << z << " unison " << unison;
+}

@@ -980,6 +980,8 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
     if (aktiv > 0) {
         // a half of the lanes with no sounding voice is skipped
         const bool haelfte[2] = {laut[0] || laut[1] || laut[2] || laut[3] || (B == 8 && laut[4]), laut[4]};
+        // the sounding lanes, once for every stage below
+        const Maske<VB> lautM[2] = {lautMaske<VB>(laut, 0), lautMaske<VB>(laut, B)};
         static_assert(kStimmen == 5, "lane halves");
         for (int h = 0; h < kBahnen; h += B)
             if (haelfte[h / B]) {
@@ -1027,10 +1029,10 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
             }
             if (w != welleArg[v]) welleArg[v] = w; // stored only on a change
         }
-        alignas(64) double hauptV[kBahnen];
+        alignas(64) double hauptV[kBahnen]{};
         for (int h = 0; h < kBahnen; h += B) {
             if (!haelfte[h / B]) continue;
-            const Maske<VB> an = lautMaske<VB>(laut, h);
+            const Maske<VB> an = lautM[h / B];
             const VB dp = lade<VB>(dpWert + h);
             const VB q = kniePd ? lade<VB>(qV + h) : alle<VB>(qGemein);
             const VB sechs = alle<VB>(6.0) * dp;
@@ -1080,7 +1082,7 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
             const double subFaktor = merke(mSub, p[SUBOCT], [](double o) { return std::exp2(o); });
             for (int h = 0; h < kBahnen; h += B) {
                 if (!haelfte[h / B]) continue;
-                const Maske<VB> an = lautMaske<VB>(laut, h);
+                const Maske<VB> an = lautM[h / B];
                 const VB d = alle<VB>(subFaktor) * lade<VB>(dpWert + h);
                 lege(subD + h, d);
                 const VB alt = lade<VB>(subPhase + h);
@@ -1127,7 +1129,7 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         const bool folgt = p[FTRACK] != 0.0;
         for (int h = 0; h < kBahnen; h += B) {
             if (!haelfte[h / B]) continue;
-            const Maske<VB> an = lautMaske<VB>(laut, h);
+            const Maske<VB> an = lautM[h / B];
             const VB null = alle<VB>(0.0);
             VB pink;
             {
