@@ -97,6 +97,10 @@ public:
 
     // Rendering (BrontalKlang.cpp).
     void teil(float* links, float* rechts, int von, int bis);
+    bool ruhtStill() const;
+    // Tests: false renders every tick in full; stretches passed over at rest.
+    bool ruhePfad = true;
+    uint64_t ruheTeile = 0;
     void stimmeTick(Stimme* s, int index, double kill, double& l, double& r);
     void neuModen(int v);       // bend or glide: new mode floats, states kept
     void blockEinstellungen();

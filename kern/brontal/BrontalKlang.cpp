@@ -294,8 +294,31 @@ inline double weich(double x) // the clipper: above 0.75 towards 0.97
 
 } // namespace
 
+// No voice, every filter of the output stage at exact zero and the limiter
+// and its envelope where a tick of silence leaves them: such ticks give
+// silence and change nothing.
+bool Brontal::ruhtStill() const
+{
+    if (!ruhePfad || bendAnstehend || kill != 0) return false;
+    for (const Stimme& s : st)
+        if (s.aktiv > 0) return false;
+    if (distL != 0 || distR != 0 || dc != 0 || driveLp[0] != 0 || driveLp[1] != 0) return false;
+    for (const Sektion& k : sek)
+        if (k.s1[0] != 0 || k.s1[1] != 0 || k.s2[0] != 0 || k.s2[1] != 0) return false;
+    if (huelle != 0.75 || haltZaehler != 0 || !(std::fabs(gain) < 1e300)) return false;
+    const double t = 1.0;
+    const double neu = t < limS ? limS + 0.03 * (t - limS) : limS + 0.0005 * (1 - limS);
+    return neu == limS;
+}
+
 void Brontal::teil(float* links, float* rechts, int von, int bis)
 {
+    if (von < bis && ruhtStill()) {
+        std::fill(links + von, links + bis, 0.0f);
+        std::fill(rechts + von, rechts + bis, 0.0f);
+        ++ruheTeile;
+        return;
+    }
     for (int n = von; n < bis; ++n) {
         // 1. bend following
         if (bendAnstehend) {

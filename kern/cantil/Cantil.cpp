@@ -593,6 +593,29 @@ void Cantil::rechne(float* links, float* rechts, int n)
         if (notenZahl > 0 && notenPuffer[0].zeit > jetzt && notenPuffer[0].zeit < ende) ende = notenPuffer[0].zeit;
         const int m = int(std::max<int64_t>(1, ende - jetzt));
         double a[3] = {}, b[3] = {}, c[3] = {};
+        // No voice sounds or starts and the reverb passes only its silent dry
+        // share: the stretch is silence, and only the glides, counters and
+        // phases move on.
+        if (ruhePfad && kernA.ruhend() && kernB.ruhend() && kernSprache.ruhend() && hall.imLeerlauf()) {
+            kernA.ruhe(m);
+            kernB.ruhe(m);
+            kernSprache.ruhe(m);
+            hall.ruhe(m);
+            for (int f = 0; f < m; ++f) {
+                pegel.glatt += (ziel - pegel.glatt) * kGlatt;
+                if (1.0 < pegel.limiter)
+                    pegel.limiter = 1.0;
+                else
+                    pegel.limiter += (1.0 - pegel.limiter) * kErholung;
+            }
+            std::fill_n(links + geschrieben, m, 0.0f);
+            std::fill_n(rechts + geschrieben, m, 0.0f);
+            ruheStrecken += 1;
+            ks[A].stimmen = ks[B].stimmen = ks[SPRACHE].stimmen = 0;
+            jetzt += m;
+            geschrieben += m;
+            continue;
+        }
         for (int f = 0; f < m; ++f) {
             kernA.tick(a);
             kernB.tick(b);

@@ -227,6 +227,9 @@ public:
     int32_t letztesLaeuft = -1;
     std::atomic<int32_t> ausAnfrage{0};
 
+    // Tests: false renders every stretch in full; stretches passed over at rest.
+    bool ruhePfad = true;
+    uint64_t ruheStrecken = 0;
     ctgen::StimmenKern<32> kernA, kernB;
     ctgen::StimmenKern<16> kernSprache;
     ctgen::HallKern hall;

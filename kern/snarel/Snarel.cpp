@@ -624,6 +624,7 @@ void SnarelInstrument::allesAus()
         }
         for (auto& a : allpass_[c]) std::fill(a.buf.begin(), a.buf.end(), 0.0f);
     }
+    fxLeise_ = kFxRuheNach;
 }
 
 namespace {
@@ -1083,8 +1084,30 @@ void SnarelInstrument::fxRechne(float* links, float* rechts, int n)
         return buf[size_t(i0 >= N ? 0 : i0)] * (1.0f - fr) + buf[size_t(i1)] * fr;
     };
 
+    // At rest every line holds exact zeros: silence in gives silence out, and
+    // only the positions, the chorus phase and the delay glide move on.
+    bool stillEin = true;
+    for (int i = 0; i < n && stillEin; ++i) stillEin = links[i] == 0.0f && rechts[i] == 0.0f;
+    if (ruhePfad && stillEin && fxLeise_ >= kFxRuheNach) {
+        for (int i = 0; i < n; ++i) {
+            choPhase_ += 0.35 / 48000.0;
+            if (choPhase_ >= 1.0) choPhase_ -= 1.0;
+            dlyGlatt_ += (D - dlyGlatt_) * 0.0008;
+        }
+        choPos_ = (choPos_ + n) & 2047;
+        dlyPos_ = int32_t((int64_t(dlyPos_) + n) % nDly);
+        for (int s = 0; s < 2; ++s) {
+            for (auto& km : kamm_[s]) km.pos = int32_t((int64_t(km.pos) + n) % int64_t(km.buf.size()));
+            for (auto& ap : allpass_[s]) ap.pos = int32_t((int64_t(ap.pos) + n) % int64_t(ap.buf.size()));
+        }
+        ++ruheBloecke;
+        return;
+    }
+
     for (int i = 0; i < n; ++i) {
         float xl = links[i], xr = rechts[i];
+        // The largest value this sample leaves in any line.
+        float spur = std::max(std::fabs(xl), std::fabs(xr));
         // Chorus.
         cho_[0][size_t(choPos_)] = xl;
         cho_[1][size_t(choPos_)] = xr;
@@ -1105,6 +1128,8 @@ void SnarelInstrument::fxRechne(float* links, float* rechts, int n)
         dlyLp_[1] += (ar - dlyLp_[1]) * 0.45f;
         dly_[0][size_t(dlyPos_)] = dlyLp_[1] * b + (xl + xr) * 0.5f;
         dly_[1][size_t(dlyPos_)] = dlyLp_[0] * b;
+        spur = std::max(spur, std::max(std::fabs(dly_[0][size_t(dlyPos_)]), std::fabs(dly_[1][size_t(dlyPos_)])));
+        spur = std::max(spur, std::max(std::fabs(dlyLp_[0]), std::fabs(dlyLp_[1])));
         dlyPos_ = dlyPos_ + 1 >= nDly ? 0 : dlyPos_ + 1;
         xl += al * m * F;
         xr += ar * m * F;
@@ -1117,12 +1142,14 @@ void SnarelInstrument::fxRechne(float* links, float* rechts, int n)
                 const float o = km.buf[size_t(km.pos)];
                 km.daempf = 0.72f * o + 0.28f * km.daempf;
                 km.buf[size_t(km.pos)] = ein + km.daempf * fb;
+                spur = std::max(spur, std::max(std::fabs(km.buf[size_t(km.pos)]), std::fabs(km.daempf)));
                 if (++km.pos >= int(km.buf.size())) km.pos = 0;
                 summe += o;
             }
             for (auto& ap : allpass_[s]) {
                 const float q = ap.buf[size_t(ap.pos)];
                 ap.buf[size_t(ap.pos)] = summe + 0.5f * q;
+                spur = std::max(spur, std::fabs(ap.buf[size_t(ap.pos)]));
                 summe = q - summe;
                 if (++ap.pos >= int(ap.buf.size())) ap.pos = 0;
             }
@@ -1130,6 +1157,22 @@ void SnarelInstrument::fxRechne(float* links, float* rechts, int n)
         }
         links[i] = xl + y[0] * w * F * 3.0f;
         rechts[i] = xr + y[1] * w * F * 3.0f;
+        fxLeise_ = spur < kFxSpur ? fxLeise_ + 1 : 0;
+    }
+    // Every line has been written over with values under the floor (the
+    // longest line once round): the tail is cleared to exact zero, which
+    // moves no later output by as much as 1e-30.
+    if (ruhePfad && fxLeise_ >= kFxRuheNach && fxLeise_ - n < kFxRuheNach) {
+        for (int c = 0; c < 2; ++c) {
+            std::fill(dly_[c].begin(), dly_[c].end(), 0.0f);
+            std::fill(cho_[c].begin(), cho_[c].end(), 0.0f);
+            dlyLp_[c] = 0.0f;
+            for (auto& km : kamm_[c]) {
+                std::fill(km.buf.begin(), km.buf.end(), 0.0f);
+                km.daempf = 0.0f;
+            }
+            for (auto& ap : allpass_[c]) std::fill(ap.buf.begin(), ap.buf.end(), 0.0f);
+        }
     }
 }
 

@@ -153,6 +153,11 @@ public:
         melderNutzer_ = nutzer;
     }
 
+    // Tests: false renders the effects in full even at rest; blocks the
+    // effects passed over at rest.
+    bool ruhePfad = true;
+    uint64_t ruheBloecke = 0;
+
 private:
     struct Treffer {
         double zeit, freq, ausZeit, bend;
@@ -237,6 +242,11 @@ private:
     };
     Kamm kamm_[2][8];
     Allpass allpass_[2][4];
+    // Samples in a row that left no value of 1e-33 or more in any line; from
+    // the longest line's length on the lines hold exact zeros.
+    static constexpr int64_t kFxRuheNach = 105600;
+    static constexpr float kFxSpur = 1e-33f;
+    int64_t fxLeise_ = kFxRuheNach;
     double blockPos_ = 0.0; // H of the current block, for the pump
 
     NotenMelder melder_ = nullptr;

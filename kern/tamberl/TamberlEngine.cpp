@@ -22,6 +22,7 @@ constexpr int kQueue = 128;
 constexpr int kTaps = 47;
 constexpr int kRing = 64;
 constexpr int kLines = 8;
+constexpr float kRaumSpur = 1e-33f;
 constexpr double kPi = 3.14159265358979323846;
 
 float clamp01(float x) { return std::min(1.0f, std::max(0.0f, x)); }
@@ -150,6 +151,25 @@ struct Engine::Impl {
   Fdn room;
   float roomSpace = -1.0f;
   Instance voices[kVoices];
+  // Room ticks in a row that left nothing of 1e-33 or more in its lines;
+  // from the longest line's length on the room holds only such values.
+  static constexpr std::int64_t kRoomStill = std::int64_t(1) << 40;
+  std::int64_t roomLeise = kRoomStill;
+  bool raumNull = true; // the room's lines and damping hold exact zeros
+  bool ruhePfad = true;
+  std::uint64_t ruheBloecke = 0;
+
+  bool ruhig(bool mitRaum) const {
+    for (const Instance& v : voices)
+      if (v.active) return false;
+    if (prevMix != 0.0f) return false;
+    for (float o : prevOut)
+      if (o != 0.0f) return false;
+    if (!mitRaum) return true;
+    std::int64_t laengste = 0;
+    for (const auto& b : room.buf) laengste = std::max<std::int64_t>(laengste, static_cast<std::int64_t>(b.size()));
+    return roomLeise >= laengste;
+  }
 
   Impl() {
     std::fill(std::begin(slotPan), std::end(slotPan), 2.0f);
@@ -301,7 +321,12 @@ void Engine::reset() {
     m.room.pos[k] = 0;
     m.room.damp[k] = 0.0f;
   }
+  m.roomLeise = Impl::kRoomStill;
+  m.raumNull = true;
 }
+
+void Engine::setzeRuhePfad(bool an) { impl_->ruhePfad = an; }
+std::uint64_t Engine::ruheBloecke() const { return impl_->ruheBloecke; }
 
 void Engine::setSlot(int slot, const SlotParams& p) {
   if (slot >= 0 && slot < kSlots) impl_->slots[slot] = p;
@@ -429,6 +454,36 @@ void Engine::process(float* left, float* right, int frames) {
   static const float zeichen[kLines] = {1, -1, -1, 1, 1, -1, -1, 1};
   const std::int64_t endeAlter = static_cast<std::int64_t>(m.rate * 0.03);
 
+  // At rest: no hit due, no voice, nothing fed back and a silent room (or one
+  // left out). Such frames give silence; only the bus peak decays and the
+  // room's positions move.
+  if (m.ruhePfad && m.queued == 0 && m.ruhig(w > 0.001f)) {
+    for (int i = 0; i < frames; ++i) m.busPeak = std::max(m.busPeak * 0.999f, 0.0f);
+    if (w > 0.001f) {
+      // The tail ends in values near the smallest normal float that never
+      // reach zero; under 1e-33 they are cleared, which moves no later
+      // sample by as much as 1e-30.
+      if (!m.raumNull) {
+        for (int k = 0; k < kLines; ++k) {
+          std::fill(m.room.buf[k].begin(), m.room.buf[k].end(), 0.0f);
+          m.room.damp[k] = 0.0f;
+        }
+        m.raumNull = true;
+      }
+      for (int k = 0; k < kLines; ++k)
+        m.room.pos[k] = static_cast<int>((static_cast<std::int64_t>(m.room.pos[k]) + frames) %
+                                         static_cast<std::int64_t>(m.room.buf[k].size()));
+      m.roomLeise += frames;
+    }
+    std::fill(left, left + frames, outputStage(0.0f));
+    std::fill(right, right + frames, outputStage(0.0f));
+    ++m.ruheBloecke;
+#if defined(__SSE2__)
+    _mm_setcsr(mxcsr);
+#endif
+    return;
+  }
+
   int naechstes = 0;
   for (int i = 0; i < frames; ++i) {
     while (naechstes < m.queued && m.queue[naechstes].offset <= i) {
@@ -532,11 +587,16 @@ void Engine::process(float* left, float* right, int frames) {
       }
       a *= 0.25f;
       const float mono = (sumL + sumR) * 0.5f;
+      bool still = true;
       for (int k = 0; k < kLines; ++k) {
         f.damp[k] += ((o[k] - a) - f.damp[k]) * c;
         f.buf[k][static_cast<std::size_t>(f.pos[k])] = f.damp[k] * f.gain[k] + zeichen[k] * 0.35f * mono;
+        const float geschrieben = f.buf[k][static_cast<std::size_t>(f.pos[k])];
+        still = still && std::fabs(f.damp[k]) < kRaumSpur && std::fabs(geschrieben) < kRaumSpur;
+        if (geschrieben != 0.0f || f.damp[k] != 0.0f) m.raumNull = false;
         if (++f.pos[k] >= static_cast<int>(f.buf[k].size())) f.pos[k] = 0;
       }
+      m.roomLeise = still ? m.roomLeise + 1 : 0;
       sumL += 0.7f * w * (-o[0] + o[2] - o[4] + o[6]);
       sumR += 0.7f * w * (-o[1] + o[3] - o[5] + o[7]);
     }

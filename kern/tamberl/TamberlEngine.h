@@ -87,6 +87,9 @@ public:
   void trigger(int slot, int offset, float velocity, float place, unsigned seed, const HitMod* mod);
   void choke(int slot, int offset);
   void process(float* left, float* right, int frames);
+  // Tests: false renders every frame in full even at rest; blocks passed over at rest.
+  void setzeRuhePfad(bool an);
+  std::uint64_t ruheBloecke() const;
 
   static float baseHz(int soundClass, float tune);
   static float tuneForHz(int soundClass, float hz);

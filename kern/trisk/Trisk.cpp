@@ -147,7 +147,12 @@ public:
             bool kannRuhen() const { return e.kern->kannRuhen(); }
             void ruhe(int k)
             {
-                for (int s = 0; s < k; ++s) e.kern->ruhe(e.bruch(schritt));
+                double b[64];
+                for (int s = 0; s < k; s += 64) {
+                    const int m = std::min(64, k - s);
+                    for (int i = 0; i < m; ++i) b[i] = e.bruch(schritt);
+                    e.kern->ruhe(m, b);
+                }
             }
         } schlaefer{*this, schritt};
         if (!gen::ruheBlock(schlange, schlaefer, L, R, n)) {

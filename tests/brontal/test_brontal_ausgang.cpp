@@ -257,3 +257,42 @@ TEST(BrontalAusgang, RiesigeWerteLesenAlsRand)
         for (float x : L) ASSERT_TRUE(std::isfinite(x)) << v;
     }
 }
+
+// Once no voice sounds and the output stage has settled on exact zeros, the
+// blocks pass over it; beside an engine ticking every sample, notes, their
+// end, the silence and the next notes give the same samples bit for bit, in
+// every cabinet.
+TEST(BrontalAusgang, RuheGibtDieselbenProbenWieVolleTicks)
+{
+    for (const int kab : {0, 1, 2, 3}) {
+        SCOPED_TRACE(kab);
+        Motor a, b;
+        b->ruhePfad = false;
+        for (Motor* m : {&a, &b}) {
+            m->e->vorbereiten(512);
+            m->b.setzeRaskelLink(true, kab, 0.3f, 0.5f, true);
+        }
+        std::vector<float> la, lb, ra, rb;
+        uint64_t ruhteVorher = 0;
+        for (int blk = 0; blk < 500; ++blk) {
+            for (Motor* m : {&a, &b}) {
+                if (blk == 2) m->e->note(brtest::an(48), 17);
+                if (blk == 20) m->e->note(brtest::aus(48), 0);
+                if (blk == 30) m->e->allesAus();
+                if (blk == 450) m->e->note(brtest::an(55, 90), 100);
+            }
+            if (blk == 450) ruhteVorher = a->ruheTeile;
+            const int n = 200 + blk % 37;
+            rendere(*a.e, n, la, &ra, n);
+            rendere(*b.e, n, lb, &rb, n);
+        }
+        EXPECT_GT(ruhteVorher, 100u);
+        EXPECT_EQ(b->ruheTeile, 0u);
+        ASSERT_EQ(la.size(), lb.size());
+        int abweichend = 0;
+        for (size_t i = 0; i < la.size(); ++i)
+            if (!(la[i] == lb[i]) || !(ra[i] == rb[i])) ++abweichend;
+        EXPECT_EQ(abweichend, 0);
+        EXPECT_GT(brtest::rms(std::vector<float>(la.end() - 4800, la.end())), 1e-4);
+    }
+}

@@ -284,3 +284,82 @@ TEST(CantilHall, EveryEffectAndNetworkStaysFiniteAndRepeats)
 }
 
 } // namespace
+
+namespace {
+
+struct RuheEinstellung {
+    const char* name;
+    void (*stelle)(HallKern&);
+};
+
+const RuheEinstellung kRuheEinstellungen[] = {
+    {"cantil", [](HallKern& h) { cantil(h); }},
+    {"pitch and ring in the loop, shimmer, moving lines, 16 lines",
+     [](HallKern& h) {
+         cantil(h, 80);
+         h.artA = 4;
+         h.mengeA = 60;
+         h.artB = 2;
+         h.mengeB = 40;
+         h.schimmer = 30;
+         h.schimmerIntervall = 1;
+         h.globalModTiefe = 50;
+         h.lfoZiel = 2;
+         h.linien = 2;
+     }},
+    {"rectifier and saturation, 4 lines", [](HallKern& h) {
+         cantil(h, 20);
+         h.artA = 3;
+         h.mengeA = 50;
+         h.artB = 1;
+         h.mengeB = 50;
+         h.linien = 0;
+     }},
+};
+
+} // namespace
+
+// Silent input over a hall that has heard nothing since its reset, and over
+// one in its idle bypass, passed over in stretches: against a hall ticked
+// through, the same state, and an impulse afterwards gives the same samples
+// bit for bit. Controls move during the silence.
+TEST(CantilHall, RestingStretchesTickAsTheFullHall)
+{
+    for (const RuheEinstellung& e : kRuheEinstellungen) {
+        SCOPED_TRACE(e.name);
+        auto a = std::make_unique<HallKern>(), b = std::make_unique<HallKern>();
+        for (HallKern* h : {a.get(), b.get()}) e.stelle(*h);
+        const double still[2] = {0, 0};
+        double o[2];
+        int ruhte = 0, abweichend = 0;
+        // a fresh hall, then an impulse and its tail into the bypass, then
+        // an impulse again
+        for (int phase = 0; phase < 2; ++phase) {
+            for (int blk = 0; blk < (phase == 0 ? 40 : 1200); ++blk) {
+                if (blk == 20) a->groesse = b->groesse = 30;
+                if (blk == 25) a->globalModRate = b->globalModRate = 80;
+                const int n = 150 + blk % 41;
+                if (b->imLeerlauf()) {
+                    b->ruhe(n);
+                    ++ruhte;
+                } else {
+                    for (int i = 0; i < n; ++i) b->tick(still, o);
+                }
+                for (int i = 0; i < n; ++i) a->tick(still, o);
+            }
+            ASSERT_EQ(a->pos131k, b->pos131k);
+            ASSERT_EQ(a->leerlauf, b->leerlauf);
+            ASSERT_EQ(a->globalPhase, b->globalPhase);
+            ASSERT_EQ(a->schimmerPhase, b->schimmerPhase);
+            for (int k = 0; k < qivtarn::ctgen::kHallLinien; ++k)
+                for (int f = 0; f < HallKern::kLinienFelder; ++f) ASSERT_EQ(a->linie[k][f], b->linie[k][f]) << k << " " << f;
+            for (int i = 0; i < HallKern::kGeglaettet; ++i) ASSERT_EQ(a->glatt[i], b->glatt[i]);
+            const Lauf la = rendere(*a, 48000, 0.5), lb = rendere(*b, 48000, 0.5);
+            for (size_t i = 0; i < la.l.size(); ++i)
+                if (!(la.l[i] == lb.l[i]) || !(la.r[i] == lb.r[i])) ++abweichend;
+            EXPECT_GT(std::fabs(la.l[20000]) + std::fabs(la.r[20000]), 0.0);
+        }
+        EXPECT_EQ(abweichend, 0);
+        EXPECT_GT(ruhte, 500);
+    }
+}

@@ -831,3 +831,48 @@ TEST(CantilSilben, ConsonantLeadsTheVowel)
 }
 
 } // namespace
+
+namespace {
+
+// Once no voice sounds and the reverb has idled, stretches pass over the
+// kernels; beside an engine that renders every stretch in full, a note, its
+// tail, the silence and the next note give the same samples bit for bit, and
+// the kernels' glides and phases end where the full ticks leave them.
+TEST(CantilRuhe, RestingStretchesRenderAsInFull)
+{
+    Motor a({0}), b({0});
+    b.c.ruhePfad = false;
+    for (Motor* m : {&a, &b}) m->p_(P_RELEASE, 10);
+    int abweichend = 0;
+    uint64_t ruhteVorher = 0;
+    for (int blk = 0; blk < 1400; ++blk) {
+        for (Motor* m : {&a, &b}) {
+            if (blk == 10) m->an(60);
+            if (blk == 60) m->aus(60);
+            if (blk == 900) {
+                m->p_(P_CUTOFF, 3000); // the cutoff and output glides move while resting
+                m->p_(P_VOL, -3);
+            }
+            if (blk == 1200) m->an(64, 90);
+        }
+        if (blk == 1200) ruhteVorher = a.c.ruheStrecken;
+        const int n = 200 + blk % 57;
+        a.block(n);
+        b.block(n);
+        for (int i = 0; i < n; ++i)
+            if (!(a.l[size_t(i)] == b.l[size_t(i)]) || !(a.r[size_t(i)] == b.r[size_t(i)])) ++abweichend;
+    }
+    EXPECT_EQ(abweichend, 0);
+    EXPECT_GT(ruhteVorher, 100u);
+    EXPECT_EQ(b.c.ruheStrecken, 0u);
+    EXPECT_EQ(a.c.kernA.tonGlatt, b.c.kernA.tonGlatt);
+    EXPECT_EQ(a.c.kernA.schrittZaehler, b.c.kernA.schrittZaehler);
+    EXPECT_EQ(a.c.hall.globalPhase, b.c.hall.globalPhase);
+    for (int k = 0; k < ct::kHallLinien; ++k) EXPECT_EQ(a.c.hall.linie[k][ct::HallKern::L_MODPH], b.c.hall.linie[k][ct::HallKern::L_MODPH]);
+    for (int i = 0; i < ct::HallKern::kGeglaettet; ++i) EXPECT_EQ(a.c.hall.glatt[i], b.c.hall.glatt[i]);
+    float spitze = 0;
+    for (float x : a.l) spitze = std::max(spitze, std::fabs(x));
+    EXPECT_GT(spitze, 1e-3f); // the last note sounds
+}
+
+} // namespace

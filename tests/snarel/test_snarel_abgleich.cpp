@@ -127,4 +127,45 @@ TEST(SnarelAbgleich, RenderMatchesTheKeptCopy)
     }
 }
 
+// Once the transport stops and the tail has died away, the effects rest:
+// their lines are cleared (no sample moves by 1e-30 or more) and the blocks
+// pass over them. Played beside an engine that renders every effect in full,
+// through a run, the rest and a second run from the same spot.
+TEST(SnarelAbgleich, EffectsAtRestRenderAsInFull)
+{
+    // The shortest reverb and no delay feedback, so that the tail is gone
+    // within seconds; the chorus on.
+    const std::vector<std::pair<const char*, float>> werte = {
+        {"rev_size", 0}, {"dly_fb", 0}, {"chorus", 60}, {"dly_mix", 50}, {"rev_mix", 50}};
+    std::unique_ptr<snarel::SnarelInstrument> e[2] = {snarel::macheSnarel(), snarel::macheSnarel()};
+    e[1]->ruhePfad = false;
+    for (auto& x : e) {
+        x->vorbereiten(1024);
+        for (const auto& [id, v] : werte) x->setzeParam(x->paramIndex(id), v);
+    }
+    float l[2][256], r[2][256];
+    double abw = 0, spitze = 0;
+    uint64_t ruhteVorher = 0;
+    // played for 1 s, stopped for 13 s, played again from the start
+    const int stopp = 188, wieder = 2625, ende = 2900;
+    for (int b = 0; b < ende; ++b) {
+        const bool spielt = b < stopp || b >= wieder;
+        const double pos = (b < stopp ? b : b - wieder) * 256 / 24000.0;
+        if (b == wieder) ruhteVorher = e[0]->ruheBloecke;
+        for (int k = 0; k < 2; ++k) {
+            e[k]->setzeTransport4(spielt, 120.0, pos, 4.0);
+            e[k]->rechne(l[k], r[k], 256);
+        }
+        for (int j = 0; j < 256; ++j) {
+            abw = std::max(abw, double(std::max(std::fabs(l[0][j] - l[1][j]), std::fabs(r[0][j] - r[1][j]))));
+            if (b >= wieder) spitze = std::max(spitze, double(std::fabs(l[1][j])));
+        }
+    }
+    EXPECT_GT(ruhteVorher, 300u);
+    EXPECT_EQ(e[0]->ruheBloecke, ruhteVorher); // the second run wakes them
+    EXPECT_EQ(e[1]->ruheBloecke, 0u);
+    EXPECT_LT(abw, 1e-30);
+    EXPECT_GT(spitze, 1e-2);
+}
+
 } // namespace

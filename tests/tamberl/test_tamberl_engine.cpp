@@ -225,3 +225,48 @@ TEST(TamberlEngine, CouplingReachesNoKick) {
 }
 
 } // namespace
+
+// Without a hit due, a voice or a sounding room, blocks pass over the voice
+// walk and the room (its tail, which ends in values near the smallest normal
+// float, cleared under 1e-33); beside an engine rendering every frame, hits,
+// their tails, the silence and new hits differ by less than 1e-30, without a
+// room not at all, and the bus peak is the same.
+TEST(TamberlEngine, RuheGibtDieselbenProbenWieVolleFrames) {
+  for (const float raum : {0.0f, 0.6f}) {
+    SCOPED_TRACE(raum);
+    Fixture a(0), b(0);
+    b.e.setzeRuhePfad(false);
+    for (Fixture* f : {&a, &b}) {
+      tamberl::Globals g;
+      g.space = raum;
+      f->e.setGlobals(g);
+    }
+    std::vector<float> la(512), ra(512), lb(512), rb(512);
+    int abweichend = 0;
+    double abw = 0;
+    uint64_t ruhteVorher = 0;
+    double spitze = 0;
+    for (int blk = 0; blk < 1300; ++blk) {
+      for (Fixture* f : {&a, &b}) {
+        if (blk == 3) f->e.trigger(0, 100, 0.9f, 0.3f, 7u, nullptr);
+        if (blk == 4) f->e.trigger(2, 5, 0.6f, 0.5f, 9u, nullptr);
+        if (blk == 1250) f->e.trigger(1, 300, 0.8f, 0.4f, 11u, nullptr);
+      }
+      if (blk == 1250) ruhteVorher = a.e.ruheBloecke();
+      const int n = 300 + blk % 50;
+      a.e.process(la.data(), ra.data(), n);
+      b.e.process(lb.data(), rb.data(), n);
+      for (int i = 0; i < n; ++i) {
+        if (!(la[size_t(i)] == lb[size_t(i)]) || !(ra[size_t(i)] == rb[size_t(i)])) ++abweichend;
+        abw = std::max(abw, double(std::max(std::fabs(la[size_t(i)] - lb[size_t(i)]), std::fabs(ra[size_t(i)] - rb[size_t(i)]))));
+        if (blk >= 1250) spitze = std::max(spitze, double(std::fabs(la[size_t(i)])));
+      }
+    }
+    if (raum == 0.0f) EXPECT_EQ(abweichend, 0);
+    EXPECT_LT(abw, 1e-30);
+    EXPECT_GT(ruhteVorher, 100u);
+    EXPECT_EQ(b.e.ruheBloecke(), 0u);
+    EXPECT_EQ(a.e.lastBusPeak(), b.e.lastBusPeak());
+    EXPECT_GT(spitze, 1e-3);
+  }
+}

@@ -392,4 +392,60 @@ TEST(TriskKern, RuhtWennNichtsKlingtUndWachtGenauAuf)
     EXPECT_FALSE(b->kannRuhen());
 }
 
+TEST(TriskKern, RuhendeStreckenFuehrenUhrGesteUndAnzeigeWieTicks)
+{
+    // Resting in stretches, with the transport running and inputs changed in
+    // between, moves the beat count, the free gesture clock, the pendulum and
+    // the display exactly as ticking through the silence does, and the next
+    // note follows.
+    auto a = neuerKern(), b = neuerKern();
+    for (auto* k : {a.get(), b.get()}) {
+        k->ein[REL] = 20;
+        k->ein[DAMP] = 0.1;
+        k->ein[SPEED] = 20;
+        an(*k, 3, 60);
+        ticks(*k, 2400);
+        aus(*k, 3);
+        ticks(*k, 96000);
+    }
+    ASSERT_TRUE(b->kannRuhen());
+    double bruch[64], o[3];
+    int strecken = 0;
+    for (int blockNr = 0; blockNr < 300; ++blockNr) {
+        for (auto* k : {a.get(), b.get()}) {
+            k->ein[PLAYING] = blockNr >= 100 ? 1 : 0;
+            if (blockNr == 150) k->ein[SPEED] = 30; // the coefficients are worked out again
+            if (blockNr == 200) k->ein[PULLPOS] = 0.25;
+        }
+        const int n = 37 + blockNr % 27;
+        for (int i = 0; i < n; ++i) {
+            const double t = (blockNr * 64 + i) / 750.0;
+            bruch[i] = blockNr >= 100 ? t - std::floor(t) : 0.0;
+            a->ein[GANZ] = std::floor(t);
+            a->tick(bruch[i], o);
+        }
+        b->ein[GANZ] = std::floor((blockNr * 64 + n - 1) / 750.0);
+        ASSERT_TRUE(b->kannRuhen()) << blockNr;
+        b->ruhe(n, bruch);
+        ++strecken;
+        ASSERT_EQ(a->posBlock, b->posBlock);
+        ASSERT_EQ(a->schlagZahl, b->schlagZahl) << blockNr;
+        ASSERT_EQ(a->freiPos, b->freiPos) << blockNr;
+        ASSERT_EQ(std::memcmp(a->st[3], b->st[3], sizeof a->st[3]), 0) << blockNr;
+        for (int q = 0; q < kAnzeige; ++q) ASSERT_EQ(a->anzeige[q], b->anzeige[q]) << blockNr << " " << q;
+        ASSERT_EQ(std::memcmp(a->P, b->P, sizeof a->P), 0) << blockNr;
+        ASSERT_EQ(a->omega, b->omega);
+    }
+    EXPECT_EQ(strecken, 300);
+    an(*a, 3, 64);
+    an(*b, 3, 64);
+    std::vector<float> la, lb;
+    ticks(*a, 4800, &la);
+    ticks(*b, 4800, &lb);
+    double d = 0;
+    for (size_t i = 0; i < la.size(); ++i) d = std::fmax(d, std::fabs(double(la[i]) - lb[i]));
+    EXPECT_LT(d, 1e-6);
+    EXPECT_GT(nmtest::rms(la, 0, la.size()), 1e-3);
+}
+
 } // namespace

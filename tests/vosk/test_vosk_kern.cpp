@@ -306,5 +306,22 @@ TEST(VoskKern, SchlafenAendertNichts)
         EXPECT_GT(spitze, 0.01);
         EXPECT_EQ(a.k->zufall, b.k->zufall);
         EXPECT_EQ(a.k->vibPhase, b.k->vibPhase);
+        // What a sleeping block leaves for the next note: the glides, voice
+        // levels and the latest renewal's coefficients, bit for bit.
+        for (int i = 0; i < vg::kWerte; ++i) EXPECT_EQ(a.k->cur[i], b.k->cur[i]) << i;
+        for (int v = 0; v < vg::kStimmen; ++v) {
+            EXPECT_EQ(a.k->st[v].pegel, b.k->st[v].pegel);
+            EXPECT_EQ(a.k->st[v].sf, b.k->st[v].sf);
+            EXPECT_EQ(a.k->st[v].seitNote, b.k->st[v].seitNote);
+        }
+        for (int r = 0; r < 8; ++r) {
+            EXPECT_EQ(a.k->r[r].a, b.k->r[r].a);
+            EXPECT_EQ(a.k->r[r].b, b.k->r[r].b);
+            EXPECT_EQ(a.k->r[r].c, b.k->r[r].c);
+        }
+        EXPECT_EQ(a.k->rnp.b, b.k->rnp.b);
+        EXPECT_EQ(a.k->zaehler16, b.k->zaehler16);
+        EXPECT_EQ(a.k->phase10k, b.k->phase10k);
+        EXPECT_EQ(a.k->rausch, b.k->rausch);
     }
 }

@@ -262,3 +262,45 @@ TEST(ZirkovKern, GarbageRecordsAreHarmless)
 }
 
 } // namespace
+
+// Without a voice, once the reverb tail has fallen under 1e-33 (about half a
+// minute after a hit), the kernel rests (its memory cleared) and ticks only
+// its clock, ring, positions and limiter. Beside a kernel that renders every
+// tick in full: hits, their tails, the rest, a gain change while resting and
+// new hits give the same samples to within 1e-30, and the clocks and limiter
+// end alike.
+TEST(ZirkovKern, RestingTicksRenderAsTheFullKernel)
+{
+    Bank a, b;
+    b.k->ruhePfad = false;
+    for (Bank* x : {&a, &b}) {
+        x->k->tempo = 120;
+        x->satz(1.0);
+        x->satz(1.5, {{29, 4}});
+    }
+    double abw = 0, spitze = 0, o[2], p[2];
+    uint64_t ruhteVorher = 0;
+    for (long i = 0; i < 38 * 48000; ++i) {
+        if (i == 34 * 48000)
+            for (Bank* x : {&a, &b}) x->k->gainDb = 3;
+        if (i == 36 * 48000) {
+            ruhteVorher = a.k->ruheTicks;
+            for (Bank* x : {&a, &b}) x->satz(a.k->beat + 0.01, {{29, 2}});
+        }
+        a.k->tick(o);
+        b.k->tick(p);
+        abw = std::fmax(abw, std::fmax(std::fabs(o[0] - p[0]), std::fabs(o[1] - p[1])));
+        if (i > 36 * 48000) spitze = std::fmax(spitze, std::fabs(p[0]));
+    }
+    EXPECT_GT(ruhteVorher, 48000u);
+    EXPECT_FALSE(a.k->ruhend && a.aktive() > 0);
+    EXPECT_EQ(b.k->ruheTicks, 0u);
+    EXPECT_LT(abw, 1e-30);
+    EXPECT_GT(spitze, 0.05);
+    EXPECT_EQ(a.k->beat, b.k->beat);
+    EXPECT_EQ(a.k->leseIndex, b.k->leseIndex);
+    EXPECT_EQ(a.k->hallZaehler, b.k->hallZaehler);
+    EXPECT_EQ(a.k->limSchreib, b.k->limSchreib);
+    EXPECT_EQ(a.k->limAus, b.k->limAus);
+    EXPECT_EQ(a.k->limZustand, b.k->limZustand);
+}

@@ -36,6 +36,13 @@ inline double verstimmung(int k) { return 1.0 + 0.0371 * k; }
 
 inline double einpol(double f) { return std::exp(-2.0 * kPi * f / 48000.0); }
 inline double umlauf(double x) { return x - std::floor(x); }
+// The same value without a library call: the phases stay far below 2^52.
+inline double umlaufKurz(double x)
+{
+    double t = double(int64_t(x));
+    if (t > x) t -= 1.0;
+    return x - t;
+}
 inline double klemme(double x, double a, double b) { return x < a ? a : (x > b ? b : x); }
 inline int gerundet(double x) { return int(std::floor(x + 0.5)); }
 
@@ -77,20 +84,26 @@ inline double zweiAbgriffe(const double* ring, int64_t schreib, double phase, co
 
 namespace {
 void tickBasis(HallKern& k, const double* in, double* out) { k.rumpf<false>(in, out); }
+void ruheBasis(HallKern& k, int n) { k.ruheRumpf<false>(n); }
 #ifdef QIV_CT_ZWEI
 __attribute__((target("arch=x86-64-v3"))) void tickV3(HallKern& k, const double* in, double* out)
 {
     k.rumpf<true>(in, out);
 }
+__attribute__((target("arch=x86-64-v3"))) void ruheV3(HallKern& k, int n) { k.ruheRumpf<true>(n); }
 #endif
 } // namespace
 
 HallKern::HallKern() : speicher(new double[kHallSpeicher]())
 {
     lauf = tickBasis;
+    ruheLauf = ruheBasis;
 #ifdef QIV_CT_ZWEI
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("x86-64-v3")) lauf = tickV3;
+    if (__builtin_cpu_supports("x86-64-v3")) {
+        lauf = tickV3;
+        ruheLauf = ruheV3;
+    }
 #endif
     reset();
 }
@@ -109,6 +122,7 @@ void HallKern::reset()
     leerlauf = 0;
     letzteAnzahl = -1;
     std::memset(speicher.get(), 0, sizeof(double) * size_t(kHallSpeicher));
+    leerSeitReset = true;
 }
 
 template <bool V3>
@@ -147,6 +161,7 @@ __attribute__((always_inline)) inline void HallKern::rumpf(const double* in, dou
         return;
     }
     if (!stillEin) leerlauf = 0;
+    if (in[0] != 0.0 || in[1] != 0.0) leerSeitReset = false;
 
     // 5. derived values
     const int N = linien < 0.5 ? 4 : (linien < 1.5 ? 8 : 16);
@@ -383,5 +398,84 @@ __attribute__((always_inline)) inline void HallKern::rumpf(const double* in, dou
     pos4k = (pos4k + 1) & (kRing4k - 1);
     pos2k = (pos2k + 1) & (kRing2k - 1);
 }
+
+// Defined after the dispatchers, as the tick's body is, so that both are
+// built alike for each instruction set.
+// Silent input over a silent hall: the ticks of the idle bypass, and those
+// of a hall whose memory and filters have held exact zeros since the last
+// reset, which move only the smoothing, the modulators and phases, the ring
+// positions and the idle count (their lines carry zeros and give zeros).
+template <bool V3>
+__attribute__((always_inline)) inline void HallKern::ruheRumpf(int n)
+{
+    const double ziele[kGeglaettet] = {mengeA, mengeB, ringHzA, ringHzB, gleichrichtMix, tonhoehe, mix, groesse,
+                                       abklingen, helligkeit, vorverzoegerung, breite, modTiefe, halten,
+                                       globalModRate, globalModTiefe, schimmer, ducken, duckenMs, diffusion,
+                                       tiefenSchnitt, hoehenSchnitt};
+    bool gleitet = false;
+    for (int i = 0; i < kGeglaettet; ++i)
+        if (glatt[i] + (ziele[i] - glatt[i]) * kGlatt != glatt[i]) gleitet = true;
+    const bool leeren = loeschen > 0.5;
+    const int N = linien < 0.5 ? 4 : (linien < 1.5 ? 8 : 16);
+    const int artAw = gerundet(artA), artBw = gerundet(artB);
+    const int intervallWahl = gerundet(schimmerIntervall);
+    const double intervall = intervallWahl <= 0 ? 12.0 : (intervallWahl == 1 ? 7.0 : (intervallWahl == 2 ? -12.0 : 19.0));
+    const double schimmerSchritt = (1.0 - std::exp2(intervall / 12.0)) / 2048.0;
+    for (int s = 0; s < n; ++s) {
+        if (gleitet)
+            for (int i = 0; i < kGeglaettet; ++i) glatt[i] += (ziele[i] - glatt[i]) * kGlatt;
+        if (glatt[G_GMRATE] != mRate) {
+            mRate = glatt[G_GMRATE];
+            rateHz = 0.05 * std::pow(100.0, mRate / 100.0);
+        }
+        const double m = glatt[G_GMTIEFE] != 0.0 ? gen::sinUmlauf(globalPhase) * glatt[G_GMTIEFE] / 100.0 : 0.0;
+        globalPhase = leeren ? 0.0 : umlaufKurz(globalPhase + rateHz / 48000.0);
+        if (leerlauf >= kLeerTicks) {
+            for (int k = 0; k < kHallLinien; ++k) linie[k][L_MODPH] = umlaufKurz(linie[k][L_MODPH] + modRate(k));
+            continue;
+        }
+        if (N != letzteAnzahl) {
+            for (int k = N; k < kHallLinien; ++k) linie[k][L_DAEMPF] = linie[k][L_DCEIN] = linie[k][L_DCAUS] = 0;
+            letzteAnzahl = N;
+            mGroesse = -1;
+        }
+        const double ton = std::min(lfoZiel >= 1.5 ? glatt[G_TON] + 12.0 * m : glatt[G_TON], 24.0);
+        if (ton != mTon) {
+            mTon = ton;
+            tonSchritt = ton < -24.0 ? 0.0003662109375 : (1.0 - std::exp2(ton / 12.0)) / 2048.0;
+        }
+        schimmerPhase = leeren ? 0.0 : umlaufKurz(schimmerPhase + schimmerSchritt);
+        for (int k = 0; k < N; ++k) {
+            double* z = linie[k];
+            z[L_MODPH] = umlaufKurz(z[L_MODPH] + modRate(k));
+            if (leeren) {
+                z[L_MODPH] = startPhase(k);
+                z[L_RINGA] = z[L_TONA] = z[L_RINGB] = z[L_TONB] = 0;
+                z[L_VORB] = 0;
+            }
+            for (int e = 0; e < 2; ++e) {
+                const int art = e == 0 ? artAw : artBw;
+                if (art == 2) {
+                    double& ph = z[e == 0 ? L_RINGA : L_RINGB];
+                    ph = umlaufKurz(ph + glatt[e == 0 ? G_RINGA : G_RINGB] * verstimmung(k) / 48000.0);
+                } else if (art == 4) {
+                    double& ph = z[e == 0 ? L_TONA : L_TONB];
+                    ph = umlaufKurz(ph + tonSchritt);
+                }
+            }
+        }
+        leerlauf += 1;
+        pos131k = (pos131k + 1) & (kRing131k - 1);
+        pos64k = (pos64k + 1) & (kRing64k - 1);
+        pos4k = (pos4k + 1) & (kRing4k - 1);
+        pos2k = (pos2k + 1) & (kRing2k - 1);
+    }
+}
+
+bool HallKern::imLeerlauf() const { return gestartet >= 0.5 && (leerlauf >= kLeerTicks || leerSeitReset); }
+
+// Built for the same instruction set as the tick, so that the smoothing and
+// the phases round as they do there (multiply-adds fuse on AVX2).
+void HallKern::ruhe(int n) { ruheLauf(*this, n); }
 
 } // namespace qivtarn::ctgen

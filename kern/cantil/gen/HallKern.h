@@ -28,6 +28,13 @@ struct HallKern {
     HallKern();
     void reset();
     void tick(const double* in, double* out) { lauf(*this, in, out); }
+    // Past the idle time, or while nothing but exact silence has come in
+    // since the last reset, a tick of silent input gives silence; ruhe(n)
+    // moves what such ticks move, n of them.
+    bool imLeerlauf() const;
+    void ruhe(int n);
+    template <bool V3>
+    void ruheRumpf(int n);
     // The tick's body, built once per instruction set.
     template <bool V3>
     void rumpf(const double* in, double* out);
@@ -56,11 +63,13 @@ struct HallKern {
     enum : int { L_DAEMPF, L_DCEIN, L_DCAUS, L_GLEICHA, L_RINGA, L_TONA, L_MODPH, L_GLEICHB, L_VORB, L_RINGB, L_TONB, kLinienFelder };
     double linie[kHallLinien][kLinienFelder] = {};
     double leerlauf = 0;
+    bool leerSeitReset = true; // memory and filters hold exact zeros
     std::unique_ptr<double[]> speicher;
 
 private:
     // The tick built for the CPU at hand.
     void (*lauf)(HallKern&, const double*, double*) = nullptr;
+    void (*ruheLauf)(HallKern&, int) = nullptr;
     int letzteAnzahl = -1;
     // Derived per-line gains, recomputed only when size or decay moved.
     double mGroesse = -1, mT = -1, mBasisVier = -1;

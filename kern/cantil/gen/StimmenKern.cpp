@@ -167,11 +167,21 @@ void tickBasis(StimmenKern<N>& k, double* out)
 {
     k.template rumpf<false>(out);
 }
+template <int N>
+void ruheBasis(StimmenKern<N>& k, int n)
+{
+    k.template ruheRumpf<false>(n);
+}
 #ifdef QIV_CT_ZWEI
 template <int N>
 __attribute__((target("arch=x86-64-v3"))) void tickV3(StimmenKern<N>& k, double* out)
 {
     k.template rumpf<true>(out);
+}
+template <int N>
+__attribute__((target("arch=x86-64-v3"))) void ruheV3(StimmenKern<N>& k, int n)
+{
+    k.template ruheRumpf<true>(n);
 }
 #endif
 } // namespace
@@ -180,9 +190,13 @@ template <int N>
 StimmenKern<N>::StimmenKern()
 {
     lauf = tickBasis<N>;
+    ruheLauf = ruheBasis<N>;
 #ifdef QIV_CT_ZWEI
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("x86-64-v3")) lauf = tickV3<N>;
+    if (__builtin_cpu_supports("x86-64-v3")) {
+        lauf = tickV3<N>;
+        ruheLauf = ruheV3<N>;
+    }
 #endif
     reset();
 }
@@ -518,6 +532,42 @@ __attribute__((always_inline)) inline void StimmenKern<N>::rumpf(double* out)
     out[0] = summeL;
     out[1] = summeR;
     out[2] = anzahl;
+}
+
+template <int N>
+bool StimmenKern<N>::ruhend() const
+{
+    if (eingabe != nullptr && eingabeLaenge > kRuheFlagge && eingabe[kRuheFlagge] >= 0.5f) return true;
+    for (int v = 0; v < N; ++v) {
+        const double* s = st + v * kStimmFelder;
+        const int64_t i = int64_t(v) * kZeilenBreite + E_STARTZAEHLER;
+        const double startZ = (eingabe != nullptr && i < eingabeLaenge) ? double(eingabe[i]) : 0.0;
+        if (s[S_AKTIV] != 0.0 || startZ != s[S_STARTZ]) return false;
+    }
+    return true;
+}
+
+template <int N>
+template <bool V3>
+__attribute__((always_inline)) inline void StimmenKern<N>::ruheRumpf(int n)
+{
+    if (n <= 0) return;
+    const double c = cutoff > 20.0 ? cutoff : 20.0;
+    const double ziel = c < 20000.0 ? 12.0 * std::log2(c / 440.0) + 69.0 : kTon20k;
+    int i = 0;
+    if (tonGestartet < 0.5) {
+        tonGlatt = ziel;
+        tonGestartet = 1;
+        i = 1;
+    }
+    // the glide ends on a value its step no longer moves
+    for (; i < n; ++i) {
+        const double neu = tonGlatt + (ziel - tonGlatt) * kTonGlatt;
+        if (neu == tonGlatt) break;
+        tonGlatt = neu;
+    }
+    if (!(eingabe != nullptr && eingabeLaenge > kRuheFlagge && eingabe[kRuheFlagge] >= 0.5f))
+        schrittZaehler = std::fmod(schrittZaehler + double(n), 16.0); // whole numbers: exact
 }
 
 template struct StimmenKern<32>;

@@ -73,6 +73,13 @@ struct StimmenKern {
     void reset();
     // out[0] left, out[1] right, out[2] the number of voices that sounded.
     void tick(double* out) { lauf(*this, out); }
+    // True when the bank is idle or no voice sounds and none is asked to
+    // start: a tick then gives silence and moves only the cutoff glide and
+    // the step counter, which ruhe(n) moves by n ticks.
+    bool ruhend() const;
+    void ruhe(int n) { ruheLauf(*this, n); }
+    template <bool V3>
+    void ruheRumpf(int n);
 
     // The tick's body, built once per instruction set.
     template <bool V3>
@@ -81,6 +88,7 @@ struct StimmenKern {
 private:
     // The tick built for the CPU at hand.
     void (*lauf)(StimmenKern&, double*) = nullptr;
+    void (*ruheLauf)(StimmenKern&, int) = nullptr;
     // Derived from the fields; recomputed only when they change.
     double mA = -1, mD = -1, mR = -1, attackSchritt = 0, decayKoeff = 0, releaseFaktor = 0;
     double mTon = -1e300, g0 = 0;

@@ -174,6 +174,27 @@ void Kern::gesteLesen(double bruch)
 
 void Kern::blockStart(double bruch)
 {
+    blockWerte();
+    gesteLesen(bruch);
+    blockFormen();
+}
+
+// A resting kernel's block start: the gesture clock moves on, and the chain's
+// coefficients and shapes, which follow from the inputs and the pull position
+// alone, are worked out again only when one of those changed.
+void Kern::blockStartRuhend(double bruch)
+{
+    gesteLesen(bruch);
+    if (werteGueltig && std::memcmp(werteBei, ein, sizeof ein) == 0 && zugBei == zugPos) return;
+    blockWerte();
+    blockFormen();
+    std::memcpy(werteBei, ein, sizeof ein);
+    zugBei = zugPos;
+    werteGueltig = true;
+}
+
+void Kern::blockWerte()
+{
     const bool r = ein[PATH] < 0.5;
     ring = r ? 1 : 0;
     links = r ? 64 : 65;
@@ -196,7 +217,11 @@ void Kern::blockStart(double bruch)
     pDaempf = std::exp(-13.82 / ((ein[PDECAY] > 0.05 ? ein[PDECAY] : 0.05) * 2000));
     pTiefe = klemme(ein[PMENGE], 0, 100) * 0.01;
     pZiel = std::floor(ein[PZIEL] + 0.5);
-    gesteLesen(bruch);
+}
+
+void Kern::blockFormen()
+{
+    const bool r = ring > 0.5;
     const double b = ein[WIDTH] > 0.3 ? ein[WIDTH] : 0.3;
     const double mitte = 63 * ein[POS], zug = 63 * zugPos;
     for (int m = 0; m < kMassen; ++m) {
@@ -630,6 +655,8 @@ void Kern::tick(double bruch, double* aus)
                 basisSn[h - 1][m] = C[(4 * h * m + 192) & 255];
             }
     }
+    ruhtSchon = false;
+    werteGueltig = false;
     takt(bruch);
     if (posBlock < 0.5) blockStart(bruch);
     const int pb = int(posBlock);
@@ -680,30 +707,39 @@ bool Kern::kannRuhen() const
     return true;
 }
 
-void Kern::ruhe(double bruch)
+void Kern::ruhe(double bruch) { ruhe(1, &bruch); }
+
+void Kern::ruhe(int n, const double* brueche)
 {
     // what is below the threshold becomes exact rest, which a tick keeps as it is
     const int a = int(anzeigeStimme);
-    std::memset(X[a], 0, sizeof X[a]);
-    std::memset(V[a], 0, sizeof V[a]);
-    for (double& z : filt) z = 0;
-    takt(bruch);
-    if (posBlock < 0.5) blockStart(bruch);
-    const int pb = int(posBlock);
+    if (!ruhtSchon) {
+        std::memset(X[a], 0, sizeof X[a]);
+        std::memset(V[a], 0, sizeof V[a]);
+        for (double& z : filt) z = 0;
+        ruhtSchon = true;
+    }
+    // the gates and the strike count come from the inputs, which hold still
+    // over the stretch
     for (int v = 0; v < kStimmen; ++v) stimmBuchhaltung(v);
-    if (pb == 3 * a) {
-        pendelSchritt(a);
-        for (int m = 0; m < kMassen; ++m) anzeige[m] = 0;
-        anzeige[64] = float(st[a][S_ENV]);
-        anzeige[65] = float(ring);
-        anzeige[66] = 0;
-        anzeige[67] = float(substeps);
-        anzeige[85] = anzeige[86] = 0;
-        anzeige[90] = float(st[a][S_X1]);
-        anzeige[91] = float(st[a][S_X2]);
+    for (int i = 0; i < n; ++i) {
+        takt(brueche[i]);
+        if (posBlock < 0.5) blockStartRuhend(brueche[i]);
+        const int pb = int(posBlock);
+        if (pb == 3 * a) {
+            pendelSchritt(a);
+            for (int m = 0; m < kMassen; ++m) anzeige[m] = 0;
+            anzeige[64] = float(st[a][S_ENV]);
+            anzeige[65] = float(ring);
+            anzeige[66] = 0;
+            anzeige[67] = float(substeps);
+            anzeige[85] = anzeige[86] = 0;
+            anzeige[90] = float(st[a][S_X1]);
+            anzeige[91] = float(st[a][S_X2]);
+        }
+        posBlock = pb + 1 >= kBlock ? 0 : pb + 1;
     }
     klingende = 0;
-    posBlock = pb + 1 >= kBlock ? 0 : pb + 1;
 }
 
 } // namespace qivtarn::trgen

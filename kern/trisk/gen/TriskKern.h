@@ -72,6 +72,11 @@ struct Kern {
     double panSpread = -1, panG[2][2]{}; // spread they were made for; [odd][left, right]
     // speed, flow, tilt and ring flag the voice's reference energy was measured with
     double refBei[kStimmen][4]{};
+    // At rest: the chain and its display were cleared; the inputs and pull
+    // position the block coefficients were last worked out from.
+    bool ruhtSchon = false, werteGueltig = false;
+    double werteBei[ANZAHL_EINGAENGE]{};
+    double zugBei = 0;
 
     // Start values of everything but the gesture and the engine's inputs.
     void zuruecksetzen();
@@ -82,9 +87,13 @@ struct Kern {
     // clocks, the gesture loop and the display, and the output is silence.
     bool kannRuhen() const;
     void ruhe(double bruch); // one silent tick
+    void ruhe(int n, const double* brueche); // n silent ticks at these beat fractions
 
 private:
     void blockStart(double bruch);
+    void blockStartRuhend(double bruch);
+    void blockWerte();
+    void blockFormen();
     void gesteLesen(double bruch);
     void notenStart(int v);
     void steuerSchritt(int v);

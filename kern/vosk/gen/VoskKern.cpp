@@ -472,16 +472,74 @@ void Kern::leereNetz()
 }
 
 // Everything silent: the network's memory is cleared to exact zero, where
-// it stays without input, so only the control work, the coefficient
-// renewals and the noise generator advance.
+// it stays without input, so only the glides, the voice levels, the vibrato
+// phase, the coefficient renewals and the noise generator advance. A voice's
+// vibrato factor is worked out afresh before the network reads it, and so
+// are the glide of a voice below its level threshold and the sequencer, idle
+// here; of the renewals only the block's last counts, as the network reads
+// the coefficients of the latest renewal only.
 void Kern::ruhe(int n)
 {
     leereNetz();
-    for (int i = 0; i < n; ++i) {
+    if (n <= 0) return;
+    const bool jetzt = p[ERA] >= 0.5;
+    const double cPegel = 1.0 - std::exp(-1.0 / 192.0);
+    const double vibSchritt = p[VIBRATE] / 48000.0;
+    // The glides stop once no step moves them (they end on a value the step
+    // rounds away); until then they run per sample as in steuerung().
+    bool gleitet = false;
+    for (int i = 0; i < kWerte; ++i)
+        if (cur[i] + (ziel[i] - cur[i]) * (istAmplitude(i) ? ka : kf) != cur[i]) gleitet = true;
+    bool pegelt = false;
+    for (int v = 0; v < kStimmen; ++v)
+        if (st[v].pegel != 0 || gateAmp[v] != 0) pegelt = true;
+    double zuletzt[kWerte];
+    bool erneuern = false;
+    for (int s = 0; s < n; ++s) {
         proben += 1;
-        steuerung();
-        rate(true);
+        gesehenReset = reset;
+        if (gleitet)
+            for (int i = 0; i < kWerte; ++i) cur[i] += (ziel[i] - cur[i]) * (istAmplitude(i) ? ka : kf);
+        vibPhase += vibSchritt;
+        vibPhase -= std::floor(vibPhase);
+        if (pegelt)
+            for (int v = 0; v < kStimmen; ++v) st[v].pegel += (gateAmp[v] - st[v].pegel) * cPegel;
+        bool renewal = false;
+        if (jetzt) {
+            if (++zaehler16 >= 16) {
+                zaehler16 = 0;
+                renewal = true;
+            }
+            rauschSchritt(true);
+        } else {
+            phase10k += 10000.0 / 48000.0;
+            if (phase10k >= 1) {
+                phase10k -= 1;
+                if (++sub >= 10) {
+                    sub = 0;
+                    renewal = true;
+                }
+                rauschSchritt(false);
+            }
+        }
+        if (renewal) {
+            std::copy(std::begin(cur), std::end(cur), std::begin(zuletzt));
+            erneuern = true;
+        }
     }
+    for (int v = 0; v < kStimmen; ++v) {
+        Stimme& st1 = st[v];
+        st1.seitNote += double(n);
+        if (freq[v] > 0 && st1.pegel < 0.0001) st1.sf = freq[v];
+    }
+    if (erneuern) {
+        double jetztCur[kWerte];
+        std::copy(std::begin(cur), std::end(cur), std::begin(jetztCur));
+        std::copy(std::begin(zuletzt), std::end(zuletzt), std::begin(cur));
+        erneuere(jetzt);
+        std::copy(std::begin(jetztCur), std::end(jetztCur), std::begin(cur));
+    }
+    alt = neu = 0;
 }
 
 } // namespace qivtarn::vsgen

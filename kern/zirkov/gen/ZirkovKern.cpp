@@ -386,6 +386,16 @@ void Kern::tick(double* aus)
         }
     }
 
+    if (ruhend) {
+        bool stimmen = false;
+        for (int i = 0; i < kStimmen; ++i) stimmen = stimmen || stimme[i][AKTIV] >= 0.5;
+        if (!stimmen && ruhePfad && std::isfinite(gainDb)) {
+            ruhe(aus);
+            return;
+        }
+        ruhend = false;
+    }
+
     double sl = 0, sr = 0, shall = 0;
     for (int i = 0; i < kStimmen; ++i)
         if (stimme[i][AKTIV] >= 0.5)
@@ -394,12 +404,15 @@ void Kern::tick(double* aus)
     // Reverb: one-pole input, eight combs, two allpasses per side.
     const double x = (1 - hallKoef) * shall * kHallSkala + hallKoef * hallLp;
     hallLp = x;
+    // The largest value this tick leaves in the reverb and look-ahead memory.
+    double spur = std::fabs(x);
     const int w = static_cast<int>(hallZaehler) & (kKammSpeicher - 1);
     double nass[2] = {0, 0};
     for (int c = 0; c < 8; ++c) {
         const int r = (w - static_cast<int>(kammLaenge[c])) & (kKammSpeicher - 1);
         const double d = kamm[c][r];
         kamm[c][w] = x + kammFb[c] * d;
+        spur = std::fmax(spur, std::fabs(kamm[c][w]));
         nass[c >> 2] += d;
     }
     const int wa = w & (kAllpassSpeicher - 1);
@@ -410,6 +423,7 @@ void Kern::tick(double* aus)
             const double d = allpass[ap][r];
             const double ein = nass[s];
             allpass[ap][wa] = ein + 0.5 * d;
+            spur = std::fmax(spur, std::fabs(allpass[ap][wa]));
             nass[s] = d - ein;
         }
     hallZaehler = (w + 1) & (kKammSpeicher - 1);
@@ -421,11 +435,42 @@ void Kern::tick(double* aus)
     const int lw = static_cast<int>(limSchreib) & (kVorschauSpeicher - 1);
     vorschau[0][lw] = ml;
     vorschau[1][lw] = mr;
+    spur = std::fmax(spur, std::fmax(std::fabs(ml), std::fabs(mr)));
+    leise = spur < kRuheSpur ? leise + 1 : 0;
     const int lr = (lw - kVorschau) & (kVorschauSpeicher - 1);
     const double dl = vorschau[0][lr], dr = vorschau[1][lr];
     limSchreib = (lw + 1) & (kVorschauSpeicher - 1);
 
-    const double p = std::fmax(std::fabs(ml), std::fabs(mr));
+    begrenzer(std::fmax(std::fabs(ml), std::fabs(mr)));
+    const double g = std::sin(limAus * kPi / 2) * 1.070882819874416 * std::pow(10.0, gainDb / 20);
+    double o[2] = {dl * g, dr * g};
+    for (double& v : o) {
+        const double m = std::fabs(v);
+        if (m > 0.8)
+            v = (v < 0 ? -1 : 1) * (0.8 + 0.2 * std::tanh((m - 0.8) / 0.2));
+    }
+    aus[0] = o[0];
+    aus[1] = o[1];
+
+    // Every memory the reverb and the look-ahead read has been written over
+    // with values under the floor: cleared to exact zero (no later sample
+    // moves by as much as 1e-30), the kernel rests.
+    if (ruhePfad && leise >= kKammSpeicher) {
+        bool stimmen = false;
+        for (int i = 0; i < kStimmen; ++i) stimmen = stimmen || stimme[i][AKTIV] >= 0.5;
+        if (!stimmen) {
+            std::memset(kamm, 0, sizeof kamm);
+            std::memset(allpass, 0, sizeof allpass);
+            std::memset(vorschau, 0, sizeof vorschau);
+            hallLp = 0;
+            ruhend = true;
+        }
+    }
+}
+
+// The look-ahead limiter's gain from the undelayed mix's peak p.
+void Kern::begrenzer(double p)
+{
     double ziel = 1;
     if (p > 0.0001 && p >= kKnieUnten) {
         double pegel;
@@ -465,16 +510,20 @@ void Kern::tick(double* aus)
     else
         limAus = std::fmin(1.0, limAus * limSchritt);
     limBlock = (static_cast<int>(limBlock) + 1) & 31;
+}
 
-    const double g = std::sin(limAus * kPi / 2) * 1.070882819874416 * std::pow(10.0, gainDb / 20);
-    double o[2] = {dl * g, dr * g};
-    for (double& v : o) {
-        const double m = std::fabs(v);
-        if (m > 0.8)
-            v = (v < 0 ? -1 : 1) * (0.8 + 0.2 * std::tanh((m - 0.8) / 0.2));
-    }
-    aus[0] = o[0];
-    aus[1] = o[1];
+// A tick at rest: no voice, the memories at zero. Silence comes out; the
+// reverb and look-ahead positions and the limiter move on as in a full tick
+// of silence.
+void Kern::ruhe(double* aus)
+{
+    const int w = static_cast<int>(hallZaehler) & (kKammSpeicher - 1);
+    hallZaehler = (w + 1) & (kKammSpeicher - 1);
+    const int lw = static_cast<int>(limSchreib) & (kVorschauSpeicher - 1);
+    limSchreib = (lw + 1) & (kVorschauSpeicher - 1);
+    begrenzer(0.0);
+    aus[0] = aus[1] = 0.0;
+    ruheTicks += 1;
 }
 
 } // namespace qivtarn::zkgen

@@ -70,8 +70,21 @@ struct Kern {
     double vorschau[2][kVorschauSpeicher] = {};
 
     void tick(double* aus);
+
+    // Rest: without a voice and once the reverb and look-ahead memory hold
+    // only values under 1e-33 (cleared then), a tick moves only the clock,
+    // the ring, the positions and the limiter. Tests switch it off.
+    bool ruhePfad = true;
+    bool ruhend = false;
+    int64_t leise = kKammSpeicher; // ticks in a row that left the memory under the floor
+    uint64_t ruheTicks = 0;
+    static constexpr double kRuheSpur = 1e-33;
     // The only part a clear request empties.
     void stimmenLeeren();
+
+private:
+    void begrenzer(double p);
+    void ruhe(double* aus);
 };
 
 } // namespace qivtarn::zkgen
