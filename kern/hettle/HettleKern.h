@@ -317,6 +317,7 @@ public:
     float adaaX[2] = {}, adaaF[2] = {};
     int32_t midStill[2] = {}; // exact zeros in a row at the distortion input
     float midRuheDrive[2] = {-1.0f, -1.0f}, midRuheHz[2] = {}; // what the integral at rest was set for
+    float midTbBias = -1.0f, midTb = 0.0f; // the shaper's tanh of its bias, kept while the bias stays
 
     // Render.
     float liveAmp[64] = {};

@@ -1,6 +1,7 @@
 // Tone stages: the source envelope gain, the sculpt filter and the
 // oversampled mid distortion. The constants assume the 48 kHz engine rate.
 #include "HettleKern.h"
+#include "HettleLanen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,6 +135,101 @@ float HettleKern::processSculptFilterChannel(float x, int ch, int mode, float cu
     }
 }
 
+namespace {
+
+using lanen::D1;
+using lanen::D4;
+
+// The drive's antiderivative at four oversampled inputs xi (already clamped):
+// log cosh(U xi) / U - sU cos(2.2 U xi), from exp, log1p and cos in double,
+// each rounded to float where the float chain takes it.
+void integralSchmal(const float* xi, float U, float sU, float* A)
+{
+    for (int j = 0; j < 4; ++j) {
+        const float y = std::clamp(U * xi[j], -9.0f, 9.0f);
+        const float ay = std::fabs(y);
+        const float e = (float)lanen::schmal::expKern<D1>((double)(-2.0f * ay)).v;
+        const float l = (float)lanen::schmal::log1pKern<D1, bool>((double)e).v;
+        const float c = (float)lanen::schmal::cosKern<D1, bool>((double)(2.2f * y)).v;
+        A[j] = (l + ay - 0.6931472f) / U - sU * c;
+    }
+}
+
+// tanh(x) = 1 - 2 / (e^2x + 1), the shaper's tanh.
+float tanhEins(float x)
+{
+    const float e = (float)lanen::schmal::expKern<D1>((double)(2.0f * std::clamp(x, -40.0f, 40.0f))).v;
+    return 1.0f - 2.0f / (e + 1.0f);
+}
+
+// What the shaper takes from drive and pitch.
+struct MitteWerte {
+    float U, S, sU, Qf, bias, tb, amount;
+};
+
+// The slope where two inputs nearly meet: the derivative at their middle.
+float mitteNah(float xi, float px, const MitteWerte& m)
+{
+    const float mid = std::clamp(m.U * (xi + px) * 0.5f, -9.0f, 9.0f);
+    return tanhSchnell(mid) + m.S * sinf(2.2f * mid);
+}
+
+// Four oversampled inputs xi (clamped) after px with its integral pf: the
+// integrals A, the difference quotients and the shaped outputs y.
+void mitteSchmal(const float* xi, float px, float pf, const MitteWerte& m, float* A, float* y)
+{
+    integralSchmal(xi, m.U, m.sU, A);
+    for (int j = 0; j < 4; ++j) {
+        const float vx = j == 0 ? px : xi[j - 1];
+        const float vf = j == 0 ? pf : A[j - 1];
+        const float D = std::fabs(xi[j] - vx) > 1e-4f ? (A[j] - vf) / (xi[j] - vx) : mitteNah(xi[j], vx, m);
+        const float th = tanhEins(m.Qf * D + m.bias);
+        y[j] = xi[j] + m.amount * (th - m.tb - xi[j]);
+    }
+}
+
+// The same four lanes at once, operation for operation.
+__attribute__((target("avx2"))) void mitteAvx2(const float* xi, float px, float pf, const MitteWerte& m, float* A,
+                                                float* y)
+{
+    const __m128 betrag = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 x = _mm_loadu_ps(xi);
+    const __m128 u = _mm_max_ps(_mm_min_ps(_mm_mul_ps(_mm_set1_ps(m.U), x), _mm_set1_ps(9.0f)), _mm_set1_ps(-9.0f));
+    const __m128 au = _mm_and_ps(u, betrag);
+    const __m128 e = _mm256_cvtpd_ps(lanen::breit::expKern<D4>(_mm256_cvtps_pd(_mm_mul_ps(_mm_set1_ps(-2.0f), au))).v);
+    const __m128 l = _mm256_cvtpd_ps(lanen::breit::log1pKern<D4, __m256d>(_mm256_cvtps_pd(e)).v);
+    const __m128 c =
+        _mm256_cvtpd_ps(lanen::breit::cosKern<D4, __m256d>(_mm256_cvtps_pd(_mm_mul_ps(_mm_set1_ps(2.2f), u))).v);
+    const __m128 a = _mm_sub_ps(_mm_div_ps(_mm_sub_ps(_mm_add_ps(l, au), _mm_set1_ps(0.6931472f)), _mm_set1_ps(m.U)),
+                                _mm_mul_ps(_mm_set1_ps(m.sU), c));
+    _mm_storeu_ps(A, a);
+    // Each lane's predecessor: px, x0, x1, x2 (and pf, A0, A1, A2).
+    const __m128 vx = _mm_move_ss(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(x), 4)), _mm_set_ss(px));
+    const __m128 vf = _mm_move_ss(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(a), 4)), _mm_set_ss(pf));
+    const __m128 dx = _mm_sub_ps(x, vx);
+    const __m128 weit = _mm_cmpgt_ps(_mm_and_ps(dx, betrag), _mm_set1_ps(1e-4f));
+    __m128 D = _mm_div_ps(_mm_sub_ps(a, vf), dx);
+    const int maske = _mm_movemask_ps(weit);
+    if (maske != 15) {
+        float d[4], vx4[4];
+        _mm_storeu_ps(d, D);
+        _mm_storeu_ps(vx4, vx);
+        for (int j = 0; j < 4; ++j)
+            if (!(maske >> j & 1))
+                d[j] = mitteNah(xi[j], vx4[j], m);
+        D = _mm_loadu_ps(d);
+    }
+    const __m128 arg = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(m.Qf), D), _mm_set1_ps(m.bias));
+    const __m128 v = _mm_max_ps(_mm_min_ps(arg, _mm_set1_ps(40.0f)), _mm_set1_ps(-40.0f));
+    const __m128 e2 = _mm256_cvtpd_ps(lanen::breit::expKern<D4>(_mm256_cvtps_pd(_mm_mul_ps(_mm_set1_ps(2.0f), v))).v);
+    const __m128 th = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_div_ps(_mm_set1_ps(2.0f), _mm_add_ps(e2, _mm_set1_ps(1.0f))));
+    const __m128 r = _mm_add_ps(x, _mm_mul_ps(_mm_set1_ps(m.amount), _mm_sub_ps(_mm_sub_ps(th, _mm_set1_ps(m.tb)), x)));
+    _mm_storeu_ps(y, r);
+    _mm256_zeroupper();
+}
+
+} // namespace
+
 float HettleKern::processMidDistortionChannel(float x, int ch, float amount, float noteHz)
 {
     if (amount <= 0.005f)
@@ -157,9 +253,14 @@ float HettleKern::processMidDistortionChannel(float x, int ch, float amount, flo
     const float U = 1.0f + 3.4f * amount * std::clamp(1.0f - 0.65f * w3, 0.3f, 1.0f);
     const float S = 0.58f * amount * amount * std::clamp(t2 > 0.0f ? 1.0f - t2 : 1.0f, 0.0f, 1.0f);
     const float sU = S / (2.2f * U);
+    // The wide lanes where the FFT runs wide; both give the same bits.
+    const bool breit = fft.istBreit();
     if (still) {
-        static const float ln2 = log1pf(expf(0.0f)); // the integral's term at 0
-        adaaF[ch] = (ln2 + 0.0f - 0.6931472f) / U - sU * 1.0f;
+        // the integral at 0, as the lanes give it
+        const float nullen[4] = {};
+        float A0[4];
+        integralSchmal(nullen, U, sU, A0);
+        adaaF[ch] = A0[0];
         midRuheDrive[ch] = amount;
         midRuheHz[ch] = noteHz;
         return 0.0f;
@@ -168,27 +269,21 @@ float HettleKern::processMidDistortionChannel(float x, int ch, float amount, flo
     const float t1 = (noteHz - 320.0f) / 480.0f;
     const float Qf = 1.0f + 2.0f * amount * std::clamp(1.0f - 0.55f * w3, 0.35f, 1.0f);
     const float bias = 0.22f * amount * std::clamp(t1 > 0.0f ? 1.0f - t1 : 1.0f, 0.0f, 1.0f);
-    const float tb = tanhSchnell(bias); // the same tanh as the shaper, so a 0 input gives exactly 0
-    auto integral = [&](float xi) {
-        const float y = std::clamp(U * xi, -9.0f, 9.0f);
-        const float ay = std::fabs(y);
-        return (log1pf(expf(-2.0f * ay)) + ay - 0.6931472f) / U - sU * cosf(2.2f * y);
-    };
-    float y[4];
-    for (int j = 0; j < 4; ++j) {
-        const float xi = std::clamp(s[j], -4.5f, 4.5f);
-        const float Ai = integral(xi);
-        float D;
-        if (std::fabs(xi - adaaX[ch]) > 1e-4f) {
-            D = (Ai - adaaF[ch]) / (xi - adaaX[ch]);
-        } else {
-            const float mid = std::clamp(U * (xi + adaaX[ch]) * 0.5f, -9.0f, 9.0f);
-            D = tanhSchnell(mid) + S * sinf(2.2f * mid);
-        }
-        y[j] = xi + amount * (tanhSchnell(Qf * D + bias) - tb - xi);
-        adaaX[ch] = xi;
-        adaaF[ch] = Ai;
+    // the same tanh as the shaper, so a 0 input gives exactly 0
+    if (bias != midTbBias) {
+        midTbBias = bias;
+        midTb = tanhEins(bias);
     }
+    const MitteWerte m{U, S, sU, Qf, bias, midTb, amount};
+    float xi[4], A[4], y[4];
+    for (int j = 0; j < 4; ++j)
+        xi[j] = std::clamp(s[j], -4.5f, 4.5f);
+    if (breit)
+        mitteAvx2(xi, adaaX[ch], adaaF[ch], m, A, y);
+    else
+        mitteSchmal(xi, adaaX[ch], adaaF[ch], m, A, y);
+    adaaX[ch] = xi[3];
+    adaaF[ch] = A[3];
     const float a = midOsInner[ch].downsample2x(y[0], y[1]);
     const float b = midOsInner[ch].downsample2x(y[2], y[3]);
     return midOsOuter[ch].downsample2x(a, b);

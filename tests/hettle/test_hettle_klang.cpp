@@ -2,6 +2,7 @@
 // output chain, through the engine's own operations.
 #include "Allokzaehler.h"
 #include "HettleKern.h"
+#include "HettleLanen.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,57 @@ TEST(HettleTon, MidDistortionBypassAndRest)
         }
     }
     EXPECT_LT(eH, eT);
+}
+
+// The drive's four oversampled lanes in AVX2 give the narrow path's bits:
+// sines soft and loud (past both clamps), held values (the near-equal
+// branch), runs of zeros (the rest), drive and pitch moving.
+TEST(HettleTon, MidDriveWideAndNarrowAlike)
+{
+    if (!FastRealFFT::avx2Da())
+        GTEST_SKIP() << "no AVX2 on this CPU";
+    auto a = neu(), b = neu();
+    b->fft.setzeBreit(false);
+    ASSERT_TRUE(a->fft.istBreit());
+    int unterschiede = 0;
+    for (int i = 0; i < 60000; ++i) {
+        const int teil = i / 6000;
+        float x = (0.05f + 0.6f * (float)teil) * (float)std::sin(0.003 * i * (1 + teil % 3));
+        if (teil == 4)
+            x = (float)((i / 300) % 5) * 0.2f - 0.4f; // held steps
+        if (teil == 7 && i % 6000 > 3000)
+            x = 0.0f; // into the rest and out again
+        const float amount = 0.1f + 0.9f * (float)((i / 1500) % 7) / 6.0f;
+        const float hz = 60.0f * (float)(1 + (i / 2500) % 40);
+        for (int ch = 0; ch < 2; ++ch) {
+            const float ya = a->processMidDistortionChannel(ch ? -x : x, ch, amount, hz);
+            const float yb = b->processMidDistortionChannel(ch ? -x : x, ch, amount, hz);
+            ASSERT_TRUE(std::isfinite(ya)) << i;
+            if (std::memcmp(&ya, &yb, sizeof ya) != 0)
+                ++unterschiede;
+        }
+    }
+    EXPECT_EQ(unterschiede, 0);
+    EXPECT_EQ(std::memcmp(a->adaaF, b->adaaF, sizeof a->adaaF), 0);
+}
+
+// The drive's exp, log1p and cos in double against the library's long
+// double, over the ranges the drive feeds them.
+TEST(HettleTon, DriveKernelsAreExact)
+{
+    using namespace lanen;
+    double fExp = 0, fLog = 0, fCos = 0;
+    for (int i = 0; i <= 200000; ++i) {
+        const double x = -90.0 + 180.0 * i / 200000.0;
+        fExp = std::max(fExp, std::fabs(schmal::expKern<D1>(x).v / (double)std::exp((long double)x) - 1.0));
+        const double e = std::ldexp(1.0, -27) + (1.0 - std::ldexp(1.0, -27)) * i / 200000.0;
+        fLog = std::max(fLog, std::fabs(schmal::log1pKern<D1, bool>(e).v / (double)std::log1p((long double)e) - 1.0));
+        const double c = -20.0 + 40.0 * i / 200000.0;
+        fCos = std::max(fCos, std::fabs(schmal::cosKern<D1, bool>(c).v - (double)std::cos((long double)c)));
+    }
+    EXPECT_LT(fExp, 1e-12);
+    EXPECT_LT(fLog, 1e-12);
+    EXPECT_LT(fCos, 1e-13);
 }
 
 TEST(HettleTon, CepstralGain)
