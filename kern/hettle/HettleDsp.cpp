@@ -484,25 +484,29 @@ float CytomicSVF::processHighShelf(float x, float cutoffHz, float q, float gainD
     return a * k * bp + a * a * (x - k * bp - lp) + lp;
 }
 
+// Both rings hold each value twice, half a ring apart, so that every tap
+// reads without wrapping.
 void HalfbandStage::upsample2x(float x, float& y0, float& y1)
 {
     upBuf[upPos] = x;
-    auto zur = [&](int d) { return upBuf[(upPos + 16 - d) & 15]; };
-    y0 = 2.0f * (0.312596f * (zur(3) + zur(4)) - 0.091021f * (zur(2) + zur(5)) + 0.035162f * (zur(1) + zur(6))
-                 - 0.006737f * (zur(0) + zur(7)));
-    y1 = zur(3);
-    upPos = (upPos + 1) & 15;
+    upBuf[upPos + 8] = x;
+    const float* z = upBuf + upPos + 8; // z[-d]: d samples back
+    y0 = 2.0f * (0.312596f * (z[-3] + z[-4]) - 0.091021f * (z[-2] + z[-5]) + 0.035162f * (z[-1] + z[-6])
+                 - 0.006737f * (z[0] + z[-7]));
+    y1 = z[-3];
+    upPos = (upPos + 1) & 7;
 }
 
 float HalfbandStage::downsample2x(float a, float b)
 {
     downBuf[downPos] = a;
-    const uint32_t posB = (downPos + 1) & 31;
-    downBuf[posB] = b;
-    auto s = [&](int d) { return downBuf[(posB + 32 - d) & 31]; };
-    const float y = 0.5f * s(7) + 0.312596f * (s(6) + s(8)) - 0.091021f * (s(4) + s(10)) + 0.035162f * (s(2) + s(12))
-                    - 0.006737f * (s(0) + s(14));
-    downPos = (downPos + 2) & 31;
+    downBuf[downPos + 16] = a;
+    downBuf[downPos + 1] = b;
+    downBuf[downPos + 17] = b;
+    const float* s = downBuf + downPos + 17; // s[-d]: d samples back from b
+    const float y = 0.5f * s[-7] + 0.312596f * (s[-6] + s[-8]) - 0.091021f * (s[-4] + s[-10])
+                    + 0.035162f * (s[-2] + s[-12]) - 0.006737f * (s[0] + s[-14]);
+    downPos = (downPos + 2) & 15;
     return y;
 }
 

@@ -72,8 +72,8 @@ public:
     void upsample2x(float x, float& y0, float& y1);
     float downsample2x(float a, float b);
 
-    float upBuf[16] = {};
-    float downBuf[32] = {};
+    float upBuf[16] = {};   // 8 values, each twice
+    float downBuf[32] = {}; // 16 values, each twice
     uint32_t upPos = 0;
     uint32_t downPos = 0;
 };
