@@ -310,6 +310,7 @@ public:
 
     // Tone stages, per channel.
     CytomicSVF sculptSvfA[2], sculptSvfB[2], sculptSvfC[2];
+    float sculptFc = -1.0f, sculptG = 0.0f; // the last cutoff and its tangent
     float combLine[2][2048];
     float combDamp[2] = {};
     int32_t combWrite = 0;
@@ -317,7 +318,8 @@ public:
     float adaaX[2] = {}, adaaF[2] = {};
     int32_t midStill[2] = {}; // exact zeros in a row at the distortion input
     float midRuheDrive[2] = {-1.0f, -1.0f}, midRuheHz[2] = {}; // what the integral at rest was set for
-    float midTbBias = -1.0f, midTb = 0.0f; // the shaper's tanh of its bias, kept while the bias stays
+    // what the shaper took from drive and pitch last: U, S, S / 2.2U, Qf, bias, tanh(bias), drive
+    float midWerteMenge = -1.0f, midWerteHz = -1.0f, midWerte[7] = {};
 
     // Render.
     float liveAmp[64] = {};

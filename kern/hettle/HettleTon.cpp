@@ -59,7 +59,12 @@ float HettleKern::processSculptFilterChannel(float x, int ch, int mode, float cu
         && sculptSvfC[ch].ic2eq == 0.0f)
         return 0.0f;
     const float fc = std::clamp(cutoffHz, 24.0f, 20000.0f);
-    const float g = tanf(kPi * fc / 48000.0f);
+    // Both channels mostly share one cutoff; its tangent is kept while it stays.
+    if (fc != sculptFc) {
+        sculptFc = fc;
+        sculptG = tanf(kPi * fc / 48000.0f);
+    }
+    const float g = sculptG;
     const float r = reso;
     CytomicSVF& A = sculptSvfA[ch];
     CytomicSVF& B = sculptSvfB[ch];
@@ -247,34 +252,38 @@ float HettleKern::processMidDistortionChannel(float x, int ch, float amount, flo
     // At rest the integral follows drive and pitch only; kept while both stay.
     if (still && amount == midRuheDrive[ch] && noteHz == midRuheHz[ch])
         return 0.0f;
-    const float t2 = (noteHz - 320.0f) / 580.0f;
-    const float t3 = (noteHz - 500.0f) / 1400.0f;
-    const float w3 = std::max(t3, 0.0f);
-    const float U = 1.0f + 3.4f * amount * std::clamp(1.0f - 0.65f * w3, 0.3f, 1.0f);
-    const float S = 0.58f * amount * amount * std::clamp(t2 > 0.0f ? 1.0f - t2 : 1.0f, 0.0f, 1.0f);
-    const float sU = S / (2.2f * U);
-    // The wide lanes where the FFT runs wide; both give the same bits.
-    const bool breit = fft.istBreit();
+    // What the shaper takes from drive and pitch, kept while both stay (both
+    // channels ask with the same).
+    if (amount != midWerteMenge || noteHz != midWerteHz) {
+        midWerteMenge = amount;
+        midWerteHz = noteHz;
+        const float t2 = (noteHz - 320.0f) / 580.0f;
+        const float t3 = (noteHz - 500.0f) / 1400.0f;
+        const float w3 = std::max(t3, 0.0f);
+        const float U = 1.0f + 3.4f * amount * std::clamp(1.0f - 0.65f * w3, 0.3f, 1.0f);
+        const float S = 0.58f * amount * amount * std::clamp(t2 > 0.0f ? 1.0f - t2 : 1.0f, 0.0f, 1.0f);
+        const float t1 = (noteHz - 320.0f) / 480.0f;
+        const float Qf = 1.0f + 2.0f * amount * std::clamp(1.0f - 0.55f * w3, 0.35f, 1.0f);
+        const float bias = 0.22f * amount * std::clamp(t1 > 0.0f ? 1.0f - t1 : 1.0f, 0.0f, 1.0f);
+        // the same tanh as the shaper, so a 0 input gives exactly 0
+        const float tb = tanhEins(bias);
+        const float w[7] = {U, S, S / (2.2f * U), Qf, bias, tb, amount};
+        std::copy(w, w + 7, midWerte);
+    }
+    const MitteWerte m{midWerte[0], midWerte[1], midWerte[2], midWerte[3], midWerte[4], midWerte[5], midWerte[6]};
     if (still) {
         // the integral at 0, as the lanes give it
         const float nullen[4] = {};
         float A0[4];
-        integralSchmal(nullen, U, sU, A0);
+        integralSchmal(nullen, m.U, m.sU, A0);
         adaaF[ch] = A0[0];
         midRuheDrive[ch] = amount;
         midRuheHz[ch] = noteHz;
         return 0.0f;
     }
     midRuheDrive[ch] = -1.0f;
-    const float t1 = (noteHz - 320.0f) / 480.0f;
-    const float Qf = 1.0f + 2.0f * amount * std::clamp(1.0f - 0.55f * w3, 0.35f, 1.0f);
-    const float bias = 0.22f * amount * std::clamp(t1 > 0.0f ? 1.0f - t1 : 1.0f, 0.0f, 1.0f);
-    // the same tanh as the shaper, so a 0 input gives exactly 0
-    if (bias != midTbBias) {
-        midTbBias = bias;
-        midTb = tanhEins(bias);
-    }
-    const MitteWerte m{U, S, sU, Qf, bias, midTb, amount};
+    // The wide lanes where the FFT runs wide; both give the same bits.
+    const bool breit = fft.istBreit();
     float xi[4], A[4], y[4];
     for (int j = 0; j < 4; ++j)
         xi[j] = std::clamp(s[j], -4.5f, 4.5f);
