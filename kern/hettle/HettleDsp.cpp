@@ -178,16 +178,25 @@ bool FastRealFFT::avx2Da()
     return __builtin_cpu_supports("avx2");
 }
 
-void FastRealFFT::butterflies(std::complex<float>* d, int n, bool inverse) const
+int FastRealFFT::umkehrSchub(int n) const
 {
-    // The same permutation as bitUmkehr, read from the table of the largest size.
     int bits = 0;
     while ((n << bits) < nmax / 2)
         ++bits;
-    for (int i = 1; i < n; ++i) {
-        const int j = (int)(umkehr[i] >> bits);
-        if (i < j)
-            std::swap(d[i], d[j]);
+    return bits;
+}
+
+void FastRealFFT::butterflies(std::complex<float>* d, int n, bool inverse, bool umgestellt) const
+{
+    // The same permutation as bitUmkehr, read from the table of the largest
+    // size; the polar transforms place their values so already.
+    if (!umgestellt) {
+        const int bits = umkehrSchub(n);
+        for (int i = 1; i < n; ++i) {
+            const int j = (int)(umkehr[i] >> bits);
+            if (i < j)
+                std::swap(d[i], d[j]);
+        }
     }
     // Products written out: std::complex's multiply checks for infinities.
     float* f = reinterpret_cast<float*>(d);
@@ -261,10 +270,15 @@ void FastRealFFT::forwardPolar(const float* in, float* mag, float* phase, int n)
 {
     const int m = n / 2;
     std::complex<float>* z = work.data();
-    for (int k = 0; k < m; ++k)
-        z[k] = {in[2 * k], in[2 * k + 1]};
-    if (m > 1)
-        butterflies(z, m, false);
+    // Each pair straight to its bit-reversed place.
+    if (m > 1) {
+        const int bits = umkehrSchub(m);
+        for (int k = 0; k < m; ++k)
+            z[umkehr[k] >> bits] = {in[2 * k], in[2 * k + 1]};
+        butterflies(z, m, false, true);
+    } else {
+        z[0] = {in[0], in[1]};
+    }
     const float x0 = z[0].real() + z[0].imag();
     const float xm = z[0].real() - z[0].imag();
     mag[0] = std::fabs(x0);
@@ -341,6 +355,8 @@ void FastRealFFT::inversePolar(const float* mag, const float* phase, float* out,
         const float* kf = reinterpret_cast<const float*>(kart);
         const float* wf = reinterpret_cast<const float*>(twiddleFull.data());
         float* zf = reinterpret_cast<float*>(z);
+        // Each result straight to its bit-reversed place (z[0] stays at 0).
+        const int bits = umkehrSchub(m);
         const __m128 halb = _mm_set1_ps(0.5f);
         int k = 1;
         // Four bins at a time, each with the scalar loop's operations below.
@@ -363,8 +379,11 @@ void FastRealFFT::inversePolar(const float* mag, const float* phase, float* out,
             const __m128 orr = _mm_add_ps(_mm_mul_ps(hr, wr), _mm_mul_ps(hi, wi));
             const __m128 oi = _mm_sub_ps(_mm_mul_ps(hi, wr), _mm_mul_ps(hr, wi));
             const __m128 zr = _mm_sub_ps(er, oi), zi = _mm_add_ps(ei, orr);
-            _mm_storeu_ps(zf + 2 * k, _mm_unpacklo_ps(zr, zi));
-            _mm_storeu_ps(zf + 2 * k + 4, _mm_unpackhi_ps(zr, zi));
+            const __m128 za = _mm_unpacklo_ps(zr, zi), zb = _mm_unpackhi_ps(zr, zi);
+            _mm_storel_pi(reinterpret_cast<__m64*>(zf + 2 * (umkehr[k] >> bits)), za);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(zf + 2 * (umkehr[k + 1] >> bits)), za);
+            _mm_storel_pi(reinterpret_cast<__m64*>(zf + 2 * (umkehr[k + 2] >> bits)), zb);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(zf + 2 * (umkehr[k + 3] >> bits)), zb);
         }
         for (; k < m; ++k) {
             const std::complex<float> xk = kart[k];
@@ -374,9 +393,9 @@ void FastRealFFT::inversePolar(const float* mag, const float* phase, float* out,
             const std::complex<float> w = twiddleFull[k * schritt]; // used conjugated
             const std::complex<float> o(h.real() * w.real() + h.imag() * w.imag(),
                                         h.imag() * w.real() - h.real() * w.imag());
-            z[k] = {e.real() - o.imag(), e.imag() + o.real()};
+            z[umkehr[k] >> bits] = {e.real() - o.imag(), e.imag() + o.real()};
         }
-        butterflies(z, m, true);
+        butterflies(z, m, true, true);
     }
     if (n > 1) {
         const float s = 1.0f / (float)m;

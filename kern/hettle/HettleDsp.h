@@ -37,7 +37,9 @@ public:
     static bool avx2Da();
 
 private:
-    void butterflies(std::complex<float>* data, int n, bool inverse) const;
+    // umgestellt: the data already in bit-reversed order
+    void butterflies(std::complex<float>* data, int n, bool inverse, bool umgestellt = false) const;
+    int umkehrSchub(int n) const; // shift from the largest size's reversed indices to n's
     int nmax;
     std::vector<std::complex<float>> twiddleHalf;
     std::vector<std::complex<float>> twiddleFull;
