@@ -351,7 +351,7 @@ public:
     SpectralStageB stageB;
     float fftIn[8192], fftOut[8192];
     float magL[4097], phaseL[4097], magR[4097], phaseR[4097], refMag[4097], refPhaseL[4097], refPhaseR[4097],
-        binTemp[4097];
+        binTemp[4097], binMittel[4097];
 
     // Output chain.
     CytomicSVF grainFilt[2], rumbleHp[2], bodyHp[2], formantF1[2], formantF2[2], emphasisShelf[2], dryLp[2],

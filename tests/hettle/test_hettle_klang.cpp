@@ -453,6 +453,54 @@ TEST(HettleRender, WideAndNarrowRenderAlike)
     }
 }
 
+// The spectral stages' eight-bin lanes against the narrow loops: each Tame
+// mode with and without Freeze, Focus past the comb on the reference
+// (c > 0), Smear, the largest windows; three chords, released.
+TEST(HettleRender, WideAndNarrowStagesAlike)
+{
+    if (!FastRealFFT::avx2Da())
+        GTEST_SKIP() << "no AVX2 on this CPU";
+    struct Fall {
+        int tameMode;
+        float freeze, focusAmt, blur, focusWin, tameWin;
+    };
+    const Fall faelle[] = {
+        {0, 0, 0.5f, 0.0f, 0, 0}, {1, 0, 0.9f, 0.4f, 1, 1}, {2, 0, 1.0f, 0.0f, 3, 2},
+        {0, 1, 0.2f, 0.7f, 2, 0}, {1, 1, 0.5f, 0.0f, 0, 2}, {2, 1, 0.8f, 0.2f, 1, 1},
+    };
+    for (const Fall& f : faelle) {
+        auto a = neu(), b = neu();
+        b->fft.setzeBreit(false);
+        for (HettleKern* k : {a.get(), b.get()}) {
+            k->setzeParam(pMono, 0);
+            k->setzeParam(pTameAmt, 0.7f);
+            k->setzeParam(pTameMode, (float)f.tameMode);
+            k->setzeParam(pTameHold, f.freeze);
+            k->setzeParam(pFocusMix, 0.8f);
+            k->setzeParam(pFocusAmt, f.focusAmt);
+            k->setzeParam(pSweepBlur, f.blur);
+            k->setzeParam(pFocusWin, f.focusWin);
+            k->setzeParam(pTameWin, f.tameWin);
+            for (int key : {40, 52, 59, 64, 71})
+                an(*k, key);
+        }
+        Stereo x = spiele(*a, 9000, 512), y = spiele(*b, 9000, 512);
+        for (HettleKern* k : {a.get(), b.get()})
+            k->triggerAllNotesOff();
+        const Stereo x2 = spiele(*a, 6000, 512), y2 = spiele(*b, 6000, 512);
+        x.l.insert(x.l.end(), x2.l.begin(), x2.l.end());
+        y.l.insert(y.l.end(), y2.l.begin(), y2.l.end());
+        x.r.insert(x.r.end(), x2.r.begin(), x2.r.end());
+        y.r.insert(y.r.end(), y2.r.begin(), y2.r.end());
+        const int fall = int(&f - faelle);
+        EXPECT_EQ(std::memcmp(x.l.data(), y.l.data(), x.l.size() * sizeof(float)), 0) << fall;
+        EXPECT_EQ(std::memcmp(x.r.data(), y.r.data(), x.r.size() * sizeof(float)), 0) << fall;
+        EXPECT_EQ(std::memcmp(a->stageB.detect, b->stageB.detect, sizeof a->stageB.detect), 0) << fall;
+        EXPECT_EQ(std::memcmp(a->stageB.held, b->stageB.held, sizeof a->stageB.held), 0) << fall;
+        EXPECT_GT(spitze(x.l), 0.01f) << fall;
+    }
+}
+
 TEST(HettleRender, UnisonTable)
 {
     auto k = neu();
