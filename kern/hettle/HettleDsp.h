@@ -80,6 +80,23 @@ public:
     uint32_t downPos = 0;
 };
 
+// Two channels' halfband stages side by side: HalfbandStage's taps and sums,
+// one channel at a time or both in the low lanes of one register (the same
+// bits). Each ring holds every value twice, half a ring apart.
+class HalfbandPaar {
+public:
+    void upsample2x(int ch, float x, float& y0, float& y1);
+    float downsample2x(int ch, float a, float b);
+    // Both channels at once, while their rings stand at the same place.
+    bool gleichauf() const { return upPos[0] == upPos[1] && downPos[0] == downPos[1]; }
+    void upsample2xPaar(const float* x, float* y0, float* y1);
+    void downsample2xPaar(const float* a, const float* b, float* y);
+
+    float up[16][2] = {};
+    float down[32][2] = {};
+    uint32_t upPos[2] = {}, downPos[2] = {};
+};
+
 class HilbertShifter {
 public:
     void prepare(double sampleRate);

@@ -174,6 +174,9 @@ public:
     float evalCepstralGain(const HettleDNA& dna, float freqHz, float shiftSemis, float amount, float rootHz) const;
     float processSculptFilterChannel(float x, int ch, int mode, float cutoffHz, float reso, float noteHz);
     float processMidDistortionChannel(float x, int ch, float amount, float noteHz);
+    // Both channels' drive at once (their oversampling side by side), the
+    // bits of two channel calls.
+    void processMidDistortionStereo(const float* x, float amount, float noteHz, float* y);
     void processStageAHop(int N, float focusMix, float focusAmt, float refHz, float sweepDepth, float combCount,
                           float combPos, float sweepScale, float sweepBlur, float width);
     void processStageBHop(int N, float amount, int mode, bool hold, float gate, float attackMs, float releaseMs,
@@ -314,7 +317,7 @@ public:
     float combLine[2][2048];
     float combDamp[2] = {};
     int32_t combWrite = 0;
-    HalfbandStage midOsOuter[2], midOsInner[2];
+    HalfbandPaar midOsOuter, midOsInner;
     float adaaX[2] = {}, adaaF[2] = {};
     int32_t midStill[2] = {}; // exact zeros in a row at the distortion input
     float midRuheDrive[2] = {-1.0f, -1.0f}, midRuheHz[2] = {}; // what the integral at rest was set for
@@ -384,6 +387,7 @@ private:
     float paramLesen(int i) const { return params[i].load(std::memory_order_relaxed); }
     void paramSchreiben(int i, float v) { params[i].store(v, std::memory_order_relaxed); }
     void nimmUserDNA();
+    void mitteWerteFuer(float amount, float noteHz); // fills midWerte
     void setzePartialPhasen(Voice& v) const;
     void nimmTonart();
     Tonart jetzigeTonart() const;

@@ -278,7 +278,6 @@ void HettleKern::leereKette()
 {
     for (int ch = 0; ch < 2; ++ch) {
         sculptSvfA[ch] = sculptSvfB[ch] = sculptSvfC[ch] = CytomicSVF{};
-        midOsOuter[ch] = midOsInner[ch] = HalfbandStage{};
         grainFilt[ch] = rumbleHp[ch] = bodyHp[ch] = formantF1[ch] = formantF2[ch] = emphasisShelf[ch] = dryLp[ch] =
             pocketBp[ch] = holdHp[ch] = excite3k1[ch] = excite5k1[ch] = excite6k4[ch] = excite11k6[ch] = keyHp[ch] =
                 CytomicSVF{};
@@ -286,6 +285,7 @@ void HettleKern::leereKette()
         midStill[ch] = 0;
         midRuheDrive[ch] = -1.0f;
     }
+    midOsOuter = midOsInner = HalfbandPaar{};
     std::memset(combLine, 0, sizeof combLine);
     combWrite = 0;
     std::fill(liveAmp, liveAmp + 64, 0.0f);
@@ -1029,10 +1029,12 @@ void HettleKern::rechne(float* left, float* right, int n)
         }
         float y[2];
         const float mainB[2] = {mainL, mainR}, bodyB[2] = {bodyL, bodyR};
+        float hp[2], dd[2];
+        for (int ch = 0; ch < 2; ++ch)
+            hp[ch] = sRumble.hp(rumbleHp[ch], mainB[ch]);
+        processMidDistortionStereo(hp, (1.0f - 0.82f * pa) * drive, L, dd);
         for (int ch = 0; ch < 2; ++ch) {
-            const float h = sRumble.hp(rumbleHp[ch], mainB[ch]);
-            const float dd = processMidDistortionChannel(h, ch, (1.0f - 0.82f * pa) * drive, L);
-            float v = 0.82f * dd + (0.32f + 0.25f * formant + 0.2f * pa) * sBody.hp(bodyHp[ch], bodyB[ch]);
+            float v = 0.82f * dd[ch] + (0.32f + 0.25f * formant + 0.2f * pa) * sBody.hp(bodyHp[ch], bodyB[ch]);
             if (formant > 0.04f)
                 v = v * (1.0f - 0.24f * formant)
                     + formant * (0.64f * sF1.bpOut(formantF1[ch], v) + 0.54f * sF2.bpOut(formantF2[ch], v));

@@ -235,25 +235,10 @@ __attribute__((target("avx2"))) void mitteAvx2(const float* xi, float px, float 
 
 } // namespace
 
-float HettleKern::processMidDistortionChannel(float x, int ch, float amount, float noteHz)
+// What the shaper takes from drive and pitch, kept while both stay (both
+// channels ask with the same).
+void HettleKern::mitteWerteFuer(float amount, float noteHz)
 {
-    if (amount <= 0.005f)
-        return x;
-    // After 64 exact zeros every buffer holds zeros and the shaper gives 0;
-    // only the integral at 0 must follow the current drive.
-    midStill[ch] = x == 0.0f ? std::min(midStill[ch] + 1, 1 << 20) : 0;
-    const bool still = midStill[ch] > 64 && adaaX[ch] == 0.0f;
-    float u0 = 0, u1 = 0, s[4] = {};
-    if (!still) {
-        midOsOuter[ch].upsample2x(x, u0, u1);
-        midOsInner[ch].upsample2x(u0, s[0], s[1]);
-        midOsInner[ch].upsample2x(u1, s[2], s[3]);
-    }
-    // At rest the integral follows drive and pitch only; kept while both stay.
-    if (still && amount == midRuheDrive[ch] && noteHz == midRuheHz[ch])
-        return 0.0f;
-    // What the shaper takes from drive and pitch, kept while both stay (both
-    // channels ask with the same).
     if (amount != midWerteMenge || noteHz != midWerteHz) {
         midWerteMenge = amount;
         midWerteHz = noteHz;
@@ -270,6 +255,26 @@ float HettleKern::processMidDistortionChannel(float x, int ch, float amount, flo
         const float w[7] = {U, S, S / (2.2f * U), Qf, bias, tb, amount};
         std::copy(w, w + 7, midWerte);
     }
+}
+
+float HettleKern::processMidDistortionChannel(float x, int ch, float amount, float noteHz)
+{
+    if (amount <= 0.005f)
+        return x;
+    // After 64 exact zeros every buffer holds zeros and the shaper gives 0;
+    // only the integral at 0 must follow the current drive.
+    midStill[ch] = x == 0.0f ? std::min(midStill[ch] + 1, 1 << 20) : 0;
+    const bool still = midStill[ch] > 64 && adaaX[ch] == 0.0f;
+    float u0 = 0, u1 = 0, s[4] = {};
+    if (!still) {
+        midOsOuter.upsample2x(ch, x, u0, u1);
+        midOsInner.upsample2x(ch, u0, s[0], s[1]);
+        midOsInner.upsample2x(ch, u1, s[2], s[3]);
+    }
+    // At rest the integral follows drive and pitch only; kept while both stay.
+    if (still && amount == midRuheDrive[ch] && noteHz == midRuheHz[ch])
+        return 0.0f;
+    mitteWerteFuer(amount, noteHz);
     const MitteWerte m{midWerte[0], midWerte[1], midWerte[2], midWerte[3], midWerte[4], midWerte[5], midWerte[6]};
     if (still) {
         // the integral at 0, as the lanes give it
@@ -293,9 +298,66 @@ float HettleKern::processMidDistortionChannel(float x, int ch, float amount, flo
         mitteSchmal(xi, adaaX[ch], adaaF[ch], m, A, y);
     adaaX[ch] = xi[3];
     adaaF[ch] = A[3];
-    const float a = midOsInner[ch].downsample2x(y[0], y[1]);
-    const float b = midOsInner[ch].downsample2x(y[2], y[3]);
-    return midOsOuter[ch].downsample2x(a, b);
+    const float a = midOsInner.downsample2x(ch, y[0], y[1]);
+    const float b = midOsInner.downsample2x(ch, y[2], y[3]);
+    return midOsOuter.downsample2x(ch, a, b);
+}
+
+void HettleKern::processMidDistortionStereo(const float* x, float amount, float noteHz, float* y)
+{
+    if (amount <= 0.005f) {
+        y[0] = x[0];
+        y[1] = x[1];
+        return;
+    }
+    // A channel at rest has only zeros in its rings: where they stand does
+    // not matter, so it joins the other channel's place.
+    for (int ch = 0; ch < 2; ++ch)
+        if (midStill[ch] > 64 && adaaX[ch] == 0.0f)
+            for (HalfbandPaar* h : {&midOsOuter, &midOsInner}) {
+                h->upPos[ch] = h->upPos[1 - ch];
+                h->downPos[ch] = h->downPos[1 - ch];
+            }
+    // A channel coming to rest, or rings apart: one channel at a time.
+    bool einzeln = !midOsOuter.gleichauf() || !midOsInner.gleichauf();
+    for (int ch = 0; ch < 2; ++ch) {
+        const int n = x[ch] == 0.0f ? std::min(midStill[ch] + 1, 1 << 20) : 0;
+        einzeln = einzeln || (n > 64 && adaaX[ch] == 0.0f);
+    }
+    if (einzeln) {
+        for (int ch = 0; ch < 2; ++ch)
+            y[ch] = processMidDistortionChannel(x[ch], ch, amount, noteHz);
+        return;
+    }
+    for (int ch = 0; ch < 2; ++ch) {
+        midStill[ch] = x[ch] == 0.0f ? std::min(midStill[ch] + 1, 1 << 20) : 0;
+        midRuheDrive[ch] = -1.0f;
+    }
+    float u0[2], u1[2], s[4][2];
+    midOsOuter.upsample2xPaar(x, u0, u1);
+    midOsInner.upsample2xPaar(u0, s[0], s[1]);
+    midOsInner.upsample2xPaar(u1, s[2], s[3]);
+    mitteWerteFuer(amount, noteHz);
+    const MitteWerte m{midWerte[0], midWerte[1], midWerte[2], midWerte[3], midWerte[4], midWerte[5], midWerte[6]};
+    const bool breit = fft.istBreit();
+    float o[4][2];
+    for (int ch = 0; ch < 2; ++ch) {
+        float xi[4], A[4], w[4];
+        for (int j = 0; j < 4; ++j)
+            xi[j] = std::clamp(s[j][ch], -4.5f, 4.5f);
+        if (breit)
+            mitteAvx2(xi, adaaX[ch], adaaF[ch], m, A, w);
+        else
+            mitteSchmal(xi, adaaX[ch], adaaF[ch], m, A, w);
+        adaaX[ch] = xi[3];
+        adaaF[ch] = A[3];
+        for (int j = 0; j < 4; ++j)
+            o[j][ch] = w[j];
+    }
+    float a[2], b[2];
+    midOsInner.downsample2xPaar(o[0], o[1], a);
+    midOsInner.downsample2xPaar(o[2], o[3], b);
+    midOsOuter.downsample2xPaar(a, b, y);
 }
 
 } // namespace qivhettle

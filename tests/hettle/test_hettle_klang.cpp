@@ -197,33 +197,47 @@ TEST(HettleTon, MidDistortionBypassAndRest)
 // The drive's four oversampled lanes in AVX2 give the narrow path's bits:
 // sines soft and loud (past both clamps), held values (the near-equal
 // branch), runs of zeros (the rest), drive and pitch moving.
+// Both channels at once give the bits of two channel calls, also when one
+// channel rests alone and comes back.
 TEST(HettleTon, MidDriveWideAndNarrowAlike)
 {
     if (!FastRealFFT::avx2Da())
         GTEST_SKIP() << "no AVX2 on this CPU";
-    auto a = neu(), b = neu();
+    auto a = neu(), b = neu(), c = neu(), d = neu();
     b->fft.setzeBreit(false);
+    d->fft.setzeBreit(false);
     ASSERT_TRUE(a->fft.istBreit());
     int unterschiede = 0;
-    for (int i = 0; i < 60000; ++i) {
+    for (int i = 0; i < 66000; ++i) {
         const int teil = i / 6000;
         float x = (0.05f + 0.6f * (float)teil) * (float)std::sin(0.003 * i * (1 + teil % 3));
         if (teil == 4)
             x = (float)((i / 300) % 5) * 0.2f - 0.4f; // held steps
         if (teil == 7 && i % 6000 > 3000)
             x = 0.0f; // into the rest and out again
+        float xs[2] = {x, -x};
+        if (teil == 9 && i % 6000 > 2000 && i % 6000 < 2500 + (i / 6000))
+            xs[1] = 0.0f; // the right channel rests alone
         const float amount = 0.1f + 0.9f * (float)((i / 1500) % 7) / 6.0f;
         const float hz = 60.0f * (float)(1 + (i / 2500) % 40);
+        float yc[2], yd[2];
+        c->processMidDistortionStereo(xs, amount, hz, yc);
+        d->processMidDistortionStereo(xs, amount, hz, yd);
         for (int ch = 0; ch < 2; ++ch) {
-            const float ya = a->processMidDistortionChannel(ch ? -x : x, ch, amount, hz);
-            const float yb = b->processMidDistortionChannel(ch ? -x : x, ch, amount, hz);
+            const float ya = a->processMidDistortionChannel(xs[ch], ch, amount, hz);
+            const float yb = b->processMidDistortionChannel(xs[ch], ch, amount, hz);
             ASSERT_TRUE(std::isfinite(ya)) << i;
-            if (std::memcmp(&ya, &yb, sizeof ya) != 0)
-                ++unterschiede;
+            for (float v : {yb, yc[ch], yd[ch]})
+                if (std::memcmp(&ya, &v, sizeof ya) != 0)
+                    ++unterschiede;
         }
     }
     EXPECT_EQ(unterschiede, 0);
     EXPECT_EQ(std::memcmp(a->adaaF, b->adaaF, sizeof a->adaaF), 0);
+    EXPECT_EQ(std::memcmp(a->adaaF, c->adaaF, sizeof a->adaaF), 0);
+    // back side by side after the lone rest
+    EXPECT_TRUE(c->midOsOuter.gleichauf() && c->midOsInner.gleichauf());
+    EXPECT_FALSE(a->midOsOuter.gleichauf() && a->midOsInner.gleichauf());
 }
 
 // The drive's exp, log1p and cos in double against the library's long
