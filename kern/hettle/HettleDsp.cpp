@@ -721,47 +721,6 @@ float HalfbandPaar::downsample2x(int ch, float a, float b)
     return y;
 }
 
-namespace {
-
-inline __m128 paarLaden(const float* f) { return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(f))); }
-inline void paarSchreiben(float* f, __m128 v) { _mm_store_sd(reinterpret_cast<double*>(f), _mm_castps_pd(v)); }
-
-} // namespace
-
-void HalfbandPaar::upsample2xPaar(const float* x, float* y0, float* y1)
-{
-    const uint32_t p = upPos[0];
-    const __m128 v = paarLaden(x);
-    paarSchreiben(up[p], v);
-    paarSchreiben(up[p + 8], v);
-    auto z = [&](int d) { return paarLaden(up[p + 8 - d]); };
-    const __m128 a = _mm_mul_ps(_mm_set1_ps(0.312596f), _mm_add_ps(z(3), z(4)));
-    const __m128 b = _mm_mul_ps(_mm_set1_ps(0.091021f), _mm_add_ps(z(2), z(5)));
-    const __m128 c = _mm_mul_ps(_mm_set1_ps(0.035162f), _mm_add_ps(z(1), z(6)));
-    const __m128 d = _mm_mul_ps(_mm_set1_ps(0.006737f), _mm_add_ps(z(0), z(7)));
-    paarSchreiben(y0, _mm_mul_ps(_mm_set1_ps(2.0f), _mm_sub_ps(_mm_add_ps(_mm_sub_ps(a, b), c), d)));
-    paarSchreiben(y1, z(3));
-    upPos[0] = upPos[1] = (p + 1) & 7;
-}
-
-void HalfbandPaar::downsample2xPaar(const float* a, const float* b, float* y)
-{
-    const uint32_t p = downPos[0];
-    const __m128 va = paarLaden(a), vb = paarLaden(b);
-    paarSchreiben(down[p], va);
-    paarSchreiben(down[p + 16], va);
-    paarSchreiben(down[p + 1], vb);
-    paarSchreiben(down[p + 17], vb);
-    auto s = [&](int d) { return paarLaden(down[p + 17 - d]); };
-    const __m128 m = _mm_mul_ps(_mm_set1_ps(0.5f), s(7));
-    const __m128 t1 = _mm_mul_ps(_mm_set1_ps(0.312596f), _mm_add_ps(s(6), s(8)));
-    const __m128 t2 = _mm_mul_ps(_mm_set1_ps(0.091021f), _mm_add_ps(s(4), s(10)));
-    const __m128 t3 = _mm_mul_ps(_mm_set1_ps(0.035162f), _mm_add_ps(s(2), s(12)));
-    const __m128 t4 = _mm_mul_ps(_mm_set1_ps(0.006737f), _mm_add_ps(s(0), s(14)));
-    paarSchreiben(y, _mm_sub_ps(_mm_add_ps(_mm_sub_ps(_mm_add_ps(m, t1), t2), t3), t4));
-    downPos[0] = downPos[1] = (p + 2) & 15;
-}
-
 void HilbertShifter::prepare(double sampleRate)
 {
     const float fsf = (float)sampleRate;

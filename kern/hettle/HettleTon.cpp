@@ -340,7 +340,7 @@ void HettleKern::processMidDistortionStereo(const float* x, float amount, float 
     mitteWerteFuer(amount, noteHz);
     const MitteWerte m{midWerte[0], midWerte[1], midWerte[2], midWerte[3], midWerte[4], midWerte[5], midWerte[6]};
     const bool breit = fft.istBreit();
-    float o[4][2];
+    float o[4][2] = {};
     for (int ch = 0; ch < 2; ++ch) {
         float xi[4], A[4], w[4];
         for (int j = 0; j < 4; ++j)
