@@ -98,8 +98,9 @@ public:
     uint32_t upPos[2] = {}, downPos[2] = {};
 };
 
-inline __m128 paarLaden(const float* f) { return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(f))); }
-inline void paarSchreiben(float* f, __m128 v) { _mm_store_sd(reinterpret_cast<double*>(f), _mm_castps_pd(v)); }
+// Two floats in the low lanes (through __m64, which may alias floats).
+inline __m128 paarLaden(const float* f) { return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(f)); }
+inline void paarSchreiben(float* f, __m128 v) { _mm_storel_pi(reinterpret_cast<__m64*>(f), v); }
 
 inline void HalfbandPaar::upsample2xPaar(const float* x, float* y0, float* y1)
 {
