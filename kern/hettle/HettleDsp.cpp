@@ -106,7 +106,7 @@ inline bool sinCosx4(__m128 x, __m128& sinus, __m128& cosinus)
 
 FastRealFFT::FastRealFFT(int maxGroesse)
     : nmax(maxGroesse), twiddleHalf(maxGroesse / 2), twiddleFull(maxGroesse / 2 + 1), work(maxGroesse / 2),
-      kartesisch(maxGroesse / 2 + 1), umkehr(maxGroesse / 2), stufenTw(std::max(maxGroesse / 2 - 4, 0))
+      kartesisch(maxGroesse / 2 + 1), zeigerJeGroesse(maxGroesse + 32), umkehr(maxGroesse / 2), stufenTw(std::max(maxGroesse / 2 - 4, 0))
 {
 }
 
@@ -122,6 +122,14 @@ void FastRealFFT::init()
         twiddleFull[k] = {(float)std::cos(t), (float)std::sin(t)};
     }
     twiddleFull[h] = {-1.0f, -1.2246469e-16f};
+    // Per real size n: twiddleFull[k nmax/n] for k = 0 .. n/2, side by side.
+    int lage = 0;
+    for (int n = 4, i = 2; n <= nmax; n <<= 1, ++i) {
+        zeigerLage[i] = lage;
+        for (int k = 0; k <= n / 2; ++k)
+            zeigerJeGroesse[lage + k] = twiddleFull[k * (nmax / n)];
+        lage += n / 2 + 1;
+    }
     int logH = 0;
     while ((1 << logH) < h)
         ++logH;
@@ -252,6 +260,10 @@ __attribute__((target("avx2"))) inline void trenneRueckwaerts8(const float* f, _
 
 __attribute__((target("avx2"))) inline void zeiger8(const float* w0, int ws, __m256& wr, __m256& wi)
 {
+    if (ws == 2) {
+        trenne8(w0, wr, wi);
+        return;
+    }
     wr = _mm256_setr_ps(w0[0], w0[ws], w0[2 * ws], w0[3 * ws], w0[4 * ws], w0[5 * ws], w0[6 * ws], w0[7 * ws]);
     wi = _mm256_setr_ps(w0[1], w0[ws + 1], w0[2 * ws + 1], w0[3 * ws + 1], w0[4 * ws + 1], w0[5 * ws + 1],
                         w0[6 * ws + 1], w0[7 * ws + 1]);
@@ -451,9 +463,11 @@ void FastRealFFT::forwardPolar(const float* in, float* mag, float* phase, int n)
     phase[0] = x0 < 0.0f ? 3.1415927f : 0.0f;
     mag[m] = std::fabs(xm);
     phase[m] = xm < 0.0f ? 3.1415927f : 0.0f;
-    const int schritt = nmax / n;
+    // This size's twiddles side by side (the table's every nmax/n-th).
+    const int schritt = 1;
+    const std::complex<float>* tw = zeigerFuer(n);
     const float* zf = reinterpret_cast<const float*>(z);
-    const float* wf = reinterpret_cast<const float*>(twiddleFull.data());
+    const float* wf = reinterpret_cast<const float*>(tw);
     const __m128 halb = _mm_set1_ps(0.5f); // halving is exact, as the division by 2
     int k = breit ? vorwaertsBins8(zf, wf, mag, phase, 1, m, schritt) : 1;
     // Four bins at a time, each with the scalar loop's operations below.
@@ -483,7 +497,7 @@ void FastRealFFT::forwardPolar(const float* in, float* mag, float* phase, int n)
         const std::complex<float> u = z[k] - z[m - k];
         const std::complex<float> e(f.real() / 2, u.imag() / 2);
         const std::complex<float> o(f.imag() / 2, -u.real() / 2);
-        const std::complex<float> w = twiddleFull[k * schritt];
+        const std::complex<float> w = tw[k * schritt];
         const std::complex<float> x(e.real() + w.real() * o.real() - w.imag() * o.imag(),
                                     e.imag() + w.real() * o.imag() + w.imag() * o.real());
         mag[k] = std::sqrt(x.real() * x.real() + x.imag() * x.imag());
@@ -499,7 +513,8 @@ void FastRealFFT::inversePolar(const float* mag, const float* phase, float* out,
     const float xm = mag[m] * std::cos(phase[m]);
     z[0] = {(x0 + xm) / 2, (x0 - xm) / 2};
     if (n > 3) {
-        const int schritt = nmax / n;
+        const int schritt = 1;
+        const std::complex<float>* tw = zeigerFuer(n);
         // Each bin to cartesian once; the pairing below reads every bin twice.
         std::complex<float>* kart = kartesisch.data();
         float* kw = reinterpret_cast<float*>(kart);
@@ -519,7 +534,7 @@ void FastRealFFT::inversePolar(const float* mag, const float* phase, float* out,
             kart[j] = {mag[j] * c, mag[j] * s};
         }
         const float* kf = reinterpret_cast<const float*>(kart);
-        const float* wf = reinterpret_cast<const float*>(twiddleFull.data());
+        const float* wf = reinterpret_cast<const float*>(tw);
         float* zf = reinterpret_cast<float*>(z);
         // Each result straight to its bit-reversed place (z[0] stays at 0).
         const int bits = umkehrSchub(m);
@@ -556,7 +571,7 @@ void FastRealFFT::inversePolar(const float* mag, const float* phase, float* out,
             const std::complex<float> a = std::conj(kart[m - k]);
             const std::complex<float> e = (xk + a) / 2.0f;
             const std::complex<float> h = (xk - a) / 2.0f;
-            const std::complex<float> w = twiddleFull[k * schritt]; // used conjugated
+            const std::complex<float> w = tw[k * schritt]; // used conjugated
             const std::complex<float> o(h.real() * w.real() + h.imag() * w.imag(),
                                         h.imag() * w.real() - h.real() * w.imag());
             z[umkehr[k] >> bits] = {e.real() - o.imag(), e.imag() + o.real()};

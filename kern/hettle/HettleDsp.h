@@ -46,6 +46,17 @@ private:
     std::vector<std::complex<float>> twiddleFull;
     std::vector<std::complex<float>> work;
     std::vector<std::complex<float>> kartesisch;
+    // The bin loops' twiddles per size, contiguous (a stride of nmax/n
+    // through twiddleFull missed the cache on every bin).
+    std::vector<std::complex<float>> zeigerJeGroesse;
+    int zeigerLage[32] = {};
+    const std::complex<float>* zeigerFuer(int n) const
+    {
+        int i = 0;
+        while ((1 << i) < n)
+            ++i;
+        return zeigerJeGroesse.data() + zeigerLage[i];
+    }
     std::vector<uint32_t> umkehr; // bit-reversed indices for nmax/2 points
     std::vector<std::complex<float>> stufenTw; // per butterfly stage, contiguous
     bool breit = avx2Da();
