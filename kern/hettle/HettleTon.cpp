@@ -62,7 +62,7 @@ float HettleKern::processSculptFilterChannel(float x, int ch, int mode, float cu
     // Both channels mostly share one cutoff; its tangent is kept while it stays.
     if (fc != sculptFc) {
         sculptFc = fc;
-        sculptG = tanf(kPi * fc / 48000.0f);
+        sculptG = (float)lanen::schmal::tanKern<lanen::D1>((double)(kPi * fc / 48000.0f)).v;
     }
     const float g = sculptG;
     const float r = reso;

@@ -240,8 +240,8 @@ TEST(HettleTon, MidDriveWideAndNarrowAlike)
     EXPECT_FALSE(a->midOsOuter.gleichauf() && a->midOsInner.gleichauf());
 }
 
-// The drive's exp, log1p and cos in double against the library's long
-// double, over the ranges the drive feeds them.
+// The drive's exp, log1p and cos and the sculpt filter's tan in double
+// against the library's long double, over the ranges they are fed.
 TEST(HettleTon, DriveKernelsAreExact)
 {
     using namespace lanen;
@@ -257,6 +257,13 @@ TEST(HettleTon, DriveKernelsAreExact)
     EXPECT_LT(fExp, 1e-12);
     EXPECT_LT(fLog, 1e-12);
     EXPECT_LT(fCos, 1e-13);
+    // the sculpt filter's tangent, up to its highest cutoff
+    double fTan = 0;
+    for (int i = 1; i <= 100000; ++i) {
+        const double x = 1.35 * i / 100000.0;
+        fTan = std::max(fTan, std::fabs(schmal::tanKern<D1>(x).v / (double)std::tan((long double)x) - 1.0));
+    }
+    EXPECT_LT(fTan, 1e-11);
 }
 
 TEST(HettleTon, CepstralGain)
