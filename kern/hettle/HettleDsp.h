@@ -3,6 +3,8 @@
 // frequency shifter. Plain value types; none allocates after construction.
 #pragma once
 
+#include "HettleLanen.h"
+
 #include <cmath>
 #include <complex>
 #include <immintrin.h>
@@ -12,10 +14,10 @@
 namespace qivhettle {
 
 // tanh through one exponential (absolute error about 1e-7), for the
-// per-sample shapers.
+// per-sample shapers; the exponential in double (lanen::expKern), rounded.
 inline float tanhSchnell(float x)
 {
-    const float e = std::exp(2.0f * (x < -40.0f ? -40.0f : (x > 40.0f ? 40.0f : x)));
+    const float e = (float)lanen::schmal::expKern<lanen::D1>((double)(2.0f * (x < -40.0f ? -40.0f : (x > 40.0f ? 40.0f : x)))).v;
     return 1.0f - 2.0f / (e + 1.0f);
 }
 
