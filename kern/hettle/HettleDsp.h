@@ -3,8 +3,6 @@
 // frequency shifter. Plain value types; none allocates after construction.
 #pragma once
 
-#include "HettleLanen.h"
-
 #include <cmath>
 #include <complex>
 #include <immintrin.h>
@@ -14,10 +12,10 @@
 namespace qivhettle {
 
 // tanh through one exponential (absolute error about 1e-7), for the
-// per-sample shapers; the exponential in double (lanen::expKern), rounded.
+// per-sample shapers.
 inline float tanhSchnell(float x)
 {
-    const float e = (float)lanen::schmal::expKern<lanen::D1>((double)(2.0f * (x < -40.0f ? -40.0f : (x > 40.0f ? 40.0f : x)))).v;
+    const float e = std::exp(2.0f * (x < -40.0f ? -40.0f : (x > 40.0f ? 40.0f : x)));
     return 1.0f - 2.0f / (e + 1.0f);
 }
 
