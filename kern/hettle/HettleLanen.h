@@ -1,8 +1,9 @@
-// exp, log1p and cos in double precision for the mid drive, written once
-// over a lane type: a plain double, or four doubles in one AVX2 register.
-// Both run the same IEEE operations in the same order (no fused
-// multiply-add), so they give the same bits. Rounded to float the results
-// are the correctly rounded values but for rare ties.
+// exp, log1p, cos and tan in double precision (the mid drive, the sweep
+// comb, the sculpt filter's tangent), written once over a lane type: a plain
+// double, or four doubles in one AVX2 register. Both run the same IEEE
+// operations in the same order (no fused multiply-add), so they give the
+// same bits. Rounded to float the results are the correctly rounded values
+// but for rare ties.
 #pragma once
 
 #include <cstdint>
