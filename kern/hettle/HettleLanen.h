@@ -66,6 +66,25 @@ QIV_LANE __m256d groesserIdx(D4 kd, int64_t q) // the quadrant of kd equals q
 }
 inline bool groesserIdx(D1 kd, int64_t q) { return quadrant(kd) == uint32_t(q); }
 
+// Two AVX2 registers side by side (both channels of the drive): the same
+// operations on each, issued together so that their chains overlap.
+struct D8 {
+    __m256d a, b;
+    QIV_LANE D8(__m256d x, __m256d y) : a(x), b(y) {}
+    QIV_LANE D8(double x) : a(_mm256_set1_pd(x)), b(_mm256_set1_pd(x)) {}
+};
+struct M8 {
+    __m256d a, b;
+};
+QIV_LANE D8 operator+(D8 x, D8 y) { return {_mm256_add_pd(x.a, y.a), _mm256_add_pd(x.b, y.b)}; }
+QIV_LANE D8 operator-(D8 x, D8 y) { return {_mm256_sub_pd(x.a, y.a), _mm256_sub_pd(x.b, y.b)}; }
+QIV_LANE D8 operator*(D8 x, D8 y) { return {_mm256_mul_pd(x.a, y.a), _mm256_mul_pd(x.b, y.b)}; }
+QIV_LANE D8 operator/(D8 x, D8 y) { return {_mm256_div_pd(x.a, y.a), _mm256_div_pd(x.b, y.b)}; }
+QIV_LANE M8 groesser(D8 x, D8 y) { return {_mm256_cmp_pd(x.a, y.a, _CMP_GT_OQ), _mm256_cmp_pd(x.b, y.b, _CMP_GT_OQ)}; }
+QIV_LANE D8 waehle(M8 m, D8 x, D8 y) { return {_mm256_blendv_pd(y.a, x.a, m.a), _mm256_blendv_pd(y.b, x.b, m.b)}; }
+QIV_LANE D8 zweiHoch(D8 kd) { return {zweiHoch(D4(kd.a)).v, zweiHoch(D4(kd.b)).v}; }
+QIV_LANE M8 groesserIdx(D8 kd, int64_t q) { return {groesserIdx(D4(kd.a), q), groesserIdx(D4(kd.b), q)}; }
+
 constexpr double kVerschub = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer
 
 namespace schmal {

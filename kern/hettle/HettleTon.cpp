@@ -233,6 +233,64 @@ __attribute__((target("avx2"))) void mitteAvx2(const float* xi, float px, float 
     _mm256_zeroupper();
 }
 
+// Eight floats to two registers of doubles and back.
+__attribute__((target("avx2"), always_inline)) inline lanen::D8 breit(__m256 v)
+{
+    return lanen::D8(_mm256_cvtps_pd(_mm256_castps256_ps128(v)), _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1)));
+}
+__attribute__((target("avx2"), always_inline)) inline __m256 schmal(lanen::D8 v)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(v.a)), _mm256_cvtpd_ps(v.b), 1);
+}
+
+// Both channels' four lanes at once (left in the low half, right in the
+// high half), operation for operation as mitteSchmal; px, pf per channel.
+__attribute__((target("avx2"))) void mitteAvx2Paar(const float* xi, const float* px, const float* pf,
+                                                    const MitteWerte& m, float* A, float* y)
+{
+    using lanen::D8;
+    using lanen::M8;
+    const __m256 betrag = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 x = _mm256_loadu_ps(xi);
+    const __m256 u =
+        _mm256_max_ps(_mm256_min_ps(_mm256_mul_ps(_mm256_set1_ps(m.U), x), _mm256_set1_ps(9.0f)), _mm256_set1_ps(-9.0f));
+    const __m256 au = _mm256_and_ps(u, betrag);
+    const __m256 e = schmal(lanen::breit::expKern<D8>(breit(_mm256_mul_ps(_mm256_set1_ps(-2.0f), au))));
+    const __m256 c = schmal(lanen::breit::cosKern<D8, M8>(breit(_mm256_mul_ps(_mm256_set1_ps(2.2f), u))));
+    const __m256 l = schmal(lanen::breit::log1pKern<D8, M8>(breit(e)));
+    const __m256 a = _mm256_sub_ps(
+        _mm256_div_ps(_mm256_sub_ps(_mm256_add_ps(l, au), _mm256_set1_ps(0.6931472f)), _mm256_set1_ps(m.U)),
+        _mm256_mul_ps(_mm256_set1_ps(m.sU), c));
+    _mm256_storeu_ps(A, a);
+    // Each lane's predecessor within its channel: px, x0, x1, x2.
+    const __m256 vorX = _mm256_setr_ps(px[0], 0, 0, 0, px[1], 0, 0, 0);
+    const __m256 vorF = _mm256_setr_ps(pf[0], 0, 0, 0, pf[1], 0, 0, 0);
+    const __m256 vx = _mm256_blend_ps(_mm256_castsi256_ps(_mm256_slli_si256(_mm256_castps_si256(x), 4)), vorX, 0x11);
+    const __m256 vf = _mm256_blend_ps(_mm256_castsi256_ps(_mm256_slli_si256(_mm256_castps_si256(a), 4)), vorF, 0x11);
+    const __m256 dx = _mm256_sub_ps(x, vx);
+    const __m256 weit = _mm256_cmp_ps(_mm256_and_ps(dx, betrag), _mm256_set1_ps(1e-4f), _CMP_GT_OS);
+    __m256 D = _mm256_div_ps(_mm256_sub_ps(a, vf), dx);
+    const int maske = _mm256_movemask_ps(weit);
+    if (maske != 255) {
+        float d[8], vx8[8];
+        _mm256_storeu_ps(d, D);
+        _mm256_storeu_ps(vx8, vx);
+        for (int j = 0; j < 8; ++j)
+            if (!(maske >> j & 1))
+                d[j] = mitteNah(xi[j], vx8[j], m);
+        D = _mm256_loadu_ps(d);
+    }
+    const __m256 arg = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m.Qf), D), _mm256_set1_ps(m.bias));
+    const __m256 v = _mm256_max_ps(_mm256_min_ps(arg, _mm256_set1_ps(40.0f)), _mm256_set1_ps(-40.0f));
+    const __m256 e2 = schmal(lanen::breit::expKern<D8>(breit(_mm256_mul_ps(_mm256_set1_ps(2.0f), v))));
+    const __m256 th =
+        _mm256_sub_ps(_mm256_set1_ps(1.0f), _mm256_div_ps(_mm256_set1_ps(2.0f), _mm256_add_ps(e2, _mm256_set1_ps(1.0f))));
+    const __m256 r =
+        _mm256_add_ps(x, _mm256_mul_ps(_mm256_set1_ps(m.amount), _mm256_sub_ps(_mm256_sub_ps(th, _mm256_set1_ps(m.tb)), x)));
+    _mm256_storeu_ps(y, r);
+    _mm256_zeroupper();
+}
+
 } // namespace
 
 // What the shaper takes from drive and pitch, kept while both stay (both
@@ -339,20 +397,22 @@ void HettleKern::processMidDistortionStereo(const float* x, float amount, float 
     midOsInner.upsample2xPaar(u1, s[2], s[3]);
     mitteWerteFuer(amount, noteHz);
     const MitteWerte m{midWerte[0], midWerte[1], midWerte[2], midWerte[3], midWerte[4], midWerte[5], midWerte[6]};
-    const bool breit = fft.istBreit();
     float o[4][2] = {};
+    float xi[8], A[8], w[8]; // left lanes 0 .. 3, right 4 .. 7
+    for (int ch = 0; ch < 2; ++ch)
+        for (int j = 0; j < 4; ++j)
+            xi[4 * ch + j] = std::clamp(s[j][ch], -4.5f, 4.5f);
+    if (fft.istBreit()) {
+        mitteAvx2Paar(xi, adaaX, adaaF, m, A, w);
+    } else {
+        mitteSchmal(xi, adaaX[0], adaaF[0], m, A, w);
+        mitteSchmal(xi + 4, adaaX[1], adaaF[1], m, A + 4, w + 4);
+    }
     for (int ch = 0; ch < 2; ++ch) {
-        float xi[4], A[4], w[4];
+        adaaX[ch] = xi[4 * ch + 3];
+        adaaF[ch] = A[4 * ch + 3];
         for (int j = 0; j < 4; ++j)
-            xi[j] = std::clamp(s[j][ch], -4.5f, 4.5f);
-        if (breit)
-            mitteAvx2(xi, adaaX[ch], adaaF[ch], m, A, w);
-        else
-            mitteSchmal(xi, adaaX[ch], adaaF[ch], m, A, w);
-        adaaX[ch] = xi[3];
-        adaaF[ch] = A[3];
-        for (int j = 0; j < 4; ++j)
-            o[j][ch] = w[j];
+            o[j][ch] = w[4 * ch + j];
     }
     float a[2], b[2];
     midOsInner.downsample2xPaar(o[0], o[1], a);
