@@ -240,8 +240,8 @@ TEST(HettleTon, MidDriveWideAndNarrowAlike)
     EXPECT_FALSE(a->midOsOuter.gleichauf() && a->midOsInner.gleichauf());
 }
 
-// The drive's exp, log1p and cos and the sculpt filter's tan in double
-// against the library's long double, over the ranges they are fed.
+// The lane kernels (exp, log1p, cos and sin, tan) in double against the
+// library's long double, over the ranges they are fed.
 TEST(HettleTon, DriveKernelsAreExact)
 {
     using namespace lanen;
@@ -253,6 +253,7 @@ TEST(HettleTon, DriveKernelsAreExact)
         fLog = std::max(fLog, std::fabs(schmal::log1pKern<D1, bool>(e).v / (double)std::log1p((long double)e) - 1.0));
         const double c = -20.0 + 40.0 * i / 200000.0;
         fCos = std::max(fCos, std::fabs(schmal::cosKern<D1, bool>(c).v - (double)std::cos((long double)c)));
+        fCos = std::max(fCos, std::fabs(schmal::cosKern<D1, bool, true>(c).v - (double)std::sin((long double)c)));
     }
     EXPECT_LT(fExp, 1e-12);
     EXPECT_LT(fLog, 1e-12);
