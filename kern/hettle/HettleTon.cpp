@@ -176,7 +176,8 @@ struct MitteWerte {
 float mitteNah(float xi, float px, const MitteWerte& m)
 {
     const float mid = std::clamp(m.U * (xi + px) * 0.5f, -9.0f, 9.0f);
-    return tanhSchnell(mid) + m.S * sinf(2.2f * mid);
+    const float s = (float)lanen::schmal::cosKern<D1, bool, true>((double)(2.2f * mid)).v;
+    return tanhEins(mid) + m.S * s;
 }
 
 // Four oversampled inputs xi (clamped) after px with its integral pf: the
@@ -272,13 +273,16 @@ __attribute__((target("avx2"))) void mitteAvx2Paar(const float* xi, const float*
     __m256 D = _mm256_div_ps(_mm256_sub_ps(a, vf), dx);
     const int maske = _mm256_movemask_ps(weit);
     if (maske != 255) {
-        float d[8], vx8[8];
-        _mm256_storeu_ps(d, D);
-        _mm256_storeu_ps(vx8, vx);
-        for (int j = 0; j < 8; ++j)
-            if (!(maske >> j & 1))
-                d[j] = mitteNah(xi[j], vx8[j], m);
-        D = _mm256_loadu_ps(d);
+        // mitteNah on all eight lanes, taken where the inputs nearly meet
+        const __m256 mid = _mm256_max_ps(
+            _mm256_min_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(m.U), _mm256_add_ps(x, vx)), _mm256_set1_ps(0.5f)),
+                          _mm256_set1_ps(9.0f)),
+            _mm256_set1_ps(-9.0f));
+        const __m256 en = schmal(lanen::breit::expKern<D8>(breit(_mm256_mul_ps(_mm256_set1_ps(2.0f), mid))));
+        const __m256 sn = schmal(lanen::breit::cosKern<D8, M8, true>(breit(_mm256_mul_ps(_mm256_set1_ps(2.2f), mid))));
+        const __m256 tn =
+            _mm256_sub_ps(_mm256_set1_ps(1.0f), _mm256_div_ps(_mm256_set1_ps(2.0f), _mm256_add_ps(en, _mm256_set1_ps(1.0f))));
+        D = _mm256_blendv_ps(_mm256_add_ps(tn, _mm256_mul_ps(_mm256_set1_ps(m.S), sn)), D, weit);
     }
     const __m256 arg = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m.Qf), D), _mm256_set1_ps(m.bias));
     const __m256 v = _mm256_max_ps(_mm256_min_ps(arg, _mm256_set1_ps(40.0f)), _mm256_set1_ps(-40.0f));
