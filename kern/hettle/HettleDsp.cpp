@@ -106,7 +106,7 @@ inline bool sinCosx4(__m128 x, __m128& sinus, __m128& cosinus)
 
 FastRealFFT::FastRealFFT(int maxGroesse)
     : nmax(maxGroesse), twiddleHalf(maxGroesse / 2), twiddleFull(maxGroesse / 2 + 1), work(maxGroesse / 2),
-      kartesisch(maxGroesse / 2 + 1), umkehr(maxGroesse / 2), stufenTw(std::max(maxGroesse / 2 - 4, 0))
+      kartesisch(maxGroesse / 2 + 1), zeigerJeGroesse(maxGroesse + 32), umkehr(maxGroesse / 2), stufenTw(std::max(maxGroesse / 2 - 4, 0))
 {
 }
 
@@ -122,6 +122,14 @@ void FastRealFFT::init()
         twiddleFull[k] = {(float)std::cos(t), (float)std::sin(t)};
     }
     twiddleFull[h] = {-1.0f, -1.2246469e-16f};
+    // Per real size n: twiddleFull[k nmax/n] for k = 0 .. n/2, side by side.
+    int lage = 0;
+    for (int n = 4, i = 2; n <= nmax; n <<= 1, ++i) {
+        zeigerLage[i] = lage;
+        for (int k = 0; k <= n / 2; ++k)
+            zeigerJeGroesse[lage + k] = twiddleFull[k * (nmax / n)];
+        lage += n / 2 + 1;
+    }
     int logH = 0;
     while ((1 << logH) < h)
         ++logH;
@@ -172,22 +180,201 @@ __attribute__((target("avx2"))) void spaeteStufenAvx2(float* f, int n, const std
 
 } // namespace
 
+namespace {
+
+// The polar transforms' bin loops eight bins at a time: in each lane the
+// operations of the four-lane loops, so the same bits.
+__attribute__((target("avx2"))) inline __m256 schnellAtan2x8(__m256 y, __m256 x)
+{
+    const __m256 betrag = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 zeichen = _mm256_castsi256_ps(_mm256_set1_epi32(INT32_MIN));
+    const __m256 eins = _mm256_set1_ps(1.0f);
+    const __m256 ax = _mm256_and_ps(x, betrag), ay = _mm256_and_ps(y, betrag);
+    const __m256 gross = _mm256_max_ps(ax, ay), klein = _mm256_min_ps(ax, ay);
+    const __m256 a = _mm256_and_ps(_mm256_cmp_ps(gross, _mm256_setzero_ps(), _CMP_GT_OS), _mm256_div_ps(klein, gross));
+    const __m256 oben = _mm256_cmp_ps(a, _mm256_set1_ps(0.41421356f), _CMP_GT_OS);
+    const __m256 red = _mm256_div_ps(_mm256_sub_ps(a, eins), _mm256_add_ps(a, eins));
+    const __m256 b = _mm256_or_ps(_mm256_and_ps(oben, red), _mm256_andnot_ps(oben, a));
+    const __m256 z = _mm256_mul_ps(b, b);
+    __m256 r = _mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(8.05374449538e-2f), z), _mm256_set1_ps(1.38776856032e-1f));
+    r = _mm256_add_ps(_mm256_mul_ps(r, z), _mm256_set1_ps(1.99777106478e-1f));
+    r = _mm256_sub_ps(_mm256_mul_ps(r, z), _mm256_set1_ps(3.33329491539e-1f));
+    r = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(r, z), b), b);
+    r = _mm256_add_ps(r, _mm256_and_ps(oben, _mm256_set1_ps(0.78539816f)));
+    const __m256 steil = _mm256_cmp_ps(ay, ax, _CMP_GT_OS);
+    r = _mm256_or_ps(_mm256_and_ps(steil, _mm256_sub_ps(_mm256_set1_ps(1.5707963f), r)), _mm256_andnot_ps(steil, r));
+    const __m256 links = _mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_LT_OS);
+    r = _mm256_or_ps(_mm256_and_ps(links, _mm256_sub_ps(_mm256_set1_ps(3.1415927f), r)), _mm256_andnot_ps(links, r));
+    return _mm256_xor_ps(r, _mm256_and_ps(y, zeichen));
+}
+
+__attribute__((target("avx2"))) inline bool sinCosx8(__m256 x, __m256& sinus, __m256& cosinus)
+{
+    const __m256 betrag = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    if (_mm256_movemask_ps(_mm256_cmp_ps(_mm256_and_ps(x, betrag), _mm256_set1_ps(1.0e4f), _CMP_GT_OS)) != 0)
+        return false;
+    const __m256i q = _mm256_cvtps_epi32(_mm256_mul_ps(x, _mm256_set1_ps(0.63661977f)));
+    const __m256 qf = _mm256_cvtepi32_ps(q);
+    __m256 r = _mm256_sub_ps(x, _mm256_mul_ps(qf, _mm256_set1_ps(1.5703125f)));
+    r = _mm256_sub_ps(r, _mm256_mul_ps(qf, _mm256_set1_ps(4.837512969970703125e-4f)));
+    r = _mm256_sub_ps(r, _mm256_mul_ps(qf, _mm256_set1_ps(7.54978995489188216e-8f)));
+    const __m256 z = _mm256_mul_ps(r, r);
+    __m256 sp = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(-1.9515295891e-4f), z), _mm256_set1_ps(8.3321608736e-3f));
+    sp = _mm256_sub_ps(_mm256_mul_ps(sp, z), _mm256_set1_ps(1.6666654611e-1f));
+    const __m256 sv = _mm256_add_ps(r, _mm256_mul_ps(_mm256_mul_ps(r, z), sp));
+    __m256 cp = _mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(2.443315711809948e-5f), z), _mm256_set1_ps(1.388731625493765e-3f));
+    cp = _mm256_add_ps(_mm256_mul_ps(cp, z), _mm256_set1_ps(4.166664568298827e-2f));
+    const __m256 cv = _mm256_add_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f), _mm256_mul_ps(_mm256_set1_ps(0.5f), z)),
+                                    _mm256_mul_ps(_mm256_mul_ps(z, z), cp));
+    const __m256 tausch =
+        _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(q, _mm256_set1_epi32(1)), _mm256_set1_epi32(1)));
+    const __m256 s0 = _mm256_or_ps(_mm256_and_ps(tausch, cv), _mm256_andnot_ps(tausch, sv));
+    const __m256 c0 = _mm256_or_ps(_mm256_and_ps(tausch, sv), _mm256_andnot_ps(tausch, cv));
+    const __m256i sSign = _mm256_slli_epi32(_mm256_and_si256(q, _mm256_set1_epi32(2)), 30);
+    const __m256i cSign =
+        _mm256_slli_epi32(_mm256_and_si256(_mm256_add_epi32(q, _mm256_set1_epi32(1)), _mm256_set1_epi32(2)), 30);
+    sinus = _mm256_xor_ps(s0, _mm256_castsi256_ps(sSign));
+    cosinus = _mm256_xor_ps(c0, _mm256_castsi256_ps(cSign));
+    return true;
+}
+
+// Eight complex values from f (natural order) as real and imaginary lanes.
+__attribute__((target("avx2"))) inline void trenne8(const float* f, __m256& re, __m256& im)
+{
+    const __m256 p0 = _mm256_loadu_ps(f), p1 = _mm256_loadu_ps(f + 8);
+    re = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0))),
+                                                _MM_SHUFFLE(3, 1, 2, 0)));
+    im = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1))),
+                                                _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
+// The eight complex values ending at f + 14 (f[14], f[15] the first lane), backwards.
+__attribute__((target("avx2"))) inline void trenneRueckwaerts8(const float* f, __m256& re, __m256& im)
+{
+    const __m256 q0 = _mm256_loadu_ps(f), q1 = _mm256_loadu_ps(f + 8);
+    re = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(q1, q0, _MM_SHUFFLE(0, 2, 0, 2))),
+                                                _MM_SHUFFLE(1, 3, 0, 2)));
+    im = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(q1, q0, _MM_SHUFFLE(1, 3, 1, 3))),
+                                                _MM_SHUFFLE(1, 3, 0, 2)));
+}
+
+__attribute__((target("avx2"))) inline void zeiger8(const float* w0, int ws, __m256& wr, __m256& wi)
+{
+    if (ws == 2) {
+        trenne8(w0, wr, wi);
+        return;
+    }
+    wr = _mm256_setr_ps(w0[0], w0[ws], w0[2 * ws], w0[3 * ws], w0[4 * ws], w0[5 * ws], w0[6 * ws], w0[7 * ws]);
+    wi = _mm256_setr_ps(w0[1], w0[ws + 1], w0[2 * ws + 1], w0[3 * ws + 1], w0[4 * ws + 1], w0[5 * ws + 1],
+                        w0[6 * ws + 1], w0[7 * ws + 1]);
+}
+
+// forwardPolar's bins from k on while eight fit below m; answers the next k.
+__attribute__((target("avx2"))) int vorwaertsBins8(const float* zf, const float* wf, float* mag, float* phase, int k,
+                                                   int m, int schritt)
+{
+    const __m256 halb = _mm256_set1_ps(0.5f);
+    for (; k + 7 < m; k += 8) {
+        __m256 zr, zi, gr, gi, wr, wi;
+        trenne8(zf + 2 * k, zr, zi);
+        trenneRueckwaerts8(zf + 2 * (m - k - 7), gr, gi);
+        const __m256 er = _mm256_mul_ps(_mm256_add_ps(zr, gr), halb);
+        const __m256 ei = _mm256_mul_ps(_mm256_sub_ps(zi, gi), halb);
+        const __m256 orr = _mm256_mul_ps(_mm256_add_ps(zi, gi), halb);
+        const __m256 oi = _mm256_xor_ps(_mm256_mul_ps(_mm256_sub_ps(zr, gr), halb),
+                                        _mm256_castsi256_ps(_mm256_set1_epi32(INT32_MIN)));
+        zeiger8(wf + 2 * k * schritt, 2 * schritt, wr, wi);
+        const __m256 xr = _mm256_sub_ps(_mm256_add_ps(er, _mm256_mul_ps(wr, orr)), _mm256_mul_ps(wi, oi));
+        const __m256 xi = _mm256_add_ps(_mm256_add_ps(ei, _mm256_mul_ps(wr, oi)), _mm256_mul_ps(wi, orr));
+        _mm256_storeu_ps(mag + k, _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(xr, xr), _mm256_mul_ps(xi, xi))));
+        _mm256_storeu_ps(phase + k, schnellAtan2x8(xi, xr));
+    }
+    _mm256_zeroupper();
+    return k;
+}
+
+// inversePolar's bins to cartesian from j on, eight at a time, until a
+// phase needs the library; answers the next j.
+__attribute__((target("avx2"))) int kartesisch8(const float* mag, const float* phase, float* kw, int j, int m)
+{
+    for (; j + 7 < m; j += 8) {
+        __m256 sv, cv;
+        if (!sinCosx8(_mm256_loadu_ps(phase + j), sv, cv))
+            break;
+        const __m256 mv = _mm256_loadu_ps(mag + j);
+        const __m256 re = _mm256_mul_ps(mv, cv), im = _mm256_mul_ps(mv, sv);
+        const __m256 lo = _mm256_unpacklo_ps(re, im), hi = _mm256_unpackhi_ps(re, im);
+        // lo: bins 0, 1 | 4, 5; hi: 2, 3 | 6, 7
+        _mm256_storeu_ps(kw + 2 * j, _mm256_permute2f128_ps(lo, hi, 0x20));
+        _mm256_storeu_ps(kw + 2 * j + 8, _mm256_permute2f128_ps(lo, hi, 0x31));
+    }
+    _mm256_zeroupper();
+    return j;
+}
+
+// inversePolar's pairing from k on, eight bins at a time, each result to
+// its bit-reversed place; answers the next k.
+__attribute__((target("avx2"))) int paare8(const float* kf, const float* wf, float* zf, const uint32_t* umkehr,
+                                           int bits, int k, int m, int schritt)
+{
+    const __m256 halb = _mm256_set1_ps(0.5f);
+    for (; k + 7 < m; k += 8) {
+        __m256 xr, xi, gr, gi, wr, wi;
+        trenne8(kf + 2 * k, xr, xi);
+        trenneRueckwaerts8(kf + 2 * (m - k - 7), gr, gi);
+        const __m256 er = _mm256_mul_ps(_mm256_add_ps(xr, gr), halb);
+        const __m256 ei = _mm256_mul_ps(_mm256_sub_ps(xi, gi), halb);
+        const __m256 hr = _mm256_mul_ps(_mm256_sub_ps(xr, gr), halb);
+        const __m256 hi = _mm256_mul_ps(_mm256_add_ps(xi, gi), halb);
+        zeiger8(wf + 2 * k * schritt, 2 * schritt, wr, wi);
+        const __m256 orr = _mm256_add_ps(_mm256_mul_ps(hr, wr), _mm256_mul_ps(hi, wi));
+        const __m256 oi = _mm256_sub_ps(_mm256_mul_ps(hi, wr), _mm256_mul_ps(hr, wi));
+        const __m256 zr = _mm256_sub_ps(er, oi), zi = _mm256_add_ps(ei, orr);
+        const __m256 a = _mm256_unpacklo_ps(zr, zi), b = _mm256_unpackhi_ps(zr, zi);
+        // a: bins 0, 1 | 4, 5; b: 2, 3 | 6, 7
+        const __m128 a0 = _mm256_castps256_ps128(a), a1 = _mm256_extractf128_ps(a, 1);
+        const __m128 b0 = _mm256_castps256_ps128(b), b1 = _mm256_extractf128_ps(b, 1);
+        auto ziel = [&](int i) { return reinterpret_cast<__m64*>(zf + 2 * (umkehr[k + i] >> bits)); };
+        _mm_storel_pi(ziel(0), a0);
+        _mm_storeh_pi(ziel(1), a0);
+        _mm_storel_pi(ziel(2), b0);
+        _mm_storeh_pi(ziel(3), b0);
+        _mm_storel_pi(ziel(4), a1);
+        _mm_storeh_pi(ziel(5), a1);
+        _mm_storel_pi(ziel(6), b1);
+        _mm_storeh_pi(ziel(7), b1);
+    }
+    _mm256_zeroupper();
+    return k;
+}
+
+} // namespace
+
 bool FastRealFFT::avx2Da()
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
 }
 
-void FastRealFFT::butterflies(std::complex<float>* d, int n, bool inverse) const
+int FastRealFFT::umkehrSchub(int n) const
 {
-    // The same permutation as bitUmkehr, read from the table of the largest size.
     int bits = 0;
     while ((n << bits) < nmax / 2)
         ++bits;
-    for (int i = 1; i < n; ++i) {
-        const int j = (int)(umkehr[i] >> bits);
-        if (i < j)
-            std::swap(d[i], d[j]);
+    return bits;
+}
+
+void FastRealFFT::butterflies(std::complex<float>* d, int n, bool inverse, bool umgestellt) const
+{
+    // The same permutation as bitUmkehr, read from the table of the largest
+    // size; the polar transforms place their values so already.
+    if (!umgestellt) {
+        const int bits = umkehrSchub(n);
+        for (int i = 1; i < n; ++i) {
+            const int j = (int)(umkehr[i] >> bits);
+            if (i < j)
+                std::swap(d[i], d[j]);
+        }
     }
     // Products written out: std::complex's multiply checks for infinities.
     float* f = reinterpret_cast<float*>(d);
@@ -261,21 +448,28 @@ void FastRealFFT::forwardPolar(const float* in, float* mag, float* phase, int n)
 {
     const int m = n / 2;
     std::complex<float>* z = work.data();
-    for (int k = 0; k < m; ++k)
-        z[k] = {in[2 * k], in[2 * k + 1]};
-    if (m > 1)
-        butterflies(z, m, false);
+    // Each pair straight to its bit-reversed place.
+    if (m > 1) {
+        const int bits = umkehrSchub(m);
+        for (int k = 0; k < m; ++k)
+            z[umkehr[k] >> bits] = {in[2 * k], in[2 * k + 1]};
+        butterflies(z, m, false, true);
+    } else {
+        z[0] = {in[0], in[1]};
+    }
     const float x0 = z[0].real() + z[0].imag();
     const float xm = z[0].real() - z[0].imag();
     mag[0] = std::fabs(x0);
     phase[0] = x0 < 0.0f ? 3.1415927f : 0.0f;
     mag[m] = std::fabs(xm);
     phase[m] = xm < 0.0f ? 3.1415927f : 0.0f;
-    const int schritt = nmax / n;
+    // This size's twiddles side by side (the table's every nmax/n-th).
+    const int schritt = 1;
+    const std::complex<float>* tw = zeigerFuer(n);
     const float* zf = reinterpret_cast<const float*>(z);
-    const float* wf = reinterpret_cast<const float*>(twiddleFull.data());
+    const float* wf = reinterpret_cast<const float*>(tw);
     const __m128 halb = _mm_set1_ps(0.5f); // halving is exact, as the division by 2
-    int k = 1;
+    int k = breit ? vorwaertsBins8(zf, wf, mag, phase, 1, m, schritt) : 1;
     // Four bins at a time, each with the scalar loop's operations below.
     for (; k + 3 < m; k += 4) {
         const __m128 p0 = _mm_loadu_ps(zf + 2 * k), p1 = _mm_loadu_ps(zf + 2 * k + 4);
@@ -303,7 +497,7 @@ void FastRealFFT::forwardPolar(const float* in, float* mag, float* phase, int n)
         const std::complex<float> u = z[k] - z[m - k];
         const std::complex<float> e(f.real() / 2, u.imag() / 2);
         const std::complex<float> o(f.imag() / 2, -u.real() / 2);
-        const std::complex<float> w = twiddleFull[k * schritt];
+        const std::complex<float> w = tw[k * schritt];
         const std::complex<float> x(e.real() + w.real() * o.real() - w.imag() * o.imag(),
                                     e.imag() + w.real() * o.imag() + w.imag() * o.real());
         mag[k] = std::sqrt(x.real() * x.real() + x.imag() * x.imag());
@@ -319,11 +513,12 @@ void FastRealFFT::inversePolar(const float* mag, const float* phase, float* out,
     const float xm = mag[m] * std::cos(phase[m]);
     z[0] = {(x0 + xm) / 2, (x0 - xm) / 2};
     if (n > 3) {
-        const int schritt = nmax / n;
+        const int schritt = 1;
+        const std::complex<float>* tw = zeigerFuer(n);
         // Each bin to cartesian once; the pairing below reads every bin twice.
         std::complex<float>* kart = kartesisch.data();
         float* kw = reinterpret_cast<float*>(kart);
-        int j = 1;
+        int j = breit ? kartesisch8(mag, phase, kw, 1, m) : 1;
         for (; j + 3 < m; j += 4) {
             __m128 sv, cv;
             if (!sinCosx4(_mm_loadu_ps(phase + j), sv, cv))
@@ -339,10 +534,12 @@ void FastRealFFT::inversePolar(const float* mag, const float* phase, float* out,
             kart[j] = {mag[j] * c, mag[j] * s};
         }
         const float* kf = reinterpret_cast<const float*>(kart);
-        const float* wf = reinterpret_cast<const float*>(twiddleFull.data());
+        const float* wf = reinterpret_cast<const float*>(tw);
         float* zf = reinterpret_cast<float*>(z);
+        // Each result straight to its bit-reversed place (z[0] stays at 0).
+        const int bits = umkehrSchub(m);
         const __m128 halb = _mm_set1_ps(0.5f);
-        int k = 1;
+        int k = breit ? paare8(kf, wf, zf, umkehr.data(), bits, 1, m, schritt) : 1;
         // Four bins at a time, each with the scalar loop's operations below.
         for (; k + 3 < m; k += 4) {
             const __m128 p0 = _mm_loadu_ps(kf + 2 * k), p1 = _mm_loadu_ps(kf + 2 * k + 4);
@@ -363,20 +560,23 @@ void FastRealFFT::inversePolar(const float* mag, const float* phase, float* out,
             const __m128 orr = _mm_add_ps(_mm_mul_ps(hr, wr), _mm_mul_ps(hi, wi));
             const __m128 oi = _mm_sub_ps(_mm_mul_ps(hi, wr), _mm_mul_ps(hr, wi));
             const __m128 zr = _mm_sub_ps(er, oi), zi = _mm_add_ps(ei, orr);
-            _mm_storeu_ps(zf + 2 * k, _mm_unpacklo_ps(zr, zi));
-            _mm_storeu_ps(zf + 2 * k + 4, _mm_unpackhi_ps(zr, zi));
+            const __m128 za = _mm_unpacklo_ps(zr, zi), zb = _mm_unpackhi_ps(zr, zi);
+            _mm_storel_pi(reinterpret_cast<__m64*>(zf + 2 * (umkehr[k] >> bits)), za);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(zf + 2 * (umkehr[k + 1] >> bits)), za);
+            _mm_storel_pi(reinterpret_cast<__m64*>(zf + 2 * (umkehr[k + 2] >> bits)), zb);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(zf + 2 * (umkehr[k + 3] >> bits)), zb);
         }
         for (; k < m; ++k) {
             const std::complex<float> xk = kart[k];
             const std::complex<float> a = std::conj(kart[m - k]);
             const std::complex<float> e = (xk + a) / 2.0f;
             const std::complex<float> h = (xk - a) / 2.0f;
-            const std::complex<float> w = twiddleFull[k * schritt]; // used conjugated
+            const std::complex<float> w = tw[k * schritt]; // used conjugated
             const std::complex<float> o(h.real() * w.real() + h.imag() * w.imag(),
                                         h.imag() * w.real() - h.real() * w.imag());
-            z[k] = {e.real() - o.imag(), e.imag() + o.real()};
+            z[umkehr[k] >> bits] = {e.real() - o.imag(), e.imag() + o.real()};
         }
-        butterflies(z, m, true);
+        butterflies(z, m, true, true);
     }
     if (n > 1) {
         const float s = 1.0f / (float)m;
@@ -484,25 +684,55 @@ float CytomicSVF::processHighShelf(float x, float cutoffHz, float q, float gainD
     return a * k * bp + a * a * (x - k * bp - lp) + lp;
 }
 
+// Both rings hold each value twice, half a ring apart, so that every tap
+// reads without wrapping.
 void HalfbandStage::upsample2x(float x, float& y0, float& y1)
 {
     upBuf[upPos] = x;
-    auto zur = [&](int d) { return upBuf[(upPos + 16 - d) & 15]; };
-    y0 = 2.0f * (0.312596f * (zur(3) + zur(4)) - 0.091021f * (zur(2) + zur(5)) + 0.035162f * (zur(1) + zur(6))
-                 - 0.006737f * (zur(0) + zur(7)));
-    y1 = zur(3);
-    upPos = (upPos + 1) & 15;
+    upBuf[upPos + 8] = x;
+    const float* z = upBuf + upPos + 8; // z[-d]: d samples back
+    y0 = 2.0f * (0.312596f * (z[-3] + z[-4]) - 0.091021f * (z[-2] + z[-5]) + 0.035162f * (z[-1] + z[-6])
+                 - 0.006737f * (z[0] + z[-7]));
+    y1 = z[-3];
+    upPos = (upPos + 1) & 7;
 }
 
 float HalfbandStage::downsample2x(float a, float b)
 {
     downBuf[downPos] = a;
-    const uint32_t posB = (downPos + 1) & 31;
-    downBuf[posB] = b;
-    auto s = [&](int d) { return downBuf[(posB + 32 - d) & 31]; };
-    const float y = 0.5f * s(7) + 0.312596f * (s(6) + s(8)) - 0.091021f * (s(4) + s(10)) + 0.035162f * (s(2) + s(12))
-                    - 0.006737f * (s(0) + s(14));
-    downPos = (downPos + 2) & 31;
+    downBuf[downPos + 16] = a;
+    downBuf[downPos + 1] = b;
+    downBuf[downPos + 17] = b;
+    const float* s = downBuf + downPos + 17; // s[-d]: d samples back from b
+    const float y = 0.5f * s[-7] + 0.312596f * (s[-6] + s[-8]) - 0.091021f * (s[-4] + s[-10])
+                    + 0.035162f * (s[-2] + s[-12]) - 0.006737f * (s[0] + s[-14]);
+    downPos = (downPos + 2) & 15;
+    return y;
+}
+
+void HalfbandPaar::upsample2x(int ch, float x, float& y0, float& y1)
+{
+    const uint32_t p = upPos[ch];
+    up[p][ch] = x;
+    up[p + 8][ch] = x;
+    auto z = [&](int d) { return up[p + 8 - d][ch]; };
+    y0 = 2.0f * (0.312596f * (z(3) + z(4)) - 0.091021f * (z(2) + z(5)) + 0.035162f * (z(1) + z(6))
+                 - 0.006737f * (z(0) + z(7)));
+    y1 = z(3);
+    upPos[ch] = (p + 1) & 7;
+}
+
+float HalfbandPaar::downsample2x(int ch, float a, float b)
+{
+    const uint32_t p = downPos[ch];
+    down[p][ch] = a;
+    down[p + 16][ch] = a;
+    down[p + 1][ch] = b;
+    down[p + 17][ch] = b;
+    auto s = [&](int d) { return down[p + 17 - d][ch]; };
+    const float y = 0.5f * s(7) + 0.312596f * (s(6) + s(8)) - 0.091021f * (s(4) + s(10))
+                    + 0.035162f * (s(2) + s(12)) - 0.006737f * (s(0) + s(14));
+    downPos[ch] = (p + 2) & 15;
     return y;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <immintrin.h>
 #include <cstdint>
 #include <vector>
 
@@ -37,12 +38,25 @@ public:
     static bool avx2Da();
 
 private:
-    void butterflies(std::complex<float>* data, int n, bool inverse) const;
+    // umgestellt: the data already in bit-reversed order
+    void butterflies(std::complex<float>* data, int n, bool inverse, bool umgestellt = false) const;
+    int umkehrSchub(int n) const; // shift from the largest size's reversed indices to n's
     int nmax;
     std::vector<std::complex<float>> twiddleHalf;
     std::vector<std::complex<float>> twiddleFull;
     std::vector<std::complex<float>> work;
     std::vector<std::complex<float>> kartesisch;
+    // The bin loops' twiddles per size, contiguous (a stride of nmax/n
+    // through twiddleFull missed the cache on every bin).
+    std::vector<std::complex<float>> zeigerJeGroesse;
+    int zeigerLage[32] = {};
+    const std::complex<float>* zeigerFuer(int n) const
+    {
+        int i = 0;
+        while ((1 << i) < n)
+            ++i;
+        return zeigerJeGroesse.data() + zeigerLage[i];
+    }
     std::vector<uint32_t> umkehr; // bit-reversed indices for nmax/2 points
     std::vector<std::complex<float>> stufenTw; // per butterfly stage, contiguous
     bool breit = avx2Da();
@@ -72,11 +86,66 @@ public:
     void upsample2x(float x, float& y0, float& y1);
     float downsample2x(float a, float b);
 
-    float upBuf[16] = {};
-    float downBuf[32] = {};
+    float upBuf[16] = {};   // 8 values, each twice
+    float downBuf[32] = {}; // 16 values, each twice
     uint32_t upPos = 0;
     uint32_t downPos = 0;
 };
+
+// Two channels' halfband stages side by side: HalfbandStage's taps and sums,
+// one channel at a time or both in the low lanes of one register (the same
+// bits). Each ring holds every value twice, half a ring apart.
+class HalfbandPaar {
+public:
+    void upsample2x(int ch, float x, float& y0, float& y1);
+    float downsample2x(int ch, float a, float b);
+    // Both channels at once, while their rings stand at the same place.
+    bool gleichauf() const { return upPos[0] == upPos[1] && downPos[0] == downPos[1]; }
+    void upsample2xPaar(const float* x, float* y0, float* y1);
+    void downsample2xPaar(const float* a, const float* b, float* y);
+
+    float up[16][2] = {};
+    float down[32][2] = {};
+    uint32_t upPos[2] = {}, downPos[2] = {};
+};
+
+// Two floats in the low lanes (through __m64, which may alias floats).
+inline __m128 paarLaden(const float* f) { return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(f)); }
+inline void paarSchreiben(float* f, __m128 v) { _mm_storel_pi(reinterpret_cast<__m64*>(f), v); }
+
+inline void HalfbandPaar::upsample2xPaar(const float* x, float* y0, float* y1)
+{
+    const uint32_t p = upPos[0];
+    const __m128 v = paarLaden(x);
+    paarSchreiben(up[p], v);
+    paarSchreiben(up[p + 8], v);
+    auto z = [&](int d) { return paarLaden(up[p + 8 - d]); };
+    const __m128 a = _mm_mul_ps(_mm_set1_ps(0.312596f), _mm_add_ps(z(3), z(4)));
+    const __m128 b = _mm_mul_ps(_mm_set1_ps(0.091021f), _mm_add_ps(z(2), z(5)));
+    const __m128 c = _mm_mul_ps(_mm_set1_ps(0.035162f), _mm_add_ps(z(1), z(6)));
+    const __m128 d = _mm_mul_ps(_mm_set1_ps(0.006737f), _mm_add_ps(z(0), z(7)));
+    paarSchreiben(y0, _mm_mul_ps(_mm_set1_ps(2.0f), _mm_sub_ps(_mm_add_ps(_mm_sub_ps(a, b), c), d)));
+    paarSchreiben(y1, z(3));
+    upPos[0] = upPos[1] = (p + 1) & 7;
+}
+
+inline void HalfbandPaar::downsample2xPaar(const float* a, const float* b, float* y)
+{
+    const uint32_t p = downPos[0];
+    const __m128 va = paarLaden(a), vb = paarLaden(b);
+    paarSchreiben(down[p], va);
+    paarSchreiben(down[p + 16], va);
+    paarSchreiben(down[p + 1], vb);
+    paarSchreiben(down[p + 17], vb);
+    auto s = [&](int d) { return paarLaden(down[p + 17 - d]); };
+    const __m128 m = _mm_mul_ps(_mm_set1_ps(0.5f), s(7));
+    const __m128 t1 = _mm_mul_ps(_mm_set1_ps(0.312596f), _mm_add_ps(s(6), s(8)));
+    const __m128 t2 = _mm_mul_ps(_mm_set1_ps(0.091021f), _mm_add_ps(s(4), s(10)));
+    const __m128 t3 = _mm_mul_ps(_mm_set1_ps(0.035162f), _mm_add_ps(s(2), s(12)));
+    const __m128 t4 = _mm_mul_ps(_mm_set1_ps(0.006737f), _mm_add_ps(s(0), s(14)));
+    paarSchreiben(y, _mm_sub_ps(_mm_add_ps(_mm_sub_ps(_mm_add_ps(m, t1), t2), t3), t4));
+    downPos[0] = downPos[1] = (p + 2) & 15;
+}
 
 class HilbertShifter {
 public:

@@ -174,6 +174,9 @@ public:
     float evalCepstralGain(const HettleDNA& dna, float freqHz, float shiftSemis, float amount, float rootHz) const;
     float processSculptFilterChannel(float x, int ch, int mode, float cutoffHz, float reso, float noteHz);
     float processMidDistortionChannel(float x, int ch, float amount, float noteHz);
+    // Both channels' drive at once (their oversampling side by side), the
+    // bits of two channel calls.
+    void processMidDistortionStereo(const float* x, float amount, float noteHz, float* y);
     void processStageAHop(int N, float focusMix, float focusAmt, float refHz, float sweepDepth, float combCount,
                           float combPos, float sweepScale, float sweepBlur, float width);
     void processStageBHop(int N, float amount, int mode, bool hold, float gate, float attackMs, float releaseMs,
@@ -310,13 +313,16 @@ public:
 
     // Tone stages, per channel.
     CytomicSVF sculptSvfA[2], sculptSvfB[2], sculptSvfC[2];
+    float sculptFc = -1.0f, sculptG = 0.0f; // the last cutoff and its tangent
     float combLine[2][2048];
     float combDamp[2] = {};
     int32_t combWrite = 0;
-    HalfbandStage midOsOuter[2], midOsInner[2];
+    HalfbandPaar midOsOuter, midOsInner;
     float adaaX[2] = {}, adaaF[2] = {};
     int32_t midStill[2] = {}; // exact zeros in a row at the distortion input
     float midRuheDrive[2] = {-1.0f, -1.0f}, midRuheHz[2] = {}; // what the integral at rest was set for
+    // what the shaper took from drive and pitch last: U, S, S / 2.2U, Qf, bias, tanh(bias), drive
+    float midWerteMenge = -1.0f, midWerteHz = -1.0f, midWerte[7] = {};
 
     // Render.
     float liveAmp[64] = {};
@@ -348,7 +354,7 @@ public:
     SpectralStageB stageB;
     float fftIn[8192], fftOut[8192];
     float magL[4097], phaseL[4097], magR[4097], phaseR[4097], refMag[4097], refPhaseL[4097], refPhaseR[4097],
-        binTemp[4097];
+        binTemp[4097], binMittel[4097];
 
     // Output chain.
     CytomicSVF grainFilt[2], rumbleHp[2], bodyHp[2], formantF1[2], formantF2[2], emphasisShelf[2], dryLp[2],
@@ -381,6 +387,7 @@ private:
     float paramLesen(int i) const { return params[i].load(std::memory_order_relaxed); }
     void paramSchreiben(int i, float v) { params[i].store(v, std::memory_order_relaxed); }
     void nimmUserDNA();
+    void mitteWerteFuer(float amount, float noteHz); // fills midWerte
     void setzePartialPhasen(Voice& v) const;
     void nimmTonart();
     Tonart jetzigeTonart() const;

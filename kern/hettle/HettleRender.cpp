@@ -2,6 +2,7 @@
 // per-sample output chain with its captures. Runs on the audio thread only;
 // everything it touches is an engine member, so nothing allocates.
 #include "HettleKern.h"
+#include "HettleLanen.h"
 
 #include "GenKern.h"
 
@@ -165,6 +166,44 @@ __attribute__((target("avx2"))) void teiltoeneAvx2(double* ph, const double* inc
 
 } // namespace
 
+namespace {
+
+// The exciter's shaper on both channels: tanh(d h1) + g sin(clamp(2.4 h1)),
+// the exponential and the sine in double (lanen), one channel at a time or
+// both in the lanes of one register; the same bits.
+inline float funkelTanh(float x)
+{
+    const float e = (float)lanen::schmal::expKern<lanen::D1>((double)(2.0f * std::clamp(x, -40.0f, 40.0f))).v;
+    return 1.0f - 2.0f / (e + 1.0f);
+}
+
+void funkelnSchmal(const float* h1, float d, float g, float* z)
+{
+    for (int ch = 0; ch < 2; ++ch) {
+        const float s = (float)lanen::schmal::cosKern<lanen::D1, bool, true>(
+                            (double)std::clamp(2.4f * h1[ch], -3.0f, 3.0f)).v;
+        z[ch] = funkelTanh(d * h1[ch]) + g * s;
+    }
+}
+
+__attribute__((target("avx2"))) void funkelnAvx2(const float* h1, float d, float g, float* z)
+{
+    using lanen::D4;
+    const __m128 h = _mm_setr_ps(h1[0], h1[1], 0.0f, 0.0f);
+    const __m128 t = _mm_max_ps(_mm_min_ps(_mm_mul_ps(_mm_set1_ps(d), h), _mm_set1_ps(40.0f)), _mm_set1_ps(-40.0f));
+    const __m128 e = _mm256_cvtpd_ps(lanen::breit::expKern<D4>(_mm256_cvtps_pd(_mm_mul_ps(_mm_set1_ps(2.0f), t))).v);
+    const __m128 th = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_div_ps(_mm_set1_ps(2.0f), _mm_add_ps(e, _mm_set1_ps(1.0f))));
+    const __m128 a = _mm_max_ps(_mm_min_ps(_mm_mul_ps(_mm_set1_ps(2.4f), h), _mm_set1_ps(3.0f)), _mm_set1_ps(-3.0f));
+    const __m128 s = _mm256_cvtpd_ps(lanen::breit::cosKern<D4, __m256d, true>(_mm256_cvtps_pd(a)).v);
+    float w[4];
+    _mm_storeu_ps(w, _mm_add_ps(th, _mm_mul_ps(_mm_set1_ps(g), s)));
+    z[0] = w[0];
+    z[1] = w[1];
+    _mm256_zeroupper();
+}
+
+} // namespace
+
 void HettleKern::teiltoene(bool breit, double* ph, const double* inc, const float* gain, const float* fade,
                            float* wert, int anz)
 {
@@ -278,7 +317,6 @@ void HettleKern::leereKette()
 {
     for (int ch = 0; ch < 2; ++ch) {
         sculptSvfA[ch] = sculptSvfB[ch] = sculptSvfC[ch] = CytomicSVF{};
-        midOsOuter[ch] = midOsInner[ch] = HalfbandStage{};
         grainFilt[ch] = rumbleHp[ch] = bodyHp[ch] = formantF1[ch] = formantF2[ch] = emphasisShelf[ch] = dryLp[ch] =
             pocketBp[ch] = holdHp[ch] = excite3k1[ch] = excite5k1[ch] = excite6k4[ch] = excite11k6[ch] = keyHp[ch] =
                 CytomicSVF{};
@@ -286,6 +324,7 @@ void HettleKern::leereKette()
         midStill[ch] = 0;
         midRuheDrive[ch] = -1.0f;
     }
+    midOsOuter = midOsInner = HalfbandPaar{};
     std::memset(combLine, 0, sizeof combLine);
     combWrite = 0;
     std::fill(liveAmp, liveAmp + 64, 0.0f);
@@ -1029,10 +1068,12 @@ void HettleKern::rechne(float* left, float* right, int n)
         }
         float y[2];
         const float mainB[2] = {mainL, mainR}, bodyB[2] = {bodyL, bodyR};
+        float hp[2], dd[2];
+        for (int ch = 0; ch < 2; ++ch)
+            hp[ch] = sRumble.hp(rumbleHp[ch], mainB[ch]);
+        processMidDistortionStereo(hp, (1.0f - 0.82f * pa) * drive, L, dd);
         for (int ch = 0; ch < 2; ++ch) {
-            const float h = sRumble.hp(rumbleHp[ch], mainB[ch]);
-            const float dd = processMidDistortionChannel(h, ch, (1.0f - 0.82f * pa) * drive, L);
-            float v = 0.82f * dd + (0.32f + 0.25f * formant + 0.2f * pa) * sBody.hp(bodyHp[ch], bodyB[ch]);
+            float v = 0.82f * dd[ch] + (0.32f + 0.25f * formant + 0.2f * pa) * sBody.hp(bodyHp[ch], bodyB[ch]);
             if (formant > 0.04f)
                 v = v * (1.0f - 0.24f * formant)
                     + formant * (0.64f * sF1.bpOut(formantF1[ch], v) + 0.54f * sF2.bpOut(formantF2[ch], v));
@@ -1158,17 +1199,32 @@ void HettleKern::rechne(float* left, float* right, int n)
             keySvf = variabel(keyHz, 1.4144272f, 16.0f);
         }
         const Svf& sKey = keySvf;
+        // The exciter's first filter on both channels, then its shaper on
+        // both at once, then the rest per channel (the channels share nothing).
+        bool exAn[2];
+        float h1[2] = {0.0f, 0.0f}, zEx[2] = {0.0f, 0.0f};
         for (int ch = 0; ch < 2; ++ch) {
             const float s = ch == 0 ? -1.0f : 1.0f;
             const bool exRuhe = excite3k1[ch].ic1eq == 0.0f && excite3k1[ch].ic2eq == 0.0f && excite5k1[ch].ic1eq == 0.0f
                                 && excite5k1[ch].ic2eq == 0.0f && excite6k4[ch].ic1eq == 0.0f
                                 && excite6k4[ch].ic2eq == 0.0f && excite11k6[ch].ic1eq == 0.0f
                                 && excite11k6[ch].ic2eq == 0.0f;
-            if (exciter && !(exRuhe && y[ch] == 0.0f && spB[ch] == 0.0f)) {
+            exAn[ch] = exciter && !(exRuhe && y[ch] == 0.0f && spB[ch] == 0.0f);
+            if (exAn[ch]) {
                 const float rho = aRuns ? 0.35f : 1.0f;
                 const float xi = y[ch] + (1.0f + 0.18f * s * width) * spB[ch] * rho;
-                const float h1 = sEx3.hp(excite3k1[ch], xi);
-                const float z = tanhSchnell(exDrive * h1) + 0.16f * sparkle * std::sin(std::clamp(2.4f * h1, -3.0f, 3.0f));
+                h1[ch] = sEx3.hp(excite3k1[ch], xi);
+            }
+        }
+        if (exAn[0] || exAn[1]) {
+            if (fft.istBreit())
+                funkelnAvx2(h1, exDrive, 0.16f * sparkle, zEx);
+            else
+                funkelnSchmal(h1, exDrive, 0.16f * sparkle, zEx);
+        }
+        for (int ch = 0; ch < 2; ++ch) {
+            if (exAn[ch]) {
+                const float z = zEx[ch];
                 const float b5 = sEx5[ch].bpOut(excite5k1[ch], z);
                 const float h6 = sEx6[ch].hp(excite6k4[ch], z);
                 const float h11 = sEx11.hp(excite11k6[ch], z);

@@ -2,10 +2,12 @@
 // B (Tame with gate, ballistics and Freeze). Periodic Hann, hop N/4, output
 // scale 2/3, so an untouched spectrum comes back delayed by N - 1 samples.
 #include "HettleKern.h"
+#include "HettleLanen.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 
 namespace qivhettle {
 
@@ -72,6 +74,200 @@ inline float bandGewicht(float f, float lowHz, float highHz)
     const float s = f / std::max(highHz, 1.25f * lowHz);
     return (r * r / (r * r + 1.0f)) * (1.0f / (s * s + 1.0f));
 }
+
+
+// wickle on eight lanes, comparison for comparison; lanes a float remainder
+// would take (beyond two periods) come back marked.
+__attribute__((target("avx2"))) inline __m256 wickle8(__m256 x, int& weit)
+{
+    const __m256 pi = _mm256_set1_ps(kPi), zp = _mm256_set1_ps(kZweiPi), vp = _mm256_set1_ps(2.0f * kZweiPi);
+    const __m256 r = _mm256_add_ps(x, pi);
+    const __m256 innen = _mm256_and_ps(_mm256_cmp_ps(r, _mm256_sub_ps(_mm256_setzero_ps(), zp), _CMP_GT_OQ),
+                                       _mm256_cmp_ps(r, zp, _CMP_LT_OQ));
+    const __m256 hoch = _mm256_and_ps(_mm256_cmp_ps(r, zp, _CMP_GE_OQ), _mm256_cmp_ps(r, vp, _CMP_LT_OQ));
+    const __m256 tief = _mm256_and_ps(_mm256_cmp_ps(r, _mm256_sub_ps(_mm256_setzero_ps(), zp), _CMP_LE_OQ),
+                                      _mm256_cmp_ps(r, _mm256_sub_ps(_mm256_setzero_ps(), vp), _CMP_GT_OQ));
+    weit |= _mm256_movemask_ps(_mm256_andnot_ps(_mm256_or_ps(innen, _mm256_or_ps(hoch, tief)), _mm256_set1_ps(-0.0f)))
+            | _mm256_movemask_ps(_mm256_cmp_ps(r, r, _CMP_UNORD_Q));
+    __m256 q = _mm256_blendv_ps(r, _mm256_sub_ps(r, zp), hoch);
+    q = _mm256_blendv_ps(q, _mm256_add_ps(r, zp), tief);
+    q = _mm256_blendv_ps(q, _mm256_add_ps(q, zp), _mm256_cmp_ps(q, _mm256_setzero_ps(), _CMP_LT_OQ));
+    return _mm256_sub_ps(q, pi);
+}
+
+// The focus phases of bins k .. k + 7 from the draws of each bin (the
+// scalar loop's operations lane by lane); false where a lane needs the
+// float remainder, so the caller does those bins one at a time.
+__attribute__((target("avx2"))) bool fokus8(float* phL, float* phR, const float* refL, const float* refR,
+                                            const float* zL, const float* zR, float wRef, float wOwn, float wRand,
+                                            float focusMix)
+{
+    const __m256 vRef = _mm256_set1_ps(wRef), vOwn = _mm256_set1_ps(wOwn), vRand = _mm256_set1_ps(wRand);
+    const __m256 pi = _mm256_set1_ps(kPi), mix = _mm256_set1_ps(focusMix);
+    int weit = 0;
+    __m256 aus[2];
+    const float* ph[2] = {phL, phR};
+    const float* rf[2] = {refL, refR};
+    const float* z[2] = {zL, zR};
+    for (int ch = 0; ch < 2; ++ch) {
+        const __m256 p = _mm256_loadu_ps(ph[ch]);
+        const __m256 arg = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(vRef, _mm256_loadu_ps(rf[ch])), _mm256_mul_ps(vOwn, p)),
+                                         _mm256_mul_ps(_mm256_mul_ps(vRand, pi), _mm256_loadu_ps(z[ch])));
+        const __m256 theta = wickle8(arg, weit);
+        if (focusMix < 0.99f)
+            aus[ch] = wickle8(_mm256_add_ps(p, _mm256_mul_ps(mix, wickle8(_mm256_sub_ps(theta, p), weit))), weit);
+        else
+            aus[ch] = theta;
+    }
+    if (weit)
+        return false;
+    _mm256_storeu_ps(phL, aus[0]);
+    _mm256_storeu_ps(phR, aus[1]);
+    return true;
+}
+
+// The comb's gains on bins k .. k + 7 (cos in double, as cosKern).
+__attribute__((target("avx2"))) void kamm8(float* magL, float* magR, int k, int N, int B, const float* lagen,
+                                           float sweepDepth, float sweepScale, float teeth, float zyklus, float o)
+{
+    using lanen::D4;
+    const __m256 kv = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    const __m256 f = _mm256_div_ps(_mm256_mul_ps(kv, _mm256_set1_ps(48000.0f)), _mm256_set1_ps((float)N));
+    const __m256 t = _mm256_div_ps(_mm256_sub_ps(f, _mm256_set1_ps(170.0f)), _mm256_set1_ps(140.0f));
+    const __m256 d = _mm256_mul_ps(_mm256_max_ps(_mm256_min_ps(t, _mm256_set1_ps(1.0f)), _mm256_setzero_ps()),
+                                   _mm256_set1_ps(sweepDepth));
+    const __m256 an = _mm256_cmp_ps(d, _mm256_set1_ps(0.001f), _CMP_GT_OQ);
+    const __m256 lin = _mm256_mul_ps(_mm256_div_ps(kv, _mm256_set1_ps((float)B)), _mm256_set1_ps(1.0f - sweepScale));
+    const __m256 pos = _mm256_sub_ps(
+        _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(lagen + k), _mm256_set1_ps(sweepScale)), lin),
+                      _mm256_set1_ps(teeth)),
+        _mm256_set1_ps(zyklus));
+    const __m256 zp = _mm256_set1_ps(kZweiPi), halb = _mm256_set1_ps(0.5f), eins = _mm256_set1_ps(1.0f);
+    float* mags[2] = {magL, magR};
+    for (int ch = 0; ch < 2; ++ch) {
+        const __m256 x = _mm256_mul_ps(zp, ch == 0 ? _mm256_sub_ps(pos, _mm256_set1_ps(o)) : _mm256_add_ps(pos, _mm256_set1_ps(o)));
+        const __m128 c0 = _mm256_cvtpd_ps(lanen::breit::cosKern<D4, __m256d>(_mm256_cvtps_pd(_mm256_castps256_ps128(x))).v);
+        const __m128 c1 = _mm256_cvtpd_ps(lanen::breit::cosKern<D4, __m256d>(_mm256_cvtps_pd(_mm256_extractf128_ps(x, 1))).v);
+        const __m256 c = _mm256_insertf128_ps(_mm256_castps128_ps256(c0), c1, 1);
+        __m256 g = _mm256_add_ps(_mm256_mul_ps(halb, c), halb);
+        g = _mm256_mul_ps(_mm256_mul_ps(g, g), g);
+        const __m256 m = _mm256_loadu_ps(mags[ch] + k);
+        const __m256 neu = _mm256_mul_ps(m, _mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(g, d), eins), d));
+        _mm256_storeu_ps(mags[ch] + k, _mm256_blendv_ps(m, neu, an));
+    }
+}
+
+// Tame's detection of bins i .. i + 7 (the scalar loop's operations lane by
+// lane, std::max and std::clamp as their comparisons pick): the gains on
+// both magnitudes, the detections and holds, the largest g and detection.
+struct TameWerte {
+    float binHz, lowTeil, highTeil, kappa, gateTeil, ka, kr, staerke, amount;
+    int mode;
+    bool hold, frozen;
+};
+
+__attribute__((target("avx2"))) inline __m256 groesser8(__m256 a, __m256 b) // std::max(a, b)
+{
+    return _mm256_blendv_ps(a, b, _mm256_cmp_ps(a, b, _CMP_LT_OQ));
+}
+
+__attribute__((target("avx2"))) inline __m256 klemme8(__m256 v, float lo, float hi) // std::clamp(v, lo, hi)
+{
+    const __m256 l = _mm256_set1_ps(lo), h = _mm256_set1_ps(hi);
+    const __m256 t = _mm256_blendv_ps(v, h, _mm256_cmp_ps(h, v, _CMP_LT_OQ));
+    return _mm256_blendv_ps(t, l, _mm256_cmp_ps(v, l, _CMP_LT_OQ));
+}
+
+// binTemp of bins i .. i + 7: hypot in double, as the library's float hypot
+// rounds it.
+__attribute__((target("avx2"))) void tamePegel8(const float* magL, const float* magR, float* binTemp, int i, int N,
+                                                float binHz)
+{
+    const __m128 l0 = _mm_loadu_ps(magL + i), l1 = _mm_loadu_ps(magL + i + 4);
+    const __m128 r0 = _mm_loadu_ps(magR + i), r1 = _mm_loadu_ps(magR + i + 4);
+    const __m256d a0 = _mm256_cvtps_pd(l0), b0 = _mm256_cvtps_pd(r0), a1 = _mm256_cvtps_pd(l1), b1 = _mm256_cvtps_pd(r1);
+    const __m128 h0 = _mm256_cvtpd_ps(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(a0, a0), _mm256_mul_pd(b0, b0))));
+    const __m128 h1 = _mm256_cvtpd_ps(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(a1, a1), _mm256_mul_pd(b1, b1))));
+    const __m256 h = _mm256_insertf128_ps(_mm256_castps128_ps256(h0), h1, 1);
+    const __m256 iv = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    const __m256 q = _mm256_div_ps(_mm256_mul_ps(iv, _mm256_set1_ps(binHz)), _mm256_set1_ps(1000.0f));
+    const __m256 q2 = _mm256_mul_ps(q, q);
+    const __m256 eins = _mm256_set1_ps(1.0f);
+    const __m256 w = _mm256_add_ps(eins, _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(1.51f), q2), _mm256_add_ps(q2, eins)));
+    _mm256_storeu_ps(binTemp + i, _mm256_mul_ps(_mm256_div_ps(h, _mm256_set1_ps((float)N)), w));
+}
+
+__attribute__((target("avx2"))) inline void tame8(float* magL, float* magR, const float* binTemp, const float* mittel,
+                                           float* detect, float* held, int i, const TameWerte& t, __m256& G,
+                                           __m256& Dmax)
+{
+    const __m256 eins = _mm256_set1_ps(1.0f), null = _mm256_setzero_ps();
+    const __m256 iv = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    const __m256 f = _mm256_mul_ps(iv, _mm256_set1_ps(t.binHz));
+    const __m256 r = _mm256_div_ps(f, _mm256_set1_ps(t.lowTeil));
+    const __m256 s = _mm256_div_ps(f, _mm256_set1_ps(t.highTeil));
+    const __m256 rr = _mm256_mul_ps(r, r), ss = _mm256_mul_ps(s, s);
+    const __m256 wb = _mm256_mul_ps(_mm256_div_ps(rr, _mm256_add_ps(rr, eins)), _mm256_div_ps(eins, _mm256_add_ps(ss, eins)));
+    const __m256 roh = _mm256_sub_ps(_mm256_loadu_ps(binTemp + i), _mm256_mul_ps(_mm256_set1_ps(t.kappa), _mm256_loadu_ps(mittel + i)));
+    const __m256 p = klemme8(_mm256_sub_ps(_mm256_mul_ps(groesser8(roh, null), wb), _mm256_set1_ps(t.gateTeil)), 0.0f, 1.0f);
+    __m256 det = _mm256_loadu_ps(detect + i);
+    const __m256 k = _mm256_blendv_ps(_mm256_set1_ps(t.kr), _mm256_set1_ps(t.ka), _mm256_cmp_ps(p, det, _CMP_GT_OQ));
+    det = _mm256_add_ps(det, _mm256_mul_ps(_mm256_sub_ps(p, det), k));
+    _mm256_storeu_ps(detect + i, det);
+    __m256 v = det;
+    if (t.hold) {
+        v = _mm256_loadu_ps(held + i);
+        if (!t.frozen) {
+            v = groesser8(det, _mm256_mul_ps(_mm256_set1_ps(0.92f), v));
+            _mm256_storeu_ps(held + i, v);
+        }
+    }
+    const __m256 g = _mm256_mul_ps(wb, klemme8(_mm256_mul_ps(v, _mm256_set1_ps(t.staerke)), 0.0f, 1.0f));
+    __m256 gain;
+    if (t.mode == 1) {
+        gain = _mm256_mul_ps(_mm256_mul_ps(g, _mm256_sqrt_ps(g)), _mm256_set1_ps(2.8f * t.amount + 2.4f));
+    } else if (t.mode == 2) {
+        const __m256 tt = klemme8(_mm256_div_ps(_mm256_sub_ps(f, _mm256_set1_ps(3000.0f)), _mm256_set1_ps(1800.0f)), 0.0f, 1.0f);
+        const __m256 a = _mm256_add_ps(eins, _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(1.85f), g), tt));
+        const __m256 b = _mm256_sub_ps(eins, _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(0.82f), g),
+                                                          _mm256_sub_ps(eins, _mm256_mul_ps(_mm256_set1_ps(0.68f), tt))));
+        gain = _mm256_mul_ps(a, b);
+    } else {
+        gain = _mm256_sub_ps(eins, _mm256_mul_ps(_mm256_set1_ps(0.92f), g));
+    }
+    _mm256_storeu_ps(magL + i, _mm256_mul_ps(_mm256_loadu_ps(magL + i), gain));
+    _mm256_storeu_ps(magR + i, _mm256_mul_ps(_mm256_loadu_ps(magR + i), gain));
+    G = groesser8(G, g);
+    Dmax = groesser8(Dmax, det);
+}
+
+__attribute__((target("avx2"))) inline float groesstes8(__m256 v)
+{
+    alignas(32) float w[8];
+    _mm256_store_ps(w, v);
+    float m = w[0];
+    for (int j = 1; j < 8; ++j)
+        m = std::max(m, w[j]);
+    return m;
+}
+
+// Bins 0 .. 8n - 1 eight at a time; answers the first bin left.
+__attribute__((target("avx2"))) int tameBreit(float* magL, float* magR, const float* binTemp, const float* mittel,
+                                              float* detect, float* held, int B, const TameWerte& t, float& G,
+                                              float& Dmax)
+{
+    __m256 g8 = _mm256_setzero_ps(), d8 = _mm256_setzero_ps();
+    int i = 0;
+    for (; i + 7 <= B; i += 8)
+        tame8(magL, magR, binTemp, mittel, detect, held, i, t, g8, d8);
+    G = groesstes8(g8);
+    Dmax = groesstes8(d8);
+    _mm256_zeroupper();
+    return i;
+}
+
+// cos of a float phase as the comb takes it, one bin at a time.
+inline float kammCos(float x) { return (float)lanen::schmal::cosKern<lanen::D1, bool>((double)x).v; }
 
 } // namespace
 
@@ -168,9 +364,8 @@ void HettleKern::processStageAHop(int N, float focusMix, float focusAmt, float r
         const float wRand = std::clamp(a < 2.0f ? a - 1.0f : 3.0f - a, 0.0f, 1.0f);
         const float c = std::clamp((a - 3.0f) / 2.0f, 0.0f, 1.0f);
         const float refTeil = std::clamp(refHz / 110.0f, 0.35f, 4.0f);
-        for (int k = 1; k < B; ++k) {
-            const float r1 = randBipolar();
-            const float r2 = randBipolar();
+        // One bin's phases from its two draws.
+        auto fokusBin = [&](int k, float r1, float r2) {
             float* ph[2] = {&phaseL[k], &phaseR[k]};
             const float refPh[2] = {refPhaseL[k], refPhaseR[k]};
             const float r[2] = {r1, r2};
@@ -181,15 +376,40 @@ void HettleKern::processStageAHop(int N, float focusMix, float focusAmt, float r
                 else
                     *ph[ch] = theta;
             }
-            if (c > 0.005f) {
-                const float s = std::sin((float)k / (float)B * (46.0f * c * c + 2.0f) * refTeil * kZweiPi);
-                if (s < 0.0f) {
-                    const float m = 1.0f - 0.9f * c * focusMix;
-                    magL[k] *= m;
-                    magR[k] *= m;
-                    phaseL[k] = wickle(phaseL[k] + c * kPi * focusMix);
-                    phaseR[k] = wickle(phaseR[k] + c * kPi * focusMix);
-                }
+        };
+        if (fft.istBreit()) {
+            // The draws first, in their order (fftIn and fftOut are free
+            // between the transforms); then eight bins at a time.
+            float* zL = fftIn;
+            float* zR = fftOut;
+            for (int j = 1; j < B; ++j) {
+                zL[j] = randBipolar();
+                zR[j] = randBipolar();
+            }
+            int k = 1;
+            for (; k + 7 < B; k += 8)
+                if (!fokus8(phaseL + k, phaseR + k, refPhaseL + k, refPhaseR + k, zL + k, zR + k, wRef, wOwn, wRand,
+                            focusMix))
+                    for (int j = k; j < k + 8; ++j)
+                        fokusBin(j, zL[j], zR[j]);
+            for (; k < B; ++k)
+                fokusBin(k, zL[k], zR[k]);
+        } else {
+            for (int k = 1; k < B; ++k) {
+                const float r1 = randBipolar();
+                const float r2 = randBipolar();
+                fokusBin(k, r1, r2);
+            }
+        }
+        // Each bin on its own, after its phases.
+        for (int k = 1; k < B && c > 0.005f; ++k) {
+            const float s = std::sin((float)k / (float)B * (46.0f * c * c + 2.0f) * refTeil * kZweiPi);
+            if (s < 0.0f) {
+                const float m = 1.0f - 0.9f * c * focusMix;
+                magL[k] *= m;
+                magR[k] *= m;
+                phaseL[k] = wickle(phaseL[k] + c * kPi * focusMix);
+                phaseR[k] = wickle(phaseR[k] + c * kPi * focusMix);
             }
         }
     }
@@ -232,15 +452,19 @@ void HettleKern::processStageAHop(int N, float focusMix, float focusAmt, float r
             for (int i = 0; i < 4; ++i)
                 if (N == (1024 << i))
                     lagen = kBinLagen.lg[i];
-            for (int k = 1; k <= B; ++k) {
+            int k = 1;
+            if (fft.istBreit() && lagen)
+                for (; k + 7 <= B; k += 8)
+                    kamm8(magL, magR, k, N, B, lagen, sweepDepth, sweepScale, teeth, zyklus, o);
+            for (; k <= B; ++k) {
                 const float f = (float)k * 48000.0f / (float)N;
                 const float d = std::clamp((f - 170.0f) / 140.0f, 0.0f, 1.0f) * sweepDepth;
                 if (d <= 0.001f)
                     continue;
                 const float lg = lagen ? lagen[k] : binLage(f);
                 const float pos = (lg * sweepScale + (float)k / (float)B * (1.0f - sweepScale)) * teeth - zyklus;
-                float gL = 0.5f * std::cos(kZweiPi * (pos - o)) + 0.5f;
-                float gR = 0.5f * std::cos(kZweiPi * (pos + o)) + 0.5f;
+                float gL = 0.5f * kammCos(kZweiPi * (pos - o)) + 0.5f;
+                float gR = 0.5f * kammCos(kZweiPi * (pos + o)) + 0.5f;
                 gL = gL * gL * gL;
                 gR = gR * gR * gR;
                 magL[k] *= gL * d + 1.0f - d;
@@ -287,7 +511,12 @@ void HettleKern::processStageBHop(int N, float amount, int mode, bool hold, floa
     analysiere(st.inR, P, N, magR, phaseR);
 
     const float binHz = 48000.0f / (float)N;
-    for (int i = 0; i <= B; ++i) {
+    const bool breit = fft.istBreit();
+    int i0 = 0;
+    if (breit)
+        for (; i0 + 7 <= B; i0 += 8)
+            tamePegel8(magL, magR, binTemp, i0, N, binHz);
+    for (int i = i0; i <= B; ++i) {
         const float q = (float)i * binHz / 1000.0f;
         const float q2 = q * q;
         binTemp[i] = std::hypot(magL[i], magR[i]) / (float)N * (1.0f + 1.51f * q2 / (q2 + 1.0f));
@@ -300,17 +529,29 @@ void HettleKern::processStageBHop(int N, float amount, int mode, bool hold, floa
     const float gateTeil = 0.075f * gate * gate;
     const float staerke = (28.0f * amount + 8.0f) * amount;
     float G = 0.0f, Dmax = 0.0f;
-    int lo = 0, hi = std::min(B, h);
-    double summe = 0.0;
-    for (int j = lo; j <= hi; ++j)
-        summe += binTemp[j];
-    for (int i = 0; i <= B; ++i) {
-        const int nlo = std::max(0, i - h), nhi = std::min(B, i + h);
-        while (hi < nhi)
-            summe += binTemp[++hi];
-        while (lo < nlo)
-            summe -= binTemp[lo++];
-        const float mean = (float)(summe / (double)(hi - lo + 1));
+    {
+        // The running mean of every bin's window, in its order.
+        int lo = 0, hi = std::min(B, h);
+        double summe = 0.0;
+        for (int j = lo; j <= hi; ++j)
+            summe += binTemp[j];
+        for (int i = 0; i <= B; ++i) {
+            const int nlo = std::max(0, i - h), nhi = std::min(B, i + h);
+            while (hi < nhi)
+                summe += binTemp[++hi];
+            while (lo < nlo)
+                summe -= binTemp[lo++];
+            binMittel[i] = (float)(summe / (double)(hi - lo + 1));
+        }
+    }
+    int i = 0;
+    if (breit) {
+        const TameWerte t{binHz, std::max(lowHz, 20.0f), std::max(highHz, 1.25f * lowHz), kappa, gateTeil, ka, kr,
+                          staerke, amount, mode, hold, st.frozen};
+        i = tameBreit(magL, magR, binTemp, binMittel, st.detect, st.held, B, t, G, Dmax);
+    }
+    for (; i <= B; ++i) {
+        const float mean = binMittel[i];
         const float f = (float)i * binHz;
         const float wb = bandGewicht(f, lowHz, highHz);
         const float p = std::clamp(std::max(binTemp[i] - kappa * mean, 0.0f) * wb - gateTeil, 0.0f, 1.0f);

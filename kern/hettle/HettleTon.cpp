@@ -1,6 +1,7 @@
 // Tone stages: the source envelope gain, the sculpt filter and the
 // oversampled mid distortion. The constants assume the 48 kHz engine rate.
 #include "HettleKern.h"
+#include "HettleLanen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,7 +59,12 @@ float HettleKern::processSculptFilterChannel(float x, int ch, int mode, float cu
         && sculptSvfC[ch].ic2eq == 0.0f)
         return 0.0f;
     const float fc = std::clamp(cutoffHz, 24.0f, 20000.0f);
-    const float g = tanf(kPi * fc / 48000.0f);
+    // Both channels mostly share one cutoff; its tangent is kept while it stays.
+    if (fc != sculptFc) {
+        sculptFc = fc;
+        sculptG = (float)lanen::schmal::tanKern<lanen::D1>((double)(kPi * fc / 48000.0f)).v;
+    }
+    const float g = sculptG;
     const float r = reso;
     CytomicSVF& A = sculptSvfA[ch];
     CytomicSVF& B = sculptSvfB[ch];
@@ -134,6 +140,185 @@ float HettleKern::processSculptFilterChannel(float x, int ch, int mode, float cu
     }
 }
 
+namespace {
+
+using lanen::D1;
+using lanen::D4;
+
+// The drive's antiderivative at four oversampled inputs xi (already clamped):
+// log cosh(U xi) / U - sU cos(2.2 U xi), from exp, log1p and cos in double,
+// each rounded to float where the float chain takes it.
+void integralSchmal(const float* xi, float U, float sU, float* A)
+{
+    for (int j = 0; j < 4; ++j) {
+        const float y = std::clamp(U * xi[j], -9.0f, 9.0f);
+        const float ay = std::fabs(y);
+        const float e = (float)lanen::schmal::expKern<D1>((double)(-2.0f * ay)).v;
+        const float l = (float)lanen::schmal::log1pKern<D1, bool>((double)e).v;
+        const float c = (float)lanen::schmal::cosKern<D1, bool>((double)(2.2f * y)).v;
+        A[j] = (l + ay - 0.6931472f) / U - sU * c;
+    }
+}
+
+// tanh(x) = 1 - 2 / (e^2x + 1), the shaper's tanh.
+float tanhEins(float x)
+{
+    const float e = (float)lanen::schmal::expKern<D1>((double)(2.0f * std::clamp(x, -40.0f, 40.0f))).v;
+    return 1.0f - 2.0f / (e + 1.0f);
+}
+
+// What the shaper takes from drive and pitch.
+struct MitteWerte {
+    float U, S, sU, Qf, bias, tb, amount;
+};
+
+// The slope where two inputs nearly meet: the derivative at their middle.
+float mitteNah(float xi, float px, const MitteWerte& m)
+{
+    const float mid = std::clamp(m.U * (xi + px) * 0.5f, -9.0f, 9.0f);
+    const float s = (float)lanen::schmal::cosKern<D1, bool, true>((double)(2.2f * mid)).v;
+    return tanhEins(mid) + m.S * s;
+}
+
+// Four oversampled inputs xi (clamped) after px with its integral pf: the
+// integrals A, the difference quotients and the shaped outputs y.
+void mitteSchmal(const float* xi, float px, float pf, const MitteWerte& m, float* A, float* y)
+{
+    integralSchmal(xi, m.U, m.sU, A);
+    for (int j = 0; j < 4; ++j) {
+        const float vx = j == 0 ? px : xi[j - 1];
+        const float vf = j == 0 ? pf : A[j - 1];
+        const float D = std::fabs(xi[j] - vx) > 1e-4f ? (A[j] - vf) / (xi[j] - vx) : mitteNah(xi[j], vx, m);
+        const float th = tanhEins(m.Qf * D + m.bias);
+        y[j] = xi[j] + m.amount * (th - m.tb - xi[j]);
+    }
+}
+
+// The same four lanes at once, operation for operation.
+__attribute__((target("avx2"))) void mitteAvx2(const float* xi, float px, float pf, const MitteWerte& m, float* A,
+                                                float* y)
+{
+    const __m128 betrag = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 x = _mm_loadu_ps(xi);
+    const __m128 u = _mm_max_ps(_mm_min_ps(_mm_mul_ps(_mm_set1_ps(m.U), x), _mm_set1_ps(9.0f)), _mm_set1_ps(-9.0f));
+    const __m128 au = _mm_and_ps(u, betrag);
+    const __m128 e = _mm256_cvtpd_ps(lanen::breit::expKern<D4>(_mm256_cvtps_pd(_mm_mul_ps(_mm_set1_ps(-2.0f), au))).v);
+    const __m128 l = _mm256_cvtpd_ps(lanen::breit::log1pKern<D4, __m256d>(_mm256_cvtps_pd(e)).v);
+    const __m128 c =
+        _mm256_cvtpd_ps(lanen::breit::cosKern<D4, __m256d>(_mm256_cvtps_pd(_mm_mul_ps(_mm_set1_ps(2.2f), u))).v);
+    const __m128 a = _mm_sub_ps(_mm_div_ps(_mm_sub_ps(_mm_add_ps(l, au), _mm_set1_ps(0.6931472f)), _mm_set1_ps(m.U)),
+                                _mm_mul_ps(_mm_set1_ps(m.sU), c));
+    _mm_storeu_ps(A, a);
+    // Each lane's predecessor: px, x0, x1, x2 (and pf, A0, A1, A2).
+    const __m128 vx = _mm_move_ss(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(x), 4)), _mm_set_ss(px));
+    const __m128 vf = _mm_move_ss(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(a), 4)), _mm_set_ss(pf));
+    const __m128 dx = _mm_sub_ps(x, vx);
+    const __m128 weit = _mm_cmpgt_ps(_mm_and_ps(dx, betrag), _mm_set1_ps(1e-4f));
+    __m128 D = _mm_div_ps(_mm_sub_ps(a, vf), dx);
+    const int maske = _mm_movemask_ps(weit);
+    if (maske != 15) {
+        float d[4], vx4[4];
+        _mm_storeu_ps(d, D);
+        _mm_storeu_ps(vx4, vx);
+        for (int j = 0; j < 4; ++j)
+            if (!(maske >> j & 1))
+                d[j] = mitteNah(xi[j], vx4[j], m);
+        D = _mm_loadu_ps(d);
+    }
+    const __m128 arg = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(m.Qf), D), _mm_set1_ps(m.bias));
+    const __m128 v = _mm_max_ps(_mm_min_ps(arg, _mm_set1_ps(40.0f)), _mm_set1_ps(-40.0f));
+    const __m128 e2 = _mm256_cvtpd_ps(lanen::breit::expKern<D4>(_mm256_cvtps_pd(_mm_mul_ps(_mm_set1_ps(2.0f), v))).v);
+    const __m128 th = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_div_ps(_mm_set1_ps(2.0f), _mm_add_ps(e2, _mm_set1_ps(1.0f))));
+    const __m128 r = _mm_add_ps(x, _mm_mul_ps(_mm_set1_ps(m.amount), _mm_sub_ps(_mm_sub_ps(th, _mm_set1_ps(m.tb)), x)));
+    _mm_storeu_ps(y, r);
+    _mm256_zeroupper();
+}
+
+// Eight floats to two registers of doubles and back.
+__attribute__((target("avx2"), always_inline)) inline lanen::D8 breit(__m256 v)
+{
+    return lanen::D8(_mm256_cvtps_pd(_mm256_castps256_ps128(v)), _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1)));
+}
+__attribute__((target("avx2"), always_inline)) inline __m256 schmal(lanen::D8 v)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(v.a)), _mm256_cvtpd_ps(v.b), 1);
+}
+
+// Both channels' four lanes at once (left in the low half, right in the
+// high half), operation for operation as mitteSchmal; px, pf per channel.
+__attribute__((target("avx2"))) void mitteAvx2Paar(const float* xi, const float* px, const float* pf,
+                                                    const MitteWerte& m, float* A, float* y)
+{
+    using lanen::D8;
+    using lanen::M8;
+    const __m256 betrag = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 x = _mm256_loadu_ps(xi);
+    const __m256 u =
+        _mm256_max_ps(_mm256_min_ps(_mm256_mul_ps(_mm256_set1_ps(m.U), x), _mm256_set1_ps(9.0f)), _mm256_set1_ps(-9.0f));
+    const __m256 au = _mm256_and_ps(u, betrag);
+    const __m256 e = schmal(lanen::breit::expKern<D8>(breit(_mm256_mul_ps(_mm256_set1_ps(-2.0f), au))));
+    const __m256 c = schmal(lanen::breit::cosKern<D8, M8>(breit(_mm256_mul_ps(_mm256_set1_ps(2.2f), u))));
+    const __m256 l = schmal(lanen::breit::log1pKern<D8, M8>(breit(e)));
+    const __m256 a = _mm256_sub_ps(
+        _mm256_div_ps(_mm256_sub_ps(_mm256_add_ps(l, au), _mm256_set1_ps(0.6931472f)), _mm256_set1_ps(m.U)),
+        _mm256_mul_ps(_mm256_set1_ps(m.sU), c));
+    _mm256_storeu_ps(A, a);
+    // Each lane's predecessor within its channel: px, x0, x1, x2.
+    const __m256 vorX = _mm256_setr_ps(px[0], 0, 0, 0, px[1], 0, 0, 0);
+    const __m256 vorF = _mm256_setr_ps(pf[0], 0, 0, 0, pf[1], 0, 0, 0);
+    const __m256 vx = _mm256_blend_ps(_mm256_castsi256_ps(_mm256_slli_si256(_mm256_castps_si256(x), 4)), vorX, 0x11);
+    const __m256 vf = _mm256_blend_ps(_mm256_castsi256_ps(_mm256_slli_si256(_mm256_castps_si256(a), 4)), vorF, 0x11);
+    const __m256 dx = _mm256_sub_ps(x, vx);
+    const __m256 weit = _mm256_cmp_ps(_mm256_and_ps(dx, betrag), _mm256_set1_ps(1e-4f), _CMP_GT_OS);
+    __m256 D = _mm256_div_ps(_mm256_sub_ps(a, vf), dx);
+    const int maske = _mm256_movemask_ps(weit);
+    if (maske != 255) {
+        // mitteNah on all eight lanes, taken where the inputs nearly meet
+        const __m256 mid = _mm256_max_ps(
+            _mm256_min_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(m.U), _mm256_add_ps(x, vx)), _mm256_set1_ps(0.5f)),
+                          _mm256_set1_ps(9.0f)),
+            _mm256_set1_ps(-9.0f));
+        const __m256 en = schmal(lanen::breit::expKern<D8>(breit(_mm256_mul_ps(_mm256_set1_ps(2.0f), mid))));
+        const __m256 sn = schmal(lanen::breit::cosKern<D8, M8, true>(breit(_mm256_mul_ps(_mm256_set1_ps(2.2f), mid))));
+        const __m256 tn =
+            _mm256_sub_ps(_mm256_set1_ps(1.0f), _mm256_div_ps(_mm256_set1_ps(2.0f), _mm256_add_ps(en, _mm256_set1_ps(1.0f))));
+        D = _mm256_blendv_ps(_mm256_add_ps(tn, _mm256_mul_ps(_mm256_set1_ps(m.S), sn)), D, weit);
+    }
+    const __m256 arg = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m.Qf), D), _mm256_set1_ps(m.bias));
+    const __m256 v = _mm256_max_ps(_mm256_min_ps(arg, _mm256_set1_ps(40.0f)), _mm256_set1_ps(-40.0f));
+    const __m256 e2 = schmal(lanen::breit::expKern<D8>(breit(_mm256_mul_ps(_mm256_set1_ps(2.0f), v))));
+    const __m256 th =
+        _mm256_sub_ps(_mm256_set1_ps(1.0f), _mm256_div_ps(_mm256_set1_ps(2.0f), _mm256_add_ps(e2, _mm256_set1_ps(1.0f))));
+    const __m256 r =
+        _mm256_add_ps(x, _mm256_mul_ps(_mm256_set1_ps(m.amount), _mm256_sub_ps(_mm256_sub_ps(th, _mm256_set1_ps(m.tb)), x)));
+    _mm256_storeu_ps(y, r);
+    _mm256_zeroupper();
+}
+
+} // namespace
+
+// What the shaper takes from drive and pitch, kept while both stay (both
+// channels ask with the same).
+void HettleKern::mitteWerteFuer(float amount, float noteHz)
+{
+    if (amount != midWerteMenge || noteHz != midWerteHz) {
+        midWerteMenge = amount;
+        midWerteHz = noteHz;
+        const float t2 = (noteHz - 320.0f) / 580.0f;
+        const float t3 = (noteHz - 500.0f) / 1400.0f;
+        const float w3 = std::max(t3, 0.0f);
+        const float U = 1.0f + 3.4f * amount * std::clamp(1.0f - 0.65f * w3, 0.3f, 1.0f);
+        const float S = 0.58f * amount * amount * std::clamp(t2 > 0.0f ? 1.0f - t2 : 1.0f, 0.0f, 1.0f);
+        const float t1 = (noteHz - 320.0f) / 480.0f;
+        const float Qf = 1.0f + 2.0f * amount * std::clamp(1.0f - 0.55f * w3, 0.35f, 1.0f);
+        const float bias = 0.22f * amount * std::clamp(t1 > 0.0f ? 1.0f - t1 : 1.0f, 0.0f, 1.0f);
+        // the same tanh as the shaper, so a 0 input gives exactly 0
+        const float tb = tanhEins(bias);
+        const float w[7] = {U, S, S / (2.2f * U), Qf, bias, tb, amount};
+        std::copy(w, w + 7, midWerte);
+    }
+}
+
 float HettleKern::processMidDistortionChannel(float x, int ch, float amount, float noteHz)
 {
     if (amount <= 0.005f)
@@ -144,54 +329,99 @@ float HettleKern::processMidDistortionChannel(float x, int ch, float amount, flo
     const bool still = midStill[ch] > 64 && adaaX[ch] == 0.0f;
     float u0 = 0, u1 = 0, s[4] = {};
     if (!still) {
-        midOsOuter[ch].upsample2x(x, u0, u1);
-        midOsInner[ch].upsample2x(u0, s[0], s[1]);
-        midOsInner[ch].upsample2x(u1, s[2], s[3]);
+        midOsOuter.upsample2x(ch, x, u0, u1);
+        midOsInner.upsample2x(ch, u0, s[0], s[1]);
+        midOsInner.upsample2x(ch, u1, s[2], s[3]);
     }
     // At rest the integral follows drive and pitch only; kept while both stay.
     if (still && amount == midRuheDrive[ch] && noteHz == midRuheHz[ch])
         return 0.0f;
-    const float t2 = (noteHz - 320.0f) / 580.0f;
-    const float t3 = (noteHz - 500.0f) / 1400.0f;
-    const float w3 = std::max(t3, 0.0f);
-    const float U = 1.0f + 3.4f * amount * std::clamp(1.0f - 0.65f * w3, 0.3f, 1.0f);
-    const float S = 0.58f * amount * amount * std::clamp(t2 > 0.0f ? 1.0f - t2 : 1.0f, 0.0f, 1.0f);
-    const float sU = S / (2.2f * U);
+    mitteWerteFuer(amount, noteHz);
+    const MitteWerte m{midWerte[0], midWerte[1], midWerte[2], midWerte[3], midWerte[4], midWerte[5], midWerte[6]};
     if (still) {
-        static const float ln2 = log1pf(expf(0.0f)); // the integral's term at 0
-        adaaF[ch] = (ln2 + 0.0f - 0.6931472f) / U - sU * 1.0f;
+        // the integral at 0, as the lanes give it
+        const float nullen[4] = {};
+        float A0[4];
+        integralSchmal(nullen, m.U, m.sU, A0);
+        adaaF[ch] = A0[0];
         midRuheDrive[ch] = amount;
         midRuheHz[ch] = noteHz;
         return 0.0f;
     }
     midRuheDrive[ch] = -1.0f;
-    const float t1 = (noteHz - 320.0f) / 480.0f;
-    const float Qf = 1.0f + 2.0f * amount * std::clamp(1.0f - 0.55f * w3, 0.35f, 1.0f);
-    const float bias = 0.22f * amount * std::clamp(t1 > 0.0f ? 1.0f - t1 : 1.0f, 0.0f, 1.0f);
-    const float tb = tanhSchnell(bias); // the same tanh as the shaper, so a 0 input gives exactly 0
-    auto integral = [&](float xi) {
-        const float y = std::clamp(U * xi, -9.0f, 9.0f);
-        const float ay = std::fabs(y);
-        return (log1pf(expf(-2.0f * ay)) + ay - 0.6931472f) / U - sU * cosf(2.2f * y);
-    };
-    float y[4];
-    for (int j = 0; j < 4; ++j) {
-        const float xi = std::clamp(s[j], -4.5f, 4.5f);
-        const float Ai = integral(xi);
-        float D;
-        if (std::fabs(xi - adaaX[ch]) > 1e-4f) {
-            D = (Ai - adaaF[ch]) / (xi - adaaX[ch]);
-        } else {
-            const float mid = std::clamp(U * (xi + adaaX[ch]) * 0.5f, -9.0f, 9.0f);
-            D = tanhSchnell(mid) + S * sinf(2.2f * mid);
-        }
-        y[j] = xi + amount * (tanhSchnell(Qf * D + bias) - tb - xi);
-        adaaX[ch] = xi;
-        adaaF[ch] = Ai;
+    // The wide lanes where the FFT runs wide; both give the same bits.
+    const bool breit = fft.istBreit();
+    float xi[4], A[4], y[4];
+    for (int j = 0; j < 4; ++j)
+        xi[j] = std::clamp(s[j], -4.5f, 4.5f);
+    if (breit)
+        mitteAvx2(xi, adaaX[ch], adaaF[ch], m, A, y);
+    else
+        mitteSchmal(xi, adaaX[ch], adaaF[ch], m, A, y);
+    adaaX[ch] = xi[3];
+    adaaF[ch] = A[3];
+    const float a = midOsInner.downsample2x(ch, y[0], y[1]);
+    const float b = midOsInner.downsample2x(ch, y[2], y[3]);
+    return midOsOuter.downsample2x(ch, a, b);
+}
+
+void HettleKern::processMidDistortionStereo(const float* x, float amount, float noteHz, float* y)
+{
+    if (amount <= 0.005f) {
+        y[0] = x[0];
+        y[1] = x[1];
+        return;
     }
-    const float a = midOsInner[ch].downsample2x(y[0], y[1]);
-    const float b = midOsInner[ch].downsample2x(y[2], y[3]);
-    return midOsOuter[ch].downsample2x(a, b);
+    // A channel at rest has only zeros in its rings: where they stand does
+    // not matter, so it joins the other channel's place.
+    for (int ch = 0; ch < 2; ++ch)
+        if (midStill[ch] > 64 && adaaX[ch] == 0.0f)
+            for (HalfbandPaar* h : {&midOsOuter, &midOsInner}) {
+                h->upPos[ch] = h->upPos[1 - ch];
+                h->downPos[ch] = h->downPos[1 - ch];
+            }
+    // A channel coming to rest, or rings apart: one channel at a time.
+    bool einzeln = !midOsOuter.gleichauf() || !midOsInner.gleichauf();
+    for (int ch = 0; ch < 2; ++ch) {
+        const int n = x[ch] == 0.0f ? std::min(midStill[ch] + 1, 1 << 20) : 0;
+        einzeln = einzeln || (n > 64 && adaaX[ch] == 0.0f);
+    }
+    if (einzeln) {
+        for (int ch = 0; ch < 2; ++ch)
+            y[ch] = processMidDistortionChannel(x[ch], ch, amount, noteHz);
+        return;
+    }
+    for (int ch = 0; ch < 2; ++ch) {
+        midStill[ch] = x[ch] == 0.0f ? std::min(midStill[ch] + 1, 1 << 20) : 0;
+        midRuheDrive[ch] = -1.0f;
+    }
+    float u0[2], u1[2], s[4][2];
+    midOsOuter.upsample2xPaar(x, u0, u1);
+    midOsInner.upsample2xPaar(u0, s[0], s[1]);
+    midOsInner.upsample2xPaar(u1, s[2], s[3]);
+    mitteWerteFuer(amount, noteHz);
+    const MitteWerte m{midWerte[0], midWerte[1], midWerte[2], midWerte[3], midWerte[4], midWerte[5], midWerte[6]};
+    float o[4][2] = {};
+    float xi[8], A[8], w[8]; // left lanes 0 .. 3, right 4 .. 7
+    for (int ch = 0; ch < 2; ++ch)
+        for (int j = 0; j < 4; ++j)
+            xi[4 * ch + j] = std::clamp(s[j][ch], -4.5f, 4.5f);
+    if (fft.istBreit()) {
+        mitteAvx2Paar(xi, adaaX, adaaF, m, A, w);
+    } else {
+        mitteSchmal(xi, adaaX[0], adaaF[0], m, A, w);
+        mitteSchmal(xi + 4, adaaX[1], adaaF[1], m, A + 4, w + 4);
+    }
+    for (int ch = 0; ch < 2; ++ch) {
+        adaaX[ch] = xi[4 * ch + 3];
+        adaaF[ch] = A[4 * ch + 3];
+        for (int j = 0; j < 4; ++j)
+            o[j][ch] = w[4 * ch + j];
+    }
+    float a[2], b[2];
+    midOsInner.downsample2xPaar(o[0], o[1], a);
+    midOsInner.downsample2xPaar(o[2], o[3], b);
+    midOsOuter.downsample2xPaar(a, b, y);
 }
 
 } // namespace qivhettle

@@ -144,7 +144,8 @@ TEST(HettleFft, ComplexAndOfflineTransformsAgreeAndInvert)
 // Filters and helpers as a table: each case runs a signal through two set-ups
 // that must agree sample for sample.
 // Four butterflies at a time (AVX2) and two at a time give the same bits,
-// forward and inverse, complex and polar, for every size.
+// forward and inverse, complex and polar (their bin loops eight or four
+// bins at a time), for every size.
 TEST(HettleFft, WideAndNarrowButterfliesAgreeBitForBit)
 {
     if (!FastRealFFT::avx2Da())
@@ -170,6 +171,14 @@ TEST(HettleFft, WideAndNarrowButterfliesAgreeBitForBit)
         breit.inversePolar(m1.data(), p1.data(), y1.data(), n);
         schmal.inversePolar(m1.data(), p1.data(), y2.data(), n);
         EXPECT_EQ(std::memcmp(y1.data(), y2.data(), y1.size() * sizeof(float)), 0);
+        // A phase beyond the lanes' reduction sends the rest of the bins to
+        // the library, wide and narrow from the same bin on.
+        if (n >= 32) {
+            p1[n / 4 + 3] = 2.5e4f;
+            breit.inversePolar(m1.data(), p1.data(), y1.data(), n);
+            schmal.inversePolar(m1.data(), p1.data(), y2.data(), n);
+            EXPECT_EQ(std::memcmp(y1.data(), y2.data(), y1.size() * sizeof(float)), 0) << "far phase";
+        }
         if (n <= 4096) {
             std::vector<std::complex<float>> z1(n), z2;
             for (auto& z : z1)

@@ -2,6 +2,7 @@
 // output chain, through the engine's own operations.
 #include "Allokzaehler.h"
 #include "HettleKern.h"
+#include "HettleLanen.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,79 @@ TEST(HettleTon, MidDistortionBypassAndRest)
         }
     }
     EXPECT_LT(eH, eT);
+}
+
+// The drive's four oversampled lanes in AVX2 give the narrow path's bits:
+// sines soft and loud (past both clamps), held values (the near-equal
+// branch), runs of zeros (the rest), drive and pitch moving.
+// Both channels at once give the bits of two channel calls, also when one
+// channel rests alone and comes back.
+TEST(HettleTon, MidDriveWideAndNarrowAlike)
+{
+    if (!FastRealFFT::avx2Da())
+        GTEST_SKIP() << "no AVX2 on this CPU";
+    auto a = neu(), b = neu(), c = neu(), d = neu();
+    b->fft.setzeBreit(false);
+    d->fft.setzeBreit(false);
+    ASSERT_TRUE(a->fft.istBreit());
+    int unterschiede = 0;
+    for (int i = 0; i < 66000; ++i) {
+        const int teil = i / 6000;
+        float x = (0.05f + 0.6f * (float)teil) * (float)std::sin(0.003 * i * (1 + teil % 3));
+        if (teil == 4)
+            x = (float)((i / 300) % 5) * 0.2f - 0.4f; // held steps
+        if (teil == 7 && i % 6000 > 3000)
+            x = 0.0f; // into the rest and out again
+        float xs[2] = {x, -x};
+        if (teil == 9 && i % 6000 > 2000 && i % 6000 < 2500 + (i / 6000))
+            xs[1] = 0.0f; // the right channel rests alone
+        const float amount = 0.1f + 0.9f * (float)((i / 1500) % 7) / 6.0f;
+        const float hz = 60.0f * (float)(1 + (i / 2500) % 40);
+        float yc[2], yd[2];
+        c->processMidDistortionStereo(xs, amount, hz, yc);
+        d->processMidDistortionStereo(xs, amount, hz, yd);
+        for (int ch = 0; ch < 2; ++ch) {
+            const float ya = a->processMidDistortionChannel(xs[ch], ch, amount, hz);
+            const float yb = b->processMidDistortionChannel(xs[ch], ch, amount, hz);
+            ASSERT_TRUE(std::isfinite(ya)) << i;
+            for (float v : {yb, yc[ch], yd[ch]})
+                if (std::memcmp(&ya, &v, sizeof ya) != 0)
+                    ++unterschiede;
+        }
+    }
+    EXPECT_EQ(unterschiede, 0);
+    EXPECT_EQ(std::memcmp(a->adaaF, b->adaaF, sizeof a->adaaF), 0);
+    EXPECT_EQ(std::memcmp(a->adaaF, c->adaaF, sizeof a->adaaF), 0);
+    // back side by side after the lone rest
+    EXPECT_TRUE(c->midOsOuter.gleichauf() && c->midOsInner.gleichauf());
+    EXPECT_FALSE(a->midOsOuter.gleichauf() && a->midOsInner.gleichauf());
+}
+
+// The lane kernels (exp, log1p, cos and sin, tan) in double against the
+// library's long double, over the ranges they are fed.
+TEST(HettleTon, DriveKernelsAreExact)
+{
+    using namespace lanen;
+    double fExp = 0, fLog = 0, fCos = 0;
+    for (int i = 0; i <= 200000; ++i) {
+        const double x = -90.0 + 180.0 * i / 200000.0;
+        fExp = std::max(fExp, std::fabs(schmal::expKern<D1>(x).v / (double)std::exp((long double)x) - 1.0));
+        const double e = std::ldexp(1.0, -27) + (1.0 - std::ldexp(1.0, -27)) * i / 200000.0;
+        fLog = std::max(fLog, std::fabs(schmal::log1pKern<D1, bool>(e).v / (double)std::log1p((long double)e) - 1.0));
+        const double c = -20.0 + 40.0 * i / 200000.0;
+        fCos = std::max(fCos, std::fabs(schmal::cosKern<D1, bool>(c).v - (double)std::cos((long double)c)));
+        fCos = std::max(fCos, std::fabs(schmal::cosKern<D1, bool, true>(c).v - (double)std::sin((long double)c)));
+    }
+    EXPECT_LT(fExp, 1e-12);
+    EXPECT_LT(fLog, 1e-12);
+    EXPECT_LT(fCos, 1e-13);
+    // the sculpt filter's tangent, up to its highest cutoff
+    double fTan = 0;
+    for (int i = 1; i <= 100000; ++i) {
+        const double x = 1.35 * i / 100000.0;
+        fTan = std::max(fTan, std::fabs(schmal::tanKern<D1>(x).v / (double)std::tan((long double)x) - 1.0));
+    }
+    EXPECT_LT(fTan, 1e-11);
 }
 
 TEST(HettleTon, CepstralGain)
@@ -398,6 +472,54 @@ TEST(HettleRender, WideAndNarrowRenderAlike)
         HettleKern::teiltoene(false, p2, inc, g, f, w2, anz);
         EXPECT_EQ(std::memcmp(p1, p2, sizeof(double) * anz), 0) << anz;
         EXPECT_EQ(std::memcmp(w1, w2, sizeof(float) * anz), 0) << anz;
+    }
+}
+
+// The spectral stages' eight-bin lanes against the narrow loops: each Tame
+// mode with and without Freeze, Focus past the comb on the reference
+// (c > 0), Smear, the largest windows; three chords, released.
+TEST(HettleRender, WideAndNarrowStagesAlike)
+{
+    if (!FastRealFFT::avx2Da())
+        GTEST_SKIP() << "no AVX2 on this CPU";
+    struct Fall {
+        int tameMode;
+        float freeze, focusAmt, blur, focusWin, tameWin;
+    };
+    const Fall faelle[] = {
+        {0, 0, 0.5f, 0.0f, 0, 0}, {1, 0, 0.9f, 0.4f, 1, 1}, {2, 0, 1.0f, 0.0f, 3, 2},
+        {0, 1, 0.2f, 0.7f, 2, 0}, {1, 1, 0.5f, 0.0f, 0, 2}, {2, 1, 0.8f, 0.2f, 1, 1},
+    };
+    for (const Fall& f : faelle) {
+        auto a = neu(), b = neu();
+        b->fft.setzeBreit(false);
+        for (HettleKern* k : {a.get(), b.get()}) {
+            k->setzeParam(pMono, 0);
+            k->setzeParam(pTameAmt, 0.7f);
+            k->setzeParam(pTameMode, (float)f.tameMode);
+            k->setzeParam(pTameHold, f.freeze);
+            k->setzeParam(pFocusMix, 0.8f);
+            k->setzeParam(pFocusAmt, f.focusAmt);
+            k->setzeParam(pSweepBlur, f.blur);
+            k->setzeParam(pFocusWin, f.focusWin);
+            k->setzeParam(pTameWin, f.tameWin);
+            for (int key : {40, 52, 59, 64, 71})
+                an(*k, key);
+        }
+        Stereo x = spiele(*a, 9000, 512), y = spiele(*b, 9000, 512);
+        for (HettleKern* k : {a.get(), b.get()})
+            k->triggerAllNotesOff();
+        const Stereo x2 = spiele(*a, 6000, 512), y2 = spiele(*b, 6000, 512);
+        x.l.insert(x.l.end(), x2.l.begin(), x2.l.end());
+        y.l.insert(y.l.end(), y2.l.begin(), y2.l.end());
+        x.r.insert(x.r.end(), x2.r.begin(), x2.r.end());
+        y.r.insert(y.r.end(), y2.r.begin(), y2.r.end());
+        const int fall = int(&f - faelle);
+        EXPECT_EQ(std::memcmp(x.l.data(), y.l.data(), x.l.size() * sizeof(float)), 0) << fall;
+        EXPECT_EQ(std::memcmp(x.r.data(), y.r.data(), x.r.size() * sizeof(float)), 0) << fall;
+        EXPECT_EQ(std::memcmp(a->stageB.detect, b->stageB.detect, sizeof a->stageB.detect), 0) << fall;
+        EXPECT_EQ(std::memcmp(a->stageB.held, b->stageB.held, sizeof a->stageB.held), 0) << fall;
+        EXPECT_GT(spitze(x.l), 0.01f) << fall;
     }
 }
 
