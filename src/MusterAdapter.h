@@ -19,7 +19,9 @@ namespace muster_adapter {
 
 enum class Vorbereiten { nichts, engineVorbereiten, engineLeeren };
 enum class Leeren { engineLeeren, rueckstellung };
-enum class MidiEin { keins, ignorieren, engine };
+// A pattern generator plays in place of the MIDI it receives: the chain never
+// passes that on; only an engine that reads it (engine) is handed it.
+enum class MidiEin { ignorieren, engine };
 enum class Schleife { keine, engine, adapter };
 enum class Folge { nichts, engine };
 // Family A: "category · name" and the line of the preset; Tabelle: the engine's
@@ -76,7 +78,7 @@ public:
         if constexpr (T.leeren == muster_adapter::Leeren::engineLeeren) engine.leeren();
         else engine.rueckstellen();
     }
-    bool verbrauchtMidi() const override { return T.midiEin != muster_adapter::MidiEin::keins; }
+    bool verbrauchtMidi() const override { return true; }
     void midiEin(int64_t zeit, int status, int d1, int d2) override
     {
         if constexpr (T.midiEin == muster_adapter::MidiEin::engine) engine.midiEin(zeit, status, d1, d2);

@@ -15,7 +15,7 @@ inline constexpr const char* kGeraeteName_latticor = "Latticor";
 struct LatticorGeraet {
     static constexpr muster_adapter::Tafel tafel {
         latticor::kAnzahlParam, qivtarn::kRateSchwelleFein, muster_adapter::Vorbereiten::engineVorbereiten,
-        muster_adapter::Leeren::rueckstellung, muster_adapter::MidiEin::keins, latticor::pOut, 256,
+        muster_adapter::Leeren::rueckstellung, muster_adapter::MidiEin::ignorieren, latticor::pOut, 256,
         muster_adapter::Schleife::adapter, muster_adapter::Folge::engine, muster_adapter::Presets::tabelleLinie,
     };
 };

@@ -15,7 +15,7 @@ inline constexpr const char* kGeraeteName_pinnet = "Pinnet";
 struct PinnetGeraet {
     static constexpr muster_adapter::Tafel tafel {
         pinnet::kAnzahlParam, qivtarn::kRateSchwelleFein, muster_adapter::Vorbereiten::engineVorbereiten,
-        muster_adapter::Leeren::rueckstellung, muster_adapter::MidiEin::keins, pinnet::pOut, 256,
+        muster_adapter::Leeren::rueckstellung, muster_adapter::MidiEin::ignorieren, pinnet::pOut, 256,
         muster_adapter::Schleife::adapter, muster_adapter::Folge::engine, muster_adapter::Presets::tabelle,
     };
 };

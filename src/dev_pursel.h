@@ -15,7 +15,7 @@ inline constexpr const char* kGeraeteName_pursel = "Pursel";
 struct PurselGeraet {
     static constexpr muster_adapter::Tafel tafel {
         pursel::kAnzahlParam, qivtarn::kRateSchwelle, muster_adapter::Vorbereiten::engineLeeren, muster_adapter::Leeren::engineLeeren,
-        muster_adapter::MidiEin::keins, -1, 2048, muster_adapter::Schleife::engine, muster_adapter::Folge::engine,
+        muster_adapter::MidiEin::ignorieren, -1, 2048, muster_adapter::Schleife::engine, muster_adapter::Folge::engine,
         muster_adapter::Presets::linie,
     };
 };

@@ -15,7 +15,7 @@ inline constexpr const char* kGeraeteName_tessaro = "Tessaro";
 struct TessaroGeraet {
     static constexpr muster_adapter::Tafel tafel {
         tessaro::kAnzahlParam, qivtarn::kRateSchwelle, muster_adapter::Vorbereiten::nichts, muster_adapter::Leeren::engineLeeren,
-        muster_adapter::MidiEin::keins, tessaro::pOut, 256, muster_adapter::Schleife::keine,
+        muster_adapter::MidiEin::ignorieren, tessaro::pOut, 256, muster_adapter::Schleife::keine,
         muster_adapter::Folge::nichts, muster_adapter::Presets::tabelle,
     };
 };

@@ -51,7 +51,7 @@ import os, sys
 sys.path.insert(0, sys.argv[2])
 from hauptlauf import lies_wav
 _, _, w = lies_wav(os.path.join(sys.argv[1], 'offline.wav'))
-# An instrument sounds; a MIDI device plays notes of its own beside the file's, which pass through.
+# An instrument sounds; a MIDI device plays notes of its own (beside the file's when it passes them on).
 datei = {(144, 48, 100), (144, 55, 90), (144, 64, 80), (144, 67, 100), (144, 71, 70), (144, 60, 110)}
 zeilen = [[int(x) for x in z.split()] for z in open(os.path.join(sys.argv[1], 'offline.txt')) if len(z.split()) == 5]
 eigene = sum(1 for _, _, s, n, v in zeilen if 144 <= s < 160 and v > 0 and (s, n, v) not in datei)

@@ -11,7 +11,11 @@ from kette import ARTEN, KETTE, RACKS, ORDNUNG, optionen, racks  # noqa: E402
 
 ids = [e[0] for e in KETTE]
 assert sorted(e[0] for r in RACKS for e in r) == sorted(ids), 'a device is missing or twice'
-assert len(RACKS) == -(-len(KETTE) // 8)
+# As few racks as hold the chain, but one for every device that takes the MIDI
+# before it, besides the rack without the chord MIDI.
+schluckend = sum('schluckt' in optionen(e) for e in KETTE)
+assert schluckend > -(-len(KETTE) // 8)
+assert len(RACKS) == max(-(-len(KETTE) // 8), schluckend + 1), len(RACKS)
 for r in RACKS:
     arten = [ARTEN[e[0]] for e in r]
     assert 1 <= len(r) <= 8, r
@@ -46,12 +50,19 @@ zwei = racks([('raskel', '', {'schluckt': 'x'}), ('marrel', '', {'schluckt': 'x'
               ('nimsel', ''), ('brontal', ''), ('ruckvel', ''), ('slabbe', ''), ('hallorn', ''), ('hazz', '')])
 assert [sum('schluckt' in optionen(e) for e in r) for r in zwei] == [1, 1], zwei
 assert all(sum('schluckt' in optionen(e) for e in r) <= 1 for r in RACKS), RACKS
+assert not any(ohne_akkorde(r) and any('schluckt' in optionen(e) for e in r) for r in RACKS), RACKS
+# More of them than the chain's length asks racks for: a rack for each.
+drei = racks([('raskel', '', {'schluckt': 'x'}), ('marrel', '', {'schluckt': 'x'}), ('pursel', '', {'schluckt': 'x'}),
+              ('nimsel', ''), ('brontal', ''), ('dulvar', '')])
+assert [sum('schluckt' in optionen(e) for e in r) for r in drei] == [1, 1, 1], drei
 
 # Chains racks() refuses, each with its reason.
 zu_wenig = [e for e in KETTE if ARTEN[e[0]] != 'instrument'][:9] + [('nimsel', '')]
 for kette, grund in [([('gibtsnicht', '')], 'not a device'), (zu_wenig, 'instruments'),
                      ([('zirkovnotes', '', {'bei': 'zirkov'}), ('nimsel', '')], 'not a device of its own'),
-                     ([('nimsel', '', {'solo': 'x'})], 'only a MIDI device')]:
+                     ([('nimsel', '', {'solo': 'x'})], 'only a MIDI device'),
+                     ([('raskel', '', {'schluckt': 'x'}), ('marrel', '', {'schluckt': 'x'}), ('nimsel', '')],
+                      'instruments')]:
     try:
         racks(kette)
     except ValueError as f:

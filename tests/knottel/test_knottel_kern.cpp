@@ -25,7 +25,7 @@ TEST(KnottelKern, FesteAntwortenRateUndPresets)
     ASSERT_NE(k, nullptr);
     EXPECT_STREQ(qivvst::kGeraeteId_knottel, "knottel");
     EXPECT_STREQ(qivvst::kGeraeteName_knottel, "Knottel");
-    kernpruef::pruefeAntworten(*k, 20, std::nullopt, true, false);
+    kernpruef::pruefeAntworten(*k, 20, std::nullopt, true, true);
     EXPECT_STREQ(k->param(19)->id, "acc");
     EXPECT_TRUE(k->ganz(0));
     EXPECT_FALSE(k->ganz(4));

@@ -26,7 +26,7 @@ TEST(LatticorKern, AntwortenRateGrenzeUndMpe)
     ASSERT_NE(k, nullptr);
     EXPECT_STREQ(qivvst::kGeraeteId_latticor, "latticor");
     EXPECT_STREQ(qivvst::kGeraeteName_latticor, "Latticor");
-    kernpruef::pruefeAntworten(*k, 30, true, true, false);
+    kernpruef::pruefeAntworten(*k, 30, true, true, true);
     EXPECT_STREQ(k->param(29)->id, "out");
     EXPECT_TRUE(k->ganz(29));
     EXPECT_FALSE(k->ganz(1));

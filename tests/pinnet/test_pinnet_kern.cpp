@@ -22,7 +22,7 @@ TEST(PinnetKern, AntwortenRateGrenzeUndMpe)
 {
     auto k = neu();
     ASSERT_NE(k, nullptr);
-    kernpruef::pruefeAntworten(*k, 38, true, std::nullopt, false);
+    kernpruef::pruefeAntworten(*k, 38, true, std::nullopt, true);
     EXPECT_TRUE(k->ganz(37));
     EXPECT_FALSE(k->ganz(6));
     EXPECT_FALSE(k->ganz(38));

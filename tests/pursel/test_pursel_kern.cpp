@@ -33,7 +33,7 @@ TEST(PurselKern, FesteAntwortenUndTafel)
     ASSERT_NE(k, nullptr);
     EXPECT_STREQ(qivvst::kGeraeteId_pursel, "pursel");
     EXPECT_STREQ(qivvst::kGeraeteName_pursel, "Pursel");
-    kernpruef::pruefeAntworten(*k, 22, true, true, false);
+    kernpruef::pruefeAntworten(*k, 22, true, true, true);
     EXPECT_EQ(k->latenzKern(), 0);
     EXPECT_STREQ(k->param(21)->id, "seed");
     EXPECT_TRUE(k->ganz(0));

@@ -25,7 +25,7 @@ TEST(TessaroGeraet, AntwortenRateMpeUndAkkord)
     ASSERT_NE(k, nullptr);
     EXPECT_STREQ(qivvst::kGeraeteId_tessaro, "tessaro");
     EXPECT_STREQ(qivvst::kGeraeteName_tessaro, "Tessaro");
-    kernpruef::pruefeAntworten(*k, 43, true, true, false);
+    kernpruef::pruefeAntworten(*k, 43, true, true, true);
     for (int i : { 0, 5, 42 }) EXPECT_TRUE(k->ganz(i)) << i;
     EXPECT_STREQ(k->param(0)->id, "tiling");
     EXPECT_EQ(k->param(0)->max, 99.0f);

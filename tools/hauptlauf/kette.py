@@ -47,21 +47,26 @@ KETTE = [
     ("vrell", "Collatz phrases of 27 over seven phrases, defaults, follow on"),
     ("raskel", "Guitar strums of preset 0's pattern, Target Mode Auto (links only to a Brontal after it in its rack), follow on",
      {"schluckt": "strums the chord it hears"}),
-    ("pinnet", "Self-similar row at five speeds, its first preset, follow on"),
+    ("pinnet", "Self-similar row at five speeds, its first preset, follow on",
+     {"schluckt": "plays its row in place of the notes it hears"}),
     ("marrel", "Heaviest pulses of a metric cycle, its first preset, follow on",
      {"schluckt": "takes the notes it hears as its chord"}),
-    ("pursel", "Voices pursuing in tempo canon, its first preset, follow on"),
-    ("tessaro", "Tiled canon of two voices, its first preset, follow on"),
+    ("pursel", "Voices pursuing in tempo canon, its first preset, follow on",
+     {"schluckt": "plays its canon in place of the notes it hears"}),
+    ("tessaro", "Tiled canon of two voices, its first preset, follow on",
+     {"schluckt": "plays its tiling in place of the notes it hears"}),
     ("terrin", "Ground line and figures landing on the bar, its first preset, follow on",
      {"schluckt": "takes the notes it hears into its figures"}),
     ("sibbo", "Motif in seeded variations, its first preset, follow on",
      {"schluckt": "takes the notes it hears for its motif"}),
     ("mockel", "Walk over its built-in phrase, its first preset, follow on",
      {"schluckt": "learns the notes it hears into its memory"}),
-    ("knottel", "Chaotic walk in the key, its first preset, follow on"),
+    ("knottel", "Chaotic walk in the key, its first preset, follow on",
+     {"schluckt": "plays its walk in place of the notes it hears"}),
     ("twangel", "Plucked string read as notes, its first preset, follow on",
      {"schluckt": "twangs its string with the notes it hears"}),
-    ("latticor", "Scaffold line in three layers, its first preset, follow on"),
+    ("latticor", "Scaffold line in three layers, its first preset, follow on",
+     {"schluckt": "plays its scaffold in place of the notes it hears"}),
     # instruments
     ("dulvar", "Struck plate, full kernel, bloom 0.6"),
     ("brontal", "String body, strike, four voices"),
@@ -167,7 +172,9 @@ ORDNUNG = {'midi': 0, 'instrument': 1, 'effekt': 2}
 
 
 def racks(kette=None, groesse=8):
-    """KETTE dealt out to as few tarn512 chains of at most `groesse` devices as hold it: the
+    """KETTE dealt out to as few tarn512 chains of at most `groesse` devices as hold it, and
+    at least one for every device marked "schluckt" (two in one rack would silence the first) besides
+    the rack without the chord MIDI: the
     instruments first, evenly, then every device that works on another into that device's rack,
     then the MIDI devices and the effects, each to the rack with the fewest of its kind (the
     "solo" ones first, the other MIDI devices to racks without them while there is room). So
@@ -183,9 +190,14 @@ def racks(kette=None, groesse=8):
         if bei is not None and (bei not in ids or optionen(kette[ids.index(bei)]).get('bei')):
             raise ValueError('%s works on %s, which is not a device of its own in the chain' % (e[0], bei))
     instrumente = [e for e in kette if ARTEN[e[0]] == 'instrument']
-    n = max(1, -(-len(kette) // groesse))
+    # Each device that takes the MIDI before it needs a rack of its own, and not the one
+    # without the chord MIDI: the device playing before the solo one would silence it.
+    schluckend = sum(1 for e in kette if 'schluckt' in optionen(e))
+    solo = 1 if any('solo' in optionen(e) for e in kette) else 0
+    n = max(1, -(-len(kette) // groesse), schluckend + solo if schluckend else 0)
     if len(instrumente) < n:
-        raise ValueError('%d racks need at least %d instruments, not %d' % (n, n, len(instrumente)))
+        raise ValueError('%d racks (%d devices, %d of them taking the MIDI before them) need at least %d '
+                         'instruments, not %d' % (n, len(kette), schluckend, n, len(instrumente)))
     aus = [[] for _ in range(n)]
 
     def lege(e, wohin):
@@ -220,6 +232,10 @@ def racks(kette=None, groesse=8):
         frei = [e for e in kette if ARTEN[e[0]] == art and 'bei' not in optionen(e) and 'solo' not in optionen(e)]
         for e in sorted(frei, key=lambda e: 'schluckt' not in optionen(e)):
             lege(e, wenigste(art, meiden=art == 'midi', schluckend='schluckt' in optionen(e)))
+    for r in aus:
+        if sum(1 for e in r if 'schluckt' in optionen(e)) > 1:
+            raise ValueError('%s take the MIDI before them in one rack'
+                             % ', '.join(e[0] for e in r if 'schluckt' in optionen(e)))
     return [sorted(r, key=lambda e: (ORDNUNG[ARTEN[e[0]]], 'schluckt' not in optionen(e), ids.index(e[0])))
             for r in aus if r]
 
