@@ -2,11 +2,9 @@
 
 #include "Geraete.h"
 #include "PanthalZustand.h"
+#include "Weckverzug.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <thread>
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
@@ -261,21 +259,10 @@ std::string liveWieOffline(const std::string& id, double rate, const NotenFolge&
     for (int lauf = 0; lauf < 3; ++lauf) {
         // How late the machine woke a thread while the run played: a script's
         // wall-clock cycle can come that much later, and its note with it.
-        std::atomic<bool> ende{false};
-        std::atomic<int64_t> verzugNs{0};
-        std::thread fuehler([&] {
-            using Uhr = std::chrono::steady_clock;
-            while (!ende.load()) {
-                const auto soll2 = Uhr::now() + std::chrono::milliseconds(2);
-                std::this_thread::sleep_until(soll2);
-                const int64_t v = std::chrono::duration_cast<std::chrono::nanoseconds>(Uhr::now() - soll2).count();
-                if (v > verzugNs.load()) verzugNs.store(v);
-            }
-        });
+        pruefzeit::Weckverzug fuehler;
         NotenFolge ist = notenAn(spieleMitNimsel(id, false, rate));
-        ende.store(true);
-        fuehler.join();
-        const int64_t verzug = int64_t(double(verzugNs.load()) * 1e-9 * rate);
+        fuehler.halte();
+        const int64_t verzug = int64_t(fuehler.groessteMs() * 1e-3 * rate);
         if (schnitt) ist = schnitt(std::move(ist));
         abweichung.clear();
         if (ist.empty() || std::fabs(double(ist.size()) - double(soll.size())) > mehrMinder + double(erlaubt))

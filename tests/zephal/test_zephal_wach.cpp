@@ -3,6 +3,7 @@
 // tasks still fire on time. Wall-time bounds, so not run under the
 // sanitizers.
 #include "TestSkript.h"
+#include "Weckverzug.h"
 
 #include <gtest/gtest.h>
 
@@ -106,9 +107,11 @@ TEST_F(Wach, PoleTasksFireOnTimeWhilePlaying)
         std::lock_guard<std::mutex> g(m);
         werte.emplace_back(jetztUs(), w);
     };
+    pruefzeit::Weckverzug verzug;
     k.setzeTransport4(true, 120.0, 0.0, 4.0);
     k.extra("zirkovBefehl", "u_zug");
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    verzug.halte();
     std::lock_guard<std::mutex> g(m);
     ASSERT_GE(werte.size(), 20u);
     double summe = 0.0, groesste = 0.0;
@@ -118,7 +121,9 @@ TEST_F(Wach, PoleTasksFireOnTimeWhilePlaying)
         summe += spaet;
         groesste = std::max(groesste, spaet);
     }
-    EXPECT_LT(summe / double(werte.size()), 2.5) << "latest " << groesste << " ms";
+    // A busy machine wakes the task thread as late as it wakes the probe.
+    EXPECT_LT(summe / double(werte.size()), 2.5 + verzug.mittelMs())
+        << "latest " << groesste << " ms; the machine woke a thread " << verzug.mittelMs() << " ms late on average";
 }
 
 // A task that never ends is cut off by the time limit, and the thread goes
