@@ -205,6 +205,11 @@ int main(int argc, char** argv)
         }
         zeile(p);
     }
+    // What the instances do asynchronously after a state load is done before the first
+    // block, as in a DAW that opened a project before play was pressed; the last one
+    // loaded would otherwise start its first block with it still pending.
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
+        if (mm->isThisTheMessageThread()) mm->runDispatchLoopUntil(200);
     if (alleParameter)
         for (auto& g : reihe) {
             if (reihe.size() > 1) std::cout << "--- " << g.p->getName() << "\n";
