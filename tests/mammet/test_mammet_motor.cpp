@@ -278,8 +278,9 @@ TEST(MammetMotor, ZehnAenderungenEinRender)
     ASSERT_TRUE(warte([&] { return anzeige(*m)[0] == 1.0f; }));
     Uhr::time_point letzte;
     for (int k = 0; k < 10; ++k) {
-        m->setzeParam(1, float(31 + k));
+        // Taken before the change: the device's delay starts no earlier.
         letzte = Uhr::now();
+        m->setzeParam(1, float(31 + k));
         schlafe(100);
     }
     ASSERT_TRUE(warte([&] { return anzeige(*m)[0] == 2.0f; }));

@@ -3,6 +3,7 @@
 #include "Einb.h"
 #include "Fixturen.h"
 #include "SampleScan.h"
+#include "Weckverzug.h"
 
 #include <gtest/gtest.h>
 
@@ -248,6 +249,7 @@ TEST(Kontext, CancelEndsAnEndlessScriptAtOnce)
     std::atomic<bool> abbruch{false};
     Kontext k(&abbruch);
     std::chrono::steady_clock::time_point gesetzt;
+    pruefzeit::Weckverzug verzug;
     std::thread t([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         gesetzt = std::chrono::steady_clock::now();
@@ -257,7 +259,9 @@ TEST(Kontext, CancelEndsAnEndlessScriptAtOnce)
     EXPECT_FALSE(k.auswerten("while (true) {}", r));
     const double nach = std::chrono::duration<double>(std::chrono::steady_clock::now() - gesetzt).count();
     t.join();
-    EXPECT_LT(nach, 0.5);
+    verzug.halte();
+    // The engine notices the flag on its own clock; a busy machine wakes it that much later.
+    EXPECT_LT(nach, 0.5 + verzug.groessteMs() / 1000.0) << "a thread woke up to " << verzug.groessteMs() << " ms late";
     // The reader stops after one block when cancelled.
     EXPECT_EQ(fehlerVon(k, "__nat.readAudio('" + dreiMinuten() + "', 0)"), "abgebrochen");
 }
