@@ -318,11 +318,12 @@ void K_amblet::noteAus(const qivtarn::AmbletNotesNote& n)
     const int32_t w = ringSchreib.load(std::memory_order_relaxed);
     if (w - ringLies.load(std::memory_order_acquire) + (an ? 2 : 1) > kRing) return;
     int32_t i = w;
+    const uint32_t gestoppt = gehoerteStopps.load(std::memory_order_relaxed);
     if (an) {
         const long v = std::clamp<long>(std::lround(double(n.bend) / 48.0 * 8192.0 + 8192.0), 0, 16383);
-        ring[i++ % kRing] = RingEintrag{n.zeit, 0xE0 + (n.status & 15), int32_t(v & 0x7F), int32_t(v >> 7), gehoerteStopps};
+        ring[i++ % kRing] = RingEintrag{n.zeit, 0xE0 + (n.status & 15), int32_t(v & 0x7F), int32_t(v >> 7), gestoppt};
     }
-    ring[i++ % kRing] = RingEintrag{n.zeit, n.status, n.note, n.velocity, gehoerteStopps};
+    ring[i++ % kRing] = RingEintrag{n.zeit, n.status, n.note, n.velocity, gestoppt};
     ringSchreib.store(i, std::memory_order_release);
 }
 
@@ -507,7 +508,7 @@ void K_amblet::arbeit()
             c.spielt = b.spielt;
             c.tempo = b.tempo;
             c.position = b.position;
-            gehoerteStopps = b.stopps;
+            gehoerteStopps.store(b.stopps, std::memory_order_relaxed);
             ++r;
             audioLies.store(r, std::memory_order_release);
             diene(c);

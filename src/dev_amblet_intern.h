@@ -164,7 +164,9 @@ private:
     bool erster = true;
     bool letztSpielt = false;
     double letztTempo = -1;
-    uint32_t gehoerteStopps = 0; // the stops known to the command being served
+    // The stops known to the command being served: written by the logic thread, read
+    // where its notes are planned.
+    std::atomic<uint32_t> gehoerteStopps{0};
 
     std::shared_ptr<SchlagHub> hub;
     int hubNr = 0;

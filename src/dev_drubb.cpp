@@ -147,7 +147,7 @@ bool K_drubb::ringLeg(int64_t zeit, const qivtarn::Note& n)
 {
     const int32_t w = ringSchreib.load(std::memory_order_relaxed);
     if (w - ringLies.load(std::memory_order_acquire) >= kRing - 1) return false;
-    ring[w % kRing] = RingEintrag{zeit, n, gehoerteStopps};
+    ring[w % kRing] = RingEintrag{zeit, n, gehoerteStopps.load(std::memory_order_relaxed)};
     ringSchreib.store(w + 1, std::memory_order_release);
     return true;
 }

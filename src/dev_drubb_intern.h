@@ -140,7 +140,9 @@ private:
     bool laeuft = false;
     int64_t letzterTick = -1;
     int64_t blockBis = 0; // logic thread: the end of the last block seen
-    uint32_t gehoerteStopps = 0; // logic thread: the stops known to the command being served
+    // The stops known to the command being served: written by the logic thread, read
+    // where notes are planned (the logic thread, or a caller of ringLeg).
+    std::atomic<uint32_t> gehoerteStopps{0};
     int64_t letzteAnzeige = -1000000;
     float biege[16] = {};
     void tonartenWeiter();

@@ -303,7 +303,7 @@ void K_drubb::arbeit()
             c.tempo = b.tempo;
             c.position = b.position;
             c.fremdBis = b.fremdBis;
-            gehoerteStopps = b.stopps;
+            gehoerteStopps.store(b.stopps, std::memory_order_relaxed);
             ++r;
             audioLies.store(r, std::memory_order_release);
             diene(c);
