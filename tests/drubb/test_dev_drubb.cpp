@@ -211,10 +211,25 @@ TEST(DrubbGeraet, ChainNotesPlayOnlyWithTheFigureOff)
     }
 }
 
+// A figure that plays a note on or off at every tick, so that the logic
+// thread keeps writing notes while the audio thread renders.
+const char* const kTickNoten = R"JS(
+var KONFIG = { params: Object.keys(__PRESETS.std), std: __PRESETS.std };
+function p() {} function bang() {} function run() {} function tempo() {} function panik() {}
+function msg_int() {} function pwahl() {} function fern() {} function waehle() {}
+function pos(n) { outlet(0, n % 2 ? 128 : 144); outlet(0, 40 + n % 3); outlet(0, n % 2 ? 0 : 90); }
+)JS";
+
 // The audio-thread calls allocate nothing and take no lock: script notes
 // with the figure's MIDI and the log, both stages, key changes, chain notes.
+// The notes come from the logic thread, the ring's one writer, as they do in use.
 TEST(DrubbGeraet, AudioThreadCallsDoNotAllocate)
 {
+    // Every fresh context loads the figure, so it stays set until the kernel is gone.
+    struct Figur {
+        Figur() { K_drubb::ersatzFigur = kTickNoten; }
+        ~Figur() { K_drubb::ersatzFigur.clear(); }
+    } figur;
     auto k = neu();
     k->vorbereiten(1024);
     k->leeren();
@@ -222,25 +237,33 @@ TEST(DrubbGeraet, AudioThreadCallsDoNotAllocate)
     k->setzeParam(284, 1);
     for (int i = 0; i < 6; ++i) k->setzeParam(278 + i, 50);
     k->extra("log", "1");
-    k->setzeTransport4(true, 124, 0, 4);
     std::vector<float> L(1024), R(1024);
     const float c[7] = {0, 200, 400, 500, 700, 900, 1100};
-    k->rechne(L.data(), R.data(), 1024);
+    double viertel = 0;
+    const auto block = [&] {
+        k->setzeTransport4(true, 124, viertel, 4);
+        k->rechne(L.data(), R.data(), 1024);
+        viertel += 1024.0 / 48000.0 * 124.0 / 60.0;
+    };
+    block();
     qivvst::Kern::MidiOut o[256];
+    int gespielt = 0;
     const size_t n = qiv::allokzaehler::zaehle([&] {
         for (int b = 0; b < 20; ++b) {
-            k->ringLeg(k->blockStart() + b * 7, b % 2 ? aus(40 + b % 3) : an(40 + b % 3));
             k->setzeTonart(60 + b, c, 7, 1200, 440);
             k->setzeFolge(b % 2 == 0, 0, 0);
             k->note(an(36));
             k->setzeParam(277, b < 10 ? 1.0f : 0.0f);
-            k->rechne(L.data(), R.data(), 1024);
-            k->holeBegleitMidi(o, 256, 1024);
+            block();
+            gespielt += k->holeBegleitMidi(o, 256, 1024);
+            // Paced as a live callback, so that the logic thread's notes arrive meanwhile.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
     if (qiv::allokzaehler::wirkt()) {
         EXPECT_EQ(n, 0u);
     }
+    EXPECT_GT(gespielt, 0);
     EXPECT_NE(k->hole(1), "[]");
 }
 
