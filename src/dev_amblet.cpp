@@ -8,6 +8,7 @@
 #include <deque>
 #include <limits>
 #include "ZahlText.h"
+#include "OfflineWarten.h"
 
 namespace qivvst {
 
@@ -276,7 +277,7 @@ int K_amblet::holeMidiBlock(MidiOut* aus, int max, int64_t zeit, int n, bool off
         const int64_t ziel = t0 + ne;
         std::unique_lock<std::mutex> g(rahmen.haupt);
         rahmen.wecker.notify_one();
-        fortschritt.wait_for(g, std::chrono::seconds(4), [&] { return bedient >= ziel || stop; });
+        fortschritt.wait_for(g, qivtarn::kOfflineWarten, [&] { return bedient >= ziel || stop; });
     }
     const double r = rate.load(std::memory_order_relaxed);
     int k = 0;

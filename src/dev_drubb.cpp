@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <deque>
 #include "ZahlText.h"
+#include "OfflineWarten.h"
 
 namespace qivvst {
 
@@ -213,7 +214,7 @@ void K_drubb::rechne(float* L, float* R, int n)
     if (offline.load()) {
         std::unique_lock<std::mutex> g(rahmen.haupt);
         rahmen.wecker.notify_one();
-        fortschritt.wait_for(g, std::chrono::seconds(4), [&] { return verarbeitet >= start + n || stop; });
+        fortschritt.wait_for(g, qivtarn::kOfflineWarten, [&] { return verarbeitet >= start + n || stop; });
     }
 
     const float fp = fpost.load();

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include "ZahlText.h"
+#include "OfflineWarten.h"
 
 namespace qivvst {
 
@@ -198,7 +199,7 @@ int K_zephal::holeMidiBlock(MidiOut* aus, int max, int64_t zeit, int n, bool off
         g.unlock();
         wecker.notify_all();
         g.lock();
-        fortschritt.wait_for(g, std::chrono::seconds(4),
+        fortschritt.wait_for(g, qivtarn::kOfflineWarten,
                              [&] { return logikBis >= audioZiel || stop || !logikAktiv; });
     }
     // Offline each message carries the sample of the cycle that sent it: it

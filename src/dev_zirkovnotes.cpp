@@ -10,6 +10,7 @@
 
 #include <pthread.h>
 #include "ZahlText.h"
+#include "OfflineWarten.h"
 
 namespace qivvst {
 
@@ -129,7 +130,7 @@ int K_zirkovnotes::holeMidiBlock(MidiOut* aus, int max, int64_t zeit, int n, boo
         g.unlock();
         wecker.notify_all();
         g.lock();
-        fortschritt.wait_for(g, std::chrono::seconds(4),
+        fortschritt.wait_for(g, qivtarn::kOfflineWarten,
                              [&] { return logikBis >= audioZiel || stop || !logikLaeuft.load(); });
     }
     return holeMidi(aus, max);

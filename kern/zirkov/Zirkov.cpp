@@ -17,6 +17,7 @@
 #include <thread>
 #include "JsonText.h"
 #include "ZahlText.h"
+#include "OfflineWarten.h"
 
 namespace qivtarn {
 namespace {
@@ -446,7 +447,7 @@ void Zirkov::offlineWarten(int n)
     g.unlock();
     uhrWecker_.notify_all();
     g.lock();
-    uhrWecker_.wait_for(g, std::chrono::seconds(4), [this] { return logikStand_ >= audioZiel_ || stopp_.load(); });
+    uhrWecker_.wait_for(g, qivtarn::kOfflineWarten, [this] { return logikStand_ >= audioZiel_ || stopp_.load(); });
 }
 
 void Zirkov::setzeParam(int i, float v)
