@@ -54,6 +54,20 @@ MURV_RUMPF void drehe(const Welle8* r, Welle8* aus)
     }
 }
 
+// Four rows of steps: u[k] holds voice k's four steps in its low half and
+// voice k + 4's in its high half (drehe's first two stages).
+MURV_RUMPF void vierDrehen(const Welle8* r, Welle8* u)
+{
+    const Welle8 t0 = __builtin_shufflevector(r[0], r[1], 0, 8, 1, 9, 4, 12, 5, 13);
+    const Welle8 t1 = __builtin_shufflevector(r[0], r[1], 2, 10, 3, 11, 6, 14, 7, 15);
+    const Welle8 t2 = __builtin_shufflevector(r[2], r[3], 0, 8, 1, 9, 4, 12, 5, 13);
+    const Welle8 t3 = __builtin_shufflevector(r[2], r[3], 2, 10, 3, 11, 6, 14, 7, 15);
+    u[0] = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+    u[1] = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+    u[2] = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+    u[3] = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+}
+
 // Up to eight voices of one rate; spare lanes repeat the last voice and
 // their results are dropped.
 MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, float* R)
@@ -213,10 +227,11 @@ MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, floa
 // calls of achtRumpf give, each lane's state carried from one sample to the
 // next as the voice would hold it), the steps of each voice decimated over the
 // whole block into its block ahead, as the voice alone renders ahead.
+// The step count n is known to each loop, so that their steps unroll.
+template <int n>
 MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
 {
     const double rate = v[0]->rate;
-    const int n = Voice::oscillatorFactor(rate);
     const float e = p[vrow::kEnsemble], fb = p[vrow::kFeedback], ratio = p[vrow::kRatio];
     const float sym = p[vrow::kSymmetry];
     const float glatt = float(std::min(1.0, 48000.0 / (rate * n)));
@@ -287,11 +302,17 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
     const float weite = 0.42f * e;
     const WellenForm<Welle8> fa = wellenForm(lade(ha), sym), fbb = wellenForm(lade(hb), sym);
     const Mischung<Welle8> eben = mischung(lage, null + 1.0f);
+    // Without FM every step of every sample has the plain increment: its form once.
+    WellenForm<Welle8> ohneFm{};
+    if (!fmIrgendwo) {
+        const Welle8 d = hv * (1.0f + fmTiefe * null);
+        ohneFm = wellenForm(wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d)), sym);
+    }
     // each lane's state between its samples, as the voice stores it
     Welle8 y = lade(y0), vorherV = lade(vorher), stueckV = lade(stuecke);
 
     // the steps of every voice, voice by voice
-    alignas(32) float xl[8][Voice::kVoraus * 8], xr[8][Voice::kVoraus * 8];
+    alignas(32) float xl[8][Voice::kVoraus * n], xr[8][Voice::kVoraus * n];
     for (int t = 0; t < m; ++t) {
         Welle8 traeger[8], ensA[8], ensB[8], modulator[8];
         for (int i = 0; i < n; ++i) {
@@ -306,24 +327,28 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
             P[j] = Doppel8{bruch4(P[j].a + double(n) * S[j].a), bruch4(P[j].b + double(n) * S[j].b)};
 
         WellenForm<Welle8> formen[8];
-        for (int i = 0; i < n; ++i) {
-            Welle8 sinusM = null, kosinus = null;
-            if (fmIrgendwo) {
-                sinusM = wahl(mitFm, sin2pi(modulator[i]), null);
-                kosinus = wahl(mitFm, sin2pi(modulator[i] + 0.25f), null);
+        if (fmIrgendwo) {
+            for (int i = 0; i < n; ++i) {
+                const Welle8 sinusM = wahl(mitFm, sin2pi(modulator[i]), null);
+                const Welle8 kosinus = wahl(mitFm, sin2pi(modulator[i] + 0.25f), null);
+                const Welle8 d = hv * (1.0f + fmTiefe * kosinus);
+                const Welle8 grenze = wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d));
+                formen[i] = wellenForm(grenze, sym);
+                traeger[i] = traeger[i] + schubV * sinusM;
             }
-            const Welle8 d = hv * (1.0f + fmTiefe * kosinus);
-            const Welle8 grenze = wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d));
-            formen[i] = wellenForm(grenze, sym);
-            traeger[i] = traeger[i] + schubV * sinusM;
+        } else {
+            for (int i = 0; i < n; ++i) traeger[i] = traeger[i] + schubV * null;
         }
+        const WellenForm<Welle8>* form = fmIrgendwo ? formen : &ohneFm;
+        const int formSchritt = fmIrgendwo ? 1 : 0;
         Faltung<Welle8, Maske8> falt = {0.5f * vorherV, stueckV, null, bereitV, null, null};
         falt.zeichen = wahl((__builtin_convertvector(stueckV, Maske8) & 1) != 0, null - 1.0f, null + 1.0f);
         grenzen(falt);
         Welle8 roh = traeger[0] + zurueck * y;
-        Welle8 links[8] = {}, rechts[8] = {};
+        Welle8 links[8], rechts[8];
+        for (int i = n; i < 8; ++i) links[i] = rechts[i] = null;
         for (int i = 0; i < n; ++i) {
-            const Stufe<Welle8> st = traegerStufe(roh, formen[i], mi, sinus, faltAn, falt);
+            const Stufe<Welle8> st = traegerStufe(roh, form[i * formSchritt], mi, sinus, faltAn, falt);
             const Welle8 s = st.k0 + st.k1 * st.x;
             if (i + 1 < n)
                 roh = (traeger[i + 1] + (zr * y + zg * st.k0)) + (zg * st.k1) * st.x;
@@ -342,12 +367,24 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
         } else {
             for (int i = 0; i < n; ++i) rechts[i] = links[i];
         }
-        Welle8 la[8], ra[8];
-        drehe(links, la);
-        drehe(rechts, ra);
-        for (int k = 0; k < anz; ++k) {
-            std::memcpy(xl[k] + t * n, &la[k], sizeof(float) * size_t(n));
-            std::memcpy(xr[k] + t * n, &ra[k], sizeof(float) * size_t(n));
+        if constexpr (n == 4) {
+            // Four steps: the first two stages of the turn give each voice's
+            // steps in one half of a vector.
+            Welle8 ul[4], ur[4];
+            vierDrehen(links, ul);
+            vierDrehen(rechts, ur);
+            for (int k = 0; k < anz; ++k) {
+                std::memcpy(xl[k] + t * n, reinterpret_cast<const char*>(&ul[k & 3]) + (k & 4) * 4, 16);
+                std::memcpy(xr[k] + t * n, reinterpret_cast<const char*>(&ur[k & 3]) + (k & 4) * 4, 16);
+            }
+        } else {
+            Welle8 la[8], ra[8];
+            drehe(links, la);
+            drehe(rechts, ra);
+            for (int k = 0; k < anz; ++k) {
+                std::memcpy(xl[k] + t * n, &la[k], sizeof(float) * n);
+                std::memcpy(xr[k] + t * n, &ra[k], sizeof(float) * n);
+            }
         }
     }
 
@@ -365,7 +402,7 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
         w.foldPrevious = vorherAus[k];
         w.foldPiece = stueckAus[k];
         w.foldPrimed = bereitAus[k] != 0;
-        if (n == 1) {
+        if constexpr (n == 1) {
             std::memcpy(w.voraus.l, xl[k], sizeof(float) * size_t(m));
             std::memcpy(w.voraus.r, xr[k], sizeof(float) * size_t(m));
         } else {
@@ -485,7 +522,12 @@ __attribute__((target("arch=x86-64-v3"))) void achtRueckV3(Voice* const* v, int 
 }
 __attribute__((target("arch=x86-64-v3"))) void achtVorausV3(Voice* const* v, int m, const float* p, int laenge)
 {
-    achtVorausRumpf(v, m, p, laenge);
+    switch (Voice::oscillatorFactor(v[0]->rate)) {
+    case 8: achtVorausRumpf<8>(v, m, p, laenge); break;
+    case 4: achtVorausRumpf<4>(v, m, p, laenge); break;
+    case 2: achtVorausRumpf<2>(v, m, p, laenge); break;
+    default: achtVorausRumpf<1>(v, m, p, laenge);
+    }
 }
 bool gruppeMoeglich()
 {

@@ -364,7 +364,7 @@ MURV_TRAEGER Stufe<T> traegerStufe(T roh, const WellenForm<T>& f, G voll, const 
     const M anders = faltAn & nicht((r.x >= z.unten) & (r.x < z.oben));
     const M langsam = ecke | anders;
     if (irgendeine(langsam)) {
-        const WellenForm<T> g = voll();
+        const WellenForm<T>& g = voll(); // a reference where the form is at hand, no copy
         const M weit = betrag(roh - 0.5f) > 1.5f;
         const T p = jeSpur(weit, ph, roh, [](float t) { return float(bruch(double(t))); });
         const T x = wahl(langsam, welleGlatt(p, g, m, sinus) + ecken(p, g, m), r.x);
@@ -389,7 +389,8 @@ template <class T, class M>
 MURV_TRAEGER Stufe<T> traegerStufe(T roh, const WellenForm<T>& f, const Mischung<T>& m, bool sinus, M faltAn,
                                    Faltung<T, M>& z)
 {
-    return traegerStufe(roh, f, [&]() __attribute__((always_inline)) { return f; }, m, sinus, faltAn, z);
+    return traegerStufe(roh, f, [&]() __attribute__((always_inline)) -> const WellenForm<T>& { return f; }, m, sinus,
+                        faltAn, z);
 }
 
 } // namespace
