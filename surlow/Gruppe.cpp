@@ -302,6 +302,9 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
     const float weite = 0.42f * e;
     const WellenForm<Welle8> fa = wellenForm(lade(ha), sym), fbb = wellenForm(lade(hb), sym);
     const Mischung<Welle8> eben = mischung(lage, null + 1.0f);
+    // The corner's part of the form of an increment away from its limits.
+    const WellenForm<Welle8> frei = wellenForm(null + 0.001f, sym);
+    const Welle8 piS = 3.14159265358979f * (frei.id - frei.i1d);
     // Without FM every step of every sample has the plain increment: its form once.
     WellenForm<Welle8> ohneFm{};
     if (!fmIrgendwo) {
@@ -327,13 +330,16 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
             P[j] = Doppel8{bruch4(P[j].a + double(n) * S[j].a), bruch4(P[j].b + double(n) * S[j].b)};
 
         WellenForm<Welle8> formen[8];
+        bool nurH[8] = {}; // the step's corner at its plain place: formen[i] holds h alone
         if (fmIrgendwo) {
             for (int i = 0; i < n; ++i) {
                 const Welle8 sinusM = wahl(mitFm, sin2pi(modulator[i]), null);
                 const Welle8 kosinus = wahl(mitFm, sin2pi(modulator[i] + 0.25f), null);
                 const Welle8 d = hv * (1.0f + fmTiefe * kosinus);
                 const Welle8 grenze = wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d));
-                formen[i] = wellenForm(grenze, sym);
+                nurH[i] = eckeFrei(grenze);
+                if (nurH[i]) formen[i].h = schrittweite(grenze);
+                else formen[i] = wellenForm(grenze, sym);
                 traeger[i] = traeger[i] + schubV * sinusM;
             }
         } else {
@@ -348,7 +354,21 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
         Welle8 links[8], rechts[8];
         for (int i = n; i < 8; ++i) links[i] = rechts[i] = null;
         for (int i = 0; i < n; ++i) {
-            const Stufe<Welle8> st = traegerStufe(roh, form[i * formSchritt], mi, sinus, faltAn, falt);
+            Stufe<Welle8> st;
+            if (nurH[i]) {
+                // The corner's part of the form is that of any such increment;
+                // the increment's own rest only where a corner is near.
+                const WellenForm<Welle8> f = {formen[i].h, null, frei.d, frei.id, frei.i1d,
+                                              null, null, null, frei.hinten};
+                const auto voll = [&]() __attribute__((always_inline)) {
+                    WellenForm<Welle8> g = f;
+                    wellenSchritt(g, g, piS, g.h);
+                    return g;
+                };
+                st = traegerStufe(roh, f, voll, mi, sinus, faltAn, falt);
+            } else {
+                st = traegerStufe(roh, form[i * formSchritt], mi, sinus, faltAn, falt);
+            }
             const Welle8 s = st.k0 + st.k1 * st.x;
             if (i + 1 < n)
                 roh = (traeger[i + 1] + (zr * y + zg * st.k0)) + (zg * st.k1) * st.x;
