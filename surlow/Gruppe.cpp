@@ -330,17 +330,25 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
             P[j] = Doppel8{bruch4(P[j].a + double(n) * S[j].a), bruch4(P[j].b + double(n) * S[j].b)};
 
         WellenForm<Welle8> formen[8];
-        bool nurH[8] = {}; // the step's corner at its plain place: formen[i] holds h alone
+        // Every step's corner at its plain place: formen[i] holds h alone (the
+        // full forms give the same values, so one test serves all steps).
+        bool nurH = false;
         if (fmIrgendwo) {
+            Welle8 grenze[8];
+            Maske8 frei = null == null;
             for (int i = 0; i < n; ++i) {
                 const Welle8 sinusM = wahl(mitFm, sin2pi(modulator[i]), null);
                 const Welle8 kosinus = wahl(mitFm, sin2pi(modulator[i] + 0.25f), null);
                 const Welle8 d = hv * (1.0f + fmTiefe * kosinus);
-                const Welle8 grenze = wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d));
-                nurH[i] = eckeFrei(grenze);
-                if (nurH[i]) formen[i].h = schrittweite(grenze);
-                else formen[i] = wellenForm(grenze, sym);
+                grenze[i] = wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d));
+                const Welle8 h105 = 1.05f * schrittweite(grenze[i]);
+                frei &= (h105 < 0.1f) & (0.9f < 1.0f - h105);
                 traeger[i] = traeger[i] + schubV * sinusM;
+            }
+            nurH = !irgendeine(~frei);
+            for (int i = 0; i < n; ++i) {
+                if (nurH) formen[i].h = schrittweite(grenze[i]);
+                else formen[i] = wellenForm(grenze[i], sym);
             }
         } else {
             for (int i = 0; i < n; ++i) traeger[i] = traeger[i] + schubV * null;
@@ -355,7 +363,7 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
         for (int i = n; i < 8; ++i) links[i] = rechts[i] = null;
         for (int i = 0; i < n; ++i) {
             Stufe<Welle8> st;
-            if (nurH[i]) {
+            if (nurH) {
                 // The corner's part of the form is that of any such increment;
                 // the increment's own rest only where a corner is near.
                 const WellenForm<Welle8> f = {formen[i].h, null, frei.d, frei.id, frei.i1d,
