@@ -47,9 +47,15 @@ MURV_TRAEGER Welle8 zuFloat(Doppel8 x)
 MURV_TRAEGER bool irgendeine(bool m) { return m; }
 MURV_TRAEGER bool irgendeine(Maske8 m)
 {
-    uint64_t q[4];
-    std::memcpy(q, &m, sizeof q);
-    return (q[0] | q[1] | q[2] | q[3]) != 0;
+    // Both halves joined in the vector first: one move out of it instead of four.
+    typedef int32_t Haelfte __attribute__((vector_size(16)));
+    Haelfte a, b;
+    std::memcpy(&a, &m, sizeof a);
+    std::memcpy(&b, reinterpret_cast<const char*>(&m) + sizeof a, sizeof b);
+    a |= b;
+    uint64_t q[2];
+    std::memcpy(q, &a, sizeof q);
+    return (q[0] | q[1]) != 0;
 }
 MURV_TRAEGER bool irgendeine(Maske4 m)
 {
