@@ -318,7 +318,9 @@ void Engine::publishPicture()
     runtime.levels[1] = picturePeaks[1];
     runtime.levels[2] = pictureMasterPeak;
     picturePeaks[0] = picturePeaks[1] = pictureMasterPeak = 0.0f;
-    pictures.publish(runtime);
+    // Most of the runtime (the worlds' unused fields, the gesture loop) stays
+    // as it was from one picture to the next.
+    pictures.publishChanged(runtime);
     lastPictureClock = runtime.clock;
     pictureDue = false;
 }

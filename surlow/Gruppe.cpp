@@ -54,6 +54,20 @@ MURV_RUMPF void drehe(const Welle8* r, Welle8* aus)
     }
 }
 
+// Four rows of steps: u[k] holds voice k's four steps in its low half and
+// voice k + 4's in its high half (drehe's first two stages).
+MURV_RUMPF void vierDrehen(const Welle8* r, Welle8* u)
+{
+    const Welle8 t0 = __builtin_shufflevector(r[0], r[1], 0, 8, 1, 9, 4, 12, 5, 13);
+    const Welle8 t1 = __builtin_shufflevector(r[0], r[1], 2, 10, 3, 11, 6, 14, 7, 15);
+    const Welle8 t2 = __builtin_shufflevector(r[2], r[3], 0, 8, 1, 9, 4, 12, 5, 13);
+    const Welle8 t3 = __builtin_shufflevector(r[2], r[3], 2, 10, 3, 11, 6, 14, 7, 15);
+    u[0] = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+    u[1] = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+    u[2] = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+    u[3] = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+}
+
 // Up to eight voices of one rate; spare lanes repeat the last voice and
 // their results are dropped.
 MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, float* R)
@@ -209,6 +223,222 @@ MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, floa
     }
 }
 
+// The same voices rendered ahead by m samples of unchanged inputs (what m
+// calls of achtRumpf give, each lane's state carried from one sample to the
+// next as the voice would hold it), the steps of each voice decimated over the
+// whole block into its block ahead, as the voice alone renders ahead.
+// The step count n is known to each loop, so that their steps unroll.
+template <int n>
+MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
+{
+    const double rate = v[0]->rate;
+    const float e = p[vrow::kEnsemble], fb = p[vrow::kFeedback], ratio = p[vrow::kRatio];
+    const float sym = p[vrow::kSymmetry];
+    const float glatt = float(std::min(1.0, 48000.0 / (rate * n)));
+    const float zurueck = 0.12f * fb;
+
+    alignas(32) double ph[4][8], sch[4][8];
+    alignas(32) float hf[8], fmT[8], schub[8], tiefe[8], faltWert[8], indexWert[8], ha[8], hb[8];
+    alignas(32) float y0[8], vorher[8], stuecke[8];
+    alignas(32) int32_t bereit[8], morphI[8];
+    alignas(32) float morphT[8];
+    unsigned bedarf = 0;
+    for (int k = 0; k < 8; ++k) {
+        const Voice& w = *v[k < anz ? k : anz - 1];
+        const float inc = float(double(w.frequency) / w.rate);
+        const double h = double(inc) / n;
+        const double hA = h * (1.0 - 0.005 * double(e)), hB = h * (1.0 + 0.006 * double(e));
+        for (int j = 0; j < 4; ++j) ph[j][k] = w.phase[j];
+        sch[0][k] = h;
+        sch[1][k] = hA;
+        sch[2][k] = hB;
+        sch[3][k] = h * double(ratio);
+        ha[k] = float(hA);
+        hb[k] = float(hB);
+        hf[k] = float(h);
+        const float fold = w.fold, index = w.index;
+        tiefe[k] = 4.0f * fold + 1.0f;
+        faltWert[k] = fold;
+        indexWert[k] = index;
+        fmT[k] = 0.3f * 3.14159265f * index * ratio;
+        schub[k] = 0.15f * index;
+        const Morph lage = morphLage(w.morph);
+        morphI[k] = lage.i;
+        morphT[k] = lage.t;
+        bedarf |= 3u << lage.i;
+        y0[k] = w.oscLow;
+        vorher[k] = w.foldPrevious;
+        stuecke[k] = w.foldPiece;
+        bereit[k] = w.foldPrimed ? -1 : 0;
+    }
+
+    Doppel8 P[4], S[4];
+    for (int j = 0; j < 4; ++j) {
+        P[j] = ladeDoppel(ph[j]);
+        S[j] = ladeDoppel(sch[j]);
+    }
+    const auto unterEins = [](Doppel4 x) __attribute__((always_inline)) { return wahl(x >= 1.0, x - 1.0, x); };
+    const auto bruch4 = [](Doppel4 x) __attribute__((always_inline)) {
+        typedef int32_t Ganz4 __attribute__((vector_size(16)));
+        const Doppel4 i = __builtin_convertvector(__builtin_convertvector(x, Ganz4), Doppel4);
+        return x - wahl(x < i, i - 1.0, i);
+    };
+
+    const Welle8 null = Welle8{} + 0.0f;
+    const Maske8 mitFm = lade(indexWert) != 0.0f;
+    const bool fmIrgendwo = irgendeine(mitFm);
+    const Welle8 hv = lade(hf), fmTiefe = lade(fmT), schubV = lade(schub), tiefeV = lade(tiefe);
+    Maske8 faltAn, bereitV, morphIV;
+    {
+        const Welle8 f = lade(faltWert);
+        faltAn = f > 0.0f;
+        std::memcpy(&bereitV, bereit, sizeof bereitV);
+        std::memcpy(&morphIV, morphI, sizeof morphIV);
+    }
+    const MorphSpuren lage = {morphIV, lade(morphT), bedarf};
+    const Mischung<Welle8> mi = mischung(lage, wahl(faltAn, 0.5f * tiefeV, null + 1.0f));
+    const bool sinus = mitSinus(lage);
+    const float zg = zurueck * glatt, zr = zurueck * (1.0f - glatt);
+    const float weite = 0.42f * e;
+    const WellenForm<Welle8> fa = wellenForm(lade(ha), sym), fbb = wellenForm(lade(hb), sym);
+    const Mischung<Welle8> eben = mischung(lage, null + 1.0f);
+    // The corner's part of the form of an increment away from its limits.
+    const WellenForm<Welle8> frei = wellenForm(null + 0.001f, sym);
+    const Welle8 piS = 3.14159265358979f * (frei.id - frei.i1d);
+    // Without FM every step of every sample has the plain increment: its form once.
+    WellenForm<Welle8> ohneFm{};
+    if (!fmIrgendwo) {
+        const Welle8 d = hv * (1.0f + fmTiefe * null);
+        ohneFm = wellenForm(wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d)), sym);
+    }
+    // each lane's state between its samples, as the voice stores it
+    Welle8 y = lade(y0), vorherV = lade(vorher), stueckV = lade(stuecke);
+
+    // the steps of every voice, voice by voice
+    alignas(32) float xl[8][Voice::kVoraus * n], xr[8][Voice::kVoraus * n];
+    for (int t = 0; t < m; ++t) {
+        Welle8 traeger[8], ensA[8], ensB[8], modulator[8];
+        for (int i = 0; i < n; ++i) {
+            const Doppel4 k = Doppel4{} + double(i);
+            traeger[i] = zuFloat(Doppel8{unterEins(P[0].a + k * S[0].a), unterEins(P[0].b + k * S[0].b)});
+            ensA[i] = zuFloat(Doppel8{unterEins(P[1].a + k * S[1].a), unterEins(P[1].b + k * S[1].b)});
+            ensB[i] = zuFloat(Doppel8{unterEins(P[2].a + k * S[2].a), unterEins(P[2].b + k * S[2].b)});
+            modulator[i] =
+                zuFloat(Doppel8{bruch4(P[3].a + (k + 1.0) * S[3].a), bruch4(P[3].b + (k + 1.0) * S[3].b)});
+        }
+        for (int j = 0; j < 4; ++j)
+            P[j] = Doppel8{bruch4(P[j].a + double(n) * S[j].a), bruch4(P[j].b + double(n) * S[j].b)};
+
+        WellenForm<Welle8> formen[8];
+        // Every step's corner at its plain place: formen[i] holds h alone (the
+        // full forms give the same values, so one test serves all steps).
+        bool nurH = false;
+        if (fmIrgendwo) {
+            Welle8 grenze[8];
+            Maske8 frei = null == null;
+            for (int i = 0; i < n; ++i) {
+                const Welle8 sinusM = wahl(mitFm, sin2pi(modulator[i]), null);
+                const Welle8 kosinus = wahl(mitFm, sin2pi(modulator[i] + 0.25f), null);
+                const Welle8 d = hv * (1.0f + fmTiefe * kosinus);
+                grenze[i] = wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d));
+                const Welle8 h105 = 1.05f * schrittweite(grenze[i]);
+                frei &= (h105 < 0.1f) & (0.9f < 1.0f - h105);
+                traeger[i] = traeger[i] + schubV * sinusM;
+            }
+            nurH = !irgendeine(~frei);
+            for (int i = 0; i < n; ++i) {
+                if (nurH) formen[i].h = schrittweite(grenze[i]);
+                else formen[i] = wellenForm(grenze[i], sym);
+            }
+        } else {
+            for (int i = 0; i < n; ++i) traeger[i] = traeger[i] + schubV * null;
+        }
+        const WellenForm<Welle8>* form = fmIrgendwo ? formen : &ohneFm;
+        const int formSchritt = fmIrgendwo ? 1 : 0;
+        Faltung<Welle8, Maske8> falt = {0.5f * vorherV, stueckV, null, bereitV, null, null};
+        falt.zeichen = wahl((__builtin_convertvector(stueckV, Maske8) & 1) != 0, null - 1.0f, null + 1.0f);
+        grenzen(falt);
+        Welle8 roh = traeger[0] + zurueck * y;
+        Welle8 links[8], rechts[8];
+        for (int i = n; i < 8; ++i) links[i] = rechts[i] = null;
+        for (int i = 0; i < n; ++i) {
+            Stufe<Welle8> st;
+            if (nurH) {
+                // The corner's part of the form is that of any such increment;
+                // the increment's own rest only where a corner is near.
+                const WellenForm<Welle8> f = {formen[i].h, null, frei.d, frei.id, frei.i1d,
+                                              null, null, null, frei.hinten};
+                const auto voll = [&]() __attribute__((always_inline)) {
+                    WellenForm<Welle8> g = f;
+                    wellenSchritt(g, g, piS, g.h);
+                    return g;
+                };
+                st = traegerStufe(roh, f, voll, mi, sinus, faltAn, falt);
+            } else {
+                st = traegerStufe(roh, form[i * formSchritt], mi, sinus, faltAn, falt);
+            }
+            const Welle8 s = st.k0 + st.k1 * st.x;
+            if (i + 1 < n)
+                roh = (traeger[i + 1] + (zr * y + zg * st.k0)) + (zg * st.k1) * st.x;
+            y += (s - y) * glatt;
+            links[i] = s;
+        }
+        vorherV = 2.0f * falt.vorher;
+        stueckV = falt.stueck;
+        bereitV = falt.bereit != 0;
+        if (e > 0.0f) {
+            for (int i = 0; i < n; ++i) {
+                const Welle8 c = links[i];
+                links[i] = c + weite * (welleMitEcken(ensA[i], fa, eben, sinus) - c);
+                rechts[i] = c + weite * (welleMitEcken(ensB[i], fbb, eben, sinus) - c);
+            }
+        } else {
+            for (int i = 0; i < n; ++i) rechts[i] = links[i];
+        }
+        if constexpr (n == 4) {
+            // Four steps: the first two stages of the turn give each voice's
+            // steps in one half of a vector.
+            Welle8 ul[4], ur[4];
+            vierDrehen(links, ul);
+            vierDrehen(rechts, ur);
+            for (int k = 0; k < anz; ++k) {
+                std::memcpy(xl[k] + t * n, reinterpret_cast<const char*>(&ul[k & 3]) + (k & 4) * 4, 16);
+                std::memcpy(xr[k] + t * n, reinterpret_cast<const char*>(&ur[k & 3]) + (k & 4) * 4, 16);
+            }
+        } else {
+            Welle8 la[8], ra[8];
+            drehe(links, la);
+            drehe(rechts, ra);
+            for (int k = 0; k < anz; ++k) {
+                std::memcpy(xl[k] + t * n, &la[k], sizeof(float) * n);
+                std::memcpy(xr[k] + t * n, &ra[k], sizeof(float) * n);
+            }
+        }
+    }
+
+    for (int j = 0; j < 4; ++j) legeDoppel(ph[j], P[j]);
+    alignas(32) float yAus[8], vorherAus[8], stueckAus[8];
+    alignas(32) int32_t bereitAus[8];
+    std::memcpy(yAus, &y, sizeof yAus);
+    std::memcpy(vorherAus, &vorherV, sizeof vorherAus);
+    std::memcpy(stueckAus, &stueckV, sizeof stueckAus);
+    std::memcpy(bereitAus, &bereitV, sizeof bereitAus);
+    for (int k = 0; k < anz; ++k) {
+        Voice& w = *v[k];
+        for (int j = 0; j < 4; ++j) w.phase[j] = ph[j][k];
+        w.oscLow = yAus[k];
+        w.foldPrevious = vorherAus[k];
+        w.foldPiece = stueckAus[k];
+        w.foldPrimed = bereitAus[k] != 0;
+        if constexpr (n == 1) {
+            std::memcpy(w.voraus.l, xl[k], sizeof(float) * size_t(m));
+            std::memcpy(w.voraus.r, xr[k], sizeof(float) * size_t(m));
+        } else {
+            dezimiereBlock(w.half2, w.half4, w.half8, xl[k], xr[k], n, m, w.voraus.l, w.voraus.r);
+        }
+    }
+}
+
 // The feedback oscillator the same way, up to eight voices of one rate:
 // each voice's two sines as two vectors, in the voice's own order of operations.
 MURV_RUMPF void achtRueckRumpf(Voice* const* v, int m, const float* p, float* L, float* R)
@@ -318,6 +548,15 @@ __attribute__((target("arch=x86-64-v3"))) void achtRueckV3(Voice* const* v, int 
 {
     achtRueckRumpf(v, m, p, l, r);
 }
+__attribute__((target("arch=x86-64-v3"))) void achtVorausV3(Voice* const* v, int m, const float* p, int laenge)
+{
+    switch (Voice::oscillatorFactor(v[0]->rate)) {
+    case 8: achtVorausRumpf<8>(v, m, p, laenge); break;
+    case 4: achtVorausRumpf<4>(v, m, p, laenge); break;
+    case 2: achtVorausRumpf<2>(v, m, p, laenge); break;
+    default: achtVorausRumpf<1>(v, m, p, laenge);
+    }
+}
 bool gruppeMoeglich()
 {
     __builtin_cpu_init();
@@ -382,6 +621,63 @@ void gruppen(Voice* const* voices, int count, const float* p, float* l, float* r
 void Voice::oscillatorGroup(Voice* const* voices, int count, const float* p, float* l, float* r)
 {
 #ifdef MURV_GRUPPE
+    if (kGruppe && count >= kMindestens) {
+        // A voice with a block ahead takes its sample from it; voices told of
+        // the same next ramp step render a block ahead side by side, as each
+        // would alone; the rest go sample by sample.
+        const double rate = voices[0]->rate;
+        Voice* voraus[8];
+        int vorausStelle[8], nv = 0, laenge = 0;
+        Voice* einzeln[8];
+        int einzelnStelle[8], ne = 0;
+        const auto vorausRendern = [&] {
+            if (nv >= kMindestens) {
+                for (int j = 0; j < nv; ++j) voraus[j]->vorausBeginnen(p);
+                achtVorausV3(voraus, nv, p, laenge);
+                for (int j = 0; j < nv; ++j) {
+                    Voice& w = *voraus[j];
+                    float& L = l[vorausStelle[j]];
+                    float& R = r[vorausStelle[j]];
+                    w.vorausGerendert(laenge, L, R);
+                    w.alignOscillator(L, R);
+                }
+            } else {
+                for (int j = 0; j < nv; ++j) allein(*voraus[j], p, l[vorausStelle[j]], r[vorausStelle[j]]);
+            }
+            nv = 0;
+        };
+        const auto einzelnRendern = [&] {
+            float gl[8], gr[8];
+            gruppen(einzeln, ne, p, gl, gr, achtV3);
+            for (int j = 0; j < ne; ++j) {
+                l[einzelnStelle[j]] = gl[j];
+                r[einzelnStelle[j]] = gr[j];
+            }
+            ne = 0;
+        };
+        for (int k = 0; k < count; ++k) {
+            Voice& w = *voices[k];
+            if (w.vorausNehmen(p, l[k], r[k])) {
+                w.alignOscillator(l[k], r[k]);
+                continue;
+            }
+            const int m = std::min(w.announced, int(kVoraus));
+            if (m >= 2 && w.rate == rate) {
+                if (nv > 0 && m != laenge) vorausRendern();
+                laenge = m;
+                voraus[nv] = &w;
+                vorausStelle[nv++] = k;
+                if (nv == 8) vorausRendern();
+            } else {
+                einzeln[ne] = &w;
+                einzelnStelle[ne++] = k;
+                if (ne == 8) einzelnRendern();
+            }
+        }
+        if (nv > 0) vorausRendern();
+        if (ne > 0) einzelnRendern();
+        return;
+    }
     gruppen(voices, count, p, l, r, achtV3);
 #else
     gruppen(voices, count, p, l, r, nullptr);

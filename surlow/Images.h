@@ -39,6 +39,30 @@ public:
         }
     }
 
+    // The same handover for a large record of which little changes between
+    // two values: the slot's bytes are written only where they differ from
+    // the value, so that the unchanged bulk is only read, never written.
+    // The slot ends byte for byte equal to the value, as after publish.
+    void publishChanged(const T& value)
+    {
+        const int32_t n = newest_.load();
+        for (int32_t i = 0; i < 3; ++i) {
+            if (i == n) continue;
+            int32_t frei = 0;
+            if (!slots_[i].lock.compare_exchange_strong(frei, -1)) continue;
+            auto* ziel = reinterpret_cast<unsigned char*>(&slots_[i].value);
+            const auto* quelle = reinterpret_cast<const unsigned char*>(&value);
+            constexpr size_t kStueck = 512;
+            for (size_t a = 0; a < sizeof(T); a += kStueck) {
+                const size_t l = sizeof(T) - a < kStueck ? sizeof(T) - a : kStueck;
+                if (std::memcmp(ziel + a, quelle + a, l) != 0) std::memcpy(ziel + a, quelle + a, l);
+            }
+            newest_.exchange(i);
+            slots_[i].lock.exchange(0);
+            return;
+        }
+    }
+
     // Reader side: true with out overwritten by the newest value, or false
     // with out untouched.
     bool latest(T& out)

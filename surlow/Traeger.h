@@ -47,9 +47,15 @@ MURV_TRAEGER Welle8 zuFloat(Doppel8 x)
 MURV_TRAEGER bool irgendeine(bool m) { return m; }
 MURV_TRAEGER bool irgendeine(Maske8 m)
 {
-    uint64_t q[4];
-    std::memcpy(q, &m, sizeof q);
-    return (q[0] | q[1] | q[2] | q[3]) != 0;
+    // Both halves joined in the vector first: one move out of it instead of four.
+    typedef int32_t Haelfte __attribute__((vector_size(16)));
+    Haelfte a, b;
+    std::memcpy(&a, &m, sizeof a);
+    std::memcpy(&b, reinterpret_cast<const char*>(&m) + sizeof a, sizeof b);
+    a |= b;
+    uint64_t q[2];
+    std::memcpy(q, &a, sizeof q);
+    return (q[0] | q[1]) != 0;
 }
 MURV_TRAEGER bool irgendeine(Maske4 m)
 {
@@ -364,7 +370,7 @@ MURV_TRAEGER Stufe<T> traegerStufe(T roh, const WellenForm<T>& f, G voll, const 
     const M anders = faltAn & nicht((r.x >= z.unten) & (r.x < z.oben));
     const M langsam = ecke | anders;
     if (irgendeine(langsam)) {
-        const WellenForm<T> g = voll();
+        const WellenForm<T>& g = voll(); // a reference where the form is at hand, no copy
         const M weit = betrag(roh - 0.5f) > 1.5f;
         const T p = jeSpur(weit, ph, roh, [](float t) { return float(bruch(double(t))); });
         const T x = wahl(langsam, welleGlatt(p, g, m, sinus) + ecken(p, g, m), r.x);
@@ -389,7 +395,8 @@ template <class T, class M>
 MURV_TRAEGER Stufe<T> traegerStufe(T roh, const WellenForm<T>& f, const Mischung<T>& m, bool sinus, M faltAn,
                                    Faltung<T, M>& z)
 {
-    return traegerStufe(roh, f, [&]() __attribute__((always_inline)) { return f; }, m, sinus, faltAn, z);
+    return traegerStufe(roh, f, [&]() __attribute__((always_inline)) -> const WellenForm<T>& { return f; }, m, sinus,
+                        faltAn, z);
 }
 
 } // namespace

@@ -968,33 +968,10 @@ void Voice::settleAhead()
     (kOszBlock ? kOszBlock : oszBlockBasis)(*this, in, k, l, r);
 }
 
-namespace {
-
-static_assert(vrow::kRatio == vrow::kSymmetry + 1 && vrow::kEnsemble == vrow::kFeedback + 1, "rows in pairs");
-
-// The next sample of the block rendered ahead, if its rows are still those it was rendered with.
-inline __attribute__((always_inline)) bool vorausNehmen(Voice::Voraus& b, const float* p, float& L, float& R)
-{
-    if (b.laenge == 0) return false;
-    uint64_t a[2], z[2];
-    std::memcpy(&a[0], p + vrow::kSymmetry, 8);
-    std::memcpy(&a[1], p + vrow::kFeedback, 8);
-    std::memcpy(z, b.zeilen, sizeof z);
-    if (((a[0] ^ z[0]) | (a[1] ^ z[1])) != 0) return false;
-    const int i = b.stelle;
-    L = b.l[i];
-    R = b.r[i];
-    if (i + 1 == b.laenge) b.laenge = b.stelle = 0;
-    else b.stelle = i + 1;
-    return true;
-}
-
-} // namespace
-
 __attribute__((noinline)) void Voice::oscillatorAhead(const float* p, float& L, float& R)
 {
     Voraus& b = voraus;
-    if (vorausNehmen(b, p, L, R)) return;
+    if (vorausNehmen(p, L, R)) return;
     settle();
     const float inc = float(double(frequency) / rate);
     const int m = std::min(announced, int(kVoraus));
@@ -1017,6 +994,21 @@ __attribute__((noinline)) void Voice::oscillatorAhead(const float* p, float& L, 
     b.stelle = 1;
     L = b.l[0];
     R = b.r[0];
+}
+
+void Voice::vorausBeginnen(const float* p)
+{
+    settle();
+    Voraus& b = voraus;
+    quellzustand(*this, b);
+    b.zeilen[0] = p[vrow::kSymmetry];
+    b.zeilen[1] = p[vrow::kRatio];
+    b.zeilen[2] = p[vrow::kFeedback];
+    b.zeilen[3] = p[vrow::kEnsemble];
+    b.frequency = frequency;
+    b.morph = morph;
+    b.fold = fold;
+    b.index = index;
 }
 
 void Voice::feedbackOscillator(const float* p, float inc, float& l, float& r)
@@ -1413,7 +1405,7 @@ void Voice::render(const float* p, const SampleView& sample, float& left, float&
     float L, R;
     // The usual case first, with nothing else in the way.
     if (sourceType == 0 && amp.stage == Envelope::kSustain && !alignsOscillator() &&
-        vorausNehmen(voraus, p, L, R)) {
+        vorausNehmen(p, L, R)) {
         ausgangsstufe(*this, p, L, R, left, right);
         return;
     }

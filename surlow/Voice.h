@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace murv {
 
@@ -195,6 +196,38 @@ struct Voice {
     // The oscillator source as render takes it: from a block rendered ahead
     // while its inputs stay, else one sample.
     void oscillatorAhead(const float* params, float& l, float& r);
+    // The next sample of the block rendered ahead, while the rows it was
+    // rendered with still hold.
+    bool vorausNehmen(const float* p, float& l, float& r)
+    {
+        static_assert(vrow::kRatio == vrow::kSymmetry + 1 && vrow::kEnsemble == vrow::kFeedback + 1, "rows in pairs");
+        Voraus& b = voraus;
+        if (b.laenge == 0) return false;
+        uint64_t a[2], z[2];
+        std::memcpy(&a[0], p + vrow::kSymmetry, 8);
+        std::memcpy(&a[1], p + vrow::kFeedback, 8);
+        std::memcpy(z, b.zeilen, sizeof z);
+        if (((a[0] ^ z[0]) | (a[1] ^ z[1])) != 0) return false;
+        const int i = b.stelle;
+        l = b.l[i];
+        r = b.r[i];
+        if (i + 1 == b.laenge) b.laenge = b.stelle = 0;
+        else b.stelle = i + 1;
+        return true;
+    }
+    // Before voices side by side render a block ahead (up to the announced
+    // ramp step): the source state and inputs it starts from, as the voice
+    // alone keeps them.
+    void vorausBeginnen(const float* p);
+    // After it: m samples lie ahead, the first of them due now.
+    void vorausGerendert(int m, float& l, float& r)
+    {
+        voraus.laenge = m;
+        voraus.stelle = 1;
+        announced = 0;
+        l = voraus.l[0];
+        r = voraus.r[0];
+    }
     // Brings the source state back to the sample that is due.
     void settle()
     {

@@ -1,13 +1,14 @@
 // Oscillator voices rendered side by side give every voice the very bits it
 // gives alone: a table of settings, voice counts and rates; voices of
-// different pitches, morph, fold and FM depth, staggered starts, releases
-// and voices ending mid-group, driven as the engine drives them; the same for
-// the feedback oscillator.
+// different pitches, morph, fold and FM depth, staggered starts, releases,
+// voices ending mid-group and rows changing within a block rendered ahead,
+// driven as the engine drives them; the same for the feedback oscillator.
 #include "Programme.h"
 #include "Voice.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -78,6 +79,7 @@ TEST(SurlowGruppe, GleichDerEinzelnenStimme)
                     zusammen.push_back(std::make_unique<murv::Voice>());
                 }
                 const int schritt = int(rate / 120.0), n = int(rate * 0.05);
+                const int teil = rate < 80000.0 ? 8 : rate < 160000.0 ? 16 : 32; // the engine's ramp steps
                 auto starte = [&](int k) {
                     const float pitch = float(24 + (7 * k) % 80);
                     for (auto* v : {allein[k].get(), zusammen[k].get()}) {
@@ -95,6 +97,9 @@ TEST(SurlowGruppe, GleichDerEinzelnenStimme)
                 for (int i = 0; i < n; ++i) {
                     if (i == n / 5)
                         for (int k = 2; k < anzahl; k += 3) starte(k);
+                    // A row the block ahead was rendered with changes within a ramp step.
+                    if (i == n / 3 + 5) p[vr::kSymmetry] = std::min(1.0f, p[vr::kSymmetry] + 0.05f);
+                    if (i == n / 2 + 3) p[vr::kEnsemble] = p[vr::kEnsemble] > 0.0f ? 0.0f : 0.25f;
                     // Voice 1 ends within the run, voice 4 is released.
                     for (int k : {1, 4})
                         if (i == (k == 1 ? n / 4 : n / 2) && k < anzahl) {
@@ -103,9 +108,9 @@ TEST(SurlowGruppe, GleichDerEinzelnenStimme)
                         }
                     std::vector<murv::Voice*> gruppe;
                     for (int k = 0; k < anzahl; ++k) {
-                        if (i % 16 == 0) {
-                            allein[k]->subblock(p, 16);
-                            zusammen[k]->subblock(p, 16);
+                        if (i % teil == 0) {
+                            allein[k]->subblock(p, teil);
+                            zusammen[k]->subblock(p, teil);
                         }
                         if (zusammen[k]->active) gruppe.push_back(zusammen[k].get());
                     }

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -79,6 +81,40 @@ TEST(SurlowImages, BothOtherSlotsBusyDropsTheValue)
     EXPECT_EQ(aus.folge, 1);
     x.releaseForTest(1);
     x.releaseForTest(2);
+}
+
+// A large record of which a few scattered bytes change (also in its short
+// last piece): every handover of the changes alone gives the reader the
+// value byte for byte, whichever older value the slot held.
+TEST(SurlowImages, ChangedBytesOnlyStillHandTheWholeValue)
+{
+    struct Gross {
+        unsigned char b[5 * 512 + 77];
+    };
+    auto x = std::make_unique<murv::Images<Gross>>();
+    auto w = std::make_unique<Gross>();
+    auto aus = std::make_unique<Gross>();
+    std::memset(w->b, 0x5a, sizeof w->b);
+    uint32_t z = 1;
+    int gehalten = -1;
+    for (int runde = 0; runde < 200; ++runde) {
+        for (int k = 0; k < 1 + runde % 4; ++k) {
+            z = z * 1103515245u + 12345u;
+            w->b[(z >> 8) % sizeof w->b] = uint8_t(z >> 24);
+        }
+        if (runde % 7 == 0) w->b[sizeof w->b - 1] ^= 0xff;
+        if (runde % 11 == 3) std::memset(w->b + 512, runde, 700);
+        x->publishChanged(*w);
+        ASSERT_TRUE(x->latest(*aus));
+        ASSERT_EQ(std::memcmp(aus->b, w->b, sizeof w->b), 0) << "round " << runde;
+        // a slot a reader holds meanwhile is passed over, as by publish
+        if (runde == 50) {
+            gehalten = (x->newest() + 1) % 3;
+            EXPECT_TRUE(x->holdForTest(gehalten));
+        }
+        if (runde > 50 && runde <= 60) EXPECT_NE(x->newest(), gehalten);
+        if (runde == 60) x->releaseForTest(gehalten);
+    }
 }
 
 TEST(SurlowImages, ReaderRacingWriterNeverSeesATornValue)
