@@ -107,6 +107,8 @@ public:
             if (e >= 0) kern.p[e] = double(speicher[z]);
         }
         blockArbeit();
+        // nothing below writes a parameter input until the block is done
+        kern.blockAnfang();
         double aus[3] = {0, 0, 0};
         const double posSchritt = ownSpielt ? ownTempo / 2880000.0 : 0.0;
         gen::rechneBlock(
@@ -133,6 +135,7 @@ public:
                 zaehler += 1;
                 return aus;
             });
+        kern.blockEnde();
     }
 
     void allesAus() override

@@ -149,12 +149,12 @@ void stimmeLeeren(Stimme& st)
     st.vTerm = vt;
 }
 
-// Symmetric half-band FIR over a doubled ring of stereo frames: push a frame,
-// answer both channels' outputs. The channels sit side by side, so each step
-// works on both at once in one vector, with the same operations in the same
-// order per channel as a channel on its own. The caller advances the shared
-// write index once the frame is in.
+// Symmetric half-band FIR over stereo frames (see Halbband). The channels sit
+// side by side and two taps' frames follow each other, so one vector of four
+// works on two of the running sums of both channels at once, with the same
+// operations in the same order per channel and sum as one sum on its own.
 typedef double Paar __attribute__((vector_size(16)));
+typedef double Vier __attribute__((vector_size(32)));
 
 inline Paar paarBei(const double* x)
 {
@@ -163,36 +163,54 @@ inline Paar paarBei(const double* x)
     return p;
 }
 
-template <int N>
-inline void schiebe(double (&ring)[2 * N][2], double idx, double l, double r)
+// A frame that will meet the side taps.
+template <int M, int Z>
+inline void schiebeArm(Halbband<M, Z>& h, double l, double r)
 {
-    const int i = int(idx);
-    ring[i][0] = ring[i + N][0] = l;
-    ring[i][1] = ring[i + N][1] = r;
+    const int i = int(h.i);
+    h.vor[i][0] = h.vor[i + M][0] = l;
+    h.vor[i][1] = h.vor[i + M][1] = r;
+    h.rueck[M - 1 - i][0] = h.rueck[2 * M - 1 - i][0] = l;
+    h.rueck[M - 1 - i][1] = h.rueck[2 * M - 1 - i][1] = r;
+    h.i = double(i + 1 == M ? 0 : i + 1);
 }
 
-template <int N>
-inline double weiter(double idx) { return double(int(idx) + 1 == N ? 0 : int(idx) + 1); }
-
-template <int N, int H>
-inline Paar fir(const double (&ring)[2 * N][2], double idx, double mitte, const double (&h)[H])
+// A frame between them.
+template <int M, int Z>
+inline void schiebeMitte(Halbband<M, Z>& h, double l, double r)
 {
-    const double(*x)[2] = ring + int(idx); // oldest .. newest, contiguous
-    constexpr int c = (N - 1) / 2;
-    // Four (or two) running sums side by side: the taps' products need not
-    // wait on each other's additions.
+    const int i = int(h.zi);
+    h.mitte[i][0] = l;
+    h.mitte[i][1] = r;
+    h.zi = double(i + 1 == Z ? 0 : i + 1);
+}
+
+// Both channels' outputs, right after a frame went in through schiebeArm.
+// H side taps at the odd offsets 1, 3, .. from the centre; B running sums.
+template <int M, int Z, int H>
+inline __attribute__((always_inline)) Paar fir(const Halbband<M, Z>& h, double mitte, const double (&k)[H])
+{
+    static_assert(H == M / 2 && Z == M / 2);
+    const int i = int(h.i), r = (M - i) % M;
+    // the arm from the centre toward the newest frame, and the one toward
+    // the oldest, both in order of their tap
+    const double(*nah)[2] = h.vor + i + M - H;
+    const double(*fern)[2] = h.rueck + r + H;
     constexpr int B = H % 4 == 0 ? 4 : 2;
     static_assert(H % B == 0);
-    Paar a[B] = {};
-    for (int k = 0; k < H; k += B)
-        for (int b = 0; b < B; ++b) {
-            const Paar hk = {h[k + b], h[k + b]};
-            a[b] += hk * (paarBei(x[c - 1 - 2 * (k + b)]) + paarBei(x[c + 1 + 2 * (k + b)]));
+    Vier a[B / 2] = {};
+    for (int j = 0; j < H; j += B)
+        for (int b = 0; b < B; b += 2) {
+            const Vier hk = {k[j + b], k[j + b], k[j + b + 1], k[j + b + 1]};
+            Vier x, y; // two frames of each arm
+            std::memcpy(&x, nah[j + b], sizeof x);
+            std::memcpy(&y, fern[j + b], sizeof y);
+            a[b / 2] += hk * (x + y);
         }
-    Paar summe = a[0] + a[1];
-    if constexpr (B == 4) summe += a[2] + a[3];
+    Paar summe = Paar{a[0][0], a[0][1]} + Paar{a[0][2], a[0][3]};
+    if constexpr (B == 4) summe += Paar{a[1][0], a[1][1]} + Paar{a[1][2], a[1][3]};
     const Paar m = {mitte, mitte};
-    return m * paarBei(x[c]) + summe;
+    return m * paarBei(h.mitte[int(h.zi)]) + summe;
 }
 
 } // namespace
@@ -223,6 +241,7 @@ void Kern::zuruecksetzen()
     grundton = 0;
 
     init = ankerZaehler = zugWert = 0;
+    koeffFest = 0;
     sCut = 13;
     sReso = 0.2;
     hubMul = 1;
@@ -237,6 +256,49 @@ void Kern::zuruecksetzen()
     for (int k = 0; k < kPunkte; ++k) ankerA[k] = ankerD[k] = 0;
     for (auto& s : schicht) s = Schicht{};
     for (auto& s : stimme) s = Stimme{};
+}
+
+namespace {
+
+// The voice block values: the transcendental work, made only when a
+// parameter changed.
+void koeffNeu(Kern& k)
+{
+    std::memcpy(k.koeffFuer, k.p, sizeof(k.p));
+    k.koeffGueltig = 1;
+    k.kCg = std::exp(-3 / (std::fmax(1.0, k.p[GLIDE]) * 48));
+    k.kCd = std::exp(-3 / (std::fmax(1.0, k.p[DECAY]) * 48));
+    k.kCr = std::exp(-3 / (std::fmax(1.0, k.p[RELEASE]) * 48));
+    k.kAtt = 1 / (std::fmax(1.0, k.p[ATTACK]) * 48);
+    k.kSus = k.p[SUSTAIN] / 100;
+    k.kDHalt = std::floor(48000 / std::fmax(0.01, k.p[DRATE]));
+    k.kDGlatt = std::exp(-2 * k.p[DRATE] / 48000);
+    const double gs = std::tan(kPi * 21600 * std::pow(1.0 / 72, k.p[SMOOTH] / 100) / 48000);
+    k.kG = gs / (1 + gs);
+    k.kK = std::pow(10.0, k.p[SAT] / 20) - 1 + 0.001;
+    k.kTk = std::tanh(k.kK);
+    k.kGain = std::pow(10.0, k.p[GAIN] / 20);
+    k.kCutZiel = std::log2(std::fmax(20.0, k.p[CUTOFF]));
+    const double breite = k.p[WIDTH] / 100;
+    for (int l = 0; l < kSchichten; ++l)
+        for (int v = 0; v < kStimmen; ++v) {
+            const double wnk = (klemme(kPan[l][v] * breite, -1, 1) + 1) * kPi / 4;
+            k.kPanL[l][v] = std::cos(wnk);
+            k.kPanR[l][v] = std::sin(wnk);
+        }
+}
+
+bool koeffAlt(const Kern& k)
+{
+    return k.koeffGueltig < 0.5 || std::memcmp(k.koeffFuer, k.p, sizeof(k.p)) != 0;
+}
+
+} // namespace
+
+void Kern::blockAnfang()
+{
+    if (koeffAlt(*this)) koeffNeu(*this);
+    koeffFest = 1;
 }
 
 template <int Variante>
@@ -336,7 +398,9 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
         letzterSchlag = ganzerSchlag;
     }
     // 9. clocks
-    freiUhr = std::fmod(freiUhr + std::fmax(1.0, tempo) / 60 / 48000, 64.0);
+    // below twice the modulus one subtraction is the remainder, exactly
+    freiUhr += std::fmax(1.0, tempo) / 60 / 48000;
+    if (freiUhr >= 64) freiUhr = freiUhr < 128 ? freiUhr - 64 : std::fmod(freiUhr, 64.0);
     const double uhr = spielt > 0.5 ? phase + schlaege : freiUhr;
     // 10. seed change
     if (p[SEED] != saatGesehen) {
@@ -385,31 +449,8 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
     const double schichtGain = 1 / std::sqrt(double(nSchichten));
     const double abar = p[ABAR];
 
-    // voice block values: transcendental work only when a parameter changed
-    if (koeffGueltig < 0.5 || std::memcmp(koeffFuer, p, sizeof(p)) != 0) {
-        std::memcpy(koeffFuer, p, sizeof(p));
-        koeffGueltig = 1;
-        kCg = std::exp(-3 / (std::fmax(1.0, p[GLIDE]) * 48));
-        kCd = std::exp(-3 / (std::fmax(1.0, p[DECAY]) * 48));
-        kCr = std::exp(-3 / (std::fmax(1.0, p[RELEASE]) * 48));
-        kAtt = 1 / (std::fmax(1.0, p[ATTACK]) * 48);
-        kSus = p[SUSTAIN] / 100;
-        kDHalt = std::floor(48000 / std::fmax(0.01, p[DRATE]));
-        kDGlatt = std::exp(-2 * p[DRATE] / 48000);
-        const double gs = std::tan(kPi * 21600 * std::pow(1.0 / 72, p[SMOOTH] / 100) / 48000);
-        kG = gs / (1 + gs);
-        kK = std::pow(10.0, p[SAT] / 20) - 1 + 0.001;
-        kTk = std::tanh(kK);
-        kGain = std::pow(10.0, p[GAIN] / 20);
-        kCutZiel = std::log2(std::fmax(20.0, p[CUTOFF]));
-        const double breite = p[WIDTH] / 100;
-        for (int l = 0; l < kSchichten; ++l)
-            for (int v = 0; v < kStimmen; ++v) {
-                const double wnk = (klemme(kPan[l][v] * breite, -1, 1) + 1) * kPi / 4;
-                kPanL[l][v] = std::cos(wnk);
-                kPanR[l][v] = std::sin(wnk);
-            }
-    }
+    // voice block values (checked once for a block when the caller says so)
+    if (koeffFest < 0.5 && koeffAlt(*this)) koeffNeu(*this);
     const double cg = kCg, cd = kCd, cr = kCr, attInk = kAtt, sustain = kSus;
     const double driftHalt = kDHalt, driftGlatt = kDGlatt, G = kG, ks = kK, tks = kTk;
     const int ftyp = int(klemme(runde(p[FTYPE]), 0, 3));
@@ -455,156 +496,202 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
             gl[l] = kPanL[l][v] * schichtGain;
             gr[l] = kPanR[l][v] * schichtGain;
         }
+        // 1. a new cycle of layer l
+        auto zyklus = [&](Schicht& s, int l) {
+            if (f < 0) {
+                chaosMul = std::exp2(st.chaos);
+                f = st.fGlide * std::exp2(st.dGlatt / 1200);
+            }
+            s.seg = 0;
+            const double req = s.neuSaat;
+            s.neuSaat = 0;
+            if (req <= 0.5) {
+                s.A[0] = s.traeger;
+                const double as = p[ASTEP] * hubMul * chaosMul;
+                const double ds = p[DSTEP] * hubMul * chaosMul;
+                for (int k = 0; k < N; ++k) {
+                    // every draw advances the generator; a draw whose step is 0
+                    // changes nothing, so its distribution is not evaluated
+                    const double r1 = zufall(s.zufall), r2 = zufall(s.zufall);
+                    const double r3 = zufall(s.zufall), r4 = zufall(s.zufall);
+                    const double d1 = as != 0 ? verteilung(dist, r1) : 0;
+                    const double d2 = ds != 0 ? verteilung(dist, r2) : 0;
+                    const double d3 = schrittWeg != 0 ? verteilung(dist, r3) : 0;
+                    const double d4 = schrittWeg != 0 ? verteilung(dist, r4) : 0;
+                    s.SA[k] = falte(s.SA[k] + d3 * schrittWeg);
+                    s.SD[k] = falte(s.SD[k] + d4 * schrittWeg);
+                    double a = schranke((k == 0 ? s.traeger : s.A[k]) + as * s.SA[k] * d1, abar);
+                    if (zugWert > 0) a += (klemme(ankerA[k], -1, 1) * abar - a) * zugWert;
+                    if (k == 0)
+                        s.traeger = a;
+                    else
+                        s.A[k] = a;
+                    double e = falte(s.D[k] + ds * s.SD[k] * d2);
+                    if (zugWert > 0) e += zugWert * (klemme(ankerD[k], 0, 1) - e);
+                    s.D[k] = e;
+                }
+            } else {
+                const double extra =
+                    p[RSMODE] < 0.5 ? v * 104729.0 + std::fmod(onset[v], 997.0) * 3571.0 : 0.0;
+                s.zufall = std::fmod(l * 7919.0 + (p[SEED] + 1) * 48271.0 + extra + 1, 2147483646.0) + 1;
+                const double alt = s.traeger;
+                for (int k = 0; k < kPunkte; ++k) {
+                    s.A[k] = std::sin(k * 2.399963 + l * 1.1 + 0.5) * abar * 0.8;
+                    s.D[k] = 0.5;
+                    s.SA[k] = s.SD[k] = 1;
+                }
+                s.traeger = std::sin(l * 1.1 + 0.5) * abar * 0.8;
+                if (req < 1.5) s.A[0] = alt;
+            }
+            // layer frequency
+            double fL = f;
+            if (p[SNAP] > 0.5 && fL > 0) {
+                const double per = periode;
+                double c = (std::log2(fL / kammerton) * 12 + 69 - grundton) * 100;
+                c = c - std::floor(c / per) * per;
+                const int n = int(klemme(stufenZahl, 0, kStufen));
+                double best = 0;
+                bool da = false;
+                for (int j = 0; j < n; ++j) {
+                    const double sj = stufenKopie[j];
+                    const double kand[3] = {sj - c, sj - per - c, sj + per - c};
+                    for (double x : kand)
+                        if (!da || std::fabs(x) < std::fabs(best)) {
+                            best = x;
+                            da = true;
+                        }
+                }
+                fL *= std::exp2(best / 1200);
+            }
+            if (l == 1) fL *= std::exp2(p[SPREAD] / 1200);
+            if (l == 2) fL *= std::exp2(-p[SPREAD] / 1200);
+            if (!(fL >= 1)) fL = 1;
+            const double P = Q * 48000 / fL;
+            double S = 0;
+            for (int k = 0; k < N; ++k) {
+                s.W[k] = std::exp2((2 * s.D[k] - 1) * p[DBAR] * 3) * P / N;
+                S += s.W[k];
+            }
+            const double fak = std::pow(P / S, sperre);
+            for (int k = 0; k < N; ++k) s.W[k] = std::fmax(1.0, s.W[k] * fak);
+        };
 
-        double roh[2] = {0, 0};
-        for (int q = 0; q < Q; ++q) {
-            double lS = 0, rS = 0, lV = 0, rV = 0; // current and previous-sample corrections
-            for (int l = 0; l < nSchichten; ++l) {
-                Schicht& s = schicht[v * kSchichten + l];
-                // 1. cycle start
-                if (s.seg > N - 0.5) {
-                    if (f < 0) {
-                        chaosMul = std::exp2(st.chaos);
-                        f = st.fGlide * std::exp2(st.dGlatt / 1200);
-                    }
-                    s.seg = 0;
-                    const double req = s.neuSaat;
-                    s.neuSaat = 0;
-                    if (req <= 0.5) {
-                        s.A[0] = s.traeger;
-                        const double as = p[ASTEP] * hubMul * chaosMul;
-                        const double ds = p[DSTEP] * hubMul * chaosMul;
-                        for (int k = 0; k < N; ++k) {
-                            // every draw advances the generator; a draw whose step is 0
-                            // changes nothing, so its distribution is not evaluated
-                            const double r1 = zufall(s.zufall), r2 = zufall(s.zufall);
-                            const double r3 = zufall(s.zufall), r4 = zufall(s.zufall);
-                            const double d1 = as != 0 ? verteilung(dist, r1) : 0;
-                            const double d2 = ds != 0 ? verteilung(dist, r2) : 0;
-                            const double d3 = schrittWeg != 0 ? verteilung(dist, r3) : 0;
-                            const double d4 = schrittWeg != 0 ? verteilung(dist, r4) : 0;
-                            s.SA[k] = falte(s.SA[k] + d3 * schrittWeg);
-                            s.SD[k] = falte(s.SD[k] + d4 * schrittWeg);
-                            double a = schranke((k == 0 ? s.traeger : s.A[k]) + as * s.SA[k] * d1, abar);
-                            if (zugWert > 0) a += (klemme(ankerA[k], -1, 1) * abar - a) * zugWert;
-                            if (k == 0)
-                                s.traeger = a;
-                            else
-                                s.A[k] = a;
-                            double e = falte(s.D[k] + ds * s.SD[k] * d2);
-                            if (zugWert > 0) e += zugWert * (klemme(ankerD[k], 0, 1) - e);
-                            s.D[k] = e;
-                        }
-                    } else {
-                        const double extra =
-                            p[RSMODE] < 0.5 ? v * 104729.0 + std::fmod(onset[v], 997.0) * 3571.0 : 0.0;
-                        s.zufall = std::fmod(l * 7919.0 + (p[SEED] + 1) * 48271.0 + extra + 1, 2147483646.0) + 1;
-                        const double alt = s.traeger;
-                        for (int k = 0; k < kPunkte; ++k) {
-                            s.A[k] = std::sin(k * 2.399963 + l * 1.1 + 0.5) * abar * 0.8;
-                            s.D[k] = 0.5;
-                            s.SA[k] = s.SD[k] = 1;
-                        }
-                        s.traeger = std::sin(l * 1.1 + 0.5) * abar * 0.8;
-                        if (req < 1.5) s.A[0] = alt;
-                    }
-                    // layer frequency
-                    double fL = f;
-                    if (p[SNAP] > 0.5 && fL > 0) {
-                        const double per = periode;
-                        double c = (std::log2(fL / kammerton) * 12 + 69 - grundton) * 100;
-                        c = c - std::floor(c / per) * per;
-                        const int n = int(klemme(stufenZahl, 0, kStufen));
-                        double best = 0;
-                        bool da = false;
-                        for (int j = 0; j < n; ++j) {
-                            const double sj = stufenKopie[j];
-                            const double kand[3] = {sj - c, sj - per - c, sj + per - c};
-                            for (double x : kand)
-                                if (!da || std::fabs(x) < std::fabs(best)) {
-                                    best = x;
-                                    da = true;
-                                }
-                        }
-                        fL *= std::exp2(best / 1200);
-                    }
-                    if (l == 1) fL *= std::exp2(p[SPREAD] / 1200);
-                    if (l == 2) fL *= std::exp2(-p[SPREAD] / 1200);
-                    if (!(fL >= 1)) fL = 1;
-                    const double P = Q * 48000 / fL;
-                    double S = 0;
-                    for (int k = 0; k < N; ++k) {
-                        s.W[k] = std::exp2((2 * s.D[k] - 1) * p[DBAR] * 3) * P / N;
-                        S += s.W[k];
-                    }
-                    const double fak = std::pow(P / S, sperre);
-                    for (int k = 0; k < N; ++k) s.W[k] = std::fmax(1.0, s.W[k] * fak);
+        // The layers touch nothing of each other, so each runs its Q sub-steps
+        // in turn with its state in registers; the sums over the layers then
+        // add in layer order per sub-step, as if the sub-steps came first.
+        double ys[4][kSchichten], vk[4][kSchichten];
+        for (int l = 0; l < nSchichten; ++l) {
+            Schicht& s = schicht[v * kSchichten + l];
+            int seg = int(s.seg);
+            double pos = s.pos;
+            bool offen = s.offen > 0.5;
+            double yEnde = s.yEnde, mEnde = s.mEnde, ueber = s.ueber;
+            for (int q = 0; q < Q; ++q) {
+                if (seg >= N) {
+                    zyklus(s, l);
+                    seg = 0;
                 }
                 // 2. readout
-                const int seg = int(s.seg);
                 const double w = s.W[seg];
                 double y, mm;
-                const double t = s.pos / w;
+                const double t = pos / w;
                 leseInnen(s, seg, N, t < 1 ? t : 1.0, ip, y, mm);
                 if (!hoch) {
-                    s.pos += 1;
-                    if (s.pos >= w) {
-                        s.pos -= w;
-                        s.seg += 1;
+                    pos += 1;
+                    if (pos >= w) {
+                        pos -= w;
+                        seg += 1;
                     }
-                    lS += y * gl[l];
-                    rS += y * gr[l];
-                    continue;
+                    ys[q][l] = y;
+                    break;
                 }
-                if (s.offen > 0.5) {
-                    s.offen = 0;
-                    double ys, ms;
-                    leseInnen(s, seg, N, 0, ip, ys, ms);
+                // a pending step or kink: the current and the previous sub-sample
+                // take their residuals
+                double vorher = 0;
+                if (offen) {
+                    offen = false;
+                    double yS, ms;
+                    leseInnen(s, seg, N, 0, ip, yS, ms);
                     ms /= w;
-                    const double J = ys - s.yEnde, dM = ms - s.mEnde, phi = s.ueber, d = 1 - phi;
+                    const double J = yS - yEnde, dM = ms - mEnde, phi = ueber, d = 1 - phi;
                     y += -J * d * d / 2 + dM * d * d * d / 6;
-                    const double vk = J * phi * phi / 2 + dM * phi * phi * phi / 6;
-                    lV += vk * gl[l];
-                    rV += vk * gr[l];
+                    vorher = J * phi * phi / 2 + dM * phi * phi * phi / 6;
                 }
-                if (s.pos + 1 >= w) {
+                if (pos + 1 >= w) {
                     double ye, me;
                     leseInnen(s, seg, N, 1, ip, ye, me);
-                    s.yEnde = ye;
-                    s.mEnde = me / w;
-                    s.ueber = s.pos + 1 - w;
-                    s.offen = 1;
-                    s.pos = s.ueber;
-                    s.seg += 1;
+                    yEnde = ye;
+                    mEnde = me / w;
+                    ueber = pos + 1 - w;
+                    offen = true;
+                    pos = ueber;
+                    seg += 1;
                 } else {
-                    s.pos += 1;
+                    pos += 1;
                 }
-                lS += y * gl[l];
-                rS += y * gr[l];
+                ys[q][l] = y;
+                vk[q][l] = vorher;
             }
-            if (!hoch) {
-                roh[0] = lS * ausSkala;
-                roh[1] = rS * ausSkala;
-                break;
+            s.seg = seg;
+            s.pos = pos;
+            s.offen = offen ? 1 : 0;
+            s.yEnde = yEnde;
+            s.mEnde = mEnde;
+            s.ueber = ueber;
+        }
+
+        double roh[2] = {0, 0};
+        if (!hoch) {
+            double lS = 0, rS = 0;
+            for (int l = 0; l < nSchichten; ++l) {
+                lS += ys[0][l] * gl[l];
+                rS += ys[0][l] * gr[l];
             }
-            const double akt[2] = {lS, rS}, vor[2] = {lV, rV};
-            // one sub-sample of delay, so the previous one can take its corrections
-            schiebe<23>(st.r23, st.i23, (st.letzt[0] + vor[0]) * ausSkala, (st.letzt[1] + vor[1]) * ausSkala);
-            st.letzt[0] = akt[0];
-            st.letzt[1] = akt[1];
-            st.i23 = weiter<23>(st.i23);
-            if (q == 1 || q == 3) {
-                const Paar h = fir<23, 6>(st.r23, st.i23, kH23Mitte, kH23);
-                schiebe<79>(st.r79, st.i79, h[0], h[1]);
-                st.i79 = weiter<79>(st.i79);
-                if (q == 3) {
-                    const Paar aus = fir<79, 20>(st.r79, st.i79, kH79Mitte, kH79);
+            roh[0] = lS * ausSkala;
+            roh[1] = rS * ausSkala;
+        } else {
+            for (int q = 0; q < Q; ++q) {
+                // current and previous-sample corrections (a sum of zeros
+                // where nothing was pending: adding a zero to it changes nothing)
+                double lS = 0, rS = 0, lV = 0, rV = 0;
+                for (int l = 0; l < nSchichten; ++l) {
+                    lV += vk[q][l] * gl[l];
+                    rV += vk[q][l] * gr[l];
+                    lS += ys[q][l] * gl[l];
+                    rS += ys[q][l] * gr[l];
+                }
+                // one sub-sample of delay, so the previous one can take its corrections
+                const double l0 = (st.letzt[0] + lV) * ausSkala, r0 = (st.letzt[1] + rV) * ausSkala;
+                st.letzt[0] = lS;
+                st.letzt[1] = rS;
+                if (q == 0 || q == 2) {
+                    schiebeMitte(st.h23, l0, r0);
+                    continue;
+                }
+                schiebeArm(st.h23, l0, r0);
+                const Paar h = fir(st.h23, kH23Mitte, kH23);
+                if (q == 1) {
+                    schiebeMitte(st.h79, h[0], h[1]);
+                } else {
+                    schiebeArm(st.h79, h[0], h[1]);
+                    const Paar aus = fir(st.h79, kH79Mitte, kH79);
                     roh[0] = aus[0];
                     roh[1] = aus[1];
                 }
             }
         }
         // channel chain
+        if (ftyp != 0 &&
+            (st.fcGlide != st.fGlide || st.fcCut != sCut || st.fcTrk != p[KEYTRK] || st.fcDaempf != daempf)) {
+            st.fcGlide = st.fGlide;
+            st.fcCut = sCut;
+            st.fcTrk = p[KEYTRK];
+            st.fcDaempf = daempf;
+            const double fc = std::exp2(std::log2(std::fmax(1.0, st.fGlide) / 261.6256) * p[KEYTRK] / 100 + sCut);
+            st.fG = fc < 20 ? std::tan(kPi * 20 / 48000) : std::tan(kPi * std::fmin(fc, 21600.0) / 48000);
+            st.fA1 = 1 / (1 + st.fG * (st.fG + daempf));
+            st.fA2 = st.fG * st.fA1;
+        }
         for (int c = 0; c < 2; ++c) {
             const double x0 = roh[c];
             double y = x0 - st.dcX[c] + 0.9993455015305022 * st.dcY[c];
@@ -618,17 +705,6 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
             st.g2[c] = y + vv;
             y = tanhS(ks * y) / tks;
             if (ftyp != 0) {
-                if (st.fcGlide != st.fGlide || st.fcCut != sCut || st.fcTrk != p[KEYTRK] || st.fcDaempf != daempf) {
-                    st.fcGlide = st.fGlide;
-                    st.fcCut = sCut;
-                    st.fcTrk = p[KEYTRK];
-                    st.fcDaempf = daempf;
-                    const double fc =
-                        std::exp2(std::log2(std::fmax(1.0, st.fGlide) / 261.6256) * p[KEYTRK] / 100 + sCut);
-                    st.fG = fc < 20 ? std::tan(kPi * 20 / 48000) : std::tan(kPi * std::fmin(fc, 21600.0) / 48000);
-                    st.fA1 = 1 / (1 + st.fG * (st.fG + daempf));
-                    st.fA2 = st.fG * st.fA1;
-                }
                 const double g = st.fG, a1 = st.fA1, a2 = st.fA2;
                 const double band = a1 * st.s1[c] + a2 * (y - st.s2[c]);
                 const double low = st.s2[c] + g * band;
