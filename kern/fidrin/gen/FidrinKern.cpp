@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 namespace qivtarn::fdgen {
 
@@ -164,34 +165,36 @@ inline Paar paarBei(const double* x)
 }
 
 // A frame that will meet the side taps.
+// i: the next slot of `vor`, advanced here.
 template <int M, int Z>
-inline void schiebeArm(Halbband<M, Z>& h, double l, double r)
+inline void schiebeArm(Halbband<M, Z>& h, int& i, double l, double r)
 {
-    const int i = int(h.i);
-    h.vor[i][0] = h.vor[i + M][0] = l;
-    h.vor[i][1] = h.vor[i + M][1] = r;
-    h.rueck[M - 1 - i][0] = h.rueck[2 * M - 1 - i][0] = l;
-    h.rueck[M - 1 - i][1] = h.rueck[2 * M - 1 - i][1] = r;
-    h.i = double(i + 1 == M ? 0 : i + 1);
+    const Paar x = {l, r};
+    std::memcpy(h.vor[i], &x, sizeof x);
+    std::memcpy(h.vor[i + M], &x, sizeof x);
+    std::memcpy(h.rueck[M - 1 - i], &x, sizeof x);
+    std::memcpy(h.rueck[2 * M - 1 - i], &x, sizeof x);
+    i = i + 1 == M ? 0 : i + 1;
 }
 
 // A frame between them.
+// zi: the next slot of `mitte`, advanced here.
 template <int M, int Z>
-inline void schiebeMitte(Halbband<M, Z>& h, double l, double r)
+inline void schiebeMitte(Halbband<M, Z>& h, int& zi, double l, double r)
 {
-    const int i = int(h.zi);
-    h.mitte[i][0] = l;
-    h.mitte[i][1] = r;
-    h.zi = double(i + 1 == Z ? 0 : i + 1);
+    h.mitte[zi][0] = l;
+    h.mitte[zi][1] = r;
+    zi = zi + 1 == Z ? 0 : zi + 1;
 }
 
 // Both channels' outputs, right after a frame went in through schiebeArm.
 // H side taps at the odd offsets 1, 3, .. from the centre; B running sums.
 template <int M, int Z, int H>
-inline __attribute__((always_inline)) Paar fir(const Halbband<M, Z>& h, double mitte, const double (&k)[H])
+inline __attribute__((always_inline)) Paar fir(const Halbband<M, Z>& h, int i, int zi, double mitte,
+                                              const double (&k)[H])
 {
     static_assert(H == M / 2 && Z == M / 2);
-    const int i = int(h.i), r = (M - i) % M;
+    const int r = i == 0 ? 0 : M - i;
     // the arm from the centre toward the newest frame, and the one toward
     // the oldest, both in order of their tap
     const double(*nah)[2] = h.vor + i + M - H;
@@ -210,7 +213,7 @@ inline __attribute__((always_inline)) Paar fir(const Halbband<M, Z>& h, double m
     Paar summe = Paar{a[0][0], a[0][1]} + Paar{a[0][2], a[0][3]};
     if constexpr (B == 4) summe += Paar{a[1][0], a[1][1]} + Paar{a[1][2], a[1][3]};
     const Paar m = {mitte, mitte};
-    return m * paarBei(h.mitte[int(h.zi)]) + summe;
+    return m * paarBei(h.mitte[zi]) + summe;
 }
 
 } // namespace
@@ -577,16 +580,19 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
         };
 
         // The layers touch nothing of each other, so each runs its Q sub-steps
-        // in turn with its state in registers; the sums over the layers then
-        // add in layer order per sub-step, as if the sub-steps came first.
-        double ys[4][kSchichten], vk[4][kSchichten];
+        // in turn with its state in registers; the sums per sub-step still add
+        // the layers in their order. Left and right side by side.
+        Paar akt[4] = {}, vor[4] = {}; // sums of readouts and of previous-sample corrections
+        auto schichten = [&](auto qk) {
+        constexpr int Qk = decltype(qk)::value;
         for (int l = 0; l < nSchichten; ++l) {
             Schicht& s = schicht[v * kSchichten + l];
+            const Paar g = {gl[l], gr[l]};
             int seg = int(s.seg);
             double pos = s.pos;
             bool offen = s.offen > 0.5;
             double yEnde = s.yEnde, mEnde = s.mEnde, ueber = s.ueber;
-            for (int q = 0; q < Q; ++q) {
+            for (int q = 0; q < Qk; ++q) {
                 if (seg >= N) {
                     zyklus(s, l);
                     seg = 0;
@@ -596,18 +602,17 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
                 double y, mm;
                 const double t = pos / w;
                 leseInnen(s, seg, N, t < 1 ? t : 1.0, ip, y, mm);
-                if (!hoch) {
+                if (Qk == 1) {
                     pos += 1;
                     if (pos >= w) {
                         pos -= w;
                         seg += 1;
                     }
-                    ys[q][l] = y;
+                    akt[q] += Paar{y, y} * g;
                     break;
                 }
                 // a pending step or kink: the current and the previous sub-sample
                 // take their residuals
-                double vorher = 0;
                 if (offen) {
                     offen = false;
                     double yS, ms;
@@ -615,7 +620,8 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
                     ms /= w;
                     const double J = yS - yEnde, dM = ms - mEnde, phi = ueber, d = 1 - phi;
                     y += -J * d * d / 2 + dM * d * d * d / 6;
-                    vorher = J * phi * phi / 2 + dM * phi * phi * phi / 6;
+                    const double vorher = J * phi * phi / 2 + dM * phi * phi * phi / 6;
+                    vor[q] += Paar{vorher, vorher} * g;
                 }
                 if (pos + 1 >= w) {
                     double ye, me;
@@ -629,8 +635,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
                 } else {
                     pos += 1;
                 }
-                ys[q][l] = y;
-                vk[q][l] = vorher;
+                akt[q] += Paar{y, y} * g;
             }
             s.seg = seg;
             s.pos = pos;
@@ -639,46 +644,46 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
             s.mEnde = mEnde;
             s.ueber = ueber;
         }
+        };
+        if (hoch)
+            schichten(std::integral_constant<int, 4>{});
+        else
+            schichten(std::integral_constant<int, 1>{});
 
         double roh[2] = {0, 0};
+        const Paar skala = {ausSkala, ausSkala};
         if (!hoch) {
-            double lS = 0, rS = 0;
-            for (int l = 0; l < nSchichten; ++l) {
-                lS += ys[0][l] * gl[l];
-                rS += ys[0][l] * gr[l];
-            }
-            roh[0] = lS * ausSkala;
-            roh[1] = rS * ausSkala;
+            const Paar x = akt[0] * skala;
+            roh[0] = x[0];
+            roh[1] = x[1];
         } else {
-            for (int q = 0; q < Q; ++q) {
-                // current and previous-sample corrections (a sum of zeros
-                // where nothing was pending: adding a zero to it changes nothing)
-                double lS = 0, rS = 0, lV = 0, rV = 0;
-                for (int l = 0; l < nSchichten; ++l) {
-                    lV += vk[q][l] * gl[l];
-                    rV += vk[q][l] * gr[l];
-                    lS += ys[q][l] * gl[l];
-                    rS += ys[q][l] * gr[l];
-                }
+            Halbband<12, 6>& h23 = st.h23;
+            Halbband<40, 20>& h79 = st.h79;
+            int i23 = int(h23.i), z23 = int(h23.zi), i79 = int(h79.i), z79 = int(h79.zi);
+            for (int q = 0; q < 4; ++q) {
                 // one sub-sample of delay, so the previous one can take its corrections
-                const double l0 = (st.letzt[0] + lV) * ausSkala, r0 = (st.letzt[1] + rV) * ausSkala;
-                st.letzt[0] = lS;
-                st.letzt[1] = rS;
+                const Paar x = (paarBei(st.letzt) + vor[q]) * skala;
+                const double l0 = x[0], r0 = x[1];
+                std::memcpy(st.letzt, &akt[q], sizeof akt[q]);
                 if (q == 0 || q == 2) {
-                    schiebeMitte(st.h23, l0, r0);
+                    schiebeMitte(h23, z23, l0, r0);
                     continue;
                 }
-                schiebeArm(st.h23, l0, r0);
-                const Paar h = fir(st.h23, kH23Mitte, kH23);
+                schiebeArm(h23, i23, l0, r0);
+                const Paar h = fir(h23, i23, z23, kH23Mitte, kH23);
                 if (q == 1) {
-                    schiebeMitte(st.h79, h[0], h[1]);
+                    schiebeMitte(h79, z79, h[0], h[1]);
                 } else {
-                    schiebeArm(st.h79, h[0], h[1]);
-                    const Paar aus = fir(st.h79, kH79Mitte, kH79);
+                    schiebeArm(h79, i79, h[0], h[1]);
+                    const Paar aus = fir(h79, i79, z79, kH79Mitte, kH79);
                     roh[0] = aus[0];
                     roh[1] = aus[1];
                 }
             }
+            h23.i = i23;
+            h23.zi = z23;
+            h79.i = i79;
+            h79.zi = z79;
         }
         // channel chain
         if (ftyp != 0 &&
