@@ -484,3 +484,43 @@ TEST(FidrinKern, BasisUndVektorGebenDieselbenBits)
         EXPECT_TRUE(aL == bL && aR == bR) << "quality " << q;
     }
 }
+
+// A caller that announces its blocks (parameters written once, then a run of
+// ticks) hears the same bits as one that lets every tick compare them: the
+// parameters that feed the block coefficients change between the blocks,
+// with four voices gliding on three layers in both qualities.
+TEST(FidrinKern, AngesagteBloeckeGebenDieselbenBits)
+{
+    struct Wechsel {
+        int eingang;
+        double wert;
+    };
+    const Wechsel wechsel[] = {{GLIDE, 400}, {CUTOFF, 900}, {WIDTH, 100}, {GAIN, -6}, {DECAY, 60},
+                               {SUSTAIN, 40}, {SMOOTH, 80}, {SAT, 12}, {DRATE, 4}, {RELEASE, 20}};
+    for (double q : {0.0, 1.0}) {
+        auto frei = std::make_unique<Kern>(), angesagt = std::make_unique<Kern>();
+        std::vector<double> aL, aR, bL, bR;
+        for (Kern* k : {frei.get(), angesagt.get()}) {
+            k->p[QUALITY] = q;
+            k->p[LAYERS] = 3;
+            k->p[DRIFT] = 40;
+            for (int v = 0; v < 4; ++v) anschlagen(*k, v, 110.0 * (v + 1));
+        }
+        for (int b = 0; b < 24; ++b) {
+            for (Kern* k : {frei.get(), angesagt.get()}) {
+                if (b % 2 == 1) k->p[wechsel[b / 2 % 10].eingang] = wechsel[b / 2 % 10].wert;
+                if (b % 5 == 2) anschlagen(*k, b % 4, 150.0 + 40 * b);
+                if (b == 18)
+                    for (int v = 0; v < 4; ++v) k->gate[v] = 0;
+            }
+            ticke(*frei, 300, &aL, &aR);
+            angesagt->blockAnfang();
+            ticke(*angesagt, 300, &bL, &bR);
+            angesagt->blockEnde();
+        }
+        EXPECT_TRUE(aL == bL && aR == bR) << "quality " << q;
+        double spitze = 0;
+        for (double x : aL) spitze = std::max(spitze, std::fabs(x));
+        EXPECT_GT(spitze, 1e-3) << "quality " << q;
+    }
+}

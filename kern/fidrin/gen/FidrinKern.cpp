@@ -106,6 +106,12 @@ inline void leseInnen(const Schicht& s, int seg, int n, double t, double ip, dou
     const double a0 = s.A[seg];
     const double a1 = seg > n - 2 ? s.traeger : s.A[seg + 1];
     const double lin = a0 + (a1 - a0) * t;
+    if (ip == 1) {
+        // lin × 1 + a0 × 0 is lin, bit for bit
+        y = lin;
+        m = a1 - a0;
+        return;
+    }
     if (ip <= 1) {
         y = lin * ip + a0 * (1 - ip);
         m = (a1 - a0) * ip;
