@@ -57,6 +57,10 @@ inline double tanhS(double x)
     return std::copysign((1 - t) / (1 + t), x);
 }
 inline double runde(double x) { return std::floor(x + 0.5); }
+// fmax(x, lo) and fmin(x, hi) for a bound that is not zero, without the
+// library call: a NaN gives the bound, as there.
+inline double mindestens(double x, double lo) { return x > lo ? x : lo; }
+inline double hoechstens(double x, double hi) { return x < hi ? x : hi; }
 
 inline double zufall(double& s)
 {
@@ -100,6 +104,9 @@ inline double schranke(double x, double b)
     return klemme(x, -b, b);
 }
 
+typedef double Paar __attribute__((vector_size(16)));
+typedef double Vier __attribute__((vector_size(32)));
+
 // The readout, inlined into the per-sample loop.
 inline void leseInnen(const Schicht& s, int seg, int n, double t, double ip, double& y, double& m)
 {
@@ -125,6 +132,35 @@ inline void leseInnen(const Schicht& s, int seg, int n, double t, double ip, dou
     const double dcr = 0.5 * ((a1 - am1) + 2 * t * b + 3 * t * t * c);
     y = cr * (ip - 1) + lin * (2 - ip);
     m = dcr * (ip - 1) + (a1 - a0) * (2 - ip);
+}
+
+// The readout's value at four positions t of one segment at once, lane by
+// lane the same operations as leseInnen.
+inline __attribute__((always_inline)) void leseVier(const Schicht& s, int seg, int n, const Vier& t, double ip,
+                                                    Vier& y)
+{
+    const double a0 = s.A[seg];
+    const double a1 = seg > n - 2 ? s.traeger : s.A[seg + 1];
+    const Vier A0 = {a0, a0, a0, a0}, D = {a1 - a0, a1 - a0, a1 - a0, a1 - a0};
+    const Vier lin = A0 + D * t;
+    if (ip == 1) {
+        y = lin;
+        return;
+    }
+    if (ip <= 1) {
+        const Vier I = {ip, ip, ip, ip}, J = {1 - ip, 1 - ip, 1 - ip, 1 - ip};
+        y = lin * I + A0 * J;
+        return;
+    }
+    const double am1 = seg == 0 ? s.A[n - 1] : s.A[seg - 1];
+    const double a2 = seg + 2 == n ? s.traeger : (seg + 2 == n + 1 ? s.A[1] : s.A[seg + 2]);
+    const double b = 2 * am1 - 5 * a0 + 4 * a1 - a2;
+    const double c = 3 * (a0 - a1) + a2 - am1;
+    const Vier halb = {0.5, 0.5, 0.5, 0.5}, E = {a1 - am1, a1 - am1, a1 - am1, a1 - am1};
+    const Vier B = {b, b, b, b}, C = {c, c, c, c};
+    const Vier cr = A0 + halb * t * (E + t * (B + t * C));
+    const Vier I1 = {ip - 1, ip - 1, ip - 1, ip - 1}, I2 = {2 - ip, 2 - ip, 2 - ip, 2 - ip};
+    y = cr * I1 + lin * I2;
 }
 
 } // namespace
@@ -160,8 +196,6 @@ void stimmeLeeren(Stimme& st)
 // side by side and two taps' frames follow each other, so one vector of four
 // works on two of the running sums of both channels at once, with the same
 // operations in the same order per channel and sum as one sum on its own.
-typedef double Paar __attribute__((vector_size(16)));
-typedef double Vier __attribute__((vector_size(32)));
 
 inline Paar paarBei(const double* x)
 {
@@ -408,7 +442,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
     }
     // 9. clocks
     // below twice the modulus one subtraction is the remainder, exactly
-    freiUhr += std::fmax(1.0, tempo) / 60 / 48000;
+    freiUhr += mindestens(tempo, 1.0) / 60 / 48000;
     if (freiUhr >= 64) freiUhr = freiUhr < 128 ? freiUhr - 64 : std::fmod(freiUhr, 64.0);
     const double uhr = spielt > 0.5 ? phase + schlaege : freiUhr;
     // 10. seed change
@@ -454,7 +488,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
     const double schrittWeg = p[SWALK] * 0.003;
     const bool hoch = p[QUALITY] > 0.5;
     const int Q = hoch ? 4 : 1;
-    const double ausSkala = 0.5 / std::fmax(0.1, p[ABAR]);
+    const double ausSkala = 0.5 / mindestens(p[ABAR], 0.1);
     const double schichtGain = 1 / std::sqrt(double(nSchichten));
     const double abar = p[ABAR];
 
@@ -582,7 +616,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
                 S += s.W[k];
             }
             const double fak = std::pow(P / S, sperre);
-            for (int k = 0; k < N; ++k) s.W[k] = std::fmax(1.0, s.W[k] * fak);
+            for (int k = 0; k < N; ++k) s.W[k] = mindestens(s.W[k] * fak, 1.0);
         };
 
         // The layers touch nothing of each other, so each runs its Q sub-steps
@@ -598,6 +632,24 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
             double pos = s.pos;
             bool offen = s.offen > 0.5;
             double yEnde = s.yEnde, mEnde = s.mEnde, ueber = s.ueber;
+            if constexpr (Qk == 4) {
+                // Mostly the four sub-steps stay inside one segment with
+                // nothing pending: their readouts then go at once.
+                if (!offen && seg < N) {
+                    const double w = s.W[seg];
+                    const double p1 = pos + 1, p2 = p1 + 1, p3 = p2 + 1, p4 = p3 + 1;
+                    if (p4 < w) {
+                        const Vier W4 = {w, w, w, w}, eins = {1, 1, 1, 1};
+                        Vier t = Vier{pos, p1, p2, p3} / W4;
+                        t = t < eins ? t : eins;
+                        Vier y;
+                        leseVier(s, seg, N, t, ip, y);
+                        for (int q = 0; q < 4; ++q) akt[q] += Paar{y[q], y[q]} * g;
+                        s.pos = p4;
+                        continue;
+                    }
+                }
+            }
             for (int q = 0; q < Qk; ++q) {
                 if (seg >= N) {
                     zyklus(s, l);
@@ -698,8 +750,8 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
             st.fcCut = sCut;
             st.fcTrk = p[KEYTRK];
             st.fcDaempf = daempf;
-            const double fc = std::exp2(std::log2(std::fmax(1.0, st.fGlide) / 261.6256) * p[KEYTRK] / 100 + sCut);
-            st.fG = fc < 20 ? std::tan(kPi * 20 / 48000) : std::tan(kPi * std::fmin(fc, 21600.0) / 48000);
+            const double fc = std::exp2(std::log2(mindestens(st.fGlide, 1.0) / 261.6256) * p[KEYTRK] / 100 + sCut);
+            st.fG = fc < 20 ? std::tan(kPi * 20 / 48000) : std::tan(kPi * hoechstens(fc, 21600.0) / 48000);
             st.fA1 = 1 / (1 + st.fG * (st.fG + daempf));
             st.fA2 = st.fG * st.fA1;
         }
@@ -749,8 +801,8 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
             for (int k = 0; k < N; ++k) anzSumme += s.W[k];
         }
         const int j = int(anzIndex);
-        const double aa = std::fmin(1.0, s.A[j] / std::fmax(0.05, abar) * 0.5 + 0.5);
-        const double dd = std::fmin(1.0, N * s.W[j] / std::fmax(1.0, anzSumme) * 0.25);
+        const double aa = hoechstens(s.A[j] / mindestens(abar, 0.05) * 0.5 + 0.5, 1.0);
+        const double dd = hoechstens(N * s.W[j] / mindestens(anzSumme, 1.0) * 0.25, 1.0);
         const double ac = aa < 0 ? 0 : std::floor(aa * 511);
         const double dc = dd < 0 ? 0 : std::floor(dd * 511);
         anzCode = dc * 16384 + ac * 32 + j;
