@@ -303,6 +303,51 @@ void Kern::zuruecksetzen()
 
 namespace {
 
+// The decimation of one voice's four sub-samples in High quality: each
+// passes on the previous one with its corrections (one sub-sample of delay),
+// the 23 taps answer at sub-steps 1 and 3, the 79 taps at 3. Outside the tick,
+// built for each variant, so that the tick keeps its registers for the rest.
+inline __attribute__((always_inline)) void dezimiereRumpf(Stimme& st, const Paar* akt, const Paar* vor,
+                                                          double ausSkala, double* roh)
+{
+    Halbband<12, 6>& h23 = st.h23;
+    Halbband<40, 20>& h79 = st.h79;
+    int i23 = int(h23.i), z23 = int(h23.zi), i79 = int(h79.i), z79 = int(h79.zi);
+    const Paar skala = {ausSkala, ausSkala};
+    Paar x = (paarBei(st.letzt) + vor[0]) * skala;
+    schiebeMitte(h23, z23, x[0], x[1]);
+    x = (akt[0] + vor[1]) * skala;
+    schiebeArm(h23, i23, x[0], x[1]);
+    Paar h = fir(h23, i23, z23, kH23Mitte, kH23);
+    schiebeMitte(h79, z79, h[0], h[1]);
+    x = (akt[1] + vor[2]) * skala;
+    schiebeMitte(h23, z23, x[0], x[1]);
+    x = (akt[2] + vor[3]) * skala;
+    schiebeArm(h23, i23, x[0], x[1]);
+    h = fir(h23, i23, z23, kH23Mitte, kH23);
+    schiebeArm(h79, i79, h[0], h[1]);
+    const Paar aus = fir(h79, i79, z79, kH79Mitte, kH79);
+    std::memcpy(st.letzt, &akt[3], sizeof akt[3]);
+    roh[0] = aus[0];
+    roh[1] = aus[1];
+    h23.i = i23;
+    h23.zi = z23;
+    h79.i = i79;
+    h79.zi = z79;
+}
+
+__attribute__((noinline)) void dezimiereBasis(Stimme& st, const Paar* akt, const Paar* vor, double ausSkala,
+                                              double* roh)
+{
+    dezimiereRumpf(st, akt, vor, ausSkala, roh);
+}
+
+QIV_V3 __attribute__((noinline)) void dezimiereV3(Stimme& st, const Paar* akt, const Paar* vor, double ausSkala,
+                                                  double* roh)
+{
+    dezimiereRumpf(st, akt, vor, ausSkala, roh);
+}
+
 // The voice block values: the transcendental work, made only when a
 // parameter changed.
 void koeffNeu(Kern& k)
@@ -715,33 +760,10 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
             roh[0] = x[0];
             roh[1] = x[1];
         } else {
-            Halbband<12, 6>& h23 = st.h23;
-            Halbband<40, 20>& h79 = st.h79;
-            int i23 = int(h23.i), z23 = int(h23.zi), i79 = int(h79.i), z79 = int(h79.zi);
-            for (int q = 0; q < 4; ++q) {
-                // one sub-sample of delay, so the previous one can take its corrections
-                const Paar x = (paarBei(st.letzt) + vor[q]) * skala;
-                const double l0 = x[0], r0 = x[1];
-                std::memcpy(st.letzt, &akt[q], sizeof akt[q]);
-                if (q == 0 || q == 2) {
-                    schiebeMitte(h23, z23, l0, r0);
-                    continue;
-                }
-                schiebeArm(h23, i23, l0, r0);
-                const Paar h = fir(h23, i23, z23, kH23Mitte, kH23);
-                if (q == 1) {
-                    schiebeMitte(h79, z79, h[0], h[1]);
-                } else {
-                    schiebeArm(h79, i79, h[0], h[1]);
-                    const Paar aus = fir(h79, i79, z79, kH79Mitte, kH79);
-                    roh[0] = aus[0];
-                    roh[1] = aus[1];
-                }
-            }
-            h23.i = i23;
-            h23.zi = z23;
-            h79.i = i79;
-            h79.zi = z79;
+            if constexpr (Variante == 1)
+                dezimiereV3(st, akt, vor, ausSkala, roh);
+            else
+                dezimiereBasis(st, akt, vor, ausSkala, roh);
         }
         // channel chain
         if (ftyp != 0 &&
