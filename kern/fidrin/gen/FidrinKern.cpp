@@ -777,31 +777,37 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
             st.fA1 = 1 / (1 + st.fG * (st.fG + daempf));
             st.fA2 = st.fG * st.fA1;
         }
-        for (int c = 0; c < 2; ++c) {
-            const double x0 = roh[c];
-            double y = x0 - st.dcX[c] + 0.9993455015305022 * st.dcY[c];
-            st.dcX[c] = x0;
-            st.dcY[c] = y;
-            double vv = (y - st.g1[c]) * G;
-            y = st.g1[c] + vv;
-            st.g1[c] = y + vv;
-            vv = (y - st.g2[c]) * G;
-            y = st.g2[c] + vv;
-            st.g2[c] = y + vv;
-            y = tanhS(ks * y) / tks;
+        // both channels side by side, the same operations per channel
+        {
+            const Paar x0 = {roh[0], roh[1]};
+            const Paar Gv = {G, G};
+            Paar y = x0 - paarBei(st.dcX) + Paar{0.9993455015305022, 0.9993455015305022} * paarBei(st.dcY);
+            std::memcpy(st.dcX, &x0, sizeof x0);
+            std::memcpy(st.dcY, &y, sizeof y);
+            const Paar g1 = paarBei(st.g1), g2 = paarBei(st.g2);
+            Paar vv = (y - g1) * Gv;
+            y = g1 + vv;
+            const Paar g1n = y + vv;
+            std::memcpy(st.g1, &g1n, sizeof g1n);
+            vv = (y - g2) * Gv;
+            y = g2 + vv;
+            const Paar g2n = y + vv;
+            std::memcpy(st.g2, &g2n, sizeof g2n);
+            y = Paar{tanhS(ks * y[0]), tanhS(ks * y[1])} / Paar{tks, tks};
             if (ftyp != 0) {
-                const double g = st.fG, a1 = st.fA1, a2 = st.fA2;
-                const double band = a1 * st.s1[c] + a2 * (y - st.s2[c]);
-                const double low = st.s2[c] + g * band;
-                st.s1[c] = 2 * band - st.s1[c];
-                st.s2[c] = 2 * low - st.s2[c];
-                y = ftyp == 1 ? low : ftyp == 2 ? daempf * band : y - daempf * band - low;
+                const Paar g = {st.fG, st.fG}, a1 = {st.fA1, st.fA1}, a2 = {st.fA2, st.fA2};
+                const Paar s1 = paarBei(st.s1), s2 = paarBei(st.s2), zwei = {2, 2}, dd = {daempf, daempf};
+                const Paar band = a1 * s1 + a2 * (y - s2);
+                const Paar low = s2 + g * band;
+                const Paar s1n = zwei * band - s1, s2n = zwei * low - s2;
+                std::memcpy(st.s1, &s1n, sizeof s1n);
+                std::memcpy(st.s2, &s2n, sizeof s2n);
+                y = ftyp == 1 ? low : ftyp == 2 ? dd * band : y - dd * band - low;
             }
-            y *= st.pegel * st.vel;
-            if (c == 0)
-                sumL += y;
-            else
-                sumR += y;
+            const double pv = st.pegel * st.vel;
+            y *= Paar{pv, pv};
+            sumL += y[0];
+            sumR += y[1];
         }
     }
     for (double* x : {&sumL, &sumR}) {
