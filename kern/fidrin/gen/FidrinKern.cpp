@@ -368,11 +368,26 @@ void koeffNeu(Kern& k)
     k.kGain = std::pow(10.0, k.p[GAIN] / 20);
     k.kCutZiel = std::log2(std::fmax(20.0, k.p[CUTOFF]));
     const double breite = k.p[WIDTH] / 100;
+    k.kN = int(klemme(runde(k.p[POINTS]), 3, 24));
+    k.kSchichtZahl = int(klemme(runde(k.p[LAYERS]), 1, 3));
+    k.kIp = klemme(k.p[INTERP] * 0.02, 0, 2);
+    k.kSperre = klemme(k.p[LOCK] / 100, 0, 1);
+    k.kRsModus = int(runde(k.p[RSMODE]));
+    k.kDist = int(runde(k.p[DIST]));
+    k.kSchrittWeg = k.p[SWALK] * 0.003;
+    k.kHoch = k.p[QUALITY] > 0.5 ? 1 : 0;
+    k.kAusSkala = 0.5 / mindestens(k.p[ABAR], 0.1);
+    k.kFtyp = int(klemme(runde(k.p[FTYPE]), 0, 3));
+    k.kC240 = 1 - std::exp(-1.0 / 240);
+    k.kCChaos = 1 - std::exp(-1.0 / 960);
+    const double schichtGain = 1 / std::sqrt(double(int(k.kSchichtZahl)));
     for (int l = 0; l < kSchichten; ++l)
         for (int v = 0; v < kStimmen; ++v) {
             const double wnk = (klemme(kPan[l][v] * breite, -1, 1) + 1) * kPi / 4;
             k.kPanL[l][v] = std::cos(wnk);
             k.kPanR[l][v] = std::sin(wnk);
+            k.kGl[l][v] = k.kPanL[l][v] * schichtGain;
+            k.kGr[l][v] = k.kPanR[l][v] * schichtGain;
         }
 }
 
@@ -392,6 +407,9 @@ void Kern::blockAnfang()
 template <int Variante>
 inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out)
 {
+    // the values made from the parameters alone (checked once for a block
+    // when the caller says so)
+    if (koeffFest < 0.5 && koeffAlt(*this)) koeffNeu(*this);
     // 1. first-tick set-up
     if (init < 0.5) {
         for (auto& s : schicht) {
@@ -470,13 +488,12 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
         st.dWeg = st.dGlatt = st.dZaehler = 0;
     }
     // 7. block values
-    const int N = int(klemme(runde(p[POINTS]), 3, 24));
-    const int nSchichten = int(klemme(runde(p[LAYERS]), 1, 3));
-    const double ip = klemme(p[INTERP] * 0.02, 0, 2);
-    const double sperre = klemme(p[LOCK] / 100, 0, 1);
-    static const double c240 = 1 - std::exp(-1.0 / 240);
-    sCut += ((koeffGueltig > 0.5 && koeffFuer[CUTOFF] == p[CUTOFF] ? kCutZiel : std::log2(std::fmax(20.0, p[CUTOFF]))) -
-             sCut) * c240;
+    const int N = int(kN);
+    const int nSchichten = int(kSchichtZahl);
+    const double ip = kIp;
+    const double sperre = kSperre;
+    const double c240 = kC240;
+    sCut += (kCutZiel - sCut) * c240;
     sReso += (p[RESO] / 100 - sReso) * c240;
     // 8. beat tracking
     if (letztePhase - phase > 0.5) schlaege += 1;
@@ -497,7 +514,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
             if (s.neuSaat <= 0.5) s.neuSaat = 1;
     }
     // 11. tempo-synced reseeding
-    const int m = int(runde(p[RSMODE]));
+    const int m = int(kRsModus);
     double laenge = 0;
     if (m >= 1 && m <= 4) laenge = (m == 1 ? 0.25 : m == 2 ? 0.5 : m == 3 ? 1.0 : 2.0);
     else if (m >= 5 && m <= 7) laenge = viertelProTakt * (m == 5 ? 1 : m == 6 ? 2 : 4);
@@ -529,21 +546,18 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
         hubMul = std::exp2(p[HUB] * 0.03 * w);
     }
     // 13. layer values
-    const int dist = int(runde(p[DIST]));
-    const double schrittWeg = p[SWALK] * 0.003;
-    const bool hoch = p[QUALITY] > 0.5;
+    const int dist = int(kDist);
+    const double schrittWeg = kSchrittWeg;
+    const bool hoch = kHoch > 0.5;
     const int Q = hoch ? 4 : 1;
-    const double ausSkala = 0.5 / mindestens(p[ABAR], 0.1);
-    const double schichtGain = 1 / std::sqrt(double(nSchichten));
+    const double ausSkala = kAusSkala;
     const double abar = p[ABAR];
 
-    // voice block values (checked once for a block when the caller says so)
-    if (koeffFest < 0.5 && koeffAlt(*this)) koeffNeu(*this);
     const double cg = kCg, cd = kCd, cr = kCr, attInk = kAtt, sustain = kSus;
     const double driftHalt = kDHalt, driftGlatt = kDGlatt, G = kG, ks = kK, tks = kTk;
-    const int ftyp = int(klemme(runde(p[FTYPE]), 0, 3));
+    const int ftyp = int(kFtyp);
     const double daempf = 1.5 - 1.44 * sReso;
-    static const double cChaos = 1 - std::exp(-1.0 / 960);
+    const double cChaos = kCChaos;
 
     double sumL = 0, sumR = 0;
     for (int v = 0; v < kStimmen; ++v) {
@@ -581,8 +595,8 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
         double chaosMul = -1, f = -1;
         double gl[kSchichten], gr[kSchichten];
         for (int l = 0; l < kSchichten; ++l) {
-            gl[l] = kPanL[l][v] * schichtGain;
-            gr[l] = kPanR[l][v] * schichtGain;
+            gl[l] = kGl[l][v];
+            gr[l] = kGr[l][v];
         }
         // 1. a new cycle of layer l
         auto zyklus = [&](Schicht& s, int l) {

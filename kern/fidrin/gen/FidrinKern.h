@@ -100,6 +100,9 @@ struct Kern {
     double kCg = 0, kCd = 0, kCr = 0, kAtt = 0, kSus = 0, kDHalt = 0, kDGlatt = 0, kG = 0, kK = 0, kTk = 1;
     double kGain = 1, kCutZiel = 13;
     double kPanL[kSchichten][kStimmen]{}, kPanR[kSchichten][kStimmen]{};
+    double kN = 12, kSchichtZahl = 2, kIp = 1, kSperre = 1, kRsModus = 0, kDist = 1, kSchrittWeg = 0;
+    double kHoch = 1, kAusSkala = 1, kFtyp = 1, kC240 = 0, kCChaos = 0;
+    double kGl[kSchichten][kStimmen]{}, kGr[kSchichten][kStimmen]{}; // pan gains × layer gain
 
     Schicht schicht[kStimmen * kSchichten];
     Stimme stimme[kStimmen];
