@@ -398,6 +398,95 @@ bool koeffAlt(const Kern& k)
 
 } // namespace
 
+namespace {
+
+// The per-tick values a cycle start reads.
+struct ZyklusWerte {
+    int N, dist, Q;
+    double schrittWeg, abar, sperre;
+};
+
+// 1. a new cycle of layer l of voice v: the walk (or the reseed), the layer
+// frequency and the durations. f and chaosMul are the voice's.
+__attribute__((noinline)) void neuerZyklus(Kern& kern, Schicht& s, int v, int l, const ZyklusWerte& z, double f,
+                                           double chaosMul)
+{
+    s.seg = 0;
+    const double req = s.neuSaat;
+    s.neuSaat = 0;
+    if (req <= 0.5) {
+        s.A[0] = s.traeger;
+        const double as = kern.p[ASTEP] * kern.hubMul * chaosMul;
+        const double ds = kern.p[DSTEP] * kern.hubMul * chaosMul;
+        for (int k = 0; k < z.N; ++k) {
+            // every draw advances the generator; a draw whose step is 0
+            // changes nothing, so its distribution is not evaluated
+            const double r1 = zufall(s.zufall), r2 = zufall(s.zufall);
+            const double r3 = zufall(s.zufall), r4 = zufall(s.zufall);
+            const double d1 = as != 0 ? verteilung(z.dist, r1) : 0;
+            const double d2 = ds != 0 ? verteilung(z.dist, r2) : 0;
+            const double d3 = z.schrittWeg != 0 ? verteilung(z.dist, r3) : 0;
+            const double d4 = z.schrittWeg != 0 ? verteilung(z.dist, r4) : 0;
+            s.SA[k] = falte(s.SA[k] + d3 * z.schrittWeg);
+            s.SD[k] = falte(s.SD[k] + d4 * z.schrittWeg);
+            double a = schranke((k == 0 ? s.traeger : s.A[k]) + as * s.SA[k] * d1, z.abar);
+            if (kern.zugWert > 0) a += (klemme(kern.ankerA[k], -1, 1) * z.abar - a) * kern.zugWert;
+            if (k == 0)
+                s.traeger = a;
+            else
+                s.A[k] = a;
+            double e = falte(s.D[k] + ds * s.SD[k] * d2);
+            if (kern.zugWert > 0) e += kern.zugWert * (klemme(kern.ankerD[k], 0, 1) - e);
+            s.D[k] = e;
+        }
+    } else {
+        const double extra =
+            kern.p[RSMODE] < 0.5 ? v * 104729.0 + std::fmod(kern.onset[v], 997.0) * 3571.0 : 0.0;
+        s.zufall = std::fmod(l * 7919.0 + (kern.p[SEED] + 1) * 48271.0 + extra + 1, 2147483646.0) + 1;
+        const double alt = s.traeger;
+        for (int k = 0; k < kPunkte; ++k) {
+            s.A[k] = std::sin(k * 2.399963 + l * 1.1 + 0.5) * z.abar * 0.8;
+            s.D[k] = 0.5;
+            s.SA[k] = s.SD[k] = 1;
+        }
+        s.traeger = std::sin(l * 1.1 + 0.5) * z.abar * 0.8;
+        if (req < 1.5) s.A[0] = alt;
+    }
+    // layer frequency
+    double fL = f;
+    if (kern.p[SNAP] > 0.5 && fL > 0) {
+        const double per = kern.periode;
+        double c = (std::log2(fL / kern.kammerton) * 12 + 69 - kern.grundton) * 100;
+        c = c - std::floor(c / per) * per;
+        const int n = int(klemme(kern.stufenZahl, 0, kStufen));
+        double best = 0;
+        bool da = false;
+        for (int j = 0; j < n; ++j) {
+            const double sj = kern.stufenKopie[j];
+            const double kand[3] = {sj - c, sj - per - c, sj + per - c};
+            for (double x : kand)
+                if (!da || std::fabs(x) < std::fabs(best)) {
+                    best = x;
+                    da = true;
+                }
+        }
+        fL *= std::exp2(best / 1200);
+    }
+    if (l == 1) fL *= std::exp2(kern.p[SPREAD] / 1200);
+    if (l == 2) fL *= std::exp2(-kern.p[SPREAD] / 1200);
+    if (!(fL >= 1)) fL = 1;
+    const double P = z.Q * 48000 / fL;
+    double S = 0;
+    for (int k = 0; k < z.N; ++k) {
+        s.W[k] = std::exp2((2 * s.D[k] - 1) * kern.p[DBAR] * 3) * P / z.N;
+        S += s.W[k];
+    }
+    const double fak = std::pow(P / S, z.sperre);
+    for (int k = 0; k < z.N; ++k) s.W[k] = mindestens(s.W[k] * fak, 1.0);
+}
+
+} // namespace
+
 void Kern::blockAnfang()
 {
     if (koeffAlt(*this)) koeffNeu(*this);
@@ -553,6 +642,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
     const double ausSkala = kAusSkala;
     const double abar = p[ABAR];
 
+    const ZyklusWerte zw = {N, dist, Q, schrittWeg, abar, sperre};
     const double cg = kCg, cd = kCd, cr = kCr, attInk = kAtt, sustain = kSus;
     const double driftHalt = kDHalt, driftGlatt = kDGlatt, G = kG, ks = kK, tks = kTk;
     const int ftyp = int(kFtyp);
@@ -598,85 +688,6 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
             gl[l] = kGl[l][v];
             gr[l] = kGr[l][v];
         }
-        // 1. a new cycle of layer l
-        auto zyklus = [&](Schicht& s, int l) {
-            if (f < 0) {
-                chaosMul = std::exp2(st.chaos);
-                f = st.fGlide * std::exp2(st.dGlatt / 1200);
-            }
-            s.seg = 0;
-            const double req = s.neuSaat;
-            s.neuSaat = 0;
-            if (req <= 0.5) {
-                s.A[0] = s.traeger;
-                const double as = p[ASTEP] * hubMul * chaosMul;
-                const double ds = p[DSTEP] * hubMul * chaosMul;
-                for (int k = 0; k < N; ++k) {
-                    // every draw advances the generator; a draw whose step is 0
-                    // changes nothing, so its distribution is not evaluated
-                    const double r1 = zufall(s.zufall), r2 = zufall(s.zufall);
-                    const double r3 = zufall(s.zufall), r4 = zufall(s.zufall);
-                    const double d1 = as != 0 ? verteilung(dist, r1) : 0;
-                    const double d2 = ds != 0 ? verteilung(dist, r2) : 0;
-                    const double d3 = schrittWeg != 0 ? verteilung(dist, r3) : 0;
-                    const double d4 = schrittWeg != 0 ? verteilung(dist, r4) : 0;
-                    s.SA[k] = falte(s.SA[k] + d3 * schrittWeg);
-                    s.SD[k] = falte(s.SD[k] + d4 * schrittWeg);
-                    double a = schranke((k == 0 ? s.traeger : s.A[k]) + as * s.SA[k] * d1, abar);
-                    if (zugWert > 0) a += (klemme(ankerA[k], -1, 1) * abar - a) * zugWert;
-                    if (k == 0)
-                        s.traeger = a;
-                    else
-                        s.A[k] = a;
-                    double e = falte(s.D[k] + ds * s.SD[k] * d2);
-                    if (zugWert > 0) e += zugWert * (klemme(ankerD[k], 0, 1) - e);
-                    s.D[k] = e;
-                }
-            } else {
-                const double extra =
-                    p[RSMODE] < 0.5 ? v * 104729.0 + std::fmod(onset[v], 997.0) * 3571.0 : 0.0;
-                s.zufall = std::fmod(l * 7919.0 + (p[SEED] + 1) * 48271.0 + extra + 1, 2147483646.0) + 1;
-                const double alt = s.traeger;
-                for (int k = 0; k < kPunkte; ++k) {
-                    s.A[k] = std::sin(k * 2.399963 + l * 1.1 + 0.5) * abar * 0.8;
-                    s.D[k] = 0.5;
-                    s.SA[k] = s.SD[k] = 1;
-                }
-                s.traeger = std::sin(l * 1.1 + 0.5) * abar * 0.8;
-                if (req < 1.5) s.A[0] = alt;
-            }
-            // layer frequency
-            double fL = f;
-            if (p[SNAP] > 0.5 && fL > 0) {
-                const double per = periode;
-                double c = (std::log2(fL / kammerton) * 12 + 69 - grundton) * 100;
-                c = c - std::floor(c / per) * per;
-                const int n = int(klemme(stufenZahl, 0, kStufen));
-                double best = 0;
-                bool da = false;
-                for (int j = 0; j < n; ++j) {
-                    const double sj = stufenKopie[j];
-                    const double kand[3] = {sj - c, sj - per - c, sj + per - c};
-                    for (double x : kand)
-                        if (!da || std::fabs(x) < std::fabs(best)) {
-                            best = x;
-                            da = true;
-                        }
-                }
-                fL *= std::exp2(best / 1200);
-            }
-            if (l == 1) fL *= std::exp2(p[SPREAD] / 1200);
-            if (l == 2) fL *= std::exp2(-p[SPREAD] / 1200);
-            if (!(fL >= 1)) fL = 1;
-            const double P = Q * 48000 / fL;
-            double S = 0;
-            for (int k = 0; k < N; ++k) {
-                s.W[k] = std::exp2((2 * s.D[k] - 1) * p[DBAR] * 3) * P / N;
-                S += s.W[k];
-            }
-            const double fak = std::pow(P / S, sperre);
-            for (int k = 0; k < N; ++k) s.W[k] = mindestens(s.W[k] * fak, 1.0);
-        };
 
         // The layers touch nothing of each other, so each runs its Q sub-steps
         // in turn with its state in registers; the sums per sub-step still add
@@ -711,7 +722,11 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
             }
             for (int q = 0; q < Qk; ++q) {
                 if (seg >= N) {
-                    zyklus(s, l);
+                    if (f < 0) {
+                        chaosMul = std::exp2(st.chaos);
+                        f = st.fGlide * std::exp2(st.dGlatt / 1200);
+                    }
+                    neuerZyklus(*this, s, v, l, zw, f, chaosMul);
                     seg = 0;
                 }
                 // 2. readout
