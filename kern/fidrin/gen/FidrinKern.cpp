@@ -348,8 +348,8 @@ QIV_V3 __attribute__((noinline)) void dezimiereV3(Stimme& st, const Paar* akt, c
     dezimiereRumpf(st, akt, vor, ausSkala, roh);
 }
 
-// The voice block values: the transcendental work, made only when a
-// parameter changed.
+// The values made from the parameters alone (the transcendental work among
+// them), made only when a parameter changed.
 void koeffNeu(Kern& k)
 {
     std::memcpy(k.koeffFuer, k.p, sizeof(k.p));

@@ -37,11 +37,11 @@ struct Schicht {
 
 // The history of one half-band decimator in stereo frames. It answers after
 // every second frame, so the frames that meet the non-zero side taps are
-// always every second one back from the newest: they sit in their own ring,
-// once in push order and once reversed, so that both arms of the symmetric
-// sum run forward in memory; the frames between them only ever give the
-// centre tap, which one of them M/2 frames back. Rings doubled for contiguous
-// reads.
+// always the newest and every second one before it: they sit in their own
+// ring, once in push order and once reversed, so that both arms of the
+// symmetric sum run forward in memory. The frames between them only ever meet
+// the centre tap (the oldest of the last Z of them). Rings doubled for
+// contiguous reads.
 template <int M, int Z>
 struct Halbband {
     double vor[2 * M][2]{}, rueck[2 * M][2]{};
