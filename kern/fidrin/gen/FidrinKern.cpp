@@ -408,8 +408,8 @@ struct ZyklusWerte {
 
 // 1. a new cycle of layer l of voice v: the walk (or the reseed), the layer
 // frequency and the durations. f and chaosMul are the voice's.
-__attribute__((noinline)) void neuerZyklus(Kern& kern, Schicht& s, int v, int l, const ZyklusWerte& z, double f,
-                                           double chaosMul)
+inline __attribute__((always_inline)) void neuerZyklusRumpf(Kern& kern, Schicht& s, int v, int l,
+                                                            const ZyklusWerte& z, double f, double chaosMul)
 {
     s.seg = 0;
     const double req = s.neuSaat;
@@ -483,6 +483,19 @@ __attribute__((noinline)) void neuerZyklus(Kern& kern, Schicht& s, int v, int l,
     }
     const double fak = std::pow(P / S, z.sperre);
     for (int k = 0; k < z.N; ++k) s.W[k] = mindestens(s.W[k] * fak, 1.0);
+}
+
+// Built for each variant (the draws' floors become single instructions).
+__attribute__((noinline)) void neuerZyklusBasis(Kern& kern, Schicht& s, int v, int l, const ZyklusWerte& z,
+                                                double f, double chaosMul)
+{
+    neuerZyklusRumpf(kern, s, v, l, z, f, chaosMul);
+}
+
+QIV_V3 __attribute__((noinline)) void neuerZyklusV3(Kern& kern, Schicht& s, int v, int l, const ZyklusWerte& z,
+                                                    double f, double chaosMul)
+{
+    neuerZyklusRumpf(kern, s, v, l, z, f, chaosMul);
 }
 
 } // namespace
@@ -726,7 +739,10 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
                         chaosMul = std::exp2(st.chaos);
                         f = st.fGlide * std::exp2(st.dGlatt / 1200);
                     }
-                    neuerZyklus(*this, s, v, l, zw, f, chaosMul);
+                    if constexpr (Variante == 1)
+                        neuerZyklusV3(*this, s, v, l, zw, f, chaosMul);
+                    else
+                        neuerZyklusBasis(*this, s, v, l, zw, f, chaosMul);
                     seg = 0;
                 }
                 // 2. readout
