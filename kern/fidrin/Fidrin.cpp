@@ -107,18 +107,24 @@ public:
             if (e >= 0) kern.p[e] = double(speicher[z]);
         }
         blockArbeit();
+        // nothing below writes a parameter input until the block is done
+        kern.blockAnfang();
         double aus[3] = {0, 0, 0};
         const double posSchritt = ownSpielt ? ownTempo / 2880000.0 : 0.0;
+        double schlag = 0; // floor of the own position, once a sample
         gen::rechneBlock(
             schlange, L, R, n, [this](const Note& e) { ereignis(e); },
-            [this](int) {
-                if (ownSpielt) kern.ganzerSchlag = std::floor(ownPos);
+            [&](int) {
+                if (ownSpielt) {
+                    schlag = std::floor(ownPos);
+                    kern.ganzerSchlag = schlag;
+                }
                 kern.neustart = neustartWunsch ? 1 : 0;
                 neustartWunsch = false;
                 if (bendSchritt) bendStufe();
             },
             [&](int) {
-                const double phase = ownSpielt ? ownPos - std::floor(ownPos) : 0.0;
+                const double phase = ownSpielt ? ownPos - schlag : 0.0;
                 kern.tick(phase, aus);
                 if (aus[2] != letzterCode) {
                     letzterCode = aus[2];
@@ -133,6 +139,7 @@ public:
                 zaehler += 1;
                 return aus;
             });
+        kern.blockEnde();
     }
 
     void allesAus() override

@@ -460,15 +460,19 @@ TEST(FidrinKern, ZweiLaeufeSindBitgleich)
 
 // The baseline tick and the one for this CPU's vector instructions give the
 // same bits (where a CPU has just the baseline, both are it): four voices on
-// three walking layers in both qualities, held and then released.
+// three walking layers in both qualities and three interpolations, held and
+// then released.
 TEST(FidrinKern, BasisUndVektorGebenDieselbenBits)
 {
+    // hold toward linear, linear, toward cubic readouts
+    for (double interp : {20.0, 50.0, 80.0})
     for (double q : {0.0, 1.0}) {
         auto vektor = std::make_unique<Kern>(), basis = std::make_unique<Kern>();
         basis->ausfuehren = Kern::basis();
         std::vector<double> aL, aR, bL, bR;
         for (Kern* k : {vektor.get(), basis.get()}) {
             k->p[QUALITY] = q;
+            k->p[INTERP] = interp;
             k->p[LAYERS] = 3;
             for (int v = 0; v < 4; ++v) anschlagen(*k, v, 82.5 * (v + 2));
         }
@@ -480,7 +484,49 @@ TEST(FidrinKern, BasisUndVektorGebenDieselbenBits)
         ticke(*basis, 4800, &bL, &bR, 0.5);
         double spitze = 0;
         for (double x : bL) spitze = std::max(spitze, std::fabs(x));
-        EXPECT_GT(spitze, 1e-3) << "quality " << q;
+        EXPECT_GT(spitze, 1e-3) << "quality " << q << " interpolation " << interp;
+        EXPECT_TRUE(aL == bL && aR == bR) << "quality " << q << " interpolation " << interp;
+    }
+}
+
+// A caller that announces its blocks (parameters written once, then a run of
+// ticks) hears the same bits as one that lets every tick compare them: the
+// parameters that feed the block coefficients change between the blocks,
+// with four voices gliding on three layers in both qualities.
+TEST(FidrinKern, AngesagteBloeckeGebenDieselbenBits)
+{
+    struct Wechsel {
+        int eingang;
+        double wert;
+    };
+    const Wechsel wechsel[] = {{GLIDE, 400}, {CUTOFF, 900}, {WIDTH, 100}, {GAIN, -6}, {POINTS, 7},
+                               {DECAY, 60},  {SUSTAIN, 40}, {INTERP, 80}, {SMOOTH, 80}, {LAYERS, 1},
+                               {SAT, 12},    {FTYPE, 3},    {DRATE, 4},   {ABAR, 0.5}, {RELEASE, 20}};
+    constexpr int kWechsel = int(sizeof wechsel / sizeof wechsel[0]);
+    for (double q : {0.0, 1.0}) {
+        auto frei = std::make_unique<Kern>(), angesagt = std::make_unique<Kern>();
+        std::vector<double> aL, aR, bL, bR;
+        for (Kern* k : {frei.get(), angesagt.get()}) {
+            k->p[QUALITY] = q;
+            k->p[LAYERS] = 3;
+            k->p[DRIFT] = 40;
+            for (int v = 0; v < 4; ++v) anschlagen(*k, v, 110.0 * (v + 1));
+        }
+        for (int b = 0; b < 2 * kWechsel + 4; ++b) {
+            for (Kern* k : {frei.get(), angesagt.get()}) {
+                if (b % 2 == 1 && b / 2 < kWechsel) k->p[wechsel[b / 2].eingang] = wechsel[b / 2].wert;
+                if (b % 5 == 2) anschlagen(*k, b % 4, 150.0 + 40 * b);
+                if (b == 2 * kWechsel)
+                    for (int v = 0; v < 4; ++v) k->gate[v] = 0;
+            }
+            ticke(*frei, 300, &aL, &aR);
+            angesagt->blockAnfang();
+            ticke(*angesagt, 300, &bL, &bR);
+            angesagt->blockEnde();
+        }
         EXPECT_TRUE(aL == bL && aR == bR) << "quality " << q;
+        double spitze = 0;
+        for (double x : aL) spitze = std::max(spitze, std::fabs(x));
+        EXPECT_GT(spitze, 1e-3) << "quality " << q;
     }
 }

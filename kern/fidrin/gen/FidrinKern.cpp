@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 namespace qivtarn::fdgen {
 
@@ -56,6 +57,10 @@ inline double tanhS(double x)
     return std::copysign((1 - t) / (1 + t), x);
 }
 inline double runde(double x) { return std::floor(x + 0.5); }
+// fmax(x, lo) and fmin(x, hi) for a bound that is not zero, without the
+// library call: a NaN gives the bound, as there.
+inline double mindestens(double x, double lo) { return x > lo ? x : lo; }
+inline double hoechstens(double x, double hi) { return x < hi ? x : hi; }
 
 inline double zufall(double& s)
 {
@@ -99,12 +104,21 @@ inline double schranke(double x, double b)
     return klemme(x, -b, b);
 }
 
+typedef double Paar __attribute__((vector_size(16)));
+typedef double Vier __attribute__((vector_size(32)));
+
 // The readout, inlined into the per-sample loop.
 inline void leseInnen(const Schicht& s, int seg, int n, double t, double ip, double& y, double& m)
 {
     const double a0 = s.A[seg];
     const double a1 = seg > n - 2 ? s.traeger : s.A[seg + 1];
     const double lin = a0 + (a1 - a0) * t;
+    if (ip == 1) {
+        // lin × 1 + a0 × 0 is lin, bit for bit
+        y = lin;
+        m = a1 - a0;
+        return;
+    }
     if (ip <= 1) {
         y = lin * ip + a0 * (1 - ip);
         m = (a1 - a0) * ip;
@@ -118,6 +132,35 @@ inline void leseInnen(const Schicht& s, int seg, int n, double t, double ip, dou
     const double dcr = 0.5 * ((a1 - am1) + 2 * t * b + 3 * t * t * c);
     y = cr * (ip - 1) + lin * (2 - ip);
     m = dcr * (ip - 1) + (a1 - a0) * (2 - ip);
+}
+
+// The readout's value at four positions t of one segment at once, lane by
+// lane the same operations as leseInnen.
+inline __attribute__((always_inline)) void leseVier(const Schicht& s, int seg, int n, const Vier& t, double ip,
+                                                    Vier& y)
+{
+    const double a0 = s.A[seg];
+    const double a1 = seg > n - 2 ? s.traeger : s.A[seg + 1];
+    const Vier A0 = {a0, a0, a0, a0}, D = {a1 - a0, a1 - a0, a1 - a0, a1 - a0};
+    const Vier lin = A0 + D * t;
+    if (ip == 1) {
+        y = lin;
+        return;
+    }
+    if (ip <= 1) {
+        const Vier I = {ip, ip, ip, ip}, J = {1 - ip, 1 - ip, 1 - ip, 1 - ip};
+        y = lin * I + A0 * J;
+        return;
+    }
+    const double am1 = seg == 0 ? s.A[n - 1] : s.A[seg - 1];
+    const double a2 = seg + 2 == n ? s.traeger : (seg + 2 == n + 1 ? s.A[1] : s.A[seg + 2]);
+    const double b = 2 * am1 - 5 * a0 + 4 * a1 - a2;
+    const double c = 3 * (a0 - a1) + a2 - am1;
+    const Vier halb = {0.5, 0.5, 0.5, 0.5}, E = {a1 - am1, a1 - am1, a1 - am1, a1 - am1};
+    const Vier B = {b, b, b, b}, C = {c, c, c, c};
+    const Vier cr = A0 + halb * t * (E + t * (B + t * C));
+    const Vier I1 = {ip - 1, ip - 1, ip - 1, ip - 1}, I2 = {2 - ip, 2 - ip, 2 - ip, 2 - ip};
+    y = cr * I1 + lin * I2;
 }
 
 } // namespace
@@ -149,12 +192,10 @@ void stimmeLeeren(Stimme& st)
     st.vTerm = vt;
 }
 
-// Symmetric half-band FIR over a doubled ring of stereo frames: push a frame,
-// answer both channels' outputs. The channels sit side by side, so each step
-// works on both at once in one vector, with the same operations in the same
-// order per channel as a channel on its own. The caller advances the shared
-// write index once the frame is in.
-typedef double Paar __attribute__((vector_size(16)));
+// Symmetric half-band FIR over stereo frames (see Halbband). The channels sit
+// side by side and two taps' frames follow each other, so one vector of four
+// works on two of the running sums of both channels at once, with the same
+// operations in the same order per channel and sum as one sum on its own.
 
 inline Paar paarBei(const double* x)
 {
@@ -163,36 +204,56 @@ inline Paar paarBei(const double* x)
     return p;
 }
 
-template <int N>
-inline void schiebe(double (&ring)[2 * N][2], double idx, double l, double r)
+// A frame that will meet the side taps.
+// i: the next slot of `vor`, advanced here.
+template <int M, int Z>
+inline void schiebeArm(Halbband<M, Z>& h, int& i, double l, double r)
 {
-    const int i = int(idx);
-    ring[i][0] = ring[i + N][0] = l;
-    ring[i][1] = ring[i + N][1] = r;
+    const Paar x = {l, r};
+    std::memcpy(h.vor[i], &x, sizeof x);
+    std::memcpy(h.vor[i + M], &x, sizeof x);
+    std::memcpy(h.rueck[M - 1 - i], &x, sizeof x);
+    std::memcpy(h.rueck[2 * M - 1 - i], &x, sizeof x);
+    i = i + 1 == M ? 0 : i + 1;
 }
 
-template <int N>
-inline double weiter(double idx) { return double(int(idx) + 1 == N ? 0 : int(idx) + 1); }
-
-template <int N, int H>
-inline Paar fir(const double (&ring)[2 * N][2], double idx, double mitte, const double (&h)[H])
+// A frame between them.
+// zi: the next slot of `mitte`, advanced here.
+template <int M, int Z>
+inline void schiebeMitte(Halbband<M, Z>& h, int& zi, double l, double r)
 {
-    const double(*x)[2] = ring + int(idx); // oldest .. newest, contiguous
-    constexpr int c = (N - 1) / 2;
-    // Four (or two) running sums side by side: the taps' products need not
-    // wait on each other's additions.
+    h.mitte[zi][0] = l;
+    h.mitte[zi][1] = r;
+    zi = zi + 1 == Z ? 0 : zi + 1;
+}
+
+// Both channels' outputs, right after a frame went in through schiebeArm.
+// H side taps at the odd offsets 1, 3, .. from the centre; B running sums.
+template <int M, int Z, int H>
+inline __attribute__((always_inline)) Paar fir(const Halbband<M, Z>& h, int i, int zi, double mitte,
+                                              const double (&k)[H])
+{
+    static_assert(H == M / 2 && Z == M / 2);
+    const int r = i == 0 ? 0 : M - i;
+    // the arm from the centre toward the newest frame, and the one toward
+    // the oldest, both in order of their tap
+    const double(*nah)[2] = h.vor + i + M - H;
+    const double(*fern)[2] = h.rueck + r + H;
     constexpr int B = H % 4 == 0 ? 4 : 2;
     static_assert(H % B == 0);
-    Paar a[B] = {};
-    for (int k = 0; k < H; k += B)
-        for (int b = 0; b < B; ++b) {
-            const Paar hk = {h[k + b], h[k + b]};
-            a[b] += hk * (paarBei(x[c - 1 - 2 * (k + b)]) + paarBei(x[c + 1 + 2 * (k + b)]));
+    Vier a[B / 2] = {};
+    for (int j = 0; j < H; j += B)
+        for (int b = 0; b < B; b += 2) {
+            const Vier hk = {k[j + b], k[j + b], k[j + b + 1], k[j + b + 1]};
+            Vier x, y; // two frames of each arm
+            std::memcpy(&x, nah[j + b], sizeof x);
+            std::memcpy(&y, fern[j + b], sizeof y);
+            a[b / 2] += hk * (x + y);
         }
-    Paar summe = a[0] + a[1];
-    if constexpr (B == 4) summe += a[2] + a[3];
+    Paar summe = Paar{a[0][0], a[0][1]} + Paar{a[0][2], a[0][3]};
+    if constexpr (B == 4) summe += Paar{a[1][0], a[1][1]} + Paar{a[1][2], a[1][3]};
     const Paar m = {mitte, mitte};
-    return m * paarBei(x[c]) + summe;
+    return m * paarBei(h.mitte[zi]) + summe;
 }
 
 } // namespace
@@ -223,6 +284,7 @@ void Kern::zuruecksetzen()
     grundton = 0;
 
     init = ankerZaehler = zugWert = 0;
+    koeffFest = 0;
     sCut = 13;
     sReso = 0.2;
     hubMul = 1;
@@ -239,9 +301,217 @@ void Kern::zuruecksetzen()
     for (auto& s : stimme) s = Stimme{};
 }
 
+namespace {
+
+// The decimation of one voice's four sub-samples in High quality: each
+// passes on the previous one with its corrections (one sub-sample of delay),
+// the 23 taps answer at sub-steps 1 and 3, the 79 taps at 3. Outside the tick,
+// built for each variant, so that the tick keeps its registers for the rest.
+inline __attribute__((always_inline)) void dezimiereRumpf(Stimme& st, const Paar* akt, const Paar* vor,
+                                                          double ausSkala, double* roh)
+{
+    Halbband<12, 6>& h23 = st.h23;
+    Halbband<40, 20>& h79 = st.h79;
+    int i23 = int(h23.i), z23 = int(h23.zi), i79 = int(h79.i), z79 = int(h79.zi);
+    const Paar skala = {ausSkala, ausSkala};
+    Paar x = (paarBei(st.letzt) + vor[0]) * skala;
+    schiebeMitte(h23, z23, x[0], x[1]);
+    x = (akt[0] + vor[1]) * skala;
+    schiebeArm(h23, i23, x[0], x[1]);
+    Paar h = fir(h23, i23, z23, kH23Mitte, kH23);
+    schiebeMitte(h79, z79, h[0], h[1]);
+    x = (akt[1] + vor[2]) * skala;
+    schiebeMitte(h23, z23, x[0], x[1]);
+    x = (akt[2] + vor[3]) * skala;
+    schiebeArm(h23, i23, x[0], x[1]);
+    h = fir(h23, i23, z23, kH23Mitte, kH23);
+    schiebeArm(h79, i79, h[0], h[1]);
+    const Paar aus = fir(h79, i79, z79, kH79Mitte, kH79);
+    std::memcpy(st.letzt, &akt[3], sizeof akt[3]);
+    roh[0] = aus[0];
+    roh[1] = aus[1];
+    h23.i = i23;
+    h23.zi = z23;
+    h79.i = i79;
+    h79.zi = z79;
+}
+
+__attribute__((noinline)) void dezimiereBasis(Stimme& st, const Paar* akt, const Paar* vor, double ausSkala,
+                                              double* roh)
+{
+    dezimiereRumpf(st, akt, vor, ausSkala, roh);
+}
+
+QIV_V3 __attribute__((noinline)) void dezimiereV3(Stimme& st, const Paar* akt, const Paar* vor, double ausSkala,
+                                                  double* roh)
+{
+    dezimiereRumpf(st, akt, vor, ausSkala, roh);
+}
+
+// The values made from the parameters alone (the transcendental work among
+// them), made only when a parameter changed.
+void koeffNeu(Kern& k)
+{
+    std::memcpy(k.koeffFuer, k.p, sizeof(k.p));
+    k.koeffGueltig = 1;
+    k.kCg = std::exp(-3 / (std::fmax(1.0, k.p[GLIDE]) * 48));
+    k.kCd = std::exp(-3 / (std::fmax(1.0, k.p[DECAY]) * 48));
+    k.kCr = std::exp(-3 / (std::fmax(1.0, k.p[RELEASE]) * 48));
+    k.kAtt = 1 / (std::fmax(1.0, k.p[ATTACK]) * 48);
+    k.kSus = k.p[SUSTAIN] / 100;
+    k.kDHalt = std::floor(48000 / std::fmax(0.01, k.p[DRATE]));
+    k.kDGlatt = std::exp(-2 * k.p[DRATE] / 48000);
+    const double gs = std::tan(kPi * 21600 * std::pow(1.0 / 72, k.p[SMOOTH] / 100) / 48000);
+    k.kG = gs / (1 + gs);
+    k.kK = std::pow(10.0, k.p[SAT] / 20) - 1 + 0.001;
+    k.kTk = std::tanh(k.kK);
+    k.kGain = std::pow(10.0, k.p[GAIN] / 20);
+    k.kCutZiel = std::log2(std::fmax(20.0, k.p[CUTOFF]));
+    const double breite = k.p[WIDTH] / 100;
+    k.kN = int(klemme(runde(k.p[POINTS]), 3, 24));
+    k.kSchichtZahl = int(klemme(runde(k.p[LAYERS]), 1, 3));
+    k.kIp = klemme(k.p[INTERP] * 0.02, 0, 2);
+    k.kSperre = klemme(k.p[LOCK] / 100, 0, 1);
+    k.kRsModus = int(runde(k.p[RSMODE]));
+    k.kDist = int(runde(k.p[DIST]));
+    k.kSchrittWeg = k.p[SWALK] * 0.003;
+    k.kHoch = k.p[QUALITY] > 0.5 ? 1 : 0;
+    k.kAusSkala = 0.5 / mindestens(k.p[ABAR], 0.1);
+    k.kFtyp = int(klemme(runde(k.p[FTYPE]), 0, 3));
+    k.kC240 = 1 - std::exp(-1.0 / 240);
+    k.kCChaos = 1 - std::exp(-1.0 / 960);
+    const double schichtGain = 1 / std::sqrt(double(int(k.kSchichtZahl)));
+    for (int l = 0; l < kSchichten; ++l)
+        for (int v = 0; v < kStimmen; ++v) {
+            const double wnk = (klemme(kPan[l][v] * breite, -1, 1) + 1) * kPi / 4;
+            k.kPanL[l][v] = std::cos(wnk);
+            k.kPanR[l][v] = std::sin(wnk);
+            k.kGl[l][v] = k.kPanL[l][v] * schichtGain;
+            k.kGr[l][v] = k.kPanR[l][v] * schichtGain;
+        }
+}
+
+bool koeffAlt(const Kern& k)
+{
+    return k.koeffGueltig < 0.5 || std::memcmp(k.koeffFuer, k.p, sizeof(k.p)) != 0;
+}
+
+} // namespace
+
+namespace {
+
+// The per-tick values a cycle start reads.
+struct ZyklusWerte {
+    int N, dist, Q;
+    double schrittWeg, abar, sperre;
+};
+
+// 1. a new cycle of layer l of voice v: the walk (or the reseed), the layer
+// frequency and the durations. f and chaosMul are the voice's.
+inline __attribute__((always_inline)) void neuerZyklusRumpf(Kern& kern, Schicht& s, int v, int l,
+                                                            const ZyklusWerte& z, double f, double chaosMul)
+{
+    s.seg = 0;
+    const double req = s.neuSaat;
+    s.neuSaat = 0;
+    if (req <= 0.5) {
+        s.A[0] = s.traeger;
+        const double as = kern.p[ASTEP] * kern.hubMul * chaosMul;
+        const double ds = kern.p[DSTEP] * kern.hubMul * chaosMul;
+        for (int k = 0; k < z.N; ++k) {
+            // every draw advances the generator; a draw whose step is 0
+            // changes nothing, so its distribution is not evaluated
+            const double r1 = zufall(s.zufall), r2 = zufall(s.zufall);
+            const double r3 = zufall(s.zufall), r4 = zufall(s.zufall);
+            const double d1 = as != 0 ? verteilung(z.dist, r1) : 0;
+            const double d2 = ds != 0 ? verteilung(z.dist, r2) : 0;
+            const double d3 = z.schrittWeg != 0 ? verteilung(z.dist, r3) : 0;
+            const double d4 = z.schrittWeg != 0 ? verteilung(z.dist, r4) : 0;
+            s.SA[k] = falte(s.SA[k] + d3 * z.schrittWeg);
+            s.SD[k] = falte(s.SD[k] + d4 * z.schrittWeg);
+            double a = schranke((k == 0 ? s.traeger : s.A[k]) + as * s.SA[k] * d1, z.abar);
+            if (kern.zugWert > 0) a += (klemme(kern.ankerA[k], -1, 1) * z.abar - a) * kern.zugWert;
+            if (k == 0)
+                s.traeger = a;
+            else
+                s.A[k] = a;
+            double e = falte(s.D[k] + ds * s.SD[k] * d2);
+            if (kern.zugWert > 0) e += kern.zugWert * (klemme(kern.ankerD[k], 0, 1) - e);
+            s.D[k] = e;
+        }
+    } else {
+        const double extra =
+            kern.p[RSMODE] < 0.5 ? v * 104729.0 + std::fmod(kern.onset[v], 997.0) * 3571.0 : 0.0;
+        s.zufall = std::fmod(l * 7919.0 + (kern.p[SEED] + 1) * 48271.0 + extra + 1, 2147483646.0) + 1;
+        const double alt = s.traeger;
+        for (int k = 0; k < kPunkte; ++k) {
+            s.A[k] = std::sin(k * 2.399963 + l * 1.1 + 0.5) * z.abar * 0.8;
+            s.D[k] = 0.5;
+            s.SA[k] = s.SD[k] = 1;
+        }
+        s.traeger = std::sin(l * 1.1 + 0.5) * z.abar * 0.8;
+        if (req < 1.5) s.A[0] = alt;
+    }
+    // layer frequency
+    double fL = f;
+    if (kern.p[SNAP] > 0.5 && fL > 0) {
+        const double per = kern.periode;
+        double c = (std::log2(fL / kern.kammerton) * 12 + 69 - kern.grundton) * 100;
+        c = c - std::floor(c / per) * per;
+        const int n = int(klemme(kern.stufenZahl, 0, kStufen));
+        double best = 0;
+        bool da = false;
+        for (int j = 0; j < n; ++j) {
+            const double sj = kern.stufenKopie[j];
+            const double kand[3] = {sj - c, sj - per - c, sj + per - c};
+            for (double x : kand)
+                if (!da || std::fabs(x) < std::fabs(best)) {
+                    best = x;
+                    da = true;
+                }
+        }
+        fL *= std::exp2(best / 1200);
+    }
+    if (l == 1) fL *= std::exp2(kern.p[SPREAD] / 1200);
+    if (l == 2) fL *= std::exp2(-kern.p[SPREAD] / 1200);
+    if (!(fL >= 1)) fL = 1;
+    const double P = z.Q * 48000 / fL;
+    double S = 0;
+    for (int k = 0; k < z.N; ++k) {
+        s.W[k] = std::exp2((2 * s.D[k] - 1) * kern.p[DBAR] * 3) * P / z.N;
+        S += s.W[k];
+    }
+    const double fak = std::pow(P / S, z.sperre);
+    for (int k = 0; k < z.N; ++k) s.W[k] = mindestens(s.W[k] * fak, 1.0);
+}
+
+// Built for each variant (the draws' floors become single instructions).
+__attribute__((noinline)) void neuerZyklusBasis(Kern& kern, Schicht& s, int v, int l, const ZyklusWerte& z,
+                                                double f, double chaosMul)
+{
+    neuerZyklusRumpf(kern, s, v, l, z, f, chaosMul);
+}
+
+QIV_V3 __attribute__((noinline)) void neuerZyklusV3(Kern& kern, Schicht& s, int v, int l, const ZyklusWerte& z,
+                                                    double f, double chaosMul)
+{
+    neuerZyklusRumpf(kern, s, v, l, z, f, chaosMul);
+}
+
+} // namespace
+
+void Kern::blockAnfang()
+{
+    if (koeffAlt(*this)) koeffNeu(*this);
+    koeffFest = 1;
+}
+
 template <int Variante>
 inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out)
 {
+    // the values made from the parameters alone (checked once for a block
+    // when the caller says so)
+    if (koeffFest < 0.5 && koeffAlt(*this)) koeffNeu(*this);
     // 1. first-tick set-up
     if (init < 0.5) {
         for (auto& s : schicht) {
@@ -320,13 +590,12 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
         st.dWeg = st.dGlatt = st.dZaehler = 0;
     }
     // 7. block values
-    const int N = int(klemme(runde(p[POINTS]), 3, 24));
-    const int nSchichten = int(klemme(runde(p[LAYERS]), 1, 3));
-    const double ip = klemme(p[INTERP] * 0.02, 0, 2);
-    const double sperre = klemme(p[LOCK] / 100, 0, 1);
-    static const double c240 = 1 - std::exp(-1.0 / 240);
-    sCut += ((koeffGueltig > 0.5 && koeffFuer[CUTOFF] == p[CUTOFF] ? kCutZiel : std::log2(std::fmax(20.0, p[CUTOFF]))) -
-             sCut) * c240;
+    const int N = int(kN);
+    const int nSchichten = int(kSchichtZahl);
+    const double ip = kIp;
+    const double sperre = kSperre;
+    const double c240 = kC240;
+    sCut += (kCutZiel - sCut) * c240;
     sReso += (p[RESO] / 100 - sReso) * c240;
     // 8. beat tracking
     if (letztePhase - phase > 0.5) schlaege += 1;
@@ -336,7 +605,9 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
         letzterSchlag = ganzerSchlag;
     }
     // 9. clocks
-    freiUhr = std::fmod(freiUhr + std::fmax(1.0, tempo) / 60 / 48000, 64.0);
+    // below twice the modulus one subtraction is the remainder, exactly
+    freiUhr += mindestens(tempo, 1.0) / 60 / 48000;
+    if (freiUhr >= 64) freiUhr = freiUhr < 128 ? freiUhr - 64 : std::fmod(freiUhr, 64.0);
     const double uhr = spielt > 0.5 ? phase + schlaege : freiUhr;
     // 10. seed change
     if (p[SEED] != saatGesehen) {
@@ -345,7 +616,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
             if (s.neuSaat <= 0.5) s.neuSaat = 1;
     }
     // 11. tempo-synced reseeding
-    const int m = int(runde(p[RSMODE]));
+    const int m = int(kRsModus);
     double laenge = 0;
     if (m >= 1 && m <= 4) laenge = (m == 1 ? 0.25 : m == 2 ? 0.5 : m == 3 ? 1.0 : 2.0);
     else if (m >= 5 && m <= 7) laenge = viertelProTakt * (m == 5 ? 1 : m == 6 ? 2 : 4);
@@ -377,44 +648,19 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
         hubMul = std::exp2(p[HUB] * 0.03 * w);
     }
     // 13. layer values
-    const int dist = int(runde(p[DIST]));
-    const double schrittWeg = p[SWALK] * 0.003;
-    const bool hoch = p[QUALITY] > 0.5;
+    const int dist = int(kDist);
+    const double schrittWeg = kSchrittWeg;
+    const bool hoch = kHoch > 0.5;
     const int Q = hoch ? 4 : 1;
-    const double ausSkala = 0.5 / std::fmax(0.1, p[ABAR]);
-    const double schichtGain = 1 / std::sqrt(double(nSchichten));
+    const double ausSkala = kAusSkala;
     const double abar = p[ABAR];
 
-    // voice block values: transcendental work only when a parameter changed
-    if (koeffGueltig < 0.5 || std::memcmp(koeffFuer, p, sizeof(p)) != 0) {
-        std::memcpy(koeffFuer, p, sizeof(p));
-        koeffGueltig = 1;
-        kCg = std::exp(-3 / (std::fmax(1.0, p[GLIDE]) * 48));
-        kCd = std::exp(-3 / (std::fmax(1.0, p[DECAY]) * 48));
-        kCr = std::exp(-3 / (std::fmax(1.0, p[RELEASE]) * 48));
-        kAtt = 1 / (std::fmax(1.0, p[ATTACK]) * 48);
-        kSus = p[SUSTAIN] / 100;
-        kDHalt = std::floor(48000 / std::fmax(0.01, p[DRATE]));
-        kDGlatt = std::exp(-2 * p[DRATE] / 48000);
-        const double gs = std::tan(kPi * 21600 * std::pow(1.0 / 72, p[SMOOTH] / 100) / 48000);
-        kG = gs / (1 + gs);
-        kK = std::pow(10.0, p[SAT] / 20) - 1 + 0.001;
-        kTk = std::tanh(kK);
-        kGain = std::pow(10.0, p[GAIN] / 20);
-        kCutZiel = std::log2(std::fmax(20.0, p[CUTOFF]));
-        const double breite = p[WIDTH] / 100;
-        for (int l = 0; l < kSchichten; ++l)
-            for (int v = 0; v < kStimmen; ++v) {
-                const double wnk = (klemme(kPan[l][v] * breite, -1, 1) + 1) * kPi / 4;
-                kPanL[l][v] = std::cos(wnk);
-                kPanR[l][v] = std::sin(wnk);
-            }
-    }
+    const ZyklusWerte zw = {N, dist, Q, schrittWeg, abar, sperre};
     const double cg = kCg, cd = kCd, cr = kCr, attInk = kAtt, sustain = kSus;
     const double driftHalt = kDHalt, driftGlatt = kDGlatt, G = kG, ks = kK, tks = kTk;
-    const int ftyp = int(klemme(runde(p[FTYPE]), 0, 3));
+    const int ftyp = int(kFtyp);
     const double daempf = 1.5 - 1.44 * sReso;
-    static const double cChaos = 1 - std::exp(-1.0 / 960);
+    const double cChaos = kCChaos;
 
     double sumL = 0, sumR = 0;
     for (int v = 0; v < kStimmen; ++v) {
@@ -452,195 +698,161 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
         double chaosMul = -1, f = -1;
         double gl[kSchichten], gr[kSchichten];
         for (int l = 0; l < kSchichten; ++l) {
-            gl[l] = kPanL[l][v] * schichtGain;
-            gr[l] = kPanR[l][v] * schichtGain;
+            gl[l] = kGl[l][v];
+            gr[l] = kGr[l][v];
         }
 
-        double roh[2] = {0, 0};
-        for (int q = 0; q < Q; ++q) {
-            double lS = 0, rS = 0, lV = 0, rV = 0; // current and previous-sample corrections
-            for (int l = 0; l < nSchichten; ++l) {
-                Schicht& s = schicht[v * kSchichten + l];
-                // 1. cycle start
-                if (s.seg > N - 0.5) {
+        // The layers touch nothing of each other, so each runs its Q sub-steps
+        // in turn with its state in registers; the sums per sub-step still add
+        // the layers in their order. Left and right side by side.
+        Paar akt[4] = {}, vor[4] = {}; // sums of readouts and of previous-sample corrections
+        auto schichten = [&](auto qk) {
+        constexpr int Qk = decltype(qk)::value;
+        for (int l = 0; l < nSchichten; ++l) {
+            Schicht& s = schicht[v * kSchichten + l];
+            const Paar g = {gl[l], gr[l]};
+            int seg = int(s.seg);
+            double pos = s.pos;
+            bool offen = s.offen > 0.5;
+            double yEnde = s.yEnde, mEnde = s.mEnde, ueber = s.ueber;
+            if constexpr (Qk == 4) {
+                // Mostly the four sub-steps stay inside one segment with
+                // nothing pending: their readouts then go at once.
+                if (!offen && seg < N) {
+                    const double w = s.W[seg];
+                    const double p1 = pos + 1, p2 = p1 + 1, p3 = p2 + 1, p4 = p3 + 1;
+                    if (p4 < w) {
+                        const Vier W4 = {w, w, w, w}, eins = {1, 1, 1, 1};
+                        Vier t = Vier{pos, p1, p2, p3} / W4;
+                        t = t < eins ? t : eins;
+                        Vier y;
+                        leseVier(s, seg, N, t, ip, y);
+                        for (int q = 0; q < 4; ++q) akt[q] += Paar{y[q], y[q]} * g;
+                        s.pos = p4;
+                        continue;
+                    }
+                }
+            }
+            for (int q = 0; q < Qk; ++q) {
+                if (seg >= N) {
                     if (f < 0) {
                         chaosMul = std::exp2(st.chaos);
                         f = st.fGlide * std::exp2(st.dGlatt / 1200);
                     }
-                    s.seg = 0;
-                    const double req = s.neuSaat;
-                    s.neuSaat = 0;
-                    if (req <= 0.5) {
-                        s.A[0] = s.traeger;
-                        const double as = p[ASTEP] * hubMul * chaosMul;
-                        const double ds = p[DSTEP] * hubMul * chaosMul;
-                        for (int k = 0; k < N; ++k) {
-                            // every draw advances the generator; a draw whose step is 0
-                            // changes nothing, so its distribution is not evaluated
-                            const double r1 = zufall(s.zufall), r2 = zufall(s.zufall);
-                            const double r3 = zufall(s.zufall), r4 = zufall(s.zufall);
-                            const double d1 = as != 0 ? verteilung(dist, r1) : 0;
-                            const double d2 = ds != 0 ? verteilung(dist, r2) : 0;
-                            const double d3 = schrittWeg != 0 ? verteilung(dist, r3) : 0;
-                            const double d4 = schrittWeg != 0 ? verteilung(dist, r4) : 0;
-                            s.SA[k] = falte(s.SA[k] + d3 * schrittWeg);
-                            s.SD[k] = falte(s.SD[k] + d4 * schrittWeg);
-                            double a = schranke((k == 0 ? s.traeger : s.A[k]) + as * s.SA[k] * d1, abar);
-                            if (zugWert > 0) a += (klemme(ankerA[k], -1, 1) * abar - a) * zugWert;
-                            if (k == 0)
-                                s.traeger = a;
-                            else
-                                s.A[k] = a;
-                            double e = falte(s.D[k] + ds * s.SD[k] * d2);
-                            if (zugWert > 0) e += zugWert * (klemme(ankerD[k], 0, 1) - e);
-                            s.D[k] = e;
-                        }
-                    } else {
-                        const double extra =
-                            p[RSMODE] < 0.5 ? v * 104729.0 + std::fmod(onset[v], 997.0) * 3571.0 : 0.0;
-                        s.zufall = std::fmod(l * 7919.0 + (p[SEED] + 1) * 48271.0 + extra + 1, 2147483646.0) + 1;
-                        const double alt = s.traeger;
-                        for (int k = 0; k < kPunkte; ++k) {
-                            s.A[k] = std::sin(k * 2.399963 + l * 1.1 + 0.5) * abar * 0.8;
-                            s.D[k] = 0.5;
-                            s.SA[k] = s.SD[k] = 1;
-                        }
-                        s.traeger = std::sin(l * 1.1 + 0.5) * abar * 0.8;
-                        if (req < 1.5) s.A[0] = alt;
-                    }
-                    // layer frequency
-                    double fL = f;
-                    if (p[SNAP] > 0.5 && fL > 0) {
-                        const double per = periode;
-                        double c = (std::log2(fL / kammerton) * 12 + 69 - grundton) * 100;
-                        c = c - std::floor(c / per) * per;
-                        const int n = int(klemme(stufenZahl, 0, kStufen));
-                        double best = 0;
-                        bool da = false;
-                        for (int j = 0; j < n; ++j) {
-                            const double sj = stufenKopie[j];
-                            const double kand[3] = {sj - c, sj - per - c, sj + per - c};
-                            for (double x : kand)
-                                if (!da || std::fabs(x) < std::fabs(best)) {
-                                    best = x;
-                                    da = true;
-                                }
-                        }
-                        fL *= std::exp2(best / 1200);
-                    }
-                    if (l == 1) fL *= std::exp2(p[SPREAD] / 1200);
-                    if (l == 2) fL *= std::exp2(-p[SPREAD] / 1200);
-                    if (!(fL >= 1)) fL = 1;
-                    const double P = Q * 48000 / fL;
-                    double S = 0;
-                    for (int k = 0; k < N; ++k) {
-                        s.W[k] = std::exp2((2 * s.D[k] - 1) * p[DBAR] * 3) * P / N;
-                        S += s.W[k];
-                    }
-                    const double fak = std::pow(P / S, sperre);
-                    for (int k = 0; k < N; ++k) s.W[k] = std::fmax(1.0, s.W[k] * fak);
+                    if constexpr (Variante == 1)
+                        neuerZyklusV3(*this, s, v, l, zw, f, chaosMul);
+                    else
+                        neuerZyklusBasis(*this, s, v, l, zw, f, chaosMul);
+                    seg = 0;
                 }
                 // 2. readout
-                const int seg = int(s.seg);
                 const double w = s.W[seg];
                 double y, mm;
-                const double t = s.pos / w;
+                const double t = pos / w;
                 leseInnen(s, seg, N, t < 1 ? t : 1.0, ip, y, mm);
-                if (!hoch) {
-                    s.pos += 1;
-                    if (s.pos >= w) {
-                        s.pos -= w;
-                        s.seg += 1;
+                if (Qk == 1) {
+                    pos += 1;
+                    if (pos >= w) {
+                        pos -= w;
+                        seg += 1;
                     }
-                    lS += y * gl[l];
-                    rS += y * gr[l];
-                    continue;
+                    akt[q] += Paar{y, y} * g;
+                    break;
                 }
-                if (s.offen > 0.5) {
-                    s.offen = 0;
-                    double ys, ms;
-                    leseInnen(s, seg, N, 0, ip, ys, ms);
+                // a pending step or kink: the current and the previous sub-sample
+                // take their residuals
+                if (offen) {
+                    offen = false;
+                    double yS, ms;
+                    leseInnen(s, seg, N, 0, ip, yS, ms);
                     ms /= w;
-                    const double J = ys - s.yEnde, dM = ms - s.mEnde, phi = s.ueber, d = 1 - phi;
+                    const double J = yS - yEnde, dM = ms - mEnde, phi = ueber, d = 1 - phi;
                     y += -J * d * d / 2 + dM * d * d * d / 6;
-                    const double vk = J * phi * phi / 2 + dM * phi * phi * phi / 6;
-                    lV += vk * gl[l];
-                    rV += vk * gr[l];
+                    const double vorher = J * phi * phi / 2 + dM * phi * phi * phi / 6;
+                    vor[q] += Paar{vorher, vorher} * g;
                 }
-                if (s.pos + 1 >= w) {
+                if (pos + 1 >= w) {
                     double ye, me;
                     leseInnen(s, seg, N, 1, ip, ye, me);
-                    s.yEnde = ye;
-                    s.mEnde = me / w;
-                    s.ueber = s.pos + 1 - w;
-                    s.offen = 1;
-                    s.pos = s.ueber;
-                    s.seg += 1;
+                    yEnde = ye;
+                    mEnde = me / w;
+                    ueber = pos + 1 - w;
+                    offen = true;
+                    pos = ueber;
+                    seg += 1;
                 } else {
-                    s.pos += 1;
+                    pos += 1;
                 }
-                lS += y * gl[l];
-                rS += y * gr[l];
+                akt[q] += Paar{y, y} * g;
             }
-            if (!hoch) {
-                roh[0] = lS * ausSkala;
-                roh[1] = rS * ausSkala;
-                break;
-            }
-            const double akt[2] = {lS, rS}, vor[2] = {lV, rV};
-            // one sub-sample of delay, so the previous one can take its corrections
-            schiebe<23>(st.r23, st.i23, (st.letzt[0] + vor[0]) * ausSkala, (st.letzt[1] + vor[1]) * ausSkala);
-            st.letzt[0] = akt[0];
-            st.letzt[1] = akt[1];
-            st.i23 = weiter<23>(st.i23);
-            if (q == 1 || q == 3) {
-                const Paar h = fir<23, 6>(st.r23, st.i23, kH23Mitte, kH23);
-                schiebe<79>(st.r79, st.i79, h[0], h[1]);
-                st.i79 = weiter<79>(st.i79);
-                if (q == 3) {
-                    const Paar aus = fir<79, 20>(st.r79, st.i79, kH79Mitte, kH79);
-                    roh[0] = aus[0];
-                    roh[1] = aus[1];
-                }
-            }
+            s.seg = seg;
+            s.pos = pos;
+            s.offen = offen ? 1 : 0;
+            s.yEnde = yEnde;
+            s.mEnde = mEnde;
+            s.ueber = ueber;
+        }
+        };
+        if (hoch)
+            schichten(std::integral_constant<int, 4>{});
+        else
+            schichten(std::integral_constant<int, 1>{});
+
+        double roh[2] = {0, 0};
+        const Paar skala = {ausSkala, ausSkala};
+        if (!hoch) {
+            const Paar x = akt[0] * skala;
+            roh[0] = x[0];
+            roh[1] = x[1];
+        } else {
+            if constexpr (Variante == 1)
+                dezimiereV3(st, akt, vor, ausSkala, roh);
+            else
+                dezimiereBasis(st, akt, vor, ausSkala, roh);
         }
         // channel chain
-        for (int c = 0; c < 2; ++c) {
-            const double x0 = roh[c];
-            double y = x0 - st.dcX[c] + 0.9993455015305022 * st.dcY[c];
-            st.dcX[c] = x0;
-            st.dcY[c] = y;
-            double vv = (y - st.g1[c]) * G;
-            y = st.g1[c] + vv;
-            st.g1[c] = y + vv;
-            vv = (y - st.g2[c]) * G;
-            y = st.g2[c] + vv;
-            st.g2[c] = y + vv;
-            y = tanhS(ks * y) / tks;
+        if (ftyp != 0 &&
+            (st.fcGlide != st.fGlide || st.fcCut != sCut || st.fcTrk != p[KEYTRK] || st.fcDaempf != daempf)) {
+            st.fcGlide = st.fGlide;
+            st.fcCut = sCut;
+            st.fcTrk = p[KEYTRK];
+            st.fcDaempf = daempf;
+            const double fc = std::exp2(std::log2(mindestens(st.fGlide, 1.0) / 261.6256) * p[KEYTRK] / 100 + sCut);
+            st.fG = fc < 20 ? std::tan(kPi * 20 / 48000) : std::tan(kPi * hoechstens(fc, 21600.0) / 48000);
+            st.fA1 = 1 / (1 + st.fG * (st.fG + daempf));
+            st.fA2 = st.fG * st.fA1;
+        }
+        // both channels side by side, the same operations per channel
+        {
+            const Paar x0 = {roh[0], roh[1]};
+            const Paar Gv = {G, G};
+            Paar y = x0 - paarBei(st.dcX) + Paar{0.9993455015305022, 0.9993455015305022} * paarBei(st.dcY);
+            std::memcpy(st.dcX, &x0, sizeof x0);
+            std::memcpy(st.dcY, &y, sizeof y);
+            const Paar g1 = paarBei(st.g1), g2 = paarBei(st.g2);
+            Paar vv = (y - g1) * Gv;
+            y = g1 + vv;
+            const Paar g1n = y + vv;
+            std::memcpy(st.g1, &g1n, sizeof g1n);
+            vv = (y - g2) * Gv;
+            y = g2 + vv;
+            const Paar g2n = y + vv;
+            std::memcpy(st.g2, &g2n, sizeof g2n);
+            y = Paar{tanhS(ks * y[0]), tanhS(ks * y[1])} / Paar{tks, tks};
             if (ftyp != 0) {
-                if (st.fcGlide != st.fGlide || st.fcCut != sCut || st.fcTrk != p[KEYTRK] || st.fcDaempf != daempf) {
-                    st.fcGlide = st.fGlide;
-                    st.fcCut = sCut;
-                    st.fcTrk = p[KEYTRK];
-                    st.fcDaempf = daempf;
-                    const double fc =
-                        std::exp2(std::log2(std::fmax(1.0, st.fGlide) / 261.6256) * p[KEYTRK] / 100 + sCut);
-                    st.fG = fc < 20 ? std::tan(kPi * 20 / 48000) : std::tan(kPi * std::fmin(fc, 21600.0) / 48000);
-                    st.fA1 = 1 / (1 + st.fG * (st.fG + daempf));
-                    st.fA2 = st.fG * st.fA1;
-                }
-                const double g = st.fG, a1 = st.fA1, a2 = st.fA2;
-                const double band = a1 * st.s1[c] + a2 * (y - st.s2[c]);
-                const double low = st.s2[c] + g * band;
-                st.s1[c] = 2 * band - st.s1[c];
-                st.s2[c] = 2 * low - st.s2[c];
-                y = ftyp == 1 ? low : ftyp == 2 ? daempf * band : y - daempf * band - low;
+                const Paar g = {st.fG, st.fG}, a1 = {st.fA1, st.fA1}, a2 = {st.fA2, st.fA2};
+                const Paar s1 = paarBei(st.s1), s2 = paarBei(st.s2), zwei = {2, 2}, dd = {daempf, daempf};
+                const Paar band = a1 * s1 + a2 * (y - s2);
+                const Paar low = s2 + g * band;
+                const Paar s1n = zwei * band - s1, s2n = zwei * low - s2;
+                std::memcpy(st.s1, &s1n, sizeof s1n);
+                std::memcpy(st.s2, &s2n, sizeof s2n);
+                y = ftyp == 1 ? low : ftyp == 2 ? dd * band : y - dd * band - low;
             }
-            y *= st.pegel * st.vel;
-            if (c == 0)
-                sumL += y;
-            else
-                sumR += y;
+            const double pv = st.pegel * st.vel;
+            y *= Paar{pv, pv};
+            sumL += y[0];
+            sumR += y[1];
         }
     }
     for (double* x : {&sumL, &sumR}) {
@@ -662,8 +874,8 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
             for (int k = 0; k < N; ++k) anzSumme += s.W[k];
         }
         const int j = int(anzIndex);
-        const double aa = std::fmin(1.0, s.A[j] / std::fmax(0.05, abar) * 0.5 + 0.5);
-        const double dd = std::fmin(1.0, N * s.W[j] / std::fmax(1.0, anzSumme) * 0.25);
+        const double aa = hoechstens(s.A[j] / mindestens(abar, 0.05) * 0.5 + 0.5, 1.0);
+        const double dd = hoechstens(N * s.W[j] / mindestens(anzSumme, 1.0) * 0.25, 1.0);
         const double ac = aa < 0 ? 0 : std::floor(aa * 511);
         const double dc = dd < 0 ? 0 : std::floor(dd * 511);
         anzCode = dc * 16384 + ac * 32 + j;

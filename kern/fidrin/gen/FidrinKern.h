@@ -35,6 +35,20 @@ struct Schicht {
     double offen = 0, yEnde = 0, mEnde = 0, ueber = 0; // pending step/kink correction
 };
 
+// The history of one half-band decimator in stereo frames. It answers after
+// every second frame, so the frames that meet the non-zero side taps are
+// always the newest and every second one before it: they sit in their own
+// ring, once in push order and once reversed, so that both arms of the
+// symmetric sum run forward in memory. The frames between them only ever meet
+// the centre tap (the oldest of the last Z of them). Rings doubled for
+// contiguous reads.
+template <int M, int Z>
+struct Halbband {
+    double vor[2 * M][2]{}, rueck[2 * M][2]{};
+    double mitte[Z][2]{};
+    double i = 0, zi = 0; // next slot of `vor` and of `mitte`
+};
+
 struct Stimme {
     double fEin = 0, gEin = 0;
     double fGlide = 100;
@@ -48,10 +62,8 @@ struct Stimme {
     double fcGlide = -1, fcCut = -1, fcTrk = -1, fcDaempf = -1, fG = 0, fA1 = 0, fA2 = 0;
     // High quality
     double letzt[2]{};
-    double r23[46][2]{}; // stereo frames, ring doubled
-    double i23 = 0;
-    double r79[158][2]{};
-    double i79 = 0;
+    Halbband<12, 6> h23;  // 23 taps at every second sub-sample
+    Halbband<40, 20> h79; // 79 taps once a sample
 };
 
 struct Kern {
@@ -82,9 +94,15 @@ struct Kern {
     // coefficients of the block values, remade when a parameter changes
     double koeffFuer[ANZAHL_EINGAENGE]{};
     double koeffGueltig = 0;
+    // 1 while a caller guarantees that the parameters stay as they were at its
+    // last `blockAnfang`: tick then skips comparing them.
+    double koeffFest = 0;
     double kCg = 0, kCd = 0, kCr = 0, kAtt = 0, kSus = 0, kDHalt = 0, kDGlatt = 0, kG = 0, kK = 0, kTk = 1;
     double kGain = 1, kCutZiel = 13;
     double kPanL[kSchichten][kStimmen]{}, kPanR[kSchichten][kStimmen]{};
+    double kN = 12, kSchichtZahl = 2, kIp = 1, kSperre = 1, kRsModus = 0, kDist = 1, kSchrittWeg = 0;
+    double kHoch = 1, kAusSkala = 1, kFtyp = 1, kC240 = 0, kCChaos = 0;
+    double kGl[kSchichten][kStimmen]{}, kGr[kSchichten][kStimmen]{}; // pan gains × layer gain
 
     Schicht schicht[kStimmen * kSchichten];
     Stimme stimme[kStimmen];
@@ -93,6 +111,11 @@ struct Kern {
     // Every member back to its default; the next tick initialises again.
     void zuruecksetzen();
     void tick(double phase, double* out);
+    // For a caller that writes the parameters once for a run of ticks:
+    // brings the coefficients up to date now and lets the ticks trust them
+    // until `blockEnde`. The ticks give the same bits as without.
+    void blockAnfang();
+    void blockEnde() { koeffFest = 0; }
     // The tick's body, built once for the baseline and once for AVX2 (the
     // same bits: the file is built without contracted multiply-adds).
     using Ausfuehrung = void (*)(Kern&, double phase, double* out);
