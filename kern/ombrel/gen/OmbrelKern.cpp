@@ -425,9 +425,28 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
         sumR += sig * pegelFaktor * mPanS[v](b[B_PAN], [](double p) { return std::sin((p + 1) * kPi / 4); });
         if (b[B_WERT] > 0.0005) maske |= 1 << v;
     };
+    const int trig = rund(strig);
     for (int n = 0; n < 4; ++n) {
         const SchwarmEin& e = kSchwarm[n];
         double* b = vb[n];
+        const bool offen = this->*e.hold > 0.5 || this->*e.gate > 0.5 ||
+                           (schrittTor > 0.5 && (trig == n + 1 || trig == 7)) || mod[D_OPENS1 + n] > 0.5;
+        if (!offen && b[B_STUFE] == 0) {
+            // Closed and released: it adds nothing and feeds nothing but
+            // its own partials, which hold where they stand. Its drift
+            // draws stay in the shared sequence, in partial order.
+            for (int j = 0; j < 5; ++j) {
+                b[B_COUNT + j] -= 1;
+                if (b[B_COUNT + j] <= 0) {
+                    b[B_ZIEL + j] = ziehe();
+                    b[B_COUNT + j] = (0.7 + 0.8 * (0.5 * ziehe() + 0.5)) * kSR;
+                }
+            }
+            b[B_TOR] = 0;
+            b[B_PEGEL] += (this->*e.lev - b[B_PEGEL]) * c;
+            b[B_PAN] += (this->*e.pan - b[B_PAN]) * c;
+            continue;
+        }
         const double s = klemm(this->*e.sag + mod[D_SAG], 0, 1);
         const double kop = std::max(0.0, s - 0.5);
         const double M = this->*e.ma * 12 * quelleVon(*this, this->*e.ms);
@@ -483,9 +502,6 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
             b[B_LETZT + j] = ys[j];
             if (!((mu >> j) & 1)) summeSw += 0.25 * ys[j];
         }
-        const int trig = rund(strig);
-        const bool offen = this->*e.hold > 0.5 || this->*e.gate > 0.5 ||
-                           (schrittTor > 0.5 && (trig == n + 1 || trig == 7)) || mod[D_OPENS1 + n] > 0.5;
         huellkurveTor(b, offen ? 1 : 0);
         if (b[B_STUFE] == 2) b[B_WERT] += (1 - b[B_WERT]) * 0.07995558537067671;
         huellkurveSchritt(b, sattk, this->*e.rel, mFreigabe[n]);
@@ -496,6 +512,10 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
     for (int i = 0; i < 2; ++i) {
         const BuzzEin& e = kBuzz[i];
         double* b = vb[4 + i];
+        const bool offen = this->*e.hold > 0.5 || this->*e.gate > 0.5 || (schrittTor > 0.5 && trig == 5 + i) ||
+                           mod[D_OPENB1 + i] > 0.5;
+        const double panZiel = i == 0 ? klemm(b1pan - bpan, -1, 1) : klemm(b2pan + bpan, -1, 1);
+        const bool laeuft = offen || b[B_STUFE] != 0;
         const double basis = rund(this->*e.pr) >= 1 ? 164.81377845643496 : 16.351597831287414;
         const double modq = b[B_MODQ];
         const double F = this->*e.fm > 0.5 ? this->*e.fmd * modq / 12 : 0;
@@ -504,19 +524,36 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
             mBuzzVersatz[i](mod[D_B1PIT + i] - F + this->*e.oct, [](double a) { return std::exp2(a); });
         const double inc = klemm(f * (1 / 96000.0), 0.0000001, 0.2);
         const int welle = rund(this->*e.wave);
+        const auto welleBei = [&](double p) {
+            switch (welle) {
+            case 0: return rechteck(p, inc, 0.475);
+            case 1: return saege(p, inc) * 1.7;
+            case 2: return dreieck(p, inc) * 1.7;
+            default: return schnell::sinZweiPi(p) * 1.41;
+            }
+        };
+        if (laeuft && verlaufAlt[4 + i] > 0.5) {
+            // opening after a rest: the history as the oscillator's run up
+            // to here, its phase stepped back
+            for (int k = 0; k < 19; ++k) b[B_HIST + k] = welleBei(frac(b[B_OSZ] - k * inc));
+            verlaufAlt[4 + i] = 0;
+        }
         double neu[2];
         for (int u = 0; u < 2; ++u) {
             double p = b[B_OSZ] + inc;
             p -= std::floor(p);
             b[B_OSZ] = p;
-            double y;
-            switch (welle) {
-            case 0: y = rechteck(p, inc, 0.475); break;
-            case 1: y = saege(p, inc) * 1.7; break;
-            case 2: y = dreieck(p, inc) * 1.7; break;
-            default: y = schnell::sinZweiPi(p) * 1.41; break;
-            }
-            neu[u] = y;
+            if (laeuft) neu[u] = welleBei(p);
+        }
+        if (!laeuft) {
+            // closed and released: it adds nothing, its oscillator runs on
+            // without forming its wave, its noise draw stays in the sequence
+            ziehe();
+            verlaufAlt[4 + i] = 1;
+            b[B_TOR] = 0;
+            b[B_PEGEL] += (this->*e.lev - b[B_PEGEL]) * c;
+            b[B_PAN] += (panZiel - b[B_PAN]) * c;
+            continue;
         }
         schiebe(b + B_HIST, neu);
         const double gefiltert = halbband(b + B_HIST);
@@ -524,18 +561,20 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
         const double rausch = ziehe();
         const double noi = this->*e.noi;
         const double gemischt = rausch * 0.4 * noi + (1 - noi) * a * gefiltert * 0.4;
-        const int trig = rund(strig);
-        const bool offen = this->*e.hold > 0.5 || this->*e.gate > 0.5 || (schrittTor > 0.5 && trig == 5 + i) ||
-                           mod[D_OPENB1 + i] > 0.5;
         huellkurveTor(b, offen ? 1 : 0);
         if (b[B_STUFE] == 2) b[B_WERT] += (1 - b[B_WERT]) * 0.07995558537067671;
         huellkurveSchritt(b, this->*e.atk, this->*e.rel, mFreigabe[4 + i]);
         b[B_PEGEL] += (this->*e.lev - b[B_PEGEL]) * c;
-        const double panZiel = i == 0 ? klemm(b1pan - bpan, -1, 1) : klemm(b2pan + bpan, -1, 1);
         b[B_PAN] += (panZiel - b[B_PAN]) * c;
         ausgeben(b, gemischt * b[B_WERT] * b[B_PEGEL], 4 + i);
     }
     double syncNeu[6] = {0, 0, 0, 0, 0, 0};
+    // A tone runs while it is open or still releasing; tone 2 also while
+    // tone 1 runs synced to it, tone 1 while tone 2 reads it for X-Mod.
+    bool tonLaeuft[2];
+    for (int i = 0; i < 2; ++i)
+        tonLaeuft[i] = this->*kTon[i].hold > 0.5 || this->*kTon[i].gate > 0.5 || vb[6 + i][B_STUFE] != 0;
+    if ((tsync > 0.5 || txmod != 0) && (tonLaeuft[0] || tonLaeuft[1])) tonLaeuft[0] = tonLaeuft[1] = true;
     for (int i = 0; i < 2; ++i) {
         const TonEin& e = kTon[i];
         double* b = vb[6 + i];
@@ -568,18 +607,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
         const double h = klemm(this->*e.shape + 0.5 * mod[D_T1SH + i], 0, 1);
         const int welle = rund(this->*e.wave);
         const double subInc = inc * 0.5;
-        double neu[2];
-        for (int u = 0; u < 2; ++u) {
-            double p = b[B_OSZ] + inc;
-            const bool wrap = p >= 1;
-            p -= std::floor(p);
-            if (i == 0 && tsync > 0.5 && sync[3 * u] > 0.5) p = frac(sync[3 * u + 1] / sync[3 * u + 2] * inc);
-            b[B_OSZ] = p;
-            if (i == 1) {
-                syncNeu[3 * u] = wrap ? 1 : 0;
-                syncNeu[3 * u + 1] = p;
-                syncNeu[3 * u + 2] = inc;
-            }
+        const auto welleBei = [&](double p, double sp) {
             double y;
             switch (welle) {
             case 0: y = dreieck(p, inc); break;
@@ -595,11 +623,42 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
             case 4: y = (1 - h) * schnell::sinZweiPi(p) + h * dreieck(p, inc); break;
             default: y = schnell::sinZweiPi(p); break;
             }
+            return y + rechteck(sp, subInc, 0.5) * 0.7 * tsub;
+        };
+        if (tonLaeuft[i] && verlaufAlt[6 + i] > 0.5) {
+            // opening after a rest: the history as the oscillator's run up
+            // to here, its phases stepped back
+            for (int k = 0; k < 19; ++k)
+                b[B_HIST + k] = welleBei(frac(b[B_OSZ] - k * inc), frac(b[B_SUB] - k * subInc));
+            verlaufAlt[6 + i] = 0;
+        }
+        double neu[2];
+        for (int u = 0; u < 2; ++u) {
+            double p = b[B_OSZ] + inc;
+            const bool wrap = p >= 1;
+            p -= std::floor(p);
+            if (i == 0 && tsync > 0.5 && sync[3 * u] > 0.5) p = frac(sync[3 * u + 1] / sync[3 * u + 2] * inc);
+            b[B_OSZ] = p;
+            if (i == 1) {
+                syncNeu[3 * u] = wrap ? 1 : 0;
+                syncNeu[3 * u + 1] = p;
+                syncNeu[3 * u + 2] = inc;
+            }
             double sp = b[B_SUB] + subInc;
             sp -= std::floor(sp);
             b[B_SUB] = sp;
-            y += rechteck(sp, subInc, 0.5) * 0.7 * tsub;
-            neu[u] = y;
+            if (tonLaeuft[i]) neu[u] = welleBei(p, sp);
+        }
+        if (!tonLaeuft[i]) {
+            // closed and released: it adds nothing, its oscillator runs on
+            // without forming its wave
+            verlaufAlt[6 + i] = 1;
+            b[B_TOR] = 0;
+            b[B_ONC] = this->*e.onc;
+            b[B_PEGEL] += (this->*e.lev - b[B_PEGEL]) * c;
+            b[B_PAN] += (this->*e.pan - b[B_PAN]) * c;
+            quelle[14 + i] = 0;
+            continue;
         }
         schiebe(b + B_HIST, neu);
         const double ton = halbband(b + B_HIST) / (1 + 0.5 * tsub);

@@ -127,6 +127,8 @@ struct Kern {
         mLogcosh[2], mGain, mCut[2];
     // the same for the effect programs: per slot, one per place in a program
     Merker mFx[2][16];
+    // per voice: 1 while its decimator history went unfilled (closed voice)
+    double verlaufAlt[8]{};
 
     // Computes one frame; out gets left, right, left cutoff (log2 Hz),
     // sounding-voice mask, 0.
