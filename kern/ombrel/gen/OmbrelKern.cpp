@@ -329,7 +329,8 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
             }
         }
         const double fl = std::floor(schrittPos);
-        int kk = int(std::fmod(fl, double(N)));
+        // the integer remainder is fmod's for every whole number it holds
+        int kk = fl > -1e15 && fl < 1e15 ? int(static_cast<long long>(fl) % N) : int(std::fmod(fl, double(N)));
         if (kk < 0) kk += N;
         if (kk != int(schrittK)) schrittClock = true;
         schrittK = kk;
@@ -425,6 +426,21 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
         sumR += sig * pegelFaktor * mPanS[v](b[B_PAN], [](double p) { return std::sin((p + 1) * kPi / 4); });
         if (b[B_WERT] > 0.0005) maske |= 1 << v;
     };
+    // Drift countdowns: all five counted down side by side, then the due
+    // ones draw in partial order (a draw touches only its own partial).
+    const auto driftZaehlen = [this](double* b) {
+        bool faellig = false;
+        for (int j = 0; j < 5; ++j) {
+            b[B_COUNT + j] -= 1;
+            faellig |= b[B_COUNT + j] <= 0;
+        }
+        if (__builtin_expect(faellig, 0))
+            for (int j = 0; j < 5; ++j)
+                if (b[B_COUNT + j] <= 0) {
+                    b[B_ZIEL + j] = ziehe();
+                    b[B_COUNT + j] = (0.7 + 0.8 * (0.5 * ziehe() + 0.5)) * kSR;
+                }
+    };
     const int trig = rund(strig);
     for (int n = 0; n < 4; ++n) {
         const SchwarmEin& e = kSchwarm[n];
@@ -435,13 +451,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
             // Closed and released: it adds nothing and feeds nothing but
             // its own partials, which hold where they stand. Its drift
             // draws stay in the shared sequence, in partial order.
-            for (int j = 0; j < 5; ++j) {
-                b[B_COUNT + j] -= 1;
-                if (b[B_COUNT + j] <= 0) {
-                    b[B_ZIEL + j] = ziehe();
-                    b[B_COUNT + j] = (0.7 + 0.8 * (0.5 * ziehe() + 0.5)) * kSR;
-                }
-            }
+            driftZaehlen(b);
             b[B_TOR] = 0;
             b[B_PEGEL] += (this->*e.lev - b[B_PEGEL]) * c;
             b[B_PAN] += (this->*e.pan - b[B_PAN]) * c;
@@ -457,13 +467,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
         // The five partials in passes, each partial's arithmetic as it
         // stands: the draws in partial order first, then the ratios, then
         // increments and phases side by side, then the waves.
-        for (int j = 0; j < 5; ++j) {
-            b[B_COUNT + j] -= 1;
-            if (b[B_COUNT + j] <= 0) {
-                b[B_ZIEL + j] = ziehe();
-                b[B_COUNT + j] = (0.7 + 0.8 * (0.5 * ziehe() + 0.5)) * kSR;
-            }
-        }
+        driftZaehlen(b);
         double ratio[5], arg[5], pot[5];
         bool reicht = true;
         for (int j = 0; j < 5; ++j) {
