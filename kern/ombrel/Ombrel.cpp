@@ -438,6 +438,8 @@ private:
             k.b1pit += T;
             k.b2pit += T;
         }
+        // the kernel keeps what it derives from these until the next block
+        k.eingabeStand += 1;
         // 8. wheel, pressure, bend
         k.press = druck;
         k.wheel = rad;
