@@ -115,6 +115,7 @@ public:
     void vorbereiten(int) override
     {
         auto neu = std::make_unique<Kern>();
+        neu->ausfuehren = Kern::gewaehlt(); // chosen once, not at every tick
         kern.swap(neu);
         neu.reset();
         frisch = true;

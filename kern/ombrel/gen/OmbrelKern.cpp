@@ -233,6 +233,8 @@ void Kern::planen()
     p.ppanC = std::cos((ppan + 1) * kPi / 4);
     p.ppanS = std::sin((ppan + 1) * kPi / 4);
     p.gleit = 1 - std::exp(-1 / (tglide * tglide * 3 * kSR + 1));
+    p.stick[0] = stkxo / 2 + stkx * (1 - std::fabs(stkxo) / 2);
+    p.stick[1] = stkyo / 2 + stky * (1 - std::fabs(stkyo) / 2);
 }
 
 template <bool Vektor>
@@ -420,8 +422,8 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
         }
     }
     // stick
-    quelle[6] = stkxo / 2 + stkx * (1 - std::fabs(stkxo) / 2);
-    quelle[7] = stkyo / 2 + stky * (1 - std::fabs(stkyo) / 2);
+    quelle[6] = plan.stick[0];
+    quelle[7] = plan.stick[1];
     // note-on timer and vibrato
     const double summe = onc7 + onc8;
     const bool neueNote = summe != oncSumme;
@@ -679,7 +681,8 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
             case 4: y = (1 - h) * schnell::sinZweiPi(p) + h * dreieck(p, inc); break;
             default: y = schnell::sinZweiPi(p); break;
             }
-            return y + rechteck(sp, subInc, 0.5) * 0.7 * tsub;
+            // without the sub its square would be added at weight zero
+            return tsub == 0 ? y : y + rechteck(sp, subInc, 0.5) * 0.7 * tsub;
         };
         if (tonLaeuft[i] && verlaufAlt[6 + i] > 0.5) {
             // opening after a rest: the history as the oscillator's run up

@@ -141,7 +141,7 @@ struct Kern {
         int swMo[4], swMu[4], swWelle[4], swQuelle[4];
         int bzWelle[2], tnWelle[2];
         double modBasis[2], bzBasis[2], bzTon[2], bzPan[2], tnO[2];
-        double tiefe, pgain, folger[2], ppanC, ppanS, freigabe[8], tonAbfall[2], gleit;
+        double tiefe, pgain, folger[2], ppanC, ppanS, freigabe[8], tonAbfall[2], gleit, stick[2];
     } plan{};
     void planen();
 
