@@ -152,33 +152,36 @@ TEST(OmbrelVergleich, GeschlosseneStimmenOeffnenWieDurchgelaufen)
           {&ob::Kern::b2wave, 2}}},
         {"noisy buzz beside closed swarms", {{&ob::Kern::bnoi, 0.5}, {&ob::Kern::b2noi, 0.7}}},
     };
-    for (const auto& [name, werte] : faelle) {
-        Paar p;
-        for (const auto& [glied, wert] : kurz) p.setze(glied, wert);
-        for (const auto& [glied, wert] : werte) p.setze(glied, wert);
-        double ob::Kern::*const tore[4] = {&ob::Kern::gate5, &ob::Kern::gate6, &ob::Kern::gate7, &ob::Kern::gate8};
-        double spitze = 0;
-        const double db = rendereUndVergleiche(
-            p, 24000,
-            [&](Paar& q, int t) {
-                if (t == 0) {
-                    q.setze(&ob::Kern::vf7, 220);
-                    q.setze(&ob::Kern::vf8, 330);
-                }
-                // open, closed long enough to fall silent, open again
-                if (t == 0 || t == 12000)
-                    for (auto g : tore) q.setze(g, 1);
-                if (t == 4800 || t == 20000)
-                    for (auto g : tore) q.setze(g, 0);
-                if (t == 12000) {
-                    q.setze(&ob::Kern::onc7, 2);
-                    q.setze(&ob::Kern::onc8, 2);
-                }
-            },
-            spitze);
-        EXPECT_GT(spitze, 1e-4) << name;
-        EXPECT_LE(db, -120.0) << name;
-        EXPECT_EQ(p.neu->zufall, p.alt->zufall) << name;
+    for (const bool basis : {false, true}) {
+        for (const auto& [name, werte] : faelle) {
+            Paar p;
+            if (basis) p.neu->ausfuehren = ob::Kern::basis();
+            for (const auto& [glied, wert] : kurz) p.setze(glied, wert);
+            for (const auto& [glied, wert] : werte) p.setze(glied, wert);
+            double ob::Kern::*const tore[4] = {&ob::Kern::gate5, &ob::Kern::gate6, &ob::Kern::gate7, &ob::Kern::gate8};
+            double spitze = 0;
+            const double db = rendereUndVergleiche(
+                p, 24000,
+                [&](Paar& q, int t) {
+                    if (t == 0) {
+                        q.setze(&ob::Kern::vf7, 220);
+                        q.setze(&ob::Kern::vf8, 330);
+                    }
+                    // open, closed long enough to fall silent, open again
+                    if (t == 0 || t == 12000)
+                        for (auto g : tore) q.setze(g, 1);
+                    if (t == 4800 || t == 20000)
+                        for (auto g : tore) q.setze(g, 0);
+                    if (t == 12000) {
+                        q.setze(&ob::Kern::onc7, 2);
+                        q.setze(&ob::Kern::onc8, 2);
+                    }
+                },
+                spitze);
+            EXPECT_GT(spitze, 1e-4) << name << (basis ? " (baseline)" : "");
+            EXPECT_LE(db, -120.0) << name << (basis ? " (baseline)" : "");
+            EXPECT_EQ(p.neu->zufall, p.alt->zufall) << name << (basis ? " (baseline)" : "");
+        }
     }
 }
 
