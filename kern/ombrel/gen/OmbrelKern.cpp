@@ -233,6 +233,9 @@ void Kern::planen()
     p.ppanC = std::cos((ppan + 1) * kPi / 4);
     p.ppanS = std::sin((ppan + 1) * kPi / 4);
     p.gleit = 1 - std::exp(-1 / (tglide * tglide * 3 * kSR + 1));
+    p.cut[0] = std::log2(std::max(20.0, flf));
+    p.cut[1] = std::log2(std::max(20.0, frf));
+    p.tonKopplung = tsync > 0.5 || txmod != 0;
     p.stick[0] = stkxo / 2 + stkx * (1 - std::fabs(stkxo) / 2);
     p.stick[1] = stkyo / 2 + stky * (1 - std::fabs(stkyo) / 2);
 }
@@ -267,9 +270,8 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
     const double c = cGlatt;
 
     // 2. smoothing
-    const auto log2ab20 = [](double f) { return std::log2(std::max(20.0, f)); };
-    gCutL += (mCut[0](flf, log2ab20) - gCutL) * c;
-    gCutR += (mCut[1](frf, log2ab20) - gCutR) * c;
+    gCutL += (plan.cut[0] - gCutL) * c;
+    gCutR += (plan.cut[1] - gCutR) * c;
     gResL += (flr - gResL) * c;
     gResR += (frr - gResR) * c;
     gGain += (gain - gGain) * c;
@@ -583,7 +585,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
             mBuzzVersatz[i](mod[D_B1PIT + i] - F + this->*e.oct, [](double a) { return std::exp2(a); });
         const double inc = klemm(f * (1 / 96000.0), 0.0000001, 0.2);
         const int welle = plan.bzWelle[i];
-        const auto welleBei = [&](double p) {
+        const auto welleBei = [&](double p) __attribute__((always_inline)) {
             switch (welle) {
             case 0: return rechteck(p, inc, 0.475);
             case 1: return saege(p, inc) * 1.7;
@@ -633,7 +635,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
     bool tonLaeuft[2];
     for (int i = 0; i < 2; ++i)
         tonLaeuft[i] = this->*kTon[i].hold > 0.5 || this->*kTon[i].gate > 0.5 || vb[6 + i][B_STUFE] != 0;
-    if ((tsync > 0.5 || txmod != 0) && (tonLaeuft[0] || tonLaeuft[1])) tonLaeuft[0] = tonLaeuft[1] = true;
+    if (plan.tonKopplung && (tonLaeuft[0] || tonLaeuft[1])) tonLaeuft[0] = tonLaeuft[1] = true;
     for (int i = 0; i < 2; ++i) {
         const TonEin& e = kTon[i];
         double* b = vb[6 + i];
@@ -665,7 +667,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
         const double h = klemm(this->*e.shape + 0.5 * mod[D_T1SH + i], 0, 1);
         const int welle = plan.tnWelle[i];
         const double subInc = inc * 0.5;
-        const auto welleBei = [&](double p, double sp) {
+        const auto welleBei = [&](double p, double sp) __attribute__((always_inline)) {
             double y;
             switch (welle) {
             case 0: y = dreieck(p, inc); break;

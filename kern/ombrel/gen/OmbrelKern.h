@@ -123,7 +123,7 @@ struct Kern {
     double fxSpeicher[2 * kFxHaelfte]{};
     // function values of slowly moving arguments, kept (see Merker)
     Merker mBuzzRate[2], mPanC[8], mPanS[8], mVerhaeltnis[4][5], mBuzzVersatz[2], mTon[2], mTonFm[2], mFilterG[2],
-        mKv, mLogcosh[2], mGain, mCut[2];
+        mKv, mLogcosh[2], mGain;
     // the same for the effect programs: per slot, one per place in a program
     Merker mFx[2][16];
     // per voice: 1 while its decimator history went unfilled (closed voice)
@@ -141,7 +141,8 @@ struct Kern {
         int swMo[4], swMu[4], swWelle[4], swQuelle[4];
         int bzWelle[2], tnWelle[2];
         double modBasis[2], bzBasis[2], bzTon[2], bzPan[2], tnO[2];
-        double tiefe, pgain, folger[2], ppanC, ppanS, freigabe[8], tonAbfall[2], gleit, stick[2];
+        bool tonKopplung; // tone 1 synced to tone 2, or tone 2 cross-modulated by tone 1
+        double tiefe, pgain, folger[2], ppanC, ppanS, freigabe[8], tonAbfall[2], gleit, stick[2], cut[2];
     } plan{};
     void planen();
 
