@@ -286,7 +286,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
 
     // 3. destinations
     buzzRateAlt = mod[D_BRATE];
-    std::fill(mod, mod + 24, 0.0);
+    __builtin_memset(mod, 0, sizeof mod); // all +0.0, in whole vectors
     quelle[0] = 0;
 
     // 4. light, input, follower, gate, pulser, previous envelopes
