@@ -43,9 +43,10 @@ void alleOffen(Kern& k)
 }
 
 // The engine's block loop without the engine: 256-frame blocks into float
-// buffers, flush-to-zero on.
+// buffers, flush-to-zero on, the inputs counted as written once a block.
 void rendereBlock(Kern& k, float* l, float* r, int n)
 {
+    k.eingabeStand += 1;
     double out[5];
     for (int i = 0; i < n; ++i) {
         k.tick(0, 0, out);

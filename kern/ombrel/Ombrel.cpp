@@ -115,6 +115,7 @@ public:
     void vorbereiten(int) override
     {
         auto neu = std::make_unique<Kern>();
+        neu->ausfuehren = Kern::gewaehlt(); // chosen once, not at every tick
         kern.swap(neu);
         neu.reset();
         frisch = true;
@@ -438,6 +439,8 @@ private:
             k.b1pit += T;
             k.b2pit += T;
         }
+        // the kernel keeps what it derives from these until the next block
+        k.eingabeStand += 1;
         // 8. wheel, pressure, bend
         k.press = druck;
         k.wheel = rad;

@@ -1,6 +1,8 @@
 // The Ombrel engine through its factory with the real kernel: tables,
 // snapshot, key, drone transposition, transport and the log.
 #include "EngineHelfer.h"
+#include "OmbrelTabellen.h"
+#include "gen/OmbrelKern.h"
 
 #include <gtest/gtest.h>
 
@@ -259,4 +261,41 @@ TEST(OmbrelEngine, PresetSetztReferenznoteZurueck)
     EXPECT_NEAR(m.kern("b1pit"), 12 - 3, 1e-9);
 }
 
+// What the kernel derives from its rows is kept from block to block while
+// the engine's rows stand: with every row moving in every block, the engine
+// sounds as a bare kernel that derives it all again at each tick.
+TEST(OmbrelEngine, ZeilenJedenBlockWieJedenTickNeu)
+{
+    Motor m;
+    const int n = m->anzahlParam();
+    std::vector<float> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const qivtarn::ParamInfo* z = m->param(i);
+        a[size_t(i)] = z->start;
+        if (m->paramArt(i) == 0)
+            b[size_t(i)] = z->start + 0.01f * (z->max - z->min) * (z->start < z->max ? 1.f : -1.f);
+        else
+            b[size_t(i)] = z->start < z->max ? z->start + 1 : z->start - 1;
+    }
+    // the key rows stay: their change actions are the engine's, not the kernel's
+    for (const char* id : {"kmode", "kkeep", "ksr", "kscl", "kroo"}) b[size_t(m->paramIndex(id))] = a[size_t(m->paramIndex(id))];
+    qivtarn::gen::FtzSchutz ftz;
+    auto k = std::make_unique<qivtarn::obgen::Kern>();
+    double o[5];
+    int ungleich = 0;
+    for (int blk = 0; blk < 40; ++blk) {
+        const std::vector<float>& w = blk % 2 ? b : a;
+        for (int i = 0; i < n; ++i) m->setzeParam(i, w[size_t(i)]);
+        m.block(256);
+        for (const auto& g : qivtarn::ombrel::kKernGlieder) (*k).*g.glied = double(w[size_t(g.zeile)]);
+        for (int s = 0; s < 256; ++s) {
+            k->tick(0, 0, o);
+            ungleich += float(o[0]) != m.L[size_t(s)] || float(o[1]) != m.R[size_t(s)];
+        }
+    }
+    EXPECT_EQ(ungleich, 0);
+    EXPECT_EQ(k->eingabeStand, 0); // the bare kernel derived at every tick
+}
+
 } // namespace
+

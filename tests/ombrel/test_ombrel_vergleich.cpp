@@ -137,6 +137,54 @@ TEST(OmbrelVergleich, HarteEinstellungenWieVorher)
     }
 }
 
+// Closed and released voices are not formed, yet sound as if they had run
+// all along: buzz voices and tones that reopen after falling silent, and the
+// noise, whose draws share one sequence with the closed swarms' drift.
+TEST(OmbrelVergleich, GeschlosseneStimmenOeffnenWieDurchgelaufen)
+{
+    using Werte = std::vector<std::pair<double ob::Kern::*, double>>;
+    const Werte kurz = {{&ob::Kern::s1hold, 0}, {&ob::Kern::brel, 5}, {&ob::Kern::b2rel, 5}, {&ob::Kern::trel, 5},
+                        {&ob::Kern::t2rel, 5}, {&ob::Kern::drift, 1}};
+    const std::vector<std::pair<const char*, Werte>> faelle = {
+        {"saw tones, pulse buzz", {}},
+        {"morph and sine-morph tones with sub, saw and triangle buzz",
+         {{&ob::Kern::t1wave, 3}, {&ob::Kern::t2wave, 4}, {&ob::Kern::tsub, 0.5}, {&ob::Kern::b1wave, 1},
+          {&ob::Kern::b2wave, 2}}},
+        {"noisy buzz beside closed swarms", {{&ob::Kern::bnoi, 0.5}, {&ob::Kern::b2noi, 0.7}}},
+    };
+    for (const bool basis : {false, true}) {
+        for (const auto& [name, werte] : faelle) {
+            Paar p;
+            if (basis) p.neu->ausfuehren = ob::Kern::basis();
+            for (const auto& [glied, wert] : kurz) p.setze(glied, wert);
+            for (const auto& [glied, wert] : werte) p.setze(glied, wert);
+            double ob::Kern::*const tore[4] = {&ob::Kern::gate5, &ob::Kern::gate6, &ob::Kern::gate7, &ob::Kern::gate8};
+            double spitze = 0;
+            const double db = rendereUndVergleiche(
+                p, 24000,
+                [&](Paar& q, int t) {
+                    if (t == 0) {
+                        q.setze(&ob::Kern::vf7, 220);
+                        q.setze(&ob::Kern::vf8, 330);
+                    }
+                    // open, closed long enough to fall silent, open again
+                    if (t == 0 || t == 12000)
+                        for (auto g : tore) q.setze(g, 1);
+                    if (t == 4800 || t == 20000)
+                        for (auto g : tore) q.setze(g, 0);
+                    if (t == 12000) {
+                        q.setze(&ob::Kern::onc7, 2);
+                        q.setze(&ob::Kern::onc8, 2);
+                    }
+                },
+                spitze);
+            EXPECT_GT(spitze, 1e-4) << name << (basis ? " (baseline)" : "");
+            EXPECT_LE(db, -120.0) << name << (basis ? " (baseline)" : "");
+            EXPECT_EQ(p.neu->zufall, p.alt->zufall) << name << (basis ? " (baseline)" : "");
+        }
+    }
+}
+
 // The baseline tick and the one for this CPU's vector instructions (where a
 // CPU has just the baseline, both are it).
 TEST(OmbrelVergleich, BasisUndVektorKlingenGleich)

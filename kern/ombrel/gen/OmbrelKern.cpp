@@ -84,7 +84,7 @@ inline void huellkurveTor(double* b, double tor)
     b[B_TOR] = tor;
 }
 
-inline void huellkurveSchritt(double* b, double a, double r, Merker& freigabe)
+inline void huellkurveSchritt(double* b, double a, double freigabe)
 {
     if (b[B_STUFE] == 1) {
         b[B_WERT] += 1000.0 / (std::max(a, 0.1) * kSR);
@@ -93,7 +93,7 @@ inline void huellkurveSchritt(double* b, double a, double r, Merker& freigabe)
             b[B_STUFE] = 2;
         }
     } else if (b[B_STUFE] == 3) {
-        b[B_WERT] *= freigabe(r, [](double rr) { return std::exp(-4000.0 / (std::max(rr, 0.1) * kSR)); });
+        b[B_WERT] *= freigabe;
         if (b[B_WERT] < 0.0001) {
             b[B_WERT] = 0;
             b[B_STUFE] = 0;
@@ -180,9 +180,73 @@ int fxLaenge(int p)
     }
 }
 
+// What a tick derives from the parameter inputs alone, each as the tick
+// computed it.
+void Kern::planen()
+{
+    Plan& p = plan;
+    p.trig = rund(strig);
+    p.N = std::clamp(rund(sstages), 0, 2) + 3;
+    p.srun = rund(srun);
+    p.srate = std::clamp(rund(srate), 0, 17);
+    p.sgate = rund(sgate);
+    p.rclk[0] = rund(r1clk);
+    p.rclk[1] = rund(r2clk);
+    p.kpm = rund(kpm);
+    const auto quellIndex = [](double index) { return std::clamp(rund(index), 0, 31); };
+    p.tfm = quellIndex(tfmsrc);
+    for (int k = 0; k < 6; ++k) {
+        const bool an = rund(this->*kMatrix[k][0]) > 0.5;
+        p.mQuelle[k] = an ? quellIndex(this->*kMatrix[k][0]) : -1;
+        p.mZiel[k] = std::clamp(rund(this->*kMatrix[k][1]), 0, 23);
+    }
+    const auto freigabe = [](double r) { return std::exp(-4000.0 / (std::max(r, 0.1) * kSR)); };
+    for (int n = 0; n < 4; ++n) {
+        const SchwarmEin& e = kSchwarm[n];
+        p.swMo[n] = rund(this->*e.mo);
+        p.swMu[n] = rund(this->*e.mu);
+        p.swWelle[n] = rund(this->*e.wave);
+        p.swQuelle[n] = quellIndex(this->*e.ms);
+        p.freigabe[n] = freigabe(this->*e.rel);
+    }
+    const double brr[2] = {b1rr, b2rr};
+    for (int i = 0; i < 2; ++i) {
+        const BuzzEin& e = kBuzz[i];
+        p.modBasis[i] = rund(brr[i]) >= 1 ? 2.0 : 0.05;
+        p.bzBasis[i] = rund(this->*e.pr) >= 1 ? 164.81377845643496 : 16.351597831287414;
+        p.bzTon[i] = std::exp2(this->*e.pit / 12);
+        p.bzWelle[i] = rund(this->*e.wave);
+        p.freigabe[4 + i] = freigabe(this->*e.rel);
+        const TonEin& t = kTon[i];
+        const double okt = this->*t.oct;
+        p.tnO[i] = okt < -3.5 ? -84.0 : 12 * okt;
+        p.tnWelle[i] = rund(this->*t.wave);
+        p.freigabe[6 + i] = freigabe(this->*t.rel);
+        p.tonAbfall[i] = 1 - std::exp(-4000.0 / (std::max(this->*t.dec, 0.1) * kSR));
+    }
+    p.bzPan[0] = klemm(b1pan - bpan, -1, 1);
+    p.bzPan[1] = klemm(b2pan + bpan, -1, 1);
+    p.tiefe = 25 * std::pow(drift, 1.65);
+    p.pgain = std::pow(10.0, pgain / 20);
+    p.folger[0] = 1 - std::exp(-1000.0 / (std::max(fatk, 0.1) * kSR));
+    p.folger[1] = 1 - std::exp(-1000.0 / (std::max(frel, 0.1) * kSR));
+    p.ppanC = std::cos((ppan + 1) * kPi / 4);
+    p.ppanS = std::sin((ppan + 1) * kPi / 4);
+    p.gleit = 1 - std::exp(-1 / (tglide * tglide * 3 * kSR + 1));
+    p.cut[0] = std::log2(std::max(20.0, flf));
+    p.cut[1] = std::log2(std::max(20.0, frf));
+    p.tonKopplung = tsync > 0.5 || txmod != 0;
+    p.stick[0] = stkxo / 2 + stkx * (1 - std::fabs(stkxo) / 2);
+    p.stick[1] = stkyo / 2 + stky * (1 - std::fabs(stkyo) / 2);
+}
+
 template <bool Vektor>
 inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inRight, double* out)
 {
+    if (eingabeStand == 0 || eingabeStand != planStand) {
+        planen();
+        planStand = eingabeStand;
+    }
     // 1. first tick
     if (gen::ersterTick(init)) {
         cGlatt = gen::kGlatt5ms;
@@ -206,9 +270,8 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
     const double c = cGlatt;
 
     // 2. smoothing
-    const auto log2ab20 = [](double f) { return std::log2(std::max(20.0, f)); };
-    gCutL += (mCut[0](flf, log2ab20) - gCutL) * c;
-    gCutR += (mCut[1](frf, log2ab20) - gCutR) * c;
+    gCutL += (plan.cut[0] - gCutL) * c;
+    gCutR += (plan.cut[1] - gCutR) * c;
     gResL += (flr - gResL) * c;
     gResR += (frr - gResR) * c;
     gGain += (gain - gGain) * c;
@@ -223,18 +286,17 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
 
     // 3. destinations
     buzzRateAlt = mod[D_BRATE];
-    std::fill(mod, mod + 24, 0.0);
+    __builtin_memset(mod, 0, sizeof mod); // all +0.0, in whole vectors
     quelle[0] = 0;
 
     // 4. light, input, follower, gate, pulser, previous envelopes
     quelle[1] = gLight;
     const double inL = klemm(inLeft, -4, 4), inR = klemm(inRight, -4, 4);
-    preamp = schnell::tanh(mPgain(pgain, [](double g) { return std::pow(10.0, g / 20); }) * (inL + inR) / 2);
+    preamp = schnell::tanh(plan.pgain * (inL + inR) / 2);
     {
         const double ziel = std::fabs(preamp);
         const int steigt = ziel > folger ? 0 : 1;
-        const double t = steigt == 0 ? fatk : frel;
-        folger += (ziel - folger) * mFolger[steigt](t, [](double tt) { return 1 - std::exp(-1000.0 / (std::max(tt, 0.1) * kSR)); });
+        folger += (ziel - folger) * plan.folger[steigt];
     }
     bool torFlanke = false;
     if (folger > pthr) {
@@ -275,10 +337,10 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
     }
     // buzz modulators
     bool modWrap[2];
-    const double br[2] = {b1rate, b2rate}, brr[2] = {b1rr, b2rr};
+    const double br[2] = {b1rate, b2rate};
     for (int i = 0; i < 2; ++i) {
         const double r = br[i] + 0.25 * buzzRateAlt;
-        const double basis = rund(brr[i]) >= 1 ? 2.0 : 0.05;
+        const double basis = plan.modBasis[i];
         const double f =
             r < 0 ? basis : basis * mBuzzRate[i](r, [](double rr) { return std::pow(100.0, std::min(1.0, rr)); });
         modPhase[i] += f / kSR;
@@ -294,10 +356,10 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
     // steps
     bool schrittClock = false;
     {
-        const int N = std::clamp(rund(sstages), 0, 2) + 3;
-        const int m = rund(srun);
+        const int N = plan.N;
+        const int m = plan.srun;
         const bool laeuft = m == 1 || (m == 2 && playing > 0.5);
-        const int rate = std::clamp(rund(srate), 0, 17);
+        const int rate = plan.srate;
         if (rate < 12) {
             const double L = schrittLaenge[rate];
             if (m == 1) {
@@ -329,24 +391,24 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
             }
         }
         const double fl = std::floor(schrittPos);
-        int kk = int(std::fmod(fl, double(N)));
+        // the integer remainder is fmod's for every whole number it holds
+        int kk = fl > -1e15 && fl < 1e15 ? int(static_cast<long long>(fl) % N) : int(std::fmod(fl, double(N)));
         if (kk < 0) kk += N;
         if (kk != int(schrittK)) schrittClock = true;
         schrittK = kk;
         const double werte[5] = {sv1, sv2, sv3, sv4, sv5};
         schrittWert += (werte[kk] - schrittWert) * c;
         quelle[8] = schrittWert;
-        bool offen = laeuft && ((rund(sgate) >> kk) & 1);
+        bool offen = laeuft && ((plan.sgate >> kk) & 1);
         if (offen) offen = rate < 12 ? (schrittPos - fl) < 0.8 : schrittPegel > 0.5;
         schrittTor = offen ? 1 : 0;
         quelle[24] = schrittTor;
     }
     // Random 1 and 2
     {
-        const double clk[2] = {r1clk, r2clk};
         for (int i = 0; i < 2; ++i) {
             bool neu = false;
-            switch (rund(clk[i])) {
+            switch (plan.rclk[i]) {
             case 0: neu = schrittClock; break;
             case 1: neu = lfoWrap[0]; break;
             case 2: neu = lfoWrap[1]; break;
@@ -362,8 +424,8 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
         }
     }
     // stick
-    quelle[6] = stkxo / 2 + stkx * (1 - std::fabs(stkxo) / 2);
-    quelle[7] = stkyo / 2 + stky * (1 - std::fabs(stkyo) / 2);
+    quelle[6] = plan.stick[0];
+    quelle[7] = plan.stick[1];
     // note-on timer and vibrato
     const double summe = onc7 + onc8;
     const bool neueNote = summe != oncSumme;
@@ -378,7 +440,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
     }
     // Press
     {
-        const int pm = rund(kpm);
+        const int pm = plan.kpm;
         if (pm == 0) {
             pressWert = press;
         } else {
@@ -408,43 +470,61 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
     quelle[13] = wheel;
 
     // 6. matrix
-    for (const auto& slot : kMatrix) {
-        if (rund(this->*slot[0]) > 0.5) {
-            const int d = std::clamp(rund(this->*slot[1]), 0, 23);
-            mod[d] += quelleVon(*this, this->*slot[0]) * (this->*slot[2]);
-        }
-    }
+    for (int k = 0; k < 6; ++k)
+        if (plan.mQuelle[k] >= 0) mod[plan.mZiel[k]] += quelle[plan.mQuelle[k]] * (this->*kMatrix[k][2]);
 
     // 7. voices
     const double pegelFaktor = std::max(0.0, 1 + mod[D_LEVEL]);
     double sumL = 0, sumR = 0;
     int maske = 0;
-    const double tiefe = 25 * mDrift(drift, [](double d) { return std::pow(d, 1.65); });
+    const double tiefe = plan.tiefe;
     auto ausgeben = [&](double* b, double sig, int v) {
         sumL += sig * pegelFaktor * mPanC[v](b[B_PAN], [](double p) { return std::cos((p + 1) * kPi / 4); });
         sumR += sig * pegelFaktor * mPanS[v](b[B_PAN], [](double p) { return std::sin((p + 1) * kPi / 4); });
         if (b[B_WERT] > 0.0005) maske |= 1 << v;
     };
+    // Drift countdowns: all five counted down side by side, then the due
+    // ones draw in partial order (a draw touches only its own partial).
+    const auto driftZaehlen = [this](double* b) {
+        bool faellig = false;
+        for (int j = 0; j < 5; ++j) {
+            b[B_COUNT + j] -= 1;
+            faellig |= b[B_COUNT + j] <= 0;
+        }
+        if (__builtin_expect(faellig, 0))
+            for (int j = 0; j < 5; ++j)
+                if (b[B_COUNT + j] <= 0) {
+                    b[B_ZIEL + j] = ziehe();
+                    b[B_COUNT + j] = (0.7 + 0.8 * (0.5 * ziehe() + 0.5)) * kSR;
+                }
+    };
+    const int trig = plan.trig;
     for (int n = 0; n < 4; ++n) {
         const SchwarmEin& e = kSchwarm[n];
         double* b = vb[n];
+        const bool offen = this->*e.hold > 0.5 || this->*e.gate > 0.5 ||
+                           (schrittTor > 0.5 && (trig == n + 1 || trig == 7)) || mod[D_OPENS1 + n] > 0.5;
+        if (!offen && b[B_STUFE] == 0) {
+            // Closed and released: it adds nothing and feeds nothing but
+            // its own partials, which hold where they stand. Its drift
+            // draws stay in the shared sequence, in partial order.
+            driftZaehlen(b);
+            b[B_TOR] = 0;
+            b[B_PEGEL] += (this->*e.lev - b[B_PEGEL]) * c;
+            b[B_PAN] += (this->*e.pan - b[B_PAN]) * c;
+            continue;
+        }
         const double s = klemm(this->*e.sag + mod[D_SAG], 0, 1);
         const double kop = std::max(0.0, s - 0.5);
-        const double M = this->*e.ma * 12 * quelleVon(*this, this->*e.ms);
+        const double M = this->*e.ma * 12 * quelle[plan.swQuelle[n]];
         double S = 0;
         for (int j = 0; j < 5; ++j) S += b[B_LETZT + j];
-        const int mo = rund(this->*e.mo), mu = rund(this->*e.mu), welle = rund(this->*e.wave);
+        const int mo = plan.swMo[n], mu = plan.swMu[n], welle = plan.swWelle[n];
         const double okt = this->*e.oct;
         // The five partials in passes, each partial's arithmetic as it
         // stands: the draws in partial order first, then the ratios, then
         // increments and phases side by side, then the waves.
-        for (int j = 0; j < 5; ++j) {
-            b[B_COUNT + j] -= 1;
-            if (b[B_COUNT + j] <= 0) {
-                b[B_ZIEL + j] = ziehe();
-                b[B_COUNT + j] = (0.7 + 0.8 * (0.5 * ziehe() + 0.5)) * kSR;
-            }
-        }
+        driftZaehlen(b);
         double ratio[5], arg[5], pot[5];
         bool reicht = true;
         for (int j = 0; j < 5; ++j) {
@@ -483,12 +563,9 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
             b[B_LETZT + j] = ys[j];
             if (!((mu >> j) & 1)) summeSw += 0.25 * ys[j];
         }
-        const int trig = rund(strig);
-        const bool offen = this->*e.hold > 0.5 || this->*e.gate > 0.5 ||
-                           (schrittTor > 0.5 && (trig == n + 1 || trig == 7)) || mod[D_OPENS1 + n] > 0.5;
         huellkurveTor(b, offen ? 1 : 0);
         if (b[B_STUFE] == 2) b[B_WERT] += (1 - b[B_WERT]) * 0.07995558537067671;
-        huellkurveSchritt(b, sattk, this->*e.rel, mFreigabe[n]);
+        huellkurveSchritt(b, sattk, plan.freigabe[n]);
         b[B_PEGEL] += (this->*e.lev - b[B_PEGEL]) * c;
         b[B_PAN] += (this->*e.pan - b[B_PAN]) * c;
         ausgeben(b, summeSw * b[B_WERT] * b[B_PEGEL], n);
@@ -496,27 +573,48 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
     for (int i = 0; i < 2; ++i) {
         const BuzzEin& e = kBuzz[i];
         double* b = vb[4 + i];
-        const double basis = rund(this->*e.pr) >= 1 ? 164.81377845643496 : 16.351597831287414;
+        const bool offen = this->*e.hold > 0.5 || this->*e.gate > 0.5 || (schrittTor > 0.5 && trig == 5 + i) ||
+                           mod[D_OPENB1 + i] > 0.5;
+        const double panZiel = plan.bzPan[i];
+        const bool laeuft = offen || b[B_STUFE] != 0;
+        const double basis = plan.bzBasis[i];
         const double modq = b[B_MODQ];
         const double F = this->*e.fm > 0.5 ? this->*e.fmd * modq / 12 : 0;
         const double f =
-            basis * mBuzzTon[i](this->*e.pit, [](double p) { return std::exp2(p / 12); }) *
+            basis * plan.bzTon[i] *
             mBuzzVersatz[i](mod[D_B1PIT + i] - F + this->*e.oct, [](double a) { return std::exp2(a); });
         const double inc = klemm(f * (1 / 96000.0), 0.0000001, 0.2);
-        const int welle = rund(this->*e.wave);
+        const int welle = plan.bzWelle[i];
+        const auto welleBei = [&](double p) __attribute__((always_inline)) {
+            switch (welle) {
+            case 0: return rechteck(p, inc, 0.475);
+            case 1: return saege(p, inc) * 1.7;
+            case 2: return dreieck(p, inc) * 1.7;
+            default: return schnell::sinZweiPi(p) * 1.41;
+            }
+        };
+        if (laeuft && verlaufAlt[4 + i] > 0.5) {
+            // opening after a rest: the history as the oscillator's run up
+            // to here, its phase stepped back
+            for (int k = 0; k < 19; ++k) b[B_HIST + k] = welleBei(frac(b[B_OSZ] - k * inc));
+            verlaufAlt[4 + i] = 0;
+        }
         double neu[2];
         for (int u = 0; u < 2; ++u) {
             double p = b[B_OSZ] + inc;
             p -= std::floor(p);
             b[B_OSZ] = p;
-            double y;
-            switch (welle) {
-            case 0: y = rechteck(p, inc, 0.475); break;
-            case 1: y = saege(p, inc) * 1.7; break;
-            case 2: y = dreieck(p, inc) * 1.7; break;
-            default: y = schnell::sinZweiPi(p) * 1.41; break;
-            }
-            neu[u] = y;
+            if (laeuft) neu[u] = welleBei(p);
+        }
+        if (!laeuft) {
+            // closed and released: it adds nothing, its oscillator runs on
+            // without forming its wave, its noise draw stays in the sequence
+            ziehe();
+            verlaufAlt[4 + i] = 1;
+            b[B_TOR] = 0;
+            b[B_PEGEL] += (this->*e.lev - b[B_PEGEL]) * c;
+            b[B_PAN] += (panZiel - b[B_PAN]) * c;
+            continue;
         }
         schiebe(b + B_HIST, neu);
         const double gefiltert = halbband(b + B_HIST);
@@ -524,18 +622,20 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
         const double rausch = ziehe();
         const double noi = this->*e.noi;
         const double gemischt = rausch * 0.4 * noi + (1 - noi) * a * gefiltert * 0.4;
-        const int trig = rund(strig);
-        const bool offen = this->*e.hold > 0.5 || this->*e.gate > 0.5 || (schrittTor > 0.5 && trig == 5 + i) ||
-                           mod[D_OPENB1 + i] > 0.5;
         huellkurveTor(b, offen ? 1 : 0);
         if (b[B_STUFE] == 2) b[B_WERT] += (1 - b[B_WERT]) * 0.07995558537067671;
-        huellkurveSchritt(b, this->*e.atk, this->*e.rel, mFreigabe[4 + i]);
+        huellkurveSchritt(b, this->*e.atk, plan.freigabe[4 + i]);
         b[B_PEGEL] += (this->*e.lev - b[B_PEGEL]) * c;
-        const double panZiel = i == 0 ? klemm(b1pan - bpan, -1, 1) : klemm(b2pan + bpan, -1, 1);
         b[B_PAN] += (panZiel - b[B_PAN]) * c;
         ausgeben(b, gemischt * b[B_WERT] * b[B_PEGEL], 4 + i);
     }
     double syncNeu[6] = {0, 0, 0, 0, 0, 0};
+    // A tone runs while it is open or still releasing; tone 2 also while
+    // tone 1 runs synced to it, tone 1 while tone 2 reads it for X-Mod.
+    bool tonLaeuft[2];
+    for (int i = 0; i < 2; ++i)
+        tonLaeuft[i] = this->*kTon[i].hold > 0.5 || this->*kTon[i].gate > 0.5 || vb[6 + i][B_STUFE] != 0;
+    if (plan.tonKopplung && (tonLaeuft[0] || tonLaeuft[1])) tonLaeuft[0] = tonLaeuft[1] = true;
     for (int i = 0; i < 2; ++i) {
         const TonEin& e = kTon[i];
         double* b = vb[6 + i];
@@ -545,15 +645,14 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
             double g = b[B_GLEIT];
             if (g < 1) g = ziel;
             b[B_GLEIT] =
-                g * std::pow(ziel / g, mGleit(tglide, [](double t) { return 1 - std::exp(-1 / (t * t * 3 * kSR + 1)); }));
+                g * std::pow(ziel / g, plan.gleit);
         } else {
             b[B_GLEIT] = ziel;
         }
-        const double okt = this->*e.oct;
-        const double O = okt < -3.5 ? -84.0 : 12 * okt;
+        const double O = plan.tnO[i];
         double f = b[B_GLEIT] * mTon[i]((12 * mod[D_T1PIT + i] + O + this->*e.tune + bend + vibrato) / 12,
                                         [](double a) { return std::exp2(a); });
-        const double m = quelleVon(*this, tfmsrc) * (this->*e.fm);
+        const double m = quelle[plan.tfm] * (this->*e.fm);
         if (tfmmode > 0.5)
             f *= mTonFm[i](3 * m, [](double a) { return std::exp2(a); });
         else
@@ -566,20 +665,9 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
             inc = std::min(f, 21600.0) / 96000.0;
         inc = klemm(inc, 0.0000001, 0.2);
         const double h = klemm(this->*e.shape + 0.5 * mod[D_T1SH + i], 0, 1);
-        const int welle = rund(this->*e.wave);
+        const int welle = plan.tnWelle[i];
         const double subInc = inc * 0.5;
-        double neu[2];
-        for (int u = 0; u < 2; ++u) {
-            double p = b[B_OSZ] + inc;
-            const bool wrap = p >= 1;
-            p -= std::floor(p);
-            if (i == 0 && tsync > 0.5 && sync[3 * u] > 0.5) p = frac(sync[3 * u + 1] / sync[3 * u + 2] * inc);
-            b[B_OSZ] = p;
-            if (i == 1) {
-                syncNeu[3 * u] = wrap ? 1 : 0;
-                syncNeu[3 * u + 1] = p;
-                syncNeu[3 * u + 2] = inc;
-            }
+        const auto welleBei = [&](double p, double sp) __attribute__((always_inline)) {
             double y;
             switch (welle) {
             case 0: y = dreieck(p, inc); break;
@@ -595,11 +683,43 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
             case 4: y = (1 - h) * schnell::sinZweiPi(p) + h * dreieck(p, inc); break;
             default: y = schnell::sinZweiPi(p); break;
             }
+            // without the sub its square would be added at weight zero
+            return tsub == 0 ? y : y + rechteck(sp, subInc, 0.5) * 0.7 * tsub;
+        };
+        if (tonLaeuft[i] && verlaufAlt[6 + i] > 0.5) {
+            // opening after a rest: the history as the oscillator's run up
+            // to here, its phases stepped back
+            for (int k = 0; k < 19; ++k)
+                b[B_HIST + k] = welleBei(frac(b[B_OSZ] - k * inc), frac(b[B_SUB] - k * subInc));
+            verlaufAlt[6 + i] = 0;
+        }
+        double neu[2];
+        for (int u = 0; u < 2; ++u) {
+            double p = b[B_OSZ] + inc;
+            const bool wrap = p >= 1;
+            p -= std::floor(p);
+            if (i == 0 && tsync > 0.5 && sync[3 * u] > 0.5) p = frac(sync[3 * u + 1] / sync[3 * u + 2] * inc);
+            b[B_OSZ] = p;
+            if (i == 1) {
+                syncNeu[3 * u] = wrap ? 1 : 0;
+                syncNeu[3 * u + 1] = p;
+                syncNeu[3 * u + 2] = inc;
+            }
             double sp = b[B_SUB] + subInc;
             sp -= std::floor(sp);
             b[B_SUB] = sp;
-            y += rechteck(sp, subInc, 0.5) * 0.7 * tsub;
-            neu[u] = y;
+            if (tonLaeuft[i]) neu[u] = welleBei(p, sp);
+        }
+        if (!tonLaeuft[i]) {
+            // closed and released: it adds nothing, its oscillator runs on
+            // without forming its wave
+            verlaufAlt[6 + i] = 1;
+            b[B_TOR] = 0;
+            b[B_ONC] = this->*e.onc;
+            b[B_PEGEL] += (this->*e.lev - b[B_PEGEL]) * c;
+            b[B_PAN] += (this->*e.pan - b[B_PAN]) * c;
+            quelle[14 + i] = 0;
+            continue;
         }
         schiebe(b + B_HIST, neu);
         const double ton = halbband(b + B_HIST) / (1 + 0.5 * tsub);
@@ -612,7 +732,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
         huellkurveTor(b, offen ? 1 : 0);
         if (b[B_STUFE] == 1 && (stufeVor != 1 || onc != b[B_ONC])) b[B_LOOP] = 0;
         b[B_ONC] = onc;
-        const double A = this->*e.att, D = this->*e.dec, SU = this->*e.sus, R = this->*e.rel;
+        const double A = this->*e.att, D = this->*e.dec, SU = this->*e.sus;
         if (tloop > 0.5 && (b[B_STUFE] == 1 || b[B_STUFE] == 2)) {
             const double sk = 1 - 0.75 * SU;
             const double a = A * sk, d = D * sk, T = a + d + 29.08;
@@ -623,9 +743,8 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
             b[B_WERT] = (1 - SU) * q + SU;
         } else {
             if (b[B_STUFE] == 2)
-                b[B_WERT] += mTonAbfall[i](D, [](double dd) { return 1 - std::exp(-4000.0 / (std::max(dd, 0.1) * kSR)); }) *
-                             (SU - b[B_WERT]);
-            huellkurveSchritt(b, A, R, mFreigabe[6 + i]);
+                b[B_WERT] += plan.tonAbfall[i] * (SU - b[B_WERT]);
+            huellkurveSchritt(b, A, plan.freigabe[6 + i]);
         }
         b[B_PEGEL] += (this->*e.lev - b[B_PEGEL]) * c;
         b[B_PAN] += (this->*e.pan - b[B_PAN]) * c;
@@ -637,10 +756,8 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
 
     // 8. input mix, filters, drive, effects, output
     double kanal[2];
-    kanal[0] = sumL + std::min(1.0, 1 - xpan) * xlev * inL +
-               mPpanC(ppan, [](double p) { return std::cos((p + 1) * kPi / 4); }) * plev * preamp;
-    kanal[1] = sumR + std::min(1.0, 1 + xpan) * xlev * inR +
-               mPpanS(ppan, [](double p) { return std::sin((p + 1) * kPi / 4); }) * plev * preamp;
+    kanal[0] = sumL + std::min(1.0, 1 - xpan) * xlev * inL + plan.ppanC * plev * preamp;
+    kanal[1] = sumR + std::min(1.0, 1 + xpan) * xlev * inR + plan.ppanS * plev * preamp;
     const double okt[2] = {gCutL + 4 * mod[D_FL], gCutR + 4 * mod[D_FR] + (flink > 0.5 ? 4 * mod[D_FL] : 0)};
     const double reso[2] = {gResL, gResR};
     const double modus[2] = {flm, frm};

@@ -122,11 +122,29 @@ struct Kern {
     double fxReg[2 * kRegister]{};
     double fxSpeicher[2 * kFxHaelfte]{};
     // function values of slowly moving arguments, kept (see Merker)
-    Merker mPgain, mFolger[2], mBuzzRate[2], mDrift, mPanC[8], mPanS[8], mVerhaeltnis[4][5], mBuzzTon[2],
-        mBuzzVersatz[2], mTon[2], mTonFm[2], mGleit, mTonAbfall[2], mFreigabe[8], mPpanC, mPpanS, mFilterG[2], mKv,
-        mLogcosh[2], mGain, mCut[2];
+    Merker mBuzzRate[2], mPanC[8], mPanS[8], mVerhaeltnis[4][5], mBuzzVersatz[2], mTon[2], mTonFm[2], mFilterG[2],
+        mKv, mLogcosh[2], mGain;
     // the same for the effect programs: per slot, one per place in a program
     Merker mFx[2][16];
+    // per voice: 1 while its decimator history went unfilled (closed voice)
+    double verlaufAlt[8]{};
+
+    // The engine counts the blocks whose inputs it wrote; while the count
+    // stands, what a tick derives from the parameter inputs alone is kept in
+    // the plan. A count of 0 (a caller that writes inputs between any two
+    // ticks) derives it every tick.
+    double eingabeStand = 0;
+    double planStand = 0;
+    struct Plan {
+        int trig, N, srun, srate, sgate, rclk[2], kpm, tfm;
+        int mQuelle[6], mZiel[6]; // source index, or -1 for a slot that is off
+        int swMo[4], swMu[4], swWelle[4], swQuelle[4];
+        int bzWelle[2], tnWelle[2];
+        double modBasis[2], bzBasis[2], bzTon[2], bzPan[2], tnO[2];
+        bool tonKopplung; // tone 1 synced to tone 2, or tone 2 cross-modulated by tone 1
+        double tiefe, pgain, folger[2], ppanC, ppanS, freigabe[8], tonAbfall[2], gleit, stick[2], cut[2];
+    } plan{};
+    void planen();
 
     // Computes one frame; out gets left, right, left cutoff (log2 Hz),
     // sounding-voice mask, 0.
