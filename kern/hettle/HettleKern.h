@@ -337,6 +337,21 @@ public:
     } partialCache[10];
     float unisonRatio[7] = {}, unisonGainL[7] = {}, unisonGainR[7] = {}; // this block's unison table
     float bodyW[12] = {};    // body weight of the first twelve partials
+    // What the source envelope gains were computed from: the bands, shift,
+    // amount, root, sparkle and the key state. While it stays, the block's
+    // bands and peaks, the partials' formant gains (also for their pitch
+    // formantFb) and the Halo weights stay too.
+    struct FormantSchluessel {
+        float band[32];
+        float sigma, shift, formant, rootHz, sparkle, period;
+        int32_t follow, stepCount;
+        float steps[72];
+    };
+    FormantSchluessel formantSchluessel{};
+    bool formantGueltig = false;
+    float cepsF1 = 240.0f, cepsF2 = 1250.0f, cepsMitte = 1.0f;
+    float formantFb = -1.0f;
+    float sparkLift[64] = {};
     DisplayFrame display;
     // Three slots: the render fills its own and swaps it with the middle one
     // (bit 4 marks it fresh); a reader swaps the middle one out for its own,

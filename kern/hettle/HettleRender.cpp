@@ -331,6 +331,8 @@ void HettleKern::leereKette()
     std::fill(liveFormant, liveFormant + 64, 0.0f);
     std::fill(liveGain, liveGain + 64, 0.0f);
     std::fill(bodyW, bodyW + 12, 0.0f);
+    formantGueltig = false;
+    formantFb = -1.0f;
     display = DisplayFrame{}; // the construction values, so a cleared engine starts alike
     published[schreibSlot] = display;
     schreibSlot = publishIndex.exchange(schreibSlot | 4, std::memory_order_acq_rel) & 3;
@@ -453,24 +455,49 @@ void HettleKern::rechne(float* left, float* right, int n)
             L = F;
     }
 
-    // Source envelope bands and the two formant peaks.
+    // Source envelope bands and the two formant peaks, kept while what they
+    // are computed from stays.
     const float sigma = shift + 4.0f * pMax;
-    float F1 = 240.0f, F2 = 1250.0f, g1 = 0.0f, g2 = 0.0f;
-    for (int i = 0; i < 32; ++i) {
-        const float hz = 60.0f * std::pow(233.33333f, (float)i / 31.0f);
-        const float g = evalCepstralGain(d, hz, sigma, formant, rootHz);
-        display.ceps[i] = g;
-        if (hz > 680.0f && hz <= 3200.0f && g > g2) {
-            g2 = g;
-            F2 = hz;
-        }
-        if (hz >= 95.0f && hz <= 680.0f && g > g1) {
-            g1 = g;
-            F1 = hz;
+    {
+        FormantSchluessel s{};
+        std::copy(d.bandEnv, d.bandEnv + 32, s.band);
+        s.sigma = sigma;
+        s.shift = shift;
+        s.formant = formant;
+        s.rootHz = rootHz;
+        s.sparkle = sparkle;
+        s.period = periodCents;
+        s.follow = follow ? 1 : 0;
+        s.stepCount = stepCount;
+        std::copy(stepCents, stepCents + 72, s.steps);
+        if (!formantGueltig || std::memcmp(&s, &formantSchluessel, sizeof s) != 0) {
+            formantSchluessel = s;
+            formantGueltig = true;
+            formantFb = -1.0f;
+            for (auto& h : haloHz)
+                std::fill(h, h + 5, -1.0f);
+            float g1 = 0.0f, g2 = 0.0f;
+            cepsF1 = 240.0f;
+            cepsF2 = 1250.0f;
+            for (int i = 0; i < 32; ++i) {
+                const float hz = 60.0f * std::pow(233.33333f, (float)i / 31.0f);
+                const float g = evalCepstralGain(d, hz, sigma, formant, rootHz);
+                display.ceps[i] = g;
+                if (hz > 680.0f && hz <= 3200.0f && g > g2) {
+                    g2 = g;
+                    cepsF2 = hz;
+                }
+                if (hz >= 95.0f && hz <= 680.0f && g > g1) {
+                    g1 = g;
+                    cepsF1 = hz;
+                }
+            }
+            cepsMitte = 0.5f
+                        * (evalCepstralGain(d, 4800.0f, shift, formant, rootHz)
+                           + evalCepstralGain(d, 9200.0f, shift, formant, rootHz));
         }
     }
-    const float mCeps =
-        0.5f * (evalCepstralGain(d, 4800.0f, shift, formant, rootHz) + evalCepstralGain(d, 9200.0f, shift, formant, rootHz));
+    const float F1 = cepsF1, F2 = cepsF2, mCeps = cepsMitte;
 
     float* uniRatio = unisonRatio;
     float* uniGL = unisonGainL;
@@ -539,14 +566,11 @@ void HettleKern::rechne(float* left, float* right, int n)
         holdOn = hold;
     }
 
-    for (auto& h : haloHz)
-        std::fill(h, h + 5, -1.0f);
     for (auto& pc : partialCache)
         pc.hz = -1.0f;
-    float tiltTab[64], sparkLift[64];
+    float tiltTab[64];
     for (int k = 0; k < 64; ++k)
         tiltTab[k] = std::clamp(std::pow(harm[k] / 6.0f, 0.78f * tilt), 0.14f, 3.6f);
-    float formantFb = -1.0f;
     float ktF = -1.0f, kt = 0.0f, expL = NAN, expR = NAN, potL = 1.0f, potR = 1.0f;
     const float tuneFak = std::exp2(focusTune / 12.0f);
     // The exciter's two width-dependent filters: fixed within the block.
@@ -572,7 +596,7 @@ void HettleKern::rechne(float* left, float* right, int n)
         const int i0 = std::min(a, 7), i1 = std::min(a, 6) + 1;
         const float fr = x - (float)i0;
         const float fb = std::max(F, 32.0f);
-        // Within a block only fb moves the formant gains and sparkle lift.
+        // While the block's inputs stay, only fb moves the formant gains and sparkle lift.
         if (fb != formantFb) {
             formantFb = fb;
             for (int k = 0; k < 64; ++k) {
@@ -1027,7 +1051,7 @@ void HettleKern::rechne(float* left, float* right, int n)
                         break;
                     float g = kGains[j] * halo;
                     if (j == 1 || j == 3 || j == 4) {
-                        // The weight only changes with the pitch; the cache is cleared every block.
+                        // The weight only changes with the pitch while root and key stay.
                         if (haloHz[vi][j] != hf) {
                             haloHz[vi][j] = hf;
                             haloSchwere[vi][j] = 0.68f + 0.32f * scaleGravityBoost(hf, rootHz);

@@ -292,6 +292,51 @@ TEST(HettleTon, CepstralGain)
     EXPECT_LT(k->evalCepstralGain(flach, 110.0f * std::pow(2.0f, 11.0f / 12.0f), 0.0f, 1.0f, 110.0f), 0.8f);
 }
 
+// The envelope gains are kept between blocks while their inputs stay; each
+// change of an input reaches the bands and the partials' gains in the next block.
+TEST(HettleRender, KeptFormantGainsFollowTheirInputs)
+{
+    struct Fall {
+        const char* name;
+        void (*aendere)(HettleKern&);
+    };
+    const float lydisch[7] = {0, 200, 400, 600, 700, 900, 1100};
+    static const float* stufen = lydisch;
+    const Fall faelle[] = {
+        {"unchanged", [](HettleKern&) {}},
+        {"shift", [](HettleKern& k) { k.setzeParam(pShift, 3.5f); }},
+        {"amount", [](HettleKern& k) { k.setzeParam(pFormant, 0.3f); }},
+        {"source", [](HettleKern& k) { k.setzeParam(pSource, 3.0f); }},
+        {"root", [](HettleKern& k) { k.setzeFolge(true, 4, 0); }},
+        {"host scale", [](HettleKern& k) { k.setzeTonart(2, stufen, 7, 1200.0f, 432.0); }},
+        {"key following off", [](HettleKern& k) { k.follow = false; }},
+        {"pitch", [](HettleKern& k) { an(k, 64); }},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        auto k = neu();
+        k->vorbereiten(512);
+        an(*k, 57);
+        spiele(*k, 48000, 512);
+        f.aendere(*k);
+        // long enough for a new pitch to settle
+        spiele(*k, 72000, 512);
+        const HettleDNA& d = k->activeDNA();
+        const float shift = k->leseParam(pShift), formant = k->leseParam(pFormant);
+        const float rootHz = k->a4Hz * std::exp2((float)(k->root - 9) / 12.0f);
+        const DisplayFrame a = k->leseAnzeige();
+        for (int i = 0; i < 32; ++i) {
+            const float hz = 60.0f * std::pow(233.33333f, (float)i / 31.0f);
+            EXPECT_EQ(a.ceps[i], k->evalCepstralGain(d, hz, shift, formant, rootHz)) << i;
+        }
+        const float fb = std::max(k->voices[0].curHz, 32.0f);
+        for (int j = 0; j < 64; ++j)
+            EXPECT_EQ(k->liveFormant[j], k->evalCepstralGain(d, (float)partialHarmonicNumber(j) * fb, shift, formant,
+                                                             std::max(rootHz, 20.0f)))
+                << j;
+    }
+}
+
 TEST(HettleRender, SilentWithoutVoices)
 {
     auto k = neu();
