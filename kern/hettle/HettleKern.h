@@ -182,13 +182,17 @@ public:
     void processStageBHop(int N, float amount, int mode, bool hold, float gate, float attackMs, float releaseMs,
                           float lowHz, float highHz);
 
+    // The resynthesis partials of one voice one sample on: phases advanced
+    // and wrapped, wert = sine * gain * fade (zeros from anz up to the next
+    // eighth partial, at least to the sixteenth), and their
+    // sums summe = {wert * spL, wert * spR, wert * spL * body, wert * spR *
+    // body} (body: 16 weights), each taken in eight lanes of every eighth
+    // partial and then added pairwise; with `breit` in AVX2 (where the CPU
+    // has it, as the FFT chooses), the same bits either way.
+    static void teiltoene(bool breit, double* ph, const double* inc, const float* gain, const float* fade,
+                          const float* spL, const float* spR, const float* body, float* wert, int anz, float* summe);
     // One oscillator-bank sample at phase phi (already advanced by dt); the
     // saw's hard-synced partner keeps its phase in syncPhase.
-    // The resynthesis partials of one voice one sample on: phases advanced
-    // and wrapped, wert = sine * gain * fade; with `breit` in AVX2 (where the
-    // CPU has it, as the FFT chooses), the same bits either way.
-    static void teiltoene(bool breit, double* ph, const double* inc, const float* gain, const float* fade,
-                          float* wert, int anz);
     static float bankWelle(int wave, double phi, double& syncPhase, double dt, bool wrapped, float shape, float pw);
 
     struct HopA {
@@ -336,7 +340,7 @@ public:
         float fade[64];
     } partialCache[10];
     float unisonRatio[7] = {}, unisonGainL[7] = {}, unisonGainR[7] = {}; // this block's unison table
-    float bodyW[12] = {};    // body weight of the first twelve partials
+    float bodyW[16] = {};    // body weight of the first twelve partials, zeros after
     // What the source envelope gains were computed from: the bands, shift,
     // amount, root, sparkle and the key state. While it stays, the block's
     // bands and peaks, the partials' formant gains (also for their pitch

@@ -140,9 +140,10 @@ const SpektrumBaender kSpektrum;
 namespace {
 
 // The partials one sample on and their weighted sines; inlined into both
-// widths, so each lane does the same operations.
-__attribute__((always_inline)) inline void teiltoeneRumpf(double* ph, const double* inc, const float* gain,
-                                                          const float* fade, float* wert, int anz)
+// widths, so each lane does the same operations. Zeros follow up to the
+// next eighth partial, and at least up to the sixteenth.
+__attribute__((always_inline)) inline int teiltoeneRumpf(double* ph, const double* inc, const float* gain,
+                                                         const float* fade, float* wert, int anz)
 {
     for (int k = 0; k < anz; ++k) {
         const double q = ph[k] + inc[k];
@@ -151,17 +152,74 @@ __attribute__((always_inline)) inline void teiltoeneRumpf(double* ph, const doub
     }
     for (int k = 0; k < anz; ++k)
         wert[k] = sinPhase((float)ph[k]) * gain[k] * fade[k];
+    const int bis = (anz + 7) & ~7;
+    for (int k = anz; k < std::max(bis, 16); ++k)
+        wert[k] = 0.0f;
+    return bis;
 }
 
-void teiltoeneSchmal(double* ph, const double* inc, const float* gain, const float* fade, float* wert, int anz)
+// The sums each in eight lanes of every eighth partial, then pairwise:
+// ((l0 + l4) + (l2 + l6)) + ((l1 + l5) + (l3 + l7)).
+inline float paarweise(const float* a)
 {
-    teiltoeneRumpf(ph, inc, gain, fade, wert, anz);
+    return ((a[0] + a[4]) + (a[2] + a[6])) + ((a[1] + a[5]) + (a[3] + a[7]));
+}
+
+void teiltoeneSchmal(double* ph, const double* inc, const float* gain, const float* fade, const float* spL,
+                     const float* spR, const float* body, float* wert, int anz, float* summe)
+{
+    const int bis = teiltoeneRumpf(ph, inc, gain, fade, wert, anz);
+    float aL[8] = {}, aR[8] = {}, bL[8] = {}, bR[8] = {};
+    for (int k = 0; k < std::max(bis, 16); k += 8)
+        for (int l = 0; l < 8; ++l) {
+            const float pL = wert[k + l] * spL[k + l], pR = wert[k + l] * spR[k + l];
+            if (k < bis) {
+                aL[l] += pL;
+                aR[l] += pR;
+            }
+            if (k < 16) {
+                bL[l] += pL * body[k + l];
+                bR[l] += pR * body[k + l];
+            }
+        }
+    summe[0] = paarweise(aL);
+    summe[1] = paarweise(aR);
+    summe[2] = paarweise(bL);
+    summe[3] = paarweise(bR);
+}
+
+__attribute__((target("avx2"))) inline float paarweiseAvx2(__m256 a)
+{
+    const __m128 s = _mm_add_ps(_mm256_castps256_ps128(a), _mm256_extractf128_ps(a, 1));
+    const __m128 t = _mm_add_ps(s, _mm_movehl_ps(s, s));
+    return _mm_cvtss_f32(_mm_add_ss(t, _mm_shuffle_ps(t, t, 1)));
 }
 
 __attribute__((target("avx2"))) void teiltoeneAvx2(double* ph, const double* inc, const float* gain,
-                                                    const float* fade, float* wert, int anz)
+                                                    const float* fade, const float* spL, const float* spR,
+                                                    const float* body, float* wert, int anz, float* summe)
 {
-    teiltoeneRumpf(ph, inc, gain, fade, wert, anz);
+    const int bis = teiltoeneRumpf(ph, inc, gain, fade, wert, anz);
+    __m256 aL = _mm256_setzero_ps(), aR = aL, bL = aL, bR = aL;
+    for (int k = 0; k < std::max(bis, 16); k += 8) {
+        const __m256 w = _mm256_loadu_ps(wert + k);
+        const __m256 pL = _mm256_mul_ps(w, _mm256_loadu_ps(spL + k));
+        const __m256 pR = _mm256_mul_ps(w, _mm256_loadu_ps(spR + k));
+        if (k < bis) {
+            aL = _mm256_add_ps(aL, pL);
+            aR = _mm256_add_ps(aR, pR);
+        }
+        if (k < 16) {
+            const __m256 b = _mm256_loadu_ps(body + k);
+            bL = _mm256_add_ps(bL, _mm256_mul_ps(pL, b));
+            bR = _mm256_add_ps(bR, _mm256_mul_ps(pR, b));
+        }
+    }
+    summe[0] = paarweiseAvx2(aL);
+    summe[1] = paarweiseAvx2(aR);
+    summe[2] = paarweiseAvx2(bL);
+    summe[3] = paarweiseAvx2(bR);
+    _mm256_zeroupper();
 }
 
 } // namespace
@@ -205,12 +263,12 @@ __attribute__((target("avx2"))) void funkelnAvx2(const float* h1, float d, float
 } // namespace
 
 void HettleKern::teiltoene(bool breit, double* ph, const double* inc, const float* gain, const float* fade,
-                           float* wert, int anz)
+                           const float* spL, const float* spR, const float* body, float* wert, int anz, float* summe)
 {
     if (breit)
-        teiltoeneAvx2(ph, inc, gain, fade, wert, anz);
+        teiltoeneAvx2(ph, inc, gain, fade, spL, spR, body, wert, anz, summe);
     else
-        teiltoeneSchmal(ph, inc, gain, fade, wert, anz);
+        teiltoeneSchmal(ph, inc, gain, fade, spL, spR, body, wert, anz, summe);
 }
 
 float HettleKern::bankWelle(int wave, double phi, double& syncPhase, double dt, bool wrapped, float shape,
@@ -330,7 +388,7 @@ void HettleKern::leereKette()
     std::fill(liveAmp, liveAmp + 64, 0.0f);
     std::fill(liveFormant, liveFormant + 64, 0.0f);
     std::fill(liveGain, liveGain + 64, 0.0f);
-    std::fill(bodyW, bodyW + 12, 0.0f);
+    std::fill(bodyW, bodyW + 16, 0.0f);
     formantGueltig = false;
     formantFb = -1.0f;
     display = DisplayFrame{}; // the construction values, so a cleared engine starts alike
@@ -1020,21 +1078,12 @@ void HettleKern::rechne(float* left, float* right, int n)
                     }
                 }
                 const int anz = pc.anz;
-                float wert[64];
-                teiltoene(fft.istBreit(), v.partialPhase, pc.inc, liveGain, pc.fade, wert, anz);
-                float aL = 0.0f, aR = 0.0f, bL = 0.0f, bR = 0.0f;
-                for (int k = 0; k < anz; ++k) {
-                    aL += wert[k] * spL_[k];
-                    aR += wert[k] * spR_[k];
-                }
-                for (int k = 0; k < std::min(anz, 12); ++k) {
-                    bL += wert[k] * spL_[k] * bodyW[k];
-                    bR += wert[k] * spR_[k] * bodyW[k];
-                }
-                zL += aL * pL;
-                zR += aR * pR;
-                uL += bL * pL;
-                uR += bR * pR;
+                float wert[64], su[4];
+                teiltoene(fft.istBreit(), v.partialPhase, pc.inc, liveGain, pc.fade, spL_, spR_, bodyW, wert, anz, su);
+                zL += su[0] * pL;
+                zR += su[1] * pR;
+                uL += su[2] * pL;
+                uR += su[3] * pR;
             }
 
             // Halo: the multiples of the sub phase by rotation, sin(M.theta +- delta).

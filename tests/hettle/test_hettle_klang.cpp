@@ -503,20 +503,34 @@ TEST(HettleRender, WideAndNarrowRenderAlike)
         EXPECT_EQ(std::memcmp(x.r.data(), y.r.data(), x.r.size() * sizeof(float)), 0) << schwer;
         EXPECT_GT(spitze(x.l), 0.01f);
     }
-    // The partial step alone, on phases near the wrap.
+    // The partial step alone, on phases near the wrap, with its sums.
     double p1[64], p2[64], inc[64];
-    float g[64], f[64], w1[64], w2[64];
+    float g[64], f[64], w1[64], w2[64], sl[64], sr[64], body[16] = {};
     for (int k = 0; k < 64; ++k) {
         p1[k] = p2[k] = 6.2831853 - 0.001 * k;
         inc[k] = 0.0007 * (k + 1);
         g[k] = 0.01f * (float)(k % 7);
         f[k] = 1.0f - 0.01f * (float)k;
+        sl[k] = 1.0f + 0.003f * (float)k;
+        sr[k] = 1.0f - 0.002f * (float)k;
     }
-    for (int anz : {64, 37, 3}) {
-        HettleKern::teiltoene(true, p1, inc, g, f, w1, anz);
-        HettleKern::teiltoene(false, p2, inc, g, f, w2, anz);
+    for (int k = 0; k < 12; ++k)
+        body[k] = 1.0f / (1.0f + (float)k);
+    for (int anz : {64, 37, 11, 3}) {
+        float s1[4], s2[4];
+        HettleKern::teiltoene(true, p1, inc, g, f, sl, sr, body, w1, anz, s1);
+        HettleKern::teiltoene(false, p2, inc, g, f, sl, sr, body, w2, anz, s2);
         EXPECT_EQ(std::memcmp(p1, p2, sizeof(double) * anz), 0) << anz;
         EXPECT_EQ(std::memcmp(w1, w2, sizeof(float) * anz), 0) << anz;
+        EXPECT_EQ(std::memcmp(s1, s2, sizeof s1), 0) << anz;
+        // the sums are the plain sums but for float rounding
+        double a = 0, b = 0;
+        for (int k = 0; k < anz; ++k) {
+            a += (double)w2[k] * sl[k];
+            b += k < 12 ? (double)w2[k] * sr[k] * body[k] : 0.0;
+        }
+        EXPECT_NEAR(s2[0], a, 1e-5) << anz;
+        EXPECT_NEAR(s2[3], b, 1e-5) << anz;
     }
 }
 
