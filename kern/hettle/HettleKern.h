@@ -318,6 +318,8 @@ public:
     // Tone stages, per channel.
     CytomicSVF sculptSvfA[2], sculptSvfB[2], sculptSvfC[2];
     float sculptFc = -1.0f, sculptG = 0.0f; // the last cutoff and its tangent
+    float sculptKG = -1.0f, sculptKR = -1.0f, sculptKA[4] = {}, sculptKB[4] = {}; // coefficients for them
+    int32_t sculptKMode = -1;
     float combLine[2][2048];
     float combDamp[2] = {};
     int32_t combWrite = 0;

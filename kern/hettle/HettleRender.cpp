@@ -639,6 +639,11 @@ void HettleKern::rechne(float* left, float* right, int n)
 
     // Notes arrive between blocks: without a voice at the start there is none in the block.
     const bool stimmenDa = std::any_of(voices, voices + 10, [](const Voice& v) { return v.active; });
+    // The voices active at the block start, in slot order: only they can sound in it.
+    int aktiv[10], nAktiv = 0;
+    for (int vi = 0; vi < 10; ++vi)
+        if (voices[vi].active)
+            aktiv[nAktiv++] = vi;
     float keyHzZuletzt = -1.0f;
     Svf keySvf(100.0f, 1.4144272f);
     int c = 0;
@@ -719,7 +724,7 @@ void HettleKern::rechne(float* left, float* right, int n)
         }
         if (mu + mR != expR) {
             expR = mu + mR;
-            potR = std::exp2(expR);
+            potR = expR == expL ? potL : std::exp2(expR);
         }
         cL = std::clamp(potL * fltCut, 24.0f, 20000.0f);
         cR = std::clamp(potR * fltCut, 24.0f, 20000.0f);
@@ -917,12 +922,13 @@ void HettleKern::rechne(float* left, float* right, int n)
 
         c = 0;
         float lmin = 20000.0f;
-        if (stimmenDa)
-            for (const Voice& v : voices)
-                if (v.active && v.envLevel > 0.02f) {
-                    ++c;
-                    lmin = std::min(lmin, v.curHz);
-                }
+        for (int a = 0; a < nAktiv; ++a) {
+            const Voice& v = voices[aktiv[a]];
+            if (v.active && v.envLevel > 0.02f) {
+                ++c;
+                lmin = std::min(lmin, v.curHz);
+            }
+        }
         if (lmin <= 19000.0f)
             L = lmin;
         const float polyZiel = (mono || c < 2) ? 0.0f : std::min(1.0f, 0.5f * (float)(c - 1));
@@ -934,7 +940,8 @@ void HettleKern::rechne(float* left, float* right, int n)
         const float dm = (0.85f * pa + 0.2f * halo) * drive;
         const float ds = 1.0f + 2.2f * dm;
         const float beta = 0.14f * drive;
-        const bool klingt = stimmenDa && (c > 0 || std::any_of(voices, voices + 10, [](const Voice& v) { return v.active; }));
+        const bool klingt =
+            stimmenDa && (c > 0 || std::any_of(aktiv, aktiv + nAktiv, [this](int vi) { return voices[vi].active; }));
         const float tanhBeta = klingt && dm > 0.015f ? std::tanh(beta) : 0.0f;
         const float driveNorm = klingt && dm > 0.015f ? 1.0f / std::tanh(0.85f * ds) : 0.0f;
         const float vn = !klingt ? 0.0f : mono ? 0.52f : 0.46f / std::pow(voiceStats[1], 0.38f);
@@ -942,7 +949,8 @@ void HettleKern::rechne(float* left, float* right, int n)
         largest = 0.0f;
         float feNow = fe;
 
-        for (int vi = 0; vi < (stimmenDa ? 10 : 0); ++vi) {
+        for (int a = 0; a < nAktiv; ++a) {
+            const int vi = aktiv[a];
             Voice& v = voices[vi];
             if (!v.active)
                 continue;

@@ -27,6 +27,25 @@ inline void svf(CytomicSVF& s, float x, float g, float k, float& bp, float& lp)
 
 inline float kAus(float d) { return 1.0f / std::max(d, 0.25f); }
 
+// The step of svf with its coefficients taken once.
+inline void svfMit(CytomicSVF& s, float x, const float* c, float& bp, float& lp)
+{
+    const float e = x - s.ic2eq;
+    bp = c[1] * s.ic1eq + c[2] * e;
+    lp = s.ic2eq + c[2] * s.ic1eq + c[3] * e;
+    s.ic1eq = 2.0f * bp - s.ic1eq;
+    s.ic2eq = 2.0f * lp - s.ic2eq;
+}
+
+// k, a1, a2, a3 of svf for g and k.
+inline void koeffizienten(float g, float k, float* c)
+{
+    c[0] = k;
+    c[1] = 1.0f / (1.0f + g * (g + k));
+    c[2] = g * c[1];
+    c[3] = g * c[2];
+}
+
 const float kVokale[5][3] = {
     {730, 1090, 2440}, {530, 1840, 2480}, {270, 2290, 3010}, {570, 840, 2410}, {300, 870, 2240},
 };
@@ -70,22 +89,35 @@ float HettleKern::processSculptFilterChannel(float x, int ch, int mode, float cu
     CytomicSVF& B = sculptSvfB[ch];
     CytomicSVF& C = sculptSvfC[ch];
     float bp, lp;
+    // The one-frequency modes' coefficients, kept while cutoff, resonance
+    // and mode stay (both channels mostly ask with the same).
+    if (mode <= 4 && (g != sculptKG || r != sculptKR || mode != sculptKMode)) {
+        sculptKG = g;
+        sculptKR = r;
+        sculptKMode = mode;
+        const float kA = mode == 1 ? kAus(0.71f + 2.4f * r)
+                         : mode == 2 ? kAus(0.71f + 6.2f * r * r)
+                         : mode == 3 ? kAus(0.85f + 6.4f * r * r)
+                                     : kAus(0.71f + 5.5f * r * r);
+        koeffizienten(g, kA, sculptKA);
+        koeffizienten(g, kAus(0.71f + 4.8f * r * r), sculptKB);
+    }
     switch (mode) {
     case 1: {
-        svf(A, x * (1.0f + 0.3f * r), g, kAus(0.71f + 2.4f * r), bp, lp);
+        svfMit(A, x * (1.0f + 0.3f * r), sculptKA, bp, lp);
         const float y = tanhSchnell(1.12f * lp) * 0.89285713f;
-        svf(B, y, g, kAus(0.71f + 4.8f * r * r), bp, lp);
+        svfMit(B, y, sculptKB, bp, lp);
         return lp;
     }
-    case 2: svf(A, x * (1.0f + 0.22f * r), g, kAus(0.71f + 6.2f * r * r), bp, lp); return lp;
+    case 2: svfMit(A, x * (1.0f + 0.22f * r), sculptKA, bp, lp); return lp;
     case 3: {
-        const float k = kAus(0.85f + 6.4f * r * r);
-        svf(A, x, g, k, bp, lp);
+        const float k = sculptKA[0];
+        svfMit(A, x, sculptKA, bp, lp);
         return (1.5f + 1.05f * r) * k * bp;
     }
     case 4: {
-        const float k = kAus(0.71f + 5.5f * r * r);
-        svf(A, x, g, k, bp, lp);
+        const float k = sculptKA[0];
+        svfMit(A, x, sculptKA, bp, lp);
         return x - k * bp - lp;
     }
     case 5: {
