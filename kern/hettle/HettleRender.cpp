@@ -66,6 +66,56 @@ struct Svf {
     }
 };
 
+// Two filters' steps at once, one per channel: the left in lane 0, the right
+// in lane 1, each operation as Svf does it. The two states lie side by side
+// (a CytomicSVF[2]).
+static_assert(sizeof(CytomicSVF) == 2 * sizeof(float), "two states in four floats");
+struct SvfPaar {
+    __m128 k, a1, a2, a3;
+    SvfPaar() = default;
+    SvfPaar(const Svf& l, const Svf& r)
+        : k(_mm_setr_ps(l.k, r.k, 0.0f, 0.0f)), a1(_mm_setr_ps(l.a1, r.a1, 0.0f, 0.0f)),
+          a2(_mm_setr_ps(l.a2, r.a2, 0.0f, 0.0f)), a3(_mm_setr_ps(l.a3, r.a3, 0.0f, 0.0f))
+    {
+    }
+    explicit SvfPaar(const Svf& s) : SvfPaar(s, s) {}
+    void lauf(CytomicSVF* s, __m128 x, __m128& bp, __m128& lp) const
+    {
+        const __m128 v = _mm_loadu_ps(&s[0].ic1eq);
+        const __m128 ic1 = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 ic2 = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 e = _mm_sub_ps(x, ic2);
+        bp = _mm_add_ps(_mm_mul_ps(a1, ic1), _mm_mul_ps(a2, e));
+        lp = _mm_add_ps(_mm_add_ps(ic2, _mm_mul_ps(a2, ic1)), _mm_mul_ps(a3, e));
+        const __m128 zwei = _mm_set1_ps(2.0f);
+        const __m128 n1 = _mm_sub_ps(_mm_mul_ps(zwei, bp), ic1);
+        const __m128 n2 = _mm_sub_ps(_mm_mul_ps(zwei, lp), ic2);
+        _mm_storeu_ps(&s[0].ic1eq, _mm_unpacklo_ps(n1, n2));
+    }
+    __m128 hp(CytomicSVF* s, __m128 x) const
+    {
+        __m128 bp, lp;
+        lauf(s, x, bp, lp);
+        return _mm_sub_ps(_mm_sub_ps(x, _mm_mul_ps(k, bp)), lp);
+    }
+    __m128 bpOut(CytomicSVF* s, __m128 x) const
+    {
+        __m128 bp, lp;
+        lauf(s, x, bp, lp);
+        return _mm_mul_ps(k, bp);
+    }
+    __m128 lp(CytomicSVF* s, __m128 x) const
+    {
+        __m128 bp, l;
+        lauf(s, x, bp, l);
+        return l;
+    }
+};
+
+inline __m128 paar(float l, float r) { return _mm_setr_ps(l, r, 0.0f, 0.0f); }
+inline float links(__m128 v) { return _mm_cvtss_f32(v); }
+inline float rechts(__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))); }
+
 // A variable frequency: capped below Nyquist, floored as each filter states.
 inline Svf variabel(float f, float k, float boden)
 {
@@ -646,6 +696,12 @@ void HettleKern::rechne(float* left, float* right, int n)
             aktiv[nAktiv++] = vi;
     float keyHzZuletzt = -1.0f;
     Svf keySvf(100.0f, 1.4144272f);
+    // Where the lanes run, the output chain's filters take both channels at once.
+    const bool paare = fft.istBreit();
+    const SvfPaar pRumble(sRumble), pBody(sBody), pF1(sF1), pF2(sF2), pShelf(sShelf), pDry(sDry), pPocket(sPocket),
+        pEx3(sEx3), pEx5(sEx5[0], sEx5[1]), pEx6(sEx6[0], sEx6[1]), pEx11(sEx11);
+    SvfPaar pKey(keySvf);
+    float keyPaarHz = NAN;
     int c = 0;
     float largest = 0.0f;
     // The control-rate tables, every 32nd sample.
@@ -1150,15 +1206,35 @@ void HettleKern::rechne(float* left, float* right, int n)
         float y[2];
         const float mainB[2] = {mainL, mainR}, bodyB[2] = {bodyL, bodyR};
         float hp[2], dd[2];
-        for (int ch = 0; ch < 2; ++ch)
-            hp[ch] = sRumble.hp(rumbleHp[ch], mainB[ch]);
+        if (paare) {
+            const __m128 h = pRumble.hp(rumbleHp, paar(mainL, mainR));
+            hp[0] = links(h);
+            hp[1] = rechts(h);
+        } else {
+            for (int ch = 0; ch < 2; ++ch)
+                hp[ch] = sRumble.hp(rumbleHp[ch], mainB[ch]);
+        }
         processMidDistortionStereo(hp, (1.0f - 0.82f * pa) * drive, L, dd);
-        for (int ch = 0; ch < 2; ++ch) {
-            float v = 0.82f * dd[ch] + (0.32f + 0.25f * formant + 0.2f * pa) * sBody.hp(bodyHp[ch], bodyB[ch]);
-            if (formant > 0.04f)
-                v = v * (1.0f - 0.24f * formant)
-                    + formant * (0.64f * sF1.bpOut(formantF1[ch], v) + 0.54f * sF2.bpOut(formantF2[ch], v));
-            y[ch] = v;
+        if (paare) {
+            const __m128 kb = _mm_set1_ps(0.32f + 0.25f * formant + 0.2f * pa);
+            __m128 v = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.82f), paar(dd[0], dd[1])),
+                                  _mm_mul_ps(kb, pBody.hp(bodyHp, paar(bodyL, bodyR))));
+            if (formant > 0.04f) {
+                const __m128 b1 = pF1.bpOut(formantF1, v), b2 = pF2.bpOut(formantF2, v);
+                v = _mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(1.0f - 0.24f * formant)),
+                               _mm_mul_ps(_mm_set1_ps(formant), _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.64f), b1),
+                                                                           _mm_mul_ps(_mm_set1_ps(0.54f), b2))));
+            }
+            y[0] = links(v);
+            y[1] = rechts(v);
+        } else {
+            for (int ch = 0; ch < 2; ++ch) {
+                float v = 0.82f * dd[ch] + (0.32f + 0.25f * formant + 0.2f * pa) * sBody.hp(bodyHp[ch], bodyB[ch]);
+                if (formant > 0.04f)
+                    v = v * (1.0f - 0.24f * formant)
+                        + formant * (0.64f * sF1.bpOut(formantF1[ch], v) + 0.54f * sF2.bpOut(formantF2[ch], v));
+                y[ch] = v;
+            }
         }
 
         if (fltMode >= 1) {
@@ -1175,20 +1251,41 @@ void HettleKern::rechne(float* left, float* right, int n)
             float r[2];
             const float fr = referenz(r);
             float in[2] = {y[0], y[1]};
-            if (gE >= 0.05f)
-                for (int ch = 0; ch < 2; ++ch) {
-                    float bp, lp;
-                    sShelf.lauf(emphasisShelf[ch], y[ch], bp, lp);
-                    const float k = sShelf.k;
-                    in[ch] = shelfA * shelfA * (y[ch] - k * bp - lp) + k * shelfA * bp + lp;
+            if (gE >= 0.05f) {
+                if (paare) {
+                    __m128 bp, lp;
+                    const __m128 x = paar(y[0], y[1]);
+                    pShelf.lauf(emphasisShelf, x, bp, lp);
+                    const __m128 k = _mm_set1_ps(sShelf.k), a = _mm_set1_ps(shelfA);
+                    const __m128 v = _mm_add_ps(
+                        _mm_add_ps(_mm_mul_ps(_mm_mul_ps(a, a), _mm_sub_ps(_mm_sub_ps(x, _mm_mul_ps(k, bp)), lp)),
+                                   _mm_mul_ps(_mm_mul_ps(k, a), bp)),
+                        lp);
+                    in[0] = links(v);
+                    in[1] = rechts(v);
+                } else {
+                    for (int ch = 0; ch < 2; ++ch) {
+                        float bp, lp;
+                        sShelf.lauf(emphasisShelf[ch], y[ch], bp, lp);
+                        const float k = sShelf.k;
+                        in[ch] = shelfA * shelfA * (y[ch] - k * bp - lp) + k * shelfA * bp + lp;
+                    }
                 }
+            }
             HopA h = hopA;
             h.refHz = fr;
             float oL, oR;
             tauscheA(in[0], in[1], r[0], r[1], oL, oR, h);
             const int di = (stageA.writePos - stageA.fftSize) & kMaske;
-            const float dL = sDry.lp(dryLp[0], stageA.inL[di]);
-            const float dR = sDry.lp(dryLp[1], stageA.inR[di]);
+            float dL, dR;
+            if (paare) {
+                const __m128 dd2 = pDry.lp(dryLp, paar(stageA.inL[di], stageA.inR[di]));
+                dL = links(dd2);
+                dR = rechts(dd2);
+            } else {
+                dL = sDry.lp(dryLp[0], stageA.inL[di]);
+                dR = sDry.lp(dryLp[1], stageA.inR[di]);
+            }
             const float fA = stageA.wetFade;
             y[0] = y[0] * (1.0f - fA) + fA * (0.45f * focusMix * dL + oL);
             y[1] = y[1] * (1.0f - fA) + fA * (0.45f * focusMix * dR + oR);
@@ -1196,8 +1293,15 @@ void HettleKern::rechne(float* left, float* right, int n)
 
         if (pocket) {
             const float a = (1.0f - 0.72f * pa) * 0.45f;
-            y[0] -= a * sPocket.bpOut(pocketBp[0], y[0]);
-            y[1] -= a * sPocket.bpOut(pocketBp[1], y[1]);
+            if (paare) {
+                const __m128 x = paar(y[0], y[1]);
+                const __m128 v = _mm_sub_ps(x, _mm_mul_ps(_mm_set1_ps(a), pPocket.bpOut(pocketBp, x)));
+                y[0] = links(v);
+                y[1] = rechts(v);
+            } else {
+                y[0] -= a * sPocket.bpOut(pocketBp[0], y[0]);
+                y[1] -= a * sPocket.bpOut(pocketBp[1], y[1]);
+            }
         }
 
         // Hold loop.
@@ -1280,10 +1384,14 @@ void HettleKern::rechne(float* left, float* right, int n)
             keySvf = variabel(keyHz, 1.4144272f, 16.0f);
         }
         const Svf& sKey = keySvf;
+        if (paare && !(keyPaarHz == keyHz)) {
+            keyPaarHz = keyHz;
+            pKey = SvfPaar(keySvf);
+        }
         // The exciter's first filter on both channels, then its shaper on
         // both at once, then the rest per channel (the channels share nothing).
         bool exAn[2];
-        float h1[2] = {0.0f, 0.0f}, zEx[2] = {0.0f, 0.0f};
+        float xiEx[2] = {0.0f, 0.0f}, h1[2] = {0.0f, 0.0f}, zEx[2] = {0.0f, 0.0f};
         for (int ch = 0; ch < 2; ++ch) {
             const float s = ch == 0 ? -1.0f : 1.0f;
             const bool exRuhe = excite3k1[ch].ic1eq == 0.0f && excite3k1[ch].ic2eq == 0.0f && excite5k1[ch].ic1eq == 0.0f
@@ -1293,9 +1401,19 @@ void HettleKern::rechne(float* left, float* right, int n)
             exAn[ch] = exciter && !(exRuhe && y[ch] == 0.0f && spB[ch] == 0.0f);
             if (exAn[ch]) {
                 const float rho = aRuns ? 0.35f : 1.0f;
-                const float xi = y[ch] + (1.0f + 0.18f * s * width) * spB[ch] * rho;
-                h1[ch] = sEx3.hp(excite3k1[ch], xi);
+                xiEx[ch] = y[ch] + (1.0f + 0.18f * s * width) * spB[ch] * rho;
             }
+        }
+        // Both channels in lanes while both run.
+        const bool exPaar = paare && exAn[0] && exAn[1];
+        if (exPaar) {
+            const __m128 h = pEx3.hp(excite3k1, paar(xiEx[0], xiEx[1]));
+            h1[0] = links(h);
+            h1[1] = rechts(h);
+        } else {
+            for (int ch = 0; ch < 2; ++ch)
+                if (exAn[ch])
+                    h1[ch] = sEx3.hp(excite3k1[ch], xiEx[ch]);
         }
         if (exAn[0] || exAn[1]) {
             if (fft.istBreit())
@@ -1303,16 +1421,41 @@ void HettleKern::rechne(float* left, float* right, int n)
             else
                 funkelnSchmal(h1, exDrive, 0.16f * sparkle, zEx);
         }
+        float b5[2] = {}, h6[2] = {}, h11[2] = {};
+        if (exPaar) {
+            const __m128 z = paar(zEx[0], zEx[1]);
+            const __m128 b = pEx5.bpOut(excite5k1, z), h = pEx6.hp(excite6k4, z), e = pEx11.hp(excite11k6, z);
+            b5[0] = links(b);
+            b5[1] = rechts(b);
+            h6[0] = links(h);
+            h6[1] = rechts(h);
+            h11[0] = links(e);
+            h11[1] = rechts(e);
+        } else {
+            for (int ch = 0; ch < 2; ++ch)
+                if (exAn[ch]) {
+                    b5[ch] = sEx5[ch].bpOut(excite5k1[ch], zEx[ch]);
+                    h6[ch] = sEx6[ch].hp(excite6k4[ch], zEx[ch]);
+                    h11[ch] = sEx11.hp(excite11k6[ch], zEx[ch]);
+                }
+        }
+        bool keyAn[2];
         for (int ch = 0; ch < 2; ++ch) {
             if (exAn[ch]) {
                 const float z = zEx[ch];
-                const float b5 = sEx5[ch].bpOut(excite5k1[ch], z);
-                const float h6 = sEx6[ch].hp(excite6k4[ch], z);
-                const float h11 = sEx11.hp(excite11k6[ch], z);
-                y[ch] += exTa * (0.58f * h11 + 0.68f * h6 + 0.34f * z + 0.38f * b5) + halo * (0.2f * h6 + 0.18f * h11);
+                y[ch] += exTa * (0.58f * h11[ch] + 0.68f * h6[ch] + 0.34f * z + 0.38f * b5[ch])
+                         + halo * (0.2f * h6[ch] + 0.18f * h11[ch]);
             }
-            if (!(y[ch] == 0.0f && keyHp[ch].ic1eq == 0.0f && keyHp[ch].ic2eq == 0.0f))
-                y[ch] = sKey.hp(keyHp[ch], y[ch]);
+            keyAn[ch] = !(y[ch] == 0.0f && keyHp[ch].ic1eq == 0.0f && keyHp[ch].ic2eq == 0.0f);
+        }
+        if (paare && keyAn[0] && keyAn[1]) {
+            const __m128 v = pKey.hp(keyHp, paar(y[0], y[1]));
+            y[0] = links(v);
+            y[1] = rechts(v);
+        } else {
+            for (int ch = 0; ch < 2; ++ch)
+                if (keyAn[ch])
+                    y[ch] = sKey.hp(keyHp[ch], y[ch]);
         }
 
         // Output stage.
