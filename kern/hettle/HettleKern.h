@@ -173,6 +173,10 @@ public:
 
     float evalCepstralGain(const HettleDNA& dna, float freqHz, float shiftSemis, float amount, float rootHz) const;
     float processSculptFilterChannel(float x, int ch, int mode, float cutoffHz, float reso, float noteHz);
+    // Both channels of one sample (y in place); with `paare` the one-frequency
+    // modes take both in the lanes of one register while the cutoffs agree,
+    // each operation as the channel step.
+    void processSculptFilterStereo(float* y, int mode, float cutL, float cutR, float reso, float noteHz, bool paare);
     float processMidDistortionChannel(float x, int ch, float amount, float noteHz);
     // Both channels' drive at once (their oversampling side by side), the
     // bits of two channel calls.
@@ -409,6 +413,7 @@ private:
     void paramSchreiben(int i, float v) { params[i].store(v, std::memory_order_relaxed); }
     void nimmUserDNA();
     void mitteWerteFuer(float amount, float noteHz); // fills midWerte
+    void sculptKoeffizienten(int mode, float fc, float reso); // sculptG, and sculptKA/KB for modes 1 .. 4
     void setzePartialPhasen(Voice& v) const;
     void nimmTonart();
     Tonart jetzigeTonart() const;

@@ -67,9 +67,7 @@ struct Svf {
 };
 
 // Two filters' steps at once, one per channel: the left in lane 0, the right
-// in lane 1, each operation as Svf does it. The two states lie side by side
-// (a CytomicSVF[2]).
-static_assert(sizeof(CytomicSVF) == 2 * sizeof(float), "two states in four floats");
+// in lane 1, each operation as Svf does it.
 struct SvfPaar {
     __m128 k, a1, a2, a3;
     SvfPaar() = default;
@@ -79,19 +77,7 @@ struct SvfPaar {
     {
     }
     explicit SvfPaar(const Svf& s) : SvfPaar(s, s) {}
-    void lauf(CytomicSVF* s, __m128 x, __m128& bp, __m128& lp) const
-    {
-        const __m128 v = _mm_loadu_ps(&s[0].ic1eq);
-        const __m128 ic1 = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 ic2 = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 3, 1));
-        const __m128 e = _mm_sub_ps(x, ic2);
-        bp = _mm_add_ps(_mm_mul_ps(a1, ic1), _mm_mul_ps(a2, e));
-        lp = _mm_add_ps(_mm_add_ps(ic2, _mm_mul_ps(a2, ic1)), _mm_mul_ps(a3, e));
-        const __m128 zwei = _mm_set1_ps(2.0f);
-        const __m128 n1 = _mm_sub_ps(_mm_mul_ps(zwei, bp), ic1);
-        const __m128 n2 = _mm_sub_ps(_mm_mul_ps(zwei, lp), ic2);
-        _mm_storeu_ps(&s[0].ic1eq, _mm_unpacklo_ps(n1, n2));
-    }
+    void lauf(CytomicSVF* s, __m128 x, __m128& bp, __m128& lp) const { svfPaarSchritt(s, x, a1, a2, a3, bp, lp); }
     __m128 hp(CytomicSVF* s, __m128 x) const
     {
         __m128 bp, lp;
@@ -1240,8 +1226,7 @@ void HettleKern::rechne(float* left, float* right, int n)
         if (fltMode >= 1) {
             float cL, cR;
             grenzen(cL, cR);
-            y[0] = processSculptFilterChannel(y[0], 0, fltMode, cL, fltReso, F);
-            y[1] = processSculptFilterChannel(y[1], 1, fltMode, cR, fltReso, F);
+            processSculptFilterStereo(y, fltMode, cL, cR, fltReso, F, paare);
             combWrite = (combWrite + 1) & 0x7ff;
         } else {
             display.fltCut = fltCut;

@@ -68,29 +68,65 @@ float HettleKern::evalCepstralGain(const HettleDNA& d, float freqHz, float shift
     return 1.0f + amount * (env * gs - 1.0f);
 }
 
-float HettleKern::processSculptFilterChannel(float x, int ch, int mode, float cutoffHz, float reso, float noteHz)
+void HettleKern::processSculptFilterStereo(float* y, int mode, float cutL, float cutR, float reso, float noteHz,
+                                           bool paare)
 {
-    if (mode < 1)
-        return x;
-    // Zero in, zero state: every filter mode gives 0 and stays at rest.
-    if (x == 0.0f && mode < 7 && sculptSvfA[ch].ic1eq == 0.0f && sculptSvfA[ch].ic2eq == 0.0f
-        && sculptSvfB[ch].ic1eq == 0.0f && sculptSvfB[ch].ic2eq == 0.0f && sculptSvfC[ch].ic1eq == 0.0f
-        && sculptSvfC[ch].ic2eq == 0.0f)
-        return 0.0f;
-    const float fc = std::clamp(cutoffHz, 24.0f, 20000.0f);
-    // Both channels mostly share one cutoff; its tangent is kept while it stays.
+    auto ruht = [&](int ch) {
+        return y[ch] == 0.0f && sculptSvfA[ch].ic1eq == 0.0f && sculptSvfA[ch].ic2eq == 0.0f
+               && sculptSvfB[ch].ic1eq == 0.0f && sculptSvfB[ch].ic2eq == 0.0f && sculptSvfC[ch].ic1eq == 0.0f
+               && sculptSvfC[ch].ic2eq == 0.0f;
+    };
+    if (!paare || mode < 1 || mode > 4 || !(cutL == cutR) || ruht(0) || ruht(1)) {
+        y[0] = processSculptFilterChannel(y[0], 0, mode, cutL, reso, noteHz);
+        y[1] = processSculptFilterChannel(y[1], 1, mode, cutR, reso, noteHz);
+        return;
+    }
+    sculptKoeffizienten(mode, std::clamp(cutL, 24.0f, 20000.0f), reso);
+    const float r = reso;
+    const __m128 x = _mm_setr_ps(y[0], y[1], 0.0f, 0.0f);
+    auto k = [](const float* c, int i) { return _mm_set1_ps(c[i]); };
+    const float* cA = sculptKA;
+    __m128 bp, lp, v;
+    switch (mode) {
+    case 1: {
+        svfPaarSchritt(sculptSvfA, _mm_mul_ps(x, _mm_set1_ps(1.0f + 0.3f * r)), k(cA, 1), k(cA, 2), k(cA, 3), bp, lp);
+        float l[4];
+        _mm_storeu_ps(l, lp);
+        const __m128 t = _mm_setr_ps(tanhSchnell(1.12f * l[0]) * 0.89285713f, tanhSchnell(1.12f * l[1]) * 0.89285713f,
+                                     0.0f, 0.0f);
+        svfPaarSchritt(sculptSvfB, t, k(sculptKB, 1), k(sculptKB, 2), k(sculptKB, 3), bp, lp);
+        v = lp;
+        break;
+    }
+    case 2:
+        svfPaarSchritt(sculptSvfA, _mm_mul_ps(x, _mm_set1_ps(1.0f + 0.22f * r)), k(cA, 1), k(cA, 2), k(cA, 3), bp, lp);
+        v = lp;
+        break;
+    case 3:
+        svfPaarSchritt(sculptSvfA, x, k(cA, 1), k(cA, 2), k(cA, 3), bp, lp);
+        v = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(1.5f + 1.05f * r), k(cA, 0)), bp);
+        break;
+    default:
+        svfPaarSchritt(sculptSvfA, x, k(cA, 1), k(cA, 2), k(cA, 3), bp, lp);
+        v = _mm_sub_ps(_mm_sub_ps(x, _mm_mul_ps(k(cA, 0), bp)), lp);
+        break;
+    }
+    float o[4];
+    _mm_storeu_ps(o, v);
+    y[0] = o[0];
+    y[1] = o[1];
+}
+
+// The cutoff's tangent, and for the one-frequency modes their coefficients,
+// kept while cutoff, resonance and mode stay (both channels mostly ask with
+// the same).
+void HettleKern::sculptKoeffizienten(int mode, float fc, float r)
+{
     if (fc != sculptFc) {
         sculptFc = fc;
         sculptG = (float)lanen::schmal::tanKern<lanen::D1>((double)(kPi * fc / 48000.0f)).v;
     }
     const float g = sculptG;
-    const float r = reso;
-    CytomicSVF& A = sculptSvfA[ch];
-    CytomicSVF& B = sculptSvfB[ch];
-    CytomicSVF& C = sculptSvfC[ch];
-    float bp, lp;
-    // The one-frequency modes' coefficients, kept while cutoff, resonance
-    // and mode stay (both channels mostly ask with the same).
     if (mode <= 4 && (g != sculptKG || r != sculptKR || mode != sculptKMode)) {
         sculptKG = g;
         sculptKR = r;
@@ -102,6 +138,24 @@ float HettleKern::processSculptFilterChannel(float x, int ch, int mode, float cu
         koeffizienten(g, kA, sculptKA);
         koeffizienten(g, kAus(0.71f + 4.8f * r * r), sculptKB);
     }
+}
+
+float HettleKern::processSculptFilterChannel(float x, int ch, int mode, float cutoffHz, float reso, float noteHz)
+{
+    if (mode < 1)
+        return x;
+    // Zero in, zero state: every filter mode gives 0 and stays at rest.
+    if (x == 0.0f && mode < 7 && sculptSvfA[ch].ic1eq == 0.0f && sculptSvfA[ch].ic2eq == 0.0f
+        && sculptSvfB[ch].ic1eq == 0.0f && sculptSvfB[ch].ic2eq == 0.0f && sculptSvfC[ch].ic1eq == 0.0f
+        && sculptSvfC[ch].ic2eq == 0.0f)
+        return 0.0f;
+    const float fc = std::clamp(cutoffHz, 24.0f, 20000.0f);
+    sculptKoeffizienten(mode, fc, reso);
+    const float r = reso;
+    CytomicSVF& A = sculptSvfA[ch];
+    CytomicSVF& B = sculptSvfB[ch];
+    CytomicSVF& C = sculptSvfC[ch];
+    float bp, lp;
     switch (mode) {
     case 1: {
         svfMit(A, x * (1.0f + 0.3f * r), sculptKA, bp, lp);

@@ -134,6 +134,35 @@ TEST(HettleTon, SculptModesAsATable)
         }
 }
 
+// Both channels in lanes give the bits of one channel at a time, in every
+// mode, with the cutoffs equal, apart, and with one channel silent.
+TEST(HettleTon, SculptStereoLanesAsChannels)
+{
+    for (int mode = 1; mode <= 7; ++mode)
+        for (int fall = 0; fall < 3; ++fall) {
+            auto a = neu(), b = neu();
+            std::vector<float> ya, yb;
+            for (int i = 0; i < 6000; ++i) {
+                const float cut = 300.0f + 2000.0f * (float)(i % 700) / 700.0f;
+                const float reso = 0.1f + 0.8f * (float)(i % 1300) / 1300.0f;
+                float l = 0.6f * (float)std::sin(0.031 * i) + 0.2f * (float)std::sin(0.37 * i);
+                float r = 0.5f * (float)std::sin(0.017 * i + 1.0);
+                if (fall == 2 && i > 3000)
+                    r = 0.0f;
+                const float cutR = fall == 1 ? 1.1f * cut : cut;
+                float va[2] = {l, r}, vb[2] = {l, r};
+                a->processSculptFilterStereo(va, mode, cut, cutR, reso, 180.0f, true);
+                b->processSculptFilterStereo(vb, mode, cut, cutR, reso, 180.0f, false);
+                for (HettleKern* k : {a.get(), b.get()})
+                    k->combWrite = (k->combWrite + 1) & 2047;
+                ya.insert(ya.end(), va, va + 2);
+                yb.insert(yb.end(), vb, vb + 2);
+            }
+            EXPECT_EQ(std::memcmp(ya.data(), yb.data(), ya.size() * sizeof(float)), 0) << mode << " " << fall;
+            EXPECT_GT(spitze(ya), 0.01f) << mode << " " << fall;
+        }
+}
+
 TEST(HettleTon, CombDelayFollowsNoteAndCutoff)
 {
     // With no feedback the line holds only the impulse; the damped read then
