@@ -342,8 +342,8 @@ public:
     struct PartialCache {
         float hz = -1.0f;
         int32_t anz = 0;
-        double inc[64];
-        float fade[64];
+        double inc[64] = {};
+        float fade[64] = {};
     } partialCache[10];
     float unisonRatio[7] = {}, unisonGainL[7] = {}, unisonGainR[7] = {}; // this block's unison table
     float bodyW[16] = {};    // body weight of the first twelve partials, zeros after
