@@ -270,6 +270,23 @@ __attribute__((target("avx2"))) inline void zeiger8(const float* w0, int ws, __m
 }
 
 // forwardPolar's bins from k on while eight fit below m; answers the next k.
+// z[j] = pair rev(j) of in for j = 0 .. m - 1 (the reversal is its own
+// inverse), four pairs a gather; answers the pairs done.
+__attribute__((target("avx2"))) int umgekehrtLaden4(const float* in, std::complex<float>* z, const uint32_t* umkehr,
+                                                     int bits, int m)
+{
+    const __m128i schub = _mm_cvtsi32_si128(bits);
+    const __m256d alle = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    int j = 0;
+    for (; j + 3 < m; j += 4) {
+        const __m128i r = _mm_srl_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(umkehr + j)), schub);
+        _mm256_storeu_pd(reinterpret_cast<double*>(z + j),
+                         _mm256_mask_i32gather_pd(_mm256_setzero_pd(), reinterpret_cast<const double*>(in), r, alle, 8));
+    }
+    _mm256_zeroupper();
+    return j;
+}
+
 __attribute__((target("avx2"))) int vorwaertsBins8(const float* zf, const float* wf, float* mag, float* phase, int k,
                                                    int m, int schritt)
 {
@@ -451,8 +468,13 @@ void FastRealFFT::forwardPolar(const float* in, float* mag, float* phase, int n)
     // Each pair straight to its bit-reversed place.
     if (m > 1) {
         const int bits = umkehrSchub(m);
-        for (int k = 0; k < m; ++k)
-            z[umkehr[k] >> bits] = {in[2 * k], in[2 * k + 1]};
+        if (breit) {
+            for (int j = umgekehrtLaden4(in, z, umkehr.data(), bits, m); j < m; ++j)
+                z[j] = {in[2 * (umkehr[j] >> bits)], in[2 * (umkehr[j] >> bits) + 1]};
+        } else {
+            for (int k = 0; k < m; ++k)
+                z[umkehr[k] >> bits] = {in[2 * k], in[2 * k + 1]};
+        }
         butterflies(z, m, false, true);
     } else {
         z[0] = {in[0], in[1]};

@@ -1529,7 +1529,7 @@ void HettleKern::rechne(float* left, float* right, int n)
             const int base = (start + acc / 64) % 96000;
             float v = 0.0f;
             for (int m = 0; m < 16; ++m) {
-                const int xx = (base + 8 * m) % 96000;
+                const int xx = base + 8 * m < 96000 ? base + 8 * m : base + 8 * m - 96000;
                 v = std::max(v, 0.5f * (std::fabs(holdL[xx]) + std::fabs(holdR[xx])));
             }
             display.stem[j] = std::clamp(1.6f * v, 0.0f, 1.0f);

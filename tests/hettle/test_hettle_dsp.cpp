@@ -143,7 +143,8 @@ TEST(HettleFft, ComplexAndOfflineTransformsAgreeAndInvert)
 
 // Filters and helpers as a table: each case runs a signal through two set-ups
 // that must agree sample for sample.
-// Four butterflies at a time (AVX2) and two at a time give the same bits,
+// Four butterflies at a time (AVX2, the input placed by gathers) and two at
+// a time give the same bits,
 // forward and inverse, complex and polar (their bin loops eight or four
 // bins at a time), for every size.
 TEST(HettleFft, WideAndNarrowButterfliesAgreeBitForBit)
