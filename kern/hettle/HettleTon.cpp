@@ -37,15 +37,6 @@ inline void svfMit(CytomicSVF& s, float x, const float* c, float& bp, float& lp)
     s.ic2eq = 2.0f * lp - s.ic2eq;
 }
 
-// k, a1, a2, a3 of svf for g and k.
-inline void koeffizienten(float g, float k, float* c)
-{
-    c[0] = k;
-    c[1] = 1.0f / (1.0f + g * (g + k));
-    c[2] = g * c[1];
-    c[3] = g * c[2];
-}
-
 const float kVokale[5][3] = {
     {730, 1090, 2440}, {530, 1840, 2480}, {270, 2290, 3010}, {570, 840, 2410}, {300, 870, 2240},
 };
@@ -127,16 +118,38 @@ void HettleKern::sculptKoeffizienten(int mode, float fc, float r)
         sculptG = (float)lanen::schmal::tanKern<lanen::D1>((double)(kPi * fc / 48000.0f)).v;
     }
     const float g = sculptG;
-    if (mode <= 4 && (g != sculptKG || r != sculptKR || mode != sculptKMode)) {
-        sculptKG = g;
+    if (mode > 4)
+        return;
+    // The dampings follow resonance and mode only (within a block they stay).
+    if (r != sculptKR || mode != sculptKMode) {
         sculptKR = r;
         sculptKMode = mode;
-        const float kA = mode == 1 ? kAus(0.71f + 2.4f * r)
-                         : mode == 2 ? kAus(0.71f + 6.2f * r * r)
-                         : mode == 3 ? kAus(0.85f + 6.4f * r * r)
-                                     : kAus(0.71f + 5.5f * r * r);
-        koeffizienten(g, kA, sculptKA);
-        koeffizienten(g, kAus(0.71f + 4.8f * r * r), sculptKB);
+        sculptKG = -1.0f;
+        const float dA = mode == 1 ? 0.71f + 2.4f * r
+                         : mode == 2 ? 0.71f + 6.2f * r * r
+                         : mode == 3 ? 0.85f + 6.4f * r * r
+                                     : 0.71f + 5.5f * r * r;
+        const __m128 k = _mm_div_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setr_ps(dA, 0.71f + 4.8f * r * r, 1.0f, 1.0f),
+                                                                 _mm_set1_ps(0.25f)));
+        sculptKA[0] = _mm_cvtss_f32(k);
+        sculptKB[0] = _mm_cvtss_f32(_mm_shuffle_ps(k, k, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
+    // Both filters' a1 = 1 / (1 + g (g + k)), a2 = g a1, a3 = g a2 by one division.
+    if (g != sculptKG) {
+        sculptKG = g;
+        const __m128 gv = _mm_set1_ps(g);
+        const __m128 k = _mm_setr_ps(sculptKA[0], sculptKB[0], 0.0f, 0.0f);
+        const __m128 a1 = _mm_div_ps(_mm_set1_ps(1.0f), _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(gv, _mm_add_ps(gv, k))));
+        const __m128 a2 = _mm_mul_ps(gv, a1);
+        const __m128 a3 = _mm_mul_ps(gv, a2);
+        float w[3][4];
+        _mm_storeu_ps(w[0], a1);
+        _mm_storeu_ps(w[1], a2);
+        _mm_storeu_ps(w[2], a3);
+        for (int j = 0; j < 3; ++j) {
+            sculptKA[j + 1] = w[j][0];
+            sculptKB[j + 1] = w[j][1];
+        }
     }
 }
 
