@@ -394,6 +394,34 @@ __attribute__((target("avx2"))) void mitteAvx2Paar(const float* xi, const float*
     _mm256_zeroupper();
 }
 
+// The inner stage's two upsamplings (of u0, then u1) of both channels in one
+// register, lanes u0 left, u0 right, u1 left, u1 right, each operation as
+// upsample2xPaar; then the four samples of each channel clamped into xi.
+// u1 is written to the ring's upper copy first, so that u0's taps still see
+// the old sample in the lower one (the ring must not stand at its last place).
+void innenDoppelt(HalfbandPaar& h, const float* u0, const float* u1, float* xi)
+{
+    const uint32_t p = h.upPos[0];
+    const __m128 v0 = paarLaden(u0), v1 = paarLaden(u1);
+    paarSchreiben(h.up[p], v0);
+    paarSchreiben(h.up[p + 8], v0);
+    paarSchreiben(h.up[p + 9], v1);
+    auto z = [&](int d) { return _mm_loadu_ps(h.up[p + 8 - d]); };
+    const __m128 a = _mm_mul_ps(_mm_set1_ps(0.312596f), _mm_add_ps(z(3), z(4)));
+    const __m128 b = _mm_mul_ps(_mm_set1_ps(0.091021f), _mm_add_ps(z(2), z(5)));
+    const __m128 c = _mm_mul_ps(_mm_set1_ps(0.035162f), _mm_add_ps(z(1), z(6)));
+    const __m128 d = _mm_mul_ps(_mm_set1_ps(0.006737f), _mm_add_ps(z(0), z(7)));
+    const __m128 y0 = _mm_mul_ps(_mm_set1_ps(2.0f), _mm_sub_ps(_mm_add_ps(_mm_sub_ps(a, b), c), d));
+    const __m128 y1 = z(3);
+    paarSchreiben(h.up[p + 1], v1);
+    h.upPos[0] = h.upPos[1] = (p + 2) & 7;
+    // s0 .. s3 of the left channel, then of the right
+    const __m128 lo = _mm_unpacklo_ps(y0, y1), hi = _mm_unpackhi_ps(y0, y1);
+    auto klemme = [](__m128 v) { return _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-4.5f)), _mm_set1_ps(4.5f)); };
+    _mm_storeu_ps(xi, klemme(_mm_movelh_ps(lo, hi)));
+    _mm_storeu_ps(xi + 4, klemme(_mm_movehl_ps(hi, lo)));
+}
+
 } // namespace
 
 // What the shaper takes from drive and pitch, kept while both stay (both
@@ -495,16 +523,20 @@ void HettleKern::processMidDistortionStereo(const float* x, float amount, float 
         midRuheDrive[ch] = -1.0f;
     }
     float u0[2], u1[2], s[4][2];
+    float xi[8], A[8], w[8]; // left lanes 0 .. 3, right 4 .. 7
     midOsOuter.upsample2xPaar(x, u0, u1);
-    midOsInner.upsample2xPaar(u0, s[0], s[1]);
-    midOsInner.upsample2xPaar(u1, s[2], s[3]);
+    if (fft.istBreit() && midOsInner.upPos[0] != 7) {
+        innenDoppelt(midOsInner, u0, u1, xi);
+    } else {
+        midOsInner.upsample2xPaar(u0, s[0], s[1]);
+        midOsInner.upsample2xPaar(u1, s[2], s[3]);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int j = 0; j < 4; ++j)
+                xi[4 * ch + j] = std::clamp(s[j][ch], -4.5f, 4.5f);
+    }
     mitteWerteFuer(amount, noteHz);
     const MitteWerte m{midWerte[0], midWerte[1], midWerte[2], midWerte[3], midWerte[4], midWerte[5], midWerte[6]};
     float o[4][2] = {};
-    float xi[8], A[8], w[8]; // left lanes 0 .. 3, right 4 .. 7
-    for (int ch = 0; ch < 2; ++ch)
-        for (int j = 0; j < 4; ++j)
-            xi[4 * ch + j] = std::clamp(s[j][ch], -4.5f, 4.5f);
     if (fft.istBreit()) {
         mitteAvx2Paar(xi, adaaX, adaaF, m, A, w);
     } else {
