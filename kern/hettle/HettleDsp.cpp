@@ -150,28 +150,62 @@ namespace {
 // The stages from length 8 on, four butterflies per 256-bit register: in
 // each 128-bit half the same shuffles, products and sums as the two-at-a-time
 // loop below (no fused multiply-add), so the same bits.
+// Four butterflies (a, b) with the twiddles at w: b = a - t, a = a + t, t = b w.
+__attribute__((target("avx2"), always_inline)) inline void schmetterling4(const float* w, __m256 zeichen, __m256& av,
+                                                                         __m256& bv)
+{
+    const __m256 wv = _mm256_loadu_ps(w);
+    const __m256 wr = _mm256_shuffle_ps(wv, wv, _MM_SHUFFLE(2, 2, 0, 0));
+    const __m256 wi = _mm256_xor_ps(_mm256_shuffle_ps(wv, wv, _MM_SHUFFLE(3, 3, 1, 1)), zeichen);
+    const __m256 bt = _mm256_shuffle_ps(bv, bv, _MM_SHUFFLE(2, 3, 0, 1));
+    const __m256 t = _mm256_add_ps(_mm256_mul_ps(bv, wr), _mm256_mul_ps(bt, wi));
+    bv = _mm256_sub_ps(av, t);
+    av = _mm256_add_ps(av, t);
+}
+
 __attribute__((target("avx2"))) void spaeteStufenAvx2(float* f, int n, const std::complex<float>* tw,
                                                        bool inverse)
 {
     const __m256 zeichen = _mm256_castsi256_ps(
         inverse ? _mm256_set_epi32(INT32_MIN, 0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN, 0)
                 : _mm256_set_epi32(0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN));
-    for (int len = 8; len <= n; len <<= 1) {
+    int len = 8;
+    // Two stages per pass over each block of 2 len: the same butterflies,
+    // each on the first stage's results, with half the loads and stores.
+    for (; 2 * len <= n; len <<= 2) {
+        const int half = len / 2;
+        const float* w1 = reinterpret_cast<const float*>(tw + (half - 4));
+        const float* w2 = reinterpret_cast<const float*>(tw + (len - 4));
+        for (int s = 0; s < n; s += 2 * len) {
+            float* q0 = f + 2 * s;
+            float* q1 = q0 + 2 * half;
+            float* q2 = q0 + 2 * len;
+            float* q3 = q2 + 2 * half;
+            for (int j = 0; j < half; j += 4) {
+                __m256 v0 = _mm256_loadu_ps(q0 + 2 * j), v1 = _mm256_loadu_ps(q1 + 2 * j);
+                __m256 v2 = _mm256_loadu_ps(q2 + 2 * j), v3 = _mm256_loadu_ps(q3 + 2 * j);
+                schmetterling4(w1 + 2 * j, zeichen, v0, v1);
+                schmetterling4(w1 + 2 * j, zeichen, v2, v3);
+                schmetterling4(w2 + 2 * j, zeichen, v0, v2);
+                schmetterling4(w2 + 2 * (j + half), zeichen, v1, v3);
+                _mm256_storeu_ps(q0 + 2 * j, v0);
+                _mm256_storeu_ps(q1 + 2 * j, v1);
+                _mm256_storeu_ps(q2 + 2 * j, v2);
+                _mm256_storeu_ps(q3 + 2 * j, v3);
+            }
+        }
+    }
+    if (len <= n) {
         const int half = len / 2;
         const float* w = reinterpret_cast<const float*>(tw + (half - 4));
         for (int s = 0; s < n; s += len) {
             float* a = f + 2 * s;
             float* b = a + 2 * half;
             for (int j = 0; j < half; j += 4) {
-                const __m256 wv = _mm256_loadu_ps(w + 2 * j);
-                const __m256 wr = _mm256_shuffle_ps(wv, wv, _MM_SHUFFLE(2, 2, 0, 0));
-                const __m256 wi = _mm256_xor_ps(_mm256_shuffle_ps(wv, wv, _MM_SHUFFLE(3, 3, 1, 1)), zeichen);
-                const __m256 bv = _mm256_loadu_ps(b + 2 * j);
-                const __m256 bt = _mm256_shuffle_ps(bv, bv, _MM_SHUFFLE(2, 3, 0, 1));
-                const __m256 t = _mm256_add_ps(_mm256_mul_ps(bv, wr), _mm256_mul_ps(bt, wi));
-                const __m256 av = _mm256_loadu_ps(a + 2 * j);
-                _mm256_storeu_ps(b + 2 * j, _mm256_sub_ps(av, t));
-                _mm256_storeu_ps(a + 2 * j, _mm256_add_ps(av, t));
+                __m256 av = _mm256_loadu_ps(a + 2 * j), bv = _mm256_loadu_ps(b + 2 * j);
+                schmetterling4(w + 2 * j, zeichen, av, bv);
+                _mm256_storeu_ps(b + 2 * j, bv);
+                _mm256_storeu_ps(a + 2 * j, av);
             }
         }
     }
