@@ -254,8 +254,10 @@ __attribute__((target("avx2"))) void teiltoeneAvx2(double* ph, const double* inc
                 const __m256d q = _mm256_add_pd(alt, _mm256_loadu_pd(inc + i));
                 const __m256d r = _mm256_sub_pd(q, zweiPi);
                 __m256d n = _mm256_blendv_pd(q, r, _mm256_cmp_pd(q, zweiPi, _CMP_GE_OQ));
-                const __m256i idx = _mm256_add_epi64(_mm256_set1_epi64x(i), _mm256_setr_epi64x(0, 1, 2, 3));
-                n = _mm256_blendv_pd(alt, n, _mm256_castsi256_pd(_mm256_cmpgt_epi64(anz4, idx)));
+                if (i + 4 > anz) {
+                    const __m256i idx = _mm256_add_epi64(_mm256_set1_epi64x(i), _mm256_setr_epi64x(0, 1, 2, 3));
+                    n = _mm256_blendv_pd(alt, n, _mm256_castsi256_pd(_mm256_cmpgt_epi64(anz4, idx)));
+                }
                 _mm256_storeu_pd(ph + i, n);
                 f[h] = _mm256_cvtpd_ps(n);
             }
@@ -273,8 +275,10 @@ __attribute__((target("avx2"))) void teiltoeneAvx2(double* ph, const double* inc
             p = _mm256_add_ps(_mm256_set1_ps(1.0f), _mm256_mul_ps(a2, p));
             const __m256 sn = _mm256_xor_ps(_mm256_mul_ps(a, p), vorz);
             w = _mm256_mul_ps(_mm256_mul_ps(sn, _mm256_loadu_ps(gain + k)), _mm256_loadu_ps(fade + k));
-            const __m256i idx = _mm256_add_epi32(_mm256_set1_epi32(k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-            w = _mm256_and_ps(w, _mm256_castsi256_ps(_mm256_cmpgt_epi32(anz8, idx)));
+            if (k + 8 > anz) {
+                const __m256i idx = _mm256_add_epi32(_mm256_set1_epi32(k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+                w = _mm256_and_ps(w, _mm256_castsi256_ps(_mm256_cmpgt_epi32(anz8, idx)));
+            }
         }
         _mm256_storeu_ps(wert + k, w);
         const __m256 pL = _mm256_mul_ps(w, _mm256_loadu_ps(spL + k));

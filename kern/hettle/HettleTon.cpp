@@ -536,18 +536,23 @@ void HettleKern::processMidDistortionStereo(const float* x, float amount, float 
     }
     mitteWerteFuer(amount, noteHz);
     const MitteWerte m{midWerte[0], midWerte[1], midWerte[2], midWerte[3], midWerte[4], midWerte[5], midWerte[6]};
-    float o[4][2] = {};
+    float o[4][2];
     if (fft.istBreit()) {
         mitteAvx2Paar(xi, adaaX, adaaF, m, A, w);
+        // left and right side by side again: o[j] = (w[j], w[4 + j])
+        const __m128 l = _mm_loadu_ps(w), r = _mm_loadu_ps(w + 4);
+        _mm_storeu_ps(o[0], _mm_unpacklo_ps(l, r));
+        _mm_storeu_ps(o[2], _mm_unpackhi_ps(l, r));
     } else {
         mitteSchmal(xi, adaaX[0], adaaF[0], m, A, w);
         mitteSchmal(xi + 4, adaaX[1], adaaF[1], m, A + 4, w + 4);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int j = 0; j < 4; ++j)
+                o[j][ch] = w[4 * ch + j];
     }
     for (int ch = 0; ch < 2; ++ch) {
         adaaX[ch] = xi[4 * ch + 3];
         adaaF[ch] = A[4 * ch + 3];
-        for (int j = 0; j < 4; ++j)
-            o[j][ch] = w[4 * ch + j];
     }
     float a[2], b[2];
     midOsInner.downsample2xPaar(o[0], o[1], a);
