@@ -339,6 +339,7 @@ public:
     float liveFormant[64] = {};
     float liveGain[64] = {}; // liveAmp * liveFormant
     float haloHz[10][5] = {}, haloSchwere[10][5] = {};
+    float subNennerPp[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, subNenner[10] = {}; // the sub's tanh(1 + 0.9 p) for p
     struct PartialCache {
         float hz = -1.0f;
         int32_t anz = 0;

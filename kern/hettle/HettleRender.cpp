@@ -1072,8 +1072,14 @@ void HettleKern::rechne(float* left, float* right, int n)
             sincosf(theta, &s1, &c1);
             const float s2 = 2.0f * s1 * c1, s3 = s1 * (3.0f - 4.0f * s1 * s1);
             float s = s1 + 0.48f * pp * s2 + 0.22f * pp * s3;
-            if (pp > 0.02f)
-                s = tanhSchnell(s * (1.0f + 0.9f * pp)) / tanhSchnell(1.0f + 0.9f * pp);
+            if (pp > 0.02f) {
+                // The normalisation follows the pitch only; kept while it stays.
+                if (!(subNennerPp[vi] == pp)) {
+                    subNennerPp[vi] = pp;
+                    subNenner[vi] = tanhSchnell(1.0f + 0.9f * pp);
+                }
+                s = tanhSchnell(s * (1.0f + 0.9f * pp)) / subNenner[vi];
+            }
             const float gs = std::clamp(1.35f - (hz - 95.0f) / 260.0f, 0.28f, 1.0f);
             float cw = 1.0f;
             if (pa > 0.05f && hz > 1.12f * L)
