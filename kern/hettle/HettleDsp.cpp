@@ -150,6 +150,29 @@ namespace {
 // The stages from length 8 on, four butterflies per 256-bit register: in
 // each 128-bit half the same shuffles, products and sums as the two-at-a-time
 // loop below (no fused multiply-add), so the same bits.
+// The first two stages of two groups of four at once, each 128-bit lane
+// one group with the operations of the four-lane loop; answers the points done.
+__attribute__((target("avx2"))) int ersteStufenAvx2(float* f, int n, __m128 dreh4)
+{
+    const __m256 dreh = _mm256_set_m128(dreh4, dreh4);
+    int s = 0;
+    for (; s + 8 <= n; s += 8) {
+        float* a = f + 2 * s;
+        // lanes: group s in the low half, group s + 4 in the high half
+        const __m256 v0 = _mm256_loadu2_m128(a + 8, a), v1 = _mm256_loadu2_m128(a + 12, a + 4);
+        const __m256 s0 = _mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 s1 = _mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 p = _mm256_add_ps(s0, s1), q = _mm256_sub_ps(s0, s1);
+        const __m256 P = _mm256_shuffle_ps(p, q, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 qt = _mm256_shuffle_ps(q, q, _MM_SHUFFLE(2, 3, 2, 3));
+        const __m256 Q = _mm256_xor_ps(_mm256_shuffle_ps(p, qt, _MM_SHUFFLE(1, 0, 3, 2)), dreh);
+        _mm256_storeu2_m128(a + 8, a, _mm256_add_ps(P, Q));
+        _mm256_storeu2_m128(a + 12, a + 4, _mm256_sub_ps(P, Q));
+    }
+    _mm256_zeroupper();
+    return s;
+}
+
 // Four butterflies (a, b) with the twiddles at w: b = a - t, a = a + t, t = b w.
 __attribute__((target("avx2"), always_inline)) inline void schmetterling4(const float* w, __m256 zeichen, __m256& av,
                                                                          __m256& bv)
@@ -440,7 +463,8 @@ void FastRealFFT::butterflies(std::complex<float>* d, int n, bool inverse, bool 
         // Both stages per group of four; b * (0, -vz) = (vz * b.im, -vz * b.re).
         const __m128 dreh = _mm_castsi128_ps(inverse ? _mm_set_epi32(0, INT32_MIN, 0, 0)
                                                      : _mm_set_epi32(INT32_MIN, 0, 0, 0));
-        for (int s = 0; s < n; s += 4) {
+        int s = breit && n >= 8 ? ersteStufenAvx2(f, n, dreh) : 0;
+        for (; s < n; s += 4) {
             float* a = f + 2 * s;
             const __m128 v0 = _mm_loadu_ps(a), v1 = _mm_loadu_ps(a + 4);
             const __m128 s0 = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(1, 0, 1, 0)); // a0 a2
