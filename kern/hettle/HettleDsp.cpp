@@ -150,28 +150,85 @@ namespace {
 // The stages from length 8 on, four butterflies per 256-bit register: in
 // each 128-bit half the same shuffles, products and sums as the two-at-a-time
 // loop below (no fused multiply-add), so the same bits.
+// The first two stages of two groups of four at once, each 128-bit lane
+// one group with the operations of the four-lane loop; answers the points done.
+__attribute__((target("avx2"))) int ersteStufenAvx2(float* f, int n, __m128 dreh4)
+{
+    const __m256 dreh = _mm256_set_m128(dreh4, dreh4);
+    int s = 0;
+    for (; s + 8 <= n; s += 8) {
+        float* a = f + 2 * s;
+        // lanes: group s in the low half, group s + 4 in the high half
+        const __m256 v0 = _mm256_loadu2_m128(a + 8, a), v1 = _mm256_loadu2_m128(a + 12, a + 4);
+        const __m256 s0 = _mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 s1 = _mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 p = _mm256_add_ps(s0, s1), q = _mm256_sub_ps(s0, s1);
+        const __m256 P = _mm256_shuffle_ps(p, q, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 qt = _mm256_shuffle_ps(q, q, _MM_SHUFFLE(2, 3, 2, 3));
+        const __m256 Q = _mm256_xor_ps(_mm256_shuffle_ps(p, qt, _MM_SHUFFLE(1, 0, 3, 2)), dreh);
+        _mm256_storeu2_m128(a + 8, a, _mm256_add_ps(P, Q));
+        _mm256_storeu2_m128(a + 12, a + 4, _mm256_sub_ps(P, Q));
+    }
+    _mm256_zeroupper();
+    return s;
+}
+
+// Four butterflies (a, b) with the twiddles at w: b = a - t, a = a + t, t = b w.
+__attribute__((target("avx2"), always_inline)) inline void schmetterling4(const float* w, __m256 zeichen, __m256& av,
+                                                                         __m256& bv)
+{
+    const __m256 wv = _mm256_loadu_ps(w);
+    const __m256 wr = _mm256_shuffle_ps(wv, wv, _MM_SHUFFLE(2, 2, 0, 0));
+    const __m256 wi = _mm256_xor_ps(_mm256_shuffle_ps(wv, wv, _MM_SHUFFLE(3, 3, 1, 1)), zeichen);
+    const __m256 bt = _mm256_shuffle_ps(bv, bv, _MM_SHUFFLE(2, 3, 0, 1));
+    const __m256 t = _mm256_add_ps(_mm256_mul_ps(bv, wr), _mm256_mul_ps(bt, wi));
+    bv = _mm256_sub_ps(av, t);
+    av = _mm256_add_ps(av, t);
+}
+
 __attribute__((target("avx2"))) void spaeteStufenAvx2(float* f, int n, const std::complex<float>* tw,
                                                        bool inverse)
 {
     const __m256 zeichen = _mm256_castsi256_ps(
         inverse ? _mm256_set_epi32(INT32_MIN, 0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN, 0)
                 : _mm256_set_epi32(0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN));
-    for (int len = 8; len <= n; len <<= 1) {
+    int len = 8;
+    // Two stages per pass over each block of 2 len: the same butterflies,
+    // each on the first stage's results, with half the loads and stores.
+    for (; 2 * len <= n; len <<= 2) {
+        const int half = len / 2;
+        const float* w1 = reinterpret_cast<const float*>(tw + (half - 4));
+        const float* w2 = reinterpret_cast<const float*>(tw + (len - 4));
+        for (int s = 0; s < n; s += 2 * len) {
+            float* q0 = f + 2 * s;
+            float* q1 = q0 + 2 * half;
+            float* q2 = q0 + 2 * len;
+            float* q3 = q2 + 2 * half;
+            for (int j = 0; j < half; j += 4) {
+                __m256 v0 = _mm256_loadu_ps(q0 + 2 * j), v1 = _mm256_loadu_ps(q1 + 2 * j);
+                __m256 v2 = _mm256_loadu_ps(q2 + 2 * j), v3 = _mm256_loadu_ps(q3 + 2 * j);
+                schmetterling4(w1 + 2 * j, zeichen, v0, v1);
+                schmetterling4(w1 + 2 * j, zeichen, v2, v3);
+                schmetterling4(w2 + 2 * j, zeichen, v0, v2);
+                schmetterling4(w2 + 2 * (j + half), zeichen, v1, v3);
+                _mm256_storeu_ps(q0 + 2 * j, v0);
+                _mm256_storeu_ps(q1 + 2 * j, v1);
+                _mm256_storeu_ps(q2 + 2 * j, v2);
+                _mm256_storeu_ps(q3 + 2 * j, v3);
+            }
+        }
+    }
+    if (len <= n) {
         const int half = len / 2;
         const float* w = reinterpret_cast<const float*>(tw + (half - 4));
         for (int s = 0; s < n; s += len) {
             float* a = f + 2 * s;
             float* b = a + 2 * half;
             for (int j = 0; j < half; j += 4) {
-                const __m256 wv = _mm256_loadu_ps(w + 2 * j);
-                const __m256 wr = _mm256_shuffle_ps(wv, wv, _MM_SHUFFLE(2, 2, 0, 0));
-                const __m256 wi = _mm256_xor_ps(_mm256_shuffle_ps(wv, wv, _MM_SHUFFLE(3, 3, 1, 1)), zeichen);
-                const __m256 bv = _mm256_loadu_ps(b + 2 * j);
-                const __m256 bt = _mm256_shuffle_ps(bv, bv, _MM_SHUFFLE(2, 3, 0, 1));
-                const __m256 t = _mm256_add_ps(_mm256_mul_ps(bv, wr), _mm256_mul_ps(bt, wi));
-                const __m256 av = _mm256_loadu_ps(a + 2 * j);
-                _mm256_storeu_ps(b + 2 * j, _mm256_sub_ps(av, t));
-                _mm256_storeu_ps(a + 2 * j, _mm256_add_ps(av, t));
+                __m256 av = _mm256_loadu_ps(a + 2 * j), bv = _mm256_loadu_ps(b + 2 * j);
+                schmetterling4(w + 2 * j, zeichen, av, bv);
+                _mm256_storeu_ps(b + 2 * j, bv);
+                _mm256_storeu_ps(a + 2 * j, av);
             }
         }
     }
@@ -270,6 +327,23 @@ __attribute__((target("avx2"))) inline void zeiger8(const float* w0, int ws, __m
 }
 
 // forwardPolar's bins from k on while eight fit below m; answers the next k.
+// z[j] = pair rev(j) of in for j = 0 .. m - 1 (the reversal is its own
+// inverse), four pairs a gather; answers the pairs done.
+__attribute__((target("avx2"))) int umgekehrtLaden4(const float* in, std::complex<float>* z, const uint32_t* umkehr,
+                                                     int bits, int m)
+{
+    const __m128i schub = _mm_cvtsi32_si128(bits);
+    const __m256d alle = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    int j = 0;
+    for (; j + 3 < m; j += 4) {
+        const __m128i r = _mm_srl_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(umkehr + j)), schub);
+        _mm256_storeu_pd(reinterpret_cast<double*>(z + j),
+                         _mm256_mask_i32gather_pd(_mm256_setzero_pd(), reinterpret_cast<const double*>(in), r, alle, 8));
+    }
+    _mm256_zeroupper();
+    return j;
+}
+
 __attribute__((target("avx2"))) int vorwaertsBins8(const float* zf, const float* wf, float* mag, float* phase, int k,
                                                    int m, int schritt)
 {
@@ -389,7 +463,8 @@ void FastRealFFT::butterflies(std::complex<float>* d, int n, bool inverse, bool 
         // Both stages per group of four; b * (0, -vz) = (vz * b.im, -vz * b.re).
         const __m128 dreh = _mm_castsi128_ps(inverse ? _mm_set_epi32(0, INT32_MIN, 0, 0)
                                                      : _mm_set_epi32(INT32_MIN, 0, 0, 0));
-        for (int s = 0; s < n; s += 4) {
+        int s = breit && n >= 8 ? ersteStufenAvx2(f, n, dreh) : 0;
+        for (; s < n; s += 4) {
             float* a = f + 2 * s;
             const __m128 v0 = _mm_loadu_ps(a), v1 = _mm_loadu_ps(a + 4);
             const __m128 s0 = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(1, 0, 1, 0)); // a0 a2
@@ -451,8 +526,13 @@ void FastRealFFT::forwardPolar(const float* in, float* mag, float* phase, int n)
     // Each pair straight to its bit-reversed place.
     if (m > 1) {
         const int bits = umkehrSchub(m);
-        for (int k = 0; k < m; ++k)
-            z[umkehr[k] >> bits] = {in[2 * k], in[2 * k + 1]};
+        if (breit) {
+            for (int j = umgekehrtLaden4(in, z, umkehr.data(), bits, m); j < m; ++j)
+                z[j] = {in[2 * (umkehr[j] >> bits)], in[2 * (umkehr[j] >> bits) + 1]};
+        } else {
+            for (int k = 0; k < m; ++k)
+                z[umkehr[k] >> bits] = {in[2 * k], in[2 * k + 1]};
+        }
         butterflies(z, m, false, true);
     } else {
         z[0] = {in[0], in[1]};

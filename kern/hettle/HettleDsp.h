@@ -147,6 +147,24 @@ inline void HalfbandPaar::downsample2xPaar(const float* a, const float* b, float
     downPos[0] = downPos[1] = (p + 2) & 15;
 }
 
+// One trapezoidal SVF step of two filters at once, the first in lane 0 and
+// the second in lane 1, their states side by side (a CytomicSVF[2]); each
+// operation as the single step: bp = a1 ic1 + a2 e, lp = ic2 + a2 ic1 + a3 e.
+static_assert(sizeof(CytomicSVF) == 2 * sizeof(float), "two states in four floats");
+inline void svfPaarSchritt(CytomicSVF* s, __m128 x, __m128 a1, __m128 a2, __m128 a3, __m128& bp, __m128& lp)
+{
+    const __m128 v = _mm_loadu_ps(&s[0].ic1eq);
+    const __m128 ic1 = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 ic2 = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 e = _mm_sub_ps(x, ic2);
+    bp = _mm_add_ps(_mm_mul_ps(a1, ic1), _mm_mul_ps(a2, e));
+    lp = _mm_add_ps(_mm_add_ps(ic2, _mm_mul_ps(a2, ic1)), _mm_mul_ps(a3, e));
+    const __m128 zwei = _mm_set1_ps(2.0f);
+    const __m128 n1 = _mm_sub_ps(_mm_mul_ps(zwei, bp), ic1);
+    const __m128 n2 = _mm_sub_ps(_mm_mul_ps(zwei, lp), ic2);
+    _mm_storeu_ps(&s[0].ic1eq, _mm_unpacklo_ps(n1, n2));
+}
+
 class HilbertShifter {
 public:
     void prepare(double sampleRate);

@@ -173,6 +173,10 @@ public:
 
     float evalCepstralGain(const HettleDNA& dna, float freqHz, float shiftSemis, float amount, float rootHz) const;
     float processSculptFilterChannel(float x, int ch, int mode, float cutoffHz, float reso, float noteHz);
+    // Both channels of one sample (y in place); with `paare` the one-frequency
+    // modes take both in the lanes of one register while the cutoffs agree,
+    // each operation as the channel step.
+    void processSculptFilterStereo(float* y, int mode, float cutL, float cutR, float reso, float noteHz, bool paare);
     float processMidDistortionChannel(float x, int ch, float amount, float noteHz);
     // Both channels' drive at once (their oversampling side by side), the
     // bits of two channel calls.
@@ -182,13 +186,17 @@ public:
     void processStageBHop(int N, float amount, int mode, bool hold, float gate, float attackMs, float releaseMs,
                           float lowHz, float highHz);
 
+    // The resynthesis partials of one voice one sample on: phases advanced
+    // and wrapped, wert = sine * gain * fade (zeros from anz up to the next
+    // eighth partial, at least to the sixteenth), and their
+    // sums summe = {wert * spL, wert * spR, wert * spL * body, wert * spR *
+    // body} (body: 16 weights), each taken in eight lanes of every eighth
+    // partial and then added pairwise; with `breit` in AVX2 (where the CPU
+    // has it, as the FFT chooses), the same bits either way.
+    static void teiltoene(bool breit, double* ph, const double* inc, const float* gain, const float* fade,
+                          const float* spL, const float* spR, const float* body, float* wert, int anz, float* summe);
     // One oscillator-bank sample at phase phi (already advanced by dt); the
     // saw's hard-synced partner keeps its phase in syncPhase.
-    // The resynthesis partials of one voice one sample on: phases advanced
-    // and wrapped, wert = sine * gain * fade; with `breit` in AVX2 (where the
-    // CPU has it, as the FFT chooses), the same bits either way.
-    static void teiltoene(bool breit, double* ph, const double* inc, const float* gain, const float* fade,
-                          float* wert, int anz);
     static float bankWelle(int wave, double phi, double& syncPhase, double dt, bool wrapped, float shape, float pw);
 
     struct HopA {
@@ -314,6 +322,8 @@ public:
     // Tone stages, per channel.
     CytomicSVF sculptSvfA[2], sculptSvfB[2], sculptSvfC[2];
     float sculptFc = -1.0f, sculptG = 0.0f; // the last cutoff and its tangent
+    float sculptKG = -1.0f, sculptKR = -1.0f, sculptKA[4] = {}, sculptKB[4] = {}; // coefficients for them
+    int32_t sculptKMode = -1;
     float combLine[2][2048];
     float combDamp[2] = {};
     int32_t combWrite = 0;
@@ -329,14 +339,30 @@ public:
     float liveFormant[64] = {};
     float liveGain[64] = {}; // liveAmp * liveFormant
     float haloHz[10][5] = {}, haloSchwere[10][5] = {};
+    float subNennerPp[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, subNenner[10] = {}; // the sub's tanh(1 + 0.9 p) for p
     struct PartialCache {
         float hz = -1.0f;
         int32_t anz = 0;
-        double inc[64];
-        float fade[64];
+        double inc[64] = {};
+        float fade[64] = {};
     } partialCache[10];
     float unisonRatio[7] = {}, unisonGainL[7] = {}, unisonGainR[7] = {}; // this block's unison table
-    float bodyW[12] = {};    // body weight of the first twelve partials
+    float bodyW[16] = {};    // body weight of the first twelve partials, zeros after
+    // What the source envelope gains were computed from: the bands, shift,
+    // amount, root, sparkle and the key state. While it stays, the block's
+    // bands and peaks, the partials' formant gains (also for their pitch
+    // formantFb) and the Halo weights stay too.
+    struct FormantSchluessel {
+        float band[32];
+        float sigma, shift, formant, rootHz, sparkle, period;
+        int32_t follow, stepCount;
+        float steps[72];
+    };
+    FormantSchluessel formantSchluessel{};
+    bool formantGueltig = false;
+    float cepsF1 = 240.0f, cepsF2 = 1250.0f, cepsMitte = 1.0f;
+    float formantFb = -1.0f;
+    float sparkLift[64] = {};
     DisplayFrame display;
     // Three slots: the render fills its own and swaps it with the middle one
     // (bit 4 marks it fresh); a reader swaps the middle one out for its own,
@@ -388,6 +414,7 @@ private:
     void paramSchreiben(int i, float v) { params[i].store(v, std::memory_order_relaxed); }
     void nimmUserDNA();
     void mitteWerteFuer(float amount, float noteHz); // fills midWerte
+    void sculptKoeffizienten(int mode, float fc, float reso); // sculptG, and sculptKA/KB for modes 1 .. 4
     void setzePartialPhasen(Voice& v) const;
     void nimmTonart();
     Tonart jetzigeTonart() const;

@@ -66,6 +66,42 @@ struct Svf {
     }
 };
 
+// Two filters' steps at once, one per channel: the left in lane 0, the right
+// in lane 1, each operation as Svf does it.
+struct SvfPaar {
+    __m128 k, a1, a2, a3;
+    SvfPaar() = default;
+    SvfPaar(const Svf& l, const Svf& r)
+        : k(_mm_setr_ps(l.k, r.k, 0.0f, 0.0f)), a1(_mm_setr_ps(l.a1, r.a1, 0.0f, 0.0f)),
+          a2(_mm_setr_ps(l.a2, r.a2, 0.0f, 0.0f)), a3(_mm_setr_ps(l.a3, r.a3, 0.0f, 0.0f))
+    {
+    }
+    explicit SvfPaar(const Svf& s) : SvfPaar(s, s) {}
+    void lauf(CytomicSVF* s, __m128 x, __m128& bp, __m128& lp) const { svfPaarSchritt(s, x, a1, a2, a3, bp, lp); }
+    __m128 hp(CytomicSVF* s, __m128 x) const
+    {
+        __m128 bp, lp;
+        lauf(s, x, bp, lp);
+        return _mm_sub_ps(_mm_sub_ps(x, _mm_mul_ps(k, bp)), lp);
+    }
+    __m128 bpOut(CytomicSVF* s, __m128 x) const
+    {
+        __m128 bp, lp;
+        lauf(s, x, bp, lp);
+        return _mm_mul_ps(k, bp);
+    }
+    __m128 lp(CytomicSVF* s, __m128 x) const
+    {
+        __m128 bp, l;
+        lauf(s, x, bp, l);
+        return l;
+    }
+};
+
+inline __m128 paar(float l, float r) { return _mm_setr_ps(l, r, 0.0f, 0.0f); }
+inline float links(__m128 v) { return _mm_cvtss_f32(v); }
+inline float rechts(__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))); }
+
 // A variable frequency: capped below Nyquist, floored as each filter states.
 inline Svf variabel(float f, float k, float boden)
 {
@@ -106,17 +142,6 @@ inline float hermite(float xm, float x0, float x1, float x2, float t)
     return ((c3 * t + c2) * t + c1) * t + x0;
 }
 
-// sin of a phase in [0, 2pi): folded to [-pi/2, pi/2], then the odd Taylor
-// series to the 11th power (error below 1e-7).
-inline float sinPhase(float x)
-{
-    const float y = x - kPi;
-    const float a = std::copysign(std::min(std::fabs(y), kPi - std::fabs(y)), y);
-    const float a2 = a * a;
-    const float p = a * (1.0f + a2 * (-1.6666667e-1f + a2 * (8.3333333e-3f + a2 * (-1.984127e-4f + a2 * (2.7557319e-6f + a2 * -2.5052108e-8f)))));
-    return -p;
-}
-
 inline int rund(float v) { return (int)std::lround(v); }
 
 // The bins each display band of the scope spectrum looks at.
@@ -134,35 +159,6 @@ struct SpektrumBaender {
     }
 };
 const SpektrumBaender kSpektrum;
-
-} // namespace
-
-namespace {
-
-// The partials one sample on and their weighted sines; inlined into both
-// widths, so each lane does the same operations.
-__attribute__((always_inline)) inline void teiltoeneRumpf(double* ph, const double* inc, const float* gain,
-                                                          const float* fade, float* wert, int anz)
-{
-    for (int k = 0; k < anz; ++k) {
-        const double q = ph[k] + inc[k];
-        const double r = q - kZweiPiD; // both sides computed: a plain select
-        ph[k] = q >= kZweiPiD ? r : q;
-    }
-    for (int k = 0; k < anz; ++k)
-        wert[k] = sinPhase((float)ph[k]) * gain[k] * fade[k];
-}
-
-void teiltoeneSchmal(double* ph, const double* inc, const float* gain, const float* fade, float* wert, int anz)
-{
-    teiltoeneRumpf(ph, inc, gain, fade, wert, anz);
-}
-
-__attribute__((target("avx2"))) void teiltoeneAvx2(double* ph, const double* inc, const float* gain,
-                                                    const float* fade, float* wert, int anz)
-{
-    teiltoeneRumpf(ph, inc, gain, fade, wert, anz);
-}
 
 } // namespace
 
@@ -203,15 +199,6 @@ __attribute__((target("avx2"))) void funkelnAvx2(const float* h1, float d, float
 }
 
 } // namespace
-
-void HettleKern::teiltoene(bool breit, double* ph, const double* inc, const float* gain, const float* fade,
-                           float* wert, int anz)
-{
-    if (breit)
-        teiltoeneAvx2(ph, inc, gain, fade, wert, anz);
-    else
-        teiltoeneSchmal(ph, inc, gain, fade, wert, anz);
-}
 
 float HettleKern::bankWelle(int wave, double phi, double& syncPhase, double dt, bool wrapped, float shape,
                             float pw)
@@ -330,7 +317,9 @@ void HettleKern::leereKette()
     std::fill(liveAmp, liveAmp + 64, 0.0f);
     std::fill(liveFormant, liveFormant + 64, 0.0f);
     std::fill(liveGain, liveGain + 64, 0.0f);
-    std::fill(bodyW, bodyW + 12, 0.0f);
+    std::fill(bodyW, bodyW + 16, 0.0f);
+    formantGueltig = false;
+    formantFb = -1.0f;
     display = DisplayFrame{}; // the construction values, so a cleared engine starts alike
     published[schreibSlot] = display;
     schreibSlot = publishIndex.exchange(schreibSlot | 4, std::memory_order_acq_rel) & 3;
@@ -453,24 +442,49 @@ void HettleKern::rechne(float* left, float* right, int n)
             L = F;
     }
 
-    // Source envelope bands and the two formant peaks.
+    // Source envelope bands and the two formant peaks, kept while what they
+    // are computed from stays.
     const float sigma = shift + 4.0f * pMax;
-    float F1 = 240.0f, F2 = 1250.0f, g1 = 0.0f, g2 = 0.0f;
-    for (int i = 0; i < 32; ++i) {
-        const float hz = 60.0f * std::pow(233.33333f, (float)i / 31.0f);
-        const float g = evalCepstralGain(d, hz, sigma, formant, rootHz);
-        display.ceps[i] = g;
-        if (hz > 680.0f && hz <= 3200.0f && g > g2) {
-            g2 = g;
-            F2 = hz;
-        }
-        if (hz >= 95.0f && hz <= 680.0f && g > g1) {
-            g1 = g;
-            F1 = hz;
+    {
+        FormantSchluessel s{};
+        std::copy(d.bandEnv, d.bandEnv + 32, s.band);
+        s.sigma = sigma;
+        s.shift = shift;
+        s.formant = formant;
+        s.rootHz = rootHz;
+        s.sparkle = sparkle;
+        s.period = periodCents;
+        s.follow = follow ? 1 : 0;
+        s.stepCount = stepCount;
+        std::copy(stepCents, stepCents + 72, s.steps);
+        if (!formantGueltig || std::memcmp(&s, &formantSchluessel, sizeof s) != 0) {
+            formantSchluessel = s;
+            formantGueltig = true;
+            formantFb = -1.0f;
+            for (auto& h : haloHz)
+                std::fill(h, h + 5, -1.0f);
+            float g1 = 0.0f, g2 = 0.0f;
+            cepsF1 = 240.0f;
+            cepsF2 = 1250.0f;
+            for (int i = 0; i < 32; ++i) {
+                const float hz = 60.0f * std::pow(233.33333f, (float)i / 31.0f);
+                const float g = evalCepstralGain(d, hz, sigma, formant, rootHz);
+                display.ceps[i] = g;
+                if (hz > 680.0f && hz <= 3200.0f && g > g2) {
+                    g2 = g;
+                    cepsF2 = hz;
+                }
+                if (hz >= 95.0f && hz <= 680.0f && g > g1) {
+                    g1 = g;
+                    cepsF1 = hz;
+                }
+            }
+            cepsMitte = 0.5f
+                        * (evalCepstralGain(d, 4800.0f, shift, formant, rootHz)
+                           + evalCepstralGain(d, 9200.0f, shift, formant, rootHz));
         }
     }
-    const float mCeps =
-        0.5f * (evalCepstralGain(d, 4800.0f, shift, formant, rootHz) + evalCepstralGain(d, 9200.0f, shift, formant, rootHz));
+    const float F1 = cepsF1, F2 = cepsF2, mCeps = cepsMitte;
 
     float* uniRatio = unisonRatio;
     float* uniGL = unisonGainL;
@@ -539,14 +553,11 @@ void HettleKern::rechne(float* left, float* right, int n)
         holdOn = hold;
     }
 
-    for (auto& h : haloHz)
-        std::fill(h, h + 5, -1.0f);
     for (auto& pc : partialCache)
         pc.hz = -1.0f;
-    float tiltTab[64], sparkLift[64];
+    float tiltTab[64];
     for (int k = 0; k < 64; ++k)
         tiltTab[k] = std::clamp(std::pow(harm[k] / 6.0f, 0.78f * tilt), 0.14f, 3.6f);
-    float formantFb = -1.0f;
     float ktF = -1.0f, kt = 0.0f, expL = NAN, expR = NAN, potL = 1.0f, potR = 1.0f;
     const float tuneFak = std::exp2(focusTune / 12.0f);
     // The exciter's two width-dependent filters: fixed within the block.
@@ -557,8 +568,19 @@ void HettleKern::rechne(float* left, float* right, int n)
 
     // Notes arrive between blocks: without a voice at the start there is none in the block.
     const bool stimmenDa = std::any_of(voices, voices + 10, [](const Voice& v) { return v.active; });
+    // The voices active at the block start, in slot order: only they can sound in it.
+    int aktiv[10], nAktiv = 0;
+    for (int vi = 0; vi < 10; ++vi)
+        if (voices[vi].active)
+            aktiv[nAktiv++] = vi;
     float keyHzZuletzt = -1.0f;
     Svf keySvf(100.0f, 1.4144272f);
+    // Where the lanes run, the output chain's filters take both channels at once.
+    const bool paare = fft.istBreit();
+    const SvfPaar pRumble(sRumble), pBody(sBody), pF1(sF1), pF2(sF2), pShelf(sShelf), pDry(sDry), pPocket(sPocket),
+        pEx3(sEx3), pEx5(sEx5[0], sEx5[1]), pEx6(sEx6[0], sEx6[1]), pEx11(sEx11);
+    SvfPaar pKey(keySvf);
+    float keyPaarHz = NAN;
     int c = 0;
     float largest = 0.0f;
     // The control-rate tables, every 32nd sample.
@@ -572,7 +594,7 @@ void HettleKern::rechne(float* left, float* right, int n)
         const int i0 = std::min(a, 7), i1 = std::min(a, 6) + 1;
         const float fr = x - (float)i0;
         const float fb = std::max(F, 32.0f);
-        // Within a block only fb moves the formant gains and sparkle lift.
+        // While the block's inputs stay, only fb moves the formant gains and sparkle lift.
         if (fb != formantFb) {
             formantFb = fb;
             for (int k = 0; k < 64; ++k) {
@@ -637,7 +659,7 @@ void HettleKern::rechne(float* left, float* right, int n)
         }
         if (mu + mR != expR) {
             expR = mu + mR;
-            potR = std::exp2(expR);
+            potR = expR == expL ? potL : std::exp2(expR);
         }
         cL = std::clamp(potL * fltCut, 24.0f, 20000.0f);
         cR = std::clamp(potR * fltCut, 24.0f, 20000.0f);
@@ -835,12 +857,13 @@ void HettleKern::rechne(float* left, float* right, int n)
 
         c = 0;
         float lmin = 20000.0f;
-        if (stimmenDa)
-            for (const Voice& v : voices)
-                if (v.active && v.envLevel > 0.02f) {
-                    ++c;
-                    lmin = std::min(lmin, v.curHz);
-                }
+        for (int a = 0; a < nAktiv; ++a) {
+            const Voice& v = voices[aktiv[a]];
+            if (v.active && v.envLevel > 0.02f) {
+                ++c;
+                lmin = std::min(lmin, v.curHz);
+            }
+        }
         if (lmin <= 19000.0f)
             L = lmin;
         const float polyZiel = (mono || c < 2) ? 0.0f : std::min(1.0f, 0.5f * (float)(c - 1));
@@ -852,7 +875,8 @@ void HettleKern::rechne(float* left, float* right, int n)
         const float dm = (0.85f * pa + 0.2f * halo) * drive;
         const float ds = 1.0f + 2.2f * dm;
         const float beta = 0.14f * drive;
-        const bool klingt = stimmenDa && (c > 0 || std::any_of(voices, voices + 10, [](const Voice& v) { return v.active; }));
+        const bool klingt =
+            stimmenDa && (c > 0 || std::any_of(aktiv, aktiv + nAktiv, [this](int vi) { return voices[vi].active; }));
         const float tanhBeta = klingt && dm > 0.015f ? std::tanh(beta) : 0.0f;
         const float driveNorm = klingt && dm > 0.015f ? 1.0f / std::tanh(0.85f * ds) : 0.0f;
         const float vn = !klingt ? 0.0f : mono ? 0.52f : 0.46f / std::pow(voiceStats[1], 0.38f);
@@ -860,7 +884,8 @@ void HettleKern::rechne(float* left, float* right, int n)
         largest = 0.0f;
         float feNow = fe;
 
-        for (int vi = 0; vi < (stimmenDa ? 10 : 0); ++vi) {
+        for (int a = 0; a < nAktiv; ++a) {
+            const int vi = aktiv[a];
             Voice& v = voices[vi];
             if (!v.active)
                 continue;
@@ -898,8 +923,14 @@ void HettleKern::rechne(float* left, float* right, int n)
             sincosf(theta, &s1, &c1);
             const float s2 = 2.0f * s1 * c1, s3 = s1 * (3.0f - 4.0f * s1 * s1);
             float s = s1 + 0.48f * pp * s2 + 0.22f * pp * s3;
-            if (pp > 0.02f)
-                s = tanhSchnell(s * (1.0f + 0.9f * pp)) / tanhSchnell(1.0f + 0.9f * pp);
+            if (pp > 0.02f) {
+                // The normalisation follows the pitch only; kept while it stays.
+                if (!(subNennerPp[vi] == pp)) {
+                    subNennerPp[vi] = pp;
+                    subNenner[vi] = tanhSchnell(1.0f + 0.9f * pp);
+                }
+                s = tanhSchnell(s * (1.0f + 0.9f * pp)) / subNenner[vi];
+            }
             const float gs = std::clamp(1.35f - (hz - 95.0f) / 260.0f, 0.28f, 1.0f);
             float cw = 1.0f;
             if (pa > 0.05f && hz > 1.12f * L)
@@ -996,21 +1027,12 @@ void HettleKern::rechne(float* left, float* right, int n)
                     }
                 }
                 const int anz = pc.anz;
-                float wert[64];
-                teiltoene(fft.istBreit(), v.partialPhase, pc.inc, liveGain, pc.fade, wert, anz);
-                float aL = 0.0f, aR = 0.0f, bL = 0.0f, bR = 0.0f;
-                for (int k = 0; k < anz; ++k) {
-                    aL += wert[k] * spL_[k];
-                    aR += wert[k] * spR_[k];
-                }
-                for (int k = 0; k < std::min(anz, 12); ++k) {
-                    bL += wert[k] * spL_[k] * bodyW[k];
-                    bR += wert[k] * spR_[k] * bodyW[k];
-                }
-                zL += aL * pL;
-                zR += aR * pR;
-                uL += bL * pL;
-                uR += bR * pR;
+                float wert[64], su[4];
+                teiltoene(fft.istBreit(), v.partialPhase, pc.inc, liveGain, pc.fade, spL_, spR_, bodyW, wert, anz, su);
+                zL += su[0] * pL;
+                zR += su[1] * pR;
+                uL += su[2] * pL;
+                uR += su[3] * pR;
             }
 
             // Halo: the multiples of the sub phase by rotation, sin(M.theta +- delta).
@@ -1027,7 +1049,7 @@ void HettleKern::rechne(float* left, float* right, int n)
                         break;
                     float g = kGains[j] * halo;
                     if (j == 1 || j == 3 || j == 4) {
-                        // The weight only changes with the pitch; the cache is cleared every block.
+                        // The weight only changes with the pitch while root and key stay.
                         if (haloHz[vi][j] != hf) {
                             haloHz[vi][j] = hf;
                             haloSchwere[vi][j] = 0.68f + 0.32f * scaleGravityBoost(hf, rootHz);
@@ -1069,22 +1091,41 @@ void HettleKern::rechne(float* left, float* right, int n)
         float y[2];
         const float mainB[2] = {mainL, mainR}, bodyB[2] = {bodyL, bodyR};
         float hp[2], dd[2];
-        for (int ch = 0; ch < 2; ++ch)
-            hp[ch] = sRumble.hp(rumbleHp[ch], mainB[ch]);
+        if (paare) {
+            const __m128 h = pRumble.hp(rumbleHp, paar(mainL, mainR));
+            hp[0] = links(h);
+            hp[1] = rechts(h);
+        } else {
+            for (int ch = 0; ch < 2; ++ch)
+                hp[ch] = sRumble.hp(rumbleHp[ch], mainB[ch]);
+        }
         processMidDistortionStereo(hp, (1.0f - 0.82f * pa) * drive, L, dd);
-        for (int ch = 0; ch < 2; ++ch) {
-            float v = 0.82f * dd[ch] + (0.32f + 0.25f * formant + 0.2f * pa) * sBody.hp(bodyHp[ch], bodyB[ch]);
-            if (formant > 0.04f)
-                v = v * (1.0f - 0.24f * formant)
-                    + formant * (0.64f * sF1.bpOut(formantF1[ch], v) + 0.54f * sF2.bpOut(formantF2[ch], v));
-            y[ch] = v;
+        if (paare) {
+            const __m128 kb = _mm_set1_ps(0.32f + 0.25f * formant + 0.2f * pa);
+            __m128 v = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.82f), paar(dd[0], dd[1])),
+                                  _mm_mul_ps(kb, pBody.hp(bodyHp, paar(bodyL, bodyR))));
+            if (formant > 0.04f) {
+                const __m128 b1 = pF1.bpOut(formantF1, v), b2 = pF2.bpOut(formantF2, v);
+                v = _mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(1.0f - 0.24f * formant)),
+                               _mm_mul_ps(_mm_set1_ps(formant), _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.64f), b1),
+                                                                           _mm_mul_ps(_mm_set1_ps(0.54f), b2))));
+            }
+            y[0] = links(v);
+            y[1] = rechts(v);
+        } else {
+            for (int ch = 0; ch < 2; ++ch) {
+                float v = 0.82f * dd[ch] + (0.32f + 0.25f * formant + 0.2f * pa) * sBody.hp(bodyHp[ch], bodyB[ch]);
+                if (formant > 0.04f)
+                    v = v * (1.0f - 0.24f * formant)
+                        + formant * (0.64f * sF1.bpOut(formantF1[ch], v) + 0.54f * sF2.bpOut(formantF2[ch], v));
+                y[ch] = v;
+            }
         }
 
         if (fltMode >= 1) {
             float cL, cR;
             grenzen(cL, cR);
-            y[0] = processSculptFilterChannel(y[0], 0, fltMode, cL, fltReso, F);
-            y[1] = processSculptFilterChannel(y[1], 1, fltMode, cR, fltReso, F);
+            processSculptFilterStereo(y, fltMode, cL, cR, fltReso, F, paare);
             combWrite = (combWrite + 1) & 0x7ff;
         } else {
             display.fltCut = fltCut;
@@ -1094,20 +1135,41 @@ void HettleKern::rechne(float* left, float* right, int n)
             float r[2];
             const float fr = referenz(r);
             float in[2] = {y[0], y[1]};
-            if (gE >= 0.05f)
-                for (int ch = 0; ch < 2; ++ch) {
-                    float bp, lp;
-                    sShelf.lauf(emphasisShelf[ch], y[ch], bp, lp);
-                    const float k = sShelf.k;
-                    in[ch] = shelfA * shelfA * (y[ch] - k * bp - lp) + k * shelfA * bp + lp;
+            if (gE >= 0.05f) {
+                if (paare) {
+                    __m128 bp, lp;
+                    const __m128 x = paar(y[0], y[1]);
+                    pShelf.lauf(emphasisShelf, x, bp, lp);
+                    const __m128 k = _mm_set1_ps(sShelf.k), a = _mm_set1_ps(shelfA);
+                    const __m128 v = _mm_add_ps(
+                        _mm_add_ps(_mm_mul_ps(_mm_mul_ps(a, a), _mm_sub_ps(_mm_sub_ps(x, _mm_mul_ps(k, bp)), lp)),
+                                   _mm_mul_ps(_mm_mul_ps(k, a), bp)),
+                        lp);
+                    in[0] = links(v);
+                    in[1] = rechts(v);
+                } else {
+                    for (int ch = 0; ch < 2; ++ch) {
+                        float bp, lp;
+                        sShelf.lauf(emphasisShelf[ch], y[ch], bp, lp);
+                        const float k = sShelf.k;
+                        in[ch] = shelfA * shelfA * (y[ch] - k * bp - lp) + k * shelfA * bp + lp;
+                    }
                 }
+            }
             HopA h = hopA;
             h.refHz = fr;
             float oL, oR;
             tauscheA(in[0], in[1], r[0], r[1], oL, oR, h);
             const int di = (stageA.writePos - stageA.fftSize) & kMaske;
-            const float dL = sDry.lp(dryLp[0], stageA.inL[di]);
-            const float dR = sDry.lp(dryLp[1], stageA.inR[di]);
+            float dL, dR;
+            if (paare) {
+                const __m128 dd2 = pDry.lp(dryLp, paar(stageA.inL[di], stageA.inR[di]));
+                dL = links(dd2);
+                dR = rechts(dd2);
+            } else {
+                dL = sDry.lp(dryLp[0], stageA.inL[di]);
+                dR = sDry.lp(dryLp[1], stageA.inR[di]);
+            }
             const float fA = stageA.wetFade;
             y[0] = y[0] * (1.0f - fA) + fA * (0.45f * focusMix * dL + oL);
             y[1] = y[1] * (1.0f - fA) + fA * (0.45f * focusMix * dR + oR);
@@ -1115,8 +1177,15 @@ void HettleKern::rechne(float* left, float* right, int n)
 
         if (pocket) {
             const float a = (1.0f - 0.72f * pa) * 0.45f;
-            y[0] -= a * sPocket.bpOut(pocketBp[0], y[0]);
-            y[1] -= a * sPocket.bpOut(pocketBp[1], y[1]);
+            if (paare) {
+                const __m128 x = paar(y[0], y[1]);
+                const __m128 v = _mm_sub_ps(x, _mm_mul_ps(_mm_set1_ps(a), pPocket.bpOut(pocketBp, x)));
+                y[0] = links(v);
+                y[1] = rechts(v);
+            } else {
+                y[0] -= a * sPocket.bpOut(pocketBp[0], y[0]);
+                y[1] -= a * sPocket.bpOut(pocketBp[1], y[1]);
+            }
         }
 
         // Hold loop.
@@ -1199,10 +1268,14 @@ void HettleKern::rechne(float* left, float* right, int n)
             keySvf = variabel(keyHz, 1.4144272f, 16.0f);
         }
         const Svf& sKey = keySvf;
+        if (paare && !(keyPaarHz == keyHz)) {
+            keyPaarHz = keyHz;
+            pKey = SvfPaar(keySvf);
+        }
         // The exciter's first filter on both channels, then its shaper on
         // both at once, then the rest per channel (the channels share nothing).
         bool exAn[2];
-        float h1[2] = {0.0f, 0.0f}, zEx[2] = {0.0f, 0.0f};
+        float xiEx[2] = {0.0f, 0.0f}, h1[2] = {0.0f, 0.0f}, zEx[2] = {0.0f, 0.0f};
         for (int ch = 0; ch < 2; ++ch) {
             const float s = ch == 0 ? -1.0f : 1.0f;
             const bool exRuhe = excite3k1[ch].ic1eq == 0.0f && excite3k1[ch].ic2eq == 0.0f && excite5k1[ch].ic1eq == 0.0f
@@ -1212,9 +1285,19 @@ void HettleKern::rechne(float* left, float* right, int n)
             exAn[ch] = exciter && !(exRuhe && y[ch] == 0.0f && spB[ch] == 0.0f);
             if (exAn[ch]) {
                 const float rho = aRuns ? 0.35f : 1.0f;
-                const float xi = y[ch] + (1.0f + 0.18f * s * width) * spB[ch] * rho;
-                h1[ch] = sEx3.hp(excite3k1[ch], xi);
+                xiEx[ch] = y[ch] + (1.0f + 0.18f * s * width) * spB[ch] * rho;
             }
+        }
+        // Both channels in lanes while both run.
+        const bool exPaar = paare && exAn[0] && exAn[1];
+        if (exPaar) {
+            const __m128 h = pEx3.hp(excite3k1, paar(xiEx[0], xiEx[1]));
+            h1[0] = links(h);
+            h1[1] = rechts(h);
+        } else {
+            for (int ch = 0; ch < 2; ++ch)
+                if (exAn[ch])
+                    h1[ch] = sEx3.hp(excite3k1[ch], xiEx[ch]);
         }
         if (exAn[0] || exAn[1]) {
             if (fft.istBreit())
@@ -1222,16 +1305,41 @@ void HettleKern::rechne(float* left, float* right, int n)
             else
                 funkelnSchmal(h1, exDrive, 0.16f * sparkle, zEx);
         }
+        float b5[2] = {}, h6[2] = {}, h11[2] = {};
+        if (exPaar) {
+            const __m128 z = paar(zEx[0], zEx[1]);
+            const __m128 b = pEx5.bpOut(excite5k1, z), h = pEx6.hp(excite6k4, z), e = pEx11.hp(excite11k6, z);
+            b5[0] = links(b);
+            b5[1] = rechts(b);
+            h6[0] = links(h);
+            h6[1] = rechts(h);
+            h11[0] = links(e);
+            h11[1] = rechts(e);
+        } else {
+            for (int ch = 0; ch < 2; ++ch)
+                if (exAn[ch]) {
+                    b5[ch] = sEx5[ch].bpOut(excite5k1[ch], zEx[ch]);
+                    h6[ch] = sEx6[ch].hp(excite6k4[ch], zEx[ch]);
+                    h11[ch] = sEx11.hp(excite11k6[ch], zEx[ch]);
+                }
+        }
+        bool keyAn[2];
         for (int ch = 0; ch < 2; ++ch) {
             if (exAn[ch]) {
                 const float z = zEx[ch];
-                const float b5 = sEx5[ch].bpOut(excite5k1[ch], z);
-                const float h6 = sEx6[ch].hp(excite6k4[ch], z);
-                const float h11 = sEx11.hp(excite11k6[ch], z);
-                y[ch] += exTa * (0.58f * h11 + 0.68f * h6 + 0.34f * z + 0.38f * b5) + halo * (0.2f * h6 + 0.18f * h11);
+                y[ch] += exTa * (0.58f * h11[ch] + 0.68f * h6[ch] + 0.34f * z + 0.38f * b5[ch])
+                         + halo * (0.2f * h6[ch] + 0.18f * h11[ch]);
             }
-            if (!(y[ch] == 0.0f && keyHp[ch].ic1eq == 0.0f && keyHp[ch].ic2eq == 0.0f))
-                y[ch] = sKey.hp(keyHp[ch], y[ch]);
+            keyAn[ch] = !(y[ch] == 0.0f && keyHp[ch].ic1eq == 0.0f && keyHp[ch].ic2eq == 0.0f);
+        }
+        if (paare && keyAn[0] && keyAn[1]) {
+            const __m128 v = pKey.hp(keyHp, paar(y[0], y[1]));
+            y[0] = links(v);
+            y[1] = rechts(v);
+        } else {
+            for (int ch = 0; ch < 2; ++ch)
+                if (keyAn[ch])
+                    y[ch] = sKey.hp(keyHp[ch], y[ch]);
         }
 
         // Output stage.
@@ -1282,7 +1390,7 @@ void HettleKern::rechne(float* left, float* right, int n)
             const int base = (start + acc / 64) % 96000;
             float v = 0.0f;
             for (int m = 0; m < 16; ++m) {
-                const int xx = (base + 8 * m) % 96000;
+                const int xx = base + 8 * m < 96000 ? base + 8 * m : base + 8 * m - 96000;
                 v = std::max(v, 0.5f * (std::fabs(holdL[xx]) + std::fabs(holdR[xx])));
             }
             display.stem[j] = std::clamp(1.6f * v, 0.0f, 1.0f);

@@ -38,8 +38,12 @@ inline float wickle(float x)
 inline float anzeigeHz(int j) { return 32.0f * std::pow(562.5f, (float)j / 63.0f); }
 
 // What the display bands take from their frequency alone, worked out once.
+// The bin nearest to a band's frequency at a Stage B size.
+inline int tameBin(float fj, int N) { return std::clamp((int)std::lround(fj * (float)N / 48000.0f), 0, N / 2); }
+
 struct AnzeigeBaender {
     float hz[64], lg[64], tief[64], lin[64];
+    int bin[3][64]; // tameBin at the three Stage B sizes
     AnzeigeBaender()
     {
         for (int j = 0; j < 64; ++j) {
@@ -48,6 +52,8 @@ struct AnzeigeBaender {
             tief[j] = std::clamp((fj - 170.0f) / 140.0f, 0.0f, 1.0f);
             lin[j] = std::clamp(fj / 24000.0f, 0.0f, 1.0f);
             lg[j] = std::clamp(std::log2(std::max(fj, 24.0f) / 24.0f) / 9.840254f, 0.0f, 1.0f);
+            for (int i = 0; i < 3; ++i)
+                bin[i][j] = tameBin(fj, 512 << i);
         }
     }
 };
@@ -530,16 +536,17 @@ void HettleKern::processStageBHop(int N, float amount, int mode, bool hold, floa
     const float staerke = (28.0f * amount + 8.0f) * amount;
     float G = 0.0f, Dmax = 0.0f;
     {
-        // The running mean of every bin's window, in its order.
+        // The running mean of every bin's window, in its order: each bin
+        // adds at most the one entering on top, then takes away at most the
+        // one leaving below.
         int lo = 0, hi = std::min(B, h);
         double summe = 0.0;
         for (int j = lo; j <= hi; ++j)
             summe += binTemp[j];
         for (int i = 0; i <= B; ++i) {
-            const int nlo = std::max(0, i - h), nhi = std::min(B, i + h);
-            while (hi < nhi)
+            if (i + h <= B && i + h > hi)
                 summe += binTemp[++hi];
-            while (lo < nlo)
+            if (i - h > lo)
                 summe -= binTemp[lo++];
             binMittel[i] = (float)(summe / (double)(hi - lo + 1));
         }
@@ -600,9 +607,10 @@ void HettleKern::processStageBHop(int N, float amount, int mode, bool hold, floa
         heldMax = std::max(heldMax, st.held[i]);
     st.ruhig = Dmax == 0.0f && heldMax == 0.0f;
     const float* src = hold ? st.held : st.detect;
+    const int* bins = N == 512 ? kBaender.bin[0] : N == 1024 ? kBaender.bin[1] : N == 2048 ? kBaender.bin[2] : nullptr;
     for (int j = 0; j < 64; ++j) {
         const float fj = kBaender.hz[j];
-        const int b = std::clamp((int)std::lround(fj * (float)N / 48000.0f), 0, B);
+        const int b = bins ? bins[j] : tameBin(fj, N);
         display.tame[j] = std::clamp(src[b] * staerke * bandGewicht(fj, lowHz, highHz), 0.0f, 1.0f);
     }
     synthetisiere(magL, phaseL, st.outL, P, N);

@@ -27,6 +27,16 @@ inline void svf(CytomicSVF& s, float x, float g, float k, float& bp, float& lp)
 
 inline float kAus(float d) { return 1.0f / std::max(d, 0.25f); }
 
+// The step of svf with its coefficients taken once.
+inline void svfMit(CytomicSVF& s, float x, const float* c, float& bp, float& lp)
+{
+    const float e = x - s.ic2eq;
+    bp = c[1] * s.ic1eq + c[2] * e;
+    lp = s.ic2eq + c[2] * s.ic1eq + c[3] * e;
+    s.ic1eq = 2.0f * bp - s.ic1eq;
+    s.ic2eq = 2.0f * lp - s.ic2eq;
+}
+
 const float kVokale[5][3] = {
     {730, 1090, 2440}, {530, 1840, 2480}, {270, 2290, 3010}, {570, 840, 2410}, {300, 870, 2240},
 };
@@ -49,6 +59,100 @@ float HettleKern::evalCepstralGain(const HettleDNA& d, float freqHz, float shift
     return 1.0f + amount * (env * gs - 1.0f);
 }
 
+void HettleKern::processSculptFilterStereo(float* y, int mode, float cutL, float cutR, float reso, float noteHz,
+                                           bool paare)
+{
+    auto ruht = [&](int ch) {
+        return y[ch] == 0.0f && sculptSvfA[ch].ic1eq == 0.0f && sculptSvfA[ch].ic2eq == 0.0f
+               && sculptSvfB[ch].ic1eq == 0.0f && sculptSvfB[ch].ic2eq == 0.0f && sculptSvfC[ch].ic1eq == 0.0f
+               && sculptSvfC[ch].ic2eq == 0.0f;
+    };
+    if (!paare || mode < 1 || mode > 4 || !(cutL == cutR) || ruht(0) || ruht(1)) {
+        y[0] = processSculptFilterChannel(y[0], 0, mode, cutL, reso, noteHz);
+        y[1] = processSculptFilterChannel(y[1], 1, mode, cutR, reso, noteHz);
+        return;
+    }
+    sculptKoeffizienten(mode, std::clamp(cutL, 24.0f, 20000.0f), reso);
+    const float r = reso;
+    const __m128 x = _mm_setr_ps(y[0], y[1], 0.0f, 0.0f);
+    auto k = [](const float* c, int i) { return _mm_set1_ps(c[i]); };
+    const float* cA = sculptKA;
+    __m128 bp, lp, v;
+    switch (mode) {
+    case 1: {
+        svfPaarSchritt(sculptSvfA, _mm_mul_ps(x, _mm_set1_ps(1.0f + 0.3f * r)), k(cA, 1), k(cA, 2), k(cA, 3), bp, lp);
+        float l[4];
+        _mm_storeu_ps(l, lp);
+        const __m128 t = _mm_setr_ps(tanhSchnell(1.12f * l[0]) * 0.89285713f, tanhSchnell(1.12f * l[1]) * 0.89285713f,
+                                     0.0f, 0.0f);
+        svfPaarSchritt(sculptSvfB, t, k(sculptKB, 1), k(sculptKB, 2), k(sculptKB, 3), bp, lp);
+        v = lp;
+        break;
+    }
+    case 2:
+        svfPaarSchritt(sculptSvfA, _mm_mul_ps(x, _mm_set1_ps(1.0f + 0.22f * r)), k(cA, 1), k(cA, 2), k(cA, 3), bp, lp);
+        v = lp;
+        break;
+    case 3:
+        svfPaarSchritt(sculptSvfA, x, k(cA, 1), k(cA, 2), k(cA, 3), bp, lp);
+        v = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(1.5f + 1.05f * r), k(cA, 0)), bp);
+        break;
+    default:
+        svfPaarSchritt(sculptSvfA, x, k(cA, 1), k(cA, 2), k(cA, 3), bp, lp);
+        v = _mm_sub_ps(_mm_sub_ps(x, _mm_mul_ps(k(cA, 0), bp)), lp);
+        break;
+    }
+    float o[4];
+    _mm_storeu_ps(o, v);
+    y[0] = o[0];
+    y[1] = o[1];
+}
+
+// The cutoff's tangent, and for the one-frequency modes their coefficients,
+// kept while cutoff, resonance and mode stay (both channels mostly ask with
+// the same).
+void HettleKern::sculptKoeffizienten(int mode, float fc, float r)
+{
+    if (fc != sculptFc) {
+        sculptFc = fc;
+        sculptG = (float)lanen::schmal::tanKern<lanen::D1>((double)(kPi * fc / 48000.0f)).v;
+    }
+    const float g = sculptG;
+    if (mode > 4)
+        return;
+    // The dampings follow resonance and mode only (within a block they stay).
+    if (r != sculptKR || mode != sculptKMode) {
+        sculptKR = r;
+        sculptKMode = mode;
+        sculptKG = -1.0f;
+        const float dA = mode == 1 ? 0.71f + 2.4f * r
+                         : mode == 2 ? 0.71f + 6.2f * r * r
+                         : mode == 3 ? 0.85f + 6.4f * r * r
+                                     : 0.71f + 5.5f * r * r;
+        const __m128 k = _mm_div_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setr_ps(dA, 0.71f + 4.8f * r * r, 1.0f, 1.0f),
+                                                                 _mm_set1_ps(0.25f)));
+        sculptKA[0] = _mm_cvtss_f32(k);
+        sculptKB[0] = _mm_cvtss_f32(_mm_shuffle_ps(k, k, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
+    // Both filters' a1 = 1 / (1 + g (g + k)), a2 = g a1, a3 = g a2 by one division.
+    if (g != sculptKG) {
+        sculptKG = g;
+        const __m128 gv = _mm_set1_ps(g);
+        const __m128 k = _mm_setr_ps(sculptKA[0], sculptKB[0], 0.0f, 0.0f);
+        const __m128 a1 = _mm_div_ps(_mm_set1_ps(1.0f), _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(gv, _mm_add_ps(gv, k))));
+        const __m128 a2 = _mm_mul_ps(gv, a1);
+        const __m128 a3 = _mm_mul_ps(gv, a2);
+        float w[3][4];
+        _mm_storeu_ps(w[0], a1);
+        _mm_storeu_ps(w[1], a2);
+        _mm_storeu_ps(w[2], a3);
+        for (int j = 0; j < 3; ++j) {
+            sculptKA[j + 1] = w[j][0];
+            sculptKB[j + 1] = w[j][1];
+        }
+    }
+}
+
 float HettleKern::processSculptFilterChannel(float x, int ch, int mode, float cutoffHz, float reso, float noteHz)
 {
     if (mode < 1)
@@ -59,12 +163,7 @@ float HettleKern::processSculptFilterChannel(float x, int ch, int mode, float cu
         && sculptSvfC[ch].ic2eq == 0.0f)
         return 0.0f;
     const float fc = std::clamp(cutoffHz, 24.0f, 20000.0f);
-    // Both channels mostly share one cutoff; its tangent is kept while it stays.
-    if (fc != sculptFc) {
-        sculptFc = fc;
-        sculptG = (float)lanen::schmal::tanKern<lanen::D1>((double)(kPi * fc / 48000.0f)).v;
-    }
-    const float g = sculptG;
+    sculptKoeffizienten(mode, fc, reso);
     const float r = reso;
     CytomicSVF& A = sculptSvfA[ch];
     CytomicSVF& B = sculptSvfB[ch];
@@ -72,20 +171,20 @@ float HettleKern::processSculptFilterChannel(float x, int ch, int mode, float cu
     float bp, lp;
     switch (mode) {
     case 1: {
-        svf(A, x * (1.0f + 0.3f * r), g, kAus(0.71f + 2.4f * r), bp, lp);
+        svfMit(A, x * (1.0f + 0.3f * r), sculptKA, bp, lp);
         const float y = tanhSchnell(1.12f * lp) * 0.89285713f;
-        svf(B, y, g, kAus(0.71f + 4.8f * r * r), bp, lp);
+        svfMit(B, y, sculptKB, bp, lp);
         return lp;
     }
-    case 2: svf(A, x * (1.0f + 0.22f * r), g, kAus(0.71f + 6.2f * r * r), bp, lp); return lp;
+    case 2: svfMit(A, x * (1.0f + 0.22f * r), sculptKA, bp, lp); return lp;
     case 3: {
-        const float k = kAus(0.85f + 6.4f * r * r);
-        svf(A, x, g, k, bp, lp);
+        const float k = sculptKA[0];
+        svfMit(A, x, sculptKA, bp, lp);
         return (1.5f + 1.05f * r) * k * bp;
     }
     case 4: {
-        const float k = kAus(0.71f + 5.5f * r * r);
-        svf(A, x, g, k, bp, lp);
+        const float k = sculptKA[0];
+        svfMit(A, x, sculptKA, bp, lp);
         return x - k * bp - lp;
     }
     case 5: {
@@ -295,6 +394,34 @@ __attribute__((target("avx2"))) void mitteAvx2Paar(const float* xi, const float*
     _mm256_zeroupper();
 }
 
+// The inner stage's two upsamplings (of u0, then u1) of both channels in one
+// register, lanes u0 left, u0 right, u1 left, u1 right, each operation as
+// upsample2xPaar; then the four samples of each channel clamped into xi.
+// u1 is written to the ring's upper copy first, so that u0's taps still see
+// the old sample in the lower one (the ring must not stand at its last place).
+void innenDoppelt(HalfbandPaar& h, const float* u0, const float* u1, float* xi)
+{
+    const uint32_t p = h.upPos[0];
+    const __m128 v0 = paarLaden(u0), v1 = paarLaden(u1);
+    paarSchreiben(h.up[p], v0);
+    paarSchreiben(h.up[p + 8], v0);
+    paarSchreiben(h.up[p + 9], v1);
+    auto z = [&](int d) { return _mm_loadu_ps(h.up[p + 8 - d]); };
+    const __m128 a = _mm_mul_ps(_mm_set1_ps(0.312596f), _mm_add_ps(z(3), z(4)));
+    const __m128 b = _mm_mul_ps(_mm_set1_ps(0.091021f), _mm_add_ps(z(2), z(5)));
+    const __m128 c = _mm_mul_ps(_mm_set1_ps(0.035162f), _mm_add_ps(z(1), z(6)));
+    const __m128 d = _mm_mul_ps(_mm_set1_ps(0.006737f), _mm_add_ps(z(0), z(7)));
+    const __m128 y0 = _mm_mul_ps(_mm_set1_ps(2.0f), _mm_sub_ps(_mm_add_ps(_mm_sub_ps(a, b), c), d));
+    const __m128 y1 = z(3);
+    paarSchreiben(h.up[p + 1], v1);
+    h.upPos[0] = h.upPos[1] = (p + 2) & 7;
+    // s0 .. s3 of the left channel, then of the right
+    const __m128 lo = _mm_unpacklo_ps(y0, y1), hi = _mm_unpackhi_ps(y0, y1);
+    auto klemme = [](__m128 v) { return _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-4.5f)), _mm_set1_ps(4.5f)); };
+    _mm_storeu_ps(xi, klemme(_mm_movelh_ps(lo, hi)));
+    _mm_storeu_ps(xi + 4, klemme(_mm_movehl_ps(hi, lo)));
+}
+
 } // namespace
 
 // What the shaper takes from drive and pitch, kept while both stay (both
@@ -396,27 +523,36 @@ void HettleKern::processMidDistortionStereo(const float* x, float amount, float 
         midRuheDrive[ch] = -1.0f;
     }
     float u0[2], u1[2], s[4][2];
+    float xi[8], A[8], w[8]; // left lanes 0 .. 3, right 4 .. 7
     midOsOuter.upsample2xPaar(x, u0, u1);
-    midOsInner.upsample2xPaar(u0, s[0], s[1]);
-    midOsInner.upsample2xPaar(u1, s[2], s[3]);
+    if (fft.istBreit() && midOsInner.upPos[0] != 7) {
+        innenDoppelt(midOsInner, u0, u1, xi);
+    } else {
+        midOsInner.upsample2xPaar(u0, s[0], s[1]);
+        midOsInner.upsample2xPaar(u1, s[2], s[3]);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int j = 0; j < 4; ++j)
+                xi[4 * ch + j] = std::clamp(s[j][ch], -4.5f, 4.5f);
+    }
     mitteWerteFuer(amount, noteHz);
     const MitteWerte m{midWerte[0], midWerte[1], midWerte[2], midWerte[3], midWerte[4], midWerte[5], midWerte[6]};
-    float o[4][2] = {};
-    float xi[8], A[8], w[8]; // left lanes 0 .. 3, right 4 .. 7
-    for (int ch = 0; ch < 2; ++ch)
-        for (int j = 0; j < 4; ++j)
-            xi[4 * ch + j] = std::clamp(s[j][ch], -4.5f, 4.5f);
+    float o[4][2];
     if (fft.istBreit()) {
         mitteAvx2Paar(xi, adaaX, adaaF, m, A, w);
+        // left and right side by side again: o[j] = (w[j], w[4 + j])
+        const __m128 l = _mm_loadu_ps(w), r = _mm_loadu_ps(w + 4);
+        _mm_storeu_ps(o[0], _mm_unpacklo_ps(l, r));
+        _mm_storeu_ps(o[2], _mm_unpackhi_ps(l, r));
     } else {
         mitteSchmal(xi, adaaX[0], adaaF[0], m, A, w);
         mitteSchmal(xi + 4, adaaX[1], adaaF[1], m, A + 4, w + 4);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int j = 0; j < 4; ++j)
+                o[j][ch] = w[4 * ch + j];
     }
     for (int ch = 0; ch < 2; ++ch) {
         adaaX[ch] = xi[4 * ch + 3];
         adaaF[ch] = A[4 * ch + 3];
-        for (int j = 0; j < 4; ++j)
-            o[j][ch] = w[4 * ch + j];
     }
     float a[2], b[2];
     midOsInner.downsample2xPaar(o[0], o[1], a);

@@ -143,9 +143,10 @@ TEST(HettleFft, ComplexAndOfflineTransformsAgreeAndInvert)
 
 // Filters and helpers as a table: each case runs a signal through two set-ups
 // that must agree sample for sample.
-// Four butterflies at a time (AVX2) and two at a time give the same bits,
-// forward and inverse, complex and polar (their bin loops eight or four
-// bins at a time), for every size.
+// Four butterflies at a time (AVX2: the input placed by gathers, the first
+// stages two groups at once, two later stages per pass) and two at a time
+// give the same bits, forward and inverse, complex and polar (their bin
+// loops eight or four bins at a time), for every size.
 TEST(HettleFft, WideAndNarrowButterfliesAgreeBitForBit)
 {
     if (!FastRealFFT::avx2Da())

@@ -134,6 +134,35 @@ TEST(HettleTon, SculptModesAsATable)
         }
 }
 
+// Both channels in lanes give the bits of one channel at a time, in every
+// mode, with the cutoffs equal, apart, and with one channel silent.
+TEST(HettleTon, SculptStereoLanesAsChannels)
+{
+    for (int mode = 1; mode <= 7; ++mode)
+        for (int fall = 0; fall < 3; ++fall) {
+            auto a = neu(), b = neu();
+            std::vector<float> ya, yb;
+            for (int i = 0; i < 6000; ++i) {
+                const float cut = 300.0f + 2000.0f * (float)(i % 700) / 700.0f;
+                const float reso = 0.1f + 0.8f * (float)(i % 1300) / 1300.0f;
+                float l = 0.6f * (float)std::sin(0.031 * i) + 0.2f * (float)std::sin(0.37 * i);
+                float r = 0.5f * (float)std::sin(0.017 * i + 1.0);
+                if (fall == 2 && i > 3000)
+                    r = 0.0f;
+                const float cutR = fall == 1 ? 1.1f * cut : cut;
+                float va[2] = {l, r}, vb[2] = {l, r};
+                a->processSculptFilterStereo(va, mode, cut, cutR, reso, 180.0f, true);
+                b->processSculptFilterStereo(vb, mode, cut, cutR, reso, 180.0f, false);
+                for (HettleKern* k : {a.get(), b.get()})
+                    k->combWrite = (k->combWrite + 1) & 2047;
+                ya.insert(ya.end(), va, va + 2);
+                yb.insert(yb.end(), vb, vb + 2);
+            }
+            EXPECT_EQ(std::memcmp(ya.data(), yb.data(), ya.size() * sizeof(float)), 0) << mode << " " << fall;
+            EXPECT_GT(spitze(ya), 0.01f) << mode << " " << fall;
+        }
+}
+
 TEST(HettleTon, CombDelayFollowsNoteAndCutoff)
 {
     // With no feedback the line holds only the impulse; the damped read then
@@ -290,6 +319,51 @@ TEST(HettleTon, CepstralGain)
     k->follow = true;
     EXPECT_NEAR(k->evalCepstralGain(flach, 220.0f, 0.0f, 1.0f, 110.0f), 1.22f, 1e-4f);
     EXPECT_LT(k->evalCepstralGain(flach, 110.0f * std::pow(2.0f, 11.0f / 12.0f), 0.0f, 1.0f, 110.0f), 0.8f);
+}
+
+// The envelope gains are kept between blocks while their inputs stay; each
+// change of an input reaches the bands and the partials' gains in the next block.
+TEST(HettleRender, KeptFormantGainsFollowTheirInputs)
+{
+    struct Fall {
+        const char* name;
+        void (*aendere)(HettleKern&);
+    };
+    const float lydisch[7] = {0, 200, 400, 600, 700, 900, 1100};
+    static const float* stufen = lydisch;
+    const Fall faelle[] = {
+        {"unchanged", [](HettleKern&) {}},
+        {"shift", [](HettleKern& k) { k.setzeParam(pShift, 3.5f); }},
+        {"amount", [](HettleKern& k) { k.setzeParam(pFormant, 0.3f); }},
+        {"source", [](HettleKern& k) { k.setzeParam(pSource, 3.0f); }},
+        {"root", [](HettleKern& k) { k.setzeFolge(true, 4, 0); }},
+        {"host scale", [](HettleKern& k) { k.setzeTonart(2, stufen, 7, 1200.0f, 432.0); }},
+        {"key following off", [](HettleKern& k) { k.follow = false; }},
+        {"pitch", [](HettleKern& k) { an(k, 64); }},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        auto k = neu();
+        k->vorbereiten(512);
+        an(*k, 57);
+        spiele(*k, 48000, 512);
+        f.aendere(*k);
+        // long enough for a new pitch to settle
+        spiele(*k, 72000, 512);
+        const HettleDNA& d = k->activeDNA();
+        const float shift = k->leseParam(pShift), formant = k->leseParam(pFormant);
+        const float rootHz = k->a4Hz * std::exp2((float)(k->root - 9) / 12.0f);
+        const DisplayFrame a = k->leseAnzeige();
+        for (int i = 0; i < 32; ++i) {
+            const float hz = 60.0f * std::pow(233.33333f, (float)i / 31.0f);
+            EXPECT_EQ(a.ceps[i], k->evalCepstralGain(d, hz, shift, formant, rootHz)) << i;
+        }
+        const float fb = std::max(k->voices[0].curHz, 32.0f);
+        for (int j = 0; j < 64; ++j)
+            EXPECT_EQ(k->liveFormant[j], k->evalCepstralGain(d, (float)partialHarmonicNumber(j) * fb, shift, formant,
+                                                             std::max(rootHz, 20.0f)))
+                << j;
+    }
 }
 
 TEST(HettleRender, SilentWithoutVoices)
@@ -458,20 +532,34 @@ TEST(HettleRender, WideAndNarrowRenderAlike)
         EXPECT_EQ(std::memcmp(x.r.data(), y.r.data(), x.r.size() * sizeof(float)), 0) << schwer;
         EXPECT_GT(spitze(x.l), 0.01f);
     }
-    // The partial step alone, on phases near the wrap.
+    // The partial step alone, on phases near the wrap, with its sums.
     double p1[64], p2[64], inc[64];
-    float g[64], f[64], w1[64], w2[64];
+    float g[64], f[64], w1[64], w2[64], sl[64], sr[64], body[16] = {};
     for (int k = 0; k < 64; ++k) {
         p1[k] = p2[k] = 6.2831853 - 0.001 * k;
         inc[k] = 0.0007 * (k + 1);
         g[k] = 0.01f * (float)(k % 7);
         f[k] = 1.0f - 0.01f * (float)k;
+        sl[k] = 1.0f + 0.003f * (float)k;
+        sr[k] = 1.0f - 0.002f * (float)k;
     }
-    for (int anz : {64, 37, 3}) {
-        HettleKern::teiltoene(true, p1, inc, g, f, w1, anz);
-        HettleKern::teiltoene(false, p2, inc, g, f, w2, anz);
+    for (int k = 0; k < 12; ++k)
+        body[k] = 1.0f / (1.0f + (float)k);
+    for (int anz : {64, 37, 11, 3}) {
+        float s1[4], s2[4];
+        HettleKern::teiltoene(true, p1, inc, g, f, sl, sr, body, w1, anz, s1);
+        HettleKern::teiltoene(false, p2, inc, g, f, sl, sr, body, w2, anz, s2);
         EXPECT_EQ(std::memcmp(p1, p2, sizeof(double) * anz), 0) << anz;
         EXPECT_EQ(std::memcmp(w1, w2, sizeof(float) * anz), 0) << anz;
+        EXPECT_EQ(std::memcmp(s1, s2, sizeof s1), 0) << anz;
+        // the sums are the plain sums but for float rounding
+        double a = 0, b = 0;
+        for (int k = 0; k < anz; ++k) {
+            a += (double)w2[k] * sl[k];
+            b += k < 12 ? (double)w2[k] * sr[k] * body[k] : 0.0;
+        }
+        EXPECT_NEAR(s2[0], a, 1e-5) << anz;
+        EXPECT_NEAR(s2[3], b, 1e-5) << anz;
     }
 }
 
