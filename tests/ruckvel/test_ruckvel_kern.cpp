@@ -424,3 +424,42 @@ TEST(RuckvelKern, BasisUndVektorGebenDieselbenBits)
     EXPECT_GT(e, 1.0);
     EXPECT_TRUE(gleich);
 }
+
+// Lines left unused are cleared as the write position passes and then left
+// alone: 16 lines, then 4 for longer than a line's ring, then 16 again, and
+// once more after a short spell of 8, sound as a kernel that clears them in
+// every frame.
+TEST(RuckvelKern, UngenutzteLinienBleibenStillWieImmerGeleert)
+{
+    auto sparsam = neu(), immer = neu();
+    for (KernLauf* k : {sparsam.get(), immer.get()}) {
+        k->setze(DECAY, 100);
+        k->setze(SIZE, 100);
+    }
+    Rauschen r;
+    bool gleich = true;
+    double e = 0;
+    const int64_t ring = qivtarn::rkgen::kLinienLaenge;
+    const int64_t wechsel[] = {0, 30000, 30000 + ring + 5000, 30000 + ring + 45000, 30000 + ring + 50000};
+    const double linien[] = {2, 0, 2, 1, 2};
+    int stufe = 0;
+    int64_t stillVorDerRueckkehr = -1;
+    for (int64_t i = 0; i < 30000 + ring + 80000; ++i) {
+        if (i == wechsel[2]) stillVorDerRueckkehr = sparsam->k.stillLinie[15];
+        if (stufe < 5 && i == wechsel[stufe]) {
+            sparsam->setze(LINES, linien[stufe]);
+            immer->setze(LINES, linien[stufe]);
+            ++stufe;
+        }
+        const double l = i % 20000 < 3000 ? r() : 0.0, rr = -0.7 * l;
+        for (int64_t& z : immer->k.stillLinie) z = 0;
+        double al, ar, bl, br;
+        sparsam->tick(l, rr, al, ar);
+        immer->tick(l, rr, bl, br);
+        gleich = gleich && al == bl && ar == br;
+        e += std::fabs(bl);
+    }
+    EXPECT_GT(e, 1.0);
+    EXPECT_TRUE(gleich);
+    EXPECT_EQ(stillVorDerRueckkehr, ring); // it was left alone
+}

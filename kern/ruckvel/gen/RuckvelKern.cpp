@@ -182,6 +182,7 @@ Kern::Kern()
 {
     puffer = new double[size_t(kPufferLaenge)]();
     startwerte();
+    for (int64_t& z : stillLinie) z = kLinienLaenge;
 }
 
 Kern::~Kern() { delete[] puffer; }
@@ -208,6 +209,7 @@ void Kern::startwerte()
     }
     merk = Merker{};
     for (int k = 0; k < kLinienMax; ++k) merk.fuerL[k] = merk.fuerRt[k] = merk.fuerF[k] = -1e300;
+    for (int64_t& z : stillLinie) z = 0;
 }
 
 void Kern::zuruecksetzen()
@@ -215,6 +217,7 @@ void Kern::zuruecksetzen()
     startwerte();
     if (beruehrt) std::memset(puffer, 0, size_t(kPufferLaenge) * sizeof(double));
     beruehrt = false;
+    for (int64_t& z : stillLinie) z = kLinienLaenge;
 }
 
 template <int Variante>
@@ -353,13 +356,14 @@ inline __attribute__((always_inline)) void Kern::rumpf(const double* in, double*
 
     // 6. and 7. the lines with their two nonlinear stages
     Stufe st[2];
-    {
-        const double modi[2] = {mode, mode2};
+    st[0].modus = modusVon(mode);
+    st[1].modus = modusVon(mode2);
+    const bool stufenAn = st[0].modus != 0 || st[1].modus != 0;
+    if (stufenAn) { // both off (the default) need none of the rest
         const double amts[2] = {s[G_AMOUNT], s[G_AMOUNT2]};
         const double ringe[2] = {s[G_RING], s[G_RING2]};
         const double sigma = s[G_SHAPE] / 100.0;
         for (int i = 0; i < 2; ++i) {
-            st[i].modus = modusVon(modi[i]);
             st[i].a = amts[i] / 100.0;
             st[i].satK = 1.0 + 7.0 * st[i].a;
             st[i].ringHz = ringe[i];
@@ -367,7 +371,6 @@ inline __attribute__((always_inline)) void Kern::rumpf(const double* in, double*
             st[i].h = std::sqrt(2.0 - 2.0 * std::fabs(sigma - 0.5));
         }
     }
-    const bool stufenAn = st[0].modus != 0 || st[1].modus != 0;
     const int* basis = n == 4 ? kBasis4 : kBasis16;
     const double wLd = double(wL);
     double y[kLinienMax];
@@ -471,8 +474,17 @@ inline __attribute__((always_inline)) void Kern::rumpf(const double* in, double*
 
     // 10. write-back
     const double zuG = 0.5 * (inL + shL), zuU = 0.5 * (inR + shR);
-    for (int k = 0; k < kLinienMax; ++k)
-        schreibe(buf, int64_t(k) * kLinienLaenge, wL, k < n ? x[k] + ((k & 1) ? zuU : zuG) : 0.0);
+    for (int k = 0; k < n; ++k) {
+        schreibe(buf, int64_t(k) * kLinienLaenge, wL, x[k] + ((k & 1) ? zuU : zuG));
+        stillLinie[k] = 0;
+    }
+    // An unused line is cleared as the write position passes; once it went
+    // round its whole ring, it holds zeros only and is left alone.
+    for (int k = n; k < kLinienMax; ++k)
+        if (stillLinie[k] < kLinienLaenge) {
+            schreibe(buf, int64_t(k) * kLinienLaenge, wL, 0.0);
+            ++stillLinie[k];
+        }
 
     // 11. output filters
     const bool tiefAn = s[G_LOWCUT] > 20.5, hochAn = s[G_HIGHCUT] < 19999.0;

@@ -61,6 +61,9 @@ struct Kern {
     double huelle = 0;
     double filt[8] = {};
     Linie linie[kLinienMax] = {};
+    // Zeros written in a row to each line's ring; a whole ring's worth means
+    // the line is silent throughout.
+    int64_t stillLinie[kLinienMax] = {};
 
     double* puffer = nullptr;
     int64_t pufferLaenge = kPufferLaenge;
