@@ -463,3 +463,39 @@ TEST(RuckvelKern, UngenutzteLinienBleibenStillWieImmerGeleert)
     EXPECT_TRUE(gleich);
     EXPECT_EQ(stillVorDerRueckkehr, ring); // it was left alone
 }
+
+// With both stages off the lines run four at a time; a ring stage of amount 0
+// leaves every value as it is but takes the line-by-line path: both sound the
+// same through 4, 8 and 16 lines, a size swept by the LFO, a decay change and
+// freeze on and off.
+TEST(RuckvelKern, VierLinienAufEinmalWieEinzeln)
+{
+    auto vier = neu(), einzeln = neu();
+    for (KernLauf* k : {vier.get(), einzeln.get()}) {
+        k->setze(MODDEPTH, 60);
+        k->setze(LFODEPTH, 40);
+        k->setze(LFOTARGET, 0);
+        k->setze(LFORATE, 70);
+    }
+    einzeln->setze(MODE, 2);
+    einzeln->setze(AMOUNT, 0);
+    Rauschen r;
+    bool gleich = true;
+    double e = 0;
+    for (int i = 0; i < 40000; ++i) {
+        if (i % 10000 == 0)
+            for (KernLauf* k : {vier.get(), einzeln.get()}) {
+                k->setze(LINES, double((i / 10000) % 3));
+                k->setze(DECAY, i == 20000 ? 90 : 50);
+                k->setze(FREEZE, i == 30000 ? 100 : 0);
+            }
+        const double l = i % 10000 < 2500 ? r() : 0.0, rr = 0.3 * l;
+        double al, ar, bl, br;
+        vier->tick(l, rr, al, ar);
+        einzeln->tick(l, rr, bl, br);
+        gleich = gleich && al == bl && ar == br;
+        e += std::fabs(bl);
+    }
+    EXPECT_GT(e, 1.0);
+    EXPECT_TRUE(gleich);
+}
