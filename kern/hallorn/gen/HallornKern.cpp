@@ -213,6 +213,32 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inL, double inR, d
             gleit[k] += gleitK * (ziel - gleit[k]);
             const double accF = std::exp2(gleit[k] / 1200);
             const double biegF = std::exp2(std::tanh(4 * laut[k]) * 100 * biege / 1200);
+            Merker::Stimme& ms = merk.stimme[k];
+            bool gleich = ms.gueltig && ms.f0 == f0Kopie[k] && ms.tonhoehe == tonhoehe && ms.accF == accF &&
+                          ms.biegF == biegF && ms.neig == neigKopie[k] && ms.dmpx == dmpxKopie[k] &&
+                          ms.decay == decay && ms.damp == damp && ms.point == point;
+            for (int p = 0; p < kTeile && gleich; ++p) gleich = ms.r[p] == rKopie[k * kTeile + p];
+            // The same tuning gives the same modes; a mode out of range is
+            // zeroed again, as it would be.
+            if (gleich) {
+                for (unsigned b = ms.ausser; b != 0; b &= b - 1) {
+                    const int m = k * kTeile + __builtin_ctz(b);
+                    re[m] = im[m] = 0;
+                }
+                continue;
+            }
+            ms.ausser = 0;
+            ms.gueltig = true;
+            ms.f0 = f0Kopie[k];
+            ms.tonhoehe = tonhoehe;
+            ms.accF = accF;
+            ms.biegF = biegF;
+            ms.neig = neigKopie[k];
+            ms.dmpx = dmpxKopie[k];
+            ms.decay = decay;
+            ms.damp = damp;
+            ms.point = point;
+            for (int p = 0; p < kTeile; ++p) ms.r[p] = rKopie[k * kTeile + p];
             energie[k] = 0;
             for (int p = 0; p < kTeile; ++p) {
                 const int m = k * kTeile + p;
@@ -250,6 +276,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inL, double inR, d
                     omega[m] = mm.omega;
                 } else {
                     c[m] = s[m] = einG[m] = re[m] = im[m] = omega[m] = 0;
+                    ms.ausser |= 1u << p;
                     merk.modus[m].f = -1; // tuned afresh when it comes back
                     merk.modus[m].T = -1;
                 }

@@ -76,6 +76,14 @@ struct Kern {
         double fuerSpread = -1e300, cosTh[kStimmen] = {}, sinTh[kStimmen] = {};
         double fuerMix = -1e300, sinPhi = 0, cosPhi = 1;
         double fuerBeef = -1e300, tanhBeef = 0;
+        // What a voice's modes were last tuned from: while all of it stands,
+        // its modes and energy stand too.
+        struct Stimme {
+            bool gueltig = false;
+            double f0 = 0, tonhoehe = 0, accF = 0, biegF = 0, neig = 0, dmpx = 0, decay = 0, damp = 0, point = 0;
+            double r[kTeile] = {};
+            unsigned ausser = 0; // bit p: partial p out of range
+        } stimme[kStimmen];
     } merk;
 
     // Set by the last tick: a hit, a grid trigger (for tests and display).
