@@ -54,10 +54,11 @@ struct Kern {
     double summeVor = 0;                                       // 10
     double tL1 = 0, tL2 = 0, tR1 = 0, tR2 = 0, formVor = 0, dcAus = 0; // 11
     double rKopie[kModi] = {};                                 // 12
+    // The modes partial by partial, the four voices side by side: [p * kStimmen + k].
     double re[kModi] = {}, im[kModi] = {}, c[kModi] = {}, s[kModi] = {}, einG[kModi] = {}; // 13
     double energie[kStimmen] = {};                             // 14
     double f0Kopie[kStimmen] = {}, neigKopie[kStimmen] = {}, dmpxKopie[kStimmen] = {}, idxKopie[kStimmen] = {}; // 15
-    double omega[kModi] = {};                                  // 16
+    double omega[kModi] = {};                                  // 16, laid out as re
     double ausVor[kStimmen] = {};                              // 17
     double tbKopie[kTabelle] = {};                             // 18
     double naechst[kStimmen] = {}, aktuell[kStimmen] = {}, gleit[kStimmen] = {}, accKopie[kStimmen] = {},
