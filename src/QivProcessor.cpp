@@ -1037,7 +1037,7 @@ void QivProcessor::effekt(juce::AudioBuffer<float>& puffer, juce::MidiBuffer& mi
     const float* r = puffer.getReadPointer(1);
     const int w = ringIndex.load(std::memory_order_relaxed);
     for (int k = 0; k < n; ++k)
-        ringEin[size_t((w + k) % kRing)].store(0.5f * (l[k] + r[k]), std::memory_order_relaxed);
+        ringEin[size_t(w + k) & size_t(kRing - 1)].store(0.5f * (l[k] + r[k]), std::memory_order_relaxed);
     midiAnzeige(midi);
     if (n == 0) return;
     float* wl = puffer.getWritePointer(0);
@@ -1058,7 +1058,7 @@ void QivProcessor::gemeinsamesEnde(juce::AudioBuffer<float>& puffer, juce::MidiB
     const int w = ringIndex.load(std::memory_order_relaxed);
     for (int k = 0; k < n; ++k) {
         spitze = juce::jmax(spitze, std::abs(l[k]), std::abs(r[k]));
-        ringAus[size_t((w + k) % kRing)].store(0.5f * (l[k] + r[k]), std::memory_order_relaxed);
+        ringAus[size_t(w + k) & size_t(kRing - 1)].store(0.5f * (l[k] + r[k]), std::memory_order_relaxed);
     }
     ringIndex.store((w + n) % kRing);
     const float alt = ausgangsPegel.load(std::memory_order_relaxed);

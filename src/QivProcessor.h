@@ -47,6 +47,7 @@ public:
 
     static constexpr int kStueck = 1024;      // largest kernel call
     static constexpr int kRing = 2048;        // scope ring length
+    static_assert((kRing & (kRing - 1)) == 0, "the scope ring wraps with a mask");
     static constexpr int kMaxEvents = 4096;
     static constexpr int kMaxMidiAus = 256;
     static constexpr int kMaxMisch = 8192;

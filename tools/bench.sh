@@ -2,10 +2,12 @@
 # Runs every benchmark of a build folder; each reports render time / audio time.
 # Each benchmark runs briefly (QIV_BENCH_ZEIT seconds, the figures stay on
 # the screen and in artefakte/<program>.json). Programs that time themselves
-# against a peer plug-in (they host LV2 or DSSI peers) or against a target
-# (the page benchmarks in headless Chromium, wrapper scripts) need a quiet
-# machine: they run one at a time after the others, which run side by side
-# on half the cores (QIV_BENCH_JOBS), each printing its figures as it ends.
+# against a peer plug-in (they host LV2 or DSSI peers), against a target
+# (the page benchmarks in headless Chromium, wrapper scripts) or against the
+# audio clock on one pinned core (bench_*_getaktet, whose figure has a bound)
+# need a quiet machine: they run one at a time after the others, which run
+# side by side on half the cores (QIV_BENCH_JOBS), each printing its figures
+# as it ends.
 set -euo pipefail
 b=${1:-build}
 zeit=${QIV_BENCH_ZEIT:-0.05}
@@ -35,7 +37,8 @@ shopt -s nullglob
 nebenher=() allein=()
 for exe in "$b"/bench/*/bench_*; do
   [ -x "$exe" ] && [ -f "$exe" ] || continue
-  if [ "$(head -c 4 "$exe" | tail -c 3)" != ELF ] || readelf -d "$exe" 2>/dev/null | grep -Eq 'NEEDED.*(lilv|dssi)'; then
+  if [ "$(head -c 4 "$exe" | tail -c 3)" != ELF ] || [[ $(basename "$exe") == *_getaktet ]] ||
+     readelf -d "$exe" 2>/dev/null | grep -Eq 'NEEDED.*(lilv|dssi)'; then
     allein+=("$exe")
   else
     nebenher+=("$exe")

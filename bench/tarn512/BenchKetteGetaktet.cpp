@@ -135,7 +135,7 @@ void typischeKetteGetaktet(benchmark::State& st)
             }
         }
     }
-    const double voll = laeufe[0]->ohne < 0 ? qivbench::median(laeufe[0]->getaktet) : 0.0;
+    const Lauf* voll = laeufe[0]->ohne < 0 ? laeufe[0].get() : nullptr;
     std::printf("\nThe typical chain, 48 kHz, 512-frame blocks, %d rounds of %d blocks%s: processBlock time / audio time\n",
                 runden, kRundenBloecke, gebunden ? ", pinned" : " (not pinned)");
     std::printf("%-18s %8s %8s %8s %8s %8s\n", "chain", "paced", "worst", "unpaced", "cold", "share");
@@ -143,7 +143,14 @@ void typischeKetteGetaktet(benchmark::State& st)
         const double g = qivbench::median(l->getaktet);
         const std::string n = l->name();
         char anteil[16] = "";
-        if (l->ohne >= 0 && voll > 0) std::snprintf(anteil, sizeof anteil, "%.3f", voll - g);
+        if (l->ohne >= 0 && voll != nullptr) {
+            // Round by round, the full chain less this one from the same
+            // pass: a load that comes and goes over the run stays out of it.
+            std::vector<double> d;
+            for (size_t r = 0; r < l->getaktet.size() && r < voll->getaktet.size(); ++r)
+                d.push_back(voll->getaktet[r] - l->getaktet[r]);
+            std::snprintf(anteil, sizeof anteil, "%.3f", qivbench::median(d));
+        }
         std::printf("%-18s %8.3f %8.3f %8.3f %8.3f %8s\n", n.c_str(), g, qivbench::hoechst(l->getaktet),
                     qivbench::median(l->ungetaktet), qivbench::median(l->kalt), anteil);
         std::string z = n;
@@ -153,7 +160,8 @@ void typischeKetteGetaktet(benchmark::State& st)
         st.counters[z + "_unpaced/real"] = qivbench::median(l->ungetaktet);
         st.counters[z + "_cold/real"] = qivbench::median(l->kalt);
     }
-    std::printf("(share: the full chain's paced figure less the chain's without that device)\n\n");
+    std::printf("(share: the median over the rounds of the full chain's paced figure less the chain's without that "
+                "device in the same round)\n\n");
     for (auto& l : laeufe) l->h.releaseResources();
 }
 

@@ -231,4 +231,51 @@ TEST(DrubbKern, ASleepingVoiceKeepsWhatRunsFreeAndWakesAsBefore)
     EXPECT_GT(drubbtest::rms(std::vector<float>(a.begin(), a.end()), 480, a.size()), 0.1);
 }
 
+// The baseline tick and the one for this CPU's vector instructions give the
+// same bits (where a CPU has just the baseline, both are it): notes with glide
+// through every LFO form, the operator with feedback, the noise, drive,
+// console, the steep slope and the widener.
+TEST(DrubbKern, BasisUndVektorGebenDieselbenBits)
+{
+    qivtarn::gen::FtzSchutz ftz;
+    auto vektor = neuerKern(), basis = neuerKern();
+    basis->ausfuehren = Kern::basis();
+    for (Kern* k : {vektor.get(), basis.get()}) {
+        for (int l = 0; l < 6; ++l) {
+            double* q = k->in + l1_rate + 7 * l;
+            q[L_RATE] = 0.7 + 2.3 * l;
+            q[L_FORM] = l == 5 ? 6 : l;
+            q[L_DEPTH] = 0.4;
+            q[L_TGT] = 2 * l;
+            q[L_SYNC] = l == 3 ? 1 : 0;
+        }
+        k->in[y_fmamt] = 0.6;
+        k->in[y_fmfb] = 0.5;
+        k->in[y_nlvl] = 0.4;
+        k->in[y_drive] = 0.7;
+        k->in[y_console] = 0.5;
+        k->in[y_slope] = 1;
+        k->in[y_width] = 0.8;
+        k->in[y_glide] = 40;
+        k->glide = 1;
+        k->tempo = 123;
+    }
+    bool gleich = true;
+    double d = 0, e = 0;
+    for (int n = 0; n < 8; ++n) {
+        for (Kern* k : {vektor.get(), basis.get()}) starte(*k, 30 + 5 * n, 40 + 11 * n);
+        for (int i = 0; i < 6000; ++i) {
+            if (i == 4000) vektor->gate = basis->gate = 0;
+            double a[11], b[11];
+            vektor->tick(a);
+            basis->tick(b);
+            for (int c = 0; c < 11; ++c) gleich = gleich && a[c] == b[c];
+            d += std::fabs(a[0] - b[0]);
+            e += std::fabs(b[0]);
+        }
+    }
+    EXPECT_GT(e, 1.0);
+    EXPECT_TRUE(gleich) << "summed difference " << d;
+}
+
 } // namespace

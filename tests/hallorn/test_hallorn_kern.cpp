@@ -256,3 +256,38 @@ TEST(HallornKern, BasisUndVektorGebenDieselbenBits)
     EXPECT_GT(e, 1.0);
     EXPECT_TRUE(gleich) << "summed difference " << d;
 }
+
+// A voice whose tuning stands keeps its modes between control ticks; it
+// sounds as a kernel that tunes every voice afresh at each tick, through
+// changes of the base frequency (partials leaving the range and coming
+// back), decay, damping, strike point, tilt and a ratio.
+TEST(HallornKern, StehendeStimmungWieJedesMalNeu)
+{
+    auto bleibt = neu(), neuGestimmt = neu();
+    for (Kern* k : {bleibt.get(), neuGestimmt.get()})
+        for (int v = 0; v < qivtarn::hrgen::kStimmen; ++v) k->v[v].lvl = 0.5 + 0.2 * v;
+    uint32_t z = 3;
+    bool gleich = true;
+    double e = 0;
+    for (int i = 0; i < 48000; ++i) {
+        const int stufe = i / 6000;
+        for (Kern* k : {bleibt.get(), neuGestimmt.get()}) {
+            k->v[0].f0 = stufe == 2 ? 3000 : 110;
+            k->decay = stufe == 3 ? 900 : 600;
+            k->damp = stufe == 4 ? 0.6 : 0.35;
+            k->point = stufe == 5 ? 0.45 : 0.3;
+            k->v[1].neig = stufe == 6 ? 0.5 : 0;
+            k->v[2].r[3] = stufe == 7 ? 4.5 : 4;
+        }
+        for (auto& s : neuGestimmt->merk.stimme) s.gueltig = false;
+        z = z * 1664525u + 1013904223u;
+        const double x = i % 3000 < 300 ? (double(z >> 8) / double(1 << 24) - 0.5) * 0.5 : 0.0;
+        double a[2], b[2];
+        bleibt->tick(x, 0.5 * x, 0.0, a);
+        neuGestimmt->tick(x, 0.5 * x, 0.0, b);
+        gleich = gleich && a[0] == b[0] && a[1] == b[1];
+        e += std::fabs(b[0]);
+    }
+    EXPECT_GT(e, 1.0);
+    EXPECT_TRUE(gleich);
+}

@@ -424,3 +424,78 @@ TEST(RuckvelKern, BasisUndVektorGebenDieselbenBits)
     EXPECT_GT(e, 1.0);
     EXPECT_TRUE(gleich);
 }
+
+// Lines left unused are cleared as the write position passes and then left
+// alone: 16 lines, then 4 for longer than a line's ring, then 16 again, and
+// once more after a short spell of 8, sound as a kernel that clears them in
+// every frame.
+TEST(RuckvelKern, UngenutzteLinienBleibenStillWieImmerGeleert)
+{
+    auto sparsam = neu(), immer = neu();
+    for (KernLauf* k : {sparsam.get(), immer.get()}) {
+        k->setze(DECAY, 100);
+        k->setze(SIZE, 100);
+    }
+    Rauschen r;
+    bool gleich = true;
+    double e = 0;
+    const int64_t ring = qivtarn::rkgen::kLinienLaenge;
+    const int64_t wechsel[] = {0, 30000, 30000 + ring + 5000, 30000 + ring + 45000, 30000 + ring + 50000};
+    const double linien[] = {2, 0, 2, 1, 2};
+    int stufe = 0;
+    int64_t stillVorDerRueckkehr = -1;
+    for (int64_t i = 0; i < 30000 + ring + 80000; ++i) {
+        if (i == wechsel[2]) stillVorDerRueckkehr = sparsam->k.stillLinie[15];
+        if (stufe < 5 && i == wechsel[stufe]) {
+            sparsam->setze(LINES, linien[stufe]);
+            immer->setze(LINES, linien[stufe]);
+            ++stufe;
+        }
+        const double l = i % 20000 < 3000 ? r() : 0.0, rr = -0.7 * l;
+        for (int64_t& z : immer->k.stillLinie) z = 0;
+        double al, ar, bl, br;
+        sparsam->tick(l, rr, al, ar);
+        immer->tick(l, rr, bl, br);
+        gleich = gleich && al == bl && ar == br;
+        e += std::fabs(bl);
+    }
+    EXPECT_GT(e, 1.0);
+    EXPECT_TRUE(gleich);
+    EXPECT_EQ(stillVorDerRueckkehr, ring); // it was left alone
+}
+
+// With both stages off the lines run four at a time; a ring stage of amount 0
+// leaves every value as it is but takes the line-by-line path: both sound the
+// same through 4, 8 and 16 lines, a size swept by the LFO, a decay change and
+// freeze on and off.
+TEST(RuckvelKern, VierLinienAufEinmalWieEinzeln)
+{
+    auto vier = neu(), einzeln = neu();
+    for (KernLauf* k : {vier.get(), einzeln.get()}) {
+        k->setze(MODDEPTH, 60);
+        k->setze(LFODEPTH, 40);
+        k->setze(LFOTARGET, 0);
+        k->setze(LFORATE, 70);
+    }
+    einzeln->setze(MODE, 2);
+    einzeln->setze(AMOUNT, 0);
+    Rauschen r;
+    bool gleich = true;
+    double e = 0;
+    for (int i = 0; i < 40000; ++i) {
+        if (i % 10000 == 0)
+            for (KernLauf* k : {vier.get(), einzeln.get()}) {
+                k->setze(LINES, double((i / 10000) % 3));
+                k->setze(DECAY, i == 20000 ? 90 : 50);
+                k->setze(FREEZE, i == 30000 ? 100 : 0);
+            }
+        const double l = i % 10000 < 2500 ? r() : 0.0, rr = 0.3 * l;
+        double al, ar, bl, br;
+        vier->tick(l, rr, al, ar);
+        einzeln->tick(l, rr, bl, br);
+        gleich = gleich && al == bl && ar == br;
+        e += std::fabs(bl);
+    }
+    EXPECT_GT(e, 1.0);
+    EXPECT_TRUE(gleich);
+}

@@ -1,5 +1,7 @@
 #include "DrubbKern.h"
 
+#include "Varianten.h"
+
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -144,8 +146,8 @@ inline double blep(double t, double dt)
     return 0;
 }
 
-// One sample of the whole signal flow.
-inline void schritt(Kern& k, double* out)
+// One sample of the whole signal flow, inlined into both builds of the tick.
+inline __attribute__((always_inline)) void schritt(Kern& k, double* out)
 {
     const double* p = k.in;
     if (k.init < 0.5) {
@@ -460,14 +462,24 @@ void Kern::holeNach(int l)
     lfoAufschub[l] = 0;
 }
 
+namespace {
+using Ausfuehrung = Kern::Ausfuehrung;
+void tickBasis(Kern& k, double* out) { schritt(k, out); }
+QIV_V3 void tickV3(Kern& k, double* out) { schritt(k, out); }
+const Ausfuehrung kGewaehlt = varianten::waehle<Ausfuehrung>(tickBasis, tickV3);
+} // namespace
+
+// Before static initialisation: the baseline.
 void Kern::tick(double* out)
 {
     if (schlaeft)
         for (int l = 0; l < 6; ++l)
             if (lfoAufschub[l] > 0) holeNach(l);
     schlaeft = false;
-    schritt(*this, out);
+    (ausfuehren ? ausfuehren : kGewaehlt ? kGewaehlt : tickBasis)(*this, out);
 }
+
+Kern::Ausfuehrung Kern::basis() { return tickBasis; }
 
 bool Kern::kannRuhen() const
 {

@@ -67,6 +67,12 @@ struct Kern {
     // divided by 100 where the table says so).
     void anfang(const double* vorgabe);
     void tick(double* out);
+    // The tick's body, built once for the baseline and once for AVX2 (the
+    // same bits: the file is built without contracted multiply-adds).
+    using Ausfuehrung = void (*)(Kern&, double* out);
+    // Empty: the tick chosen for this CPU; the tests set the baseline's.
+    Ausfuehrung ausfuehren = nullptr;
+    static Ausfuehrung basis();
 
     // True when nothing sounds and nothing can start without an input change.
     bool kannRuhen() const;

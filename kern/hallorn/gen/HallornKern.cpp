@@ -213,6 +213,32 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inL, double inR, d
             gleit[k] += gleitK * (ziel - gleit[k]);
             const double accF = std::exp2(gleit[k] / 1200);
             const double biegF = std::exp2(std::tanh(4 * laut[k]) * 100 * biege / 1200);
+            Merker::Stimme& ms = merk.stimme[k];
+            bool gleich = ms.gueltig && ms.f0 == f0Kopie[k] && ms.tonhoehe == tonhoehe && ms.accF == accF &&
+                          ms.biegF == biegF && ms.neig == neigKopie[k] && ms.dmpx == dmpxKopie[k] &&
+                          ms.decay == decay && ms.damp == damp && ms.point == point;
+            for (int p = 0; p < kTeile && gleich; ++p) gleich = ms.r[p] == rKopie[k * kTeile + p];
+            // The same tuning gives the same modes; a mode out of range is
+            // zeroed again, as it would be.
+            if (gleich) {
+                for (unsigned b = ms.ausser; b != 0; b &= b - 1) {
+                    const int m = __builtin_ctz(b) * kStimmen + k;
+                    re[m] = im[m] = 0;
+                }
+                continue;
+            }
+            ms.ausser = 0;
+            ms.gueltig = true;
+            ms.f0 = f0Kopie[k];
+            ms.tonhoehe = tonhoehe;
+            ms.accF = accF;
+            ms.biegF = biegF;
+            ms.neig = neigKopie[k];
+            ms.dmpx = dmpxKopie[k];
+            ms.decay = decay;
+            ms.damp = damp;
+            ms.point = point;
+            for (int p = 0; p < kTeile; ++p) ms.r[p] = rKopie[k * kTeile + p];
             energie[k] = 0;
             for (int p = 0; p < kTeile; ++p) {
                 const int m = k * kTeile + p;
@@ -243,13 +269,16 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inL, double inR, d
                         mm.omega = w;
                         mm.f = f;
                     }
-                    c[m] = mm.c;
-                    s[m] = mm.s;
-                    einG[m] = mm.einG;
+                    const int q = p * kStimmen + k;
+                    c[q] = mm.c;
+                    s[q] = mm.s;
+                    einG[q] = mm.einG;
                     energie[k] += mm.energie;
-                    omega[m] = mm.omega;
+                    omega[q] = mm.omega;
                 } else {
-                    c[m] = s[m] = einG[m] = re[m] = im[m] = omega[m] = 0;
+                    const int q = p * kStimmen + k;
+                    c[q] = s[q] = einG[q] = re[q] = im[q] = omega[q] = 0;
+                    ms.ausser |= 1u << p;
                     merk.modus[m].f = -1; // tuned afresh when it comes back
                     merk.modus[m].T = -1;
                 }
@@ -282,39 +311,47 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inL, double inR, d
             merk.sinTh[k] = std::sin(th);
         }
     }
+    static_assert(kStimmen == 4, "one voice a lane");
+    // The four voices side by side, one lane each: partial by partial, so
+    // that each voice's sums still take its partials one by one in order.
+    alignas(32) double hoch[kStimmen], zug[kStimmen];
+    for (int k = 0; k < kStimmen; ++k) {
+        const double Lv = tiefVor[k];
+        hoch[k] = e + Lv * std::fabs(Lv) * S;
+        zug[k] = kreuz ? std::tanh(1.5 * (summeVor - 0.75 * ausVor[k])) * D : 0.0;
+    }
+    const V4 hochV = lade4(hoch), zugV = lade4(zug), eV = alle4(e);
+    V4 stimmeV = alle4(0.0), tiefV = alle4(0.0);
+#pragma GCC unroll 16
+    for (int p = 0; p < kTeile; ++p) {
+        const int m = p * kStimmen;
+        const V4 c0 = lade4(c + m), s0 = lade4(s + m), re0 = lade4(re + m), im0 = lade4(im + m);
+        V4 cc = c0, ss = s0;
+        if (kreuz) {
+            const V4 d = lade4(omega + m) * zugV;
+            const V4 sd = d - alle4(0.16666667) * d * d * d, cd = alle4(1) - d * d / alle4(2);
+            alignas(32) double q[4], n[4];
+            lege4(q, sd * sd + cd * cd);
+            for (int l = 0; l < 4; ++l) n[l] = 1.0 / std::sqrt(q[l]);
+            const V4 nV = lade4(n);
+            cc = (c0 * cd - s0 * sd) * nV;
+            ss = (c0 * sd + s0 * cd) * nV;
+        }
+        const V4 antrieb = p < 4 ? eV : hochV;
+        const V4 r2 = flush4(cc * re0 - ss * im0 + lade4(einG + m) * antrieb);
+        const V4 i2 = flush4(ss * re0 + cc * im0);
+        lege4(re + m, r2);
+        lege4(im + m, i2);
+        stimmeV += i2;
+        if (p < 4) tiefV += i2;
+    }
+    alignas(32) double stimmen[kStimmen], tiefen[kStimmen];
+    lege4(stimmen, stimmeV);
+    lege4(tiefen, tiefV);
     double wetL = 0, wetR = 0, summe = 0;
     double ausNeu[kStimmen];
     for (int k = 0; k < kStimmen; ++k) {
-        const double Lv = tiefVor[k];
-        const double hoch = e + Lv * std::fabs(Lv) * S;
-        const double zug = kreuz ? std::tanh(1.5 * (summeVor - 0.75 * ausVor[k])) * D : 0.0;
-        // The partials four at a time, each lane with the operations of one
-        // partial; the sums still take them one by one in order.
-        double stimme = 0, tief = 0;
-        const V4 zugV = alle4(zug);
-#pragma GCC unroll 4
-        for (int g = 0; g < kTeile; g += 4) {
-            const int m = k * kTeile + g;
-            const V4 c0 = lade4(c + m), s0 = lade4(s + m), re0 = lade4(re + m), im0 = lade4(im + m);
-            V4 cc = c0, ss = s0;
-            if (kreuz) {
-                const V4 d = lade4(omega + m) * zugV;
-                const V4 sd = d - alle4(0.16666667) * d * d * d, cd = alle4(1) - d * d / alle4(2);
-                const V4 q = sd * sd + cd * cd;
-                V4 n = alle4(0.0);
-                for (int l = 0; l < 4; ++l) n[l] = 1.0 / std::sqrt(q[l]);
-                cc = (c0 * cd - s0 * sd) * n;
-                ss = (c0 * sd + s0 * cd) * n;
-            }
-            const V4 antrieb = alle4(g < 4 ? e : hoch);
-            const V4 r2 = flush4(cc * re0 - ss * im0 + lade4(einG + m) * antrieb);
-            const V4 i2 = flush4(ss * re0 + cc * im0);
-            lege4(re + m, r2);
-            lege4(im + m, i2);
-            for (int l = 0; l < 4; ++l) stimme += i2[l];
-            if (g < 4)
-                for (int l = 0; l < 4; ++l) tief += i2[l];
-        }
+        const double stimme = stimmen[k], tief = tiefen[k];
         const double N = std::sqrt(std::max(energie[k], 1e-9));
         const double ov = stimme / N * 0.8 * gLvl[k];
         tiefVor[k] = tief / N;

@@ -54,10 +54,11 @@ struct Kern {
     double summeVor = 0;                                       // 10
     double tL1 = 0, tL2 = 0, tR1 = 0, tR2 = 0, formVor = 0, dcAus = 0; // 11
     double rKopie[kModi] = {};                                 // 12
+    // The modes partial by partial, the four voices side by side: [p * kStimmen + k].
     double re[kModi] = {}, im[kModi] = {}, c[kModi] = {}, s[kModi] = {}, einG[kModi] = {}; // 13
     double energie[kStimmen] = {};                             // 14
     double f0Kopie[kStimmen] = {}, neigKopie[kStimmen] = {}, dmpxKopie[kStimmen] = {}, idxKopie[kStimmen] = {}; // 15
-    double omega[kModi] = {};                                  // 16
+    double omega[kModi] = {};                                  // 16, laid out as re
     double ausVor[kStimmen] = {};                              // 17
     double tbKopie[kTabelle] = {};                             // 18
     double naechst[kStimmen] = {}, aktuell[kStimmen] = {}, gleit[kStimmen] = {}, accKopie[kStimmen] = {},
@@ -76,6 +77,14 @@ struct Kern {
         double fuerSpread = -1e300, cosTh[kStimmen] = {}, sinTh[kStimmen] = {};
         double fuerMix = -1e300, sinPhi = 0, cosPhi = 1;
         double fuerBeef = -1e300, tanhBeef = 0;
+        // What a voice's modes were last tuned from: while all of it stands,
+        // its modes and energy stand too.
+        struct Stimme {
+            bool gueltig = false;
+            double f0 = 0, tonhoehe = 0, accF = 0, biegF = 0, neig = 0, dmpx = 0, decay = 0, damp = 0, point = 0;
+            double r[kTeile] = {};
+            unsigned ausser = 0; // bit p: partial p out of range
+        } stimme[kStimmen];
     } merk;
 
     // Set by the last tick: a hit, a grid trigger (for tests and display).

@@ -58,6 +58,14 @@ constexpr int kAllpassVerz[8] = {113, 162, 240, 336, 127, 181, 267, 361};
 constexpr double kStartPhase[kLinienMax] = {0,      0.125,  0.25,   0.375,  0.5,    0.625,  0.75,   0.875,
                                             0.0625, 0.1875, 0.3125, 0.4375, 0.5625, 0.6875, 0.8125, 0.9375};
 
+// Each line's modulation phase step, (0.11 + 0.043 k) / kSr as the scalar
+// loop works it out.
+constexpr double modSchritt(int k) { return (0.11 + 0.043 * k) / kSr; }
+alignas(32) constexpr double kModSchritt[kLinienMax] = {
+    modSchritt(0),  modSchritt(1),  modSchritt(2),  modSchritt(3),  modSchritt(4),  modSchritt(5),
+    modSchritt(6),  modSchritt(7),  modSchritt(8),  modSchritt(9),  modSchritt(10), modSchritt(11),
+    modSchritt(12), modSchritt(13), modSchritt(14), modSchritt(15)};
+
 // floor without a library call on the baseline instruction set (exact for
 // |x| < 2^62, far beyond every phase and position here).
 inline double boden(double x)
@@ -67,6 +75,41 @@ inline double boden(double x)
 }
 
 inline double frac(double x) { return x - boden(x); }
+
+// Four doubles side by side (the baseline build splits them in two); the
+// helpers are inlined, so their vector returns cross no call boundary.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double V4 __attribute__((vector_size(32)));
+inline V4 alle4(double x) { return V4{x, x, x, x}; }
+
+// boden for 0 <= x, lane by lane: adding and taking away 2^52 rounds to the
+// nearest integer, one less where that lies above x (the same value as boden
+// for every x here; from 2^52 on every double is whole).
+inline V4 boden4(V4 x)
+{
+    const V4 gross = alle4(4503599627370496.0);
+    V4 t = (x + gross) - gross;
+    t = t > x ? t - alle4(1.0) : t;
+    return x >= gross ? x : t;
+}
+
+// sin2pi with the same operations in each lane, for phases 0 <= p.
+inline V4 sin2pi4(V4 p)
+{
+    V4 r = p - boden4(p + alle4(0.5));
+    r = r > alle4(0.25) ? alle4(0.5) - r : (r < alle4(-0.25) ? alle4(-0.5) - r : r);
+    const V4 x = alle4(kZweiPi) * r, x2 = x * x;
+    V4 t = alle4(-1.0 / 121645100408832000.0);
+    t = t * x2 + alle4(1.0 / 355687428096000.0);
+    t = t * x2 - alle4(1.0 / 1307674368000.0);
+    t = t * x2 + alle4(1.0 / 6227020800.0);
+    t = t * x2 - alle4(1.0 / 39916800.0);
+    t = t * x2 + alle4(1.0 / 362880.0);
+    t = t * x2 - alle4(1.0 / 5040.0);
+    t = t * x2 + alle4(1.0 / 120.0);
+    t = t * x2 - alle4(1.0 / 6.0);
+    return x + x * x2 * t;
+}
 
 // sin(2 pi p) for any p: reduced to a quarter wave, then the Taylor series to
 // x^19 (error below 3e-16 on the quarter wave). Inline, as the kernel's many
@@ -97,6 +140,26 @@ inline double tanhS(double x)
     if (x < -20.0) return -1.0;
     const double e = std::expm1(2.0 * x);
     return e / (e + 2.0);
+}
+
+// A line's length and gain for this size, decay and freeze, out of line:
+// the vector loop makes no library call of its own.
+__attribute__((noinline)) void linieStimmen(Kern::Merker& merk, int k, double Lk, double RT, double F)
+{
+    if (Lk != merk.fuerL[k] || RT != merk.fuerRt[k] || F != merk.fuerF[k]) {
+        merk.fuerL[k] = Lk;
+        merk.fuerRt[k] = RT;
+        merk.fuerF[k] = F;
+        const double g = std::exp(-3.0 * Lk / (RT * kSr) * kLn10);
+        merk.g[k] = g + (1.0 - g) * F;
+    }
+}
+
+// tanhS's exponential for each of n values (0 where tanhS needs none), out
+// of line: one call for all lines, built for the baseline.
+__attribute__((noinline)) void expm1Zeile(const double* x, double* e, int n)
+{
+    for (int k = 0; k < n; ++k) e[k] = x[k] > 20.0 || x[k] < -20.0 ? 0.0 : std::expm1(2.0 * x[k]);
 }
 
 inline int64_t klemmeIndex(int64_t i)
@@ -182,6 +245,7 @@ Kern::Kern()
 {
     puffer = new double[size_t(kPufferLaenge)]();
     startwerte();
+    for (int64_t& z : stillLinie) z = kLinienLaenge;
 }
 
 Kern::~Kern() { delete[] puffer; }
@@ -208,6 +272,7 @@ void Kern::startwerte()
     }
     merk = Merker{};
     for (int k = 0; k < kLinienMax; ++k) merk.fuerL[k] = merk.fuerRt[k] = merk.fuerF[k] = -1e300;
+    for (int64_t& z : stillLinie) z = 0;
 }
 
 void Kern::zuruecksetzen()
@@ -215,6 +280,7 @@ void Kern::zuruecksetzen()
     startwerte();
     if (beruehrt) std::memset(puffer, 0, size_t(kPufferLaenge) * sizeof(double));
     beruehrt = false;
+    for (int64_t& z : stillLinie) z = kLinienLaenge;
 }
 
 template <int Variante>
@@ -353,13 +419,14 @@ inline __attribute__((always_inline)) void Kern::rumpf(const double* in, double*
 
     // 6. and 7. the lines with their two nonlinear stages
     Stufe st[2];
-    {
-        const double modi[2] = {mode, mode2};
+    st[0].modus = modusVon(mode);
+    st[1].modus = modusVon(mode2);
+    const bool stufenAn = st[0].modus != 0 || st[1].modus != 0;
+    if (stufenAn) { // both off (the default) need none of the rest
         const double amts[2] = {s[G_AMOUNT], s[G_AMOUNT2]};
         const double ringe[2] = {s[G_RING], s[G_RING2]};
         const double sigma = s[G_SHAPE] / 100.0;
         for (int i = 0; i < 2; ++i) {
-            st[i].modus = modusVon(modi[i]);
             st[i].a = amts[i] / 100.0;
             st[i].satK = 1.0 + 7.0 * st[i].a;
             st[i].ringHz = ringe[i];
@@ -367,14 +434,97 @@ inline __attribute__((always_inline)) void Kern::rumpf(const double* in, double*
             st[i].h = std::sqrt(2.0 - 2.0 * std::fabs(sigma - 0.5));
         }
     }
-    const bool stufenAn = st[0].modus != 0 || st[1].modus != 0;
     const int* basis = n == 4 ? kBasis4 : kBasis16;
     const double wLd = double(wL);
     double y[kLinienMax];
     // The shift phases of all lines usually move in step: their head weights
     // are computed once per distinct phase.
     double memoPh = -1, memoW1 = 0, memoW2 = 0;
-    for (int k = 0; k < kLinienMax; ++k) {
+    if (!stufenAn) {
+        // Both stages off (the default): four lines at a time, each lane with
+        // the operations of one line; the saturation still one by one.
+        // Size, decay and freeze as all lines last had them: their lengths
+        // and gains stand.
+        const bool wieZuletzt = n == merk.fuerN && z == merk.fuerZ && RT == merk.fuerRtAlle && F == merk.fuerFAlle;
+        for (int g = 0; g < n; g += 4) {
+            alignas(32) double lk[4], gk[4], ph[4], dm[4], dcE[4], dcA[4];
+            for (int l = 0; l < 4; ++l) {
+                const int k = g + l;
+                if (!wieZuletzt) linieStimmen(merk, k, std::clamp(double(basis[k]) * z, 64.0, 100000.0), RT, F);
+                lk[l] = merk.fuerL[k];
+                gk[l] = merk.g[k];
+                ph[l] = linie[k].modPhase;
+                dm[l] = linie[k].daempf;
+                dcE[l] = linie[k].dcEin;
+                dcA[l] = linie[k].dcAus;
+            }
+            V4 phase, lkV;
+            __builtin_memcpy(&phase, ph, sizeof phase);
+            __builtin_memcpy(&lkV, lk, sizeof lkV);
+            const V4 verz = D != 0.0 ? lkV + alle4(D) * sin2pi4(phase) : lkV;
+            V4 schritt;
+            __builtin_memcpy(&schritt, kModSchritt + g, sizeof schritt);
+            const V4 weiter = phase + schritt;
+            const V4 neuPhase = weiter - boden4(weiter);
+            // lies() lane by lane: the position, its floor and fraction as
+            // vectors, the two loads one by one
+            V4 p = alle4(wLd) - verz;
+            p = p < alle4(0.0) ? p + alle4(double(kLinienLaenge)) : p;
+            const V4 fl = boden4(p);
+            const V4 t = p - fl;
+            // (gathered through memory: lanes set one by one would be built
+            // with a zero-extending move that valgrind does not know)
+            alignas(32) double fls[4], as[4], bs[4];
+            __builtin_memcpy(fls, &fl, sizeof fl);
+            for (int l = 0; l < 4; ++l) {
+                const int64_t start = int64_t(g + l) * kLinienLaenge;
+                const int64_t i = int64_t(fls[l]);
+                int64_t j = i + 1;
+                if (j >= kLinienLaenge) j -= kLinienLaenge;
+                as[l] = buf[klemmeIndex(start + i)];
+                bs[l] = buf[klemmeIndex(start + j)];
+            }
+            V4 a, b;
+            __builtin_memcpy(&a, as, sizeof a);
+            __builtin_memcpy(&b, bs, sizeof b);
+            const V4 wert = (alle4(1.0) - t) * a + t * b;
+            V4 dmV, dcEV, dcAV, gkV;
+            __builtin_memcpy(&dmV, dm, sizeof dmV);
+            __builtin_memcpy(&dcEV, dcE, sizeof dcEV);
+            __builtin_memcpy(&dcAV, dcA, sizeof dcAV);
+            __builtin_memcpy(&gkV, gk, sizeof gkV);
+            const V4 daempf = alle4(aD) * dmV + alle4(1.0 - aD) * wert;
+            const V4 v = gkV * daempf;
+            const V4 yy = alle4(0.995) * dcAV + v - dcEV;
+            for (int l = 0; l < 4; ++l) {
+                Linie& li = linie[g + l];
+                li.modPhase = neuPhase[l];
+                li.daempf = daempf[l];
+                li.dcEin = v[l];
+                li.dcAus = yy[l];
+            }
+            // tanhS: the exponentials in one call, the rest four at a time
+            alignas(32) double ys[4], e[4];
+            __builtin_memcpy(ys, &yy, sizeof yy);
+            expm1Zeile(ys, e, 4);
+            V4 eV;
+            __builtin_memcpy(&eV, e, sizeof eV);
+            V4 th = eV / (eV + alle4(2.0));
+            th = yy > alle4(20.0) ? alle4(1.0) : (yy < alle4(-20.0) ? alle4(-1.0) : th);
+            __builtin_memcpy(y + g, &th, sizeof th);
+        }
+        merk.fuerN = n;
+        merk.fuerZ = z;
+        merk.fuerRtAlle = RT;
+        merk.fuerFAlle = F;
+        // An unused line's state went to zero when it fell out of use
+        // (y is read for the first n lines only).
+        for (int k = n; k < kLinienMax; ++k)
+            if (stillLinie[k] == 0) linie[k].daempf = linie[k].dcEin = linie[k].dcAus = 0;
+    } else {
+        merk.fuerN = 0;
+    }
+    for (int k = 0; k < kLinienMax && stufenAn; ++k) {
         Linie& li = linie[k];
         if (k >= n) {
             y[k] = 0;
@@ -471,8 +621,17 @@ inline __attribute__((always_inline)) void Kern::rumpf(const double* in, double*
 
     // 10. write-back
     const double zuG = 0.5 * (inL + shL), zuU = 0.5 * (inR + shR);
-    for (int k = 0; k < kLinienMax; ++k)
-        schreibe(buf, int64_t(k) * kLinienLaenge, wL, k < n ? x[k] + ((k & 1) ? zuU : zuG) : 0.0);
+    for (int k = 0; k < n; ++k) {
+        schreibe(buf, int64_t(k) * kLinienLaenge, wL, x[k] + ((k & 1) ? zuU : zuG));
+        stillLinie[k] = 0;
+    }
+    // An unused line is cleared as the write position passes; once it went
+    // round its whole ring, it holds zeros only and is left alone.
+    for (int k = n; k < kLinienMax; ++k)
+        if (stillLinie[k] < kLinienLaenge) {
+            schreibe(buf, int64_t(k) * kLinienLaenge, wL, 0.0);
+            ++stillLinie[k];
+        }
 
     // 11. output filters
     const bool tiefAn = s[G_LOWCUT] > 20.5, hochAn = s[G_HIGHCUT] < 19999.0;

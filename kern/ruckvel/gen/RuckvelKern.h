@@ -61,6 +61,9 @@ struct Kern {
     double huelle = 0;
     double filt[8] = {};
     Linie linie[kLinienMax] = {};
+    // Zeros written in a row to each line's ring; a whole ring's worth means
+    // the line is silent throughout.
+    int64_t stillLinie[kLinienMax] = {};
 
     double* puffer = nullptr;
     int64_t pufferLaenge = kPufferLaenge;
@@ -80,6 +83,10 @@ struct Kern {
         double fuerLow = -1e300, aLo = 0;
         double fuerHigh = -1e300, aHi = 0;
         double fuerL[kLinienMax], fuerRt[kLinienMax], fuerF[kLinienMax], g[kLinienMax];
+        // The size, decay and freeze all of the first fuerN lines were last
+        // worked out for (0: none).
+        double fuerZ = -1e300, fuerRtAlle = -1e300, fuerFAlle = -1e300;
+        int fuerN = 0;
     } merk;
 
     Kern();
