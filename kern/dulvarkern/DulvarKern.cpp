@@ -368,10 +368,18 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
         // On the 16-node plate the bracket is one pass; on the 11-node one,
         // whose rows are not whole vectors, separate passes cost less. Both
         // hand the update the second and cross differences of w_n they share.
-        alignas(32) double WiiA[G], WjjA[G];
-        alignas(32) double X[N % W == 0 ? G : (N + 1) * (N + 1)];
-        double* const Wii = WiiA + A;
-        double* const Wjj = WjjA + A;
+        // The 16-node plate keeps them in the state (their rings stay zero);
+        // the 11-node one forms its products in arrays of its own.
+        alignas(32) double WiiA[N % W == 0 ? 1 : G], WjjA[N % W == 0 ? 1 : G];
+        alignas(32) double XA[N % W == 0 ? 1 : (N + 1) * (N + 1)];
+        double* Wii = WiiA + A;
+        double* Wjj = WjjA + A;
+        double* X = XA;
+        if constexpr (N % W == 0) {
+            Wii = s.geteiltWii + A;
+            Wjj = s.geteiltWjj + A;
+            X = s.geteiltX;
+        }
         const typename PW::Geteilt geteilt{Wii, Wjj, X + A};
         if constexpr (N % W == 0) PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s, &geteilt);
         else PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s, Wii, Wjj, X);

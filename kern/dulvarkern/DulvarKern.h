@@ -82,6 +82,12 @@ struct KernT {
         double gewZeile, gewSpalte;
         double gz[4], gs[4];
         int kraftGueltig, zeileGueltig, spalteGueltig;
+        // What the bracket hands the update on the 16-node plate (second
+        // differences by node, cross differences by cell, in grid layout):
+        // kept here so that their rings, which nothing writes, stay zero.
+        alignas(32) double geteiltWii[Eco ? 1 : G];
+        alignas(32) double geteiltWjj[Eco ? 1 : G];
+        alignas(32) double geteiltX[Eco ? 1 : G];
         // KernEco only
         double phase;
         double fz1, fz2;       // input filter (transposed direct form II)

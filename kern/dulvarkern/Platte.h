@@ -124,11 +124,15 @@ struct Platte {
             for (int v = 0; v < NV; ++v) {
                 const int c = 1 + ab(v);
                 const V mc = lade(m + c), ml = lade(m + c - 1), mr = lade(m + c + 1), oc = lade(o + c), uc = lade(u + c);
-                lege(L + c, rv * (oc + uc) + irv * (ml + mr) - sv * mc);
+                if constexpr (!mitKlammer) lege(L + c, rv * (oc + uc) + irv * (ml + mr) - sv * mc);
                 if constexpr (mitKlammer) {
                     const V wii = oc - alle(2.0) * mc + uc;
                     const V wjj = ml - alle(2.0) * mc + mr;
-                    const V l = kreuz(m, u, c), rr = kreuz(m, u, c + 1);
+                    // s = 2 r + 2 / r: L is the two second differences weighted.
+                    lege(L + c, rv * wii + irv * wjj);
+                    // the cells' cross differences from the differences down the columns
+                    const V dl = lade(u + c - 1) - ml, dc = uc - mc, dr = lade(u + c + 1) - mr;
+                    const V l = dc - dl, rr = dr - dc;
                     const V l2 = l * l, r2 = rr * rr;
                     if (g) {
                         if (v == 0) lege(g->X + i * S + c - 1, l);
@@ -361,26 +365,45 @@ struct Platte {
         double* const P2 = g ? g->Wii : P2a + (mitKopplung ? A : 0);
         double* const Q = g ? g->X : Qa + (mitKopplung ? A : 0);
         if constexpr (mitKopplung) {
-            // Only the ring is read before it is written.
-            for (int j = 0; j < R; ++j) {
-                P1[j] = P1[(R - 1) * S + j] = 0.0;
-                P2[j * S] = P2[j * S + R - 1] = 0.0;
-            }
-            const auto zelle = [&](int x) {
-                const V mittel = alle(0.25) * (lade(Phi + x) + lade(Phi + x + 1) + lade(Phi + x + S) + lade(Phi + x + S + 1));
+            // Only the ring is read before it is written; the bracket's arrays
+            // keep theirs at zero.
+            if (!g)
+                for (int j = 0; j < R; ++j) {
+                    P1[j] = P1[(R - 1) * S + j] = 0.0;
+                    P2[j * S] = P2[j * S + R - 1] = 0.0;
+                }
+            // Phi summed over two neighbouring nodes of a row: a cell's mean is
+            // that of its upper row and of its lower row, and each row serves
+            // the cells above it and below it. Vector 0 starts at column 0, the
+            // others where the row's vectors start.
+            const auto paar = [&](int a, V* h) {
+                h[0] = lade(Phi + a * S) + lade(Phi + a * S + 1);
+                QIV_PLATTE_ZEILE
+                for (int v = 0; v < NV; ++v) {
+                    const int x = a * S + 1 + ab(v);
+                    h[1 + v] = lade(Phi + x) + lade(Phi + x + 1);
+                }
+            };
+            V hOben[NV + 1], hUnten[NV + 1];
+            paar(0, hOben);
+            const auto zelle = [&](int x, V hO, V hU) {
+                const V mittel = alle(0.25) * (hO + hU);
                 const V kreuz = g ? lade(Q + x) : lade(wn + x + S + 1) - lade(wn + x + S) - lade(wn + x + 1) + lade(wn + x);
                 return mittel * kreuz;
             };
             // The cells of a row and the node products of the row below it
             // share their loads of Phi and w_n, so they are formed together.
             for (int a = 0; a <= N; ++a) {
+                paar(a + 1, hUnten);
                 // The cells from column 0 overlap those from column 1 on, which
                 // may replace the differences they are formed from: formed
                 // first, stored last (the overlapped cells get the same values).
-                const V links = zelle(a * S);
+                const V links = zelle(a * S, hOben[0], hUnten[0]);
                 QIV_PLATTE_ZEILE
-                for (int v = 0; v < NV; ++v) lege(Q + a * S + 1 + ab(v), zelle(a * S + 1 + ab(v)));
+                for (int v = 0; v < NV; ++v) lege(Q + a * S + 1 + ab(v), zelle(a * S + 1 + ab(v), hOben[1 + v], hUnten[1 + v]));
                 lege(Q + a * S, links);
+                QIV_PLATTE_ZEILE
+                for (int v = 0; v <= NV; ++v) hOben[v] = hUnten[v];
                 if (a == 0) continue;
                 QIV_PLATTE_ZEILE
                 for (int v = 0; v < NV; ++v) {
@@ -402,9 +425,20 @@ struct Platte {
         const V mu2a = alle(k.mu2a), inv = alle(k.inv1ps0);
         // The energy is summed in four lanes (one per vector position), then
         // across them; the last vector's lanes that overlap its neighbour count zero.
-        V e4 = alle(0.0);
+        // The energy's two sums are kept apart in W lanes each (one per
+        // vector position), then summed across them; the last vector's lanes
+        // that overlap its neighbour count zero.
+        V e4 = alle(0.0), eL = alle(0.0);
         I neuLanes = I{};
         for (int l = W * (NV - 1) - ab(NV - 1); l < W; ++l) neuLanes[l] = -1;
+        // Q of the cell left of a node minus that of the cell right of it, in
+        // the row of cells above the node row, carried to the next row as the
+        // row below.
+        V qOben[NV];
+        if constexpr (mitKopplung) {
+            QIV_PLATTE_ZEILE
+            for (int v = 0; v < NV; ++v) qOben[v] = lade(Q + ab(v)) - lade(Q + ab(v) + 1);
+        }
         for (int i = 1; i <= N; ++i) {
             V neu[NV];
             QIV_PLATTE_ZEILE
@@ -415,10 +449,12 @@ struct Platte {
                 const V l0 = lade(Lwn + x);
                 V z = zwei * lade(wn + x) - ems0 * lade(wAlt + x) - mu2 * ldl + zweiS1 * (l0 - lade(LwAlt + x));
                 if constexpr (mitKopplung) {
-                    const int q = x - S - 1; // cell (i-1, j-1)
+                    const int q = x - 1; // cell (i, j-1)
+                    const V qUnten = lade(Q + q) - lade(Q + q + 1);
                     const V kopp = (lade(P1 + x - S) - zwei * lade(P1 + x) + lade(P1 + x + S))
                                     + (lade(P2 + x - 1) - zwei * lade(P2 + x) + lade(P2 + x + 1))
-                                    - zwei * (lade(Q + q) + lade(Q + q + S + 1) - lade(Q + q + 1) - lade(Q + q + S));
+                                    - zwei * (qOben[v] - qUnten);
+                    qOben[v] = qUnten;
                     z += mu2a * kopp;
                 }
                 neu[v] = z * inv;
@@ -426,22 +462,27 @@ struct Platte {
                 // vector that replaces it, so it is replaced at once.
                 if constexpr (N % W == 0) lege(wAlt + x, neu[v]);
                 const V dw = neu[v] - lade(wn + x);
-                V en;
-                if constexpr (mitProfil) {
-                    const V d = dZeile(i, 1 + ab(v));
-                    en = dw * dw + mu2 * d * l0 * l0;
+                V lq = l0 * l0;
+                if constexpr (mitProfil) lq *= dZeile(i, 1 + ab(v));
+                if (v < NV - 1) {
+                    e4 += dw * dw;
+                    eL += lq;
                 } else {
-                    en = dw * dw + mu2 * l0 * l0;
+                    e4 += V(I(dw * dw) & neuLanes);
+                    eL += V(I(lq) & neuLanes);
                 }
-                e4 += v < NV - 1 ? en : V(I(en) & neuLanes);
             }
             QIV_PLATTE_ZEILE
             for (int v = 0; v < NV; ++v)
                 if constexpr (N % W != 0) lege(wAlt + i * S + 1 + ab(v), neu[v]);
         }
         double e = (e4[0] + e4[1]) + (e4[2] + e4[3]);
-        if constexpr (W == 8) e += (e4[4] + e4[5]) + (e4[6] + e4[7]);
-        energie = 0.5 * e;
+        double el = (eL[0] + eL[1]) + (eL[2] + eL[3]);
+        if constexpr (W == 8) {
+            e += (e4[4] + e4[5]) + (e4[6] + e4[7]);
+            el += (eL[4] + eL[5]) + (eL[6] + eL[7]);
+        }
+        energie = 0.5 * (e + k.mu2 * el);
     }
 
     // The coupled update as above, taking the second and cross differences
