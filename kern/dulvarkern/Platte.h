@@ -133,15 +133,15 @@ struct Platte {
                     // the cells' cross differences from the differences down the columns
                     const V dl = lade(u + c - 1) - ml, dc = uc - mc, dr = lade(u + c + 1) - mr;
                     const V l = dc - dl, rr = dr - dc;
-                    const V l2 = l * l, r2 = rr * rr;
+                    const V lr = l * l + rr * rr;
                     if (g) {
                         if (v == 0) lege(g->X + i * S + c - 1, l);
                         lege(g->X + i * S + c, rr);
                         lege(g->Wii + i * S + c, wii);
                         lege(g->Wjj + i * S + c, wjj);
                     }
-                    lege(b + c, wii * wjj - alle(0.25) * (oben[v] + l2 + r2));
-                    oben[v] = l2 + r2;
+                    lege(b + c, wii * wjj - alle(0.25) * (oben[v] + lr));
+                    oben[v] = lr;
                 }
             }
         }
@@ -247,9 +247,17 @@ struct Platte {
             for (int j = 0; j < N; ++j) phiTeigen[j] = V4{phi[0][j], phi[1][j], phi[2][j], phi[3][j]};
             phiT = phiTeigen;
         }
-        V4 Cm[4] = {schnell::alle(0.0), schnell::alle(0.0), schnell::alle(0.0), schnell::alle(0.0)};
-        for (int j = 0; j < N; ++j)
-            for (int m = 0; m < 4; ++m) Cm[m] += schnell::alle(T[m][j]) * phiT[j];
+        // the sum over j in two halves, which halves the chain of dependent adds
+        V4 Cm[4], Ch[4];
+        for (int m = 0; m < 4; ++m) Cm[m] = Ch[m] = schnell::alle(0.0);
+        for (int j = 0; j < N / 2; ++j)
+            for (int m = 0; m < 4; ++m) {
+                Cm[m] += schnell::alle(T[m][j]) * phiT[j];
+                Ch[m] += schnell::alle(T[m][j + N / 2]) * phiT[j + N / 2];
+            }
+        if constexpr (N % 2 != 0)
+            for (int m = 0; m < 4; ++m) Ch[m] += schnell::alle(T[m][N - 1]) * phiT[N - 1];
+        for (int m = 0; m < 4; ++m) Cm[m] += Ch[m];
         double C[4][4];
         for (int m = 0; m < 4; ++m)
             for (int n = 0; n < 4; ++n) C[m][n] = e[m][n] * Cm[m][n];
@@ -421,8 +429,10 @@ struct Platte {
             if (M) *M = kruemmung(Phi);
         }
 
-        const V rv = alle(r), irv = alle(ir), sv = alle(s), ems0 = alle(k.ems0), mu2 = alle(k.mu2), zweiS1 = alle(k.zweiS1);
-        const V mu2a = alle(k.mu2a), inv = alle(k.inv1ps0);
+        const V rv = alle(r), irv = alle(ir), sv = alle(s);
+        // the division by 1 + sigma0 folded into the terms' factors
+        const V zweiI = alle(2.0 * k.inv1ps0), ems0I = alle(k.ems0 * k.inv1ps0), mu2I = alle(k.mu2 * k.inv1ps0);
+        const V zweiS1I = alle(k.zweiS1 * k.inv1ps0), mu2aI = alle(k.mu2a * k.inv1ps0);
         // The energy is summed in four lanes (one per vector position), then
         // across them; the last vector's lanes that overlap its neighbour count zero.
         // The energy's two sums are kept apart in W lanes each (one per
@@ -447,7 +457,7 @@ struct Platte {
                 const int j = 1 + ab(v);
                 const V ldl = rv * (dl(i - 1, j) + dl(i + 1, j)) + irv * (dl(i, j - 1) + dl(i, j + 1)) - sv * dl(i, j);
                 const V l0 = lade(Lwn + x);
-                V z = zwei * lade(wn + x) - ems0 * lade(wAlt + x) - mu2 * ldl + zweiS1 * (l0 - lade(LwAlt + x));
+                V z = zweiI * lade(wn + x) - ems0I * lade(wAlt + x) - mu2I * ldl + zweiS1I * (l0 - lade(LwAlt + x));
                 if constexpr (mitKopplung) {
                     const int q = x - 1; // cell (i, j-1)
                     const V qUnten = lade(Q + q) - lade(Q + q + 1);
@@ -455,9 +465,9 @@ struct Platte {
                                     + (lade(P2 + x - 1) - zwei * lade(P2 + x) + lade(P2 + x + 1))
                                     - zwei * (qOben[v] - qUnten);
                     qOben[v] = qUnten;
-                    z += mu2a * kopp;
+                    z += mu2aI * kopp;
                 }
-                neu[v] = z * inv;
+                neu[v] = z;
                 // Whole vectors to a row: each node of w_{n-1} is read only by the
                 // vector that replaces it, so it is replaced at once.
                 if constexpr (N % W == 0) lege(wAlt + x, neu[v]);
