@@ -88,9 +88,10 @@ struct Platte {
     // L(w) on the interior; the true form also writes the bracket
     // B = w_ii w_jj - 1/4 sum of the squared cross differences of the four
     // cells touching the node (B is N x N, row-major). The ring of w is read
-    // as it stands. One pass over the rows: the cells above a node row were
-    // the cells below the row before, so their squares are carried to it as
-    // the pair sum the bracket adds first, and nothing but L and B is stored.
+    // as it stands. One pass down each column of vectors: a node row's
+    // values are the row below of the row before, so they stay in registers,
+    // and the cells above a node row were the cells below the row before, so
+    // their squares are carried to it as the pair sum the bracket adds first.
     template <bool mitKlammer>
     QIV_PLATTE_INNEN static void la_sx_t(const double* __restrict w, double* __restrict Lw, double* __restrict B, double ir,
                                          double r, double s, const Geteilt* g = nullptr)
@@ -100,30 +101,23 @@ struct Platte {
         const auto kreuz = [](const double* p, const double* q, int c) {
             return lade(q + c) - lade(q + c - 1) - lade(p + c) + lade(p + c - 1);
         };
-        V oben[NV]; // per node vector: squares of its upper-left and upper-right cells, summed
-        if constexpr (mitKlammer) {
-            QIV_PLATTE_ZEILE
-            for (int v = 0; v < NV; ++v) {
-                const int c = 1 + ab(v);
+        QIV_PLATTE_ZEILE
+        for (int v = 0; v < NV; ++v) {
+            const int c = 1 + ab(v);
+            V oben; // squares of the node's upper-left and upper-right cells, summed
+            if constexpr (mitKlammer) {
                 const V l = kreuz(w, w + S, c), rr = kreuz(w, w + S, c + 1);
-                oben[v] = l * l + rr * rr;
+                oben = l * l + rr * rr;
                 if (g) {
                     if (v == 0) lege(g->X + c - 1, l);
                     lege(g->X + c, rr);
                 }
             }
-        }
-        for (int i = 1; i <= N; ++i) {
-            const double* o = w + (i - 1) * S;
-            const double* m = w + i * S;
-            const double* u = w + (i + 1) * S;
-            double* L = Lw + i * S;
-            // Without the bracket there is no B to point into.
-            double* b = mitKlammer ? B + (i - 1) * N - 1 : nullptr;
-            QIV_PLATTE_ZEILE
-            for (int v = 0; v < NV; ++v) {
-                const int c = 1 + ab(v);
-                const V mc = lade(m + c), ml = lade(m + c - 1), mr = lade(m + c + 1), oc = lade(o + c), uc = lade(u + c);
+            V oc = lade(w + c), ml = lade(w + S + c - 1), mc = lade(w + S + c), mr = lade(w + S + c + 1);
+            for (int i = 1; i <= N; ++i) {
+                const double* u = w + (i + 1) * S;
+                double* L = Lw + i * S;
+                const V ul = lade(u + c - 1), uc = lade(u + c), ur = lade(u + c + 1);
                 if constexpr (!mitKlammer) lege(L + c, rv * (oc + uc) + irv * (ml + mr) - sv * mc);
                 if constexpr (mitKlammer) {
                     const V wii = oc - alle(2.0) * mc + uc;
@@ -131,7 +125,7 @@ struct Platte {
                     // s = 2 r + 2 / r: L is the two second differences weighted.
                     lege(L + c, rv * wii + irv * wjj);
                     // the cells' cross differences from the differences down the columns
-                    const V dl = lade(u + c - 1) - ml, dc = uc - mc, dr = lade(u + c + 1) - mr;
+                    const V dl = ul - ml, dc = uc - mc, dr = ur - mr;
                     const V l = dc - dl, rr = dr - dc;
                     const V lr = l * l + rr * rr;
                     if (g) {
@@ -140,9 +134,13 @@ struct Platte {
                         lege(g->Wii + i * S + c, wii);
                         lege(g->Wjj + i * S + c, wjj);
                     }
-                    lege(b + c, wii * wjj - alle(0.25) * (oben[v] + lr));
-                    oben[v] = lr;
+                    lege(B + (i - 1) * N - 1 + c, wii * wjj - alle(0.25) * (oben + lr));
+                    oben = lr;
                 }
+                oc = mc;
+                ml = ul;
+                mc = uc;
+                mr = ur;
             }
         }
     }
@@ -392,8 +390,42 @@ struct Platte {
                     h[1 + v] = lade(Phi + x) + lade(Phi + x + 1);
                 }
             };
+            // Where the rows are whole vectors and the bracket's differences
+            // are given, one pass down each column of vectors carries the
+            // pair sums from row to row in a register.
+            const bool streifen = N % W == 0 && g != nullptr;
+            if (streifen) {
+                // The cells from column 0 overlap those from column 1 on, which
+                // replace the differences they are formed from: formed first,
+                // stored last (the overlapped cells get the same values).
+                V links[N + 1];
+                V hO = lade(Phi) + lade(Phi + 1);
+                for (int a = 0; a <= N; ++a) {
+                    const V hU = lade(Phi + (a + 1) * S) + lade(Phi + (a + 1) * S + 1);
+                    links[a] = alle(0.25) * (hO + hU) * lade(Q + a * S);
+                    hO = hU;
+                }
+                QIV_PLATTE_ZEILE
+                for (int v = 0; v < NV; ++v) {
+                    const int c = 1 + ab(v);
+                    V hOv = lade(Phi + c) + lade(Phi + c + 1);
+                    for (int a = 0; a <= N; ++a) {
+                        const double* pu = Phi + (a + 1) * S + c;
+                        const V fU = lade(pu);
+                        const V hU = fU + lade(pu + 1);
+                        lege(Q + a * S + c, alle(0.25) * (hOv + hU) * lade(Q + a * S + c));
+                        hOv = hU;
+                        if (a < N) { // the node products of the row below
+                            const int x = (a + 1) * S + c;
+                            lege(P1 + x, fU * lade(P1 + x));
+                            lege(P2 + x, fU * lade(P2 + x));
+                        }
+                    }
+                }
+                for (int a = 0; a <= N; ++a) lege(Q + a * S, links[a]);
+            }
             V hOben[NV + 1], hUnten[NV + 1];
-            paar(0, hOben);
+            if (!streifen) paar(0, hOben);
             const auto zelle = [&](int x, V hO, V hU) {
                 const V mittel = alle(0.25) * (hO + hU);
                 const V kreuz = g ? lade(Q + x) : lade(wn + x + S + 1) - lade(wn + x + S) - lade(wn + x + 1) + lade(wn + x);
@@ -401,7 +433,7 @@ struct Platte {
             };
             // The cells of a row and the node products of the row below it
             // share their loads of Phi and w_n, so they are formed together.
-            for (int a = 0; a <= N; ++a) {
+            for (int a = 0; a <= N && !streifen; ++a) {
                 paar(a + 1, hUnten);
                 // The cells from column 0 overlap those from column 1 on, which
                 // may replace the differences they are formed from: formed
@@ -433,8 +465,6 @@ struct Platte {
         // the division by 1 + sigma0 folded into the terms' factors
         const V zweiI = alle(2.0 * k.inv1ps0), ems0I = alle(k.ems0 * k.inv1ps0), mu2I = alle(k.mu2 * k.inv1ps0);
         const V zweiS1I = alle(k.zweiS1 * k.inv1ps0), mu2aI = alle(k.mu2a * k.inv1ps0);
-        // The energy is summed in four lanes (one per vector position), then
-        // across them; the last vector's lanes that overlap its neighbour count zero.
         // The energy's two sums are kept apart in W lanes each (one per
         // vector position), then summed across them; the last vector's lanes
         // that overlap its neighbour count zero.
@@ -444,12 +474,53 @@ struct Platte {
         // Q of the cell left of a node minus that of the cell right of it, in
         // the row of cells above the node row, carried to the next row as the
         // row below.
+        if constexpr (N % W == 0) {
+            // One pass down each column of vectors: L (times D) of the rows
+            // above and of the node row and the products of Phi with w_jj stay
+            // in registers for the next row.
+            QIV_PLATTE_ZEILE
+            for (int v = 0; v < NV; ++v) {
+                const int j = 1 + ab(v);
+                V dlo = dl(0, j), dlm = dl(1, j);
+                V po = alle(0.0), pm = alle(0.0), qO = alle(0.0);
+                if constexpr (mitKopplung) {
+                    po = lade(P1 + j);
+                    pm = lade(P1 + S + j);
+                    qO = lade(Q + j - 1) - lade(Q + j);
+                }
+                for (int i = 1; i <= N; ++i) {
+                    const int x = i * S + j;
+                    const V dlu = dl(i + 1, j);
+                    const V ldl = rv * (dlo + dlu) + irv * (dl(i, j - 1) + dl(i, j + 1)) - sv * dlm;
+                    const V l0 = mitProfil ? lade(Lwn + x) : dlm;
+                    V z = zweiI * lade(wn + x) - ems0I * lade(wAlt + x) - mu2I * ldl + zweiS1I * (l0 - lade(LwAlt + x));
+                    if constexpr (mitKopplung) {
+                        const V pu = lade(P1 + x + S);
+                        const V qU = lade(Q + x - 1) - lade(Q + x);
+                        const V kopp = (po - zwei * pm + pu) + (lade(P2 + x - 1) - zwei * lade(P2 + x) + lade(P2 + x + 1))
+                                        - zwei * (qO - qU);
+                        qO = qU;
+                        po = pm;
+                        pm = pu;
+                        z += mu2aI * kopp;
+                    }
+                    lege(wAlt + x, z);
+                    const V dw = z - lade(wn + x);
+                    V lq = l0 * l0;
+                    if constexpr (mitProfil) lq *= dZeile(i, j);
+                    e4 += dw * dw;
+                    eL += lq;
+                    dlo = dlm;
+                    dlm = dlu;
+                }
+            }
+        }
         V qOben[NV];
-        if constexpr (mitKopplung) {
+        if constexpr (mitKopplung && N % W != 0) {
             QIV_PLATTE_ZEILE
             for (int v = 0; v < NV; ++v) qOben[v] = lade(Q + ab(v)) - lade(Q + ab(v) + 1);
         }
-        for (int i = 1; i <= N; ++i) {
+        for (int i = 1; i <= N && N % W != 0; ++i) {
             V neu[NV];
             QIV_PLATTE_ZEILE
             for (int v = 0; v < NV; ++v) {
