@@ -75,6 +75,9 @@ void KernT<Eco>::tabellen()
     for (int m = 0; m < 4; ++m)
         for (int k = 0; k < N; ++k) s.phi[m][k] = norm * std::sin((m + 1) * (k + 1) * kPi / (N + 1));
     for (int k = 0; k < N; ++k) s.phiT[k] = schnell::V4{s.phi[0][k], s.phi[1][k], s.phi[2][k], s.phi[3][k]};
+    for (int m = 0; m < 4; ++m)
+        for (int k = 0; k < N; ++k)
+            for (int l = 0; l < 4; ++l) s.phi4[m][k][l] = s.phi[m][k];
     for (int m = 0; m < 4; ++m) {
         const double sm = std::sin((m + 1) * kPi / (2.0 * (N + 1)));
         s.lam[m] = 4.0 * sm * sm;
@@ -380,13 +383,20 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
             Wjj = s.geteiltWjj + A;
             X = s.geteiltX;
         }
-        const typename PW::Geteilt geteilt{Wii, Wjj, X + A};
+        // The 16-node plate's pass projects the bracket onto the modes itself.
+        alignas(32) double T[4][N];
+        typename PW::Geteilt geteilt{Wii, Wjj, X + A};
+        if constexpr (N % W == 0) {
+            geteilt.T = &T[0][0];
+            geteilt.phi4 = &s.phi4[0][0][0];
+            geteilt.phi = &s.phi[0][0];
+        }
         if constexpr (N % W == 0) PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s, &geteilt);
         else PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s, Wii, Wjj, X);
         if (kopplung > 1e-6) {
             double scratch[4 * N];
             double C[4][4];
-            PW::loesen(s.phi, s.B, scratch, s.e, Phi, C, s.phiT);
+            PW::loesen(s.phi, s.B, scratch, s.e, Phi, C, s.phiT, N % W == 0 ? T : nullptr);
             // Phi = sum c_mn phi_m phi_n, so |Phi_ii| <= sum |c_mn| lam_m max phi^2
             // and |Phi_jj| likewise with lam_n; the second term covers the
             // rounding of the tables and of Phi (about 40 ulps of the sum

@@ -38,6 +38,7 @@ struct KernT {
         alignas(32) double B[N * N];
         alignas(32) double phi[4][N];
         alignas(32) schnell::V4 phiT[N]; // phi transposed: the four modes at a node
+        alignas(32) double phi4[4][N][4]; // each phi_m(k) four times, for whole-vector products
         double e[4][4];
         Schlag slot[4];
         double init;

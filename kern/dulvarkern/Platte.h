@@ -79,10 +79,17 @@ struct Platte {
     // What the bracket's pass hands the update on the plate whose rows are
     // whole vectors, in grid layout from the origin: the second differences
     // w_ii and w_jj by node, the cross difference of cell (a, b) at a * S + b.
+    // Where T is given, the pass also projects the bracket onto the four
+    // modes down the columns (T[m][j] = sum over i of phi_m(i) B(i, j), in
+    // the order of i, as the stress solve would) instead of storing B; phi4
+    // holds each phi_m(i) four times (m, i, copy), phi is phi_m(i).
     struct Geteilt {
         double* Wii;
         double* Wjj;
         double* X;
+        double* T = nullptr;
+        const double* phi4 = nullptr;
+        const double* phi = nullptr;
     };
 
     // L(w) on the interior; the true form also writes the bracket
@@ -114,6 +121,8 @@ struct Platte {
                 }
             }
             V oc = lade(w + c), ml = lade(w + S + c - 1), mc = lade(w + S + c), mr = lade(w + S + c + 1);
+            V t[4] = {alle(0.0), alle(0.0), alle(0.0), alle(0.0)};
+            const bool projiziere = mitKlammer && g != nullptr && g->T != nullptr;
             for (int i = 1; i <= N; ++i) {
                 const double* u = w + (i + 1) * S;
                 double* L = Lw + i * S;
@@ -134,7 +143,17 @@ struct Platte {
                         lege(g->Wii + i * S + c, wii);
                         lege(g->Wjj + i * S + c, wjj);
                     }
-                    lege(B + (i - 1) * N - 1 + c, wii * wjj - alle(0.25) * (oben + lr));
+                    const V b = wii * wjj - alle(0.25) * (oben + lr);
+                    if (projiziere) {
+                        for (int m = 0; m < 4; ++m) {
+                            V p;
+                            if constexpr (W == 4) p = lade(g->phi4 + (m * N + i - 1) * 4);
+                            else p = alle(g->phi[m * N + i - 1]);
+                            t[m] += b * p;
+                        }
+                    } else {
+                        lege(B + (i - 1) * N - 1 + c, b);
+                    }
                     oben = lr;
                 }
                 oc = mc;
@@ -142,6 +161,8 @@ struct Platte {
                 mc = uc;
                 mr = ur;
             }
+            if (projiziere)
+                for (int m = 0; m < 4; ++m) lege(g->T + m * N + ab(v), t[m]);
         }
     }
 
@@ -212,16 +233,18 @@ struct Platte {
     // Cout, where given, gets the 16 coefficients c_mn.
     // phiT, where given, holds phi_1..4 at each node (as the step's tables keep them).
     QIV_PLATTE_INNEN static void loesen(const double (*phi)[N], const double* B, double* scratch, const double (*e)[4], double* Phi,
-                                        double (*Cout)[4] = nullptr, const V4* phiT = nullptr)
+                                        double (*Cout)[4] = nullptr, const V4* phiT = nullptr,
+                                        const double (*Tgegeben)[N] = nullptr)
     {
         // T = phi * B (4 x N): T[m][j] = sum_i phi_m(i) B(i, j), summed over i
         // in order, with whole rows of B as vectors (two modes at a time keep
         // eight sums in flight); then C = e .* (T * phi^T) (4 x 4), summed over
         // j in order, one vector per m holding the four n.
         (void)scratch;
-        alignas(32) double T[4][N];
+        alignas(32) double Teigen[4][N];
+        const double (*T)[N] = Tgegeben != nullptr ? Tgegeben : Teigen;
 #pragma GCC unroll 2
-        for (int m = 0; m < 4; m += 2) {
+        for (int m = 0; m < 4 && Tgegeben == nullptr; m += 2) {
             V t0[NV], t1[NV];
             QIV_PLATTE_ZEILE
             for (int v = 0; v < NV; ++v) t0[v] = t1[v] = alle(0.0);
@@ -236,8 +259,8 @@ struct Platte {
             }
             QIV_PLATTE_ZEILE
             for (int v = 0; v < NV; ++v) {
-                lege(T[m] + ab(v), t0[v]);
-                lege(T[m + 1] + ab(v), t1[v]);
+                lege(Teigen[m] + ab(v), t0[v]);
+                lege(Teigen[m + 1] + ab(v), t1[v]);
             }
         }
         V4 phiTeigen[N]; // phi_1..4 at one node
