@@ -488,6 +488,8 @@ struct Platte {
         // the division by 1 + sigma0 folded into the terms' factors
         const V zweiI = alle(2.0 * k.inv1ps0), ems0I = alle(k.ems0 * k.inv1ps0), mu2I = alle(k.mu2 * k.inv1ps0);
         const V zweiS1I = alle(k.zweiS1 * k.inv1ps0), mu2aI = alle(k.mu2a * k.inv1ps0);
+        const V mu2rI = alle(k.mu2 * k.inv1ps0 * r), mu2irI = alle(k.mu2 * k.inv1ps0 * ir);
+        const V mitteI = alle((k.mu2 * s + k.zweiS1) * k.inv1ps0);
         // The energy's two sums are kept apart in W lanes each (one per
         // vector position), then summed across them; the last vector's lanes
         // that overlap its neighbour count zero.
@@ -514,9 +516,15 @@ struct Platte {
                 for (int i = 1; i <= N; ++i) {
                     const int x = i * S + j;
                     const V dlu = dl(i + 1, j);
-                    const V ldl = rv * (dlo + dlu) + irv * (dl(i, j - 1) + dl(i, j + 1)) - sv * dlm;
                     const V l0 = mitProfil ? lade(Lwn + x) : dlm;
-                    V z = zweiI * lade(wn + x) - ems0I * lade(wAlt + x) - mu2I * ldl + zweiS1I * (l0 - lade(LwAlt + x));
+                    V z;
+                    if constexpr (mitProfil) {
+                        const V ldl = rv * (dlo + dlu) + irv * (dl(i, j - 1) + dl(i, j + 1)) - sv * dlm;
+                        z = zweiI * lade(wn + x) - ems0I * lade(wAlt + x) - mu2I * ldl + zweiS1I * (l0 - lade(LwAlt + x));
+                    } else { // the node's L(w_n) gathered into one term
+                        z = zweiI * lade(wn + x) - ems0I * lade(wAlt + x) - mu2rI * (dlo + dlu) - mu2irI * (dl(i, j - 1) + dl(i, j + 1))
+                            + mitteI * l0 - zweiS1I * lade(LwAlt + x);
+                    }
                     if constexpr (mitKopplung) {
                         const V pu = lade(P1 + x + S);
                         const V qU = lade(Q + x - 1) - lade(Q + x);
