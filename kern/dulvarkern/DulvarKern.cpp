@@ -401,14 +401,23 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
             // and |Phi_jj| likewise with lam_n; the second term covers the
             // rounding of the tables and of Phi (about 40 ulps of the sum
             // of |c_mn|), the factor that of max phi^2 and of this sum.
-            double zi = 0.0, zj = 0.0, summe = 0.0;
-            for (int m = 0; m < 4; ++m)
-                for (int n = 0; n < 4; ++n) {
-                    const double c = std::fabs(C[m][n]);
-                    zi += c * s.lam[m];
-                    zj += c * s.lam[n];
-                    summe += c;
-                }
+            // (sums of positive terms in whole rows: their order moves them
+            // by ulps, far inside the margin)
+            using V4 = schnell::V4;
+            typedef long long I4 __attribute__((vector_size(32)));
+            V4 spalten = schnell::alle(0.0), zeilen = schnell::alle(0.0), lamN;
+            __builtin_memcpy(&lamN, s.lam, sizeof lamN);
+            for (int m = 0; m < 4; ++m) {
+                V4 c;
+                __builtin_memcpy(&c, C[m], sizeof c);
+                c = V4(I4(c) & (I4{} + ~(1LL << 63)));
+                spalten += c;
+                zeilen += schnell::alle(s.lam[m]) * c;
+            }
+            const V4 j4 = spalten * lamN;
+            const double zi = (zeilen[0] + zeilen[1]) + (zeilen[2] + zeilen[3]);
+            const double zj = (j4[0] + j4[1]) + (j4[2] + j4[3]);
+            const double summe = (spalten[0] + spalten[1]) + (spalten[2] + spalten[3]);
             s.mSchranke = (std::max(zi, zj) + 1e-12 * summe) * (2.0 / (N + 1)) * 1.000001;
         }
         k.mu2a = k.mu2 * alpha;
