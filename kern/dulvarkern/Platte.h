@@ -438,9 +438,8 @@ struct Platte {
                         const V hU = fU + lade(pu + 1);
                         lege(Q + a * S + c, alle(0.25) * (hOv + hU) * lade(Q + a * S + c));
                         hOv = hU;
-                        if (a < N) { // the node products of the row below
+                        if (a < N) { // Phi w_ii of the row below; the update forms Phi w_jj itself
                             const int x = (a + 1) * S + c;
-                            lege(P1 + x, fU * lade(P1 + x));
                             lege(P2 + x, fU * lade(P2 + x));
                         }
                     }
@@ -508,9 +507,15 @@ struct Platte {
                 const int j = 1 + ab(v);
                 V dlo = dl(0, j), dlm = dl(1, j);
                 V po = alle(0.0), pm = alle(0.0), qO = alle(0.0);
+                // With the bracket's differences Phi w_jj is formed here, from
+                // w_jj as the bracket left it, instead of stored and read back.
+                const auto p1 = [&](int y) {
+                    if (g) return lade(Phi + y) * lade(P1 + y);
+                    return lade(P1 + y);
+                };
                 if constexpr (mitKopplung) {
-                    po = lade(P1 + j);
-                    pm = lade(P1 + S + j);
+                    po = p1(j);
+                    pm = p1(S + j);
                     qO = lade(Q + j - 1) - lade(Q + j);
                 }
                 for (int i = 1; i <= N; ++i) {
@@ -526,7 +531,7 @@ struct Platte {
                             + mitteI * l0 - zweiS1I * lade(LwAlt + x);
                     }
                     if constexpr (mitKopplung) {
-                        const V pu = lade(P1 + x + S);
+                        const V pu = p1(x + S);
                         const V qU = lade(Q + x - 1) - lade(Q + x);
                         const V kopp = (po - zwei * pm + pu) + (lade(P2 + x - 1) - zwei * lade(P2 + x) + lade(P2 + x + 1))
                                         - zwei * (qO - qU);
