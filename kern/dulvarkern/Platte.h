@@ -232,6 +232,7 @@ struct Platte {
     // scratch holds 4 * N doubles; Phi's ring stays as it is (zero).
     // Cout, where given, gets the 16 coefficients c_mn.
     // phiT, where given, holds phi_1..4 at each node (as the step's tables keep them).
+    // Tgegeben, where given, is phi^T B as the bracket pass formed it; B is then not read.
     QIV_PLATTE_INNEN static void loesen(const double (*phi)[N], const double* B, double* scratch, const double (*e)[4], double* Phi,
                                         double (*Cout)[4] = nullptr, const V4* phiT = nullptr,
                                         const double (*Tgegeben)[N] = nullptr)
@@ -389,7 +390,8 @@ struct Platte {
         // cell mean of Phi * cell cross difference of w, cell (a, b) at a * S + b
         alignas(32) double Qa[mitKopplung ? G : 1];
         // Where the bracket's differences are given, each product replaces the
-        // difference it is formed from, so that a step touches less memory.
+        // difference it is formed from, so that a step touches less memory
+        // (on whole-vector rows Phi w_jj is formed in the update instead).
         double* const P1 = g ? g->Wjj : P1a + (mitKopplung ? A : 0);
         double* const P2 = g ? g->Wii : P2a + (mitKopplung ? A : 0);
         double* const Q = g ? g->X : Qa + (mitKopplung ? A : 0);
