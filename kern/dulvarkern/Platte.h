@@ -423,11 +423,14 @@ struct Platte {
                 // The cells from column 0 overlap those from column 1 on, which
                 // replace the differences they are formed from: formed first,
                 // stored last (the overlapped cells get the same values).
+                // The cell mean's 1/4 is left to the update, which scales
+                // these four times larger products by 1/4 of its factor 2
+                // (powers of two: the same values).
                 V links[N + 1];
                 V hO = lade(Phi) + lade(Phi + 1);
                 for (int a = 0; a <= N; ++a) {
                     const V hU = lade(Phi + (a + 1) * S) + lade(Phi + (a + 1) * S + 1);
-                    links[a] = alle(0.25) * (hO + hU) * lade(Q + a * S);
+                    links[a] = (hO + hU) * lade(Q + a * S);
                     hO = hU;
                 }
                 QIV_PLATTE_ZEILE
@@ -438,7 +441,7 @@ struct Platte {
                         const double* pu = Phi + (a + 1) * S + c;
                         const V fU = lade(pu);
                         const V hU = fU + lade(pu + 1);
-                        lege(Q + a * S + c, alle(0.25) * (hOv + hU) * lade(Q + a * S + c));
+                        lege(Q + a * S + c, (hOv + hU) * lade(Q + a * S + c));
                         hOv = hU;
                         if (a < N) { // Phi w_ii of the row below; the update forms Phi w_jj itself
                             const int x = (a + 1) * S + c;
@@ -509,6 +512,7 @@ struct Platte {
                 const int j = 1 + ab(v);
                 V dlo = dl(0, j), dlm = dl(1, j);
                 V po = alle(0.0), pm = alle(0.0), qO = alle(0.0);
+                const V qFaktor = alle(g ? 0.5 : 2.0); // the cell products without or with their 1/4
                 // With the bracket's differences Phi w_jj is formed here, from
                 // w_jj as the bracket left it, instead of stored and read back.
                 const auto p1 = [&](int y) {
@@ -536,7 +540,7 @@ struct Platte {
                         const V pu = p1(x + S);
                         const V qU = lade(Q + x - 1) - lade(Q + x);
                         const V kopp = (po - zwei * pm + pu) + (lade(P2 + x - 1) - zwei * lade(P2 + x) + lade(P2 + x + 1))
-                                        - zwei * (qO - qU);
+                                        - qFaktor * (qO - qU);
                         qO = qU;
                         po = pm;
                         pm = pu;
