@@ -568,13 +568,24 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
     // 15. Pickups: bilinear velocity at two points, then swap the levels.
     {
         const double b = ein[eBreite];
-        const double pz[2] = {(0.44 - 0.14 * b) * M::G, (0.44 + 0.14 * b) * M::G};
-        const double ps[2] = {(0.37 - 0.22 * b) * M::G, (0.37 + 0.22 * b) * M::G};
+        // the points change only with the width
+        if (s.pickGueltig == 0 || s.pickBreite != b) {
+            const double pz[2] = {(0.44 - 0.14 * b) * M::G, (0.44 + 0.14 * b) * M::G};
+            const double ps[2] = {(0.37 - 0.22 * b) * M::G, (0.37 + 0.22 * b) * M::G};
+            for (int c = 0; c < 2; ++c) {
+                const double zi = begrenze(pz[c], 1.0, M::pickMax);
+                const double sj = begrenze(ps[c], 1.0, M::pickMax);
+                s.pickI[c] = int(zi);
+                s.pickJ[c] = int(sj);
+                s.pickFi[c] = zi - s.pickI[c];
+                s.pickFj[c] = sj - s.pickJ[c];
+            }
+            s.pickBreite = b;
+            s.pickGueltig = 1;
+        }
         for (int c = 0; c < 2; ++c) {
-            const double zi = begrenze(pz[c], 1.0, M::pickMax);
-            const double sj = begrenze(ps[c], 1.0, M::pickMax);
-            const int i = int(zi), j = int(sj);
-            const double fi = zi - i, fj = sj - j;
+            const int i = s.pickI[c], j = s.pickJ[c];
+            const double fi = s.pickFi[c], fj = s.pickFj[c];
             const auto v = [&](int a, int bb) { return wNeu[a * S + bb] - wn[a * S + bb]; };
             s.pick[c] = (1 - fi) * ((1 - fj) * v(i, j) + fj * v(i, j + 1)) + fi * ((1 - fj) * v(i + 1, j) + fj * v(i + 1, j + 1));
         }

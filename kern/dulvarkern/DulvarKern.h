@@ -83,6 +83,10 @@ struct KernT {
         double gewZeile, gewSpalte;
         double gz[4], gs[4];
         int kraftGueltig, zeileGueltig, spalteGueltig;
+        // The pickups' nodes and weights for the width pickBreite (valid
+        // when pickGueltig is 1).
+        double pickBreite, pickFi[2], pickFj[2];
+        int pickI[2], pickJ[2], pickGueltig;
         // What the bracket hands the update on the 16-node plate (second
         // differences by node, cross differences by cell, in grid layout):
         // kept here so that their rings, which nothing writes, stay zero.
