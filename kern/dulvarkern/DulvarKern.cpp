@@ -320,8 +320,11 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
     // 7. Audio input force.
     const double Fein = begrenze(x, -1.0, 1.0) * 0.02;
 
-    bool aktiv = false;
-    for (const Schlag& sl : s.slot) aktiv = aktiv || sl.aktiv != 0.0;
+    // (all four looked at without a branch each)
+    const auto einerAktiv = [&s] {
+        return (s.slot[0].aktiv != 0.0) | (s.slot[1].aktiv != 0.0) | (s.slot[2].aktiv != 0.0) | (s.slot[3].aktiv != 0.0);
+    };
+    bool aktiv = einerAktiv();
 
     // 8. Asleep: nothing to integrate until something moves the plate.
     if (s.schlaf != 0.0) {
@@ -448,6 +451,7 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
 
     // 12. Strike slots: a raised-cosine pulse in time and space.
     for (Schlag& sl : s.slot) {
+        if (!aktiv) break; // none is active: none has started since the look above
         if (sl.aktiv == 0.0) continue;
         if (sl.t >= sl.D) { sl.aktiv = 0.0; continue; }
         const double zeit = sl.A * (0.5 - 0.5 * std::cos(2.0 * kPi * (sl.t + 0.5) / sl.D));
@@ -593,8 +597,7 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
     }
 
     // 16. Silence long enough puts the kernel to sleep.
-    aktiv = false;
-    for (const Schlag& sl : s.slot) aktiv = aktiv || sl.aktiv != 0.0;
+    aktiv = einerAktiv();
     if (E < 1e-14 && std::fabs(x) <= 1e-6 && s.reibTor <= 0.0 && std::fabs(s.dcY[0]) + std::fabs(s.dcY[1]) < 1e-7
         && !aktiv) {
         if (++s.stille >= 2400) {
