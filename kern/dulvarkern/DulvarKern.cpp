@@ -75,6 +75,9 @@ void KernT<Eco>::tabellen()
     for (int m = 0; m < 4; ++m)
         for (int k = 0; k < N; ++k) s.phi[m][k] = norm * std::sin((m + 1) * (k + 1) * kPi / (N + 1));
     for (int k = 0; k < N; ++k) s.phiT[k] = schnell::V4{s.phi[0][k], s.phi[1][k], s.phi[2][k], s.phi[3][k]};
+    for (int m = 0; m < 4; ++m)
+        for (int k = 0; k < N; ++k)
+            for (int l = 0; l < 4; ++l) s.phi4[m][k][l] = s.phi[m][k];
     for (int m = 0; m < 4; ++m) {
         const double sm = std::sin((m + 1) * kPi / (2.0 * (N + 1)));
         s.lam[m] = 4.0 * sm * sm;
@@ -317,8 +320,11 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
     // 7. Audio input force.
     const double Fein = begrenze(x, -1.0, 1.0) * 0.02;
 
-    bool aktiv = false;
-    for (const Schlag& sl : s.slot) aktiv = aktiv || sl.aktiv != 0.0;
+    // (all four looked at without a branch each)
+    const auto einerAktiv = [&s] {
+        return (s.slot[0].aktiv != 0.0) | (s.slot[1].aktiv != 0.0) | (s.slot[2].aktiv != 0.0) | (s.slot[3].aktiv != 0.0);
+    };
+    bool aktiv = einerAktiv();
 
     // 8. Asleep: nothing to integrate until something moves the plate.
     if (s.schlaf != 0.0) {
@@ -368,29 +374,53 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
         // On the 16-node plate the bracket is one pass; on the 11-node one,
         // whose rows are not whole vectors, separate passes cost less. Both
         // hand the update the second and cross differences of w_n they share.
-        alignas(32) double WiiA[G], WjjA[G];
-        alignas(32) double X[N % W == 0 ? G : (N + 1) * (N + 1)];
-        double* const Wii = WiiA + A;
-        double* const Wjj = WjjA + A;
-        const typename PW::Geteilt geteilt{Wii, Wjj, X + A};
+        // The 16-node plate keeps them in the state (their rings stay zero);
+        // the 11-node one forms its products in arrays of its own.
+        alignas(32) double WiiA[N % W == 0 ? 1 : G], WjjA[N % W == 0 ? 1 : G];
+        alignas(32) double XA[N % W == 0 ? 1 : (N + 1) * (N + 1)];
+        double* Wii = WiiA + A;
+        double* Wjj = WjjA + A;
+        double* X = XA;
+        if constexpr (N % W == 0) {
+            Wii = s.geteiltWii + A;
+            Wjj = s.geteiltWjj + A;
+            X = s.geteiltX;
+        }
+        // The 16-node plate's pass projects the bracket onto the modes itself.
+        alignas(32) double T[4][N];
+        typename PW::Geteilt geteilt{Wii, Wjj, X + A};
+        if constexpr (N % W == 0) {
+            geteilt.T = &T[0][0];
+            geteilt.phi4 = &s.phi4[0][0][0];
+            geteilt.phi = &s.phi[0][0];
+        }
         if constexpr (N % W == 0) PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s, &geteilt);
         else PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s, Wii, Wjj, X);
         if (kopplung > 1e-6) {
             double scratch[4 * N];
             double C[4][4];
-            PW::loesen(s.phi, s.B, scratch, s.e, Phi, C, s.phiT);
+            PW::loesen(s.phi, s.B, scratch, s.e, Phi, C, s.phiT, N % W == 0 ? T : nullptr);
             // Phi = sum c_mn phi_m phi_n, so |Phi_ii| <= sum |c_mn| lam_m max phi^2
             // and |Phi_jj| likewise with lam_n; the second term covers the
             // rounding of the tables and of Phi (about 40 ulps of the sum
             // of |c_mn|), the factor that of max phi^2 and of this sum.
-            double zi = 0.0, zj = 0.0, summe = 0.0;
-            for (int m = 0; m < 4; ++m)
-                for (int n = 0; n < 4; ++n) {
-                    const double c = std::fabs(C[m][n]);
-                    zi += c * s.lam[m];
-                    zj += c * s.lam[n];
-                    summe += c;
-                }
+            // (sums of positive terms in whole rows: their order moves them
+            // by ulps, far inside the margin)
+            using V4 = schnell::V4;
+            typedef long long I4 __attribute__((vector_size(32)));
+            V4 spalten = schnell::alle(0.0), zeilen = schnell::alle(0.0), lamN;
+            __builtin_memcpy(&lamN, s.lam, sizeof lamN);
+            for (int m = 0; m < 4; ++m) {
+                V4 c;
+                __builtin_memcpy(&c, C[m], sizeof c);
+                c = V4(I4(c) & (I4{} + ~(1LL << 63)));
+                spalten += c;
+                zeilen += schnell::alle(s.lam[m]) * c;
+            }
+            const V4 j4 = spalten * lamN;
+            const double zi = (zeilen[0] + zeilen[1]) + (zeilen[2] + zeilen[3]);
+            const double zj = (j4[0] + j4[1]) + (j4[2] + j4[3]);
+            const double summe = (spalten[0] + spalten[1]) + (spalten[2] + spalten[3]);
             s.mSchranke = (std::max(zi, zj) + 1e-12 * summe) * (2.0 / (N + 1)) * 1.000001;
         }
         k.mu2a = k.mu2 * alpha;
@@ -421,6 +451,7 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
 
     // 12. Strike slots: a raised-cosine pulse in time and space.
     for (Schlag& sl : s.slot) {
+        if (!aktiv) break; // none is active: none has started since the look above
         if (sl.aktiv == 0.0) continue;
         if (sl.t >= sl.D) { sl.aktiv = 0.0; continue; }
         const double zeit = sl.A * (0.5 - 0.5 * std::cos(2.0 * kPi * (sl.t + 0.5) / sl.D));
@@ -541,13 +572,24 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
     // 15. Pickups: bilinear velocity at two points, then swap the levels.
     {
         const double b = ein[eBreite];
-        const double pz[2] = {(0.44 - 0.14 * b) * M::G, (0.44 + 0.14 * b) * M::G};
-        const double ps[2] = {(0.37 - 0.22 * b) * M::G, (0.37 + 0.22 * b) * M::G};
+        // the points change only with the width
+        if (s.pickGueltig == 0 || s.pickBreite != b) {
+            const double pz[2] = {(0.44 - 0.14 * b) * M::G, (0.44 + 0.14 * b) * M::G};
+            const double ps[2] = {(0.37 - 0.22 * b) * M::G, (0.37 + 0.22 * b) * M::G};
+            for (int c = 0; c < 2; ++c) {
+                const double zi = begrenze(pz[c], 1.0, M::pickMax);
+                const double sj = begrenze(ps[c], 1.0, M::pickMax);
+                s.pickI[c] = int(zi);
+                s.pickJ[c] = int(sj);
+                s.pickFi[c] = zi - s.pickI[c];
+                s.pickFj[c] = sj - s.pickJ[c];
+            }
+            s.pickBreite = b;
+            s.pickGueltig = 1;
+        }
         for (int c = 0; c < 2; ++c) {
-            const double zi = begrenze(pz[c], 1.0, M::pickMax);
-            const double sj = begrenze(ps[c], 1.0, M::pickMax);
-            const int i = int(zi), j = int(sj);
-            const double fi = zi - i, fj = sj - j;
+            const int i = s.pickI[c], j = s.pickJ[c];
+            const double fi = s.pickFi[c], fj = s.pickFj[c];
             const auto v = [&](int a, int bb) { return wNeu[a * S + bb] - wn[a * S + bb]; };
             s.pick[c] = (1 - fi) * ((1 - fj) * v(i, j) + fj * v(i, j + 1)) + fi * ((1 - fj) * v(i + 1, j) + fj * v(i + 1, j + 1));
         }
@@ -555,8 +597,7 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
     }
 
     // 16. Silence long enough puts the kernel to sleep.
-    aktiv = false;
-    for (const Schlag& sl : s.slot) aktiv = aktiv || sl.aktiv != 0.0;
+    aktiv = einerAktiv();
     if (E < 1e-14 && std::fabs(x) <= 1e-6 && s.reibTor <= 0.0 && std::fabs(s.dcY[0]) + std::fabs(s.dcY[1]) < 1e-7
         && !aktiv) {
         if (++s.stille >= 2400) {

@@ -38,6 +38,7 @@ struct KernT {
         alignas(32) double B[N * N];
         alignas(32) double phi[4][N];
         alignas(32) schnell::V4 phiT[N]; // phi transposed: the four modes at a node
+        alignas(32) double phi4[4][N][4]; // each phi_m(k) four times, for whole-vector products
         double e[4][4];
         Schlag slot[4];
         double init;
@@ -82,6 +83,16 @@ struct KernT {
         double gewZeile, gewSpalte;
         double gz[4], gs[4];
         int kraftGueltig, zeileGueltig, spalteGueltig;
+        // The pickups' nodes and weights for the width pickBreite (valid
+        // when pickGueltig is 1).
+        double pickBreite, pickFi[2], pickFj[2];
+        int pickI[2], pickJ[2], pickGueltig;
+        // What the bracket hands the update on the 16-node plate (second
+        // differences by node, cross differences by cell, in grid layout):
+        // kept here so that their rings, which nothing writes, stay zero.
+        alignas(32) double geteiltWii[Eco ? 1 : G];
+        alignas(32) double geteiltWjj[Eco ? 1 : G];
+        alignas(32) double geteiltX[Eco ? 1 : G];
         // KernEco only
         double phase;
         double fz1, fz2;       // input filter (transposed direct form II)

@@ -79,18 +79,26 @@ struct Platte {
     // What the bracket's pass hands the update on the plate whose rows are
     // whole vectors, in grid layout from the origin: the second differences
     // w_ii and w_jj by node, the cross difference of cell (a, b) at a * S + b.
+    // Where T is given, the pass also projects the bracket onto the four
+    // modes down the columns (T[m][j] = sum over i of phi_m(i) B(i, j), in
+    // the order of i, as the stress solve would) instead of storing B; phi4
+    // holds each phi_m(i) four times (m, i, copy), phi is phi_m(i).
     struct Geteilt {
         double* Wii;
         double* Wjj;
         double* X;
+        double* T = nullptr;
+        const double* phi4 = nullptr;
+        const double* phi = nullptr;
     };
 
     // L(w) on the interior; the true form also writes the bracket
     // B = w_ii w_jj - 1/4 sum of the squared cross differences of the four
     // cells touching the node (B is N x N, row-major). The ring of w is read
-    // as it stands. One pass over the rows: the cells above a node row were
-    // the cells below the row before, so their squares are carried to it as
-    // the pair sum the bracket adds first, and nothing but L and B is stored.
+    // as it stands. One pass down each column of vectors: a node row's
+    // values are the row below of the row before, so they stay in registers,
+    // and the cells above a node row were the cells below the row before, so
+    // their squares are carried to it as the pair sum the bracket adds first.
     template <bool mitKlammer>
     QIV_PLATTE_INNEN static void la_sx_t(const double* __restrict w, double* __restrict Lw, double* __restrict B, double ir,
                                          double r, double s, const Geteilt* g = nullptr)
@@ -100,46 +108,61 @@ struct Platte {
         const auto kreuz = [](const double* p, const double* q, int c) {
             return lade(q + c) - lade(q + c - 1) - lade(p + c) + lade(p + c - 1);
         };
-        V oben[NV]; // per node vector: squares of its upper-left and upper-right cells, summed
-        if constexpr (mitKlammer) {
-            QIV_PLATTE_ZEILE
-            for (int v = 0; v < NV; ++v) {
-                const int c = 1 + ab(v);
+        QIV_PLATTE_ZEILE
+        for (int v = 0; v < NV; ++v) {
+            const int c = 1 + ab(v);
+            V oben; // squares of the node's upper-left and upper-right cells, summed
+            if constexpr (mitKlammer) {
                 const V l = kreuz(w, w + S, c), rr = kreuz(w, w + S, c + 1);
-                oben[v] = l * l + rr * rr;
+                oben = l * l + rr * rr;
                 if (g) {
                     if (v == 0) lege(g->X + c - 1, l);
                     lege(g->X + c, rr);
                 }
             }
-        }
-        for (int i = 1; i <= N; ++i) {
-            const double* o = w + (i - 1) * S;
-            const double* m = w + i * S;
-            const double* u = w + (i + 1) * S;
-            double* L = Lw + i * S;
-            // Without the bracket there is no B to point into.
-            double* b = mitKlammer ? B + (i - 1) * N - 1 : nullptr;
-            QIV_PLATTE_ZEILE
-            for (int v = 0; v < NV; ++v) {
-                const int c = 1 + ab(v);
-                const V mc = lade(m + c), ml = lade(m + c - 1), mr = lade(m + c + 1), oc = lade(o + c), uc = lade(u + c);
-                lege(L + c, rv * (oc + uc) + irv * (ml + mr) - sv * mc);
+            V oc = lade(w + c), ml = lade(w + S + c - 1), mc = lade(w + S + c), mr = lade(w + S + c + 1);
+            V t[4] = {alle(0.0), alle(0.0), alle(0.0), alle(0.0)};
+            const bool projiziere = mitKlammer && g != nullptr && g->T != nullptr;
+            for (int i = 1; i <= N; ++i) {
+                const double* u = w + (i + 1) * S;
+                double* L = Lw + i * S;
+                const V ul = lade(u + c - 1), uc = lade(u + c), ur = lade(u + c + 1);
+                if constexpr (!mitKlammer) lege(L + c, rv * (oc + uc) + irv * (ml + mr) - sv * mc);
                 if constexpr (mitKlammer) {
                     const V wii = oc - alle(2.0) * mc + uc;
                     const V wjj = ml - alle(2.0) * mc + mr;
-                    const V l = kreuz(m, u, c), rr = kreuz(m, u, c + 1);
-                    const V l2 = l * l, r2 = rr * rr;
+                    // s = 2 r + 2 / r: L is the two second differences weighted.
+                    lege(L + c, rv * wii + irv * wjj);
+                    // the cells' cross differences from the differences down the columns
+                    const V dl = ul - ml, dc = uc - mc, dr = ur - mr;
+                    const V l = dc - dl, rr = dr - dc;
+                    const V lr = l * l + rr * rr;
                     if (g) {
                         if (v == 0) lege(g->X + i * S + c - 1, l);
                         lege(g->X + i * S + c, rr);
                         lege(g->Wii + i * S + c, wii);
                         lege(g->Wjj + i * S + c, wjj);
                     }
-                    lege(b + c, wii * wjj - alle(0.25) * (oben[v] + l2 + r2));
-                    oben[v] = l2 + r2;
+                    const V b = wii * wjj - alle(0.25) * (oben + lr);
+                    if (projiziere) {
+                        for (int m = 0; m < 4; ++m) {
+                            V p;
+                            if constexpr (W == 4) p = lade(g->phi4 + (m * N + i - 1) * 4);
+                            else p = alle(g->phi[m * N + i - 1]);
+                            t[m] += b * p;
+                        }
+                    } else {
+                        lege(B + (i - 1) * N - 1 + c, b);
+                    }
+                    oben = lr;
                 }
+                oc = mc;
+                ml = ul;
+                mc = uc;
+                mr = ur;
             }
+            if (projiziere)
+                for (int m = 0; m < 4; ++m) lege(g->T + m * N + ab(v), t[m]);
         }
     }
 
@@ -209,17 +232,20 @@ struct Platte {
     // scratch holds 4 * N doubles; Phi's ring stays as it is (zero).
     // Cout, where given, gets the 16 coefficients c_mn.
     // phiT, where given, holds phi_1..4 at each node (as the step's tables keep them).
+    // Tgegeben, where given, is phi^T B as the bracket pass formed it; B is then not read.
     QIV_PLATTE_INNEN static void loesen(const double (*phi)[N], const double* B, double* scratch, const double (*e)[4], double* Phi,
-                                        double (*Cout)[4] = nullptr, const V4* phiT = nullptr)
+                                        double (*Cout)[4] = nullptr, const V4* phiT = nullptr,
+                                        const double (*Tgegeben)[N] = nullptr)
     {
         // T = phi * B (4 x N): T[m][j] = sum_i phi_m(i) B(i, j), summed over i
         // in order, with whole rows of B as vectors (two modes at a time keep
         // eight sums in flight); then C = e .* (T * phi^T) (4 x 4), summed over
         // j in order, one vector per m holding the four n.
         (void)scratch;
-        alignas(32) double T[4][N];
+        alignas(32) double Teigen[4][N];
+        const double (*T)[N] = Tgegeben != nullptr ? Tgegeben : Teigen;
 #pragma GCC unroll 2
-        for (int m = 0; m < 4; m += 2) {
+        for (int m = 0; m < 4 && Tgegeben == nullptr; m += 2) {
             V t0[NV], t1[NV];
             QIV_PLATTE_ZEILE
             for (int v = 0; v < NV; ++v) t0[v] = t1[v] = alle(0.0);
@@ -234,8 +260,8 @@ struct Platte {
             }
             QIV_PLATTE_ZEILE
             for (int v = 0; v < NV; ++v) {
-                lege(T[m] + ab(v), t0[v]);
-                lege(T[m + 1] + ab(v), t1[v]);
+                lege(Teigen[m] + ab(v), t0[v]);
+                lege(Teigen[m + 1] + ab(v), t1[v]);
             }
         }
         V4 phiTeigen[N]; // phi_1..4 at one node
@@ -243,9 +269,17 @@ struct Platte {
             for (int j = 0; j < N; ++j) phiTeigen[j] = V4{phi[0][j], phi[1][j], phi[2][j], phi[3][j]};
             phiT = phiTeigen;
         }
-        V4 Cm[4] = {schnell::alle(0.0), schnell::alle(0.0), schnell::alle(0.0), schnell::alle(0.0)};
-        for (int j = 0; j < N; ++j)
-            for (int m = 0; m < 4; ++m) Cm[m] += schnell::alle(T[m][j]) * phiT[j];
+        // the sum over j in two halves, which halves the chain of dependent adds
+        V4 Cm[4], Ch[4];
+        for (int m = 0; m < 4; ++m) Cm[m] = Ch[m] = schnell::alle(0.0);
+        for (int j = 0; j < N / 2; ++j)
+            for (int m = 0; m < 4; ++m) {
+                Cm[m] += schnell::alle(T[m][j]) * phiT[j];
+                Ch[m] += schnell::alle(T[m][j + N / 2]) * phiT[j + N / 2];
+            }
+        if constexpr (N % 2 != 0)
+            for (int m = 0; m < 4; ++m) Ch[m] += schnell::alle(T[m][N - 1]) * phiT[N - 1];
+        for (int m = 0; m < 4; ++m) Cm[m] += Ch[m];
         double C[4][4];
         for (int m = 0; m < 4; ++m)
             for (int n = 0; n < 4; ++n) C[m][n] = e[m][n] * Cm[m][n];
@@ -356,31 +390,87 @@ struct Platte {
         // cell mean of Phi * cell cross difference of w, cell (a, b) at a * S + b
         alignas(32) double Qa[mitKopplung ? G : 1];
         // Where the bracket's differences are given, each product replaces the
-        // difference it is formed from, so that a step touches less memory.
+        // difference it is formed from, so that a step touches less memory
+        // (on whole-vector rows Phi w_jj is formed in the update instead).
         double* const P1 = g ? g->Wjj : P1a + (mitKopplung ? A : 0);
         double* const P2 = g ? g->Wii : P2a + (mitKopplung ? A : 0);
         double* const Q = g ? g->X : Qa + (mitKopplung ? A : 0);
         if constexpr (mitKopplung) {
-            // Only the ring is read before it is written.
-            for (int j = 0; j < R; ++j) {
-                P1[j] = P1[(R - 1) * S + j] = 0.0;
-                P2[j * S] = P2[j * S + R - 1] = 0.0;
+            // Only the ring is read before it is written; the bracket's arrays
+            // keep theirs at zero.
+            if (!g)
+                for (int j = 0; j < R; ++j) {
+                    P1[j] = P1[(R - 1) * S + j] = 0.0;
+                    P2[j * S] = P2[j * S + R - 1] = 0.0;
+                }
+            // Phi summed over two neighbouring nodes of a row: a cell's mean is
+            // that of its upper row and of its lower row, and each row serves
+            // the cells above it and below it. Vector 0 starts at column 0, the
+            // others where the row's vectors start.
+            const auto paar = [&](int a, V* h) {
+                h[0] = lade(Phi + a * S) + lade(Phi + a * S + 1);
+                QIV_PLATTE_ZEILE
+                for (int v = 0; v < NV; ++v) {
+                    const int x = a * S + 1 + ab(v);
+                    h[1 + v] = lade(Phi + x) + lade(Phi + x + 1);
+                }
+            };
+            // Where the rows are whole vectors and the bracket's differences
+            // are given, one pass down each column of vectors carries the
+            // pair sums from row to row in a register.
+            const bool streifen = N % W == 0 && g != nullptr;
+            if (streifen) {
+                // The cells from column 0 overlap those from column 1 on, which
+                // replace the differences they are formed from: formed first,
+                // stored last (the overlapped cells get the same values).
+                // The cell mean's 1/4 is left to the update, which scales
+                // these four times larger products by 1/4 of its factor 2
+                // (powers of two: the same values).
+                V links[N + 1];
+                V hO = lade(Phi) + lade(Phi + 1);
+                for (int a = 0; a <= N; ++a) {
+                    const V hU = lade(Phi + (a + 1) * S) + lade(Phi + (a + 1) * S + 1);
+                    links[a] = (hO + hU) * lade(Q + a * S);
+                    hO = hU;
+                }
+                QIV_PLATTE_ZEILE
+                for (int v = 0; v < NV; ++v) {
+                    const int c = 1 + ab(v);
+                    V hOv = lade(Phi + c) + lade(Phi + c + 1);
+                    for (int a = 0; a <= N; ++a) {
+                        const double* pu = Phi + (a + 1) * S + c;
+                        const V fU = lade(pu);
+                        const V hU = fU + lade(pu + 1);
+                        lege(Q + a * S + c, (hOv + hU) * lade(Q + a * S + c));
+                        hOv = hU;
+                        if (a < N) { // Phi w_ii of the row below; the update forms Phi w_jj itself
+                            const int x = (a + 1) * S + c;
+                            lege(P2 + x, fU * lade(P2 + x));
+                        }
+                    }
+                }
+                for (int a = 0; a <= N; ++a) lege(Q + a * S, links[a]);
             }
-            const auto zelle = [&](int x) {
-                const V mittel = alle(0.25) * (lade(Phi + x) + lade(Phi + x + 1) + lade(Phi + x + S) + lade(Phi + x + S + 1));
+            V hOben[NV + 1], hUnten[NV + 1];
+            if (!streifen) paar(0, hOben);
+            const auto zelle = [&](int x, V hO, V hU) {
+                const V mittel = alle(0.25) * (hO + hU);
                 const V kreuz = g ? lade(Q + x) : lade(wn + x + S + 1) - lade(wn + x + S) - lade(wn + x + 1) + lade(wn + x);
                 return mittel * kreuz;
             };
             // The cells of a row and the node products of the row below it
             // share their loads of Phi and w_n, so they are formed together.
-            for (int a = 0; a <= N; ++a) {
+            for (int a = 0; a <= N && !streifen; ++a) {
+                paar(a + 1, hUnten);
                 // The cells from column 0 overlap those from column 1 on, which
                 // may replace the differences they are formed from: formed
                 // first, stored last (the overlapped cells get the same values).
-                const V links = zelle(a * S);
+                const V links = zelle(a * S, hOben[0], hUnten[0]);
                 QIV_PLATTE_ZEILE
-                for (int v = 0; v < NV; ++v) lege(Q + a * S + 1 + ab(v), zelle(a * S + 1 + ab(v)));
+                for (int v = 0; v < NV; ++v) lege(Q + a * S + 1 + ab(v), zelle(a * S + 1 + ab(v), hOben[1 + v], hUnten[1 + v]));
                 lege(Q + a * S, links);
+                QIV_PLATTE_ZEILE
+                for (int v = 0; v <= NV; ++v) hOben[v] = hUnten[v];
                 if (a == 0) continue;
                 QIV_PLATTE_ZEILE
                 for (int v = 0; v < NV; ++v) {
@@ -398,14 +488,81 @@ struct Platte {
             if (M) *M = kruemmung(Phi);
         }
 
-        const V rv = alle(r), irv = alle(ir), sv = alle(s), ems0 = alle(k.ems0), mu2 = alle(k.mu2), zweiS1 = alle(k.zweiS1);
-        const V mu2a = alle(k.mu2a), inv = alle(k.inv1ps0);
-        // The energy is summed in four lanes (one per vector position), then
-        // across them; the last vector's lanes that overlap its neighbour count zero.
-        V e4 = alle(0.0);
+        const V rv = alle(r), irv = alle(ir), sv = alle(s);
+        // the division by 1 + sigma0 folded into the terms' factors
+        const V zweiI = alle(2.0 * k.inv1ps0), ems0I = alle(k.ems0 * k.inv1ps0), mu2I = alle(k.mu2 * k.inv1ps0);
+        const V zweiS1I = alle(k.zweiS1 * k.inv1ps0), mu2aI = alle(k.mu2a * k.inv1ps0);
+        const V mu2rI = alle(k.mu2 * k.inv1ps0 * r), mu2irI = alle(k.mu2 * k.inv1ps0 * ir);
+        const V mitteI = alle((k.mu2 * s + k.zweiS1) * k.inv1ps0);
+        // The energy's two sums are kept apart in W lanes each (one per
+        // vector position), then summed across them; the last vector's lanes
+        // that overlap its neighbour count zero.
+        V e4 = alle(0.0), eL = alle(0.0);
         I neuLanes = I{};
         for (int l = W * (NV - 1) - ab(NV - 1); l < W; ++l) neuLanes[l] = -1;
-        for (int i = 1; i <= N; ++i) {
+        // Q of the cell left of a node minus that of the cell right of it, in
+        // the row of cells above the node row, carried to the next row as the
+        // row below.
+        if constexpr (N % W == 0) {
+            // One pass down each column of vectors: L (times D) of the rows
+            // above and of the node row and the products of Phi with w_jj stay
+            // in registers for the next row.
+            QIV_PLATTE_ZEILE
+            for (int v = 0; v < NV; ++v) {
+                const int j = 1 + ab(v);
+                V dlo = dl(0, j), dlm = dl(1, j);
+                V po = alle(0.0), pm = alle(0.0), qO = alle(0.0);
+                const V qFaktor = alle(g ? 0.5 : 2.0); // the cell products without or with their 1/4
+                // With the bracket's differences Phi w_jj is formed here, from
+                // w_jj as the bracket left it, instead of stored and read back.
+                const auto p1 = [&](int y) {
+                    if (g) return lade(Phi + y) * lade(P1 + y);
+                    return lade(P1 + y);
+                };
+                if constexpr (mitKopplung) {
+                    po = p1(j);
+                    pm = p1(S + j);
+                    qO = lade(Q + j - 1) - lade(Q + j);
+                }
+                for (int i = 1; i <= N; ++i) {
+                    const int x = i * S + j;
+                    const V dlu = dl(i + 1, j);
+                    const V l0 = mitProfil ? lade(Lwn + x) : dlm;
+                    V z;
+                    if constexpr (mitProfil) {
+                        const V ldl = rv * (dlo + dlu) + irv * (dl(i, j - 1) + dl(i, j + 1)) - sv * dlm;
+                        z = zweiI * lade(wn + x) - ems0I * lade(wAlt + x) - mu2I * ldl + zweiS1I * (l0 - lade(LwAlt + x));
+                    } else { // the node's L(w_n) gathered into one term
+                        z = zweiI * lade(wn + x) - ems0I * lade(wAlt + x) - mu2rI * (dlo + dlu) - mu2irI * (dl(i, j - 1) + dl(i, j + 1))
+                            + mitteI * l0 - zweiS1I * lade(LwAlt + x);
+                    }
+                    if constexpr (mitKopplung) {
+                        const V pu = p1(x + S);
+                        const V qU = lade(Q + x - 1) - lade(Q + x);
+                        const V kopp = (po - zwei * pm + pu) + (lade(P2 + x - 1) - zwei * lade(P2 + x) + lade(P2 + x + 1))
+                                        - qFaktor * (qO - qU);
+                        qO = qU;
+                        po = pm;
+                        pm = pu;
+                        z += mu2aI * kopp;
+                    }
+                    lege(wAlt + x, z);
+                    const V dw = z - lade(wn + x);
+                    V lq = l0 * l0;
+                    if constexpr (mitProfil) lq *= dZeile(i, j);
+                    e4 += dw * dw;
+                    eL += lq;
+                    dlo = dlm;
+                    dlm = dlu;
+                }
+            }
+        }
+        V qOben[NV];
+        if constexpr (mitKopplung && N % W != 0) {
+            QIV_PLATTE_ZEILE
+            for (int v = 0; v < NV; ++v) qOben[v] = lade(Q + ab(v)) - lade(Q + ab(v) + 1);
+        }
+        for (int i = 1; i <= N && N % W != 0; ++i) {
             V neu[NV];
             QIV_PLATTE_ZEILE
             for (int v = 0; v < NV; ++v) {
@@ -413,35 +570,42 @@ struct Platte {
                 const int j = 1 + ab(v);
                 const V ldl = rv * (dl(i - 1, j) + dl(i + 1, j)) + irv * (dl(i, j - 1) + dl(i, j + 1)) - sv * dl(i, j);
                 const V l0 = lade(Lwn + x);
-                V z = zwei * lade(wn + x) - ems0 * lade(wAlt + x) - mu2 * ldl + zweiS1 * (l0 - lade(LwAlt + x));
+                V z = zweiI * lade(wn + x) - ems0I * lade(wAlt + x) - mu2I * ldl + zweiS1I * (l0 - lade(LwAlt + x));
                 if constexpr (mitKopplung) {
-                    const int q = x - S - 1; // cell (i-1, j-1)
+                    const int q = x - 1; // cell (i, j-1)
+                    const V qUnten = lade(Q + q) - lade(Q + q + 1);
                     const V kopp = (lade(P1 + x - S) - zwei * lade(P1 + x) + lade(P1 + x + S))
                                     + (lade(P2 + x - 1) - zwei * lade(P2 + x) + lade(P2 + x + 1))
-                                    - zwei * (lade(Q + q) + lade(Q + q + S + 1) - lade(Q + q + 1) - lade(Q + q + S));
-                    z += mu2a * kopp;
+                                    - zwei * (qOben[v] - qUnten);
+                    qOben[v] = qUnten;
+                    z += mu2aI * kopp;
                 }
-                neu[v] = z * inv;
+                neu[v] = z;
                 // Whole vectors to a row: each node of w_{n-1} is read only by the
                 // vector that replaces it, so it is replaced at once.
                 if constexpr (N % W == 0) lege(wAlt + x, neu[v]);
                 const V dw = neu[v] - lade(wn + x);
-                V en;
-                if constexpr (mitProfil) {
-                    const V d = dZeile(i, 1 + ab(v));
-                    en = dw * dw + mu2 * d * l0 * l0;
+                V lq = l0 * l0;
+                if constexpr (mitProfil) lq *= dZeile(i, 1 + ab(v));
+                if (v < NV - 1) {
+                    e4 += dw * dw;
+                    eL += lq;
                 } else {
-                    en = dw * dw + mu2 * l0 * l0;
+                    e4 += V(I(dw * dw) & neuLanes);
+                    eL += V(I(lq) & neuLanes);
                 }
-                e4 += v < NV - 1 ? en : V(I(en) & neuLanes);
             }
             QIV_PLATTE_ZEILE
             for (int v = 0; v < NV; ++v)
                 if constexpr (N % W != 0) lege(wAlt + i * S + 1 + ab(v), neu[v]);
         }
         double e = (e4[0] + e4[1]) + (e4[2] + e4[3]);
-        if constexpr (W == 8) e += (e4[4] + e4[5]) + (e4[6] + e4[7]);
-        energie = 0.5 * e;
+        double el = (eL[0] + eL[1]) + (eL[2] + eL[3]);
+        if constexpr (W == 8) {
+            e += (e4[4] + e4[5]) + (e4[6] + e4[7]);
+            el += (eL[4] + eL[5]) + (eL[6] + eL[7]);
+        }
+        energie = 0.5 * (e + k.mu2 * el);
     }
 
     // The coupled update as above, taking the second and cross differences

@@ -317,6 +317,64 @@ TEST(PlattenKern, GitterOperatoren)
     pruefeOperatoren<16>();
 }
 
+// The bracket pass that projects the bracket onto the modes as it goes must
+// give the stress solve the very sums it would form from the stored bracket,
+// and hand the update the same differences.
+template <int N>
+void pruefeProjektionImDurchgang()
+{
+    using P = schnell::Platte<N>;
+    constexpr int S = P::S, G = P::G, A = P::A;
+    std::mt19937 g(7);
+    std::uniform_real_distribution<double> u(-1e-3, 1e-3);
+    alignas(32) double w[G] = {}, Lw1[G] = {}, Lw2[G] = {};
+    for (int i = 1; i <= N; ++i)
+        for (int j = 1; j <= N; ++j) w[A + i * S + j] = u(g);
+    double phi[4][N], phi4[4][N][4];
+    for (int m = 0; m < 4; ++m)
+        for (int k = 0; k < N; ++k) {
+            phi[m][k] = std::sqrt(2.0 / (N + 1)) * std::sin((m + 1) * (k + 1) * kPi / (N + 1));
+            for (int l = 0; l < 4; ++l) phi4[m][k][l] = phi[m][k];
+        }
+    double e[4][4];
+    for (int m = 0; m < 4; ++m)
+        for (int n = 0; n < 4; ++n) e[m][n] = -1.0 / (1.0 + m + 10.0 * n);
+    const double r = 1.2, ir = 1.0 / r, s = 2.0 * r + 2.0 / r;
+
+    alignas(32) double B[N * N];
+    alignas(32) double Wii1[G] = {}, Wjj1[G] = {}, X1[G] = {}, Wii2[G] = {}, Wjj2[G] = {}, X2[G] = {};
+    const typename P::Geteilt mitB{Wii1 + A, Wjj1 + A, X1 + A};
+    P::template la_sx_t<true>(w + A, Lw1 + A, B, ir, r, s, &mitB);
+    alignas(32) double T[4][N];
+    typename P::Geteilt mitT{Wii2 + A, Wjj2 + A, X2 + A};
+    mitT.T = &T[0][0];
+    mitT.phi4 = &phi4[0][0][0];
+    mitT.phi = &phi[0][0];
+    P::template la_sx_t<true>(w + A, Lw2 + A, nullptr, ir, r, s, &mitT);
+    for (int m = 0; m < 4; ++m)
+        for (int j = 0; j < N; ++j) {
+            double t = 0.0;
+            for (int i = 0; i < N; ++i) t += phi[m][i] * B[i * N + j];
+            EXPECT_EQ(T[m][j], t) << N << " nodes, mode " << m << ", column " << j;
+        }
+    for (int x = 0; x < G; ++x) {
+        EXPECT_EQ(Lw1[x], Lw2[x]) << x;
+        EXPECT_EQ(Wii1[x], Wii2[x]) << x;
+        EXPECT_EQ(Wjj1[x], Wjj2[x]) << x;
+        EXPECT_EQ(X1[x], X2[x]) << x;
+    }
+    alignas(32) double Phi1[G] = {}, Phi2[G] = {}, leer[N * N] = {}, scratch[4 * N];
+    P::loesen(phi, B, scratch, e, Phi1 + A);
+    P::loesen(phi, leer, scratch, e, Phi2 + A, nullptr, nullptr, T);
+    for (int x = 0; x < G; ++x) EXPECT_EQ(Phi1[x], Phi2[x]) << x;
+}
+
+TEST(PlattenKern, ProjektionImDurchgangWieAusDerKlammer)
+{
+    pruefeProjektionImDurchgang<11>();
+    pruefeProjektionImDurchgang<16>();
+}
+
 // The stress curvature M is left unformed while its bound keeps the
 // coupling limit from binding, so the bound must hold for every Phi the
 // solve gives, also where the plate is driven hardest and the limit binds.
