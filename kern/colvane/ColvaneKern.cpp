@@ -370,15 +370,18 @@ void ColvaneKern::eingang(const float* left, const float* right, int n)
 
 float ColvaneKern::scaleDelta(float c, float P, int n) const
 {
+    // The first nearest step by selection, not by branches: which step is
+    // nearest changes from partial to partial and would be mispredicted.
+    const auto bits = [](float x) { return __builtin_bit_cast(uint32_t, x); };
     float best = 0.0f, bestAbs = 1e30f;
     for (int kopie = -1; kopie <= 1; ++kopie)
         for (int i = 0; i < n; ++i) {
             const float kand = scCents[i].load(std::memory_order_relaxed) + kopie * P;
             const float d = kand - c;
-            if (std::fabs(d) < bestAbs) {
-                bestAbs = std::fabs(d);
-                best = d;
-            }
+            const float a = std::fabs(d);
+            const uint32_t m = 0u - static_cast<uint32_t>(a < bestAbs);
+            bestAbs = __builtin_bit_cast(float, (bits(a) & m) | (bits(bestAbs) & ~m));
+            best = __builtin_bit_cast(float, (bits(d) & m) | (bits(best) & ~m));
         }
     return best;
 }

@@ -473,7 +473,7 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
     float haloWert[2] = {};
     // The halo sine rings only the fold-and-ring shaper's input.
     const bool haloNoetig = foldAn && s.ring > 0.005f;
-    const auto faltRing = [&](float xl, float xr, float rho, float& ol, float& orr) {
+    const auto faltRing = [&](float xl, float xr, float rho, float& ol, float& orr) __attribute__((always_inline)) {
         float hl[2], hr[2];
         v.hochL.hoch(xl, hl[0], hl[1]);
         v.hochR.hoch(xr, hr[0], hr[1]);
@@ -490,7 +490,7 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
         ol = v.runterL.runter(hl[0], hl[1]);
         orr = v.runterR.runter(hr[0], hr[1]);
     };
-    const auto vokal = [&](float xl, float xr, float amt, float& ol, float& orr) {
+    const auto vokal = [&](float xl, float xr, float amt, float& ol, float& orr) __attribute__((always_inline)) {
         const float hg = (1.25f * s.reso + 0.85f) * amt;
         const float l1 = band(v.vokal[0], xl, K.bp[0]);
         const float l2 = band(v.vokal[1], xl, K.bp[1]);
@@ -551,7 +551,8 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
             // Every lane at once: a silent partial keeps its phases (by
             // selection) and turns by (1, 0), and its terms are masked to 0,
             // which the sums below pass over as the skipped partial did.
-            float tl[24] = {}, tr[24] = {};
+            // Written whole below: cleared, they cost a string store per sample.
+            float tl[22], tr[22];
             double* phA = v.phaseA + 2;
             double* phB = v.phaseB + 2;
             const auto halte = [](double neu, double alt, uint32_t h) {
