@@ -309,9 +309,12 @@ public:
 
 private:
     struct Stueck;
+    struct Koerper;
     void bereiteStimme(VoiceState& v, const Stueck& s);
-    void rechneStimme(VoiceState& v, const Stueck& s, float* L, float* R, int n);
-    void rechneStimmeKern(VoiceState& v, const Stueck& s, float* L, float* R, int n);
+    // The sounding voices over one piece of at most 32 samples.
+    void rechneStimmen(VoiceState* const* v, int nv, const Stueck& s, float* L, float* R, int n);
+    void rechneKoerper(VoiceState* const* v, int nv, const Stueck& s, Koerper* k, int n);
+    void rechneStimmeKern(VoiceState& v, const Stueck& s, const Koerper& k, float* L, float* R, int n);
     friend struct StimmenLauf;
     bool basisLauf = false;
     void ladeFallback(int index);
