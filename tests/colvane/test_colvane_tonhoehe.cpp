@@ -125,6 +125,31 @@ TEST(ColvaneTonhoehe, FineTuneWheelAndNearestStep)
     EXPECT_NEAR(k->nearestScaleDeltaCents(rootHz * std::exp2(1150 / 1200.0f), rootHz), 50.0f, 0.02f);
 }
 
+// A kept answer serves only the same question on the same scale: after a
+// change of scale (built in or from the bus) the distance is worked out anew.
+TEST(ColvaneTonhoehe, KeptScaleDistanceFollowsAScaleChange)
+{
+    auto k = neu();
+    const float rootHz = 440.0f * std::exp2(-9 / 12.0f);
+    const float hz = rootHz * std::exp2(400 / 1200.0f);
+    SkalaMerk merk;
+    // the bus scales alike in count and period, unlike in their steps
+    const float bus[2][5] = { { 0.0f, 150.0f, 480.0f, 700.0f, 950.0f }, { 0.0f, 250.0f, 430.0f, 700.0f, 950.0f } };
+    struct Schritt {
+        int art; // 0 built-in scale, 1 bus scale, 2 nothing changed
+        int wahl;
+    };
+    for (const Schritt& s : { Schritt { 0, 7 }, Schritt { 2, 0 }, Schritt { 0, 0 }, Schritt { 1, 0 }, Schritt { 2, 0 },
+                              Schritt { 1, 1 }, Schritt { 1, 0 }, Schritt { 0, 3 } }) {
+        if (s.art == 0) k->setzeFolge(false, 0, s.wahl);
+        if (s.art == 1) k->setzeTonart(0, bus[s.wahl], 5, 1200.0f, 440.0);
+        const float frisch = k->nearestScaleDeltaCents(hz, rootHz);
+        EXPECT_EQ(k->nearestScaleDeltaCents(hz, rootHz, &merk), frisch) << s.art << " " << s.wahl;
+        EXPECT_EQ(k->nearestScaleDeltaCents(hz, rootHz, &merk), frisch) << s.art << " " << s.wahl;
+    }
+    EXPECT_NE(k->nearestScaleDeltaCents(hz, rootHz, &merk), k->nearestScaleDeltaCents(hz * 1.01f, rootHz, &merk));
+}
+
 TEST(ColvaneTonhoehe, KeyAndScaleSources)
 {
     auto k = neu();
