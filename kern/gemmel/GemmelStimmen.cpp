@@ -276,11 +276,15 @@ typedef int Z4 __attribute__((vector_size(16)));
     const Z4 i = __builtin_convertvector(fl, Z4);
     // the four knots loaded whole and turned into rows
     static_assert(sizeof(Tab::Knoten) == sizeof(V4), "a knot is one vector");
+    // the knots' byte offsets worked out in the vector, then taken out one by one
+    const Z4 o = (i & (N - 1)) << 5;
+    static_assert(sizeof(Tab::Knoten) == 32, "a knot is 32 bytes");
+    const char* k = reinterpret_cast<const char*>(tab.k);
     V4 a, b, c, d;
-    __builtin_memcpy(&a, &tab.k[i[0] & (N - 1)], sizeof a);
-    __builtin_memcpy(&b, &tab.k[i[1] & (N - 1)], sizeof b);
-    __builtin_memcpy(&c, &tab.k[i[2] & (N - 1)], sizeof c);
-    __builtin_memcpy(&d, &tab.k[i[3] & (N - 1)], sizeof d);
+    __builtin_memcpy(&a, k + o[0], sizeof a);
+    __builtin_memcpy(&b, k + o[1], sizeof b);
+    __builtin_memcpy(&c, k + o[2], sizeof c);
+    __builtin_memcpy(&d, k + o[3], sizeof d);
     const V4 ab0 = __builtin_shufflevector(a, b, 0, 4, 2, 6), ab1 = __builtin_shufflevector(a, b, 1, 5, 3, 7);
     const V4 cd0 = __builtin_shufflevector(c, d, 0, 4, 2, 6), cd1 = __builtin_shufflevector(c, d, 1, 5, 3, 7);
     const V4 I2v = __builtin_shufflevector(ab0, cd0, 0, 1, 4, 5), y2v = __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7);
