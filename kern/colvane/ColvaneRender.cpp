@@ -442,8 +442,11 @@ void ColvaneKern::bereiteStimme(VoiceState& v, const Stueck& s)
         K.drehB[1][i] = v.drehWert[1][1][i];
         v.zeiger[0][i] = static_cast<float>(std::cos(v.phaseA[i + 2]));
         v.zeiger[1][i] = static_cast<float>(std::sin(v.phaseA[i + 2]));
-        v.zeigerB[0][i] = static_cast<float>(std::cos(v.phaseB[i + 2]));
-        v.zeigerB[1][i] = static_cast<float>(std::sin(v.phaseB[i + 2]));
+        // Only the partners read their pointers, and each tick sets them afresh.
+        if (partner) {
+            v.zeigerB[0][i] = static_cast<float>(std::cos(v.phaseB[i + 2]));
+            v.zeigerB[1][i] = static_cast<float>(std::sin(v.phaseB[i + 2]));
+        }
     }
     for (int i = 0; i < 22; ++i) {
         const bool hoerbar = a[i] > 0.000001f;
