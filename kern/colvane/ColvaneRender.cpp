@@ -180,8 +180,13 @@ float CytomicSVF::lowshelf(float x, float fc, float gain, float fs)
     return x + k * (A - 1.0f) * band + (A * A - 1.0f) * low;
 }
 
-float CombLine::process(float x, float delay, float feedback, float damp)
+namespace {
+// The comb's step, inlined into the voice loop of each build.
+[[gnu::always_inline]] inline float kammSchritt(CombLine& c, float x, float delay, float feedback, float damp)
 {
+    float* buf = c.buf;
+    int32_t& w = c.w;
+    float& state = c.state;
     const float d = klemme(delay, 4.0f, 2044.0f);
     const int i = static_cast<int>(d);
     const float f = d - static_cast<float>(i);
@@ -191,6 +196,12 @@ float CombLine::process(float x, float delay, float feedback, float damp)
     buf[w] = sc(state * feedback + x);
     w = (w + 1) & 2047;
     return y;
+}
+} // namespace
+
+float CombLine::process(float x, float delay, float feedback, float damp)
+{
+    return kammSchritt(*this, x, delay, feedback, damp);
 }
 
 // What every voice of one piece shares.
@@ -689,8 +700,8 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
             outL = inL;
             outR = inR;
             if (s.comb > 0.005f) {
-                const float yl = v.kammA.process(outL, D, kammFb, s.cd);
-                const float yr = v.kammB.process(outR, DB, kammFb, s.cd);
+                const float yl = kammSchritt(v.kammA, outL, D, kammFb, s.cd);
+                const float yr = kammSchritt(v.kammB, outR, DB, kammFb, s.cd);
                 outL = outL * (1.0f - 0.65f * s.comb) + 0.8f * s.comb * yl;
                 outR = outR * (1.0f - 0.65f * s.comb) + 0.8f * s.comb * yr;
             }
@@ -702,8 +713,8 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
             outR = w0 * inR;
             float W = w0 * w0;
             if (s.comb > 0.005f) {
-                outL += s.comb * v.kammA.process(inL, D, kammFb, 0.35f);
-                outR += s.comb * v.kammB.process(inR, DB, kammFb, 0.35f);
+                outL += s.comb * kammSchritt(v.kammA, inL, D, kammFb, 0.35f);
+                outR += s.comb * kammSchritt(v.kammB, inR, DB, kammFb, 0.35f);
                 W += s.comb * s.comb;
             }
             if (foldAn) {
