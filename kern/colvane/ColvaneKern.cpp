@@ -351,7 +351,17 @@ void ColvaneKern::setzeTransport(bool playing, double tempo, double position, do
 void ColvaneKern::eingang(const float* left, const float* right, int n)
 {
     if (!left || n <= 0) return;
-    for (int i = 0; i < n; ++i) {
+    // Silence on followers at rest leaves every one of them at 0: only the
+    // check runs (an instrument first in the chain hears nothing).
+    bool ruht = scPrev == 0.0f && scDiff == 0.0f && scLevel == 0.0f && scSlow == 0.0f;
+    if (ruht) {
+        int laut = 0; // anything but ±0, NaN too
+        for (int i = 0; i < n; ++i) laut |= !(left[i] == 0.0f);
+        if (right)
+            for (int i = 0; i < n; ++i) laut |= !(right[i] == 0.0f);
+        ruht = laut == 0;
+    }
+    for (int i = 0; i < n && !ruht; ++i) {
         const float x = right ? (left[i] + right[i]) * 0.5f : left[i];
         const float d = std::fabs(x - scPrev);
         if (d > scDiff) scDiff += (d - scDiff) * 0.06f;

@@ -212,6 +212,42 @@ TEST(ColvaneTonhoehe, KeyAndScaleSources)
     EXPECT_EQ(k->tempoBpm, 90.0);
 }
 
+// Followers at rest pass over silence; a block with one sound in it, in the
+// first or last frame or only on the right, or a NaN, is followed in full.
+TEST(ColvaneTonhoehe, SidechainAtRestSkipsOnlySilence)
+{
+    struct Fall {
+        int stelle;    // frame of the one non-zero sample, -1 for none
+        bool rechts;   // on the right channel only
+        float wert;
+    };
+    for (const Fall& f : { Fall { -1, false, 0.0f }, Fall { 0, false, 0.25f }, Fall { 63, false, -0.5f },
+                           Fall { 17, true, 0.75f }, Fall { 5, false, std::nanf("") }, Fall { 9, false, -0.0f } }) {
+        auto k = neu();
+        std::vector<float> l(64, 0.0f), r(64, 0.0f);
+        if (f.stelle >= 0) (f.rechts ? r : l)[size_t(f.stelle)] = f.wert;
+        k->eingang(l.data(), r.data(), 64);
+        // the followers' own steps over the same frames
+        float prev = 0, diff = 0, level = 0, slow = 0;
+        for (int i = 0; i < 64; ++i) {
+            const float x = (l[size_t(i)] + r[size_t(i)]) * 0.5f;
+            const float d = std::fabs(x - prev);
+            if (d > diff) diff += (d - diff) * 0.06f;
+            else diff *= 0.998f;
+            const float a = std::fabs(x);
+            if (a > level) level += (a - level) * 0.08f;
+            else level *= 0.9982f;
+            slow += (a - slow) * 0.0006f;
+            prev = x;
+        }
+        const auto gleich = [](float a, float b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
+        EXPECT_TRUE(gleich(k->scLevel, level)) << f.stelle << " " << k->scLevel << " " << level;
+        EXPECT_TRUE(gleich(k->scDiff, diff)) << f.stelle;
+        EXPECT_TRUE(gleich(k->scSlow, slow)) << f.stelle;
+        EXPECT_TRUE(gleich(k->scPrev, prev)) << f.stelle;
+    }
+}
+
 TEST(ColvaneTonhoehe, SidechainFollower)
 {
     auto k = neu();
