@@ -304,6 +304,7 @@ void ColvaneKern::ladeFallback(int index)
     scPeriod.store(s.period, std::memory_order_relaxed);
     for (int k = 0; k < s.count; ++k) scCents[k].store(s.steps[k], std::memory_order_relaxed);
     scCount.store(s.count, std::memory_order_release);
+    skalaStand.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void ColvaneKern::setzeFolge(bool follow, int root, int scaleIndex)
@@ -336,6 +337,7 @@ void ColvaneKern::setzeTonart(int root, const float* cents, int count, float per
     if (cents)
         for (int i = 0; i < n; ++i) scCents[i].store(cents[i], std::memory_order_relaxed);
     scCount.store(n, std::memory_order_release);
+    skalaStand.fetch_add(1, std::memory_order_acq_rel);
     if (!gleich) skalaNeu.store(true, std::memory_order_release);
 }
 
@@ -349,7 +351,17 @@ void ColvaneKern::setzeTransport(bool playing, double tempo, double position, do
 void ColvaneKern::eingang(const float* left, const float* right, int n)
 {
     if (!left || n <= 0) return;
-    for (int i = 0; i < n; ++i) {
+    // Silence on followers at rest leaves every one of them at 0: only the
+    // check runs (an instrument first in the chain hears nothing).
+    bool ruht = scPrev == 0.0f && scDiff == 0.0f && scLevel == 0.0f && scSlow == 0.0f;
+    if (ruht) {
+        int laut = 0; // anything but ±0, NaN too
+        for (int i = 0; i < n; ++i) laut |= !(left[i] == 0.0f);
+        if (right)
+            for (int i = 0; i < n; ++i) laut |= !(right[i] == 0.0f);
+        ruht = laut == 0;
+    }
+    for (int i = 0; i < n && !ruht; ++i) {
         const float x = right ? (left[i] + right[i]) * 0.5f : left[i];
         const float d = std::fabs(x - scPrev);
         if (d > scDiff) scDiff += (d - scDiff) * 0.06f;
@@ -405,14 +417,24 @@ float ColvaneKern::computeNoteHz(int note, int channel, float offset) const
     return a4Hz * std::exp2((e + fitFine.load(std::memory_order_relaxed) - 69.0f) / 12.0f);
 }
 
-float ColvaneKern::nearestScaleDeltaCents(float hz, float rootHz) const
+float ColvaneKern::nearestScaleDeltaCents(float hz, float rootHz, SkalaMerk* merk) const
 {
+    // The count of scale changes first: a change while this reads counts up
+    // after it, so the next call works the answer out again.
+    const uint32_t stand = skalaStand.load(std::memory_order_acquire);
     const int n = scCount.load(std::memory_order_acquire);
     if (n < 1) return 0.0f;
-    const float P = std::max(100.0f, scPeriod.load(std::memory_order_relaxed));
+    const float roh = scPeriod.load(std::memory_order_relaxed);
+    const auto bits = [](float x) { return __builtin_bit_cast(uint32_t, x); };
+    if (merk && merk->gueltig && merk->stand == stand && merk->n == n && bits(merk->hz) == bits(hz)
+        && bits(merk->root) == bits(rootHz) && bits(merk->periode) == bits(roh))
+        return merk->wert;
+    const float P = std::max(100.0f, roh);
     float c = 1200.0f * std::log2(std::max(12.0f, hz) / std::max(8.0f, rootHz));
     c -= std::floor(c / P) * P;
-    return scaleDelta(c, P, std::min(n, kMaxStufen));
+    const float wert = scaleDelta(c, P, std::min(n, kMaxStufen));
+    if (merk) *merk = { hz, rootHz, roh, n, stand, wert, true };
+    return wert;
 }
 
 // ---- notes

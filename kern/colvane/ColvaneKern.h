@@ -97,6 +97,15 @@ struct Halbband {
     void hoch(float x, float& erst, float& zweit) { paar(x, x, erst, zweit); }
 };
 
+// A scale distance as last worked out, with what it was worked out from.
+struct SkalaMerk {
+    float hz = 0, root = 0, periode = 0;
+    int32_t n = 0;
+    uint32_t stand = 0;
+    float wert = 0;
+    bool gueltig = false;
+};
+
 struct VoiceState {
     bool active = false;
     bool gate = false;
@@ -164,6 +173,11 @@ struct VoiceState {
     double drehVon[2][22] = {};
     float drehWert[2][2][22] = {};
     bool konstGueltig = false;
+    // The partials' magnet widths and the frequencies they were worked out for.
+    float breiteVon[kPartials] = {}, breiteWert[kPartials] = {};
+    bool breiteGueltig[kPartials] = {};
+    // The scale distances of the partials, then of the three formants.
+    SkalaMerk skalaMerk[kPartials + 3];
 };
 
 struct DisplaySnapshot {
@@ -219,7 +233,9 @@ public:
     void eingang(const float* left, const float* right, int n);
 
     float computeNoteHz(int note, int channel, float offset) const;
-    float nearestScaleDeltaCents(float hz, float rootHz) const;
+    // merk: where the last answer of this caller is kept; a call with the
+    // same inputs and no scale change since returns it.
+    float nearestScaleDeltaCents(float hz, float rootHz, SkalaMerk* merk = nullptr) const;
 
     void note(const qivtarn::Note& ev);
     // Overwrites n stereo samples at 48 kHz.
@@ -264,6 +280,7 @@ public:
     std::atomic<int32_t> scCount { 7 };
     std::atomic<float> scCents[kMaxStufen];
     std::atomic<bool> skalaNeu { false };
+    std::atomic<uint32_t> skalaStand { 0 }; // counts up after every change of the steps
     double tempoBpm = 120.0;
     bool laeuft = false;
     float scLevel = 0, scSlow = 0, scDiff = 0, scPrev = 0, scAmount = 0, scTransient = 0;
@@ -309,9 +326,12 @@ public:
 
 private:
     struct Stueck;
+    struct Koerper;
     void bereiteStimme(VoiceState& v, const Stueck& s);
-    void rechneStimme(VoiceState& v, const Stueck& s, float* L, float* R, int n);
-    void rechneStimmeKern(VoiceState& v, const Stueck& s, float* L, float* R, int n);
+    // The sounding voices over one piece of at most 32 samples.
+    void rechneStimmen(VoiceState* const* v, int nv, const Stueck& s, float* L, float* R, int n);
+    void rechneKoerper(VoiceState* const* v, int nv, const Stueck& s, Koerper* k, int n);
+    void rechneStimmeKern(VoiceState& v, const Stueck& s, const Koerper& k, float* L, float* R, int n);
     friend struct StimmenLauf;
     bool basisLauf = false;
     void ladeFallback(int index);

@@ -180,8 +180,13 @@ float CytomicSVF::lowshelf(float x, float fc, float gain, float fs)
     return x + k * (A - 1.0f) * band + (A * A - 1.0f) * low;
 }
 
-float CombLine::process(float x, float delay, float feedback, float damp)
+namespace {
+// The comb's step, inlined into the voice loop of each build.
+[[gnu::always_inline]] inline float kammSchritt(CombLine& c, float x, float delay, float feedback, float damp)
 {
+    float* buf = c.buf;
+    int32_t& w = c.w;
+    float& state = c.state;
     const float d = klemme(delay, 4.0f, 2044.0f);
     const int i = static_cast<int>(d);
     const float f = d - static_cast<float>(i);
@@ -191,6 +196,12 @@ float CombLine::process(float x, float delay, float feedback, float damp)
     buf[w] = sc(state * feedback + x);
     w = (w + 1) & 2047;
     return y;
+}
+} // namespace
+
+float CombLine::process(float x, float delay, float feedback, float damp)
+{
+    return kammSchritt(*this, x, delay, feedback, damp);
 }
 
 // What every voice of one piece shares.
@@ -204,6 +215,14 @@ struct ColvaneKern::Stueck {
     float shelf[4];   // a1, a2, a3, A
     bool foldAn, scope, parallel;
     float vowelE, kd, cd;
+};
+
+// One voice's envelope and body over a piece, worked out before the rest of
+// the voice: the body's feedback through its sines is a chain of latencies
+// that, with the voices side by side, runs for all of them at once.
+struct ColvaneKern::Koerper {
+    float x[32], xs[32], level[32], halo[32][2];
+    int ende; // the sample at which the voice fell silent, else the piece's length
 };
 
 void ColvaneKern::rechne(float* L, float* R, int n)
@@ -286,11 +305,14 @@ void ColvaneKern::rechne(float* L, float* R, int n)
         const float dampE = klemme(damp + lfoDamp, 0.0f, 1.0f);
         s.kd = 1.35f * dampE + 0.15f;
         s.cd = 0.45f * dampE + 0.32f;
+        VoiceState* klingend[kStimmen];
+        int nv = 0;
         for (VoiceState& v : voices)
             if (v.active) {
                 if (!v.konstGueltig) bereiteStimme(v, s);
-                rechneStimme(v, s, L + fertig, R + fertig, len);
+                klingend[nv++] = &v;
             }
+        if (nv > 0) rechneStimmen(klingend, nv, s, L + fertig, R + fertig, len);
         fertig += len;
     }
 
@@ -431,8 +453,11 @@ void ColvaneKern::bereiteStimme(VoiceState& v, const Stueck& s)
         K.drehB[1][i] = v.drehWert[1][1][i];
         v.zeiger[0][i] = static_cast<float>(std::cos(v.phaseA[i + 2]));
         v.zeiger[1][i] = static_cast<float>(std::sin(v.phaseA[i + 2]));
-        v.zeigerB[0][i] = static_cast<float>(std::cos(v.phaseB[i + 2]));
-        v.zeigerB[1][i] = static_cast<float>(std::sin(v.phaseB[i + 2]));
+        // Only the partners read their pointers, and each tick sets them afresh.
+        if (partner) {
+            v.zeigerB[0][i] = static_cast<float>(std::cos(v.phaseB[i + 2]));
+            v.zeigerB[1][i] = static_cast<float>(std::sin(v.phaseB[i + 2]));
+        }
     }
     for (int i = 0; i < 22; ++i) {
         const bool hoerbar = a[i] > 0.000001f;
@@ -459,21 +484,78 @@ void ColvaneKern::bereiteStimme(VoiceState& v, const Stueck& s)
     v.konstGueltig = true;
 }
 
-inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceState& v, const Stueck& s, float* L,
-                                                                         float* R, int n)
+// Sample by sample, every voice in turn: each voice's steps are those it ran
+// alone, and their chains of latencies overlap.
+inline __attribute__((always_inline)) void ColvaneKern::rechneKoerper(VoiceState* const* stimmen, int nv,
+                                                                      const Stueck& s, Koerper* kb, int n)
+{
+    for (int j = 0; j < nv; ++j) kb[j].ende = n;
+    for (int t = 0; t < n; ++t) {
+        for (int j = 0; j < nv; ++j) {
+            Koerper& k = kb[j];
+            if (k.ende < n) continue;
+            VoiceState& v = *stimmen[j];
+            const VoiceState::Konst& K = v.konst;
+            // Envelope.
+            if (v.gate) {
+                v.age += 1.0f / 48000.0f;
+                v.level = v.age < s.attack ? v.age / s.attack
+                                           : s.sustain + (1.0f - s.sustain) * std::exp(-(v.age - s.attack) / s.decayTau);
+            } else {
+                v.releaseAge += 1.0f / 48000.0f;
+                v.level = v.releaseLevel * std::exp(-v.releaseAge / s.releaseTau);
+                if (v.level < 0.00001f) {
+                    k.ende = t;
+                    continue;
+                }
+            }
+            k.level[t] = v.level;
+
+            // Body at 96 kHz: two half-steps, joined by the halfband.
+            const bool haloNoetig = K.foldAn && s.ring > 0.005f;
+            const float q = K.q, fb = K.fb, S = K.S, subLvl = K.subLvl;
+            float mix[2];
+            for (int h = 0; h < 2; ++h) {
+                for (int p = 0; p < 4; ++p) weiter(v.koerper[p], K.kStep[p]);
+                const float m = 0.5f * (v.grundAlt[0] + v.grundAlt[1]);
+                const float grund = std::sin((m * m - 0.5f) * q + fb * m + static_cast<float>(v.koerper[1]));
+                v.grundAlt[1] = v.grundAlt[0];
+                v.grundAlt[0] = grund;
+                const float o = 0.5f * (v.oktAlt[0] + v.oktAlt[1]);
+                const float okt = std::sin(0.65f * fb * o + static_cast<float>(v.koerper[2]));
+                v.oktAlt[1] = v.oktAlt[0];
+                v.oktAlt[0] = okt;
+                const float sub = sc(1.48f * std::sin(S * grund + static_cast<float>(v.koerper[0])));
+                if (haloNoetig) k.halo[t][h] = std::sin(static_cast<float>(v.koerper[3]));
+                mix[h] = s.oktLvl * okt + s.fundLvl * grund + subLvl * sub;
+            }
+            const float x = v.koerperRunter.runter(mix[0], mix[1]);
+            CytomicSVF& f = v.subShelf;
+            const float d = x - f.ic2;
+            const float band = s.shelf[0] * f.ic1 + s.shelf[1] * d;
+            const float low = f.ic2 + s.shelf[1] * f.ic1 + s.shelf[2] * d;
+            f.ic1 = 2.0f * band - f.ic1;
+            f.ic2 = 2.0f * low - f.ic2;
+            k.x[t] = x;
+            k.xs[t] = x + 1.41421356f * (s.shelf[3] - 1.0f) * band + (s.shelf[3] * s.shelf[3] - 1.0f) * low;
+        }
+    }
+}
+
+inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceState& v, const Stueck& s,
+                                                                         const Koerper& kb, float* L, float* R, int n)
 {
     const VoiceState::Konst& K = v.konst;
-    const float c = K.c, F = K.F, r = K.r, eigen = K.eigen, fb = K.fb, q = K.q, S = K.S, subLvl = K.subLvl;
+    const float c = K.c, F = K.F, r = K.r, eigen = K.eigen;
     const float D = K.D, DB = K.DB, kammFb = K.kammFb, k = K.k, O = K.O, vg0 = K.vg0;
     const float faltAnteil = K.faltAnteil;
     const bool partner = K.partner, foldAn = K.foldAn;
-    const double* kStep = K.kStep;
     const float* a = K.a;
 
     float haloWert[2] = {};
     // The halo sine rings only the fold-and-ring shaper's input.
     const bool haloNoetig = foldAn && s.ring > 0.005f;
-    const auto faltRing = [&](float xl, float xr, float rho, float& ol, float& orr) {
+    const auto faltRing = [&](float xl, float xr, float rho, float& ol, float& orr) __attribute__((always_inline)) {
         float hl[2], hr[2];
         v.hochL.hoch(xl, hl[0], hl[1]);
         v.hochR.hoch(xr, hr[0], hr[1]);
@@ -490,7 +572,7 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
         ol = v.runterL.runter(hl[0], hl[1]);
         orr = v.runterR.runter(hr[0], hr[1]);
     };
-    const auto vokal = [&](float xl, float xr, float amt, float& ol, float& orr) {
+    const auto vokal = [&](float xl, float xr, float amt, float& ol, float& orr) __attribute__((always_inline)) {
         const float hg = (1.25f * s.reso + 0.85f) * amt;
         const float l1 = band(v.vokal[0], xl, K.bp[0]);
         const float l2 = band(v.vokal[1], xl, K.bp[1]);
@@ -503,46 +585,14 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
     };
 
     for (int t = 0; t < n; ++t) {
-        // Envelope.
-        if (v.gate) {
-            v.age += 1.0f / 48000.0f;
-            v.level = v.age < s.attack ? v.age / s.attack
-                                       : s.sustain + (1.0f - s.sustain) * std::exp(-(v.age - s.attack) / s.decayTau);
-        } else {
-            v.releaseAge += 1.0f / 48000.0f;
-            v.level = v.releaseLevel * std::exp(-v.releaseAge / s.releaseTau);
-            if (v.level < 0.00001f) {
-                v.active = false;
-                return;
-            }
+        if (t == kb.ende) {
+            v.active = false;
+            return;
         }
-
-        // Body at 96 kHz: two half-steps, joined by the halfband.
-        float mix[2];
-        for (int h = 0; h < 2; ++h) {
-            for (int p = 0; p < 4; ++p) weiter(v.koerper[p], kStep[p]);
-            const float m = 0.5f * (v.grundAlt[0] + v.grundAlt[1]);
-            const float grund = std::sin((m * m - 0.5f) * q + fb * m + static_cast<float>(v.koerper[1]));
-            v.grundAlt[1] = v.grundAlt[0];
-            v.grundAlt[0] = grund;
-            const float o = 0.5f * (v.oktAlt[0] + v.oktAlt[1]);
-            const float okt = std::sin(0.65f * fb * o + static_cast<float>(v.koerper[2]));
-            v.oktAlt[1] = v.oktAlt[0];
-            v.oktAlt[0] = okt;
-            const float sub = sc(1.48f * std::sin(S * grund + static_cast<float>(v.koerper[0])));
-            if (haloNoetig) haloWert[h] = std::sin(static_cast<float>(v.koerper[3]));
-            mix[h] = s.oktLvl * okt + s.fundLvl * grund + subLvl * sub;
-        }
-        const float x = v.koerperRunter.runter(mix[0], mix[1]);
-        float xs;
-        {
-            CytomicSVF& f = v.subShelf;
-            const float d = x - f.ic2;
-            const float band = s.shelf[0] * f.ic1 + s.shelf[1] * d;
-            const float low = f.ic2 + s.shelf[1] * f.ic1 + s.shelf[2] * d;
-            f.ic1 = 2.0f * band - f.ic1;
-            f.ic2 = 2.0f * low - f.ic2;
-            xs = x + 1.41421356f * (s.shelf[3] - 1.0f) * band + (s.shelf[3] * s.shelf[3] - 1.0f) * low;
+        const float x = kb.x[t], xs = kb.xs[t];
+        if (haloNoetig) {
+            haloWert[0] = kb.halo[t][0];
+            haloWert[1] = kb.halo[t][1];
         }
 
         // Partials.
@@ -551,7 +601,8 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
             // Every lane at once: a silent partial keeps its phases (by
             // selection) and turns by (1, 0), and its terms are masked to 0,
             // which the sums below pass over as the skipped partial did.
-            float tl[24] = {}, tr[24] = {};
+            // Written whole below: cleared, they cost a string store per sample.
+            float tl[22], tr[22];
             double* phA = v.phaseA + 2;
             double* phB = v.phaseB + 2;
             const auto halte = [](double neu, double alt, uint32_t h) {
@@ -649,8 +700,8 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
             outL = inL;
             outR = inR;
             if (s.comb > 0.005f) {
-                const float yl = v.kammA.process(outL, D, kammFb, s.cd);
-                const float yr = v.kammB.process(outR, DB, kammFb, s.cd);
+                const float yl = kammSchritt(v.kammA, outL, D, kammFb, s.cd);
+                const float yr = kammSchritt(v.kammB, outR, DB, kammFb, s.cd);
                 outL = outL * (1.0f - 0.65f * s.comb) + 0.8f * s.comb * yl;
                 outR = outR * (1.0f - 0.65f * s.comb) + 0.8f * s.comb * yr;
             }
@@ -662,8 +713,8 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
             outR = w0 * inR;
             float W = w0 * w0;
             if (s.comb > 0.005f) {
-                outL += s.comb * v.kammA.process(inL, D, kammFb, 0.35f);
-                outR += s.comb * v.kammB.process(inR, DB, kammFb, 0.35f);
+                outL += s.comb * kammSchritt(v.kammA, inL, D, kammFb, 0.35f);
+                outR += s.comb * kammSchritt(v.kammB, inR, DB, kammFb, 0.35f);
                 W += s.comb * s.comb;
             }
             if (foldAn) {
@@ -685,7 +736,7 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
             outR *= nrm;
         }
 
-        const float vg = vg0 * v.level;
+        const float vg = vg0 * kb.level[t];
         L[t] += (0.58f * xs + outL) * vg;
         R[t] += (0.58f * xs + outR) * vg;
     }
@@ -699,16 +750,24 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
 #endif
 
 struct StimmenLauf {
-    using Lauf = void (*)(ColvaneKern&, VoiceState&, const ColvaneKern::Stueck&, float*, float*, int);
-    static void basis(ColvaneKern& k, VoiceState& v, const ColvaneKern::Stueck& s, float* L, float* R, int n)
+    using Lauf = void (*)(ColvaneKern&, VoiceState* const*, int, const ColvaneKern::Stueck&, float*, float*, int);
+    [[gnu::always_inline]] static inline void lauf(ColvaneKern& k, VoiceState* const* v, int nv,
+                                                   const ColvaneKern::Stueck& s, float* L, float* R, int n)
     {
-        k.rechneStimmeKern(v, s, L, R, n);
+        ColvaneKern::Koerper kb[kStimmen];
+        k.rechneKoerper(v, nv, s, kb, n);
+        for (int j = 0; j < nv; ++j) k.rechneStimmeKern(*v[j], s, kb[j], L, R, n);
+    }
+    static void basis(ColvaneKern& k, VoiceState* const* v, int nv, const ColvaneKern::Stueck& s, float* L, float* R,
+                      int n)
+    {
+        lauf(k, v, nv, s, L, R, n);
     }
 #ifdef QIV_COLVANE_VARIANTEN
-    __attribute__((target("arch=x86-64-v3"))) static void v3(ColvaneKern& k, VoiceState& v, const ColvaneKern::Stueck& s,
-                                                            float* L, float* R, int n)
+    __attribute__((target("arch=x86-64-v3"))) static void v3(ColvaneKern& k, VoiceState* const* v, int nv,
+                                                            const ColvaneKern::Stueck& s, float* L, float* R, int n)
     {
-        k.rechneStimmeKern(v, s, L, R, n);
+        lauf(k, v, nv, s, L, R, n);
     }
 #endif
     static Lauf waehle()
@@ -725,9 +784,9 @@ namespace {
 const StimmenLauf::Lauf kStimmenLauf = StimmenLauf::waehle();
 }
 
-void ColvaneKern::rechneStimme(VoiceState& v, const Stueck& s, float* L, float* R, int n)
+void ColvaneKern::rechneStimmen(VoiceState* const* v, int nv, const Stueck& s, float* L, float* R, int n)
 {
-    (kStimmenLauf && !basisLauf ? kStimmenLauf : StimmenLauf::basis)(*this, v, s, L, R, n);
+    (kStimmenLauf && !basisLauf ? kStimmenLauf : StimmenLauf::basis)(*this, v, nv, s, L, R, n);
 }
 
 void ColvaneKern::effekte(float* L, float* R, int n)

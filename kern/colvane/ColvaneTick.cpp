@@ -228,7 +228,7 @@ void ColvaneKern::updateControlTick(float dt)
             if (v.cascadeArmed[2 * f + 1]) continue;   // the group still holds
             float F = ziele[f];
             if (std::fabs(m) > 0.02f) {
-                const float Q = nearestScaleDeltaCents(F, rootHz);
+                const float Q = nearestScaleDeltaCents(F, rootHz, &v.skalaMerk[kPartials + f]);
                 if (m > 0.0f) F *= std::exp2(Q * m / 1200.0f);
                 else F = F * std::exp2(Q / 1200.0f) + (f == 1 ? 36.0f * m : -36.0f * m);
             }
@@ -260,8 +260,14 @@ void ColvaneKern::updateControlTick(float dt)
             }
             const int n = k + 1;
             const float fn = v.hz * n * std::sqrt(1.0f + B * std::max(0, n * n - 4));
-            const float fw = std::max(20.0f, fn) / 1000.0f;
-            const float W = 25.0f + 75.0f * std::pow(1.0f + 1.4f * fw * fw, 0.69f);
+            // A held partial keeps its frequency from tick to tick, and so its width.
+            if (!(v.breiteGueltig[k] && __builtin_bit_cast(uint32_t, fn) == __builtin_bit_cast(uint32_t, v.breiteVon[k]))) {
+                const float fw = std::max(20.0f, fn) / 1000.0f;
+                v.breiteVon[k] = fn;
+                v.breiteWert[k] = 25.0f + 75.0f * std::pow(1.0f + 1.4f * fw * fw, 0.69f);
+                v.breiteGueltig[k] = true;
+            }
+            const float W = v.breiteWert[k];
             float ziel = 0.0f, tau = 0.0065f;
             if (v.cascadeArmed[gruppe(k)]) {
                 ziel = klemme(1200.0f * std::log2(std::max(20.0f, v.partialStartHz[k]) / fn), -650.0f, 650.0f);
@@ -311,7 +317,7 @@ void ColvaneKern::updateControlTick(float dt)
                 }
                 // A scale without degrees has nothing to pull towards.
                 const bool skala = scCount.load(std::memory_order_relaxed) > 0;
-                const float Q = skala ? nearestScaleDeltaCents(fn, rootHz) : 0.0f;
+                const float Q = skala ? nearestScaleDeltaCents(fn, rootHz, &v.skalaMerk[k]) : 0.0f;
                 if (skala && m > 0.0f && std::fabs(Q) < 220.0f) {
                     const float wt = m * (anzahlAktiv >= 2 ? 0.82f : 1.0f);
                     S += wt;

@@ -239,9 +239,20 @@ private:
     Bahnen bahnen_;
     float h_[kTaps] = {};
     alignas(32) float h8_[2 * (kTaps - 1)] = {}; // every four taps twice over, for both channels at once
-    float ring_[2][512] = {};
-    int ringIdx_ = 0;
+    // Output frames rendered at a time: first every voice for all of them,
+    // then the half-band filter over them, four outputs side by side.
+    static constexpr int kStueck = 64;
+    static constexpr int kVerlauf = kTaps - 1; // the values before a piece that its first output reads
+    // Per channel the filter's input at 96 kHz: the last kVerlauf values,
+    // then two per output frame of the piece.
+    alignas(32) float lin_[2][kVerlauf + 2 * kStueck] = {};
+    float pegelStueck_[kStueck] = {};
+    bool stillStueck_[kStueck] = {};
     int stille_ = 0; // output frames in a row that added only silence
+    template <bool A>
+    void rechneStueck(int bis, int m);
+    template <bool A>
+    void falten(float* links, float* rechts, int m);
 };
 
 std::unique_ptr<GemmelInstrument> macheGemmel();

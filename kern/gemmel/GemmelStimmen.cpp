@@ -153,8 +153,7 @@ void GemmelInstrument::stimmeLoeschen(Stimme& s) {
 }
 
 void GemmelInstrument::ringeLeeren() {
-    for (auto& r : ring_) std::fill(r, r + 512, 0.0f);
-    ringIdx_ = 0;
+    for (auto& r : lin_) std::fill(std::begin(r), std::end(r), 0.0f);
     stille_ = 1000;
 }
 
@@ -277,11 +276,15 @@ typedef int Z4 __attribute__((vector_size(16)));
     const Z4 i = __builtin_convertvector(fl, Z4);
     // the four knots loaded whole and turned into rows
     static_assert(sizeof(Tab::Knoten) == sizeof(V4), "a knot is one vector");
+    // the knots' byte offsets worked out in the vector, then taken out one by one
+    const Z4 o = (i & (N - 1)) << 5;
+    static_assert(sizeof(Tab::Knoten) == 32, "a knot is 32 bytes");
+    const char* k = reinterpret_cast<const char*>(tab.k);
     V4 a, b, c, d;
-    __builtin_memcpy(&a, &tab.k[i[0] & (N - 1)], sizeof a);
-    __builtin_memcpy(&b, &tab.k[i[1] & (N - 1)], sizeof b);
-    __builtin_memcpy(&c, &tab.k[i[2] & (N - 1)], sizeof c);
-    __builtin_memcpy(&d, &tab.k[i[3] & (N - 1)], sizeof d);
+    __builtin_memcpy(&a, k + o[0], sizeof a);
+    __builtin_memcpy(&b, k + o[1], sizeof b);
+    __builtin_memcpy(&c, k + o[2], sizeof c);
+    __builtin_memcpy(&d, k + o[3], sizeof d);
     const V4 ab0 = __builtin_shufflevector(a, b, 0, 4, 2, 6), ab1 = __builtin_shufflevector(a, b, 1, 5, 3, 7);
     const V4 cd0 = __builtin_shufflevector(c, d, 0, 4, 2, 6), cd1 = __builtin_shufflevector(c, d, 1, 5, 3, 7);
     const V4 I2v = __builtin_shufflevector(ab0, cd0, 0, 1, 4, 5), y2v = __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7);
@@ -449,6 +452,33 @@ template <class V>
     y[1] = ((a[4] + a[5]) + (a[6] + a[7])) * pegel;
 }
 
+// Four consecutive outputs of faltenKoerper at once (their windows two values
+// apart): each output keeps its own sums in the same order, and the four
+// chains of additions run side by side instead of one after the other.
+[[gnu::always_inline]] inline void faltenVier(const float* h, const float* h8, const float* xl, const float* xr,
+                                              const float* pegel, float (*y)[2]) {
+    constexpr int T = GemmelInstrument::kTaps;
+    F8 acc[4] = {};
+    int k = 0;
+    for (; k + 4 < T; k += 4) {
+        const F8 hk = ladeV<F8>(h8 + 2 * k);
+        for (int o = 0; o < 4; ++o) {
+            const F4 l = ladeV<F4>(xl + 2 * o + k), r = ladeV<F4>(xr + 2 * o + k);
+            acc[o] += hk * __builtin_shufflevector(l, r, 0, 1, 2, 3, 4, 5, 6, 7);
+        }
+    }
+    for (int o = 0; o < 4; ++o) {
+        float a[8];
+        legeV(a, acc[o]);
+        for (int j = k; j < T; ++j) {
+            a[0] += h[j] * xl[2 * o + j];
+            a[4] += h[j] * xr[2 * o + j];
+        }
+        y[o][0] = ((a[0] + a[1]) + (a[2] + a[3])) * pegel[o];
+        y[o][1] = ((a[4] + a[5]) + (a[6] + a[7])) * pegel[o];
+    }
+}
+
 } // namespace
 
 int GemmelInstrument::freierSlot() {
@@ -528,7 +558,19 @@ template <bool A>
     int bis = 0;
     for (int slot = 0; slot < kSlots; ++slot)
         if (st_[slot].aktiv.load(std::memory_order_relaxed)) bis = slot + 1;
-    for (int i = 0; i < n; ++i) {
+    for (int anfang = 0; anfang < n; anfang += kStueck) {
+        const int m = std::min(kStueck, n - anfang);
+        rechneStueck<A>(bis, m);
+        falten<A>(links ? links + anfang : nullptr, rechts ? rechts + anfang : nullptr, m);
+        // the piece's last values are the next piece's history
+        for (auto& r : lin_) std::copy(r + 2 * m, r + 2 * m + kVerlauf, r);
+    }
+}
+
+// The voices for the m frames of a piece: their sums go to the filter's input.
+template <bool A>
+[[gnu::always_inline]] inline void GemmelInstrument::rechneStueck(int bis, int m) {
+    for (int i = 0; i < m; ++i) {
         if (zaehler_ == 0) steuerschritt();
         zaehler_ = (zaehler_ + 1) % kSteuerTakt;
 
@@ -609,40 +651,70 @@ template <bool A>
         }
 
         pegel_ += pegelSchritt_;
-        float y[2];
-        // Each ring is kept twice over, so the filter's span is contiguous.
+        pegelStueck_[i] = pegel_;
         for (int c = 0; c < 2; ++c) {
-            float* r = ring_[c];
-            const int a = ringIdx_, b = (ringIdx_ + 1) & 255;
-            r[a] = r[a + 256] = static_cast<float>(summe[0][c]);
-            r[b] = r[b + 256] = static_cast<float>(summe[1][c]);
+            lin_[c][kVerlauf + 2 * i] = static_cast<float>(summe[0][c]);
+            lin_[c][kVerlauf + 2 * i + 1] = static_cast<float>(summe[1][c]);
         }
-        const int neu = (ringIdx_ + 1) & 255;
-        ringIdx_ = (ringIdx_ + 2) & 255;
-        // Once the filter's whole span holds silence, its output is exactly 0.
-        const bool still = summe[0][0] == 0 && summe[0][1] == 0 && summe[1][0] == 0 && summe[1][1] == 0;
-        stille_ = still ? std::min(stille_ + 1, 1000) : 0;
-        if (stille_ > (kTaps + 1) / 2) {
-            y[0] = y[1] = 0;
+        stillStueck_[i] = summe[0][0] == 0 && summe[0][1] == 0 && summe[1][0] == 0 && summe[1][1] == 0;
+    }
+}
+
+// The half-band filter down to 48 kHz over the m frames of a piece, with its
+// limiter. Once the filter's whole span holds silence, its output is exactly 0.
+template <bool A>
+[[gnu::always_inline]] inline void GemmelInstrument::falten(float* links, float* rechts, int m) {
+    constexpr int kGrenze = (kTaps + 1) / 2;
+    int i = 0;
+    while (i < m) {
+        // The outputs from i on that the filter computes: up to four together.
+        int g = 0;
+        for (int st = stille_; g < 4 && i + g < m; ++g) {
+            st = stillStueck_[i + g] ? std::min(st + 1, 1000) : 0;
+            if (st > kGrenze) break;
+        }
+        // The taps are symmetric: h[k] x[newest - k] summed is h[j] x[oldest + j];
+        // frame j's newest value is kVerlauf + 2 j + 1.
+        float y[4][2] = {};
+        if (g == 4) {
+            faltenVier(h_, h8_, lin_[0] + 2 * i + 1, lin_[1] + 2 * i + 1, pegelStueck_ + i, y);
         } else {
-            // The taps are symmetric: h[k] x[newest - k] summed is h[j] x[oldest + j].
-            const int alt = neu + 256 - (kTaps - 1);
-            faltenKoerper(h_, h8_, ring_[0] + alt, ring_[1] + alt, pegel_, y);
+            for (int j = 0; j < g; ++j)
+                faltenKoerper(h_, h8_, lin_[0] + 2 * (i + j) + 1, lin_[1] + 2 * (i + j) + 1, pegelStueck_[i + j], y[j]);
         }
-        bool leeren = false;
-        for (int c = 0; c < 2; ++c) {
-            float v = y[c];
-            if (!std::isfinite(v)) {
-                v = 0;
-                leeren = true;
-            } else if (std::fabs(v) > 0.9f) {
-                v = std::copysign(0.9f + 0.1f * std::tanh(10.0f * (std::fabs(v) - 0.9f)), v);
+        const int fertig = g > 0 ? g : 1; // g == 0: frame i is silent
+        int weiter = i + fertig;
+        for (int j = 0; j < fertig; ++j) {
+            const int f = i + j;
+            stille_ = stillStueck_[f] ? std::min(stille_ + 1, 1000) : 0;
+            float w[2] = {0, 0};
+            if (stille_ <= kGrenze) {
+                w[0] = y[j][0];
+                w[1] = y[j][1];
             }
-            y[c] = v;
+            bool leeren = false;
+            for (int c = 0; c < 2; ++c) {
+                float v = w[c];
+                if (!std::isfinite(v)) {
+                    v = 0;
+                    leeren = true;
+                } else if (std::fabs(v) > 0.9f) {
+                    v = std::copysign(0.9f + 0.1f * std::tanh(10.0f * (std::fabs(v) - 0.9f)), v);
+                }
+                w[c] = v;
+            }
+            if (links) links[f] = w[0];
+            if (rechts) rechts[f] = w[1];
+            if (leeren) {
+                // Everything up to this frame's values is dropped; the frames
+                // after it are filtered afresh.
+                for (auto& r : lin_) std::fill(r, r + kVerlauf + 2 * f + 2, 0.0f);
+                stille_ = 1000;
+                weiter = f + 1;
+                break;
+            }
         }
-        if (leeren) ringeLeeren();
-        if (links) links[i] = y[0];
-        if (rechts) rechts[i] = y[1];
+        i = weiter;
     }
 }
 

@@ -125,6 +125,31 @@ TEST(ColvaneTonhoehe, FineTuneWheelAndNearestStep)
     EXPECT_NEAR(k->nearestScaleDeltaCents(rootHz * std::exp2(1150 / 1200.0f), rootHz), 50.0f, 0.02f);
 }
 
+// A kept answer serves only the same question on the same scale: after a
+// change of scale (built in or from the bus) the distance is worked out anew.
+TEST(ColvaneTonhoehe, KeptScaleDistanceFollowsAScaleChange)
+{
+    auto k = neu();
+    const float rootHz = 440.0f * std::exp2(-9 / 12.0f);
+    const float hz = rootHz * std::exp2(400 / 1200.0f);
+    SkalaMerk merk;
+    // the bus scales alike in count and period, unlike in their steps
+    const float bus[2][5] = { { 0.0f, 150.0f, 480.0f, 700.0f, 950.0f }, { 0.0f, 250.0f, 430.0f, 700.0f, 950.0f } };
+    struct Schritt {
+        int art; // 0 built-in scale, 1 bus scale, 2 nothing changed
+        int wahl;
+    };
+    for (const Schritt& s : { Schritt { 0, 7 }, Schritt { 2, 0 }, Schritt { 0, 0 }, Schritt { 1, 0 }, Schritt { 2, 0 },
+                              Schritt { 1, 1 }, Schritt { 1, 0 }, Schritt { 0, 3 } }) {
+        if (s.art == 0) k->setzeFolge(false, 0, s.wahl);
+        if (s.art == 1) k->setzeTonart(0, bus[s.wahl], 5, 1200.0f, 440.0);
+        const float frisch = k->nearestScaleDeltaCents(hz, rootHz);
+        EXPECT_EQ(k->nearestScaleDeltaCents(hz, rootHz, &merk), frisch) << s.art << " " << s.wahl;
+        EXPECT_EQ(k->nearestScaleDeltaCents(hz, rootHz, &merk), frisch) << s.art << " " << s.wahl;
+    }
+    EXPECT_NE(k->nearestScaleDeltaCents(hz, rootHz, &merk), k->nearestScaleDeltaCents(hz * 1.01f, rootHz, &merk));
+}
+
 TEST(ColvaneTonhoehe, KeyAndScaleSources)
 {
     auto k = neu();
@@ -185,6 +210,42 @@ TEST(ColvaneTonhoehe, KeyAndScaleSources)
     EXPECT_FALSE(k->laeuft);
     k->setzeTransport(false, 20, 2, 0);
     EXPECT_EQ(k->tempoBpm, 90.0);
+}
+
+// Followers at rest pass over silence; a block with one sound in it, in the
+// first or last frame or only on the right, or a NaN, is followed in full.
+TEST(ColvaneTonhoehe, SidechainAtRestSkipsOnlySilence)
+{
+    struct Fall {
+        int stelle;    // frame of the one non-zero sample, -1 for none
+        bool rechts;   // on the right channel only
+        float wert;
+    };
+    for (const Fall& f : { Fall { -1, false, 0.0f }, Fall { 0, false, 0.25f }, Fall { 63, false, -0.5f },
+                           Fall { 17, true, 0.75f }, Fall { 5, false, std::nanf("") }, Fall { 9, false, -0.0f } }) {
+        auto k = neu();
+        std::vector<float> l(64, 0.0f), r(64, 0.0f);
+        if (f.stelle >= 0) (f.rechts ? r : l)[size_t(f.stelle)] = f.wert;
+        k->eingang(l.data(), r.data(), 64);
+        // the followers' own steps over the same frames
+        float prev = 0, diff = 0, level = 0, slow = 0;
+        for (int i = 0; i < 64; ++i) {
+            const float x = (l[size_t(i)] + r[size_t(i)]) * 0.5f;
+            const float d = std::fabs(x - prev);
+            if (d > diff) diff += (d - diff) * 0.06f;
+            else diff *= 0.998f;
+            const float a = std::fabs(x);
+            if (a > level) level += (a - level) * 0.08f;
+            else level *= 0.9982f;
+            slow += (a - slow) * 0.0006f;
+            prev = x;
+        }
+        const auto gleich = [](float a, float b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
+        EXPECT_TRUE(gleich(k->scLevel, level)) << f.stelle << " " << k->scLevel << " " << level;
+        EXPECT_TRUE(gleich(k->scDiff, diff)) << f.stelle;
+        EXPECT_TRUE(gleich(k->scSlow, slow)) << f.stelle;
+        EXPECT_TRUE(gleich(k->scPrev, prev)) << f.stelle;
+    }
 }
 
 TEST(ColvaneTonhoehe, SidechainFollower)
