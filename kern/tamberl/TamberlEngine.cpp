@@ -158,6 +158,9 @@ struct Engine::Impl {
   bool raumNull = true; // the room's lines and damping hold exact zeros
   bool ruhePfad = true;
   std::uint64_t ruheBloecke = 0;
+  // Snare voices run in lanes of eight, three groups for the 24 voices.
+  int bahnenModus = 0;
+  SnareBahnen bahnen[(kVoices + SnareBahnen::kBreite - 1) / SnareBahnen::kBreite];
 
   bool ruhig(bool mitRaum) const {
     for (const Instance& v : voices)
@@ -326,6 +329,7 @@ void Engine::reset() {
 }
 
 void Engine::setzeRuhePfad(bool an) { impl_->ruhePfad = an; }
+void Engine::setzeBahnen(int modus) { impl_->bahnenModus = modus; }
 std::uint64_t Engine::ruheBloecke() const { return impl_->ruheBloecke; }
 
 void Engine::setSlot(int slot, const SlotParams& p) {
@@ -484,6 +488,11 @@ void Engine::process(float* left, float* right, int frames) {
     return;
   }
 
+  // the lanes hold the voices of this block only
+  for (SnareBahnen& b : m.bahnen) b.vergiss();
+  const bool inBahnen = m.bahnenModus == 0 || m.bahnenModus == 2;
+  const bool basisLauf = m.bahnenModus >= 2;
+
   int naechstes = 0;
   for (int i = 0; i < frames; ++i) {
     while (naechstes < m.queued && m.queue[naechstes].offset <= i) {
@@ -492,13 +501,52 @@ void Engine::process(float* left, float* right, int frames) {
       else m.startVoice(e.slot, e.velocity, e.place, e.seed, e.hasMod ? &e.mod : nullptr);
     }
 
+    // Each slot's coupling input comes from the frame before, so it is known
+    // for all slots at once; the snare voices of the frame then step side by
+    // side, the others below as they come.
+    float kopplung[kSlots];
+    for (int sl = 0; sl < kSlots; ++sl) {
+      float x = 0.0f;
+      if (m.globals.couple > 0.0f)
+        x = std::clamp((m.prevMix - m.prevOut[sl]) * m.slots[sl].coupleSend * m.globals.couple * 6.0f, -40.0f,
+                       40.0f);
+      kopplung[sl] = x;
+    }
+    float bahnT1[kVoices], bahnT2[kVoices];
+    bool inBahn[kVoices];
+    if (inBahnen) {
+      Koerper* wer[kVoices];
+      std::uint64_t stempel[kVoices];
+      float x[kVoices], t1[kVoices], t2[kVoices];
+      int platz[kVoices];
+      int n = 0;
+      for (int vi = 0; vi < kVoices; ++vi) {
+        Impl::Instance& v = m.voices[vi];
+        inBahn[vi] = v.active && v.koerper.soundClass == 2;
+        if (!inBahn[vi]) continue;
+        wer[n] = &v.koerper;
+        stempel[n] = v.stamp;
+        x[n] = kopplung[vi / kVoicesPerSlot];
+        platz[n++] = vi;
+      }
+      for (int g = 0; g * SnareBahnen::kBreite < n; ++g) {
+        const int a = g * SnareBahnen::kBreite;
+        snareZwei(m.bahnen[g], wer + a, stempel + a, std::min(SnareBahnen::kBreite, n - a), x + a, t1 + a, t2 + a,
+                  basisLauf);
+      }
+      for (int j = 0; j < n; ++j) {
+        bahnT1[platz[j]] = t1[j];
+        bahnT2[platz[j]] = t2[j];
+      }
+    } else {
+      std::fill(std::begin(inBahn), std::end(inBahn), false);
+    }
+
     float mix = 0.0f, sumL = 0.0f, sumR = 0.0f;
     float out[kSlots];
     for (int sl = 0; sl < kSlots; ++sl) {
       const SlotParams& p = m.slots[sl];
-      float x = 0.0f;
-      if (m.globals.couple > 0.0f)
-        x = std::clamp((m.prevMix - m.prevOut[sl]) * p.coupleSend * m.globals.couple * 6.0f, -40.0f, 40.0f);
+      const float x = kopplung[sl];
       float summe = 0.0f;
       int versetzt = 0;
       Impl::Instance* verV[kVoicesPerSlot];
@@ -507,7 +555,14 @@ void Engine::process(float* left, float* right, int frames) {
         Impl::Instance& v = m.voices[sl * kVoicesPerSlot + j];
         if (!v.active) continue;
         float t1, t2;
-        v.koerper.tickZwei(x, t1, t2);
+        if (inBahn[sl * kVoicesPerSlot + j]) {
+          t1 = bahnT1[sl * kVoicesPerSlot + j];
+          t2 = bahnT2[sl * kVoicesPerSlot + j];
+        } else if (basisLauf) {
+          v.koerper.tickZweiBasis(x, t1, t2);
+        } else {
+          v.koerper.tickZwei(x, t1, t2);
+        }
         v.push(t1);
         v.push(t2);
         // Newest sample at index neu + 64; tapsRev[47] weighs it, tapsRev[0] = 0.
