@@ -492,6 +492,13 @@ void Engine::process(float* left, float* right, int frames) {
   for (SnareBahnen& b : m.bahnen) b.vergiss();
   const bool inBahnen = m.bahnenModus == 0 || m.bahnenModus == 2;
   const bool basisLauf = m.bahnenModus >= 2;
+  // The snare voices in lanes, in voice order; the list is made again only
+  // when a voice started or ended. bahnPlatz: a voice's place in it, or -1.
+  Koerper* wer[kVoices];
+  std::uint64_t stempel[kVoices];
+  int bahnPlatz[kVoices], platz[kVoices];
+  int nBahn = 0;
+  bool listeNeu = true;
 
   int naechstes = 0;
   for (int i = 0; i < frames; ++i) {
@@ -499,6 +506,7 @@ void Engine::process(float* left, float* right, int frames) {
       const Impl::QueuedHit& e = m.queue[naechstes++];
       if (e.kind == 1) m.chokeSlot(e.slot, m.releaseFrames(0.008));
       else m.startVoice(e.slot, e.velocity, e.place, e.seed, e.hasMod ? &e.mod : nullptr);
+      listeNeu = true;
     }
 
     // Each slot's coupling input comes from the frame before, so it is known
@@ -512,34 +520,28 @@ void Engine::process(float* left, float* right, int frames) {
                        40.0f);
       kopplung[sl] = x;
     }
-    float bahnT1[kVoices], bahnT2[kVoices];
-    bool inBahn[kVoices];
-    if (inBahnen) {
-      Koerper* wer[kVoices];
-      std::uint64_t stempel[kVoices];
-      float x[kVoices], t1[kVoices], t2[kVoices];
-      int platz[kVoices];
-      int n = 0;
+    if (listeNeu) {
+      listeNeu = false;
+      nBahn = 0;
       for (int vi = 0; vi < kVoices; ++vi) {
         Impl::Instance& v = m.voices[vi];
-        inBahn[vi] = v.active && v.koerper.soundClass == 2;
-        if (!inBahn[vi]) continue;
-        wer[n] = &v.koerper;
-        stempel[n] = v.stamp;
-        x[n] = kopplung[vi / kVoicesPerSlot];
-        platz[n++] = vi;
+        bahnPlatz[vi] = -1;
+        if (!inBahnen || !v.active || v.koerper.soundClass != 2) continue;
+        bahnPlatz[vi] = nBahn;
+        wer[nBahn] = &v.koerper;
+        stempel[nBahn] = v.stamp;
+        platz[nBahn++] = vi;
       }
-      for (int g = 0; g * SnareBahnen::kBreite < n; ++g) {
+    }
+    float bahnT1[kVoices], bahnT2[kVoices];
+    if (nBahn > 0) {
+      float x[kVoices];
+      for (int j = 0; j < nBahn; ++j) x[j] = kopplung[platz[j] / kVoicesPerSlot];
+      for (int g = 0; g * SnareBahnen::kBreite < nBahn; ++g) {
         const int a = g * SnareBahnen::kBreite;
-        snareZwei(m.bahnen[g], wer + a, stempel + a, std::min(SnareBahnen::kBreite, n - a), x + a, t1 + a, t2 + a,
-                  basisLauf);
+        snareZwei(m.bahnen[g], wer + a, stempel + a, std::min(SnareBahnen::kBreite, nBahn - a), x + a, bahnT1 + a,
+                  bahnT2 + a, basisLauf);
       }
-      for (int j = 0; j < n; ++j) {
-        bahnT1[platz[j]] = t1[j];
-        bahnT2[platz[j]] = t2[j];
-      }
-    } else {
-      std::fill(std::begin(inBahn), std::end(inBahn), false);
     }
 
     float mix = 0.0f, sumL = 0.0f, sumR = 0.0f;
@@ -555,9 +557,9 @@ void Engine::process(float* left, float* right, int frames) {
         Impl::Instance& v = m.voices[sl * kVoicesPerSlot + j];
         if (!v.active) continue;
         float t1, t2;
-        if (inBahn[sl * kVoicesPerSlot + j]) {
-          t1 = bahnT1[sl * kVoicesPerSlot + j];
-          t2 = bahnT2[sl * kVoicesPerSlot + j];
+        if (const int b = bahnPlatz[sl * kVoicesPerSlot + j]; b >= 0) {
+          t1 = bahnT1[b];
+          t2 = bahnT2[b];
         } else if (basisLauf) {
           v.koerper.tickZweiBasis(x, t1, t2);
         } else {
@@ -593,13 +595,17 @@ void Engine::process(float* left, float* right, int frames) {
           if (v.relLevel <= 0.0f) {
             v.relLevel = 0.0f;
             v.active = false;
+            listeNeu = true;
             y = 0.0f;
           } else {
             y *= v.relLevel;
           }
         }
         v.peak = std::max(v.peak * 0.9995f, std::fabs(y));
-        if (v.age++ >= endeAlter && v.peak < 3e-6f && !v.holds()) v.active = false;
+        if (v.age++ >= endeAlter && v.peak < 3e-6f && !v.holds()) {
+          v.active = false;
+          listeNeu = true;
+        }
         summe += y;
         if (v.panOffset != 0.0f) {
           verV[versetzt] = &v;
