@@ -500,8 +500,13 @@ void Engine::process(float* left, float* right, int frames) {
   int nBahn = 0;
   bool listeNeu = true;
 
+  auto zurueck = [&m] {
+    for (SnareBahnen& b : m.bahnen) snareZurueck(b);
+  };
+
   int naechstes = 0;
   for (int i = 0; i < frames; ++i) {
+    if (naechstes < m.queued && m.queue[naechstes].offset <= i) zurueck(); // a start resets its voice
     while (naechstes < m.queued && m.queue[naechstes].offset <= i) {
       const Impl::QueuedHit& e = m.queue[naechstes++];
       if (e.kind == 1) m.chokeSlot(e.slot, m.releaseFrames(0.008));
@@ -521,6 +526,7 @@ void Engine::process(float* left, float* right, int frames) {
       kopplung[sl] = x;
     }
     if (listeNeu) {
+      zurueck();
       listeNeu = false;
       nBahn = 0;
       for (int vi = 0; vi < kVoices; ++vi) {
@@ -664,6 +670,8 @@ void Engine::process(float* left, float* right, int frames) {
     left[i] = outputStage(sumL);
     right[i] = outputStage(sumR);
   }
+
+  zurueck();
 
   int rest = 0;
   for (int q = naechstes; q < m.queued; ++q) {

@@ -1058,7 +1058,6 @@ struct SnareLauf {
       float* ziel = t == 0 ? t1 : t2;
       for (int i = 0; i < n; ++i) ziel[i] = aus[i];
     }
-    for (int i = 0; i < n; ++i) gib(b, i, *k[i]);
   }
 
   using Art = void (*)(B&, Koerper* const*, const std::uint64_t*, int, const float*, float*, float*);
@@ -1086,6 +1085,13 @@ const SnareLauf::Art kSnareLauf = SnareLauf::waehle();
 void snareZwei(SnareBahnen& b, Koerper* const* k, const std::uint64_t* stempel, int n, const float* x, float* t1,
                float* t2, bool basis) {
   (basis || !kSnareLauf ? SnareLauf::basis : kSnareLauf)(b, k, stempel, n, x, t1, t2);
+}
+
+void snareZurueck(SnareBahnen& b) {
+  // only where the voice still steps in this lane: a voice started anew or
+  // moved on to another lane since has its state elsewhere
+  for (int i = 0; i < SnareBahnen::kBreite; ++i)
+    if (b.wer[i] && b.wer[i]->bahn == &b.wer[i]) SnareLauf::gib(b, i, *b.wer[i]);
 }
 
 } // namespace tamberl

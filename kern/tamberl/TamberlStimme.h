@@ -326,11 +326,11 @@ struct Koerper;
 
 // The snare's per-sample stages after its two heads (click, wires, beater
 // noise and the output sum) for up to eight voices side by side, one voice
-// per lane. Each lane keeps its voice's coefficients while the same hit
-// sounds in it; the states go back to the voices after every frame.
+// per lane. Each lane keeps its voice's coefficients and states while the
+// same hit sounds in it; snareZurueck gives the states back to the voices.
 struct SnareBahnen {
   static constexpr int kBreite = 8;
-  const Koerper* wer[kBreite] = {};
+  Koerper* wer[kBreite] = {};
   std::uint64_t stempel[kBreite] = {};
   // coefficients of the hit
   alignas(32) float hpK[kBreite], c5k[kBreite], clickGain[kBreite], wireScale[kBreite], snap[kBreite],
@@ -353,6 +353,9 @@ struct SnareBahnen {
 // the CPU has AVX2.
 void snareZwei(SnareBahnen& b, Koerper* const* k, const std::uint64_t* stempel, int n, const float* x, float* t1,
                float* t2, bool basis = false);
+// Writes the lanes' states back into their voices: before a voice starts
+// anew, before the lanes are dealt out again and at the end of a block.
+void snareZurueck(SnareBahnen& b);
 
 struct Koerper {
   int soundClass = 0;
