@@ -538,6 +538,16 @@ void Engine::process(float* left, float* right, int frames) {
         stempel[nBahn] = v.stamp;
         platz[nBahn++] = vi;
       }
+      // A lane group of fewer than three voices costs more than the voices
+      // on their own: those step on their own (and leave their lanes).
+      const int rest = nBahn % SnareBahnen::kBreite;
+      if (rest > 0 && rest < 3) {
+        for (int j = nBahn - rest; j < nBahn; ++j) {
+          bahnPlatz[platz[j]] = -1;
+          wer[j]->bahn = nullptr;
+        }
+        nBahn -= rest;
+      }
     }
     float bahnT1[kVoices], bahnT2[kVoices];
     if (nBahn > 0) {
@@ -563,9 +573,9 @@ void Engine::process(float* left, float* right, int frames) {
         Impl::Instance& v = m.voices[sl * kVoicesPerSlot + j];
         if (!v.active) continue;
         float t1, t2;
-        if (const int b = bahnPlatz[sl * kVoicesPerSlot + j]; b >= 0) {
-          t1 = bahnT1[b];
-          t2 = bahnT2[b];
+        if (nBahn > 0 && bahnPlatz[sl * kVoicesPerSlot + j] >= 0) {
+          t1 = bahnT1[bahnPlatz[sl * kVoicesPerSlot + j]];
+          t2 = bahnT2[bahnPlatz[sl * kVoicesPerSlot + j]];
         } else if (basisLauf) {
           v.koerper.tickZweiBasis(x, t1, t2);
         } else {

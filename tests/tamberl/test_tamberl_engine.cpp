@@ -361,5 +361,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BahnenFall{"ohneLeben", {2, 2, 2, 2, 2, 2, 2, 2}, 0.3f, 0.0f, false, false, false},
                       BahnenFall{"rauschlos", {2, 2, 2, 2, 2, 2, 2, 2}, 0.3f, 0.5f, true, false, false},
                       BahnenFall{"gemischt", {2, 0, 2, 1, 3, 2, 4, 5}, 0.5f, 0.5f, false, false, true},
+                      BahnenFall{"eineSnare", {0, 1, 3, 2, 4, 5, 0, 1}, 0.5f, 0.5f, false, false, false},
                       BahnenFall{"mitProbe", {2, 2, 0, 2, 2, 1, 2, 2}, 0.2f, 0.5f, false, true, false}),
     [](const ::testing::TestParamInfo<BahnenFall>& i) { return std::string(i.param.name); });
