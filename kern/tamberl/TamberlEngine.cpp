@@ -158,6 +158,9 @@ struct Engine::Impl {
   bool raumNull = true; // the room's lines and damping hold exact zeros
   bool ruhePfad = true;
   std::uint64_t ruheBloecke = 0;
+  // Snare voices run in lanes of eight, three groups for the 24 voices.
+  int bahnenModus = 0;
+  SnareBahnen bahnen[(kVoices + SnareBahnen::kBreite - 1) / SnareBahnen::kBreite];
 
   bool ruhig(bool mitRaum) const {
     for (const Instance& v : voices)
@@ -326,6 +329,7 @@ void Engine::reset() {
 }
 
 void Engine::setzeRuhePfad(bool an) { impl_->ruhePfad = an; }
+void Engine::setzeBahnen(int modus) { impl_->bahnenModus = modus; }
 std::uint64_t Engine::ruheBloecke() const { return impl_->ruheBloecke; }
 
 void Engine::setSlot(int slot, const SlotParams& p) {
@@ -484,21 +488,83 @@ void Engine::process(float* left, float* right, int frames) {
     return;
   }
 
+  // the lanes hold the voices of this block only
+  for (SnareBahnen& b : m.bahnen) b.vergiss();
+  const bool inBahnen = m.bahnenModus == 0 || m.bahnenModus == 2;
+  const bool basisLauf = m.bahnenModus >= 2;
+  // The snare voices in lanes, in voice order; the list is made again only
+  // when a voice started or ended. bahnPlatz: a voice's place in it, or -1.
+  Koerper* wer[kVoices];
+  std::uint64_t stempel[kVoices];
+  int bahnPlatz[kVoices], platz[kVoices];
+  int nBahn = 0;
+  bool listeNeu = true;
+
+  auto zurueck = [&m] {
+    for (SnareBahnen& b : m.bahnen) snareZurueck(b);
+  };
+
   int naechstes = 0;
   for (int i = 0; i < frames; ++i) {
+    if (naechstes < m.queued && m.queue[naechstes].offset <= i) zurueck(); // a start resets its voice
     while (naechstes < m.queued && m.queue[naechstes].offset <= i) {
       const Impl::QueuedHit& e = m.queue[naechstes++];
       if (e.kind == 1) m.chokeSlot(e.slot, m.releaseFrames(0.008));
       else m.startVoice(e.slot, e.velocity, e.place, e.seed, e.hasMod ? &e.mod : nullptr);
+      listeNeu = true;
+    }
+
+    // Each slot's coupling input comes from the frame before, so it is known
+    // for all slots at once; the snare voices of the frame then step side by
+    // side, the others below as they come.
+    float kopplung[kSlots];
+    for (int sl = 0; sl < kSlots; ++sl) {
+      float x = 0.0f;
+      if (m.globals.couple > 0.0f)
+        x = std::clamp((m.prevMix - m.prevOut[sl]) * m.slots[sl].coupleSend * m.globals.couple * 6.0f, -40.0f,
+                       40.0f);
+      kopplung[sl] = x;
+    }
+    if (listeNeu) {
+      zurueck();
+      listeNeu = false;
+      nBahn = 0;
+      for (int vi = 0; vi < kVoices; ++vi) {
+        Impl::Instance& v = m.voices[vi];
+        bahnPlatz[vi] = -1;
+        if (!inBahnen || !v.active || v.koerper.soundClass != 2) continue;
+        bahnPlatz[vi] = nBahn;
+        wer[nBahn] = &v.koerper;
+        stempel[nBahn] = v.stamp;
+        platz[nBahn++] = vi;
+      }
+      // A lane group of fewer than three voices costs more than the voices
+      // on their own: those step on their own (and leave their lanes).
+      const int rest = nBahn % SnareBahnen::kBreite;
+      if (rest > 0 && rest < 3) {
+        for (int j = nBahn - rest; j < nBahn; ++j) {
+          bahnPlatz[platz[j]] = -1;
+          wer[j]->bahn = nullptr;
+        }
+        nBahn -= rest;
+      }
+    }
+    float bahnT1[kVoices], bahnT2[kVoices];
+    if (nBahn > 0) {
+      float x[kVoices];
+      for (int j = 0; j < nBahn; ++j) x[j] = kopplung[platz[j] / kVoicesPerSlot];
+      for (int g = 0; g * SnareBahnen::kBreite < nBahn; ++g) {
+        const int a = g * SnareBahnen::kBreite;
+        snareZwei(m.bahnen[g], wer + a, stempel + a, std::min(SnareBahnen::kBreite, nBahn - a), x + a, bahnT1 + a,
+                  bahnT2 + a, basisLauf);
+      }
     }
 
     float mix = 0.0f, sumL = 0.0f, sumR = 0.0f;
     float out[kSlots];
     for (int sl = 0; sl < kSlots; ++sl) {
       const SlotParams& p = m.slots[sl];
-      float x = 0.0f;
-      if (m.globals.couple > 0.0f)
-        x = std::clamp((m.prevMix - m.prevOut[sl]) * p.coupleSend * m.globals.couple * 6.0f, -40.0f, 40.0f);
+      const float x = kopplung[sl];
       float summe = 0.0f;
       int versetzt = 0;
       Impl::Instance* verV[kVoicesPerSlot];
@@ -507,7 +573,14 @@ void Engine::process(float* left, float* right, int frames) {
         Impl::Instance& v = m.voices[sl * kVoicesPerSlot + j];
         if (!v.active) continue;
         float t1, t2;
-        v.koerper.tickZwei(x, t1, t2);
+        if (nBahn > 0 && bahnPlatz[sl * kVoicesPerSlot + j] >= 0) {
+          t1 = bahnT1[bahnPlatz[sl * kVoicesPerSlot + j]];
+          t2 = bahnT2[bahnPlatz[sl * kVoicesPerSlot + j]];
+        } else if (basisLauf) {
+          v.koerper.tickZweiBasis(x, t1, t2);
+        } else {
+          v.koerper.tickZwei(x, t1, t2);
+        }
         v.push(t1);
         v.push(t2);
         // Newest sample at index neu + 64; tapsRev[47] weighs it, tapsRev[0] = 0.
@@ -538,13 +611,17 @@ void Engine::process(float* left, float* right, int frames) {
           if (v.relLevel <= 0.0f) {
             v.relLevel = 0.0f;
             v.active = false;
+            listeNeu = true;
             y = 0.0f;
           } else {
             y *= v.relLevel;
           }
         }
         v.peak = std::max(v.peak * 0.9995f, std::fabs(y));
-        if (v.age++ >= endeAlter && v.peak < 3e-6f && !v.holds()) v.active = false;
+        if (v.age++ >= endeAlter && v.peak < 3e-6f && !v.holds()) {
+          v.active = false;
+          listeNeu = true;
+        }
         summe += y;
         if (v.panOffset != 0.0f) {
           verV[versetzt] = &v;
@@ -603,6 +680,8 @@ void Engine::process(float* left, float* right, int frames) {
     left[i] = outputStage(sumL);
     right[i] = outputStage(sumR);
   }
+
+  zurueck();
 
   int rest = 0;
   for (int q = naechstes; q < m.queued; ++q) {

@@ -90,6 +90,10 @@ public:
   // Tests: false renders every frame in full even at rest; blocks passed over at rest.
   void setzeRuhePfad(bool an);
   std::uint64_t ruheBloecke() const;
+  // Tests: how the voice bodies run. 0 snares side by side in lanes (the
+  // default), 1 every voice on its own; 2 and 3 the same in the baseline
+  // build even where the CPU has AVX2.
+  void setzeBahnen(int modus);
 
   static float baseHz(int soundClass, float tune);
   static float tuneForHz(int soundClass, float hz);

@@ -247,6 +247,7 @@ void BandPass::set(double fc, double zweiQ, double dt) {
 
 void Koerper::begin(const SlotParams& p, float f0in, const Anschlag& an, Rng rng) {
   soundClass = p.soundClass;
+  bahn = nullptr;
   dt = 1.0 / an.doubleRate;
   bank.clear(dt);
   res.clear(dt);
@@ -825,6 +826,272 @@ float Koerper::tick(float x) { return (kKoerperLauf ? kKoerperLauf : KoerperLauf
 
 void Koerper::tickZwei(float x, float& t1, float& t2) {
   (kKoerperLaufZwei ? kKoerperLaufZwei : KoerperLauf::basisZwei)(*this, x, t1, t2);
+}
+
+void Koerper::tickZweiBasis(float x, float& t1, float& t2) { KoerperLauf::basisZwei(*this, x, t1, t2); }
+
+// The snare in lanes across voices. Each voice's heads step on their own
+// (their modes fill the vectors already); what follows them is a chain of
+// one-poles, band-passes and coin tosses per voice, which runs here for eight
+// voices at once with the same operations in the same order, so that every
+// lane gives what the voice's own tick gives.
+namespace {
+using VF = float __attribute__((vector_size(32)));
+using VU = std::uint32_t __attribute__((vector_size(32)));
+using VI = std::int32_t __attribute__((vector_size(32)));
+}
+
+struct SnareLauf {
+  using B = SnareBahnen;
+  static constexpr int kN = SnareBahnen::kBreite;
+
+  static inline __attribute__((always_inline)) VF lade(const float* p) {
+    VF v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  static inline __attribute__((always_inline)) void lege(float* p, VF v) { std::memcpy(p, &v, sizeof v); }
+  static inline __attribute__((always_inline)) VF alle(float c) { return VF{} + c; }
+  // The voice generator's step and its uniform draw, as Rng does them.
+  static inline __attribute__((always_inline)) VU schritt(VU x) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+  }
+  static inline __attribute__((always_inline)) VF gleich(VU x) {
+    return __builtin_convertvector((VI)(x >> 8), VF) * (1.0f / 16777216.0f);
+  }
+
+  static void nimm(B& b, int i, const Koerper& k) {
+    b.hpK[i] = k.hpK;
+    b.c5k[i] = k.c5k;
+    b.clickGain[i] = k.clickGain;
+    b.wireScale[i] = k.wireScale;
+    b.snap[i] = k.snap;
+    b.wireFall[i] = k.wireFall;
+    b.rateScale[i] = k.rateScale;
+    b.noiseScale[i] = k.noiseScale;
+    b.wireGain[i] = k.wireGain;
+    b.wireCgVoll[i] = k.wireCgVoll;
+    b.noiseAmt[i] = k.noiseAmt;
+    b.fdt[i] = static_cast<float>(k.dt);
+    for (int j = 0; j < 5; ++j) {
+      b.wb0[j][i] = k.wires.b0[j];
+      b.wb2[j][i] = k.wires.b2[j];
+      b.wa1[j][i] = k.wires.a1[j];
+      b.wa2[j][i] = k.wires.a2[j];
+      b.wgew[j][i] = k.wires.gew[j];
+      b.wz1[j][i] = k.wires.z1[j];
+      b.wz2[j][i] = k.wires.z2[j];
+    }
+    b.nb0[i] = k.noiseBp.b0;
+    b.nb2[i] = k.noiseBp.b2;
+    b.na1[i] = k.noiseBp.a1;
+    b.na2[i] = k.noiseBp.a2;
+    b.nz1[i] = k.noiseBp.z1;
+    b.nz2[i] = k.noiseBp.z2;
+    b.hpState[i] = k.hpState;
+    b.lp0[i] = k.lp[0];
+    b.lp1[i] = k.lp[1];
+    b.lp2[i] = k.lp[2];
+    b.wireEnv[i] = k.wireEnv;
+    b.nzPrev[i] = k.nzPrev;
+    b.wireLp0[i] = k.wireLp[0];
+    b.wireLp1[i] = k.wireLp[1];
+    b.rausch[i] = k.noise.x;
+  }
+
+  static void gib(const B& b, int i, Koerper& k) {
+    for (int j = 0; j < 5; ++j) {
+      k.wires.z1[j] = b.wz1[j][i];
+      k.wires.z2[j] = b.wz2[j][i];
+    }
+    k.noiseBp.z1 = b.nz1[i];
+    k.noiseBp.z2 = b.nz2[i];
+    k.hpState = b.hpState[i];
+    k.lp[0] = b.lp0[i];
+    k.lp[1] = b.lp1[i];
+    k.lp[2] = b.lp2[i];
+    k.wireEnv = b.wireEnv[i];
+    k.nzPrev = b.nzPrev[i];
+    k.wireLp[0] = b.wireLp0[i];
+    k.wireLp[1] = b.wireLp1[i];
+    k.noise.x = b.rausch[i];
+  }
+
+  // A lane without a voice holds zeros throughout, which stay zeros.
+  static void leer(B& b, int i) {
+    for (float* f : {b.hpK, b.c5k, b.clickGain, b.wireScale, b.snap, b.wireFall, b.rateScale, b.noiseScale,
+                     b.wireGain, b.wireCgVoll, b.noiseAmt, b.fdt, b.nb0, b.nb2, b.na1, b.na2, b.nz1, b.nz2,
+                     b.hpState, b.lp0, b.lp1, b.lp2, b.wireEnv, b.nzPrev, b.wireLp0, b.wireLp1})
+      f[i] = 0.0f;
+    for (int j = 0; j < 5; ++j)
+      b.wb0[j][i] = b.wb2[j][i] = b.wa1[j][i] = b.wa2[j][i] = b.wgew[j][i] = b.wz1[j][i] = b.wz2[j][i] = 0.0f;
+    b.rausch[i] = 0;
+    b.wer[i] = nullptr;
+    b.stempel[i] = 0;
+  }
+
+  // The voice's own part of the tick, up to its two heads, in tickKern's order.
+  static inline __attribute__((always_inline)) void kopf(Koerper& k, float x, float wireEnv, float& a, float& o1,
+                                                        float& r1, float& r4, std::int32_t& schlag) {
+    a = k.strikeInput();
+    if (k.mu > 0.0f) k.P = (k.P + std::fabs(a) * static_cast<float>(k.dt) * k.inScale) * k.pDecay;
+    k.glideCheck(true);
+    const bool geschlagen = a != 0.0f || k.contact;
+    const float fAir = (k.res.sumW2S1 - k.bank.sumW2S1) * 240000.0f;
+    k.res.damping = 4e-4f * k.snap * wireEnv;
+    float ob[4], orr[4];
+    k.bank.step<true, false, true, false>(geschlagen, a, fAir, 0.2f * x, ob);
+    k.res.step<true, true, true, true>(false, 0.0f, -fAir, x, orr);
+    o1 = ob[0];
+    r1 = orr[0];
+    r4 = orr[3];
+    // the beater noise sounds while the mallet or a sample drives the head
+    schlag = k.contact || k.ex ? -1 : 0;
+  }
+
+  // The rest of one tick for all lanes: click, wires, beater noise, the sum.
+  static inline __attribute__((always_inline)) VF rest(B& b, VF a, VF o1, VF r1, VF r4, VI schlag) {
+    const VF eins = alle(1.0f), null = alle(0.0f);
+    // click
+    const VF hpK = lade(b.hpK), c5k = lade(b.c5k);
+    const VF hp = hpK * lade(b.hpState) + (eins - hpK) * a;
+    lege(b.hpState, hp);
+    const VF h = a - hp;
+    VF l0 = lade(b.lp0), l1 = lade(b.lp1), l2 = lade(b.lp2);
+    l0 += (h - l0) * c5k;
+    l1 += (l0 - l1) * c5k;
+    l2 += (l1 - l2) * c5k;
+    lege(b.lp0, l0);
+    lege(b.lp1, l1);
+    lege(b.lp2, l2);
+    const VF klick = l2 * lade(b.clickGain);
+
+    // wires
+    const VF snap = lade(b.snap), fdt = lade(b.fdt);
+    VF z = (r4 < null ? -r4 : r4) * lade(b.wireScale) - (alle(0.25f) - alle(0.22f) * snap);
+    const VF zq = z / (alle(0.2f) * z + eins);
+    z = z > null ? zq : null;
+    VF env = lade(b.wireEnv);
+    env = z > env ? z : env + (z - env) * lade(b.wireFall);
+    lege(b.wireEnv, env);
+    const auto wach = env > alle(1e-4f);
+    const VU x0 = *reinterpret_cast<const VU*>(b.rausch);
+    const VU x1 = schritt(x0);
+    const VF wurf = gleich(x1);
+    const VU x2 = schritt(x1);
+    const VF u = gleich(x2);
+    const VF grenzeV = (alle(1500.0f) + alle(7500.0f) * snap) * env * fdt;
+    const VF grenze = grenzeV < alle(0.5f) ? grenzeV : alle(0.5f);
+    const auto trifft = wurf < grenze;
+    const VU xn = trifft ? x2 : x1;
+    const VF impuls = trifft ? (env + alle(0.4f)) * (alle(2.0f) * u - eins) * lade(b.rateScale) : null;
+    const VU x3 = schritt(xn);
+    const VF nz = (alle(2.0f) * gleich(x3) - eins) * lade(b.noiseScale) * env * alle(0.2f);
+    const VF nzAlt = lade(b.nzPrev);
+    const VF erregt = alle(8.0f) * impuls + alle(1.5f) * (nz - nzAlt);
+    const VF erreg = wach ? erregt : null;
+    lege(b.nzPrev, wach ? nz : nzAlt);
+    VU xr = wach ? x3 : x0;
+
+    // the five band-passes, weighted and summed as the voice's eight lanes are
+    VF w[5];
+    for (int j = 0; j < 5; ++j) {
+      const VF y = lade(b.wb0[j]) * erreg + lade(b.wz1[j]);
+      const VF n1 = lade(b.wz2[j]) - lade(b.wa1[j]) * y;
+      const VF n2 = lade(b.wb2[j]) * erreg - lade(b.wa2[j]) * y;
+      lege(b.wz1[j], n1);
+      lege(b.wz2[j], n2);
+      w[j] = lade(b.wgew[j]) * y;
+    }
+    const VF summe = ((w[0] + w[4]) + w[2]) + (w[1] + w[3]);
+    const VF ww = summe * lade(b.wireGain);
+    const VF vier = alle(4.0f) * env;
+    const VF gam = alle(static_cast<float>(kZweiPi)) * (alle(1000.0f) + alle(9000.0f) * (vier < eins ? vier : eins)) * fdt;
+    const VF cgNah = gam / (gam + eins);
+    const VF cg = env < alle(0.25f) ? cgNah : lade(b.wireCgVoll);
+    VF w0 = lade(b.wireLp0), w1 = lade(b.wireLp1);
+    w0 += (ww - w0) * cg;
+    w1 += (w0 - w1) * cg;
+    lege(b.wireLp0, w0);
+    lege(b.wireLp1, w1);
+    const VF y = alle(0.075f) * klick + alle(0.3f) * w1 + alle(9.0f) * o1 + alle(8.2f) * r1;
+
+    // beater noise; the generator steps once either way
+    xr = schritt(xr);
+    *reinterpret_cast<VU*>(b.rausch) = xr;
+    const VF weiss = (alle(2.0f) * gleich(xr) - eins) * lade(b.noiseScale);
+    const VF z1 = lade(b.nz1), z2 = lade(b.nz2);
+    const VF yb = lade(b.nb0) * weiss + z1;
+    const VF m1 = -lade(b.na1) * yb + z2;
+    const VF m2 = lade(b.nb2) * weiss - lade(b.na2) * yb;
+    lege(b.nz1, schlag ? m1 : z1);
+    lege(b.nz2, schlag ? m2 : z2);
+    const VF aa = alle(0.001f) * (a < null ? -a : a);
+    const VF rauschen = (aa < alle(2.0f) ? aa : alle(2.0f)) * lade(b.noiseAmt) * yb * alle(0.004f);
+    return schlag ? y + rauschen : y;
+  }
+
+  static inline __attribute__((always_inline)) void lauf(B& b, Koerper* const* k, const std::uint64_t* stempel, int n,
+                                                        const float* x, float* t1, float* t2) {
+    n = std::min(n, kN);
+    // A lane still holds its voice's state when the voice last stepped there.
+    for (int i = 0; i < n; ++i)
+      if (b.wer[i] != k[i] || b.stempel[i] != stempel[i] || k[i]->bahn != &b.wer[i]) {
+        nimm(b, i, *k[i]);
+        b.wer[i] = k[i];
+        b.stempel[i] = stempel[i];
+        k[i]->bahn = &b.wer[i];
+      }
+    for (int i = n; i < kN; ++i)
+      if (b.wer[i]) leer(b, i);
+    for (int t = 0; t < 2; ++t) {
+      alignas(32) float a[kN] = {}, o1[kN] = {}, r1[kN] = {}, r4[kN] = {};
+      alignas(32) std::int32_t schlag[kN] = {};
+      for (int i = 0; i < n; ++i) kopf(*k[i], x[i], b.wireEnv[i], a[i], o1[i], r1[i], r4[i], schlag[i]);
+      VI s;
+      std::memcpy(&s, schlag, sizeof s);
+      alignas(32) float aus[kN];
+      lege(aus, rest(b, lade(a), lade(o1), lade(r1), lade(r4), s));
+      float* ziel = t == 0 ? t1 : t2;
+      for (int i = 0; i < n; ++i) ziel[i] = aus[i];
+    }
+  }
+
+  using Art = void (*)(B&, Koerper* const*, const std::uint64_t*, int, const float*, float*, float*);
+  static void basis(B& b, Koerper* const* k, const std::uint64_t* s, int n, const float* x, float* t1, float* t2) {
+    lauf(b, k, s, n, x, t1, t2);
+  }
+#ifdef QIV_TAMBERL_VARIANTEN
+  __attribute__((target("arch=x86-64-v3"))) static void v3(B& b, Koerper* const* k, const std::uint64_t* s, int n,
+                                                           const float* x, float* t1, float* t2) {
+    lauf(b, k, s, n, x, t1, t2);
+  }
+#endif
+  static Art waehle() {
+#ifdef QIV_TAMBERL_VARIANTEN
+    if (KoerperLauf::mitV3()) return v3;
+#endif
+    return basis;
+  }
+};
+
+namespace {
+const SnareLauf::Art kSnareLauf = SnareLauf::waehle();
+}
+
+void snareZwei(SnareBahnen& b, Koerper* const* k, const std::uint64_t* stempel, int n, const float* x, float* t1,
+               float* t2, bool basis) {
+  (basis || !kSnareLauf ? SnareLauf::basis : kSnareLauf)(b, k, stempel, n, x, t1, t2);
+}
+
+void snareZurueck(SnareBahnen& b) {
+  // only where the voice still steps in this lane: a voice started anew or
+  // moved on to another lane since has its state elsewhere
+  for (int i = 0; i < SnareBahnen::kBreite; ++i)
+    if (b.wer[i] && b.wer[i]->bahn == &b.wer[i]) SnareLauf::gib(b, i, *b.wer[i]);
 }
 
 } // namespace tamberl

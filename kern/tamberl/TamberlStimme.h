@@ -322,8 +322,45 @@ struct MembranVorrat {
             double coupA);
 };
 
+struct Koerper;
+
+// The snare's per-sample stages after its two heads (click, wires, beater
+// noise and the output sum) for up to eight voices side by side, one voice
+// per lane. Each lane keeps its voice's coefficients and states while the
+// same hit sounds in it; snareZurueck gives the states back to the voices.
+struct SnareBahnen {
+  static constexpr int kBreite = 8;
+  Koerper* wer[kBreite] = {};
+  std::uint64_t stempel[kBreite] = {};
+  // coefficients of the hit
+  alignas(32) float hpK[kBreite], c5k[kBreite], clickGain[kBreite], wireScale[kBreite], snap[kBreite],
+      wireFall[kBreite], rateScale[kBreite], noiseScale[kBreite], wireGain[kBreite], wireCgVoll[kBreite],
+      noiseAmt[kBreite], fdt[kBreite];
+  alignas(32) float wb0[5][kBreite], wb2[5][kBreite], wa1[5][kBreite], wa2[5][kBreite], wgew[5][kBreite];
+  alignas(32) float nb0[kBreite], nb2[kBreite], na1[kBreite], na2[kBreite];
+  // states
+  alignas(32) float hpState[kBreite], lp0[kBreite], lp1[kBreite], lp2[kBreite], wireEnv[kBreite], nzPrev[kBreite],
+      wireLp0[kBreite], wireLp1[kBreite], nz1[kBreite], nz2[kBreite];
+  alignas(32) float wz1[5][kBreite], wz2[5][kBreite];
+  alignas(32) std::uint32_t rausch[kBreite];
+  // Forgets every lane: each is filled again from its voice.
+  void vergiss() { std::memset(static_cast<void*>(this), 0, sizeof *this); }
+};
+
+// Two double-rate samples of up to eight snare voices (k[0 .. n-1], each
+// with its hit's stamp and its slot's coupling input); t1 and t2 as
+// Koerper::tickZwei gives them. With `basis` the baseline build even where
+// the CPU has AVX2.
+void snareZwei(SnareBahnen& b, Koerper* const* k, const std::uint64_t* stempel, int n, const float* x, float* t1,
+               float* t2, bool basis = false);
+// Writes the lanes' states back into their voices: before a voice starts
+// anew, before the lanes are dealt out again and at the end of a block.
+void snareZurueck(SnareBahnen& b);
+
 struct Koerper {
   int soundClass = 0;
+  // the lane of snareZwei this voice last stepped in (none after its start)
+  const void* bahn = nullptr;
   double dt = 1.0 / 96000.0;
   float outGain = 0.0f;
   Bank<128> bank;
@@ -384,6 +421,8 @@ struct Koerper {
   float tick(float x);
   // The two double-rate samples of one output frame, in one call.
   void tickZwei(float x, float& t1, float& t2);
+  // the same in the baseline build even where the CPU has AVX2
+  void tickZweiBasis(float x, float& t1, float& t2);
   float tickKern(float x);
   bool holds() const {
     if (soundClass == 4) return burstNext < bursts;
@@ -395,6 +434,7 @@ private:
   float strikeInput();
   void glideCheck(bool beideKoepfe);
   friend struct KoerperLauf;
+  friend struct SnareLauf;
   float click(float a);
   float schlagRauschen(float a, float pegel);
   void beginMetal(const SlotParams& p, double f0, const Anschlag& an, Rng& rng, double A, double V, double L,

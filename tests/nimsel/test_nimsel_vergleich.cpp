@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace nmtest;
@@ -150,5 +151,60 @@ TEST(NimselSchlaf, NaechsteNoteWieOhneSchlaf)
         }
     }
 }
+
+} // namespace
+
+// ---- Switches changed while the chord sounds
+
+namespace {
+
+// The voice stage derives its switches (loops, LFO shape and routing, filter
+// type, waveforms, modulations in use) once per block: a change between two
+// blocks of a sounding chord takes effect from the next block as the kept
+// earlier engine, which derives them every sample, has it.
+struct Wechsel {
+    const char* param;
+    float wert;
+    const char* grund = nullptr; // set from the start, so that the change is heard
+    float grundWert = 0;
+};
+
+class SchalterMitten : public ::testing::TestWithParam<Wechsel> {};
+
+TEST_P(SchalterMitten, WirkenAbDemNaechstenBlockWieVorher)
+{
+    const Wechsel w = GetParam();
+    auto neu = qivtarn::macheNimselInstrument();
+    auto alt = qivtarn::macheNimselVorher();
+    Spur a, b;
+    for (qivtarn::NimselInstrument* e : {neu.get(), alt.get()}) {
+        Spur& s = e == neu.get() ? a : b;
+        if (w.grund) setze(*e, w.grund, w.grundWert);
+        for (int n : {60, 64, 67, 71, 74}) e->note(an(n, 100), 0);
+        rendere(*e, 9000, s.L, &s.R);
+        setze(*e, w.param, w.wert);
+        rendere(*e, 9000, s.L, &s.R);
+        for (int n : {60, 64, 67, 71, 74}) e->note(aus(n), 0);
+        rendere(*e, 6000, s.L, &s.R);
+    }
+    EXPECT_LE(abstandDb(a, b), -120.0) << w.param;
+    // and the change is heard
+    auto ohne = qivtarn::macheNimselInstrument();
+    Spur c;
+    if (w.grund) setze(*ohne, w.grund, w.grundWert);
+    for (int n : {60, 64, 67, 71, 74}) ohne->note(an(n, 100), 0);
+    rendere(*ohne, 18000, c.L, &c.R);
+    for (int n : {60, 64, 67, 71, 74}) ohne->note(aus(n), 0);
+    rendere(*ohne, 6000, c.L, &c.R);
+    EXPECT_GT(abstandDb(a, c), -60.0) << w.param;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faelle, SchalterMitten,
+                         ::testing::Values(Wechsel{"ftype", 1}, Wechsel{"v2wave", 0}, Wechsel{"v5wave", 2},
+                                           Wechsel{"aloop", 1}, Wechsel{"mloop", 1, "mcut", 0.5f}, Wechsel{"lshape", 4, "lcut", 0.5f},
+                                           Wechsel{"lcut", 0.6f}, Wechsel{"mcut", 0.5f}, Wechsel{"mpd", 0.7f},
+                                           Wechsel{"lspr", 0.8f}, Wechsel{"mfold", 0.6f}, Wechsel{"mlfo", 0.8f, "lcut", 0.5f},
+                                           Wechsel{"lrvmix", 0.5f}, Wechsel{"drift", 0.7f}, Wechsel{"ash", 0.5f}),
+                         [](const ::testing::TestParamInfo<Wechsel>& i) { return std::string(i.param.param); });
 
 } // namespace

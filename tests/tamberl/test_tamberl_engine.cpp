@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -270,3 +271,96 @@ TEST(TamberlEngine, RuheGibtDieselbenProbenWieVolleFrames) {
     EXPECT_GT(spitze, 1e-3);
   }
 }
+
+// Snare voices stepped side by side in lanes against each voice on its own:
+// in the baseline build (no fused multiply-add) the same samples bit for bit,
+// with AVX2 within the rounding of where the multiply-adds fall.
+namespace {
+
+struct BahnenFall {
+  const char* name;
+  int klassen[8]; // sound class per slot
+  float couple, life;
+  bool noiseless, mitProbe, mitMod;
+};
+
+class SnareInBahnen : public ::testing::TestWithParam<BahnenFall> {};
+
+std::vector<float> rendereBahnen(const BahnenFall& f, int modus) {
+  tamberl::Engine e;
+  e.prepare(kRate, 512);
+  e.setzeBahnen(modus);
+  for (int s = 0; s < 8; ++s) {
+    tamberl::SlotParams p;
+    p.soundClass = f.klassen[s];
+    p.body = 0.3f + 0.1f * s;
+    p.snap = 0.9f - 0.1f * s;
+    p.material = 0.12f * s;
+    p.hit = 0.2f + 0.1f * s;
+    p.form = s == 5 ? 0.8f : 0.0f;
+    p.pan = 0.25f * (s - 3.5f);
+    if (f.mitProbe && s == 1) p.exciterMix = 0.6f;
+    e.setSlot(s, p);
+  }
+  if (f.mitProbe) {
+    std::vector<float> probe(4800);
+    for (size_t i = 0; i < probe.size(); ++i) probe[i] = float(std::sin(0.05 * double(i)) * std::exp(-double(i) / 900.0));
+    e.setExciterSample(1, probe.data(), int(probe.size()), kRate, tamberl::ExciterMode::Transient);
+  }
+  tamberl::Globals g;
+  g.space = 0.4f;
+  g.couple = f.couple;
+  g.life = f.life;
+  g.noiseless = f.noiseless;
+  e.setGlobals(g);
+  std::vector<float> aus;
+  std::vector<float> l(512), r(512);
+  unsigned seed = 3;
+  for (int b = 0; b < 30; ++b) {
+    for (int s = 0; s < 8; ++s)
+      for (int k = 0; k < 4; ++k)
+        if ((b + s + k) % 3 == 0) {
+          tamberl::HitMod m;
+          m.tune = 0.5f * float(k) - 0.7f;
+          m.snap = 0.2f;
+          m.pan = 0.3f;
+          e.trigger(s, 128 * k + 7 * s, 0.3f + 0.2f * float(k), 0.2f + 0.1f * float(s), seed++, f.mitMod ? &m : nullptr);
+        }
+    // a block length that moves the frames against the hits
+    const int n = 512 - 37 * (b % 4);
+    e.process(l.data(), r.data(), n);
+    aus.insert(aus.end(), l.begin(), l.begin() + n);
+    aus.insert(aus.end(), r.begin(), r.begin() + n);
+  }
+  return aus;
+}
+
+} // namespace
+
+TEST_P(SnareInBahnen, GebenWasJedeStimmeAllein) {
+  const BahnenFall& f = GetParam();
+  const std::vector<float> einzeln = rendereBahnen(f, 1), bahnen = rendereBahnen(f, 0);
+  const std::vector<float> einzelnBasis = rendereBahnen(f, 3), bahnenBasis = rendereBahnen(f, 2);
+  ASSERT_EQ(einzeln.size(), bahnen.size());
+  double fehler = 0, signal = 0;
+  size_t andersBasis = 0;
+  for (size_t i = 0; i < einzeln.size(); ++i) {
+    fehler += double(bahnen[i] - einzeln[i]) * double(bahnen[i] - einzeln[i]);
+    signal += double(einzeln[i]) * einzeln[i];
+    if (!(bahnenBasis[i] == einzelnBasis[i])) ++andersBasis;
+  }
+  EXPECT_GT(signal, 1e-2) << "the case sounds";
+  EXPECT_EQ(andersBasis, 0u) << "baseline lanes against the baseline voices";
+  EXPECT_LE(10.0 * std::log10(fehler / signal + 1e-300), -120.0) << "lanes against voices, as the CPU runs them";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, SnareInBahnen,
+    ::testing::Values(BahnenFall{"vierundzwanzig", {2, 2, 2, 2, 2, 2, 2, 2}, 0.0f, 0.5f, false, false, false},
+                      BahnenFall{"gekoppelt", {2, 2, 2, 2, 2, 2, 2, 2}, 0.6f, 0.5f, false, false, true},
+                      BahnenFall{"ohneLeben", {2, 2, 2, 2, 2, 2, 2, 2}, 0.3f, 0.0f, false, false, false},
+                      BahnenFall{"rauschlos", {2, 2, 2, 2, 2, 2, 2, 2}, 0.3f, 0.5f, true, false, false},
+                      BahnenFall{"gemischt", {2, 0, 2, 1, 3, 2, 4, 5}, 0.5f, 0.5f, false, false, true},
+                      BahnenFall{"eineSnare", {0, 1, 3, 2, 4, 5, 0, 1}, 0.5f, 0.5f, false, false, false},
+                      BahnenFall{"mitProbe", {2, 2, 0, 2, 2, 1, 2, 2}, 0.2f, 0.5f, false, true, false}),
+    [](const ::testing::TestParamInfo<BahnenFall>& i) { return std::string(i.param.name); });

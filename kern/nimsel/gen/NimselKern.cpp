@@ -690,6 +690,38 @@ QIV_INNEN double spanne(uint32_t& z, double a, double b) { return ((ziehe(z) + 1
 
 } // namespace
 
+// What the tick derives from the parameter inputs alone: the same for every
+// sample of a block, since the engine writes those inputs at block starts.
+template <bool R>
+QIV_INNEN void leiteAb(const Kern& k, Kern::Schalter& s)
+{
+    const double* p = k.p;
+    s.ampSchleife = p[ALOOP] > 0.5;
+    s.modSchleife = p[MLOOP] > 0.5;
+    s.ampRef = s.ampSchleife ? std::log2(32.703) : std::log2(261.6256);
+    s.modRef = s.modSchleife ? std::log2(32.703) : std::log2(261.6256);
+    int lshape = int(abrunden<R>(p[LSHAPE] + 0.5));
+    s.lshape = lshape < 0 ? 0 : (lshape > 4 ? 4 : lshape);
+    s.bp36 = p[FTYPE] >= 0.5;
+    s.gTiltN = k.gTilt / (1.0 + k.gTilt);
+    // with all three depths at zero the rate's exponent is zero
+    s.lfoRateMod = p[ATLFO] != 0.0 || p[MLFO] != 0.0 || p[LKTRK] != 0.0;
+    s.lfoFx = p[LRVMIX] != 0.0 || p[LDRMIX] != 0.0 || p[LFXAMT] != 0.0 || p[LFXCOL] != 0.0;
+    // with every depth at zero the LFO's value is multiplied away
+    s.lfoGehoert = s.lfoFx || p[LPD] != 0.0 || p[LCUT] != 0.0 || p[LSPR] != 0.0 || p[LFOLD] != 0.0;
+    s.tonBewegt = p[DRIFT] > 0 || p[WOW] > 0 || p[FLUTTER] > 0 || p[SPARK] > 0 || p[ASH] > 0;
+    s.lfoVorab = !s.lfoRateMod && s.lshape != 4;
+    s.lfoWertVorab = s.lfoVorab && (s.lshape != 0 || !s.lfoGehoert);
+    s.kniePd = p[MPD] != 0.0 || p[LPD] != 0.0;
+    s.posMod = p[LCUT] != 0.0 || p[MCUT] != 0.0 || p[ATCUT] != 0.0 || p[ASH] > 0;
+    s.panMod = p[MSPR] != 0.0 || p[LSPR] != 0.0;
+    s.faltMod = p[MFOLD] != 0.0 || p[LFOLD] != 0.0;
+    for (int v = 0; v < kStimmen; ++v) {
+        const int welle = int(abrunden<R>(p[V1WAVE + v] + 0.5));
+        s.welle[v] = welle < 0 ? 0 : (welle > 4 ? 4 : welle);
+    }
+}
+
 template <bool R, int B, bool Spanne>
 QIV_INNEN void Kern::rumpf(double* out, int platz)
 {
@@ -731,22 +763,27 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         resoK = 4.15 * sReso;
         resoMake = std::pow(4.15 * sReso + 1.0, 0.6);
     }
+    // a span's switches hold for its block; a single tick derives its own
+    Schalter eigene;
+    if constexpr (Spanne) {
+        if (!schalterGueltig) {
+            leiteAb<R>(*this, schalter);
+            schalterGueltig = true;
+        }
+    } else {
+        leiteAb<R>(*this, eigene);
+    }
+    const Schalter& sw = Spanne ? schalter : eigene;
     const double nCut = (sCut - kLog2Zwanzig) / kLog2Tausend;
     const double druck = sAt;
     const double ts = 1.0 + 3.0 * std::max(p[ATPITCH], 0.0) * druck;
     const double tt = std::max(-p[ATPITCH], 0.0) * druck;
-    const bool ampSchleife = p[ALOOP] > 0.5, modSchleife = p[MLOOP] > 0.5;
-    const double ampRef = ampSchleife ? std::log2(32.703) : std::log2(261.6256);
-    const double modRef = modSchleife ? std::log2(32.703) : std::log2(261.6256);
-    int lshape = int(abrunden<R>(p[LSHAPE] + 0.5));
-    lshape = lshape < 0 ? 0 : (lshape > 4 ? 4 : lshape);
-    const bool bp36 = p[FTYPE] >= 0.5;
-    const double gTiltN = gTilt / (1.0 + gTilt);
-    // with all three depths at zero the rate's exponent is zero
-    const bool lfoRateMod = p[ATLFO] != 0.0 || p[MLFO] != 0.0 || p[LKTRK] != 0.0;
-    const bool lfoFx = p[LRVMIX] != 0.0 || p[LDRMIX] != 0.0 || p[LFXAMT] != 0.0 || p[LFXCOL] != 0.0;
-    // with every depth at zero the LFO's value is multiplied away
-    const bool lfoGehoert = lfoFx || p[LPD] != 0.0 || p[LCUT] != 0.0 || p[LSPR] != 0.0 || p[LFOLD] != 0.0;
+    const bool ampSchleife = sw.ampSchleife, modSchleife = sw.modSchleife;
+    const double ampRef = sw.ampRef, modRef = sw.modRef;
+    const int lshape = sw.lshape;
+    const bool bp36 = sw.bp36;
+    const double gTiltN = sw.gTiltN;
+    const bool lfoRateMod = sw.lfoRateMod, lfoFx = sw.lfoFx, lfoGehoert = sw.lfoGehoert;
 
     double trockenL = 0, trockenR = 0;
     int aktiv = 0;
@@ -769,11 +806,11 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
     const double z0 = zeit[0], z1 = zeit[1], z2 = zeit[2], z3 = zeit[3], z4 = zeit[4], z5 = zeit[5];
     const double lfoRate = lfoBasis;
     // without any pitch movement the voice's increment is its pitch alone
-    const bool tonBewegt = pDrift > 0 || pWow > 0 || pFlutter > 0 || pSpark > 0 || pAsh > 0 || tt != 0.0;
+    const bool tonBewegt = sw.tonBewegt || tt != 0.0;
     // 7. LFO: at one rate for every voice and without draws, all phases step
     // at once here; the value too, unless it is a sine an idle voice may skip
-    const bool lfoVorab = !lfoRateMod && lshape != 4;
-    const bool lfoWertVorab = lfoVorab && (lshape != 0 || !lfoGehoert);
+    const bool lfoVorab = sw.lfoVorab;
+    const bool lfoWertVorab = sw.lfoWertVorab;
     if (lfoVorab) {
         const VB schritt = alle<VB>(std::min(lfoRate, 21600.0) * kInvSr);
         for (int h = 0; h < kBahnen; h += B) {
@@ -1006,11 +1043,11 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         bool welleDa[2][5] = {};
         // without modulation the terms below are the same for every voice
         // (a depth of zero multiplies its source away)
-        const bool kniePd = p[MPD] != 0.0 || p[LPD] != 0.0;
+        const bool kniePd = sw.kniePd;
         const double qGemein = kniePd ? 0.0 : tri4<R>(sPd + 1.0);
-        const bool posMod = p[LCUT] != 0.0 || p[MCUT] != 0.0 || p[ATCUT] != 0.0 || p[ASH] > 0;
+        const bool posMod = sw.posMod;
         const double tGemein = posMod ? 0.0 : fold01<R>(nCut);
-        const bool panMod = p[MSPR] != 0.0 || p[LSPR] != 0.0;
+        const bool panMod = sw.panMod;
 
         // 12. main oscillator, two points per sample, then the half-band
         // decimator, all voices at once; idle lanes get harmless oscillator
@@ -1020,8 +1057,7 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
             double w = 0.0;
             if (v < kStimmen && laut[v]) {
                 if (kniePd) qV[v] = tri4<R>(p[MPD] * st[v][MWERT] + p[LPD] * lfo[v] + sPd + 1.0);
-                int welle = int(abrunden<R>(p[V1WAVE + v] + 0.5));
-                welle = welle < 0 ? 0 : (welle > 4 ? 4 : welle);
+                const int welle = sw.welle[v];
                 w = welle;
                 welleDa[v / B][welle] = true;
             } else if (kniePd) {
@@ -1214,7 +1250,7 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         // 17. wavefolder with antiderivative anti-aliasing, all voices at once
         alignas(32) double aV[kBahnen]{}, xpV[kBahnen]{};
         bool faltHalb[2] = {false, false};
-        const bool faltet = sFold != 0.0 || p[MFOLD] != 0.0 || p[LFOLD] != 0.0;
+        const bool faltet = sFold != 0.0 || sw.faltMod;
         for (int v = 0; v < kStimmen; ++v) {
             if (!laut[v]) continue;
             double* s = st[v];
@@ -1569,6 +1605,7 @@ void Kern::eingaengeGeschrieben()
     for (const double* a : {vf, gate, vg, onc, gl}) z = std::copy(a, a + kStimmen, z);
     if (std::memcmp(jetzt, ruheEin, sizeof jetzt) == 0) return;
     std::memcpy(ruheEin, jetzt, sizeof jetzt);
+    schalterGueltig = false;
     ruhigSeit = 0;
     if (mixSchlaeft) {
         mixSchlaeft = false;

@@ -106,6 +106,18 @@ struct Kern {
     int32_t ruhigSeit = 0; // samples rendered in full since the inputs last changed
     double ruheEin[ANZAHL_EINGAENGE + 2 + 5 * kStimmen]{};
 
+    // What the tick derives from the parameter inputs alone, kept for a
+    // block on the span path (made anew when the inputs change).
+    struct Schalter {
+        bool ampSchleife, modSchleife, bp36, lfoRateMod, lfoFx, lfoGehoert, tonBewegt, lfoVorab, lfoWertVorab;
+        bool kniePd, posMod, panMod, faltMod;
+        int lshape;
+        double ampRef, modRef, gTiltN;
+        int welle[kStimmen];
+    };
+    Schalter schalter{};
+    bool schalterGueltig = false;
+
     Kern();
     void tick(double* out);
     // a voice's octave offset, its fifth included
