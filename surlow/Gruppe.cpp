@@ -68,6 +68,35 @@ MURV_RUMPF void vierDrehen(const Welle8* r, Welle8* u)
     u[3] = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
 }
 
+// Four rows of steps into pairs of voices: u[j] holds voice 2j's four steps
+// in its low half and voice 2j + 1's in its high half.
+MURV_RUMPF void paareDrehen(const Welle8* r, Welle8* u)
+{
+    const Welle8 t0 = __builtin_shufflevector(r[0], r[1], 0, 8, 1, 9, 2, 10, 3, 11);
+    const Welle8 t1 = __builtin_shufflevector(r[0], r[1], 4, 12, 5, 13, 6, 14, 7, 15);
+    const Welle8 t2 = __builtin_shufflevector(r[2], r[3], 0, 8, 1, 9, 2, 10, 3, 11);
+    const Welle8 t3 = __builtin_shufflevector(r[2], r[3], 4, 12, 5, 13, 6, 14, 7, 15);
+    u[0] = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 2, 3, 10, 11);
+    u[1] = __builtin_shufflevector(t0, t2, 4, 5, 12, 13, 6, 7, 14, 15);
+    u[2] = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 2, 3, 10, 11);
+    u[3] = __builtin_shufflevector(t1, t3, 4, 5, 12, 13, 6, 7, 14, 15);
+}
+
+// Lane a of x in the low half, lane b in the high half.
+MURV_RUMPF Welle8 paarLanes(Welle8 x, const Maske8& wahlPaar) { return __builtin_shuffle(x, wahlPaar); }
+MURV_RUMPF WellenForm<Welle8> paarForm(const WellenForm<Welle8>& f, const Maske8& w)
+{
+    return {paarLanes(f.h, w),     paarLanes(f.ih, w),      paarLanes(f.d, w),
+            paarLanes(f.id, w),    paarLanes(f.i1d, w),     paarLanes(f.sinus, w),
+            paarLanes(f.dreieck, w), paarLanes(f.saege, w), paarLanes(f.hinten, w)};
+}
+MURV_RUMPF Mischung<Welle8> paarMischung(const Mischung<Welle8>& m, const Maske8& w)
+{
+    return {paarLanes(m.a0, w),     paarLanes(m.a1, w),      paarLanes(m.a2, w),    paarLanes(m.a3, w),
+            paarLanes(m.a4, w),     paarLanes(m.vorn, w),    paarLanes(m.hinten, w), paarLanes(m.sinus, w),
+            paarLanes(m.dreieck, w), paarLanes(m.saege, w), paarLanes(m.puls, w)};
+}
+
 // Up to eight voices of one rate; spare lanes repeat the last voice and
 // their results are dropped.
 MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, float* R)
@@ -302,6 +331,25 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
     const float weite = 0.42f * e;
     const WellenForm<Welle8> fa = wellenForm(lade(ha), sym), fbb = wellenForm(lade(hb), sym);
     const Mischung<Welle8> eben = mischung(lage, null + 1.0f);
+    // Four steps with the ensemble: its two waves depend on nothing carried
+    // from step to step, so they go two voices to a vector (each voice's
+    // steps in one half), fewer vectors than one lane per voice.
+    constexpr bool paarweise = n == 4;
+    const int paare = (anz + 1) / 2;
+    WellenForm<Welle8> faP[4], fbP[4];
+    Mischung<Welle8> ebenP[4];
+    alignas(32) double phA[8], phB[8], schA[8], schB[8];
+    if (paarweise && e > 0.0f) {
+        for (int j = 0; j < paare; ++j) {
+            const int32_t a = 2 * j, b = 2 * j + 1;
+            const Maske8 w = {a, a, a, a, b, b, b, b};
+            faP[j] = paarForm(fa, w);
+            fbP[j] = paarForm(fbb, w);
+            ebenP[j] = paarMischung(eben, w);
+        }
+        legeDoppel(schA, S[1]);
+        legeDoppel(schB, S[2]);
+    }
     // The corner's part of the form of an increment away from its limits.
     const WellenForm<Welle8> frei = wellenForm(null + 0.001f, sym);
     const Welle8 piS = 3.14159265358979f * (frei.id - frei.i1d);
@@ -318,13 +366,31 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
     alignas(32) float xl[8][Voice::kVoraus * n], xr[8][Voice::kVoraus * n];
     for (int t = 0; t < m; ++t) {
         Welle8 traeger[8], ensA[8], ensB[8], modulator[8];
+        const bool ensPaare = paarweise && e > 0.0f;
         for (int i = 0; i < n; ++i) {
             const Doppel4 k = Doppel4{} + double(i);
             traeger[i] = zuFloat(Doppel8{unterEins(P[0].a + k * S[0].a), unterEins(P[0].b + k * S[0].b)});
-            ensA[i] = zuFloat(Doppel8{unterEins(P[1].a + k * S[1].a), unterEins(P[1].b + k * S[1].b)});
-            ensB[i] = zuFloat(Doppel8{unterEins(P[2].a + k * S[2].a), unterEins(P[2].b + k * S[2].b)});
+            if (!ensPaare) {
+                ensA[i] = zuFloat(Doppel8{unterEins(P[1].a + k * S[1].a), unterEins(P[1].b + k * S[1].b)});
+                ensB[i] = zuFloat(Doppel8{unterEins(P[2].a + k * S[2].a), unterEins(P[2].b + k * S[2].b)});
+            }
             modulator[i] =
                 zuFloat(Doppel8{bruch4(P[3].a + (k + 1.0) * S[3].a), bruch4(P[3].b + (k + 1.0) * S[3].b)});
+        }
+        // The ensemble's phases of each pair of voices, each lane the same
+        // start plus k steps as above.
+        Welle8 paarA[4], paarB[4];
+        if (ensPaare) {
+            legeDoppel(phA, P[1]);
+            legeDoppel(phB, P[2]);
+            const Doppel4 k = {0.0, 1.0, 2.0, 3.0};
+            for (int j = 0; j < paare; ++j) {
+                const int a = 2 * j, b = 2 * j + 1;
+                paarA[j] = zuFloat(Doppel8{unterEins((Doppel4{} + phA[a]) + k * (Doppel4{} + schA[a])),
+                                           unterEins((Doppel4{} + phA[b]) + k * (Doppel4{} + schA[b]))});
+                paarB[j] = zuFloat(Doppel8{unterEins((Doppel4{} + phB[a]) + k * (Doppel4{} + schB[a])),
+                                           unterEins((Doppel4{} + phB[b]) + k * (Doppel4{} + schB[b]))});
+            }
         }
         for (int j = 0; j < 4; ++j)
             P[j] = Doppel8{bruch4(P[j].a + double(n) * S[j].a), bruch4(P[j].b + double(n) * S[j].b)};
@@ -386,6 +452,23 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
         vorherV = 2.0f * falt.vorher;
         stueckV = falt.stueck;
         bereitV = falt.bereit != 0;
+        if (ensPaare) {
+            Welle8 pl[4];
+            paareDrehen(links, pl);
+            for (int j = 0; j < paare; ++j) {
+                const Welle8 c = pl[j];
+                const Welle8 lj = c + weite * (welleMitEcken(paarA[j], faP[j], ebenP[j], sinus) - c);
+                const Welle8 rj = c + weite * (welleMitEcken(paarB[j], fbP[j], ebenP[j], sinus) - c);
+                const int a = 2 * j;
+                std::memcpy(xl[a] + t * n, &lj, 16);
+                std::memcpy(xr[a] + t * n, &rj, 16);
+                if (a + 1 < anz) {
+                    std::memcpy(xl[a + 1] + t * n, reinterpret_cast<const char*>(&lj) + 16, 16);
+                    std::memcpy(xr[a + 1] + t * n, reinterpret_cast<const char*>(&rj) + 16, 16);
+                }
+            }
+            continue;
+        }
         if (e > 0.0f) {
             for (int i = 0; i < n; ++i) {
                 const Welle8 c = links[i];

@@ -61,7 +61,7 @@ TEST(SurlowGruppe, GleichDerEinzelnenStimme)
                                   vr::kRecoilRatio, vr::kRecoilPhase, vr::kRecoilDamp, vr::kRecoilDrive}};
     for (const Fall& f : kFaelle) {
         for (double rate : {44100.0, 48000.0, 96000.0, 192000.0}) {
-            for (int anzahl : {1, 3, 8, 9, 17, 32}) {
+            for (int anzahl : {1, 3, 5, 8, 9, 17, 32}) {
                 murv::Werte w = murv::factory(0);
                 float* p = w.data() + murv::kSystemA;
                 p[vr::kSourceType] = float(f.quelle);
