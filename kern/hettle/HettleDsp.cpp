@@ -344,6 +344,7 @@ __attribute__((target("avx2"))) int umgekehrtLaden4(const float* in, std::comple
     return j;
 }
 
+template <bool kMag, bool kPhase>
 __attribute__((target("avx2"))) int vorwaertsBins8(const float* zf, const float* wf, float* mag, float* phase, int k,
                                                    int m, int schritt)
 {
@@ -360,8 +361,10 @@ __attribute__((target("avx2"))) int vorwaertsBins8(const float* zf, const float*
         zeiger8(wf + 2 * k * schritt, 2 * schritt, wr, wi);
         const __m256 xr = _mm256_sub_ps(_mm256_add_ps(er, _mm256_mul_ps(wr, orr)), _mm256_mul_ps(wi, oi));
         const __m256 xi = _mm256_add_ps(_mm256_add_ps(ei, _mm256_mul_ps(wr, oi)), _mm256_mul_ps(wi, orr));
-        _mm256_storeu_ps(mag + k, _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(xr, xr), _mm256_mul_ps(xi, xi))));
-        _mm256_storeu_ps(phase + k, schnellAtan2x8(xi, xr));
+        if (kMag)
+            _mm256_storeu_ps(mag + k, _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(xr, xr), _mm256_mul_ps(xi, xi))));
+        if (kPhase)
+            _mm256_storeu_ps(phase + k, schnellAtan2x8(xi, xr));
     }
     _mm256_zeroupper();
     return k;
@@ -521,6 +524,19 @@ void FastRealFFT::complexFft(std::complex<float>* data, int n, bool inverse)
 
 void FastRealFFT::forwardPolar(const float* in, float* mag, float* phase, int n)
 {
+    // Only what the caller reads: a display wants no phases, a reference
+    // whose phases alone are taken no magnitudes (the rest the same bits).
+    if (mag && phase)
+        vorwaerts<true, true>(in, mag, phase, n);
+    else if (mag)
+        vorwaerts<true, false>(in, mag, phase, n);
+    else if (phase)
+        vorwaerts<false, true>(in, mag, phase, n);
+}
+
+template <bool kMag, bool kPhase>
+void FastRealFFT::vorwaerts(const float* in, float* mag, float* phase, int n)
+{
     const int m = n / 2;
     std::complex<float>* z = work.data();
     // Each pair straight to its bit-reversed place.
@@ -539,17 +555,21 @@ void FastRealFFT::forwardPolar(const float* in, float* mag, float* phase, int n)
     }
     const float x0 = z[0].real() + z[0].imag();
     const float xm = z[0].real() - z[0].imag();
-    mag[0] = std::fabs(x0);
-    phase[0] = x0 < 0.0f ? 3.1415927f : 0.0f;
-    mag[m] = std::fabs(xm);
-    phase[m] = xm < 0.0f ? 3.1415927f : 0.0f;
+    if (kMag) {
+        mag[0] = std::fabs(x0);
+        mag[m] = std::fabs(xm);
+    }
+    if (kPhase) {
+        phase[0] = x0 < 0.0f ? 3.1415927f : 0.0f;
+        phase[m] = xm < 0.0f ? 3.1415927f : 0.0f;
+    }
     // This size's twiddles side by side (the table's every nmax/n-th).
     const int schritt = 1;
     const std::complex<float>* tw = zeigerFuer(n);
     const float* zf = reinterpret_cast<const float*>(z);
     const float* wf = reinterpret_cast<const float*>(tw);
     const __m128 halb = _mm_set1_ps(0.5f); // halving is exact, as the division by 2
-    int k = breit ? vorwaertsBins8(zf, wf, mag, phase, 1, m, schritt) : 1;
+    int k = breit ? vorwaertsBins8<kMag, kPhase>(zf, wf, mag, phase, 1, m, schritt) : 1;
     // Four bins at a time, each with the scalar loop's operations below.
     for (; k + 3 < m; k += 4) {
         const __m128 p0 = _mm_loadu_ps(zf + 2 * k), p1 = _mm_loadu_ps(zf + 2 * k + 4);
@@ -569,8 +589,10 @@ void FastRealFFT::forwardPolar(const float* in, float* mag, float* phase, int n)
         const __m128 wi = _mm_setr_ps(w0[1], w0[ws + 1], w0[2 * ws + 1], w0[3 * ws + 1]);
         const __m128 xr = _mm_sub_ps(_mm_add_ps(er, _mm_mul_ps(wr, orr)), _mm_mul_ps(wi, oi));
         const __m128 xi = _mm_add_ps(_mm_add_ps(ei, _mm_mul_ps(wr, oi)), _mm_mul_ps(wi, orr));
-        _mm_storeu_ps(mag + k, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(xr, xr), _mm_mul_ps(xi, xi))));
-        _mm_storeu_ps(phase + k, schnellAtan2x4(xi, xr));
+        if (kMag)
+            _mm_storeu_ps(mag + k, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(xr, xr), _mm_mul_ps(xi, xi))));
+        if (kPhase)
+            _mm_storeu_ps(phase + k, schnellAtan2x4(xi, xr));
     }
     for (; k < m; ++k) {
         const std::complex<float> f = z[k] + z[m - k];
@@ -580,8 +602,10 @@ void FastRealFFT::forwardPolar(const float* in, float* mag, float* phase, int n)
         const std::complex<float> w = tw[k * schritt];
         const std::complex<float> x(e.real() + w.real() * o.real() - w.imag() * o.imag(),
                                     e.imag() + w.real() * o.imag() + w.imag() * o.real());
-        mag[k] = std::sqrt(x.real() * x.real() + x.imag() * x.imag());
-        phase[k] = schnellAtan2(x.imag(), x.real());
+        if (kMag)
+            mag[k] = std::sqrt(x.real() * x.real() + x.imag() * x.imag());
+        if (kPhase)
+            phase[k] = schnellAtan2(x.imag(), x.real());
     }
 }
 
