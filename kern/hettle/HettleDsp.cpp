@@ -106,7 +106,8 @@ inline bool sinCosx4(__m128 x, __m128& sinus, __m128& cosinus)
 
 FastRealFFT::FastRealFFT(int maxGroesse)
     : nmax(maxGroesse), twiddleHalf(maxGroesse / 2), twiddleFull(maxGroesse / 2 + 1), work(maxGroesse / 2),
-      kartesisch(maxGroesse / 2 + 1), zeigerJeGroesse(maxGroesse + 32), umkehr(maxGroesse / 2), stufenTw(std::max(maxGroesse / 2 - 4, 0))
+      kartesisch(maxGroesse / 2 + 1), zeigerJeGroesse(maxGroesse + 32), umkehr(maxGroesse / 2), stufenTw(std::max(maxGroesse / 2 - 4, 0)),
+      stufenRe(2 * stufenTw.size()), stufenImV(2 * stufenTw.size()), stufenImR(2 * stufenTw.size())
 {
 }
 
@@ -143,6 +144,16 @@ void FastRealFFT::init()
     for (int len = 8; len <= h; len <<= 1)
         for (int j = 0; j < len / 2; ++j)
             stufenTw[len / 2 - 4 + j] = twiddleHalf[j * (h / len)];
+    // The wide butterflies' twiddles as they enter the products: the real
+    // part twice, the imaginary part twice with the direction's signs.
+    for (size_t i = 0; i < stufenTw.size(); ++i) {
+        const float re = stufenTw[i].real(), im = stufenTw[i].imag();
+        stufenRe[2 * i] = stufenRe[2 * i + 1] = re;
+        stufenImV[2 * i] = -im;
+        stufenImV[2 * i + 1] = im;
+        stufenImR[2 * i] = im;
+        stufenImR[2 * i + 1] = -im;
+    }
 }
 
 namespace {
@@ -173,32 +184,32 @@ __attribute__((target("avx2"))) int ersteStufenAvx2(float* f, int n, __m128 dreh
     return s;
 }
 
-// Four butterflies (a, b) with the twiddles at w: b = a - t, a = a + t, t = b w.
-__attribute__((target("avx2"), always_inline)) inline void schmetterling4(const float* w, __m256 zeichen, __m256& av,
-                                                                         __m256& bv)
+// Four butterflies (a, b) with the twiddles' real parts at wrp and signed
+// imaginary parts at wip: b = a - t, a = a + t, t = b w.
+__attribute__((target("avx2"), always_inline)) inline void schmetterling4(const float* wrp, const float* wip,
+                                                                         __m256& av, __m256& bv)
 {
-    const __m256 wv = _mm256_loadu_ps(w);
-    const __m256 wr = _mm256_shuffle_ps(wv, wv, _MM_SHUFFLE(2, 2, 0, 0));
-    const __m256 wi = _mm256_xor_ps(_mm256_shuffle_ps(wv, wv, _MM_SHUFFLE(3, 3, 1, 1)), zeichen);
+    const __m256 wr = _mm256_loadu_ps(wrp);
+    const __m256 wi = _mm256_loadu_ps(wip);
     const __m256 bt = _mm256_shuffle_ps(bv, bv, _MM_SHUFFLE(2, 3, 0, 1));
     const __m256 t = _mm256_add_ps(_mm256_mul_ps(bv, wr), _mm256_mul_ps(bt, wi));
     bv = _mm256_sub_ps(av, t);
     av = _mm256_add_ps(av, t);
 }
 
-__attribute__((target("avx2"))) void spaeteStufenAvx2(float* f, int n, const std::complex<float>* tw,
-                                                       bool inverse)
+// twR, twI: the stages' twiddles spread out, two floats per twiddle, the
+// imaginary parts signed for the direction.
+__attribute__((target("avx2"))) void spaeteStufenAvx2(float* f, int n, const float* twR, const float* twI)
 {
-    const __m256 zeichen = _mm256_castsi256_ps(
-        inverse ? _mm256_set_epi32(INT32_MIN, 0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN, 0)
-                : _mm256_set_epi32(0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN));
     int len = 8;
     // Two stages per pass over each block of 2 len: the same butterflies,
     // each on the first stage's results, with half the loads and stores.
     for (; 2 * len <= n; len <<= 2) {
         const int half = len / 2;
-        const float* w1 = reinterpret_cast<const float*>(tw + (half - 4));
-        const float* w2 = reinterpret_cast<const float*>(tw + (len - 4));
+        const float* r1 = twR + 2 * (half - 4);
+        const float* i1 = twI + 2 * (half - 4);
+        const float* r2 = twR + 2 * (len - 4);
+        const float* i2 = twI + 2 * (len - 4);
         for (int s = 0; s < n; s += 2 * len) {
             float* q0 = f + 2 * s;
             float* q1 = q0 + 2 * half;
@@ -207,10 +218,10 @@ __attribute__((target("avx2"))) void spaeteStufenAvx2(float* f, int n, const std
             for (int j = 0; j < half; j += 4) {
                 __m256 v0 = _mm256_loadu_ps(q0 + 2 * j), v1 = _mm256_loadu_ps(q1 + 2 * j);
                 __m256 v2 = _mm256_loadu_ps(q2 + 2 * j), v3 = _mm256_loadu_ps(q3 + 2 * j);
-                schmetterling4(w1 + 2 * j, zeichen, v0, v1);
-                schmetterling4(w1 + 2 * j, zeichen, v2, v3);
-                schmetterling4(w2 + 2 * j, zeichen, v0, v2);
-                schmetterling4(w2 + 2 * (j + half), zeichen, v1, v3);
+                schmetterling4(r1 + 2 * j, i1 + 2 * j, v0, v1);
+                schmetterling4(r1 + 2 * j, i1 + 2 * j, v2, v3);
+                schmetterling4(r2 + 2 * j, i2 + 2 * j, v0, v2);
+                schmetterling4(r2 + 2 * (j + half), i2 + 2 * (j + half), v1, v3);
                 _mm256_storeu_ps(q0 + 2 * j, v0);
                 _mm256_storeu_ps(q1 + 2 * j, v1);
                 _mm256_storeu_ps(q2 + 2 * j, v2);
@@ -220,13 +231,14 @@ __attribute__((target("avx2"))) void spaeteStufenAvx2(float* f, int n, const std
     }
     if (len <= n) {
         const int half = len / 2;
-        const float* w = reinterpret_cast<const float*>(tw + (half - 4));
+        const float* r = twR + 2 * (half - 4);
+        const float* i = twI + 2 * (half - 4);
         for (int s = 0; s < n; s += len) {
             float* a = f + 2 * s;
             float* b = a + 2 * half;
             for (int j = 0; j < half; j += 4) {
                 __m256 av = _mm256_loadu_ps(a + 2 * j), bv = _mm256_loadu_ps(b + 2 * j);
-                schmetterling4(w + 2 * j, zeichen, av, bv);
+                schmetterling4(r + 2 * j, i + 2 * j, av, bv);
                 _mm256_storeu_ps(b + 2 * j, bv);
                 _mm256_storeu_ps(a + 2 * j, av);
             }
@@ -481,7 +493,7 @@ void FastRealFFT::butterflies(std::complex<float>* d, int n, bool inverse, bool 
         }
     }
     if (breit && n >= 8) {
-        spaeteStufenAvx2(f, n, stufenTw.data(), inverse);
+        spaeteStufenAvx2(f, n, stufenRe.data(), inverse ? stufenImR.data() : stufenImV.data());
         return;
     }
     // Later stages two butterflies at a time, each stage reading its own

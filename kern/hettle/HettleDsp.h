@@ -62,6 +62,9 @@ private:
     }
     std::vector<uint32_t> umkehr; // bit-reversed indices for nmax/2 points
     std::vector<std::complex<float>> stufenTw; // per butterfly stage, contiguous
+    // stufenTw for the wide butterflies: real parts twice, imaginary parts
+    // twice with the forward or the inverse signs
+    std::vector<float> stufenRe, stufenImV, stufenImR;
     bool breit = avx2Da();
 };
 
