@@ -106,7 +106,8 @@ inline bool sinCosx4(__m128 x, __m128& sinus, __m128& cosinus)
 
 FastRealFFT::FastRealFFT(int maxGroesse)
     : nmax(maxGroesse), twiddleHalf(maxGroesse / 2), twiddleFull(maxGroesse / 2 + 1), work(maxGroesse / 2),
-      kartesisch(maxGroesse / 2 + 1), zeigerJeGroesse(maxGroesse + 32), umkehr(maxGroesse / 2), stufenTw(std::max(maxGroesse / 2 - 4, 0))
+      kartesisch(maxGroesse / 2 + 1), zeigerJeGroesse(maxGroesse + 32), umkehr(maxGroesse / 2), stufenTw(std::max(maxGroesse / 2 - 4, 0)),
+      stufenRe(2 * stufenTw.size()), stufenImV(2 * stufenTw.size()), stufenImR(2 * stufenTw.size())
 {
 }
 
@@ -143,6 +144,16 @@ void FastRealFFT::init()
     for (int len = 8; len <= h; len <<= 1)
         for (int j = 0; j < len / 2; ++j)
             stufenTw[len / 2 - 4 + j] = twiddleHalf[j * (h / len)];
+    // The wide butterflies' twiddles as they enter the products: the real
+    // part twice, the imaginary part twice with the direction's signs.
+    for (size_t i = 0; i < stufenTw.size(); ++i) {
+        const float re = stufenTw[i].real(), im = stufenTw[i].imag();
+        stufenRe[2 * i] = stufenRe[2 * i + 1] = re;
+        stufenImV[2 * i] = -im;
+        stufenImV[2 * i + 1] = im;
+        stufenImR[2 * i] = im;
+        stufenImR[2 * i + 1] = -im;
+    }
 }
 
 namespace {
@@ -173,32 +184,32 @@ __attribute__((target("avx2"))) int ersteStufenAvx2(float* f, int n, __m128 dreh
     return s;
 }
 
-// Four butterflies (a, b) with the twiddles at w: b = a - t, a = a + t, t = b w.
-__attribute__((target("avx2"), always_inline)) inline void schmetterling4(const float* w, __m256 zeichen, __m256& av,
-                                                                         __m256& bv)
+// Four butterflies (a, b) with the twiddles' real parts at wrp and signed
+// imaginary parts at wip: b = a - t, a = a + t, t = b w.
+__attribute__((target("avx2"), always_inline)) inline void schmetterling4(const float* wrp, const float* wip,
+                                                                         __m256& av, __m256& bv)
 {
-    const __m256 wv = _mm256_loadu_ps(w);
-    const __m256 wr = _mm256_shuffle_ps(wv, wv, _MM_SHUFFLE(2, 2, 0, 0));
-    const __m256 wi = _mm256_xor_ps(_mm256_shuffle_ps(wv, wv, _MM_SHUFFLE(3, 3, 1, 1)), zeichen);
+    const __m256 wr = _mm256_loadu_ps(wrp);
+    const __m256 wi = _mm256_loadu_ps(wip);
     const __m256 bt = _mm256_shuffle_ps(bv, bv, _MM_SHUFFLE(2, 3, 0, 1));
     const __m256 t = _mm256_add_ps(_mm256_mul_ps(bv, wr), _mm256_mul_ps(bt, wi));
     bv = _mm256_sub_ps(av, t);
     av = _mm256_add_ps(av, t);
 }
 
-__attribute__((target("avx2"))) void spaeteStufenAvx2(float* f, int n, const std::complex<float>* tw,
-                                                       bool inverse)
+// twR, twI: the stages' twiddles spread out, two floats per twiddle, the
+// imaginary parts signed for the direction.
+__attribute__((target("avx2"))) void spaeteStufenAvx2(float* f, int n, const float* twR, const float* twI)
 {
-    const __m256 zeichen = _mm256_castsi256_ps(
-        inverse ? _mm256_set_epi32(INT32_MIN, 0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN, 0)
-                : _mm256_set_epi32(0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN, 0, INT32_MIN));
     int len = 8;
     // Two stages per pass over each block of 2 len: the same butterflies,
     // each on the first stage's results, with half the loads and stores.
     for (; 2 * len <= n; len <<= 2) {
         const int half = len / 2;
-        const float* w1 = reinterpret_cast<const float*>(tw + (half - 4));
-        const float* w2 = reinterpret_cast<const float*>(tw + (len - 4));
+        const float* r1 = twR + 2 * (half - 4);
+        const float* i1 = twI + 2 * (half - 4);
+        const float* r2 = twR + 2 * (len - 4);
+        const float* i2 = twI + 2 * (len - 4);
         for (int s = 0; s < n; s += 2 * len) {
             float* q0 = f + 2 * s;
             float* q1 = q0 + 2 * half;
@@ -207,10 +218,10 @@ __attribute__((target("avx2"))) void spaeteStufenAvx2(float* f, int n, const std
             for (int j = 0; j < half; j += 4) {
                 __m256 v0 = _mm256_loadu_ps(q0 + 2 * j), v1 = _mm256_loadu_ps(q1 + 2 * j);
                 __m256 v2 = _mm256_loadu_ps(q2 + 2 * j), v3 = _mm256_loadu_ps(q3 + 2 * j);
-                schmetterling4(w1 + 2 * j, zeichen, v0, v1);
-                schmetterling4(w1 + 2 * j, zeichen, v2, v3);
-                schmetterling4(w2 + 2 * j, zeichen, v0, v2);
-                schmetterling4(w2 + 2 * (j + half), zeichen, v1, v3);
+                schmetterling4(r1 + 2 * j, i1 + 2 * j, v0, v1);
+                schmetterling4(r1 + 2 * j, i1 + 2 * j, v2, v3);
+                schmetterling4(r2 + 2 * j, i2 + 2 * j, v0, v2);
+                schmetterling4(r2 + 2 * (j + half), i2 + 2 * (j + half), v1, v3);
                 _mm256_storeu_ps(q0 + 2 * j, v0);
                 _mm256_storeu_ps(q1 + 2 * j, v1);
                 _mm256_storeu_ps(q2 + 2 * j, v2);
@@ -220,13 +231,14 @@ __attribute__((target("avx2"))) void spaeteStufenAvx2(float* f, int n, const std
     }
     if (len <= n) {
         const int half = len / 2;
-        const float* w = reinterpret_cast<const float*>(tw + (half - 4));
+        const float* r = twR + 2 * (half - 4);
+        const float* i = twI + 2 * (half - 4);
         for (int s = 0; s < n; s += len) {
             float* a = f + 2 * s;
             float* b = a + 2 * half;
             for (int j = 0; j < half; j += 4) {
                 __m256 av = _mm256_loadu_ps(a + 2 * j), bv = _mm256_loadu_ps(b + 2 * j);
-                schmetterling4(w + 2 * j, zeichen, av, bv);
+                schmetterling4(r + 2 * j, i + 2 * j, av, bv);
                 _mm256_storeu_ps(b + 2 * j, bv);
                 _mm256_storeu_ps(a + 2 * j, av);
             }
@@ -344,6 +356,7 @@ __attribute__((target("avx2"))) int umgekehrtLaden4(const float* in, std::comple
     return j;
 }
 
+template <bool kMag, bool kPhase>
 __attribute__((target("avx2"))) int vorwaertsBins8(const float* zf, const float* wf, float* mag, float* phase, int k,
                                                    int m, int schritt)
 {
@@ -360,8 +373,10 @@ __attribute__((target("avx2"))) int vorwaertsBins8(const float* zf, const float*
         zeiger8(wf + 2 * k * schritt, 2 * schritt, wr, wi);
         const __m256 xr = _mm256_sub_ps(_mm256_add_ps(er, _mm256_mul_ps(wr, orr)), _mm256_mul_ps(wi, oi));
         const __m256 xi = _mm256_add_ps(_mm256_add_ps(ei, _mm256_mul_ps(wr, oi)), _mm256_mul_ps(wi, orr));
-        _mm256_storeu_ps(mag + k, _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(xr, xr), _mm256_mul_ps(xi, xi))));
-        _mm256_storeu_ps(phase + k, schnellAtan2x8(xi, xr));
+        if (kMag)
+            _mm256_storeu_ps(mag + k, _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(xr, xr), _mm256_mul_ps(xi, xi))));
+        if (kPhase)
+            _mm256_storeu_ps(phase + k, schnellAtan2x8(xi, xr));
     }
     _mm256_zeroupper();
     return k;
@@ -478,7 +493,7 @@ void FastRealFFT::butterflies(std::complex<float>* d, int n, bool inverse, bool 
         }
     }
     if (breit && n >= 8) {
-        spaeteStufenAvx2(f, n, stufenTw.data(), inverse);
+        spaeteStufenAvx2(f, n, stufenRe.data(), inverse ? stufenImR.data() : stufenImV.data());
         return;
     }
     // Later stages two butterflies at a time, each stage reading its own
@@ -521,6 +536,19 @@ void FastRealFFT::complexFft(std::complex<float>* data, int n, bool inverse)
 
 void FastRealFFT::forwardPolar(const float* in, float* mag, float* phase, int n)
 {
+    // Only what the caller reads: a display wants no phases, a reference
+    // whose phases alone are taken no magnitudes (the rest the same bits).
+    if (mag && phase)
+        vorwaerts<true, true>(in, mag, phase, n);
+    else if (mag)
+        vorwaerts<true, false>(in, mag, phase, n);
+    else if (phase)
+        vorwaerts<false, true>(in, mag, phase, n);
+}
+
+template <bool kMag, bool kPhase>
+void FastRealFFT::vorwaerts(const float* in, float* mag, float* phase, int n)
+{
     const int m = n / 2;
     std::complex<float>* z = work.data();
     // Each pair straight to its bit-reversed place.
@@ -539,17 +567,21 @@ void FastRealFFT::forwardPolar(const float* in, float* mag, float* phase, int n)
     }
     const float x0 = z[0].real() + z[0].imag();
     const float xm = z[0].real() - z[0].imag();
-    mag[0] = std::fabs(x0);
-    phase[0] = x0 < 0.0f ? 3.1415927f : 0.0f;
-    mag[m] = std::fabs(xm);
-    phase[m] = xm < 0.0f ? 3.1415927f : 0.0f;
+    if (kMag) {
+        mag[0] = std::fabs(x0);
+        mag[m] = std::fabs(xm);
+    }
+    if (kPhase) {
+        phase[0] = x0 < 0.0f ? 3.1415927f : 0.0f;
+        phase[m] = xm < 0.0f ? 3.1415927f : 0.0f;
+    }
     // This size's twiddles side by side (the table's every nmax/n-th).
     const int schritt = 1;
     const std::complex<float>* tw = zeigerFuer(n);
     const float* zf = reinterpret_cast<const float*>(z);
     const float* wf = reinterpret_cast<const float*>(tw);
     const __m128 halb = _mm_set1_ps(0.5f); // halving is exact, as the division by 2
-    int k = breit ? vorwaertsBins8(zf, wf, mag, phase, 1, m, schritt) : 1;
+    int k = breit ? vorwaertsBins8<kMag, kPhase>(zf, wf, mag, phase, 1, m, schritt) : 1;
     // Four bins at a time, each with the scalar loop's operations below.
     for (; k + 3 < m; k += 4) {
         const __m128 p0 = _mm_loadu_ps(zf + 2 * k), p1 = _mm_loadu_ps(zf + 2 * k + 4);
@@ -569,8 +601,10 @@ void FastRealFFT::forwardPolar(const float* in, float* mag, float* phase, int n)
         const __m128 wi = _mm_setr_ps(w0[1], w0[ws + 1], w0[2 * ws + 1], w0[3 * ws + 1]);
         const __m128 xr = _mm_sub_ps(_mm_add_ps(er, _mm_mul_ps(wr, orr)), _mm_mul_ps(wi, oi));
         const __m128 xi = _mm_add_ps(_mm_add_ps(ei, _mm_mul_ps(wr, oi)), _mm_mul_ps(wi, orr));
-        _mm_storeu_ps(mag + k, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(xr, xr), _mm_mul_ps(xi, xi))));
-        _mm_storeu_ps(phase + k, schnellAtan2x4(xi, xr));
+        if (kMag)
+            _mm_storeu_ps(mag + k, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(xr, xr), _mm_mul_ps(xi, xi))));
+        if (kPhase)
+            _mm_storeu_ps(phase + k, schnellAtan2x4(xi, xr));
     }
     for (; k < m; ++k) {
         const std::complex<float> f = z[k] + z[m - k];
@@ -580,8 +614,10 @@ void FastRealFFT::forwardPolar(const float* in, float* mag, float* phase, int n)
         const std::complex<float> w = tw[k * schritt];
         const std::complex<float> x(e.real() + w.real() * o.real() - w.imag() * o.imag(),
                                     e.imag() + w.real() * o.imag() + w.imag() * o.real());
-        mag[k] = std::sqrt(x.real() * x.real() + x.imag() * x.imag());
-        phase[k] = schnellAtan2(x.imag(), x.real());
+        if (kMag)
+            mag[k] = std::sqrt(x.real() * x.real() + x.imag() * x.imag());
+        if (kPhase)
+            phase[k] = schnellAtan2(x.imag(), x.real());
     }
 }
 

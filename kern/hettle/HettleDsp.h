@@ -28,7 +28,8 @@ public:
     int maxGroesse() const { return nmax; }
     // n a power of two, 2 <= n <= maxGroesse/2; inverse scales by 1/n.
     void complexFft(std::complex<float>* data, int n, bool inverse);
-    // n a power of two, 2 <= n <= maxGroesse; n/2 + 1 bins.
+    // n a power of two, 2 <= n <= maxGroesse; n/2 + 1 bins. mag or phase
+    // may be null where the caller does not read it.
     void forwardPolar(const float* in, float* mag, float* phase, int n);
     void inversePolar(const float* mag, const float* phase, float* out, int n);
     // The butterflies four at a time with AVX2 where the CPU has it (the
@@ -38,6 +39,8 @@ public:
     static bool avx2Da();
 
 private:
+    template <bool kMag, bool kPhase>
+    void vorwaerts(const float* in, float* mag, float* phase, int n);
     // umgestellt: the data already in bit-reversed order
     void butterflies(std::complex<float>* data, int n, bool inverse, bool umgestellt = false) const;
     int umkehrSchub(int n) const; // shift from the largest size's reversed indices to n's
@@ -59,6 +62,9 @@ private:
     }
     std::vector<uint32_t> umkehr; // bit-reversed indices for nmax/2 points
     std::vector<std::complex<float>> stufenTw; // per butterfly stage, contiguous
+    // stufenTw for the wide butterflies: real parts twice, imaginary parts
+    // twice with the forward or the inverse signs
+    std::vector<float> stufenRe, stufenImV, stufenImR;
     bool breit = avx2Da();
 };
 

@@ -687,7 +687,7 @@ void HettleKern::rechne(float* left, float* right, int n)
                 const float* hw = getHann(1024);
                 for (int j = 0; j < 1024; ++j)
                     fftIn[j] = hw[j] * scopeRing[(scopeCount + j) & 1023];
-                fft.forwardPolar(fftIn, refMag, refPhaseL, 1024);
+                fft.forwardPolar(fftIn, refMag, nullptr, 1024); // the display reads magnitudes only
             }
             for (int j = 0; j < 64; ++j) {
                 float best = 0.0f;

@@ -362,8 +362,9 @@ void HettleKern::processStageAHop(int N, float focusMix, float focusAmt, float r
     }
 
     if (!still && focusMix > 0.002f) {
-        analysiere(st.refL, P, N, refMag, refPhaseL);
-        analysiere(st.refR, P, N, refMag, refPhaseR);
+        // Of the reference only its phases are taken.
+        analysiere(st.refL, P, N, nullptr, refPhaseL);
+        analysiere(st.refR, P, N, nullptr, refPhaseR);
         const float a = 4.0f * focusAmt + 1.0f;
         const float wOwn = std::clamp(2.0f - a, 0.0f, 1.0f);
         const float wRef = std::clamp(a - 2.0f, 0.0f, 1.0f);

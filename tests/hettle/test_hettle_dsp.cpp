@@ -194,6 +194,34 @@ TEST(HettleFft, WideAndNarrowButterfliesAgreeBitForBit)
     }
 }
 
+// A caller that reads only magnitudes or only phases gets the same bits as
+// from the full transform, on the wide and the narrow path.
+TEST(HettleFft, MagnitudesOrPhasesAloneMatchTheFullTransform)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (bool wide : {true, false}) {
+        if (wide && !FastRealFFT::avx2Da())
+            continue;
+        FastRealFFT fft(8192);
+        fft.init();
+        fft.setzeBreit(wide);
+        for (int n = 2; n <= 8192; n *= 2) {
+            SCOPED_TRACE(testing::Message() << "n " << n << (wide ? " wide" : " narrow"));
+            std::vector<float> x(n);
+            for (auto& v : x)
+                v = u(rng);
+            const size_t b = size_t(n / 2 + 1);
+            std::vector<float> m(b), p(b), nurM(b), nurP(b);
+            fft.forwardPolar(x.data(), m.data(), p.data(), n);
+            fft.forwardPolar(x.data(), nurM.data(), nullptr, n);
+            fft.forwardPolar(x.data(), nullptr, nurP.data(), n);
+            EXPECT_EQ(std::memcmp(m.data(), nurM.data(), b * sizeof(float)), 0);
+            EXPECT_EQ(std::memcmp(p.data(), nurP.data(), b * sizeof(float)), 0);
+        }
+    }
+}
+
 TEST(HettleFilter, FloorsCapsAndTheNeutralShelf)
 {
     struct Fall {

@@ -227,7 +227,7 @@ TEST(HettleTon, MidDistortionBypassAndRest)
 // sines soft and loud (past both clamps), held values (the near-equal
 // branch), runs of zeros (the rest), drive and pitch moving.
 // Both channels at once give the bits of two channel calls, also when one
-// channel rests alone and comes back.
+// channel rests alone and comes back, or only one channel's inputs meet.
 TEST(HettleTon, MidDriveWideAndNarrowAlike)
 {
     if (!FastRealFFT::avx2Da())
@@ -237,7 +237,7 @@ TEST(HettleTon, MidDriveWideAndNarrowAlike)
     d->fft.setzeBreit(false);
     ASSERT_TRUE(a->fft.istBreit());
     int unterschiede = 0;
-    for (int i = 0; i < 66000; ++i) {
+    for (int i = 0; i < 78000; ++i) {
         const int teil = i / 6000;
         float x = (0.05f + 0.6f * (float)teil) * (float)std::sin(0.003 * i * (1 + teil % 3));
         if (teil == 4)
@@ -247,6 +247,10 @@ TEST(HettleTon, MidDriveWideAndNarrowAlike)
         float xs[2] = {x, -x};
         if (teil == 9 && i % 6000 > 2000 && i % 6000 < 2500 + (i / 6000))
             xs[1] = 0.0f; // the right channel rests alone
+        if (teil == 10)
+            xs[0] = (float)((i / 200) % 3) * 0.3f - 0.3f; // the left held, the right moving
+        if (teil == 11)
+            xs[1] = (float)((i / 250) % 3) * 0.3f - 0.3f; // and the other way round
         const float amount = 0.1f + 0.9f * (float)((i / 1500) % 7) / 6.0f;
         const float hz = 60.0f * (float)(1 + (i / 2500) % 40);
         float yc[2], yd[2];
