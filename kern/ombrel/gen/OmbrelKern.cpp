@@ -44,6 +44,22 @@ inline double blamp(double x, double dt)
     return 0;
 }
 
+// Four lanes side by side (one AVX register, two in the baseline).
+typedef double Vier __attribute__((vector_size(32)));
+typedef long long VierGanz __attribute__((vector_size(32)));
+
+typedef double Paar __attribute__((vector_size(16)));
+
+// Level and pan, neighbours in a voice block, smoothed side by side.
+inline void pegelUndPan(double* b, double pegel, double pan, double c)
+{
+    const Paar ziel = {pegel, pan};
+    Paar w;
+    __builtin_memcpy(&w, b + B_PEGEL, sizeof w);
+    w += (ziel - w) * c;
+    __builtin_memcpy(b + B_PEGEL, &w, sizeof w);
+}
+
 inline double wrap1(double p) { return p >= 1 ? p - 1 : p; }
 
 inline double saege(double p, double dt) { return 2 * p - 1 - blep(p, dt); }
@@ -207,6 +223,7 @@ void Kern::planen()
         p.swMu[n] = rund(this->*e.mu);
         p.swWelle[n] = rund(this->*e.wave);
         p.swQuelle[n] = quellIndex(this->*e.ms);
+        for (int j = 0; j < 5; ++j) p.swMj[n][j] = (p.swMo[n] >> j) & 1;
         p.freigabe[n] = freigabe(this->*e.rel);
     }
     const double brr[2] = {b1rr, b2rr};
@@ -486,11 +503,14 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
     // Drift countdowns: all five counted down side by side, then the due
     // ones draw in partial order (a draw touches only its own partial).
     const auto driftZaehlen = [this](double* b) {
-        bool faellig = false;
-        for (int j = 0; j < 5; ++j) {
-            b[B_COUNT + j] -= 1;
-            faellig |= b[B_COUNT + j] <= 0;
-        }
+        // four in one register, the fifth beside them
+        Vier z;
+        __builtin_memcpy(&z, b + B_COUNT, sizeof z);
+        z -= 1;
+        __builtin_memcpy(b + B_COUNT, &z, sizeof z);
+        b[B_COUNT + 4] -= 1;
+        const VierGanz f = z <= 0;
+        const bool faellig = ((f[0] | f[1]) | (f[2] | f[3])) != 0 || b[B_COUNT + 4] <= 0;
         if (__builtin_expect(faellig, 0))
             for (int j = 0; j < 5; ++j)
                 if (b[B_COUNT + j] <= 0) {
@@ -510,8 +530,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
             // draws stay in the shared sequence, in partial order.
             driftZaehlen(b);
             b[B_TOR] = 0;
-            b[B_PEGEL] += (this->*e.lev - b[B_PEGEL]) * c;
-            b[B_PAN] += (this->*e.pan - b[B_PAN]) * c;
+            pegelUndPan(b, this->*e.lev, this->*e.pan, c);
             continue;
         }
         const double s = klemm(this->*e.sag + mod[D_SAG], 0, 1);
@@ -527,11 +546,21 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
         driftZaehlen(b);
         double ratio[5], arg[5], pot[5];
         bool reicht = true;
-        for (int j = 0; j < 5; ++j) {
-            b[B_DRIFT + j] += (b[B_ZIEL + j] - b[B_DRIFT + j]) * cDrift;
-            const double mj = (mo >> j) & 1;
-            arg[j] = mj * (b[B_DRIFT + j] * tiefe * 0.01 + M) * (1.0 / 12) - s + okt;
-            reicht = reicht && schnell::exp2Reicht(arg[j]);
+        {
+            // partials 1-4 in one register, the fifth beside them, each
+            // lane with the partial's own operations
+            const double* mj = plan.swMj[n];
+            Vier d, ziel, m;
+            __builtin_memcpy(&d, b + B_DRIFT, sizeof d);
+            __builtin_memcpy(&ziel, b + B_ZIEL, sizeof ziel);
+            __builtin_memcpy(&m, mj, sizeof m);
+            d += (ziel - d) * cDrift;
+            __builtin_memcpy(b + B_DRIFT, &d, sizeof d);
+            const Vier a4 = m * (d * tiefe * 0.01 + M) * (1.0 / 12) - s + okt;
+            __builtin_memcpy(arg, &a4, sizeof a4);
+            b[B_DRIFT + 4] += (b[B_ZIEL + 4] - b[B_DRIFT + 4]) * cDrift;
+            arg[4] = mj[4] * (b[B_DRIFT + 4] * tiefe * 0.01 + M) * (1.0 / 12) - s + okt;
+            for (int j = 0; j < 5; ++j) reicht = reicht && schnell::exp2Reicht(arg[j]);
         }
         // the five powers side by side
         for (int j = 0; j < 5; ++j) pot[j] = schnell::exp2Kern(arg[j]);
@@ -566,8 +595,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
         huellkurveTor(b, offen ? 1 : 0);
         if (b[B_STUFE] == 2) b[B_WERT] += (1 - b[B_WERT]) * 0.07995558537067671;
         huellkurveSchritt(b, sattk, plan.freigabe[n]);
-        b[B_PEGEL] += (this->*e.lev - b[B_PEGEL]) * c;
-        b[B_PAN] += (this->*e.pan - b[B_PAN]) * c;
+        pegelUndPan(b, this->*e.lev, this->*e.pan, c);
         ausgeben(b, summeSw * b[B_WERT] * b[B_PEGEL], n);
     }
     for (int i = 0; i < 2; ++i) {
@@ -612,8 +640,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
             ziehe();
             verlaufAlt[4 + i] = 1;
             b[B_TOR] = 0;
-            b[B_PEGEL] += (this->*e.lev - b[B_PEGEL]) * c;
-            b[B_PAN] += (panZiel - b[B_PAN]) * c;
+            pegelUndPan(b, this->*e.lev, panZiel, c);
             continue;
         }
         schiebe(b + B_HIST, neu);
@@ -625,8 +652,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
         huellkurveTor(b, offen ? 1 : 0);
         if (b[B_STUFE] == 2) b[B_WERT] += (1 - b[B_WERT]) * 0.07995558537067671;
         huellkurveSchritt(b, this->*e.atk, plan.freigabe[4 + i]);
-        b[B_PEGEL] += (this->*e.lev - b[B_PEGEL]) * c;
-        b[B_PAN] += (panZiel - b[B_PAN]) * c;
+        pegelUndPan(b, this->*e.lev, panZiel, c);
         ausgeben(b, gemischt * b[B_WERT] * b[B_PEGEL], 4 + i);
     }
     double syncNeu[6] = {0, 0, 0, 0, 0, 0};
@@ -716,8 +742,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
             verlaufAlt[6 + i] = 1;
             b[B_TOR] = 0;
             b[B_ONC] = this->*e.onc;
-            b[B_PEGEL] += (this->*e.lev - b[B_PEGEL]) * c;
-            b[B_PAN] += (this->*e.pan - b[B_PAN]) * c;
+            pegelUndPan(b, this->*e.lev, this->*e.pan, c);
             quelle[14 + i] = 0;
             continue;
         }
@@ -746,8 +771,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
                 b[B_WERT] += plan.tonAbfall[i] * (SU - b[B_WERT]);
             huellkurveSchritt(b, A, plan.freigabe[6 + i]);
         }
-        b[B_PEGEL] += (this->*e.lev - b[B_PEGEL]) * c;
-        b[B_PAN] += (this->*e.pan - b[B_PAN]) * c;
+        pegelUndPan(b, this->*e.lev, this->*e.pan, c);
         quelle[14 + i] = ton * b[B_WERT];
         ausgeben(b, this->*e.vg * ton * b[B_WERT] * b[B_PEGEL], 6 + i);
     }
