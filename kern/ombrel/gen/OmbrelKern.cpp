@@ -303,7 +303,14 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
 
     // 3. destinations
     buzzRateAlt = mod[D_BRATE];
-    __builtin_memset(mod, 0, sizeof mod); // all +0.0, in whole vectors
+    {
+        // all +0.0, in six whole-vector stores (a memset of this size becomes
+        // a string instruction that is slow to start)
+        typedef double VierU __attribute__((vector_size(32), aligned(8)));
+        static_assert(sizeof mod == 6 * sizeof(VierU));
+        VierU* m = reinterpret_cast<VierU*>(mod);
+        m[0] = m[1] = m[2] = m[3] = m[4] = m[5] = VierU{};
+    }
     quelle[0] = 0;
 
     // 4. light, input, follower, gate, pulser, previous envelopes
@@ -519,6 +526,8 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
                 }
     };
     const int trig = plan.trig;
+    // unrolled: each voice's inputs at fixed places, not through the table
+#pragma GCC unroll 4
     for (int n = 0; n < 4; ++n) {
         const SchwarmEin& e = kSchwarm[n];
         double* b = vb[n];
@@ -598,6 +607,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
         pegelUndPan(b, this->*e.lev, this->*e.pan, c);
         ausgeben(b, summeSw * b[B_WERT] * b[B_PEGEL], n);
     }
+#pragma GCC unroll 2
     for (int i = 0; i < 2; ++i) {
         const BuzzEin& e = kBuzz[i];
         double* b = vb[4 + i];
@@ -659,9 +669,11 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
     // A tone runs while it is open or still releasing; tone 2 also while
     // tone 1 runs synced to it, tone 1 while tone 2 reads it for X-Mod.
     bool tonLaeuft[2];
+#pragma GCC unroll 2
     for (int i = 0; i < 2; ++i)
         tonLaeuft[i] = this->*kTon[i].hold > 0.5 || this->*kTon[i].gate > 0.5 || vb[6 + i][B_STUFE] != 0;
     if (plan.tonKopplung && (tonLaeuft[0] || tonLaeuft[1])) tonLaeuft[0] = tonLaeuft[1] = true;
+#pragma GCC unroll 2
     for (int i = 0; i < 2; ++i) {
         const TonEin& e = kTon[i];
         double* b = vb[6 + i];
