@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace qivtarn::obgen {
 
@@ -287,19 +288,20 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
     const double c = cGlatt;
 
     // 2. smoothing
-    gCutL += (plan.cut[0] - gCutL) * c;
-    gCutR += (plan.cut[1] - gCutR) * c;
-    gResL += (flr - gResL) * c;
-    gResR += (frr - gResR) * c;
-    gGain += (gain - gGain) * c;
-    gDrive += (drgain - gDrive) * c;
-    gDirt += (drdirt - gDirt) * c;
-    gMix += (fxmix - gMix) * c;
-    gFxLev += (fxlev - gFxLev) * c;
-    gLight += (light - gLight) * c;
-    gP1 += (fxp1 - gP1) * c;
-    gP2 += (fxp2 - gP2) * c;
-    gP3 += (fxp3 - gP3) * c;
+    {
+        // the thirteen smoothed controls are neighbours: four at a time
+        static_assert(offsetof(Kern, gP3) - offsetof(Kern, gCutL) == 12 * sizeof(double));
+        const double ziel[12] = {plan.cut[0], plan.cut[1], flr, frr, gain, drgain, drdirt, fxmix, fxlev, light, fxp1, fxp2};
+        char* g = reinterpret_cast<char*>(this) + offsetof(Kern, gCutL);
+        for (int j = 0; j < 12; j += 4) {
+            Vier w, z;
+            __builtin_memcpy(&w, g + j * sizeof(double), sizeof w);
+            __builtin_memcpy(&z, ziel + j, sizeof z);
+            w += (z - w) * c;
+            __builtin_memcpy(g + j * sizeof(double), &w, sizeof w);
+        }
+        gP3 += (fxp3 - gP3) * c;
+    }
 
     // 3. destinations
     buzzRateAlt = mod[D_BRATE];
