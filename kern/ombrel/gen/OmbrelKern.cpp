@@ -639,7 +639,8 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
             for (int k = 0; k < 19; ++k) b[B_HIST + k] = welleBei(frac(b[B_OSZ] - k * inc));
             verlaufAlt[4 + i] = 0;
         }
-        double neu[2];
+        double neu[2] = {0, 0}; // formed only while it runs
+#pragma GCC unroll 2
         for (int u = 0; u < 2; ++u) {
             double p = b[B_OSZ] + inc;
             p -= std::floor(p);
@@ -733,7 +734,8 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
                 b[B_HIST + k] = welleBei(frac(b[B_OSZ] - k * inc), frac(b[B_SUB] - k * subInc));
             verlaufAlt[6 + i] = 0;
         }
-        double neu[2];
+        double neu[2] = {0, 0}; // formed only while it runs
+#pragma GCC unroll 2
         for (int u = 0; u < 2; ++u) {
             double p = b[B_OSZ] + inc;
             const bool wrap = p >= 1;
