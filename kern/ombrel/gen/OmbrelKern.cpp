@@ -571,7 +571,8 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
             __builtin_memcpy(arg, &a4, sizeof a4);
             b[B_DRIFT + 4] += (b[B_ZIEL + 4] - b[B_DRIFT + 4]) * cDrift;
             arg[4] = mj[4] * (b[B_DRIFT + 4] * tiefe * 0.01 + M) * (1.0 / 12) - s + okt;
-            for (int j = 0; j < 5; ++j) reicht = reicht && schnell::exp2Reicht(arg[j]);
+            const VierGanz drin = (a4 > -1000) & (a4 < 1000);
+            reicht = ((drin[0] & drin[1]) & (drin[2] & drin[3])) != 0 && schnell::exp2Reicht(arg[4]);
         }
         // the five powers side by side
         for (int j = 0; j < 5; ++j) pot[j] = schnell::exp2Kern(arg[j]);
@@ -583,13 +584,23 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
             ratio[j] = (mo >> j) & 1 ? pot[j] : mVerhaeltnis[n][j](arg[j], [](double a) { return std::exp2(a); });
         }
         double dts[5], ps[5], ys[5];
+        {
+            // the increments of partials 1-4 in one register, the fifth beside
+            Vier L, rt;
+            __builtin_memcpy(&L, b + B_LETZT, sizeof L);
+            __builtin_memcpy(&rt, ratio, sizeof rt);
+            const Vier ton = {this->*e.t[0], this->*e.t[1], this->*e.t[2], this->*e.t[3]};
+            const Vier d = (1 + 0.25 * kop * (S - L)) * rt * ton * (1 / kSR);
+            const Vier untergrenze = {0.0000001, 0.0000001, 0.0000001, 0.0000001};
+            const Vier dt4 = d < untergrenze ? untergrenze : d; // std::max's choice
+            __builtin_memcpy(dts, &dt4, sizeof dt4);
+            dts[4] = std::max((1 + 0.25 * kop * (S - b[B_LETZT + 4])) * ratio[4] * (this->*e.t[4]) * (1 / kSR), 0.0000001);
+        }
         for (int j = 0; j < 5; ++j) {
-            const double dt =
-                std::max((1 + 0.25 * kop * (S - b[B_LETZT + j])) * ratio[j] * (this->*e.t[j]) * (1 / kSR), 0.0000001);
+            const double dt = dts[j];
             double p = b[B_PHASE + j] + dt;
             p -= std::floor(p);
             b[B_PHASE + j] = p;
-            dts[j] = dt;
             ps[j] = p;
         }
         switch (welle) {
