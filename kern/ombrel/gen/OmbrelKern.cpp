@@ -318,7 +318,11 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
     // 4. light, input, follower, gate, pulser, previous envelopes
     quelle[1] = gLight;
     const double inL = klemm(inLeft, -4, 4), inR = klemm(inRight, -4, 4);
-    preamp = schnell::tanh(plan.pgain * (inL + inR) / 2);
+    {
+        // an instrument's input is silent: tanh gives +0 for either zero
+        const double x = plan.pgain * (inL + inR) / 2;
+        preamp = x == 0 ? 0.0 : schnell::tanh(x);
+    }
     {
         const double ziel = std::fabs(preamp);
         const int steigt = ziel > folger ? 0 : 1;
