@@ -532,8 +532,6 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
                 }
     };
     const int trig = plan.trig;
-    // unrolled: each voice's inputs at fixed places, not through the table
-#pragma GCC unroll 4
     for (int n = 0; n < 4; ++n) {
         const SchwarmEin& e = kSchwarm[n];
         double* b = vb[n];
