@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace qivtarn::obgen {
 
@@ -42,6 +43,22 @@ inline double blamp(double x, double dt)
         return t * t * t / 3;
     }
     return 0;
+}
+
+// Four lanes side by side (one AVX register, two in the baseline).
+typedef double Vier __attribute__((vector_size(32)));
+typedef long long VierGanz __attribute__((vector_size(32)));
+
+typedef double Paar __attribute__((vector_size(16)));
+
+// Level and pan, neighbours in a voice block, smoothed side by side.
+inline void pegelUndPan(double* b, double pegel, double pan, double c)
+{
+    const Paar ziel = {pegel, pan};
+    Paar w;
+    __builtin_memcpy(&w, b + B_PEGEL, sizeof w);
+    w += (ziel - w) * c;
+    __builtin_memcpy(b + B_PEGEL, &w, sizeof w);
 }
 
 inline double wrap1(double p) { return p >= 1 ? p - 1 : p; }
@@ -207,6 +224,7 @@ void Kern::planen()
         p.swMu[n] = rund(this->*e.mu);
         p.swWelle[n] = rund(this->*e.wave);
         p.swQuelle[n] = quellIndex(this->*e.ms);
+        for (int j = 0; j < 5; ++j) p.swMj[n][j] = (p.swMo[n] >> j) & 1;
         p.freigabe[n] = freigabe(this->*e.rel);
     }
     const double brr[2] = {b1rr, b2rr};
@@ -270,29 +288,41 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
     const double c = cGlatt;
 
     // 2. smoothing
-    gCutL += (plan.cut[0] - gCutL) * c;
-    gCutR += (plan.cut[1] - gCutR) * c;
-    gResL += (flr - gResL) * c;
-    gResR += (frr - gResR) * c;
-    gGain += (gain - gGain) * c;
-    gDrive += (drgain - gDrive) * c;
-    gDirt += (drdirt - gDirt) * c;
-    gMix += (fxmix - gMix) * c;
-    gFxLev += (fxlev - gFxLev) * c;
-    gLight += (light - gLight) * c;
-    gP1 += (fxp1 - gP1) * c;
-    gP2 += (fxp2 - gP2) * c;
-    gP3 += (fxp3 - gP3) * c;
+    {
+        // the thirteen smoothed controls are neighbours: four at a time
+        static_assert(offsetof(Kern, gP3) - offsetof(Kern, gCutL) == 12 * sizeof(double));
+        const double ziel[12] = {plan.cut[0], plan.cut[1], flr, frr, gain, drgain, drdirt, fxmix, fxlev, light, fxp1, fxp2};
+        char* g = reinterpret_cast<char*>(this) + offsetof(Kern, gCutL);
+        for (int j = 0; j < 12; j += 4) {
+            Vier w, z;
+            __builtin_memcpy(&w, g + j * sizeof(double), sizeof w);
+            __builtin_memcpy(&z, ziel + j, sizeof z);
+            w += (z - w) * c;
+            __builtin_memcpy(g + j * sizeof(double), &w, sizeof w);
+        }
+        gP3 += (fxp3 - gP3) * c;
+    }
 
     // 3. destinations
     buzzRateAlt = mod[D_BRATE];
-    __builtin_memset(mod, 0, sizeof mod); // all +0.0, in whole vectors
+    {
+        // all +0.0, in six whole-vector stores (a memset of this size becomes
+        // a string instruction that is slow to start)
+        typedef double VierU __attribute__((vector_size(32), aligned(8)));
+        static_assert(sizeof mod == 6 * sizeof(VierU));
+        VierU* m = reinterpret_cast<VierU*>(mod);
+        m[0] = m[1] = m[2] = m[3] = m[4] = m[5] = VierU{};
+    }
     quelle[0] = 0;
 
     // 4. light, input, follower, gate, pulser, previous envelopes
     quelle[1] = gLight;
     const double inL = klemm(inLeft, -4, 4), inR = klemm(inRight, -4, 4);
-    preamp = schnell::tanh(plan.pgain * (inL + inR) / 2);
+    {
+        // an instrument's input is silent: tanh gives +0 for either zero
+        const double x = plan.pgain * (inL + inR) / 2;
+        preamp = x == 0 ? 0.0 : schnell::tanh(x);
+    }
     {
         const double ziel = std::fabs(preamp);
         const int steigt = ziel > folger ? 0 : 1;
@@ -486,11 +516,14 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
     // Drift countdowns: all five counted down side by side, then the due
     // ones draw in partial order (a draw touches only its own partial).
     const auto driftZaehlen = [this](double* b) {
-        bool faellig = false;
-        for (int j = 0; j < 5; ++j) {
-            b[B_COUNT + j] -= 1;
-            faellig |= b[B_COUNT + j] <= 0;
-        }
+        // four in one register, the fifth beside them
+        Vier z;
+        __builtin_memcpy(&z, b + B_COUNT, sizeof z);
+        z -= 1;
+        __builtin_memcpy(b + B_COUNT, &z, sizeof z);
+        b[B_COUNT + 4] -= 1;
+        const VierGanz f = z <= 0;
+        const bool faellig = ((f[0] | f[1]) | (f[2] | f[3])) != 0 || b[B_COUNT + 4] <= 0;
         if (__builtin_expect(faellig, 0))
             for (int j = 0; j < 5; ++j)
                 if (b[B_COUNT + j] <= 0) {
@@ -510,8 +543,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
             // draws stay in the shared sequence, in partial order.
             driftZaehlen(b);
             b[B_TOR] = 0;
-            b[B_PEGEL] += (this->*e.lev - b[B_PEGEL]) * c;
-            b[B_PAN] += (this->*e.pan - b[B_PAN]) * c;
+            pegelUndPan(b, this->*e.lev, this->*e.pan, c);
             continue;
         }
         const double s = klemm(this->*e.sag + mod[D_SAG], 0, 1);
@@ -527,11 +559,22 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
         driftZaehlen(b);
         double ratio[5], arg[5], pot[5];
         bool reicht = true;
-        for (int j = 0; j < 5; ++j) {
-            b[B_DRIFT + j] += (b[B_ZIEL + j] - b[B_DRIFT + j]) * cDrift;
-            const double mj = (mo >> j) & 1;
-            arg[j] = mj * (b[B_DRIFT + j] * tiefe * 0.01 + M) * (1.0 / 12) - s + okt;
-            reicht = reicht && schnell::exp2Reicht(arg[j]);
+        {
+            // partials 1-4 in one register, the fifth beside them, each
+            // lane with the partial's own operations
+            const double* mj = plan.swMj[n];
+            Vier d, ziel, m;
+            __builtin_memcpy(&d, b + B_DRIFT, sizeof d);
+            __builtin_memcpy(&ziel, b + B_ZIEL, sizeof ziel);
+            __builtin_memcpy(&m, mj, sizeof m);
+            d += (ziel - d) * cDrift;
+            __builtin_memcpy(b + B_DRIFT, &d, sizeof d);
+            const Vier a4 = m * (d * tiefe * 0.01 + M) * (1.0 / 12) - s + okt;
+            __builtin_memcpy(arg, &a4, sizeof a4);
+            b[B_DRIFT + 4] += (b[B_ZIEL + 4] - b[B_DRIFT + 4]) * cDrift;
+            arg[4] = mj[4] * (b[B_DRIFT + 4] * tiefe * 0.01 + M) * (1.0 / 12) - s + okt;
+            const VierGanz drin = (a4 > -1000) & (a4 < 1000);
+            reicht = ((drin[0] & drin[1]) & (drin[2] & drin[3])) != 0 && schnell::exp2Reicht(arg[4]);
         }
         // the five powers side by side
         for (int j = 0; j < 5; ++j) pot[j] = schnell::exp2Kern(arg[j]);
@@ -543,13 +586,23 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
             ratio[j] = (mo >> j) & 1 ? pot[j] : mVerhaeltnis[n][j](arg[j], [](double a) { return std::exp2(a); });
         }
         double dts[5], ps[5], ys[5];
+        {
+            // the increments of partials 1-4 in one register, the fifth beside
+            Vier L, rt;
+            __builtin_memcpy(&L, b + B_LETZT, sizeof L);
+            __builtin_memcpy(&rt, ratio, sizeof rt);
+            const Vier ton = {this->*e.t[0], this->*e.t[1], this->*e.t[2], this->*e.t[3]};
+            const Vier d = (1 + 0.25 * kop * (S - L)) * rt * ton * (1 / kSR);
+            const Vier untergrenze = {0.0000001, 0.0000001, 0.0000001, 0.0000001};
+            const Vier dt4 = d < untergrenze ? untergrenze : d; // std::max's choice
+            __builtin_memcpy(dts, &dt4, sizeof dt4);
+            dts[4] = std::max((1 + 0.25 * kop * (S - b[B_LETZT + 4])) * ratio[4] * (this->*e.t[4]) * (1 / kSR), 0.0000001);
+        }
         for (int j = 0; j < 5; ++j) {
-            const double dt =
-                std::max((1 + 0.25 * kop * (S - b[B_LETZT + j])) * ratio[j] * (this->*e.t[j]) * (1 / kSR), 0.0000001);
+            const double dt = dts[j];
             double p = b[B_PHASE + j] + dt;
             p -= std::floor(p);
             b[B_PHASE + j] = p;
-            dts[j] = dt;
             ps[j] = p;
         }
         switch (welle) {
@@ -566,10 +619,10 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
         huellkurveTor(b, offen ? 1 : 0);
         if (b[B_STUFE] == 2) b[B_WERT] += (1 - b[B_WERT]) * 0.07995558537067671;
         huellkurveSchritt(b, sattk, plan.freigabe[n]);
-        b[B_PEGEL] += (this->*e.lev - b[B_PEGEL]) * c;
-        b[B_PAN] += (this->*e.pan - b[B_PAN]) * c;
+        pegelUndPan(b, this->*e.lev, this->*e.pan, c);
         ausgeben(b, summeSw * b[B_WERT] * b[B_PEGEL], n);
     }
+#pragma GCC unroll 2
     for (int i = 0; i < 2; ++i) {
         const BuzzEin& e = kBuzz[i];
         double* b = vb[4 + i];
@@ -599,7 +652,8 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
             for (int k = 0; k < 19; ++k) b[B_HIST + k] = welleBei(frac(b[B_OSZ] - k * inc));
             verlaufAlt[4 + i] = 0;
         }
-        double neu[2];
+        double neu[2] = {0, 0}; // formed only while it runs
+#pragma GCC unroll 2
         for (int u = 0; u < 2; ++u) {
             double p = b[B_OSZ] + inc;
             p -= std::floor(p);
@@ -612,8 +666,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
             ziehe();
             verlaufAlt[4 + i] = 1;
             b[B_TOR] = 0;
-            b[B_PEGEL] += (this->*e.lev - b[B_PEGEL]) * c;
-            b[B_PAN] += (panZiel - b[B_PAN]) * c;
+            pegelUndPan(b, this->*e.lev, panZiel, c);
             continue;
         }
         schiebe(b + B_HIST, neu);
@@ -625,17 +678,18 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
         huellkurveTor(b, offen ? 1 : 0);
         if (b[B_STUFE] == 2) b[B_WERT] += (1 - b[B_WERT]) * 0.07995558537067671;
         huellkurveSchritt(b, this->*e.atk, plan.freigabe[4 + i]);
-        b[B_PEGEL] += (this->*e.lev - b[B_PEGEL]) * c;
-        b[B_PAN] += (panZiel - b[B_PAN]) * c;
+        pegelUndPan(b, this->*e.lev, panZiel, c);
         ausgeben(b, gemischt * b[B_WERT] * b[B_PEGEL], 4 + i);
     }
     double syncNeu[6] = {0, 0, 0, 0, 0, 0};
     // A tone runs while it is open or still releasing; tone 2 also while
     // tone 1 runs synced to it, tone 1 while tone 2 reads it for X-Mod.
     bool tonLaeuft[2];
+#pragma GCC unroll 2
     for (int i = 0; i < 2; ++i)
         tonLaeuft[i] = this->*kTon[i].hold > 0.5 || this->*kTon[i].gate > 0.5 || vb[6 + i][B_STUFE] != 0;
     if (plan.tonKopplung && (tonLaeuft[0] || tonLaeuft[1])) tonLaeuft[0] = tonLaeuft[1] = true;
+#pragma GCC unroll 2
     for (int i = 0; i < 2; ++i) {
         const TonEin& e = kTon[i];
         double* b = vb[6 + i];
@@ -693,7 +747,8 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
                 b[B_HIST + k] = welleBei(frac(b[B_OSZ] - k * inc), frac(b[B_SUB] - k * subInc));
             verlaufAlt[6 + i] = 0;
         }
-        double neu[2];
+        double neu[2] = {0, 0}; // formed only while it runs
+#pragma GCC unroll 2
         for (int u = 0; u < 2; ++u) {
             double p = b[B_OSZ] + inc;
             const bool wrap = p >= 1;
@@ -716,8 +771,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
             verlaufAlt[6 + i] = 1;
             b[B_TOR] = 0;
             b[B_ONC] = this->*e.onc;
-            b[B_PEGEL] += (this->*e.lev - b[B_PEGEL]) * c;
-            b[B_PAN] += (this->*e.pan - b[B_PAN]) * c;
+            pegelUndPan(b, this->*e.lev, this->*e.pan, c);
             quelle[14 + i] = 0;
             continue;
         }
@@ -746,8 +800,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
                 b[B_WERT] += plan.tonAbfall[i] * (SU - b[B_WERT]);
             huellkurveSchritt(b, A, plan.freigabe[6 + i]);
         }
-        b[B_PEGEL] += (this->*e.lev - b[B_PEGEL]) * c;
-        b[B_PAN] += (this->*e.pan - b[B_PAN]) * c;
+        pegelUndPan(b, this->*e.lev, this->*e.pan, c);
         quelle[14 + i] = ton * b[B_WERT];
         ausgeben(b, this->*e.vg * ton * b[B_WERT] * b[B_PEGEL], 6 + i);
     }

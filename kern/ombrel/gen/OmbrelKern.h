@@ -139,6 +139,7 @@ struct Kern {
         int trig, N, srun, srate, sgate, rclk[2], kpm, tfm;
         int mQuelle[6], mZiel[6]; // source index, or -1 for a slot that is off
         int swMo[4], swMu[4], swWelle[4], swQuelle[4];
+        double swMj[4][5]; // 1 for a partial drift and modulation reach, else 0
         int bzWelle[2], tnWelle[2];
         double modBasis[2], bzBasis[2], bzTon[2], bzPan[2], tnO[2];
         bool tonKopplung; // tone 1 synced to tone 2, or tone 2 cross-modulated by tone 1
