@@ -135,6 +135,9 @@ endfunction()
 
 # Targets ziele_san, ziele_tsan, ziele_fuzz: what each sanitizer build compiles.
 function(qiv_sammelziele)
+  if(COMMAND qiv_pch_verteilen)
+    qiv_pch_verteilen()
+  endif()
   if(QIV_FUZZ)
     get_property(z GLOBAL PROPERTY QIV_ZIELE_fuzz)
     foreach(f ${z})

@@ -249,11 +249,12 @@ TEST(DrubbGeraet, AudioThreadCallsDoNotAllocate)
     qivvst::Kern::MidiOut o[256];
     int gespielt = 0;
     const size_t n = qiv::allokzaehler::zaehle([&] {
-        for (int b = 0; b < 20; ++b) {
-            k->setzeTonart(60 + b, c, 7, 1200, 440);
+        // A busy machine may start the script late: the figure stays on until it has played.
+        for (int b = 0; b < 20 || (gespielt == 0 && b < 1000); ++b) {
+            k->setzeTonart(60 + b % 20, c, 7, 1200, 440);
             k->setzeFolge(b % 2 == 0, 0, 0);
             k->note(an(36));
-            k->setzeParam(277, b < 10 ? 1.0f : 0.0f);
+            k->setzeParam(277, b < 10 || gespielt == 0 ? 1.0f : 0.0f);
             block();
             gespielt += k->holeBegleitMidi(o, 256, 1024);
             // Paced as a live callback, so that the logic thread's notes arrive meanwhile.

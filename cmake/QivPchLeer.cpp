@@ -1,0 +1,1 @@
+// Carries the shared precompiled JUCE header; compiles to nothing.
