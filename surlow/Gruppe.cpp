@@ -83,7 +83,16 @@ MURV_RUMPF void paareDrehen(const Welle8* r, Welle8* u)
 }
 
 // Lane a of x in the low half, lane b in the high half.
-MURV_RUMPF Welle8 paarLanes(Welle8 x, const Maske8& wahlPaar) { return __builtin_shuffle(x, wahlPaar); }
+MURV_RUMPF Welle8 paarLanes(Welle8 x, const Maske8& wahlPaar)
+{
+#if defined(__clang__)
+    // clang has no shuffle by a mask known only at run time.
+    const float a = x[wahlPaar[0]], b = x[wahlPaar[4]];
+    return Welle8{a, a, a, a, b, b, b, b};
+#else
+    return __builtin_shuffle(x, wahlPaar);
+#endif
+}
 MURV_RUMPF WellenForm<Welle8> paarForm(const WellenForm<Welle8>& f, const Maske8& w)
 {
     return {paarLanes(f.h, w),     paarLanes(f.ih, w),      paarLanes(f.d, w),
