@@ -670,7 +670,12 @@ TEST(Yendle, DenseSixteenBarTakeSolvesWellInsideTheScriptLimit)
     const double ms = cpuMs() - t0;
     EXPECT_EQ(a.m.jsFehler(), 0) << a.m.letzterFehler();
     EXPECT_GE(std::stoi(r), 700);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The checked build's native calls from the script run slower: held to the limit itself.
+    EXPECT_LT(ms, 1500);
+#else
     EXPECT_LT(ms, 1000); // two thirds of the script limit, in CPU time
+#endif
 }
 
 TEST(YendleDevice, SecondRecPressClosesOnTheBarLineOrAtTheEndOfItsBar)
