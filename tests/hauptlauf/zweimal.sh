@@ -22,8 +22,13 @@ a, b = (os.path.join(sys.argv[1], 'lauf%d' % i) for i in (1, 2))
 n = len(json.load(open(os.path.join(a, 'lied', 'plan.json')))['racks'])
 midi = [open(os.path.join(x, 'lied', 'midi.txt')).read().splitlines() for x in (a, b)]
 stufe = lambda zeilen, s: [z for z in zeilen if z.split()[0] == str(s)]
+import difflib
 for r in range(n + 1):
-    assert stufe(midi[0], r) == stufe(midi[1], r), "the MIDI of %s differs" % ('the Maestrel' if r == 0 else 'tarn512 %d' % r)
+    x, y = stufe(midi[0], r), stufe(midi[1], r)
+    if x != y:
+        # The lines that differ say which device and which moment: a rare difference cannot be rerun to be seen.
+        sys.stdout.writelines(l + '\n' for l in list(difflib.unified_diff(x, y, 'run 1', 'run 2', lineterm=''))[:40])
+    assert x == y, "the MIDI of %s differs" % ('the Maestrel' if r == 0 else 'tarn512 %d' % r)
 anders = [r for r in range(1, n + 1) if not filecmp.cmp(
     os.path.join(a, 'lied', 'stamm%d.wav' % r), os.path.join(b, 'lied', 'stamm%d.wav' % r), shallow=False)]
 assert not anders, 'the stems of tarn512 %s differ' % anders
