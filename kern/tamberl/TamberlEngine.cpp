@@ -136,7 +136,7 @@ struct Engine::Impl {
   SlotParams slots[kSlots];
   Globals globals;
   float taps[kTaps] = {};
-  alignas(16) float tapsRev[48] = {}; // taps reversed, padded with a zero in front
+  alignas(64) float tapsRev[48] = {}; // taps reversed, padded with a zero in front
   std::vector<float> exciter[kSlots];
   int exciterUsed[kSlots] = {};
   double exciterRate[kSlots] = {};

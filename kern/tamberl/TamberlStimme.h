@@ -53,10 +53,12 @@ template <int N>
 struct Bank {
   int count = 0;
   float dt = 0.0f;
-  float s1[N], s2[N], a11[N], b1[N], a21[N], omega[N], r[N], w1[N], w2[N], w3[N], g[N];
+  // Each array on a cache line of its own: the step's eight-wide loads then
+  // never straddle two lines.
+  alignas(64) float s1[N], s2[N], a11[N], b1[N], a21[N], omega[N], r[N], w1[N], w2[N], w3[N], g[N];
   // Each mode's angle per step without glide, its sine and cosine and 1/omega:
   // the glide turns the angle by a small amount from there.
-  double th0[N], c0[N], sn0[N], kehr[N];
+  alignas(64) double th0[N], c0[N], sn0[N], kehr[N];
   double th0Max = 0.0;
   float glide = 1.0f, lastGlide = 1.0f;
   float damping = 0.0f;

@@ -87,6 +87,23 @@ inline float ppLowpass(float& z, float g, float u) {
     return y;
 }
 
+// Whether any of eight floats differs from its counterpart (a != b, lane by
+// lane): one vector compare and an or across the lanes instead of eight
+// scalar compares.
+inline __attribute__((always_inline)) bool achtVerschieden(const float* a, const float* b) {
+    using V = float __attribute__((vector_size(32)));
+    using M = int32_t __attribute__((vector_size(32)));
+    using H = int32_t __attribute__((vector_size(16)));
+    V x, y;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    const M m = x != y;
+    H h = __builtin_shufflevector(m, m, 0, 1, 2, 3) | __builtin_shufflevector(m, m, 4, 5, 6, 7);
+    h |= __builtin_shufflevector(h, h, 2, 3, 0, 1);
+    h |= __builtin_shufflevector(h, h, 1, 0, 3, 2);
+    return h[0] != 0;
+}
+
 } // namespace
 
 void CoupledCSG::rechneSinus(float* ziel) {
@@ -351,9 +368,7 @@ inline __attribute__((always_inline)) void CoupledCSG::rechne(int count, float**
             // is then the one already computed. Moving ones take eight
             // tangents at a time.
             for (int j0 = 0; j0 < kFilter; j0 += 8) {
-                bool neu = false;
-                for (int j = j0; j < j0 + 8; ++j) neu |= fc[j] != fFcTan[n0 + j];
-                if (!neu) continue;
+                if (!achtVerschieden(fc + j0, fFcTan + n0 + j0)) continue;
                 float arg[8], t[8];
                 for (int j = 0; j < 8; ++j) arg[j] = fc[j0 + j] * fConstPiR;
                 tanAcht(arg, t);
@@ -441,21 +456,38 @@ inline __attribute__((always_inline)) void CoupledCSG::rechne(int count, float**
             fLaRing[k][c & (kRing - 1)] = ch;
             v[k] = std::fabs(ch);
         }
-        for (int st = 0; st < 8; ++st)
-            for (int k = 0; k < kKerne; ++k) {
-                const bool neu = v[k] >= fHeld[st][k] || fHoldCnt[st][k] >= fConstHold;
-                fHeld[st][k] = neu ? v[k] : fHeld[st][k];
-                fHoldCnt[st][k] = neu ? 0.0f : fHoldCnt[st][k] + 1.0f;
-                v[k] = fHeld[st][k];
-            }
+        // The holders and followers of the eight channels in the lanes of one
+        // vector, each lane's operations as the channel's own.
         float env[kKerne];
-        for (int k = 0; k < kKerne; ++k) env[k] = std::max(v[k], 0.98f);
-        for (int st = 0; st < 4; ++st)
-            for (int k = 0; k < kKerne; ++k) {
-                const float qq = env[k] > fEnv[st][k] ? fConstAttack : fConstRelease;
-                fEnv[st][k] = (1.0f - qq) * env[k] + qq * fEnv[st][k];
-                env[k] = fEnv[st][k];
+        {
+            using V = float __attribute__((vector_size(32)));
+            using M = int32_t __attribute__((vector_size(32)));
+            static_assert(sizeof(V) == kKerne * sizeof(float), "one lane per channel");
+            auto lade = [](const float* q) {
+                V x;
+                std::memcpy(&x, q, sizeof x);
+                return x;
+            };
+            auto lege = [](float* z, V x) { std::memcpy(z, &x, sizeof x); };
+            V vv = lade(v);
+            const V grenze = V{} + fConstHold, null = V{}, eins = V{} + 1.0f;
+            for (int st = 0; st < 8; ++st) {
+                const V held = lade(fHeld[st]), zahl = lade(fHoldCnt[st]);
+                const M neu = (vv >= held) | (zahl >= grenze);
+                vv = neu ? vv : held;
+                lege(fHeld[st], vv);
+                lege(fHoldCnt[st], neu ? null : zahl + eins);
             }
+            V e = vv < V{} + 0.98f ? V{} + 0.98f : vv; // std::max(v, 0.98f), NaN included
+            const V auf = V{} + fConstAttack, ab = V{} + fConstRelease;
+            for (int st = 0; st < 4; ++st) {
+                const V z = lade(fEnv[st]);
+                const V qq = e > z ? auf : ab;
+                e = (eins - qq) * e + qq * z;
+                lege(fEnv[st], e);
+            }
+            lege(env, e);
+        }
         for (int k = 0; k < kKerne; ++k) {
             lim[k] = fLaRing[k][(c - uint32_t(iConstLA)) & (kRing - 1)] / env[k] * 0.98f;
             fLimRing[k][c & (kRing - 1)] = lim[k];
