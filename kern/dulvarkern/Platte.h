@@ -123,7 +123,9 @@ struct Platte {
             V oc = lade(w + c), ml = lade(w + S + c - 1), mc = lade(w + S + c), mr = lade(w + S + c + 1);
             V t[4] = {alle(0.0), alle(0.0), alle(0.0), alle(0.0)};
             const bool projiziere = mitKlammer && g != nullptr && g->T != nullptr;
-            const auto reihe = [&](int i) __attribute__((always_inline)) {
+            // two rows a turn: half the copies of the rows carried down
+            #pragma GCC unroll 2
+            for (int i = 1; i <= N; ++i) {
                 const double* u = w + (i + 1) * S;
                 double* L = Lw + i * S;
                 const V ul = lade(u + c - 1), uc = lade(u + c), ur = lade(u + c + 1);
@@ -160,17 +162,7 @@ struct Platte {
                 ml = ul;
                 mc = uc;
                 mr = ur;
-            };
-            // four rows a turn: the values carried down change registers
-            // in place of being copied from row to row
-            int i = 1;
-            for (; i + 3 <= N; i += 4) {
-                reihe(i);
-                reihe(i + 1);
-                reihe(i + 2);
-                reihe(i + 3);
             }
-            for (; i <= N; ++i) reihe(i);
             if (projiziere)
                 for (int m = 0; m < 4; ++m) lege(g->T + m * N + ab(v), t[m]);
         }
@@ -553,7 +545,7 @@ struct Platte {
                     pm = p1(S + j);
                     qO = lade(Q + j - 1) - lade(Q + j);
                 }
-                const auto reihe = [&](int i) __attribute__((always_inline)) {
+                for (int i = 1; i <= N; ++i) {
                     const int x = i * S + j;
                     const V dlu = dl(i + 1, j);
                     const V l0 = mitProfil ? lade(Lwn + x) : dlm;
@@ -583,16 +575,7 @@ struct Platte {
                     eL += lq;
                     dlo = dlm;
                     dlm = dlu;
-                };
-                // four rows a turn, as in the bracket's pass
-                int i = 1;
-                for (; i + 3 <= N; i += 4) {
-                    reihe(i);
-                    reihe(i + 1);
-                    reihe(i + 2);
-                    reihe(i + 3);
                 }
-                for (; i <= N; ++i) reihe(i);
             }
         }
         V qOben[NV];
