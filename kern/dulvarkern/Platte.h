@@ -123,18 +123,20 @@ struct Platte {
             V oc = lade(w + c), ml = lade(w + S + c - 1), mc = lade(w + S + c), mr = lade(w + S + c + 1);
             V t[4] = {alle(0.0), alle(0.0), alle(0.0), alle(0.0)};
             const bool projiziere = mitKlammer && g != nullptr && g->T != nullptr;
+            // two rows a turn: half the copies of the rows carried down
+            #pragma GCC unroll 2
             for (int i = 1; i <= N; ++i) {
                 const double* u = w + (i + 1) * S;
                 double* L = Lw + i * S;
                 const V ul = lade(u + c - 1), uc = lade(u + c), ur = lade(u + c + 1);
                 if constexpr (!mitKlammer) lege(L + c, rv * (oc + uc) + irv * (ml + mr) - sv * mc);
                 if constexpr (mitKlammer) {
+                    // the cells' cross differences from the differences down the columns
+                    const V dl = ul - ml, dc = uc - mc, dr = ur - mr;
                     const V wii = oc - alle(2.0) * mc + uc;
                     const V wjj = ml - alle(2.0) * mc + mr;
                     // s = 2 r + 2 / r: L is the two second differences weighted.
                     lege(L + c, rv * wii + irv * wjj);
-                    // the cells' cross differences from the differences down the columns
-                    const V dl = ul - ml, dc = uc - mc, dr = ur - mr;
                     const V l = dc - dl, rr = dr - dc;
                     const V lr = l * l + rr * rr;
                     if (g) {
@@ -292,13 +294,32 @@ struct Platte {
                 lege(U[m] + j, alle(C[m][0]) * lade(phi[0] + j) + alle(C[m][1]) * lade(phi[1] + j)
                                    + alle(C[m][2]) * lade(phi[2] + j) + alle(C[m][3]) * lade(phi[3] + j));
             }
-        for (int i = 0; i < N; ++i) {
-            double* p = Phi + (i + 1) * S + 1;
-            const V a0 = alle(phi[0][i]), a1 = alle(phi[1][i]), a2 = alle(phi[2][i]), a3 = alle(phi[3][i]);
-            QIV_PLATTE_ZEILE
-            for (int v = 0; v < NV; ++v) {
-                const int j = ab(v);
-                lege(p + j, a0 * lade(U[0] + j) + a1 * lade(U[1] + j) + a2 * lade(U[2] + j) + a3 * lade(U[3] + j));
+        if constexpr (N % 2 == 0) {
+            // phi_m(N - 1 - i) = (-1)^m phi_m(i): rows i and N - 1 - i share
+            // the sums of the even and of the odd modes, added for the one
+            // and subtracted for the other.
+            for (int i = 0; i < N / 2; ++i) {
+                double* p = Phi + (i + 1) * S + 1;
+                double* q = Phi + (N - i) * S + 1;
+                const V a0 = alle(phi[0][i]), a1 = alle(phi[1][i]), a2 = alle(phi[2][i]), a3 = alle(phi[3][i]);
+                QIV_PLATTE_ZEILE
+                for (int v = 0; v < NV; ++v) {
+                    const int j = ab(v);
+                    const V gerade = a0 * lade(U[0] + j) + a2 * lade(U[2] + j);
+                    const V ungerade = a1 * lade(U[1] + j) + a3 * lade(U[3] + j);
+                    lege(p + j, gerade + ungerade);
+                    lege(q + j, gerade - ungerade);
+                }
+            }
+        } else {
+            for (int i = 0; i < N; ++i) {
+                double* p = Phi + (i + 1) * S + 1;
+                const V a0 = alle(phi[0][i]), a1 = alle(phi[1][i]), a2 = alle(phi[2][i]), a3 = alle(phi[3][i]);
+                QIV_PLATTE_ZEILE
+                for (int v = 0; v < NV; ++v) {
+                    const int j = ab(v);
+                    lege(p + j, a0 * lade(U[0] + j) + a1 * lade(U[1] + j) + a2 * lade(U[2] + j) + a3 * lade(U[3] + j));
+                }
             }
         }
         if (Cout)
