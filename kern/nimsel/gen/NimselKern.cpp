@@ -1625,7 +1625,8 @@ QIV_INNEN void Kern::mischeLaut(T* L, T* R_, int n)
     }
 
     // the runs the next span reads and writes, fetched while this one works
-    for (int o = 0; o < kSpanne; o += 8) {
+    // (a span shorter than a cache line leaves it to the hardware)
+    for (int o = 0; o + 8 <= n; o += 8) {
         const int vor = n + o;
         for (int j = 0; j < 12; ++j) {
             holeVoraus(*this, j, kVoraus - vor);
