@@ -1095,8 +1095,24 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
             ph2 = ph2 >= alle<VB>(1.0) ? ph2 - alle<VB>(1.0) : ph2;
             lege(oszPhase + h, an ? ph2 : ph0);
             const VB null = alle<VB>(0.0);
-            const VB mitte = oszPunktV(welle, welleDa[h / B], knickW[h / B], an ? ph1 : null, knie, hh, invH, sLo, sHi);
-            const VB ende = oszPunktV(welle, welleDa[h / B], knickW[h / B], an ? ph2 : null, knie, hh, invH, sLo, sHi);
+            VB mitte, ende;
+            bool paar = false;
+            if constexpr (B == 4) {
+                // the fifth voice sounds alone in its half (the other lanes
+                // are padding): its two points go side by side in one call
+                if (h == 4) {
+                    const VB r = oszPunktV(alle<VB>(welle[0]), welleDa[1], knickW[1], VB{ph1[0], ph2[0], 0.0, 0.0},
+                                           alle<VB>(knie[0]), alle<VB>(hh[0]), alle<VB>(invH[0]), alle<VB>(sLo[0]),
+                                           alle<VB>(sHi[0]));
+                    mitte = VB{r[0], 0.0, 0.0, 0.0};
+                    ende = VB{r[1], 0.0, 0.0, 0.0};
+                    paar = true;
+                }
+            }
+            if (!paar) {
+                mitte = oszPunktV(welle, welleDa[h / B], knickW[h / B], an ? ph1 : null, knie, hh, invH, sLo, sHi);
+                ende = oszPunktV(welle, welleDa[h / B], knickW[h / B], an ? ph2 : null, knie, hh, invH, sLo, sHi);
+            }
             // mids t-1 .. t-5, then ends t-1 .. t-3
             VB os[8];
             for (int j = 0; j < 8; ++j) os[j] = lade<VB>(oszHist[j] + h);
