@@ -1095,8 +1095,24 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
             ph2 = ph2 >= alle<VB>(1.0) ? ph2 - alle<VB>(1.0) : ph2;
             lege(oszPhase + h, an ? ph2 : ph0);
             const VB null = alle<VB>(0.0);
-            const VB mitte = oszPunktV(welle, welleDa[h / B], knickW[h / B], an ? ph1 : null, knie, hh, invH, sLo, sHi);
-            const VB ende = oszPunktV(welle, welleDa[h / B], knickW[h / B], an ? ph2 : null, knie, hh, invH, sLo, sHi);
+            VB mitte, ende;
+            bool paar = false;
+            if constexpr (B == 4) {
+                // the fifth voice sounds alone in its half (the other lanes
+                // are padding): its two points go side by side in one call
+                if (h == 4) {
+                    const VB r = oszPunktV(alle<VB>(welle[0]), welleDa[1], knickW[1], VB{ph1[0], ph2[0], 0.0, 0.0},
+                                           alle<VB>(knie[0]), alle<VB>(hh[0]), alle<VB>(invH[0]), alle<VB>(sLo[0]),
+                                           alle<VB>(sHi[0]));
+                    mitte = VB{r[0], 0.0, 0.0, 0.0};
+                    ende = VB{r[1], 0.0, 0.0, 0.0};
+                    paar = true;
+                }
+            }
+            if (!paar) {
+                mitte = oszPunktV(welle, welleDa[h / B], knickW[h / B], an ? ph1 : null, knie, hh, invH, sLo, sHi);
+                ende = oszPunktV(welle, welleDa[h / B], knickW[h / B], an ? ph2 : null, knie, hh, invH, sLo, sHi);
+            }
             // mids t-1 .. t-5, then ends t-1 .. t-3
             VB os[8];
             for (int j = 0; j < 8; ++j) os[j] = lade<VB>(oszHist[j] + h);
@@ -1521,9 +1537,278 @@ QIV_INNEN void Kern::mischRumpf(T* L, T* R_, int n)
         // and the reciprocal of its filter's denominator, off the filter's chain
         lege(spanneGk + i, alle<V8>(1.0) / (alle<V8>(1.0) + gd + gd * gd));
     }
+    bool laut = n > 0;
+    for (int i = 0; i < n; ++i) laut = laut && spanneAktiv[i] != 0;
+    if (laut) {
+        mischeLaut<R, T>(L, R_, n);
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         double o[2];
         mische<R>(spanneL[i], spanneR[i], spanneAktiv[i], i, o);
+        L[i] = T(o[0]);
+        R_[i] = T(o[1]);
+    }
+}
+
+namespace {
+// The n values a reverb line holds `hinten` samples behind the write
+// position and the n after them: in place, or where the run wraps around the
+// ring, copied into `puffer`.
+QIV_INNEN const double* holeLinie(const Kern& k, int j, int hinten, int n, double* puffer)
+{
+    const uint32_t start = (k.hallZeit - uint32_t(hinten)) & kMaske[j];
+    const double* a = k.rv + kBasis[j];
+    if (int(start) + n <= kMaske[j] + 1) return a + start;
+    const int erst = kMaske[j] + 1 - int(start);
+    for (int i = 0; i < erst; ++i) puffer[i] = a[start + i];
+    for (int i = erst; i < n; ++i) puffer[i] = a[i - erst];
+    return puffer;
+}
+// Where the n values written from the write position on go: in place, or
+// into `puffer`, which `legeLinie` then copies around the wrap.
+QIV_INNEN double* zielLinie(Kern& k, int j, int n, double* puffer)
+{
+    const uint32_t start = k.hallZeit & kMaske[j];
+    return int(start) + n <= kMaske[j] + 1 ? k.rv + kBasis[j] + start : puffer;
+}
+QIV_INNEN void legeLinie(Kern& k, int j, int n, const double* ein, const double* puffer)
+{
+    if (ein != puffer) return;
+    const uint32_t start = k.hallZeit & kMaske[j];
+    const int erst = kMaske[j] + 1 - int(start);
+    double* a = k.rv + kBasis[j];
+    for (int i = 0; i < erst; ++i) a[start + i] = ein[i];
+    for (int i = erst; i < n; ++i) a[i - erst] = ein[i];
+}
+// The shortest line and the nearest output tap reach further back than a
+// span: every value a span reads was written before it began.
+constexpr int kuerzesteLesung()
+{
+    int m = skaliert(kLinie[0]);
+    for (int j = 0; j < 12; ++j) m = std::min(m, skaliert(kLinie[j]) - (j == 4 || j == 8 ? 21 + 2 : 0));
+    for (const Abgriff& t : kLinks) m = std::min(m, skaliert(t.laenge) - 1);
+    for (const Abgriff& t : kRechts) m = std::min(m, skaliert(t.laenge) - 1);
+    return m;
+}
+static_assert(kuerzesteLesung() > Kern::kSpanne, "a span reads only what earlier spans wrote");
+} // namespace
+
+// The stage after the voices over a span in which a voice sounds at every
+// sample: the same arithmetic sample by sample as `mische`, but line by line,
+// since no value the span writes is read within it; only the one-pole states
+// run from sample to sample.
+template <bool R, class T>
+QIV_INNEN void Kern::mischeLaut(T* L, T* R_, int n)
+{
+    if (mixSchlaeft) {
+        mixSchlaeft = false;
+        mixWaechter.zurueck();
+    }
+    mixBeobachtet = false;
+    mixWaechter.zurueck();
+    alignas(32) double gA[kSpanne], d2A[kSpanne], eA[kSpanne], wA[kSpanne], hA[kSpanne], fhA[kSpanne], ftA[kSpanne];
+    for (int i = 0; i < n; ++i) {
+        mr = spanneMr[i];
+        md = spanneMd[i];
+        ha = spanneHa[i];
+        hc = spanneHc[i];
+        if (ha != mHallA.arg || hc != mFarbeC.arg) {
+            const double tf = (hc - 0.5) * 1.6;
+            const V4 potenz = exp2V(V4{((0.964 * ha + 1.568) * ha - 0.357) * 1.4426950408889634, tf, -tf, 0.0});
+            if (ha != mHallA.arg) {
+                mHallA.arg = ha;
+                const double rt = potenz[0];
+                hallG = expS(-2.471 / rt);
+                hallD2 = klemme(hallG + 0.15, 0.25, 0.5);
+                hallE = (12.0 * ha + 0.5) * hallSkala;
+                hallW = 0.5 * (0.85 * ha + 0.15);
+            }
+            if (hc != mFarbeC.arg) {
+                mFarbeC.arg = hc;
+                hallH = 0.75 * (1.0 - hc) * std::sqrt(1.0 - hc) + 0.05; // (1 - c)^1.5
+                farbeHoch = potenz[1];
+                farbeTief = potenz[2];
+            }
+        }
+        gA[i] = hallG;
+        d2A[i] = hallD2;
+        eA[i] = hallE;
+        wA[i] = hallW;
+        hA[i] = hallH;
+        fhA[i] = farbeHoch;
+        ftA[i] = farbeTief;
+    }
+
+    // the runs the next span reads and writes, fetched while this one works
+    // (a span shorter than a cache line leaves it to the hardware)
+    for (int o = 0; o + 8 <= n; o += 8) {
+        const int vor = n + o;
+        for (int j = 0; j < 12; ++j) {
+            holeVoraus(*this, j, kVoraus - vor);
+            holeVoraus(*this, j, kVoraus - vor + skaliert(kLinie[j]));
+        }
+        for (int t = 0; t < 7; ++t) {
+            holeVoraus(*this, kLinks[t].linie, kVoraus - vor + skaliert(kLinks[t].laenge));
+            holeVoraus(*this, kRechts[t].linie, kVoraus - vor + skaliert(kRechts[t].laenge));
+        }
+    }
+
+    // plate reverb: the input diffusion
+    alignas(32) double x[kSpanne], pd[kSpanne], pw[kSpanne];
+    for (int i = 0; i < n; ++i) x[i] = (spanneL[i] + spanneR[i]) * 0.25;
+    constexpr double kDiff[4] = {0.75, 0.75, 0.625, 0.625};
+    for (int j = 0; j < 4; ++j) {
+        const double* d = holeLinie(*this, j, skaliert(kLinie[j]), n, pd);
+        double* w = zielLinie(*this, j, n, pw);
+        const double kk = kDiff[j];
+        for (int i = 0; i < n; ++i) {
+            const double ww = x[i] - kk * d[i];
+            w[i] = ww;
+            x[i] = d[i] + kk * ww;
+        }
+        legeLinie(*this, j, n, w, pw);
+    }
+    // the two tank halves; each line's output is known for the whole span
+    alignas(32) double p5[kSpanne], p6[kSpanne], p7[kSpanne], p9[kSpanne], p10[kSpanne], p11[kSpanne];
+    alignas(32) double q5[kSpanne], q6[kSpanne], q7[kSpanne];
+    const double* r5 = holeLinie(*this, 5, skaliert(kLinie[5]), n, p5);
+    const double* r6 = holeLinie(*this, 6, skaliert(kLinie[6]), n, p6);
+    const double* r7 = holeLinie(*this, 7, skaliert(kLinie[7]), n, p7);
+    const double* r9 = holeLinie(*this, 9, skaliert(kLinie[9]), n, p9);
+    const double* r10 = holeLinie(*this, 10, skaliert(kLinie[10]), n, p10);
+    const double* r11 = holeLinie(*this, 11, skaliert(kLinie[11]), n, p11);
+    const double vorA = r7[n - 1], vorB0 = r11[n - 1];
+    constexpr double kKreuz = 0.7299091618559801;
+    const uint32_t t0 = hallZeit;
+    auto modAllpass = [&](int j, double in, double hinten, uint32_t zeit) {
+        const int ii = int(abrunden<R>(hinten));
+        const double f = hinten - ii;
+        const double* a = rv + kBasis[j];
+        auto bei = [&](int h) { return a[(zeit - uint32_t(h)) & kMaske[j]]; };
+        const double x0 = bei(ii - 1), x1 = bei(ii), x2 = bei(ii + 1), x3 = bei(ii + 2);
+        const double dd = x1 + 0.5 * f * (x2 - x0 + f * (2.0 * x0 - 5.0 * x1 + 4.0 * x2 - x3 + f * (3.0 * (x1 - x2) + x3 - x0)));
+        const double ww = in - 0.7 * dd;
+        rv[kBasis[j] + (zeit & kMaske[j])] = ww;
+        return dd + 0.7 * ww;
+    };
+    // (every line is a ring of its own: writing one leaves the others' runs
+    // as they were read)
+    {
+        double kz = kreuz[0], dm = daempf[0], vorB = letztB;
+        double* w5 = zielLinie(*this, 5, n, q5);
+        double* w6 = zielLinie(*this, 6, n, q6);
+        double* w7 = zielLinie(*this, 7, n, q7);
+        for (int i = 0; i < n; ++i) {
+            kz += (vorB - kz) * kKreuz;
+            vorB = r11[i];
+            double a = x[i] + gA[i] * kz;
+            a = modAllpass(4, a, skaliert(kLinie[4]) + eA[i] * spanneSin[i], t0 + uint32_t(i));
+            w5[i] = a;
+            dm = dm * hA[i] + r5[i] * (1.0 - hA[i]);
+            const double ww = dm - d2A[i] * r6[i];
+            w6[i] = ww;
+            w7[i] = r6[i] + d2A[i] * ww;
+        }
+        kreuz[0] = kz;
+        daempf[0] = dm;
+        legeLinie(*this, 5, n, w5, q5);
+        legeLinie(*this, 6, n, w6, q6);
+        legeLinie(*this, 7, n, w7, q7);
+    }
+    {
+        double kz = kreuz[1], dm = daempf[1];
+        double* w9 = zielLinie(*this, 9, n, q5);
+        double* w10 = zielLinie(*this, 10, n, q6);
+        double* w11 = zielLinie(*this, 11, n, q7);
+        for (int i = 0; i < n; ++i) {
+            kz += (r7[i] - kz) * kKreuz;
+            double b = x[i] + gA[i] * kz;
+            b = modAllpass(8, b, skaliert(kLinie[8]) + eA[i] * spanneCos[i], t0 + uint32_t(i));
+            w9[i] = b;
+            dm = dm * hA[i] + r9[i] * (1.0 - hA[i]);
+            const double ww = dm - d2A[i] * r10[i];
+            w10[i] = ww;
+            w11[i] = r10[i] + d2A[i] * ww;
+        }
+        kreuz[1] = kz;
+        daempf[1] = dm;
+        legeLinie(*this, 9, n, w9, q5);
+        legeLinie(*this, 10, n, w10, q6);
+        legeLinie(*this, 11, n, w11, q7);
+    }
+    letztA = vorA;
+    letztB = vorB0;
+    // the output taps, read after each sample's step as `mische` reads them
+    alignas(32) double nL[kSpanne], nR[kSpanne];
+    for (int i = 0; i < n; ++i) nL[i] = nR[i] = 0.0;
+    for (int t = 0; t < 7; ++t) {
+        const double* d = holeLinie(*this, kLinks[t].linie, skaliert(kLinks[t].laenge) - 1, n, pd);
+        const double* w = holeLinie(*this, kRechts[t].linie, skaliert(kRechts[t].laenge) - 1, n, pw);
+        const double vl = kLinks[t].vz, vr = kRechts[t].vz;
+        for (int i = 0; i < n; ++i) {
+            nL[i] += vl * d[i];
+            nR[i] += vr * w[i];
+        }
+    }
+    hallZeit += uint32_t(n);
+
+    const double gf = gFarbe / (1.0 + gFarbe);
+    const double G = 9.5 * sDramt + 0.5;
+    constexpr double t025 = 0.24491866240370913; // tanh(0.25)
+    const double norm = merke(mDriveG, G, [](double g) { return 1.0 / std::max(0.3, tanhS(g)); });
+    const double gainLinNeu = merke(mGain, sGain, [](double db) { return std::pow(10.0, db / 20.0); });
+    for (int i = 0; i < n; ++i) {
+        const double nassL0 = nL[i] * 0.6, nassR0 = nR[i] * 0.6;
+        const double hw = wA[i];
+        const double l = (0.5 + hw) * nassL0 + (0.5 - hw) * nassR0;
+        const double r = (0.5 + hw) * nassR0 + (0.5 - hw) * nassL0;
+        const double lowL = tiefpass1(farbe[0], l, gf), lowR = tiefpass1(farbe[1], r, gf);
+        const double nassL = lowL * ftA[i] + (l - lowL) * fhA[i];
+        const double nassR = lowR * ftA[i] + (r - lowR) * fhA[i];
+        const double m_r = spanneMr[i], m_d = spanneMd[i];
+        double ch[2] = {spanneL[i] * (1.0 - m_r) + nassL * m_r * 1.6, spanneR[i] * (1.0 - m_r) + nassR * m_r * 1.6};
+
+        // swept drive
+        const double gd = spanneGd[i], gk = spanneGk[i];
+        double vvK[2], vpK[2];
+        for (int k = 0; k < 2; ++k) {
+            double* z = driveF[k];
+            const double xx = ch[k];
+            const double hp = (xx - (1.0 + gd) * z[0] - z[1]) * gk;
+            const double bp = z[0] + gd * hp;
+            const double lp = z[1] + gd * bp;
+            z[0] = 2.0 * bp - z[0];
+            z[1] = 2.0 * lp - z[1];
+            vvK[k] = (xx - 0.8 * bp) * G + 0.25;
+            vpK[k] = driveAlt[k];
+            driveAlt[k] = vvK[k];
+        }
+        if (m_d != 0.0) {
+            const V4 lc = lnCoshV(V4{vvK[0], vvK[1], vpK[0], vpK[1]});
+            for (int k = 0; k < 2; ++k) {
+                const double vv = vvK[k], vp = vpK[k], dv = vv - vp;
+                double form;
+                if (std::fabs(dv) < 0.0001) {
+                    form = tanhS((vv + vp) * 0.5);
+                } else {
+                    form = (lc[k] - lc[2 + k]) / dv;
+                }
+                const double drive = (form - t025) * norm;
+                ch[k] = ch[k] * (1.0 - m_d) + drive * m_d;
+            }
+        }
+
+        // DC blocker, gain, limiter
+        double o[2];
+        for (int k = 0; k < 2; ++k) {
+            const double y = ch[k] - dcEin[k] + dcPol * dcAus[k];
+            dcEin[k] = ch[k];
+            dcAus[k] = y;
+            double v = y * gainLinNeu;
+            if (std::fabs(v) > 0.6) v = std::copysign(0.6 + 0.2913 * tanhS((std::fabs(v) - 0.6) / 0.2913), v);
+            o[k] = v;
+        }
         L[i] = T(o[0]);
         R_[i] = T(o[1]);
     }

@@ -147,6 +147,8 @@ struct Kern {
     void mische(double trockenL, double trockenR, int aktiv, int i, double* out);
     template <bool R, class T>
     void mischRumpf(T* L, T* R_, int n);
+    template <bool R, class T>
+    void mischeLaut(T* L, T* R_, int n);
     template <bool R>
     void ruhRumpf(int n);
     template <bool R>
