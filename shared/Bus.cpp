@@ -187,6 +187,18 @@ bool busLebendig(const BusKanal& d, int64_t jetztMs)
     return alter < kBusLebendMs && alter > -kBusLebendMs;
 }
 
+bool busLebendigOffline(const BusKanal& d, int64_t jetztMs, bool warLebendig)
+{
+    if (busLebendig(d, jetztMs))
+        return true;
+    if (!warLebendig)
+        return false;
+    const int64_t h = __atomic_load_n(&d.herzschlag, __ATOMIC_RELAXED);
+    const int32_t n = __atomic_load_n(&d.abschnittAnzahl, __ATOMIC_RELAXED);
+    // Old is fine offline; cleared, or from the future (garbage), is not.
+    return h != 0 && n >= 0 && static_cast<int64_t>(static_cast<uint64_t>(h) - static_cast<uint64_t>(jetztMs)) < kBusLebendMs;
+}
+
 float busA4(const BusKanal& k)
 {
     const float a = k.a4;
@@ -249,16 +261,18 @@ void BusLeser::vergessen()
     letzterKanal = -1;
 }
 
-bool BusLeser::aktualisiere(const BusRaum* raum, int kanalWahl, int64_t jetztMs)
+bool BusLeser::aktualisiere(const BusRaum* raum, int kanalWahl, int64_t jetztMs, bool offline)
 {
     if (raum == nullptr || kanalWahl < 0 || kanalWahl >= kBusKanaele)
         return false;
     if (kanalWahl != letzterKanal) {
         letzterKanal = kanalWahl;
         gueltig = false;
+        lebte = false;
     }
     const BusKanal& d = raum->kanal[kanalWahl];
-    if (!busLebendig(d, jetztMs))
+    lebte = offline ? busLebendigOffline(d, jetztMs, lebte) : busLebendig(d, jetztMs);
+    if (!lebte)
         return false;
     if (!gueltig || busSeq(d) != letzteSeq) {
         const int frei = 1 - aktiv;

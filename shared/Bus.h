@@ -126,6 +126,12 @@ bool busLesen(const BusKanal& geteilt, BusKanal& privat, int32_t& letzteSeq);
 int32_t busSeq(const BusKanal& geteilt);
 bool busLebendig(const BusKanal& geteilt, int64_t jetztMs);
 inline bool busLebendig(const BusKanal& geteilt) { return busLebendig(geteilt, busJetztMs()); }
+// As busLebendig, for a reader that renders offline: a channel it saw live stays live
+// while its writer has not cleared the heartbeat, however old the heartbeat grows. An
+// export runs at the machine's pace, and a slow block elsewhere in it (a script starting,
+// a busy machine) must not make the reader drop the Maestrel for a block: the render
+// would then depend on the machine.
+bool busLebendigOffline(const BusKanal& geteilt, int64_t jetztMs, bool warLebendig);
 float busA4(const BusKanal& k);                 // a4 when finite and > 100, else 440
 int busOktave(const BusRaum& raum, int kanal);  // -3..3, anything else 0
 int busAbschnittAnzahl(const BusKanal& k);      // clamped to 0..64
@@ -151,7 +157,8 @@ public:
 
     // Refreshes from channel `kanalWahl` (0..3) of `raum`. True when the channel is
     // live and kanal() holds a consistent copy (fresh or kept from before).
-    bool aktualisiere(const BusRaum* raum, int kanalWahl, int64_t jetztMs);
+    // Offline, a channel seen live stays live until its writer clears the heartbeat.
+    bool aktualisiere(const BusRaum* raum, int kanalWahl, int64_t jetztMs, bool offline = false);
     bool aktualisiere(const BusRaum* raum, int kanalWahl) { return aktualisiere(raum, kanalWahl, busJetztMs()); }
 
     const BusKanal& kanal() const { return puffer[aktiv]; }
@@ -165,6 +172,7 @@ private:
     int32_t letzteSeq = 0;
     int letzterKanal = -1;
     bool gueltig = false;
+    bool lebte = false;   // live at the last refresh of this channel
 };
 
 } // namespace qivvst

@@ -113,7 +113,7 @@ bool Folge::planen(Kern& kern, const Block& b)
     }
     // Not live, or no consistent copy of this channel yet. A re-read that fails
     // keeps the previous copy and following goes on with it.
-    if (!leser->aktualisiere(b.bus, c, b.jetztMs))
+    if (!leser->aktualisiere(b.bus, c, b.jetztMs, b.offline))
         return nichtFolgen(kern);
 
     folgend = true;

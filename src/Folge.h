@@ -60,6 +60,7 @@ public:
         int kanal = 0;              // bus choice 0..3 (A..D)
         const BusRaum* bus = nullptr;
         int64_t jetztMs = 0;        // busJetztMs()
+        bool offline = false;       // the host renders offline: a live bus stays live until cleared
         double position = 0.0;      // quarter notes
         double tempo = 120.0;       // beats per minute
         bool spielt = false;

@@ -633,6 +633,7 @@ void QivProcessor::busPlanen(int n)
     b.kanal = bus != nullptr ? bus->getIndex() : 0;
     b.bus = busAbrufen();
     b.jetztMs = busJetztMs();
+    b.offline = isNonRealtime();
     if (auto* kopf = getPlayHead()) {
         if (const auto pos = kopf->getPosition()) {
             b.position = pos->getPpqPosition().orFallback(0.0);

@@ -159,7 +159,11 @@ void SeqEinschub::busPruefen()
         std::memset(static_cast<void*>(w.lesePuffer.get()), 0, sizeof(BusKanal));
     }
     const int c = std::clamp(hostKanal(), 0, kBusKanaele - 1);
-    bool lebt = w.bus != nullptr && busLebendig(w.bus->kanal[c]);
+    // Offline the heartbeat's age says only how slow the render is: a channel live at the
+    // last check stays live until its writer clears it.
+    bool lebt = w.bus != nullptr
+                && (w.offline ? busLebendigOffline(w.bus->kanal[c], busJetztMs(), w.lebt && c == w.letzterKanal)
+                              : busLebendig(w.bus->kanal[c]));
     if (lebt && !(c == w.letzterKanal && busSeq(w.bus->kanal[c]) == w.letzteSeq)) {
         int32_t seq = w.letzteSeq;
         if (busLesen(w.bus->kanal[c], *w.lesePuffer, seq)) {

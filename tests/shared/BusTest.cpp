@@ -513,3 +513,44 @@ TEST(Bus, LeserBehaeltSeineKopieWennLesenScheitert)
     delete s;
     std::free(r);
 }
+
+// An export renders at the machine's pace: a block held up elsewhere for seconds
+// must not make a follower drop the Maestrel, or two exports of one song differ.
+TEST(Bus, OfflineBleibtEinGesehenerKanalLebendigBisErGeloeschtWird)
+{
+    BusRaum* r = static_cast<BusRaum*>(std::calloc(1, sizeof(BusRaum)));
+    BusKanal* s = neuerKanal();
+    const int64_t jetzt = 1'000'000;
+    s->herzschlag = jetzt;
+    busSchreiben(r->kanal[0], *s);
+
+    struct Fall {
+        int64_t spaeter;
+        bool warLebendig, offline, lebt;
+    } faelle[] = {
+        {20'000, true, true, true},     // a long stall offline: still followed
+        {20'000, true, false, false},   // live, the writer counts as gone
+        {20'000, false, true, false},   // never seen live: an old heartbeat is no writer
+        {100, false, true, true},       // fresh: live either way
+        {-5'000, true, true, false},    // a heartbeat from the future is garbage
+    };
+    for (const auto& f : faelle) {
+        const bool lebt = f.offline ? busLebendigOffline(r->kanal[0], jetzt + f.spaeter, f.warLebendig)
+                                    : busLebendig(r->kanal[0], jetzt + f.spaeter);
+        EXPECT_EQ(lebt, f.lebt) << f.spaeter << " " << f.warLebendig << " " << f.offline;
+    }
+
+    // The reader keeps what it saw live through the stall, and lets go once cleared.
+    BusLeser* leser = new BusLeser;
+    ASSERT_TRUE(leser->aktualisiere(r, 0, jetzt, true));
+    EXPECT_TRUE(leser->aktualisiere(r, 0, jetzt + 20'000, true));
+    EXPECT_FALSE(leser->aktualisiere(r, 0, jetzt + 20'000, false));
+    EXPECT_FALSE(leser->aktualisiere(r, 0, jetzt + 20'000, true));   // dropped once: stays dropped
+    r->kanal[0].herzschlag = jetzt + 20'000;
+    ASSERT_TRUE(leser->aktualisiere(r, 0, jetzt + 20'000, true));
+    r->kanal[0].herzschlag = 0;
+    EXPECT_FALSE(leser->aktualisiere(r, 0, jetzt + 20'001, true));
+    delete leser;
+    delete s;
+    std::free(r);
+}

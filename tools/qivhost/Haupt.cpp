@@ -239,6 +239,16 @@ int main(int argc, char** argv)
                 for (int c = 0; c < b.getNumChannels(); ++c) b.setSample(c, 0, 1.0f);
         };
 
+    auto nachherLaufen = [&nachher] {
+        juce::ChildProcess kind;
+        if (!kind.start(juce::StringArray::fromTokens(nachher, " ", "\"")))
+            return false;
+        std::cout << kind.readAllProcessOutput() << std::flush;
+        if (kind.getExitCode() != 0) std::cout << "(" << nachher << " exited with " << int(kind.getExitCode()) << ")\n";
+        nachher.clear();
+        return true;
+    };
+
     if (lauf.bloecke > 0) {
         std::vector<juce::AudioPluginInstance*> ps;
         std::vector<bool> neben;
@@ -252,6 +262,9 @@ int main(int argc, char** argv)
         }
         for (auto& g : reihe) lauf.stufenAudio = lauf.stufenAudio || g.stamm.isNotEmpty();
         const auto aus = qivhost::spieleReihe(ps, lauf, neben, pegel, ohneMidi);
+        // At once, before the files are written: what the program reads (the bus's heartbeat,
+        // say) is as the last block left it, however slow the disk or busy the machine.
+        if (nachher.isNotEmpty() && !nachherLaufen()) return fehler("cannot run " + nachher);
         float spitze = 0.0f;
         bool endlich = true;
         for (int c = 0; c < aus.audio.getNumChannels(); ++c) {
@@ -297,13 +310,7 @@ int main(int argc, char** argv)
                 && !qivhost::schreibeWav(datei(reihe[i].stamm), aus.audioJeStufe[i], lauf.rate, grund))
                 return fehler(grund);
     }
-
-    if (nachher.isNotEmpty()) {
-        juce::ChildProcess kind;
-        if (!kind.start(juce::StringArray::fromTokens(nachher, " ", "\""))) return fehler("cannot run " + nachher);
-        std::cout << kind.readAllProcessOutput() << std::flush;
-        if (kind.getExitCode() != 0) std::cout << "(" << nachher << " exited with " << int(kind.getExitCode()) << ")\n";
-    }
+    if (nachher.isNotEmpty() && !nachherLaufen()) return fehler("cannot run " + nachher);
 
     for (auto& g : reihe) {
         if (g.speicherZustand.isEmpty()) continue;
