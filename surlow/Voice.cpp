@@ -376,24 +376,31 @@ void Voice::derive(const float* p, float x)
     morph = clamp01(p[vrow::kMorph] + m[kZielMorph]);
     fold = clamp01(p[vrow::kFold] + m[kZielFold]);
     index = clamp01(p[vrow::kIndex] + m[kZielIndex]);
-    const float schnitt = p[vrow::kCutoff] * std::exp2(6.0f * m[kZielCutoff]);
-    SVF eingestellt;
-    eingestellt.setup(schnitt, p[vrow::kResonance], rate);
-    for (int c = 0; c < 2; ++c) {
-        filter.ziel[c] = eingestellt.ziel;
-        filter.gleiten[c] = eingestellt.gleiten;
-        filter.k[c] = eingestellt.k;
+    // Only the oscillator and the sampler pass the voice filter; only the
+    // source a voice plays reads its own coefficients.
+    if (sourceType == 0 || sourceType == 4) {
+        const float schnitt = p[vrow::kCutoff] * std::exp2(6.0f * m[kZielCutoff]);
+        SVF eingestellt;
+        eingestellt.setup(schnitt, p[vrow::kResonance], rate);
+        for (int c = 0; c < 2; ++c) {
+            filter.ziel[c] = eingestellt.ziel;
+            filter.gleiten[c] = eingestellt.gleiten;
+            filter.k[c] = eingestellt.k;
+        }
     }
-    // Kept for the model and tract sources.
-    modelDecay = std::clamp(p[vrow::kModelDecay] * std::exp2(4.0f * m[kZielModelDecay]), 0.025f, 12.0f);
-    modelDamp = clamp01(p[vrow::kModelDamp] + m[kZielDamping]);
-    modelStrike = clamp01(p[vrow::kModelStrike] + m[kZielStrike]);
-    modelPick = clamp01(p[vrow::kModelPick] + m[kZielStrike]);
-    tongue = clamp01(p[vrow::kTongue] + m[kZielTongue]);
-    constriction = clamp01(p[vrow::kConstriction] + m[kZielConstriction]);
-    sampleStart = clamp01(p[vrow::kSampleStart] + m[kZielSampleStart]);
-    sampleEnd = clamp01(p[vrow::kSampleEnd]);
-    sampleRateFactor = p[vrow::kSampleRate] * std::exp2(3.0f * m[kZielPlaybackRate]);
+    if (sourceType == 1) {
+        modelDecay = std::clamp(p[vrow::kModelDecay] * std::exp2(4.0f * m[kZielModelDecay]), 0.025f, 12.0f);
+        modelDamp = clamp01(p[vrow::kModelDamp] + m[kZielDamping]);
+        modelStrike = clamp01(p[vrow::kModelStrike] + m[kZielStrike]);
+        modelPick = clamp01(p[vrow::kModelPick] + m[kZielStrike]);
+    } else if (sourceType == 3) {
+        tongue = clamp01(p[vrow::kTongue] + m[kZielTongue]);
+        constriction = clamp01(p[vrow::kConstriction] + m[kZielConstriction]);
+    } else if (sourceType == 4) {
+        sampleStart = clamp01(p[vrow::kSampleStart] + m[kZielSampleStart]);
+        sampleEnd = clamp01(p[vrow::kSampleEnd]);
+        sampleRateFactor = p[vrow::kSampleRate] * std::exp2(3.0f * m[kZielPlaybackRate]);
+    }
 
     if (sourceType == 1 && modelAlgorithm >= 0 && modelAlgorithm <= 2) {
         const float* ratio = kModalRatio[modelAlgorithm];
