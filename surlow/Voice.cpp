@@ -1068,7 +1068,14 @@ inline __attribute__((always_inline)) float saiteLesen(const Voice& v, float d)
     const float u = d - float(i);
     float x[4];
     if (i >= 2 && i + 2 <= modelCount) {
-        for (int k = 0; k < 4; ++k) x[k] = modelBuffer[(modelWrite - (i - 1 + k)) & 0x7fff];
+        // The four samples lie side by side but where the ring wraps among them.
+        const int unten = (modelWrite - (i + 2)) & 0x7fff;
+        if (unten <= 0x7fff - 3) {
+            const float* q = modelBuffer + unten;
+            for (int k = 0; k < 4; ++k) x[k] = q[3 - k];
+        } else {
+            for (int k = 0; k < 4; ++k) x[k] = modelBuffer[(modelWrite - (i - 1 + k)) & 0x7fff];
+        }
     } else {
         for (int k = 0; k < 4; ++k) {
             // Only what this note has written counts; the buffer is never cleared.
