@@ -761,8 +761,9 @@ MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l
     const float c12 = p[vrow::kRecoilCross12], c21 = p[vrow::kRecoilCross21];
     const double versatz = double(p[vrow::kRecoilPhase]), ratio = double(p[vrow::kRecoilRatio]);
     double* phase = v.phase;
-    // Both phases of every step first (four steps at a time), apart from the loop.
-    alignas(16) float phasen[16][4] = {};
+    // Both phases of every step first (four steps at a time), apart from the
+    // loop: phasen[i] holds step i's as the loop's four lanes take them.
+    Welle4 phasen[16];
     {
         typedef int32_t Ganz4 __attribute__((vector_size(16)));
         const auto bruch4 = [](Doppel4 x) __attribute__((always_inline)) {
@@ -774,10 +775,13 @@ MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l
             const Doppel4 k = Doppel4{0, 1, 2, 3} + double(j);
             const Welle4 eins = __builtin_convertvector(bruch4(phase[0] + k * h), Welle4);
             const Welle4 zwei = __builtin_convertvector(bruch4(phase[1] + k * h2) + versatz, Welle4);
-            for (int m = 0; m < 4; ++m) {
-                phasen[j + m][0] = eins[m];
-                phasen[j + m][1] = zwei[m];
-            }
+            // lanes 1, 2, 2, 1 of each step
+            const Welle4 a = __builtin_shufflevector(eins, zwei, 0, 4, 1, 5);
+            const Welle4 b = __builtin_shufflevector(eins, zwei, 2, 6, 3, 7);
+            phasen[j] = __builtin_shufflevector(a, a, 0, 1, 1, 0);
+            phasen[j + 1] = __builtin_shufflevector(a, a, 2, 3, 3, 2);
+            phasen[j + 2] = __builtin_shufflevector(b, b, 0, 1, 1, 0);
+            phasen[j + 3] = __builtin_shufflevector(b, b, 2, 3, 3, 2);
         }
         phase[0] = bruch(phase[0] + double(n) * h);
         phase[1] = bruch(phase[1] + double(n) * h2);
@@ -797,9 +801,7 @@ MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l
     float x[16] = {};
     Welle4 y = {v.recoilLow[0], v.recoilLow[1], v.recoilLow[1], v.recoilLow[0]};
     float mittel = v.recoilAvg, aus = v.recoilOut;
-    const auto phasen4 = [&](int i) __attribute__((always_inline)) {
-        return Welle4{phasen[i][0], phasen[i][1], phasen[i][1], phasen[i][0]};
-    };
+    const auto phasen4 = [&](int i) __attribute__((always_inline)) { return phasen[i]; };
     Welle4 arg = phasen4(0) + (eigen * y + quer * tausch(y));
     for (int i = 0; i < n; ++i) {
         Welle4 A, q;
