@@ -926,17 +926,32 @@ bool mitV3()
 }
 
 const bool kV3 = mitV3();
+// Chosen at load time; only the tests choose again (waehleAvx2).
 #ifdef MURV_VARIANTEN
-const Quelle kOszillator = kV3 ? oszillatorV3 : oszillatorBasis;
-const Block kOszBlock = kV3 ? oszBlockV3 : oszBlockBasis;
-const Quelle kRueckkopplung = kV3 ? rueckkopplungV3 : rueckkopplungBasis;
+Quelle kOszillator = kV3 ? oszillatorV3 : oszillatorBasis;
+Block kOszBlock = kV3 ? oszBlockV3 : oszBlockBasis;
+Quelle kRueckkopplung = kV3 ? rueckkopplungV3 : rueckkopplungBasis;
 #else
-const Quelle kOszillator = oszillatorBasis;
-const Block kOszBlock = oszBlockBasis;
-const Quelle kRueckkopplung = rueckkopplungBasis;
+Quelle kOszillator = oszillatorBasis;
+Block kOszBlock = oszBlockBasis;
+Quelle kRueckkopplung = rueckkopplungBasis;
 #endif
 
 } // namespace
+
+bool Voice::waehleAvx2(bool erlaubt)
+{
+#ifdef MURV_VARIANTEN
+    const bool v3 = erlaubt && kV3;
+    kOszillator = v3 ? oszillatorV3 : oszillatorBasis;
+    kOszBlock = v3 ? oszBlockV3 : oszBlockBasis;
+    kRueckkopplung = v3 ? rueckkopplungV3 : rueckkopplungBasis;
+    return v3;
+#else
+    (void)erlaubt;
+    return false;
+#endif
+}
 
 void Voice::oscillator(const float* p, float inc, float& l, float& r)
 {
