@@ -51,7 +51,10 @@ struct SVF {
 // 2:1 decimator, 55 taps; the odd taps carry the half-band coefficients.
 struct Halfband2 {
     float gerade[16] = {};
-    float ungerade[32] = {};
+    // The odd samples' ring (its first 32 entries), and behind it the same
+    // ring again as process() writes it, so that process() reads the history
+    // at fixed distances from one place, without wrapping each index.
+    float ungerade[64] = {};
     int32_t zaehler = 0;
 
     static constexpr float h[14] = {0.31698388f, -0.1021109f, 0.05719041f, -0.03679577f, 0.02483448f,
@@ -63,7 +66,9 @@ struct Halfband2 {
         const uint32_t c = uint32_t(zaehler);
         gerade[c & 15] = earlier;
         ungerade[c & 31] = later;
-        const auto o = [&](uint32_t n) { return ungerade[(c - n) & 31]; };
+        ungerade[(c & 31) + 32] = later;
+        const float* jetzt = ungerade + (c & 31) + 32; // o(n) = jetzt[-n], n < 32
+        const auto o = [&](uint32_t n) { return jetzt[-int32_t(n)]; };
         float y = 0.5f * gerade[(c - 13) & 15];
         for (uint32_t j = 1; j <= 14; ++j) y += h[j - 1] * (o(14 - j) + o(13 + j));
         zaehler = int32_t(c + 1);

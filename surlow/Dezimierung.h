@@ -279,16 +279,41 @@ MURV_RUMPF void dezimiereBlock(Halfband2* lang, HalfbandFast* h4, HalfbandFast* 
     halbbandPaarBlock(lang[0], lang[1], xl, xr, l, r, m);
 }
 
+// Consecutive pairs x[2i], x[2i + 1] through HalfbandFast::process, results
+// to x[i]: the same operations in the same order, on the odd history laid
+// out in a row (the calls' histories overlap), so that the pairs' sums run
+// side by side. paare ≤ 4.
+MURV_RUMPF void halbbandEinfach(HalfbandFast& f, float* x, int paare)
+{
+    const uint32_t c = uint32_t(f.zaehler);
+    // zeile[5 + j]: the odd sample of call c + j (j from -5 on)
+    float zeile[9], gerade[4];
+    for (int j = 0; j < 5; ++j) zeile[j] = f.ungerade[(c + uint32_t(j) - 5u) & 7];
+    for (int i = 0; i < paare; ++i) zeile[5 + i] = x[2 * i + 1];
+    // the even sample two calls back of each call
+    for (int i = 0; i < paare; ++i) gerade[i] = i < 2 ? f.gerade[(c + uint32_t(i) - 2u) & 3] : x[2 * (i - 2)];
+    const float h0 = HalfbandFast::h[0], h1 = HalfbandFast::h[1], h2 = HalfbandFast::h[2];
+    float y[4];
+    for (int i = 0; i < paare; ++i)
+        y[i] = 0.5f * gerade[i] + h0 * (zeile[i + 3] + zeile[i + 2]) + h1 * (zeile[i + 4] + zeile[i + 1]) +
+               h2 * (zeile[i + 5] + zeile[i]);
+    for (int i = 0; i < paare; ++i) {
+        f.gerade[(c + uint32_t(i)) & 3] = x[2 * i];
+        f.ungerade[(c + uint32_t(i)) & 7] = x[2 * i + 1];
+    }
+    f.zaehler = int32_t(c + uint32_t(paare));
+    for (int i = 0; i < paare; ++i) x[i] = y[i];
+}
+
 // The same with the plain decimators (the same bits in every build).
 MURV_RUMPF float dezimiereEinfach(Halfband2& lang, HalfbandFast& h4, HalfbandFast& h8, float* x, int n)
 {
     if (n >= 8) {
-        for (int i = 0; i < 4; ++i) x[i] = h8.process(x[2 * i], x[2 * i + 1]);
+        halbbandEinfach(h8, x, 4);
         n = 4;
     }
     if (n == 4) {
-        x[0] = h4.process(x[0], x[1]);
-        x[1] = h4.process(x[2], x[3]);
+        halbbandEinfach(h4, x, 2);
         n = 2;
     }
     if (n == 2) return lang.process(x[0], x[1]);

@@ -106,29 +106,53 @@ MURV_RUMPF Mischung<Welle8> paarMischung(const Mischung<Welle8>& m, const Maske8
             paarLanes(m.dreieck, w), paarLanes(m.saege, w), paarLanes(m.puls, w)};
 }
 
-// Up to eight voices of one rate; spare lanes repeat the last voice and
-// their results are dropped.
-MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, float* R)
+// Each phase moved by whole steps: the carrier's and the ensemble's stay
+// below two and wrap by comparison, the modulator's (it moves first, maybe by
+// whole periods) in general.
+MURV_RUMPF Doppel4 unterEins(Doppel4 x) { return wahl(x >= 1.0, x - 1.0, x); }
+MURV_RUMPF Doppel4 bruch4(Doppel4 x)
 {
-    const double rate = v[0]->rate;
-    const int n = Voice::oscillatorFactor(rate);
-    const float e = p[vrow::kEnsemble], fb = p[vrow::kFeedback], ratio = p[vrow::kRatio];
-    const float sym = p[vrow::kSymmetry];
-    const float glatt = float(std::min(1.0, 48000.0 / (rate * n)));
-    const float zurueck = 0.12f * fb;
+    typedef int32_t Ganz4 __attribute__((vector_size(16)));
+    const Doppel4 i = __builtin_convertvector(__builtin_convertvector(x, Ganz4), Doppel4);
+    return x - wahl(x < i, i - 1.0, i);
+}
 
-    alignas(32) double ph[4][8], sch[4][8];
+// What the voices side by side start from: every lane's settings and
+// running state, one lane per voice (spare lanes repeat the last voice).
+struct Spuren {
+    alignas(32) double ph[4][8]; // the phases, as the voices hold them
+    Doppel8 P[4], S[4];          // the same and their steps, as vectors
+    Welle8 ha, hb;               // the ensemble's steps
+    Welle8 hv, fmTiefe, schubV, tiefeV;
+    Maske8 mitFm, faltAn, bereitV;
+    bool fmIrgendwo;
+    MorphSpuren lage;
+    Welle8 y, vorher, stueck; // the low-pass and the fold's state
+    float e, sym, glatt, zurueck;
+};
+
+MURV_RUMPF Spuren spurenLaden(Voice* const* v, int anz, const float* p, int n)
+{
+    Spuren s;
+    const double rate = v[0]->rate;
+    const float e = p[vrow::kEnsemble], ratio = p[vrow::kRatio];
+    s.e = e;
+    s.sym = p[vrow::kSymmetry];
+    s.glatt = float(std::min(1.0, 48000.0 / (rate * n)));
+    s.zurueck = 0.12f * p[vrow::kFeedback];
+
+    alignas(32) double sch[4][8];
     alignas(32) float hf[8], fmT[8], schub[8], tiefe[8], faltWert[8], indexWert[8], ha[8], hb[8];
     alignas(32) float y0[8], vorher[8], stuecke[8];
     alignas(32) int32_t bereit[8], morphI[8];
     alignas(32) float morphT[8];
     unsigned bedarf = 0;
     for (int k = 0; k < 8; ++k) {
-        const Voice& w = *v[k < m ? k : m - 1];
+        const Voice& w = *v[k < anz ? k : anz - 1];
         const float inc = float(double(w.frequency) / w.rate);
         const double h = double(inc) / n;
         const double hA = h * (1.0 - 0.005 * double(e)), hB = h * (1.0 + 0.006 * double(e));
-        for (int j = 0; j < 4; ++j) ph[j][k] = w.phase[j];
+        for (int j = 0; j < 4; ++j) s.ph[j][k] = w.phase[j];
         sch[0][k] = h;
         sch[1][k] = hA;
         sch[2][k] = hB;
@@ -151,21 +175,58 @@ MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, floa
         stuecke[k] = w.foldPiece;
         bereit[k] = w.foldPrimed ? -1 : 0;
     }
-
-    // Each phase at every step as start plus k steps, as the voice alone
-    // has them: the carrier's and the ensemble's wrap by comparison, the
-    // modulator's (it moves first, maybe by whole periods) in general.
-    Doppel8 P[4], S[4];
     for (int j = 0; j < 4; ++j) {
-        P[j] = ladeDoppel(ph[j]);
-        S[j] = ladeDoppel(sch[j]);
+        s.P[j] = ladeDoppel(s.ph[j]);
+        s.S[j] = ladeDoppel(sch[j]);
     }
-    const auto unterEins = [](Doppel4 x) __attribute__((always_inline)) { return wahl(x >= 1.0, x - 1.0, x); };
-    const auto bruch4 = [](Doppel4 x) __attribute__((always_inline)) {
-        typedef int32_t Ganz4 __attribute__((vector_size(16)));
-        const Doppel4 i = __builtin_convertvector(__builtin_convertvector(x, Ganz4), Doppel4);
-        return x - wahl(x < i, i - 1.0, i);
-    };
+    s.ha = lade(ha);
+    s.hb = lade(hb);
+    s.hv = lade(hf);
+    s.fmTiefe = lade(fmT);
+    s.schubV = lade(schub);
+    s.tiefeV = lade(tiefe);
+    s.mitFm = lade(indexWert) != 0.0f;
+    s.fmIrgendwo = irgendeine(s.mitFm);
+    s.faltAn = lade(faltWert) > 0.0f;
+    Maske8 morphIV;
+    std::memcpy(&s.bereitV, bereit, sizeof s.bereitV);
+    std::memcpy(&morphIV, morphI, sizeof morphIV);
+    s.lage = {morphIV, lade(morphT), bedarf};
+    s.y = lade(y0);
+    s.vorher = lade(vorher);
+    s.stueck = lade(stuecke);
+    return s;
+}
+
+// The lanes' running state back into their voices: the phases of ph, the
+// low-pass y and the fold's state (its previous input as the voice stores it).
+MURV_RUMPF void spurenZurueck(Voice* const* v, int anz, const double (&ph)[4][8], Welle8 y, Welle8 vorher,
+                              Welle8 stueck, Maske8 bereit)
+{
+    alignas(32) float yAus[8], vorherAus[8], stueckAus[8];
+    alignas(32) int32_t bereitAus[8];
+    std::memcpy(yAus, &y, sizeof yAus);
+    std::memcpy(vorherAus, &vorher, sizeof vorherAus);
+    std::memcpy(stueckAus, &stueck, sizeof stueckAus);
+    std::memcpy(bereitAus, &bereit, sizeof bereitAus);
+    for (int k = 0; k < anz; ++k) {
+        Voice& w = *v[k];
+        for (int j = 0; j < 4; ++j) w.phase[j] = ph[j][k];
+        w.oscLow = yAus[k];
+        w.foldPrevious = vorherAus[k];
+        w.foldPiece = stueckAus[k];
+        w.foldPrimed = bereitAus[k] != 0;
+    }
+}
+
+// Up to eight voices of one rate; spare lanes repeat the last voice and
+// their results are dropped.
+MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, float* R)
+{
+    const int n = Voice::oscillatorFactor(v[0]->rate);
+    Spuren sp = spurenLaden(v, m, p, n);
+    const float e = sp.e, sym = sp.sym, glatt = sp.glatt, zurueck = sp.zurueck;
+    const Doppel8 *P = sp.P, *S = sp.S;
     Welle8 traeger[8], ensA[8], ensB[8], modulator[8];
     for (int i = 0; i < n; ++i) {
         const Doppel4 k = Doppel4{} + double(i);
@@ -175,20 +236,13 @@ MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, floa
         modulator[i] = zuFloat(Doppel8{bruch4(P[3].a + (k + 1.0) * S[3].a), bruch4(P[3].b + (k + 1.0) * S[3].b)});
     }
     for (int j = 0; j < 4; ++j)
-        legeDoppel(ph[j], Doppel8{bruch4(P[j].a + double(n) * S[j].a), bruch4(P[j].b + double(n) * S[j].b)});
+        legeDoppel(sp.ph[j], Doppel8{bruch4(P[j].a + double(n) * S[j].a), bruch4(P[j].b + double(n) * S[j].b)});
 
     const Welle8 null = Welle8{} + 0.0f;
-    const Maske8 mitFm = lade(indexWert) != 0.0f;
-    const bool fmIrgendwo = irgendeine(mitFm);
-    const Welle8 hv = lade(hf), fmTiefe = lade(fmT), schubV = lade(schub), tiefeV = lade(tiefe);
-    Maske8 faltAn, bereitV, morphIV;
-    {
-        const Welle8 f = lade(faltWert);
-        faltAn = f > 0.0f;
-        std::memcpy(&bereitV, bereit, sizeof bereitV);
-        std::memcpy(&morphIV, morphI, sizeof morphIV);
-    }
-    const MorphSpuren lage = {morphIV, lade(morphT), bedarf};
+    const Maske8 mitFm = sp.mitFm, faltAn = sp.faltAn;
+    const bool fmIrgendwo = sp.fmIrgendwo;
+    const Welle8 hv = sp.hv, fmTiefe = sp.fmTiefe, schubV = sp.schubV, tiefeV = sp.tiefeV;
+    const MorphSpuren& lage = sp.lage;
     // The modulator's offsets and the shapes' constants of all steps.
     WellenForm<Welle8> formen[8];
     for (int i = 0; i < n; ++i) {
@@ -204,14 +258,14 @@ MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, floa
     }
     // The carrier, as the voice alone runs it: the next phase from the
     // low-pass written out, the fold in halves of its input.
-    const Welle8 stueck = lade(stuecke);
-    Faltung<Welle8, Maske8> falt = {0.5f * lade(vorher), stueck, null, bereitV, null, null};
+    const Welle8 stueck = sp.stueck;
+    Faltung<Welle8, Maske8> falt = {0.5f * sp.vorher, stueck, null, sp.bereitV, null, null};
     falt.zeichen = wahl((__builtin_convertvector(stueck, Maske8) & 1) != 0, null - 1.0f, null + 1.0f);
     grenzen(falt);
     const Mischung<Welle8> mi = mischung(lage, wahl(faltAn, 0.5f * tiefeV, null + 1.0f));
     const bool sinus = mitSinus(lage);
     const float zg = zurueck * glatt, zr = zurueck * (1.0f - glatt);
-    Welle8 y = lade(y0);
+    Welle8 y = sp.y;
     Welle8 roh = traeger[0] + zurueck * y;
     Welle8 links[8] = {}, rechts[8] = {};
     for (int i = 0; i < n; ++i) {
@@ -225,7 +279,7 @@ MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, floa
     falt.vorher = 2.0f * falt.vorher;
     if (e > 0.0f) {
         const float weite = 0.42f * e;
-        const WellenForm<Welle8> fa = wellenForm(lade(ha), sym), fbb = wellenForm(lade(hb), sym);
+        const WellenForm<Welle8> fa = wellenForm(sp.ha, sym), fbb = wellenForm(sp.hb, sym);
         const Mischung<Welle8> eben = mischung(lage, null + 1.0f);
         for (int i = 0; i < n; ++i) {
             const Welle8 c = links[i];
@@ -236,22 +290,12 @@ MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, floa
         for (int i = 0; i < n; ++i) rechts[i] = links[i];
     }
 
-    alignas(32) float yAus[8], vorherAus[8], stueckAus[8];
-    alignas(32) int32_t bereitAus[8];
-    std::memcpy(yAus, &y, sizeof yAus);
-    std::memcpy(vorherAus, &falt.vorher, sizeof vorherAus);
-    std::memcpy(stueckAus, &falt.stueck, sizeof stueckAus);
-    std::memcpy(bereitAus, &falt.bereit, sizeof bereitAus);
+    spurenZurueck(v, m, sp.ph, y, falt.vorher, falt.stueck, falt.bereit);
     Welle8 la[8], ra[8];
     drehe(links, la);
     drehe(rechts, ra);
     for (int k = 0; k < m; ++k) {
         Voice& w = *v[k];
-        for (int j = 0; j < 4; ++j) w.phase[j] = ph[j][k];
-        w.oscLow = yAus[k];
-        w.foldPrevious = vorherAus[k];
-        w.foldPiece = stueckAus[k];
-        w.foldPrimed = bereitAus[k] != 0;
         float xl[8], xr[8];
         std::memcpy(xl, &la[k], sizeof xl);
         std::memcpy(xr, &ra[k], sizeof xr);
@@ -269,76 +313,21 @@ MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, floa
 template <int n>
 MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
 {
-    const double rate = v[0]->rate;
-    const float e = p[vrow::kEnsemble], fb = p[vrow::kFeedback], ratio = p[vrow::kRatio];
-    const float sym = p[vrow::kSymmetry];
-    const float glatt = float(std::min(1.0, 48000.0 / (rate * n)));
-    const float zurueck = 0.12f * fb;
-
-    alignas(32) double ph[4][8], sch[4][8];
-    alignas(32) float hf[8], fmT[8], schub[8], tiefe[8], faltWert[8], indexWert[8], ha[8], hb[8];
-    alignas(32) float y0[8], vorher[8], stuecke[8];
-    alignas(32) int32_t bereit[8], morphI[8];
-    alignas(32) float morphT[8];
-    unsigned bedarf = 0;
-    for (int k = 0; k < 8; ++k) {
-        const Voice& w = *v[k < anz ? k : anz - 1];
-        const float inc = float(double(w.frequency) / w.rate);
-        const double h = double(inc) / n;
-        const double hA = h * (1.0 - 0.005 * double(e)), hB = h * (1.0 + 0.006 * double(e));
-        for (int j = 0; j < 4; ++j) ph[j][k] = w.phase[j];
-        sch[0][k] = h;
-        sch[1][k] = hA;
-        sch[2][k] = hB;
-        sch[3][k] = h * double(ratio);
-        ha[k] = float(hA);
-        hb[k] = float(hB);
-        hf[k] = float(h);
-        const float fold = w.fold, index = w.index;
-        tiefe[k] = 4.0f * fold + 1.0f;
-        faltWert[k] = fold;
-        indexWert[k] = index;
-        fmT[k] = 0.3f * 3.14159265f * index * ratio;
-        schub[k] = 0.15f * index;
-        const Morph lage = morphLage(w.morph);
-        morphI[k] = lage.i;
-        morphT[k] = lage.t;
-        bedarf |= 3u << lage.i;
-        y0[k] = w.oscLow;
-        vorher[k] = w.foldPrevious;
-        stuecke[k] = w.foldPiece;
-        bereit[k] = w.foldPrimed ? -1 : 0;
-    }
-
-    Doppel8 P[4], S[4];
-    for (int j = 0; j < 4; ++j) {
-        P[j] = ladeDoppel(ph[j]);
-        S[j] = ladeDoppel(sch[j]);
-    }
-    const auto unterEins = [](Doppel4 x) __attribute__((always_inline)) { return wahl(x >= 1.0, x - 1.0, x); };
-    const auto bruch4 = [](Doppel4 x) __attribute__((always_inline)) {
-        typedef int32_t Ganz4 __attribute__((vector_size(16)));
-        const Doppel4 i = __builtin_convertvector(__builtin_convertvector(x, Ganz4), Doppel4);
-        return x - wahl(x < i, i - 1.0, i);
-    };
-
+    Spuren sp = spurenLaden(v, anz, p, n);
+    const float e = sp.e, sym = sp.sym, glatt = sp.glatt, zurueck = sp.zurueck;
+    Doppel8* P = sp.P;
+    const Doppel8* S = sp.S;
     const Welle8 null = Welle8{} + 0.0f;
-    const Maske8 mitFm = lade(indexWert) != 0.0f;
-    const bool fmIrgendwo = irgendeine(mitFm);
-    const Welle8 hv = lade(hf), fmTiefe = lade(fmT), schubV = lade(schub), tiefeV = lade(tiefe);
-    Maske8 faltAn, bereitV, morphIV;
-    {
-        const Welle8 f = lade(faltWert);
-        faltAn = f > 0.0f;
-        std::memcpy(&bereitV, bereit, sizeof bereitV);
-        std::memcpy(&morphIV, morphI, sizeof morphIV);
-    }
-    const MorphSpuren lage = {morphIV, lade(morphT), bedarf};
+    const Maske8 mitFm = sp.mitFm, faltAn = sp.faltAn;
+    const bool fmIrgendwo = sp.fmIrgendwo;
+    const Welle8 hv = sp.hv, fmTiefe = sp.fmTiefe, schubV = sp.schubV, tiefeV = sp.tiefeV;
+    const MorphSpuren& lage = sp.lage;
+    Maske8 bereitV = sp.bereitV;
     const Mischung<Welle8> mi = mischung(lage, wahl(faltAn, 0.5f * tiefeV, null + 1.0f));
     const bool sinus = mitSinus(lage);
     const float zg = zurueck * glatt, zr = zurueck * (1.0f - glatt);
     const float weite = 0.42f * e;
-    const WellenForm<Welle8> fa = wellenForm(lade(ha), sym), fbb = wellenForm(lade(hb), sym);
+    const WellenForm<Welle8> fa = wellenForm(sp.ha, sym), fbb = wellenForm(sp.hb, sym);
     const Mischung<Welle8> eben = mischung(lage, null + 1.0f);
     // Four steps with the ensemble: its two waves depend on nothing carried
     // from step to step, so they go two voices to a vector (each voice's
@@ -369,7 +358,7 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
         ohneFm = wellenForm(wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d)), sym);
     }
     // each lane's state between its samples, as the voice stores it
-    Welle8 y = lade(y0), vorherV = lade(vorher), stueckV = lade(stuecke);
+    Welle8 y = sp.y, vorherV = sp.vorher, stueckV = sp.stueck;
 
     // the steps of every voice, voice by voice
     alignas(32) float xl[8][Voice::kVoraus * n], xr[8][Voice::kVoraus * n];
@@ -508,20 +497,10 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
         }
     }
 
-    for (int j = 0; j < 4; ++j) legeDoppel(ph[j], P[j]);
-    alignas(32) float yAus[8], vorherAus[8], stueckAus[8];
-    alignas(32) int32_t bereitAus[8];
-    std::memcpy(yAus, &y, sizeof yAus);
-    std::memcpy(vorherAus, &vorherV, sizeof vorherAus);
-    std::memcpy(stueckAus, &stueckV, sizeof stueckAus);
-    std::memcpy(bereitAus, &bereitV, sizeof bereitAus);
+    for (int j = 0; j < 4; ++j) legeDoppel(sp.ph[j], P[j]);
+    spurenZurueck(v, anz, sp.ph, y, vorherV, stueckV, bereitV);
     for (int k = 0; k < anz; ++k) {
         Voice& w = *v[k];
-        for (int j = 0; j < 4; ++j) w.phase[j] = ph[j][k];
-        w.oscLow = yAus[k];
-        w.foldPrevious = vorherAus[k];
-        w.foldPiece = stueckAus[k];
-        w.foldPrimed = bereitAus[k] != 0;
         if constexpr (n == 1) {
             std::memcpy(w.voraus.l, xl[k], sizeof(float) * size_t(m));
             std::memcpy(w.voraus.r, xr[k], sizeof(float) * size_t(m));
@@ -559,11 +538,6 @@ MURV_RUMPF void achtRueckRumpf(Voice* const* v, int m, const float* p, float* L,
     }
     // Both phases of every step first, apart from the loop.
     const Doppel8 P0 = ladeDoppel(ph0), P1 = ladeDoppel(ph1), H = ladeDoppel(hs), H2 = ladeDoppel(h2s);
-    const auto bruch4 = [](Doppel4 x) __attribute__((always_inline)) {
-        typedef int32_t Ganz4 __attribute__((vector_size(16)));
-        const Doppel4 i = __builtin_convertvector(__builtin_convertvector(x, Ganz4), Doppel4);
-        return x - wahl(x < i, i - 1.0, i);
-    };
     Welle8 eins[16], zwei[16];
     for (int i = 0; i < n; ++i) {
         const Doppel4 k = Doppel4{} + double(i);

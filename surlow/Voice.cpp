@@ -376,24 +376,31 @@ void Voice::derive(const float* p, float x)
     morph = clamp01(p[vrow::kMorph] + m[kZielMorph]);
     fold = clamp01(p[vrow::kFold] + m[kZielFold]);
     index = clamp01(p[vrow::kIndex] + m[kZielIndex]);
-    const float schnitt = p[vrow::kCutoff] * std::exp2(6.0f * m[kZielCutoff]);
-    SVF eingestellt;
-    eingestellt.setup(schnitt, p[vrow::kResonance], rate);
-    for (int c = 0; c < 2; ++c) {
-        filter.ziel[c] = eingestellt.ziel;
-        filter.gleiten[c] = eingestellt.gleiten;
-        filter.k[c] = eingestellt.k;
+    // Only the oscillator and the sampler pass the voice filter; only the
+    // source a voice plays reads its own coefficients.
+    if (sourceType == 0 || sourceType == 4) {
+        const float schnitt = p[vrow::kCutoff] * std::exp2(6.0f * m[kZielCutoff]);
+        SVF eingestellt;
+        eingestellt.setup(schnitt, p[vrow::kResonance], rate);
+        for (int c = 0; c < 2; ++c) {
+            filter.ziel[c] = eingestellt.ziel;
+            filter.gleiten[c] = eingestellt.gleiten;
+            filter.k[c] = eingestellt.k;
+        }
     }
-    // Kept for the model and tract sources.
-    modelDecay = std::clamp(p[vrow::kModelDecay] * std::exp2(4.0f * m[kZielModelDecay]), 0.025f, 12.0f);
-    modelDamp = clamp01(p[vrow::kModelDamp] + m[kZielDamping]);
-    modelStrike = clamp01(p[vrow::kModelStrike] + m[kZielStrike]);
-    modelPick = clamp01(p[vrow::kModelPick] + m[kZielStrike]);
-    tongue = clamp01(p[vrow::kTongue] + m[kZielTongue]);
-    constriction = clamp01(p[vrow::kConstriction] + m[kZielConstriction]);
-    sampleStart = clamp01(p[vrow::kSampleStart] + m[kZielSampleStart]);
-    sampleEnd = clamp01(p[vrow::kSampleEnd]);
-    sampleRateFactor = p[vrow::kSampleRate] * std::exp2(3.0f * m[kZielPlaybackRate]);
+    if (sourceType == 1) {
+        modelDecay = std::clamp(p[vrow::kModelDecay] * std::exp2(4.0f * m[kZielModelDecay]), 0.025f, 12.0f);
+        modelDamp = clamp01(p[vrow::kModelDamp] + m[kZielDamping]);
+        modelStrike = clamp01(p[vrow::kModelStrike] + m[kZielStrike]);
+        modelPick = clamp01(p[vrow::kModelPick] + m[kZielStrike]);
+    } else if (sourceType == 3) {
+        tongue = clamp01(p[vrow::kTongue] + m[kZielTongue]);
+        constriction = clamp01(p[vrow::kConstriction] + m[kZielConstriction]);
+    } else if (sourceType == 4) {
+        sampleStart = clamp01(p[vrow::kSampleStart] + m[kZielSampleStart]);
+        sampleEnd = clamp01(p[vrow::kSampleEnd]);
+        sampleRateFactor = p[vrow::kSampleRate] * std::exp2(3.0f * m[kZielPlaybackRate]);
+    }
 
     if (sourceType == 1 && modelAlgorithm >= 0 && modelAlgorithm <= 2) {
         const float* ratio = kModalRatio[modelAlgorithm];
@@ -754,8 +761,9 @@ MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l
     const float c12 = p[vrow::kRecoilCross12], c21 = p[vrow::kRecoilCross21];
     const double versatz = double(p[vrow::kRecoilPhase]), ratio = double(p[vrow::kRecoilRatio]);
     double* phase = v.phase;
-    // Both phases of every step first (four steps at a time), apart from the loop.
-    alignas(16) float phasen[16][4] = {};
+    // Both phases of every step first (four steps at a time), apart from the
+    // loop: phasen[i] holds step i's as the loop's four lanes take them.
+    Welle4 phasen[16];
     {
         typedef int32_t Ganz4 __attribute__((vector_size(16)));
         const auto bruch4 = [](Doppel4 x) __attribute__((always_inline)) {
@@ -767,10 +775,13 @@ MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l
             const Doppel4 k = Doppel4{0, 1, 2, 3} + double(j);
             const Welle4 eins = __builtin_convertvector(bruch4(phase[0] + k * h), Welle4);
             const Welle4 zwei = __builtin_convertvector(bruch4(phase[1] + k * h2) + versatz, Welle4);
-            for (int m = 0; m < 4; ++m) {
-                phasen[j + m][0] = eins[m];
-                phasen[j + m][1] = zwei[m];
-            }
+            // lanes 1, 2, 2, 1 of each step
+            const Welle4 a = __builtin_shufflevector(eins, zwei, 0, 4, 1, 5);
+            const Welle4 b = __builtin_shufflevector(eins, zwei, 2, 6, 3, 7);
+            phasen[j] = __builtin_shufflevector(a, a, 0, 1, 1, 0);
+            phasen[j + 1] = __builtin_shufflevector(a, a, 2, 3, 3, 2);
+            phasen[j + 2] = __builtin_shufflevector(b, b, 0, 1, 1, 0);
+            phasen[j + 3] = __builtin_shufflevector(b, b, 2, 3, 3, 2);
         }
         phase[0] = bruch(phase[0] + double(n) * h);
         phase[1] = bruch(phase[1] + double(n) * h2);
@@ -790,9 +801,7 @@ MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l
     float x[16] = {};
     Welle4 y = {v.recoilLow[0], v.recoilLow[1], v.recoilLow[1], v.recoilLow[0]};
     float mittel = v.recoilAvg, aus = v.recoilOut;
-    const auto phasen4 = [&](int i) __attribute__((always_inline)) {
-        return Welle4{phasen[i][0], phasen[i][1], phasen[i][1], phasen[i][0]};
-    };
+    const auto phasen4 = [&](int i) __attribute__((always_inline)) { return phasen[i]; };
     Welle4 arg = phasen4(0) + (eigen * y + quer * tausch(y));
     for (int i = 0; i < n; ++i) {
         Welle4 A, q;
@@ -917,17 +926,32 @@ bool mitV3()
 }
 
 const bool kV3 = mitV3();
+// Chosen at load time; only the tests choose again (waehleAvx2).
 #ifdef MURV_VARIANTEN
-const Quelle kOszillator = kV3 ? oszillatorV3 : oszillatorBasis;
-const Block kOszBlock = kV3 ? oszBlockV3 : oszBlockBasis;
-const Quelle kRueckkopplung = kV3 ? rueckkopplungV3 : rueckkopplungBasis;
+Quelle kOszillator = kV3 ? oszillatorV3 : oszillatorBasis;
+Block kOszBlock = kV3 ? oszBlockV3 : oszBlockBasis;
+Quelle kRueckkopplung = kV3 ? rueckkopplungV3 : rueckkopplungBasis;
 #else
-const Quelle kOszillator = oszillatorBasis;
-const Block kOszBlock = oszBlockBasis;
-const Quelle kRueckkopplung = rueckkopplungBasis;
+Quelle kOszillator = oszillatorBasis;
+Block kOszBlock = oszBlockBasis;
+Quelle kRueckkopplung = rueckkopplungBasis;
 #endif
 
 } // namespace
+
+bool Voice::waehleAvx2(bool erlaubt)
+{
+#ifdef MURV_VARIANTEN
+    const bool v3 = erlaubt && kV3;
+    kOszillator = v3 ? oszillatorV3 : oszillatorBasis;
+    kOszBlock = v3 ? oszBlockV3 : oszBlockBasis;
+    kRueckkopplung = v3 ? rueckkopplungV3 : rueckkopplungBasis;
+    return v3;
+#else
+    (void)erlaubt;
+    return false;
+#endif
+}
 
 void Voice::oscillator(const float* p, float inc, float& l, float& r)
 {
@@ -1061,7 +1085,14 @@ inline __attribute__((always_inline)) float saiteLesen(const Voice& v, float d)
     const float u = d - float(i);
     float x[4];
     if (i >= 2 && i + 2 <= modelCount) {
-        for (int k = 0; k < 4; ++k) x[k] = modelBuffer[(modelWrite - (i - 1 + k)) & 0x7fff];
+        // The four samples lie side by side but where the ring wraps among them.
+        const int unten = (modelWrite - (i + 2)) & 0x7fff;
+        if (unten <= 0x7fff - 3) {
+            const float* q = modelBuffer + unten;
+            for (int k = 0; k < 4; ++k) x[k] = q[3 - k];
+        } else {
+            for (int k = 0; k < 4; ++k) x[k] = modelBuffer[(modelWrite - (i - 1 + k)) & 0x7fff];
+        }
     } else {
         for (int k = 0; k < 4; ++k) {
             // Only what this note has written counts; the buffer is never cleared.

@@ -260,6 +260,11 @@ struct Voice {
     {
         return rate < 30000.0 ? 16 : rate < 60000.0 ? 8 : rate < 120000.0 ? 4 : 2;
     }
+    // The single voice's oscillator sources in their AVX2 build where the
+    // processor has it and erlaubt is set, else in the baseline build (the
+    // same bits either way); true when AVX2 is in use. For the tests, which
+    // compare both: not while voices render.
+    static bool waehleAvx2(bool erlaubt);
     // lowbias32 of x mapped to [0, 1).
     static float hash(uint32_t x);
     // The shared windowed-sinc kernel, 8 zero crossings at 256 entries each.

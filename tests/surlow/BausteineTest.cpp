@@ -1,11 +1,13 @@
 // The shared signal pieces on their own: filter limits, decimator delay and
 // gain, envelope stages, delay-line bounds and the oscillator shapes.
 #include "Bausteine.h"
+#include "Dezimierung.h"
 #include "Welle.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -62,6 +64,81 @@ TEST(SurlowBausteine, Dezimatoren)
 {
     pruefeDezimator<murv::Halfband2>(13);
     pruefeDezimator<murv::HalfbandFast>(2);
+}
+
+// The decimators' sums written out on plain rings, tap by tap, against
+// process() and the stages that take a feedback oscillator's steps down in
+// one pass: the same bits, across the rings' wrap.
+struct Ring2 {
+    float gerade[16] = {}, ungerade[32] = {};
+    uint32_t c = 0;
+    float process(float a, float b)
+    {
+        gerade[c & 15] = a;
+        ungerade[c & 31] = b;
+        float y = 0.5f * gerade[(c - 13) & 15];
+        for (uint32_t j = 1; j <= 14; ++j)
+            y += murv::Halfband2::h[j - 1] * (ungerade[(c - (14 - j)) & 31] + ungerade[(c - (13 + j)) & 31]);
+        ++c;
+        return y;
+    }
+};
+struct RingFast {
+    float gerade[4] = {}, ungerade[8] = {};
+    uint32_t c = 0;
+    float process(float a, float b)
+    {
+        gerade[c & 3] = a;
+        ungerade[c & 7] = b;
+        const auto o = [&](uint32_t n) { return ungerade[(c - n) & 7]; };
+        const float* h = murv::HalfbandFast::h;
+        const float y = 0.5f * gerade[(c - 2) & 3] + h[0] * (o(2) + o(3)) + h[1] * (o(1) + o(4)) + h[2] * (o(0) + o(5));
+        ++c;
+        return y;
+    }
+};
+
+TEST(SurlowBausteine, DezimatorenGleichDenRingen)
+{
+    uint32_t x = 77;
+    const auto zufall = [&] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return float(x >> 8) * (1.0f / 8388608.0f) - 1.0f;
+    };
+    const auto bits = [](float v) {
+        uint32_t u;
+        std::memcpy(&u, &v, sizeof u);
+        return u;
+    };
+    for (int n : {2, 4, 8}) {
+        murv::Halfband2 lang;
+        murv::HalfbandFast h4, h8;
+        Ring2 rLang;
+        RingFast r4, r8;
+        for (int i = 0; i < 300; ++i) {
+            float s[8] = {}, t[8] = {};
+            for (int k = 0; k < n; ++k) s[k] = t[k] = zufall();
+            int m = n;
+            if (m == 8) {
+                for (int k = 0; k < 4; ++k) t[k] = r8.process(t[2 * k], t[2 * k + 1]);
+                m = 4;
+            }
+            if (m == 4) {
+                t[0] = r4.process(t[0], t[1]);
+                t[1] = r4.process(t[2], t[3]);
+            }
+            const float soll = rLang.process(t[0], t[1]);
+            ASSERT_EQ(bits(murv::dezimiereEinfach(lang, h4, h8, s, n)), bits(soll)) << "steps " << n << ", call " << i;
+        }
+    }
+    murv::Halfband2 einzeln;
+    Ring2 ring;
+    for (int i = 0; i < 100; ++i) {
+        const float a = zufall(), b = zufall();
+        ASSERT_EQ(bits(einzeln.process(a, b)), bits(ring.process(a, b))) << "call " << i;
+    }
 }
 
 // Number of attack phases entered until the time runs out, and whether the

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -77,6 +78,32 @@ struct Stimme {
         return aus;
     }
 };
+
+// The oscillator sources' AVX2 build and their baseline build give the same
+// samples, for each source at each oversampling factor.
+TEST(SurlowVoice, Avx2GleichBasis)
+{
+    if (!Voice::waehleAvx2(true)) GTEST_SKIP() << "no AVX2 on this processor";
+    const auto bits = [](const std::vector<float>& x) {
+        std::vector<uint32_t> b(x.size());
+        std::memcpy(b.data(), x.data(), x.size() * sizeof(float));
+        return b;
+    };
+    for (int quelle : {0, 2})
+        for (double rate : {22050.0, 48000.0, 96000.0, 192000.0}) {
+            std::vector<uint32_t> aus[2];
+            for (int basis = 0; basis < 2; ++basis) {
+                Voice::waehleAvx2(basis == 0);
+                Stimme s; // the factory sound: FM, fold, ensemble and feedback on
+                s.rate = rate;
+                s.p[vr::kSourceType] = float(quelle);
+                s.start(57.0f);
+                aus[basis] = bits(s.spiele(int(rate / 8)));
+            }
+            Voice::waehleAvx2(true);
+            EXPECT_EQ(aus[0], aus[1]) << "source " << quelle << " at " << rate << " Hz";
+        }
+}
 
 TEST(SurlowVoice, RuhigNachZweiSchritten)
 {
