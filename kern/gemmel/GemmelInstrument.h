@@ -136,11 +136,15 @@ public:
     bool leseGlatt(int i, double& wert) const;
     const float* taps() const { return h_; }
 
-    struct Sub {
-        double phase = 0, inkr = 0;
-        float wp = 0, gL = 0, gR = 0, dL = 0, dR = 0, zL = 0, zR = 0;
-        // both gains 0 and ramping nowhere until the next control step
-        bool still = true;
+    // A slot's sub-voices side by side: the phases advance in one vector, the
+    // gains (left four, then right four) ramp in another.
+    struct Subs {
+        alignas(32) double phase[kSub] = {}, inkr[kSub] = {};
+        alignas(32) float g[2 * kSub] = {}, d[2 * kSub] = {};
+        float z[2 * kSub] = {}, wp[kSub] = {};
+        // bit per sub-voice: both gains 0 and ramping nowhere until the next
+        // control step
+        unsigned still = (1u << kSub) - 1;
     };
     // Renders with the plain x86-64 build of the block loop even where AVX2
     // is there (tests compare the two).
@@ -169,7 +173,8 @@ public:
         // a slot's voice sums, first pass left and right, then the second,
         // each written whole by the read
         alignas(32) double ein[kSlots][4] = {};
-        alignas(32) double aus[2][kBahnen] = {}; // the second DC blocker's output per pass
+        // the second DC blocker's output per slot, laid out as the sums in
+        alignas(32) double aus[kSlots][4] = {};
         uint32_t frisch = 0; // bit per slot: the voice's first sample
         double a2 = 0, a3 = 0, driveG = 0, driveNorm = 0; // a2, a3 as their floats
         float a1f = 0, a2f = 0;
@@ -184,11 +189,18 @@ private:
         float huelle = 0, staerke = 1, kante = 1, druck = 0;
         double hz = 261.63, bend = 0, bendZiel = 0, spin = 0;
         bool frisch = true;
-        Sub sub[kSub];
+        // the edge's read width and the velocity's share of the amplitude, as
+        // the control step leaves them (the width is worked out every frame
+        // while the edge envelope counts)
+        double wmin = 0;
+        float avFaktor = 1;
+        Subs sub;
     };
 
     void stimmeLoeschen(Stimme& s);
     void stimmeStellen(Stimme& s, bool direkt);
+    double kantenBreite(const Stimme& s) const;
+    void stimmeFest(Stimme& s);
     void ringeLeeren();
     void baueTaps();
     void baueUmrisse();

@@ -145,7 +145,9 @@ void GemmelInstrument::stimmeLoeschen(Stimme& s) {
     s.hz = 261.63;
     s.bend = s.bendZiel = s.spin = 0;
     s.frisch = true;
-    for (auto& u : s.sub) u = Sub{};
+    s.wmin = 0;
+    s.avFaktor = 1;
+    s.sub = Subs{};
     const int l = 2 * static_cast<int>(&s - st_);
     for (int c = l; c < l + 2; ++c)
         bahnen_.x1[c] = bahnen_.y1[c] = bahnen_.ic1[c] = bahnen_.ic2[c] = bahnen_.u1[c] = bahnen_.y2[c] = 0;
@@ -174,11 +176,12 @@ void GemmelInstrument::vorbereiten(int) {
 void GemmelInstrument::stimmeStellen(Stimme& s, bool direkt) {
     const double F = s.hz * std::pow(2.0, s.bend / 12.0);
     const int N = anzahlSub_;
+    Subs& u = s.sub;
+    u.still = 0;
     for (int j = 0; j < kSub; ++j) {
-        Sub& u = s.sub[j];
         const double f = std::min(F * verhaeltnis(s.pos, stufen_[j]), 16000.0);
-        u.inkr = f / 96000.0;
-        u.wp = static_cast<float>(polyGewicht(f));
+        u.inkr[j] = f / 96000.0;
+        u.wp[j] = static_cast<float>(polyGewicht(f));
         float zl = 0, zr = 0;
         if (j < N) {
             const double winkel = N == 1 ? kPi / 4 : ((2.0 * j / (N - 1) - 1) * spreadS_ + 1) * kPi / 4;
@@ -186,21 +189,41 @@ void GemmelInstrument::stimmeStellen(Stimme& s, bool direkt) {
             zl = static_cast<float>(std::cos(winkel) * g);
             zr = static_cast<float>(std::sin(winkel) * g);
         }
+        float& gL = u.g[j];
+        float& gR = u.g[kSub + j];
+        float& dL = u.d[j];
+        float& dR = u.d[kSub + j];
+        float& zL = u.z[j];
+        float& zR = u.z[kSub + j];
         if (direkt) {
-            u.gL = zl;
-            u.gR = zr;
-            u.dL = u.dR = 0;
+            gL = zl;
+            gR = zr;
+            dL = dR = 0;
         } else {
             // The last ramp ended at its target: start the next one there exactly.
-            u.gL = u.zL;
-            u.gR = u.zR;
-            u.dL = (zl - u.gL) / kSteuerTakt;
-            u.dR = (zr - u.gR) / kSteuerTakt;
+            gL = zL;
+            gR = zR;
+            dL = (zl - gL) / kSteuerTakt;
+            dR = (zr - gR) / kSteuerTakt;
         }
-        u.zL = zl;
-        u.zR = zr;
-        u.still = u.gL == 0 && u.gR == 0 && u.zL == 0 && u.zR == 0 && u.dL == 0 && u.dR == 0;
+        zL = zl;
+        zR = zr;
+        if (gL == 0 && gR == 0 && zL == 0 && zR == 0 && dL == 0 && dR == 0) u.still |= 1u << j;
     }
+}
+
+// The minimum read width the edge settings ask of a voice.
+double GemmelInstrument::kantenBreite(const Stimme& s) const {
+    const double e = edgeS_ + eamt_ * s.kante + velAmt_ * 0.5 * (s.staerke - 0.7) + 0.4 * s.druck;
+    const double weich = 1 - std::clamp(e, 0.0, 1.0);
+    return 0.15 * weich * weich;
+}
+
+// What a voice's frames share until the next control step, note or pressure:
+// with no edge envelope its read width does not move.
+void GemmelInstrument::stimmeFest(Stimme& s) {
+    s.wmin = kantenBreite(s);
+    s.avFaktor = 1 - (1 - s.staerke) * velAmt_;
 }
 
 void GemmelInstrument::steuerschritt() {
@@ -258,6 +281,7 @@ void GemmelInstrument::steuerschritt() {
         if (!s.aktiv.load(std::memory_order_relaxed)) continue;
         s.bend += (s.bendZiel - s.bend) * c;
         stimmeStellen(s, s.frisch);
+        stimmeFest(s);
     }
 }
 
@@ -266,18 +290,47 @@ typedef double V4 __attribute__((vector_size(32)));
 typedef long long L4 __attribute__((vector_size(32)));
 typedef int Z4 __attribute__((vector_size(16)));
 
+typedef unsigned U4 __attribute__((vector_size(16)));
+
+// Whole numbers to doubles. A: the AVX2 build, where one instruction converts
+// all four (the compiler splits the conversion in halves); written out, since
+// the helpers outside that build must not name its built-ins.
+template <bool A>
+[[gnu::always_inline]] inline V4 zuDoppel(Z4 i) {
+    if constexpr (A) {
+        V4 d;
+        asm("vcvtdq2pd %1, %0" : "=x"(d) : "x"(i));
+        return d;
+    }
+    return __builtin_convertvector(i, V4);
+}
+
+// The floor, exact for the few periods a phase spans: by the rounding
+// instruction in the AVX2 build, else by truncation and correction.
+template <bool A>
+[[gnu::always_inline]] inline V4 boden(V4 x) {
+    if constexpr (A) {
+        V4 r;
+        asm("vroundpd $9, %1, %0" : "=x"(r) : "x"(x));
+        return r;
+    }
+    const V4 ab = __builtin_convertvector(__builtin_convertvector(x, Z4), V4); // truncated
+    const V4 eins = {1.0, 1.0, 1.0, 1.0};
+    return ab - (V4)((L4)eins & (x < ab));
+}
+
 // Tab::R2schnell in four lanes, with the same operations in the same order.
+template <bool A>
 [[gnu::always_inline]] inline V4 R2vier(const Tab& tab, V4 x) {
     constexpr int N = Tab::N;
     const V4 f = x * static_cast<double>(N);
-    const V4 ab = __builtin_convertvector(__builtin_convertvector(f, Z4), V4); // truncated
-    const V4 eins = {1.0, 1.0, 1.0, 1.0};
-    const V4 fl = ab - (V4)((L4)eins & (f < ab)); // floor
+    const V4 fl = boden<A>(f);
     const Z4 i = __builtin_convertvector(fl, Z4);
     // the four knots loaded whole and turned into rows
     static_assert(sizeof(Tab::Knoten) == sizeof(V4), "a knot is one vector");
-    // the knots' byte offsets worked out in the vector, then taken out one by one
-    const Z4 o = (i & (N - 1)) << 5;
+    // the knots' byte offsets worked out in the vector, then taken out one by
+    // one (unsigned: no widening of the sign on the way)
+    const U4 o = (U4)(i & (N - 1)) << 5;
     static_assert(sizeof(Tab::Knoten) == 32, "a knot is 32 bytes");
     const char* k = reinterpret_cast<const char*>(tab.k);
     V4 a, b, c, d;
@@ -290,18 +343,19 @@ typedef int Z4 __attribute__((vector_size(16)));
     const V4 I2v = __builtin_shufflevector(ab0, cd0, 0, 1, 4, 5), y2v = __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7);
     const V4 I1v = __builtin_shufflevector(ab1, cd1, 0, 1, 4, 5), d6v = __builtin_shufflevector(ab1, cd1, 2, 3, 6, 7);
     const V4 t = f - fl;
-    const V4 per = __builtin_convertvector(i >> 9, V4);
+    const V4 per = zuDoppel<A>(i >> 9);
     return I2v + t * (I1v + t * (y2v + t * d6v)) + per * tab.I2tot;
 }
 
 // Four reads of one width, each lane as Tab::liesMal computes it.
+template <bool A>
 [[gnu::always_inline]] inline V4 liesVier(const Tab& tab, V4 x, double w, double inv) {
-    return (R2vier(tab, x + w) - 2 * R2vier(tab, x) + R2vier(tab, x - w)) * inv;
+    return (R2vier<A>(tab, x + w) - 2 * R2vier<A>(tab, x) + R2vier<A>(tab, x - w)) * inv;
 }
 } // namespace
 
 void GemmelInstrument::liesVierProbe(const Tab& t, const double* x, double w, double* aus) {
-    const V4 v = liesVier(t, V4{x[0], x[1], x[2], x[3]}, w, 1 / (w * w));
+    const V4 v = liesVier<false>(t, V4{x[0], x[1], x[2], x[3]}, w, 1 / (w * w));
     for (int i = 0; i < 4; ++i) aus[i] = v[i];
 }
 
@@ -309,41 +363,44 @@ namespace {
 // Both passes of all sub-voices of one slot: the voice sums per pass and
 // channel. The four reads of a sub-voice (left and right, both passes) go
 // through the table as one vector; each lane computes what a single read does.
-// F: the fraction by the rounding instruction (the same value for phases).
-template <bool F>
-[[gnu::always_inline]] inline double bruch(double x) {
-    if constexpr (F) return x - __builtin_floor(x);
-    return frac(x);
-}
 
-template <bool F>
-[[gnu::always_inline]] inline void lesenKoerper(const Tab& m, const Tab& pt, GemmelInstrument::Sub* sub, double tw,
+// frac in four lanes, the same value as the scalar form.
+template <bool A>
+[[gnu::always_inline]] inline V4 bruchVier(V4 x) { return x - boden<A>(x); }
+
+template <bool A>
+[[gnu::always_inline]] inline void lesenKoerper(const Tab& m, const Tab& pt, GemmelInstrument::Subs& u, double tw,
                                                 double spin2pi, double stereoV, bool mitStereo, double bFaktor,
                                                 double wmin, double* aus) {
+    // every sub-voice's phase advances, sounding or not
+    V4 ph, in;
+    __builtin_memcpy(&ph, u.phase, sizeof ph);
+    __builtin_memcpy(&in, u.inkr, sizeof in);
+    const V4 zweite = bruchVier<A>(ph + in);
+    const V4 neu = bruchVier<A>(zweite + in);
+    __builtin_memcpy(u.phase, &neu, sizeof neu);
     // the sums in a register, stored whole at the end for the filters' vector load
     V4 vs = {0, 0, 0, 0};
-    for (int j = 0; j < GemmelInstrument::kSub; ++j) {
-        GemmelInstrument::Sub& u = sub[j];
-        const double zweite = bruch<F>(u.phase + u.inkr);
-        if (u.still || (u.gL == 0 && u.gR == 0 && u.zL == 0 && u.zR == 0)) {
-            u.phase = bruch<F>(zweite + u.inkr);
-            continue;
-        }
+    constexpr int K = GemmelInstrument::kSub;
+    for (unsigned laut = ~u.still & ((1u << K) - 1); laut; laut &= laut - 1) {
+        const int j = __builtin_ctz(laut);
+        const float gL = u.g[j], gR = u.g[K + j];
+        if (gL == 0 && gR == 0 && u.z[j] == 0 && u.z[K + j] == 0) continue;
         // The read width depends on nothing that changes between the passes.
-        const double w = std::min(std::max(u.inkr * bFaktor, wmin), 0.25);
+        const double w = std::min(std::max(u.inkr[j] * bFaktor, wmin), 0.25);
         const double inv = 1 / (w * w);
-        double p1 = u.phase, p2 = zweite;
+        double p1 = ph[j], p2 = zweite[j];
         if (tw != 0) {
             p1 += tw * std::sin(spin2pi + 2 * kPi * p1) / (2 * kPi);
             p2 += tw * std::sin(spin2pi + 2 * kPi * p2) / (2 * kPi);
         }
         const double r = mitStereo ? stereoV : -stereoV;
         const V4 x = {p1 - stereoV, p1 + r, p2 - stereoV, p2 + r};
-        V4 v = liesVier(m, x, w, inv);
-        if (u.wp > 0.0001f) v = v * (1 - u.wp) + liesVier(pt, x, w, inv) * u.wp;
-        const V4 g = {u.gL, u.gR, u.gL, u.gR};
+        V4 v = liesVier<A>(m, x, w, inv);
+        const float wp = u.wp[j];
+        if (wp > 0.0001f) v = v * (1 - wp) + liesVier<A>(pt, x, w, inv) * wp;
+        const V4 g = {gL, gR, gL, gR};
         vs += g * v;
-        u.phase = bruch<F>(zweite + u.inkr);
     }
     __builtin_memcpy(aus, &vs, sizeof vs);
 }
@@ -377,12 +434,15 @@ template <class V>
 
 // One pass of every lane in groups of four, with the operations (and the
 // float roundings of the states) of the voice loop it replaces.
-[[gnu::always_inline]] inline void filternKoerper(GemmelInstrument::Bahnen& b, int n) {
+// paare: bit per group of four lanes (two slots) that holds a sounding voice;
+// the others hold zeros and stay there.
+[[gnu::always_inline]] inline void filternKoerper(GemmelInstrument::Bahnen& b, unsigned paare) {
     const V4 a2 = alleD(b.a2), a3 = alleD(b.a3), dc = alleD(kDc);
     const V4 dg = alleD(b.driveG), dn = alleD(b.driveNorm);
     const F4 a1f = alleF(b.a1f), a2f = alleF(b.a2f);
     typedef int I4 __attribute__((vector_size(16)));
-    for (int g = 0; g < n; g += 4) {
+    for (; paare; paare &= paare - 1) {
+        const int g = 4 * __builtin_ctz(paare);
         F4 x1 = ladeV<F4>(b.x1 + g), y1f = ladeV<F4>(b.y1 + g), ic1 = ladeV<F4>(b.ic1 + g);
         F4 ic2 = ladeV<F4>(b.ic2 + g), u1 = ladeV<F4>(b.u1 + g), y2f = ladeV<F4>(b.y2 + g);
         // lanes g .. g + 3: two slots' left and right
@@ -391,6 +451,7 @@ template <class V>
         const auto frisch = (I4{fb, fb, fb, fb} & I4{1, 1, 2, 2}) != 0;
         const V4 s0 = ladeV<V4>(b.ein[slot]), s1 = ladeV<V4>(b.ein[slot + 1]);
         const V4 ein[2] = {__builtin_shufflevector(s0, s1, 0, 1, 4, 5), __builtin_shufflevector(s0, s1, 2, 3, 6, 7)};
+        V4 aus[2];
         for (int pass = 0; pass < 2; ++pass) {
             const V4 x = ein[pass];
             if (pass == 0) x1 = frisch ? zuF(x) : x1;
@@ -407,8 +468,11 @@ template <class V>
             const V4 y2 = uu - zuD(u1) + dc * zuD(y2f);
             u1 = zuF(uu);
             y2f = zuF(y2);
-            legeV(b.aus[pass] + g, y2);
+            aus[pass] = y2;
         }
+        // back to the sums' layout: per slot both passes' left and right
+        legeV(b.aus[slot], __builtin_shufflevector(aus[0], aus[1], 0, 1, 4, 5));
+        legeV(b.aus[slot + 1], __builtin_shufflevector(aus[0], aus[1], 2, 3, 6, 7));
         // klein: tiny states flushed to 0
         const auto klein4 = [](F4 v) {
             const F4 betrag = v < alleF(0) ? -v : v;
@@ -518,9 +582,10 @@ void GemmelInstrument::stimmeStart(int taste, int staerke, float versatz) {
     for (int j = 0; j < kSub; ++j)
     {
         const double x = static_cast<double>(s.serie) * 0.6180339887498949 + j * 0.3819660112501051;
-        s.sub[j].phase = x - std::floor(x);
+        s.sub.phase[j] = x - std::floor(x);
     }
     stimmeStellen(s, true);
+    stimmeFest(s);
     s.aktiv.store(true, std::memory_order_relaxed);
 }
 
@@ -548,7 +613,10 @@ void GemmelInstrument::druckLaufend(int taste, double druck) {
     if (!std::isfinite(druck)) return;
     const float d = static_cast<float>(std::clamp(druck, 0.0, 1.0));
     for (auto& s : st_)
-        if (s.aktiv.load(std::memory_order_relaxed) && s.gehalten && s.taste == taste) s.druck = d;
+        if (s.aktiv.load(std::memory_order_relaxed) && s.gehalten && s.taste == taste) {
+            s.druck = d;
+            stimmeFest(s);
+        }
 }
 
 template <bool A>
@@ -574,18 +642,18 @@ template <bool A>
         if (zaehler_ == 0) steuerschritt();
         zaehler_ = (zaehler_ + 1) % kSteuerTakt;
 
-        double summe[2][2] = {{0, 0}, {0, 0}}; // [pass][channel]
         const double D = 1 + 0.85 * (driveG_ - 0.01);
         const double tw = twist9_;
         const double stereoV = stereoS_ / 4;
         const bool mitStereo = stereoS_ > 0.0001;
         const double bFaktor = 2 * (1 + std::fabs(tw)) * D;
+        const bool kanteZaehlt = eamt_ != 0;
 
         // First every voice's envelope and table reads, then the filters of
         // all voices side by side, then the sums in slot order.
         Bahnen& B = bahnen_;
         int hoechste = -1;
-        uint32_t frisch = 0;
+        uint32_t frisch = 0, belegt = 0;
         double av[kSlots];
         for (int slot = 0; slot < bis; ++slot) {
             Stimme& s = st_[slot];
@@ -608,15 +676,14 @@ template <bool A>
                 continue;
             }
             s.kante *= edecF_;
-            const double e = edgeS_ + eamt_ * s.kante + velAmt_ * 0.5 * (s.staerke - 0.7) + 0.4 * s.druck;
-            const double weich = 1 - std::clamp(e, 0.0, 1.0);
-            const double wmin = 0.15 * weich * weich;
-            av[slot] = (1 - (1 - s.staerke) * velAmt_) * s.huelle;
+            const double wmin = kanteZaehlt ? kantenBreite(s) : s.wmin;
+            av[slot] = s.avFaktor * s.huelle;
             s.spin = frac(s.spin + spinInk_);
             const double spin2pi = 2 * kPi * s.spin;
 
             lesenKoerper<A>(morphTab_, polyTab_, s.sub, tw, spin2pi, stereoV, mitStereo, bFaktor, wmin, B.ein[slot]);
             if (s.frisch) frisch |= 1u << slot;
+            belegt |= 1u << slot;
             s.frisch = false;
             hoechste = slot;
         }
@@ -628,35 +695,34 @@ template <bool A>
             B.a2f = a2_;
             B.driveG = driveG_;
             B.driveNorm = driveNorm_;
-            // lanes of idle slots in between hold zeros and stay there
-            filternKoerper(B, (2 * (hoechste + 1) + 3) & ~3);
+            unsigned paare = 0;
+            for (int k = 0; 2 * k <= hoechste; ++k)
+                if ((belegt >> (2 * k)) & 3u) paare |= 1u << k;
+            filternKoerper(B, paare);
         }
+        // [pass][channel] as one vector, each lane summed in slot order
+        V4 summe = {0, 0, 0, 0};
         for (int slot = 0; slot <= hoechste; ++slot) {
             Stimme& s = st_[slot];
             if (!s.aktiv.load(std::memory_order_relaxed)) continue;
-            const int l = 2 * slot;
-            const double a = av[slot];
-            const double aus[2][2] = {{B.aus[0][l] * a, B.aus[0][l + 1] * a}, {B.aus[1][l] * a, B.aus[1][l + 1] * a}};
-            if (!std::isfinite(aus[0][0]) || !std::isfinite(aus[0][1]) || !std::isfinite(aus[1][0])
-                || !std::isfinite(aus[1][1])) {
+            const V4 aus = ladeV<V4>(B.aus[slot]) * av[slot];
+            // x - x is 0 exactly when x is finite
+            const L4 nichtEndlich = (aus - aus) != alleD(0);
+            if (nichtEndlich[0] | nichtEndlich[1] | nichtEndlich[2] | nichtEndlich[3]) {
                 stimmeLoeschen(s);
                 continue;
             }
-            for (auto& u : s.sub) {
-                u.gL += u.dL;
-                u.gR += u.dR;
-            }
-            for (int pass = 0; pass < 2; ++pass)
-                for (int c = 0; c < 2; ++c) summe[pass][c] += aus[pass][c];
+            legeV(s.sub.g, ladeV<F8>(s.sub.g) + ladeV<F8>(s.sub.d));
+            summe += aus;
         }
 
         pegel_ += pegelSchritt_;
         pegelStueck_[i] = pegel_;
         for (int c = 0; c < 2; ++c) {
-            lin_[c][kVerlauf + 2 * i] = static_cast<float>(summe[0][c]);
-            lin_[c][kVerlauf + 2 * i + 1] = static_cast<float>(summe[1][c]);
+            lin_[c][kVerlauf + 2 * i] = static_cast<float>(summe[c]);
+            lin_[c][kVerlauf + 2 * i + 1] = static_cast<float>(summe[2 + c]);
         }
-        stillStueck_[i] = summe[0][0] == 0 && summe[0][1] == 0 && summe[1][0] == 0 && summe[1][1] == 0;
+        stillStueck_[i] = summe[0] == 0 && summe[1] == 0 && summe[2] == 0 && summe[3] == 0;
     }
 }
 
@@ -742,7 +808,7 @@ GemmelInstrument::StimmeSicht GemmelInstrument::stimme(int slot) const {
     const Stimme& s = st_[std::clamp(slot, 0, kSlots - 1)];
     StimmeSicht v{s.aktiv.load(std::memory_order_relaxed), s.gehalten, s.taste, s.stufe, s.huelle, s.hz, s.bend,
                   s.druck, {}};
-    for (int j = 0; j < kSub; ++j) v.subHz[j] = s.sub[j].inkr * 96000.0;
+    for (int j = 0; j < kSub; ++j) v.subHz[j] = s.sub.inkr[j] * 96000.0;
     return v;
 }
 
