@@ -142,6 +142,8 @@ public:
         alignas(32) double phase[kSub] = {}, inkr[kSub] = {};
         alignas(32) float g[2 * kSub] = {}, d[2 * kSub] = {};
         float z[2 * kSub] = {}, wp[kSub] = {};
+        // read width and 1/width² as the control step leaves them
+        double w[kSub] = {}, inv[kSub] = {};
         // bit per sub-voice: both gains 0 and ramping nowhere until the next
         // control step
         unsigned still = (1u << kSub) - 1;
@@ -244,6 +246,7 @@ private:
     float pegel_ = 1, pegelZiel_ = 1, pegelSchritt_ = 0;
     float eamt_ = 0, velAmt_ = 0, sus_ = 0, atkInk_ = 0, decK_ = 0, relK_ = 0, edecF_ = 1;
     double spinInk_ = 0, driveG_ = 0.01, driveNorm_ = 1, twist9_ = 0;
+    double bFaktor_ = 2; // the read width per phase increment
     bool sofort_ = true;
     uint64_t serieZaehler_ = 0;
 
@@ -258,6 +261,9 @@ private:
     // Per channel the filter's input at 96 kHz: the last kVerlauf values,
     // then two per output frame of the piece.
     alignas(32) float lin_[2][kVerlauf + 2 * kStueck] = {};
+    // the same values four at a time: row n holds left n .. n + 3, then right
+    // n .. n + 3, as one multiply of four taps reads them for both channels
+    alignas(32) float vier_[kVerlauf + 2 * kStueck][8] = {};
     float pegelStueck_[kStueck] = {};
     bool stillStueck_[kStueck] = {};
     int stille_ = 0; // output frames in a row that added only silence

@@ -220,10 +220,15 @@ double GemmelInstrument::kantenBreite(const Stimme& s) const {
 }
 
 // What a voice's frames share until the next control step, note or pressure:
-// with no edge envelope its read width does not move.
+// with no edge envelope its read widths do not move.
 void GemmelInstrument::stimmeFest(Stimme& s) {
     s.wmin = kantenBreite(s);
     s.avFaktor = 1 - (1 - s.staerke) * velAmt_;
+    Subs& u = s.sub;
+    for (int j = 0; j < kSub; ++j) {
+        u.w[j] = std::min(std::max(u.inkr[j] * bFaktor_, s.wmin), 0.25);
+        u.inv[j] = 1 / (u.w[j] * u.w[j]);
+    }
 }
 
 void GemmelInstrument::steuerschritt() {
@@ -266,6 +271,8 @@ void GemmelInstrument::steuerschritt() {
 
     driveG_ = 3 * driveS_ * driveS_ + 0.01;
     driveNorm_ = 1 / sattel(driveG_);
+    const double D = 1 + 0.85 * (driveG_ - 0.01);
+    bFaktor_ = 2 * (1 + std::fabs(twist9_)) * D;
 
     pegelZiel_ = static_cast<float>(std::pow(10.0, levelS_ / 20.0));
     if (sofort_) pegel_ = pegelZiel_;
@@ -371,7 +378,7 @@ template <bool A>
 template <bool A>
 [[gnu::always_inline]] inline void lesenKoerper(const Tab& m, const Tab& pt, GemmelInstrument::Subs& u, double tw,
                                                 double spin2pi, double stereoV, bool mitStereo, double bFaktor,
-                                                double wmin, double* aus) {
+                                                bool breiteFest, double wmin, double* aus) {
     // every sub-voice's phase advances, sounding or not
     V4 ph, in;
     __builtin_memcpy(&ph, u.phase, sizeof ph);
@@ -387,8 +394,11 @@ template <bool A>
         const float gL = u.g[j], gR = u.g[K + j];
         if (gL == 0 && gR == 0 && u.z[j] == 0 && u.z[K + j] == 0) continue;
         // The read width depends on nothing that changes between the passes.
-        const double w = std::min(std::max(u.inkr[j] * bFaktor, wmin), 0.25);
-        const double inv = 1 / (w * w);
+        double w = u.w[j], inv = u.inv[j];
+        if (!breiteFest) {
+            w = std::min(std::max(u.inkr[j] * bFaktor, wmin), 0.25);
+            inv = 1 / (w * w);
+        }
         double p1 = ph[j], p2 = zweite[j];
         if (tw != 0) {
             p1 += tw * std::sin(spin2pi + 2 * kPi * p1) / (2 * kPi);
@@ -419,7 +429,16 @@ template <class V>
 }
 template <class V>
 [[gnu::always_inline]] inline void legeV(void* p, V v) { __builtin_memcpy(p, &v, sizeof v); }
-[[gnu::always_inline]] inline V4 zuD(F4 f) { return __builtin_convertvector(f, V4); }
+// A: by the one AVX2 instruction (the compiler splits it in halves).
+template <bool A>
+[[gnu::always_inline]] inline V4 zuD(F4 f) {
+    if constexpr (A) {
+        V4 d;
+        asm("vcvtps2pd %1, %0" : "=x"(d) : "x"(f));
+        return d;
+    }
+    return __builtin_convertvector(f, V4);
+}
 [[gnu::always_inline]] inline F4 zuF(V4 d) { return __builtin_convertvector(d, F4); }
 [[gnu::always_inline]] inline V4 alleD(double c) { return V4{c, c, c, c}; }
 [[gnu::always_inline]] inline F4 alleF(float c) { return F4{c, c, c, c}; }
@@ -436,6 +455,7 @@ template <class V>
 // float roundings of the states) of the voice loop it replaces.
 // paare: bit per group of four lanes (two slots) that holds a sounding voice;
 // the others hold zeros and stay there.
+template <bool A>
 [[gnu::always_inline]] inline void filternKoerper(GemmelInstrument::Bahnen& b, unsigned paare) {
     const V4 a2 = alleD(b.a2), a3 = alleD(b.a3), dc = alleD(kDc);
     const V4 dg = alleD(b.driveG), dn = alleD(b.driveNorm);
@@ -455,17 +475,17 @@ template <class V>
         for (int pass = 0; pass < 2; ++pass) {
             const V4 x = ein[pass];
             if (pass == 0) x1 = frisch ? zuF(x) : x1;
-            const V4 y1 = x - zuD(x1) + dc * zuD(y1f);
+            const V4 y1 = x - zuD<A>(x1) + dc * zuD<A>(y1f);
             x1 = zuF(x);
             y1f = zuF(y1);
-            const V4 t = y1 - zuD(ic2);
-            const V4 bp = zuD(a1f * ic1) + a2 * t;
-            const V4 lp = zuD(ic2 + a2f * ic1) + a3 * t;
-            ic1 = zuF(2 * bp - zuD(ic1));
-            ic2 = zuF(2 * lp - zuD(ic2));
+            const V4 t = y1 - zuD<A>(ic2);
+            const V4 bp = zuD<A>(a1f * ic1) + a2 * t;
+            const V4 lp = zuD<A>(ic2 + a2f * ic1) + a3 * t;
+            ic1 = zuF(2 * bp - zuD<A>(ic1));
+            ic2 = zuF(2 * lp - zuD<A>(ic2));
             const V4 uu = sattelVier(dg * lp) * dn;
             if (pass == 0) u1 = frisch ? zuF(uu) : u1;
-            const V4 y2 = uu - zuD(u1) + dc * zuD(y2f);
+            const V4 y2 = uu - zuD<A>(u1) + dc * zuD<A>(y2f);
             u1 = zuF(uu);
             y2f = zuF(y2);
             aus[pass] = y2;
@@ -518,18 +538,16 @@ template <class V>
 
 // Four consecutive outputs of faltenKoerper at once (their windows two values
 // apart): each output keeps its own sums in the same order, and the four
-// chains of additions run side by side instead of one after the other.
-[[gnu::always_inline]] inline void faltenVier(const float* h, const float* h8, const float* xl, const float* xr,
-                                              const float* pegel, float (*y)[2]) {
+// chains of additions run side by side instead of one after the other. q: the
+// rows of four values of both channels from the window's first value on.
+[[gnu::always_inline]] inline void faltenVier(const float* h, const float* h8, const float (*q)[8], const float* xl,
+                                              const float* xr, const float* pegel, float (*y)[2]) {
     constexpr int T = GemmelInstrument::kTaps;
     F8 acc[4] = {};
     int k = 0;
     for (; k + 4 < T; k += 4) {
         const F8 hk = ladeV<F8>(h8 + 2 * k);
-        for (int o = 0; o < 4; ++o) {
-            const F4 l = ladeV<F4>(xl + 2 * o + k), r = ladeV<F4>(xr + 2 * o + k);
-            acc[o] += hk * __builtin_shufflevector(l, r, 0, 1, 2, 3, 4, 5, 6, 7);
-        }
+        for (int o = 0; o < 4; ++o) acc[o] += hk * ladeV<F8>(q[2 * o + k]);
     }
     for (int o = 0; o < 4; ++o) {
         float a[8];
@@ -642,11 +660,10 @@ template <bool A>
         if (zaehler_ == 0) steuerschritt();
         zaehler_ = (zaehler_ + 1) % kSteuerTakt;
 
-        const double D = 1 + 0.85 * (driveG_ - 0.01);
         const double tw = twist9_;
         const double stereoV = stereoS_ / 4;
         const bool mitStereo = stereoS_ > 0.0001;
-        const double bFaktor = 2 * (1 + std::fabs(tw)) * D;
+        const double bFaktor = bFaktor_;
         const bool kanteZaehlt = eamt_ != 0;
 
         // First every voice's envelope and table reads, then the filters of
@@ -681,7 +698,8 @@ template <bool A>
             s.spin = frac(s.spin + spinInk_);
             const double spin2pi = 2 * kPi * s.spin;
 
-            lesenKoerper<A>(morphTab_, polyTab_, s.sub, tw, spin2pi, stereoV, mitStereo, bFaktor, wmin, B.ein[slot]);
+            lesenKoerper<A>(morphTab_, polyTab_, s.sub, tw, spin2pi, stereoV, mitStereo, bFaktor, !kanteZaehlt, wmin,
+                            B.ein[slot]);
             if (s.frisch) frisch |= 1u << slot;
             belegt |= 1u << slot;
             s.frisch = false;
@@ -698,7 +716,7 @@ template <bool A>
             unsigned paare = 0;
             for (int k = 0; 2 * k <= hoechste; ++k)
                 if ((belegt >> (2 * k)) & 3u) paare |= 1u << k;
-            filternKoerper(B, paare);
+            filternKoerper<A>(B, paare);
         }
         // [pass][channel] as one vector, each lane summed in slot order
         V4 summe = {0, 0, 0, 0};
@@ -731,6 +749,7 @@ template <bool A>
 template <bool A>
 [[gnu::always_inline]] inline void GemmelInstrument::falten(float* links, float* rechts, int m) {
     constexpr int kGrenze = (kTaps + 1) / 2;
+    bool vierGebaut = false;
     int i = 0;
     while (i < m) {
         // The outputs from i on that the filter computes: up to four together.
@@ -743,7 +762,15 @@ template <bool A>
         // frame j's newest value is kVerlauf + 2 j + 1.
         float y[4][2] = {};
         if (g == 4) {
-            faltenVier(h_, h8_, lin_[0] + 2 * i + 1, lin_[1] + 2 * i + 1, pegelStueck_ + i, y);
+            if (!vierGebaut) {
+                // every row the piece's outputs read
+                for (int n = 0; n + 4 <= kVerlauf + 2 * m; ++n) {
+                    legeV(vier_[n], ladeV<F4>(lin_[0] + n));
+                    legeV(vier_[n] + 4, ladeV<F4>(lin_[1] + n));
+                }
+                vierGebaut = true;
+            }
+            faltenVier(h_, h8_, vier_ + 2 * i + 1, lin_[0] + 2 * i + 1, lin_[1] + 2 * i + 1, pegelStueck_ + i, y);
         } else {
             for (int j = 0; j < g; ++j)
                 faltenKoerper(h_, h8_, lin_[0] + 2 * (i + j) + 1, lin_[1] + 2 * (i + j) + 1, pegelStueck_[i + j], y[j]);
@@ -775,6 +802,7 @@ template <bool A>
                 // Everything up to this frame's values is dropped; the frames
                 // after it are filtered afresh.
                 for (auto& r : lin_) std::fill(r, r + kVerlauf + 2 * f + 2, 0.0f);
+                vierGebaut = false;
                 stille_ = 1000;
                 weiter = f + 1;
                 break;
