@@ -83,11 +83,12 @@ struct CombLine {
 // Two chains of six allpass sections that split or join the two half-steps
 // of a 96 kHz signal.
 struct Halbband {
-    float sa[6] = {}, sb[6] = {};
-    float ketteA(float x);
-    float ketteB(float x);
-    // Both chains at once, side by side (the same steps as ketteA and ketteB).
+    // per section the states of chain A and chain B side by side
+    alignas(8) float s[6][2] = {};
+    // Both chains at once, side by side, each stepped as alone.
     void paar(float xa, float xb, float& ya, float& yb);
+    // paar of two halfbands at once: x and y hold (xa, xb) of l, then of r.
+    static void paarZwei(Halbband& l, Halbband& r, const float (&x)[4], float (&y)[4]);
     float runter(float erst, float zweit)
     {
         float a, b;

@@ -63,6 +63,58 @@ float polySin(float x)
     return std::copysign(p, x);
 }
 
+// The sine of float arguments worked out in doubles: reduced by the nearest
+// multiple of pi (split in two parts), then the odd series to r^15, whose
+// error at pi/2 is far below a float's step. Rounded to float it is the
+// correctly rounded sine nearly always (the library's float sine misses
+// that by a step now and then). Four lanes at once, and one alone by the
+// same operations.
+typedef double D4 __attribute__((vector_size(32)));
+typedef float G4 __attribute__((vector_size(16)));
+typedef long long Q4 __attribute__((vector_size(32)));
+
+template <class T>
+[[gnu::always_inline]] inline T sinusReihe(T r)
+{
+    const T r2 = r * r;
+    return r
+           - r * r2
+                 * (1.0 / 6.0
+                    - r2
+                          * (1.0 / 120.0
+                             - r2
+                                   * (1.0 / 5040.0
+                                      - r2
+                                            * (1.0 / 362880.0
+                                               - r2
+                                                     * (1.0 / 39916800.0
+                                                        - r2 * (1.0 / 6227020800.0 - r2 * (1.0 / 1307674368000.0)))))));
+}
+
+constexpr double kDrehZahl = 6755399441055744.0; // 2^52 + 2^51: adding it rounds to a whole number
+constexpr double kEinsDurchPi = 0.31830988618379067154;
+constexpr double kPiHoch = 3.141592653589793116, kPiTief = 1.2246467991473532072e-16;
+
+[[gnu::always_inline]] inline G4 sinusVier(G4 xf)
+{
+    const D4 x = __builtin_convertvector(xf, D4);
+    const D4 t = x * kEinsDurchPi + kDrehZahl;
+    const D4 n = t - kDrehZahl;
+    const D4 s = sinusReihe((x - n * kPiHoch) - n * kPiTief);
+    // an odd multiple of pi turns the sign
+    const Q4 vorzeichen = ((Q4)t & 1) << 63;
+    return __builtin_convertvector((D4)((Q4)s ^ vorzeichen), G4);
+}
+
+[[gnu::always_inline]] inline float sinusEins(float xf)
+{
+    const double x = xf;
+    const double t = x * kEinsDurchPi + kDrehZahl;
+    const double n = t - kDrehZahl;
+    const double s = sinusReihe((x - n * kPiHoch) - n * kPiTief);
+    return static_cast<float>(alsDouble(bitsVon(s) ^ ((bitsVon(t) & 1) << 63)));
+}
+
 // The spectrum's fixed powers of the harmonic numbers, worked out once by
 // the same calls the per-tick formulas made.
 struct Potenzen {
@@ -84,16 +136,6 @@ const Potenzen& potenzen()
 
 constexpr float kKoeffA[6] = { 0.0366815f, 0.27463177f, 0.5610987f, 0.76974183f, 0.89226085f, 0.96209455f };
 constexpr float kKoeffB[6] = { 0.13654763f, 0.42313862f, 0.67754006f, 0.83988965f, 0.931542f, 0.9878164f };
-
-float kette(const float* a, float* s, float x)
-{
-    for (int i = 0; i < 6; ++i) {
-        const float y = a[i] * x + s[i];
-        s[i] = x - a[i] * y;
-        x = y;
-    }
-    return x;
-}
 
 // One step of the bandpass with coefficients worked out beforehand.
 float band(CytomicSVF& f, float x, const float* a)
@@ -128,23 +170,45 @@ float leseLinear(const float* buf, int maske, float pos)
 
 } // namespace
 
-float Halbband::ketteA(float x) { return kette(kKoeffA, sa, x); }
-float Halbband::ketteB(float x) { return kette(kKoeffB, sb, x); }
-
+// Each section: y = a x + s, s = x - a y.
 inline __attribute__((always_inline)) void Halbband::paar(float xa, float xb, float& ya, float& yb)
 {
     typedef float F2 __attribute__((vector_size(8)));
     F2 x = { xa, xb };
     for (int i = 0; i < 6; ++i) {
         const F2 a = { kKoeffA[i], kKoeffB[i] };
-        const F2 y = a * x + F2 { sa[i], sb[i] };
+        F2 st;
+        __builtin_memcpy(&st, s[i], sizeof st);
+        const F2 y = a * x + st;
         const F2 z = x - a * y;
-        sa[i] = z[0];
-        sb[i] = z[1];
+        __builtin_memcpy(s[i], &z, sizeof z);
         x = y;
     }
     ya = x[0];
     yb = x[1];
+}
+
+inline __attribute__((always_inline)) void Halbband::paarZwei(Halbband& l, Halbband& r, const float (&xe)[4],
+                                                              float (&ye)[4])
+{
+    typedef float F2 __attribute__((vector_size(8)));
+    typedef float F4 __attribute__((vector_size(16)));
+    F4 x;
+    __builtin_memcpy(&x, xe, sizeof x);
+    for (int i = 0; i < 6; ++i) {
+        const F4 a = { kKoeffA[i], kKoeffB[i], kKoeffA[i], kKoeffB[i] };
+        F2 sl, sr;
+        __builtin_memcpy(&sl, l.s[i], sizeof sl);
+        __builtin_memcpy(&sr, r.s[i], sizeof sr);
+        const F4 y = a * x + __builtin_shufflevector(sl, sr, 0, 1, 2, 3);
+        const F4 z = x - a * y;
+        sl = __builtin_shufflevector(z, z, 0, 1);
+        sr = __builtin_shufflevector(z, z, 2, 3);
+        __builtin_memcpy(l.s[i], &sl, sizeof sl);
+        __builtin_memcpy(r.s[i], &sr, sizeof sr);
+        x = y;
+    }
+    __builtin_memcpy(ye, &x, sizeof x);
 }
 
 float CytomicSVF::bandpass(float x, float fc, float q, float fs)
@@ -511,24 +575,39 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneKoerper(VoiceState
             }
             k.level[t] = v.level;
 
-            // Body at 96 kHz: two half-steps, joined by the halfband.
+            // Body at 96 kHz: two half-steps, joined by the halfband. The
+            // sines of both half-steps in three rounds: what each needs of
+            // the other goes first.
             const bool haloNoetig = K.foldAn && s.ring > 0.005f;
             const float q = K.q, fb = K.fb, S = K.S, subLvl = K.subLvl;
-            float mix[2];
-            for (int h = 0; h < 2; ++h) {
-                for (int p = 0; p < 4; ++p) weiter(v.koerper[p], K.kStep[p]);
-                const float m = 0.5f * (v.grundAlt[0] + v.grundAlt[1]);
-                const float grund = std::sin((m * m - 0.5f) * q + fb * m + static_cast<float>(v.koerper[1]));
-                v.grundAlt[1] = v.grundAlt[0];
-                v.grundAlt[0] = grund;
-                const float o = 0.5f * (v.oktAlt[0] + v.oktAlt[1]);
-                const float okt = std::sin(0.65f * fb * o + static_cast<float>(v.koerper[2]));
-                v.oktAlt[1] = v.oktAlt[0];
-                v.oktAlt[0] = okt;
-                const float sub = sc(1.48f * std::sin(S * grund + static_cast<float>(v.koerper[0])));
-                if (haloNoetig) k.halo[t][h] = std::sin(static_cast<float>(v.koerper[3]));
-                mix[h] = s.oktLvl * okt + s.fundLvl * grund + subLvl * sub;
+            float ph[2][4];
+            for (int h = 0; h < 2; ++h)
+                for (int p = 0; p < 4; ++p) {
+                    weiter(v.koerper[p], K.kStep[p]);
+                    ph[h][p] = static_cast<float>(v.koerper[p]);
+                }
+            const float m0 = 0.5f * (v.grundAlt[0] + v.grundAlt[1]);
+            const float o0 = 0.5f * (v.oktAlt[0] + v.oktAlt[1]);
+            const G4 w1 = sinusVier(G4 { (m0 * m0 - 0.5f) * q + fb * m0 + ph[0][1], 0.65f * fb * o0 + ph[0][2], ph[0][3],
+                                        ph[1][3] });
+            const float grund0 = w1[0], okt0 = w1[1];
+            if (haloNoetig) {
+                k.halo[t][0] = w1[2];
+                k.halo[t][1] = w1[3];
             }
+            const float m1 = 0.5f * (grund0 + v.grundAlt[0]);
+            const float o1 = 0.5f * (okt0 + v.oktAlt[0]);
+            const G4 w2 = sinusVier(G4 { S * grund0 + ph[0][0], (m1 * m1 - 0.5f) * q + fb * m1 + ph[1][1],
+                                        0.65f * fb * o1 + ph[1][2], 0.0f });
+            const float grund1 = w2[1], okt1 = w2[2];
+            v.grundAlt[1] = grund0;
+            v.grundAlt[0] = grund1;
+            v.oktAlt[1] = okt0;
+            v.oktAlt[0] = okt1;
+            const float sub0 = sc(1.48f * w2[0]);
+            const float sub1 = sc(1.48f * sinusEins(S * grund1 + ph[1][0]));
+            const float mix[2] = { s.oktLvl * okt0 + s.fundLvl * grund0 + subLvl * sub0,
+                                   s.oktLvl * okt1 + s.fundLvl * grund1 + subLvl * sub1 };
             const float x = v.koerperRunter.runter(mix[0], mix[1]);
             CytomicSVF& f = v.subShelf;
             const float d = x - f.ic2;
@@ -557,20 +636,34 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
     const bool haloNoetig = foldAn && s.ring > 0.005f;
     const auto faltRing = [&](float xl, float xr, float rho, float& ol, float& orr) __attribute__((always_inline)) {
         float hl[2], hr[2];
-        v.hochL.hoch(xl, hl[0], hl[1]);
-        v.hochR.hoch(xr, hr[0], hr[1]);
-        for (int h = 0; h < 2; ++h) {
-            if (rho > 0.005f) {
+        {
+            // hoch of both channels at once
+            float y[4];
+            Halbband::paarZwei(v.hochL, v.hochR, { xl, xl, xr, xr }, y);
+            hl[0] = y[0];
+            hl[1] = y[1];
+            hr[0] = y[2];
+            hr[1] = y[3];
+        }
+        if (rho > 0.005f)
+            for (int h = 0; h < 2; ++h) {
                 hl[h] = (1.0f - rho) * hl[h] + rho * 1.85f * haloWert[h] * hl[h];
                 hr[h] = (1.0f - rho) * hr[h] + rho * 1.85f * haloWert[h] * hr[h];
             }
-            if (O > 0.005f) {
-                hl[h] = (1.0f - O) * hl[h] + 0.68f * O * (std::sin(k * hl[h] + 0.35f * c) + 0.35f * sc(2.2f * k * hl[h]));
-                hr[h] = (1.0f - O) * hr[h] + 0.68f * O * (std::sin(k * hr[h] - 0.35f * c) + 0.35f * sc(2.2f * k * hr[h]));
+        if (O > 0.005f) {
+            // the four sines of both channels and half-steps at once
+            const G4 w = sinusVier(G4 { k * hl[0] + 0.35f * c, k * hl[1] + 0.35f * c, k * hr[0] - 0.35f * c,
+                                        k * hr[1] - 0.35f * c });
+            for (int h = 0; h < 2; ++h) {
+                hl[h] = (1.0f - O) * hl[h] + 0.68f * O * (w[h] + 0.35f * sc(2.2f * k * hl[h]));
+                hr[h] = (1.0f - O) * hr[h] + 0.68f * O * (w[2 + h] + 0.35f * sc(2.2f * k * hr[h]));
             }
         }
-        ol = v.runterL.runter(hl[0], hl[1]);
-        orr = v.runterR.runter(hr[0], hr[1]);
+        // runter of both channels at once
+        float y[4];
+        Halbband::paarZwei(v.runterL, v.runterR, { hl[1], hl[0], hr[1], hr[0] }, y);
+        ol = (y[0] + y[1]) * 0.5f;
+        orr = (y[2] + y[3]) * 0.5f;
     };
     const auto vokal = [&](float xl, float xr, float amt, float& ol, float& orr) __attribute__((always_inline)) {
         const float hg = (1.25f * s.reso + 0.85f) * amt;
