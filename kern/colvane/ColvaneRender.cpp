@@ -106,6 +106,27 @@ constexpr double kPiHoch = 3.141592653589793116, kPiTief = 1.2246467991473532072
     return __builtin_convertvector((D4)((Q4)s ^ vorzeichen), G4);
 }
 
+// sc in four lanes: the same quotient, the bounds by selection.
+[[gnu::always_inline]] inline G4 scVier(G4 v)
+{
+    const G4 eins = { 1.0f, 1.0f, 1.0f, 1.0f };
+    G4 q = v * (v * v + 27.0f) / (9.0f * v * v + 27.0f);
+    // klemme's order, so that a NaN comes out as -1 there too
+    q = -eins < q ? q : -eins;
+    q = q < eins ? q : eins;
+    q = v < -3.0f ? -eins : q;
+    return v > 3.0f ? eins : q;
+}
+
+// The sine of four doubles, with the same reduction, for float results.
+[[gnu::always_inline]] inline D4 sinusVierD(D4 x)
+{
+    const D4 t = x * kEinsDurchPi + kDrehZahl;
+    const D4 n = t - kDrehZahl;
+    const D4 s = sinusReihe((x - n * kPiHoch) - n * kPiTief);
+    return (D4)((Q4)s ^ (((Q4)t & 1) << 63));
+}
+
 [[gnu::always_inline]] inline float sinusEins(float xf)
 {
     const double x = xf;
@@ -497,6 +518,24 @@ void ColvaneKern::bereiteStimme(VoiceState& v, const Stueck& s)
     K.foldAn = foldAn;
     K.vg0 = vg0;
     K.faltAnteil = faltAnteil;
+    // The pointers of the partials on their phases, four partials at once
+    // (cosine as the sine a quarter turn on).
+    float zeigerNeu[2][24], zeigerNeuB[2][24];
+    {
+        constexpr double kViertel = 1.5707963267948966192;
+        const auto zeiger = [](const double* ph, float (&z)[2][24]) {
+            for (int i = 0; i < 24; i += 4) {
+                D4 x = { 0, 0, 0, 0 };
+                for (int l = 0; l < 4 && i + l < 22; ++l) x[l] = ph[i + l];
+                const G4 c = __builtin_convertvector(sinusVierD(x + kViertel), G4);
+                const G4 sn = __builtin_convertvector(sinusVierD(x), G4);
+                __builtin_memcpy(z[0] + i, &c, sizeof c);
+                __builtin_memcpy(z[1] + i, &sn, sizeof sn);
+            }
+        };
+        zeiger(v.phaseA + 2, zeigerNeu);
+        if (partner) zeiger(v.phaseB + 2, zeigerNeuB);
+    }
     for (int i = 0; i < 22; ++i) {
         if (!(a[i] > 0.000001f)) continue;
         const double st = s.U >= 2 ? schritt[i] * s.ratio[0] : schritt[i];
@@ -515,12 +554,12 @@ void ColvaneKern::bereiteStimme(VoiceState& v, const Stueck& s)
         K.dreh[1][i] = v.drehWert[0][1][i];
         K.drehB[0][i] = v.drehWert[1][0][i];
         K.drehB[1][i] = v.drehWert[1][1][i];
-        v.zeiger[0][i] = static_cast<float>(std::cos(v.phaseA[i + 2]));
-        v.zeiger[1][i] = static_cast<float>(std::sin(v.phaseA[i + 2]));
+        v.zeiger[0][i] = zeigerNeu[0][i];
+        v.zeiger[1][i] = zeigerNeu[1][i];
         // Only the partners read their pointers, and each tick sets them afresh.
         if (partner) {
-            v.zeigerB[0][i] = static_cast<float>(std::cos(v.phaseB[i + 2]));
-            v.zeigerB[1][i] = static_cast<float>(std::sin(v.phaseB[i + 2]));
+            v.zeigerB[0][i] = zeigerNeuB[0][i];
+            v.zeigerB[1][i] = zeigerNeuB[1][i];
         }
     }
     for (int i = 0; i < 22; ++i) {
@@ -654,10 +693,12 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
             // the four sines of both channels and half-steps at once
             const G4 w = sinusVier(G4 { k * hl[0] + 0.35f * c, k * hl[1] + 0.35f * c, k * hr[0] - 0.35f * c,
                                         k * hr[1] - 0.35f * c });
-            for (int h = 0; h < 2; ++h) {
-                hl[h] = (1.0f - O) * hl[h] + 0.68f * O * (w[h] + 0.35f * sc(2.2f * k * hl[h]));
-                hr[h] = (1.0f - O) * hr[h] + 0.68f * O * (w[2 + h] + 0.35f * sc(2.2f * k * hr[h]));
-            }
+            const G4 x4 = { hl[0], hl[1], hr[0], hr[1] };
+            const G4 y4 = (1.0f - O) * x4 + 0.68f * O * (w + 0.35f * scVier(2.2f * k * x4));
+            hl[0] = y4[0];
+            hl[1] = y4[1];
+            hr[0] = y4[2];
+            hr[1] = y4[3];
         }
         // runter of both channels at once
         float y[4];
@@ -691,21 +732,18 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
         // Partials.
         float pl = 0.0f, pr = 0.0f;
         if (s.U < 2) {
-            // Every lane at once: a silent partial keeps its phases (by
-            // selection) and turns by (1, 0), and its terms are masked to 0,
-            // which the sums below pass over as the skipped partial did.
+            // Every lane at once: a silent partial keeps its phases (its
+            // steps are 0 and its phases below a turn) and turns by (1, 0),
+            // and its terms are masked to 0, which the sums below pass over
+            // as the skipped partial did.
             // Written whole below: cleared, they cost a string store per sample.
             float tl[22], tr[22];
             double* phA = v.phaseA + 2;
             double* phB = v.phaseB + 2;
-            const auto halte = [](double neu, double alt, uint32_t h) {
-                const uint64_t m = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(h)));
-                return alsDouble((bitsVon(neu) & m) | (bitsVon(alt) & ~m));
-            };
             if (partner) {
                 for (int i = 0; i < 22; ++i) {
-                    phA[i] = halte(faltePhase(phA[i] + K.schrittA[i]), phA[i], K.hoerbar[i]);
-                    phB[i] = halte(faltePhase(phB[i] + K.schrittBU[i]), phB[i], K.hoerbar[i]);
+                    phA[i] = faltePhase(phA[i] + K.schrittA[i]);
+                    phB[i] = faltePhase(phB[i] + K.schrittBU[i]);
                     const float w = dreheWeiter(v.zeiger, K.dreh, i);
                     const float wert = eigen * w + r * dreheWeiter(v.zeigerB, K.drehB, i);
                     tl[i] = alsFloat(bitsVon(wert * a[i] * panL[i + 2]) & K.hoerbar[i]);
@@ -713,16 +751,29 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
                 }
             } else {
                 for (int i = 0; i < 22; ++i) {
-                    phA[i] = halte(faltePhase(phA[i] + K.schrittA[i]), phA[i], K.hoerbar[i]);
+                    phA[i] = faltePhase(phA[i] + K.schrittA[i]);
                     const float wert = dreheWeiter(v.zeiger, K.dreh, i);
                     tl[i] = alsFloat(bitsVon(wert * a[i] * panL[i + 2]) & K.hoerbar[i]);
                     tr[i] = alsFloat(bitsVon(wert * a[i] * panR[i + 2]) & K.hoerbar[i]);
                 }
             }
-            for (int i = 0; i < 22; ++i) {
-                pl += tl[i];
-                pr += tr[i];
+            // Both sums side by side in the first two lanes, each in partial order.
+            typedef float F4 __attribute__((vector_size(16)));
+            F4 summe = { 0.0f, 0.0f, 0.0f, 0.0f };
+            int i = 0;
+            for (; i + 4 <= 22; i += 4) {
+                F4 l, rr;
+                __builtin_memcpy(&l, tl + i, sizeof l);
+                __builtin_memcpy(&rr, tr + i, sizeof rr);
+                const F4 vorn = __builtin_shufflevector(l, rr, 0, 4, 1, 5), hinten = __builtin_shufflevector(l, rr, 2, 6, 3, 7);
+                summe += vorn;
+                summe += __builtin_shufflevector(vorn, vorn, 2, 3, 2, 3);
+                summe += hinten;
+                summe += __builtin_shufflevector(hinten, hinten, 2, 3, 2, 3);
             }
+            for (; i < 22; ++i) summe += F4 { tl[i], tr[i], 0.0f, 0.0f };
+            pl = summe[0];
+            pr = summe[1];
         } else {
             // Copy by copy over all partials, so the copies' sines run side by
             // side; a silent partial has amplitude and step 0 here.
