@@ -76,19 +76,13 @@ typedef long long Q4 __attribute__((vector_size(32)));
 template <class T>
 [[gnu::always_inline]] inline T sinusReihe(T r)
 {
-    const T r2 = r * r;
-    return r
-           - r * r2
-                 * (1.0 / 6.0
-                    - r2
-                          * (1.0 / 120.0
-                             - r2
-                                   * (1.0 / 5040.0
-                                      - r2
-                                            * (1.0 / 362880.0
-                                               - r2
-                                                     * (1.0 / 39916800.0
-                                                        - r2 * (1.0 / 6227020800.0 - r2 * (1.0 / 1307674368000.0)))))));
+    // r - r^3 (1/3! - r^2/5! + ... - r^12/15!), the bracket by pairs of
+    // terms so that its steps do not wait on one another
+    const T r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    const T a0 = 1.0 / 6.0 - r2 * (1.0 / 120.0), a1 = 1.0 / 5040.0 - r2 * (1.0 / 362880.0);
+    const T a2 = 1.0 / 39916800.0 - r2 * (1.0 / 6227020800.0);
+    const T b0 = a0 + r4 * a1, b1 = a2 + r4 * (1.0 / 1307674368000.0);
+    return r - (r * r2) * (b0 + r8 * b1);
 }
 
 constexpr double kDrehZahl = 6755399441055744.0; // 2^52 + 2^51: adding it rounds to a whole number
