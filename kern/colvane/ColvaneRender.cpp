@@ -663,42 +663,44 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
     const float faltAnteil = K.faltAnteil;
     const bool partner = K.partner, foldAn = K.foldAn;
     const float* a = K.a;
+    // the samples the voice sounds in this piece
+    const int ende = std::min(n, kb.ende);
 
-    float haloWert[2] = {};
-    // The halo sine rings only the fold-and-ring shaper's input.
-    const bool haloNoetig = foldAn && s.ring > 0.005f;
-    const auto faltRing = [&](float xl, float xr, float rho, float& ol, float& orr) __attribute__((always_inline)) {
-        float hl[2], hr[2];
-        {
-            // hoch of both channels at once
-            float y[4];
-            Halbband::paarZwei(v.hochL, v.hochR, { xl, xl, xr, xr }, y);
-            hl[0] = y[0];
-            hl[1] = y[1];
-            hr[0] = y[2];
-            hr[1] = y[3];
-        }
-        if (rho > 0.005f)
-            for (int h = 0; h < 2; ++h) {
-                hl[h] = (1.0f - rho) * hl[h] + rho * 1.85f * haloWert[h] * hl[h];
-                hr[h] = (1.0f - rho) * hr[h] + rho * 1.85f * haloWert[h] * hr[h];
+    // hoch, ring and fold, runter: each over the piece in turn.
+    const auto faltRing = [&](const float* xl, const float* xr, float rho, float* ol, float* orr)
+                              __attribute__((always_inline)) {
+        float H[32][4];
+        for (int t = 0; t < ende; ++t) Halbband::paarZwei(v.hochL, v.hochR, { xl[t], xl[t], xr[t], xr[t] }, H[t]);
+        for (int t = 0; t < ende; ++t) {
+            float hl[2] = { H[t][0], H[t][1] }, hr[2] = { H[t][2], H[t][3] };
+            if (rho > 0.005f)
+                for (int h = 0; h < 2; ++h) {
+                    hl[h] = (1.0f - rho) * hl[h] + rho * 1.85f * kb.halo[t][h] * hl[h];
+                    hr[h] = (1.0f - rho) * hr[h] + rho * 1.85f * kb.halo[t][h] * hr[h];
+                }
+            if (O > 0.005f) {
+                // the four sines of both channels and half-steps at once
+                const G4 w = sinusVier(G4 { k * hl[0] + 0.35f * c, k * hl[1] + 0.35f * c, k * hr[0] - 0.35f * c,
+                                            k * hr[1] - 0.35f * c });
+                const G4 x4 = { hl[0], hl[1], hr[0], hr[1] };
+                const G4 y4 = (1.0f - O) * x4 + 0.68f * O * (w + 0.35f * scVier(2.2f * k * x4));
+                hl[0] = y4[0];
+                hl[1] = y4[1];
+                hr[0] = y4[2];
+                hr[1] = y4[3];
             }
-        if (O > 0.005f) {
-            // the four sines of both channels and half-steps at once
-            const G4 w = sinusVier(G4 { k * hl[0] + 0.35f * c, k * hl[1] + 0.35f * c, k * hr[0] - 0.35f * c,
-                                        k * hr[1] - 0.35f * c });
-            const G4 x4 = { hl[0], hl[1], hr[0], hr[1] };
-            const G4 y4 = (1.0f - O) * x4 + 0.68f * O * (w + 0.35f * scVier(2.2f * k * x4));
-            hl[0] = y4[0];
-            hl[1] = y4[1];
-            hr[0] = y4[2];
-            hr[1] = y4[3];
+            H[t][0] = hl[0];
+            H[t][1] = hl[1];
+            H[t][2] = hr[0];
+            H[t][3] = hr[1];
         }
-        // runter of both channels at once
-        float y[4];
-        Halbband::paarZwei(v.runterL, v.runterR, { hl[1], hl[0], hr[1], hr[0] }, y);
-        ol = (y[0] + y[1]) * 0.5f;
-        orr = (y[2] + y[3]) * 0.5f;
+        for (int t = 0; t < ende; ++t) {
+            // runter of both channels at once
+            float y[4];
+            Halbband::paarZwei(v.runterL, v.runterR, { H[t][1], H[t][0], H[t][3], H[t][2] }, y);
+            ol[t] = (y[0] + y[1]) * 0.5f;
+            orr[t] = (y[2] + y[3]) * 0.5f;
+        }
     };
     const auto vokal = [&](float xl, float xr, float amt, float& ol, float& orr) __attribute__((always_inline)) {
         const float hg = (1.25f * s.reso + 0.85f) * amt;
@@ -712,16 +714,12 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
         orr = xr * (1.0f - 0.72f * amt) + hg * (0.95f * r1 + 0.78f * r2 + 0.72f * r3);
     };
 
-    for (int t = 0; t < n; ++t) {
-        if (t == kb.ende) {
-            v.active = false;
-            return;
-        }
-        const float x = kb.x[t], xs = kb.xs[t];
-        if (haloNoetig) {
-            haloWert[0] = kb.halo[t][0];
-            haloWert[1] = kb.halo[t][1];
-        }
+    // Sample by sample the partials and the noise; then each shaper over
+    // the whole piece in turn, every sample with the steps it had: a stage's
+    // chain through its states then overlaps from sample to sample.
+    float inL[32], inR[32], outL[32], outR[32];
+    for (int t = 0; t < ende; ++t) {
+        const float x = kb.x[t];
 
         // Partials.
         float pl = 0.0f, pr = 0.0f;
@@ -830,54 +828,70 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
             v.accent *= 0.9953704f;
             rausch = (0.1f * v.accent + 0.16f * F) * z;
         }
-        const float inL = pl + 0.42f * x + rausch;
-        const float inR = pr + 0.42f * x - 0.5f * rausch;
-
-        float outL, outR;
-        if (!s.parallel) {
-            outL = inL;
-            outR = inR;
-            if (s.comb > 0.005f) {
-                const float yl = kammSchritt(v.kammA, outL, D, kammFb, s.cd);
-                const float yr = kammSchritt(v.kammB, outR, DB, kammFb, s.cd);
-                outL = outL * (1.0f - 0.65f * s.comb) + 0.8f * s.comb * yl;
-                outR = outR * (1.0f - 0.65f * s.comb) + 0.8f * s.comb * yr;
-            }
-            if (foldAn) faltRing(outL, outR, s.ring, outL, outR);
-            if (s.vowelE > 0.005f) vokal(outL, outR, s.vowelE, outL, outR);
-        } else {
-            const float w0 = std::max({ 0.25f, s.chord, s.bronze });
-            outL = w0 * inL;
-            outR = w0 * inR;
-            float W = w0 * w0;
-            if (s.comb > 0.005f) {
-                outL += s.comb * kammSchritt(v.kammA, inL, D, kammFb, 0.35f);
-                outR += s.comb * kammSchritt(v.kammB, inR, DB, kammFb, 0.35f);
-                W += s.comb * s.comb;
-            }
-            if (foldAn) {
-                float fl, fr;
-                faltRing(inL, inR, s.ring, fl, fr);
-                outL += faltAnteil * fl;
-                outR += faltAnteil * fr;
-                W += faltAnteil * faltAnteil;
-            }
-            if (s.vowelE > 0.005f) {
-                float vl, vr;
-                vokal(inL, inR, 1.0f, vl, vr);
-                outL += s.vowelE * vl;
-                outR += s.vowelE * vr;
-                W += s.vowelE * s.vowelE;
-            }
-            const float nrm = 1.0f / std::sqrt(std::max(0.25f, W));
-            outL *= nrm;
-            outR *= nrm;
-        }
-
-        const float vg = vg0 * kb.level[t];
-        L[t] += (0.58f * xs + outL) * vg;
-        R[t] += (0.58f * xs + outR) * vg;
+        inL[t] = pl + 0.42f * x + rausch;
+        inR[t] = pr + 0.42f * x - 0.5f * rausch;
     }
+
+    if (!s.parallel) {
+        for (int t = 0; t < ende; ++t) {
+            outL[t] = inL[t];
+            outR[t] = inR[t];
+        }
+        if (s.comb > 0.005f)
+            for (int t = 0; t < ende; ++t) {
+                const float yl = kammSchritt(v.kammA, outL[t], D, kammFb, s.cd);
+                const float yr = kammSchritt(v.kammB, outR[t], DB, kammFb, s.cd);
+                outL[t] = outL[t] * (1.0f - 0.65f * s.comb) + 0.8f * s.comb * yl;
+                outR[t] = outR[t] * (1.0f - 0.65f * s.comb) + 0.8f * s.comb * yr;
+            }
+        if (foldAn) faltRing(outL, outR, s.ring, outL, outR);
+        if (s.vowelE > 0.005f)
+            for (int t = 0; t < ende; ++t) vokal(outL[t], outR[t], s.vowelE, outL[t], outR[t]);
+    } else {
+        const float w0 = std::max({ 0.25f, s.chord, s.bronze });
+        for (int t = 0; t < ende; ++t) {
+            outL[t] = w0 * inL[t];
+            outR[t] = w0 * inR[t];
+        }
+        float W = w0 * w0;
+        if (s.comb > 0.005f) {
+            for (int t = 0; t < ende; ++t) {
+                outL[t] += s.comb * kammSchritt(v.kammA, inL[t], D, kammFb, 0.35f);
+                outR[t] += s.comb * kammSchritt(v.kammB, inR[t], DB, kammFb, 0.35f);
+            }
+            W += s.comb * s.comb;
+        }
+        if (foldAn) {
+            float fl[32], fr[32];
+            faltRing(inL, inR, s.ring, fl, fr);
+            for (int t = 0; t < ende; ++t) {
+                outL[t] += faltAnteil * fl[t];
+                outR[t] += faltAnteil * fr[t];
+            }
+            W += faltAnteil * faltAnteil;
+        }
+        if (s.vowelE > 0.005f) {
+            for (int t = 0; t < ende; ++t) {
+                float vl, vr;
+                vokal(inL[t], inR[t], 1.0f, vl, vr);
+                outL[t] += s.vowelE * vl;
+                outR[t] += s.vowelE * vr;
+            }
+            W += s.vowelE * s.vowelE;
+        }
+        const float nrm = 1.0f / std::sqrt(std::max(0.25f, W));
+        for (int t = 0; t < ende; ++t) {
+            outL[t] *= nrm;
+            outR[t] *= nrm;
+        }
+    }
+
+    for (int t = 0; t < ende; ++t) {
+        const float vg = vg0 * kb.level[t];
+        L[t] += (0.58f * kb.xs[t] + outL[t]) * vg;
+        R[t] += (0.58f * kb.xs[t] + outR[t]) * vg;
+    }
+    if (ende < n) v.active = false;
 }
 
 // The voice loop is built for the baseline and for AVX2 (the unison copies'
