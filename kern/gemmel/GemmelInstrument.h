@@ -197,6 +197,16 @@ private:
         double wmin = 0;
         float avFaktor = 1;
         Subs sub;
+        // the stack's frequencies, polygon weights and pan targets as last
+        // worked out, with what they were worked out from
+        struct Stapel {
+            bool gueltig = false;
+            double hz = 0, bend = 0, spread = 0, gemmels = 0, pull = 0;
+            int pos = 0, n = 0, stufen[kSub] = {};
+            uint32_t skala = 0;
+            double inkr[kSub] = {};
+            float wp[kSub] = {}, zl[kSub] = {}, zr[kSub] = {};
+        } stapel;
     };
 
     void stimmeLoeschen(Stimme& s);
@@ -247,6 +257,17 @@ private:
     float eamt_ = 0, velAmt_ = 0, sus_ = 0, atkInk_ = 0, decK_ = 0, relK_ = 0, edecF_ = 1;
     double spinInk_ = 0, driveG_ = 0.01, driveNorm_ = 1, twist9_ = 0;
     double bFaktor_ = 2; // the read width per phase increment
+    // The control step's library calls as last made, with their inputs: a
+    // steady setting asks the same again.
+    struct Merk {
+        double cutoffVon = -1, cutoffZiel = -1, cutoffNach = 0;
+        float atk = -1, dec = -1, rel = -1, edec = -1;
+        float atkInk = 0, decK = 0, relK = 0, edecF = 1;
+        double filterCutoff = -1, filterReso = -1;
+        float g = 0, a1 = 0, a2 = 0, a3 = 0;
+        double level = 1e300;
+        float pegelZiel = 1;
+    } merk_;
     bool sofort_ = true;
     uint64_t serieZaehler_ = 0;
 

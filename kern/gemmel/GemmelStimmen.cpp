@@ -148,6 +148,7 @@ void GemmelInstrument::stimmeLoeschen(Stimme& s) {
     s.wmin = 0;
     s.avFaktor = 1;
     s.sub = Subs{};
+    s.stapel.gueltig = false;
     const int l = 2 * static_cast<int>(&s - st_);
     for (int c = l; c < l + 2; ++c)
         bahnen_.x1[c] = bahnen_.y1[c] = bahnen_.ic1[c] = bahnen_.ic2[c] = bahnen_.u1[c] = bahnen_.y2[c] = 0;
@@ -174,21 +175,44 @@ void GemmelInstrument::vorbereiten(int) {
 
 // Frequencies, polygon weights and pan gains of one voice's stack.
 void GemmelInstrument::stimmeStellen(Stimme& s, bool direkt) {
-    const double F = s.hz * std::pow(2.0, s.bend / 12.0);
     const int N = anzahlSub_;
+    Stimme::Stapel& k = s.stapel;
+    // A held note on a steady setting keeps its stack from step to step.
+    if (!(k.gueltig && k.hz == s.hz && k.bend == s.bend && k.spread == spreadS_ && k.gemmels == gemmelsS_
+          && k.pull == pullS_ && k.pos == s.pos && k.n == N && k.skala == skRev_
+          && std::equal(stufen_, stufen_ + kSub, k.stufen))) {
+        k.gueltig = true;
+        k.hz = s.hz;
+        k.bend = s.bend;
+        k.spread = spreadS_;
+        k.gemmels = gemmelsS_;
+        k.pull = pullS_;
+        k.pos = s.pos;
+        k.n = N;
+        k.skala = skRev_;
+        std::copy(stufen_, stufen_ + kSub, k.stufen);
+        const double F = s.hz * std::pow(2.0, s.bend / 12.0);
+        for (int j = 0; j < kSub; ++j) {
+            const double f = std::min(F * verhaeltnis(s.pos, stufen_[j]), 16000.0);
+            k.inkr[j] = f / 96000.0;
+            k.wp[j] = static_cast<float>(polyGewicht(f));
+            float zl = 0, zr = 0;
+            if (j < N) {
+                const double winkel = N == 1 ? kPi / 4 : ((2.0 * j / (N - 1) - 1) * spreadS_ + 1) * kPi / 4;
+                const double g = kWurzel2 / std::sqrt(static_cast<double>(N));
+                zl = static_cast<float>(std::cos(winkel) * g);
+                zr = static_cast<float>(std::sin(winkel) * g);
+            }
+            k.zl[j] = zl;
+            k.zr[j] = zr;
+        }
+    }
     Subs& u = s.sub;
     u.still = 0;
     for (int j = 0; j < kSub; ++j) {
-        const double f = std::min(F * verhaeltnis(s.pos, stufen_[j]), 16000.0);
-        u.inkr[j] = f / 96000.0;
-        u.wp[j] = static_cast<float>(polyGewicht(f));
-        float zl = 0, zr = 0;
-        if (j < N) {
-            const double winkel = N == 1 ? kPi / 4 : ((2.0 * j / (N - 1) - 1) * spreadS_ + 1) * kPi / 4;
-            const double g = kWurzel2 / std::sqrt(static_cast<double>(N));
-            zl = static_cast<float>(std::cos(winkel) * g);
-            zr = static_cast<float>(std::sin(winkel) * g);
-        }
+        u.inkr[j] = k.inkr[j];
+        u.wp[j] = k.wp[j];
+        const float zl = k.zl[j], zr = k.zr[j];
         float& gL = u.g[j];
         float& gR = u.g[kSub + j];
         float& dL = u.d[j];
@@ -245,8 +269,15 @@ void GemmelInstrument::steuerschritt() {
     glatt(resoS_, werte_[P_RESO] / 100.0);
     glatt(gemmelsS_, werte_[P_GEMMELS]);
     glatt(levelS_, werte_[P_LEVEL]);
+    Merk& m = merk_;
     if (sofort_) cutoffS_ = werte_[P_CUTOFF];
-    else cutoffS_ = std::exp(std::log(cutoffS_) + (std::log(static_cast<double>(werte_[P_CUTOFF])) - std::log(cutoffS_)) * k);
+    else if (m.cutoffVon == cutoffS_ && m.cutoffZiel == werte_[P_CUTOFF]) cutoffS_ = m.cutoffNach;
+    else {
+        m.cutoffVon = cutoffS_;
+        m.cutoffZiel = werte_[P_CUTOFF];
+        cutoffS_ = std::exp(std::log(cutoffS_) + (std::log(static_cast<double>(werte_[P_CUTOFF])) - std::log(cutoffS_)) * k);
+        m.cutoffNach = cutoffS_;
+    }
 
     anzahlSub_ = std::clamp(static_cast<int>(std::lround(werte_[P_VOICES])), 1, kSub);
     for (int j = 0; j < kSub; ++j) stufen_[j] = static_cast<int>(std::lround(werte_[P_STEP1 + j]));
@@ -255,26 +286,48 @@ void GemmelInstrument::steuerschritt() {
     velAmt_ = werte_[P_VEL] / 100.0f;
     sus_ = werte_[P_SUS] / 100.0f;
     spinInk_ = werte_[P_SPIN] / 48000.0;
-    atkInk_ = static_cast<float>(1.0 / (werte_[P_ATK] * 48.0));
-    decK_ = static_cast<float>(1.0 - std::exp(-4.6 / (werte_[P_DEC] * 48.0)));
-    relK_ = static_cast<float>(1.0 - std::exp(-4.6 / (werte_[P_REL] * 48.0)));
-    edecF_ = static_cast<float>(std::exp(-4.6 / (werte_[P_EDEC] * 48.0)));
+    if (!(m.atk == werte_[P_ATK] && m.dec == werte_[P_DEC] && m.rel == werte_[P_REL] && m.edec == werte_[P_EDEC])) {
+        m.atk = werte_[P_ATK];
+        m.dec = werte_[P_DEC];
+        m.rel = werte_[P_REL];
+        m.edec = werte_[P_EDEC];
+        m.atkInk = static_cast<float>(1.0 / (werte_[P_ATK] * 48.0));
+        m.decK = static_cast<float>(1.0 - std::exp(-4.6 / (werte_[P_DEC] * 48.0)));
+        m.relK = static_cast<float>(1.0 - std::exp(-4.6 / (werte_[P_REL] * 48.0)));
+        m.edecF = static_cast<float>(std::exp(-4.6 / (werte_[P_EDEC] * 48.0)));
+    }
+    atkInk_ = m.atkInk;
+    decK_ = m.decK;
+    relK_ = m.relK;
+    edecF_ = m.edecF;
     twist9_ = 0.9 * twistS_;
 
-    const double g = std::tan(kPi * std::min(cutoffS_, 43200.0) / 96000.0);
-    const double kd = 2 - 1.88 * std::clamp(resoS_, 0.0, 1.0);
-    const double a1 = 1 / (1 + g * (g + kd));
-    g_ = static_cast<float>(g);
-    a1_ = static_cast<float>(a1);
-    a2_ = static_cast<float>(g * a1);
-    a3_ = static_cast<float>(g * g * a1);
+    if (!(m.filterCutoff == cutoffS_ && m.filterReso == resoS_)) {
+        m.filterCutoff = cutoffS_;
+        m.filterReso = resoS_;
+        const double g = std::tan(kPi * std::min(cutoffS_, 43200.0) / 96000.0);
+        const double kd = 2 - 1.88 * std::clamp(resoS_, 0.0, 1.0);
+        const double a1 = 1 / (1 + g * (g + kd));
+        m.g = static_cast<float>(g);
+        m.a1 = static_cast<float>(a1);
+        m.a2 = static_cast<float>(g * a1);
+        m.a3 = static_cast<float>(g * g * a1);
+    }
+    g_ = m.g;
+    a1_ = m.a1;
+    a2_ = m.a2;
+    a3_ = m.a3;
 
     driveG_ = 3 * driveS_ * driveS_ + 0.01;
     driveNorm_ = 1 / sattel(driveG_);
     const double D = 1 + 0.85 * (driveG_ - 0.01);
     bFaktor_ = 2 * (1 + std::fabs(twist9_)) * D;
 
-    pegelZiel_ = static_cast<float>(std::pow(10.0, levelS_ / 20.0));
+    if (m.level != levelS_) {
+        m.level = levelS_;
+        m.pegelZiel = static_cast<float>(std::pow(10.0, levelS_ / 20.0));
+    }
+    pegelZiel_ = m.pegelZiel;
     if (sofort_) pegel_ = pegelZiel_;
     pegelSchritt_ = (pegelZiel_ - pegel_) / kSteuerTakt;
 
