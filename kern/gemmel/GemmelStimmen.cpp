@@ -442,10 +442,9 @@ template <bool A>
     // the sums in a register, stored whole at the end for the filters' vector load
     V4 vs = {0, 0, 0, 0};
     constexpr int K = GemmelInstrument::kSub;
-    for (unsigned laut = ~u.still & ((1u << K) - 1); laut; laut &= laut - 1) {
-        const int j = __builtin_ctz(laut);
+    const auto sub = [&](int j) __attribute__((always_inline)) {
         const float gL = u.g[j], gR = u.g[K + j];
-        if (gL == 0 && gR == 0 && u.z[j] == 0 && u.z[K + j] == 0) continue;
+        if (gL == 0 && gR == 0 && u.z[j] == 0 && u.z[K + j] == 0) return;
         // The read width depends on nothing that changes between the passes.
         double w = u.w[j], inv = u.inv[j];
         if (!breiteFest) {
@@ -464,7 +463,13 @@ template <bool A>
         if (wp > 0.0001f) v = v * (1 - wp) + liesVier<A>(pt, x, w, inv) * wp;
         const V4 g = {gL, gR, gL, gR};
         vs += g * v;
-    }
+    };
+    const unsigned laut = ~u.still & ((1u << K) - 1);
+    // one sub-voice alone (the default) by a fixed index, so that its phases
+    // stay in registers
+    if (laut == 1u) sub(0);
+    else
+        for (unsigned rest = laut; rest; rest &= rest - 1) sub(__builtin_ctz(rest));
     __builtin_memcpy(aus, &vs, sizeof vs);
 }
 
@@ -777,9 +782,11 @@ template <bool A>
             Stimme& s = st_[slot];
             if (!s.aktiv.load(std::memory_order_relaxed)) continue;
             const V4 aus = ladeV<V4>(B.aus[slot]) * av[slot];
-            // x - x is 0 exactly when x is finite
-            const L4 nichtEndlich = (aus - aus) != alleD(0);
-            if (nichtEndlich[0] | nichtEndlich[1] | nichtEndlich[2] | nichtEndlich[3]) {
+            // x - x is 0 exactly when x is finite, else NaN, which the sum
+            // of the four keeps
+            const V4 d = aus - aus;
+            const V4 d2 = d + __builtin_shufflevector(d, d, 2, 3, 0, 1);
+            if (!(d2[0] + d2[1] == 0)) {
                 stimmeLoeschen(s);
                 continue;
             }
