@@ -87,8 +87,6 @@ struct Halbband {
     alignas(8) float s[6][2] = {};
     // Both chains at once, side by side, each stepped as alone.
     void paar(float xa, float xb, float& ya, float& yb);
-    // paar of two halfbands at once: x and y hold (xa, xb) of l, then of r.
-    static void paarZwei(Halbband& l, Halbband& r, const float (&x)[4], float (&y)[4]);
     float runter(float erst, float zweit)
     {
         float a, b;
@@ -96,6 +94,14 @@ struct Halbband {
         return (a + b) * 0.5f;
     }
     void hoch(float x, float& erst, float& zweit) { paar(x, x, erst, zweit); }
+};
+
+// Two channels' halfbands side by side: per section the states of chain A
+// and B of the left channel, then of the right one.
+struct HalbbandPaar {
+    alignas(16) float s[6][4] = {};
+    // Halbband::paar of both channels: x and y hold (xa, xb) left, then right.
+    void paar(const float (&x)[4], float (&y)[4]);
 };
 
 // A scale distance as last worked out, with what it was worked out from.
@@ -145,7 +151,7 @@ struct VoiceState {
     Halbband koerperRunter;
     CytomicSVF subShelf;
     CombLine kammA, kammB;
-    Halbband hochL, hochR, runterL, runterR;
+    HalbbandPaar hoch, runter;
     CytomicSVF vokal[6];
     // Accent noise stream of this voice alone, so that the draws do not
     // depend on how a block is cut.

@@ -203,24 +203,18 @@ inline __attribute__((always_inline)) void Halbband::paar(float xa, float xb, fl
     yb = x[1];
 }
 
-inline __attribute__((always_inline)) void Halbband::paarZwei(Halbband& l, Halbband& r, const float (&xe)[4],
-                                                              float (&ye)[4])
+inline __attribute__((always_inline)) void HalbbandPaar::paar(const float (&xe)[4], float (&ye)[4])
 {
-    typedef float F2 __attribute__((vector_size(8)));
     typedef float F4 __attribute__((vector_size(16)));
     F4 x;
     __builtin_memcpy(&x, xe, sizeof x);
     for (int i = 0; i < 6; ++i) {
         const F4 a = { kKoeffA[i], kKoeffB[i], kKoeffA[i], kKoeffB[i] };
-        F2 sl, sr;
-        __builtin_memcpy(&sl, l.s[i], sizeof sl);
-        __builtin_memcpy(&sr, r.s[i], sizeof sr);
-        const F4 y = a * x + __builtin_shufflevector(sl, sr, 0, 1, 2, 3);
+        F4 st;
+        __builtin_memcpy(&st, s[i], sizeof st);
+        const F4 y = a * x + st;
         const F4 z = x - a * y;
-        sl = __builtin_shufflevector(z, z, 0, 1);
-        sr = __builtin_shufflevector(z, z, 2, 3);
-        __builtin_memcpy(l.s[i], &sl, sizeof sl);
-        __builtin_memcpy(r.s[i], &sr, sizeof sr);
+        __builtin_memcpy(s[i], &z, sizeof z);
         x = y;
     }
     __builtin_memcpy(ye, &x, sizeof x);
@@ -670,7 +664,7 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
     const auto faltRing = [&](const float* xl, const float* xr, float rho, float* ol, float* orr)
                               __attribute__((always_inline)) {
         float H[32][4];
-        for (int t = 0; t < ende; ++t) Halbband::paarZwei(v.hochL, v.hochR, { xl[t], xl[t], xr[t], xr[t] }, H[t]);
+        for (int t = 0; t < ende; ++t) v.hoch.paar({ xl[t], xl[t], xr[t], xr[t] }, H[t]);
         for (int t = 0; t < ende; ++t) {
             float hl[2] = { H[t][0], H[t][1] }, hr[2] = { H[t][2], H[t][3] };
             if (rho > 0.005f)
@@ -697,7 +691,7 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
         for (int t = 0; t < ende; ++t) {
             // runter of both channels at once
             float y[4];
-            Halbband::paarZwei(v.runterL, v.runterR, { H[t][1], H[t][0], H[t][3], H[t][2] }, y);
+            v.runter.paar({ H[t][1], H[t][0], H[t][3], H[t][2] }, y);
             ol[t] = (y[0] + y[1]) * 0.5f;
             orr[t] = (y[2] + y[3]) * 0.5f;
         }
