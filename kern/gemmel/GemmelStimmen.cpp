@@ -553,7 +553,8 @@ template <bool A>
         legeV(b.aus[slot + 1], __builtin_shufflevector(aus[0], aus[1], 2, 3, 6, 7));
         // klein: tiny states flushed to 0
         const auto klein4 = [](F4 v) {
-            const F4 betrag = v < alleF(0) ? -v : v;
+            // the magnitude by clearing the sign bit
+            const F4 betrag = (F4)((I4)v & I4{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff});
             return betrag < alleF(1e-18f) ? alleF(0) : v;
         };
         legeV(b.x1 + g, x1);
@@ -728,7 +729,8 @@ template <bool A>
         // all voices side by side, then the sums in slot order.
         Bahnen& B = bahnen_;
         int hoechste = -1;
-        uint32_t frisch = 0, belegt = 0;
+        uint32_t frisch = 0;
+        unsigned paare = 0; // bit per pair of slots with a voice sounding
         double av[kSlots];
         for (int slot = 0; slot < bis; ++slot) {
             Stimme& s = st_[slot];
@@ -759,7 +761,7 @@ template <bool A>
             lesenKoerper<A>(morphTab_, polyTab_, s.sub, tw, spin2pi, stereoV, mitStereo, bFaktor, !kanteZaehlt, wmin,
                             B.ein[slot]);
             if (s.frisch) frisch |= 1u << slot;
-            belegt |= 1u << slot;
+            paare |= 1u << (slot >> 1);
             s.frisch = false;
             hoechste = slot;
         }
@@ -771,9 +773,6 @@ template <bool A>
             B.a2f = a2_;
             B.driveG = driveG_;
             B.driveNorm = driveNorm_;
-            unsigned paare = 0;
-            for (int k = 0; 2 * k <= hoechste; ++k)
-                if ((belegt >> (2 * k)) & 3u) paare |= 1u << k;
             filternKoerper<A>(B, paare);
         }
         // [pass][channel] as one vector, each lane summed in slot order
