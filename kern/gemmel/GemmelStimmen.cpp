@@ -353,15 +353,24 @@ typedef int Z4 __attribute__((vector_size(16)));
 typedef unsigned U4 __attribute__((vector_size(16)));
 
 // Whole numbers to doubles. A: the AVX2 build, where one instruction converts
-// all four (the compiler splits the conversion in halves); written out, since
-// the helpers outside that build must not name its built-ins.
+// all four (gcc splits the conversion in halves); written out, since the
+// helpers outside that build must not name its built-ins. Clang builds the
+// conversions whole and checks the operands before inlining: the plain form
+// there. Either gives the same values.
+#if defined(__clang__)
+#define QIV_GEMMEL_ASM 0
+#else
+#define QIV_GEMMEL_ASM 1
+#endif
 template <bool A>
 [[gnu::always_inline]] inline V4 zuDoppel(Z4 i) {
+#if QIV_GEMMEL_ASM
     if constexpr (A) {
         V4 d;
         asm("vcvtdq2pd %1, %0" : "=x"(d) : "x"(i));
         return d;
     }
+#endif
     return __builtin_convertvector(i, V4);
 }
 
@@ -369,11 +378,13 @@ template <bool A>
 // instruction in the AVX2 build, else by truncation and correction.
 template <bool A>
 [[gnu::always_inline]] inline V4 boden(V4 x) {
+#if QIV_GEMMEL_ASM
     if constexpr (A) {
         V4 r;
         asm("vroundpd $9, %1, %0" : "=x"(r) : "x"(x));
         return r;
     }
+#endif
     const V4 ab = __builtin_convertvector(__builtin_convertvector(x, Z4), V4); // truncated
     const V4 eins = {1.0, 1.0, 1.0, 1.0};
     return ab - (V4)((L4)eins & (x < ab));
@@ -490,11 +501,13 @@ template <class V>
 // A: by the one AVX2 instruction (the compiler splits it in halves).
 template <bool A>
 [[gnu::always_inline]] inline V4 zuD(F4 f) {
+#if QIV_GEMMEL_ASM
     if constexpr (A) {
         V4 d;
         asm("vcvtps2pd %1, %0" : "=x"(d) : "x"(f));
         return d;
     }
+#endif
     return __builtin_convertvector(f, V4);
 }
 [[gnu::always_inline]] inline F4 zuF(V4 d) { return __builtin_convertvector(d, F4); }
