@@ -180,6 +180,14 @@ struct VoiceState {
     double drehVon[2][22] = {};
     float drehWert[2][2][22] = {};
     bool konstGueltig = false;
+    // The partial spectrum as last worked out and what it was worked out from.
+    struct SpektrumMerk {
+        bool gueltig = false;
+        float c = 0, La = 0, bronze = 0, comb = 0, chord = 0;
+        float g[kPartials] = {};
+        float spek[22] = {};
+        float summe = 0;
+    } spektrumMerk;
     // The partials' magnet widths and the frequencies they were worked out for.
     float breiteVon[kPartials] = {}, breiteWert[kPartials] = {};
     bool breiteGueltig[kPartials] = {};

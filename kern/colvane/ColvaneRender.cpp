@@ -409,24 +409,39 @@ void ColvaneKern::bereiteStimme(VoiceState& v, const Stueck& s)
     const float F = s.scope ? v.loopFury : loopFury;
 
     const Potenzen& P = potenzen();
-    float spek[22];
-    float summe = 0.0f;
-    for (int i = 0; i < 22; ++i) {
-        const int h = i + 3;
-        float b = 1.0f / P.h09[h];
-        if (s.bronze > 0.01f)
-            b = b * (1.0f - s.bronze)
-                + (0.7f * std::fabs(std::sin(2.07f * h + 1.9f * c)) + 0.5f) * s.bronze / P.h07[h];
-        if (s.comb > 0.01f)
-            b *= 0.95f * s.comb * std::fabs(std::cos(h * kPi / 2.0f * (0.65f * c + 0.85f))) + 1.0f - 0.78f * s.comb;
-        if (s.chord > 0.01f) {
-            const bool akkord = h == 3 || h == 4 || h == 5 || h == 6 || h == 7 || h == 9 || h == 12 || h == 15;
-            b *= akkord ? 1.0f + 1.35f * s.chord : 1.0f - 0.65f * s.chord;
+    // A steady colour and setting keep the spectrum from piece to piece.
+    VoiceState::SpektrumMerk& sm = v.spektrumMerk;
+    if (!(sm.gueltig && sm.c == c && sm.La == La && sm.bronze == s.bronze && sm.comb == s.comb && sm.chord == s.chord
+          && std::equal(s.g, s.g + kPartials, sm.g))) {
+        sm.gueltig = true;
+        sm.c = c;
+        sm.La = La;
+        sm.bronze = s.bronze;
+        sm.comb = s.comb;
+        sm.chord = s.chord;
+        std::copy(s.g, s.g + kPartials, sm.g);
+        float* spek = sm.spek;
+        float summe = 0.0f;
+        for (int i = 0; i < 22; ++i) {
+            const int h = i + 3;
+            float b = 1.0f / P.h09[h];
+            if (s.bronze > 0.01f)
+                b = b * (1.0f - s.bronze)
+                    + (0.7f * std::fabs(std::sin(2.07f * h + 1.9f * c)) + 0.5f) * s.bronze / P.h07[h];
+            if (s.comb > 0.01f)
+                b *= 0.95f * s.comb * std::fabs(std::cos(h * kPi / 2.0f * (0.65f * c + 0.85f))) + 1.0f - 0.78f * s.comb;
+            if (s.chord > 0.01f) {
+                const bool akkord = h == 3 || h == 4 || h == 5 || h == 6 || h == 7 || h == 9 || h == 12 || h == 15;
+                b *= akkord ? 1.0f + 1.35f * s.chord : 1.0f - 0.65f * s.chord;
+            }
+            b *= (1.0f + 4.8f * La * klemme((h - 2.5f) / 5.0f, 0.0f, 1.5f)) * s.g[h - 1];
+            spek[i] = b;
+            summe += b * b;
         }
-        b *= (1.0f + 4.8f * La * klemme((h - 2.5f) / 5.0f, 0.0f, 1.5f)) * s.g[h - 1];
-        spek[i] = b;
-        summe += b * b;
+        sm.summe = summe;
     }
+    const float* spek = sm.spek;
+    const float summe = sm.summe;
     const float skal = (0.46f * La + 0.48f) / std::sqrt(0.000001f + summe);
 
     const float B = 0.0036f * La + 0.0042f * s.bronze * (0.4f + 0.6f * c);
