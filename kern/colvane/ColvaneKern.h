@@ -188,6 +188,11 @@ struct VoiceState {
         float spek[22] = {};
         float summe = 0;
     } spektrumMerk;
+    // The partials' frequencies and what they were worked out from.
+    struct FrequenzMerk {
+        float hz = -1, B = -1;
+        float cents[22] = {}, f[22] = {};
+    } frequenzMerk;
     // The partials' magnet widths and the frequencies they were worked out for.
     float breiteVon[kPartials] = {}, breiteWert[kPartials] = {};
     bool breiteGueltig[kPartials] = {};

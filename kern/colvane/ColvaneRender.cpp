@@ -454,10 +454,20 @@ void ColvaneKern::bereiteStimme(VoiceState& v, const Stueck& s)
     float* a = K.a;
     double* schritt = K.schritt;
     double* schrittB = K.schrittB;
+    // A held note keeps its partials' frequencies while its pitch, stiffness
+    // and detunes stay.
+    VoiceState::FrequenzMerk& fm = v.frequenzMerk;
+    const bool gleicherTon = fm.hz == v.hz && fm.B == B;
+    fm.hz = v.hz;
+    fm.B = B;
     for (int i = 0; i < 22; ++i) {
         const int h = i + 3;
-        const float fn = v.hz * h * std::sqrt(1.0f + B * std::max(0, h * h - 4));
-        const float f = fn * std::exp2(v.partialCents[i + 2] / 1200.0f);
+        if (!(gleicherTon && fm.cents[i] == v.partialCents[i + 2])) {
+            const float fn = v.hz * h * std::sqrt(1.0f + B * std::max(0, h * h - 4));
+            fm.cents[i] = v.partialCents[i + 2];
+            fm.f[i] = fn * std::exp2(v.partialCents[i + 2] / 1200.0f);
+        }
+        const float f = fm.f[i];
         a[i] = 0.0f;
         schritt[i] = schrittB[i] = 0.0;
         if (!(f < 22320.0f)) continue;   // NaN too stays silent
