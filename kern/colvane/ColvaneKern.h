@@ -83,10 +83,9 @@ struct CombLine {
 // Two chains of six allpass sections that split or join the two half-steps
 // of a 96 kHz signal.
 struct Halbband {
-    float sa[6] = {}, sb[6] = {};
-    float ketteA(float x);
-    float ketteB(float x);
-    // Both chains at once, side by side (the same steps as ketteA and ketteB).
+    // per section the states of chain A and chain B side by side
+    alignas(8) float s[6][2] = {};
+    // Both chains at once, side by side, each stepped as alone.
     void paar(float xa, float xb, float& ya, float& yb);
     float runter(float erst, float zweit)
     {
@@ -95,6 +94,14 @@ struct Halbband {
         return (a + b) * 0.5f;
     }
     void hoch(float x, float& erst, float& zweit) { paar(x, x, erst, zweit); }
+};
+
+// Two channels' halfbands side by side: per section the states of chain A
+// and B of the left channel, then of the right one.
+struct HalbbandPaar {
+    alignas(16) float s[6][4] = {};
+    // Halbband::paar of both channels: x and y hold (xa, xb) left, then right.
+    void paar(const float (&x)[4], float (&y)[4]);
 };
 
 // A scale distance as last worked out, with what it was worked out from.
@@ -144,7 +151,7 @@ struct VoiceState {
     Halbband koerperRunter;
     CytomicSVF subShelf;
     CombLine kammA, kammB;
-    Halbband hochL, hochR, runterL, runterR;
+    HalbbandPaar hoch, runter;
     CytomicSVF vokal[6];
     // Accent noise stream of this voice alone, so that the draws do not
     // depend on how a block is cut.
@@ -173,6 +180,19 @@ struct VoiceState {
     double drehVon[2][22] = {};
     float drehWert[2][2][22] = {};
     bool konstGueltig = false;
+    // The partial spectrum as last worked out and what it was worked out from.
+    struct SpektrumMerk {
+        bool gueltig = false;
+        float c = 0, La = 0, bronze = 0, comb = 0, chord = 0;
+        float g[kPartials] = {};
+        float spek[22] = {};
+        float summe = 0;
+    } spektrumMerk;
+    // The partials' frequencies and what they were worked out from.
+    struct FrequenzMerk {
+        float hz = -1, B = -1;
+        float cents[22] = {}, f[22] = {};
+    } frequenzMerk;
     // The partials' magnet widths and the frequencies they were worked out for.
     float breiteVon[kPartials] = {}, breiteWert[kPartials] = {};
     bool breiteGueltig[kPartials] = {};

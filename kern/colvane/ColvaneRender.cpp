@@ -63,6 +63,73 @@ float polySin(float x)
     return std::copysign(p, x);
 }
 
+// The sine of float arguments worked out in doubles: reduced by the nearest
+// multiple of pi (split in two parts), then the odd series to r^15, whose
+// error at pi/2 is far below a float's step. Rounded to float it is the
+// correctly rounded sine nearly always (the library's float sine misses
+// that by a step now and then). Four lanes at once, and one alone by the
+// same operations.
+typedef double D4 __attribute__((vector_size(32)));
+typedef float G4 __attribute__((vector_size(16)));
+typedef long long Q4 __attribute__((vector_size(32)));
+
+template <class T>
+[[gnu::always_inline]] inline T sinusReihe(T r)
+{
+    // r - r^3 (1/3! - r^2/5! + ... - r^12/15!), the bracket by pairs of
+    // terms so that its steps do not wait on one another
+    const T r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    const T a0 = 1.0 / 6.0 - r2 * (1.0 / 120.0), a1 = 1.0 / 5040.0 - r2 * (1.0 / 362880.0);
+    const T a2 = 1.0 / 39916800.0 - r2 * (1.0 / 6227020800.0);
+    const T b0 = a0 + r4 * a1, b1 = a2 + r4 * (1.0 / 1307674368000.0);
+    return r - (r * r2) * (b0 + r8 * b1);
+}
+
+constexpr double kDrehZahl = 6755399441055744.0; // 2^52 + 2^51: adding it rounds to a whole number
+constexpr double kEinsDurchPi = 0.31830988618379067154;
+constexpr double kPiHoch = 3.141592653589793116, kPiTief = 1.2246467991473532072e-16;
+
+[[gnu::always_inline]] inline G4 sinusVier(G4 xf)
+{
+    const D4 x = __builtin_convertvector(xf, D4);
+    const D4 t = x * kEinsDurchPi + kDrehZahl;
+    const D4 n = t - kDrehZahl;
+    const D4 s = sinusReihe((x - n * kPiHoch) - n * kPiTief);
+    // an odd multiple of pi turns the sign
+    const Q4 vorzeichen = ((Q4)t & 1) << 63;
+    return __builtin_convertvector((D4)((Q4)s ^ vorzeichen), G4);
+}
+
+// sc in four lanes: the same quotient, the bounds by selection.
+[[gnu::always_inline]] inline G4 scVier(G4 v)
+{
+    const G4 eins = { 1.0f, 1.0f, 1.0f, 1.0f };
+    G4 q = v * (v * v + 27.0f) / (9.0f * v * v + 27.0f);
+    // klemme's order, so that a NaN comes out as -1 there too
+    q = -eins < q ? q : -eins;
+    q = q < eins ? q : eins;
+    q = v < -3.0f ? -eins : q;
+    return v > 3.0f ? eins : q;
+}
+
+// The sine of four doubles, with the same reduction, for float results.
+[[gnu::always_inline]] inline D4 sinusVierD(D4 x)
+{
+    const D4 t = x * kEinsDurchPi + kDrehZahl;
+    const D4 n = t - kDrehZahl;
+    const D4 s = sinusReihe((x - n * kPiHoch) - n * kPiTief);
+    return (D4)((Q4)s ^ (((Q4)t & 1) << 63));
+}
+
+[[gnu::always_inline]] inline float sinusEins(float xf)
+{
+    const double x = xf;
+    const double t = x * kEinsDurchPi + kDrehZahl;
+    const double n = t - kDrehZahl;
+    const double s = sinusReihe((x - n * kPiHoch) - n * kPiTief);
+    return static_cast<float>(alsDouble(bitsVon(s) ^ ((bitsVon(t) & 1) << 63)));
+}
+
 // The spectrum's fixed powers of the harmonic numbers, worked out once by
 // the same calls the per-tick formulas made.
 struct Potenzen {
@@ -84,16 +151,6 @@ const Potenzen& potenzen()
 
 constexpr float kKoeffA[6] = { 0.0366815f, 0.27463177f, 0.5610987f, 0.76974183f, 0.89226085f, 0.96209455f };
 constexpr float kKoeffB[6] = { 0.13654763f, 0.42313862f, 0.67754006f, 0.83988965f, 0.931542f, 0.9878164f };
-
-float kette(const float* a, float* s, float x)
-{
-    for (int i = 0; i < 6; ++i) {
-        const float y = a[i] * x + s[i];
-        s[i] = x - a[i] * y;
-        x = y;
-    }
-    return x;
-}
 
 // One step of the bandpass with coefficients worked out beforehand.
 float band(CytomicSVF& f, float x, const float* a)
@@ -128,23 +185,39 @@ float leseLinear(const float* buf, int maske, float pos)
 
 } // namespace
 
-float Halbband::ketteA(float x) { return kette(kKoeffA, sa, x); }
-float Halbband::ketteB(float x) { return kette(kKoeffB, sb, x); }
-
+// Each section: y = a x + s, s = x - a y.
 inline __attribute__((always_inline)) void Halbband::paar(float xa, float xb, float& ya, float& yb)
 {
     typedef float F2 __attribute__((vector_size(8)));
     F2 x = { xa, xb };
     for (int i = 0; i < 6; ++i) {
         const F2 a = { kKoeffA[i], kKoeffB[i] };
-        const F2 y = a * x + F2 { sa[i], sb[i] };
+        F2 st;
+        __builtin_memcpy(&st, s[i], sizeof st);
+        const F2 y = a * x + st;
         const F2 z = x - a * y;
-        sa[i] = z[0];
-        sb[i] = z[1];
+        __builtin_memcpy(s[i], &z, sizeof z);
         x = y;
     }
     ya = x[0];
     yb = x[1];
+}
+
+inline __attribute__((always_inline)) void HalbbandPaar::paar(const float (&xe)[4], float (&ye)[4])
+{
+    typedef float F4 __attribute__((vector_size(16)));
+    F4 x;
+    __builtin_memcpy(&x, xe, sizeof x);
+    for (int i = 0; i < 6; ++i) {
+        const F4 a = { kKoeffA[i], kKoeffB[i], kKoeffA[i], kKoeffB[i] };
+        F4 st;
+        __builtin_memcpy(&st, s[i], sizeof st);
+        const F4 y = a * x + st;
+        const F4 z = x - a * y;
+        __builtin_memcpy(s[i], &z, sizeof z);
+        x = y;
+    }
+    __builtin_memcpy(ye, &x, sizeof x);
 }
 
 float CytomicSVF::bandpass(float x, float fc, float q, float fs)
@@ -336,24 +409,39 @@ void ColvaneKern::bereiteStimme(VoiceState& v, const Stueck& s)
     const float F = s.scope ? v.loopFury : loopFury;
 
     const Potenzen& P = potenzen();
-    float spek[22];
-    float summe = 0.0f;
-    for (int i = 0; i < 22; ++i) {
-        const int h = i + 3;
-        float b = 1.0f / P.h09[h];
-        if (s.bronze > 0.01f)
-            b = b * (1.0f - s.bronze)
-                + (0.7f * std::fabs(std::sin(2.07f * h + 1.9f * c)) + 0.5f) * s.bronze / P.h07[h];
-        if (s.comb > 0.01f)
-            b *= 0.95f * s.comb * std::fabs(std::cos(h * kPi / 2.0f * (0.65f * c + 0.85f))) + 1.0f - 0.78f * s.comb;
-        if (s.chord > 0.01f) {
-            const bool akkord = h == 3 || h == 4 || h == 5 || h == 6 || h == 7 || h == 9 || h == 12 || h == 15;
-            b *= akkord ? 1.0f + 1.35f * s.chord : 1.0f - 0.65f * s.chord;
+    // A steady colour and setting keep the spectrum from piece to piece.
+    VoiceState::SpektrumMerk& sm = v.spektrumMerk;
+    if (!(sm.gueltig && sm.c == c && sm.La == La && sm.bronze == s.bronze && sm.comb == s.comb && sm.chord == s.chord
+          && std::equal(s.g, s.g + kPartials, sm.g))) {
+        sm.gueltig = true;
+        sm.c = c;
+        sm.La = La;
+        sm.bronze = s.bronze;
+        sm.comb = s.comb;
+        sm.chord = s.chord;
+        std::copy(s.g, s.g + kPartials, sm.g);
+        float* spek = sm.spek;
+        float summe = 0.0f;
+        for (int i = 0; i < 22; ++i) {
+            const int h = i + 3;
+            float b = 1.0f / P.h09[h];
+            if (s.bronze > 0.01f)
+                b = b * (1.0f - s.bronze)
+                    + (0.7f * std::fabs(std::sin(2.07f * h + 1.9f * c)) + 0.5f) * s.bronze / P.h07[h];
+            if (s.comb > 0.01f)
+                b *= 0.95f * s.comb * std::fabs(std::cos(h * kPi / 2.0f * (0.65f * c + 0.85f))) + 1.0f - 0.78f * s.comb;
+            if (s.chord > 0.01f) {
+                const bool akkord = h == 3 || h == 4 || h == 5 || h == 6 || h == 7 || h == 9 || h == 12 || h == 15;
+                b *= akkord ? 1.0f + 1.35f * s.chord : 1.0f - 0.65f * s.chord;
+            }
+            b *= (1.0f + 4.8f * La * klemme((h - 2.5f) / 5.0f, 0.0f, 1.5f)) * s.g[h - 1];
+            spek[i] = b;
+            summe += b * b;
         }
-        b *= (1.0f + 4.8f * La * klemme((h - 2.5f) / 5.0f, 0.0f, 1.5f)) * s.g[h - 1];
-        spek[i] = b;
-        summe += b * b;
+        sm.summe = summe;
     }
+    const float* spek = sm.spek;
+    const float summe = sm.summe;
     const float skal = (0.46f * La + 0.48f) / std::sqrt(0.000001f + summe);
 
     const float B = 0.0036f * La + 0.0042f * s.bronze * (0.4f + 0.6f * c);
@@ -366,10 +454,20 @@ void ColvaneKern::bereiteStimme(VoiceState& v, const Stueck& s)
     float* a = K.a;
     double* schritt = K.schritt;
     double* schrittB = K.schrittB;
+    // A held note keeps its partials' frequencies while its pitch, stiffness
+    // and detunes stay.
+    VoiceState::FrequenzMerk& fm = v.frequenzMerk;
+    const bool gleicherTon = fm.hz == v.hz && fm.B == B;
+    fm.hz = v.hz;
+    fm.B = B;
     for (int i = 0; i < 22; ++i) {
         const int h = i + 3;
-        const float fn = v.hz * h * std::sqrt(1.0f + B * std::max(0, h * h - 4));
-        const float f = fn * std::exp2(v.partialCents[i + 2] / 1200.0f);
+        if (!(gleicherTon && fm.cents[i] == v.partialCents[i + 2])) {
+            const float fn = v.hz * h * std::sqrt(1.0f + B * std::max(0, h * h - 4));
+            fm.cents[i] = v.partialCents[i + 2];
+            fm.f[i] = fn * std::exp2(v.partialCents[i + 2] / 1200.0f);
+        }
+        const float f = fm.f[i];
         a[i] = 0.0f;
         schritt[i] = schrittB[i] = 0.0;
         if (!(f < 22320.0f)) continue;   // NaN too stays silent
@@ -433,6 +531,24 @@ void ColvaneKern::bereiteStimme(VoiceState& v, const Stueck& s)
     K.foldAn = foldAn;
     K.vg0 = vg0;
     K.faltAnteil = faltAnteil;
+    // The pointers of the partials on their phases, four partials at once
+    // (cosine as the sine a quarter turn on).
+    float zeigerNeu[2][24], zeigerNeuB[2][24];
+    {
+        constexpr double kViertel = 1.5707963267948966192;
+        const auto zeiger = [](const double* ph, float (&z)[2][24]) {
+            for (int i = 0; i < 24; i += 4) {
+                D4 x = { 0, 0, 0, 0 };
+                for (int l = 0; l < 4 && i + l < 22; ++l) x[l] = ph[i + l];
+                const G4 c = __builtin_convertvector(sinusVierD(x + kViertel), G4);
+                const G4 sn = __builtin_convertvector(sinusVierD(x), G4);
+                __builtin_memcpy(z[0] + i, &c, sizeof c);
+                __builtin_memcpy(z[1] + i, &sn, sizeof sn);
+            }
+        };
+        zeiger(v.phaseA + 2, zeigerNeu);
+        if (partner) zeiger(v.phaseB + 2, zeigerNeuB);
+    }
     for (int i = 0; i < 22; ++i) {
         if (!(a[i] > 0.000001f)) continue;
         const double st = s.U >= 2 ? schritt[i] * s.ratio[0] : schritt[i];
@@ -451,12 +567,12 @@ void ColvaneKern::bereiteStimme(VoiceState& v, const Stueck& s)
         K.dreh[1][i] = v.drehWert[0][1][i];
         K.drehB[0][i] = v.drehWert[1][0][i];
         K.drehB[1][i] = v.drehWert[1][1][i];
-        v.zeiger[0][i] = static_cast<float>(std::cos(v.phaseA[i + 2]));
-        v.zeiger[1][i] = static_cast<float>(std::sin(v.phaseA[i + 2]));
+        v.zeiger[0][i] = zeigerNeu[0][i];
+        v.zeiger[1][i] = zeigerNeu[1][i];
         // Only the partners read their pointers, and each tick sets them afresh.
         if (partner) {
-            v.zeigerB[0][i] = static_cast<float>(std::cos(v.phaseB[i + 2]));
-            v.zeigerB[1][i] = static_cast<float>(std::sin(v.phaseB[i + 2]));
+            v.zeigerB[0][i] = zeigerNeuB[0][i];
+            v.zeigerB[1][i] = zeigerNeuB[1][i];
         }
     }
     for (int i = 0; i < 22; ++i) {
@@ -511,24 +627,39 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneKoerper(VoiceState
             }
             k.level[t] = v.level;
 
-            // Body at 96 kHz: two half-steps, joined by the halfband.
+            // Body at 96 kHz: two half-steps, joined by the halfband. The
+            // sines of both half-steps in three rounds: what each needs of
+            // the other goes first.
             const bool haloNoetig = K.foldAn && s.ring > 0.005f;
             const float q = K.q, fb = K.fb, S = K.S, subLvl = K.subLvl;
-            float mix[2];
-            for (int h = 0; h < 2; ++h) {
-                for (int p = 0; p < 4; ++p) weiter(v.koerper[p], K.kStep[p]);
-                const float m = 0.5f * (v.grundAlt[0] + v.grundAlt[1]);
-                const float grund = std::sin((m * m - 0.5f) * q + fb * m + static_cast<float>(v.koerper[1]));
-                v.grundAlt[1] = v.grundAlt[0];
-                v.grundAlt[0] = grund;
-                const float o = 0.5f * (v.oktAlt[0] + v.oktAlt[1]);
-                const float okt = std::sin(0.65f * fb * o + static_cast<float>(v.koerper[2]));
-                v.oktAlt[1] = v.oktAlt[0];
-                v.oktAlt[0] = okt;
-                const float sub = sc(1.48f * std::sin(S * grund + static_cast<float>(v.koerper[0])));
-                if (haloNoetig) k.halo[t][h] = std::sin(static_cast<float>(v.koerper[3]));
-                mix[h] = s.oktLvl * okt + s.fundLvl * grund + subLvl * sub;
+            float ph[2][4];
+            for (int h = 0; h < 2; ++h)
+                for (int p = 0; p < 4; ++p) {
+                    weiter(v.koerper[p], K.kStep[p]);
+                    ph[h][p] = static_cast<float>(v.koerper[p]);
+                }
+            const float m0 = 0.5f * (v.grundAlt[0] + v.grundAlt[1]);
+            const float o0 = 0.5f * (v.oktAlt[0] + v.oktAlt[1]);
+            const G4 w1 = sinusVier(G4 { (m0 * m0 - 0.5f) * q + fb * m0 + ph[0][1], 0.65f * fb * o0 + ph[0][2], ph[0][3],
+                                        ph[1][3] });
+            const float grund0 = w1[0], okt0 = w1[1];
+            if (haloNoetig) {
+                k.halo[t][0] = w1[2];
+                k.halo[t][1] = w1[3];
             }
+            const float m1 = 0.5f * (grund0 + v.grundAlt[0]);
+            const float o1 = 0.5f * (okt0 + v.oktAlt[0]);
+            const G4 w2 = sinusVier(G4 { S * grund0 + ph[0][0], (m1 * m1 - 0.5f) * q + fb * m1 + ph[1][1],
+                                        0.65f * fb * o1 + ph[1][2], 0.0f });
+            const float grund1 = w2[1], okt1 = w2[2];
+            v.grundAlt[1] = grund0;
+            v.grundAlt[0] = grund1;
+            v.oktAlt[1] = okt0;
+            v.oktAlt[0] = okt1;
+            const float sub0 = sc(1.48f * w2[0]);
+            const float sub1 = sc(1.48f * sinusEins(S * grund1 + ph[1][0]));
+            const float mix[2] = { s.oktLvl * okt0 + s.fundLvl * grund0 + subLvl * sub0,
+                                   s.oktLvl * okt1 + s.fundLvl * grund1 + subLvl * sub1 };
             const float x = v.koerperRunter.runter(mix[0], mix[1]);
             CytomicSVF& f = v.subShelf;
             const float d = x - f.ic2;
@@ -551,26 +682,44 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
     const float faltAnteil = K.faltAnteil;
     const bool partner = K.partner, foldAn = K.foldAn;
     const float* a = K.a;
+    // the samples the voice sounds in this piece
+    const int ende = std::min(n, kb.ende);
 
-    float haloWert[2] = {};
-    // The halo sine rings only the fold-and-ring shaper's input.
-    const bool haloNoetig = foldAn && s.ring > 0.005f;
-    const auto faltRing = [&](float xl, float xr, float rho, float& ol, float& orr) __attribute__((always_inline)) {
-        float hl[2], hr[2];
-        v.hochL.hoch(xl, hl[0], hl[1]);
-        v.hochR.hoch(xr, hr[0], hr[1]);
-        for (int h = 0; h < 2; ++h) {
-            if (rho > 0.005f) {
-                hl[h] = (1.0f - rho) * hl[h] + rho * 1.85f * haloWert[h] * hl[h];
-                hr[h] = (1.0f - rho) * hr[h] + rho * 1.85f * haloWert[h] * hr[h];
-            }
+    // hoch, ring and fold, runter: each over the piece in turn.
+    const auto faltRing = [&](const float* xl, const float* xr, float rho, float* ol, float* orr)
+                              __attribute__((always_inline)) {
+        float H[32][4];
+        for (int t = 0; t < ende; ++t) v.hoch.paar({ xl[t], xl[t], xr[t], xr[t] }, H[t]);
+        for (int t = 0; t < ende; ++t) {
+            float hl[2] = { H[t][0], H[t][1] }, hr[2] = { H[t][2], H[t][3] };
+            if (rho > 0.005f)
+                for (int h = 0; h < 2; ++h) {
+                    hl[h] = (1.0f - rho) * hl[h] + rho * 1.85f * kb.halo[t][h] * hl[h];
+                    hr[h] = (1.0f - rho) * hr[h] + rho * 1.85f * kb.halo[t][h] * hr[h];
+                }
             if (O > 0.005f) {
-                hl[h] = (1.0f - O) * hl[h] + 0.68f * O * (std::sin(k * hl[h] + 0.35f * c) + 0.35f * sc(2.2f * k * hl[h]));
-                hr[h] = (1.0f - O) * hr[h] + 0.68f * O * (std::sin(k * hr[h] - 0.35f * c) + 0.35f * sc(2.2f * k * hr[h]));
+                // the four sines of both channels and half-steps at once
+                const G4 w = sinusVier(G4 { k * hl[0] + 0.35f * c, k * hl[1] + 0.35f * c, k * hr[0] - 0.35f * c,
+                                            k * hr[1] - 0.35f * c });
+                const G4 x4 = { hl[0], hl[1], hr[0], hr[1] };
+                const G4 y4 = (1.0f - O) * x4 + 0.68f * O * (w + 0.35f * scVier(2.2f * k * x4));
+                hl[0] = y4[0];
+                hl[1] = y4[1];
+                hr[0] = y4[2];
+                hr[1] = y4[3];
             }
+            H[t][0] = hl[0];
+            H[t][1] = hl[1];
+            H[t][2] = hr[0];
+            H[t][3] = hr[1];
         }
-        ol = v.runterL.runter(hl[0], hl[1]);
-        orr = v.runterR.runter(hr[0], hr[1]);
+        for (int t = 0; t < ende; ++t) {
+            // runter of both channels at once
+            float y[4];
+            v.runter.paar({ H[t][1], H[t][0], H[t][3], H[t][2] }, y);
+            ol[t] = (y[0] + y[1]) * 0.5f;
+            orr[t] = (y[2] + y[3]) * 0.5f;
+        }
     };
     const auto vokal = [&](float xl, float xr, float amt, float& ol, float& orr) __attribute__((always_inline)) {
         const float hg = (1.25f * s.reso + 0.85f) * amt;
@@ -584,35 +733,28 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
         orr = xr * (1.0f - 0.72f * amt) + hg * (0.95f * r1 + 0.78f * r2 + 0.72f * r3);
     };
 
-    for (int t = 0; t < n; ++t) {
-        if (t == kb.ende) {
-            v.active = false;
-            return;
-        }
-        const float x = kb.x[t], xs = kb.xs[t];
-        if (haloNoetig) {
-            haloWert[0] = kb.halo[t][0];
-            haloWert[1] = kb.halo[t][1];
-        }
+    // Sample by sample the partials and the noise; then each shaper over
+    // the whole piece in turn, every sample with the steps it had: a stage's
+    // chain through its states then overlaps from sample to sample.
+    float inL[32], inR[32], outL[32], outR[32];
+    for (int t = 0; t < ende; ++t) {
+        const float x = kb.x[t];
 
         // Partials.
         float pl = 0.0f, pr = 0.0f;
         if (s.U < 2) {
-            // Every lane at once: a silent partial keeps its phases (by
-            // selection) and turns by (1, 0), and its terms are masked to 0,
-            // which the sums below pass over as the skipped partial did.
+            // Every lane at once: a silent partial keeps its phases (its
+            // steps are 0 and its phases below a turn) and turns by (1, 0),
+            // and its terms are masked to 0, which the sums below pass over
+            // as the skipped partial did.
             // Written whole below: cleared, they cost a string store per sample.
             float tl[22], tr[22];
             double* phA = v.phaseA + 2;
             double* phB = v.phaseB + 2;
-            const auto halte = [](double neu, double alt, uint32_t h) {
-                const uint64_t m = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(h)));
-                return alsDouble((bitsVon(neu) & m) | (bitsVon(alt) & ~m));
-            };
             if (partner) {
                 for (int i = 0; i < 22; ++i) {
-                    phA[i] = halte(faltePhase(phA[i] + K.schrittA[i]), phA[i], K.hoerbar[i]);
-                    phB[i] = halte(faltePhase(phB[i] + K.schrittBU[i]), phB[i], K.hoerbar[i]);
+                    phA[i] = faltePhase(phA[i] + K.schrittA[i]);
+                    phB[i] = faltePhase(phB[i] + K.schrittBU[i]);
                     const float w = dreheWeiter(v.zeiger, K.dreh, i);
                     const float wert = eigen * w + r * dreheWeiter(v.zeigerB, K.drehB, i);
                     tl[i] = alsFloat(bitsVon(wert * a[i] * panL[i + 2]) & K.hoerbar[i]);
@@ -620,16 +762,29 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
                 }
             } else {
                 for (int i = 0; i < 22; ++i) {
-                    phA[i] = halte(faltePhase(phA[i] + K.schrittA[i]), phA[i], K.hoerbar[i]);
+                    phA[i] = faltePhase(phA[i] + K.schrittA[i]);
                     const float wert = dreheWeiter(v.zeiger, K.dreh, i);
                     tl[i] = alsFloat(bitsVon(wert * a[i] * panL[i + 2]) & K.hoerbar[i]);
                     tr[i] = alsFloat(bitsVon(wert * a[i] * panR[i + 2]) & K.hoerbar[i]);
                 }
             }
-            for (int i = 0; i < 22; ++i) {
-                pl += tl[i];
-                pr += tr[i];
+            // Both sums side by side in the first two lanes, each in partial order.
+            typedef float F4 __attribute__((vector_size(16)));
+            F4 summe = { 0.0f, 0.0f, 0.0f, 0.0f };
+            int i = 0;
+            for (; i + 4 <= 22; i += 4) {
+                F4 l, rr;
+                __builtin_memcpy(&l, tl + i, sizeof l);
+                __builtin_memcpy(&rr, tr + i, sizeof rr);
+                const F4 vorn = __builtin_shufflevector(l, rr, 0, 4, 1, 5), hinten = __builtin_shufflevector(l, rr, 2, 6, 3, 7);
+                summe += vorn;
+                summe += __builtin_shufflevector(vorn, vorn, 2, 3, 2, 3);
+                summe += hinten;
+                summe += __builtin_shufflevector(hinten, hinten, 2, 3, 2, 3);
             }
+            for (; i < 22; ++i) summe += F4 { tl[i], tr[i], 0.0f, 0.0f };
+            pl = summe[0];
+            pr = summe[1];
         } else {
             // Copy by copy over all partials, so the copies' sines run side by
             // side; a silent partial has amplitude and step 0 here.
@@ -692,54 +847,70 @@ inline __attribute__((always_inline)) void ColvaneKern::rechneStimmeKern(VoiceSt
             v.accent *= 0.9953704f;
             rausch = (0.1f * v.accent + 0.16f * F) * z;
         }
-        const float inL = pl + 0.42f * x + rausch;
-        const float inR = pr + 0.42f * x - 0.5f * rausch;
-
-        float outL, outR;
-        if (!s.parallel) {
-            outL = inL;
-            outR = inR;
-            if (s.comb > 0.005f) {
-                const float yl = kammSchritt(v.kammA, outL, D, kammFb, s.cd);
-                const float yr = kammSchritt(v.kammB, outR, DB, kammFb, s.cd);
-                outL = outL * (1.0f - 0.65f * s.comb) + 0.8f * s.comb * yl;
-                outR = outR * (1.0f - 0.65f * s.comb) + 0.8f * s.comb * yr;
-            }
-            if (foldAn) faltRing(outL, outR, s.ring, outL, outR);
-            if (s.vowelE > 0.005f) vokal(outL, outR, s.vowelE, outL, outR);
-        } else {
-            const float w0 = std::max({ 0.25f, s.chord, s.bronze });
-            outL = w0 * inL;
-            outR = w0 * inR;
-            float W = w0 * w0;
-            if (s.comb > 0.005f) {
-                outL += s.comb * kammSchritt(v.kammA, inL, D, kammFb, 0.35f);
-                outR += s.comb * kammSchritt(v.kammB, inR, DB, kammFb, 0.35f);
-                W += s.comb * s.comb;
-            }
-            if (foldAn) {
-                float fl, fr;
-                faltRing(inL, inR, s.ring, fl, fr);
-                outL += faltAnteil * fl;
-                outR += faltAnteil * fr;
-                W += faltAnteil * faltAnteil;
-            }
-            if (s.vowelE > 0.005f) {
-                float vl, vr;
-                vokal(inL, inR, 1.0f, vl, vr);
-                outL += s.vowelE * vl;
-                outR += s.vowelE * vr;
-                W += s.vowelE * s.vowelE;
-            }
-            const float nrm = 1.0f / std::sqrt(std::max(0.25f, W));
-            outL *= nrm;
-            outR *= nrm;
-        }
-
-        const float vg = vg0 * kb.level[t];
-        L[t] += (0.58f * xs + outL) * vg;
-        R[t] += (0.58f * xs + outR) * vg;
+        inL[t] = pl + 0.42f * x + rausch;
+        inR[t] = pr + 0.42f * x - 0.5f * rausch;
     }
+
+    if (!s.parallel) {
+        for (int t = 0; t < ende; ++t) {
+            outL[t] = inL[t];
+            outR[t] = inR[t];
+        }
+        if (s.comb > 0.005f)
+            for (int t = 0; t < ende; ++t) {
+                const float yl = kammSchritt(v.kammA, outL[t], D, kammFb, s.cd);
+                const float yr = kammSchritt(v.kammB, outR[t], DB, kammFb, s.cd);
+                outL[t] = outL[t] * (1.0f - 0.65f * s.comb) + 0.8f * s.comb * yl;
+                outR[t] = outR[t] * (1.0f - 0.65f * s.comb) + 0.8f * s.comb * yr;
+            }
+        if (foldAn) faltRing(outL, outR, s.ring, outL, outR);
+        if (s.vowelE > 0.005f)
+            for (int t = 0; t < ende; ++t) vokal(outL[t], outR[t], s.vowelE, outL[t], outR[t]);
+    } else {
+        const float w0 = std::max({ 0.25f, s.chord, s.bronze });
+        for (int t = 0; t < ende; ++t) {
+            outL[t] = w0 * inL[t];
+            outR[t] = w0 * inR[t];
+        }
+        float W = w0 * w0;
+        if (s.comb > 0.005f) {
+            for (int t = 0; t < ende; ++t) {
+                outL[t] += s.comb * kammSchritt(v.kammA, inL[t], D, kammFb, 0.35f);
+                outR[t] += s.comb * kammSchritt(v.kammB, inR[t], DB, kammFb, 0.35f);
+            }
+            W += s.comb * s.comb;
+        }
+        if (foldAn) {
+            float fl[32], fr[32];
+            faltRing(inL, inR, s.ring, fl, fr);
+            for (int t = 0; t < ende; ++t) {
+                outL[t] += faltAnteil * fl[t];
+                outR[t] += faltAnteil * fr[t];
+            }
+            W += faltAnteil * faltAnteil;
+        }
+        if (s.vowelE > 0.005f) {
+            for (int t = 0; t < ende; ++t) {
+                float vl, vr;
+                vokal(inL[t], inR[t], 1.0f, vl, vr);
+                outL[t] += s.vowelE * vl;
+                outR[t] += s.vowelE * vr;
+            }
+            W += s.vowelE * s.vowelE;
+        }
+        const float nrm = 1.0f / std::sqrt(std::max(0.25f, W));
+        for (int t = 0; t < ende; ++t) {
+            outL[t] *= nrm;
+            outR[t] *= nrm;
+        }
+    }
+
+    for (int t = 0; t < ende; ++t) {
+        const float vg = vg0 * kb.level[t];
+        L[t] += (0.58f * kb.xs[t] + outL[t]) * vg;
+        R[t] += (0.58f * kb.xs[t] + outR[t]) * vg;
+    }
+    if (ende < n) v.active = false;
 }
 
 // The voice loop is built for the baseline and for AVX2 (the unison copies'

@@ -136,11 +136,17 @@ public:
     bool leseGlatt(int i, double& wert) const;
     const float* taps() const { return h_; }
 
-    struct Sub {
-        double phase = 0, inkr = 0;
-        float wp = 0, gL = 0, gR = 0, dL = 0, dR = 0, zL = 0, zR = 0;
-        // both gains 0 and ramping nowhere until the next control step
-        bool still = true;
+    // A slot's sub-voices side by side: the phases advance in one vector, the
+    // gains (left four, then right four) ramp in another.
+    struct Subs {
+        alignas(32) double phase[kSub] = {}, inkr[kSub] = {};
+        alignas(32) float g[2 * kSub] = {}, d[2 * kSub] = {};
+        float z[2 * kSub] = {}, wp[kSub] = {};
+        // read width and 1/width² as the control step leaves them
+        double w[kSub] = {}, inv[kSub] = {};
+        // bit per sub-voice: both gains 0 and ramping nowhere until the next
+        // control step
+        unsigned still = (1u << kSub) - 1;
     };
     // Renders with the plain x86-64 build of the block loop even where AVX2
     // is there (tests compare the two).
@@ -169,7 +175,8 @@ public:
         // a slot's voice sums, first pass left and right, then the second,
         // each written whole by the read
         alignas(32) double ein[kSlots][4] = {};
-        alignas(32) double aus[2][kBahnen] = {}; // the second DC blocker's output per pass
+        // the second DC blocker's output per slot, laid out as the sums in
+        alignas(32) double aus[kSlots][4] = {};
         uint32_t frisch = 0; // bit per slot: the voice's first sample
         double a2 = 0, a3 = 0, driveG = 0, driveNorm = 0; // a2, a3 as their floats
         float a1f = 0, a2f = 0;
@@ -184,11 +191,28 @@ private:
         float huelle = 0, staerke = 1, kante = 1, druck = 0;
         double hz = 261.63, bend = 0, bendZiel = 0, spin = 0;
         bool frisch = true;
-        Sub sub[kSub];
+        // the edge's read width and the velocity's share of the amplitude, as
+        // the control step leaves them (the width is worked out every frame
+        // while the edge envelope counts)
+        double wmin = 0;
+        float avFaktor = 1;
+        Subs sub;
+        // the stack's frequencies, polygon weights and pan targets as last
+        // worked out, with what they were worked out from
+        struct Stapel {
+            bool gueltig = false;
+            double hz = 0, bend = 0, spread = 0, gemmels = 0, pull = 0;
+            int pos = 0, n = 0, stufen[kSub] = {};
+            uint32_t skala = 0;
+            double inkr[kSub] = {};
+            float wp[kSub] = {}, zl[kSub] = {}, zr[kSub] = {};
+        } stapel;
     };
 
     void stimmeLoeschen(Stimme& s);
     void stimmeStellen(Stimme& s, bool direkt);
+    double kantenBreite(const Stimme& s) const;
+    void stimmeFest(Stimme& s);
     void ringeLeeren();
     void baueTaps();
     void baueUmrisse();
@@ -232,6 +256,18 @@ private:
     float pegel_ = 1, pegelZiel_ = 1, pegelSchritt_ = 0;
     float eamt_ = 0, velAmt_ = 0, sus_ = 0, atkInk_ = 0, decK_ = 0, relK_ = 0, edecF_ = 1;
     double spinInk_ = 0, driveG_ = 0.01, driveNorm_ = 1, twist9_ = 0;
+    double bFaktor_ = 2; // the read width per phase increment
+    // The control step's library calls as last made, with their inputs: a
+    // steady setting asks the same again.
+    struct Merk {
+        double cutoffVon = -1, cutoffZiel = -1, cutoffNach = 0;
+        float atk = -1, dec = -1, rel = -1, edec = -1;
+        float atkInk = 0, decK = 0, relK = 0, edecF = 1;
+        double filterCutoff = -1, filterReso = -1;
+        float g = 0, a1 = 0, a2 = 0, a3 = 0;
+        double level = 1e300;
+        float pegelZiel = 1;
+    } merk_;
     bool sofort_ = true;
     uint64_t serieZaehler_ = 0;
 
@@ -246,6 +282,9 @@ private:
     // Per channel the filter's input at 96 kHz: the last kVerlauf values,
     // then two per output frame of the piece.
     alignas(32) float lin_[2][kVerlauf + 2 * kStueck] = {};
+    // the same values four at a time: row n holds left n .. n + 3, then right
+    // n .. n + 3, as one multiply of four taps reads them for both channels
+    alignas(32) float vier_[kVerlauf + 2 * kStueck][8] = {};
     float pegelStueck_[kStueck] = {};
     bool stillStueck_[kStueck] = {};
     int stille_ = 0; // output frames in a row that added only silence

@@ -145,7 +145,10 @@ void GemmelInstrument::stimmeLoeschen(Stimme& s) {
     s.hz = 261.63;
     s.bend = s.bendZiel = s.spin = 0;
     s.frisch = true;
-    for (auto& u : s.sub) u = Sub{};
+    s.wmin = 0;
+    s.avFaktor = 1;
+    s.sub = Subs{};
+    s.stapel.gueltig = false;
     const int l = 2 * static_cast<int>(&s - st_);
     for (int c = l; c < l + 2; ++c)
         bahnen_.x1[c] = bahnen_.y1[c] = bahnen_.ic1[c] = bahnen_.ic2[c] = bahnen_.u1[c] = bahnen_.y2[c] = 0;
@@ -172,34 +175,83 @@ void GemmelInstrument::vorbereiten(int) {
 
 // Frequencies, polygon weights and pan gains of one voice's stack.
 void GemmelInstrument::stimmeStellen(Stimme& s, bool direkt) {
-    const double F = s.hz * std::pow(2.0, s.bend / 12.0);
     const int N = anzahlSub_;
-    for (int j = 0; j < kSub; ++j) {
-        Sub& u = s.sub[j];
-        const double f = std::min(F * verhaeltnis(s.pos, stufen_[j]), 16000.0);
-        u.inkr = f / 96000.0;
-        u.wp = static_cast<float>(polyGewicht(f));
-        float zl = 0, zr = 0;
-        if (j < N) {
-            const double winkel = N == 1 ? kPi / 4 : ((2.0 * j / (N - 1) - 1) * spreadS_ + 1) * kPi / 4;
-            const double g = kWurzel2 / std::sqrt(static_cast<double>(N));
-            zl = static_cast<float>(std::cos(winkel) * g);
-            zr = static_cast<float>(std::sin(winkel) * g);
+    Stimme::Stapel& k = s.stapel;
+    // A held note on a steady setting keeps its stack from step to step.
+    if (!(k.gueltig && k.hz == s.hz && k.bend == s.bend && k.spread == spreadS_ && k.gemmels == gemmelsS_
+          && k.pull == pullS_ && k.pos == s.pos && k.n == N && k.skala == skRev_
+          && std::equal(stufen_, stufen_ + kSub, k.stufen))) {
+        k.gueltig = true;
+        k.hz = s.hz;
+        k.bend = s.bend;
+        k.spread = spreadS_;
+        k.gemmels = gemmelsS_;
+        k.pull = pullS_;
+        k.pos = s.pos;
+        k.n = N;
+        k.skala = skRev_;
+        std::copy(stufen_, stufen_ + kSub, k.stufen);
+        const double F = s.hz * std::pow(2.0, s.bend / 12.0);
+        for (int j = 0; j < kSub; ++j) {
+            const double f = std::min(F * verhaeltnis(s.pos, stufen_[j]), 16000.0);
+            k.inkr[j] = f / 96000.0;
+            k.wp[j] = static_cast<float>(polyGewicht(f));
+            float zl = 0, zr = 0;
+            if (j < N) {
+                const double winkel = N == 1 ? kPi / 4 : ((2.0 * j / (N - 1) - 1) * spreadS_ + 1) * kPi / 4;
+                const double g = kWurzel2 / std::sqrt(static_cast<double>(N));
+                zl = static_cast<float>(std::cos(winkel) * g);
+                zr = static_cast<float>(std::sin(winkel) * g);
+            }
+            k.zl[j] = zl;
+            k.zr[j] = zr;
         }
+    }
+    Subs& u = s.sub;
+    u.still = 0;
+    for (int j = 0; j < kSub; ++j) {
+        u.inkr[j] = k.inkr[j];
+        u.wp[j] = k.wp[j];
+        const float zl = k.zl[j], zr = k.zr[j];
+        float& gL = u.g[j];
+        float& gR = u.g[kSub + j];
+        float& dL = u.d[j];
+        float& dR = u.d[kSub + j];
+        float& zL = u.z[j];
+        float& zR = u.z[kSub + j];
         if (direkt) {
-            u.gL = zl;
-            u.gR = zr;
-            u.dL = u.dR = 0;
+            gL = zl;
+            gR = zr;
+            dL = dR = 0;
         } else {
             // The last ramp ended at its target: start the next one there exactly.
-            u.gL = u.zL;
-            u.gR = u.zR;
-            u.dL = (zl - u.gL) / kSteuerTakt;
-            u.dR = (zr - u.gR) / kSteuerTakt;
+            gL = zL;
+            gR = zR;
+            dL = (zl - gL) / kSteuerTakt;
+            dR = (zr - gR) / kSteuerTakt;
         }
-        u.zL = zl;
-        u.zR = zr;
-        u.still = u.gL == 0 && u.gR == 0 && u.zL == 0 && u.zR == 0 && u.dL == 0 && u.dR == 0;
+        zL = zl;
+        zR = zr;
+        if (gL == 0 && gR == 0 && zL == 0 && zR == 0 && dL == 0 && dR == 0) u.still |= 1u << j;
+    }
+}
+
+// The minimum read width the edge settings ask of a voice.
+double GemmelInstrument::kantenBreite(const Stimme& s) const {
+    const double e = edgeS_ + eamt_ * s.kante + velAmt_ * 0.5 * (s.staerke - 0.7) + 0.4 * s.druck;
+    const double weich = 1 - std::clamp(e, 0.0, 1.0);
+    return 0.15 * weich * weich;
+}
+
+// What a voice's frames share until the next control step, note or pressure:
+// with no edge envelope its read widths do not move.
+void GemmelInstrument::stimmeFest(Stimme& s) {
+    s.wmin = kantenBreite(s);
+    s.avFaktor = 1 - (1 - s.staerke) * velAmt_;
+    Subs& u = s.sub;
+    for (int j = 0; j < kSub; ++j) {
+        u.w[j] = std::min(std::max(u.inkr[j] * bFaktor_, s.wmin), 0.25);
+        u.inv[j] = 1 / (u.w[j] * u.w[j]);
     }
 }
 
@@ -217,8 +269,15 @@ void GemmelInstrument::steuerschritt() {
     glatt(resoS_, werte_[P_RESO] / 100.0);
     glatt(gemmelsS_, werte_[P_GEMMELS]);
     glatt(levelS_, werte_[P_LEVEL]);
+    Merk& m = merk_;
     if (sofort_) cutoffS_ = werte_[P_CUTOFF];
-    else cutoffS_ = std::exp(std::log(cutoffS_) + (std::log(static_cast<double>(werte_[P_CUTOFF])) - std::log(cutoffS_)) * k);
+    else if (m.cutoffVon == cutoffS_ && m.cutoffZiel == werte_[P_CUTOFF]) cutoffS_ = m.cutoffNach;
+    else {
+        m.cutoffVon = cutoffS_;
+        m.cutoffZiel = werte_[P_CUTOFF];
+        cutoffS_ = std::exp(std::log(cutoffS_) + (std::log(static_cast<double>(werte_[P_CUTOFF])) - std::log(cutoffS_)) * k);
+        m.cutoffNach = cutoffS_;
+    }
 
     anzahlSub_ = std::clamp(static_cast<int>(std::lround(werte_[P_VOICES])), 1, kSub);
     for (int j = 0; j < kSub; ++j) stufen_[j] = static_cast<int>(std::lround(werte_[P_STEP1 + j]));
@@ -227,24 +286,48 @@ void GemmelInstrument::steuerschritt() {
     velAmt_ = werte_[P_VEL] / 100.0f;
     sus_ = werte_[P_SUS] / 100.0f;
     spinInk_ = werte_[P_SPIN] / 48000.0;
-    atkInk_ = static_cast<float>(1.0 / (werte_[P_ATK] * 48.0));
-    decK_ = static_cast<float>(1.0 - std::exp(-4.6 / (werte_[P_DEC] * 48.0)));
-    relK_ = static_cast<float>(1.0 - std::exp(-4.6 / (werte_[P_REL] * 48.0)));
-    edecF_ = static_cast<float>(std::exp(-4.6 / (werte_[P_EDEC] * 48.0)));
+    if (!(m.atk == werte_[P_ATK] && m.dec == werte_[P_DEC] && m.rel == werte_[P_REL] && m.edec == werte_[P_EDEC])) {
+        m.atk = werte_[P_ATK];
+        m.dec = werte_[P_DEC];
+        m.rel = werte_[P_REL];
+        m.edec = werte_[P_EDEC];
+        m.atkInk = static_cast<float>(1.0 / (werte_[P_ATK] * 48.0));
+        m.decK = static_cast<float>(1.0 - std::exp(-4.6 / (werte_[P_DEC] * 48.0)));
+        m.relK = static_cast<float>(1.0 - std::exp(-4.6 / (werte_[P_REL] * 48.0)));
+        m.edecF = static_cast<float>(std::exp(-4.6 / (werte_[P_EDEC] * 48.0)));
+    }
+    atkInk_ = m.atkInk;
+    decK_ = m.decK;
+    relK_ = m.relK;
+    edecF_ = m.edecF;
     twist9_ = 0.9 * twistS_;
 
-    const double g = std::tan(kPi * std::min(cutoffS_, 43200.0) / 96000.0);
-    const double kd = 2 - 1.88 * std::clamp(resoS_, 0.0, 1.0);
-    const double a1 = 1 / (1 + g * (g + kd));
-    g_ = static_cast<float>(g);
-    a1_ = static_cast<float>(a1);
-    a2_ = static_cast<float>(g * a1);
-    a3_ = static_cast<float>(g * g * a1);
+    if (!(m.filterCutoff == cutoffS_ && m.filterReso == resoS_)) {
+        m.filterCutoff = cutoffS_;
+        m.filterReso = resoS_;
+        const double g = std::tan(kPi * std::min(cutoffS_, 43200.0) / 96000.0);
+        const double kd = 2 - 1.88 * std::clamp(resoS_, 0.0, 1.0);
+        const double a1 = 1 / (1 + g * (g + kd));
+        m.g = static_cast<float>(g);
+        m.a1 = static_cast<float>(a1);
+        m.a2 = static_cast<float>(g * a1);
+        m.a3 = static_cast<float>(g * g * a1);
+    }
+    g_ = m.g;
+    a1_ = m.a1;
+    a2_ = m.a2;
+    a3_ = m.a3;
 
     driveG_ = 3 * driveS_ * driveS_ + 0.01;
     driveNorm_ = 1 / sattel(driveG_);
+    const double D = 1 + 0.85 * (driveG_ - 0.01);
+    bFaktor_ = 2 * (1 + std::fabs(twist9_)) * D;
 
-    pegelZiel_ = static_cast<float>(std::pow(10.0, levelS_ / 20.0));
+    if (m.level != levelS_) {
+        m.level = levelS_;
+        m.pegelZiel = static_cast<float>(std::pow(10.0, levelS_ / 20.0));
+    }
+    pegelZiel_ = m.pegelZiel;
     if (sofort_) pegel_ = pegelZiel_;
     pegelSchritt_ = (pegelZiel_ - pegel_) / kSteuerTakt;
 
@@ -258,6 +341,7 @@ void GemmelInstrument::steuerschritt() {
         if (!s.aktiv.load(std::memory_order_relaxed)) continue;
         s.bend += (s.bendZiel - s.bend) * c;
         stimmeStellen(s, s.frisch);
+        stimmeFest(s);
     }
 }
 
@@ -266,18 +350,58 @@ typedef double V4 __attribute__((vector_size(32)));
 typedef long long L4 __attribute__((vector_size(32)));
 typedef int Z4 __attribute__((vector_size(16)));
 
+typedef unsigned U4 __attribute__((vector_size(16)));
+
+// Whole numbers to doubles. A: the AVX2 build, where one instruction converts
+// all four (gcc splits the conversion in halves); written out, since the
+// helpers outside that build must not name its built-ins. Clang builds the
+// conversions whole and checks the operands before inlining: the plain form
+// there. Either gives the same values.
+#if defined(__clang__)
+#define QIV_GEMMEL_ASM 0
+#else
+#define QIV_GEMMEL_ASM 1
+#endif
+template <bool A>
+[[gnu::always_inline]] inline V4 zuDoppel(Z4 i) {
+#if QIV_GEMMEL_ASM
+    if constexpr (A) {
+        V4 d;
+        asm("vcvtdq2pd %1, %0" : "=x"(d) : "x"(i));
+        return d;
+    }
+#endif
+    return __builtin_convertvector(i, V4);
+}
+
+// The floor, exact for the few periods a phase spans: by the rounding
+// instruction in the AVX2 build, else by truncation and correction.
+template <bool A>
+[[gnu::always_inline]] inline V4 boden(V4 x) {
+#if QIV_GEMMEL_ASM
+    if constexpr (A) {
+        V4 r;
+        asm("vroundpd $9, %1, %0" : "=x"(r) : "x"(x));
+        return r;
+    }
+#endif
+    const V4 ab = __builtin_convertvector(__builtin_convertvector(x, Z4), V4); // truncated
+    const V4 eins = {1.0, 1.0, 1.0, 1.0};
+    return ab - (V4)((L4)eins & (x < ab));
+}
+
 // Tab::R2schnell in four lanes, with the same operations in the same order.
+template <bool A>
 [[gnu::always_inline]] inline V4 R2vier(const Tab& tab, V4 x) {
     constexpr int N = Tab::N;
     const V4 f = x * static_cast<double>(N);
-    const V4 ab = __builtin_convertvector(__builtin_convertvector(f, Z4), V4); // truncated
-    const V4 eins = {1.0, 1.0, 1.0, 1.0};
-    const V4 fl = ab - (V4)((L4)eins & (f < ab)); // floor
+    const V4 fl = boden<A>(f);
     const Z4 i = __builtin_convertvector(fl, Z4);
     // the four knots loaded whole and turned into rows
     static_assert(sizeof(Tab::Knoten) == sizeof(V4), "a knot is one vector");
-    // the knots' byte offsets worked out in the vector, then taken out one by one
-    const Z4 o = (i & (N - 1)) << 5;
+    // the knots' byte offsets worked out in the vector, then taken out one by
+    // one (unsigned: no widening of the sign on the way)
+    const U4 o = (U4)(i & (N - 1)) << 5;
     static_assert(sizeof(Tab::Knoten) == 32, "a knot is 32 bytes");
     const char* k = reinterpret_cast<const char*>(tab.k);
     V4 a, b, c, d;
@@ -290,18 +414,19 @@ typedef int Z4 __attribute__((vector_size(16)));
     const V4 I2v = __builtin_shufflevector(ab0, cd0, 0, 1, 4, 5), y2v = __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7);
     const V4 I1v = __builtin_shufflevector(ab1, cd1, 0, 1, 4, 5), d6v = __builtin_shufflevector(ab1, cd1, 2, 3, 6, 7);
     const V4 t = f - fl;
-    const V4 per = __builtin_convertvector(i >> 9, V4);
+    const V4 per = zuDoppel<A>(i >> 9);
     return I2v + t * (I1v + t * (y2v + t * d6v)) + per * tab.I2tot;
 }
 
 // Four reads of one width, each lane as Tab::liesMal computes it.
+template <bool A>
 [[gnu::always_inline]] inline V4 liesVier(const Tab& tab, V4 x, double w, double inv) {
-    return (R2vier(tab, x + w) - 2 * R2vier(tab, x) + R2vier(tab, x - w)) * inv;
+    return (R2vier<A>(tab, x + w) - 2 * R2vier<A>(tab, x) + R2vier<A>(tab, x - w)) * inv;
 }
 } // namespace
 
 void GemmelInstrument::liesVierProbe(const Tab& t, const double* x, double w, double* aus) {
-    const V4 v = liesVier(t, V4{x[0], x[1], x[2], x[3]}, w, 1 / (w * w));
+    const V4 v = liesVier<false>(t, V4{x[0], x[1], x[2], x[3]}, w, 1 / (w * w));
     for (int i = 0; i < 4; ++i) aus[i] = v[i];
 }
 
@@ -309,42 +434,53 @@ namespace {
 // Both passes of all sub-voices of one slot: the voice sums per pass and
 // channel. The four reads of a sub-voice (left and right, both passes) go
 // through the table as one vector; each lane computes what a single read does.
-// F: the fraction by the rounding instruction (the same value for phases).
-template <bool F>
-[[gnu::always_inline]] inline double bruch(double x) {
-    if constexpr (F) return x - __builtin_floor(x);
-    return frac(x);
-}
 
-template <bool F>
-[[gnu::always_inline]] inline void lesenKoerper(const Tab& m, const Tab& pt, GemmelInstrument::Sub* sub, double tw,
+// frac in four lanes, the same value as the scalar form.
+template <bool A>
+[[gnu::always_inline]] inline V4 bruchVier(V4 x) { return x - boden<A>(x); }
+
+template <bool A>
+[[gnu::always_inline]] inline void lesenKoerper(const Tab& m, const Tab& pt, GemmelInstrument::Subs& u, double tw,
                                                 double spin2pi, double stereoV, bool mitStereo, double bFaktor,
-                                                double wmin, double* aus) {
+                                                bool breiteFest, double wmin, double* aus) {
+    // every sub-voice's phase advances, sounding or not
+    V4 ph, in;
+    __builtin_memcpy(&ph, u.phase, sizeof ph);
+    __builtin_memcpy(&in, u.inkr, sizeof in);
+    const V4 zweite = bruchVier<A>(ph + in);
+    const V4 neu = bruchVier<A>(zweite + in);
+    __builtin_memcpy(u.phase, &neu, sizeof neu);
     // the sums in a register, stored whole at the end for the filters' vector load
     V4 vs = {0, 0, 0, 0};
-    for (int j = 0; j < GemmelInstrument::kSub; ++j) {
-        GemmelInstrument::Sub& u = sub[j];
-        const double zweite = bruch<F>(u.phase + u.inkr);
-        if (u.still || (u.gL == 0 && u.gR == 0 && u.zL == 0 && u.zR == 0)) {
-            u.phase = bruch<F>(zweite + u.inkr);
-            continue;
-        }
+    constexpr int K = GemmelInstrument::kSub;
+    const auto sub = [&](int j) __attribute__((always_inline)) {
+        const float gL = u.g[j], gR = u.g[K + j];
+        if (gL == 0 && gR == 0 && u.z[j] == 0 && u.z[K + j] == 0) return;
         // The read width depends on nothing that changes between the passes.
-        const double w = std::min(std::max(u.inkr * bFaktor, wmin), 0.25);
-        const double inv = 1 / (w * w);
-        double p1 = u.phase, p2 = zweite;
+        double w = u.w[j], inv = u.inv[j];
+        if (!breiteFest) {
+            w = std::min(std::max(u.inkr[j] * bFaktor, wmin), 0.25);
+            inv = 1 / (w * w);
+        }
+        double p1 = ph[j], p2 = zweite[j];
         if (tw != 0) {
             p1 += tw * std::sin(spin2pi + 2 * kPi * p1) / (2 * kPi);
             p2 += tw * std::sin(spin2pi + 2 * kPi * p2) / (2 * kPi);
         }
         const double r = mitStereo ? stereoV : -stereoV;
         const V4 x = {p1 - stereoV, p1 + r, p2 - stereoV, p2 + r};
-        V4 v = liesVier(m, x, w, inv);
-        if (u.wp > 0.0001f) v = v * (1 - u.wp) + liesVier(pt, x, w, inv) * u.wp;
-        const V4 g = {u.gL, u.gR, u.gL, u.gR};
+        V4 v = liesVier<A>(m, x, w, inv);
+        const float wp = u.wp[j];
+        if (wp > 0.0001f) v = v * (1 - wp) + liesVier<A>(pt, x, w, inv) * wp;
+        const V4 g = {gL, gR, gL, gR};
         vs += g * v;
-        u.phase = bruch<F>(zweite + u.inkr);
-    }
+    };
+    const unsigned laut = ~u.still & ((1u << K) - 1);
+    // one sub-voice alone (the default) by a fixed index, so that its phases
+    // stay in registers
+    if (laut == 1u) sub(0);
+    else
+        for (unsigned rest = laut; rest; rest &= rest - 1) sub(__builtin_ctz(rest));
     __builtin_memcpy(aus, &vs, sizeof vs);
 }
 
@@ -362,7 +498,18 @@ template <class V>
 }
 template <class V>
 [[gnu::always_inline]] inline void legeV(void* p, V v) { __builtin_memcpy(p, &v, sizeof v); }
-[[gnu::always_inline]] inline V4 zuD(F4 f) { return __builtin_convertvector(f, V4); }
+// A: by the one AVX2 instruction (the compiler splits it in halves).
+template <bool A>
+[[gnu::always_inline]] inline V4 zuD(F4 f) {
+#if QIV_GEMMEL_ASM
+    if constexpr (A) {
+        V4 d;
+        asm("vcvtps2pd %1, %0" : "=x"(d) : "x"(f));
+        return d;
+    }
+#endif
+    return __builtin_convertvector(f, V4);
+}
 [[gnu::always_inline]] inline F4 zuF(V4 d) { return __builtin_convertvector(d, F4); }
 [[gnu::always_inline]] inline V4 alleD(double c) { return V4{c, c, c, c}; }
 [[gnu::always_inline]] inline F4 alleF(float c) { return F4{c, c, c, c}; }
@@ -377,12 +524,16 @@ template <class V>
 
 // One pass of every lane in groups of four, with the operations (and the
 // float roundings of the states) of the voice loop it replaces.
-[[gnu::always_inline]] inline void filternKoerper(GemmelInstrument::Bahnen& b, int n) {
+// paare: bit per group of four lanes (two slots) that holds a sounding voice;
+// the others hold zeros and stay there.
+template <bool A>
+[[gnu::always_inline]] inline void filternKoerper(GemmelInstrument::Bahnen& b, unsigned paare) {
     const V4 a2 = alleD(b.a2), a3 = alleD(b.a3), dc = alleD(kDc);
     const V4 dg = alleD(b.driveG), dn = alleD(b.driveNorm);
     const F4 a1f = alleF(b.a1f), a2f = alleF(b.a2f);
     typedef int I4 __attribute__((vector_size(16)));
-    for (int g = 0; g < n; g += 4) {
+    for (; paare; paare &= paare - 1) {
+        const int g = 4 * __builtin_ctz(paare);
         F4 x1 = ladeV<F4>(b.x1 + g), y1f = ladeV<F4>(b.y1 + g), ic1 = ladeV<F4>(b.ic1 + g);
         F4 ic2 = ladeV<F4>(b.ic2 + g), u1 = ladeV<F4>(b.u1 + g), y2f = ladeV<F4>(b.y2 + g);
         // lanes g .. g + 3: two slots' left and right
@@ -391,27 +542,32 @@ template <class V>
         const auto frisch = (I4{fb, fb, fb, fb} & I4{1, 1, 2, 2}) != 0;
         const V4 s0 = ladeV<V4>(b.ein[slot]), s1 = ladeV<V4>(b.ein[slot + 1]);
         const V4 ein[2] = {__builtin_shufflevector(s0, s1, 0, 1, 4, 5), __builtin_shufflevector(s0, s1, 2, 3, 6, 7)};
+        V4 aus[2];
         for (int pass = 0; pass < 2; ++pass) {
             const V4 x = ein[pass];
             if (pass == 0) x1 = frisch ? zuF(x) : x1;
-            const V4 y1 = x - zuD(x1) + dc * zuD(y1f);
+            const V4 y1 = x - zuD<A>(x1) + dc * zuD<A>(y1f);
             x1 = zuF(x);
             y1f = zuF(y1);
-            const V4 t = y1 - zuD(ic2);
-            const V4 bp = zuD(a1f * ic1) + a2 * t;
-            const V4 lp = zuD(ic2 + a2f * ic1) + a3 * t;
-            ic1 = zuF(2 * bp - zuD(ic1));
-            ic2 = zuF(2 * lp - zuD(ic2));
+            const V4 t = y1 - zuD<A>(ic2);
+            const V4 bp = zuD<A>(a1f * ic1) + a2 * t;
+            const V4 lp = zuD<A>(ic2 + a2f * ic1) + a3 * t;
+            ic1 = zuF(2 * bp - zuD<A>(ic1));
+            ic2 = zuF(2 * lp - zuD<A>(ic2));
             const V4 uu = sattelVier(dg * lp) * dn;
             if (pass == 0) u1 = frisch ? zuF(uu) : u1;
-            const V4 y2 = uu - zuD(u1) + dc * zuD(y2f);
+            const V4 y2 = uu - zuD<A>(u1) + dc * zuD<A>(y2f);
             u1 = zuF(uu);
             y2f = zuF(y2);
-            legeV(b.aus[pass] + g, y2);
+            aus[pass] = y2;
         }
+        // back to the sums' layout: per slot both passes' left and right
+        legeV(b.aus[slot], __builtin_shufflevector(aus[0], aus[1], 0, 1, 4, 5));
+        legeV(b.aus[slot + 1], __builtin_shufflevector(aus[0], aus[1], 2, 3, 6, 7));
         // klein: tiny states flushed to 0
         const auto klein4 = [](F4 v) {
-            const F4 betrag = v < alleF(0) ? -v : v;
+            // the magnitude by clearing the sign bit
+            const F4 betrag = (F4)((I4)v & I4{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff});
             return betrag < alleF(1e-18f) ? alleF(0) : v;
         };
         legeV(b.x1 + g, x1);
@@ -454,18 +610,16 @@ template <class V>
 
 // Four consecutive outputs of faltenKoerper at once (their windows two values
 // apart): each output keeps its own sums in the same order, and the four
-// chains of additions run side by side instead of one after the other.
-[[gnu::always_inline]] inline void faltenVier(const float* h, const float* h8, const float* xl, const float* xr,
-                                              const float* pegel, float (*y)[2]) {
+// chains of additions run side by side instead of one after the other. q: the
+// rows of four values of both channels from the window's first value on.
+[[gnu::always_inline]] inline void faltenVier(const float* h, const float* h8, const float (*q)[8], const float* xl,
+                                              const float* xr, const float* pegel, float (*y)[2]) {
     constexpr int T = GemmelInstrument::kTaps;
     F8 acc[4] = {};
     int k = 0;
     for (; k + 4 < T; k += 4) {
         const F8 hk = ladeV<F8>(h8 + 2 * k);
-        for (int o = 0; o < 4; ++o) {
-            const F4 l = ladeV<F4>(xl + 2 * o + k), r = ladeV<F4>(xr + 2 * o + k);
-            acc[o] += hk * __builtin_shufflevector(l, r, 0, 1, 2, 3, 4, 5, 6, 7);
-        }
+        for (int o = 0; o < 4; ++o) acc[o] += hk * ladeV<F8>(q[2 * o + k]);
     }
     for (int o = 0; o < 4; ++o) {
         float a[8];
@@ -518,9 +672,10 @@ void GemmelInstrument::stimmeStart(int taste, int staerke, float versatz) {
     for (int j = 0; j < kSub; ++j)
     {
         const double x = static_cast<double>(s.serie) * 0.6180339887498949 + j * 0.3819660112501051;
-        s.sub[j].phase = x - std::floor(x);
+        s.sub.phase[j] = x - std::floor(x);
     }
     stimmeStellen(s, true);
+    stimmeFest(s);
     s.aktiv.store(true, std::memory_order_relaxed);
 }
 
@@ -548,7 +703,10 @@ void GemmelInstrument::druckLaufend(int taste, double druck) {
     if (!std::isfinite(druck)) return;
     const float d = static_cast<float>(std::clamp(druck, 0.0, 1.0));
     for (auto& s : st_)
-        if (s.aktiv.load(std::memory_order_relaxed) && s.gehalten && s.taste == taste) s.druck = d;
+        if (s.aktiv.load(std::memory_order_relaxed) && s.gehalten && s.taste == taste) {
+            s.druck = d;
+            stimmeFest(s);
+        }
 }
 
 template <bool A>
@@ -574,18 +732,18 @@ template <bool A>
         if (zaehler_ == 0) steuerschritt();
         zaehler_ = (zaehler_ + 1) % kSteuerTakt;
 
-        double summe[2][2] = {{0, 0}, {0, 0}}; // [pass][channel]
-        const double D = 1 + 0.85 * (driveG_ - 0.01);
         const double tw = twist9_;
         const double stereoV = stereoS_ / 4;
         const bool mitStereo = stereoS_ > 0.0001;
-        const double bFaktor = 2 * (1 + std::fabs(tw)) * D;
+        const double bFaktor = bFaktor_;
+        const bool kanteZaehlt = eamt_ != 0;
 
         // First every voice's envelope and table reads, then the filters of
         // all voices side by side, then the sums in slot order.
         Bahnen& B = bahnen_;
         int hoechste = -1;
         uint32_t frisch = 0;
+        unsigned paare = 0; // bit per pair of slots with a voice sounding
         double av[kSlots];
         for (int slot = 0; slot < bis; ++slot) {
             Stimme& s = st_[slot];
@@ -608,15 +766,15 @@ template <bool A>
                 continue;
             }
             s.kante *= edecF_;
-            const double e = edgeS_ + eamt_ * s.kante + velAmt_ * 0.5 * (s.staerke - 0.7) + 0.4 * s.druck;
-            const double weich = 1 - std::clamp(e, 0.0, 1.0);
-            const double wmin = 0.15 * weich * weich;
-            av[slot] = (1 - (1 - s.staerke) * velAmt_) * s.huelle;
+            const double wmin = kanteZaehlt ? kantenBreite(s) : s.wmin;
+            av[slot] = s.avFaktor * s.huelle;
             s.spin = frac(s.spin + spinInk_);
             const double spin2pi = 2 * kPi * s.spin;
 
-            lesenKoerper<A>(morphTab_, polyTab_, s.sub, tw, spin2pi, stereoV, mitStereo, bFaktor, wmin, B.ein[slot]);
+            lesenKoerper<A>(morphTab_, polyTab_, s.sub, tw, spin2pi, stereoV, mitStereo, bFaktor, !kanteZaehlt, wmin,
+                            B.ein[slot]);
             if (s.frisch) frisch |= 1u << slot;
+            paare |= 1u << (slot >> 1);
             s.frisch = false;
             hoechste = slot;
         }
@@ -628,35 +786,33 @@ template <bool A>
             B.a2f = a2_;
             B.driveG = driveG_;
             B.driveNorm = driveNorm_;
-            // lanes of idle slots in between hold zeros and stay there
-            filternKoerper(B, (2 * (hoechste + 1) + 3) & ~3);
+            filternKoerper<A>(B, paare);
         }
+        // [pass][channel] as one vector, each lane summed in slot order
+        V4 summe = {0, 0, 0, 0};
         for (int slot = 0; slot <= hoechste; ++slot) {
             Stimme& s = st_[slot];
             if (!s.aktiv.load(std::memory_order_relaxed)) continue;
-            const int l = 2 * slot;
-            const double a = av[slot];
-            const double aus[2][2] = {{B.aus[0][l] * a, B.aus[0][l + 1] * a}, {B.aus[1][l] * a, B.aus[1][l + 1] * a}};
-            if (!std::isfinite(aus[0][0]) || !std::isfinite(aus[0][1]) || !std::isfinite(aus[1][0])
-                || !std::isfinite(aus[1][1])) {
+            const V4 aus = ladeV<V4>(B.aus[slot]) * av[slot];
+            // x - x is 0 exactly when x is finite, else NaN, which the sum
+            // of the four keeps
+            const V4 d = aus - aus;
+            const V4 d2 = d + __builtin_shufflevector(d, d, 2, 3, 0, 1);
+            if (!(d2[0] + d2[1] == 0)) {
                 stimmeLoeschen(s);
                 continue;
             }
-            for (auto& u : s.sub) {
-                u.gL += u.dL;
-                u.gR += u.dR;
-            }
-            for (int pass = 0; pass < 2; ++pass)
-                for (int c = 0; c < 2; ++c) summe[pass][c] += aus[pass][c];
+            legeV(s.sub.g, ladeV<F8>(s.sub.g) + ladeV<F8>(s.sub.d));
+            summe += aus;
         }
 
         pegel_ += pegelSchritt_;
         pegelStueck_[i] = pegel_;
         for (int c = 0; c < 2; ++c) {
-            lin_[c][kVerlauf + 2 * i] = static_cast<float>(summe[0][c]);
-            lin_[c][kVerlauf + 2 * i + 1] = static_cast<float>(summe[1][c]);
+            lin_[c][kVerlauf + 2 * i] = static_cast<float>(summe[c]);
+            lin_[c][kVerlauf + 2 * i + 1] = static_cast<float>(summe[2 + c]);
         }
-        stillStueck_[i] = summe[0][0] == 0 && summe[0][1] == 0 && summe[1][0] == 0 && summe[1][1] == 0;
+        stillStueck_[i] = summe[0] == 0 && summe[1] == 0 && summe[2] == 0 && summe[3] == 0;
     }
 }
 
@@ -665,6 +821,7 @@ template <bool A>
 template <bool A>
 [[gnu::always_inline]] inline void GemmelInstrument::falten(float* links, float* rechts, int m) {
     constexpr int kGrenze = (kTaps + 1) / 2;
+    bool vierGebaut = false;
     int i = 0;
     while (i < m) {
         // The outputs from i on that the filter computes: up to four together.
@@ -677,7 +834,15 @@ template <bool A>
         // frame j's newest value is kVerlauf + 2 j + 1.
         float y[4][2] = {};
         if (g == 4) {
-            faltenVier(h_, h8_, lin_[0] + 2 * i + 1, lin_[1] + 2 * i + 1, pegelStueck_ + i, y);
+            if (!vierGebaut) {
+                // every row the piece's outputs read
+                for (int n = 0; n + 4 <= kVerlauf + 2 * m; ++n) {
+                    legeV(vier_[n], ladeV<F4>(lin_[0] + n));
+                    legeV(vier_[n] + 4, ladeV<F4>(lin_[1] + n));
+                }
+                vierGebaut = true;
+            }
+            faltenVier(h_, h8_, vier_ + 2 * i + 1, lin_[0] + 2 * i + 1, lin_[1] + 2 * i + 1, pegelStueck_ + i, y);
         } else {
             for (int j = 0; j < g; ++j)
                 faltenKoerper(h_, h8_, lin_[0] + 2 * (i + j) + 1, lin_[1] + 2 * (i + j) + 1, pegelStueck_[i + j], y[j]);
@@ -709,6 +874,7 @@ template <bool A>
                 // Everything up to this frame's values is dropped; the frames
                 // after it are filtered afresh.
                 for (auto& r : lin_) std::fill(r, r + kVerlauf + 2 * f + 2, 0.0f);
+                vierGebaut = false;
                 stille_ = 1000;
                 weiter = f + 1;
                 break;
@@ -742,7 +908,7 @@ GemmelInstrument::StimmeSicht GemmelInstrument::stimme(int slot) const {
     const Stimme& s = st_[std::clamp(slot, 0, kSlots - 1)];
     StimmeSicht v{s.aktiv.load(std::memory_order_relaxed), s.gehalten, s.taste, s.stufe, s.huelle, s.hz, s.bend,
                   s.druck, {}};
-    for (int j = 0; j < kSub; ++j) v.subHz[j] = s.sub[j].inkr * 96000.0;
+    for (int j = 0; j < kSub; ++j) v.subHz[j] = s.sub.inkr[j] * 96000.0;
     return v;
 }
 

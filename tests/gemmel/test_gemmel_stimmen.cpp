@@ -389,9 +389,11 @@ TEST(GemmelStimmen, DownsamplingTableHasUnitGainAndItsDelay) {
 // exactly what the plain build renders, with every read path in use.
 TEST(GemmelStimmen, VectorBuildsRenderTheSameSamples) {
     struct Fall {
-        float stereo, twist, pull, drive;
+        float stereo, twist, pull, drive, stimmen;
     };
-    for (const Fall& f : {Fall{30, 0, 0, 0}, Fall{0, 0, 0, 0}, Fall{80, 60, 70, 40}, Fall{0, -50, 100, 0}}) {
+    // one sub-voice (the default) is read by its own path
+    for (const Fall& f : {Fall{30, 0, 0, 0, 4}, Fall{0, 0, 0, 0, 4}, Fall{80, 60, 70, 40, 4}, Fall{0, -50, 100, 0, 4},
+                          Fall{30, 0, 0, 0, 1}, Fall{50, 40, 60, 20, 1}}) {
         std::vector<float> l[2], r[2];
         for (int art = 0; art < 2; ++art) {
             auto g = gemmel::macheGemmel();
@@ -401,12 +403,12 @@ TEST(GemmelStimmen, VectorBuildsRenderTheSameSamples) {
             g->setzeParam(3, f.pull);
             g->setzeParam(P_DRIVE, f.drive);
             g->setzeParam(23, 1.5f); // spin
-            g->setzeParam(P_VOICES, 4);
+            g->setzeParam(P_VOICES, f.stimmen);
             g->vorbereiten(1024);
             for (int k = 0; k < 6; ++k) g->note(an(40 + 7 * k), 0);
             render(*g, 6000, &l[art], &r[art]);
         }
-        ASSERT_EQ(l[0], l[1]) << f.stereo << " " << f.twist;
-        ASSERT_EQ(r[0], r[1]) << f.stereo << " " << f.twist;
+        ASSERT_EQ(l[0], l[1]) << f.stereo << " " << f.twist << " " << f.stimmen;
+        ASSERT_EQ(r[0], r[1]) << f.stereo << " " << f.twist << " " << f.stimmen;
     }
 }
