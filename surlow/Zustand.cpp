@@ -83,8 +83,7 @@ private:
         case 6:
         case 4: return springe(8);
         case 2:
-        case 3:
-        case 9: return true;
+        case 3: return true;
         case 7: {
             int64_t n = 0;
             if (!zahl(n) || n > rest()) return false;
@@ -92,6 +91,8 @@ private:
                 if (!wert(tiefe + 1)) return false;
             return true;
         }
+        // JUCE writes "undefined" as 9 but reads it as a type it does not know,
+        // skipping the rest of its length: walked so too, or the two part company.
         default: return springe(laenge - 1);
         }
     }

@@ -241,6 +241,10 @@ TEST(SurlowZustand, BlocksWhoseStructureFailsAreRefused)
         boese.push_back({'Q', 'i', 'v', 'S', 'u', 'r', 'l', 'o', 'w', 0, 1, 1, 'd', 0, 4, 0, 0, 0, 0x40, 8, 0});
         // An array of 2^31 - 1 elements.
         boese.push_back({'Q', 'i', 'v', 'S', 'u', 'r', 'l', 'o', 'w', 0, 1, 1, 'a', 0, 1, 6, 7, 4, 0xFF, 0xFF, 0xFF, 0x7F, 0});
+        // An "undefined" value claiming two bytes: JUCE skips the second, so what follows is
+        // a child whose property count of 2^31 - 1 it would read on and on from the end.
+        boese.push_back({'Q', 'i', 'v', 'S', 'u', 'r', 'l', 'o', 'w', 0, 1, 1, 'u', 0, 1, 2, 9, 0,
+                         1, 1, 'T', 0, 4, 0xFF, 0xFF, 0xFF, 0x7F});
         // Trees nested 10000 deep.
         std::vector<uint8_t> tief;
         for (int i = 0; i < 10000; ++i) tief.insert(tief.end(), {'T', 0, 0, 1, 1});
