@@ -2,7 +2,7 @@
 # Installs what building and testing need on a fresh Debian 12 machine.
 set -euo pipefail
 pakete=(
-  build-essential cmake ninja-build pkg-config ccache clang
+  build-essential cmake ninja-build pkg-config ccache clang lld
   libgtest-dev libgmock-dev libbenchmark-dev
   juce-modules-source libflac-dev libvorbis-dev libogg-dev
   # compressed audio (MP3, M4A, CAF) decoding; ffmpeg itself writes test fixtures

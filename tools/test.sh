@@ -29,9 +29,14 @@ raeume() { if [ -n "$AUFRAEUMEN" ] && [ "$AUFRAEUMEN" != false ]; then rm -rf "$
 # CTest starts the tests that took longest before first, so that no long one
 # starts last: each stage gets the durations measured so far (its own folder
 # is new), and leaves its own for the next, over the older ones.
+# A fresh clone starts from tests/ctest_kosten.txt, the durations of one run on
+# 8 cores (refresh it from artefakte/ctest_kosten.txt when tests come or go):
+# without it the longest tests started last and the stage waited on them.
 kosten_mit() {
   mkdir -p "$1/Testing/Temporary"
-  if [ -f artefakte/ctest_kosten.txt ]; then cp artefakte/ctest_kosten.txt "$1/Testing/Temporary/CTestCostData.txt"; fi
+  local k=artefakte/ctest_kosten.txt
+  [ -f "$k" ] || k=tests/ctest_kosten.txt
+  if [ -f "$k" ]; then cp "$k" "$1/Testing/Temporary/CTestCostData.txt"; fi
 }
 kosten_von() {
   local f="$1/Testing/Temporary/CTestCostData.txt"
