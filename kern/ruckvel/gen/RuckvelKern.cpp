@@ -132,15 +132,53 @@ inline double sin2pi(double p)
     return x + x * x2 * t;
 }
 
-// tanh through one expm1, cheaper than the library's tanh and as accurate
-// for the line levels that occur.
-inline double tanhS(double x)
+// tanh of four values at once as expm1(2x) / (expm1(2x) + 2), in place of
+// four library calls (beyond ±20 it is ±1): expm1 of 2x is 2^n × expm1(f) +
+// (2^n − 1), with n the nearest integer to 2x / ln 2 and expm1 of the rest
+// (within ±ln 2 / 2) from its power series; within a few units in the last
+// place of the library's.
+inline V4 tanh4(V4 x)
 {
-    if (x > 20.0) return 1.0;
-    if (x < -20.0) return -1.0;
-    const double e = std::expm1(2.0 * x);
-    return e / (e + 2.0);
+    typedef long long I4 __attribute__((vector_size(32)));
+    constexpr double kLog2e = 1.4426950408889634;
+    constexpr double kLn2Hoch = 6.93147180369123816490e-01, kLn2Tief = 1.90821492927058770002e-10;
+    const V4 z = x > alle4(20.0) ? alle4(40.0) : (x < alle4(-20.0) ? alle4(-40.0) : alle4(2.0) * x);
+    const V4 magisch = alle4(6755399441055744.0); // 1.5 × 2^52: adding it rounds to an integer
+    const V4 r = z * alle4(kLog2e) + magisch;
+    const V4 nd = r - magisch;
+    I4 n;
+    __builtin_memcpy(&n, &r, sizeof n);
+    n -= I4{} + 0x4338000000000000LL;
+    // nd × kLn2Hoch is exact: the high part has its low bits clear
+    const V4 f = (z - nd * alle4(kLn2Hoch)) - nd * alle4(kLn2Tief);
+    // expm1(f) = f × (1 + f/2! + f²/3! + ... + f^14/15!)
+    V4 q = alle4(1.0 / 1307674368000.0);
+    q = q * f + alle4(1.0 / 87178291200.0);
+    q = q * f + alle4(1.0 / 6227020800.0);
+    q = q * f + alle4(1.0 / 479001600.0);
+    q = q * f + alle4(1.0 / 39916800.0);
+    q = q * f + alle4(1.0 / 3628800.0);
+    q = q * f + alle4(1.0 / 362880.0);
+    q = q * f + alle4(1.0 / 40320.0);
+    q = q * f + alle4(1.0 / 5040.0);
+    q = q * f + alle4(1.0 / 720.0);
+    q = q * f + alle4(1.0 / 120.0);
+    q = q * f + alle4(1.0 / 24.0);
+    q = q * f + alle4(1.0 / 6.0);
+    q = q * f + alle4(0.5);
+    q = q * f + alle4(1.0);
+    const V4 em1f = f * q;
+    const I4 sb = (n + I4{} + 1023) << 52;
+    V4 skala;
+    __builtin_memcpy(&skala, &sb, sizeof skala);
+    const V4 e = skala * em1f + (skala - alle4(1.0));
+    const V4 th = e / (e + alle4(2.0));
+    return x > alle4(20.0) ? alle4(1.0) : (x < alle4(-20.0) ? alle4(-1.0) : th);
 }
+
+// tanh of one value, through the same operations as tanh4 in one lane, so
+// that a line computed alone sounds as one of four side by side.
+inline double tanhS(double x) { return tanh4(alle4(x))[0]; }
 
 // A line's length and gain for this size, decay and freeze, out of line:
 // the vector loop makes no library call of its own.
@@ -153,13 +191,6 @@ __attribute__((noinline)) void linieStimmen(Kern::Merker& merk, int k, double Lk
         const double g = std::exp(-3.0 * Lk / (RT * kSr) * kLn10);
         merk.g[k] = g + (1.0 - g) * F;
     }
-}
-
-// tanhS's exponential for each of n values (0 where tanhS needs none), out
-// of line: one call for all lines, built for the baseline.
-__attribute__((noinline)) void expm1Zeile(const double* x, double* e, int n)
-{
-    for (int k = 0; k < n; ++k) e[k] = x[k] > 20.0 || x[k] < -20.0 ? 0.0 : std::expm1(2.0 * x[k]);
 }
 
 inline int64_t klemmeIndex(int64_t i)
@@ -503,14 +534,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(const double* in, double*
                 li.dcEin = v[l];
                 li.dcAus = yy[l];
             }
-            // tanhS: the exponentials in one call, the rest four at a time
-            alignas(32) double ys[4], e[4];
-            __builtin_memcpy(ys, &yy, sizeof yy);
-            expm1Zeile(ys, e, 4);
-            V4 eV;
-            __builtin_memcpy(&eV, e, sizeof eV);
-            V4 th = eV / (eV + alle4(2.0));
-            th = yy > alle4(20.0) ? alle4(1.0) : (yy < alle4(-20.0) ? alle4(-1.0) : th);
+            const V4 th = tanh4(yy);
             __builtin_memcpy(y + g, &th, sizeof th);
         }
         merk.fuerN = n;
