@@ -1,6 +1,7 @@
 // Per-sample kernel of the Ruckvel reverb.
 #include "RuckvelKern.h"
 
+#include "TanhVier.h"
 #include "Varianten.h"
 
 #include <algorithm>
@@ -132,53 +133,9 @@ inline double sin2pi(double p)
     return x + x * x2 * t;
 }
 
-// tanh of four values at once as expm1(2x) / (expm1(2x) + 2), in place of
-// four library calls (beyond ±20 it is ±1): expm1 of 2x is 2^n × expm1(f) +
-// (2^n − 1), with n the nearest integer to 2x / ln 2 and expm1 of the rest
-// (within ±ln 2 / 2) from its power series; within a few units in the last
-// place of the library's.
-inline V4 tanh4(V4 x)
-{
-    typedef long long I4 __attribute__((vector_size(32)));
-    constexpr double kLog2e = 1.4426950408889634;
-    constexpr double kLn2Hoch = 6.93147180369123816490e-01, kLn2Tief = 1.90821492927058770002e-10;
-    const V4 z = x > alle4(20.0) ? alle4(40.0) : (x < alle4(-20.0) ? alle4(-40.0) : alle4(2.0) * x);
-    const V4 magisch = alle4(6755399441055744.0); // 1.5 × 2^52: adding it rounds to an integer
-    const V4 r = z * alle4(kLog2e) + magisch;
-    const V4 nd = r - magisch;
-    I4 n;
-    __builtin_memcpy(&n, &r, sizeof n);
-    n -= I4{} + 0x4338000000000000LL;
-    // nd × kLn2Hoch is exact: the high part has its low bits clear
-    const V4 f = (z - nd * alle4(kLn2Hoch)) - nd * alle4(kLn2Tief);
-    // expm1(f) = f × (1 + f/2! + f²/3! + ... + f^14/15!)
-    V4 q = alle4(1.0 / 1307674368000.0);
-    q = q * f + alle4(1.0 / 87178291200.0);
-    q = q * f + alle4(1.0 / 6227020800.0);
-    q = q * f + alle4(1.0 / 479001600.0);
-    q = q * f + alle4(1.0 / 39916800.0);
-    q = q * f + alle4(1.0 / 3628800.0);
-    q = q * f + alle4(1.0 / 362880.0);
-    q = q * f + alle4(1.0 / 40320.0);
-    q = q * f + alle4(1.0 / 5040.0);
-    q = q * f + alle4(1.0 / 720.0);
-    q = q * f + alle4(1.0 / 120.0);
-    q = q * f + alle4(1.0 / 24.0);
-    q = q * f + alle4(1.0 / 6.0);
-    q = q * f + alle4(0.5);
-    q = q * f + alle4(1.0);
-    const V4 em1f = f * q;
-    const I4 sb = (n + I4{} + 1023) << 52;
-    V4 skala;
-    __builtin_memcpy(&skala, &sb, sizeof skala);
-    const V4 e = skala * em1f + (skala - alle4(1.0));
-    const V4 th = e / (e + alle4(2.0));
-    return x > alle4(20.0) ? alle4(1.0) : (x < alle4(-20.0) ? alle4(-1.0) : th);
-}
-
 // tanh of one value, through the same operations as tanh4 in one lane, so
 // that a line computed alone sounds as one of four side by side.
-inline double tanhS(double x) { return tanh4(alle4(x))[0]; }
+inline double tanhS(double x) { return tanhVier::tanh4(alle4(x))[0]; }
 
 // A line's length and gain for this size, decay and freeze, out of line:
 // the vector loop makes no library call of its own.
@@ -534,7 +491,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(const double* in, double*
                 li.dcEin = v[l];
                 li.dcAus = yy[l];
             }
-            const V4 th = tanh4(yy);
+            const V4 th = tanhVier::tanh4(yy);
             __builtin_memcpy(y + g, &th, sizeof th);
         }
         merk.fuerN = n;
