@@ -502,6 +502,22 @@ struct ZyklusWerte {
     double schrittWeg, abar, sperre;
 };
 
+// The Cauchy distribution of verteilung for n draws in place, four at a
+// time (the last four padded).
+inline __attribute__((always_inline)) void cauchyReihe(double* x, int n)
+{
+    const Vier grenze = alle(1.3258176636680326); // beyond atan(4) the value is clamped anyway
+    for (int k = 0; k < n; k += 4) {
+        Vier r = alle(0.5);
+        for (int j = 0; j < 4 && k + j < n; ++j) r[j] = x[k + j];
+        const Vier w = (r - alle(0.5)) * alle(kPi);
+        Vier y = alle(0.25) * tanVier(w);
+        y = y < alle(-1) ? alle(-1) : (y > alle(1) ? alle(1) : y);
+        y = w > grenze ? alle(1) : (w < -grenze ? alle(-1) : y);
+        for (int j = 0; j < 4 && k + j < n; ++j) x[k + j] = y[j];
+    }
+}
+
 // 1. a new cycle of layer l of voice v: the walk (or the reseed), the layer
 // frequency and the durations. f and chaosMul are the voice's.
 inline __attribute__((always_inline)) void neuerZyklusRumpf(Kern& kern, Schicht& s, int v, int l,
@@ -514,15 +530,23 @@ inline __attribute__((always_inline)) void neuerZyklusRumpf(Kern& kern, Schicht&
         s.A[0] = s.traeger;
         const double as = kern.p[ASTEP] * kern.hubMul * chaosMul;
         const double ds = kern.p[DSTEP] * kern.hubMul * chaosMul;
+        // The draws first, in the generator's order; then their distributions,
+        // the Cauchy one four at a time. A draw whose step is 0 changes
+        // nothing, so its distribution is not evaluated.
+        double gezogen[4][kPunkte];
+        for (int k = 0; k < z.N; ++k)
+            for (int j = 0; j < 4; ++j) gezogen[j][k] = zufall(s.zufall);
+        const bool gebraucht[4] = {as != 0, ds != 0, z.schrittWeg != 0, z.schrittWeg != 0};
+        for (int j = 0; j < 4; ++j) {
+            if (!gebraucht[j])
+                for (int k = 0; k < z.N; ++k) gezogen[j][k] = 0;
+            else if (z.dist == 1)
+                cauchyReihe(gezogen[j], z.N);
+            else
+                for (int k = 0; k < z.N; ++k) gezogen[j][k] = verteilung(z.dist, gezogen[j][k]);
+        }
         for (int k = 0; k < z.N; ++k) {
-            // every draw advances the generator; a draw whose step is 0
-            // changes nothing, so its distribution is not evaluated
-            const double r1 = zufall(s.zufall), r2 = zufall(s.zufall);
-            const double r3 = zufall(s.zufall), r4 = zufall(s.zufall);
-            const double d1 = as != 0 ? verteilung(z.dist, r1) : 0;
-            const double d2 = ds != 0 ? verteilung(z.dist, r2) : 0;
-            const double d3 = z.schrittWeg != 0 ? verteilung(z.dist, r3) : 0;
-            const double d4 = z.schrittWeg != 0 ? verteilung(z.dist, r4) : 0;
+            const double d1 = gezogen[0][k], d2 = gezogen[1][k], d3 = gezogen[2][k], d4 = gezogen[3][k];
             s.SA[k] = falte(s.SA[k] + d3 * z.schrittWeg);
             s.SD[k] = falte(s.SD[k] + d4 * z.schrittWeg);
             double a = schranke((k == 0 ? s.traeger : s.A[k]) + as * s.SA[k] * d1, z.abar);
