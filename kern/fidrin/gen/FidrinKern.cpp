@@ -330,7 +330,8 @@ inline __attribute__((always_inline)) Paar fir(const Halbband<M, Z>& h, int i, i
                                               const double (&k)[H])
 {
     static_assert(H == M / 2 && Z == M / 2);
-    const int r = i == 0 ? 0 : M - i;
+    // the far arm starts M - i frames into the reversed ring (its second copy when i is 0)
+    const int r = M - i;
     // the arm from the centre toward the newest frame, and the one toward
     // the oldest, both in order of their tap
     const double(*nah)[2] = h.vor + i + M - H;
@@ -782,6 +783,8 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
     const double daempf = 1.5 - 1.44 * sReso;
     const double cChaos = kCChaos;
 
+    // the voices' chaos targets: the same for all but pressure and velocity
+    const double radChaos = rad * p[WHCHAOS] * 0.04, atChaos = p[ATCHAOS], velChaos = p[VELCHAOS];
     double sumL = 0, sumR = 0;
     // Envelope, glide, drift and chaos of every voice first; a voice touches
     // nothing of another, so the filter coefficients of the voices can then
@@ -817,8 +820,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
         }
         st.dWeg = klemme(st.dWeg, -p[DRIFT], p[DRIFT]);
         st.dGlatt += (st.dWeg - st.dGlatt) * (1 - driftGlatt);
-        st.chaos += (rad * p[WHCHAOS] * 0.04 + druck[v] * p[ATCHAOS] * 0.04 + st.vTerm * p[VELCHAOS] * 0.02 -
-                     st.chaos) * cChaos;
+        st.chaos += (radChaos + druck[v] * atChaos * 0.04 + st.vTerm * velChaos * 0.02 - st.chaos) * cChaos;
         klingt[v] = true;
     }
     if (ftyp != 0) {
