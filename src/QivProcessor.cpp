@@ -2,7 +2,9 @@
 
 #include "QivZustand.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -52,10 +54,76 @@ float ruckvelVersatz(int programm)
     }
 }
 
+// The block-end passes look at the samples' bits, four at a time (the
+// baseline's vector width): float comparisons that keep NaN's rules the
+// compiler takes one by one.
+typedef int32_t Vier __attribute__((vector_size(16)));
+
+inline void lade(Vier& a, const float* x) { std::memcpy(&a, x, sizeof a); }
+
 void nichtEndlicheNullen(float* x, int n)
 {
-    for (int k = 0; k < n; ++k)
+    const Vier exponent = Vier{} + 0x7f800000;
+    Vier schlecht = {};
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        Vier a;
+        lade(a, x + k);
+        schlecht |= (a & exponent) == exponent;
+    }
+    bool eine = false;
+    for (int i = 0; i < 4; ++i) eine = eine || schlecht[i] != 0;
+    for (; k < n; ++k) eine = eine || !std::isfinite(x[k]);
+    if (!eine) return;
+    for (k = 0; k < n; ++k)
         if (!std::isfinite(x[k])) x[k] = 0.0f;
+}
+
+// The largest magnitude of both channels.
+float spitzeVon(const float* l, const float* r, int n)
+{
+    // Of finite floats, the larger magnitude has the larger bits without the sign.
+    const Vier betrag = Vier{} + 0x7fffffff;
+    Vier m = {};
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        Vier a, b;
+        lade(a, l + k);
+        lade(b, r + k);
+        a &= betrag;
+        b &= betrag;
+        m = m > a ? m : a;
+        m = m > b ? m : b;
+    }
+    int32_t g = 0;
+    for (int i = 0; i < 4; ++i) g = std::max(g, m[i]);
+    for (; k < n; ++k) {
+        float x = std::abs(l[k]), y = std::abs(r[k]);
+        int32_t bx, by;
+        std::memcpy(&bx, &x, sizeof bx);
+        std::memcpy(&by, &y, sizeof by);
+        g = std::max({g, bx, by});
+    }
+    if (g <= 0x7f800000) {
+        float s;
+        std::memcpy(&s, &g, sizeof s);
+        return s;
+    }
+    float s = 0.0f; // a NaN among them: passed over, as before
+    for (k = 0; k < n; ++k) s = juce::jmax(s, std::abs(l[k]), std::abs(r[k]));
+    return s;
+}
+
+// The mid signal of a block into a scope ring from slot w, in at most two runs.
+void ringSchreiben(std::atomic<float>* ring, int w, const float* l, const float* r, int n)
+{
+    constexpr int kMaske = QivProcessor::kRing - 1;
+    for (int k = 0; k < n;) {
+        const int a = (w + k) & kMaske;
+        const int m = std::min(n - k, kMaske + 1 - a);
+        for (int j = 0; j < m; ++j) ring[a + j].store(0.5f * (l[k + j] + r[k + j]), std::memory_order_relaxed);
+        k += m;
+    }
 }
 
 } // namespace
@@ -1036,9 +1104,7 @@ void QivProcessor::effekt(juce::AudioBuffer<float>& puffer, juce::MidiBuffer& mi
 {
     const float* l = puffer.getReadPointer(0);
     const float* r = puffer.getReadPointer(1);
-    const int w = ringIndex.load(std::memory_order_relaxed);
-    for (int k = 0; k < n; ++k)
-        ringEin[size_t(w + k) & size_t(kRing - 1)].store(0.5f * (l[k] + r[k]), std::memory_order_relaxed);
+    ringSchreiben(ringEin.get(), ringIndex.load(std::memory_order_relaxed), l, r, n);
     midiAnzeige(midi);
     if (n == 0) return;
     float* wl = puffer.getWritePointer(0);
@@ -1055,12 +1121,9 @@ void QivProcessor::gemeinsamesEnde(juce::AudioBuffer<float>& puffer, juce::MidiB
     midi.clear();
     const float* l = puffer.getReadPointer(0);
     const float* r = puffer.getReadPointer(1);
-    float spitze = 0.0f;
+    const float spitze = spitzeVon(l, r, n);
     const int w = ringIndex.load(std::memory_order_relaxed);
-    for (int k = 0; k < n; ++k) {
-        spitze = juce::jmax(spitze, std::abs(l[k]), std::abs(r[k]));
-        ringAus[size_t(w + k) & size_t(kRing - 1)].store(0.5f * (l[k] + r[k]), std::memory_order_relaxed);
-    }
+    ringSchreiben(ringAus.get(), w, l, r, n);
     ringIndex.store((w + n) % kRing);
     const float alt = ausgangsPegel.load(std::memory_order_relaxed);
     ausgangsPegel.store(juce::jmax(alt * std::pow(0.9995f, float(n) / 16.0f), spitze), std::memory_order_relaxed);

@@ -163,6 +163,102 @@ inline __attribute__((always_inline)) void leseVier(const Schicht& s, int seg, i
     y = cr * I1 + lin * I2;
 }
 
+typedef long long VierI __attribute__((vector_size(32)));
+
+inline __attribute__((always_inline)) Vier vierAus(VierI b)
+{
+    Vier x;
+    std::memcpy(&x, &b, sizeof x);
+    return x;
+}
+inline __attribute__((always_inline)) VierI bitsVon(Vier x)
+{
+    VierI b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+inline __attribute__((always_inline)) Vier alle(double x) { return Vier{x, x, x, x}; }
+
+// The filter coefficients of four voices at once, in place of three library
+// calls per voice and sample while a voice glides. The series below stay
+// within a few units in the last place of the library's results, far below
+// what any render can show; both builds run the same operations.
+
+// log2 of four positive normal numbers: exponent, and the mantissa in
+// [sqrt(1/2), sqrt(2)) through the series of atanh.
+inline __attribute__((always_inline)) Vier log2Vier(Vier x)
+{
+    constexpr auto koeff = [] {
+        struct K {
+            double c[11];
+        } k{};
+        for (int i = 0; i < 11; ++i) k.c[i] = 2.8853900817779268 / (2 * i + 1); // 2 / ln 2 / (2i + 1)
+        return k;
+    }();
+    const VierI b = bitsVon(x);
+    VierI e = (b >> 52) - 1023;
+    Vier m = vierAus((b & 0x000fffffffffffffLL) | 0x3ff0000000000000LL);
+    const VierI gross = m > alle(1.4142135623730951);
+    m = gross ? m * alle(0.5) : m;
+    e -= gross;
+    // the exponent as a double, exact for any exponent
+    const Vier ed = vierAus(e + 0x4338000000000000LL) - alle(6755399441055744.0);
+    const Vier s = (m - alle(1)) / (m + alle(1));
+    const Vier u = s * s;
+    Vier q = alle(koeff.c[10]);
+    for (int i = 9; i >= 0; --i) q = q * u + alle(koeff.c[i]);
+    return ed + s * q;
+}
+
+// 2^y for four values of moderate size: the nearest integer goes into the
+// exponent, the rest (within ±1/2) through the power series.
+inline __attribute__((always_inline)) Vier exp2Vier(Vier y)
+{
+    constexpr auto koeff = [] {
+        struct K {
+            double c[15];
+        } k{};
+        double t = 1;
+        for (int i = 0; i < 15; ++i) {
+            k.c[i] = t;
+            t = t * 0.6931471805599453 / (i + 1); // ln 2 ^ i / i!
+        }
+        return k;
+    }();
+    const Vier magisch = alle(6755399441055744.0); // 1.5 × 2^52: adding it rounds to an integer
+    const Vier r = y + magisch;
+    const VierI n = bitsVon(r) - 0x4338000000000000LL;
+    const Vier f = y - (r - magisch);
+    Vier q = alle(koeff.c[14]);
+    for (int i = 13; i >= 0; --i) q = q * f + alle(koeff.c[i]);
+    return vierAus(bitsVon(q) + (n << 52));
+}
+
+// tan of four values in 0 .. 1.42 as the quotient of the sine and cosine series.
+inline __attribute__((always_inline)) Vier tanVier(Vier z)
+{
+    constexpr auto koeff = [] {
+        struct K {
+            double s[11], c[11];
+        } k{};
+        double f = 1; // 1 / j!
+        for (int j = 0; j <= 21; ++j) {
+            if (j > 0) f = f / j;
+            const double v = (j / 2) % 2 == 0 ? f : -f;
+            if (j % 2 == 0) k.c[j / 2] = v;
+            else k.s[j / 2] = v;
+        }
+        return k;
+    }();
+    const Vier u = z * z;
+    Vier s = alle(koeff.s[10]), c = alle(koeff.c[10]);
+    for (int i = 9; i >= 0; --i) {
+        s = s * u + alle(koeff.s[i]);
+        c = c * u + alle(koeff.c[i]);
+    }
+    return z * s / c;
+}
+
 } // namespace
 
 void lese(const Schicht& s, int seg, int n, double t, double ip, double& y, double& m)
@@ -234,7 +330,8 @@ inline __attribute__((always_inline)) Paar fir(const Halbband<M, Z>& h, int i, i
                                               const double (&k)[H])
 {
     static_assert(H == M / 2 && Z == M / 2);
-    const int r = i == 0 ? 0 : M - i;
+    // the far arm starts M - i frames into the reversed ring (its second copy when i is 0)
+    const int r = M - i;
     // the arm from the centre toward the newest frame, and the one toward
     // the oldest, both in order of their tap
     const double(*nah)[2] = h.vor + i + M - H;
@@ -406,6 +503,22 @@ struct ZyklusWerte {
     double schrittWeg, abar, sperre;
 };
 
+// The Cauchy distribution of verteilung for n draws in place, four at a
+// time (the last four padded).
+inline __attribute__((always_inline)) void cauchyReihe(double* x, int n)
+{
+    const Vier grenze = alle(1.3258176636680326); // beyond atan(4) the value is clamped anyway
+    for (int k = 0; k < n; k += 4) {
+        Vier r = alle(0.5);
+        for (int j = 0; j < 4 && k + j < n; ++j) r[j] = x[k + j];
+        const Vier w = (r - alle(0.5)) * alle(kPi);
+        Vier y = alle(0.25) * tanVier(w);
+        y = y < alle(-1) ? alle(-1) : (y > alle(1) ? alle(1) : y);
+        y = w > grenze ? alle(1) : (w < -grenze ? alle(-1) : y);
+        for (int j = 0; j < 4 && k + j < n; ++j) x[k + j] = y[j];
+    }
+}
+
 // 1. a new cycle of layer l of voice v: the walk (or the reseed), the layer
 // frequency and the durations. f and chaosMul are the voice's.
 inline __attribute__((always_inline)) void neuerZyklusRumpf(Kern& kern, Schicht& s, int v, int l,
@@ -418,15 +531,23 @@ inline __attribute__((always_inline)) void neuerZyklusRumpf(Kern& kern, Schicht&
         s.A[0] = s.traeger;
         const double as = kern.p[ASTEP] * kern.hubMul * chaosMul;
         const double ds = kern.p[DSTEP] * kern.hubMul * chaosMul;
+        // The draws first, in the generator's order; then their distributions,
+        // the Cauchy one four at a time. A draw whose step is 0 changes
+        // nothing, so its distribution is not evaluated.
+        double gezogen[4][kPunkte];
+        for (int k = 0; k < z.N; ++k)
+            for (int j = 0; j < 4; ++j) gezogen[j][k] = zufall(s.zufall);
+        const bool gebraucht[4] = {as != 0, ds != 0, z.schrittWeg != 0, z.schrittWeg != 0};
+        for (int j = 0; j < 4; ++j) {
+            if (!gebraucht[j])
+                for (int k = 0; k < z.N; ++k) gezogen[j][k] = 0;
+            else if (z.dist == 1)
+                cauchyReihe(gezogen[j], z.N);
+            else
+                for (int k = 0; k < z.N; ++k) gezogen[j][k] = verteilung(z.dist, gezogen[j][k]);
+        }
         for (int k = 0; k < z.N; ++k) {
-            // every draw advances the generator; a draw whose step is 0
-            // changes nothing, so its distribution is not evaluated
-            const double r1 = zufall(s.zufall), r2 = zufall(s.zufall);
-            const double r3 = zufall(s.zufall), r4 = zufall(s.zufall);
-            const double d1 = as != 0 ? verteilung(z.dist, r1) : 0;
-            const double d2 = ds != 0 ? verteilung(z.dist, r2) : 0;
-            const double d3 = z.schrittWeg != 0 ? verteilung(z.dist, r3) : 0;
-            const double d4 = z.schrittWeg != 0 ? verteilung(z.dist, r4) : 0;
+            const double d1 = gezogen[0][k], d2 = gezogen[1][k], d3 = gezogen[2][k], d4 = gezogen[3][k];
             s.SA[k] = falte(s.SA[k] + d3 * z.schrittWeg);
             s.SD[k] = falte(s.SD[k] + d4 * z.schrittWeg);
             double a = schranke((k == 0 ? s.traeger : s.A[k]) + as * s.SA[k] * d1, z.abar);
@@ -662,9 +783,16 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
     const double daempf = 1.5 - 1.44 * sReso;
     const double cChaos = kCChaos;
 
+    // the voices' chaos targets: the same for all but pressure and velocity
+    const double radChaos = rad * p[WHCHAOS] * 0.04, atChaos = p[ATCHAOS], velChaos = p[VELCHAOS];
     double sumL = 0, sumR = 0;
+    // Envelope, glide, drift and chaos of every voice first; a voice touches
+    // nothing of another, so the filter coefficients of the voices can then
+    // be made side by side.
+    bool klingt[kStimmen];
     for (int v = 0; v < kStimmen; ++v) {
         Stimme& st = stimme[v];
+        klingt[v] = false;
         if (st.stufe <= 0.5) continue;
         if (st.gEin < 0.0001 && (st.stufe == 1 || st.stufe == 2)) st.stufe = 3;
         if (st.stufe == 1) {
@@ -692,8 +820,41 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
         }
         st.dWeg = klemme(st.dWeg, -p[DRIFT], p[DRIFT]);
         st.dGlatt += (st.dWeg - st.dGlatt) * (1 - driftGlatt);
-        st.chaos += (rad * p[WHCHAOS] * 0.04 + druck[v] * p[ATCHAOS] * 0.04 + st.vTerm * p[VELCHAOS] * 0.02 -
-                     st.chaos) * cChaos;
+        st.chaos += (radChaos + druck[v] * atChaos * 0.04 + st.vTerm * velChaos * 0.02 - st.chaos) * cChaos;
+        klingt[v] = true;
+    }
+    if (ftyp != 0) {
+        bool neu[kStimmen], eine = false;
+        for (int v = 0; v < kStimmen; ++v) {
+            const Stimme& st = stimme[v];
+            neu[v] = klingt[v] && (st.fcGlide != st.fGlide || st.fcCut != sCut || st.fcTrk != p[KEYTRK] ||
+                                   st.fcDaempf != daempf);
+            eine = eine || neu[v];
+        }
+        if (eine) {
+            const Vier fg = {stimme[0].fGlide, stimme[1].fGlide, stimme[2].fGlide, stimme[3].fGlide};
+            const Vier x = (fg > alle(1.0) ? fg : alle(1.0)) / alle(261.6256);
+            const Vier fc = exp2Vier(log2Vier(x) * alle(p[KEYTRK]) / alle(100) + alle(sCut));
+            const Vier zc = fc < alle(20) ? alle(20) : (fc < alle(21600.0) ? fc : alle(21600.0));
+            const Vier g = tanVier(alle(kPi) * zc / alle(48000));
+            const Vier a1 = alle(1) / (alle(1) + g * (g + alle(daempf)));
+            const Vier a2 = g * a1;
+            for (int v = 0; v < kStimmen; ++v) {
+                if (!neu[v]) continue;
+                Stimme& st = stimme[v];
+                st.fcGlide = st.fGlide;
+                st.fcCut = sCut;
+                st.fcTrk = p[KEYTRK];
+                st.fcDaempf = daempf;
+                st.fG = g[v];
+                st.fA1 = a1[v];
+                st.fA2 = a2[v];
+            }
+        }
+    }
+    for (int v = 0; v < kStimmen; ++v) {
+        if (!klingt[v]) continue;
+        Stimme& st = stimme[v];
         // the chaos multiplier and the voice frequency are read at cycle starts only
         double chaosMul = -1, f = -1;
         double gl[kSchichten], gr[kSchichten];
@@ -810,19 +971,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
             else
                 dezimiereBasis(st, akt, vor, ausSkala, roh);
         }
-        // channel chain
-        if (ftyp != 0 &&
-            (st.fcGlide != st.fGlide || st.fcCut != sCut || st.fcTrk != p[KEYTRK] || st.fcDaempf != daempf)) {
-            st.fcGlide = st.fGlide;
-            st.fcCut = sCut;
-            st.fcTrk = p[KEYTRK];
-            st.fcDaempf = daempf;
-            const double fc = std::exp2(std::log2(mindestens(st.fGlide, 1.0) / 261.6256) * p[KEYTRK] / 100 + sCut);
-            st.fG = fc < 20 ? std::tan(kPi * 20 / 48000) : std::tan(kPi * hoechstens(fc, 21600.0) / 48000);
-            st.fA1 = 1 / (1 + st.fG * (st.fG + daempf));
-            st.fA2 = st.fG * st.fA1;
-        }
-        // both channels side by side, the same operations per channel
+        // channel chain, both channels side by side, the same operations per channel
         {
             const Paar x0 = {roh[0], roh[1]};
             const Paar Gv = {G, G};

@@ -1,6 +1,7 @@
 // Per-sample kernel of the Hallorn resonator bank.
 #include "HallornKern.h"
 
+#include "TanhVier.h"
 #include "Varianten.h"
 
 #include <algorithm>
@@ -367,8 +368,12 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inL, double inR, d
 
     // 16. body
     const double d = 1 + 6 * gBody, teiler = 1 + 1.5 * gBody;
-    wetL = 0.5 * std::tanh(d * wetL) / teiler;
-    wetR = 0.5 * std::tanh(d * wetR) / teiler;
+    {
+        // both channels in one tanh4 (two lanes spare) instead of two library calls
+        const V4 th = tanhVier::tanh4(V4{d * wetL, d * wetR, 0.0, 0.0});
+        wetL = 0.5 * th[0] / teiler;
+        wetR = 0.5 * th[1] / teiler;
+    }
 
     // 17. equal-power mix
     if (gMix != merk.fuerMix) {

@@ -1,6 +1,7 @@
 // Per-sample kernel of the Ruckvel reverb.
 #include "RuckvelKern.h"
 
+#include "TanhVier.h"
 #include "Varianten.h"
 
 #include <algorithm>
@@ -132,15 +133,9 @@ inline double sin2pi(double p)
     return x + x * x2 * t;
 }
 
-// tanh through one expm1, cheaper than the library's tanh and as accurate
-// for the line levels that occur.
-inline double tanhS(double x)
-{
-    if (x > 20.0) return 1.0;
-    if (x < -20.0) return -1.0;
-    const double e = std::expm1(2.0 * x);
-    return e / (e + 2.0);
-}
+// tanh of one value, through the same operations as tanh4 in one lane, so
+// that a line computed alone sounds as one of four side by side.
+inline double tanhS(double x) { return tanhVier::tanh4(alle4(x))[0]; }
 
 // A line's length and gain for this size, decay and freeze, out of line:
 // the vector loop makes no library call of its own.
@@ -153,13 +148,6 @@ __attribute__((noinline)) void linieStimmen(Kern::Merker& merk, int k, double Lk
         const double g = std::exp(-3.0 * Lk / (RT * kSr) * kLn10);
         merk.g[k] = g + (1.0 - g) * F;
     }
-}
-
-// tanhS's exponential for each of n values (0 where tanhS needs none), out
-// of line: one call for all lines, built for the baseline.
-__attribute__((noinline)) void expm1Zeile(const double* x, double* e, int n)
-{
-    for (int k = 0; k < n; ++k) e[k] = x[k] > 20.0 || x[k] < -20.0 ? 0.0 : std::expm1(2.0 * x[k]);
 }
 
 inline int64_t klemmeIndex(int64_t i)
@@ -503,14 +491,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(const double* in, double*
                 li.dcEin = v[l];
                 li.dcAus = yy[l];
             }
-            // tanhS: the exponentials in one call, the rest four at a time
-            alignas(32) double ys[4], e[4];
-            __builtin_memcpy(ys, &yy, sizeof yy);
-            expm1Zeile(ys, e, 4);
-            V4 eV;
-            __builtin_memcpy(&eV, e, sizeof eV);
-            V4 th = eV / (eV + alle4(2.0));
-            th = yy > alle4(20.0) ? alle4(1.0) : (yy < alle4(-20.0) ? alle4(-1.0) : th);
+            const V4 th = tanhVier::tanh4(yy);
             __builtin_memcpy(y + g, &th, sizeof th);
         }
         merk.fuerN = n;
