@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -63,6 +64,7 @@ private:
 struct Figur {
     double zeit = 0;   // CPU time / audio time
     double befehle = -1; // instructions per second of audio
+    float spitze = 0;    // output peak: an instrument that drones by default is not silent when idle
 };
 
 Figur miss(const qivpeer::Lauf& lauf, const qivpeer::Muster& m, int block, const Befehlszaehler& z)
@@ -72,6 +74,7 @@ Figur miss(const qivpeer::Lauf& lauf, const qivpeer::Muster& m, int block, const
     ev.reserve(m.ereignisse.size());
     size_t naechstes = 0;
     double t = 0, b = 0;
+    float spitze = 0;
     bool zaehlt = true;
     for (int64_t f = 0; f < m.frames; f += block) {
         const int n = int(std::min<int64_t>(block, m.frames - f));
@@ -87,10 +90,10 @@ Figur miss(const qivpeer::Lauf& lauf, const qivpeer::Muster& m, int block, const
         const double b1 = z.lies();
         if (b0 < 0 || b1 < 0) zaehlt = false;
         b += b1 - b0;
-        benchmark::DoNotOptimize(l[0]);
+        for (int k = 0; k < n; ++k) spitze = std::max({ spitze, std::fabs(l[size_t(k)]), std::fabs(r[size_t(k)]) });
     }
     const double audio = double(m.frames) / m.rate;
-    return { t / audio, zaehlt ? b / audio : -1 };
+    return { t / audio, zaehlt ? b / audio : -1, spitze };
 }
 
 double median(std::vector<double> v)
@@ -146,6 +149,7 @@ void InstrumenteGegenPeers(benchmark::State& st)
     struct Zeile {
         std::string name;
         double x = 0, xb = -1, zeit = 0, still = 0, stillB = -1;
+        float stillSpitze = 0;
     };
     std::vector<Zeile> zeilen;
     for (auto _ : st) {
@@ -182,6 +186,7 @@ void InstrumenteGegenPeers(benchmark::State& st)
                     const Figur u = miss(unser, stille, block, zaehler);
                     still.push_back(u.zeit);
                     if (u.befehle >= 0) stillB.push_back(u.befehle);
+                    z.stillSpitze = std::max(z.stillSpitze, u.spitze);
                 }
             }
             z.x = median(x);
@@ -198,9 +203,10 @@ void InstrumenteGegenPeers(benchmark::State& st)
     std::printf("\nchords 60 64 67 71 74 vel 100, 1.5 s held / 0.5 s released, 48 kHz / 512, %.1f s x %d rounds, "
                 "pinned; synthv1 %.4f render/real (median)\n",
                 sek, nRunden, s1Zeit);
-    std::printf("%-12s %12s %12s %10s %12s %16s\n", "device", "x synthv1", "x synthv1", "render", "idle",
-                "idle");
-    std::printf("%-12s %12s %12s %10s %12s %16s\n", "", "(cpu time)", "(instr.)", "/real", "/real", "instr./s");
+    std::printf("%-12s %12s %12s %10s %12s %16s %12s\n", "device", "x synthv1", "x synthv1", "render", "idle",
+                "idle", "idle peak");
+    std::printf("%-12s %12s %12s %10s %12s %16s %12s\n", "", "(cpu time)", "(instr.)", "/real", "/real", "instr./s",
+                "dBFS");
     // "-" where the kernel offers no instruction counter (virtual machines)
     auto zahl = [](double v, const char* form) {
         char t[32];
@@ -209,11 +215,18 @@ void InstrumenteGegenPeers(benchmark::State& st)
         return std::string(t);
     };
     for (size_t i = 0; i < nP; ++i)
-        std::printf("%-12s %12.2f %12s %10s %12s %16s\n", peers.kurz[i].c_str(), median(peerX[i]),
-                    zahl(peerXb[i].empty() ? -1.0 : median(peerXb[i]), "%.2f").c_str(), "", "", "");
+        std::printf("%-12s %12.2f %12s %10s %12s %16s %12s\n", peers.kurz[i].c_str(), median(peerX[i]),
+                    zahl(peerXb[i].empty() ? -1.0 : median(peerXb[i]), "%.2f").c_str(), "", "", "", "");
+    // Silent idle reads "silent"; a level says the instrument plays with no notes (a drone).
+    auto pegel = [](float v) {
+        char t[32];
+        if (!(v > 1e-6f)) std::snprintf(t, sizeof t, "silent");
+        else std::snprintf(t, sizeof t, "%.1f", 20.0 * std::log10(double(v)));
+        return std::string(t);
+    };
     for (const Zeile& z : zeilen)
-        std::printf("%-12s %12.2f %12s %10.4f %12.4f %16s\n", z.name.c_str(), z.x, zahl(z.xb, "%.2f").c_str(),
-                    z.zeit, z.still, zahl(z.stillB, "%.3g").c_str());
+        std::printf("%-12s %12.2f %12s %10.4f %12.4f %16s %12s\n", z.name.c_str(), z.x, zahl(z.xb, "%.2f").c_str(),
+                    z.zeit, z.still, zahl(z.stillB, "%.3g").c_str(), pegel(z.stillSpitze).c_str());
     std::fflush(stdout);
 }
 
