@@ -59,7 +59,7 @@ kosten_mit build
 # starve each other and the native tests beside them into their time bounds.
 plaetze=$(( J / 4 > 2 ? J / 4 : 2 ))
 printf '{"version":{"major":1,"minor":0},"local":[{"chromium":[{"id":"0","slots":%d}]}]}\n' "$plaetze" > artefakte/ctest_plaetze.json
-ctest --test-dir build -L '^alle$' -j"$J" --resource-spec-file artefakte/ctest_plaetze.json --output-on-failure --repeat until-pass:2
+ctest --test-dir build -L '^alle$' -j"$J" --resource-spec-file "$PWD/artefakte/ctest_plaetze.json" --output-on-failure --repeat until-pass:2
 kosten_von build
 # The main job's song, a few bars of it, offline: fails on silence, non-finite samples,
 # a peak at 0 dBFS, a section start without its chord or a device not heard without a reason.
