@@ -1,6 +1,7 @@
 // The Drubb logic thread: the figure script in its own context, fed with the
 // host's clock, the figure parameters, MIDI, bus words and page calls, and
 // turned into timed notes, bus words, parameter echoes and the display text.
+#include "OfflineWarten.h"
 #include "Einb.h"
 #include "JsZeitlimit.h"
 #include "dev_drubb_intern.h"
@@ -276,15 +277,17 @@ void K_drubb::arbeit()
         std::deque<Cmd> fremd;
         // Offline what other threads queue (a pulse of another device, say) is handed
         // over with the next block and served after it, so it takes effect at the same
-        // point of the render whenever it came; without blocks for half a second it is
-        // served anyway.
+        // point of the render whenever it came; without blocks for as long as a block
+        // may wait for this thread, the render has ended and it is served anyway. (Half a
+        // second was not enough: on a busy machine other devices of one render can hold
+        // the blocks up that long, and the pulse then landed elsewhere in the song.)
         const bool off = offline.load(std::memory_order_relaxed);
         {
             std::unique_lock<std::mutex> g(rahmen.haupt);
             rahmen.wecker.wait_for(g, std::chrono::milliseconds(5), [this, off, letzterBlock] {
                 return stop ||
                        (!rahmen.schlange.empty() &&
-                        (!off || std::chrono::steady_clock::now() - letzterBlock > std::chrono::milliseconds(500))) ||
+                        (!off || std::chrono::steady_clock::now() - letzterBlock > qivtarn::kOfflineWarten)) ||
                        audioSchreib.load(std::memory_order_acquire) != audioLies.load(std::memory_order_relaxed) ||
                        tonartSchreib.load(std::memory_order_acquire) != tonartLies.load(std::memory_order_relaxed);
             });
@@ -309,7 +312,7 @@ void K_drubb::arbeit()
             diene(c);
             letzterBlock = std::chrono::steady_clock::now();
         }
-        if (!off || std::chrono::steady_clock::now() - letzterBlock > std::chrono::milliseconds(500)) {
+        if (!off || std::chrono::steady_clock::now() - letzterBlock > qivtarn::kOfflineWarten) {
             std::lock_guard<std::mutex> g(rahmen.haupt);
             rahmen.nimm(fremd);
         }

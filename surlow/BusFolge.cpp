@@ -66,9 +66,14 @@ int Processor::busRead(const Transport& t, int frames)
     // The Maestrel beats its heart outside the sequence word, every block:
     // the copy's heartbeat is as old as the content, the shared one is live.
     if (bus_ != nullptr && busKopieGanz_) {
+        const bool warLebendig = busLebte_ && ch == busKanal_;
         busKanal_ = ch;
         busHerz_ = __atomic_load_n(&bus_->kanal[ch].herzschlag, __ATOMIC_ACQUIRE);
-        if (qivvst::busJetztMs() - busHerz_ < qivvst::kBusLebendMs) {
+        // Offline the heartbeat's age says only how slow the render is: a channel
+        // live at the last block stays live until the Maestrel clears it.
+        busLebte_ = isNonRealtime() ? qivvst::busLebendigOffline(bus_->kanal[ch], qivvst::busJetztMs(), warLebendig)
+                                    : qivvst::busJetztMs() - busHerz_ < qivvst::kBusLebendMs;
+        if (busLebte_) {
             busOktave_ = qivvst::busOktave(*bus_, ch);
             const int anzahl = std::clamp(busKopie_.abschnittAnzahl, 0, qivvst::kBusAbschnitte);
             const double d = staffelVerzoegerung(busKopie_);
@@ -90,11 +95,12 @@ int Processor::busRead(const Transport& t, int frames)
             }
             return geplant;
         }
-    } else if (ch == busKanal_ && qivvst::busJetztMs() - busHerz_ < qivvst::kBusLebendMs) {
+    } else if (ch == busKanal_ && (qivvst::busJetztMs() - busHerz_ < qivvst::kBusLebendMs || (busLebte_ && isNonRealtime()))) {
         // The Maestrel is writing: keep the tuning for a while.
         if (bus_ != nullptr) busOktave_ = qivvst::busOktave(*bus_, ch);
         return 0;
     }
+    busLebte_ = false;
     engine_->setTuning(Tuning{}, 440.0f);
     busOktave_ = 0;
     return 0;

@@ -235,6 +235,7 @@ private:
     bool busKopieGanz_ = false; // the copy is a whole read of busKanal_ at busSeq_
     int32_t busKanal_ = -1;
     int64_t busHerz_ = 0;
+    bool busLebte_ = false;     // busKanal_ was live at the last block
     int32_t busOktave_ = 0;
     float busA4_ = 440.0f;
     std::array<Wechsel, 64> busPlan_{};

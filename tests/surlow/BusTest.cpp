@@ -185,6 +185,30 @@ TEST_F(BusProbe, AHeartbeatAloneKeepsTheKey)
     EXPECT_FALSE(p->engine().tuningActive);
 }
 
+// An export runs at the machine's pace: a block held up for seconds elsewhere in the
+// render must not drop the key for a block. Only a cleared heartbeat lets go.
+TEST_F(BusProbe, OfflineAStalledHeartbeatKeepsTheKeyUntilCleared)
+{
+    p->setNonRealtime(true);
+    schreibe({0.0}, 432.0f, 1000);
+    lies(1.0);
+    ASSERT_TRUE(p->engine().tuningActive);
+    __atomic_store_n(&bus->kanal[0].herzschlag, qivvst::busJetztMs() - 20000, __ATOMIC_RELEASE);
+    lies(1.0);
+    EXPECT_TRUE(p->engine().tuningActive);
+    EXPECT_EQ(p->engine().a4, 432.0f);
+    __atomic_store_n(&bus->kanal[0].herzschlag, 0, __ATOMIC_RELEASE);
+    lies(1.0);
+    EXPECT_FALSE(p->engine().tuningActive);
+    // Live, the same stall is a Maestrel that stopped.
+    p->setNonRealtime(false);
+    schreibe({0.0}, 432.0f, 1000);
+    lies(1.0);
+    __atomic_store_n(&bus->kanal[0].herzschlag, qivvst::busJetztMs() - 20000, __ATOMIC_RELEASE);
+    lies(1.0);
+    EXPECT_FALSE(p->engine().tuningActive);
+}
+
 TEST_F(BusProbe, ForgedCountsStayInsideTheChannel)
 {
     schreibe({0.0, 1.0});
