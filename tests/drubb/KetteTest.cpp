@@ -228,9 +228,10 @@ TEST(DrubbKette, FigureNotesLandOnTheHostGrid)
                 const double zeit = double(m.zeit) - latenz;
                 const double raster = std::round(zeit / sechzehntel) * sechzehntel;
                 // Live, a note the logic thread made late leaves with a later
-                // block, a few blocks after its grid step at most (never early).
+                // block, some blocks after its grid step at most (never early):
+                // eight, less than a 16th, as a machine under load took nearly five.
                 const double davor = std::floor(zeit / sechzehntel) * sechzehntel;
-                const bool spaet = !offline && zeit - davor <= 4.0 * 512;
+                const bool spaet = !offline && zeit - davor <= 8.0 * 512;
                 EXPECT_TRUE(std::fabs(zeit - raster) <= 1.0 || spaet)
                     << (offline ? "offline " : "paced ") << rate << ": note-on at " << m.zeit;
             }
