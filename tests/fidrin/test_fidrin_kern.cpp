@@ -489,6 +489,64 @@ TEST(FidrinKern, BasisUndVektorGebenDieselbenBits)
     }
 }
 
+// In High quality the four voices are decimated side by side, one lane each:
+// every voice still sounds bit for bit as it does alone in its slot, while
+// another voice's lane falls silent, is cleared and starts again, and a
+// voice starts while the others have rung for a while. At 0 dB gain and
+// below the knee the output is the voices' sum in slot order.
+TEST(FidrinKern, NebeneinanderDezimierteStimmenKlingenWieAllein)
+{
+    struct Einsatz {
+        int tick, stimme;
+        double freq, gate;
+    };
+    // voice 1 dies out (20 ms release) and comes back while the others ring
+    const Einsatz einsaetze[] = {{0, 0, 110, 0.5},     {0, 1, 233, 0.35},  {700, 2, 321, 0.25}, {1200, 1, 0, 0},
+                                 {4800, 1, 190, 0.45}, {5000, 3, 77, 0.3}, {7000, 0, 0, 0},     {7600, 2, 0, 0}};
+    for (bool basis : {false, true}) {
+        auto mache = [&] {
+            auto k = std::make_unique<Kern>();
+            if (basis) k->ausfuehren = Kern::basis();
+            k->p[QUALITY] = 1;
+            k->p[LAYERS] = 3;
+            k->p[RELEASE] = 20;
+            k->p[DRIFT] = 30;
+            k->p[GAIN] = 0;
+            return k;
+        };
+        auto alle = mache();
+        std::unique_ptr<Kern> allein[4] = {mache(), mache(), mache(), mache()};
+        double spitze = 0;
+        bool gleich = true, stille = false;
+        for (int i = 0; i < 9600 && gleich; ++i) {
+            for (const Einsatz& e : einsaetze) {
+                if (e.tick != i) continue;
+                for (Kern* k : {alle.get(), allein[e.stimme].get()}) {
+                    if (e.gate > 0) {
+                        anschlagen(*k, e.stimme, e.freq, e.gate);
+                    } else {
+                        k->gate[e.stimme] = 0;
+                    }
+                }
+            }
+            double o[3], summe[2] = {0, 0};
+            for (auto& k : allein) {
+                k->tick(0, o);
+                summe[0] += o[0];
+                summe[1] += o[1];
+            }
+            alle->tick(0, o);
+            gleich = o[0] == summe[0] && o[1] == summe[1];
+            EXPECT_TRUE(gleich) << "tick " << i << (basis ? " baseline" : "");
+            spitze = std::max({spitze, std::fabs(o[0]), std::fabs(o[1])});
+            stille = stille || alle->stimme[1].stufe == 0;
+        }
+        EXPECT_GT(spitze, 1e-3);
+        EXPECT_LT(spitze, 0.8);
+        EXPECT_TRUE(stille) << "voice 1 died out in between";
+    }
+}
+
 // A caller that announces its blocks (parameters written once, then a run of
 // ticks) hears the same bits as one that lets every tick compare them: the
 // parameters that feed the block coefficients change between the blocks,

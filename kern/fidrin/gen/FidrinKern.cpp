@@ -288,10 +288,10 @@ void stimmeLeeren(Stimme& st)
     st.vTerm = vt;
 }
 
-// Symmetric half-band FIR over stereo frames (see Halbband). The channels sit
-// side by side and two taps' frames follow each other, so one vector of four
-// works on two of the running sums of both channels at once, with the same
-// operations in the same order per channel and sum as one sum on its own.
+// Symmetric half-band FIR over the frames of the four voices (see Halbband):
+// each lane one channel of one voice, every voice's sums taking the same
+// operations in the same order as one voice's on its own. A frame is two
+// vectors: voices 0 and 1, voices 2 and 3.
 
 inline Paar paarBei(const double* x)
 {
@@ -300,57 +300,75 @@ inline Paar paarBei(const double* x)
     return p;
 }
 
-// A frame that will meet the side taps.
-// i: the next slot of `vor`, advanced here.
-template <int M, int Z>
-inline void schiebeArm(Halbband<M, Z>& h, int& i, double l, double r)
+inline __attribute__((always_inline)) Vier vierBei(const double* x)
 {
-    const Paar x = {l, r};
-    std::memcpy(h.vor[i], &x, sizeof x);
-    std::memcpy(h.vor[i + M], &x, sizeof x);
-    std::memcpy(h.rueck[M - 1 - i], &x, sizeof x);
-    std::memcpy(h.rueck[2 * M - 1 - i], &x, sizeof x);
-    i = i + 1 == M ? 0 : i + 1;
+    Vier v;
+    std::memcpy(&v, x, sizeof v);
+    return v;
+}
+inline __attribute__((always_inline)) void legeVier(double* x, const Vier& v) { std::memcpy(x, &v, sizeof v); }
+
+// A frame that will meet the side taps.
+template <int M, int Z>
+inline __attribute__((always_inline)) void schiebeArm(Halbband<M, Z>& h, const Vier& a, const Vier& b)
+{
+    const int w = h.i;
+    legeVier(h.arm[w][0], a);
+    legeVier(h.arm[w][2], b);
+    legeVier(h.arm[w + M][0], a);
+    legeVier(h.arm[w + M][2], b);
+    h.i = w + 1 == M ? 0 : w + 1;
 }
 
 // A frame between them.
-// zi: the next slot of `mitte`, advanced here.
 template <int M, int Z>
-inline void schiebeMitte(Halbband<M, Z>& h, int& zi, double l, double r)
+inline __attribute__((always_inline)) void schiebeMitte(Halbband<M, Z>& h, const Vier& a, const Vier& b)
 {
-    h.mitte[zi][0] = l;
-    h.mitte[zi][1] = r;
-    zi = zi + 1 == Z ? 0 : zi + 1;
+    legeVier(h.mitte[h.zi][0], a);
+    legeVier(h.mitte[h.zi][2], b);
+    h.zi = h.zi + 1 == Z ? 0 : h.zi + 1;
 }
 
-// Both channels' outputs, right after a frame went in through schiebeArm.
-// H side taps at the odd offsets 1, 3, .. from the centre; B running sums.
+// The outputs, right after a frame went in through schiebeArm. H side taps
+// at the odd offsets 1, 3, .. from the centre, summed in B running sums (tap
+// t in sum t mod B), then the sums pairwise.
 template <int M, int Z, int H>
-inline __attribute__((always_inline)) Paar fir(const Halbband<M, Z>& h, int i, int zi, double mitte,
-                                              const double (&k)[H])
+inline __attribute__((always_inline)) void fir(const Halbband<M, Z>& h, double mitte, const double (&k)[H], Vier& a,
+                                              Vier& b)
 {
     static_assert(H == M / 2 && Z == M / 2);
-    // the far arm starts M - i frames into the reversed ring (its second copy when i is 0)
-    const int r = M - i;
-    // the arm from the centre toward the newest frame, and the one toward
-    // the oldest, both in order of their tap
-    const double(*nah)[2] = h.vor + i + M - H;
-    const double(*fern)[2] = h.rueck + r + H;
     constexpr int B = H % 4 == 0 ? 4 : 2;
     static_assert(H % B == 0);
-    Vier a[B / 2] = {};
-    for (int j = 0; j < H; j += B)
-        for (int b = 0; b < B; b += 2) {
-            const Vier hk = {k[j + b], k[j + b], k[j + b + 1], k[j + b + 1]};
-            Vier x, y; // two frames of each arm
-            std::memcpy(&x, nah[j + b], sizeof x);
-            std::memcpy(&y, fern[j + b], sizeof y);
-            a[b / 2] += hk * (x + y);
+    // the newest frame sits at `w + M`, the one of age n at `w + M - n`; tap t
+    // meets the frames of age H - 1 - t and H + t
+    const int w = (h.i == 0 ? M : h.i) - 1;
+    const double(*nah)[kStimmen][2] = h.arm + w + M - H + 1;
+    const double(*fern)[kStimmen][2] = h.arm + w + M - H;
+    Vier sa[B] = {}, sb[B] = {};
+    for (int t = 0; t < H; t += B)
+#pragma GCC unroll 4
+        for (int j = 0; j < B; ++j) {
+            const Vier kt = alle(k[t + j]);
+            sa[j] += kt * (vierBei(nah[t + j][0]) + vierBei(fern[-(t + j)][0]));
+            sb[j] += kt * (vierBei(nah[t + j][2]) + vierBei(fern[-(t + j)][2]));
         }
-    Paar summe = Paar{a[0][0], a[0][1]} + Paar{a[0][2], a[0][3]};
-    if constexpr (B == 4) summe += Paar{a[1][0], a[1][1]} + Paar{a[1][2], a[1][3]};
-    const Paar m = {mitte, mitte};
-    return m * paarBei(h.mitte[zi]) + summe;
+    Vier suma = sa[0] + sa[1], sumb = sb[0] + sb[1];
+    if constexpr (B == 4) {
+        suma += sa[2] + sa[3];
+        sumb += sb[2] + sb[3];
+    }
+    a = alle(mitte) * vierBei(h.mitte[h.zi][0]) + suma;
+    b = alle(mitte) * vierBei(h.mitte[h.zi][2]) + sumb;
+}
+
+// A voice's lane of the decimators and of its last sub-sample back to zero.
+void spurLeeren(Kern& k, int v)
+{
+    for (auto& f : k.h23.arm) f[v][0] = f[v][1] = 0;
+    for (auto& f : k.h23.mitte) f[v][0] = f[v][1] = 0;
+    for (auto& f : k.h79.arm) f[v][0] = f[v][1] = 0;
+    for (auto& f : k.h79.mitte) f[v][0] = f[v][1] = 0;
+    k.letzt[v][0] = k.letzt[v][1] = 0;
 }
 
 } // namespace
@@ -396,53 +414,58 @@ void Kern::zuruecksetzen()
     for (int k = 0; k < kPunkte; ++k) ankerA[k] = ankerD[k] = 0;
     for (auto& s : schicht) s = Schicht{};
     for (auto& s : stimme) s = Stimme{};
+    std::memset(letzt, 0, sizeof letzt);
+    h23 = {};
+    h79 = {};
 }
 
 namespace {
 
-// The decimation of one voice's four sub-samples in High quality: each
-// passes on the previous one with its corrections (one sub-sample of delay),
-// the 23 taps answer at sub-steps 1 and 3, the 79 taps at 3. Outside the tick,
-// built for each variant, so that the tick keeps its registers for the rest.
-inline __attribute__((always_inline)) void dezimiereRumpf(Stimme& st, const Paar* akt, const Paar* vor,
-                                                          double ausSkala, double* roh)
+// The decimation of the four voices' sub-samples in High quality, the voices
+// side by side ([sub-step][voice], left and right; a silent voice brings
+// zeros): each passes on the previous one with its corrections (one
+// sub-sample of delay), the 23 taps answer at sub-steps 1 and 3, the 79 taps
+// at 3. Outside the tick, built for each variant, so that the tick keeps its
+// registers for the rest.
+using Spuren = Paar[kStimmen];
+
+inline __attribute__((always_inline)) void dezimiereRumpf(Kern& k, const Spuren* akt, const Spuren* vor,
+                                                          double ausSkala, Spuren& roh)
 {
-    Halbband<12, 6>& h23 = st.h23;
-    Halbband<40, 20>& h79 = st.h79;
-    int i23 = int(h23.i), z23 = int(h23.zi), i79 = int(h79.i), z79 = int(h79.zi);
-    const Paar skala = {ausSkala, ausSkala};
-    Paar x = (paarBei(st.letzt) + vor[0]) * skala;
-    schiebeMitte(h23, z23, x[0], x[1]);
-    x = (akt[0] + vor[1]) * skala;
-    schiebeArm(h23, i23, x[0], x[1]);
-    Paar h = fir(h23, i23, z23, kH23Mitte, kH23);
-    schiebeMitte(h79, z79, h[0], h[1]);
-    x = (akt[1] + vor[2]) * skala;
-    schiebeMitte(h23, z23, x[0], x[1]);
-    x = (akt[2] + vor[3]) * skala;
-    schiebeArm(h23, i23, x[0], x[1]);
-    h = fir(h23, i23, z23, kH23Mitte, kH23);
-    schiebeArm(h79, i79, h[0], h[1]);
-    const Paar aus = fir(h79, i79, z79, kH79Mitte, kH79);
-    std::memcpy(st.letzt, &akt[3], sizeof akt[3]);
-    roh[0] = aus[0];
-    roh[1] = aus[1];
-    h23.i = i23;
-    h23.zi = z23;
-    h79.i = i79;
-    h79.zi = z79;
+    const Vier skala = alle(ausSkala);
+    const auto bei = [](const Spuren& x, int v) { return vierBei(&x[v][0]); };
+    Vier a = (vierBei(k.letzt[0]) + bei(vor[0], 0)) * skala;
+    Vier b = (vierBei(k.letzt[2]) + bei(vor[0], 2)) * skala;
+    schiebeMitte(k.h23, a, b);
+    a = (bei(akt[0], 0) + bei(vor[1], 0)) * skala;
+    b = (bei(akt[0], 2) + bei(vor[1], 2)) * skala;
+    schiebeArm(k.h23, a, b);
+    fir(k.h23, kH23Mitte, kH23, a, b);
+    schiebeMitte(k.h79, a, b);
+    a = (bei(akt[1], 0) + bei(vor[2], 0)) * skala;
+    b = (bei(akt[1], 2) + bei(vor[2], 2)) * skala;
+    schiebeMitte(k.h23, a, b);
+    a = (bei(akt[2], 0) + bei(vor[3], 0)) * skala;
+    b = (bei(akt[2], 2) + bei(vor[3], 2)) * skala;
+    schiebeArm(k.h23, a, b);
+    fir(k.h23, kH23Mitte, kH23, a, b);
+    schiebeArm(k.h79, a, b);
+    fir(k.h79, kH79Mitte, kH79, a, b);
+    legeVier(&roh[0][0], a);
+    legeVier(&roh[2][0], b);
+    std::memcpy(k.letzt, akt[3], sizeof k.letzt);
 }
 
-__attribute__((noinline)) void dezimiereBasis(Stimme& st, const Paar* akt, const Paar* vor, double ausSkala,
-                                              double* roh)
+__attribute__((noinline)) void dezimiereBasis(Kern& k, const Spuren* akt, const Spuren* vor, double ausSkala,
+                                              Spuren& roh)
 {
-    dezimiereRumpf(st, akt, vor, ausSkala, roh);
+    dezimiereRumpf(k, akt, vor, ausSkala, roh);
 }
 
-QIV_V3 __attribute__((noinline)) void dezimiereV3(Stimme& st, const Paar* akt, const Paar* vor, double ausSkala,
-                                                  double* roh)
+QIV_V3 __attribute__((noinline)) void dezimiereV3(Kern& k, const Spuren* akt, const Spuren* vor, double ausSkala,
+                                                  Spuren& roh)
 {
-    dezimiereRumpf(st, akt, vor, ausSkala, roh);
+    dezimiereRumpf(k, akt, vor, ausSkala, roh);
 }
 
 // The values made from the parameters alone (the transcendental work among
@@ -640,6 +663,9 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
             for (int k = 0; k < kPunkte; ++k) s.SA[k] = s.SD[k] = s.W[k] = 1;
         }
         for (auto& s : stimme) s = Stimme{};
+        std::memset(letzt, 0, sizeof letzt);
+        h23 = {};
+        h79 = {};
         ankerZaehler = zugWert = 0;
         hubMul = 1;
         freiUhr = 0;
@@ -669,6 +695,9 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
         sCut = std::log2(std::fmax(20.0, p[CUTOFF]));
         sReso = p[RESO] / 100;
         for (auto& st : stimme) stimmeLeeren(st);
+        std::memset(letzt, 0, sizeof letzt);
+        h23 = {};
+        h79 = {};
         for (auto& s : schicht) s.offen = 0;
     }
     // 4. anchor pull
@@ -807,6 +836,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
             st.pegel *= cr;
             if (st.pegel < 0.0001) {
                 stimmeLeeren(st);
+                spurLeeren(*this, v);
                 continue;
             }
         }
@@ -852,8 +882,14 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
             }
         }
     }
+    // Each voice's layers first, then the decimators of all voices side by
+    // side, then each voice's channel chain.
+    alignas(32) Spuren aktV[4], vorV[4], roh;
+    bool eineKlingt = false;
     for (int v = 0; v < kStimmen; ++v) {
+        for (int q = 0; q < 4; ++q) aktV[q][v] = vorV[q][v] = Paar{};
         if (!klingt[v]) continue;
+        eineKlingt = true;
         Stimme& st = stimme[v];
         // the chaos multiplier and the voice frequency are read at cycle starts only
         double chaosMul = -1, f = -1;
@@ -866,7 +902,9 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
         // The layers touch nothing of each other, so each runs its Q sub-steps
         // in turn with its state in registers; the sums per sub-step still add
         // the layers in their order. Left and right side by side.
-        Paar akt[4] = {}, vor[4] = {}; // sums of readouts and of previous-sample corrections
+        // sums of readouts and of previous-sample corrections
+        const auto akt = [&](int q) -> Paar& { return aktV[q][v]; };
+        const auto vor = [&](int q) -> Paar& { return vorV[q][v]; };
         auto schichten = [&](auto qk) {
         constexpr int Qk = decltype(qk)::value;
         for (int l = 0; l < nSchichten; ++l) {
@@ -888,7 +926,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
                         t = t < eins ? t : eins;
                         Vier y;
                         leseVier(s, seg, N, t, ip, y);
-                        for (int q = 0; q < 4; ++q) akt[q] += Paar{y[q], y[q]} * g;
+                        for (int q = 0; q < 4; ++q) akt(q) += Paar{y[q], y[q]} * g;
                         s.pos = p4;
                         continue;
                     }
@@ -917,7 +955,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
                         pos -= w;
                         seg += 1;
                     }
-                    akt[q] += Paar{y, y} * g;
+                    akt(q) += Paar{y, y} * g;
                     break;
                 }
                 // a pending step or kink: the current and the previous sub-sample
@@ -930,7 +968,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
                     const double J = yS - yEnde, dM = ms - mEnde, phi = ueber, d = 1 - phi;
                     y += -J * d * d / 2 + dM * d * d * d / 6;
                     const double vorher = J * phi * phi / 2 + dM * phi * phi * phi / 6;
-                    vor[q] += Paar{vorher, vorher} * g;
+                    vor(q) += Paar{vorher, vorher} * g;
                 }
                 if (pos + 1 >= w) {
                     double ye, me;
@@ -944,7 +982,7 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
                 } else {
                     pos += 1;
                 }
-                akt[q] += Paar{y, y} * g;
+                akt(q) += Paar{y, y} * g;
             }
             s.seg = seg;
             s.pos = pos;
@@ -959,21 +997,20 @@ inline __attribute__((always_inline)) void Kern::rumpf(double phase, double* out
         else
             schichten(std::integral_constant<int, 1>{});
 
-        double roh[2] = {0, 0};
-        const Paar skala = {ausSkala, ausSkala};
-        if (!hoch) {
-            const Paar x = akt[0] * skala;
-            roh[0] = x[0];
-            roh[1] = x[1];
-        } else {
-            if constexpr (Variante == 1)
-                dezimiereV3(st, akt, vor, ausSkala, roh);
-            else
-                dezimiereBasis(st, akt, vor, ausSkala, roh);
-        }
+        if (!hoch) roh[v] = akt(0) * Paar{ausSkala, ausSkala};
+    }
+    if (hoch && eineKlingt) {
+        if constexpr (Variante == 1)
+            dezimiereV3(*this, aktV, vorV, ausSkala, roh);
+        else
+            dezimiereBasis(*this, aktV, vorV, ausSkala, roh);
+    }
+    for (int v = 0; v < kStimmen; ++v) {
+        if (!klingt[v]) continue;
+        Stimme& st = stimme[v];
         // channel chain, both channels side by side, the same operations per channel
         {
-            const Paar x0 = {roh[0], roh[1]};
+            const Paar x0 = roh[v];
             const Paar Gv = {G, G};
             Paar y = x0 - paarBei(st.dcX) + Paar{0.9993455015305022, 0.9993455015305022} * paarBei(st.dcY);
             std::memcpy(st.dcX, &x0, sizeof x0);

@@ -35,18 +35,18 @@ struct Schicht {
     double offen = 0, yEnde = 0, mEnde = 0, ueber = 0; // pending step/kink correction
 };
 
-// The history of one half-band decimator in stereo frames. It answers after
-// every second frame, so the frames that meet the non-zero side taps are
-// always the newest and every second one before it: they sit in their own
-// ring, once in push order and once reversed, so that both arms of the
-// symmetric sum run forward in memory. The frames between them only ever meet
-// the centre tap (the oldest of the last Z of them). Rings doubled for
-// contiguous reads.
+// The history of one half-band decimator, the stereo frames of the four
+// voices side by side ([voice][channel]). It answers after every second frame, so
+// the frames that meet the non-zero side taps are always the newest and every
+// second one before it: they sit in their own ring, doubled so that both arms
+// read it without a wrap. The frames between them only ever meet the centre
+// tap (the oldest of the last Z of them). A voice that falls silent has its
+// lane cleared: a ring of zeros reads the same at any index.
 template <int M, int Z>
 struct Halbband {
-    double vor[2 * M][2]{}, rueck[2 * M][2]{};
-    double mitte[Z][2]{};
-    double i = 0, zi = 0; // next slot of `vor` and of `mitte`
+    double arm[2 * M][kStimmen][2]{};
+    double mitte[Z][kStimmen][2]{};
+    int i = 0, zi = 0; // next slot of `arm` and of `mitte`
 };
 
 struct Stimme {
@@ -60,10 +60,6 @@ struct Stimme {
     double chaos = 0;
     // filter coefficients for the glided frequency and cutoff they were made for
     double fcGlide = -1, fcCut = -1, fcTrk = -1, fcDaempf = -1, fG = 0, fA1 = 0, fA2 = 0;
-    // High quality
-    double letzt[2]{};
-    Halbband<12, 6> h23;  // 23 taps at every second sub-sample
-    Halbband<40, 20> h79; // 79 taps once a sample
 };
 
 struct Kern {
@@ -106,6 +102,10 @@ struct Kern {
 
     Schicht schicht[kStimmen * kSchichten];
     Stimme stimme[kStimmen];
+    // High quality: the last sub-sample of each voice and the decimators
+    double letzt[kStimmen][2]{};
+    Halbband<12, 6> h23;  // 23 taps at every second sub-sample
+    Halbband<40, 20> h79; // 79 taps once a sample
 
     Kern();
     // Every member back to its default; the next tick initialises again.
