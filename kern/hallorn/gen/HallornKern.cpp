@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace qivtarn::hrgen {
 namespace {
@@ -323,12 +324,15 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inL, double inR, d
     }
     const V4 hochV = lade4(hoch), zugV = lade4(zug), eV = alle4(e);
     V4 stimmeV = alle4(0.0), tiefV = alle4(0.0);
+    // built once with and once without cross modulation, so that the
+    // unrolled partials ask for it once a sample
+    const auto teile = [&](auto mitKreuz) {
 #pragma GCC unroll 16
     for (int p = 0; p < kTeile; ++p) {
         const int m = p * kStimmen;
         const V4 c0 = lade4(c + m), s0 = lade4(s + m), re0 = lade4(re + m), im0 = lade4(im + m);
         V4 cc = c0, ss = s0;
-        if (kreuz) {
+        if constexpr (decltype(mitKreuz)::value) {
             const V4 d = lade4(omega + m) * zugV;
             const V4 sd = d - alle4(0.16666667) * d * d * d, cd = alle4(1) - d * d / alle4(2);
             alignas(32) double q[4], n[4];
@@ -346,6 +350,11 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inL, double inR, d
         stimmeV += i2;
         if (p < 4) tiefV += i2;
     }
+    };
+    if (kreuz)
+        teile(std::true_type{});
+    else
+        teile(std::false_type{});
     alignas(32) double stimmen[kStimmen], tiefen[kStimmen];
     lege4(stimmen, stimmeV);
     lege4(tiefen, tiefV);
