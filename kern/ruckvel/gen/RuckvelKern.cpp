@@ -435,20 +435,20 @@ inline __attribute__((always_inline)) void Kern::rumpf(const double* in, double*
         // and gains stand.
         const bool wieZuletzt = n == merk.fuerN && z == merk.fuerZ && RT == merk.fuerRtAlle && F == merk.fuerFAlle;
         for (int g = 0; g < n; g += 4) {
-            alignas(32) double lk[4], gk[4], ph[4], dm[4], dcE[4], dcA[4];
-            for (int l = 0; l < 4; ++l) {
-                const int k = g + l;
-                if (!wieZuletzt) linieStimmen(merk, k, std::clamp(double(basis[k]) * z, 64.0, 100000.0), RT, F);
-                lk[l] = merk.fuerL[k];
-                gk[l] = merk.g[k];
-                ph[l] = linie[k].modPhase;
-                dm[l] = linie[k].daempf;
-                dcE[l] = linie[k].dcEin;
-                dcA[l] = linie[k].dcAus;
-            }
-            V4 phase, lkV;
-            __builtin_memcpy(&phase, ph, sizeof phase);
-            __builtin_memcpy(&lkV, lk, sizeof lkV);
+            if (!wieZuletzt)
+                for (int k = g; k < g + 4; ++k)
+                    linieStimmen(merk, k, std::clamp(double(basis[k]) * z, 64.0, 100000.0), RT, F);
+            // The lanes are put together in registers (or loaded whole where
+            // they lie side by side): four single stores read back as one
+            // vector would wait for the stores each time.
+            const Linie* li4 = linie + g;
+            const V4 phase = {li4[0].modPhase, li4[1].modPhase, li4[2].modPhase, li4[3].modPhase};
+            const V4 dmV = {li4[0].daempf, li4[1].daempf, li4[2].daempf, li4[3].daempf};
+            const V4 dcEV = {li4[0].dcEin, li4[1].dcEin, li4[2].dcEin, li4[3].dcEin};
+            const V4 dcAV = {li4[0].dcAus, li4[1].dcAus, li4[2].dcAus, li4[3].dcAus};
+            V4 lkV, gkV;
+            __builtin_memcpy(&lkV, merk.fuerL + g, sizeof lkV);
+            __builtin_memcpy(&gkV, merk.g + g, sizeof gkV);
             const V4 verz = D != 0.0 ? lkV + alle4(D) * sin2pi4(phase) : lkV;
             V4 schritt;
             __builtin_memcpy(&schritt, kModSchritt + g, sizeof schritt);
@@ -476,11 +476,6 @@ inline __attribute__((always_inline)) void Kern::rumpf(const double* in, double*
             __builtin_memcpy(&a, as, sizeof a);
             __builtin_memcpy(&b, bs, sizeof b);
             const V4 wert = (alle4(1.0) - t) * a + t * b;
-            V4 dmV, dcEV, dcAV, gkV;
-            __builtin_memcpy(&dmV, dm, sizeof dmV);
-            __builtin_memcpy(&dcEV, dcE, sizeof dcEV);
-            __builtin_memcpy(&dcAV, dcA, sizeof dcAV);
-            __builtin_memcpy(&gkV, gk, sizeof gkV);
             const V4 daempf = alle4(aD) * dmV + alle4(1.0 - aD) * wert;
             const V4 v = gkV * daempf;
             const V4 yy = alle4(0.995) * dcAV + v - dcEV;
