@@ -43,13 +43,11 @@ inline V4 lade4(const double* p)
     return v;
 }
 inline void lege4(double* p, V4 v) { __builtin_memcpy(p, &v, sizeof v); }
+// |x| lane by lane
+inline V4 betrag4(V4 x) { return V4(I4(x) & (I4{} + ~(1LL << 63))); }
 // Every lane whose |x| is below 1e-18 becomes +0, so that a dying partial
 // ends at zero instead of lingering in denormals.
-inline V4 flush4(V4 x)
-{
-    const V4 betrag = V4(I4(x) & (I4{} + ~(1LL << 63)));
-    return betrag < alle4(1e-18) ? alle4(0.0) : x;
-}
+inline V4 flush4(V4 x) { return betrag4(x) < alle4(1e-18) ? alle4(0.0) : x; }
 
 } // namespace
 
@@ -316,13 +314,12 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inL, double inR, d
     static_assert(kStimmen == 4, "one voice a lane");
     // The four voices side by side, one lane each: partial by partial, so
     // that each voice's sums still take its partials one by one in order.
-    alignas(32) double hoch[kStimmen], zug[kStimmen];
-    for (int k = 0; k < kStimmen; ++k) {
-        const double Lv = tiefVor[k];
-        hoch[k] = e + Lv * std::fabs(Lv) * S;
-        zug[k] = kreuz ? std::tanh(1.5 * (summeVor - 0.75 * ausVor[k])) * D : 0.0;
-    }
-    const V4 hochV = lade4(hoch), zugV = lade4(zug), eV = alle4(e);
+    // (the lanes put together in registers: four single stores read back as
+    // one vector would wait for the stores)
+    const V4 Lv = lade4(tiefVor);
+    const V4 hochV = alle4(e) + Lv * betrag4(Lv) * alle4(S), eV = alle4(e);
+    const auto zugVon = [&](int k) { return std::tanh(1.5 * (summeVor - 0.75 * ausVor[k])) * D; };
+    const V4 zugV = kreuz ? V4{zugVon(0), zugVon(1), zugVon(2), zugVon(3)} : alle4(0.0);
     V4 stimmeV = alle4(0.0), tiefV = alle4(0.0);
     // built once with and once without cross modulation, so that the
     // unrolled partials ask for it once a sample
@@ -335,10 +332,8 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inL, double inR, d
         if constexpr (decltype(mitKreuz)::value) {
             const V4 d = lade4(omega + m) * zugV;
             const V4 sd = d - alle4(0.16666667) * d * d * d, cd = alle4(1) - d * d / alle4(2);
-            alignas(32) double q[4], n[4];
-            lege4(q, sd * sd + cd * cd);
-            for (int l = 0; l < 4; ++l) n[l] = 1.0 / std::sqrt(q[l]);
-            const V4 nV = lade4(n);
+            const V4 q = sd * sd + cd * cd;
+            const V4 nV = {1.0 / std::sqrt(q[0]), 1.0 / std::sqrt(q[1]), 1.0 / std::sqrt(q[2]), 1.0 / std::sqrt(q[3])};
             cc = (c0 * cd - s0 * sd) * nV;
             ss = (c0 * sd + s0 * cd) * nV;
         }
