@@ -44,8 +44,9 @@ struct Schicht {
 // lane cleared: a ring of zeros reads the same at any index.
 template <int M, int Z>
 struct Halbband {
-    double arm[2 * M][kStimmen][2]{};
-    double mitte[Z][kStimmen][2]{};
+    // a frame a cache line
+    alignas(64) double arm[2 * M][kStimmen][2]{};
+    alignas(64) double mitte[Z][kStimmen][2]{};
     int i = 0, zi = 0; // next slot of `arm` and of `mitte`
 };
 
