@@ -139,6 +139,8 @@ public:
             return;
         }
 
+        // the notes below change no input nor the tempo
+        kern.blockAnfang();
         int pos = 0;
         for (int k = 0; k < anzahlEreignisse; ++k) {
             const int ende = schlange[k].versatz < n ? schlange[k].versatz : n;
@@ -153,6 +155,7 @@ public:
             strecke(L, R, pos, n);
             gateZuletzt = kern.gate > 0.5;
         }
+        kern.blockEnde();
         anzahlEreignisse = 0;
         seiteCut = seiteDamp = seiteSlope = nullptr;
     }

@@ -278,4 +278,56 @@ TEST(DrubbKern, BasisUndVektorGebenDieselbenBits)
     EXPECT_TRUE(gleich) << "summed difference " << d;
 }
 
+// A caller that announces its blocks (inputs and tempo written, then a run of
+// ticks between blockAnfang and blockEnde) hears the same bits as one that
+// lets every tick read the LFO rows: every form, a synced LFO, one without a
+// target, restarting ones, and rows and tempo changing between the blocks,
+// with notes inside them. The first block comes before the first tick.
+TEST(DrubbKern, AngesagteBloeckeGebenDieselbenBits)
+{
+    qivtarn::gen::FtzSchutz ftz;
+    auto frei = neuerKern(), angesagt = neuerKern();
+    for (Kern* k : {frei.get(), angesagt.get()}) {
+        for (int l = 0; l < 6; ++l) {
+            double* q = k->in + l1_rate + 7 * l;
+            q[L_RATE] = 1.1 + 3.7 * l;
+            q[L_FORM] = l;
+            q[L_DEPTH] = 0.3;
+            q[L_TGT] = l == 4 ? 14 : 2 * l;
+            q[L_SYNC] = l % 2;
+            q[L_DIV] = 3 + l;
+            q[L_RTG] = l < 3 ? 1 : 0;
+        }
+        k->in[y_fmamt] = 0.5;
+        k->in[y_nlvl] = 0.3;
+        k->tempo = 118;
+    }
+    bool gleich = true;
+    double e = 0;
+    for (int b = 0; b < 40; ++b) {
+        for (Kern* k : {frei.get(), angesagt.get()}) {
+            double* q = k->in + l1_rate + 7 * (b % 6);
+            if (b % 3 == 1) q[L_FORM] = (q[L_FORM] + 1) > 6 ? 0 : q[L_FORM] + 1;
+            if (b % 4 == 2) q[L_TGT] = (b * 5) % 13;
+            if (b % 5 == 3) q[L_SYNC] = 1 - q[L_SYNC];
+            if (b % 7 == 4) k->tempo = 90 + 3 * b;
+            if (b == 30) q[L_DEPTH] = 0;
+        }
+        angesagt->blockAnfang();
+        for (int i = 0; i < 512; ++i) {
+            if (i == 100 * (b % 5))
+                for (Kern* k : {frei.get(), angesagt.get()}) starte(*k, 30 + b % 17, 50 + b);
+            if (i == 400 && b % 3 == 0) frei->gate = angesagt->gate = 0;
+            double x[11], y[11];
+            frei->tick(x);
+            angesagt->tick(y);
+            for (int c = 0; c < 11; ++c) gleich = gleich && x[c] == y[c];
+            e += std::fabs(x[0]);
+        }
+        angesagt->blockEnde();
+    }
+    EXPECT_GT(e, 1.0);
+    EXPECT_TRUE(gleich);
+}
+
 } // namespace

@@ -82,6 +82,20 @@ inline double lfoFrequenz(const Kern& k, const double* q)
     return (mindestens(k.tempo, 20) / 60) / k.teilung[d];
 }
 
+// LFO n's row as the tick reads it.
+inline Kern::LfoZeile lfoZeile(const Kern& k, int n)
+{
+    const double* q = k.in + l1_rate + 7 * n;
+    Kern::LfoZeile z;
+    z.inc = lfoFrequenz(k, q) / 48000;
+    z.form = int(klemme(naechste(q[L_FORM]), 0, 6));
+    const double t = naechste(q[L_TGT]);
+    z.ziel = (t >= 0 && t <= 11) ? int(t) : 12;
+    z.tiefe = q[L_DEPTH];
+    z.neuStart = q[L_RTG] > 0.5;
+    return z;
+}
+
 // Advances an LFO's phase by a sample, drawing on the wrap.
 inline void lfoPhase(Kern& k, Kern::Lfo& l, double inc)
 {
@@ -180,16 +194,16 @@ inline __attribute__((always_inline)) void schritt(Kern& k, double* out)
     }
     const double vb = 2 * k.latchVel - 1;
 
-    // 2. LFOs.
-    double S[12] = {};
+    // 2. LFOs (their rows read once a block where the caller says so; S[12]
+    // takes what has no target).
+    double S[13] = {};
     for (int n = 0; n < 6; ++n) {
-        const double* q = p + l1_rate + 7 * n;
         Kern::Lfo& l = k.lfo[n];
-        const double f = lfoFrequenz(k, q);
-        if (presetNeu || (start && q[L_RTG] > 0.5)) l.phase = 0;
-        lfoSchritt(k, l, f / 48000, int(klemme(naechste(q[L_FORM]), 0, 6)));
-        const double t = naechste(q[L_TGT]);
-        if (t >= 0 && t <= 11) S[int(t)] += l.glatt * q[L_DEPTH];
+        Kern::LfoZeile frisch;
+        const Kern::LfoZeile& z = k.lfoFest ? k.lfoZeile[n] : (frisch = lfoZeile(k, n));
+        if (presetNeu || (start && z.neuStart)) l.phase = 0;
+        lfoSchritt(k, l, z.inc, z.form);
+        S[z.ziel] += l.glatt * z.tiefe;
     }
 
     // 3. Pitch.
@@ -423,9 +437,18 @@ inline __attribute__((always_inline)) void schritt(Kern& k, double* out)
 
 } // namespace
 
+void Kern::blockAnfang()
+{
+    // the division table is laid at the first tick
+    if (init < 0.5) return;
+    for (int n = 0; n < 6; ++n) lfoZeile[n] = drubbgen::lfoZeile(*this, n);
+    lfoFest = true;
+}
+
 void Kern::anfang(const double* vorgabe)
 {
     seed = 12345;
+    lfoFest = false;
     std::memcpy(in, vorgabe, sizeof in);
     presetGen = trigger = gate = glide = 0;
     velocity = 100;

@@ -67,6 +67,18 @@ struct Kern {
     // divided by 100 where the table says so).
     void anfang(const double* vorgabe);
     void tick(double* out);
+    // An LFO's row as the tick reads it.
+    struct LfoZeile {
+        double inc, tiefe;
+        int form, ziel; // ziel 12: no target
+        bool neuStart;
+    } lfoZeile[6];
+    // True between blockAnfang and blockEnde: a caller that holds the inputs
+    // and the tempo still for a run of ticks lets them read the LFO rows
+    // worked out once (the same bits as reading them every tick).
+    bool lfoFest = false;
+    void blockAnfang();
+    void blockEnde() { lfoFest = false; }
     // The tick's body, built once for the baseline and once for AVX2 (the
     // same bits: the file is built without contracted multiply-adds).
     using Ausfuehrung = void (*)(Kern&, double* out);
