@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -328,6 +329,39 @@ TEST(DrubbKern, AngesagteBloeckeGebenDieselbenBits)
     }
     EXPECT_GT(e, 1.0);
     EXPECT_TRUE(gleich);
+}
+
+// A tick takes the six LFO sines side by side, a resting voice one by one: at
+// rates and syncs that spread the phases over the whole wave, heard and
+// unheard, both keep every LFO bit for bit alike.
+TEST(DrubbKern, LfoSinusNebeneinanderWieEinzeln)
+{
+    qivtarn::gen::FtzSchutz ftz;
+    struct Zeile {
+        double rate, sync, div, tiefe;
+    };
+    const Zeile zeilen[6] = {{0.37, 0, 0, 0}, {3.3, 0, 0, 0.5}, {11, 0, 0, 0}, {29.5, 0, 0, -0.8}, {1, 1, 7, 0}, {1, 1, 2, 0.3}};
+    auto wach = neuerKern(), schlaf = neuerKern();
+    for (Kern* k : {wach.get(), schlaf.get()}) {
+        ticke(*k, 5000);
+        for (int l = 0; l < 6; ++l) {
+            double* q = k->in + l1_rate + 7 * l;
+            q[L_RATE] = zeilen[l].rate;
+            q[L_SYNC] = zeilen[l].sync;
+            q[L_DIV] = zeilen[l].div;
+            q[L_DEPTH] = zeilen[l].tiefe;
+            q[L_TGT] = 1; // cutoff: nothing sounds
+        }
+        k->tempo = 137;
+    }
+    ASSERT_TRUE(schlaf->kannRuhen());
+    schlaf->ruhe(3000);
+    ticke(*schlaf, 1);
+    ticke(*wach, 3001);
+    EXPECT_EQ(0, std::memcmp(schlaf->lfo, wach->lfo, sizeof wach->lfo));
+    double spanne = 0;
+    for (const auto& l : wach->lfo) spanne = std::max(spanne, std::fabs(l.glatt));
+    EXPECT_GT(spanne, 0.1);
 }
 
 } // namespace

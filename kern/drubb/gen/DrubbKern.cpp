@@ -111,14 +111,37 @@ inline void lfoPhase(Kern& k, Kern::Lfo& l, double inc)
     }
 }
 
-// Advances one LFO by a sample and returns its smoothed value.
-inline double lfoSchritt(Kern& k, Kern::Lfo& l, double inc, int form)
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double Vier __attribute__((vector_size(32)));
+inline __attribute__((always_inline)) Vier alle(double x) { return Vier{x, x, x, x}; }
+
+// lfoSin of four phases at once, lane by lane the same operations; the floor
+// through adding and taking away 2^52 (one less where that rounded up), the
+// same value for every phase here.
+inline __attribute__((always_inline)) Vier lfoSinVier(Vier p)
 {
-    lfoPhase(k, l, inc);
+    const Vier x5 = p + alle(0.5), gross = alle(4503599627370496.0);
+    Vier b = (x5 + gross) - gross;
+    b = b > x5 ? b - alle(1.0) : b;
+    Vier t = p - b;
+    t = t > alle(0.25) ? alle(0.5) - t : t;
+    t = t < alle(-0.25) ? alle(-0.5) - t : t;
+    const Vier x = alle(kZweiPi) * t, m = -(x * x);
+    Vier r = alle(1.0 / 51090942171709440000.0);
+    for (double c : {1.0 / 121645100408832000.0, 1.0 / 355687428096000.0, 1.0 / 1307674368000.0,
+                     1.0 / 6227020800.0, 1.0 / 39916800.0, 1.0 / 362880.0, 1.0 / 5040.0, 1.0 / 120.0, 1.0 / 6.0,
+                     1.0})
+        r = r * m + alle(c);
+    return x * r;
+}
+
+// An LFO's wave at its phase; `sinus` is the sine's value there.
+inline double lfoWelle(const Kern::Lfo& l, int form, double sinus)
+{
     const double ph = l.phase;
     double w;
     switch (form) {
-    case 0: w = lfoSin(ph); break;
+    case 0: w = sinus; break;
     case 1: w = dreieck(ph); break;
     case 2: w = 2 * ph - 1; break;
     case 3: w = ph < 0.5 ? 1 : -1; break;
@@ -131,6 +154,14 @@ inline double lfoSchritt(Kern& k, Kern::Lfo& l, double inc, int form)
         w = klemme(w, -1, 1);
     }
     }
+    return w;
+}
+
+// Advances one LFO by a sample and returns its smoothed value.
+inline double lfoSchritt(Kern& k, Kern::Lfo& l, double inc, int form)
+{
+    lfoPhase(k, l, inc);
+    const double w = lfoWelle(l, form, form == 0 ? lfoSin(l.phase) : 0.0);
     l.glatt += (w - l.glatt) * kLfoGlatt;
     return l.glatt;
 }
@@ -196,13 +227,28 @@ inline __attribute__((always_inline)) void schritt(Kern& k, double* out)
 
     // 2. LFOs (their rows read once a block where the caller says so; S[12]
     // takes what has no target).
+    // The phases in order (they draw on the wrap), then the six sines side by
+    // side, then each LFO's wave and smoothing.
     double S[13] = {};
+    Kern::LfoZeile frisch[6];
+    const Kern::LfoZeile* zeile = k.lfoZeile;
+    if (!k.lfoFest) {
+        for (int n = 0; n < 6; ++n) frisch[n] = lfoZeile(k, n);
+        zeile = frisch;
+    }
     for (int n = 0; n < 6; ++n) {
         Kern::Lfo& l = k.lfo[n];
-        Kern::LfoZeile frisch;
-        const Kern::LfoZeile& z = k.lfoFest ? k.lfoZeile[n] : (frisch = lfoZeile(k, n));
-        if (presetNeu || (start && z.neuStart)) l.phase = 0;
-        lfoSchritt(k, l, z.inc, z.form);
+        if (presetNeu || (start && zeile[n].neuStart)) l.phase = 0;
+        lfoPhase(k, l, zeile[n].inc);
+    }
+    const Vier sinA = lfoSinVier(Vier{k.lfo[0].phase, k.lfo[1].phase, k.lfo[2].phase, k.lfo[3].phase});
+    const Vier sinB = lfoSinVier(Vier{k.lfo[4].phase, k.lfo[5].phase, k.lfo[5].phase, k.lfo[5].phase});
+    const double sinus[6] = {sinA[0], sinA[1], sinA[2], sinA[3], sinB[0], sinB[1]};
+    for (int n = 0; n < 6; ++n) {
+        Kern::Lfo& l = k.lfo[n];
+        const Kern::LfoZeile& z = zeile[n];
+        const double w = lfoWelle(l, z.form, sinus[n]);
+        l.glatt += (w - l.glatt) * kLfoGlatt;
         S[z.ziel] += l.glatt * z.tiefe;
     }
 
