@@ -123,21 +123,38 @@ struct Platte {
             V oc = lade(w + c), ml = lade(w + S + c - 1), mc = lade(w + S + c), mr = lade(w + S + c + 1);
             V t[4] = {alle(0.0), alle(0.0), alle(0.0), alle(0.0)};
             const bool projiziere = mitKlammer && g != nullptr && g->T != nullptr;
-            // two rows a turn: half the copies of the rows carried down
-            #pragma GCC unroll 2
-            for (int i = 1; i <= N; ++i) {
-                const double* u = w + (i + 1) * S;
-                double* L = Lw + i * S;
-                const V ul = lade(u + c - 1), uc = lade(u + c), ur = lade(u + c + 1);
-                if constexpr (!mitKlammer) lege(L + c, rv * (oc + uc) + irv * (ml + mr) - sv * mc);
-                if constexpr (mitKlammer) {
-                    // the cells' cross differences from the differences down the columns
-                    const V dl = ul - ml, dc = uc - mc, dr = ur - mr;
-                    const V wii = oc - alle(2.0) * mc + uc;
-                    const V wjj = ml - alle(2.0) * mc + mr;
+            if constexpr (!mitKlammer) {
+                // two rows a turn: half the copies of the rows carried down
+                #pragma GCC unroll 2
+                for (int i = 1; i <= N; ++i) {
+                    const double* u = w + (i + 1) * S;
+                    const V ul = lade(u + c - 1), uc = lade(u + c), ur = lade(u + c + 1);
+                    lege(Lw + i * S + c, rv * (oc + uc) + irv * (ml + mr) - sv * mc);
+                    oc = mc;
+                    ml = ul;
+                    mc = uc;
+                    mr = ur;
+                }
+            } else {
+                // With the bracket the node row is carried as its differences:
+                // down the column from the row above (dO) and along the row to
+                // the node's left and right neighbours (hl, hr), with the
+                // upper cells' squares (oben). Each second difference is then
+                // one subtraction of two of them, and the cells' cross
+                // differences are those along the row below minus those along
+                // the node row.
+                struct Zeile {
+                    V mc, dO, hl, hr, oben;
+                };
+                const auto reihe = [&](int i, const Zeile& z, Zeile& n) {
+                    const double* u = w + (i + 1) * S;
+                    const V ul = lade(u + c - 1), uc = lade(u + c), ur = lade(u + c + 1);
+                    const V dU = uc - z.mc, hul = uc - ul, hur = ur - uc;
+                    const V wii = dU - z.dO;
+                    const V wjj = z.hr - z.hl;
                     // s = 2 r + 2 / r: L is the two second differences weighted.
-                    lege(L + c, rv * wii + irv * wjj);
-                    const V l = dc - dl, rr = dr - dc;
+                    lege(Lw + i * S + c, rv * wii + irv * wjj);
+                    const V l = hul - z.hl, rr = hur - z.hr;
                     const V lr = l * l + rr * rr;
                     if (g) {
                         if (v == 0) lege(g->X + i * S + c - 1, l);
@@ -145,7 +162,7 @@ struct Platte {
                         lege(g->Wii + i * S + c, wii);
                         lege(g->Wjj + i * S + c, wjj);
                     }
-                    const V b = wii * wjj - alle(0.25) * (oben + lr);
+                    const V b = wii * wjj - alle(0.25) * (z.oben + lr);
                     if (projiziere) {
                         for (int m = 0; m < 4; ++m) {
                             V p;
@@ -156,12 +173,16 @@ struct Platte {
                     } else {
                         lege(B + (i - 1) * N - 1 + c, b);
                     }
-                    oben = lr;
+                    n = Zeile{uc, dU, hul, hur, lr};
+                };
+                // Two rows a turn, the second from what the first hands on:
+                // the carried values change places without copies.
+                Zeile a{mc, mc - oc, mc - ml, mr - mc, oben}, b = a;
+                for (int i = 1; i + 1 <= N; i += 2) {
+                    reihe(i, a, b);
+                    reihe(i + 1, b, a);
                 }
-                oc = mc;
-                ml = ul;
-                mc = uc;
-                mr = ur;
+                if constexpr (N % 2 != 0) reihe(N, a, b);
             }
             if (projiziere)
                 for (int m = 0; m < 4; ++m) lege(g->T + m * N + ab(v), t[m]);
@@ -545,9 +566,11 @@ struct Platte {
                     pm = p1(S + j);
                     qO = lade(Q + j - 1) - lade(Q + j);
                 }
-                for (int i = 1; i <= N; ++i) {
+                // One node row: the values carried down come in as the rows
+                // above and of the node, those of the row below go out.
+                const auto reihe = [&](int i, V dlo, V dlm, V& dlu, V po, V pm, V& pu, V qO, V& qU) {
                     const int x = i * S + j;
-                    const V dlu = dl(i + 1, j);
+                    dlu = dl(i + 1, j);
                     const V l0 = mitProfil ? lade(Lwn + x) : dlm;
                     V z;
                     if constexpr (mitProfil) {
@@ -558,13 +581,10 @@ struct Platte {
                             + mitteI * l0 - zweiS1I * lade(LwAlt + x);
                     }
                     if constexpr (mitKopplung) {
-                        const V pu = p1(x + S);
-                        const V qU = lade(Q + x - 1) - lade(Q + x);
+                        pu = p1(x + S);
+                        qU = lade(Q + x - 1) - lade(Q + x);
                         const V kopp = (po - zwei * pm + pu) + (lade(P2 + x - 1) - zwei * lade(P2 + x) + lade(P2 + x + 1))
                                         - qFaktor * (qO - qU);
-                        qO = qU;
-                        po = pm;
-                        pm = pu;
                         z += mu2aI * kopp;
                     }
                     lege(wAlt + x, z);
@@ -573,8 +593,19 @@ struct Platte {
                     if constexpr (mitProfil) lq *= dZeile(i, j);
                     e4 += dw * dw;
                     eL += lq;
-                    dlo = dlm;
-                    dlm = dlu;
+                };
+                // Two rows a turn, the second with the first's rows moved up
+                // by one: the carried values change places without copies.
+                static_assert(N % 2 == 0);
+                for (int i = 1; i <= N; i += 2) {
+                    V dlA, puA = alle(0.0), qA = alle(0.0), dlB, puB = alle(0.0), qB = alle(0.0);
+                    reihe(i, dlo, dlm, dlA, po, pm, puA, qO, qA);
+                    reihe(i + 1, dlm, dlA, dlB, pm, puA, puB, qA, qB);
+                    dlo = dlA;
+                    dlm = dlB;
+                    po = puA;
+                    pm = puB;
+                    qO = qB;
                 }
             }
         }
