@@ -99,7 +99,9 @@ struct Platte {
     // values are the row below of the row before, so they stay in registers,
     // and the cells above a node row were the cells below the row before, so
     // their squares are carried to it as the pair sum the bracket adds first.
-    template <bool mitKlammer>
+    // quadratisch: r is 1 (a square plate's grid), where L is the plain sum
+    // of the two second differences (the same values, without the products).
+    template <bool mitKlammer, bool quadratisch = false>
     QIV_PLATTE_INNEN static void la_sx_t(const double* __restrict w, double* __restrict Lw, double* __restrict B, double ir,
                                          double r, double s, const Geteilt* g = nullptr)
     {
@@ -153,7 +155,8 @@ struct Platte {
                     const V wii = dU - z.dO;
                     const V wjj = z.hr - z.hl;
                     // s = 2 r + 2 / r: L is the two second differences weighted.
-                    lege(Lw + i * S + c, rv * wii + irv * wjj);
+                    if constexpr (quadratisch) lege(Lw + i * S + c, wii + wjj);
+                    else lege(Lw + i * S + c, rv * wii + irv * wjj);
                     const V l = hul - z.hl, rr = hur - z.hr;
                     const V lr = l * l + rr * rr;
                     if (g) {
@@ -401,7 +404,9 @@ struct Platte {
     // where given.
     // mitProfil false: the caller found a_p zero, where D is 1 at every node
     // and the products with it are left out (they would not change a bit).
-    template <bool mitKopplung, bool mitProfil = true>
+    // quadratisch (without the profile only): r is 1, where L(D L(w_n))'s
+    // four neighbours share one factor.
+    template <bool mitKopplung, bool mitProfil = true, bool quadratisch = false>
     QIV_PLATTE_INNEN static void haupt_t(const double* __restrict wn, const double* __restrict Lwn, double* __restrict wAlt,
                                          const double* __restrict LwAlt, const double* __restrict Phi,
                         double& energie, double ap, double ir, double r, double s, const Koeff& k, double* M,
@@ -576,6 +581,9 @@ struct Platte {
                     if constexpr (mitProfil) {
                         const V ldl = rv * (dlo + dlu) + irv * (dl(i, j - 1) + dl(i, j + 1)) - sv * dlm;
                         z = zweiI * lade(wn + x) - ems0I * lade(wAlt + x) - mu2I * ldl + zweiS1I * (l0 - lade(LwAlt + x));
+                    } else if constexpr (quadratisch) {
+                        z = zweiI * lade(wn + x) - ems0I * lade(wAlt + x) - mu2rI * ((dlo + dlu) + (dl(i, j - 1) + dl(i, j + 1)))
+                            + mitteI * l0 - zweiS1I * lade(LwAlt + x);
                     } else { // the node's L(w_n) gathered into one term
                         z = zweiI * lade(wn + x) - ems0I * lade(wAlt + x) - mu2rI * (dlo + dlu) - mu2irI * (dl(i, j - 1) + dl(i, j + 1))
                             + mitteI * l0 - zweiS1I * lade(LwAlt + x);
@@ -583,7 +591,8 @@ struct Platte {
                     if constexpr (mitKopplung) {
                         pu = p1(x + S);
                         qU = lade(Q + x - 1) - lade(Q + x);
-                        const V kopp = (po - zwei * pm + pu) + (lade(P2 + x - 1) - zwei * lade(P2 + x) + lade(P2 + x + 1))
+                        // the two second differences' outer nodes together, and their middle nodes
+                        const V kopp = ((po + pu) + (lade(P2 + x - 1) + lade(P2 + x + 1))) - zwei * (pm + lade(P2 + x))
                                         - qFaktor * (qO - qU);
                         z += mu2aI * kopp;
                     }
