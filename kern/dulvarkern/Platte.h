@@ -468,27 +468,33 @@ struct Platte {
             const bool streifen = N % W == 0 && g != nullptr;
             if (streifen) {
                 // The cells from column 0 overlap those from column 1 on, which
-                // replace the differences they are formed from: formed first,
-                // stored last (the overlapped cells get the same values).
+                // replace the differences they are formed from: both are formed
+                // down the first column of vectors, each row's two before
+                // either is stored (the overlapped cells get the same values),
+                // so that nothing the update soon reads is stored twice.
                 // The cell mean's 1/4 is left to the update, which scales
                 // these four times larger products by 1/4 of its factor 2
                 // (powers of two: the same values).
-                V links[N + 1];
-                V hO = lade(Phi) + lade(Phi + 1);
-                for (int a = 0; a <= N; ++a) {
-                    const V hU = lade(Phi + (a + 1) * S) + lade(Phi + (a + 1) * S + 1);
-                    links[a] = (hO + hU) * lade(Q + a * S);
-                    hO = hU;
-                }
                 QIV_PLATTE_ZEILE
                 for (int v = 0; v < NV; ++v) {
                     const int c = 1 + ab(v);
                     V hOv = lade(Phi + c) + lade(Phi + c + 1);
+                    V hOl = lade(Phi) + lade(Phi + 1); // the cells from column 0 (vector 0 only)
                     for (int a = 0; a <= N; ++a) {
                         const double* pu = Phi + (a + 1) * S + c;
                         const V fU = lade(pu);
                         const V hU = fU + lade(pu + 1);
-                        lege(Q + a * S + c, (hOv + hU) * lade(Q + a * S + c));
+                        const V q = (hOv + hU) * lade(Q + a * S + c);
+                        if (v == 0) {
+                            // both read their differences before either stores
+                            const V hUl = lade(pu - 1) + fU;
+                            const V ql = (hOl + hUl) * lade(Q + a * S);
+                            lege(Q + a * S + c, q);
+                            lege(Q + a * S, ql);
+                            hOl = hUl;
+                        } else {
+                            lege(Q + a * S + c, q);
+                        }
                         hOv = hU;
                         if (a < N) { // Phi w_ii of the row below; the update forms Phi w_jj itself
                             const int x = (a + 1) * S + c;
@@ -496,7 +502,6 @@ struct Platte {
                         }
                     }
                 }
-                for (int a = 0; a <= N; ++a) lege(Q + a * S, links[a]);
             }
             V hOben[NV + 1], hUnten[NV + 1];
             if (!streifen) paar(0, hOben);
