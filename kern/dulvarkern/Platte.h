@@ -480,6 +480,9 @@ struct Platte {
                     const int c = 1 + ab(v);
                     V hOv = lade(Phi + c) + lade(Phi + c + 1);
                     V hOl = lade(Phi) + lade(Phi + 1); // the cells from column 0 (vector 0 only)
+                    // two rows a turn, not all: the whole pass unrolled is
+                    // more code than the CPU keeps decoded
+                    #pragma GCC unroll 2
                     for (int a = 0; a <= N; ++a) {
                         const double* pu = Phi + (a + 1) * S + c;
                         const V fU = lade(pu);
