@@ -942,12 +942,7 @@ struct SnareLauf {
     const bool geschlagen = a != 0.0f || k.contact;
     const float fAir = (k.res.sumW2S1 - k.bank.sumW2S1) * 240000.0f;
     k.res.damping = 4e-4f * k.snap * wireEnv;
-    float ob[4], orr[4];
-    k.bank.step<true, false, true, false>(geschlagen, a, fAir, 0.2f * x, ob);
-    k.res.step<true, true, true, true>(false, 0.0f, -fAir, x, orr);
-    o1 = ob[0];
-    r1 = orr[0];
-    r4 = orr[3];
+    stepKoepfe(geschlagen, k.bank, k.res, a, fAir, x, o1, r1, r4);
     // the beater noise sounds while the mallet or a sample drives the head
     schlag = k.contact || k.ex ? -1 : 0;
   }
