@@ -92,6 +92,9 @@ struct Bank {
       groesster = std::max(groesster, std::fabs(t0));
     }
     th0Max = groesster;
+    // Zeros up to the next eighth mode, so that the glide's loop needs no
+    // remainder: they give zero coefficients, which keep zero states zero.
+    for (int i = count; i < breite(); ++i) th0[i] = c0[i] = sn0[i] = kehr[i] = 0.0;
     const bool ohneGlide = glide == 1.0f;
     for (int i = 0; i < count; ++i) {
       const double wf = static_cast<double>(omega[i]) * glide;
@@ -124,7 +127,8 @@ struct Bank {
   template <bool kurz>
   inline __attribute__((always_inline)) void glideLauf(double f1) {
     const double kG = 1.0 / static_cast<double>(glide);
-    for (int i = 0; i < count; ++i) {
+    const int n = breite();
+    for (int i = 0; i < n; ++i) {
       const double d = th0[i] * f1, q = d * d;
       double ps, pc;
       if constexpr (kurz) {
