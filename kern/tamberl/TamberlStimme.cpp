@@ -4,6 +4,15 @@
 
 #include <algorithm>
 
+// A hit's set-up is also built for AVX2 without fused multiply-adds: its
+// loops over the modes run twice as wide and round as the baseline does.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(QIV_TAMBERL_NUR_BASIS)
+#define QIV_TAMBERL_ANSCHLAG __attribute__((target_clones("avx2", "default")))
+#else
+#define QIV_TAMBERL_ANSCHLAG
+#endif
+
 namespace tamberl {
 
 namespace {
@@ -174,7 +183,7 @@ void MembranVorrat::baue(double S_, double form_, unsigned code_, unsigned salt_
 namespace {
 
 template <int N>
-void fillMembrane(Bank<N>& b, MembranVorrat& vorrat, int maxModes, double R2, double form, double f0, double T,
+QIV_TAMBERL_ANSCHLAG void fillMembrane(Bank<N>& b, MembranVorrat& vorrat, int maxModes, double R2, double form, double f0, double T,
                   double v, double S, const Lagen& lagen, double sigma, double cents, double delta, unsigned code,
                   unsigned salt, Rng& rng) {
   vorrat.baue(S, form, code, salt, lagen.pickR, lagen.pickA, lagen.coupR, lagen.coupA);
@@ -245,7 +254,7 @@ void BandPass::set(double fc, double zweiQ, double dt) {
   z1 = z2 = 0.0f;
 }
 
-void Koerper::begin(const SlotParams& p, float f0in, const Anschlag& an, Rng rng) {
+QIV_TAMBERL_ANSCHLAG void Koerper::begin(const SlotParams& p, float f0in, const Anschlag& an, Rng rng) {
   soundClass = p.soundClass;
   bahn = nullptr;
   dt = 1.0 / an.doubleRate;
