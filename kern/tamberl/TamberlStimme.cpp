@@ -183,9 +183,9 @@ void MembranVorrat::baue(double S_, double form_, unsigned code_, unsigned salt_
 namespace {
 
 template <int N>
-QIV_TAMBERL_ANSCHLAG void fillMembrane(Bank<N>& b, MembranVorrat& vorrat, int maxModes, double R2, double form, double f0, double T,
-                  double v, double S, const Lagen& lagen, double sigma, double cents, double delta, unsigned code,
-                  unsigned salt, Rng& rng) {
+QIV_TAMBERL_ANSCHLAG void fillMembrane(Bank<N>& b, MembranVorrat& vorrat, int maxModes, double R2, double form,
+                                       double f0, double T, double v, double S, const Lagen& lagen, double sigma,
+                                       double cents, double delta, unsigned code, unsigned salt, Rng& rng) {
   vorrat.baue(S, form, code, salt, lagen.pickR, lagen.pickA, lagen.coupR, lagen.coupA);
   const double Lambda = 6.9078 / ((3.0 * form * form + 1.0) * T);
   const double beta = clamp(T, 0.0, 1.0);
