@@ -599,9 +599,11 @@ void Engine::process(float* left, float* right, int frames) {
         using H = float __attribute__((vector_size(16)));
         using HU = float __attribute__((vector_size(16), aligned(4), may_alias));
         const H alt = *reinterpret_cast<const HU*>(h + 40), neuer = H{h[44], h[45], t1, t2};
-        spur += *reinterpret_cast<const U*>(m.tapsRev + 40) * __builtin_shufflevector(alt, neuer, 0, 1, 2, 3, 4, 5, 6, 7);
+        spur += *reinterpret_cast<const U*>(m.tapsRev + 40) *
+                __builtin_shufflevector(alt, neuer, 0, 1, 2, 3, 4, 5, 6, 7);
         // ((l0 + l1) + (l2 + l3)) + ((l4 + l5) + (l6 + l7))
-        const H paare = __builtin_shufflevector(spur, spur, 0, 2, 4, 6) + __builtin_shufflevector(spur, spur, 1, 3, 5, 7);
+        const H paare =
+            __builtin_shufflevector(spur, spur, 0, 2, 4, 6) + __builtin_shufflevector(spur, spur, 1, 3, 5, 7);
         float y = (paare[0] + paare[1]) + (paare[2] + paare[3]);
         y *= v.outGain;
         if (v.fadeCount < v.fadeLen) {
