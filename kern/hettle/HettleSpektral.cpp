@@ -389,9 +389,17 @@ void HettleKern::processStageAHop(int N, float focusMix, float focusAmt, float r
             // between the transforms); then eight bins at a time.
             float* zL = fftIn;
             float* zR = fftOut;
-            for (int j = 1; j < B; ++j) {
-                zL[j] = randBipolar();
-                zR[j] = randBipolar();
+            if (wRand == 0.0f) {
+                // Draws weighed by zero add nothing (wickle drops the sign
+                // of a zero sum): the generator jumps past them.
+                std::fill(zL + 1, zL + B, 0.0f);
+                std::fill(zR + 1, zR + B, 0.0f);
+                springeZufall(N);
+            } else {
+                for (int j = 1; j < B; ++j) {
+                    zL[j] = randBipolar();
+                    zR[j] = randBipolar();
+                }
             }
             int k = 1;
             for (; k + 7 < B; k += 8)
@@ -401,6 +409,10 @@ void HettleKern::processStageAHop(int N, float focusMix, float focusAmt, float r
                         fokusBin(j, zL[j], zR[j]);
             for (; k < B; ++k)
                 fokusBin(k, zL[k], zR[k]);
+        } else if (wRand == 0.0f) {
+            springeZufall(N);
+            for (int k = 1; k < B; ++k)
+                fokusBin(k, 0.0f, 0.0f);
         } else {
             for (int k = 1; k < B; ++k) {
                 const float r1 = randBipolar();

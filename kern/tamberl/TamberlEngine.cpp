@@ -595,12 +595,16 @@ void Engine::process(float* left, float* right, int frames) {
         V spur{};
         for (int j = 0; j < 40; j += 8)
           spur += *reinterpret_cast<const U*>(m.tapsRev + j) * *reinterpret_cast<const U*>(h + j);
-        float acc[8];
-        for (int k = 0; k < 8; ++k) acc[k] = spur[k];
-        for (int k = 0; k < 6; ++k) acc[k] += m.tapsRev[40 + k] * h[40 + k];
-        acc[6] += m.tapsRev[46] * t1;
-        acc[7] += m.tapsRev[47] * t2;
-        float y = ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
+        // The last eight taps in one round too, the two newest from registers.
+        using H = float __attribute__((vector_size(16)));
+        using HU = float __attribute__((vector_size(16), aligned(4), may_alias));
+        const H alt = *reinterpret_cast<const HU*>(h + 40), neuer = H{h[44], h[45], t1, t2};
+        spur += *reinterpret_cast<const U*>(m.tapsRev + 40) *
+                __builtin_shufflevector(alt, neuer, 0, 1, 2, 3, 4, 5, 6, 7);
+        // ((l0 + l1) + (l2 + l3)) + ((l4 + l5) + (l6 + l7))
+        const H paare =
+            __builtin_shufflevector(spur, spur, 0, 2, 4, 6) + __builtin_shufflevector(spur, spur, 1, 3, 5, 7);
+        float y = (paare[0] + paare[1]) + (paare[2] + paare[3]);
         y *= v.outGain;
         if (v.fadeCount < v.fadeLen) {
           y *= static_cast<float>(v.fadeCount) / static_cast<float>(v.fadeLen);

@@ -4,6 +4,15 @@
 
 #include <algorithm>
 
+// A hit's set-up is also built for AVX2 without fused multiply-adds: its
+// loops over the modes run twice as wide and round as the baseline does.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(QIV_TAMBERL_NUR_BASIS)
+#define QIV_TAMBERL_ANSCHLAG __attribute__((target_clones("avx2", "default")))
+#else
+#define QIV_TAMBERL_ANSCHLAG
+#endif
+
 namespace tamberl {
 
 namespace {
@@ -174,9 +183,9 @@ void MembranVorrat::baue(double S_, double form_, unsigned code_, unsigned salt_
 namespace {
 
 template <int N>
-void fillMembrane(Bank<N>& b, MembranVorrat& vorrat, int maxModes, double R2, double form, double f0, double T,
-                  double v, double S, const Lagen& lagen, double sigma, double cents, double delta, unsigned code,
-                  unsigned salt, Rng& rng) {
+QIV_TAMBERL_ANSCHLAG void fillMembrane(Bank<N>& b, MembranVorrat& vorrat, int maxModes, double R2, double form,
+                                       double f0, double T, double v, double S, const Lagen& lagen, double sigma,
+                                       double cents, double delta, unsigned code, unsigned salt, Rng& rng) {
   vorrat.baue(S, form, code, salt, lagen.pickR, lagen.pickA, lagen.coupR, lagen.coupA);
   const double Lambda = 6.9078 / ((3.0 * form * form + 1.0) * T);
   const double beta = clamp(T, 0.0, 1.0);
@@ -245,7 +254,7 @@ void BandPass::set(double fc, double zweiQ, double dt) {
   z1 = z2 = 0.0f;
 }
 
-void Koerper::begin(const SlotParams& p, float f0in, const Anschlag& an, Rng rng) {
+QIV_TAMBERL_ANSCHLAG void Koerper::begin(const SlotParams& p, float f0in, const Anschlag& an, Rng rng) {
   soundClass = p.soundClass;
   bahn = nullptr;
   dt = 1.0 / an.doubleRate;
@@ -942,12 +951,7 @@ struct SnareLauf {
     const bool geschlagen = a != 0.0f || k.contact;
     const float fAir = (k.res.sumW2S1 - k.bank.sumW2S1) * 240000.0f;
     k.res.damping = 4e-4f * k.snap * wireEnv;
-    float ob[4], orr[4];
-    k.bank.step<true, false, true, false>(geschlagen, a, fAir, 0.2f * x, ob);
-    k.res.step<true, true, true, true>(false, 0.0f, -fAir, x, orr);
-    o1 = ob[0];
-    r1 = orr[0];
-    r4 = orr[3];
+    stepKoepfe(geschlagen, k.bank, k.res, a, fAir, x, o1, r1, r4);
     // the beater noise sounds while the mallet or a sample drives the head
     schlag = k.contact || k.ex ? -1 : 0;
   }

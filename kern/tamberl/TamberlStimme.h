@@ -92,6 +92,9 @@ struct Bank {
       groesster = std::max(groesster, std::fabs(t0));
     }
     th0Max = groesster;
+    // Zeros up to the next eighth mode, so that the glide's loop needs no
+    // remainder: they give zero coefficients, which keep zero states zero.
+    for (int i = count; i < breite(); ++i) th0[i] = c0[i] = sn0[i] = kehr[i] = 0.0;
     const bool ohneGlide = glide == 1.0f;
     for (int i = 0; i < count; ++i) {
       const double wf = static_cast<double>(omega[i]) * glide;
@@ -124,7 +127,8 @@ struct Bank {
   template <bool kurz>
   inline __attribute__((always_inline)) void glideLauf(double f1) {
     const double kG = 1.0 / static_cast<double>(glide);
-    for (int i = 0; i < count; ++i) {
+    const int n = breite();
+    for (int i = 0; i < n; ++i) {
       const double d = th0[i] * f1, q = d * d;
       double ps, pc;
       if constexpr (kurz) {
@@ -234,6 +238,108 @@ struct Bank {
   }
   static_assert(N % 8 == 0, "banks are stepped eight modes at a time");
 };
+
+// The snare's two heads in one pass, each as its own step would go: the
+// batter with the strike (mA), air and coupling (mDb) terms and its pickup,
+// strike-point and air sums; the resonant head with the air, coupling (mDr)
+// and damping terms and its pickup and two air sums. Their few modes made
+// the steps' set-up and lane sums cost as much as the loops; here the six
+// sums share one transposing add, each lane added as the step adds it.
+template <bool mA, bool mDb, bool mDr, int N, int M>
+inline __attribute__((always_inline)) void stepKoepfe(Bank<N>& b, Bank<M>& r, float a, float e, float db, float dr,
+                                                      float& oB, float& oR, float& oR4) {
+  using V = float __attribute__((vector_size(32)));
+  using U = float __attribute__((vector_size(32), aligned(4), may_alias));
+#define lade(p) (*reinterpret_cast<const U*>(p))
+  const V va = V{} + a * b.dt, ve = V{} + e * b.dt, vd = V{} + db * b.dt;
+  V q1{}, q2{}, q3{};
+  const int n = b.breite();
+  for (int i = 0; i < n; i += 8) {
+    const V x1 = lade(b.s1 + i), x2 = lade(b.s2 + i);
+    V u = x2;
+    if constexpr (mA) u += va * lade(b.w1 + i);
+    u += ve * lade(b.w2 + i);
+    if constexpr (mDb) u += vd * lade(b.w3 + i);
+    const V c = lade(b.a11 + i);
+    const V n1 = c * x1 + lade(b.b1 + i) * u;
+    const V n2 = lade(b.a21 + i) * x1 + c * u;
+    *reinterpret_cast<U*>(b.s1 + i) = n1;
+    *reinterpret_cast<U*>(b.s2 + i) = n2;
+    q1 += lade(b.g + i) * n2;
+    if constexpr (mA) q2 += lade(b.w1 + i) * n1;
+    q3 += lade(b.w2 + i) * n1;
+  }
+  const float eR = -e;
+  const V we = V{} + eR * r.dt, wd = V{} + dr * r.dt, keep = V{} + (1.0f - r.damping);
+  V p1{}, p3{}, p4{};
+  const int m = r.breite();
+  for (int i = 0; i < m; i += 8) {
+    const V x1 = lade(r.s1 + i), x2 = lade(r.s2 + i);
+    V u = x2;
+    u += we * lade(r.w2 + i);
+    if constexpr (mDr) u += wd * lade(r.w3 + i);
+    const V c = lade(r.a11 + i);
+    const V n1 = c * x1 + lade(r.b1 + i) * u;
+    V n2 = lade(r.a21 + i) * x1 + c * u;
+    n2 *= keep;
+    *reinterpret_cast<U*>(r.s1 + i) = n1;
+    *reinterpret_cast<U*>(r.s2 + i) = n2;
+    p1 += lade(r.g + i) * n2;
+    p3 += lade(r.w2 + i) * n1;
+    p4 += lade(r.w2 + i) * n2;
+  }
+#undef lade
+  // Per sum: halves h = q[0..3] + q[4..7], then (h0 + h2) + (h1 + h3), as
+  // the step's own transposing add gives it; two sums side by side per step.
+  const V z{};
+  const V h12 = __builtin_shufflevector(q1, q2, 0, 1, 2, 3, 8, 9, 10, 11) +
+                __builtin_shufflevector(q1, q2, 4, 5, 6, 7, 12, 13, 14, 15);
+  const V h3p = __builtin_shufflevector(q3, p1, 0, 1, 2, 3, 8, 9, 10, 11) +
+                __builtin_shufflevector(q3, p1, 4, 5, 6, 7, 12, 13, 14, 15);
+  const V h34 = __builtin_shufflevector(p3, p4, 0, 1, 2, 3, 8, 9, 10, 11) +
+                __builtin_shufflevector(p3, p4, 4, 5, 6, 7, 12, 13, 14, 15);
+  // lanes per half: (h0 + h2) and (h1 + h3) of two sums
+  const V t1 = __builtin_shufflevector(h12, h3p, 0, 8, 1, 9, 4, 12, 5, 13) +
+               __builtin_shufflevector(h12, h3p, 2, 10, 3, 11, 6, 14, 7, 15);
+  const V t2 = __builtin_shufflevector(h34, z, 0, 8, 1, 9, 4, 12, 5, 13) +
+               __builtin_shufflevector(h34, z, 2, 10, 3, 11, 6, 14, 7, 15);
+  const V s = __builtin_shufflevector(t1, t2, 0, 1, 8, 9, 4, 5, 12, 13) +
+              __builtin_shufflevector(t1, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+  // s: q1, q3, p3, -, q2, p1, p4, -
+  oB = s[0];
+  b.sumW1S1 = s[4];
+  b.sumW2S1 = s[1];
+  oR = s[5];
+  r.sumW1S1 = 0.0f;
+  r.sumW2S1 = s[2];
+  oR4 = s[6];
+}
+
+// The same with the strike and coupling terms left out where they add
+// nothing: the strike while it neither drives the batter nor is read, the
+// coupling while its input is 0.
+template <int N, int M>
+inline __attribute__((always_inline)) void stepKoepfe(bool geschlagen, Bank<N>& b, Bank<M>& r, float a, float e,
+                                                      float x, float& oB, float& oR, float& oR4) {
+  const float db = 0.2f * x;
+  if (geschlagen) {
+    if (db != 0.0f) {
+      if (x != 0.0f) stepKoepfe<true, true, true>(b, r, a, e, db, x, oB, oR, oR4);
+      else stepKoepfe<true, true, false>(b, r, a, e, db, x, oB, oR, oR4);
+    } else {
+      if (x != 0.0f) stepKoepfe<true, false, true>(b, r, a, e, db, x, oB, oR, oR4);
+      else stepKoepfe<true, false, false>(b, r, a, e, db, x, oB, oR, oR4);
+    }
+  } else {
+    if (db != 0.0f) {
+      if (x != 0.0f) stepKoepfe<false, true, true>(b, r, a, e, db, x, oB, oR, oR4);
+      else stepKoepfe<false, true, false>(b, r, a, e, db, x, oB, oR, oR4);
+    } else {
+      if (x != 0.0f) stepKoepfe<false, false, true>(b, r, a, e, db, x, oB, oR, oR4);
+      else stepKoepfe<false, false, false>(b, r, a, e, db, x, oB, oR, oR4);
+    }
+  }
+}
 
 // The same step for a body that reads only the pickup sum and the strike
 // point (metal): the uniform-pressure sums are left out.

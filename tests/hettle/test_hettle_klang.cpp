@@ -834,6 +834,27 @@ TEST(HettleStufen, SilentFrameJumpsTheGeneratorAsItsDraws)
         }
 }
 
+// While the random phases weigh nothing (Focus at 0.5) a sounding frame
+// skips its draws: the generator still ends where the draws leave it.
+TEST(HettleStufen, UnweightedDrawsMoveTheGeneratorAsDrawn)
+{
+    const auto x = rauschen(12000);
+    const HettleKern::HopA ohne{1.0f, 0.5f, 110, 0, 0.4f, 0, 0.5f, 0, 0.5f};   // random weight 0
+    const HettleKern::HopA mit{1.0f, 0.499f, 110, 0, 0.4f, 0, 0.5f, 0, 0.5f};  // random weight 0.004
+    for (bool breit : {true, false})
+        for (int N : {1024, 2048, 4096, 8192}) {
+            auto a = neu(), b = neu();
+            for (HettleKern* k : {a.get(), b.get()}) {
+                k->fft.setzeBreit(breit && FastRealFFT::avx2Da());
+                k->stageA.reset(N);
+            }
+            durchA(*a, x, ohne, &x);
+            durchA(*b, x, mit, &x);
+            EXPECT_EQ(a->rngState, b->rngState) << N << " " << breit;
+            EXPECT_NE(a->rngState, 0xFE7E2026u) << N << " " << breit;
+        }
+}
+
 TEST(HettleStufen, StageAPassesDelayed)
 {
     auto k = neu();
