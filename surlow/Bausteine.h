@@ -53,7 +53,9 @@ struct Halfband2 {
     float gerade[16] = {};
     // The odd samples' ring (its first 32 entries), and behind it the same
     // ring again as process() writes it, so that process() reads the history
-    // at fixed distances from one place, without wrapping each index.
+    // at fixed distances from one place, without wrapping each index (and a
+    // block of calls at once reads it as one row). Whoever writes one copy
+    // writes both.
     float ungerade[64] = {};
     int32_t zaehler = 0;
 

@@ -5,8 +5,11 @@
 #include "Bausteine.h"
 #include "Welle.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -15,36 +18,6 @@
 namespace murv {
 namespace {
 
-// The decimators of the oscillator sources as dot products: the odd taps,
-// rotated by the call counter, against the whole odd history at once. The
-// same filters as Halfband2 and HalfbandFast, on their state, summed in
-// another order (differences near the float rounding, never fed back).
-struct Drehungen {
-    alignas(32) float lang[32][32];
-    alignas(32) float kurz[8][8];
-    constexpr Drehungen() : lang(), kurz()
-    {
-        float l[32] = {}, k[8] = {};
-        for (int j = 1; j <= 14; ++j) l[14 - j] = l[13 + j] = Halfband2::h[j - 1]; // weight of o(n) at n
-        for (int j = 0; j < 3; ++j) k[2 - j] = k[3 + j] = HalfbandFast::h[j];
-        for (int m = 0; m < 32; ++m)
-            for (int i = 0; i < 32; ++i) lang[m][i] = l[(m - i) & 31];
-        for (int m = 0; m < 8; ++m)
-            for (int i = 0; i < 8; ++i) kurz[m][i] = k[(m - i) & 7];
-    }
-};
-constexpr Drehungen kDrehung;
-
-MURV_RUMPF float summe(Welle8 x)
-{
-    typedef float Welle4 __attribute__((vector_size(16)));
-    Welle4 a, b;
-    std::memcpy(&a, &x, sizeof a);
-    std::memcpy(&b, reinterpret_cast<const char*>(&x) + sizeof a, sizeof b);
-    a += b;
-    return (a[0] + a[2]) + (a[1] + a[3]);
-}
-
 MURV_RUMPF Welle8 lade(const float* x)
 {
     Welle8 v;
@@ -52,232 +25,19 @@ MURV_RUMPF Welle8 lade(const float* x)
     return v;
 }
 
-// The odd history (four vectors) against the weights of one rotation, in
-// the order every Halfband2 path shares.
-MURV_RUMPF Welle8 punkt(const Welle8* o, const float* w)
+// Lane i[t] & 7 of v at lane t.
+MURV_RUMPF Welle8 dreh(Welle8 v, Maske8 i)
 {
-    return (o[0] * lade(w) + o[1] * lade(w + 8)) + (o[2] * lade(w + 16) + o[3] * lade(w + 24));
+#if defined(__clang__)
+    // clang has no shuffle by a mask known only at run time.
+    Welle8 w;
+    for (int t = 0; t < 8; ++t) w[t] = v[i[t] & 7];
+    return w;
+#else
+    return __builtin_shuffle(v, i & 7);
+#endif
 }
-
-// Halfband2's dot product without its sum. The new odd sample goes into
-// the loaded history in the register: read back from memory right after its
-// store, the wide load would stall.
-MURV_RUMPF Welle8 halbbandTeil(Halfband2& f, float earlier, float later)
-{
-    const uint32_t c = uint32_t(f.zaehler);
-    f.gerade[c & 15] = earlier;
-    const float* w = kDrehung.lang[c & 31];
-    const Maske8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
-    const int32_t platz = int32_t(c & 31);
-    const Welle8 neu = Welle8{} + later;
-    Welle8 o[4];
-    for (int k = 0; k < 4; ++k) o[k] = wahl(spur + 8 * k == platz, neu, lade(f.ungerade + 8 * k));
-    const Welle8 s = punkt(o, w);
-    f.ungerade[c & 31] = later;
-    f.zaehler = int32_t(c + 1);
-    return s;
-}
-
-MURV_RUMPF float halbband(Halfband2& f, float earlier, float later)
-{
-    const Welle8 s = halbbandTeil(f, earlier, later);
-    // the even tap 13 calls back (the counter has moved on by one)
-    return 0.5f * f.gerade[(uint32_t(f.zaehler) - 14) & 15] + summe(s);
-}
-
-// Consecutive pairs x[2i], x[2i + 1] through one HalfbandFast, results to x[i].
-MURV_RUMPF void halbband(HalfbandFast& f, float* x, int paare)
-{
-    const Maske8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
-    Welle8 o = lade(f.ungerade);
-    uint32_t c = uint32_t(f.zaehler);
-    for (int i = 0; i < paare; ++i, ++c) {
-        f.gerade[c & 3] = x[2 * i];
-        o = wahl(spur == int32_t(c & 7), Welle8{} + x[2 * i + 1], o);
-        x[i] = 0.5f * f.gerade[(c - 2) & 3] + summe(o * lade(kDrehung.kurz[c & 7]));
-    }
-    std::memcpy(f.ungerade, &o, sizeof o);
-    f.zaehler = int32_t(c);
-}
-
-// The lane sums of two and of four vectors at once, each in summe's order
-// (so each is the value summe gives).
-MURV_RUMPF void summen(Welle8 a, Welle8 b, float& sa, float& sb)
-{
-    const Welle8 ab = __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11) +
-                      __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
-    const Welle8 u = ab + __builtin_shufflevector(ab, ab, 2, 3, 0, 1, 6, 7, 4, 5);
-    const Welle8 w = u + __builtin_shufflevector(u, u, 1, 0, 3, 2, 5, 4, 7, 6);
-    sa = w[0];
-    sb = w[4];
-}
-MURV_RUMPF void summen(Welle8 a, Welle8 b, Welle8 c, Welle8 d, float& sa, float& sb, float& sc, float& sd)
-{
-    const Welle8 ab = __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11) +
-                      __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
-    const Welle8 cd = __builtin_shufflevector(c, d, 0, 1, 2, 3, 8, 9, 10, 11) +
-                      __builtin_shufflevector(c, d, 4, 5, 6, 7, 12, 13, 14, 15);
-    const Welle8 u = __builtin_shufflevector(ab, cd, 0, 1, 8, 9, 4, 5, 12, 13) +
-                     __builtin_shufflevector(ab, cd, 2, 3, 10, 11, 6, 7, 14, 15);
-    const Welle8 w = u + __builtin_shufflevector(u, u, 1, 0, 3, 2, 5, 4, 7, 6);
-    sa = w[0];
-    sc = w[2];
-    sb = w[4];
-    sd = w[6];
-}
-
-
-// Both channels' HalfbandFast on consecutive pairs (an even number of them),
-// two pairs of each at a time, their four sums at once: what halbband gives.
-MURV_RUMPF void halbbandPaar(HalfbandFast& fl, HalfbandFast& fr, const float* xl, const float* xr, float* yl,
-                             float* yr, int paare)
-{
-    const Maske8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
-    Welle8 ol = lade(fl.ungerade), or_ = lade(fr.ungerade);
-    uint32_t c = uint32_t(fl.zaehler);
-    for (int i = 0; i < paare; i += 2, c += 2) {
-        fl.gerade[c & 3] = xl[2 * i];
-        fr.gerade[c & 3] = xr[2 * i];
-        ol = wahl(spur == int32_t(c & 7), Welle8{} + xl[2 * i + 1], ol);
-        or_ = wahl(spur == int32_t(c & 7), Welle8{} + xr[2 * i + 1], or_);
-        const Welle8 pl0 = ol * lade(kDrehung.kurz[c & 7]), pr0 = or_ * lade(kDrehung.kurz[c & 7]);
-        const uint32_t c1 = c + 1;
-        fl.gerade[c1 & 3] = xl[2 * i + 2];
-        fr.gerade[c1 & 3] = xr[2 * i + 2];
-        ol = wahl(spur == int32_t(c1 & 7), Welle8{} + xl[2 * i + 3], ol);
-        or_ = wahl(spur == int32_t(c1 & 7), Welle8{} + xr[2 * i + 3], or_);
-        const Welle8 pl1 = ol * lade(kDrehung.kurz[c1 & 7]), pr1 = or_ * lade(kDrehung.kurz[c1 & 7]);
-        float sl0, sl1, sr0, sr1;
-        summen(pl0, pr0, pl1, pr1, sl0, sr0, sl1, sr1);
-        yl[i] = 0.5f * fl.gerade[(c - 2) & 3] + sl0;
-        yr[i] = 0.5f * fr.gerade[(c - 2) & 3] + sr0;
-        yl[i + 1] = 0.5f * fl.gerade[(c1 - 2) & 3] + sl1;
-        yr[i + 1] = 0.5f * fr.gerade[(c1 - 2) & 3] + sr1;
-    }
-    std::memcpy(fl.ungerade, &ol, sizeof ol);
-    std::memcpy(fr.ungerade, &or_, sizeof or_);
-    fl.zaehler = fr.zaehler = int32_t(c);
-}
-
-// One channel's oversampled steps down to the host rate. Both builds sum in
-// the same order, so that they give the same bits.
-MURV_RUMPF float dezimiere(Halfband2& lang, HalfbandFast& h4, HalfbandFast& h8, float* x, int n)
-{
-    if (n >= 8) {
-        halbband(h8, x, 4);
-        n = 4;
-    }
-    if (n == 4) {
-        halbband(h4, x, 2);
-        n = 2;
-    }
-    if (n == 2) return halbband(lang, x[0], x[1]);
-    return x[0];
-}
-
-// Both channels at once (their stages in step, as they are from a note's
-// start): the values dezimiere gives each.
-MURV_RUMPF void dezimierePaar(Halfband2* lang, HalfbandFast* h4, HalfbandFast* h8, float* xl, float* xr, int n,
-                              float& l, float& r)
-{
-    if (lang[0].zaehler != lang[1].zaehler || h4[0].zaehler != h4[1].zaehler || h8[0].zaehler != h8[1].zaehler) {
-        l = dezimiere(lang[0], h4[0], h8[0], xl, n);
-        r = dezimiere(lang[1], h4[1], h8[1], xr, n);
-        return;
-    }
-    // Each stage's results in locals of its own (kept in registers, not
-    // read back from memory the stages also write).
-    float al[4], ar[4], bl[2], br[2];
-    if (n >= 8) {
-        halbbandPaar(h8[0], h8[1], xl, xr, al, ar, 4);
-        xl = al;
-        xr = ar;
-        n = 4;
-    }
-    if (n == 4) {
-        halbbandPaar(h4[0], h4[1], xl, xr, bl, br, 2);
-        xl = bl;
-        xr = br;
-        n = 2;
-    }
-    if (n == 2) {
-        const float gl = lang[0].gerade[(uint32_t(lang[0].zaehler) - 13) & 15];
-        const float gr = lang[1].gerade[(uint32_t(lang[1].zaehler) - 13) & 15];
-        const float l0 = xl[0], l1 = xl[1], r0 = xr[0], r1 = xr[1];
-        const Welle8 sl = halbbandTeil(lang[0], l0, l1), sr = halbbandTeil(lang[1], r0, r1);
-        float a, b;
-        summen(sl, sr, a, b);
-        l = 0.5f * gl + a;
-        r = 0.5f * gr + b;
-        return;
-    }
-    l = xl[0];
-    r = xr[0];
-}
-
-// Both channels' Halfband2 over m consecutive pairs, the odd histories kept
-// in registers between the calls: what m calls of dezimierePaar's last stage give.
-MURV_RUMPF void halbbandPaarBlock(Halfband2& fl, Halfband2& fr, const float* xl, const float* xr, float* yl, float* yr,
-                                  int m)
-{
-    const Maske8 spur = {0, 1, 2, 3, 4, 5, 6, 7};
-    Welle8 ol[4], or_[4];
-    for (int k = 0; k < 4; ++k) {
-        ol[k] = lade(fl.ungerade + 8 * k);
-        or_[k] = lade(fr.ungerade + 8 * k);
-    }
-    uint32_t c = uint32_t(fl.zaehler);
-    for (int i = 0; i < m; ++i, ++c) {
-        const float gl = fl.gerade[(c - 13) & 15], gr = fr.gerade[(c - 13) & 15];
-        fl.gerade[c & 15] = xl[2 * i];
-        fr.gerade[c & 15] = xr[2 * i];
-        const float* w = kDrehung.lang[c & 31];
-        const int32_t platz = int32_t(c & 31);
-        const Welle8 nl = Welle8{} + xl[2 * i + 1], nr = Welle8{} + xr[2 * i + 1];
-        for (int k = 0; k < 4; ++k) {
-            ol[k] = wahl(spur + 8 * k == platz, nl, ol[k]);
-            or_[k] = wahl(spur + 8 * k == platz, nr, or_[k]);
-        }
-        const Welle8 sl = punkt(ol, w), sr = punkt(or_, w);
-        float a, b;
-        summen(sl, sr, a, b);
-        yl[i] = 0.5f * gl + a;
-        yr[i] = 0.5f * gr + b;
-    }
-    for (int k = 0; k < 4; ++k) {
-        std::memcpy(fl.ungerade + 8 * k, &ol[k], sizeof ol[k]);
-        std::memcpy(fr.ungerade + 8 * k, &or_[k], sizeof or_[k]);
-    }
-    fl.zaehler = fr.zaehler = int32_t(c);
-}
-
-// m host samples' n steps each (sample k's at x + k·n) down to m outputs per
-// channel, each stage over the whole block: what m calls of dezimierePaar
-// give (each stage's state is its own, so the order of the stages' calls
-// does not matter). x is overwritten. n ≥ 2, m·n ≤ 256.
-MURV_RUMPF void dezimiereBlock(Halfband2* lang, HalfbandFast* h4, HalfbandFast* h8, float* xl, float* xr, int n, int m,
-                               float* l, float* r)
-{
-    if (lang[0].zaehler != lang[1].zaehler || h4[0].zaehler != h4[1].zaehler || h8[0].zaehler != h8[1].zaehler) {
-        for (int k = 0; k < m; ++k) {
-            l[k] = dezimiere(lang[0], h4[0], h8[0], xl + k * n, n);
-            r[k] = dezimiere(lang[1], h4[1], h8[1], xr + k * n, n);
-        }
-        return;
-    }
-    alignas(32) float al[128], ar[128];
-    if (n >= 8) {
-        halbbandPaar(h8[0], h8[1], xl, xr, al, ar, 4 * m);
-        xl = al;
-        xr = ar;
-        n = 4;
-    }
-    if (n == 4) {
-        halbbandPaar(h4[0], h4[1], xl, xr, xl, xr, 2 * m);
-        n = 2;
-    }
-    halbbandPaarBlock(lang[0], lang[1], xl, xr, l, r, m);
-}
+constexpr Maske8 kSpur = {0, 1, 2, 3, 4, 5, 6, 7};
 
 // Consecutive pairs x[2i], x[2i + 1] through HalfbandFast::process, results
 // to x[i]: the same operations in the same order, on the odd history laid
@@ -305,7 +65,8 @@ MURV_RUMPF void halbbandEinfach(HalfbandFast& f, float* x, int paare)
     for (int i = 0; i < paare; ++i) x[i] = y[i];
 }
 
-// The same with the plain decimators (the same bits in every build).
+// One host sample's oversampled steps down to the host rate through the
+// plain decimators (the same bits in every build).
 MURV_RUMPF float dezimiereEinfach(Halfband2& lang, HalfbandFast& h4, HalfbandFast& h8, float* x, int n)
 {
     if (n >= 8) {
@@ -318,6 +79,208 @@ MURV_RUMPF float dezimiereEinfach(Halfband2& lang, HalfbandFast& h4, HalfbandFas
     }
     if (n == 2) return lang.process(x[0], x[1]);
     return x[0];
+}
+
+// Both channels of one sample; x is overwritten.
+MURV_RUMPF void dezimierePaar(Halfband2* lang, HalfbandFast* h4, HalfbandFast* h8, float* xl, float* xr, int n,
+                              float& l, float& r)
+{
+    l = dezimiereEinfach(lang[0], h4[0], h8[0], xl, n);
+    r = dezimiereEinfach(lang[1], h4[1], h8[1], xr, n);
+}
+
+// Lanes t + r of the row a, b (a's lanes 0..7, then b's): eight values from r on.
+template <int r>
+MURV_RUMPF Welle8 fenster(Welle8 a, Welle8 b)
+{
+    if constexpr (r == 0) return a;
+    else if constexpr (r == 1) return __builtin_shufflevector(a, b, 1, 2, 3, 4, 5, 6, 7, 8);
+    else if constexpr (r == 2) return __builtin_shufflevector(a, b, 2, 3, 4, 5, 6, 7, 8, 9);
+    else if constexpr (r == 3) return __builtin_shufflevector(a, b, 3, 4, 5, 6, 7, 8, 9, 10);
+    else if constexpr (r == 4) return __builtin_shufflevector(a, b, 4, 5, 6, 7, 8, 9, 10, 11);
+    else if constexpr (r == 5) return __builtin_shufflevector(a, b, 5, 6, 7, 8, 9, 10, 11, 12);
+    else if constexpr (r == 6) return __builtin_shufflevector(a, b, 6, 7, 8, 9, 10, 11, 12, 13);
+    else return __builtin_shufflevector(a, b, 7, 8, 9, 10, 11, 12, 13, 14);
+}
+
+// Pairs 8q .. 8q + 7 of x apart: the earlier of each to e, the later to o
+// (zero past `paare`; nothing read past the pairs).
+MURV_RUMPF void trenne(const float* x, int paare, int q, Welle8& e, Welle8& o)
+{
+    if (8 * q + 8 <= paare) {
+        const Welle8 a = lade(x + 16 * q), b = lade(x + 16 * q + 8);
+        e = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+        o = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+        return;
+    }
+    e = o = Welle8{} + 0.0f;
+    for (int t = 0; 8 * q + t < paare; ++t) {
+        e[t] = x[2 * (8 * q + t)];
+        o[t] = x[2 * (8 * q + t) + 1];
+    }
+}
+
+MURV_RUMPF void lege(float* y, Welle8 s, int n)
+{
+    if (n >= 8) {
+        std::memcpy(y, &s, sizeof s);
+    } else {
+        for (int t = 0; t < n; ++t) y[t] = s[t];
+    }
+}
+
+// Values zeile[0 .. anzahl), the first for slot `ab`, into a ring of
+// `laenge` slots: every slot its newest.
+template <int laenge>
+MURV_RUMPF void inRing(float* ring, uint32_t ab, const float* zeile, int anzahl)
+{
+    for (int p = std::max(0, anzahl - laenge); p < anzahl; ++p) ring[(ab + uint32_t(p)) & (laenge - 1)] = zeile[p];
+}
+// The same for a ring of eight or four slots (the first lanes of `alt`, its
+// values before) from the block's vector v of calls vorn .. vorn + 7, where
+// the last call is the block's last (or fewer calls, from vorn = 0 on).
+template <int laenge>
+MURV_RUMPF Welle8 ringNeu(Welle8 alt, Welle8 v, uint32_t ab, int anzahl, int vorn)
+{
+    // slot j's newest call p: the last one of the block in j's residue
+    const Maske8 p = (anzahl - 1) - ((int32_t(ab & (laenge - 1)) + (anzahl - 1) - kSpur) & (laenge - 1));
+    return wahl(p >= 0, dreh(v, p - vorn), alt);
+}
+// The stages over a whole block: `paare` consecutive calls of process() at
+// once, eight calls to a vector. Lane t does what the t-th call does, the same
+// products and sums in the same order, on the filter's history as a row of
+// vectors (the calls' histories overlap; the block's values stay in vectors
+// of their own, the rest is read where process() keeps it), so each result
+// has process()'s bits. The filter ends in the state the calls leave.
+MURV_RUMPF void halbbandZeile(Halfband2& f, const float* x, int paare, float* y)
+{
+    // paare ≤ 32. zo[4 + i] lane t: the odd sample of call c + 8i + t (i from
+    // -4 on: the ring's two copies give them as one row); ze[2 + i] the even one.
+    const uint32_t c = uint32_t(f.zaehler), s0 = c & 31;
+    const int stuecke = (paare + 7) / 8;
+    if (paare <= 0) return;
+    alignas(32) Welle8 zo[9], ze[6];
+    for (int i = 0; i < 4; ++i) zo[i] = lade(f.ungerade + s0 + 8 * i);
+    const Welle8 g0 = lade(f.gerade), g1 = lade(f.gerade + 8);
+    {
+        const Maske8 i = (int32_t(c & 15) + kSpur) & 15; // ze[1]'s slots are these less or more eight
+        const Welle8 a = dreh(g0, i), b = dreh(g1, i);
+        ze[0] = wahl(i < 8, a, b);
+        ze[1] = wahl(i < 8, b, a);
+    }
+    for (int q = 0; q < stuecke; ++q) trenne(x, paare, q, ze[2 + q], zo[4 + q]);
+    zo[4 + stuecke] = Welle8{} + 0.0f; // beside the last, never in a result
+    for (int q = 0; q < stuecke; ++q) {
+        const Welle8* o = zo + 4 + q;
+        // o(k) of call c + 8q + t: lane t + r of the row from o[-hinten] on.
+        const auto zurueck = [&](auto k) __attribute__((always_inline)) {
+            constexpr int K = decltype(k)::value, hinten = (K + 7) / 8, r = 8 * hinten - K;
+            return fenster<r>(o[-hinten], o[1 - hinten]);
+        };
+        // the even tap 13 calls back
+        Welle8 s = 0.5f * fenster<3>(ze[q], ze[q + 1]);
+        const auto schritt = [&](auto j) __attribute__((always_inline)) {
+            constexpr int J = decltype(j)::value;
+            s += Halfband2::h[J - 1] *
+                 (zurueck(std::integral_constant<int, 14 - J>()) + zurueck(std::integral_constant<int, 13 + J>()));
+        };
+        [&]<int... J>(std::integer_sequence<int, J...>) __attribute__((always_inline)) {
+            (schritt(std::integral_constant<int, J + 1>()), ...);
+        }(std::make_integer_sequence<int, 14>());
+        lege(y + 8 * q, s, paare - 8 * q);
+    }
+    // The new odd samples into both copies of their slots (s0 + p < 64, the
+    // other copy 32 away), the newest even ones into their ring.
+    const float* neuO = reinterpret_cast<const float*>(zo + 4);
+    for (int q = 0; q < stuecke; ++q) {
+        const uint32_t a = s0 + uint32_t(8 * q);
+        if (8 * q + 8 > paare) {
+            for (int t = 0; 8 * q + t < paare; ++t)
+                f.ungerade[a + uint32_t(t)] = f.ungerade[(a + uint32_t(t)) ^ 32u] = neuO[8 * q + t];
+            continue;
+        }
+        std::memcpy(f.ungerade + a, &zo[4 + q], sizeof(Welle8));
+        if ((a & 32u) == ((a + 7u) & 32u)) {
+            std::memcpy(f.ungerade + (a ^ 32u), &zo[4 + q], sizeof(Welle8));
+        } else {
+            for (int t = 0; t < 8; ++t) f.ungerade[(a + uint32_t(t)) ^ 32u] = neuO[8 * q + t];
+        }
+    }
+    if (paare <= 8) {
+        // slot j's newest call, if any: lane p of the block's first vector
+        const Maske8 j0 = kSpur, j1 = kSpur + 8;
+        const Maske8 p0 = (paare - 1) - ((int32_t(c & 15) + (paare - 1) - j0) & 15);
+        const Maske8 p1 = (paare - 1) - ((int32_t(c & 15) + (paare - 1) - j1) & 15);
+        const Welle8 n0 = wahl(p0 >= 0, dreh(ze[2], p0), g0), n1 = wahl(p1 >= 0, dreh(ze[2], p1), g1);
+        std::memcpy(f.gerade, &n0, sizeof n0);
+        std::memcpy(f.gerade + 8, &n1, sizeof n1);
+    } else {
+        inRing<16>(f.gerade, c, reinterpret_cast<const float*>(ze + 2), paare);
+    }
+    f.zaehler = int32_t(c + uint32_t(paare));
+}
+
+MURV_RUMPF void halbbandZeile(HalfbandFast& f, const float* x, int paare, float* y)
+{
+    // paare ≤ 128. o(k) lies at most five calls back, the even tap two: each
+    // vector of calls needs only the one before it beside it.
+    if (paare <= 0) return;
+    const uint32_t c = uint32_t(f.zaehler);
+    // lane t: call c - 8 + t (the even ring's four from lane 4 on)
+    const Welle8 altO = lade(f.ungerade);
+    Welle8 altE = Welle8{} + 0.0f;
+    std::memcpy(&altE, f.gerade, sizeof f.gerade);
+    Welle8 vo = dreh(altO, int32_t(c & 7) + kSpur), ve = dreh(altE, (int32_t(c & 3) + kSpur) & 3);
+    const float h0 = HalfbandFast::h[0], h1 = HalfbandFast::h[1], h2 = HalfbandFast::h[2];
+    const int stuecke = (paare + 7) / 8;
+    alignas(32) Welle8 letzteO[2], letzteE[2]; // the rows' last two vectors
+    for (int q = 0; q < stuecke; ++q) {
+        Welle8 e, o;
+        trenne(x, paare, q, e, o);
+        const Welle8 s = 0.5f * fenster<6>(ve, e) + h0 * (fenster<6>(vo, o) + fenster<5>(vo, o)) +
+                         h1 * (fenster<7>(vo, o) + fenster<4>(vo, o)) + h2 * (o + fenster<3>(vo, o));
+        lege(y + 8 * q, s, paare - 8 * q);
+        letzteO[0] = vo;
+        letzteE[0] = ve;
+        letzteO[1] = vo = o;
+        letzteE[1] = ve = e;
+    }
+    if (paare <= 8 || paare % 8 == 0) {
+        // the last vector holds the newest calls: from paare - 8 on, or from 0 on
+        const int vorn = std::max(0, paare - 8);
+        const Welle8 o = ringNeu<8>(altO, letzteO[1], c, paare, vorn);
+        const Welle8 e = ringNeu<4>(altE, letzteE[1], c, paare, vorn);
+        std::memcpy(f.ungerade, &o, sizeof f.ungerade);
+        std::memcpy(f.gerade, &e, sizeof f.gerade);
+    } else {
+        // Call p's values lie at lane p - vorn of the last two vectors.
+        const int vorn = 8 * (stuecke - 2);
+        inRing<8>(f.ungerade, c + uint32_t(vorn), reinterpret_cast<const float*>(letzteO), paare - vorn);
+        inRing<4>(f.gerade, c + uint32_t(vorn), reinterpret_cast<const float*>(letzteE), paare - vorn);
+    }
+    f.zaehler = int32_t(c + uint32_t(paare));
+}
+
+// m host samples' n steps each (sample k's at x + k·n) down to m outputs per
+// channel, each stage over the whole block: what m calls of dezimierePaar
+// give (each stage's state is its own, so the order of the stages' calls
+// does not matter). n ≥ 2, m ≤ 32.
+MURV_RUMPF void dezimiereBlock(Halfband2* lang, HalfbandFast* h4, HalfbandFast* h8, const float* xl, const float* xr,
+                               int n, int m, float* l, float* r)
+{
+    for (int k = 0; k < 2; ++k) {
+        const float* s = k == 0 ? xl : xr;
+        alignas(32) float a[128], b[64];
+        if (n >= 8) {
+            halbbandZeile(h8[k], s, 4 * m, a);
+            s = a;
+        }
+        if (n >= 4) {
+            halbbandZeile(h4[k], s, 2 * m, b);
+            s = b;
+        }
+        halbbandZeile(lang[k], s, m, k == 0 ? l : r);
+    }
 }
 
 } // namespace

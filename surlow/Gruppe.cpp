@@ -299,8 +299,8 @@ MURV_RUMPF void achtRumpf(Voice* const* v, int m, const float* p, float* L, floa
         float xl[8], xr[8];
         std::memcpy(xl, &la[k], sizeof xl);
         std::memcpy(xr, &ra[k], sizeof xr);
-        L[k] = dezimiere(w.half2[0], w.half4[0], w.half8[0], xl, n);
-        R[k] = dezimiere(w.half2[1], w.half4[1], w.half8[1], xr, n);
+        L[k] = dezimiereEinfach(w.half2[0], w.half4[0], w.half8[0], xl, n);
+        R[k] = dezimiereEinfach(w.half2[1], w.half4[1], w.half8[1], xr, n);
         w.alignOscillator(L[k], R[k]);
     }
 }

@@ -836,9 +836,8 @@ MURV_RUMPF void rueckkopplungRumpf(Voice& v, const float* p, float inc, float& l
 
 // The two oscillator sources are built for the baseline and for AVX2 (the
 // shapes of all steps run eight wide); one is chosen once. The file is built
-// without contracted multiply-adds, so both loops give the same bits; only
-// the oscillator's decimator sums differ, at the float rounding (never fed
-// back: a chaotic feedback setting would carry a difference in the loop far).
+// without contracted multiply-adds, so both loops give the same bits; the
+// decimators sum as the plain filters do, a block's calls side by side.
 #if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define MURV_VARIANTEN 1
 #endif

@@ -141,6 +141,86 @@ TEST(SurlowBausteine, DezimatorenGleichDenRingen)
     }
 }
 
+// A block of calls at once gives every call's bits and leaves the state the
+// calls leave: blocks of every length the voices use and odd ones, from
+// every place in the rings, for each stage and for the whole chain.
+TEST(SurlowBausteine, BlockDezimatorenGleichDenEinzelnenAufrufen)
+{
+    uint32_t x = 5;
+    const auto zufall = [&] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return float(x >> 8) * (1.0f / 8388608.0f) - 1.0f;
+    };
+    const auto bits = [](float v) {
+        uint32_t u;
+        std::memcpy(&u, &v, sizeof u);
+        return u;
+    };
+    const int laengen[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 24, 31, 32};
+    for (int runde = 0; runde < 40; ++runde) {
+        const int m = laengen[runde % 12];
+        // Halfband2, up to 32 calls at once.
+        {
+            murv::Halfband2 einzeln, block;
+            for (int i = 0; i < 3 * runde; ++i) einzeln.process(zufall(), zufall());
+            block = einzeln;
+            float in[64], aus[32];
+            for (int i = 0; i < 2 * m; ++i) in[i] = zufall();
+            murv::halbbandZeile(block, in, m, aus);
+            for (int i = 0; i < m; ++i)
+                ASSERT_EQ(bits(aus[i]), bits(einzeln.process(in[2 * i], in[2 * i + 1]))) << "long, " << m << " calls, call " << i;
+            ASSERT_EQ(std::memcmp(&einzeln, &block, sizeof block), 0) << "long, " << m << " calls";
+        }
+        // HalfbandFast, up to 128.
+        for (int k = 1; k <= 4; k *= 2) {
+            murv::HalfbandFast einzeln, block;
+            for (int i = 0; i < runde; ++i) einzeln.process(zufall(), zufall());
+            block = einzeln;
+            float in[256], aus[128];
+            const int p = k * m;
+            for (int i = 0; i < 2 * p; ++i) in[i] = zufall();
+            murv::halbbandZeile(block, in, p, aus);
+            for (int i = 0; i < p; ++i)
+                ASSERT_EQ(bits(aus[i]), bits(einzeln.process(in[2 * i], in[2 * i + 1]))) << "fast, " << p << " calls, call " << i;
+            ASSERT_EQ(std::memcmp(&einzeln, &block, sizeof block), 0) << "fast, " << p << " calls";
+        }
+        // The chain of a block ahead against the same samples one by one.
+        for (int n : {2, 4, 8}) {
+            murv::Halfband2 lang[2], langB[2];
+            murv::HalfbandFast h4[2], h8[2], h4B[2], h8B[2];
+            for (int i = 0; i < runde; ++i) {
+                float s[2][8];
+                for (auto& z : s)
+                    for (int j = 0; j < n; ++j) z[j] = zufall();
+                float l, r;
+                murv::dezimierePaar(lang, h4, h8, s[0], s[1], n, l, r);
+            }
+            std::copy(lang, lang + 2, langB);
+            std::copy(h4, h4 + 2, h4B);
+            std::copy(h8, h8 + 2, h8B);
+            float xl[256], xr[256], l[32], r[32];
+            for (int i = 0; i < n * m; ++i) {
+                xl[i] = zufall();
+                xr[i] = zufall();
+            }
+            murv::dezimiereBlock(langB, h4B, h8B, xl, xr, n, m, l, r);
+            for (int i = 0; i < m; ++i) {
+                float sl[8], sr[8], el, er;
+                std::copy(xl + i * n, xl + i * n + n, sl);
+                std::copy(xr + i * n, xr + i * n + n, sr);
+                murv::dezimierePaar(lang, h4, h8, sl, sr, n, el, er);
+                ASSERT_EQ(bits(l[i]), bits(el)) << n << " steps, " << m << " samples, sample " << i;
+                ASSERT_EQ(bits(r[i]), bits(er)) << n << " steps, " << m << " samples, sample " << i;
+            }
+            ASSERT_EQ(std::memcmp(lang, langB, sizeof lang), 0) << n << " steps, " << m << " samples";
+            ASSERT_EQ(std::memcmp(h4, h4B, sizeof h4), 0) << n << " steps, " << m << " samples";
+            ASSERT_EQ(std::memcmp(h8, h8B, sizeof h8), 0) << n << " steps, " << m << " samples";
+        }
+    }
+}
+
 // Number of attack phases entered until the time runs out, and whether the
 // sustain was reached.
 std::pair<int, bool> durchlaufe(int repeat, double dauer)
