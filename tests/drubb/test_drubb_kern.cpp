@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -276,6 +279,28 @@ TEST(DrubbKern, BasisUndVektorGebenDieselbenBits)
     }
     EXPECT_GT(e, 1.0);
     EXPECT_TRUE(gleich) << "summed difference " << d;
+}
+
+// The six LFO sines of a tick are formed four side by side: every lane must
+// give the one-at-a-time bits, at the folds and wraps and in between.
+TEST(DrubbKern, LfoSinusVierfachGibtDieBitsDesEinzelnen)
+{
+    std::vector<double> phasen = {0, 0.25, 0.5, 0.75, 1, -0.25, 0.125, 0.375, 0.625, 0.875, 1e-300, -1e-300,
+                                  std::nextafter(0.25, 0.0), std::nextafter(0.25, 1.0), std::nextafter(1.0, 0.0),
+                                  std::nextafter(0.75, 1.0), 3.3, -7.9, 1e6 + 0.3, 0.4999999999999999};
+    uint32_t z = 7;
+    while (phasen.size() % 4 != 0 || phasen.size() < 4000) {
+        z = z * 1664525u + 1013904223u;
+        phasen.push_back(double(z) / 4294967296.0);
+    }
+    for (size_t i = 0; i < phasen.size(); i += 4) {
+        double v[4];
+        Kern::lfoSinusVier(phasen.data() + i, v);
+        for (int j = 0; j < 4; ++j) {
+            const double e = Kern::lfoSinus(phasen[i + size_t(j)]);
+            EXPECT_EQ(std::memcmp(&v[j], &e, sizeof e), 0) << "phase " << phasen[i + size_t(j)];
+        }
+    }
 }
 
 } // namespace

@@ -18,6 +18,12 @@ inline double klemme(double x, double a, double b) { return x < a ? a : (x > b ?
 inline double frac(double x) { return x - std::floor(x); }
 inline double naechste(double x) { return std::floor(x + 0.5); }
 
+// fmax and fmin against a bound that is neither zero nor NaN: the
+// comparison gives the library's value (a NaN yields the bound) and stays
+// inline, where the library call does not.
+inline double mindestens(double x, double c) { return x > c ? x : c; }
+inline double hoechstens(double x, double c) { return x < c ? x : c; }
+
 inline double zug(uint32_t& seed)
 {
     seed = 1664525u * seed + 1013904223u;
@@ -71,11 +77,37 @@ inline double lfoSin(double p)
     return x * r;
 }
 
+typedef double Vier __attribute__((vector_size(32)));
+
+// lfoSin for four phases side by side, each lane with the same operations.
+inline void lfoSinVier(const double* p, double* aus)
+{
+    Vier t;
+    for (int i = 0; i < 4; ++i) t[i] = p[i] - std::floor(p[i] + 0.5);
+    t = t > 0.25 ? 0.5 - t : t;
+    t = t < -0.25 ? -0.5 - t : t;
+    const Vier x = kZweiPi * t, x2 = x * x;
+    constexpr double kHoechstes = 1.0 / 51090942171709440000.0;
+    Vier r = {kHoechstes, kHoechstes, kHoechstes, kHoechstes};
+    r = r * -x2 + 1.0 / 121645100408832000.0;
+    r = r * -x2 + 1.0 / 355687428096000.0;
+    r = r * -x2 + 1.0 / 1307674368000.0;
+    r = r * -x2 + 1.0 / 6227020800.0;
+    r = r * -x2 + 1.0 / 39916800.0;
+    r = r * -x2 + 1.0 / 362880.0;
+    r = r * -x2 + 1.0 / 5040.0;
+    r = r * -x2 + 1.0 / 120.0;
+    r = r * -x2 + 1.0 / 6.0;
+    r = r * -x2 + 1.0;
+    const Vier y = x * r;
+    __builtin_memcpy(aus, &y, sizeof y);
+}
+
 inline double lfoFrequenz(const Kern& k, const double* q)
 {
     if (q[L_SYNC] <= 0.5) return q[L_RATE];
     const int d = int(klemme(naechste(q[L_DIV]), 0, 19));
-    return (std::fmax(k.tempo, 20) / 60) / k.teilung[d];
+    return (mindestens(k.tempo, 20) / 60) / k.teilung[d];
 }
 
 // Advances an LFO's phase by a sample, drawing on the wrap.
@@ -93,14 +125,14 @@ inline void lfoPhase(Kern& k, Kern::Lfo& l, double inc)
     }
 }
 
-// Advances one LFO by a sample and returns its smoothed value.
-inline double lfoSchritt(Kern& k, Kern::Lfo& l, double inc, int form)
+// The smoothed value of an LFO whose phase has advanced; sinus is the
+// sine of its phase where the form needs it.
+inline double lfoWert(Kern::Lfo& l, int form, double sinus)
 {
-    lfoPhase(k, l, inc);
     const double ph = l.phase;
     double w;
     switch (form) {
-    case 0: w = lfoSin(ph); break;
+    case 0: w = sinus; break;
     case 1: w = dreieck(ph); break;
     case 2: w = 2 * ph - 1; break;
     case 3: w = ph < 0.5 ? 1 : -1; break;
@@ -117,19 +149,26 @@ inline double lfoSchritt(Kern& k, Kern::Lfo& l, double inc, int form)
     return l.glatt;
 }
 
+// Advances one LFO by a sample and returns its smoothed value.
+inline double lfoSchritt(Kern& k, Kern::Lfo& l, double inc, int form)
+{
+    lfoPhase(k, l, inc);
+    return lfoWert(l, form, form == 0 ? lfoSin(l.phase) : 0.0);
+}
+
 // Two-stage envelope (attack, then decay without sustain) of the operator
 // and the noise burst.
 inline void zweiStufen(bool start, double& lvl, double& stufe, Merk& md, double atk, double dec)
 {
     if (start) stufe = 1;
     if (stufe > 0.5 && stufe < 1.5) {
-        lvl += 1 / (std::fmax(atk, 0.05) * 48);
+        lvl += 1 / (mindestens(atk, 0.05) * 48);
         if (lvl >= 1) {
             stufe = 2;
-            lvl = abfall(md, std::fmax(dec, 1));
+            lvl = abfall(md, mindestens(dec, 1));
         }
     } else if (stufe > 1.5) {
-        lvl *= abfall(md, std::fmax(dec, 1));
+        lvl *= abfall(md, mindestens(dec, 1));
     }
 }
 
@@ -177,20 +216,31 @@ inline __attribute__((always_inline)) void schritt(Kern& k, double* out)
     const double vb = 2 * k.latchVel - 1;
 
     // 2. LFOs.
+    // The phases in LFO order (a wrap draws from the shared generator), the
+    // six sines side by side, then the values in LFO order.
     double S[12] = {};
+    double phasen[8] = {}, sinus[8];
     for (int n = 0; n < 6; ++n) {
         const double* q = p + l1_rate + 7 * n;
         Kern::Lfo& l = k.lfo[n];
         const double f = lfoFrequenz(k, q);
         if (presetNeu || (start && q[L_RTG] > 0.5)) l.phase = 0;
-        lfoSchritt(k, l, f / 48000, int(klemme(naechste(q[L_FORM]), 0, 6)));
+        lfoPhase(k, l, f / 48000);
+        phasen[n] = l.phase;
+    }
+    lfoSinVier(phasen, sinus);
+    lfoSinVier(phasen + 4, sinus + 4);
+    for (int n = 0; n < 6; ++n) {
+        const double* q = p + l1_rate + 7 * n;
+        Kern::Lfo& l = k.lfo[n];
+        lfoWert(l, int(klemme(naechste(q[L_FORM]), 0, 6)), sinus[n]);
         const double t = naechste(q[L_TGT]);
         if (t >= 0 && t <= 11) S[int(t)] += l.glatt * q[L_DEPTH];
     }
 
     // 3. Pitch.
     const double P = (k.pitch - 36) * p[y_keytrk] + 36 + p[y_pitch];
-    const double gzeit = k.glide > 0.5 ? std::fmax(p[y_glide], 15) : std::fmax(p[y_glide], 1.5);
+    const double gzeit = k.glide > 0.5 ? mindestens(p[y_glide], 15) : mindestens(p[y_glide], 1.5);
     const double c = merkExp(k.mGlide, -3 / (gzeit * 48));
     if (k.pitchInit < 0.5) {
         k.pitchInit = 1;
@@ -203,16 +253,16 @@ inline __attribute__((always_inline)) void schritt(Kern& k, double* out)
     if (start)
         k.penv = 1;
     else
-        k.penv *= abfall(k.mPenv, std::fmax(p[y_bendt], 1));
+        k.penv *= abfall(k.mPenv, mindestens(p[y_bendt], 1));
     const double klang = 12 * S[0] + k.penv * (p[y_bend] + 24 * p[yv_bend] * vb) + k.curPitch;
     const double f = 440 * merkExp2(k.mTon, (klang - 69) / 12);
-    const double inc = f >= 2 ? std::fmin(f, 21600) / 48000 : 2.0 / 48000;
+    const double inc = f >= 2 ? hoechstens(f, 21600) / 48000 : 2.0 / 48000;
 
     // 4. Envelopes.
     {
-        const double D = std::fmax(p[y_decay] * (p[yv_decay] != 0 ? std::exp2(2 * p[yv_decay] * vb) : 1.0), 1);
+        const double D = mindestens(p[y_decay] * (p[yv_decay] != 0 ? std::exp2(2 * p[yv_decay] * vb) : 1.0), 1);
         const double s = klemme(p[y_sustain], 0, 1);
-        const double rel = abfall(k.mAmpR, std::fmax(p[y_release], 1));
+        const double rel = abfall(k.mAmpR, mindestens(p[y_release], 1));
         if (start) k.ampStufe = 1;
         const int st = int(k.ampStufe);
         if (k.gate >= 0.5 || st == 0 || st == 3) {
@@ -243,20 +293,20 @@ inline __attribute__((always_inline)) void schritt(Kern& k, double* out)
     if (start)
         k.fenv = 1;
     else
-        k.fenv *= abfall(k.mFenv, std::fmax(p[y_fdec], 1));
+        k.fenv *= abfall(k.mFenv, mindestens(p[y_fdec], 1));
     zweiStufen(start, k.fm, k.fmStufe, k.mFmD, p[y_fmatk], p[y_fmdec]);
     zweiStufen(start, k.nz, k.nzStufe, k.mNzD, p[y_natk], p[y_ndec]);
     if (start) {
         k.clk = 1;
         k.clkPhase = 1.0 / 32;
     } else {
-        k.clk *= abfall(k.mClk, std::fmax(p[y_cllen], 0.05));
+        k.clk *= abfall(k.mClk, mindestens(p[y_cllen], 0.05));
         k.clkPhase += 1.0 / 32;
         if (k.clkPhase >= 1) k.clkPhase -= 1;
     }
 
     // 5. Oscillators.
-    const double r = std::fmax(p[y_fmfreq], 0.05) * (S[4] != 0 ? std::exp2(2 * klemme(S[4], -1, 1)) : 1.0);
+    const double r = mindestens(p[y_fmfreq], 0.05) * (S[4] != 0 ? std::exp2(2 * klemme(S[4], -1, 1)) : 1.0);
     const double basis = p[y_fmkeytrk] >= 0.5 ? inc : 0.0013626331526072845;
     k.fmPhase = frac(k.fmPhase + basis * r);
     k.phase = frac(k.phase + inc);
@@ -266,7 +316,7 @@ inline __attribute__((always_inline)) void schritt(Kern& k, double* out)
     // 8 (side values). Cutoff and damping of the main filter.
     const double fexp = 4 * p[yv_cut] * vb + 6 * p[y_fenv] * k.fenv + 6 * klemme(S[1], -1, 1);
     const double fc = p[y_cut] * (fexp != 0 ? merkExp2(k.mCut, fexp) : 1.0);
-    const double cut = fc < 20 ? 20 : std::fmin(fc, 20000);
+    const double cut = fc < 20 ? 20 : hoechstens(fc, 20000);
     const double res = p[y_res] + S[2];
     const double kd = res < 0 ? 2 : (res > 1 ? 0.04 : 2 - 1.96 * res);
     const double slope = p[y_slope] > 0.5 ? 1.0 : 0.0;
@@ -292,7 +342,7 @@ inline __attribute__((always_inline)) void schritt(Kern& k, double* out)
         const double dt = inc;
         const double x0 = p[y_shape] + p[yv_shape] * vb + S[5];
         const double u = x0 > 1 ? 3 : (x0 < 0 ? 0 : 3 * x0);
-        const double g0 = std::fmin(std::floor(u), 2);
+        const double g0 = hoechstens(std::floor(u), 2);
         const double z = u - g0;
         double osz;
         if (g0 < 0.5) {
@@ -314,7 +364,7 @@ inline __attribute__((always_inline)) void schritt(Kern& k, double* out)
         double gn;
         if (!k.mNg.gueltig || k.mNg.arg != fn) {
             k.mNg.arg = fn;
-            k.mNg.wert = fn >= 20 ? std::tan(kPi * std::fmin(fn, 21600) / 48000) : std::tan(kPi * 20 / 48000);
+            k.mNg.wert = fn >= 20 ? std::tan(kPi * hoechstens(fn, 21600) / 48000) : std::tan(kPi * 20 / 48000);
             k.mNg.gueltig = true;
         }
         gn = k.mNg.wert;
@@ -358,7 +408,7 @@ inline __attribute__((always_inline)) void schritt(Kern& k, double* out)
         double v = k.amp * y;
         if (d > 0) {
             const double td = std::tanh((24 * d * d + 1) * y);
-            v = k.amp * (y + (td * (1 - 0.6 * d) - y) * std::fmin(20 * d, 1));
+            v = k.amp * (y + (td * (1 - 0.6 * d) - y) * hoechstens(20 * d, 1));
         }
 
         // 10. Console.
@@ -366,7 +416,7 @@ inline __attribute__((always_inline)) void schritt(Kern& k, double* out)
         if (cs > 0) {
             const double K = 3 * cs + 1;
             const double tc = std::tanh((0.35 * cs * v * v + v) * K);
-            v = v + ((0.8 * cs + 1) * tc / K - v) * std::fmin(20 * cs, 1);
+            v = v + ((0.8 * cs + 1) * tc / K - v) * hoechstens(20 * cs, 1);
         }
 
         // 11. DC blocker.
@@ -396,7 +446,7 @@ inline __attribute__((always_inline)) void schritt(Kern& k, double* out)
         k.verz[wp] = hl;
         double rp = k.wPos - 431;
         if (rp < 0) rp += kVerzoegerung;
-        const double breite = p[y_width] < 0 ? 0 : 0.7 * std::fmin(p[y_width], 1);
+        const double breite = p[y_width] < 0 ? 0 : 0.7 * hoechstens(p[y_width], 1);
         const double seite = k.verz[int(klemme(rp, 0, kVerzoegerung - 1))] * breite;
         k.wPos += 1;
         if (k.wPos >= kVerzoegerung) k.wPos = 0;
@@ -481,6 +531,9 @@ void Kern::tick(double* out)
 
 Kern::Ausfuehrung Kern::basis() { return tickBasis; }
 
+double Kern::lfoSinus(double p) { return lfoSin(p); }
+void Kern::lfoSinusVier(const double* p, double* aus) { lfoSinVier(p, aus); }
+
 bool Kern::kannRuhen() const
 {
     return ruhig && init >= 0.5 && ampStufe == 0 && gate < 0.5 && std::fabs(trigger - gesehenTrig) <= 0.5 &&
@@ -518,13 +571,13 @@ void Kern::ruhe(int n, float* cut, float* damp, float* slope)
     }
     const double vb = 2 * latchVel - 1;
     const double P = (pitch - 36) * p[y_keytrk] + 36 + p[y_pitch];
-    const double gzeit = glide > 0.5 ? std::fmax(p[y_glide], 15) : std::fmax(p[y_glide], 1.5);
+    const double gzeit = glide > 0.5 ? mindestens(p[y_glide], 15) : mindestens(p[y_glide], 1.5);
     const double cGlide = merkExp(mGlide, -3 / (gzeit * 48));
-    const double fPenv = abfall(mPenv, std::fmax(p[y_bendt], 1));
-    const double fFenv = abfall(mFenv, std::fmax(p[y_fdec], 1));
-    const double fClk = abfall(mClk, std::fmax(p[y_cllen], 0.05));
+    const double fPenv = abfall(mPenv, mindestens(p[y_bendt], 1));
+    const double fFenv = abfall(mFenv, mindestens(p[y_fdec], 1));
+    const double fClk = abfall(mClk, mindestens(p[y_cllen], 0.05));
     const double bend = p[y_bend] + 24 * p[yv_bend] * vb;
-    const double fmBasis = std::fmax(p[y_fmfreq], 0.05);
+    const double fmBasis = mindestens(p[y_fmfreq], 0.05);
     const bool fmTon = p[y_fmkeytrk] >= 0.5;
     const double steil = p[y_slope] > 0.5 ? 1.0 : 0.0;
     for (int i = 0; i < n; ++i) {
@@ -543,7 +596,7 @@ void Kern::ruhe(int n, float* cut, float* damp, float* slope)
         penv *= fPenv;
         const double klang = 12 * S[0] + penv * bend + curPitch;
         const double f = 440 * merkExp2(mTon, (klang - 69) / 12);
-        const double inc = f >= 2 ? std::fmin(f, 21600) / 48000 : 2.0 / 48000;
+        const double inc = f >= 2 ? hoechstens(f, 21600) / 48000 : 2.0 / 48000;
         fenv *= fFenv;
         zweiStufen(false, fm, fmStufe, mFmD, p[y_fmatk], p[y_fmdec]);
         zweiStufen(false, nz, nzStufe, mNzD, p[y_natk], p[y_ndec]);
@@ -559,7 +612,7 @@ void Kern::ruhe(int n, float* cut, float* damp, float* slope)
             const double fexp = 4 * p[yv_cut] * vb + 6 * p[y_fenv] * fenv + 6 * klemme(S[1], -1, 1);
             const double fc = p[y_cut] * (fexp != 0 ? merkExp2(mCut, fexp) : 1.0);
             const double res = p[y_res] + S[2];
-            cut[i] = float(fc < 20 ? 20 : std::fmin(fc, 20000));
+            cut[i] = float(fc < 20 ? 20 : hoechstens(fc, 20000));
             damp[i] = float(res < 0 ? 2 : (res > 1 ? 0.04 : 2 - 1.96 * res));
             slope[i] = float(steil);
         }

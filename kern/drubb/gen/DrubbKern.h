@@ -74,6 +74,11 @@ struct Kern {
     Ausfuehrung ausfuehren = nullptr;
     static Ausfuehrung basis();
 
+    // The LFOs' sine of 2 pi p, one phase at a time and four side by side
+    // (a tick forms the six together; the two give the same bits).
+    static double lfoSinus(double p);
+    static void lfoSinusVier(const double* p, double* aus);
+
     // True when nothing sounds and nothing can start without an input change.
     bool kannRuhen() const;
     // Advances a sleeping voice by n samples: LFOs, noise seed, glide,
