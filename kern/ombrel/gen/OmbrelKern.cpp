@@ -532,6 +532,8 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
                 }
     };
     const int trig = plan.trig;
+    // unrolled: each swarm's inputs become fixed places
+#pragma GCC unroll 4
     for (int n = 0; n < 4; ++n) {
         const SchwarmEin& e = kSchwarm[n];
         double* b = vb[n];
