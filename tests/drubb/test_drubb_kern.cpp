@@ -281,6 +281,39 @@ TEST(DrubbKern, BasisUndVektorGebenDieselbenBits)
     EXPECT_TRUE(gleich) << "summed difference " << d;
 }
 
+// The LFO plan is kept while its inputs stand: changed rates, forms,
+// targets, sync and divisions and a changed tempo must sound at once, as in
+// a kernel that forms the plan anew at every tick.
+TEST(DrubbKern, LfoPlanFolgtJederEingabe)
+{
+    qivtarn::gen::FtzSchutz ftz;
+    auto gehalten = neuerKern(), neu = neuerKern();
+    struct Wechsel {
+        int tick, lfo, feld;
+        double wert;
+    };
+    const Wechsel wechsel[] = {
+        {0, 0, L_DEPTH, 0.5},  {0, 0, L_TGT, 0},      {500, 0, L_RATE, 7.5},  {900, 0, L_FORM, 3},
+        {900, 1, L_DEPTH, 1},  {900, 1, L_TGT, 1},    {1300, 1, L_SYNC, 1},   {1700, 1, L_DIV, 9},
+        {2100, 0, L_TGT, 4},   {2500, 1, L_FORM, 6},  {2900, 0, L_FORM, 0.4}, {3300, 2, L_TGT, 12},
+        {3300, 2, L_DEPTH, 1}, {3700, 2, L_TGT, 5.6}, {4100, 1, L_DIV, 2.5},  {4500, 0, L_TGT, -0.6}};
+    for (Kern* k : {gehalten.get(), neu.get()}) starte(*k, 40, 100);
+    bool gleich = true;
+    for (int i = 0; i < 6000; ++i) {
+        for (const Wechsel& w : wechsel)
+            if (w.tick == i)
+                for (Kern* k : {gehalten.get(), neu.get()}) k->in[l1_rate + 7 * w.lfo + w.feld] = w.wert;
+        if (i == 1500 || i == 4300)
+            for (Kern* k : {gehalten.get(), neu.get()}) k->tempo = i == 1500 ? 97 : 140;
+        neu->lfoPlanGueltig = false;
+        double a[11], b[11];
+        gehalten->tick(a);
+        neu->tick(b);
+        gleich = gleich && std::memcmp(a, b, sizeof a) == 0;
+    }
+    EXPECT_TRUE(gleich);
+}
+
 // The six LFO sines of a tick are formed four side by side: every lane must
 // give the one-at-a-time bits, at the folds and wraps and in between.
 TEST(DrubbKern, LfoSinusVierfachGibtDieBitsDesEinzelnen)

@@ -110,6 +110,40 @@ inline double lfoFrequenz(const Kern& k, const double* q)
     return (mindestens(k.tempo, 20) / 60) / k.teilung[d];
 }
 
+// True when n doubles have the same bits.
+inline bool gleicheBits(const double* a, const double* b, int n)
+{
+    uint64_t d = 0;
+    for (int i = 0; i < n; ++i) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        d |= x ^ y;
+    }
+    return d == 0;
+}
+
+// The LFO plan, formed again when an LFO input or the tempo changed.
+inline const Kern::LfoPlan& lfoPlanVon(Kern& k)
+{
+    Kern::LfoPlan& lp = k.lfoPlan;
+    const double* e = k.in + l1_rate;
+    constexpr int kEingaenge = 6 * 7;
+    if (k.lfoPlanGueltig && gleicheBits(lp.schluessel, e, kEingaenge) && gleicheBits(lp.schluessel + kEingaenge, &k.tempo, 1))
+        return lp;
+    for (int n = 0; n < 6; ++n) {
+        const double* q = e + 7 * n;
+        lp.inc[n] = lfoFrequenz(k, q) / 48000;
+        lp.form[n] = int(klemme(naechste(q[L_FORM]), 0, 6));
+        const double t = naechste(q[L_TGT]);
+        lp.ziel[n] = t >= 0 && t <= 11 ? int(t) : -1;
+    }
+    std::memcpy(lp.schluessel, e, sizeof(double) * kEingaenge);
+    lp.schluessel[kEingaenge] = k.tempo;
+    k.lfoPlanGueltig = true;
+    return lp;
+}
+
 // Advances an LFO's phase by a sample, drawing on the wrap.
 inline void lfoPhase(Kern& k, Kern::Lfo& l, double inc)
 {
@@ -195,6 +229,7 @@ inline __attribute__((always_inline)) void schritt(Kern& k, double* out)
                                             0.6666666667, 0.3333333333, 0.1666666667, 3, 1.5, 0.75,
                                             64, 128, 256, 512};
         for (int d = 0; d < 20; ++d) k.teilung[d] = kTeil[d];
+        k.lfoPlanGueltig = false;
         for (auto& l : k.lfo) {
             l.shVor = zug(k.seed);
             l.shJetzt = zug(k.seed);
@@ -220,12 +255,12 @@ inline __attribute__((always_inline)) void schritt(Kern& k, double* out)
     // six sines side by side, then the values in LFO order.
     double S[12] = {};
     double phasen[8] = {}, sinus[8];
+    const Kern::LfoPlan& lp = lfoPlanVon(k);
     for (int n = 0; n < 6; ++n) {
         const double* q = p + l1_rate + 7 * n;
         Kern::Lfo& l = k.lfo[n];
-        const double f = lfoFrequenz(k, q);
         if (presetNeu || (start && q[L_RTG] > 0.5)) l.phase = 0;
-        lfoPhase(k, l, f / 48000);
+        lfoPhase(k, l, lp.inc[n]);
         phasen[n] = l.phase;
     }
     lfoSinVier(phasen, sinus);
@@ -233,9 +268,8 @@ inline __attribute__((always_inline)) void schritt(Kern& k, double* out)
     for (int n = 0; n < 6; ++n) {
         const double* q = p + l1_rate + 7 * n;
         Kern::Lfo& l = k.lfo[n];
-        lfoWert(l, int(klemme(naechste(q[L_FORM]), 0, 6)), sinus[n]);
-        const double t = naechste(q[L_TGT]);
-        if (t >= 0 && t <= 11) S[int(t)] += l.glatt * q[L_DEPTH];
+        lfoWert(l, lp.form[n], sinus[n]);
+        if (lp.ziel[n] >= 0) S[lp.ziel[n]] += l.glatt * q[L_DEPTH];
     }
 
     // 3. Pitch.
@@ -491,6 +525,7 @@ void Kern::anfang(const double* vorgabe)
     fmOffen = false;
     fmOffenPhase = 0;
     for (int32_t& a : lfoAufschub) a = 0;
+    lfoPlanGueltig = false;
     ringPos = 0;
     ruhig = false;
     schlaeft = false;

@@ -57,6 +57,14 @@ struct Kern {
     Merk mGlide, mPenv, mAmpD, mAmpR, mFenv, mFmD, mNzD, mClk, mOut, mNg, mTon, mCut, mG;
     bool fmOffen;
     double fmOffenPhase;
+    // What the LFOs derive from their inputs and the tempo (increment,
+    // form, target or -1), kept while the bits of those stand.
+    struct LfoPlan {
+        double schluessel[6 * 7 + 1];
+        double inc[6];
+        int form[6], ziel[6];
+    } lfoPlan;
+    bool lfoPlanGueltig = false;
     static constexpr int kLfoRing = 4096;
     int32_t lfoAufschub[6];
     int32_t ringPos;
