@@ -185,17 +185,10 @@ private:
 
     void strecke(float* L, float* R, int von, int bis)
     {
-        double o[11];
-        for (int s = von; s < bis; ++s) {
-            kern.tick(o);
-            L[s] = float(o[0]);
-            R[s] = float(o[1]);
-            if (seiteCut != nullptr) {
-                seiteCut[s] = float(o[8]);
-                seiteDamp[s] = float(o[9]);
-                seiteSlope[s] = float(o[10]);
-            }
-        }
+        if (seiteCut != nullptr)
+            kern.ticks(bis - von, L + von, R + von, seiteCut + von, seiteDamp + von, seiteSlope + von);
+        else
+            kern.ticks(bis - von, L + von, R + von);
     }
 
     void schlageAn(double ziel, int staerke)

@@ -281,6 +281,50 @@ TEST(DrubbKern, BasisUndVektorGebenDieselbenBits)
     EXPECT_TRUE(gleich) << "summed difference " << d;
 }
 
+// Runs of frames in one call, with the baseline's tick and the one chosen
+// for this CPU, with and without the side values, against the baseline
+// ticked frame by frame: the same bits.
+TEST(DrubbKern, TicksInEinemZugWieEinzeln)
+{
+    qivtarn::gen::FtzSchutz ftz;
+    for (const bool basis : {false, true}) {
+        auto zug = neuerKern(), einzeln = neuerKern();
+        einzeln->ausfuehren = Kern::basis();
+        if (basis) zug->ausfuehren = Kern::basis();
+        for (Kern* k : {zug.get(), einzeln.get()}) {
+            double* q = k->in + l1_rate;
+            q[L_RATE] = 3.1;
+            q[L_DEPTH] = 0.6;
+            q[L_TGT] = 1;
+            k->in[y_fmamt] = 0.4;
+            k->in[y_nlvl] = 0.3;
+            k->in[y_drive] = 0.5;
+            k->in[y_width] = 0.6;
+            starte(*k, 43, 90);
+        }
+        const int laengen[] = {1, 2, 7, 512, 300, 64, 1, 1023, 5};
+        std::vector<float> L(1024), R(1024), c(1024), d(1024), f(1024);
+        long frame = 0;
+        for (int runde = 0; runde < 8; ++runde)
+            for (const int n : laengen) {
+                const bool seite = (runde + n) % 2 == 0;
+                if (seite)
+                    zug->ticks(n, L.data(), R.data(), c.data(), d.data(), f.data());
+                else
+                    zug->ticks(n, L.data(), R.data());
+                for (int s = 0; s < n; ++s, ++frame) {
+                    double o[11];
+                    einzeln->tick(o);
+                    const float e[5] = {float(o[0]), float(o[1]), float(o[8]), float(o[9]), float(o[10])};
+                    const float z[5] = {L[size_t(s)], R[size_t(s)], c[size_t(s)], d[size_t(s)], f[size_t(s)]};
+                    ASSERT_EQ(std::memcmp(e, z, sizeof(float) * (seite ? 5 : 2)), 0)
+                        << "frame " << frame << " basis " << basis;
+                }
+            }
+        EXPECT_EQ(zug->seed, einzeln->seed);
+    }
+}
+
 // The LFO plan is kept while its inputs stand: changed rates, forms,
 // targets, sync and divisions and a changed tempo must sound at once, as in
 // a kernel that forms the plan anew at every tick.

@@ -549,8 +549,38 @@ void Kern::holeNach(int l)
 
 namespace {
 using Ausfuehrung = Kern::Ausfuehrung;
-void tickBasis(Kern& k, double* out) { schritt(k, out); }
-QIV_V3 void tickV3(Kern& k, double* out) { schritt(k, out); }
+// n ticks, the last one's outputs in out; left and right, and the side values
+// where given, into the arrays. One body per instruction set, which the
+// single tick calls too.
+using Lauf = void (*)(Kern&, int, double*, float*, float*, float*, float*, float*);
+inline __attribute__((always_inline)) void lauf(Kern& k, int n, double* out, float* L, float* R, float* cut,
+                                                float* damp, float* slope)
+{
+    for (int s = 0; s < n; ++s) {
+        schritt(k, out);
+        if (L != nullptr) {
+            L[s] = float(out[0]);
+            R[s] = float(out[1]);
+        }
+        if (cut != nullptr) {
+            cut[s] = float(out[8]);
+            damp[s] = float(out[9]);
+            slope[s] = float(out[10]);
+        }
+    }
+}
+__attribute__((noinline)) void laufBasis(Kern& k, int n, double* out, float* L, float* R, float* cut, float* damp,
+                                         float* slope)
+{
+    lauf(k, n, out, L, R, cut, damp, slope);
+}
+QIV_V3 __attribute__((noinline)) void laufV3(Kern& k, int n, double* out, float* L, float* R, float* cut, float* damp,
+                                             float* slope)
+{
+    lauf(k, n, out, L, R, cut, damp, slope);
+}
+void tickBasis(Kern& k, double* out) { laufBasis(k, 1, out, nullptr, nullptr, nullptr, nullptr, nullptr); }
+void tickV3(Kern& k, double* out) { laufV3(k, 1, out, nullptr, nullptr, nullptr, nullptr, nullptr); }
 const Ausfuehrung kGewaehlt = varianten::waehle<Ausfuehrung>(tickBasis, tickV3);
 } // namespace
 
@@ -565,6 +595,33 @@ void Kern::tick(double* out)
 }
 
 Kern::Ausfuehrung Kern::basis() { return tickBasis; }
+
+void Kern::ticks(int n, float* L, float* R, float* cut, float* damp, float* slope)
+{
+    if (n <= 0) return;
+    if (schlaeft)
+        for (int l = 0; l < 6; ++l)
+            if (lfoAufschub[l] > 0) holeNach(l);
+    schlaeft = false;
+    const Ausfuehrung a = ausfuehren ? ausfuehren : kGewaehlt ? kGewaehlt : tickBasis;
+    double o[11];
+    const Lauf l = a == tickBasis ? laufBasis : a == tickV3 ? laufV3 : nullptr;
+    if (l != nullptr) {
+        l(*this, n, o, L, R, cut, damp, slope);
+        return;
+    }
+    // a tick of the caller's own, frame by frame
+    for (int s = 0; s < n; ++s) {
+        a(*this, o);
+        L[s] = float(o[0]);
+        R[s] = float(o[1]);
+        if (cut != nullptr) {
+            cut[s] = float(o[8]);
+            damp[s] = float(o[9]);
+            slope[s] = float(o[10]);
+        }
+    }
+}
 
 double Kern::lfoSinus(double p) { return lfoSin(p); }
 void Kern::lfoSinusVier(const double* p, double* aus) { lfoSinVier(p, aus); }

@@ -81,6 +81,9 @@ struct Kern {
     // Empty: the tick chosen for this CPU; the tests set the baseline's.
     Ausfuehrung ausfuehren = nullptr;
     static Ausfuehrung basis();
+    // n ticks in one call: left and right into L and R, cut, damping and
+    // slope into the side arrays where cut is given. The same as n ticks.
+    void ticks(int n, float* L, float* R, float* cut = nullptr, float* damp = nullptr, float* slope = nullptr);
 
     // The LFOs' sine of 2 pi p, one phase at a time and four side by side
     // (a tick forms the six together; the two give the same bits).
