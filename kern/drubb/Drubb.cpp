@@ -139,8 +139,6 @@ public:
             return;
         }
 
-        // the notes below change no input nor the tempo
-        kern.blockAnfang();
         int pos = 0;
         for (int k = 0; k < anzahlEreignisse; ++k) {
             const int ende = schlange[k].versatz < n ? schlange[k].versatz : n;
@@ -155,7 +153,6 @@ public:
             strecke(L, R, pos, n);
             gateZuletzt = kern.gate > 0.5;
         }
-        kern.blockEnde();
         anzahlEreignisse = 0;
         seiteCut = seiteDamp = seiteSlope = nullptr;
     }
@@ -188,17 +185,10 @@ private:
 
     void strecke(float* L, float* R, int von, int bis)
     {
-        double o[11];
-        for (int s = von; s < bis; ++s) {
-            kern.tick(o);
-            L[s] = float(o[0]);
-            R[s] = float(o[1]);
-            if (seiteCut != nullptr) {
-                seiteCut[s] = float(o[8]);
-                seiteDamp[s] = float(o[9]);
-                seiteSlope[s] = float(o[10]);
-            }
-        }
+        if (seiteCut != nullptr)
+            kern.ticks(bis - von, L + von, R + von, seiteCut + von, seiteDamp + von, seiteSlope + von);
+        else
+            kern.ticks(bis - von, L + von, R + von);
     }
 
     void schlageAn(double ziel, int staerke)

@@ -134,6 +134,8 @@ public:
 
     void leeren() { anzahl = naechster = 0; }
     int groesse() const { return anzahl; }
+    // Offset of the next entry not yet delivered; INT32_MAX when none is left.
+    int32_t naechsterVersatz() const { return naechster < anzahl ? eintraege[naechster].versatz : INT32_MAX; }
 
 private:
     Eintrag eintraege[Kapazitaet];

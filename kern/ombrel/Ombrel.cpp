@@ -165,15 +165,23 @@ public:
         double aus[5] = {0, 0, 0, 0, 0};
         const double schrittPos = tempoInGebrauch / 2880000.0;
         spitze = 0;
-        for (int s = 0; s < n; ++s) {
+        for (int s = 0; s < n;) {
             schlange.faellige(s, [this](const Note& e) { ereignis(e); });
             if (uhrLaeuft && zaehler >= naechsterSchritt) kSpiele();
-            k.tick(0.0, 0.0, aus);
-            L[s] = float(aus[0]);
-            R[s] = float(aus[1]);
-            spitze = std::max(spitze, std::max(std::fabs(L[s]), std::fabs(R[s])));
-            if (spieltJetzt) posIntern += schrittPos;
-            zaehler += 1;
+            // the frames up to the next event or step, in one go
+            int bis = int(std::min<int64_t>(n, schlange.naechsterVersatz()));
+            if (uhrLaeuft) {
+                int j = s + 1;
+                for (double z = zaehler + 1; j < bis && !(z >= naechsterSchritt); ++j) z += 1;
+                bis = std::min(bis, j);
+            }
+            bis = std::max(bis, s + 1);
+            k.ticks(bis - s, L + s, R + s, aus);
+            for (; s < bis; ++s) {
+                spitze = std::max(spitze, std::max(std::fabs(L[s]), std::fabs(R[s])));
+                if (spieltJetzt) posIntern += schrittPos;
+                zaehler += 1;
+            }
         }
         schlange.rest([this](const Note& e) { ereignis(e); });
         if (n > 0) {

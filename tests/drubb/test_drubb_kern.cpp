@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -279,89 +281,103 @@ TEST(DrubbKern, BasisUndVektorGebenDieselbenBits)
     EXPECT_TRUE(gleich) << "summed difference " << d;
 }
 
-// A caller that announces its blocks (inputs and tempo written, then a run of
-// ticks between blockAnfang and blockEnde) hears the same bits as one that
-// lets every tick read the LFO rows: every form, a synced LFO, one without a
-// target, restarting ones, and rows and tempo changing between the blocks,
-// with notes inside them. The first block comes before the first tick.
-TEST(DrubbKern, AngesagteBloeckeGebenDieselbenBits)
+// Runs of frames in one call, with the baseline's tick and the one chosen
+// for this CPU, with and without the side values, against the baseline
+// ticked frame by frame: the same bits.
+TEST(DrubbKern, TicksInEinemZugWieEinzeln)
 {
     qivtarn::gen::FtzSchutz ftz;
-    auto frei = neuerKern(), angesagt = neuerKern();
-    for (Kern* k : {frei.get(), angesagt.get()}) {
-        for (int l = 0; l < 6; ++l) {
-            double* q = k->in + l1_rate + 7 * l;
-            q[L_RATE] = 1.1 + 3.7 * l;
-            q[L_FORM] = l;
-            q[L_DEPTH] = 0.3;
-            q[L_TGT] = l == 4 ? 14 : 2 * l;
-            q[L_SYNC] = l % 2;
-            q[L_DIV] = 3 + l;
-            q[L_RTG] = l < 3 ? 1 : 0;
+    for (const bool basis : {false, true}) {
+        auto zug = neuerKern(), einzeln = neuerKern();
+        einzeln->ausfuehren = Kern::basis();
+        if (basis) zug->ausfuehren = Kern::basis();
+        for (Kern* k : {zug.get(), einzeln.get()}) {
+            double* q = k->in + l1_rate;
+            q[L_RATE] = 3.1;
+            q[L_DEPTH] = 0.6;
+            q[L_TGT] = 1;
+            k->in[y_fmamt] = 0.4;
+            k->in[y_nlvl] = 0.3;
+            k->in[y_drive] = 0.5;
+            k->in[y_width] = 0.6;
+            starte(*k, 43, 90);
         }
-        k->in[y_fmamt] = 0.5;
-        k->in[y_nlvl] = 0.3;
-        k->tempo = 118;
+        const int laengen[] = {1, 2, 7, 512, 300, 64, 1, 1023, 5};
+        std::vector<float> L(1024), R(1024), c(1024), d(1024), f(1024);
+        long frame = 0;
+        for (int runde = 0; runde < 8; ++runde)
+            for (const int n : laengen) {
+                const bool seite = (runde + n) % 2 == 0;
+                if (seite)
+                    zug->ticks(n, L.data(), R.data(), c.data(), d.data(), f.data());
+                else
+                    zug->ticks(n, L.data(), R.data());
+                for (int s = 0; s < n; ++s, ++frame) {
+                    double o[11];
+                    einzeln->tick(o);
+                    const float e[5] = {float(o[0]), float(o[1]), float(o[8]), float(o[9]), float(o[10])};
+                    const float z[5] = {L[size_t(s)], R[size_t(s)], c[size_t(s)], d[size_t(s)], f[size_t(s)]};
+                    ASSERT_EQ(std::memcmp(e, z, sizeof(float) * (seite ? 5 : 2)), 0)
+                        << "frame " << frame << " basis " << basis;
+                }
+            }
+        EXPECT_EQ(zug->seed, einzeln->seed);
     }
+}
+
+// The LFO plan is kept while its inputs stand: changed rates, forms,
+// targets, sync and divisions and a changed tempo must sound at once, as in
+// a kernel that forms the plan anew at every tick.
+TEST(DrubbKern, LfoPlanFolgtJederEingabe)
+{
+    qivtarn::gen::FtzSchutz ftz;
+    auto gehalten = neuerKern(), neu = neuerKern();
+    struct Wechsel {
+        int tick, lfo, feld;
+        double wert;
+    };
+    const Wechsel wechsel[] = {
+        {0, 0, L_DEPTH, 0.5},  {0, 0, L_TGT, 0},      {500, 0, L_RATE, 7.5},  {900, 0, L_FORM, 3},
+        {900, 1, L_DEPTH, 1},  {900, 1, L_TGT, 1},    {1300, 1, L_SYNC, 1},   {1700, 1, L_DIV, 9},
+        {2100, 0, L_TGT, 4},   {2500, 1, L_FORM, 6},  {2900, 0, L_FORM, 0.4}, {3300, 2, L_TGT, 12},
+        {3300, 2, L_DEPTH, 1}, {3700, 2, L_TGT, 5.6}, {4100, 1, L_DIV, 2.5},  {4500, 0, L_TGT, -0.6}};
+    for (Kern* k : {gehalten.get(), neu.get()}) starte(*k, 40, 100);
     bool gleich = true;
-    double e = 0;
-    for (int b = 0; b < 40; ++b) {
-        for (Kern* k : {frei.get(), angesagt.get()}) {
-            double* q = k->in + l1_rate + 7 * (b % 6);
-            if (b % 3 == 1) q[L_FORM] = (q[L_FORM] + 1) > 6 ? 0 : q[L_FORM] + 1;
-            if (b % 4 == 2) q[L_TGT] = (b * 5) % 13;
-            if (b % 5 == 3) q[L_SYNC] = 1 - q[L_SYNC];
-            if (b % 7 == 4) k->tempo = 90 + 3 * b;
-            if (b == 30) q[L_DEPTH] = 0;
-        }
-        angesagt->blockAnfang();
-        for (int i = 0; i < 512; ++i) {
-            if (i == 100 * (b % 5))
-                for (Kern* k : {frei.get(), angesagt.get()}) starte(*k, 30 + b % 17, 50 + b);
-            if (i == 400 && b % 3 == 0) frei->gate = angesagt->gate = 0;
-            double x[11], y[11];
-            frei->tick(x);
-            angesagt->tick(y);
-            for (int c = 0; c < 11; ++c) gleich = gleich && x[c] == y[c];
-            e += std::fabs(x[0]);
-        }
-        angesagt->blockEnde();
+    for (int i = 0; i < 6000; ++i) {
+        for (const Wechsel& w : wechsel)
+            if (w.tick == i)
+                for (Kern* k : {gehalten.get(), neu.get()}) k->in[l1_rate + 7 * w.lfo + w.feld] = w.wert;
+        if (i == 1500 || i == 4300)
+            for (Kern* k : {gehalten.get(), neu.get()}) k->tempo = i == 1500 ? 97 : 140;
+        neu->lfoPlanGueltig = false;
+        double a[11], b[11];
+        gehalten->tick(a);
+        neu->tick(b);
+        gleich = gleich && std::memcmp(a, b, sizeof a) == 0;
     }
-    EXPECT_GT(e, 1.0);
     EXPECT_TRUE(gleich);
 }
 
-// A tick takes the six LFO sines side by side, a resting voice one by one: at
-// rates and syncs that spread the phases over the whole wave, heard and
-// unheard, both keep every LFO bit for bit alike.
-TEST(DrubbKern, LfoSinusNebeneinanderWieEinzeln)
+// The six LFO sines of a tick are formed four side by side: every lane must
+// give the one-at-a-time bits, at the folds and wraps and in between.
+TEST(DrubbKern, LfoSinusVierfachGibtDieBitsDesEinzelnen)
 {
-    qivtarn::gen::FtzSchutz ftz;
-    struct Zeile {
-        double rate, sync, div, tiefe;
-    };
-    const Zeile zeilen[6] = {{0.37, 0, 0, 0}, {3.3, 0, 0, 0.5}, {11, 0, 0, 0}, {29.5, 0, 0, -0.8}, {1, 1, 7, 0}, {1, 1, 2, 0.3}};
-    auto wach = neuerKern(), schlaf = neuerKern();
-    for (Kern* k : {wach.get(), schlaf.get()}) {
-        ticke(*k, 5000);
-        for (int l = 0; l < 6; ++l) {
-            double* q = k->in + l1_rate + 7 * l;
-            q[L_RATE] = zeilen[l].rate;
-            q[L_SYNC] = zeilen[l].sync;
-            q[L_DIV] = zeilen[l].div;
-            q[L_DEPTH] = zeilen[l].tiefe;
-            q[L_TGT] = 1; // cutoff: nothing sounds
-        }
-        k->tempo = 137;
+    std::vector<double> phasen = {0, 0.25, 0.5, 0.75, 1, -0.25, 0.125, 0.375, 0.625, 0.875, 1e-300, -1e-300,
+                                  std::nextafter(0.25, 0.0), std::nextafter(0.25, 1.0), std::nextafter(1.0, 0.0),
+                                  std::nextafter(0.75, 1.0), 3.3, -7.9, 1e6 + 0.3, 0.4999999999999999};
+    uint32_t z = 7;
+    while (phasen.size() % 4 != 0 || phasen.size() < 4000) {
+        z = z * 1664525u + 1013904223u;
+        phasen.push_back(double(z) / 4294967296.0);
     }
-    ASSERT_TRUE(schlaf->kannRuhen());
-    schlaf->ruhe(3000);
-    ticke(*schlaf, 1);
-    ticke(*wach, 3001);
-    EXPECT_EQ(0, std::memcmp(schlaf->lfo, wach->lfo, sizeof wach->lfo));
-    double spanne = 0;
-    for (const auto& l : wach->lfo) spanne = std::max(spanne, std::fabs(l.glatt));
-    EXPECT_GT(spanne, 0.1);
+    for (size_t i = 0; i < phasen.size(); i += 4) {
+        double v[4];
+        Kern::lfoSinusVier(phasen.data() + i, v);
+        for (int j = 0; j < 4; ++j) {
+            const double e = Kern::lfoSinus(phasen[i + size_t(j)]);
+            EXPECT_EQ(std::memcmp(&v[j], &e, sizeof e), 0) << "phase " << phasen[i + size_t(j)];
+        }
+    }
 }
 
 } // namespace

@@ -74,6 +74,50 @@ TEST(OmbrelKern, ZweiKerneSindBitgleich)
     EXPECT_EQ(a->zufall, b->zufall);
 }
 
+// A run of frames in one call, with the baseline's tick and the one chosen
+// for this CPU, against the baseline ticked frame by frame: the same bits,
+// over runs of every length a block splits into.
+TEST(OmbrelKern, TicksInEinemZugWieEinzeln)
+{
+    for (const bool basis : {false, true}) {
+        auto zug = std::make_unique<Kern>();
+        auto einzeln = std::make_unique<Kern>();
+        einzeln->ausfuehren = Kern::basis();
+        if (basis) zug->ausfuehren = Kern::basis();
+        for (Kern* k : {zug.get(), einzeln.get()}) {
+            k->drift = 1;
+            k->s2hold = 1;
+            k->b1hold = 1;
+            k->bnoi = 0.5;
+            k->gate7 = 1;
+            k->vf7 = 220;
+            k->onc7 = 1;
+            k->srun = 1;
+            k->m1src = 4;
+            k->m1dst = 4;
+            k->m1amt = 0.5;
+            k->fxl = 1;
+            k->fxr = 3;
+        }
+        const int laengen[] = {1, 2, 7, 512, 300, 64, 1, 1023, 5};
+        std::vector<float> L(1024), R(1024);
+        long frame = 0;
+        for (int runde = 0; runde < 12; ++runde)
+            for (const int n : laengen) {
+                double oz[5], oe[5];
+                zug->ticks(n, L.data(), R.data(), oz);
+                for (int s = 0; s < n; ++s, ++frame) {
+                    einzeln->tick(0, 0, oe);
+                    const float l = float(oe[0]), r = float(oe[1]);
+                    ASSERT_EQ(std::memcmp(&L[size_t(s)], &l, sizeof l), 0) << "frame " << frame << " basis " << basis;
+                    ASSERT_EQ(std::memcmp(&R[size_t(s)], &r, sizeof r), 0) << "frame " << frame << " basis " << basis;
+                }
+                ASSERT_EQ(std::memcmp(oz, oe, sizeof oz), 0) << "frame " << frame << " basis " << basis;
+            }
+        EXPECT_EQ(zug->zufall, einzeln->zufall);
+    }
+}
+
 TEST(OmbrelKern, SchwarmSpieltSeineStimmung)
 {
     auto k = einOszillator(100);

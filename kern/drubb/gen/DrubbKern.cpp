@@ -15,12 +15,14 @@ constexpr double kLfoGlatt = 0.01036260108500342;
 constexpr double kEinProzent = 4.605170186;
 
 inline double klemme(double x, double a, double b) { return x < a ? a : (x > b ? b : x); }
-// fmax(x, lo) and fmin(x, hi) for a bound that is a number other than zero,
-// without the library call a few times a sample: a NaN gives the bound, as there.
-inline double mindestens(double x, double lo) { return x > lo ? x : lo; }
-inline double hoechstens(double x, double hi) { return x < hi ? x : hi; }
 inline double frac(double x) { return x - std::floor(x); }
 inline double naechste(double x) { return std::floor(x + 0.5); }
+
+// fmax and fmin against a bound that is neither zero nor NaN: the
+// comparison gives the library's value (a NaN yields the bound) and stays
+// inline, where the library call does not.
+inline double mindestens(double x, double c) { return x > c ? x : c; }
+inline double hoechstens(double x, double c) { return x < c ? x : c; }
 
 inline double zug(uint32_t& seed)
 {
@@ -75,6 +77,32 @@ inline double lfoSin(double p)
     return x * r;
 }
 
+typedef double Vier __attribute__((vector_size(32)));
+
+// lfoSin for four phases side by side, each lane with the same operations.
+inline void lfoSinVier(const double* p, double* aus)
+{
+    Vier t;
+    for (int i = 0; i < 4; ++i) t[i] = p[i] - std::floor(p[i] + 0.5);
+    t = t > 0.25 ? 0.5 - t : t;
+    t = t < -0.25 ? -0.5 - t : t;
+    const Vier x = kZweiPi * t, x2 = x * x;
+    constexpr double kHoechstes = 1.0 / 51090942171709440000.0;
+    Vier r = {kHoechstes, kHoechstes, kHoechstes, kHoechstes};
+    r = r * -x2 + 1.0 / 121645100408832000.0;
+    r = r * -x2 + 1.0 / 355687428096000.0;
+    r = r * -x2 + 1.0 / 1307674368000.0;
+    r = r * -x2 + 1.0 / 6227020800.0;
+    r = r * -x2 + 1.0 / 39916800.0;
+    r = r * -x2 + 1.0 / 362880.0;
+    r = r * -x2 + 1.0 / 5040.0;
+    r = r * -x2 + 1.0 / 120.0;
+    r = r * -x2 + 1.0 / 6.0;
+    r = r * -x2 + 1.0;
+    const Vier y = x * r;
+    __builtin_memcpy(aus, &y, sizeof y);
+}
+
 inline double lfoFrequenz(const Kern& k, const double* q)
 {
     if (q[L_SYNC] <= 0.5) return q[L_RATE];
@@ -82,18 +110,38 @@ inline double lfoFrequenz(const Kern& k, const double* q)
     return (mindestens(k.tempo, 20) / 60) / k.teilung[d];
 }
 
-// LFO n's row as the tick reads it.
-inline Kern::LfoZeile lfoZeile(const Kern& k, int n)
+// True when n doubles have the same bits.
+inline bool gleicheBits(const double* a, const double* b, int n)
 {
-    const double* q = k.in + l1_rate + 7 * n;
-    Kern::LfoZeile z;
-    z.inc = lfoFrequenz(k, q) / 48000;
-    z.form = int(klemme(naechste(q[L_FORM]), 0, 6));
-    const double t = naechste(q[L_TGT]);
-    z.ziel = (t >= 0 && t <= 11) ? int(t) : 12;
-    z.tiefe = q[L_DEPTH];
-    z.neuStart = q[L_RTG] > 0.5;
-    return z;
+    uint64_t d = 0;
+    for (int i = 0; i < n; ++i) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        d |= x ^ y;
+    }
+    return d == 0;
+}
+
+// The LFO plan, formed again when an LFO input or the tempo changed.
+inline const Kern::LfoPlan& lfoPlanVon(Kern& k)
+{
+    Kern::LfoPlan& lp = k.lfoPlan;
+    const double* e = k.in + l1_rate;
+    constexpr int kEingaenge = 6 * 7;
+    if (k.lfoPlanGueltig && gleicheBits(lp.schluessel, e, kEingaenge) && gleicheBits(lp.schluessel + kEingaenge, &k.tempo, 1))
+        return lp;
+    for (int n = 0; n < 6; ++n) {
+        const double* q = e + 7 * n;
+        lp.inc[n] = lfoFrequenz(k, q) / 48000;
+        lp.form[n] = int(klemme(naechste(q[L_FORM]), 0, 6));
+        const double t = naechste(q[L_TGT]);
+        lp.ziel[n] = t >= 0 && t <= 11 ? int(t) : -1;
+    }
+    std::memcpy(lp.schluessel, e, sizeof(double) * kEingaenge);
+    lp.schluessel[kEingaenge] = k.tempo;
+    k.lfoPlanGueltig = true;
+    return lp;
 }
 
 // Advances an LFO's phase by a sample, drawing on the wrap.
@@ -111,32 +159,9 @@ inline void lfoPhase(Kern& k, Kern::Lfo& l, double inc)
     }
 }
 
-#pragma GCC diagnostic ignored "-Wpsabi"
-typedef double Vier __attribute__((vector_size(32)));
-inline __attribute__((always_inline)) Vier alle(double x) { return Vier{x, x, x, x}; }
-
-// lfoSin of four phases at once, lane by lane the same operations; the floor
-// through adding and taking away 2^52 (one less where that rounded up), the
-// same value for every phase here.
-inline __attribute__((always_inline)) Vier lfoSinVier(Vier p)
-{
-    const Vier x5 = p + alle(0.5), gross = alle(4503599627370496.0);
-    Vier b = (x5 + gross) - gross;
-    b = b > x5 ? b - alle(1.0) : b;
-    Vier t = p - b;
-    t = t > alle(0.25) ? alle(0.5) - t : t;
-    t = t < alle(-0.25) ? alle(-0.5) - t : t;
-    const Vier x = alle(kZweiPi) * t, m = -(x * x);
-    Vier r = alle(1.0 / 51090942171709440000.0);
-    for (double c : {1.0 / 121645100408832000.0, 1.0 / 355687428096000.0, 1.0 / 1307674368000.0,
-                     1.0 / 6227020800.0, 1.0 / 39916800.0, 1.0 / 362880.0, 1.0 / 5040.0, 1.0 / 120.0, 1.0 / 6.0,
-                     1.0})
-        r = r * m + alle(c);
-    return x * r;
-}
-
-// An LFO's wave at its phase; `sinus` is the sine's value there.
-inline double lfoWelle(const Kern::Lfo& l, int form, double sinus)
+// The smoothed value of an LFO whose phase has advanced; sinus is the
+// sine of its phase where the form needs it.
+inline double lfoWert(Kern::Lfo& l, int form, double sinus)
 {
     const double ph = l.phase;
     double w;
@@ -154,16 +179,15 @@ inline double lfoWelle(const Kern::Lfo& l, int form, double sinus)
         w = klemme(w, -1, 1);
     }
     }
-    return w;
+    l.glatt += (w - l.glatt) * kLfoGlatt;
+    return l.glatt;
 }
 
 // Advances one LFO by a sample and returns its smoothed value.
 inline double lfoSchritt(Kern& k, Kern::Lfo& l, double inc, int form)
 {
     lfoPhase(k, l, inc);
-    const double w = lfoWelle(l, form, form == 0 ? lfoSin(l.phase) : 0.0);
-    l.glatt += (w - l.glatt) * kLfoGlatt;
-    return l.glatt;
+    return lfoWert(l, form, form == 0 ? lfoSin(l.phase) : 0.0);
 }
 
 // Two-stage envelope (attack, then decay without sustain) of the operator
@@ -205,6 +229,7 @@ inline __attribute__((always_inline)) void schritt(Kern& k, double* out)
                                             0.6666666667, 0.3333333333, 0.1666666667, 3, 1.5, 0.75,
                                             64, 128, 256, 512};
         for (int d = 0; d < 20; ++d) k.teilung[d] = kTeil[d];
+        k.lfoPlanGueltig = false;
         for (auto& l : k.lfo) {
             l.shVor = zug(k.seed);
             l.shJetzt = zug(k.seed);
@@ -225,31 +250,26 @@ inline __attribute__((always_inline)) void schritt(Kern& k, double* out)
     }
     const double vb = 2 * k.latchVel - 1;
 
-    // 2. LFOs (their rows read once a block where the caller says so; S[12]
-    // takes what has no target).
-    // The phases in order (they draw on the wrap), then the six sines side by
-    // side, then each LFO's wave and smoothing.
-    double S[13] = {};
-    Kern::LfoZeile frisch[6];
-    const Kern::LfoZeile* zeile = k.lfoZeile;
-    if (!k.lfoFest) {
-        for (int n = 0; n < 6; ++n) frisch[n] = lfoZeile(k, n);
-        zeile = frisch;
-    }
+    // 2. LFOs.
+    // The phases in LFO order (a wrap draws from the shared generator), the
+    // six sines side by side, then the values in LFO order.
+    double S[12] = {};
+    double phasen[8] = {}, sinus[8];
+    const Kern::LfoPlan& lp = lfoPlanVon(k);
     for (int n = 0; n < 6; ++n) {
+        const double* q = p + l1_rate + 7 * n;
         Kern::Lfo& l = k.lfo[n];
-        if (presetNeu || (start && zeile[n].neuStart)) l.phase = 0;
-        lfoPhase(k, l, zeile[n].inc);
+        if (presetNeu || (start && q[L_RTG] > 0.5)) l.phase = 0;
+        lfoPhase(k, l, lp.inc[n]);
+        phasen[n] = l.phase;
     }
-    const Vier sinA = lfoSinVier(Vier{k.lfo[0].phase, k.lfo[1].phase, k.lfo[2].phase, k.lfo[3].phase});
-    const Vier sinB = lfoSinVier(Vier{k.lfo[4].phase, k.lfo[5].phase, k.lfo[5].phase, k.lfo[5].phase});
-    const double sinus[6] = {sinA[0], sinA[1], sinA[2], sinA[3], sinB[0], sinB[1]};
+    lfoSinVier(phasen, sinus);
+    lfoSinVier(phasen + 4, sinus + 4);
     for (int n = 0; n < 6; ++n) {
+        const double* q = p + l1_rate + 7 * n;
         Kern::Lfo& l = k.lfo[n];
-        const Kern::LfoZeile& z = zeile[n];
-        const double w = lfoWelle(l, z.form, sinus[n]);
-        l.glatt += (w - l.glatt) * kLfoGlatt;
-        S[z.ziel] += l.glatt * z.tiefe;
+        lfoWert(l, lp.form[n], sinus[n]);
+        if (lp.ziel[n] >= 0) S[lp.ziel[n]] += l.glatt * q[L_DEPTH];
     }
 
     // 3. Pitch.
@@ -483,18 +503,9 @@ inline __attribute__((always_inline)) void schritt(Kern& k, double* out)
 
 } // namespace
 
-void Kern::blockAnfang()
-{
-    // the division table is laid at the first tick
-    if (init < 0.5) return;
-    for (int n = 0; n < 6; ++n) lfoZeile[n] = drubbgen::lfoZeile(*this, n);
-    lfoFest = true;
-}
-
 void Kern::anfang(const double* vorgabe)
 {
     seed = 12345;
-    lfoFest = false;
     std::memcpy(in, vorgabe, sizeof in);
     presetGen = trigger = gate = glide = 0;
     velocity = 100;
@@ -514,6 +525,7 @@ void Kern::anfang(const double* vorgabe)
     fmOffen = false;
     fmOffenPhase = 0;
     for (int32_t& a : lfoAufschub) a = 0;
+    lfoPlanGueltig = false;
     ringPos = 0;
     ruhig = false;
     schlaeft = false;
@@ -537,8 +549,38 @@ void Kern::holeNach(int l)
 
 namespace {
 using Ausfuehrung = Kern::Ausfuehrung;
-void tickBasis(Kern& k, double* out) { schritt(k, out); }
-QIV_V3 void tickV3(Kern& k, double* out) { schritt(k, out); }
+// n ticks, the last one's outputs in out; left and right, and the side values
+// where given, into the arrays. One body per instruction set, which the
+// single tick calls too.
+using Lauf = void (*)(Kern&, int, double*, float*, float*, float*, float*, float*);
+inline __attribute__((always_inline)) void lauf(Kern& k, int n, double* out, float* L, float* R, float* cut,
+                                                float* damp, float* slope)
+{
+    for (int s = 0; s < n; ++s) {
+        schritt(k, out);
+        if (L != nullptr) {
+            L[s] = float(out[0]);
+            R[s] = float(out[1]);
+        }
+        if (cut != nullptr) {
+            cut[s] = float(out[8]);
+            damp[s] = float(out[9]);
+            slope[s] = float(out[10]);
+        }
+    }
+}
+__attribute__((noinline)) void laufBasis(Kern& k, int n, double* out, float* L, float* R, float* cut, float* damp,
+                                         float* slope)
+{
+    lauf(k, n, out, L, R, cut, damp, slope);
+}
+QIV_V3 __attribute__((noinline)) void laufV3(Kern& k, int n, double* out, float* L, float* R, float* cut, float* damp,
+                                             float* slope)
+{
+    lauf(k, n, out, L, R, cut, damp, slope);
+}
+void tickBasis(Kern& k, double* out) { laufBasis(k, 1, out, nullptr, nullptr, nullptr, nullptr, nullptr); }
+void tickV3(Kern& k, double* out) { laufV3(k, 1, out, nullptr, nullptr, nullptr, nullptr, nullptr); }
 const Ausfuehrung kGewaehlt = varianten::waehle<Ausfuehrung>(tickBasis, tickV3);
 } // namespace
 
@@ -553,6 +595,36 @@ void Kern::tick(double* out)
 }
 
 Kern::Ausfuehrung Kern::basis() { return tickBasis; }
+
+void Kern::ticks(int n, float* L, float* R, float* cut, float* damp, float* slope)
+{
+    if (n <= 0) return;
+    if (schlaeft)
+        for (int l = 0; l < 6; ++l)
+            if (lfoAufschub[l] > 0) holeNach(l);
+    schlaeft = false;
+    const Ausfuehrung a = ausfuehren ? ausfuehren : kGewaehlt ? kGewaehlt : tickBasis;
+    double o[11];
+    const Lauf l = a == tickBasis ? laufBasis : a == tickV3 ? laufV3 : nullptr;
+    if (l != nullptr) {
+        l(*this, n, o, L, R, cut, damp, slope);
+        return;
+    }
+    // a tick of the caller's own, frame by frame
+    for (int s = 0; s < n; ++s) {
+        a(*this, o);
+        L[s] = float(o[0]);
+        R[s] = float(o[1]);
+        if (cut != nullptr) {
+            cut[s] = float(o[8]);
+            damp[s] = float(o[9]);
+            slope[s] = float(o[10]);
+        }
+    }
+}
+
+double Kern::lfoSinus(double p) { return lfoSin(p); }
+void Kern::lfoSinusVier(const double* p, double* aus) { lfoSinVier(p, aus); }
 
 bool Kern::kannRuhen() const
 {

@@ -57,6 +57,14 @@ struct Kern {
     Merk mGlide, mPenv, mAmpD, mAmpR, mFenv, mFmD, mNzD, mClk, mOut, mNg, mTon, mCut, mG;
     bool fmOffen;
     double fmOffenPhase;
+    // What the LFOs derive from their inputs and the tempo (increment,
+    // form, target or -1), kept while the bits of those stand.
+    struct LfoPlan {
+        double schluessel[6 * 7 + 1];
+        double inc[6];
+        int form[6], ziel[6];
+    } lfoPlan;
+    bool lfoPlanGueltig = false;
     static constexpr int kLfoRing = 4096;
     int32_t lfoAufschub[6];
     int32_t ringPos;
@@ -67,24 +75,20 @@ struct Kern {
     // divided by 100 where the table says so).
     void anfang(const double* vorgabe);
     void tick(double* out);
-    // An LFO's row as the tick reads it.
-    struct LfoZeile {
-        double inc, tiefe;
-        int form, ziel; // ziel 12: no target
-        bool neuStart;
-    } lfoZeile[6];
-    // True between blockAnfang and blockEnde: a caller that holds the inputs
-    // and the tempo still for a run of ticks lets them read the LFO rows
-    // worked out once (the same bits as reading them every tick).
-    bool lfoFest = false;
-    void blockAnfang();
-    void blockEnde() { lfoFest = false; }
     // The tick's body, built once for the baseline and once for AVX2 (the
     // same bits: the file is built without contracted multiply-adds).
     using Ausfuehrung = void (*)(Kern&, double* out);
     // Empty: the tick chosen for this CPU; the tests set the baseline's.
     Ausfuehrung ausfuehren = nullptr;
     static Ausfuehrung basis();
+    // n ticks in one call: left and right into L and R, cut, damping and
+    // slope into the side arrays where cut is given. The same as n ticks.
+    void ticks(int n, float* L, float* R, float* cut = nullptr, float* damp = nullptr, float* slope = nullptr);
+
+    // The LFOs' sine of 2 pi p, one phase at a time and four side by side
+    // (a tick forms the six together; the two give the same bits).
+    static double lfoSinus(double p);
+    static void lfoSinusVier(const double* p, double* aus);
 
     // True when nothing sounds and nothing can start without an input change.
     bool kannRuhen() const;

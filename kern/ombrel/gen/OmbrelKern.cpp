@@ -532,6 +532,8 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
                 }
     };
     const int trig = plan.trig;
+    // unrolled: each swarm's inputs become fixed places
+#pragma GCC unroll 4
     for (int n = 0; n < 4; ++n) {
         const SchwarmEin& e = kSchwarm[n];
         double* b = vb[n];
@@ -928,24 +930,78 @@ inline __attribute__((always_inline)) void Kern::rumpf(double inLeft, double inR
 #endif
 
 namespace {
-void tickBasis(Kern& k, double l, double r, double* out) { k.rumpf<false>(l, r, out); }
+// n frames of the same input; L and R get the first two outputs as floats
+// where given. One body per instruction set, which the single tick calls too.
+using Lauf = void (*)(Kern&, int, double, double, float*, float*, double*);
+template <bool Vektor>
+inline __attribute__((always_inline)) void lauf(Kern& k, int n, double l, double r, float* L, float* R, double* out)
+{
+    for (int s = 0; s < n; ++s) {
+        k.rumpf<Vektor>(l, r, out);
+        if (L != nullptr) {
+            L[s] = float(out[0]);
+            R[s] = float(out[1]);
+        }
+    }
+}
+__attribute__((noinline)) void laufBasis(Kern& k, int n, double l, double r, float* L, float* R, double* out)
+{
+    lauf<false>(k, n, l, r, L, R, out);
+}
+void tickBasis(Kern& k, double l, double r, double* out) { laufBasis(k, 1, l, r, nullptr, nullptr, out); }
 #ifdef QIV_OMBREL_VARIANTEN
-__attribute__((target("arch=x86-64-v3"))) void tickV3(Kern& k, double l, double r, double* out) { k.rumpf<true>(l, r, out); }
-__attribute__((target("arch=x86-64-v4"))) void tickV4(Kern& k, double l, double r, double* out) { k.rumpf<true>(l, r, out); }
+__attribute__((target("arch=x86-64-v3"), noinline)) void laufV3(Kern& k, int n, double l, double r, float* L, float* R,
+                                                               double* out)
+{
+    lauf<true>(k, n, l, r, L, R, out);
+}
+__attribute__((target("arch=x86-64-v4"), noinline)) void laufV4(Kern& k, int n, double l, double r, float* L, float* R,
+                                                               double* out)
+{
+    lauf<true>(k, n, l, r, L, R, out);
+}
+void tickV3(Kern& k, double l, double r, double* out) { laufV3(k, 1, l, r, nullptr, nullptr, out); }
+void tickV4(Kern& k, double l, double r, double* out) { laufV4(k, 1, l, r, nullptr, nullptr, out); }
 #endif
-Kern::Ausfuehrung waehle()
+struct Wahl {
+    Kern::Ausfuehrung tick;
+    Lauf lauf;
+};
+const Wahl kWahlen[] = {
+#ifdef QIV_OMBREL_VARIANTEN
+    {tickV4, laufV4},
+    {tickV3, laufV3},
+#endif
+    {tickBasis, laufBasis}};
+Wahl waehle()
 {
 #ifdef QIV_OMBREL_VARIANTEN
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("x86-64-v4")) return tickV4;
-    if (__builtin_cpu_supports("x86-64-v3")) return tickV3;
+    if (__builtin_cpu_supports("x86-64-v4")) return {tickV4, laufV4};
+    if (__builtin_cpu_supports("x86-64-v3")) return {tickV3, laufV3};
 #endif
-    return tickBasis;
+    return {tickBasis, laufBasis};
 }
-const Kern::Ausfuehrung kGewaehlt = waehle();
+const Wahl kGewaehlt = waehle();
 } // namespace
 
 Kern::Ausfuehrung Kern::basis() { return tickBasis; }
-Kern::Ausfuehrung Kern::gewaehlt() { return kGewaehlt ? kGewaehlt : tickBasis; } // before static initialisation: the baseline
+Kern::Ausfuehrung Kern::gewaehlt() { return kGewaehlt.tick ? kGewaehlt.tick : tickBasis; } // before static initialisation: the baseline
+
+void Kern::ticks(int n, float* L, float* R, double* out)
+{
+    const Ausfuehrung a = ausfuehren != nullptr ? ausfuehren : gewaehlt();
+    for (const Wahl& w : kWahlen)
+        if (w.tick == a) {
+            w.lauf(*this, n, 0.0, 0.0, L, R, out);
+            return;
+        }
+    // a tick of the caller's own, frame by frame
+    for (int s = 0; s < n; ++s) {
+        a(*this, 0.0, 0.0, out);
+        L[s] = float(out[0]);
+        R[s] = float(out[1]);
+    }
+}
 
 } // namespace qivtarn::obgen

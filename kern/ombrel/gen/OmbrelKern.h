@@ -24,10 +24,10 @@ enum BlockPlatz : int {
 
 // A function value kept with the bits of its argument and formed again only
 // when they change: a settled control costs a compare, and the value is the
-// function's own.
+// function's own. Until the first argument it holds the bits of a signalling
+// NaN, which no arithmetic yields and no input carries.
 struct Merker {
-    uint64_t bits = 0;
-    bool gueltig = false;
+    uint64_t bits = 0x7ff0dead00000001u;
     double wert = 0;
 
     template <class F>
@@ -35,13 +35,12 @@ struct Merker {
     {
         uint64_t b;
         __builtin_memcpy(&b, &x, sizeof b);
-        if (!gueltig || b != bits) setze(x, f(x));
+        if (b != bits) setze(x, f(x));
         return wert;
     }
     void setze(double x, double w)
     {
         __builtin_memcpy(&bits, &x, sizeof bits);
-        gueltig = true;
         wert = w;
     }
 };
@@ -158,6 +157,10 @@ struct Kern {
     Ausfuehrung ausfuehren = nullptr;
     static Ausfuehrung basis();
     static Ausfuehrung gewaehlt();
+    // n frames without input, left and right into L and R; out gets the
+    // last frame's five values. The same as n ticks; with the tick chosen
+    // for this CPU they run in one call.
+    void ticks(int n, float* L, float* R, double* out);
     template <bool Vektor>
     void rumpf(double inLeft, double inRight, double* out);
 
