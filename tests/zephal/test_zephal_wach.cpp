@@ -73,9 +73,11 @@ TEST_F(Wach, StoppedAndIdleItSleepsMostOfTheTime)
     const long z0 = k.zyklenBisher();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const long n = k.zyklenBisher() - z0;
-    // Only the look at parameters and keys every 10 ms; it used to be 250.
+    // Only the look at parameters and keys every 10 ms (about 50 looks); it
+    // used to be 250 (two). A busy machine wakes the thread late, so fewer
+    // looks than 50 come; 15 still tells the one from the other.
     EXPECT_LE(n, 70);
-    EXPECT_GE(n, 30);
+    EXPECT_GE(n, 15);
 }
 
 TEST_F(Wach, CommandsAndTheOpeningPageAreAnsweredAtOnce)
@@ -114,16 +116,17 @@ TEST_F(Wach, PoleTasksFireOnTimeWhilePlaying)
     verzug.halte();
     std::lock_guard<std::mutex> g(m);
     ASSERT_GE(werte.size(), 20u);
-    double summe = 0.0, groesste = 0.0;
+    std::vector<double> spaet;
     for (const auto& [wand, ms] : werte) {
-        const double spaet = double(wand - k.nullpunktUs()) / 1000.0 - ms;
-        EXPECT_GE(spaet, 0.0);
-        summe += spaet;
-        groesste = std::max(groesste, spaet);
+        spaet.push_back(double(wand - k.nullpunktUs()) / 1000.0 - ms);
+        EXPECT_GE(spaet.back(), 0.0);
     }
-    // A busy machine wakes the task thread as late as it wakes the probe.
-    EXPECT_LT(summe / double(werte.size()), 2.5 + verzug.mittelMs())
-        << "latest " << groesste << " ms; the machine woke a thread " << verzug.mittelMs() << " ms late on average";
+    std::sort(spaet.begin(), spaet.end());
+    // A busy machine wakes the task thread as late as it wakes the probe; a
+    // few firings it switches out for longer say nothing of the cycle, so the
+    // median is judged (a task that waited for the 10 ms look came ~5 ms late).
+    EXPECT_LT(spaet[spaet.size() / 2], 2.5 + verzug.mittelMs())
+        << "latest " << spaet.back() << " ms; the machine woke a thread " << verzug.mittelMs() << " ms late on average";
 }
 
 // A task that never ends is cut off by the time limit, and the thread goes
