@@ -181,9 +181,30 @@ test("a host change reaches the editor within 0.2 s and two frames; the kernel i
   assert.ok(n0 >= 3 && n0 <= dauer / 25 + 2, `${n0} reads in ${dauer} ms`);
   assert.ok(rufe.every((r) => r.length === 2), "one argument each");
 
-  await seite.evaluate(() => window.__amblet.editor.befehl("hoer", 0));
-  const stimmen = await bis(() => seite.evaluate(() => window.__amblet.editor.zustand.vox.size));
-  assert.ok(stimmen >= 2, "the preview's chord shows as voices: " + stimmen);
+  // The preview sounds for 700 ms of the device's time, so a page that reads
+  // late gets its voices' on and off together: what counts is the most voices
+  // the editor held after any message, and that the preview ends. Once the
+  // command has reached the device the page stalls longer than the preview,
+  // as a loaded machine may: nothing is lost then either.
+  await seite.evaluate(() => {
+    const ed = window.__amblet.editor, nachricht = ed.nachricht;
+    window.__vorschau = { meiste: 0, an: 0 };
+    ed.nachricht = (m) => {
+      nachricht(m);
+      const v = window.__vorschau;
+      if (Array.isArray(m) && m[0] === "rt" && m[1] === "vox" && m[2] === "on") v.an++;
+      v.meiste = Math.max(v.meiste, ed.zustand.vox.size);
+    };
+    ed.befehl("hoer", 0);
+  });
+  assert.ok(await bis(async () => (await extras(echt)).some((r) => r[2] === "hoer\x1f0")), "the preview reaches the device");
+  await seite.evaluate(() => { for (const ende = performance.now() + 1000; performance.now() < ende;); });
+  const vorschau = await bis(() => seite.evaluate(() => {
+    const v = window.__vorschau;
+    return v.an > 0 && window.__amblet.editor.zustand.vox.size === 0 && v;
+  }));
+  assert.ok(vorschau && vorschau.meiste >= 2,
+    "the preview's chord shows as voices, and they end: " + JSON.stringify(vorschau || (await seite.evaluate(() => window.__vorschau))));
   assert.deepEqual(seite.fehler, []);
 });
 
