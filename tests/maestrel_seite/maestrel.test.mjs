@@ -435,7 +435,7 @@ test("the MOS tab shows the size and status the processor plays", async () => {
       const gleich = await bis(async () => {
         m = (await h.zustand()).mos;
         return m.n === gespielt && (await status()) === soll();
-      }, 5000);
+      });
       assert.ok(gleich, gen + " ct asked " + groesse + ": page \"" + (await status()) + "\", processor " + JSON.stringify(m));
       await schlafe(500);
       m = (await h.zustand()).mos;
@@ -452,8 +452,52 @@ test("the MOS tab shows the size and status the processor plays", async () => {
       const m = (await h.zustand()).mos;
       const t = await seite.evaluate(() => document.querySelector("#feld .status").textContent);
       return t === mosText(m.n, m.L, m.s, m.groessen, groesse) && t.startsWith(m.n + " steps");
-    }, 5000);
+    });
     assert.ok(stimmt, "status after a slider click: " + await seite.evaluate(() => document.querySelector("#feld .status").textContent));
+  });
+});
+
+// The page's calls reach the processor one after the other, so a poll sent
+// before a write answers with the value from before it.
+test("a poll answered from before a write does not put the old value back", async () => {
+  await mitSeite(async (h, seite) => {
+    await seite.locator("#reiter button", { hasText: "MOS" }).click();
+    // The answer of the next poll is held back until the test lets it through.
+    await seite.evaluate(() => {
+      const b = window.__JUCE__.backend, senden = b.emitEvent, liefern = b.emitByBackend, polls = new Set();
+      const z = (window.__zurueck = { scharf: true, gehalten: null, frei: false, danach: undefined });
+      b.emitEvent = function (id, p) {
+        if (id === "__juce__invoke" && p && p.name === "mstl_poll") {
+          if (z.scharf) polls.add(p.resultId);
+          // The next poll leaves once the held one is done: what the page holds then came from it.
+          if (z.frei && z.danach === undefined) z.danach = window.__maestrel.Z.mos_glide;
+        }
+        return senden.call(this, id, p);
+      };
+      b.emitByBackend = function (id, a) {
+        if (id === "__juce__complete" && a && polls.has(a.promiseId) && z.scharf) {
+          z.scharf = false;
+          z.gehalten = () => liefern.call(b, id, a);
+          return;
+        }
+        return liefern.call(this, id, a);
+      };
+    });
+    assert.ok(await bis(() => seite.evaluate(() => window.__zurueck.gehalten !== null)), "a poll is held back");
+    const alt = await seite.evaluate(() => window.__maestrel.Z.mos_glide), neu = alt === 500 ? 700 : 500;
+    await seite.evaluate((v) => {
+      const r = document.querySelector('#feld input[data-key="mos_glide"]');
+      r.value = String(v);
+      r.dispatchEvent(new Event("change"));
+    }, neu);
+    assert.ok((await rufe(h)).some((c) => c.n === "mstl_set" && c.a[0] === "mos_glide" && c.a[1] === neu), "the write reached the processor");
+    await seite.evaluate(() => { window.__zurueck.frei = true; window.__zurueck.gehalten(); });
+    const nachAltemPoll = await bis(() => seite.evaluate(() => window.__zurueck.danach));
+    assert.equal(nachAltemPoll, neu, "the old poll's " + alt + " is not taken");
+    // The polls after the write bring the processor's own value, the new one.
+    const n = (await rufe(h)).filter((c) => c.n === "mstl_poll").length;
+    assert.ok(await bis(async () => (await rufe(h)).filter((c) => c.n === "mstl_poll").length >= n + 2));
+    assert.equal(await seite.evaluate(() => window.__maestrel.Z.mos_glide), neu);
   });
 });
 
