@@ -6,7 +6,7 @@ import { readFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
-import { starteHarness, starteBrowser, artefakte, bis, schlafe } from "../seiten/harness.mjs";
+import { starteHarness, starteBrowser, artefakte, bis, schlafe, messeRufe, gemesseneRufe } from "../seiten/harness.mjs";
 
 const hier = dirname(fileURLToPath(import.meta.url));
 let browser;
@@ -34,10 +34,18 @@ const rufe = async (h) => (await h.zustand()).rufe;
 const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.floor(s.length / 2)]; };
 
 test("the idle page calls only its start natives, then polls every 100 ms", async () => {
-  await mitSeite(async (h) => {
-    await schlafe(2000);
+  await mitSeite(async (h, seite) => {
+    // A tick every 100 ms sends a poll unless one is still out, so a loaded
+    // machine's slow answers skip ticks: the page's own pace is the pause
+    // from an answer to the next poll, at most one tick.
+    await messeRufe(seite, "mstl_poll");
     // ten polls at least, however slow the machine answers
-    await bis(async () => (await rufe(h)).filter((c) => c.n === "mstl_poll").length >= 10, 30000);
+    const p = await gemesseneRufe(seite, 11);
+    assert.ok(p, "polls answered: " + JSON.stringify(await seite.evaluate(() => window.__rufZeiten)));
+    for (let i = 1; i < p.length; i++) assert.ok(p[i - 1].an !== null && p[i].ab >= p[i - 1].an, "one poll at a time: " + JSON.stringify(p.slice(0, i + 1)));
+    const fertig = p.filter((e) => e.an !== null);
+    const pause = median(fertig.slice(1).map((e, i) => e.ab - fertig[i].an));
+    assert.ok(pause <= 250, "median pause after an answer " + pause + " ms");
     const r = await rufe(h);
     const namen = r.map((c) => c.n);
     assert.deepEqual(namen.slice(0, 2), ["mstl_init", "mstl_songs"]);
@@ -47,7 +55,7 @@ test("the idle page calls only its start natives, then polls every 100 ms", asyn
     assert.ok(zeiten.length >= 10, "polls in 2 s: " + zeiten.length);
     const abstaende = zeiten.slice(1).map((t, i) => t - zeiten[i]);
     const m = median(abstaende);
-    assert.ok(m >= 80 && m <= 150, "median poll interval " + m + " ms");
+    assert.ok(m >= 80, "median poll interval " + m + " ms");
     // Neither a burst of polls nor a stall (a loaded machine may delay one).
     const spanne = zeiten[zeiten.length - 1] - zeiten[0];
     assert.ok(zeiten.length <= spanne / 100 + 3, zeiten.length + " polls in " + spanne + " ms");

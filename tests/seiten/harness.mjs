@@ -129,3 +129,29 @@ export async function ruhig(h, schreibende = (l) => l, ms = 5000) {
     await schlafe(50);
   }
 }
+
+// From now on records each call of the named native as the page sends it and
+// as its answer arrives ({ ab, an } in the page's milliseconds, an null while
+// pending) in window.__rufZeiten: a page that waits for an answer before its
+// next call has its own pace only after the answer.
+export const messeRufe = (seite, name) => seite.evaluate((name) => {
+  const b = window.__JUCE__.backend, senden = b.emitEvent, liefern = b.emitByBackend, offen = new Map();
+  window.__rufZeiten = [];
+  b.emitEvent = function (id, p) {
+    if (id === "__juce__invoke" && p && p.name === name) {
+      const e = { ab: performance.now(), an: null };
+      window.__rufZeiten.push(e);
+      offen.set(p.resultId, e);
+    }
+    return senden.call(this, id, p);
+  };
+  b.emitByBackend = function (id, a) {
+    const e = id === "__juce__complete" && a && offen.get(a.promiseId);
+    if (e) { e.an = performance.now(); offen.delete(a.promiseId); }
+    return liefern.call(this, id, a);
+  };
+}, name);
+
+// The calls messeRufe saw once n of them are answered (false if not in ms).
+export const gemesseneRufe = (seite, n, ms = 30000) =>
+  bis(() => seite.evaluate((n) => window.__rufZeiten.filter((e) => e.an !== null).length >= n && window.__rufZeiten, n), ms);
