@@ -2,7 +2,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { starteHarness, starteBrowser, artefakte, bis, schlafe } from "./harness.mjs";
+import { starteHarness, starteBrowser, artefakte, bis, schlafe, messeRufe, gemesseneRufe } from "./harness.mjs";
 
 let browser;
 before(async () => { browser = await starteBrowser(); });
@@ -51,7 +51,8 @@ test("a value dragged on the canvas holds against polls while pressed and is wri
 
     // The device changes the value while the pointer is still down: polls must not take it.
     await h.steuere("param 1 0.1");
-    await schlafe(400);
+    await messeRufe(seite, "qiv_poll");
+    assert.ok(await gemesseneRufe(seite, 3), "the page polls on");
     assert.ok(Math.abs((await seite.evaluate(() => window.__probe.wert())) - 0.75) < 0.01);
     await seite.screenshot({ path: join(artefakte, "host.png") });
     await seite.mouse.up();
