@@ -6,6 +6,7 @@ import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import { execFileSync } from "node:child_process";
 import { chromium } from "playwright-core";
+import assert from "node:assert/strict";
 
 const hier = dirname(fileURLToPath(import.meta.url));
 export const artefakte = process.env.QIV_ARTEFAKTE || join(hier, "..", "..", "artefakte");
@@ -130,15 +131,18 @@ export async function ruhig(h, schreibende = (l) => l, ms = 5000) {
   }
 }
 
-// From now on records each call of the named native as the page sends it and
-// as its answer arrives ({ ab, an } in the page's milliseconds, an null while
+// From now on records each call of the named native (the last one named) as
+// the page sends it and as its answer arrives ({ ab, an } in the page's milliseconds, an null while
 // pending) in window.__rufZeiten: a page that waits for an answer before its
 // next call has its own pace only after the answer.
 export const messeRufe = (seite, name) => seite.evaluate((name) => {
-  const b = window.__JUCE__.backend, senden = b.emitEvent, liefern = b.emitByBackend, offen = new Map();
   window.__rufZeiten = [];
+  window.__rufName = name;
+  if (window.__rufMesser) return;
+  window.__rufMesser = true;
+  const b = window.__JUCE__.backend, senden = b.emitEvent, liefern = b.emitByBackend, offen = new Map();
   b.emitEvent = function (id, p) {
-    if (id === "__juce__invoke" && p && p.name === name) {
+    if (id === "__juce__invoke" && p && p.name === window.__rufName) {
       const e = { ab: performance.now(), an: null };
       window.__rufZeiten.push(e);
       offen.set(p.resultId, e);
@@ -155,3 +159,10 @@ export const messeRufe = (seite, name) => seite.evaluate((name) => {
 // The calls messeRufe saw once n of them are answered (false if not in ms).
 export const gemesseneRufe = (seite, n, ms = 30000) =>
   bis(() => seite.evaluate((n) => window.__rufZeiten.filter((e) => e.an !== null).length >= n && window.__rufZeiten, n), ms);
+
+// Waits until the page has had two polls answered from now on: a value that
+// must stay put has then been polled against.
+export async function zweiPolls(seite, name = "qiv_poll") {
+  await messeRufe(seite, name);
+  assert.ok(await gemesseneRufe(seite, 2), "the page polls");
+}
