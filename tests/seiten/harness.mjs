@@ -132,9 +132,9 @@ export async function ruhig(h, schreibende = (l) => l, ms = 5000) {
 }
 
 // From now on records each call of the named native (the last one named) as
-// the page sends it and as its answer arrives ({ ab, an } in the page's milliseconds, an null while
-// pending) in window.__rufZeiten: a page that waits for an answer before its
-// next call has its own pace only after the answer.
+// the page sends it and as its answer arrives ({ ab, an } in the page's
+// milliseconds, an null while pending) in window.__rufZeiten: a page that
+// waits for an answer before its next call has its own pace only after it.
 export const messeRufe = (seite, name) => seite.evaluate((name) => {
   window.__rufZeiten = [];
   window.__rufName = name;
