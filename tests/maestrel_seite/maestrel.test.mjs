@@ -6,7 +6,7 @@ import { readFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
-import { starteHarness, starteBrowser, artefakte, bis, schlafe, messeRufe, gemesseneRufe } from "../seiten/harness.mjs";
+import { starteHarness, starteBrowser, artefakte, bis, schlafe, messeRufe, gemesseneRufe, halteAntworten, gehalteneAntworten, lasseAntwort, loeseAntworten } from "../seiten/harness.mjs";
 
 const hier = dirname(fileURLToPath(import.meta.url));
 let browser;
@@ -470,28 +470,10 @@ test("the MOS tab shows the size and status the processor plays", async () => {
 test("a poll answered from before a write does not put the old value back", async () => {
   await mitSeite(async (h, seite) => {
     await seite.locator("#reiter button", { hasText: "MOS" }).click();
-    // The answer of the next poll is held back until the test lets it through.
-    await seite.evaluate(() => {
-      const b = window.__JUCE__.backend, senden = b.emitEvent, liefern = b.emitByBackend, polls = new Set();
-      const z = (window.__zurueck = { scharf: true, gehalten: null, frei: false, danach: undefined });
-      b.emitEvent = function (id, p) {
-        if (id === "__juce__invoke" && p && p.name === "mstl_poll") {
-          if (z.scharf) polls.add(p.resultId);
-          // The next poll leaves once the held one is done: what the page holds then came from it.
-          if (z.frei && z.danach === undefined) z.danach = window.__maestrel.Z.mos_glide;
-        }
-        return senden.call(this, id, p);
-      };
-      b.emitByBackend = function (id, a) {
-        if (id === "__juce__complete" && a && polls.has(a.promiseId) && z.scharf) {
-          z.scharf = false;
-          z.gehalten = () => liefern.call(b, id, a);
-          return;
-        }
-        return liefern.call(this, id, a);
-      };
-    });
-    assert.ok(await bis(() => seite.evaluate(() => window.__zurueck.gehalten !== null)), "a poll is held back");
+    // The page takes its poll answers late, as a busy one does; it sends no
+    // other poll while one is out.
+    await halteAntworten(seite, "mstl_poll");
+    assert.ok(await bis(async () => (await gehalteneAntworten(seite)) >= 1), "a poll is held back");
     const alt = await seite.evaluate(() => window.__maestrel.Z.mos_glide), neu = alt === 500 ? 700 : 500;
     await seite.evaluate((v) => {
       const r = document.querySelector('#feld input[data-key="mos_glide"]');
@@ -499,10 +481,9 @@ test("a poll answered from before a write does not put the old value back", asyn
       r.dispatchEvent(new Event("change"));
     }, neu);
     assert.ok((await rufe(h)).some((c) => c.n === "mstl_set" && c.a[0] === "mos_glide" && c.a[1] === neu), "the write reached the processor");
-    await seite.evaluate(() => { window.__zurueck.frei = true; window.__zurueck.gehalten(); });
-    const nachAltemPoll = await bis(() => seite.evaluate(() => window.__zurueck.danach));
-    assert.equal(nachAltemPoll, neu, "the old poll's " + alt + " is not taken");
+    assert.equal(await lasseAntwort(seite, () => window.__maestrel.Z.mos_glide), neu, "the old poll's " + alt + " is not taken");
     // The polls after the write bring the processor's own value, the new one.
+    await loeseAntworten(seite);
     const n = (await rufe(h)).filter((c) => c.n === "mstl_poll").length;
     assert.ok(await bis(async () => (await rufe(h)).filter((c) => c.n === "mstl_poll").length >= n + 2));
     assert.equal(await seite.evaluate(() => window.__maestrel.Z.mos_glide), neu);

@@ -166,3 +166,36 @@ export async function zweiPolls(seite, name = "qiv_poll") {
   await messeRufe(seite, name);
   assert.ok(await gemesseneRufe(seite, 2), "the page polls");
 }
+
+// From now on holds back the answers of the named native as they come, in
+// order, as a busy page takes them late; lasseAntwort lets the oldest through
+// and returns, once the page has taken it, what f (a page function) reads;
+// loeseAntworten lets all through and holds no more.
+export const halteAntworten = (seite, name) => seite.evaluate((name) => {
+  const b = window.__JUCE__.backend, senden = b.emitEvent, liefern = b.emitByBackend, ids = new Set();
+  window.__gehalten = [];
+  window.__halten = true;
+  b.emitEvent = function (id, p) {
+    if (id === "__juce__invoke" && p && p.name === name) ids.add(p.resultId);
+    return senden.call(this, id, p);
+  };
+  b.emitByBackend = function (id, a) {
+    if (id === "__juce__complete" && a && ids.has(a.promiseId) && window.__halten) {
+      ids.delete(a.promiseId);
+      window.__gehalten.push(() => liefern.call(b, id, a));
+      return;
+    }
+    return liefern.call(this, id, a);
+  };
+}, name);
+export const gehalteneAntworten = (seite) => seite.evaluate(() => window.__gehalten.length);
+export const lasseAntwort = (seite, f) => seite.evaluate(async (f) => {
+  window.__gehalten.shift()();
+  // The answer's handlers run in the turn it resolved in.
+  await new Promise((r) => setTimeout(r, 0));
+  return (0, eval)(f)();
+}, String(f));
+export const loeseAntworten = (seite) => seite.evaluate(() => {
+  window.__halten = false;
+  while (window.__gehalten.length) window.__gehalten.shift()();
+});
