@@ -40,10 +40,17 @@ export async function starteHarness(argumente = [], heim = null) {
   // Both guard timers are cleared once done: a pending timer keeps the test
   // file's process alive until it fires.
   let frist;
+  // A harness that cannot start or dies first says so at once.
+  const tot = new Promise((_, f) => {
+    kind.once("error", (e) => f(new Error("harness did not start: " + e.message)));
+    kind.once("exit", (c, sig) => f(new Error("harness ended before it was ready: " + (sig || c))));
+  });
   const bereit = await Promise.race([
     naechsteZeile(),
+    tot,
     new Promise((_, f) => { frist = setTimeout(() => f(new Error("harness did not start")), 60000); }),
   ]).finally(() => clearTimeout(frist));
+  tot.catch(() => {});
   const [, basis, token] = bereit.split(" ");
   let kette = Promise.resolve();
   const steuere = (befehl) => {
