@@ -162,7 +162,12 @@ async function warteAufAdapter() {
 }
 
 let editor = null;
+// Calls reach the device in order: a poll sent before a write answers with the
+// old value, which must not put it back before a later poll brings the new one.
+let pollNr = 0;
+const geschriebenNach = new Map();
 function poll() {
+  const nr = ++pollNr;
   return rufe("qiv_poll").then((t) => {
     const p = json(t, null);
     if (!p) return;
@@ -179,6 +184,7 @@ function poll() {
     if (Array.isArray(p.w) && !gedrueckt) {
       params.forEach((q, i) => {
         const v = Number(p.w[i]);
+        if (nr <= (geschriebenNach.get(q.id) ?? -1)) return;
         if (isFinite(v) && werte.get(q.id) !== v) { werte.set(q.id, v); werteAnders = true; }
       });
     }
@@ -198,6 +204,7 @@ if (!(await warteAufAdapter())) {
     const n = Number(v);
     if (!isFinite(n)) return;
     werte.set(k, n);
+    geschriebenNach.set(k, pollNr);
     rufe("qiv_set", index.get(k), n).catch(() => {});
   };
   editor = editorOriginal(id, karte, get, set, extra);

@@ -45,6 +45,19 @@ const wartGroesse = async (seite, soll, ms = 8000) => {
   assert.deepEqual(g || (await groesse(seite)), soll);
 };
 const extras = async (h) => (await h.zustand()).rufe.filter((r) => r[0] === "qiv_extra");
+// From now on counts the voices the editor holds after each message it gets,
+// the most at once in window.__stimmen.meiste: a page that reads late gets a
+// short chord's on and off together, and no frame or poll finds it sounding.
+const zaehleStimmen = (seite) => seite.evaluate(() => {
+  const ed = window.__amblet.editor, nachricht = ed.nachricht;
+  window.__stimmen = { meiste: 0, an: 0 };
+  ed.nachricht = (m) => {
+    nachricht(m);
+    const v = window.__stimmen;
+    if (Array.isArray(m) && m[0] === "rt" && m[1] === "vox" && m[2] === "on") v.an++;
+    v.meiste = Math.max(v.meiste, ed.zustand.vox.size);
+  };
+});
 
 let echt;
 before(async () => { echt = await starteHarness(["--geraet", "amblet"]); });
@@ -157,11 +170,15 @@ test("a host change reaches the editor within 0.2 s and two frames; the kernel i
   const seite = await oeffne(echt);
   await seite.evaluate(() => {
     const a = window.__amblet;
-    window.__zeiten = {};
+    // A frame is as long as the page makes it: a loaded machine draws less often.
+    window.__zeiten = { frame: 0 };
+    let vorher = null;
     const schau = () => {
-      const t = performance.now();
-      if (window.__zeiten.kern === undefined && a.kernWert("a_swing") === 64) window.__zeiten.kern = t;
-      if (window.__zeiten.editor === undefined && a.cache.get("a_swing") === 64) window.__zeiten.editor = t;
+      const t = performance.now(), z = window.__zeiten;
+      if (z.kern !== undefined && z.editor === undefined && vorher !== null) z.frame = Math.max(z.frame, t - vorher);
+      vorher = t;
+      if (z.kern === undefined && a.kernWert("a_swing") === 64) z.kern = t;
+      if (z.editor === undefined && a.cache.get("a_swing") === 64) z.editor = t;
       requestAnimationFrame(schau);
     };
     schau();
@@ -169,7 +186,8 @@ test("a host change reaches the editor within 0.2 s and two frames; the kernel i
   await echt.steuere(`param ${index("a_swing")} 64`);
   const z = await bis(() => seite.evaluate(() => window.__zeiten.editor !== undefined && window.__zeiten));
   assert.ok(z, "the value arrives");
-  assert.ok(z.editor - z.kern <= 200 + 2 * 34 + 20, "from the frame's value to the editor: " + (z.editor - z.kern) + " ms");
+  const frame = Math.max(34, z.frame);
+  assert.ok(z.editor - z.kern <= 200 + 2 * frame + 20, `from the frame's value to the editor: ${z.editor - z.kern} ms, frames up to ${frame} ms`);
     const r1 = (await echt.zustand()).rufe.length, t1 = Date.now();
   await bis(() => Date.now() - t1 >= 1000, 20000);
   const dauer = Date.now() - t1;
@@ -181,9 +199,19 @@ test("a host change reaches the editor within 0.2 s and two frames; the kernel i
   assert.ok(n0 >= 3 && n0 <= dauer / 25 + 2, `${n0} reads in ${dauer} ms`);
   assert.ok(rufe.every((r) => r.length === 2), "one argument each");
 
+  // The preview sounds for 700 ms of the device's time. Once the command has
+  // reached the device the page stalls longer than that, as a loaded machine
+  // may: its voices still reach the editor, and the preview ends.
+  await zaehleStimmen(seite);
   await seite.evaluate(() => window.__amblet.editor.befehl("hoer", 0));
-  const stimmen = await bis(() => seite.evaluate(() => window.__amblet.editor.zustand.vox.size));
-  assert.ok(stimmen >= 2, "the preview's chord shows as voices: " + stimmen);
+  assert.ok(await bis(async () => (await extras(echt)).some((r) => r[2] === "hoer\x1f0")), "the preview reaches the device");
+  await seite.evaluate(() => { for (const ende = performance.now() + 1000; performance.now() < ende;); });
+  const vorschau = await bis(() => seite.evaluate(() => {
+    const v = window.__stimmen;
+    return v.an > 0 && window.__amblet.editor.zustand.vox.size === 0 && v;
+  }));
+  assert.ok(vorschau && vorschau.meiste >= 2,
+    "the preview's chord shows as voices, and they end: " + JSON.stringify(vorschau || (await seite.evaluate(() => window.__stimmen))));
   assert.deepEqual(seite.fehler, []);
 });
 
@@ -193,24 +221,19 @@ test("with the device playing Init, the running stage follows pos and the chords
   await echt.steuere("spiel 1");
   try {
     // The stages of the pos pictures that reached the editor, in order, and
-    // the most voices it showed at once.
-    await seite.evaluate(() => {
-      const a = window.__amblet;
-      window.__stimmen = 0;
-      const schau = () => { window.__stimmen = Math.max(window.__stimmen, a.editor.zustand.vox.size); requestAnimationFrame(schau); };
-      schau();
-    });
+    // the most voices it held at once.
+    await zaehleStimmen(seite);
     const gesehen = await bis(() => seite.evaluate(() => {
       const lauf = [];
       for (const m of window.__amblet.gesehen)
         if (m[0] === "rt" && m[1] === "pos" && m[2] > 0 && lauf.at(-1) !== m[2]) lauf.push(m[2]);
-      return lauf.length >= 9 && { lauf, stimmen: window.__stimmen, laeuft: window.__amblet.editor.zustand.laeuft };
+      return lauf.length >= 9 && { lauf, stimmen: window.__stimmen.meiste, laeuft: window.__amblet.editor.zustand.laeuft };
     }), 20000);
     assert.ok(gesehen, "the running stage moves");
     // Init has four stages in order: the shown stage steps 1, 2, 3, 4, 1 ...
     const l = gesehen.lauf;
     for (let i = 1; i < l.length; i++) assert.equal(l[i], (l[i - 1] % 4) + 1, "stages " + l.join(","));
-    assert.ok(gesehen.stimmen >= 3, "a chord's notes sound as voices: " + gesehen.stimmen);
+    assert.ok(gesehen.stimmen >= 3, "a chord's notes sound as voices: " + JSON.stringify(await seite.evaluate(() => window.__stimmen)));
     assert.equal(gesehen.laeuft, 1);
     await seite.screenshot({ path: join(artefakte, "amblet_spiel.png") });
     // From the last pos message, the highlighted stage is the one drawn.

@@ -3,7 +3,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { starteBrowser, starteHarness, artefakte, bis } from "../seiten/harness.mjs";
+import { starteBrowser, starteHarness, artefakte, bis, zweiPolls } from "../seiten/harness.mjs";
 
 let browser, h;
 
@@ -120,7 +120,7 @@ test("a click on a shaper block writes one value in one bracket, a drag several 
   await bis(async () => schreibende((await rufe()).slice(ab)).length >= 3);
   const routing = await index(seite, "routing");
   assert.deepEqual(schreibende((await rufe()).slice(ab)), [["qiv_griff", routing, 1], ["qiv_set", routing, 1], ["qiv_griff", routing, 0]]);
-  await seite.waitForTimeout(600);
+  await zweiPolls(seite);
   assert.equal(await wert(seite, "routing"), 1, "the device holds it");
   assert.deepEqual(fehler, []);
   await seite.close();
@@ -177,7 +177,7 @@ test("a finished fit shows the fitted values even while a control is held", asyn
   await seite.mouse.down();
   // the device changes the held value: the page keeps its own
   assert.equal(await h.steuere("param " + farbe + " 10"), "ok");
-  await seite.waitForTimeout(400);
+  await zweiPolls(seite);
   assert.equal(await wert(seite, "color"), 45);
   // a fit result arrives (fitState turns 2): all values come in, the held one too
   const null24 = Array(24).fill("0").join(" ");
@@ -282,7 +282,7 @@ test("Latch writes trip, hold and fury in one bracket; Settle, MATCH and the zoo
   const r = (await rufe()).slice(ab).filter((c) => c[0] !== "qiv_poll");
   assert.deepEqual(r, [["qiv_extra", "settle", "1"], ["qiv_datei", "fit_sample"], ["qiv_size", 125, 1280, 800]]);
   // the device holds the latch
-  await seite.waitForTimeout(500);
+  await zweiPolls(seite);
   assert.deepEqual([await wert(seite, "trip"), await wert(seite, "hold"), await wert(seite, "fury")], [54, 82, 86]);
   assert.deepEqual(fehler, []);
   await seite.close();
@@ -319,7 +319,7 @@ test("the loop knob, the magnet pad and the envelope's attack handle write withi
   assert.deepEqual(w[0], ["qiv_griff", i.attack, 1]);
   assert.deepEqual(w[w.length - 1], ["qiv_griff", i.attack, 0]);
   assert.ok((await wert(seite, "attack")) > 20, "attack " + await wert(seite, "attack"));
-  await seite.waitForTimeout(400);
+  await zweiPolls(seite);
   assert.deepEqual([await wert(seite, "trip"), await wert(seite, "magnet")], [30, -100], "the device holds them");
   assert.deepEqual(fehler, []);
   await seite.close();

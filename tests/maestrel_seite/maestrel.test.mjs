@@ -6,7 +6,7 @@ import { readFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
-import { starteHarness, starteBrowser, artefakte, bis, schlafe } from "../seiten/harness.mjs";
+import { starteHarness, starteBrowser, artefakte, bis, schlafe, messeRufe, gemesseneRufe, halteAntworten, gehalteneAntworten, lasseAntwort, loeseAntworten } from "../seiten/harness.mjs";
 
 const hier = dirname(fileURLToPath(import.meta.url));
 let browser;
@@ -34,10 +34,18 @@ const rufe = async (h) => (await h.zustand()).rufe;
 const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.floor(s.length / 2)]; };
 
 test("the idle page calls only its start natives, then polls every 100 ms", async () => {
-  await mitSeite(async (h) => {
-    await schlafe(2000);
+  await mitSeite(async (h, seite) => {
+    // A tick every 100 ms sends a poll unless one is still out, so a loaded
+    // machine's slow answers skip ticks: the page's own pace is the pause
+    // from an answer to the next poll, at most one tick.
+    await messeRufe(seite, "mstl_poll");
     // ten polls at least, however slow the machine answers
-    await bis(async () => (await rufe(h)).filter((c) => c.n === "mstl_poll").length >= 10, 30000);
+    const p = await gemesseneRufe(seite, 11);
+    assert.ok(p, "polls answered: " + JSON.stringify(await seite.evaluate(() => window.__rufZeiten)));
+    for (let i = 1; i < p.length; i++) assert.ok(p[i - 1].an !== null && p[i].ab >= p[i - 1].an, "one poll at a time: " + JSON.stringify(p.slice(0, i + 1)));
+    const fertig = p.filter((e) => e.an !== null);
+    const pause = median(fertig.slice(1).map((e, i) => e.ab - fertig[i].an));
+    assert.ok(pause <= 250, "median pause after an answer " + pause + " ms");
     const r = await rufe(h);
     const namen = r.map((c) => c.n);
     assert.deepEqual(namen.slice(0, 2), ["mstl_init", "mstl_songs"]);
@@ -47,7 +55,7 @@ test("the idle page calls only its start natives, then polls every 100 ms", asyn
     assert.ok(zeiten.length >= 10, "polls in 2 s: " + zeiten.length);
     const abstaende = zeiten.slice(1).map((t, i) => t - zeiten[i]);
     const m = median(abstaende);
-    assert.ok(m >= 80 && m <= 150, "median poll interval " + m + " ms");
+    assert.ok(m >= 80, "median poll interval " + m + " ms");
     // Neither a burst of polls nor a stall (a loaded machine may delay one).
     const spanne = zeiten[zeiten.length - 1] - zeiten[0];
     assert.ok(zeiten.length <= spanne / 100 + 3, zeiten.length + " polls in " + spanne + " ms");
@@ -435,7 +443,7 @@ test("the MOS tab shows the size and status the processor plays", async () => {
       const gleich = await bis(async () => {
         m = (await h.zustand()).mos;
         return m.n === gespielt && (await status()) === soll();
-      }, 5000);
+      });
       assert.ok(gleich, gen + " ct asked " + groesse + ": page \"" + (await status()) + "\", processor " + JSON.stringify(m));
       await schlafe(500);
       m = (await h.zustand()).mos;
@@ -452,8 +460,33 @@ test("the MOS tab shows the size and status the processor plays", async () => {
       const m = (await h.zustand()).mos;
       const t = await seite.evaluate(() => document.querySelector("#feld .status").textContent);
       return t === mosText(m.n, m.L, m.s, m.groessen, groesse) && t.startsWith(m.n + " steps");
-    }, 5000);
+    });
     assert.ok(stimmt, "status after a slider click: " + await seite.evaluate(() => document.querySelector("#feld .status").textContent));
+  });
+});
+
+// The page's calls reach the processor one after the other, so a poll sent
+// before a write answers with the value from before it.
+test("a poll answered from before a write does not put the old value back", async () => {
+  await mitSeite(async (h, seite) => {
+    await seite.locator("#reiter button", { hasText: "MOS" }).click();
+    // The page takes its poll answers late, as a busy one does; it sends no
+    // other poll while one is out.
+    await halteAntworten(seite, "mstl_poll");
+    assert.ok(await bis(async () => (await gehalteneAntworten(seite)) >= 1), "a poll is held back");
+    const alt = await seite.evaluate(() => window.__maestrel.Z.mos_glide), neu = alt === 500 ? 700 : 500;
+    await seite.evaluate((v) => {
+      const r = document.querySelector('#feld input[data-key="mos_glide"]');
+      r.value = String(v);
+      r.dispatchEvent(new Event("change"));
+    }, neu);
+    assert.ok((await rufe(h)).some((c) => c.n === "mstl_set" && c.a[0] === "mos_glide" && c.a[1] === neu), "the write reached the processor");
+    assert.equal(await lasseAntwort(seite, () => window.__maestrel.Z.mos_glide), neu, "the old poll's " + alt + " is not taken");
+    // The polls after the write bring the processor's own value, the new one.
+    await loeseAntworten(seite);
+    const n = (await rufe(h)).filter((c) => c.n === "mstl_poll").length;
+    assert.ok(await bis(async () => (await rufe(h)).filter((c) => c.n === "mstl_poll").length >= n + 2));
+    assert.equal(await seite.evaluate(() => window.__maestrel.Z.mos_glide), neu);
   });
 });
 

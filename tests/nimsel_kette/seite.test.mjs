@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { readFileSync, existsSync } from "node:fs";
 import { join, dirname, normalize } from "node:path";
 import { fileURLToPath } from "node:url";
-import { starteBrowser, starteHarness, bis } from "../seiten/harness.mjs";
+import { starteBrowser, starteHarness, bis, ruhig } from "../seiten/harness.mjs";
 
 const hier = dirname(fileURLToPath(import.meta.url));
 const wurzel = normalize(join(hier, "..", ".."));
@@ -77,14 +77,16 @@ const wertVon = (seite, i) => seite.evaluate((k) => window.NimselSeite.zustand.V
 test("at start the page initialises, sizes itself and writes nothing to the device", async () => {
   for (const tab of ["", "tab=3"]) {
     const { seite, fehler } = await oeffneEcht(tab);
-    await seite.waitForTimeout(400);
-    const r = await echteRufe();
+    const r = await bis(async () => { const r = await echteRufe(); return r.some((x) => x[0] === "qiv_poll") && r; });
     assert.deepEqual(r[0], ["qiv_init"]);
     assert.deepEqual(r.filter((x) => x[0] === "qiv_size"), [["qiv_size", 100, 1280, 780]]);
     assert.ok(r.some((x) => x[0] === "qiv_poll"), "the page polls");
     assert.deepEqual(schreibende(r), []);
     assert.deepEqual(fehler, []);
     await seite.close();
+    // A poll the closed page had under way lands late on a loaded machine:
+    // the next page's record starts once none is left.
+    await ruhig(h);
   }
 });
 

@@ -121,8 +121,7 @@ test("a polled value within 300 ms of a local change is ignored", async () => {
     return [z.V[k], performance.now() < z.sperre[k]];
   }, i);
   if (gesperrt) assert.equal(frueh, 5);
-  await seite.waitForTimeout(500);
-  assert.equal(await seite.evaluate((k) => window.QuillonSeite.zustand.V[k], i), -3);
+  assert.ok(await bis(() => seite.evaluate((k) => window.QuillonSeite.zustand.V[k] === -3, i)), "taken once the hold is over");
   assert.deepEqual(fehler, []);
   await seite.close();
 });

@@ -100,9 +100,18 @@ test("a knob moved while the poll still reports the old value does not jump back
   await seite.evaluate(() => window.RaskelSeite.schreibe("drive", 60));
   await bis(async () => (await rufe()).some((z) => z[0] === "qiv_set" && z[1] === i && z[2] === 60), 20000);
   assert.equal(await h.steuere(`param ${i} 5`), "ok");
-  await seite.waitForTimeout(80);
-  assert.equal(await seite.evaluate((k) => window.RaskelSeite.zustand.V[k], i), 60);
-  await bis(() => seite.evaluate((k) => window.RaskelSeite.zustand.V[k] === 5, i), 20000);
+  // The hold runs from the page's write: on a loaded machine the write's round
+  // trip can outlast it, so only what the page shows while its hold lasts is judged.
+  const gehalten = await seite.evaluate(async (k) => {
+    const z = window.RaskelSeite.zustand, aus = [];
+    while (performance.now() < (z.halten[k] || 0) - 10) {
+      aus.push(z.V[k]);
+      await new Promise((r) => setTimeout(r, 10));
+    }
+    return aus;
+  }, i);
+  assert.ok(gehalten.every((v) => v === 60), JSON.stringify(gehalten));
+  assert.ok(await bis(() => seite.evaluate((k) => window.RaskelSeite.zustand.V[k] === 5, i), 20000), "then the poll is taken");
   assert.deepEqual(fehler, []);
   await seite.close();
 });

@@ -6,6 +6,7 @@ import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import { execFileSync } from "node:child_process";
 import { chromium } from "playwright-core";
+import assert from "node:assert/strict";
 
 const hier = dirname(fileURLToPath(import.meta.url));
 export const artefakte = process.env.QIV_ARTEFAKTE || join(hier, "..", "..", "artefakte");
@@ -39,10 +40,17 @@ export async function starteHarness(argumente = [], heim = null) {
   // Both guard timers are cleared once done: a pending timer keeps the test
   // file's process alive until it fires.
   let frist;
+  // A harness that cannot start or dies first says so at once.
+  const tot = new Promise((_, f) => {
+    kind.once("error", (e) => f(new Error("harness did not start: " + e.message)));
+    kind.once("exit", (c, sig) => f(new Error("harness ended before it was ready: " + (sig || c))));
+  });
   const bereit = await Promise.race([
     naechsteZeile(),
+    tot,
     new Promise((_, f) => { frist = setTimeout(() => f(new Error("harness did not start")), 60000); }),
   ]).finally(() => clearTimeout(frist));
+  tot.catch(() => {});
   const [, basis, token] = bereit.split(" ");
   let kette = Promise.resolve();
   const steuere = (befehl) => {
@@ -129,3 +137,72 @@ export async function ruhig(h, schreibende = (l) => l, ms = 5000) {
     await schlafe(50);
   }
 }
+
+// From now on records each call of the named native (the last one named) as
+// the page sends it and as its answer arrives ({ ab, an } in the page's
+// milliseconds, an null while pending) in window.__rufZeiten: a page that
+// waits for an answer before its next call has its own pace only after it.
+export const messeRufe = (seite, name) => seite.evaluate((name) => {
+  window.__rufZeiten = [];
+  window.__rufName = name;
+  if (window.__rufMesser) return;
+  window.__rufMesser = true;
+  const b = window.__JUCE__.backend, senden = b.emitEvent, liefern = b.emitByBackend, offen = new Map();
+  b.emitEvent = function (id, p) {
+    if (id === "__juce__invoke" && p && p.name === window.__rufName) {
+      const e = { ab: performance.now(), an: null };
+      window.__rufZeiten.push(e);
+      offen.set(p.resultId, e);
+    }
+    return senden.call(this, id, p);
+  };
+  b.emitByBackend = function (id, a) {
+    const e = id === "__juce__complete" && a && offen.get(a.promiseId);
+    if (e) { e.an = performance.now(); offen.delete(a.promiseId); }
+    return liefern.call(this, id, a);
+  };
+}, name);
+
+// The calls messeRufe saw once n of them are answered (false if not in ms).
+export const gemesseneRufe = (seite, n, ms = 30000) =>
+  bis(() => seite.evaluate((n) => window.__rufZeiten.filter((e) => e.an !== null).length >= n && window.__rufZeiten, n), ms);
+
+// Waits until the page has had two polls answered from now on: a value that
+// must stay put has then been polled against.
+export async function zweiPolls(seite, name = "qiv_poll") {
+  await messeRufe(seite, name);
+  assert.ok(await gemesseneRufe(seite, 2), "the page polls");
+}
+
+// From now on holds back the answers of the named native as they come, in
+// order, as a busy page takes them late; lasseAntwort lets the oldest through
+// and returns, once the page has taken it, what f (a page function) reads;
+// loeseAntworten lets all through and holds no more.
+export const halteAntworten = (seite, name) => seite.evaluate((name) => {
+  const b = window.__JUCE__.backend, senden = b.emitEvent, liefern = b.emitByBackend, ids = new Set();
+  window.__gehalten = [];
+  window.__halten = true;
+  b.emitEvent = function (id, p) {
+    if (id === "__juce__invoke" && p && p.name === name) ids.add(p.resultId);
+    return senden.call(this, id, p);
+  };
+  b.emitByBackend = function (id, a) {
+    if (id === "__juce__complete" && a && ids.has(a.promiseId) && window.__halten) {
+      ids.delete(a.promiseId);
+      window.__gehalten.push(() => liefern.call(b, id, a));
+      return;
+    }
+    return liefern.call(this, id, a);
+  };
+}, name);
+export const gehalteneAntworten = (seite) => seite.evaluate(() => window.__gehalten.length);
+export const lasseAntwort = (seite, f) => seite.evaluate(async (f) => {
+  window.__gehalten.shift()();
+  // The answer's handlers run in the turn it resolved in.
+  await new Promise((r) => setTimeout(r, 0));
+  return (0, eval)(f)();
+}, String(f));
+export const loeseAntworten = (seite) => seite.evaluate(() => {
+  window.__halten = false;
+  while (window.__gehalten.length) window.__gehalten.shift()();
+});

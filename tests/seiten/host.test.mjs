@@ -2,7 +2,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { starteHarness, starteBrowser, artefakte, bis, schlafe } from "./harness.mjs";
+import { starteHarness, starteBrowser, artefakte, bis, schlafe, messeRufe, gemesseneRufe, halteAntworten, gehalteneAntworten, lasseAntwort } from "./harness.mjs";
 
 let browser;
 before(async () => { browser = await starteBrowser(); });
@@ -51,12 +51,40 @@ test("a value dragged on the canvas holds against polls while pressed and is wri
 
     // The device changes the value while the pointer is still down: polls must not take it.
     await h.steuere("param 1 0.1");
-    await schlafe(400);
+    await messeRufe(seite, "qiv_poll");
+    assert.ok(await gemesseneRufe(seite, 3), "the page polls on");
     assert.ok(Math.abs((await seite.evaluate(() => window.__probe.wert())) - 0.75) < 0.01);
     await seite.screenshot({ path: join(artefakte, "host.png") });
     await seite.mouse.up();
     const uebernommen = await bis(async () => Math.abs((await seite.evaluate(() => window.__probe.wert())) - 0.1) < 1e-6);
     assert.ok(uebernommen, "after release the device's value shows");
+    await seite.close();
+  } finally {
+    assert.equal(await h.ende(), 0, "harness shut down cleanly");
+  }
+});
+
+test("a poll answered from before a write does not put the old value back", async () => {
+  const h = await starteHarness(["--geraet", "probe", "--zusatz", "zusatz"]);
+  try {
+    const seite = await hostSeite(h);
+    await seite.waitForSelector("canvas.m4l-canvas", { timeout: 30000 });
+    await seite.waitForFunction(() => window.__probe && window.__probe.wert() === 0.5);
+    const r = await seite.evaluate(() => {
+      const b = document.querySelector("canvas.m4l-canvas").getBoundingClientRect();
+      return { x: b.left, y: b.top, sc: b.width / 240 };
+    });
+    const punkt = (x, y) => [r.x + x * r.sc, r.y + y * r.sc];
+    // The page takes its poll answers late, as a busy one does: the oldest left before the drag.
+    await halteAntworten(seite, "qiv_poll");
+    assert.ok(await bis(async () => (await gehalteneAntworten(seite)) >= 1), "a poll is held back");
+    await seite.mouse.move(...punkt(120, 160));
+    await seite.mouse.down();
+    await seite.mouse.move(...punkt(120, 100), { steps: 4 });
+    await seite.mouse.up();
+    const sets = async () => (await h.zustand()).rufe.filter((c) => c[0] === "qiv_set");
+    assert.ok(await bis(async () => { const s = await sets(); return s.length > 0 && Math.abs(s.at(-1)[2] - 0.75) < 0.01; }), "the drag wrote 0.75");
+    assert.ok(Math.abs((await lasseAntwort(seite, () => window.__probe.wert())) - 0.75) < 0.01, "the old poll's 0.5 is not taken");
     await seite.close();
   } finally {
     assert.equal(await h.ende(), 0, "harness shut down cleanly");

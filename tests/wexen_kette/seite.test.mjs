@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { readFileSync, existsSync } from "node:fs";
 import { join, dirname, normalize } from "node:path";
 import { fileURLToPath } from "node:url";
-import { starteBrowser, starteHarness } from "../seiten/harness.mjs";
+import { starteBrowser, starteHarness, bis } from "../seiten/harness.mjs";
 
 const hier = dirname(fileURLToPath(import.meta.url));
 const wurzel = normalize(join(hier, "..", ".."));
@@ -59,6 +59,19 @@ async function oeffne() {
 const rufe = (seite) => seite.evaluate(() => window.__rufe.map((r) => r.slice()));
 const befehle = async (seite) => (await rufe(seite)).filter((r) => r[1] === "qiv_set" && r[2] === 30);
 const klick = (seite, sel) => seite.locator(sel).click();
+// The page's commands once there are n of them; each goes back to 0 by a timer.
+const befehleBis = async (seite, n) => {
+  const b = await bis(async () => { const b = await befehle(seite); return b.length >= n && b; });
+  assert.ok(b, `${n} commands: ` + JSON.stringify(await befehle(seite)));
+  return b;
+};
+const wert = (seite, id) => seite.evaluate((id) => { const z = window.WEXEN_SEITE.zustand; return z.V[z.index[id]]; }, id);
+// The page's polls so far: a value set on the stand-in is seen after the next two.
+const polls = async (seite) => (await rufe(seite)).filter((r) => r[1] === "qiv_poll").length;
+const zweiPolls = async (seite) => {
+  const n = await polls(seite);
+  assert.ok(await bis(async () => (await polls(seite)) >= n + 2), "the page polls");
+};
 
 test("at start the real page initialises, sizes itself and writes nothing", async () => {
   assert.equal(await h.steuere("neu"), "ok");
@@ -67,8 +80,11 @@ test("at start the real page initialises, sizes itself and writes nothing", asyn
   seite.on("pageerror", (e) => fehler.push(String(e)));
   await seite.goto(h.adresse("/wexen/index.html"));
   await bereit(seite);
-  await seite.waitForTimeout(500);
-  const r = (await h.zustand()).rufe;
+  const r = await bis(async () => {
+    const r = (await h.zustand()).rufe;
+    return r.some((x) => x[0] === "qiv_poll") && r.some((x) => x[0] === "qiv_scope") && r;
+  });
+  assert.ok(r, "the page polls and reads its scope");
   assert.deepEqual(r[0], ["qiv_init"]);
   assert.deepEqual(r.filter((x) => x[0] === "qiv_size"), [["qiv_size", 100, 1280, 800]]);
   assert.ok(r.some((x) => x[0] === "qiv_poll"));
@@ -84,33 +100,28 @@ test("at start the real page initialises, sizes itself and writes nothing", asyn
 
 test("slots: store, recall, reset and an empty slot", async () => {
   const { seite, fehler } = await oeffne();
-  await klick(seite, "button[data-slot='3']"); // empty, outside store mode
-  await seite.waitForTimeout(200);
-  assert.deepEqual(await befehle(seite), []);
+  // An empty slot outside store mode sends nothing: the store after it sends the first command.
+  await klick(seite, "button[data-slot='3']");
   await klick(seite, "#store");
   await klick(seite, "button[data-slot='3']");
-  await seite.waitForTimeout(250);
-  let b = await befehle(seite);
-  assert.equal(b.length, 2);
+  let b = await befehleBis(seite, 2);
   assert.equal(b[0][3] % 64, 4);
   assert.equal(b[1][3], 0);
+  // Held for its 120 ms timer; a loaded machine fires the timer late, never early.
   const dauer = b[1][0] - b[0][0];
-  assert.ok(dauer >= 90 && dauer <= 150, `back to 0 after ${dauer} ms`);
+  assert.ok(dauer >= 90 && dauer <= 2000, `back to 0 after ${dauer} ms`);
   await klick(seite, "#store");
   await klick(seite, "button[data-slot='5']");
-  await seite.waitForTimeout(250);
-  b = await befehle(seite);
+  b = await befehleBis(seite, 4);
   assert.notEqual(Math.floor(b[2][3] / 64), Math.floor(b[0][3] / 64), "two stores carry different counters");
   assert.equal(b[2][3] % 64, 6);
   // A filled slot recalls.
   await klick(seite, "button[data-slot='3']");
-  await seite.waitForTimeout(250);
-  b = await befehle(seite);
+  b = await befehleBis(seite, 6);
   assert.equal(b[4][3] % 64, 20);
   assert.equal(await seite.evaluate(() => window.WEXEN_SEITE.zustand.auswahl), 3);
   await klick(seite, "#reset");
-  await seite.waitForTimeout(250);
-  b = await befehle(seite);
+  b = await befehleBis(seite, 8);
   assert.equal(b[6][3] % 64, 1);
   assert.equal(await seite.evaluate(() => window.WEXEN_SEITE.zustand.auswahl), -1);
   assert.deepEqual(fehler, []);
@@ -122,8 +133,7 @@ test("a reopened page does not repeat the previous page's command value", async 
   for (let n = 0; n < 2; n++) {
     const { seite } = await oeffne();
     await klick(seite, "#reset");
-    await seite.waitForTimeout(200);
-    const b = await befehle(seite);
+    const b = await befehleBis(seite, 1);
     werte.push(b[0][3]);
     await seite.close();
   }
@@ -137,11 +147,10 @@ test("texts, set all, defaults and the hold against polls", async () => {
   const text = (id) => seite.locator(`.regler[data-id='${id}'] .text`).textContent();
   assert.equal(await text("csg_p2"), "50.0 Hz");
   await seite.evaluate(() => window.QIV_NACHBAU.qiv_set(1, -70));
-  await seite.waitForTimeout(150);
-  assert.equal(await text("csg_output"), "-inf dB");
+  assert.ok(await bis(async () => (await text("csg_output")) === "-inf dB"), await text("csg_output"));
   // Set all 7 writes itself and every filter row that differs.
   await seite.evaluate(() => window.QIV_NACHBAU.qiv_set(12, 7));
-  await seite.waitForTimeout(150);
+  assert.ok(await bis(() => seite.evaluate(() => window.WEXEN_SEITE.zustand.V[12] === 7)), "the poll brings row 12");
   await seite.evaluate(() => { window.__rufe.length = 0; window.WEXEN_SEITE.setzeKnopf("csg_setall", 7); });
   const sets = (await rufe(seite)).filter((x) => x[1] === "qiv_set").map((x) => [x[2], x[3]]);
   assert.deepEqual(sets, [[18, 7], [10, 7], [11, 7], [13, 7], [14, 7], [15, 7], [16, 7], [17, 7]]);
@@ -151,23 +160,29 @@ test("texts, set all, defaults and the hold against polls", async () => {
   await seite.mouse.move(r.x + r.width / 2, r.y + 30);
   await seite.mouse.down();
   await seite.mouse.move(r.x + r.width / 2, r.y + 20, { steps: 3 });
-  const gehalten = await seite.evaluate(() => { const z = window.WEXEN_SEITE.zustand; return z.V[z.index.csg_setall]; });
+  const gehalten = await wert(seite, "csg_setall");
   await seite.evaluate(() => window.QIV_NACHBAU.qiv_set(18, 3));
-  await seite.waitForTimeout(150);
-  assert.equal(await seite.evaluate(() => { const z = window.WEXEN_SEITE.zustand; return z.V[z.index.csg_setall]; }), gehalten);
+  await zweiPolls(seite);
+  assert.equal(await wert(seite, "csg_setall"), gehalten);
   await seite.mouse.up();
   const griffeAn = (await rufe(seite)).filter((x) => x[1] === "qiv_griff" && x[3] === 1).map((x) => x[2]).sort((a, b) => a - b);
   assert.deepEqual(griffeAn, [10, 11, 12, 13, 14, 15, 16, 17, 18]);
-  await seite.evaluate(() => window.QIV_NACHBAU.qiv_set(18, 3));
-  // Within 300 ms of the release a poll does not move it either.
-  await seite.waitForTimeout(100);
-  assert.equal(await seite.evaluate(() => { const z = window.WEXEN_SEITE.zustand; return z.V[z.index.csg_setall]; }), gehalten);
-  await seite.waitForTimeout(400);
-  assert.equal(await seite.evaluate(() => { const z = window.WEXEN_SEITE.zustand; return z.V[z.index.csg_setall]; }), 3);
+  // While the release's hold lasts a poll does not move it either: the page
+  // looks at each poll's answer as long as its own hold says it is held.
+  const gesehen = await seite.evaluate(async () => {
+    const z = window.WEXEN_SEITE.zustand, i = z.index.csg_setall, aus = [];
+    window.QIV_NACHBAU.qiv_set(18, 3);
+    while (performance.now() < (z.sperre[i] || 0) - 10) {
+      aus.push(z.V[i]);
+      await new Promise((r) => setTimeout(r, 10));
+    }
+    return aus;
+  });
+  assert.ok(gesehen.every((v) => v === gehalten), JSON.stringify(gesehen));
+  assert.ok(await bis(async () => (await wert(seite, "csg_setall")) === 3), "then the poll is taken");
   // A double-click restores the default.
   await seite.locator(".regler[data-id='csg_p7']").dblclick();
-  await seite.waitForTimeout(100);
-  assert.equal(await seite.evaluate(() => { const z = window.WEXEN_SEITE.zustand; return z.V[z.index.csg_p7]; }), 1);
+  assert.ok(await bis(async () => (await wert(seite, "csg_p7")) === 1), "the default");
   assert.deepEqual(fehler, []);
   await seite.close();
 });

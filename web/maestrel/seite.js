@@ -156,7 +156,11 @@ function namenNachTakt(liste = SEK) {
   for (const s of liste) if (s.n) n[s.t] = { n: s.n, r: s.r, s: s.s };
   return n;
 }
-const setze = (k, v) => { Z[k] = v; rufe("mstl_set", k, v).catch(() => {}); zeichne(); };
+// Calls reach the processor in order: a poll sent before a write answers with
+// the old value, and must not put it back until a later poll brings the new one.
+let pollNr = 0;
+const geschriebenNach = {};
+const setze = (k, v) => { Z[k] = v; geschriebenNach[k] = pollNr; rufe("mstl_set", k, v).catch(() => {}); zeichne(); };
 
 // ---- section edits
 function ändere(feld, wert) {
@@ -916,17 +920,20 @@ function passe() {
 window.addEventListener("resize", passe);
 
 // ---- polling
-function übernehmeZustand(o) {
+function übernehmeZustand(o, nr = Infinity) {
   if (!o || typeof o !== "object") return;
-  for (const k of Object.keys(o)) if (k !== "groesse" && k !== "skalen" && k !== "sek" && k !== "version") Z[k] = o[k];
+  for (const k of Object.keys(o)) {
+    if (k === "groesse" || k === "skalen" || k === "sek" || k === "version" || nr <= (geschriebenNach[k] ?? -1)) continue;
+    Z[k] = o[k];
+  }
 }
 let letzterText = "";
 function poll() {
   if (pollLäuft) return;
   pollLäuft = true;
-  const genVorher = Z.gen;
+  const genVorher = Z.gen, nr = ++pollNr;
   rufe("mstl_poll").then((o) => {
-    übernehmeZustand(o);
+    übernehmeZustand(o, nr);
     pollZeit = performance.now();
     if (Z.gen !== genVorher && !zug && performance.now() - letzteSendung > 250)
       return rufe("mstl_get").then((a) => { if (a && Array.isArray(a.sek)) übernimm(a.sek, namenNachTakt()); });
