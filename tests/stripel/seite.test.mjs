@@ -3,7 +3,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { starteBrowser, starteHarness, artefakte, ruhig, bis } from "../seiten/harness.mjs";
+import { starteBrowser, starteHarness, artefakte, ruhig, bis, halteAntworten, gehalteneAntworten, lasseAntwort, loeseAntworten } from "../seiten/harness.mjs";
 
 let browser, h;
 
@@ -124,7 +124,13 @@ test("a preset from the list sends only the preset; the arrows wrap around", asy
   await ruhig(h, schreibende);
   assert.deepEqual(schreibende(await rufe()), [["qiv_preset", 4]]);
   assert.equal(await seite.locator("#presetname").textContent(), "Telephone");
+  // A poll sent before the choice answers with the old preset, as a busy page
+  // takes it late: it must not put Telephone back.
+  await halteAntworten(seite, "qiv_poll");
+  assert.ok(await bis(async () => (await gehalteneAntworten(seite)) >= 1), "a poll is held back");
   await seite.evaluate(() => window.StripelSeite.waehlePreset(0));
+  assert.equal(await lasseAntwort(seite, () => window.StripelSeite.zustand.preset), 0, "the old poll's preset is not taken");
+  await loeseAntworten(seite);
   await seite.getByRole("button", { name: "Previous preset" }).click();
   await ruhig(h, schreibende);
   assert.deepEqual(schreibende(await rufe()).slice(-1), [["qiv_preset", 71]]);
