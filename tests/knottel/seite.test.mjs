@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { execFileSync } from "node:child_process";
-import { artefakte, bis } from "../seiten/harness.mjs";
+import { artefakte, bis, halteAntworten, gehalteneAntworten, lasseAntwort, loeseAntworten } from "../seiten/harness.mjs";
 import { geraetSeite, wurzel, schreibende } from "../seiten/geraetseite.mjs";
 
 const { browser, h, rufe, oeffne, oeffneNachbau, fehlerListe, geschriebenRuhig: geschrieben, index, wertVon } = geraetSeite("knottel");
@@ -36,10 +36,16 @@ test("the page opens, sizes itself and idles for 2 s without writing", async () 
 test("a preset choice sends only qiv_preset; its values arrive by polling", async () => {
   const { seite, fehler } = await oeffne();
   const ab = (await rufe()).length;
+  // A poll sent before the choice answers with the old preset, as a busy page
+  // takes it late: it must not put that one back.
+  await halteAntworten(seite, "qiv_poll");
+  assert.ok(await bis(async () => (await gehalteneAntworten(seite)) >= 1), "a poll is held back");
   await seite.locator("#presetname").click();
   await seite.locator("#presetliste input").fill("Fold Back");
   await seite.keyboard.press("Enter");
   assert.deepEqual(await geschrieben(ab), [["qiv_preset", 25]]);
+  assert.equal(await lasseAntwort(seite, () => window.KnottelSeite.zustand.preset), 25, "the old poll's preset is not taken");
+  await loeseAntworten(seite);
   await bis(async () => (await wertVon(seite, "taps")) === 129, 20000);
   assert.ok(Math.abs((await wertVon(seite, "chaos")) - 3.6) < 1e-6);
   assert.equal(await seite.locator('.t512-regler[data-id="chaos"] .text').textContent(), "3.600");

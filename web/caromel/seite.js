@@ -387,12 +387,13 @@ async function frage() {
   if (fragt) return;
   fragt = true;
   try {
+    const ab = performance.now();
     const a = await rufe("qiv_poll");
     if (!a) return;
     const jetzt = performance.now();
     if (Array.isArray(a.w))
       a.w.forEach((v, i) => { if (zustand.zeilen[i] && !(zustand.halten[i] > jetzt) && !zustand.griffe[i]) zustand.V[i] = v; });
-    if (Number.isInteger(a.preset)) zustand.preset = a.preset;
+    if (Number.isInteger(a.preset) && !(ab <= zustand.presetGewaehlt)) zustand.preset = a.preset;
     if (Number.isInteger(a.bus)) zustand.bus = a.bus;
     // A poll already on its way when Follow was clicked still carries the old state.
     const folgt = folgeVon(a.follow);

@@ -145,6 +145,9 @@
       const n = z.presets.length;
       if (!n) return;
       z.preset = ((i % n) + n) % n;
+      // Calls reach the device in order: a poll sent before this answers
+      // with the old preset, which must not put it back.
+      z.presetGewaehlt = performance.now();
       if (o.ruheMs) z.presetRuhe = performance.now() + o.ruheMs;
       o.rufe("qiv_preset", z.preset);
       o.neuZeichnen();
@@ -224,6 +227,7 @@
     function einmal() {
       if (laeuft) return;
       laeuft = true;
+      const ab = performance.now();
       o.rufe("qiv_poll").then((a) => {
         if (!a) return;
         const jetzt = performance.now();
@@ -232,7 +236,7 @@
           if ((Z.griffe[i] || 0) > 0 || (Z.halten[i] || 0) > jetzt) return;
           Z.V[i] = v;
         });
-        if (Number.isInteger(a.preset) && !(Z.presetRuhe > jetzt)) Z.preset = a.preset;
+        if (Number.isInteger(a.preset) && !(Z.presetRuhe > jetzt) && !(ab <= Z.presetGewaehlt)) Z.preset = a.preset;
         const f = folgeVon(a.follow);
         if (f !== null) Z.follow = f;
         if (Number.isInteger(a.bus)) Z.bus = a.bus;

@@ -367,6 +367,7 @@ let pollLaeuft = false;
 function poll() {
   if (pollLaeuft) return;
   pollLaeuft = true;
+  const ab = performance.now();
   rufe("qiv_poll").then((a) => {
     if (!a || !Array.isArray(a.w)) return;
     const jetzt = performance.now();
@@ -375,7 +376,7 @@ function poll() {
       if ((zustand.griffe[i] || 0) > 0 || (zustand.halten[i] || 0) > jetzt) return;
       zustand.V[i] = v;
     });
-    if (Number.isInteger(a.preset)) zustand.preset = a.preset;
+    if (Number.isInteger(a.preset) && !(ab <= zustand.presetGewaehlt)) zustand.preset = a.preset;
     if (a.follow !== undefined) zustand.follow = !!a.follow;
     if (Number.isInteger(a.bus)) zustand.bus = a.bus;
     if (a.anz && Array.isArray(a.anz.cur)) zustand.anz = a.anz;

@@ -210,6 +210,7 @@ let pollLaeuft = false;
 function poll() {
   if (pollLaeuft) return;
   pollLaeuft = true;
+  const ab = performance.now();
   Promise.resolve(rufe("qiv_poll")).then((a) => {
     pollLaeuft = false;
     if (!a || !Array.isArray(a.w)) return;
@@ -219,7 +220,7 @@ function poll() {
       Z.V[i] = v;
       Z.dirty = true;
     });
-    if (Number.isInteger(a.preset) && a.preset !== Z.preset) { Z.preset = a.preset; Z.dirty = true; }
+    if (Number.isInteger(a.preset) && a.preset !== Z.preset && !(ab <= Z.presetGewaehlt)) { Z.preset = a.preset; Z.dirty = true; }
     if (Number.isInteger(a.bus) && a.bus !== Z.bus) { Z.bus = a.bus; Z.dirty = true; }
     if (a.follow !== undefined && !!a.follow !== Z.follow) { Z.follow = !!a.follow; Z.dirty = true; }
     if (a.anz !== undefined) Z.anz = a.anz;

@@ -132,14 +132,15 @@ function dialogListe(liste) {
 
 // ---- polls ----
 
-function wertePoll(p, jetzt = performance.now()) {
+// `ab`: when the poll was sent; one sent before a preset's choice answers with the old preset.
+function wertePoll(p, jetzt = performance.now(), ab = Infinity) {
   if (!p || !Array.isArray(p.w)) return;
   p.w.forEach((v, i) => {
     if (i >= Z.zeilen.length || !Number.isFinite(+v)) return;
     if (jetzt - (Z.gesetzt[i] ?? -1e9) < HALTEN_MS) return;
     Z.V[i] = +v;
   });
-  if (Number.isFinite(+p.preset)) Z.preset = +p.preset;
+  if (Number.isFinite(+p.preset) && !(ab <= Z.presetGewaehlt)) Z.preset = +p.preset;
   if (p.midikanal !== undefined && Z.midikanal !== null && Number.isFinite(+p.midikanal)) Z.midikanal = +p.midikanal;
   zeigeWerte();
 }
@@ -190,7 +191,7 @@ presetName.addEventListener("click", () => {
   presetListe = B.liste({ anker: presetName, breite: 320, hoehe: 520, platzhalter: "Search presets", wahl: Z.preset,
     eintraege: Z.presets.map((n, i) => ({ text: n, kategorie: presetGruppe(n, i) })), bei: (i) => presetWahl(i) });
 });
-function presetWahl(i) { Z.preset = i; rufe("qiv_preset", i); zeigeWerte(); }
+function presetWahl(i) { Z.preset = i; Z.presetGewaehlt = performance.now(); rufe("qiv_preset", i); zeigeWerte(); }
 function presetSchritt(d) { const n = Math.max(1, Z.presets.length); presetWahl(((Z.preset + d) % n + n) % n); }
 
 function zoom(p) {
@@ -498,7 +499,7 @@ befehl("editoroffen");
 const uhren = [
   K.zeitgeber(25, () => rufe("qiv_hole", 0).then(anzeigeListe)),
   K.zeitgeber(25, () => rufe("qiv_hole", 1).then(dialogListe)),
-  K.zeitgeber(33, () => rufe("qiv_poll").then((p) => wertePoll(p))),
+  K.zeitgeber(33, () => { const ab = performance.now(); return rufe("qiv_poll").then((p) => wertePoll(p, performance.now(), ab)); }),
   setInterval(bild, 33),
   setInterval(() => befehl("editorlebt"), 1000),
 ];
