@@ -141,12 +141,7 @@ function kopf() {
   });
 }
 
-// Calls reach the device in order: a poll sent before a preset's choice
-// answers with the old preset, which must not put it back.
-let pollNr = 0, presetNachPoll = -1;
-const waehlePreset = globalThis.QivSeitenteile.presetWahl({
-  zustand, rufe: (...a) => { presetNachPoll = pollNr; return rufe(...a); }, neuZeichnen,
-});
+const waehlePreset = globalThis.QivSeitenteile.presetWahl({ zustand, rufe, neuZeichnen });
 const oeffneListe = globalThis.QivSeitenteile.presetListe({
   buehne, zustand, waehle: (i) => waehlePreset(i), eintraege: () => globalThis.QivSeitenteile.gruppiert(zustand.presets, D.kat),
 });
@@ -474,7 +469,7 @@ let pollLaeuft = false;
 function poll() {
   if (pollLaeuft) return;
   pollLaeuft = true;
-  const nr = ++pollNr;
+  const ab = performance.now();
   rufe("qiv_poll").then((a) => {
     if (!a) return;
     const jetzt = performance.now();
@@ -486,7 +481,7 @@ function poll() {
       });
     }
     if (a.anz && typeof a.anz === "object") zustand.anz = a.anz;
-    if (nr > presetNachPoll && Number.isInteger(a.preset) && a.preset !== zustand.preset) { zustand.preset = a.preset; zustand.schmutzig = true; }
+    if (Number.isInteger(a.preset) && !(ab <= zustand.presetGewaehlt) && a.preset !== zustand.preset) { zustand.preset = a.preset; zustand.schmutzig = true; }
     const bus = Number.isInteger(a.bus) ? a.bus : -1;
     if (bus !== zustand.bus) { zustand.bus = bus; zustand.schmutzig = true; }
   }).catch(() => {}).finally(() => { pollLaeuft = false; });
