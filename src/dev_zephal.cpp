@@ -191,7 +191,10 @@ int K_zephal::holeMidi(MidiOut* aus, int max)
 int K_zephal::holeMidiBlock(MidiOut* aus, int max, int64_t zeit, int n, bool offline)
 {
     audioZaehler = zeit + std::max(n, 0);
-    ersterBlock.store(true, std::memory_order_relaxed);
+    if (!ersterBlock.load(std::memory_order_relaxed)) {
+        ersterBlockUs.store(jetztUs(), std::memory_order_relaxed);
+        ersterBlock.store(true, std::memory_order_release);
+    }
     if (offline) {
         std::unique_lock<std::mutex> g(sperre);
         audioAnfang = zeit;
@@ -440,10 +443,18 @@ void K_zephal::arbeit()
         const ZephalTexte t = zephalTexte();
         ok = ok && t.zusatz != nullptr && k.laden(t.zusatz, t.zusatzLaenge, "zusatz_shim.js");
         ok = ok && t.skript != nullptr && k.laden(t.skript, t.skriptLaenge, "zephal.js");
+        // Live the script's time zero lies the start-up wait after the first
+        // block, as offline, where the logic clock stands until blocks come:
+        // the script then starts at the same song position, however long the
+        // device existed before the host played and the script took to load.
+        const bool nachBlock = ok && !warOffline && ersterBlock.load(std::memory_order_acquire);
+        const int64_t null = ersterBlockUs.load(std::memory_order_relaxed) + versatz + int64_t(kStartMs) * 1000;
+        if (nachBlock && schlafe(null, null, false) < 0) ok = false;
         if (ok) {
             Lauf l(k);
             kette(l);
-            const int64_t s0 = jetztL();
+            // Loaded after that point, it catches up from there.
+            const int64_t s0 = nachBlock && !warOffline ? null : jetztL();
             nullpunkt.store(s0 - versatz);
             k.setzeZahl("__now", 0);
             l.ruf("bang");

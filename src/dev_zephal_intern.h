@@ -191,6 +191,7 @@ private:
 
     // Offline the script's clock follows the host's samples.
     std::atomic<bool> offlineModus{false}, ersterBlock{false};
+    std::atomic<int64_t> ersterBlockUs{0}; // steady clock when the first block came
     std::atomic<double> hostRate{48000.0};
     std::atomic<int64_t> standProbe{0}; // block start of the last transport report
     int64_t audioZaehler = 0;           // audio thread: the next block's start

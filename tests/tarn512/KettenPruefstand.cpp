@@ -216,7 +216,7 @@ pruef::Bytes seqZustand(const std::string& xml)
     return pruef::Bytes(static_cast<const uint8_t*>(m.getData()), static_cast<const uint8_t*>(m.getData()) + m.getSize());
 }
 
-qivhost::Ausgabe spieleMitNimsel(const std::string& id, bool offline, double rate)
+qivhost::Ausgabe spieleMitNimsel(const std::string& id, bool offline, double rate, int pauseMs)
 {
     auto p = ladeTarn512(rate);
     if (p == nullptr) return {};
@@ -225,6 +225,7 @@ qivhost::Ausgabe spieleMitNimsel(const std::string& id, bool offline, double rat
         p->prepareToPlay(rate, 512);
     }
     setze(*p, pruef::block({ { id, {} }, { "nimsel", {} } }, 0, { 0, 1 }, { 0, 0 }));
+    if (pauseMs > 0) juce::MessageManager::getInstance()->runDispatchLoopUntil(pauseMs);
     qivhost::Lauf lauf;
     lauf.rate = rate;
     lauf.block = 512;
@@ -248,7 +249,8 @@ std::vector<std::pair<int64_t, int>> notenAn(const qivhost::Ausgabe& a)
 }
 
 std::string liveWieOffline(const std::string& id, double rate, const NotenFolge& soll, double mehrMinder,
-                           int64_t ersteFrames, int64_t sonstFrames, const std::function<NotenFolge(NotenFolge)>& schnitt)
+                           int64_t ersteFrames, int64_t sonstFrames, const std::function<NotenFolge(NotenFolge)>& schnitt,
+                           int pauseMs)
 {
     // A script on a machine too busy for it may drop or change a note now and
     // then (the audio thread never waits for it); it must not play another
@@ -260,7 +262,7 @@ std::string liveWieOffline(const std::string& id, double rate, const NotenFolge&
         // How late the machine woke a thread while the run played: a script's
         // wall-clock cycle can come that much later, and its note with it.
         pruefzeit::Weckverzug fuehler;
-        NotenFolge ist = notenAn(spieleMitNimsel(id, false, rate));
+        NotenFolge ist = notenAn(spieleMitNimsel(id, false, rate, pauseMs));
         fuehler.halte();
         const int64_t verzug = int64_t(fuehler.groessteMs() * 1e-3 * rate);
         if (schnitt) ist = schnitt(std::move(ist));

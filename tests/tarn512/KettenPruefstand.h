@@ -36,8 +36,8 @@ qivhost::Ausgabe spieleSeq(const std::string& id, const std::string& xml, double
 
 // Device `id` followed by Nimsel in one tarn512, 8 s at 120 bpm from the
 // first block on, rendered offline (as fast as it goes) or paced as a live
-// callback: what it sends.
-qivhost::Ausgabe spieleMitNimsel(const std::string& id, bool offline, double rate = 48000.0);
+// callback, the first block `pauseMs` after the chain was set: what it sends.
+qivhost::Ausgabe spieleMitNimsel(const std::string& id, bool offline, double rate = 48000.0, int pauseMs = 0);
 // The note-ons of a render: (sample, note).
 std::vector<std::pair<int64_t, int>> notenAn(const qivhost::Ausgabe& a);
 
@@ -49,11 +49,12 @@ std::vector<std::pair<int64_t, int>> notenAn(const qivhost::Ausgabe& a);
 // the run; one note in fifty (at least one) may go unmatched on either side,
 // as a script on a busy machine may drop one. A live run on a loaded machine
 // can stall past those bounds: up to three runs are made, and the text of the
-// last one's first difference comes back, empty when one run matched.
+// last one's first difference comes back, empty when one run matched. Each
+// live run plays its first block `pauseMs` after the chain was set.
 using NotenFolge = std::vector<std::pair<int64_t, int>>;
 std::string liveWieOffline(const std::string& id, double rate, const NotenFolge& soll, double mehrMinder,
                            int64_t ersteFrames, int64_t sonstFrames,
-                           const std::function<NotenFolge(NotenFolge)>& schnitt = nullptr);
+                           const std::function<NotenFolge(NotenFolge)>& schnitt = nullptr, int pauseMs = 0);
 
 // The built tarn512 bundle, stereo out, prepared at this rate and block.
 std::unique_ptr<juce::AudioPluginInstance> ladeTarn512(double rate, int block = 512);

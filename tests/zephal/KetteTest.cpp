@@ -146,8 +146,11 @@ TEST(ZephalKette, OfflineRendersPlayWhatALiveRunPlays)
     EXPECT_TRUE(gleich) << "two offline bounces differ";
     // Live too the same notes, each within a few blocks of its offline time:
     // live the script learns of the start only with the first block, and on a
-    // loaded machine its wall-clock cycles come a block or two late.
-    EXPECT_EQ(kpruef::liveWieOffline("zephal", 48000.0, na, 1.0, 8192, 4096, vorEnde), "");
+    // loaded machine its wall-clock cycles come a block or two late. So also
+    // when the host plays a while after the device was made: the script's
+    // start counts from the first block, not from the device's making.
+    for (const int pauseMs : { 0, 200 })
+        EXPECT_EQ(kpruef::liveWieOffline("zephal", 48000.0, na, 1.0, 8192, 4096, vorEnde, pauseMs), "") << pauseMs;
 }
 
 // Offline the script's notes land at the host sample its cycles place them at,

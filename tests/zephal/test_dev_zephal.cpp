@@ -142,6 +142,31 @@ TEST(ZephalKern, DestroyedBeforeTheStartDelayNeverMakesAContext)
     EXPECT_EQ(K_zephal::kontexteGesamt(), vorher);
 }
 
+// Live the script's time zero lies the start-up wait after the first block,
+// however long the device existed before the host played (offline the logic
+// clock stands until blocks come): a song played live then starts the script
+// at the same position as its offline render.
+TEST(ZephalKern, LiveTheScriptStartsTheStartUpWaitAfterTheFirstBlock)
+{
+    const auto us = [] {
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    for (const int vorherMs : { 0, 150, 600 }) {
+        Lauf l;
+        std::this_thread::sleep_for(std::chrono::milliseconds(vorherMs));
+        K_zephal::MidiOut aus[8];
+        const int64_t vor = us();
+        l.k.holeMidiBlock(aus, 8, 0, 512, false);
+        const int64_t nach = us();
+        ASSERT_TRUE(l.warteAuf("bang", 20000)) << vorherMs;
+        const int64_t warte = int64_t(K_zephal::kStartMs) * 1000;
+        EXPECT_GE(l.k.nullpunktUs(), vor + warte) << vorherMs;
+        EXPECT_LE(l.k.nullpunktUs(), nach + warte) << vorherMs;
+    }
+}
+
 TEST(ZephalKern, StateAndPresetsQueueOnlyWhatCounts)
 {
     zephaltest::MitTestSkript s;
