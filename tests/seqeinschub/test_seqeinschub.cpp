@@ -377,17 +377,20 @@ TEST(SeqEinschub, BlocksLongerThanTenMsWakeTheWorkerOnlyWhenItsLeadRunsShort)
     EXPECT_LE(weckungen, bloecke / 10);
 }
 
-TEST(SeqEinschub, EventsOfTheBlockThatStartsPlayComeNextBlockWithoutCountingLate)
+TEST(SeqEinschub, EventsOfTheBlockThatStartsPlayComeByTheNextBlockWithoutCountingLate)
 {
     // Live, the worker learns of a start from the block that carries it, so
-    // what is due inside that block can only leave at the start of the next;
-    // that is no engine falling behind. Playing from the very first block, as
-    // a host that starts with its transport running.
+    // what is due inside that block leaves at the start of the next; that is
+    // no engine falling behind. The audio thread wakes the worker before it
+    // reads the worker's output, so a worker that ran at once has some or all
+    // of them there already, each at its own sample. Playing from the very
+    // first block, as a host that starts with its transport running.
     for (const int stillBloecke : {0}) {
         const int n = 480;
         const int64_t beginn = int64_t(stillBloecke) * n;
+        const std::vector<int64_t> plan = {0, 100, 479, 9600};
         Aufbau a(48000, [&](Protokoll& p) {
-            for (int64_t z : {int64_t(0), int64_t(100), int64_t(479), int64_t(9600)})
+            for (int64_t z : plan)
                 p.plan.push_back({z, 3, 0x90, 60, 100});
         });
         ASSERT_TRUE(a.e->warteBereit(3000));
@@ -402,7 +405,9 @@ TEST(SeqEinschub, EventsOfTheBlockThatStartsPlayComeNextBlockWithoutCountingLate
         }
         ASSERT_GE(gefunden.size(), 4u) << stillBloecke;
         const std::vector<int64_t> erste(gefunden.end() - 4, gefunden.end() - 1);
-        EXPECT_EQ(erste, std::vector<int64_t>(3, beginn + n)) << stillBloecke;
+        for (std::size_t i = 0; i < erste.size(); ++i)
+            EXPECT_TRUE(erste[i] == beginn + plan[i] || erste[i] == beginn + n)
+                << stillBloecke << ": due at " << beginn + plan[i] << ", came at " << erste[i];
         EXPECT_EQ(gefunden.back(), beginn + 9600) << stillBloecke;
         EXPECT_EQ(a.e->spaeteEreignisse(), 0) << stillBloecke;
     }
