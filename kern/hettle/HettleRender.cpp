@@ -98,6 +98,34 @@ struct SvfPaar {
     }
 };
 
+// Two filter pairs on one input pair in the four lanes of one register:
+// lanes (first left, first right, second left, second right), the states of
+// each pair as a CytomicSVF[2]; each operation as svfPaarSchritt.
+struct SvfVier {
+    __m128 k, a1, a2, a3;
+    SvfVier(const Svf& l1, const Svf& r1, const Svf& l2, const Svf& r2)
+        : k(_mm_setr_ps(l1.k, r1.k, l2.k, r2.k)), a1(_mm_setr_ps(l1.a1, r1.a1, l2.a1, r2.a1)),
+          a2(_mm_setr_ps(l1.a2, r1.a2, l2.a2, r2.a2)), a3(_mm_setr_ps(l1.a3, r1.a3, l2.a3, r2.a3))
+    {
+    }
+    // x holds the input pair twice; answers k bp and lp.
+    void lauf(CytomicSVF* s, CytomicSVF* t, __m128 x, __m128& kbp, __m128& lp) const
+    {
+        const __m128 v = _mm_loadu_ps(&s[0].ic1eq), w = _mm_loadu_ps(&t[0].ic1eq);
+        const __m128 ic1 = _mm_shuffle_ps(v, w, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 ic2 = _mm_shuffle_ps(v, w, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 e = _mm_sub_ps(x, ic2);
+        const __m128 bp = _mm_add_ps(_mm_mul_ps(a1, ic1), _mm_mul_ps(a2, e));
+        lp = _mm_add_ps(_mm_add_ps(ic2, _mm_mul_ps(a2, ic1)), _mm_mul_ps(a3, e));
+        const __m128 zwei = _mm_set1_ps(2.0f);
+        const __m128 n1 = _mm_sub_ps(_mm_mul_ps(zwei, bp), ic1);
+        const __m128 n2 = _mm_sub_ps(_mm_mul_ps(zwei, lp), ic2);
+        _mm_storeu_ps(&s[0].ic1eq, _mm_unpacklo_ps(n1, n2));
+        _mm_storeu_ps(&t[0].ic1eq, _mm_unpackhi_ps(n1, n2));
+        kbp = _mm_mul_ps(k, bp);
+    }
+};
+
 inline __m128 paar(float l, float r) { return _mm_setr_ps(l, r, 0.0f, 0.0f); }
 inline float links(__m128 v) { return _mm_cvtss_f32(v); }
 inline float rechts(__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))); }
