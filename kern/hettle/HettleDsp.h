@@ -122,7 +122,9 @@ inline void paarSchreiben(float* f, __m128 v) { _mm_storel_pi(reinterpret_cast<_
 inline void HalfbandPaar::upsample2xPaar(const float* x, float* y0, float* y1)
 {
     const uint32_t p = upPos[0];
-    const __m128 v = paarLaden(x);
+    // Two single loads: x is mostly just written float by float, which one
+    // wider load could not take from the stores in flight.
+    const __m128 v = _mm_setr_ps(x[0], x[1], 0.0f, 0.0f);
     paarSchreiben(up[p], v);
     paarSchreiben(up[p + 8], v);
     auto z = [&](int d) { return paarLaden(up[p + 8 - d]); };

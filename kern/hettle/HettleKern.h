@@ -198,6 +198,10 @@ public:
     // One oscillator-bank sample at phase phi (already advanced by dt); the
     // saw's hard-synced partner keeps its phase in syncPhase.
     static float bankWelle(int wave, double phi, double& syncPhase, double dt, bool wrapped, float shape, float pw);
+    // The render's body, plain and built for AVX2; rechne takes the AVX2 one
+    // where the FFT runs wide. The same bits either way.
+    void rechneSchmal(float* left, float* right, int n);
+    void rechneBreit(float* left, float* right, int n);
 
     struct HopA {
         float focusMix, focusAmt, refHz, sweepDepth, combCount, combPos, sweepScale, sweepBlur, width;

@@ -351,7 +351,8 @@ __attribute__((target("avx2"))) void mitteAvx2Paar(const float* xi, const float*
     using lanen::D8;
     using lanen::M8;
     const __m256 betrag = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-    const __m256 x = _mm256_loadu_ps(xi);
+    // xi comes as two halves just stored: one load each.
+    const __m256 x = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(xi)), _mm_loadu_ps(xi + 4), 1);
     const __m256 u =
         _mm256_max_ps(_mm256_min_ps(_mm256_mul_ps(_mm256_set1_ps(m.U), x), _mm256_set1_ps(9.0f)), _mm256_set1_ps(-9.0f));
     const __m256 au = _mm256_and_ps(u, betrag);
@@ -406,7 +407,9 @@ void innenDoppelt(HalfbandPaar& h, const float* u0, const float* u1, float* xi)
     paarSchreiben(h.up[p], v0);
     paarSchreiben(h.up[p + 8], v0);
     paarSchreiben(h.up[p + 9], v1);
-    auto z = [&](int d) { return _mm_loadu_ps(h.up[p + 8 - d]); };
+    // The two newest taps from the registers, not through the stores just made.
+    const __m128 z0 = _mm_movelh_ps(v0, v1), z1 = _mm_movelh_ps(paarLaden(h.up[p + 7]), v0);
+    auto z = [&](int d) { return d == 0 ? z0 : d == 1 ? z1 : _mm_loadu_ps(h.up[p + 8 - d]); };
     const __m128 a = _mm_mul_ps(_mm_set1_ps(0.312596f), _mm_add_ps(z(3), z(4)));
     const __m128 b = _mm_mul_ps(_mm_set1_ps(0.091021f), _mm_add_ps(z(2), z(5)));
     const __m128 c = _mm_mul_ps(_mm_set1_ps(0.035162f), _mm_add_ps(z(1), z(6)));

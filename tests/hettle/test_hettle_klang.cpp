@@ -567,6 +567,36 @@ TEST(HettleRender, WideAndNarrowRenderAlike)
     }
 }
 
+// Every factory preset, a chord played and released, renders the same bits
+// through the render's AVX2 build as through its plain one.
+TEST(HettleRender, EveryPresetWideAndNarrowAlike)
+{
+    if (!FastRealFFT::avx2Da())
+        GTEST_SKIP() << "no AVX2 on this CPU";
+    const int akkord[] = {48, 60, 64, 67, 71};
+    auto spieleAkkord = [&](HettleKern& k, int preset) {
+        k.ladePreset(preset);
+        for (int key : akkord)
+            an(k, key);
+        Stereo s = spiele(k, 6144, 512);
+        for (int key : akkord)
+            aus(k, key);
+        const Stereo t = spiele(k, 3072, 512);
+        s.l.insert(s.l.end(), t.l.begin(), t.l.end());
+        s.r.insert(s.r.end(), t.r.begin(), t.r.end());
+        return s;
+    };
+    for (int p = 0; p < hettlePresetCount(); ++p) {
+        auto a = neu(), b = neu();
+        b->fft.setzeBreit(false);
+        ASSERT_TRUE(a->fft.istBreit());
+        const Stereo x = spieleAkkord(*a, p), y = spieleAkkord(*b, p);
+        EXPECT_EQ(std::memcmp(x.l.data(), y.l.data(), x.l.size() * sizeof(float)), 0) << p;
+        EXPECT_EQ(std::memcmp(x.r.data(), y.r.data(), x.r.size() * sizeof(float)), 0) << p;
+        EXPECT_GT(spitze(x.l), 0.001f) << p;
+    }
+}
+
 // The spectral stages' eight-bin lanes against the narrow loops: each Tame
 // mode with and without Freeze, Focus past the comb on the reference
 // (c > 0), Smear, the largest windows; three chords, released.
