@@ -13,6 +13,11 @@
 
 // Folded into the step that calls them, so that they share its instruction set.
 #define QIV_PLATTE_INNEN inline __attribute__((always_inline))
+// The same for the lambdas inside them. A lambda is a function of its own:
+// where it is not inlined (as at -O1 with the sanitizers) it is built once for
+// the baseline, and the AVX2 step would hand it its vectors in registers
+// where it reads them from the stack.
+#define QIV_PLATTE_LAMBDA __attribute__((always_inline))
 // A row is a handful of vectors: unrolled whole, its vectors stay in registers
 // and the tail vector's choices are made at compile time.
 #define QIV_PLATTE_ZEILE _Pragma("GCC unroll 8")
@@ -107,7 +112,7 @@ struct Platte {
     {
         const V rv = alle(r), irv = alle(ir), sv = alle(s);
         // cross difference of the cell with rows p, q (q = p + S) and columns c - 1 + l, c + l
-        const auto kreuz = [](const double* p, const double* q, int c) {
+        const auto kreuz = [](const double* p, const double* q, int c) QIV_PLATTE_LAMBDA {
             return lade(q + c) - lade(q + c - 1) - lade(p + c) + lade(p + c - 1);
         };
         QIV_PLATTE_ZEILE
@@ -148,7 +153,7 @@ struct Platte {
                 struct Zeile {
                     V mc, dO, hl, hr, oben;
                 };
-                const auto reihe = [&](int i, const Zeile& z, Zeile& n) {
+                const auto reihe = [&](int i, const Zeile& z, Zeile& n) QIV_PLATTE_LAMBDA {
                     const double* u = w + (i + 1) * S;
                     const V ul = lade(u + c - 1), uc = lade(u + c), ur = lade(u + c + 1);
                     const V dU = uc - z.mc, hul = uc - ul, hur = ur - uc;
@@ -419,7 +424,7 @@ struct Platte {
         const V apv = alle(ap), eins = alle(1.0), zwei = alle(2.0);
         // D on a row: 1 - ap ((i - c)^2 + (j - c)^2)
         // (from the kept table Dt where given)
-        const auto dZeile = [&](int i, int j) {
+        const auto dZeile = [&](int i, int j) QIV_PLATTE_LAMBDA {
             if (Dt) return lade(Dt + i * S + j);
             return eins - apv * (alle(dq[i]) + lade(dqr + j));
         };
@@ -427,7 +432,7 @@ struct Platte {
         // D .* L(w_n) at a node and its four neighbours, formed where it is used
         // from L(w_n), which is zero on the ring, instead of reloaded from a
         // freshly stored array.
-        const auto dl = [&](int i, int j) {
+        const auto dl = [&](int i, int j) QIV_PLATTE_LAMBDA {
             if constexpr (mitProfil) return dZeile(i, j) * lade(Lwn + i * S + j);
             else return lade(Lwn + i * S + j);
         };
@@ -454,7 +459,7 @@ struct Platte {
             // that of its upper row and of its lower row, and each row serves
             // the cells above it and below it. Vector 0 starts at column 0, the
             // others where the row's vectors start.
-            const auto paar = [&](int a, V* h) {
+            const auto paar = [&](int a, V* h) QIV_PLATTE_LAMBDA {
                 h[0] = lade(Phi + a * S) + lade(Phi + a * S + 1);
                 QIV_PLATTE_ZEILE
                 for (int v = 0; v < NV; ++v) {
@@ -508,7 +513,7 @@ struct Platte {
             }
             V hOben[NV + 1], hUnten[NV + 1];
             if (!streifen) paar(0, hOben);
-            const auto zelle = [&](int x, V hO, V hU) {
+            const auto zelle = [&](int x, V hO, V hU) QIV_PLATTE_LAMBDA {
                 const V mittel = alle(0.25) * (hO + hU);
                 const V kreuz = g ? lade(Q + x) : lade(wn + x + S + 1) - lade(wn + x + S) - lade(wn + x + 1) + lade(wn + x);
                 return mittel * kreuz;
@@ -570,7 +575,7 @@ struct Platte {
                 const V qFaktor = alle(g ? 0.5 : 2.0); // the cell products without or with their 1/4
                 // With the bracket's differences Phi w_jj is formed here, from
                 // w_jj as the bracket left it, instead of stored and read back.
-                const auto p1 = [&](int y) {
+                const auto p1 = [&](int y) QIV_PLATTE_LAMBDA {
                     if (g) return lade(Phi + y) * lade(P1 + y);
                     return lade(P1 + y);
                 };
@@ -581,7 +586,7 @@ struct Platte {
                 }
                 // One node row: the values carried down come in as the rows
                 // above and of the node, those of the row below go out.
-                const auto reihe = [&](int i, V dlo, V dlm, V& dlu, V po, V pm, V& pu, V qO, V& qU) {
+                const auto reihe = [&](int i, V dlo, V dlm, V& dlu, V po, V pm, V& pu, V qO, V& qU) QIV_PLATTE_LAMBDA {
                     const int x = i * S + j;
                     dlu = dl(i + 1, j);
                     const V l0 = mitProfil ? lade(Lwn + x) : dlm;
@@ -694,7 +699,7 @@ struct Platte {
         const V apv = alle(ap), eins = alle(1.0), zwei = alle(2.0);
         // D on a row: 1 - ap ((i - c)^2 + (j - c)^2)
         // (from the kept table Dt where given)
-        const auto dZeile = [&](int i, int j) {
+        const auto dZeile = [&](int i, int j) QIV_PLATTE_LAMBDA {
             if (Dt) return lade(Dt + i * S + j);
             return eins - apv * (alle(dq[i]) + lade(dqr + j));
         };
@@ -702,7 +707,7 @@ struct Platte {
         // D .* L(w_n) at a node and its four neighbours, formed where it is used
         // from L(w_n), which is zero on the ring, instead of reloaded from a
         // freshly stored array.
-        const auto dl = [&](int i, int j) {
+        const auto dl = [&](int i, int j) QIV_PLATTE_LAMBDA {
             if constexpr (mitProfil) return dZeile(i, j) * lade(Lwn + i * S + j);
             else return lade(Lwn + i * S + j);
         };
