@@ -477,9 +477,11 @@ struct Platte {
                 // down the first column of vectors, each row's two before
                 // either is stored (the overlapped cells get the same values),
                 // so that nothing the update soon reads is stored twice.
-                // The cell mean's 1/4 is left to the update, which scales
-                // these four times larger products by 1/4 of its factor 2
-                // (powers of two: the same values).
+                // Of the cell mean's 1/4 and the update's factor 2 only a
+                // half is left, taken here, so that the update holds no
+                // factor for them in a register (powers of two: the same
+                // values).
+                const V halb = alle(0.5);
                 QIV_PLATTE_ZEILE
                 for (int v = 0; v < NV; ++v) {
                     const int c = 1 + ab(v);
@@ -492,11 +494,11 @@ struct Platte {
                         const double* pu = Phi + (a + 1) * S + c;
                         const V fU = lade(pu);
                         const V hU = fU + lade(pu + 1);
-                        const V q = (hOv + hU) * lade(Q + a * S + c);
+                        const V q = (hOv + hU) * lade(Q + a * S + c) * halb;
                         if (v == 0) {
                             // both read their differences before either stores
                             const V hUl = lade(pu - 1) + fU;
-                            const V ql = (hOl + hUl) * lade(Q + a * S);
+                            const V ql = (hOl + hUl) * lade(Q + a * S) * halb;
                             lege(Q + a * S + c, q);
                             lege(Q + a * S, ql);
                             hOl = hUl;
@@ -572,7 +574,7 @@ struct Platte {
                 const int j = 1 + ab(v);
                 V dlo = dl(0, j), dlm = dl(1, j);
                 V po = alle(0.0), pm = alle(0.0), qO = alle(0.0);
-                const V qFaktor = alle(g ? 0.5 : 2.0); // the cell products without or with their 1/4
+                const V qFaktor = alle(2.0); // the cell products with their 1/4 (without the bracket's differences)
                 // With the bracket's differences Phi w_jj is formed here, from
                 // w_jj as the bracket left it, instead of stored and read back.
                 const auto p1 = [&](int y) QIV_PLATTE_LAMBDA {
@@ -605,8 +607,11 @@ struct Platte {
                         pu = p1(x + S);
                         qU = lade(Q + x - 1) - lade(Q + x);
                         // the two second differences' outer nodes together, and their middle nodes
-                        const V kopp = ((po + pu) + (lade(P2 + x - 1) + lade(P2 + x + 1))) - zwei * (pm + lade(P2 + x))
-                                        - qFaktor * (qO - qU);
+                        const V aussen = (po + pu) + (lade(P2 + x - 1) + lade(P2 + x + 1)), mitte = pm + lade(P2 + x);
+                        // with the bracket's differences the cells come halved, and
+                        // twice the middle is its sum with itself: no factors held
+                        const V kopp = g ? (aussen - (mitte + mitte)) - (qO - qU)
+                                         : (aussen - zwei * mitte) - qFaktor * (qO - qU);
                         z += mu2aI * kopp;
                     }
                     lege(wAlt + x, z);
