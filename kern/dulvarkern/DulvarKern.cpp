@@ -394,7 +394,12 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
             geteilt.phi4 = &s.phi4[0][0][0];
             geteilt.phi = &s.phi[0][0];
         }
-        if constexpr (N % W == 0) PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s, &geteilt);
+        // (r is 1 exactly at shape 0)
+        const bool quadratisch = s.r == 1.0;
+        if constexpr (N % W == 0) {
+            if (quadratisch) PW::template la_sx_t<true, true>(wn, Lwn, s.B, s.ir, s.r, s.s, &geteilt);
+            else PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s, &geteilt);
+        }
         else PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s, Wii, Wjj, X);
         if (kopplung > 1e-6) {
             double scratch[4 * N];
@@ -427,7 +432,10 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
         if constexpr (N % W == 0) {
             if (s.ap != 0.0)
                 PW::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, D, &geteilt);
-            else // an even plate: D is 1 everywhere
+            else if (quadratisch) // an even plate: D is 1 everywhere
+                PW::template haupt_t<true, false, true>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr,
+                                                        nullptr, &geteilt);
+            else
                 PW::template haupt_t<true, false>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, nullptr,
                                                   &geteilt);
         } else {

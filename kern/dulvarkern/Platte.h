@@ -13,6 +13,11 @@
 
 // Folded into the step that calls them, so that they share its instruction set.
 #define QIV_PLATTE_INNEN inline __attribute__((always_inline))
+// The same for the lambdas inside them. A lambda is a function of its own:
+// where it is not inlined (as at -O1 with the sanitizers) it is built once for
+// the baseline, and the AVX2 step would hand it its vectors in registers
+// where it reads them from the stack.
+#define QIV_PLATTE_LAMBDA __attribute__((always_inline))
 // A row is a handful of vectors: unrolled whole, its vectors stay in registers
 // and the tail vector's choices are made at compile time.
 #define QIV_PLATTE_ZEILE _Pragma("GCC unroll 8")
@@ -99,13 +104,15 @@ struct Platte {
     // values are the row below of the row before, so they stay in registers,
     // and the cells above a node row were the cells below the row before, so
     // their squares are carried to it as the pair sum the bracket adds first.
-    template <bool mitKlammer>
+    // quadratisch: r is 1 (a square plate's grid), where L is the plain sum
+    // of the two second differences (the same values, without the products).
+    template <bool mitKlammer, bool quadratisch = false>
     QIV_PLATTE_INNEN static void la_sx_t(const double* __restrict w, double* __restrict Lw, double* __restrict B, double ir,
                                          double r, double s, const Geteilt* g = nullptr)
     {
         const V rv = alle(r), irv = alle(ir), sv = alle(s);
         // cross difference of the cell with rows p, q (q = p + S) and columns c - 1 + l, c + l
-        const auto kreuz = [](const double* p, const double* q, int c) {
+        const auto kreuz = [](const double* p, const double* q, int c) QIV_PLATTE_LAMBDA {
             return lade(q + c) - lade(q + c - 1) - lade(p + c) + lade(p + c - 1);
         };
         QIV_PLATTE_ZEILE
@@ -123,21 +130,39 @@ struct Platte {
             V oc = lade(w + c), ml = lade(w + S + c - 1), mc = lade(w + S + c), mr = lade(w + S + c + 1);
             V t[4] = {alle(0.0), alle(0.0), alle(0.0), alle(0.0)};
             const bool projiziere = mitKlammer && g != nullptr && g->T != nullptr;
-            // two rows a turn: half the copies of the rows carried down
-            #pragma GCC unroll 2
-            for (int i = 1; i <= N; ++i) {
-                const double* u = w + (i + 1) * S;
-                double* L = Lw + i * S;
-                const V ul = lade(u + c - 1), uc = lade(u + c), ur = lade(u + c + 1);
-                if constexpr (!mitKlammer) lege(L + c, rv * (oc + uc) + irv * (ml + mr) - sv * mc);
-                if constexpr (mitKlammer) {
-                    // the cells' cross differences from the differences down the columns
-                    const V dl = ul - ml, dc = uc - mc, dr = ur - mr;
-                    const V wii = oc - alle(2.0) * mc + uc;
-                    const V wjj = ml - alle(2.0) * mc + mr;
+            if constexpr (!mitKlammer) {
+                // two rows a turn: half the copies of the rows carried down
+                #pragma GCC unroll 2
+                for (int i = 1; i <= N; ++i) {
+                    const double* u = w + (i + 1) * S;
+                    const V ul = lade(u + c - 1), uc = lade(u + c), ur = lade(u + c + 1);
+                    lege(Lw + i * S + c, rv * (oc + uc) + irv * (ml + mr) - sv * mc);
+                    oc = mc;
+                    ml = ul;
+                    mc = uc;
+                    mr = ur;
+                }
+            } else {
+                // With the bracket the node row is carried as its differences:
+                // down the column from the row above (dO) and along the row to
+                // the node's left and right neighbours (hl, hr), with the
+                // upper cells' squares (oben). Each second difference is then
+                // one subtraction of two of them, and the cells' cross
+                // differences are those along the row below minus those along
+                // the node row.
+                struct Zeile {
+                    V mc, dO, hl, hr, oben;
+                };
+                const auto reihe = [&](int i, const Zeile& z, Zeile& n) QIV_PLATTE_LAMBDA {
+                    const double* u = w + (i + 1) * S;
+                    const V ul = lade(u + c - 1), uc = lade(u + c), ur = lade(u + c + 1);
+                    const V dU = uc - z.mc, hul = uc - ul, hur = ur - uc;
+                    const V wii = dU - z.dO;
+                    const V wjj = z.hr - z.hl;
                     // s = 2 r + 2 / r: L is the two second differences weighted.
-                    lege(L + c, rv * wii + irv * wjj);
-                    const V l = dc - dl, rr = dr - dc;
+                    if constexpr (quadratisch) lege(Lw + i * S + c, wii + wjj);
+                    else lege(Lw + i * S + c, rv * wii + irv * wjj);
+                    const V l = hul - z.hl, rr = hur - z.hr;
                     const V lr = l * l + rr * rr;
                     if (g) {
                         if (v == 0) lege(g->X + i * S + c - 1, l);
@@ -145,7 +170,7 @@ struct Platte {
                         lege(g->Wii + i * S + c, wii);
                         lege(g->Wjj + i * S + c, wjj);
                     }
-                    const V b = wii * wjj - alle(0.25) * (oben + lr);
+                    const V b = wii * wjj - alle(0.25) * (z.oben + lr);
                     if (projiziere) {
                         for (int m = 0; m < 4; ++m) {
                             V p;
@@ -156,12 +181,16 @@ struct Platte {
                     } else {
                         lege(B + (i - 1) * N - 1 + c, b);
                     }
-                    oben = lr;
+                    n = Zeile{uc, dU, hul, hur, lr};
+                };
+                // Two rows a turn, the second from what the first hands on:
+                // the carried values change places without copies.
+                Zeile a{mc, mc - oc, mc - ml, mr - mc, oben}, b = a;
+                for (int i = 1; i + 1 <= N; i += 2) {
+                    reihe(i, a, b);
+                    reihe(i + 1, b, a);
                 }
-                oc = mc;
-                ml = ul;
-                mc = uc;
-                mr = ur;
+                if constexpr (N % 2 != 0) reihe(N, a, b);
             }
             if (projiziere)
                 for (int m = 0; m < 4; ++m) lege(g->T + m * N + ab(v), t[m]);
@@ -380,7 +409,9 @@ struct Platte {
     // where given.
     // mitProfil false: the caller found a_p zero, where D is 1 at every node
     // and the products with it are left out (they would not change a bit).
-    template <bool mitKopplung, bool mitProfil = true>
+    // quadratisch (without the profile only): r is 1, where L(D L(w_n))'s
+    // four neighbours share one factor.
+    template <bool mitKopplung, bool mitProfil = true, bool quadratisch = false>
     QIV_PLATTE_INNEN static void haupt_t(const double* __restrict wn, const double* __restrict Lwn, double* __restrict wAlt,
                                          const double* __restrict LwAlt, const double* __restrict Phi,
                         double& energie, double ap, double ir, double r, double s, const Koeff& k, double* M,
@@ -393,7 +424,7 @@ struct Platte {
         const V apv = alle(ap), eins = alle(1.0), zwei = alle(2.0);
         // D on a row: 1 - ap ((i - c)^2 + (j - c)^2)
         // (from the kept table Dt where given)
-        const auto dZeile = [&](int i, int j) {
+        const auto dZeile = [&](int i, int j) QIV_PLATTE_LAMBDA {
             if (Dt) return lade(Dt + i * S + j);
             return eins - apv * (alle(dq[i]) + lade(dqr + j));
         };
@@ -401,7 +432,7 @@ struct Platte {
         // D .* L(w_n) at a node and its four neighbours, formed where it is used
         // from L(w_n), which is zero on the ring, instead of reloaded from a
         // freshly stored array.
-        const auto dl = [&](int i, int j) {
+        const auto dl = [&](int i, int j) QIV_PLATTE_LAMBDA {
             if constexpr (mitProfil) return dZeile(i, j) * lade(Lwn + i * S + j);
             else return lade(Lwn + i * S + j);
         };
@@ -428,7 +459,7 @@ struct Platte {
             // that of its upper row and of its lower row, and each row serves
             // the cells above it and below it. Vector 0 starts at column 0, the
             // others where the row's vectors start.
-            const auto paar = [&](int a, V* h) {
+            const auto paar = [&](int a, V* h) QIV_PLATTE_LAMBDA {
                 h[0] = lade(Phi + a * S) + lade(Phi + a * S + 1);
                 QIV_PLATTE_ZEILE
                 for (int v = 0; v < NV; ++v) {
@@ -442,27 +473,38 @@ struct Platte {
             const bool streifen = N % W == 0 && g != nullptr;
             if (streifen) {
                 // The cells from column 0 overlap those from column 1 on, which
-                // replace the differences they are formed from: formed first,
-                // stored last (the overlapped cells get the same values).
-                // The cell mean's 1/4 is left to the update, which scales
-                // these four times larger products by 1/4 of its factor 2
-                // (powers of two: the same values).
-                V links[N + 1];
-                V hO = lade(Phi) + lade(Phi + 1);
-                for (int a = 0; a <= N; ++a) {
-                    const V hU = lade(Phi + (a + 1) * S) + lade(Phi + (a + 1) * S + 1);
-                    links[a] = (hO + hU) * lade(Q + a * S);
-                    hO = hU;
-                }
+                // replace the differences they are formed from: both are formed
+                // down the first column of vectors, each row's two before
+                // either is stored (the overlapped cells get the same values),
+                // so that nothing the update soon reads is stored twice.
+                // Of the cell mean's 1/4 and the update's factor 2 only a
+                // half is left, taken here, so that the update holds no
+                // factor for them in a register (powers of two: the same
+                // values).
+                const V halb = alle(0.5);
                 QIV_PLATTE_ZEILE
                 for (int v = 0; v < NV; ++v) {
                     const int c = 1 + ab(v);
                     V hOv = lade(Phi + c) + lade(Phi + c + 1);
+                    V hOl = lade(Phi) + lade(Phi + 1); // the cells from column 0 (vector 0 only)
+                    // two rows a turn, not all: the whole pass unrolled is
+                    // more code than the CPU keeps decoded
+                    #pragma GCC unroll 2
                     for (int a = 0; a <= N; ++a) {
                         const double* pu = Phi + (a + 1) * S + c;
                         const V fU = lade(pu);
                         const V hU = fU + lade(pu + 1);
-                        lege(Q + a * S + c, (hOv + hU) * lade(Q + a * S + c));
+                        const V q = (hOv + hU) * lade(Q + a * S + c) * halb;
+                        if (v == 0) {
+                            // both read their differences before either stores
+                            const V hUl = lade(pu - 1) + fU;
+                            const V ql = (hOl + hUl) * lade(Q + a * S) * halb;
+                            lege(Q + a * S + c, q);
+                            lege(Q + a * S, ql);
+                            hOl = hUl;
+                        } else {
+                            lege(Q + a * S + c, q);
+                        }
                         hOv = hU;
                         if (a < N) { // Phi w_ii of the row below; the update forms Phi w_jj itself
                             const int x = (a + 1) * S + c;
@@ -470,11 +512,10 @@ struct Platte {
                         }
                     }
                 }
-                for (int a = 0; a <= N; ++a) lege(Q + a * S, links[a]);
             }
             V hOben[NV + 1], hUnten[NV + 1];
             if (!streifen) paar(0, hOben);
-            const auto zelle = [&](int x, V hO, V hU) {
+            const auto zelle = [&](int x, V hO, V hU) QIV_PLATTE_LAMBDA {
                 const V mittel = alle(0.25) * (hO + hU);
                 const V kreuz = g ? lade(Q + x) : lade(wn + x + S + 1) - lade(wn + x + S) - lade(wn + x + 1) + lade(wn + x);
                 return mittel * kreuz;
@@ -533,10 +574,10 @@ struct Platte {
                 const int j = 1 + ab(v);
                 V dlo = dl(0, j), dlm = dl(1, j);
                 V po = alle(0.0), pm = alle(0.0), qO = alle(0.0);
-                const V qFaktor = alle(g ? 0.5 : 2.0); // the cell products without or with their 1/4
+                const V qFaktor = alle(2.0); // the cell products with their 1/4 (without the bracket's differences)
                 // With the bracket's differences Phi w_jj is formed here, from
                 // w_jj as the bracket left it, instead of stored and read back.
-                const auto p1 = [&](int y) {
+                const auto p1 = [&](int y) QIV_PLATTE_LAMBDA {
                     if (g) return lade(Phi + y) * lade(P1 + y);
                     return lade(P1 + y);
                 };
@@ -545,26 +586,32 @@ struct Platte {
                     pm = p1(S + j);
                     qO = lade(Q + j - 1) - lade(Q + j);
                 }
-                for (int i = 1; i <= N; ++i) {
+                // One node row: the values carried down come in as the rows
+                // above and of the node, those of the row below go out.
+                const auto reihe = [&](int i, V dlo, V dlm, V& dlu, V po, V pm, V& pu, V qO, V& qU) QIV_PLATTE_LAMBDA {
                     const int x = i * S + j;
-                    const V dlu = dl(i + 1, j);
+                    dlu = dl(i + 1, j);
                     const V l0 = mitProfil ? lade(Lwn + x) : dlm;
                     V z;
                     if constexpr (mitProfil) {
                         const V ldl = rv * (dlo + dlu) + irv * (dl(i, j - 1) + dl(i, j + 1)) - sv * dlm;
                         z = zweiI * lade(wn + x) - ems0I * lade(wAlt + x) - mu2I * ldl + zweiS1I * (l0 - lade(LwAlt + x));
+                    } else if constexpr (quadratisch) {
+                        z = zweiI * lade(wn + x) - ems0I * lade(wAlt + x) - mu2rI * ((dlo + dlu) + (dl(i, j - 1) + dl(i, j + 1)))
+                            + mitteI * l0 - zweiS1I * lade(LwAlt + x);
                     } else { // the node's L(w_n) gathered into one term
                         z = zweiI * lade(wn + x) - ems0I * lade(wAlt + x) - mu2rI * (dlo + dlu) - mu2irI * (dl(i, j - 1) + dl(i, j + 1))
                             + mitteI * l0 - zweiS1I * lade(LwAlt + x);
                     }
                     if constexpr (mitKopplung) {
-                        const V pu = p1(x + S);
-                        const V qU = lade(Q + x - 1) - lade(Q + x);
-                        const V kopp = (po - zwei * pm + pu) + (lade(P2 + x - 1) - zwei * lade(P2 + x) + lade(P2 + x + 1))
-                                        - qFaktor * (qO - qU);
-                        qO = qU;
-                        po = pm;
-                        pm = pu;
+                        pu = p1(x + S);
+                        qU = lade(Q + x - 1) - lade(Q + x);
+                        // the two second differences' outer nodes together, and their middle nodes
+                        const V aussen = (po + pu) + (lade(P2 + x - 1) + lade(P2 + x + 1)), mitte = pm + lade(P2 + x);
+                        // with the bracket's differences the cells come halved, and
+                        // twice the middle is its sum with itself: no factors held
+                        const V kopp = g ? (aussen - (mitte + mitte)) - (qO - qU)
+                                         : (aussen - zwei * mitte) - qFaktor * (qO - qU);
                         z += mu2aI * kopp;
                     }
                     lege(wAlt + x, z);
@@ -573,8 +620,19 @@ struct Platte {
                     if constexpr (mitProfil) lq *= dZeile(i, j);
                     e4 += dw * dw;
                     eL += lq;
-                    dlo = dlm;
-                    dlm = dlu;
+                };
+                // Two rows a turn, the second with the first's rows moved up
+                // by one: the carried values change places without copies.
+                static_assert(N % 2 == 0);
+                for (int i = 1; i <= N; i += 2) {
+                    V dlA, puA = alle(0.0), qA = alle(0.0), dlB, puB = alle(0.0), qB = alle(0.0);
+                    reihe(i, dlo, dlm, dlA, po, pm, puA, qO, qA);
+                    reihe(i + 1, dlm, dlA, dlB, pm, puA, puB, qA, qB);
+                    dlo = dlA;
+                    dlm = dlB;
+                    po = puA;
+                    pm = puB;
+                    qO = qB;
                 }
             }
         }
@@ -646,7 +704,7 @@ struct Platte {
         const V apv = alle(ap), eins = alle(1.0), zwei = alle(2.0);
         // D on a row: 1 - ap ((i - c)^2 + (j - c)^2)
         // (from the kept table Dt where given)
-        const auto dZeile = [&](int i, int j) {
+        const auto dZeile = [&](int i, int j) QIV_PLATTE_LAMBDA {
             if (Dt) return lade(Dt + i * S + j);
             return eins - apv * (alle(dq[i]) + lade(dqr + j));
         };
@@ -654,7 +712,7 @@ struct Platte {
         // D .* L(w_n) at a node and its four neighbours, formed where it is used
         // from L(w_n), which is zero on the ring, instead of reloaded from a
         // freshly stored array.
-        const auto dl = [&](int i, int j) {
+        const auto dl = [&](int i, int j) QIV_PLATTE_LAMBDA {
             if constexpr (mitProfil) return dZeile(i, j) * lade(Lwn + i * S + j);
             else return lade(Lwn + i * S + j);
         };

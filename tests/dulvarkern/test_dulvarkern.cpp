@@ -375,6 +375,67 @@ TEST(PlattenKern, ProjektionImDurchgangWieAusDerKlammer)
     pruefeProjektionImDurchgang<16>();
 }
 
+// At shape 0 (r = 1) the 16-node plate's bracket pass forms L as the plain
+// sum of the second differences, and the update gives L(L(w_n))'s four
+// neighbours one factor: the pass hands on the same values bit for bit, and
+// the step is the general one's to rounding.
+TEST(PlattenKern, QuadratischesGitterWieDasAllgemeine)
+{
+    constexpr int N = 16;
+    using P = schnell::Platte<N>;
+    constexpr int S = P::S, G = P::G, A = P::A;
+    std::mt19937 g(5);
+    std::uniform_real_distribution<double> u(-1e-2, 1e-2);
+    alignas(32) double w[G] = {}, wAlt[G] = {}, LwAlt[G] = {}, Phi[G] = {};
+    for (int i = 1; i <= N; ++i)
+        for (int j = 1; j <= N; ++j) {
+            w[A + i * S + j] = u(g);
+            wAlt[A + i * S + j] = u(g);
+            LwAlt[A + i * S + j] = u(g);
+            Phi[A + i * S + j] = 1e-3 * u(g);
+        }
+    double phi[4][N], phi4[4][N][4];
+    for (int m = 0; m < 4; ++m)
+        for (int k = 0; k < N; ++k) {
+            phi[m][k] = std::sqrt(2.0 / (N + 1)) * std::sin((m + 1) * (k + 1) * kPi / (N + 1));
+            for (int l = 0; l < 4; ++l) phi4[m][k][l] = phi[m][k];
+        }
+    const typename P::Koeff k{1.0 / 1.001, 0.999, 0.05, 2e-5, 0.05 * 0.3};
+    struct Lauf {
+        alignas(32) double Lw[G] = {}, Wii[G] = {}, Wjj[G] = {}, X[G] = {}, neu[G] = {};
+        alignas(32) double T[4][N] = {};
+        double E = 0.0;
+    };
+    auto a = std::make_unique<Lauf>(), b = std::make_unique<Lauf>();
+    for (Lauf* l : {a.get(), b.get()}) {
+        typename P::Geteilt gt{l->Wii + A, l->Wjj + A, l->X + A};
+        gt.T = &l->T[0][0];
+        gt.phi4 = &phi4[0][0][0];
+        gt.phi = &phi[0][0];
+        std::copy(std::begin(wAlt), std::end(wAlt), l->neu);
+        if (l == a.get()) {
+            P::template la_sx_t<true>(w + A, l->Lw + A, nullptr, 1.0, 1.0, 4.0, &gt);
+            P::template haupt_t<true, false>(w + A, l->Lw + A, l->neu + A, LwAlt + A, Phi + A, l->E, 0.0, 1.0, 1.0, 4.0,
+                                             k, nullptr, nullptr, &gt);
+        } else {
+            P::template la_sx_t<true, true>(w + A, l->Lw + A, nullptr, 1.0, 1.0, 4.0, &gt);
+            P::template haupt_t<true, false, true>(w + A, l->Lw + A, l->neu + A, LwAlt + A, Phi + A, l->E, 0.0, 1.0,
+                                                   1.0, 4.0, k, nullptr, nullptr, &gt);
+        }
+    }
+    for (int x = 0; x < G; ++x) {
+        EXPECT_EQ(b->Lw[x], a->Lw[x]) << x;
+        EXPECT_EQ(b->Wii[x], a->Wii[x]) << x;
+        EXPECT_EQ(b->Wjj[x], a->Wjj[x]) << x;
+        EXPECT_EQ(b->X[x], a->X[x]) << x;
+        EXPECT_NEAR(b->neu[x], a->neu[x], 1e-15) << x;
+    }
+    for (int m = 0; m < 4; ++m)
+        for (int j = 0; j < N; ++j) EXPECT_EQ(b->T[m][j], a->T[m][j]);
+    EXPECT_NEAR(b->E, a->E, 1e-13 * a->E);
+    EXPECT_GT(a->E, 0.0);
+}
+
 // The stress curvature M is left unformed while its bound keeps the
 // coupling limit from binding, so the bound must hold for every Phi the
 // solve gives, also where the plate is driven hardest and the limit binds.

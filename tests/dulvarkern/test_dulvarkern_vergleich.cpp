@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,7 +149,9 @@ void variantenGleich(const Ablauf& a, typename K::Schritt andere)
 
 Ablauf ausEingaengen(const std::string& name, const double* ein, bool slabbe, int ticks)
 {
-    static std::vector<std::string> namen; // keeps the names alive for the messages
+    // keeps the names alive for the messages; a deque moves none of them as it
+    // grows (a vector's short strings would move with their characters)
+    static std::deque<std::string> namen;
     namen.push_back(name);
     Ablauf a {};
     a.name = namen.back().c_str();
