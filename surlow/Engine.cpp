@@ -142,7 +142,7 @@ void Engine::mixSystem(int s, int laenge, float& outLeft, float& outRight)
     if (spitze > layerPeak[s]) layerPeak[s] = spitze;
 }
 
-void Engine::frame(float& left, float& right)
+void Engine::tickFaellig()
 {
     Runtime& r = runtime;
     if (!catchup.running && r.clock >= r.nextTick) {
@@ -151,8 +151,12 @@ void Engine::frame(float& left, float& right)
         r.nextTick += a / 120;
         r.tickRemainder = a % 120;
     }
+}
 
+void Engine::faelligeEreignisse()
+{
     // Due events in the order they were scheduled; the rest keep theirs.
+    Runtime& r = runtime;
     for (int i = 0; i < r.pendingCount;) {
         if (r.pending[i].time > r.clock) {
             ++i;
@@ -164,11 +168,30 @@ void Engine::frame(float& left, float& right)
         --r.pendingCount;
         dispatch(e);
     }
+}
 
+void Engine::frame(float& left, float& right)
+{
+    tickFaellig();
+    faelligeEreignisse();
     const int laenge = rate < 80000.0 ? 8 : rate < 160000.0 ? 16 : 32;
     float aL = 0.0f, aR = 0.0f, bL = 0.0f, bR = 0.0f;
     mixSystem(0, laenge, aL, aR);
     mixSystem(1, laenge, bL, bR);
+    if (!sendeSicher(aL, aR, bL, bR)) grossGesendet = true;
+    nachDenStimmen(aL, aR, bL, bR, left, right);
+}
+
+bool Engine::sendeSicher(float aL, float aR, float bL, float bR)
+{
+    // Far under the float range, and finite: the sends' sums then stay finite.
+    constexpr float kGross = 1e20f;
+    return std::fabs(aL) < kGross && std::fabs(aR) < kGross && std::fabs(bL) < kGross && std::fabs(bR) < kGross;
+}
+
+void Engine::nachDenStimmen(float aL, float aR, float bL, float bR, float& left, float& right)
+{
+    Runtime& r = runtime;
     left = aL + bL;
     right = aR + bR;
 
@@ -199,6 +222,80 @@ void Engine::frame(float& left, float& right)
     masterPeak = std::max({masterPeak, std::fabs(left), std::fabs(right)});
     r.clock += 1;
     r.beat += r.bpm / (rate * 60.0);
+}
+
+int Engine::frames(int n, float* links, float* rechts)
+{
+    if (n <= 0) return 0;
+    Runtime& r = runtime;
+    tickFaellig();
+    // A panic's fade, or sends that were given values near the float range
+    // since they were last cleared, go sample by sample.
+    int m = std::min(n, Effects::kLauf);
+    if (!catchup.running) m = int(std::min<int64_t>(m, r.nextTick - r.clock));
+    if (muteDeadline >= 0 || grossGesendet || m <= 1) {
+        faelligeEreignisse();
+        const int laenge = rate < 80000.0 ? 8 : rate < 160000.0 ? 16 : 32;
+        float aL = 0.0f, aR = 0.0f, bL = 0.0f, bR = 0.0f;
+        mixSystem(0, laenge, aL, aR);
+        mixSystem(1, laenge, bL, bR);
+        if (!sendeSicher(aL, aR, bL, bR)) grossGesendet = true;
+        nachDenStimmen(aL, aR, bL, bR, links[0], rechts[0]);
+        return 1;
+    }
+    // The voices and mixer strips sample by sample up to the next tick, then
+    // the sends over all those samples at once, then limit and peaks. Nothing
+    // between a sample's strips and its output reads what the voices of the
+    // samples after it change; a sample whose strips give values near the
+    // float range ends the run and goes on as frame() would.
+    const int laenge = rate < 80000.0 ? 8 : rate < 160000.0 ? 16 : 32;
+    alignas(32) float eL[Effects::kLauf], eR[Effects::kLauf], hL[Effects::kLauf], hR[Effects::kLauf];
+    const double schritt = r.bpm / (rate * 60.0);
+    int t = 0;
+    bool gross = false;
+    float grossL = 0.0f, grossR = 0.0f, grossBL = 0.0f, grossBR = 0.0f;
+    for (; t < m; ++t) {
+        faelligeEreignisse();
+        float aL = 0.0f, aR = 0.0f, bL = 0.0f, bR = 0.0f;
+        mixSystem(0, laenge, aL, aR);
+        mixSystem(1, laenge, bL, bR);
+        if (!sendeSicher(aL, aR, bL, bR)) {
+            gross = true;
+            grossL = aL;
+            grossR = aR;
+            grossBL = bL;
+            grossBR = bR;
+            break;
+        }
+        links[t] = aL + bL;
+        rechts[t] = aR + bR;
+        eL[t] = aL * delaySend[0] + bL * delaySend[1];
+        eR[t] = aR * delaySend[0] + bR * delaySend[1];
+        hL[t] = aL * reverbSend[0] + bL * reverbSend[1];
+        hR[t] = aR * reverbSend[0] + bR * reverbSend[1];
+        r.clock += 1;
+        r.beat += schritt;
+    }
+    effects.processBlock(eL, eR, hL, hR, links, rechts, t);
+    for (int k = 0; k < t; ++k) {
+        float& left = links[k];
+        float& right = rechts[k];
+        limit(left, right);
+        if (!std::isfinite(left) || !std::isfinite(right)) {
+            // Sends fed only values far under the float range stay finite;
+            // kept against a fault all the same.
+            silence();
+            left = right = 0.0f;
+            layerPeak[0] = layerPeak[1] = 0.0f;
+        }
+        masterPeak = std::max({masterPeak, std::fabs(left), std::fabs(right)});
+    }
+    if (gross) {
+        grossGesendet = true;
+        nachDenStimmen(grossL, grossR, grossBL, grossBR, links[t], rechts[t]);
+        ++t;
+    }
+    return t;
 }
 
 int Engine::restFrames(int hoechstens, float (&links)[2], float (&rechts)[2])
@@ -359,6 +456,7 @@ void Engine::silence()
     noteTimeIndex[0] = noteTimeIndex[1] = 0;
     for (SVF& f : layerFilters) f.s1 = f.s2 = 0.0f;
     effects.clear();
+    grossGesendet = false;
 }
 
 void Engine::clearPending()

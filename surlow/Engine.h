@@ -177,6 +177,9 @@ public:
     Effects effects;
     Catchup catchup;
     int32_t blockLength = 0;
+    // The sends took a value near the float range since they were last
+    // cleared: frames() then goes sample by sample.
+    bool grossGesendet = false;
 
     // ---- core ----
     Engine();
@@ -188,6 +191,9 @@ public:
     void prepare(double rate);
     // One output sample pair.
     void frame(float& left, float& right);
+    // Up to n output pairs, as frame() gives them one by one: a run up to
+    // the next tick (at most Effects::kLauf). Returns how many it gave.
+    int frames(int n, float* links, float* rechts);
     // Of the next `hoechstens` frames, how many pass at rest (no voice, the
     // sends passed over, no tick, event or fade due, the layer filters at a
     // fixed point or a turn of two steps): those are done here as frame()
@@ -264,6 +270,11 @@ private:
     // A gesture's effect alone: the live trigger line or the world's input.
     void geste(const Gesture& g);
     void mixSystem(int system, int sub, float& outLeft, float& outRight);
+    void tickFaellig();
+    void faelligeEreignisse();
+    static bool sendeSicher(float aL, float aR, float bL, float bR);
+    // A frame's rest after its mixer strips: sends, panic fade, limit, peaks, clock.
+    void nachDenStimmen(float aL, float aR, float bL, float bR, float& left, float& right);
     void releaseSustained(int channel);
     void updateVoices(int kind, int channel, int d1, int d2);
 };
