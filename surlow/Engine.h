@@ -270,6 +270,12 @@ private:
     // A gesture's effect alone: the live trigger line or the world's input.
     void geste(const Gesture& g);
     void mixSystem(int system, int sub, float& outLeft, float& outRight);
+    // mixSystem's halves: the voices' sum (and the scope), then the mixer strip.
+    void stimmenSumme(int system, int sub, float& sumL, float& sumR);
+    void streifen(int system, float sumL, float sumR, float& outLeft, float& outRight);
+    // m samples of both strips at once, as streifen gives them: the voice
+    // sums and the outputs as A left, A right, B left, B right.
+    void streifenLauf(const float (*summe)[4], float (*aus)[4], int m);
     void tickFaellig();
     void faelligeEreignisse();
     static bool sendeSicher(float aL, float aR, float bL, float bR);

@@ -204,6 +204,21 @@ TEST(SurlowEngine, RunsOfFramesGiveTheBitsOfFrameByFrame)
         w[kDecay] = 0.1f;
         w[kDelayFeedback] = 0.0f;
     };
+    const auto streifen = [](murv::Werte& w) {
+        w[murv::erow::kKeyboardMode] = 1; // both systems
+        const int filter[2] = {1, 2};       // high-pass, band-pass
+        for (int s = 0; s < 2; ++s) {
+            float* b = w.data() + (s == 0 ? murv::kSystemA : murv::kSystemB);
+            b[murv::erow::kMixFilter] = float(filter[s]);
+            b[murv::erow::kMixCutoff] = s == 0 ? 300.0f : 2000.0f;
+            b[murv::erow::kMixResonance] = 0.8f;
+            b[murv::erow::kMixPan] = s == 0 ? -0.6f : 0.4f;
+        }
+    };
+    const auto kerbe = [](murv::Werte& w) {
+        w[murv::erow::kKeyboardMode] = 1;
+        w[murv::kSystemB + murv::erow::kMixFilter] = 3.0f; // notch
+    };
     std::vector<Fall> faelle;
     for (int p = 0; p < murv::programCount(); p += p < 6 ? 1 : 10)
         faelle.push_back({"factory program", p, 48000.0, 160, kNichts, nichts});
@@ -212,6 +227,8 @@ TEST(SurlowEngine, RunsOfFramesGiveTheBitsOfFrameByFrame)
     faelle.push_back({"one-sample delay and pre-delay, ping-pong", 0, 48000.0, 160, kNichts, kurz});
     faelle.push_back({"delay time fading to another", 0, 48000.0, 160, kZeitWechsel, frei});
     faelle.push_back({"tails coming to rest", 0, 48000.0, 700, kNichts, ausklingen});
+    faelle.push_back({"both strips, high-pass and band-pass, panned", 3, 48000.0, 160, kNichts, streifen});
+    faelle.push_back({"both strips, a notch", 4, 48000.0, 160, kNichts, kerbe});
     faelle.push_back({"a voice gone non-finite", 0, 48000.0, 160, kNanStimme, nichts});
     faelle.push_back({"a voice near the float range", 0, 48000.0, 160, kGrosseStimme, nichts});
 
