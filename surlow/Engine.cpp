@@ -81,7 +81,8 @@ void Engine::stimmenSumme(int s, int laenge, float& sumL, float& sumR)
     const float* p = block(s);
     const SampleView& sample = samples[s];
     const bool nurKreuz = ganz(values[erow::kCrossingMonitor]) == 1;
-    const bool teilblock = runtime.clock % laenge == 0;
+    // laenge is a power of two: its low bits tell, without a 64-bit division per sample.
+    const bool teilblock = (runtime.clock & int64_t(laenge - 1)) == 0;
     const int64_t jetzt = runtime.clock;
     // The oscillator voices' sources render together; the output stages
     // then sum in voice order as ever.
