@@ -305,6 +305,9 @@ int Engine::frames(int n, float* links, float* rechts)
     // since they were last cleared, go sample by sample.
     int m = std::min(n, Effects::kLauf);
     if (!catchup.running) m = int(std::min<int64_t>(m, r.nextTick - r.clock));
+    // At rest only the tick's own sample needs the full path: the caller's
+    // restFrames() takes the ones after it.
+    if (stimmenRuhen[0] && stimmenRuhen[1] && ruheErlaubt && effects.passesOver()) m = 1;
     if (muteDeadline >= 0 || grossGesendet || m <= 1) {
         faelligeEreignisse();
         const int laenge = rate < 80000.0 ? 8 : rate < 160000.0 ? 16 : 32;
