@@ -1,6 +1,7 @@
 // Surlow's sound engine: two systems of one world and 16 voices each, their
 // mixer strips, the shared sends, the limiter and the runtime picture for the
-// editor. Driven one sample frame at a time at the host's rate. One large
+// editor. Driven at the host's rate one sample frame at a time, or in runs
+// of frames up to the next tick that give the same bits. One large
 // value object of fixed arrays, allocated once by its owner; nothing in it is
 // allocated after construction, and nothing but the constructor and
 // `prepare` may run off the audio thread.

@@ -1,6 +1,7 @@
 // The engine's per-sample path: tick timing, due events, the limiter, a
 // numerical fault, the monitor setting, the mixer filter and the picture
-// cadence, through prepare, setConfig, midi, schedule, frame and blockEnd.
+// cadence, through prepare, setConfig, midi, schedule, frame and blockEnd;
+// and runs of frames against frame by frame.
 #include "EnginePruefung.h"
 #include "Programme.h"
 
