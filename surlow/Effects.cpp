@@ -240,4 +240,140 @@ void Effects::process(float delayLeft, float delayRight, float reverbLeft, float
     right = (revR * reverbReturn_ + out[1] * delayReturn_ + right) * master_;
 }
 
+int Effects::laufLaenge(int hoechstens) const
+{
+    if (ruhig_ || fade_ < 1.0f || delay_[0].buf.empty()) return 0;
+    int k = std::min(hoechstens, kLauf);
+    // Reads at idx .. idx + k - 1 and the sample before each, none of them
+    // written in the run (the tap lies at least k back), no index wrapping.
+    const auto grenze = [&k](const DelayLine& d, Speicher s, Abgriff a) {
+        int idx = d.pos - a.ganz;
+        if (idx < 0) idx += s.n;
+        k = std::min({k, idx >= 1 ? s.n - idx : 0, int(a.ganz), s.n - d.pos});
+    };
+    for (int c = 0; c < 2; ++c) {
+        grenze(delay_[c], delayStore_[c], delayTap_[c]);
+        grenze(preDelay_[c], preDelayStore_[c], preDelayTap_[c]);
+    }
+    for (int j = 0; j < 8; ++j) grenze(lines_[j], lineStore_[j], lineTap_[j]);
+    return std::max(k, 0);
+}
+
+// The reads of the whole run first, each line's in a row of its own (no
+// fade: the run starts only with the delay's fade done), then the samples
+// one after another with process()'s operations in its order.
+int Effects::lauf(const float* dL, const float* dR, const float* rL, const float* rR, float* left, float* right,
+                  int k)
+{
+    alignas(32) float tap[2][kLauf], vor[2][kLauf], zeile[8][kLauf];
+    const auto lesen = [k](const DelayLine& d, Speicher s, Abgriff a, float* aus) {
+        int idx = d.pos - a.ganz;
+        if (idx < 0) idx += s.n;
+        const float* x = s.b + idx;
+        const float bruch = a.bruch;
+        for (int t = 0; t < k; ++t) aus[t] = x[t] + (x[t - 1] - x[t]) * bruch;
+    };
+    for (int c = 0; c < 2; ++c) {
+        lesen(delay_[c], delayStore_[c], delayTap_[c], tap[c]);
+        lesen(preDelay_[c], preDelayStore_[c], preDelayTap_[c], vor[c]);
+    }
+    for (int j = 0; j < 8; ++j) lesen(lines_[j], lineStore_[j], lineTap_[j], zeile[j]);
+
+    const float tiefpass = lowPass_, hochpass = highPass_, rueck = feedback_, zuHall = delayToReverb_,
+                daempfung = damping_, hallZurueck = reverbReturn_, echoZurueck = delayReturn_, master = master_;
+    const int p = pingPong_ ? 1 : 0;
+    float tief[2] = {delay_[0].tief, delay_[1].tief}, hoch[2] = {delay_[0].hoch, delay_[1].hoch};
+    float zustand[8], g[8];
+    float* schreibD[2] = {delayStore_[0].b + delay_[0].pos, delayStore_[1].b + delay_[1].pos};
+    float* schreibP[2] = {preDelayStore_[0].b + preDelay_[0].pos, preDelayStore_[1].b + preDelay_[1].pos};
+    float* schreibL[8];
+    for (int j = 0; j < 8; ++j) {
+        zustand[j] = dampState_[size_t(j)];
+        g[j] = lineGain_[size_t(j)];
+        schreibL[j] = lineStore_[j].b + lines_[j].pos;
+    }
+    // The states and write positions back into the lines, after `gemacht` samples.
+    const auto ablegen = [&](int gemacht) {
+        for (int c = 0; c < 2; ++c) {
+            delay_[c].tief = tief[c];
+            delay_[c].hoch = hoch[c];
+        }
+        for (int j = 0; j < 8; ++j) dampState_[size_t(j)] = zustand[j];
+        const auto weiter = [gemacht](DelayLine& d, Speicher s) {
+            const int pos = d.pos + gemacht;
+            d.pos = pos >= s.n ? 0 : pos;
+        };
+        for (int c = 0; c < 2; ++c) {
+            weiter(delay_[c], delayStore_[c]);
+            weiter(preDelay_[c], preDelayStore_[c]);
+        }
+        for (int j = 0; j < 8; ++j) weiter(lines_[j], lineStore_[j]);
+    };
+    for (int t = 0; t < k; ++t) {
+        float out[2];
+        for (int c = 0; c < 2; ++c) {
+            tief[c] += (tap[c][t] - tief[c]) * tiefpass;
+            hoch[c] += (tief[c] - hoch[c]) * hochpass;
+            out[c] = tief[c] - hoch[c];
+        }
+        schreibD[0][t] = rueck * out[p] + dL[t];
+        schreibD[1][t] = rueck * out[1 - p] + dR[t];
+        const float pL = vor[0][t], pR = vor[1][t];
+        schreibP[0][t] = zuHall * out[0] + rL[t];
+        schreibP[1][t] = zuHall * out[1] + rR[t];
+        float y[8], st[8];
+        float sum = 0.0f;
+        for (int j = 0; j < 8; ++j) {
+            y[j] = zeile[j][t];
+            st[j] = y[j] + (zustand[j] - y[j]) * daempfung;
+            sum += st[j];
+        }
+        const float z = -0.25f * sum;
+        const float in[8] = {0.5f * pL, 0.5f * pR, -0.5f * pL, -0.5f * pR,
+                             0.5f * pL, 0.5f * pR, -0.5f * pL, -0.5f * pR};
+        for (int j = 0; j < 8; ++j) {
+            zustand[j] = st[j];
+            schreibL[j][t] = (st[j] + z) * g[j] + in[j];
+        }
+        const float revL = 0.25f * (-y[0] + y[2] - y[4] + y[6]);
+        const float revR = 0.25f * (y[1] - y[3] + y[5] - y[7]);
+        left[t] = (revL * hallZurueck + out[0] * echoZurueck + left[t]) * master;
+        right[t] = (revR * hallZurueck + out[1] * echoZurueck + right[t]) * master;
+        const bool stumm = stilleErlaubt_ && dL[t] == 0.0f && dR[t] == 0.0f && rL[t] == 0.0f && rR[t] == 0.0f;
+        if (!stumm) {
+            stilleProben_ = 0;
+            continue;
+        }
+        constexpr float kLeise = 1.0f / 16777216.0f;
+        const bool leise = std::fabs(revL) < kLeise && std::fabs(revR) < kLeise && std::fabs(out[0]) < kLeise
+                           && std::fabs(out[1]) < kLeise;
+        stilleProben_ = leise ? stilleProben_ + 1 : 0;
+        if (stilleProben_ > 0 && stilleProben_ % 8192 == 0) {
+            // The look through the lines sees them as after this sample; the run ends here.
+            ablegen(t + 1);
+            if (verklungen()) {
+                stillen();
+                ruhig_ = true;
+            }
+            return t + 1;
+        }
+    }
+    ablegen(k);
+    return k;
+}
+
+void Effects::processBlock(const float* dL, const float* dR, const float* rL, const float* rR, float* left,
+                           float* right, int n)
+{
+    for (int i = 0; i < n;) {
+        const int k = laufLaenge(n - i);
+        if (k >= 4) {
+            i += lauf(dL + i, dR + i, rL + i, rR + i, left + i, right + i, k);
+            continue;
+        }
+        process(dL[i], dR[i], rL[i], rR[i], left[i], right[i]);
+        ++i;
+    }
+}
+
 } // namespace murv

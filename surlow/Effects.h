@@ -26,6 +26,11 @@ public:
     // One sample; left and right carry the dry mix in and the output out.
     void process(float delayLeft, float delayRight, float reverbLeft, float reverbRight,
                  float& left, float& right);
+    // n samples at once, as n calls of process() give them (sample k from
+    // the inputs' and outputs' k-th values, left and right in place).
+    void processBlock(const float* delayLeft, const float* delayRight, const float* reverbLeft,
+                      const float* reverbRight, float* left, float* right, int n);
+    static constexpr int kLauf = 64; // the most samples of one run through the lines
 
     float delayTime() const { return time_; }
     float previousDelayTime() const { return previousTime_; }
@@ -79,6 +84,13 @@ private:
         d.pos = ++pos >= s.n ? 0 : pos;
     }
     void abgriffeSetzen();
+    // How many samples from now every line reads only what was written
+    // before them and neither its reads nor its write wrap (0: none).
+    int laufLaenge(int hoechstens) const;
+    // k ≤ laufLaenge samples as process() does them; fewer where the lines
+    // came to rest after one of them. Returns the samples done.
+    int lauf(const float* delayLeft, const float* delayRight, const float* reverbLeft, const float* reverbRight,
+             float* left, float* right, int k);
 
     DelayLine delay_[2];
     DelayLine preDelay_[2];

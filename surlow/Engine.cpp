@@ -71,12 +71,19 @@ void Engine::prepare(double r)
 
 void Engine::mixSystem(int s, int laenge, float& outLeft, float& outRight)
 {
+    float sumL = 0.0f, sumR = 0.0f;
+    stimmenSumme(s, laenge, sumL, sumR);
+    streifen(s, sumL, sumR, outLeft, outRight);
+}
+
+void Engine::stimmenSumme(int s, int laenge, float& sumL, float& sumR)
+{
     const float* p = block(s);
     const SampleView& sample = samples[s];
     const bool nurKreuz = ganz(values[erow::kCrossingMonitor]) == 1;
-    const bool teilblock = runtime.clock % laenge == 0;
+    // laenge is a power of two: its low bits tell, without a 64-bit division per sample.
+    const bool teilblock = (runtime.clock & int64_t(laenge - 1)) == 0;
     const int64_t jetzt = runtime.clock;
-    float sumL = 0.0f, sumR = 0.0f;
     // The oscillator voices' sources render together; the output stages
     // then sum in voice order as ever.
     Voice* oszillatoren[kStimmen];
@@ -130,7 +137,11 @@ void Engine::mixSystem(int s, int laenge, float& outLeft, float& outRight)
         }
     }
     (s == 0 ? runtime.scopeA : runtime.scopeB)[jetzt % 128] = (sumL + sumR) * 0.5f;
+}
 
+void Engine::streifen(int s, float sumL, float sumR, float& outLeft, float& outRight)
+{
+    const float* p = block(s);
     float& gl = smoothedGains[s];
     float& gr = smoothedGains[2 + s];
     gl += (panLeft[s] * layerGain[s] - gl) * gainCoefficient;
@@ -142,7 +153,68 @@ void Engine::mixSystem(int s, int laenge, float& outLeft, float& outRight)
     if (spitze > layerPeak[s]) layerPeak[s] = spitze;
 }
 
-void Engine::frame(float& left, float& right)
+void Engine::streifenLauf(const float (*summe)[4], float (*aus)[4], int m)
+{
+    // The four layer filters side by side (A left, A right, B left, B right),
+    // each lane with SVF::sample's operations and the gain smoothing's.
+    typedef float V4 __attribute__((vector_size(16)));
+    typedef int32_t M4 __attribute__((vector_size(16)));
+    alignas(16) float zielG[4], gain[4], s1[4], s2[4], g[4], ziel[4], gleiten[4], k[4];
+    alignas(16) int32_t modus[4];
+    for (int f = 0; f < 4; ++f) {
+        const int s = f / 2, gi = f % 2 == 0 ? s : 2 + s;
+        zielG[f] = (f % 2 == 0 ? panLeft[s] : panRight[s]) * layerGain[s];
+        gain[f] = smoothedGains[gi];
+        const SVF& F = layerFilters[f];
+        s1[f] = F.s1;
+        s2[f] = F.s2;
+        g[f] = F.g;
+        ziel[f] = F.ziel;
+        gleiten[f] = F.gleiten;
+        k[f] = F.k;
+        modus[f] = kFilterModus[std::clamp(ganz(block(s)[erow::kMixFilter]), 0, 3)];
+    }
+    const auto lade = [](const float* x) {
+        V4 v;
+        std::memcpy(&v, x, sizeof v);
+        return v;
+    };
+    const V4 Z = lade(zielG), C = V4{} + gainCoefficient, ZF = lade(ziel), GL = lade(gleiten), K = lade(k);
+    M4 M;
+    std::memcpy(&M, modus, sizeof M);
+    V4 G = lade(gain), S1 = lade(s1), S2 = lade(s2), Gf = lade(g);
+    for (int t = 0; t < m; ++t) {
+        G += (Z - G) * C;
+        const V4 x = lade(summe[t]) * G;
+        const M4 neu = (Gf < 0.0f) | ((S1 == 0.0f) & (S2 == 0.0f));
+        Gf = neu ? ZF : Gf + GL * (ZF - Gf);
+        const M4 still = (x == 0.0f) & (S1 == 0.0f) & (S2 == 0.0f);
+        const V4 zaehler = S1 + Gf * (x - S2);
+        const V4 band = still ? zaehler : zaehler / (1.0f + Gf * (Gf + K));
+        const V4 low = S2 + Gf * band;
+        S1 = 2.0f * band - S1;
+        S2 = 2.0f * low - S2;
+        const V4 y = M == 0 ? low : M == 1 ? band : M == 2 ? x - K * band - low : x - K * band;
+        std::memcpy(aus[t], &y, sizeof y);
+        for (int s = 0; s < 2; ++s) {
+            const float spitze = std::max(std::fabs(y[2 * s]), std::fabs(y[2 * s + 1]));
+            if (spitze > layerPeak[s]) layerPeak[s] = spitze;
+        }
+    }
+    std::memcpy(gain, &G, sizeof gain);
+    std::memcpy(s1, &S1, sizeof s1);
+    std::memcpy(s2, &S2, sizeof s2);
+    std::memcpy(g, &Gf, sizeof g);
+    for (int f = 0; f < 4; ++f) {
+        const int s = f / 2, gi = f % 2 == 0 ? s : 2 + s;
+        smoothedGains[gi] = gain[f];
+        layerFilters[f].s1 = s1[f];
+        layerFilters[f].s2 = s2[f];
+        layerFilters[f].g = g[f];
+    }
+}
+
+void Engine::tickFaellig()
 {
     Runtime& r = runtime;
     if (!catchup.running && r.clock >= r.nextTick) {
@@ -151,8 +223,12 @@ void Engine::frame(float& left, float& right)
         r.nextTick += a / 120;
         r.tickRemainder = a % 120;
     }
+}
 
+void Engine::faelligeEreignisse()
+{
     // Due events in the order they were scheduled; the rest keep theirs.
+    Runtime& r = runtime;
     for (int i = 0; i < r.pendingCount;) {
         if (r.pending[i].time > r.clock) {
             ++i;
@@ -164,11 +240,30 @@ void Engine::frame(float& left, float& right)
         --r.pendingCount;
         dispatch(e);
     }
+}
 
+void Engine::frame(float& left, float& right)
+{
+    tickFaellig();
+    faelligeEreignisse();
     const int laenge = rate < 80000.0 ? 8 : rate < 160000.0 ? 16 : 32;
     float aL = 0.0f, aR = 0.0f, bL = 0.0f, bR = 0.0f;
     mixSystem(0, laenge, aL, aR);
     mixSystem(1, laenge, bL, bR);
+    if (!sendeSicher(aL, aR, bL, bR)) grossGesendet = true;
+    nachDenStimmen(aL, aR, bL, bR, left, right);
+}
+
+bool Engine::sendeSicher(float aL, float aR, float bL, float bR)
+{
+    // Far under the float range, and finite: the sends' sums then stay finite.
+    constexpr float kGross = 1e20f;
+    return std::fabs(aL) < kGross && std::fabs(aR) < kGross && std::fabs(bL) < kGross && std::fabs(bR) < kGross;
+}
+
+void Engine::nachDenStimmen(float aL, float aR, float bL, float bR, float& left, float& right)
+{
+    Runtime& r = runtime;
     left = aL + bL;
     right = aR + bR;
 
@@ -199,6 +294,89 @@ void Engine::frame(float& left, float& right)
     masterPeak = std::max({masterPeak, std::fabs(left), std::fabs(right)});
     r.clock += 1;
     r.beat += r.bpm / (rate * 60.0);
+}
+
+int Engine::frames(int n, float* links, float* rechts)
+{
+    if (n <= 0) return 0;
+    Runtime& r = runtime;
+    tickFaellig();
+    // A panic's fade, or sends that were given values near the float range
+    // since they were last cleared, go sample by sample.
+    int m = std::min(n, Effects::kLauf);
+    if (!catchup.running) m = int(std::min<int64_t>(m, r.nextTick - r.clock));
+    // At rest only the tick's own sample needs the full path: the caller's
+    // restFrames() takes the ones after it.
+    if (stimmenRuhen[0] && stimmenRuhen[1] && ruheErlaubt && effects.passesOver()) m = 1;
+    if (muteDeadline >= 0 || grossGesendet || m <= 1) {
+        faelligeEreignisse();
+        const int laenge = rate < 80000.0 ? 8 : rate < 160000.0 ? 16 : 32;
+        float aL = 0.0f, aR = 0.0f, bL = 0.0f, bR = 0.0f;
+        mixSystem(0, laenge, aL, aR);
+        mixSystem(1, laenge, bL, bR);
+        if (!sendeSicher(aL, aR, bL, bR)) grossGesendet = true;
+        nachDenStimmen(aL, aR, bL, bR, links[0], rechts[0]);
+        return 1;
+    }
+    // The voices sample by sample up to the next tick, then the mixer strips
+    // over all those samples at once, then the sends, then limit and peaks:
+    // each stage's state is its own, and nothing a later stage does reaches
+    // the voices of the samples after it. A sample whose voices sum to values
+    // far past audio ends the run and goes on as frame() would.
+    const int laenge = rate < 80000.0 ? 8 : rate < 160000.0 ? 16 : 32;
+    alignas(16) float summe[Effects::kLauf][4], streifenAus[Effects::kLauf][4];
+    alignas(32) float eL[Effects::kLauf], eR[Effects::kLauf], hL[Effects::kLauf], hR[Effects::kLauf];
+    const double schritt = r.bpm / (rate * 60.0);
+    int t = 0;
+    bool gross = false;
+    for (; t < m; ++t) {
+        faelligeEreignisse();
+        float* z = summe[t];
+        z[0] = z[1] = z[2] = z[3] = 0.0f;
+        stimmenSumme(0, laenge, z[0], z[1]);
+        stimmenSumme(1, laenge, z[2], z[3]);
+        constexpr float kGross = 1e15f;
+        if (!(std::fabs(z[0]) < kGross && std::fabs(z[1]) < kGross && std::fabs(z[2]) < kGross
+              && std::fabs(z[3]) < kGross)) {
+            gross = true;
+            break;
+        }
+        r.clock += 1;
+        r.beat += schritt;
+    }
+    streifenLauf(summe, streifenAus, t);
+    for (int k = 0; k < t; ++k) {
+        const float aL = streifenAus[k][0], aR = streifenAus[k][1], bL = streifenAus[k][2], bR = streifenAus[k][3];
+        links[k] = aL + bL;
+        rechts[k] = aR + bR;
+        eL[k] = aL * delaySend[0] + bL * delaySend[1];
+        eR[k] = aR * delaySend[0] + bR * delaySend[1];
+        hL[k] = aL * reverbSend[0] + bL * reverbSend[1];
+        hR[k] = aR * reverbSend[0] + bR * reverbSend[1];
+    }
+    effects.processBlock(eL, eR, hL, hR, links, rechts, t);
+    for (int k = 0; k < t; ++k) {
+        float& left = links[k];
+        float& right = rechts[k];
+        limit(left, right);
+        if (!std::isfinite(left) || !std::isfinite(right)) {
+            // Strips and sends fed only values far under the float range stay
+            // finite; kept against a fault all the same.
+            silence();
+            left = right = 0.0f;
+            layerPeak[0] = layerPeak[1] = 0.0f;
+        }
+        masterPeak = std::max({masterPeak, std::fabs(left), std::fabs(right)});
+    }
+    if (gross) {
+        float aL = 0.0f, aR = 0.0f, bL = 0.0f, bR = 0.0f;
+        streifen(0, summe[t][0], summe[t][1], aL, aR);
+        streifen(1, summe[t][2], summe[t][3], bL, bR);
+        grossGesendet = true;
+        nachDenStimmen(aL, aR, bL, bR, links[t], rechts[t]);
+        ++t;
+    }
+    return t;
 }
 
 int Engine::restFrames(int hoechstens, float (&links)[2], float (&rechts)[2])
@@ -359,6 +537,7 @@ void Engine::silence()
     noteTimeIndex[0] = noteTimeIndex[1] = 0;
     for (SVF& f : layerFilters) f.s1 = f.s2 = 0.0f;
     effects.clear();
+    grossGesendet = false;
 }
 
 void Engine::clearPending()

@@ -1,6 +1,7 @@
 // Surlow's sound engine: two systems of one world and 16 voices each, their
 // mixer strips, the shared sends, the limiter and the runtime picture for the
-// editor. Driven one sample frame at a time at the host's rate. One large
+// editor. Driven at the host's rate one sample frame at a time, or in runs
+// of frames up to the next tick that give the same bits. One large
 // value object of fixed arrays, allocated once by its owner; nothing in it is
 // allocated after construction, and nothing but the constructor and
 // `prepare` may run off the audio thread.
@@ -177,6 +178,9 @@ public:
     Effects effects;
     Catchup catchup;
     int32_t blockLength = 0;
+    // The sends took a value near the float range since they were last
+    // cleared: frames() then goes sample by sample.
+    bool grossGesendet = false;
 
     // ---- core ----
     Engine();
@@ -188,6 +192,9 @@ public:
     void prepare(double rate);
     // One output sample pair.
     void frame(float& left, float& right);
+    // Up to n output pairs, as frame() gives them one by one: a run up to
+    // the next tick (at most Effects::kLauf). Returns how many it gave.
+    int frames(int n, float* links, float* rechts);
     // Of the next `hoechstens` frames, how many pass at rest (no voice, the
     // sends passed over, no tick, event or fade due, the layer filters at a
     // fixed point or a turn of two steps): those are done here as frame()
@@ -264,6 +271,17 @@ private:
     // A gesture's effect alone: the live trigger line or the world's input.
     void geste(const Gesture& g);
     void mixSystem(int system, int sub, float& outLeft, float& outRight);
+    // mixSystem's halves: the voices' sum (and the scope), then the mixer strip.
+    void stimmenSumme(int system, int sub, float& sumL, float& sumR);
+    void streifen(int system, float sumL, float sumR, float& outLeft, float& outRight);
+    // m samples of both strips at once, as streifen gives them: the voice
+    // sums and the outputs as A left, A right, B left, B right.
+    void streifenLauf(const float (*summe)[4], float (*aus)[4], int m);
+    void tickFaellig();
+    void faelligeEreignisse();
+    static bool sendeSicher(float aL, float aR, float bL, float bR);
+    // A frame's rest after its mixer strips: sends, panic fade, limit, peaks, clock.
+    void nachDenStimmen(float aL, float aR, float bL, float bR, float& left, float& right);
     void releaseSustained(int channel);
     void updateVoices(int kind, int channel, int d1, int d2);
 };

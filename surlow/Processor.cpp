@@ -390,9 +390,10 @@ void Processor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& 
         const bool gesten = gesten_[0].time >= 0 || gesten_[1].time >= 0;
         if (gesten) endStaleGestures();
         // A silent engine passes the frames up to the next section, event or
-        // gesture check at rest.
+        // gesture check at rest; a sounding one runs up to them at once.
+        int bis = i + 1;
         if (!gesten) {
-            int bis = n;
+            bis = n;
             if (naechster < wechsel && busPlan_[(size_t)naechster].frame > i)
                 bis = std::min(bis, busPlan_[(size_t)naechster].frame);
             if (ereignis != ende) bis = std::min(bis, std::max(i + 1, (*ereignis).samplePosition));
@@ -406,11 +407,13 @@ void Processor::processBlock(juce::AudioBuffer<float>& audio, juce::MidiBuffer& 
                 continue;
             }
         }
-        float l = 0.0f, r = 0.0f;
-        engine_->frame(l, r);
-        if (links != nullptr) links[i] = l;
-        if (rechts != nullptr) rechts[i] = r;
-        ++i;
+        float l[Effects::kLauf], r[Effects::kLauf];
+        const int k = engine_->frames(bis - i, l, r);
+        for (int j = 0; j < k; ++j) {
+            if (links != nullptr) links[i + j] = l[j];
+            if (rechts != nullptr) rechts[i + j] = r[j];
+        }
+        i += k;
     }
     midi.clear();
     engine_->blockEnd();

@@ -970,9 +970,14 @@ void quellzustand(const Von& a, Nach& b)
     b.foldPrevious = a.foldPrevious;
     b.foldPiece = a.foldPiece;
     b.foldPrimed = a.foldPrimed;
-    std::copy(a.half2, a.half2 + 2, b.half2);
-    std::copy(a.half4, a.half4 + 2, b.half4);
-    std::copy(a.half8, a.half8 + 2, b.half8);
+    // The decimators' rings as whole rows: a copy of each member one by one
+    // is a scalar load and store per value.
+    static_assert(std::is_trivially_copyable_v<Halfband2> && std::is_trivially_copyable_v<HalfbandFast>);
+    static_assert(sizeof(a.half2) == sizeof(b.half2) && sizeof(a.half4) == sizeof(b.half4)
+                  && sizeof(a.half8) == sizeof(b.half8));
+    std::memcpy(b.half2, a.half2, sizeof b.half2);
+    std::memcpy(b.half4, a.half4, sizeof b.half4);
+    std::memcpy(b.half8, a.half8, sizeof b.half8);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -168,6 +169,80 @@ TEST(SurlowEffekte, ExtremesStayFinite)
                 f.e->process(n, n, n, -n, l, r);
                 ASSERT_TRUE(std::isfinite(l) && std::isfinite(r)) << rate << " " << i;
             }
+        }
+    }
+}
+
+// A block through processBlock is what process() gives sample by sample:
+// lines longer and shorter than a run, a fade between two delay times, a
+// burst whose tails come to rest and wake again, with and without passing
+// silence over.
+TEST(SurlowEffekte, BlockGleichDenEinzelnenProben)
+{
+    constexpr int kPreDelay = 25, kDecay = 28;
+    struct Fall {
+        const char* name;
+        float zeit, vorher, rueck, abfall, pingPong;
+        bool uebergehen;
+        float zeitDanach; // from the middle on, where ≥ 0
+    };
+    const Fall faelle[] = {
+        {"defaults", -1, -1, -1, -1, -1, true, -1},
+        {"one-sample delay and pre-delay", 0.0f, 0.0f, 0.9f, 2.0f, 1.0f, true, -1},
+        {"delay shorter than a run", 30.0f / 48000.0f, 0.01f, 0.7f, 1.0f, 0.0f, true, -1},
+        {"a fade to another delay time", 0.05f, 0.02f, 0.6f, 1.0f, 1.0f, true, 0.11f},
+        {"tails to rest, passing silence over", 0.02f, 0.0f, 0.0f, 0.1f, 0.0f, true, -1},
+        {"tails to rest, every sample in full", 0.02f, 0.0f, 0.0f, 0.1f, 0.0f, false, -1},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        Fx einzeln, block;
+        for (Fx* x : {&einzeln, &block}) {
+            x->e->allowPassOver(f.uebergehen);
+            if (f.zeit >= 0) {
+                x->w[kSync] = 0;
+                x->w[kTime] = f.zeit;
+                x->w[kPreDelay] = f.vorher;
+                x->w[kFeedback] = f.rueck;
+                x->w[kDecay] = f.abfall;
+                x->w[kPingPong] = f.pingPong;
+            }
+            x->e->control(x->w, 120.0, 0, 0);
+        }
+        // Bursts of noise with 4 s of silence after each, longer than the delay's line.
+        const int stoss = 4800, pause = 192000, n = 3 * (stoss + pause);
+        std::vector<float> ein[4];
+        uint32_t z = 3;
+        for (int i = 0; i < n; ++i) {
+            const bool klingt = i % (stoss + pause) < stoss;
+            for (auto& k : ein) {
+                z = z * 1664525u + 1013904223u;
+                k.push_back(klingt ? float(int32_t(z)) / 4294967296.0f : 0.0f);
+            }
+        }
+        std::vector<float> aL(ein[0]), aR(ein[1]), bL(ein[0]), bR(ein[1]);
+        int64_t ruhig = 0;
+        for (int i = 0; i < n;) {
+            if (i == n / 2 && f.zeitDanach >= 0)
+                for (Fx* x : {&einzeln, &block}) {
+                    x->w[kTime] = f.zeitDanach;
+                    x->e->control(x->w, 120.0, 0, 0);
+                }
+            z = z * 1664525u + 1013904223u;
+            const int m = std::min({1 + int(z >> 24), n - i, f.zeitDanach >= 0 && i < n / 2 ? n / 2 - i : n});
+            for (int k = i; k < i + m; ++k)
+                einzeln.e->process(ein[0][size_t(k)], ein[1][size_t(k)], ein[2][size_t(k)], ein[3][size_t(k)],
+                                   aL[size_t(k)], aR[size_t(k)]);
+            block.e->processBlock(ein[0].data() + i, ein[1].data() + i, ein[2].data() + i, ein[3].data() + i,
+                                  bL.data() + i, bR.data() + i, m);
+            i += m;
+            ruhig += block.e->passesOver() ? 1 : 0;
+        }
+        ASSERT_EQ(std::memcmp(aL.data(), bL.data(), aL.size() * sizeof(float)), 0);
+        ASSERT_EQ(std::memcmp(aR.data(), bR.data(), aR.size() * sizeof(float)), 0);
+        EXPECT_EQ(einzeln.e->passedOver(), block.e->passedOver());
+        if (f.abfall == 0.1f && f.uebergehen) {
+            EXPECT_GT(ruhig, 0) << "the tails never came to rest";
         }
     }
 }

@@ -1,7 +1,9 @@
 // The engine's per-sample path: tick timing, due events, the limiter, a
 // numerical fault, the monitor setting, the mixer filter and the picture
-// cadence, through prepare, setConfig, midi, schedule, frame and blockEnd.
+// cadence, through prepare, setConfig, midi, schedule, frame and blockEnd;
+// and runs of frames against frame by frame.
 #include "EnginePruefung.h"
+#include "Programme.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +169,115 @@ TEST(SurlowEngine, TheKeptVoiceListPlaysAsAWalkOverEveryVoice)
     }
     EXPECT_GT(gespielt, 400);
     for (int s = 0; s < 2; ++s) EXPECT_EQ(mit.aktive(s), ohne.aktive(s));
+}
+
+// Runs of frames through the sends at once give what frame() gives sample by
+// sample: wet programs with chords held and let go, sends whose lines are
+// too short for a run, a delay time fading to another, tails coming to rest,
+// and voices gone non-finite or near the float range.
+TEST(SurlowEngine, RunsOfFramesGiveTheBitsOfFrameByFrame)
+{
+    constexpr int kDelayTime = 17, kDelaySync = 18, kDelayFeedback = 19, kPingPong = 22, kPreDelay = 25,
+                  kDecay = 28;
+    enum Eingriff { kNichts, kZeitWechsel, kNanStimme, kGrosseStimme };
+    struct Fall {
+        const char* name;
+        int programm;
+        double rate;
+        int bloecke;
+        Eingriff eingriff;
+        void (*stellen)(murv::Werte&);
+    };
+    const auto nichts = [](murv::Werte&) {};
+    const auto kurz = [](murv::Werte& w) {
+        w[kDelaySync] = 0.0f;
+        w[kDelayTime] = 0.0f; // one sample
+        w[kPreDelay] = 0.0f;
+        w[kPingPong] = 1.0f;
+        w[kDelayFeedback] = 0.9f;
+    };
+    const auto frei = [](murv::Werte& w) {
+        w[kDelaySync] = 0.0f;
+        w[kDelayTime] = 0.05f;
+        w[kPingPong] = 1.0f;
+    };
+    const auto ausklingen = [](murv::Werte& w) {
+        w[kDecay] = 0.1f;
+        w[kDelayFeedback] = 0.0f;
+    };
+    const auto streifen = [](murv::Werte& w) {
+        w[murv::erow::kKeyboardMode] = 1; // both systems
+        const int filter[2] = {1, 2};       // high-pass, band-pass
+        for (int s = 0; s < 2; ++s) {
+            float* b = w.data() + (s == 0 ? murv::kSystemA : murv::kSystemB);
+            b[murv::erow::kMixFilter] = float(filter[s]);
+            b[murv::erow::kMixCutoff] = s == 0 ? 300.0f : 2000.0f;
+            b[murv::erow::kMixResonance] = 0.8f;
+            b[murv::erow::kMixPan] = s == 0 ? -0.6f : 0.4f;
+        }
+    };
+    const auto kerbe = [](murv::Werte& w) {
+        w[murv::erow::kKeyboardMode] = 1;
+        w[murv::kSystemB + murv::erow::kMixFilter] = 3.0f; // notch
+    };
+    std::vector<Fall> faelle;
+    for (int p = 0; p < murv::programCount(); p += p < 6 ? 1 : 10)
+        faelle.push_back({"factory program", p, 48000.0, 160, kNichts, nichts});
+    faelle.push_back({"factory program at 44.1 kHz", 1, 44100.0, 160, kNichts, nichts});
+    faelle.push_back({"factory program at 96 kHz", 2, 96000.0, 160, kNichts, nichts});
+    faelle.push_back({"one-sample delay and pre-delay, ping-pong", 0, 48000.0, 160, kNichts, kurz});
+    faelle.push_back({"delay time fading to another", 0, 48000.0, 160, kZeitWechsel, frei});
+    faelle.push_back({"tails coming to rest", 0, 48000.0, 700, kNichts, ausklingen});
+    faelle.push_back({"both strips, high-pass and band-pass, panned", 3, 48000.0, 160, kNichts, streifen});
+    faelle.push_back({"both strips, a notch", 4, 48000.0, 160, kNichts, kerbe});
+    faelle.push_back({"a voice gone non-finite", 0, 48000.0, 160, kNanStimme, nichts});
+    faelle.push_back({"a voice near the float range", 0, 48000.0, 160, kGrosseStimme, nichts});
+
+    const int akkord[5] = {60, 64, 67, 71, 74};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(std::string(f.name) + " " + std::to_string(f.programm));
+        Lauf einzeln(f.rate, false), laeufe(f.rate, false);
+        uint32_t z = 7u + uint32_t(f.programm);
+        int ruhten = 0;
+        for (Lauf* l : {&einzeln, &laeufe}) {
+            l->w = murv::factory(f.programm);
+            f.stellen(l->w);
+            l->anwenden();
+            for (int n : akkord) l->an(1, n);
+        }
+        for (int b = 0; b < f.bloecke; ++b) {
+            for (Lauf* l : {&einzeln, &laeufe}) {
+                if (b == 140)
+                    for (int n : akkord) l->aus(1, n);
+                if (b == 60 && f.eingriff == kZeitWechsel) {
+                    l->w[kDelayTime] = 0.08f;
+                    l->anwenden();
+                }
+                if (b == 70 && (f.eingriff == kNanStimme || f.eingriff == kGrosseStimme)) {
+                    murv::Voice* v = l->spielt(0, 64);
+                    ASSERT_NE(v, nullptr);
+                    v->level = v->levelSmooth = f.eingriff == kNanStimme ? NAN : 1e25f;
+                }
+            }
+            std::vector<float> a(512), c(512), d(512), e(512);
+            for (int i = 0; i < 512; ++i) einzeln.e->frame(a[size_t(i)], c[size_t(i)]);
+            for (int i = 0; i < 512;) {
+                z = z * 1664525u + 1013904223u;
+                const int wunsch = 1 + int(z >> 25);
+                i += laeufe.e->frames(std::min(wunsch, 512 - i), d.data() + i, e.data() + i);
+            }
+            ASSERT_EQ(std::memcmp(a.data(), d.data(), 512 * sizeof(float)), 0) << "block " << b;
+            ASSERT_EQ(std::memcmp(c.data(), e.data(), 512 * sizeof(float)), 0) << "block " << b;
+            einzeln.e->blockEnd();
+            laeufe.e->blockEnd();
+            ASSERT_EQ(einzeln.e->runtime.clock, laeufe.e->runtime.clock);
+            ASSERT_EQ(std::memcmp(einzeln.e->runtime.levels, laeufe.e->runtime.levels, sizeof laeufe.e->runtime.levels), 0);
+            ruhten += laeufe.e->effects.passesOver() ? 1 : 0;
+        }
+        if (f.bloecke > 600) {
+            EXPECT_GT(ruhten, 0) << "the tails never came to rest";
+        }
+    }
 }
 
 TEST(SurlowEngine, SoftLimit)
