@@ -39,6 +39,7 @@ std::vector<int> noten(const std::vector<pruef::Satz>& kette, double rate)
     lauf.bloecke = int(4.0 * rate / 512);
     lauf.transport.spielt = true;
     lauf.transport.tempo = 120;
+    lauf.eingang = [](juce::AudioBuffer<float>&, int64_t) { kpruef::busPuls(); };
     std::vector<int> r;
     for (const auto& m : qivhost::spiele(*p, lauf).midi)
         if (m.msg.isNoteOn())

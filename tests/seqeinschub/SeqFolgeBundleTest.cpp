@@ -76,6 +76,10 @@ TEST(SeqFolgeBundle, FollowsTheChosenChannelOnlyWhileSwitchedOn)
         juce::AudioBuffer<float> audio(2, 256);
         std::vector<std::pair<int, int>> an;
         for (int blk = 0; blk < 200; ++blk) {
+            // Each block's heartbeat, as the Maestrel's: loading the bundle may
+            // outlast the staleness window on a slow machine.
+            for (int c = 0; c < 2; ++c)
+                __atomic_store_n(&raum->kanal[c].herzschlag, qivvst::busJetztMs(), __ATOMIC_RELEASE);
             juce::MidiBuffer midi;
             audio.clear();
             p->processBlock(audio, midi);

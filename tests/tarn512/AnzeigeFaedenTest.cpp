@@ -61,6 +61,7 @@ TEST(AnzeigeFaeden, RenderFadenUndAnzeigeFadenJedesGeraets)
             for (int k = 0; k < 120; ++k) {
                 // The key on the bus changes every 20 blocks; the device follows it in its block.
                 if (k % 20 == 0) kpruef::busSchreiben((k / 20) % 2 ? moll : dur, true, 440.0f, (k / 20 * 5) % 12);
+                else kpruef::busPuls();
                 m.clear();
                 if (k % 4 == 0) m.addEvent(juce::MidiMessage::noteOn(1, 48 + (k * 5) % 24, (juce::uint8)100), 13);
                 if (k % 4 == 2) m.addEvent(juce::MidiMessage::noteOff(1, 48 + ((k - 2) * 5) % 24), 300);

@@ -103,12 +103,14 @@ void phrase(juce::MidiBuffer& m, int k, bool dicht)
     if (k % 24 == 13) m.addEvent(juce::MidiMessage::controllerEvent(1, 1, (k * 7) % 128), 5);
 }
 
-// The key on the bus: C major, then another root and mode every two seconds.
+// The key on the bus: C major, then another root and mode every two seconds of
+// audio, with the heartbeat of every block between.
 void tonart(int k)
 {
     static const std::vector<float> dur = { 0, 200, 400, 500, 700, 900, 1100 };
     static const std::vector<float> moll = { 0, 200, 300, 500, 700, 800, 1000 };
     if (k % 188 == 0) kpruef::busSchreiben((k / 188) % 2 ? moll : dur, true, 440.0f, (k / 188 * 7) % 12);
+    else kpruef::busPuls();
 }
 
 // The rendering thread's own processor time: what a block costs, apart from

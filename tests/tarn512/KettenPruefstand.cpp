@@ -18,6 +18,7 @@ namespace kpruef {
 namespace {
 
 qivvst::BusRaum* gBus = nullptr;
+bool gBusLebt = false; // channel A last written live: its stand-in Maestrel runs
 
 class Umgebung : public ::testing::Environment {
 public:
@@ -64,6 +65,12 @@ void busSchreiben(const std::vector<float>& cents, bool lebendig, float a4, int 
     for (size_t i = 0; i < cents.size(); ++i) k.basis.cents[i] = cents[i];
     k.herzschlag = lebendig ? qivvst::busJetztMs() : 0;
     qivvst::busSchreiben(gBus->kanal[0], k);
+    gBusLebt = lebendig;
+}
+
+void busPuls()
+{
+    if (gBus != nullptr && gBusLebt) __atomic_store_n(&gBus->kanal[0].herzschlag, qivvst::busJetztMs(), __ATOMIC_RELEASE);
 }
 
 void busGleichstufig(float a4)
@@ -134,6 +141,7 @@ juce::AudioBuffer<float> spieleNote(juce::AudioPluginInstance& p, double rate, d
     lauf.rate = rate;
     lauf.block = 512;
     lauf.bloecke = int(std::ceil(sekunden * rate / 512));
+    lauf.eingang = [](juce::AudioBuffer<float>&, int64_t) { busPuls(); };
     qivhost::Ereignis an;
     an.zeit = 0;
     an.midi = juce::MidiMessage::noteOn(1, note, juce::uint8(staerke));
@@ -315,6 +323,7 @@ qivhost::Ausgabe spieleSeq(const std::string& id, const std::string& xml, double
     lauf.bloecke = int(sekunden * rate / 512);
     lauf.transport.spielt = true;
     lauf.transport.tempo = 120;
+    lauf.eingang = [](juce::AudioBuffer<float>&, int64_t) { busPuls(); };
     aus = qivhost::spiele(*p, lauf);
     p->releaseResources();
     p.reset();

@@ -24,14 +24,18 @@ qivvst::BusRaum* bus();
 
 // Channel A with these steps (empty: none), live or stale, at this A4 and root.
 void busSchreiben(const std::vector<float>& cents, bool lebendig, float a4 = 440.0f, int grundton = 0);
+// The Maestrel's beat of each block: while channel A was last written live, its
+// heartbeat is set to now. A reader judges the heartbeat by wall time, so a render
+// that outlasts the staleness window on a slow machine needs one per block.
+void busPuls();
 // Channel A live in equal temperament at this A4; 0 leaves it stale.
 void busGleichstufig(float a4);
 
 // A sequencer device's state block from its XML text (<QIVSEQ ...>).
 pruef::Bytes seqZustand(const std::string& xml);
 // A tarn512 holding the one sequencer device `id` in the state of `xml`,
-// played for `sekunden` in 512-frame blocks with the transport running at
-// 120 bpm: what it sends.
+// played offline for `sekunden` in 512-frame blocks with the transport running
+// at 120 bpm and busPuls before each block: what it sends.
 qivhost::Ausgabe spieleSeq(const std::string& id, const std::string& xml, double rate, double sekunden);
 
 // Device `id` followed by Nimsel in one tarn512, 8 s at 120 bpm from the
@@ -71,7 +75,7 @@ pruef::Bytes geraetBytes(const std::string& id, const std::function<void(qivvst:
 std::vector<juce::AudioProcessorParameter*> eigene(juce::AudioPluginInstance& p);
 
 // One note on channel 1 from the first sample, released after `dauer` seconds
-// (never when negative), rendered for `sekunden`.
+// (never when negative), rendered for `sekunden` with busPuls before each block.
 juce::AudioBuffer<float> spieleNote(juce::AudioPluginInstance& p, double rate, double sekunden, int note = 60,
                                     int staerke = 110, double dauer = -1.0);
 bool endlich(const juce::AudioBuffer<float>& a);

@@ -51,6 +51,7 @@ std::vector<float> durch(qivvst::QivProcessor& p, const std::vector<float>& ein)
     juce::MidiBuffer m;
     for (size_t o = 0; o + 512 <= ein.size(); o += 512) {
         for (int c = 0; c < 2; ++c) b.copyFrom(c, 0, ein.data() + o, 512);
+        kpruef::busPuls(); // a live key stays live however slowly the blocks come
         p.processBlock(b, m);
         std::copy(b.getReadPointer(0), b.getReadPointer(0) + 512, aus.data() + o);
     }

@@ -56,7 +56,8 @@ Ergebnis spieleEchtzeit(juce::AudioProcessor& p, double rate, double sekunden, b
     juce::MidiBuffer midi;
     const auto start = std::chrono::steady_clock::now();
     for (int b = 0; b < bloecke; ++b) {
-        if (maestrel && b % 16 == 0) kpruef::busSchreiben(kDur, true, 440.0f, 2);
+        if (maestrel && b == 0) kpruef::busSchreiben(kDur, true, 440.0f, 2);
+        else if (maestrel) kpruef::busPuls();
         puffer.clear();
         midi.clear();
         p.processBlock(puffer, midi);
