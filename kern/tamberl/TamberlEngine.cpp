@@ -504,6 +504,12 @@ void Engine::process(float* left, float* right, int frames) {
     for (SnareBahnen& b : m.bahnen) snareZurueck(b);
   };
 
+  // the lane groups' samples stepped ahead, frames vorAnfang .. vorEnde - 1
+  constexpr int kVorlauf = 32;
+  float vorT1[kVorlauf][kVoices], vorT2[kVorlauf][kVoices];
+  bool vorHaelt[kVorlauf][kVoices];
+  int vorAnfang = 0, vorEnde = 0;
+
   int naechstes = 0;
   for (int i = 0; i < frames; ++i) {
     if (naechstes < m.queued && m.queue[naechstes].offset <= i) zurueck(); // a start resets its voice
@@ -525,7 +531,9 @@ void Engine::process(float* left, float* right, int frames) {
                        40.0f);
       kopplung[sl] = x;
     }
-    if (listeNeu) {
+    // A voice that ended within the frames stepped ahead leaves the list
+    // after them: the samples ahead of the others are already made.
+    if (listeNeu && i >= vorEnde) {
       zurueck();
       listeNeu = false;
       nBahn = 0;
@@ -549,16 +557,31 @@ void Engine::process(float* left, float* right, int frames) {
         nBahn -= rest;
       }
     }
-    float bahnT1[kVoices], bahnT2[kVoices];
-    if (nBahn > 0) {
+    // Without coupling no voice hears another, so each lane group steps
+    // ahead up to the next hit (at most kVorlauf frames) while its voices'
+    // modes are still in the first-level cache; a frame takes its samples,
+    // and whether the voice still held, from there.
+    if (nBahn > 0 && i >= vorEnde) {
+      if (m.globals.couple > 0.0f) {
+        vorAnfang = i;
+        vorEnde = i + 1;
+      } else {
+        int ende = std::min(frames, i + kVorlauf);
+        if (naechstes < m.queued) ende = std::min(ende, std::max(i + 1, m.queue[naechstes].offset));
+        vorAnfang = i;
+        vorEnde = ende;
+      }
       float x[kVoices];
       for (int j = 0; j < nBahn; ++j) x[j] = kopplung[platz[j] / kVoicesPerSlot];
       for (int g = 0; g * SnareBahnen::kBreite < nBahn; ++g) {
-        const int a = g * SnareBahnen::kBreite;
-        snareZwei(m.bahnen[g], wer + a, stempel + a, std::min(SnareBahnen::kBreite, nBahn - a), x + a, bahnT1 + a,
-                  bahnT2 + a, basisLauf);
+        const int a = g * SnareBahnen::kBreite, n = std::min(SnareBahnen::kBreite, nBahn - a);
+        for (int f = 0; f < vorEnde - vorAnfang; ++f) {
+          snareZwei(m.bahnen[g], wer + a, stempel + a, n, x + a, vorT1[f] + a, vorT2[f] + a, basisLauf);
+          for (int j = a; j < a + n; ++j) vorHaelt[f][j] = wer[j]->holds();
+        }
       }
     }
+    const int vf = i - vorAnfang;
 
     float mix = 0.0f, sumL = 0.0f, sumR = 0.0f;
     float out[kSlots];
@@ -574,8 +597,8 @@ void Engine::process(float* left, float* right, int frames) {
         if (!v.active) continue;
         float t1, t2;
         if (nBahn > 0 && bahnPlatz[sl * kVoicesPerSlot + j] >= 0) {
-          t1 = bahnT1[bahnPlatz[sl * kVoicesPerSlot + j]];
-          t2 = bahnT2[bahnPlatz[sl * kVoicesPerSlot + j]];
+          t1 = vorT1[vf][bahnPlatz[sl * kVoicesPerSlot + j]];
+          t2 = vorT2[vf][bahnPlatz[sl * kVoicesPerSlot + j]];
         } else if (basisLauf) {
           v.koerper.tickZweiBasis(x, t1, t2);
         } else {
@@ -622,7 +645,10 @@ void Engine::process(float* left, float* right, int frames) {
           }
         }
         v.peak = std::max(v.peak * 0.9995f, std::fabs(y));
-        if (v.age++ >= endeAlter && v.peak < 3e-6f && !v.holds()) {
+        const bool haelt = nBahn > 0 && bahnPlatz[sl * kVoicesPerSlot + j] >= 0
+                               ? vorHaelt[vf][bahnPlatz[sl * kVoicesPerSlot + j]]
+                               : v.holds();
+        if (v.age++ >= endeAlter && v.peak < 3e-6f && !haelt) {
           v.active = false;
           listeNeu = true;
         }
