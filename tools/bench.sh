@@ -4,7 +4,8 @@
 # the screen and in artefakte/<program>.json). Programs that time themselves
 # against a peer plug-in (they host LV2 or DSSI peers), against a target
 # (the page benchmarks in headless Chromium, wrapper scripts) or against the
-# audio clock on one pinned core (bench_*_getaktet, whose figure has a bound)
+# audio clock on one pinned core (bench_*_getaktet, whose figure has a bound),
+# and those whose own figure has a bound (they hold the text qiv-bench-allein)
 # need a quiet machine: they run one at a time after the others, which run
 # side by side on half the cores (QIV_BENCH_JOBS), each printing its figures
 # as it ends.
@@ -38,7 +39,7 @@ nebenher=() allein=()
 for exe in "$b"/bench/*/bench_*; do
   [ -x "$exe" ] && [ -f "$exe" ] || continue
   if [ "$(head -c 4 "$exe" | tail -c 3)" != ELF ] || [[ $(basename "$exe") == *_getaktet ]] ||
-     readelf -d "$exe" 2>/dev/null | grep -Eq 'NEEDED.*(lilv|dssi)'; then
+     grep -qa qiv-bench-allein "$exe" || readelf -d "$exe" 2>/dev/null | grep -Eq 'NEEDED.*(lilv|dssi)'; then
     allein+=("$exe")
   else
     nebenher+=("$exe")

@@ -176,4 +176,7 @@ TAMBERL_BENCH(AchtBlechUndRauschenSechzehntel);
 
 } // namespace
 
+// The 24 snares' figure has a bound: tools/bench.sh runs this program alone.
+[[gnu::used, gnu::retain]] static const char kAllein[] = "qiv-bench-allein";
+
 BENCHMARK_MAIN();
