@@ -819,6 +819,10 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
     const bool lfoWertVorab = sw.lfoWertVorab;
     if (lfoVorab) {
         const VB schritt = alle<VB>(std::min(lfoRate, 21600.0) * kInvSr);
+        // The loops over the lane halves are unrolled: rolled, GCC hoists
+        // their constants out of the two passes and keeps them on the stack,
+        // and the fifth voice's half is not known as such.
+#pragma GCC unroll 2
         for (int h = 0; h < kBahnen; h += B) {
             VB ph = lade<VB>(lfoPhase + h) + schritt;
             ph = ph >= alle<VB>(1.0) ? ph - alle<VB>(1.0) : ph;
@@ -1026,6 +1030,7 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         // the sounding lanes, once for every stage below
         const Maske<VB> lautM[2] = {lautMaske<VB>(laut, 0), lautMaske<VB>(laut, B)};
         static_assert(kStimmen == 5, "lane halves");
+#pragma GCC unroll 2
         for (int h = 0; h < kBahnen; h += B)
             if (haelfte[h / B]) {
                 // steady pitch: the same increments as last sample (compared
@@ -1080,6 +1085,7 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
             }
         }
         alignas(64) double hauptV[kBahnen];
+#pragma GCC unroll 2
         for (int h = 0; h < kBahnen; h += B) {
             if (!haelfte[h / B]) continue;
             const Maske<VB> an = lautM[h / B];
@@ -1146,6 +1152,7 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         alignas(64) double subD[kBahnen];
         {
             const double subFaktor = merke(mSub, p[SUBOCT], [](double o) { return std::exp2(o); });
+#pragma GCC unroll 2
             for (int h = 0; h < kBahnen; h += B) {
                 if (!haelfte[h / B]) continue;
                 const Maske<VB> an = lautM[h / B];
@@ -1193,6 +1200,7 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         // voices at once; an idle voice's lane holds zeros and stays at zero
         const bool rauschHoerbar = p[ASH] > 0; // else every noise burst is 0
         const bool folgt = p[FTRACK] != 0.0;
+#pragma GCC unroll 2
         for (int h = 0; h < kBahnen; h += B) {
             if (!haelfte[h / B]) continue;
             const Maske<VB> an = lautM[h / B];
@@ -1290,6 +1298,7 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
             s[FALTALT] = xV[v];
             if (aV[v] > 0.0) faltHalb[v / B] = true;
         }
+#pragma GCC unroll 2
         for (int h = 0; h < kBahnen; h += B) {
             if (!faltHalb[h / B]) continue;
             constexpr double kDreh = 1.0 / (2.0 * kPi); // radians to turns
@@ -1317,6 +1326,7 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
             wV[v] = (pan[v] + 1.0) * 0.125; // (pan + 1) π/4 in turns, 0 .. 1/4
             panHalb[v / B] = true;
         }
+#pragma GCC unroll 2
         for (int h = 0; h < kBahnen; h += B) {
             if (!panHalb[h / B]) continue;
             const VB w = lade<VB>(wV + h);
