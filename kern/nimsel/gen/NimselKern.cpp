@@ -795,9 +795,15 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
     // voice, and interleaving the five independent chains keeps the CPU busy.
     // All random draws stay in the first stage, in voice order.
     bool laut[kStimmen];
-    alignas(64) double dpV[kBahnen]{}, xV[kBahnen]{}, wanderV[kBahnen]{};
+    // (dpV's idle lanes stay 0 to keep the increments' check quiet, weissV's
+    // to keep their pink noise states at zero; xV is written before it is read)
+    alignas(64) double dpV[kBahnen]{}, xV[kBahnen];
     alignas(64) double weissV[kBahnen]{}; // white noise of each sounding voice
-    alignas(64) double trackV[kBahnen]{}, rauschV[kBahnen]{}, subV[kBahnen]{}, tV[kBahnen]{};
+    double* const wanderV = lauf.wander;
+    double* const trackV = lauf.track;
+    double* const rauschV = lauf.rausch;
+    double* const subV = lauf.sub;
+    double* const tV = lauf.t;
     double ashGainV[kStimmen], ashCutV[kStimmen];
     // inputs the voice loop reads, held in registers across its stores
     const double pOktave = p[OCTAVE], pAktrk = p[AKTRK], pMktrk = p[MKTRK], pAsus = p[ASUS], pMsus = p[MSUS];
@@ -813,6 +819,10 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
     const bool lfoWertVorab = sw.lfoWertVorab;
     if (lfoVorab) {
         const VB schritt = alle<VB>(std::min(lfoRate, 21600.0) * kInvSr);
+        // The loops over the lane halves are unrolled: rolled, GCC hoists
+        // their constants out of the two passes and keeps them on the stack,
+        // and the fifth voice's half is not known as such.
+#pragma GCC unroll 2
         for (int h = 0; h < kBahnen; h += B) {
             VB ph = lade<VB>(lfoPhase + h) + schritt;
             ph = ph >= alle<VB>(1.0) ? ph - alle<VB>(1.0) : ph;
@@ -1020,6 +1030,7 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         // the sounding lanes, once for every stage below
         const Maske<VB> lautM[2] = {lautMaske<VB>(laut, 0), lautMaske<VB>(laut, B)};
         static_assert(kStimmen == 5, "lane halves");
+#pragma GCC unroll 2
         for (int h = 0; h < kBahnen; h += B)
             if (haelfte[h / B]) {
                 // steady pitch: the same increments as last sample (compared
@@ -1040,7 +1051,6 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
                 std::memcpy(dpV + h, dpWert + h, sizeof(VB));
             }
 
-        bool welleDa[2][5] = {};
         // without modulation the terms below are the same for every voice
         // (a depth of zero multiplies its source away)
         const bool kniePd = sw.kniePd;
@@ -1053,19 +1063,29 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         // decimator, all voices at once; idle lanes get harmless oscillator
         // constants and keep their phase and history
         alignas(64) double qV[kBahnen];
-        for (int v = 0; v < kBahnen; ++v) {
-            double w = 0.0;
-            if (v < kStimmen && laut[v]) {
-                if (kniePd) qV[v] = tri4<R>(p[MPD] * st[v][MWERT] + p[LPD] * lfo[v] + sPd + 1.0);
-                const int welle = sw.welle[v];
-                w = welle;
-                welleDa[v / B][welle] = true;
-            } else if (kniePd) {
-                qV[v] = 0.0;
+        if (kniePd)
+            for (int v = 0; v < kBahnen; ++v)
+                qV[v] = v < kStimmen && laut[v] ? tri4<R>(p[MPD] * st[v][MWERT] + p[LPD] * lfo[v] + sPd + 1.0) : 0.0;
+        // the lanes' waveforms follow the sounding voices and the switches
+        // alone, so they are laid out anew only when either changes
+        int32_t wSchluessel = 0;
+        for (int v = 0; v < kStimmen; ++v)
+            wSchluessel |= (laut[v] ? 1 + sw.welle[v] : 0) << (3 * v);
+        if (wSchluessel != welleSchluessel) {
+            welleSchluessel = wSchluessel;
+            std::memset(welleDa, 0, sizeof welleDa);
+            for (int v = 0; v < kBahnen; ++v) {
+                double w = 0.0;
+                if (v < kStimmen && laut[v]) {
+                    const int welle = sw.welle[v];
+                    w = welle;
+                    welleDa[v / B][welle] = true;
+                }
+                welleArg[v] = w;
             }
-            if (w != welleArg[v]) welleArg[v] = w; // stored only on a change
         }
-        alignas(64) double hauptV[kBahnen]{};
+        alignas(64) double hauptV[kBahnen];
+#pragma GCC unroll 2
         for (int h = 0; h < kBahnen; h += B) {
             if (!haelfte[h / B]) continue;
             const Maske<VB> an = lautM[h / B];
@@ -1132,6 +1152,7 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         alignas(64) double subD[kBahnen];
         {
             const double subFaktor = merke(mSub, p[SUBOCT], [](double o) { return std::exp2(o); });
+#pragma GCC unroll 2
             for (int h = 0; h < kBahnen; h += B) {
                 if (!haelfte[h / B]) continue;
                 const Maske<VB> an = lautM[h / B];
@@ -1179,6 +1200,7 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         // voices at once; an idle voice's lane holds zeros and stays at zero
         const bool rauschHoerbar = p[ASH] > 0; // else every noise burst is 0
         const bool folgt = p[FTRACK] != 0.0;
+#pragma GCC unroll 2
         for (int h = 0; h < kBahnen; h += B) {
             if (!haelfte[h / B]) continue;
             const Maske<VB> an = lautM[h / B];
@@ -1264,7 +1286,8 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         }
 
         // 17. wavefolder with antiderivative anti-aliasing, all voices at once
-        alignas(32) double aV[kBahnen]{}, xpV[kBahnen]{};
+        double* const aV = lauf.a;
+        double* const xpV = lauf.xp;
         bool faltHalb[2] = {false, false};
         const bool faltet = sFold != 0.0 || sw.faltMod;
         for (int v = 0; v < kStimmen; ++v) {
@@ -1275,6 +1298,7 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
             s[FALTALT] = xV[v];
             if (aV[v] > 0.0) faltHalb[v / B] = true;
         }
+#pragma GCC unroll 2
         for (int h = 0; h < kBahnen; h += B) {
             if (!faltHalb[h / B]) continue;
             constexpr double kDreh = 1.0 / (2.0 * kPi); // radians to turns
@@ -1292,7 +1316,8 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
         }
 
         // 18. level and pan
-        alignas(32) double wV[kBahnen]{}, linksV[kBahnen], rechtsV[kBahnen];
+        double* const wV = lauf.w;
+        alignas(32) double linksV[kBahnen], rechtsV[kBahnen];
         bool panNeu[kStimmen], panHalb[2] = {false, false};
         for (int v = 0; v < kStimmen; ++v) {
             panNeu[v] = laut[v] && pan[v] != mPan[v].arg;
@@ -1301,6 +1326,7 @@ QIV_INNEN void Kern::rumpf(double* out, int platz)
             wV[v] = (pan[v] + 1.0) * 0.125; // (pan + 1) π/4 in turns, 0 .. 1/4
             panHalb[v / B] = true;
         }
+#pragma GCC unroll 2
         for (int h = 0; h < kBahnen; h += B) {
             if (!panHalb[h / B]) continue;
             const VB w = lade<VB>(wV + h);

@@ -85,7 +85,23 @@ struct Kern {
     double dpArg[8]{}, dpWert[8]{}; // phase increment per lane and its log2 pitch
     double knieArg[8]{}, hArg[8]{}, invHW[8]{}, sLoW[8]{}, sHiW[8]{}; // oscillator quotients
     bool knickW[2] = {true, true}; // some lane of that half with sLo != sHi
+    // Per-lane values the voice stage forms each sample. Whatever an idle
+    // lane holds is masked away where they are used, so they are kept from
+    // sample to sample rather than cleared (padding lanes stay zero).
+    struct Bahnen {
+        alignas(64) double wander[8]{};
+        alignas(64) double track[8]{};
+        alignas(64) double rausch[8]{};
+        alignas(64) double sub[8]{};
+        alignas(64) double t[8]{};
+        alignas(64) double a[8]{};
+        alignas(64) double xp[8]{};
+        alignas(64) double w[8]{};
+    };
+    Bahnen lauf;
     double welleArg[8]{}; // waveform per lane (0 in idle lanes)
+    bool welleDa[2][5]{};  // which waveforms each lane half holds
+    int32_t welleSchluessel = -1; // the sounding voices and waveforms they were laid out for
     alignas(64) double tiltW[8]{};    // tilt filter state per voice lane
     alignas(64) double oszPhase[8]{}; // main oscillator phase per voice lane
     alignas(64) double oszHist[8][8]{}; // decimator history, [slot][voice lane]
