@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -975,7 +976,16 @@ void quellzustand(const Von& a, Nach& b)
     static_assert(std::is_trivially_copyable_v<Halfband2> && std::is_trivially_copyable_v<HalfbandFast>);
     static_assert(sizeof(a.half2) == sizeof(b.half2) && sizeof(a.half4) == sizeof(b.half4)
                   && sizeof(a.half8) == sizeof(b.half8));
-    std::memcpy(b.half2, a.half2, sizeof b.half2);
+    // The long stage's ring only once: its second copy is the first again.
+    static_assert(std::is_standard_layout_v<Halfband2>);
+    constexpr size_t kVorn = offsetof(Halfband2, ungerade) + 32 * sizeof(float);
+    static_assert(offsetof(Halfband2, gerade) == 0 && kVorn <= offsetof(Halfband2, zaehler));
+    for (int k = 0; k < 2; ++k) {
+        std::memcpy(&b.half2[k], &a.half2[k], kVorn);
+        if constexpr (std::is_same_v<Nach, Voice>)
+            std::memcpy(b.half2[k].ungerade + 32, a.half2[k].ungerade, 32 * sizeof(float));
+        b.half2[k].zaehler = a.half2[k].zaehler;
+    }
     std::memcpy(b.half4, a.half4, sizeof b.half4);
     std::memcpy(b.half8, a.half8, sizeof b.half8);
 }
