@@ -392,11 +392,15 @@ TEST(ClippetPassend, TonartKopieWaehrendDesSchreibens)
     const float dur[7] = { 0, 200, 400, 500, 700, 900, 1100 }, dorisch[7] = { 0, 200, 300, 500, 700, 900, 1000 };
     const std::vector<double> a(dur, dur + 7), b(dorisch, dorisch + 7);
     std::atomic<bool> fertig { false };
+    std::atomic<int> gelesen { 0 };
+    // The writer goes on until the reader has taken copies while it wrote:
+    // on a busy machine the reader may first run after a fixed count of writes.
     std::thread audio([&] {
-        for (int i = 0; i < 200000; ++i) k->setzeTonart(60, (i & 1) ? dorisch : dur, 7, 1200.0f, 440.0);
+        const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int i = 0; i < 200000 || (gelesen.load() < 100 && std::chrono::steady_clock::now() < bis); ++i)
+            k->setzeTonart(60, (i & 1) ? dorisch : dur, 7, 1200.0f, 440.0);
         fertig.store(true);
     });
-    int gelesen = 0;
     while (!fertig.load()) {
         ohr::Ziel z;
         if (!k->maestrelZiel(z)) continue;
@@ -405,5 +409,5 @@ TEST(ClippetPassend, TonartKopieWaehrendDesSchreibens)
         ASSERT_EQ(z.grundton, 60.0);
     }
     audio.join();
-    EXPECT_GT(gelesen, 0);
+    EXPECT_GE(gelesen.load(), 100);
 }

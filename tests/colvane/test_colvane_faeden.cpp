@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -48,8 +49,28 @@ TEST(ColvaneFaeden, LatticeWriterNeverStallsTheRender)
     k->ladePreset(64);
     for (int i = 0; i < 8; ++i) an(*k, 40 + 5 * i);
     median(*k, 20);
-    const double frei = median(*k, 200);
 
+    // A writer caught inside its write holds the lock for as long as it
+    // likes: the render goes on meanwhile, with the copy it has. Judged
+    // by the blocks finishing while the lock is held, not by their times,
+    // which a busy machine stretches either way.
+    {
+        std::unique_lock<std::mutex> g(k->gitterMutex);
+        std::atomic<bool> fertig { false };
+        std::thread render([&] {
+            median(*k, 50);
+            fertig.store(true);
+        });
+        const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!fertig.load() && std::chrono::steady_clock::now() < bis)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(fertig.load()) << "the render waited on the lattice lock";
+        g.unlock(); // a render that did wait finishes now, so the join returns
+        render.join();
+    }
+
+    // A writer that keeps taking the lock: every block still renders, in
+    // bounds, and the writes get through.
     std::atomic<bool> halt { false };
     std::atomic<long> schreibvorgaenge { 0 };
     std::thread schreiber([&] {
@@ -61,16 +82,10 @@ TEST(ColvaneFaeden, LatticeWriterNeverStallsTheRender)
             schreibvorgaenge.fetch_add(1, std::memory_order_relaxed);
         }
     });
-    const double belegt = median(*k, 200);
+    median(*k, 200);
+    while (schreibvorgaenge.load() == 0) std::this_thread::yield();
     halt = true;
     schreiber.join();
-    EXPECT_GT(schreibvorgaenge.load(), 0);
-#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
-    EXPECT_LT(belegt, 2.0 * frei) << "uncontended " << frei * 1e6 << " us, contended " << belegt * 1e6 << " us";
-#else
-    (void)frei;
-    (void)belegt;
-#endif
 
     // Once the writer is gone the next block takes its last lattice.
     std::vector<float> l(256), r(256);
