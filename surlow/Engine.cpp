@@ -283,6 +283,13 @@ void Engine::nachDenStimmen(float aL, float aR, float bL, float bR, float& left,
         }
     }
 
+    ausgang(left, right);
+    r.clock += 1;
+    r.beat += r.bpm / (rate * 60.0);
+}
+
+void Engine::ausgang(float& left, float& right)
+{
     limit(left, right);
     if (!std::isfinite(left) || !std::isfinite(right)) {
         // A numerical fault anywhere ends in silence rather than noise.
@@ -290,10 +297,7 @@ void Engine::nachDenStimmen(float aL, float aR, float bL, float bR, float& left,
         left = right = 0.0f;
         layerPeak[0] = layerPeak[1] = 0.0f;
     }
-
     masterPeak = std::max({masterPeak, std::fabs(left), std::fabs(right)});
-    r.clock += 1;
-    r.beat += r.bpm / (rate * 60.0);
 }
 
 int Engine::frames(int n, float* links, float* rechts)
@@ -355,19 +359,7 @@ int Engine::frames(int n, float* links, float* rechts)
         hR[k] = aR * reverbSend[0] + bR * reverbSend[1];
     }
     effects.processBlock(eL, eR, hL, hR, links, rechts, t);
-    for (int k = 0; k < t; ++k) {
-        float& left = links[k];
-        float& right = rechts[k];
-        limit(left, right);
-        if (!std::isfinite(left) || !std::isfinite(right)) {
-            // Strips and sends fed only values far under the float range stay
-            // finite; kept against a fault all the same.
-            silence();
-            left = right = 0.0f;
-            layerPeak[0] = layerPeak[1] = 0.0f;
-        }
-        masterPeak = std::max({masterPeak, std::fabs(left), std::fabs(right)});
-    }
+    for (int k = 0; k < t; ++k) ausgang(links[k], rechts[k]);
     if (gross) {
         float aL = 0.0f, aR = 0.0f, bL = 0.0f, bR = 0.0f;
         streifen(0, summe[t][0], summe[t][1], aL, aR);

@@ -212,6 +212,9 @@ public:
     void clearPending();
     // The output's soft limit: untouched up to 0.92, never above 1.
     static void limit(float& left, float& right);
+    // The limiter, the guard against a numerical fault and the master peak,
+    // for one output sample.
+    void ausgang(float& left, float& right);
 
     // ---- notes ----
     void midi(const unsigned char* data, int size);
