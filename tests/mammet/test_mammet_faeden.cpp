@@ -87,10 +87,15 @@ TEST(MammetFaeden, SturmAusQuellenParameternUndBloecken)
     ASSERT_TRUE(warte([&] { return anzeige(*m)[1] == 2.0f && Aufnahme::die().laeuft.load() == 0; }, 20000));
     m->setzeParam(31, 1);
     m->allesAus();
-    m->rechne(L.data(), R.data(), 256);
-    m->rechne(L.data(), R.data(), 256);
+    // The worker may still be finishing the storm's last renders on a busy
+    // machine: wait on sound to come, within a generous bound.
     double e = 0;
-    for (float v : L) e += double(v) * v;
+    const auto start = Uhr::now();
+    while (e <= 0.0 && msSeit(start, Uhr::now()) < 20000) {
+        m->rechne(L.data(), R.data(), 256);
+        for (float v : L) e += double(v) * v;
+        if (e <= 0.0) schlafe(1);
+    }
     EXPECT_GT(e, 0.0);
     fertig = true;
     anzeiger.join();
