@@ -472,45 +472,56 @@ struct Platte {
             // pair sums from row to row in a register.
             const bool streifen = N % W == 0 && g != nullptr;
             if (streifen) {
-                // The cells from column 0 overlap those from column 1 on, which
-                // replace the differences they are formed from: both are formed
-                // down the first column of vectors, each row's two before
-                // either is stored (the overlapped cells get the same values),
-                // so that nothing the update soon reads is stored twice.
+                // One pass along the rows of cells, with each column of
+                // vectors' pair sums carried down in a register. Each cell
+                // row's means are all at hand before any is stored, so the
+                // pass stores what the update reads: at each node of the row
+                // below the cells, the cell to its left less the cell to its
+                // right, in place of the differences (one load there instead
+                // of two, of which one crosses vectors). The cells from
+                // column 0 are the left cells of column 1.
                 // Of the cell mean's 1/4 and the update's factor 2 only a
                 // half is left, taken here, so that the update holds no
                 // factor for them in a register (powers of two: the same
                 // values).
                 const V halb = alle(0.5);
+                V hO[NV];
                 QIV_PLATTE_ZEILE
-                for (int v = 0; v < NV; ++v) {
-                    const int c = 1 + ab(v);
-                    V hOv = lade(Phi + c) + lade(Phi + c + 1);
-                    V hOl = lade(Phi) + lade(Phi + 1); // the cells from column 0 (vector 0 only)
-                    // two rows a turn, not all: the whole pass unrolled is
-                    // more code than the CPU keeps decoded
-                    #pragma GCC unroll 2
-                    for (int a = 0; a <= N; ++a) {
-                        const double* pu = Phi + (a + 1) * S + c;
-                        const V fU = lade(pu);
-                        const V hU = fU + lade(pu + 1);
-                        const V q = (hOv + hU) * lade(Q + a * S + c) * halb;
-                        if (v == 0) {
-                            // both read their differences before either stores
-                            const V hUl = lade(pu - 1) + fU;
-                            const V ql = (hOl + hUl) * lade(Q + a * S) * halb;
-                            lege(Q + a * S + c, q);
-                            lege(Q + a * S, ql);
-                            hOl = hUl;
-                        } else {
-                            lege(Q + a * S + c, q);
-                        }
-                        hOv = hU;
-                        if (a < N) { // Phi w_ii of the row below; the update forms Phi w_jj itself
-                            const int x = (a + 1) * S + c;
-                            lege(P2 + x, fU * lade(P2 + x));
+                for (int v = 0; v < NV; ++v) hO[v] = lade(Phi + 1 + ab(v)) + lade(Phi + 2 + ab(v));
+                V hOl = lade(Phi) + lade(Phi + 1);
+                const auto zelle = [&](V hOz, V hUz, int x) QIV_PLATTE_LAMBDA { return (hOz + hUz) * lade(Q + x) * halb; };
+                for (int a = 0; a <= N; ++a) {
+                    const double* pu = Phi + (a + 1) * S;
+                    V q[NV], fU[NV];
+                    QIV_PLATTE_ZEILE
+                    for (int v = 0; v < NV; ++v) {
+                        const int c = 1 + ab(v);
+                        fU[v] = lade(pu + c);
+                        const V hU = fU[v] + lade(pu + c + 1);
+                        q[v] = zelle(hO[v], hU, a * S + c);
+                        hO[v] = hU;
+                    }
+                    const V hUl = lade(pu) + fU[0];
+                    // (the difference is formed from the cells' rounded
+                    // values, as stored before, not fused with their products)
+                    V links = __builtin_assoc_barrier(zelle(hOl, hUl, a * S));
+                    hOl = hUl;
+                    QIV_PLATTE_ZEILE
+                    for (int v = 0; v < NV; ++v) {
+                        lege(Q + a * S + 1 + ab(v), links - __builtin_assoc_barrier(q[v]));
+                        // the left cells of the next vector: this one's last
+                        // cell, then the next one's cells but its last
+                        if (v + 1 < NV) {
+                            if constexpr (W == 4) links = __builtin_shuffle(q[v], q[v + 1], I{3, 4, 5, 6});
+                            else links = __builtin_shuffle(q[v], q[v + 1], I{7, 8, 9, 10, 11, 12, 13, 14});
                         }
                     }
+                    if (a < N) // Phi w_ii of the row below; the update forms Phi w_jj itself
+                        QIV_PLATTE_ZEILE
+                        for (int v = 0; v < NV; ++v) {
+                            const int x = (a + 1) * S + 1 + ab(v);
+                            lege(P2 + x, fU[v] * lade(P2 + x));
+                        }
                 }
             }
             V hOben[NV + 1], hUnten[NV + 1];
@@ -584,7 +595,7 @@ struct Platte {
                 if constexpr (mitKopplung) {
                     po = p1(j);
                     pm = p1(S + j);
-                    qO = lade(Q + j - 1) - lade(Q + j);
+                    qO = g ? lade(Q + j) : lade(Q + j - 1) - lade(Q + j);
                 }
                 // One node row: the values carried down come in as the rows
                 // above and of the node, those of the row below go out.
@@ -605,7 +616,7 @@ struct Platte {
                     }
                     if constexpr (mitKopplung) {
                         pu = p1(x + S);
-                        qU = lade(Q + x - 1) - lade(Q + x);
+                        qU = g ? lade(Q + x) : lade(Q + x - 1) - lade(Q + x);
                         // the two second differences' outer nodes together, and their middle nodes
                         const V aussen = (po + pu) + (lade(P2 + x - 1) + lade(P2 + x + 1)), mitte = pm + lade(P2 + x);
                         // with the bracket's differences the cells come halved, and
