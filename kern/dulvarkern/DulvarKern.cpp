@@ -275,18 +275,34 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
     const double tor = ein[eTor];
     const double muteZiel = tor < 0.5 ? ein[eDaempf] : 0.0;
     s.muteS += (muteZiel - s.muteS) * 0.002;
-    const double sigma0 = 6.9078 / (ein[eDecay] * 0.001 * M::fs) + s.muteS * 6.9078 / M::muteTeiler;
-    const double ton = ein[eTon];
-    double sigma1 = (s.muteS * 1e-5 + (1.0 - ton) * (1.0 - ton) * 3e-5) * M::q;
-    if (s.profilG > 0.0) {
-        const double g = f > 70.0 ? 70.0 / f : 1.0;
-        sigma1 += s.profilG * s.profilG * 8e-6 * g * g * M::q;
+    // They change only with their inputs: a plate ringing on its settings
+    // forms them (and their divisions) once.
+    const double decay = ein[eDecay], ton = ein[eTon];
+    if (s.verlustGueltig == 0 || s.vDecay != decay || s.vMute != s.muteS || s.vTon != ton || s.vProfil != s.profilG
+        || s.vTune != f || s.vMuMax != s.muMax || s.vKp != s.Kp) {
+        const double sigma0 = 6.9078 / (decay * 0.001 * M::fs) + s.muteS * 6.9078 / M::muteTeiler;
+        double sigma1 = (s.muteS * 1e-5 + (1.0 - ton) * (1.0 - ton) * 3e-5) * M::q;
+        if (s.profilG > 0.0) {
+            const double g = f > 70.0 ? 70.0 / f : 1.0;
+            sigma1 += s.profilG * s.profilG * 8e-6 * g * g * M::q;
+        }
+        sigma1 = std::min(sigma1, 9.2e-5);
+        const double mu = std::min(s.muMax, f * M::Cmu * s.Kp / M::fs);
+        s.mu = mu;
+        s.sigma0 = sigma0;
+        s.sigma1 = sigma1;
+        s.inv1ps0 = 1.0 / (1.0 + sigma0);
+        s.aGrenze = 1.5 * std::max(0.0, s.muMax * s.muMax / (mu * mu) - 1.0);
+        s.vDecay = decay;
+        s.vMute = s.muteS;
+        s.vTon = ton;
+        s.vProfil = s.profilG;
+        s.vTune = f;
+        s.vMuMax = s.muMax;
+        s.vKp = s.Kp;
+        s.verlustGueltig = 1;
     }
-    sigma1 = std::min(sigma1, 9.2e-5);
-    const double mu = std::min(s.muMax, f * M::Cmu * s.Kp / M::fs);
-    s.mu = mu;
-    s.sigma0 = sigma0;
-    s.sigma1 = sigma1;
+    const double sigma0 = s.sigma0, sigma1 = s.sigma1, mu = s.mu;
 
     // 5. A new trigger count starts a strike.
     const double reiben = ein[eReiben];
@@ -350,7 +366,7 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
     const double kopplung = 6.0 * bloom * bloom;
     using PW = schnell::Platte<N, W>;
     typename PW::Koeff k;
-    k.inv1ps0 = 1.0 / (1.0 + sigma0);
+    k.inv1ps0 = s.inv1ps0;
     k.ems0 = 1.0 - sigma0;
     k.mu2 = mu * mu;
     k.zweiS1 = 2.0 * sigma1;
@@ -364,7 +380,7 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
         // alpha from the M of the last coupled step; where even the bound
         // leaves the limit above 6 bloom^2, alpha is 6 bloom^2 whatever M is,
         // and M need not be formed.
-        const double a = 1.5 * std::max(0.0, s.muMax * s.muMax / (mu * mu) - 1.0);
+        const double a = s.aGrenze;
         double alpha = kopplung;
         if (!(s.mOffen != 0 && a / (s.mSchranke + 1e-9) >= kopplung)) {
             if (s.mOffen != 0) s.M = PW::kruemmung(Phi);

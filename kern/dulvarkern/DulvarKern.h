@@ -72,6 +72,12 @@ struct KernT {
         double pick[2];        // this step's pickups
         double volGespeichert, volFaktor, volGueltig;
         double mu, sigma0, sigma1; // of the last step, for reading
+        // Formed with them from the inputs kept here (valid when
+        // verlustGueltig is 1): 1 / (1 + sigma0), and the bound on alpha
+        // before M, 1.5 max(0, muMax^2 / mu^2 - 1).
+        double inv1ps0, aGrenze;
+        double vDecay, vMute, vTon, vProfil, vTune, vMuMax, vKp;
+        int verlustGueltig;
         alignas(32) double D[G]; // rigidity profile for profilAp (valid when dGueltig is 1)
         double profilAp;
         int dGueltig;
