@@ -512,8 +512,8 @@ struct Platte {
                         // the left cells of the next vector: this one's last
                         // cell, then the next one's cells but its last
                         if (v + 1 < NV) {
-                            if constexpr (W == 4) links = __builtin_shuffle(q[v], q[v + 1], I{3, 4, 5, 6});
-                            else links = __builtin_shuffle(q[v], q[v + 1], I{7, 8, 9, 10, 11, 12, 13, 14});
+                            if constexpr (W == 4) links = __builtin_shufflevector(q[v], q[v + 1], 3, 4, 5, 6);
+                            else links = __builtin_shufflevector(q[v], q[v + 1], 7, 8, 9, 10, 11, 12, 13, 14);
                         }
                     }
                     if (a < N) // Phi w_ii of the row below; the update forms Phi w_jj itself
