@@ -468,12 +468,12 @@ struct Platte {
                 }
             };
             // Where the rows are whole vectors and the bracket's differences
-            // are given, one pass down each column of vectors carries the
-            // pair sums from row to row in a register.
+            // are given, the pair sums are carried from row to row in
+            // registers (below).
             const bool streifen = N % W == 0 && g != nullptr;
             if (streifen) {
-                // One pass along the rows of cells, with each column of
-                // vectors' pair sums carried down in a register. Each cell
+                // One pass along the rows of cells, with each vector's pair
+                // sums carried down to the next row in a register. Each cell
                 // row's means are all at hand before any is stored, so the
                 // pass stores what the update reads: at each node of the row
                 // below the cells, the cell to its left less the cell to its
