@@ -383,7 +383,10 @@ void Voice::derive(const float* p, float x)
         const float schnitt = p[vrow::kCutoff] * std::exp2(6.0f * m[kZielCutoff]);
         SVF eingestellt;
         eingestellt.setup(schnitt, p[vrow::kResonance], rate);
+        const float neu[3] = {eingestellt.ziel, eingestellt.gleiten, eingestellt.k};
         for (int c = 0; c < 2; ++c) {
+            const float alt[3] = {filter.ziel[c], filter.gleiten[c], filter.k[c]};
+            if (std::memcmp(alt, neu, sizeof alt) != 0) filter.ruht = false;
             filter.ziel[c] = eingestellt.ziel;
             filter.gleiten[c] = eingestellt.gleiten;
             filter.k[c] = eingestellt.k;
@@ -652,7 +655,8 @@ MURV_RUMPF void oszVorlauf(Voice& v, const OszEingang& in, const OszVorlage& vl,
                 formenHier = wellenForm(grenze, sym);
                 formenD = &formenHier;
             }
-            asm("" : : "r"(formenH) : "memory");
+            // Read lane by lane from memory in the loop, not taken apart in registers.
+            asm("" : "+r"(formenH), "+r"(formenD));
         }
     } else {
         alignas(32) float fm[16];
@@ -1460,10 +1464,28 @@ inline __attribute__((always_inline)) void filterPair(Voice::FilterPaar& f, int 
     const Paar gleiten = lade(f.gleiten), k = lade(f.k);
     const Paar x = {L, R, 0.0f, 0.0f};
     const PaarMaske neu = (g0 < 0.0f) | ((s1 == 0.0f) & (s2 == 0.0f));
-    const Paar g = neu ? ziel : g0 + gleiten * (ziel - g0);
-    const Paar band = (s1 + g * (x - s2)) / (1.0f + g * (g + k));
+    const auto keine = [](PaarMaske m) __attribute__((always_inline)) {
+        uint64_t q;
+        std::memcpy(&q, &m, sizeof q); // lanes 0 and 1
+        return q == 0;
+    };
+    Paar g, teiler;
+    if (f.ruht && keine(neu)) {
+        g = g0;
+        teiler = lade(f.teiler);
+    } else {
+        g = neu ? ziel : g0 + gleiten * (ziel - g0);
+        teiler = 1.0f + g * (g + k);
+        // At rest where neither lane took its target afresh nor moved.
+        PaarMaske gb, g0b;
+        std::memcpy(&gb, &g, sizeof gb);
+        std::memcpy(&g0b, &g0, sizeof g0b);
+        f.ruht = keine(neu | (gb != g0b));
+        lege(f.teiler, teiler);
+        lege(f.g, g);
+    }
+    const Paar band = (s1 + g * (x - s2)) / teiler;
     const Paar low = s2 + g * band;
-    lege(f.g, g);
     lege(f.s1, 2.0f * band - s1);
     lege(f.s2, 2.0f * low - s2);
     Paar y;
