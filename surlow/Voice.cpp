@@ -554,14 +554,13 @@ struct OszVorlauf {
 
 // The step count n is known to each loop, so that their steps unroll.
 template <bool avx, int n>
-MURV_RUMPF void oszVorlauf(Voice& v, const OszEingang& in, const OszVorlage& vl, OszVorlauf& o)
+MURV_RUMPF void oszVorlauf(double* phase, const OszEingang& in, const OszVorlage& vl, OszVorlauf& o)
 {
     const double h = double(in.inc) / n;
     const float e = in.e, ratio = in.ratio;
     const float sym = in.sym;
     const float index = in.index;
     const Morph lage = vl.lage;
-    double* phase = v.phase;
 
     // Everything that does not wait on the phase feedback first, for all
     // steps at once: the phases, the modulator and the ensemble's shapes.
@@ -830,7 +829,7 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const OszEingang& in, const OszVorlage
                                 float* rl = nullptr, float* rr = nullptr)
 {
     OszVorlauf o;
-    oszVorlauf<avx, n>(v, in, vl, o);
+    oszVorlauf<avx, n>(v.phase, in, vl, o);
     OszZustand z(v);
     oszTraeger<avx, n, vorStufen>(v, z, in, vl, o, l, r, rl, rr);
     z.zurueck(v);
@@ -950,11 +949,14 @@ inline __attribute__((always_inline)) void oszillatorVoraus(Voice& v, const OszE
     // Each sample's prologue one sample early, so that it runs while the
     // carrier loop before it waits on its chain.
     OszVorlauf o[2];
-    if (m > 0) oszVorlauf<avx, n>(v, in, vl, o[0]);
+    // The phases in registers meanwhile, as the carrier's state.
+    double phase[4];
+    std::copy(v.phase, v.phase + 4, phase);
+    if (m > 0) oszVorlauf<avx, n>(phase, in, vl, o[0]);
     OszZustand z(v);
     if constexpr (n == 1) {
         for (int k = 0; k < m; ++k) {
-            if (k + 1 < m) oszVorlauf<avx, n>(v, in, vl, o[(k + 1) & 1]);
+            if (k + 1 < m) oszVorlauf<avx, n>(phase, in, vl, o[(k + 1) & 1]);
             oszTraeger<avx, n>(v, z, in, vl, o[k & 1], l[k], r[k]);
         }
     } else {
@@ -962,12 +964,13 @@ inline __attribute__((always_inline)) void oszillatorVoraus(Voice& v, const OszE
         alignas(32) float xl[Voice::kVoraus * n], xr[Voice::kVoraus * n];
         float leer;
         for (int k = 0; k < m; ++k) {
-            if (k + 1 < m) oszVorlauf<avx, n>(v, in, vl, o[(k + 1) & 1]);
+            if (k + 1 < m) oszVorlauf<avx, n>(phase, in, vl, o[(k + 1) & 1]);
             oszTraeger<avx, n, true>(v, z, in, vl, o[k & 1], leer, leer, xl + k * n, xr + k * n);
         }
         dezimiereBlock(v.half2, v.half4, v.half8, xl, xr, n, m, l, r);
     }
     z.zurueck(v);
+    std::copy(phase, phase + 4, v.phase);
 }
 using Block = void (*)(Voice&, const OszEingang&, int, float*, float*);
 template <bool avx>
