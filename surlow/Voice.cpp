@@ -383,10 +383,16 @@ void Voice::derive(const float* p, float x)
         const float schnitt = p[vrow::kCutoff] * std::exp2(6.0f * m[kZielCutoff]);
         SVF eingestellt;
         eingestellt.setup(schnitt, p[vrow::kResonance], rate);
-        const float neu[3] = {eingestellt.ziel, eingestellt.gleiten, eingestellt.k};
+        const auto bits = [](float x) __attribute__((always_inline)) {
+            uint32_t u;
+            std::memcpy(&u, &x, sizeof u);
+            return u;
+        };
         for (int c = 0; c < 2; ++c) {
-            const float alt[3] = {filter.ziel[c], filter.gleiten[c], filter.k[c]};
-            if (std::memcmp(alt, neu, sizeof alt) != 0) filter.ruht = false;
+            // New settings, bit for bit, end the filter's rest.
+            if (((bits(filter.ziel[c]) ^ bits(eingestellt.ziel)) | (bits(filter.gleiten[c]) ^ bits(eingestellt.gleiten)) |
+                 (bits(filter.k[c]) ^ bits(eingestellt.k))) != 0)
+                filter.ruht = false;
             filter.ziel[c] = eingestellt.ziel;
             filter.gleiten[c] = eingestellt.gleiten;
             filter.k[c] = eingestellt.k;
@@ -1449,6 +1455,11 @@ namespace {
 
 // The voice filter's two channels side by side in one vector: each lane does
 // exactly what SVF::sample does for its channel.
+// With ruhen, the divisor is kept once the glide has come to rest (a voice
+// rendering alone, where the settings stay for long); without, it is worked
+// out as always and the rest is forgotten, so that both may take turns on
+// one voice.
+template <bool ruhen>
 inline __attribute__((always_inline)) void filterPair(Voice::FilterPaar& f, int mode, float& L, float& R)
 {
     typedef float Paar __attribute__((vector_size(16)));
@@ -1473,7 +1484,12 @@ inline __attribute__((always_inline)) void filterPair(Voice::FilterPaar& f, int 
         return q == 0;
     };
     Paar g, teiler;
-    if (f.ruht && keine(neu)) {
+    if (!ruhen) {
+        g = neu ? ziel : g0 + gleiten * (ziel - g0);
+        teiler = 1.0f + g * (g + k);
+        f.ruht = false;
+        lege(f.g, g);
+    } else if (f.ruht && keine(neu)) {
         g = g0;
         teiler = lade(f.teiler);
     } else {
@@ -1503,13 +1519,14 @@ inline __attribute__((always_inline)) void filterPair(Voice::FilterPaar& f, int 
 }
 
 // The output stage, also inlined into render.
+template <bool ruhen = false>
 inline __attribute__((always_inline)) void ausgangsstufe(Voice& v, const float* p, float L, float R, float& left,
                                                          float& right)
 {
     Voice::FilterPaar& filter = v.filter;
     Envelope& amp = v.amp;
     const float sampleStep = v.sampleStep, ampSustain = v.ampSustain;
-    if (v.sourceType == 0 || v.sourceType == 4) filterPair(filter, ganz(p[vrow::kFilter]), L, R);
+    if (v.sourceType == 0 || v.sourceType == 4) filterPair<ruhen>(filter, ganz(p[vrow::kFilter]), L, R);
     float env;
     if (amp.stage == Envelope::kSustain) { // what advance does there, without the call
         amp.time += double(sampleStep);
@@ -1557,7 +1574,7 @@ __attribute__((noinline)) void Voice::renderSlow(const float* p, const SampleVie
     } else {
         source(p, sample, L, R);
     }
-    ausgangsstufe(*this, p, L, R, left, right);
+    ausgangsstufe<true>(*this, p, L, R, left, right);
 }
 
 void Voice::render(const float* p, const SampleView& sample, float& left, float& right)
@@ -1567,7 +1584,7 @@ void Voice::render(const float* p, const SampleView& sample, float& left, float&
     // The usual case first, with nothing else in the way.
     if (sourceType == 0 && amp.stage == Envelope::kSustain && !alignsOscillator() &&
         vorausNehmen(p, L, R)) {
-        ausgangsstufe(*this, p, L, R, left, right);
+        ausgangsstufe<true>(*this, p, L, R, left, right);
         return;
     }
     renderSlow(p, sample, left, right);
