@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace murv {
@@ -58,6 +59,7 @@ void Engine::prepare(double r)
     muteDeadline = -1;
     panicGain = 1.0f;
 
+    bildGeaendert(kBildAlles);
     for (int s = 0; s < 2; ++s) {
         world(s).reset(ganz(param(s, erow::kMotionMode)), unsigned(runtime.worldSeeds[s]),
                        ganz(param(s, erow::kMotionListeners)));
@@ -489,8 +491,14 @@ void Engine::publishPicture()
     runtime.levels[2] = pictureMasterPeak;
     picturePeaks[0] = picturePeaks[1] = pictureMasterPeak = 0.0f;
     // Most of the runtime (the worlds' unused fields, the gesture loop) stays
-    // as it was from one picture to the next.
-    pictures.publishChanged(runtime);
+    // as it was from one picture to the next: its versions tell where.
+    using Strecke = Images<Runtime>::Strecke;
+    constexpr size_t kFelder = offsetof(World, line) - offsetof(World, lattice);
+    static constexpr Strecke kStrecken[3] = {{offsetof(Runtime, worldA) + offsetof(World, lattice), kFelder},
+                                             {offsetof(Runtime, worldB) + offsetof(World, lattice), kFelder},
+                                             {offsetof(Runtime, loop), sizeof(Runtime::loop)}};
+    static_assert(offsetof(World, lattice) + kFelder == offsetof(World, line));
+    pictures.publishMarked(runtime, kStrecken, bildStand);
     lastPictureClock = runtime.clock;
     pictureDue = false;
 }

@@ -170,6 +170,15 @@ public:
     float picturePeaks[2] = {};
     float pictureMasterPeak = 0.0f;
     int64_t lastPictureClock = 0;
+    // Versions of the picture's large stretches (world A's and B's lattice
+    // and flow fields, the gesture loop), raised wherever they may change.
+    enum : int { kBildFelderA = 1, kBildFelderB = 2, kBildSchleife = 4, kBildAlles = 7 };
+    uint64_t bildStand[3] = {1, 1, 1};
+    void bildGeaendert(int stuecke)
+    {
+        for (int k = 0; k < 3; ++k)
+            if (stuecke & (1 << k)) ++bildStand[k];
+    }
     bool pictureDue = false;
     float smoothedGains[4] = {}; // A left, B left, A right, B right
     float gainCoefficient = 0.0f;

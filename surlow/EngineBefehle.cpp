@@ -49,6 +49,7 @@ int ganz(float v) { return int(v); }
 
 void Engine::command(const Command& c)
 {
+    bildGeaendert(kBildAlles);
     pictureDue = true;
     const int s = c.system > 0 ? 1 : 0;
     World& w = world(s);
@@ -204,6 +205,7 @@ void Engine::applyGesture(const Gesture& g, bool live)
     }
     geste(g);
     if (live && runtime.loopRecording && runtime.loopCount < kSchleifenPlaetze) {
+        bildGeaendert(kBildSchleife);
         LoopEntry& e = runtime.loop[runtime.loopCount];
         e.gesture = g;
         e.beat = std::fmod(std::max(runtime.beat - runtime.loopStart, 0.0), double(runtime.loopBars) * beatsPerBar);
@@ -220,6 +222,7 @@ void Engine::geste(const Gesture& g)
         runtime.liveLineMask |= 3 << (2 * h);
         return;
     }
+    bildGeaendert(g.system > 0 ? kBildFelderB : kBildFelderA);
     world(g.system > 0 ? 1 : 0).input(g);
 }
 
@@ -241,6 +244,7 @@ void Engine::replayLoop()
 
 void Engine::resetProgram(int p)
 {
+    bildGeaendert(kBildAlles);
     catchup.running = false;
     std::memcpy(static_cast<void*>(&runtime), &kLeer, sizeof(Runtime));
     const uint32_t u = uint32_t(p);
@@ -268,6 +272,7 @@ void Engine::resetProgram(int p)
 
 void Engine::restore(const Runtime& r, bool rescale)
 {
+    bildGeaendert(kBildAlles);
     catchup.running = false;
     silence();
     runtime = r;
@@ -304,6 +309,7 @@ void Engine::restore(const Runtime& r, bool rescale)
 
 void Engine::adopt(const Runtime& r, int mask, bool shared)
 {
+    bildGeaendert(kBildAlles);
     endCatchup();
     for (int s = 0; s < 2; ++s) {
         if (!(mask & (1 << s))) continue;
@@ -326,6 +332,7 @@ void Engine::adopt(const Runtime& r, int mask, bool shared)
 
 void Engine::assetChanged(int system, bool video)
 {
+    bildGeaendert(kBildAlles);
     const int s = system > 0 ? 1 : 0;
     if (video) {
         // Only Video Scan reads the picture; the other grid kinds keep their

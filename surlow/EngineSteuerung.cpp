@@ -87,6 +87,7 @@ void Engine::setConfig(const Werte& neu)
             }
             if (artNeu) {
                 w.reset(art, unsigned(runtime.worldSeeds[s]), ganz(param(s, erow::kMotionListeners)));
+                bildGeaendert(s == 0 ? kBildFelderA : kBildFelderB);
                 std::fill(pitchMemory[s], pitchMemory[s] + Objects, -200.0f);
                 objectCursor[s] = 0;
             }
@@ -127,6 +128,7 @@ void Engine::tick(bool catchUp)
         Hits hits;
         hits.count = 0;
         w.tick(block(s), global, force[s], 1.0 / 120.0, rate, runtime.clock, videos[s], hits);
+        if (felderImTick(w.kind)) bildGeaendert(s == 0 ? kBildFelderA : kBildFelderB);
 
         if (catchUp || muteDeadline >= 0 || !haltedGateOpen(s)) continue;
         const int input = ganz(param(s, erow::kMotionInput));

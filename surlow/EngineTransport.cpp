@@ -113,6 +113,7 @@ void Engine::storeCheckpoint()
 
 void Engine::jump(double x)
 {
+    bildGeaendert(kBildAlles);
     stopGenerated();
     const double bpm = runtime.bpm;
     const Checkpoint* c = nullptr;

@@ -5,7 +5,9 @@
 // numbered requests and display pictures want.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -31,6 +33,7 @@ public:
             int32_t frei = 0;
             if (!slots_[i].lock.compare_exchange_strong(frei, -1)) continue;
             std::memcpy(static_cast<void*>(&slots_[i].value), &value, sizeof(T));
+            std::fill(slots_[i].marken, slots_[i].marken + kStrecken, uint64_t(0));
             // The index goes first: a reader that sees it while the slot is
             // still marked −1 takes the slot as busy and tries again.
             newest_.exchange(i);
@@ -45,6 +48,25 @@ public:
     // The slot ends byte for byte equal to the value, as after publish.
     void publishChanged(const T& value)
     {
+        const Strecke keine[1] = {{0, 0}};
+        const uint64_t stand[1] = {0};
+        publishMarked(value, keine, stand);
+    }
+
+    // A stretch of the record (byte offset and length) whose writer raises a
+    // version number of its own whenever the stretch may have changed.
+    struct Strecke {
+        size_t anfang, laenge;
+    };
+    static constexpr size_t kStrecken = 4;
+
+    // publishChanged, but a stretch whose version is the one the slot took it
+    // at is neither read nor written: the slot holds it already. Stretches in
+    // rising order without overlap; version 0 reads as unknown.
+    template <size_t N>
+    void publishMarked(const T& value, const Strecke (&strecken)[N], const uint64_t (&stand)[N])
+    {
+        static_assert(N <= kStrecken, "too many stretches");
         const int32_t n = newest_.load();
         for (int32_t i = 0; i < 3; ++i) {
             if (i == n) continue;
@@ -52,11 +74,18 @@ public:
             if (!slots_[i].lock.compare_exchange_strong(frei, -1)) continue;
             auto* ziel = reinterpret_cast<unsigned char*>(&slots_[i].value);
             const auto* quelle = reinterpret_cast<const unsigned char*>(&value);
-            constexpr size_t kStueck = 512;
-            for (size_t a = 0; a < sizeof(T); a += kStueck) {
-                const size_t l = sizeof(T) - a < kStueck ? sizeof(T) - a : kStueck;
-                if (std::memcmp(ziel + a, quelle + a, l) != 0) std::memcpy(ziel + a, quelle + a, l);
+            uint64_t* marken = slots_[i].marken;
+            size_t von = 0;
+            for (size_t k = 0; k < N; ++k) {
+                const Strecke& s = strecken[k];
+                if (stand[k] != 0 && marken[k] == stand[k]) {
+                    angleichen(ziel, quelle, von, s.anfang);
+                    von = s.anfang + s.laenge;
+                }
             }
+            angleichen(ziel, quelle, von, sizeof(T));
+            for (size_t k = 0; k < N; ++k) marken[k] = stand[k];
+            for (size_t k = N; k < kStrecken; ++k) marken[k] = 0;
             newest_.exchange(i);
             slots_[i].lock.exchange(0);
             return;
@@ -97,9 +126,20 @@ public:
     void releaseForTest(int slot) { slots_[slot].lock.fetch_sub(1); }
 
 private:
+    // Bytes von .. bis of the slot made equal to the value's, piece by piece.
+    static void angleichen(unsigned char* ziel, const unsigned char* quelle, size_t von, size_t bis)
+    {
+        constexpr size_t kStueck = 512;
+        for (size_t a = von; a < bis; a += kStueck) {
+            const size_t l = bis - a < kStueck ? bis - a : kStueck;
+            if (std::memcmp(ziel + a, quelle + a, l) != 0) std::memcpy(ziel + a, quelle + a, l);
+        }
+    }
+
     struct Slot {
         std::atomic<int32_t> lock{0};
         T value{};
+        uint64_t marken[kStrecken] = {}; // the versions of the stretches the slot holds
     };
     Slot slots_[3];
     std::atomic<int32_t> newest_{-1};

@@ -383,7 +383,16 @@ void Voice::derive(const float* p, float x)
         const float schnitt = p[vrow::kCutoff] * std::exp2(6.0f * m[kZielCutoff]);
         SVF eingestellt;
         eingestellt.setup(schnitt, p[vrow::kResonance], rate);
+        const auto bits = [](float x) __attribute__((always_inline)) {
+            uint32_t u;
+            std::memcpy(&u, &x, sizeof u);
+            return u;
+        };
         for (int c = 0; c < 2; ++c) {
+            // New settings, bit for bit, end the filter's rest.
+            if (((bits(filter.ziel[c]) ^ bits(eingestellt.ziel)) | (bits(filter.gleiten[c]) ^ bits(eingestellt.gleiten)) |
+                 (bits(filter.k[c]) ^ bits(eingestellt.k))) != 0)
+                filter.ruht = false;
             filter.ziel[c] = eingestellt.ziel;
             filter.gleiten[c] = eingestellt.gleiten;
             filter.k[c] = eingestellt.k;
@@ -529,19 +538,35 @@ MURV_RUMPF const OszVorlage& oszVorlage(Voice& v, const OszEingang& in)
     return *o;
 }
 
+// What a sample of the oscillator source works out before its carrier loop,
+// none of it waiting on the phase feedback: the carrier's phases with the
+// modulator's offset, each step's form and the ensemble's shapes. Apart from
+// the loop, so that a block works out the next sample's while the loop of
+// this one waits. Holds pointers into itself: never copied.
+struct OszVorlauf {
+    // The carrier's phases with the modulator's offset, read step by step.
+    alignas(32) float traeger[8];
+    // The carrier's increments and shapes for all steps (lanes past n unused);
+    // the baseline build works them out step by step, as its vectors are narrow.
+    // The corner's part (d, id, i1d, hinten) and the increment's part of each
+    // step's form, read lane by lane from memory in the loop.
+    WellenForm<Welle8> formenHier;
+    const WellenForm<Welle8>*formenD, *formenH;
+    bool nurH; // formenH holds h alone, its corner part being vl.frei's
+    float dt[8];
+    // The ensemble's two shapes: the steps at 0..n-1 and from b on.
+    alignas(32) float ens[16];
+};
+
 // The step count n is known to each loop, so that their steps unroll.
-// With vorStufen, the steps before the decimators go to rl[0..n-1], rr[0..n-1] instead.
-template <bool avx, int n, bool vorStufen = false>
-MURV_RUMPF void oszillatorRumpf(Voice& v, const OszEingang& in, const OszVorlage& vl, float& l, float& r,
-                                float* rl = nullptr, float* rr = nullptr)
+template <bool avx, int n>
+MURV_RUMPF void oszVorlauf(double* phase, const OszEingang& in, const OszVorlage& vl, OszVorlauf& o)
 {
     const double h = double(in.inc) / n;
-    const float e = in.e, fb = in.fb, ratio = in.ratio;
+    const float e = in.e, ratio = in.ratio;
     const float sym = in.sym;
-    const float glatt = float(std::min(1.0, 48000.0 / (v.rate * n)));
-    const float fold = in.fold, index = in.index;
+    const float index = in.index;
     const Morph lage = vl.lage;
-    double* phase = v.phase;
 
     // Everything that does not wait on the phase feedback first, for all
     // steps at once: the phases, the modulator and the ensemble's shapes.
@@ -588,19 +613,16 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const OszEingang& in, const OszVorlage
         const Doppel4 neu = bruch4(ende);
         std::memcpy(phase, &neu, sizeof neu);
     }
-    const float fmTiefe = 0.3f * 3.14159265f * index * ratio, schub = 0.15f * index, zurueck = 0.12f * fb;
+    const float fmTiefe = 0.3f * 3.14159265f * index * ratio, schub = 0.15f * index;
     // Without FM the modulator's sine and cosine drop out of both terms.
     const bool mitFm = index != 0.0f;
-    // The carrier's phases with the modulator's offset, read step by step.
-    alignas(32) float traeger[8];
-    // The carrier's increments and shapes for all steps (lanes past n unused);
-    // the baseline build works them out step by step, as its vectors are narrow.
-    // The corner's part (d, id, i1d, hinten) and the increment's part of each
-    // step's form, read lane by lane from memory in the loop.
-    WellenForm<Welle8> formenHier;
-    const WellenForm<Welle8>*formenD = &vl.traeger, *formenH = &vl.traeger;
-    bool nurH = false; // formenH holds h alone, its corner part being vl.frei's
-    float dt[8];
+    float* traeger = o.traeger;
+    WellenForm<Welle8>& formenHier = o.formenHier;
+    const WellenForm<Welle8>*&formenD = o.formenD, *&formenH = o.formenH;
+    formenD = formenH = &vl.traeger;
+    bool& nurH = o.nurH;
+    nurH = false;
+    float* dt = o.dt;
     if (avx) {
         const Welle8 null = Welle8{} + 0.0f;
         Welle8 sinus = null, kosinus = null;
@@ -621,7 +643,15 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const OszEingang& in, const OszVorlage
             const Welle8 d = float(h) * (1.0f + fmTiefe * kosinus);
             const Welle8 grenze = wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d));
             formenH = &formenHier;
-            if (eckeFrei(grenze)) {
+            // Every lane's increment lies below 0.09 (and so is its own
+            // clamped value) wherever the step with the deepest FM does:
+            // then the corner is free without testing the lanes.
+            const bool sicherFrei = float(h) * (1.0f + 1.001f * std::fabs(fmTiefe)) <= 0.09f;
+            if (sicherFrei) {
+                formenHier.h = grenze;
+                formenD = &vl.frei;
+                nurH = true;
+            } else if (eckeFrei(grenze)) {
                 // Only the increment itself; the rest of its part where a corner is near.
                 formenHier.h = wahl(grenze < 0.000001f, null + 0.000001f, wahl(grenze < 0.45f, grenze, null + 0.45f));
                 formenD = &vl.frei;
@@ -630,7 +660,8 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const OszEingang& in, const OszVorlage
                 formenHier = wellenForm(grenze, sym);
                 formenD = &formenHier;
             }
-            asm("" : : "r"(formenH) : "memory");
+            // Read lane by lane from memory in the loop, not taken apart in registers.
+            asm("" : "+r"(formenH), "+r"(formenD));
         }
     } else {
         alignas(32) float fm[16];
@@ -643,13 +674,74 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const OszEingang& in, const OszVorlage
             dt[i] = std::clamp(float(h) * (1.0f + fmTiefe * kosinus), 0.000001f, 0.45f);
         }
     }
+    // The ensemble's shapes, which wait only on their phases.
+    if (e > 0.0f) {
+        float* ens = o.ens;
+        if (avx) {
+            const Mischung<Welle8>& eben8 = vl.eben8;
+            const Welle8 x0 = welleMitEcken(ens8[0], vl.ensemble[0], eben8, mitSinus(lage));
+            std::memcpy(ens, &x0, sizeof x0);
+            if (n == 8) {
+                const Welle8 x1 = welleMitEcken(ens8[1], vl.ensemble[1], eben8, mitSinus(lage));
+                std::memcpy(ens + 8, &x1, sizeof x1);
+            }
+        } else {
+            std::memcpy(ens, &ens8[0], sizeof ens8[0]);
+            std::memcpy(ens + 8, &ens8[1], sizeof ens8[1]);
+            for (int i = 0; i < n; ++i) {
+                ens[i] = welleMitEcken(ens[i], vl.fa, vl.eben, mitSinus(lage));
+                ens[b + i] = welleMitEcken(ens[b + i], vl.fbb, vl.eben, mitSinus(lage));
+            }
+        }
+    }
+}
+
+// The carrier's running state from sample to sample, as the voice keeps it;
+// a block keeps it in registers meanwhile.
+struct OszZustand {
+    float oscLow, foldPrevious, foldPiece;
+    bool foldPrimed;
+    explicit OszZustand(const Voice& v)
+        : oscLow(v.oscLow), foldPrevious(v.foldPrevious), foldPiece(v.foldPiece), foldPrimed(v.foldPrimed)
+    {
+    }
+    void zurueck(Voice& v) const
+    {
+        v.oscLow = oscLow;
+        v.foldPrevious = foldPrevious;
+        v.foldPiece = foldPiece;
+        v.foldPrimed = foldPrimed;
+    }
+};
+
+// The carrier loop and the mix of a sample whose prologue o holds.
+// With vorStufen, the steps before the decimators go to rl[0..n-1], rr[0..n-1] instead.
+template <bool avx, int n, bool vorStufen = false>
+MURV_RUMPF void oszTraeger(Voice& v, OszZustand& z, const OszEingang& in, const OszVorlage& vl, const OszVorlauf& o,
+                           float& l, float& r, float* rl = nullptr, float* rr = nullptr)
+{
+    const float e = in.e, fb = in.fb;
+    const float sym = in.sym;
+    const float glatt = float(std::min(1.0, 48000.0 / (v.rate * n)));
+    const float fold = in.fold;
+    const Morph lage = vl.lage;
+    const int b = n == 8 ? 8 : 4;
+    const Welle4 null4 = Welle4{} + 0.0f;
+    const auto paar = [](Welle4 x, Welle4 y) __attribute__((always_inline)) {
+        return __builtin_shufflevector(x, y, 0, 1, 2, 3, 4, 5, 6, 7);
+    };
+    const float zurueck = 0.12f * fb;
+    const float* traeger = o.traeger;
+    const WellenForm<Welle8>*formenD = o.formenD, *formenH = o.formenH;
+    const bool nurH = o.nurH;
+    const float* dt = o.dt;
     // The carrier: each step's phase waits on the previous step's output.
     const float weite = 0.42f * e;
     float links[8], rechts[8]; // steps 0..n-1
     Welle4 aus4 = null4;
-    float y = v.oscLow;
+    float y = z.oscLow;
     const bool faltAn = fold > 0.0f;
-    Faltung<float, bool> falt = {0.5f * v.foldPrevious, v.foldPiece, 1.0f, v.foldPrimed, 0.0f, 0.0f};
+    Faltung<float, bool> falt = {0.5f * z.foldPrevious, z.foldPiece, 1.0f, z.foldPrimed, 0.0f, 0.0f};
     falt.zeichen = (int32_t(falt.stueck) & 1) ? -1.0f : 1.0f;
     grenzen(falt);
     const Mischung<float>& mi = vl.mi;
@@ -699,17 +791,17 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const OszEingang& in, const OszVorlage
         if (mitSinus(lage)) traegerSchleife(nein, ja);
         else traegerSchleife(nein, nein);
     }
-    v.foldPrevious = 2.0f * falt.vorher;
-    v.foldPiece = falt.stueck;
-    v.foldPrimed = falt.bereit;
-    v.oscLow = y;
-    // The ensemble last, so that it runs while the carrier loop still waits.
+    z.foldPrevious = 2.0f * falt.vorher;
+    z.foldPiece = falt.stueck;
+    z.foldPrimed = falt.bereit;
+    z.oscLow = y;
     if (e > 0.0f) {
-        alignas(32) float ens[16];
+        const float* ens = o.ens;
         if (avx && n <= 4) {
-            // Both channels' mix at once from registers: the steps at lanes
-            // 0..n-1 and 4..3+n, as the ensemble's two shapes lie.
-            const Welle8 x0 = welleMitEcken(ens8[0], vl.ensemble[0], vl.eben8, mitSinus(lage));
+            // Both channels' mix at once: the steps at lanes 0..n-1 and
+            // 4..3+n, as the ensemble's two shapes lie.
+            Welle8 x0;
+            std::memcpy(&x0, ens, sizeof x0);
             const Welle8 c = paar(aus4, aus4);
             const Welle8 m = c + weite * (x0 - c);
             alignas(32) float beide[8];
@@ -721,22 +813,6 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const OszEingang& in, const OszVorlage
                 dezimierePaar(v.half2, v.half4, v.half8, beide, beide + 4, n, l, r);
             }
             return;
-        }
-        if (avx) {
-            const Mischung<Welle8>& eben8 = vl.eben8;
-            const Welle8 x0 = welleMitEcken(ens8[0], vl.ensemble[0], eben8, mitSinus(lage));
-            std::memcpy(ens, &x0, sizeof x0);
-            if (n == 8) {
-                const Welle8 x1 = welleMitEcken(ens8[1], vl.ensemble[1], eben8, mitSinus(lage));
-                std::memcpy(ens + 8, &x1, sizeof x1);
-            }
-        } else {
-            std::memcpy(ens, &ens8[0], sizeof ens8[0]);
-            std::memcpy(ens + 8, &ens8[1], sizeof ens8[1]);
-            for (int i = 0; i < n; ++i) {
-                ens[i] = welleMitEcken(ens[i], vl.fa, vl.eben, mitSinus(lage));
-                ens[b + i] = welleMitEcken(ens[b + i], vl.fbb, vl.eben, mitSinus(lage));
-            }
         }
         for (int i = 0; i < n; ++i) {
             const float c = links[i];
@@ -751,6 +827,18 @@ MURV_RUMPF void oszillatorRumpf(Voice& v, const OszEingang& in, const OszVorlage
     } else {
         dezimierePaar(v.half2, v.half4, v.half8, links, rechts, n, l, r);
     }
+}
+
+// One sample of the oscillator source, prologue and carrier loop in turn.
+template <bool avx, int n, bool vorStufen = false>
+MURV_RUMPF void oszillatorRumpf(Voice& v, const OszEingang& in, const OszVorlage& vl, float& l, float& r,
+                                float* rl = nullptr, float* rr = nullptr)
+{
+    OszVorlauf o;
+    oszVorlauf<avx, n>(v.phase, in, vl, o);
+    OszZustand z(v);
+    oszTraeger<avx, n, vorStufen>(v, z, in, vl, o, l, r, rl, rr);
+    z.zurueck(v);
 }
 
 template <bool avx, int n>
@@ -864,15 +952,31 @@ inline __attribute__((always_inline)) void oszillatorVoraus(Voice& v, const OszE
 {
     const OszEingang in = eingang; // a copy of its own: nothing the loop stores can change it
     const OszVorlage& vl = oszVorlage<n>(v, in);
+    // Each sample's prologue one sample early, so that it runs while the
+    // carrier loop before it waits on its chain.
+    OszVorlauf o[2];
+    // The phases in registers meanwhile, as the carrier's state.
+    double phase[4];
+    std::copy(v.phase, v.phase + 4, phase);
+    if (m > 0) oszVorlauf<avx, n>(phase, in, vl, o[0]);
+    OszZustand z(v);
     if constexpr (n == 1) {
-        for (int k = 0; k < m; ++k) oszillatorRumpf<avx, n>(v, in, vl, l[k], r[k]);
+        for (int k = 0; k < m; ++k) {
+            if (k + 1 < m) oszVorlauf<avx, n>(phase, in, vl, o[(k + 1) & 1]);
+            oszTraeger<avx, n>(v, z, in, vl, o[k & 1], l[k], r[k]);
+        }
     } else {
         // The decimators after the whole block, stage by stage.
         alignas(32) float xl[Voice::kVoraus * n], xr[Voice::kVoraus * n];
         float leer;
-        for (int k = 0; k < m; ++k) oszillatorRumpf<avx, n, true>(v, in, vl, leer, leer, xl + k * n, xr + k * n);
+        for (int k = 0; k < m; ++k) {
+            if (k + 1 < m) oszVorlauf<avx, n>(phase, in, vl, o[(k + 1) & 1]);
+            oszTraeger<avx, n, true>(v, z, in, vl, o[k & 1], leer, leer, xl + k * n, xr + k * n);
+        }
         dezimiereBlock(v.half2, v.half4, v.half8, xl, xr, n, m, l, r);
     }
+    z.zurueck(v);
+    std::copy(phase, phase + 4, v.phase);
 }
 using Block = void (*)(Voice&, const OszEingang&, int, float*, float*);
 template <bool avx>
@@ -1351,6 +1455,11 @@ namespace {
 
 // The voice filter's two channels side by side in one vector: each lane does
 // exactly what SVF::sample does for its channel.
+// With ruhen, the divisor is kept once the glide has come to rest (a voice
+// rendering alone, where the settings stay for long); without, it is worked
+// out as always and the rest is forgotten, so that both may take turns on
+// one voice.
+template <bool ruhen>
 inline __attribute__((always_inline)) void filterPair(Voice::FilterPaar& f, int mode, float& L, float& R)
 {
     typedef float Paar __attribute__((vector_size(16)));
@@ -1369,10 +1478,33 @@ inline __attribute__((always_inline)) void filterPair(Voice::FilterPaar& f, int 
     const Paar gleiten = lade(f.gleiten), k = lade(f.k);
     const Paar x = {L, R, 0.0f, 0.0f};
     const PaarMaske neu = (g0 < 0.0f) | ((s1 == 0.0f) & (s2 == 0.0f));
-    const Paar g = neu ? ziel : g0 + gleiten * (ziel - g0);
-    const Paar band = (s1 + g * (x - s2)) / (1.0f + g * (g + k));
+    const auto keine = [](PaarMaske m) __attribute__((always_inline)) {
+        uint64_t q;
+        std::memcpy(&q, &m, sizeof q); // lanes 0 and 1
+        return q == 0;
+    };
+    Paar g, teiler;
+    if (!ruhen) {
+        g = neu ? ziel : g0 + gleiten * (ziel - g0);
+        teiler = 1.0f + g * (g + k);
+        f.ruht = false;
+        lege(f.g, g);
+    } else if (f.ruht && keine(neu)) {
+        g = g0;
+        teiler = lade(f.teiler);
+    } else {
+        g = neu ? ziel : g0 + gleiten * (ziel - g0);
+        teiler = 1.0f + g * (g + k);
+        // At rest where neither lane took its target afresh nor moved.
+        PaarMaske gb, g0b;
+        std::memcpy(&gb, &g, sizeof gb);
+        std::memcpy(&g0b, &g0, sizeof g0b);
+        f.ruht = keine(neu | (gb != g0b));
+        lege(f.teiler, teiler);
+        lege(f.g, g);
+    }
+    const Paar band = (s1 + g * (x - s2)) / teiler;
     const Paar low = s2 + g * band;
-    lege(f.g, g);
     lege(f.s1, 2.0f * band - s1);
     lege(f.s2, 2.0f * low - s2);
     Paar y;
@@ -1387,13 +1519,14 @@ inline __attribute__((always_inline)) void filterPair(Voice::FilterPaar& f, int 
 }
 
 // The output stage, also inlined into render.
+template <bool ruhen = false>
 inline __attribute__((always_inline)) void ausgangsstufe(Voice& v, const float* p, float L, float R, float& left,
                                                          float& right)
 {
     Voice::FilterPaar& filter = v.filter;
     Envelope& amp = v.amp;
     const float sampleStep = v.sampleStep, ampSustain = v.ampSustain;
-    if (v.sourceType == 0 || v.sourceType == 4) filterPair(filter, ganz(p[vrow::kFilter]), L, R);
+    if (v.sourceType == 0 || v.sourceType == 4) filterPair<ruhen>(filter, ganz(p[vrow::kFilter]), L, R);
     float env;
     if (amp.stage == Envelope::kSustain) { // what advance does there, without the call
         amp.time += double(sampleStep);
@@ -1441,7 +1574,7 @@ __attribute__((noinline)) void Voice::renderSlow(const float* p, const SampleVie
     } else {
         source(p, sample, L, R);
     }
-    ausgangsstufe(*this, p, L, R, left, right);
+    ausgangsstufe<true>(*this, p, L, R, left, right);
 }
 
 void Voice::render(const float* p, const SampleView& sample, float& left, float& right)
@@ -1451,7 +1584,7 @@ void Voice::render(const float* p, const SampleView& sample, float& left, float&
     // The usual case first, with nothing else in the way.
     if (sourceType == 0 && amp.stage == Envelope::kSustain && !alignsOscillator() &&
         vorausNehmen(p, L, R)) {
-        ausgangsstufe(*this, p, L, R, left, right);
+        ausgangsstufe<true>(*this, p, L, R, left, right);
         return;
     }
     renderSlow(p, sample, left, right);

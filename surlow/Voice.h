@@ -164,7 +164,14 @@ struct Voice {
     struct FilterPaar {
         float s1[2] = {}, s2[2] = {};
         float g[2] = {-1.0f, -1.0f}, ziel[2] = {0.1f, 0.1f}, gleiten[2] = {0.05f, 0.05f}, k[2] = {1.0f, 1.0f};
+        // Once the glide no longer moves g for these coefficients, it never
+        // will: then the divisor 1 + g (g + k) is kept instead of worked out.
+        float teiler[2] = {};
+        bool ruht = false;
+        // 32 bytes beyond the six pairs: the decimators behind keep their alignment.
+        unsigned char luecke_[23] = {};
     } filter;
+    static_assert(sizeof(FilterPaar) - 12 * sizeof(float) == 32);
     Halfband2 half2[2];
     HalfbandFast half4[2], half8[2]; // 4:2 and 8:4 stages, one per channel
     float align[2][32] = {};

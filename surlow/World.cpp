@@ -53,6 +53,10 @@ float seite(Point p, const float* line)
 
 } // namespace
 
+// The flocking kind with its flow, the grids and the water drops; unknown
+// kinds count as writing.
+bool felderImTick(int kind) { return kind == 3 || raster(kind) || kind == 21 || kind < 0 || kind >= kWeltArten; }
+
 float gitterRauschen(float x, float y)
 {
     const float fi = std::floor(x), fj = std::floor(y);

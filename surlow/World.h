@@ -149,6 +149,10 @@ struct World {
 // The image every reset starts from.
 extern const World emptyWorld;
 
+// Whether a tick of this kind may write the lattice, the prior lattice or the
+// flow fields; the other kinds only read them.
+bool felderImTick(int kind);
+
 static_assert(sizeof(Point) == 8);
 static_assert(sizeof(Body) == 96);
 static_assert(sizeof(Edge) == 24);

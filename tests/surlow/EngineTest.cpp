@@ -425,6 +425,47 @@ TEST(SurlowEngine, PictureCarriesLevelsAndRate)
     EXPECT_EQ(bild->clock, l.e->lastPictureClock);
 }
 
+// The picture skips the stretches its versions call unchanged: whatever
+// each kind's ticks, live gestures, a recorded loop and its playback write,
+// every published picture is the runtime byte for byte.
+TEST(SurlowEngine, PictureEqualsTheRuntimeForEveryKind)
+{
+    auto bild = std::make_unique<murv::Runtime>();
+    for (int art = 0; art < murv::kWeltArten; ++art) {
+        SCOPED_TRACE(art);
+        Lauf l;
+        const int arten[2] = {art, (art + 11) % murv::kWeltArten};
+        for (int s = 0; s < 2; ++s) l.sys(s, murv::erow::kMotionMode) = float(arten[s]);
+        l.anwenden();
+        l.an(1, 60);
+        int bilder = 0;
+        for (int b = 0; b < 90; ++b) {
+            if (b == 4 || b == 30) { // recording starts, then its loop plays
+                murv::Command c;
+                c.kind = murv::Engine::kAufnahme;
+                l.e->command(c);
+            }
+            if (b >= 6 && b < 28) {
+                const int s = b % 2, werkzeug = murv::fieldTools[arten[s]][(b / 2) % 3];
+                if (werkzeug >= 0) {
+                    const float t = float(b - 6) / 22.0f;
+                    const int phase = b == 6 || b == 7 ? 0 : b >= 26 ? 2 : 1;
+                    l.e->applyGesture({s, werkzeug, phase, 0, 0.2f + 0.6f * t, 0.7f - 0.4f * t, 0.5f, -0.3f}, true);
+                }
+            }
+            l.e->setConfig(l.w);
+            l.frames(300);
+            l.e->blockEnd();
+            if (l.e->lastPictureClock != l.e->runtime.clock) continue;
+            ASSERT_TRUE(l.e->pictures.latest(*bild));
+            ASSERT_EQ(std::memcmp(bild.get(), &l.e->runtime, sizeof(murv::Runtime)), 0) << "block " << b;
+            ++bilder;
+        }
+        EXPECT_GT(bilder, 20);
+        EXPECT_GT(l.e->runtime.loopCount, 0);
+    }
+}
+
 TEST(SurlowEngine, PrepareClampsTheRate)
 {
     Lauf l;

@@ -117,6 +117,51 @@ TEST(SurlowImages, ChangedBytesOnlyStillHandTheWholeValue)
     }
 }
 
+// Marked stretches: one whose version stays is left as the slot holds it
+// (a change the writer did not mark is not seen there), one whose version
+// moves is handed on, and a plain publish in between forgets the versions.
+TEST(SurlowImages, MarkedStretchesAreSkippedWhileTheirVersionStays)
+{
+    struct Gross {
+        unsigned char b[3000];
+    };
+    using Strecke = murv::Images<Gross>::Strecke;
+    const Strecke strecken[2] = {{512, 1000}, {2000, 700}};
+    struct Fall {
+        const char* name;
+        bool schlicht;     // a plain publish before the marked ones
+        uint64_t stand[2]; // the versions of the marked publishes after the first
+        bool gesehen[2];   // whether the change in each stretch reaches the reader
+    };
+    const Fall faelle[] = {
+        {"both stay", false, {1, 1}, {false, false}},
+        {"the second moves", false, {1, 2}, {false, true}},
+        {"unknown versions", false, {0, 0}, {true, true}},
+        {"after a plain publish", true, {1, 1}, {true, true}},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        auto x = std::make_unique<murv::Images<Gross>>();
+        auto w = std::make_unique<Gross>();
+        auto aus = std::make_unique<Gross>();
+        std::memset(w->b, 1, sizeof w->b);
+        const uint64_t anfang[2] = {1, 1};
+        // every slot takes the first value with its versions
+        for (int k = 0; k < 3; ++k) x->publishMarked(*w, strecken, anfang);
+        if (f.schlicht)
+            for (int k = 0; k < 3; ++k) x->publish(*w);
+        w->b[100] = 7;  // outside the stretches: always seen
+        w->b[600] = 8;  // in the first
+        w->b[2100] = 9; // in the second
+        x->publishMarked(*w, strecken, f.stand);
+        ASSERT_TRUE(x->latest(*aus));
+        EXPECT_EQ(aus->b[100], 7);
+        EXPECT_EQ(aus->b[600], f.gesehen[0] ? 8 : 1);
+        EXPECT_EQ(aus->b[2100], f.gesehen[1] ? 9 : 1);
+        EXPECT_EQ(aus->b[1800], 1);
+    }
+}
+
 TEST(SurlowImages, ReaderRacingWriterNeverSeesATornValue)
 {
     auto x = std::make_unique<murv::Images<Wert>>();
