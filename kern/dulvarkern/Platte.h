@@ -319,8 +319,8 @@ struct Platte {
             QIV_PLATTE_ZEILE
             for (int v = 0; v < NV; ++v) {
                 const int j = ab(v);
-                lege(U[m] + j, alle(C[m][0]) * lade(phi[0] + j) + alle(C[m][1]) * lade(phi[1] + j)
-                                   + alle(C[m][2]) * lade(phi[2] + j) + alle(C[m][3]) * lade(phi[3] + j));
+                lege(U[m] + j, (alle(C[m][0]) * lade(phi[0] + j) + alle(C[m][1]) * lade(phi[1] + j))
+                                   + (alle(C[m][2]) * lade(phi[2] + j) + alle(C[m][3]) * lade(phi[3] + j)));
             }
         if constexpr (N % 2 == 0) {
             // phi_m(N - 1 - i) = (-1)^m phi_m(i): rows i and N - 1 - i share
