@@ -389,8 +389,9 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
         }
         // On the 16-node plate the bracket is one pass; on the 11-node one,
         // whose rows are not whole vectors, separate passes cost less. Both
-        // hand the update the second and cross differences of w_n they share.
-        // The 16-node plate keeps them in the state (their rings stay zero);
+        // hand the update the second and cross differences of w_n they share
+        // (the 16-node plate all but w_jj, which its update forms from L and
+        // w_ii). The 16-node plate keeps them in the state (their rings stay zero);
         // the 11-node one forms its products in arrays of its own.
         alignas(32) double WiiA[N % W == 0 ? 1 : G], WjjA[N % W == 0 ? 1 : G];
         alignas(32) double XA[N % W == 0 ? 1 : (N + 1) * (N + 1)];
@@ -399,12 +400,12 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
         double* X = XA;
         if constexpr (N % W == 0) {
             Wii = s.geteiltWii + A;
-            Wjj = s.geteiltWjj + A;
+            Wjj = nullptr; // (formed by the update from L and w_ii)
             X = s.geteiltX;
         }
         // The 16-node plate's pass projects the bracket onto the modes itself.
         alignas(32) double T[4][N];
-        typename PW::Geteilt geteilt{Wii, Wjj, X + A};
+        typename PW::Geteilt geteilt{Wii, X + A};
         if constexpr (N % W == 0) {
             geteilt.T = &T[0][0];
             geteilt.phi4 = &s.phi4[0][0][0];

@@ -97,7 +97,6 @@ struct KernT {
         // differences by node, cross differences by cell, in grid layout):
         // kept here so that their rings, which nothing writes, stay zero.
         alignas(32) double geteiltWii[Eco ? 1 : G];
-        alignas(32) double geteiltWjj[Eco ? 1 : G];
         alignas(32) double geteiltX[Eco ? 1 : G];
         // KernEco only
         double phase;

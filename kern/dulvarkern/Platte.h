@@ -82,15 +82,15 @@ struct Platte {
     static QIV_PLATTE_INNEN V groesser(V a, V b) { return a > b ? a : b; } // a where a > b, else b
 
     // What the bracket's pass hands the update on the plate whose rows are
-    // whole vectors, in grid layout from the origin: the second differences
-    // w_ii and w_jj by node, the cross difference of cell (a, b) at a * S + b.
+    // whole vectors, in grid layout from the origin: the second difference
+    // w_ii by node, the cross difference of cell (a, b) at a * S + b. (The
+    // update forms w_jj from L and w_ii: one array less to store and keep.)
     // Where T is given, the pass also projects the bracket onto the four
     // modes down the columns (T[m][j] = sum over i of phi_m(i) B(i, j), in
     // the order of i, as the stress solve would) instead of storing B; phi4
     // holds each phi_m(i) four times (m, i, copy), phi is phi_m(i).
     struct Geteilt {
         double* Wii;
-        double* Wjj;
         double* X;
         double* T = nullptr;
         const double* phi4 = nullptr;
@@ -168,9 +168,8 @@ struct Platte {
                         if (v == 0) lege(g->X + i * S + c - 1, l);
                         lege(g->X + i * S + c, rr);
                         lege(g->Wii + i * S + c, wii);
-                        lege(g->Wjj + i * S + c, wjj);
                     }
-                    const V b = wii * wjj - alle(0.25) * (z.oben + lr);
+                    const V b = (wii * wjj - alle(0.25) * z.oben) - alle(0.25) * lr;
                     if (projiziere) {
                         for (int m = 0; m < 4; ++m) {
                             V p;
@@ -320,8 +319,8 @@ struct Platte {
             QIV_PLATTE_ZEILE
             for (int v = 0; v < NV; ++v) {
                 const int j = ab(v);
-                lege(U[m] + j, alle(C[m][0]) * lade(phi[0] + j) + alle(C[m][1]) * lade(phi[1] + j)
-                                   + alle(C[m][2]) * lade(phi[2] + j) + alle(C[m][3]) * lade(phi[3] + j));
+                lege(U[m] + j, (alle(C[m][0]) * lade(phi[0] + j) + alle(C[m][1]) * lade(phi[1] + j))
+                                   + (alle(C[m][2]) * lade(phi[2] + j) + alle(C[m][3]) * lade(phi[3] + j)));
             }
         if constexpr (N % 2 == 0) {
             // phi_m(N - 1 - i) = (-1)^m phi_m(i): rows i and N - 1 - i share
@@ -444,7 +443,7 @@ struct Platte {
         // Where the bracket's differences are given, each product replaces the
         // difference it is formed from, so that a step touches less memory
         // (on whole-vector rows Phi w_jj is formed in the update instead).
-        double* const P1 = g ? g->Wjj : P1a + (mitKopplung ? A : 0);
+        double* const P1 = P1a + (mitKopplung ? A : 0);
         double* const P2 = g ? g->Wii : P2a + (mitKopplung ? A : 0);
         double* const Q = g ? g->X : Qa + (mitKopplung ? A : 0);
         if constexpr (mitKopplung) {
@@ -550,7 +549,7 @@ struct Platte {
                     const int x = a * S + 1 + ab(v);
                     const V f = lade(Phi + x), w0 = lade(wn + x);
                     if (g) {
-                        lege(P1 + x, f * lade(P1 + x));
+                        lege(P1 + x, f * (lade(wn + x - 1) - zwei * w0 + lade(wn + x + 1)));
                         lege(P2 + x, f * lade(P2 + x));
                     } else {
                         lege(P1 + x, f * (lade(wn + x - 1) - zwei * w0 + lade(wn + x + 1)));
@@ -584,22 +583,30 @@ struct Platte {
             for (int v = 0; v < NV; ++v) {
                 const int j = 1 + ab(v);
                 V dlo = dl(0, j), dlm = dl(1, j);
-                V po = alle(0.0), pm = alle(0.0), qO = alle(0.0);
+                V po = alle(0.0), pm = alle(0.0), qO = alle(0.0), p2m = alle(0.0);
                 const V qFaktor = alle(2.0); // the cell products with their 1/4 (without the bracket's differences)
                 // With the bracket's differences Phi w_jj is formed here, from
-                // w_jj as the bracket left it, instead of stored and read back.
-                const auto p1 = [&](int y) QIV_PLATTE_LAMBDA {
-                    if (g) return lade(Phi + y) * lade(P1 + y);
+                // L(w_n) and Phi w_ii (p2, as the cell pass left it) through
+                // w_jj = (L - r w_ii) r, and the factor r is taken after the
+                // second difference down the column (none on a square grid).
+                const auto p1 = [&](int y, V p2) QIV_PLATTE_LAMBDA {
+                    if (g) {
+                        const V f = lade(Phi + y) * lade(Lwn + y);
+                        if constexpr (quadratisch) return f - p2;
+                        else return f - rv * p2;
+                    }
                     return lade(P1 + y);
                 };
                 if constexpr (mitKopplung) {
-                    po = p1(j);
-                    pm = p1(S + j);
+                    po = p1(j, lade(P2 + j));
+                    p2m = lade(P2 + S + j);
+                    pm = p1(S + j, p2m);
                     qO = g ? lade(Q + j) : lade(Q + j - 1) - lade(Q + j);
                 }
                 // One node row: the values carried down come in as the rows
                 // above and of the node, those of the row below go out.
-                const auto reihe = [&](int i, V dlo, V dlm, V& dlu, V po, V pm, V& pu, V qO, V& qU) QIV_PLATTE_LAMBDA {
+                const auto reihe = [&](int i, V dlo, V dlm, V& dlu, V po, V pm, V& pu, V qO, V& qU, V p2m, V& p2u)
+                                       QIV_PLATTE_LAMBDA {
                     const int x = i * S + j;
                     dlu = dl(i + 1, j);
                     const V l0 = mitProfil ? lade(Lwn + x) : dlm;
@@ -615,14 +622,21 @@ struct Platte {
                             + mitteI * l0 - zweiS1I * lade(LwAlt + x);
                     }
                     if constexpr (mitKopplung) {
-                        pu = p1(x + S);
+                        p2u = lade(P2 + x + S);
+                        pu = p1(x + S, p2u);
                         qU = g ? lade(Q + x) : lade(Q + x - 1) - lade(Q + x);
-                        // the two second differences' outer nodes together, and their middle nodes
-                        const V aussen = (po + pu) + (lade(P2 + x - 1) + lade(P2 + x + 1)), mitte = pm + lade(P2 + x);
-                        // with the bracket's differences the cells come halved, and
-                        // twice the middle is its sum with itself: no factors held
-                        const V kopp = g ? (aussen - (mitte + mitte)) - (qO - qU)
-                                         : (aussen - zwei * mitte) - qFaktor * (qO - qU);
+                        V kopp;
+                        if (g) {
+                            // with the bracket's differences the cells come halved, and
+                            // twice the middle is its sum with itself: no factors held
+                            V senk = (po + pu) - (pm + pm);
+                            if constexpr (!quadratisch) senk *= rv;
+                            kopp = (senk + ((lade(P2 + x - 1) + lade(P2 + x + 1)) - (p2m + p2m))) - (qO - qU);
+                        } else {
+                            // the two second differences' outer nodes together, and their middle nodes
+                            const V aussen = (po + pu) + (lade(P2 + x - 1) + lade(P2 + x + 1)), mitte = pm + lade(P2 + x);
+                            kopp = (aussen - zwei * mitte) - qFaktor * (qO - qU);
+                        }
                         z += mu2aI * kopp;
                     }
                     lege(wAlt + x, z);
@@ -637,13 +651,15 @@ struct Platte {
                 static_assert(N % 2 == 0);
                 for (int i = 1; i <= N; i += 2) {
                     V dlA, puA = alle(0.0), qA = alle(0.0), dlB, puB = alle(0.0), qB = alle(0.0);
-                    reihe(i, dlo, dlm, dlA, po, pm, puA, qO, qA);
-                    reihe(i + 1, dlm, dlA, dlB, pm, puA, puB, qA, qB);
+                    V p2A = alle(0.0), p2B = alle(0.0);
+                    reihe(i, dlo, dlm, dlA, po, pm, puA, qO, qA, p2m, p2A);
+                    reihe(i + 1, dlm, dlA, dlB, pm, puA, puB, qA, qB, p2A, p2B);
                     dlo = dlA;
                     dlm = dlB;
                     po = puA;
                     pm = puB;
                     qO = qB;
+                    p2m = p2B;
                 }
             }
         }

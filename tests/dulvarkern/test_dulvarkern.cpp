@@ -342,11 +342,11 @@ void pruefeProjektionImDurchgang()
     const double r = 1.2, ir = 1.0 / r, s = 2.0 * r + 2.0 / r;
 
     alignas(32) double B[N * N];
-    alignas(32) double Wii1[G] = {}, Wjj1[G] = {}, X1[G] = {}, Wii2[G] = {}, Wjj2[G] = {}, X2[G] = {};
-    const typename P::Geteilt mitB{Wii1 + A, Wjj1 + A, X1 + A};
+    alignas(32) double Wii1[G] = {}, X1[G] = {}, Wii2[G] = {}, X2[G] = {};
+    const typename P::Geteilt mitB{Wii1 + A, X1 + A};
     P::template la_sx_t<true>(w + A, Lw1 + A, B, ir, r, s, &mitB);
     alignas(32) double T[4][N];
-    typename P::Geteilt mitT{Wii2 + A, Wjj2 + A, X2 + A};
+    typename P::Geteilt mitT{Wii2 + A, X2 + A};
     mitT.T = &T[0][0];
     mitT.phi4 = &phi4[0][0][0];
     mitT.phi = &phi[0][0];
@@ -360,7 +360,6 @@ void pruefeProjektionImDurchgang()
     for (int x = 0; x < G; ++x) {
         EXPECT_EQ(Lw1[x], Lw2[x]) << x;
         EXPECT_EQ(Wii1[x], Wii2[x]) << x;
-        EXPECT_EQ(Wjj1[x], Wjj2[x]) << x;
         EXPECT_EQ(X1[x], X2[x]) << x;
     }
     alignas(32) double Phi1[G] = {}, Phi2[G] = {}, leer[N * N] = {}, scratch[4 * N];
@@ -402,13 +401,13 @@ TEST(PlattenKern, QuadratischesGitterWieDasAllgemeine)
         }
     const typename P::Koeff k{1.0 / 1.001, 0.999, 0.05, 2e-5, 0.05 * 0.3};
     struct Lauf {
-        alignas(32) double Lw[G] = {}, Wii[G] = {}, Wjj[G] = {}, X[G] = {}, neu[G] = {};
+        alignas(32) double Lw[G] = {}, Wii[G] = {}, X[G] = {}, neu[G] = {};
         alignas(32) double T[4][N] = {};
         double E = 0.0;
     };
     auto a = std::make_unique<Lauf>(), b = std::make_unique<Lauf>();
     for (Lauf* l : {a.get(), b.get()}) {
-        typename P::Geteilt gt{l->Wii + A, l->Wjj + A, l->X + A};
+        typename P::Geteilt gt{l->Wii + A, l->X + A};
         gt.T = &l->T[0][0];
         gt.phi4 = &phi4[0][0][0];
         gt.phi = &phi[0][0];
@@ -426,7 +425,6 @@ TEST(PlattenKern, QuadratischesGitterWieDasAllgemeine)
     for (int x = 0; x < G; ++x) {
         EXPECT_EQ(b->Lw[x], a->Lw[x]) << x;
         EXPECT_EQ(b->Wii[x], a->Wii[x]) << x;
-        EXPECT_EQ(b->Wjj[x], a->Wjj[x]) << x;
         EXPECT_EQ(b->X[x], a->X[x]) << x;
         EXPECT_NEAR(b->neu[x], a->neu[x], 1e-15) << x;
     }

@@ -85,6 +85,22 @@ Spur rendere(K& k, const Ablauf& a)
     return s;
 }
 
+// The largest distance a test found, printed as it ends: a change that is
+// meant to move renders only by rounding shows by how much it moved them.
+double gGroessterAbstand = -400;
+double merke(double db)
+{
+    gGroessterAbstand = std::max(gGroessterAbstand, db);
+    return db;
+}
+struct Bericht {
+    ~Bericht()
+    {
+        std::printf("largest distance: %.1f dB\n", gGroessterAbstand);
+        gGroessterAbstand = -400;
+    }
+};
+
 // Largest difference over both channels against the peak, in dB.
 double abstandDb(const Spur& a, const Spur& b)
 {
@@ -131,7 +147,7 @@ void wieVorher(const Ablauf& a, bool mitBasis = true)
         }
         const Spur sn = rendere(*neu, a), sa = rendere(*alt, a);
         ASSERT_GT(spitze(sa), 1e-4) << a.name;
-        EXPECT_LE(abstandDb(sn, sa), -120.0)
+        EXPECT_LE(merke(abstandDb(sn, sa)), -120.0)
             << a.name << (Neu::N == 16 ? " (16 nodes" : " (11 nodes") << (basis ? ", baseline)" : ")");
     }
 }
@@ -144,7 +160,7 @@ void variantenGleich(const Ablauf& a, typename K::Schritt andere)
     basis->schrittWahl = andere;
     const Spur sv = rendere(*vektor, a), sb = rendere(*basis, a);
     ASSERT_GT(spitze(sb), 1e-4) << a.name;
-    EXPECT_LE(energieAbstandDb(sv, sb), -140.0) << a.name << (K::N == 16 ? " (16 nodes)" : " (11 nodes)");
+    EXPECT_LE(merke(energieAbstandDb(sv, sb)), -140.0) << a.name << (K::N == 16 ? " (16 nodes)" : " (11 nodes)");
 }
 
 Ablauf ausEingaengen(const std::string& name, const double* ein, bool slabbe, int ticks)
@@ -223,6 +239,7 @@ std::vector<Ablauf> harteFaelle()
 
 TEST(PlattenVergleich, JedesPresetWieVorher)
 {
+    const Bericht bericht;
     // the baseline on every sixth preset, which keeps the test short
     const auto voll = jedesPreset(false), eco = jedesPreset(true);
     for (size_t i = 0; i < voll.size(); ++i) {
@@ -233,6 +250,7 @@ TEST(PlattenVergleich, JedesPresetWieVorher)
 
 TEST(PlattenVergleich, HarteFaelleWieVorher)
 {
+    const Bericht bericht;
     for (const Ablauf& a : harteFaelle()) {
         wieVorher<dk::KernVoll, dv::KernVoll>(a);
         wieVorher<dk::KernEco, dv::KernEco>(a);
@@ -244,6 +262,7 @@ TEST(PlattenVergleich, HarteFaelleWieVorher)
 // the hard cases are compared over their first 0.2 s.
 TEST(PlattenVergleich, BasisUndVektorKlingenGleich)
 {
+    const Bericht bericht;
     for (Ablauf a : harteFaelle()) {
         a.ticks = std::min(a.ticks, 9600);
         variantenGleich<dk::KernVoll>(a, dk::KernVoll::basisSchritt());
@@ -260,6 +279,7 @@ TEST(PlattenVergleich, BasisUndVektorKlingenGleich)
 // with AVX2 only, the same code in AVX2 instructions): against the chosen step.
 TEST(PlattenVergleich, AchtBreitKlingtGleich)
 {
+    const Bericht bericht;
     if (dk::KernVoll::breiterSchritt() == nullptr) GTEST_SKIP() << "no AVX2 on this CPU";
     for (Ablauf a : harteFaelle()) {
         a.ticks = std::min(a.ticks, 9600);
@@ -327,6 +347,7 @@ double stueckAbstandDb(const float* neu, const float* alt, size_t n)
 // is its output; the step chosen for this CPU is held to it as well.
 TEST(PlattenVergleich, WieDieGespeicherteAusgabe)
 {
+    const Bericht bericht;
     const auto faelle = abgleichFaelle();
     constexpr size_t proSpur = 2 * kAbgleichTicks / kAbgleichSchritt;
     std::vector<float> basis;
@@ -352,7 +373,7 @@ TEST(PlattenVergleich, WieDieGespeicherteAusgabe)
     for (size_t i = 0; i < faelle.size(); ++i)
         for (int g = 0; g < 2; ++g) {
             const size_t o = (2 * i + size_t(g)) * proSpur;
-            EXPECT_LE(stueckAbstandDb(basis.data() + o, alt.data() + o, proSpur), -120.0)
+            EXPECT_LE(merke(stueckAbstandDb(basis.data() + o, alt.data() + o, proSpur)), -120.0)
                 << faelle[i].name << (g == 0 ? " (16 nodes" : " (11 nodes") << ", baseline)";
         }
     // the presets through the step chosen for this CPU
@@ -362,8 +383,8 @@ TEST(PlattenVergleich, WieDieGespeicherteAusgabe)
         abgleichSpur<dk::KernVoll>(faelle[i].voll, false, gewaehlt);
         abgleichSpur<dk::KernEco>(faelle[i].eco, false, gewaehlt);
         for (int g = 0; g < 2; ++g)
-            EXPECT_LE(stueckAbstandDb(gewaehlt.data() + size_t(g) * proSpur, alt.data() + (2 * i + size_t(g)) * proSpur,
-                                      proSpur),
+            EXPECT_LE(merke(stueckAbstandDb(gewaehlt.data() + size_t(g) * proSpur,
+                                            alt.data() + (2 * i + size_t(g)) * proSpur, proSpur)),
                       -120.0)
                 << faelle[i].name << (g == 0 ? " (16 nodes)" : " (11 nodes)");
     }
