@@ -322,7 +322,6 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
     const bool fmIrgendwo = sp.fmIrgendwo;
     const Welle8 hv = sp.hv, fmTiefe = sp.fmTiefe, schubV = sp.schubV, tiefeV = sp.tiefeV;
     const MorphSpuren& lage = sp.lage;
-    Maske8 bereitV = sp.bereitV;
     const Mischung<Welle8> mi = mischung(lage, wahl(faltAn, 0.5f * tiefeV, null + 1.0f));
     const bool sinus = mitSinus(lage);
     const float zg = zurueck * glatt, zr = zurueck * (1.0f - glatt);
@@ -351,14 +350,20 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
     // The corner's part of the form of an increment away from its limits.
     const WellenForm<Welle8> frei = wellenForm(null + 0.001f, sym);
     const Welle8 piS = 3.14159265358979f * (frei.id - frei.i1d);
-    // Without FM every step of every sample has the plain increment: its form once.
-    WellenForm<Welle8> ohneFm{};
+    // Without FM every step of every sample has the plain increment: its form
+    // once (left unset with FM, where it is never read).
+    WellenForm<Welle8> ohneFm;
     if (!fmIrgendwo) {
         const Welle8 d = hv * (1.0f + fmTiefe * null);
         ohneFm = wellenForm(wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d)), sym);
     }
-    // each lane's state between its samples, as the voice stores it
-    Welle8 y = sp.y, vorherV = sp.vorher, stueckV = sp.stueck;
+    // The low-pass and the fold's state carried from sample to sample (the
+    // fold's in halves of its input: what the voice stores, halved and
+    // doubled back, is the same value).
+    Welle8 y = sp.y;
+    Faltung<Welle8, Maske8> falt = {0.5f * sp.vorher, sp.stueck, null, sp.bereitV, null, null};
+    falt.zeichen = wahl((__builtin_convertvector(sp.stueck, Maske8) & 1) != 0, null - 1.0f, null + 1.0f);
+    grenzen(falt);
 
     // the steps of every voice, voice by voice
     alignas(32) float xl[8][Voice::kVoraus * n], xr[8][Voice::kVoraus * n];
@@ -419,9 +424,6 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
         }
         const WellenForm<Welle8>* form = fmIrgendwo ? formen : &ohneFm;
         const int formSchritt = fmIrgendwo ? 1 : 0;
-        Faltung<Welle8, Maske8> falt = {0.5f * vorherV, stueckV, null, bereitV, null, null};
-        falt.zeichen = wahl((__builtin_convertvector(stueckV, Maske8) & 1) != 0, null - 1.0f, null + 1.0f);
-        grenzen(falt);
         Welle8 roh = traeger[0] + zurueck * y;
         Welle8 links[8], rechts[8];
         for (int i = n; i < 8; ++i) links[i] = rechts[i] = null;
@@ -447,9 +449,6 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
             y += (s - y) * glatt;
             links[i] = s;
         }
-        vorherV = 2.0f * falt.vorher;
-        stueckV = falt.stueck;
-        bereitV = falt.bereit != 0;
         if (ensPaare) {
             Welle8 pl[4];
             paareDrehen(links, pl);
@@ -498,7 +497,7 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
     }
 
     for (int j = 0; j < 4; ++j) legeDoppel(sp.ph[j], P[j]);
-    spurenZurueck(v, anz, sp.ph, y, vorherV, stueckV, bereitV);
+    spurenZurueck(v, anz, sp.ph, y, 2.0f * falt.vorher, falt.stueck, falt.bereit != 0);
     for (int k = 0; k < anz; ++k) {
         Voice& w = *v[k];
         if constexpr (n == 1) {
