@@ -335,7 +335,10 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
     const int paare = (anz + 1) / 2;
     WellenForm<Welle8> faP[4], fbP[4];
     Mischung<Welle8> ebenP[4];
-    alignas(32) double phA[8], phB[8], schA[8], schB[8];
+    alignas(32) double phA[8], phB[8];
+    // Each voice's k steps of the ensemble's two phases, k = 0 .. 3 (the
+    // same every sample).
+    Doppel4 schrittA[8], schrittB[8];
     if (paarweise && e > 0.0f) {
         for (int j = 0; j < paare; ++j) {
             const int32_t a = 2 * j, b = 2 * j + 1;
@@ -344,8 +347,14 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
             fbP[j] = paarForm(fbb, w);
             ebenP[j] = paarMischung(eben, w);
         }
+        alignas(32) double schA[8], schB[8];
         legeDoppel(schA, S[1]);
         legeDoppel(schB, S[2]);
+        const Doppel4 k = {0.0, 1.0, 2.0, 3.0};
+        for (int a = 0; a < 2 * paare; ++a) {
+            schrittA[a] = k * (Doppel4{} + schA[a]);
+            schrittB[a] = k * (Doppel4{} + schB[a]);
+        }
     }
     // The corner's part of the form of an increment away from its limits.
     const WellenForm<Welle8> frei = wellenForm(null + 0.001f, sym);
@@ -386,13 +395,12 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
         if (ensPaare) {
             legeDoppel(phA, P[1]);
             legeDoppel(phB, P[2]);
-            const Doppel4 k = {0.0, 1.0, 2.0, 3.0};
             for (int j = 0; j < paare; ++j) {
                 const int a = 2 * j, b = 2 * j + 1;
-                paarA[j] = zuFloat(Doppel8{unterEins((Doppel4{} + phA[a]) + k * (Doppel4{} + schA[a])),
-                                           unterEins((Doppel4{} + phA[b]) + k * (Doppel4{} + schA[b]))});
-                paarB[j] = zuFloat(Doppel8{unterEins((Doppel4{} + phB[a]) + k * (Doppel4{} + schB[a])),
-                                           unterEins((Doppel4{} + phB[b]) + k * (Doppel4{} + schB[b]))});
+                paarA[j] = zuFloat(Doppel8{unterEins((Doppel4{} + phA[a]) + schrittA[a]),
+                                           unterEins((Doppel4{} + phA[b]) + schrittA[b])});
+                paarB[j] = zuFloat(Doppel8{unterEins((Doppel4{} + phB[a]) + schrittB[a]),
+                                           unterEins((Doppel4{} + phB[b]) + schrittB[b])});
             }
         }
         for (int j = 0; j < 4; ++j)
