@@ -411,17 +411,21 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
         // full forms give the same values, so one test serves all steps).
         bool nurH = false;
         if (fmIrgendwo) {
-            Welle8 grenze[8];
-            Maske8 frei = null == null;
+            // The test below holds for an increment if it holds for a larger
+            // one (each rounding keeps the order), so the largest of the
+            // steps' increments (never NaN) tells for all of them.
+            Welle8 grenze[8], groesste = null;
             for (int i = 0; i < n; ++i) {
                 const Welle8 sinusM = wahl(mitFm, sin2pi(modulator[i]), null);
                 const Welle8 kosinus = wahl(mitFm, sin2pi(modulator[i] + 0.25f), null);
                 const Welle8 d = hv * (1.0f + fmTiefe * kosinus);
                 grenze[i] = wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d));
-                const Welle8 h105 = 1.05f * schrittweite(grenze[i]);
-                frei &= (h105 < 0.1f) & (0.9f < 1.0f - h105);
+                const Welle8 h = schrittweite(grenze[i]);
+                groesste = wahl(groesste < h, h, groesste);
                 traeger[i] = traeger[i] + schubV * sinusM;
             }
+            const Welle8 h105 = 1.05f * groesste;
+            const Maske8 frei = (h105 < 0.1f) & (0.9f < 1.0f - h105);
             nurH = !irgendeine(~frei);
             for (int i = 0; i < n; ++i) {
                 if (nurH) formen[i].h = schrittweite(grenze[i]);
