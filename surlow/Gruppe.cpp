@@ -322,7 +322,6 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
     const bool fmIrgendwo = sp.fmIrgendwo;
     const Welle8 hv = sp.hv, fmTiefe = sp.fmTiefe, schubV = sp.schubV, tiefeV = sp.tiefeV;
     const MorphSpuren& lage = sp.lage;
-    Maske8 bereitV = sp.bereitV;
     const Mischung<Welle8> mi = mischung(lage, wahl(faltAn, 0.5f * tiefeV, null + 1.0f));
     const bool sinus = mitSinus(lage);
     const float zg = zurueck * glatt, zr = zurueck * (1.0f - glatt);
@@ -336,7 +335,10 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
     const int paare = (anz + 1) / 2;
     WellenForm<Welle8> faP[4], fbP[4];
     Mischung<Welle8> ebenP[4];
-    alignas(32) double phA[8], phB[8], schA[8], schB[8];
+    alignas(32) double phA[8], phB[8];
+    // Each voice's k steps of the ensemble's two phases, k = 0 .. 3 (the
+    // same every sample).
+    Doppel4 schrittA[8], schrittB[8];
     if (paarweise && e > 0.0f) {
         for (int j = 0; j < paare; ++j) {
             const int32_t a = 2 * j, b = 2 * j + 1;
@@ -345,20 +347,32 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
             fbP[j] = paarForm(fbb, w);
             ebenP[j] = paarMischung(eben, w);
         }
+        alignas(32) double schA[8], schB[8];
         legeDoppel(schA, S[1]);
         legeDoppel(schB, S[2]);
+        const Doppel4 k = {0.0, 1.0, 2.0, 3.0};
+        for (int a = 0; a < 2 * paare; ++a) {
+            schrittA[a] = k * (Doppel4{} + schA[a]);
+            schrittB[a] = k * (Doppel4{} + schB[a]);
+        }
     }
     // The corner's part of the form of an increment away from its limits.
     const WellenForm<Welle8> frei = wellenForm(null + 0.001f, sym);
     const Welle8 piS = 3.14159265358979f * (frei.id - frei.i1d);
-    // Without FM every step of every sample has the plain increment: its form once.
-    WellenForm<Welle8> ohneFm{};
+    // Without FM every step of every sample has the plain increment: its form
+    // once (left unset with FM, where it is never read).
+    WellenForm<Welle8> ohneFm;
     if (!fmIrgendwo) {
         const Welle8 d = hv * (1.0f + fmTiefe * null);
         ohneFm = wellenForm(wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d)), sym);
     }
-    // each lane's state between its samples, as the voice stores it
-    Welle8 y = sp.y, vorherV = sp.vorher, stueckV = sp.stueck;
+    // The low-pass and the fold's state carried from sample to sample (the
+    // fold's in halves of its input: what the voice stores, halved and
+    // doubled back, is the same value).
+    Welle8 y = sp.y;
+    Faltung<Welle8, Maske8> falt = {0.5f * sp.vorher, sp.stueck, null, sp.bereitV, null, null};
+    falt.zeichen = wahl((__builtin_convertvector(sp.stueck, Maske8) & 1) != 0, null - 1.0f, null + 1.0f);
+    grenzen(falt);
 
     // the steps of every voice, voice by voice
     alignas(32) float xl[8][Voice::kVoraus * n], xr[8][Voice::kVoraus * n];
@@ -381,13 +395,12 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
         if (ensPaare) {
             legeDoppel(phA, P[1]);
             legeDoppel(phB, P[2]);
-            const Doppel4 k = {0.0, 1.0, 2.0, 3.0};
             for (int j = 0; j < paare; ++j) {
                 const int a = 2 * j, b = 2 * j + 1;
-                paarA[j] = zuFloat(Doppel8{unterEins((Doppel4{} + phA[a]) + k * (Doppel4{} + schA[a])),
-                                           unterEins((Doppel4{} + phA[b]) + k * (Doppel4{} + schA[b]))});
-                paarB[j] = zuFloat(Doppel8{unterEins((Doppel4{} + phB[a]) + k * (Doppel4{} + schB[a])),
-                                           unterEins((Doppel4{} + phB[b]) + k * (Doppel4{} + schB[b]))});
+                paarA[j] = zuFloat(Doppel8{unterEins((Doppel4{} + phA[a]) + schrittA[a]),
+                                           unterEins((Doppel4{} + phA[b]) + schrittA[b])});
+                paarB[j] = zuFloat(Doppel8{unterEins((Doppel4{} + phB[a]) + schrittB[a]),
+                                           unterEins((Doppel4{} + phB[b]) + schrittB[b])});
             }
         }
         for (int j = 0; j < 4; ++j)
@@ -398,17 +411,21 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
         // full forms give the same values, so one test serves all steps).
         bool nurH = false;
         if (fmIrgendwo) {
-            Welle8 grenze[8];
-            Maske8 frei = null == null;
+            // The test below holds for an increment if it holds for a larger
+            // one (each rounding keeps the order), so the largest of the
+            // steps' increments (never NaN) tells for all of them.
+            Welle8 grenze[8], groesste = null;
             for (int i = 0; i < n; ++i) {
                 const Welle8 sinusM = wahl(mitFm, sin2pi(modulator[i]), null);
                 const Welle8 kosinus = wahl(mitFm, sin2pi(modulator[i] + 0.25f), null);
                 const Welle8 d = hv * (1.0f + fmTiefe * kosinus);
                 grenze[i] = wahl(d < 0.000001f, null + 0.000001f, wahl(0.45f < d, null + 0.45f, d));
-                const Welle8 h105 = 1.05f * schrittweite(grenze[i]);
-                frei &= (h105 < 0.1f) & (0.9f < 1.0f - h105);
+                const Welle8 h = schrittweite(grenze[i]);
+                groesste = wahl(groesste < h, h, groesste);
                 traeger[i] = traeger[i] + schubV * sinusM;
             }
+            const Welle8 h105 = 1.05f * groesste;
+            const Maske8 frei = (h105 < 0.1f) & (0.9f < 1.0f - h105);
             nurH = !irgendeine(~frei);
             for (int i = 0; i < n; ++i) {
                 if (nurH) formen[i].h = schrittweite(grenze[i]);
@@ -419,9 +436,6 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
         }
         const WellenForm<Welle8>* form = fmIrgendwo ? formen : &ohneFm;
         const int formSchritt = fmIrgendwo ? 1 : 0;
-        Faltung<Welle8, Maske8> falt = {0.5f * vorherV, stueckV, null, bereitV, null, null};
-        falt.zeichen = wahl((__builtin_convertvector(stueckV, Maske8) & 1) != 0, null - 1.0f, null + 1.0f);
-        grenzen(falt);
         Welle8 roh = traeger[0] + zurueck * y;
         Welle8 links[8], rechts[8];
         for (int i = n; i < 8; ++i) links[i] = rechts[i] = null;
@@ -447,9 +461,6 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
             y += (s - y) * glatt;
             links[i] = s;
         }
-        vorherV = 2.0f * falt.vorher;
-        stueckV = falt.stueck;
-        bereitV = falt.bereit != 0;
         if (ensPaare) {
             Welle8 pl[4];
             paareDrehen(links, pl);
@@ -498,7 +509,7 @@ MURV_RUMPF void achtVorausRumpf(Voice* const* v, int anz, const float* p, int m)
     }
 
     for (int j = 0; j < 4; ++j) legeDoppel(sp.ph[j], P[j]);
-    spurenZurueck(v, anz, sp.ph, y, vorherV, stueckV, bereitV);
+    spurenZurueck(v, anz, sp.ph, y, 2.0f * falt.vorher, falt.stueck, falt.bereit != 0);
     for (int k = 0; k < anz; ++k) {
         Voice& w = *v[k];
         if constexpr (n == 1) {
