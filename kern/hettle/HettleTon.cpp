@@ -400,10 +400,9 @@ __attribute__((target("avx2"))) void mitteAvx2Paar(const float* xi, const float*
 // upsample2xPaar; then the four samples of each channel clamped into xi.
 // u1 is written to the ring's upper copy first, so that u0's taps still see
 // the old sample in the lower one (the ring must not stand at its last place).
-void innenDoppelt(HalfbandPaar& h, const float* u0, const float* u1, float* xi)
+void innenDoppelt(HalfbandPaar& h, __m128 v0, __m128 v1, float* xi)
 {
     const uint32_t p = h.upPos[0];
-    const __m128 v0 = paarLaden(u0), v1 = paarLaden(u1);
     paarSchreiben(h.up[p], v0);
     paarSchreiben(h.up[p + 8], v0);
     paarSchreiben(h.up[p + 9], v1);
@@ -527,10 +526,13 @@ void HettleKern::processMidDistortionStereo(const float* x, float amount, float 
     }
     float u0[2], u1[2], s[4][2];
     float xi[8], A[8], w[8]; // left lanes 0 .. 3, right 4 .. 7
-    midOsOuter.upsample2xPaar(x, u0, u1);
-    if (fft.istBreit() && midOsInner.upPos[0] != 7) {
-        innenDoppelt(midOsInner, u0, u1, xi);
+    const bool doppelt = fft.istBreit() && midOsInner.upPos[0] != 7;
+    if (doppelt) {
+        __m128 v0, v1;
+        midOsOuter.upsample2xPaar(_mm_setr_ps(x[0], x[1], 0.0f, 0.0f), v0, v1);
+        innenDoppelt(midOsInner, v0, v1, xi);
     } else {
+        midOsOuter.upsample2xPaar(x, u0, u1);
         midOsInner.upsample2xPaar(u0, s[0], s[1]);
         midOsInner.upsample2xPaar(u1, s[2], s[3]);
         for (int ch = 0; ch < 2; ++ch)
@@ -542,17 +544,24 @@ void HettleKern::processMidDistortionStereo(const float* x, float amount, float 
     float o[4][2];
     if (fft.istBreit()) {
         mitteAvx2Paar(xi, adaaX, adaaF, m, A, w);
-        // left and right side by side again: o[j] = (w[j], w[4 + j])
+        for (int ch = 0; ch < 2; ++ch) {
+            adaaX[ch] = xi[4 * ch + 3];
+            adaaF[ch] = A[4 * ch + 3];
+        }
+        // left and right side by side again, (w[j], w[4 + j]) in the low
+        // lanes; the three stages down in registers
         const __m128 l = _mm_loadu_ps(w), r = _mm_loadu_ps(w + 4);
-        _mm_storeu_ps(o[0], _mm_unpacklo_ps(l, r));
-        _mm_storeu_ps(o[2], _mm_unpackhi_ps(l, r));
-    } else {
-        mitteSchmal(xi, adaaX[0], adaaF[0], m, A, w);
-        mitteSchmal(xi + 4, adaaX[1], adaaF[1], m, A + 4, w + 4);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int j = 0; j < 4; ++j)
-                o[j][ch] = w[4 * ch + j];
+        const __m128 lo = _mm_unpacklo_ps(l, r), hi = _mm_unpackhi_ps(l, r);
+        const __m128 a = midOsInner.downsample2xPaar(lo, _mm_movehl_ps(lo, lo));
+        const __m128 b = midOsInner.downsample2xPaar(hi, _mm_movehl_ps(hi, hi));
+        paarSchreiben(y, midOsOuter.downsample2xPaar(a, b));
+        return;
     }
+    mitteSchmal(xi, adaaX[0], adaaF[0], m, A, w);
+    mitteSchmal(xi + 4, adaaX[1], adaaF[1], m, A + 4, w + 4);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int j = 0; j < 4; ++j)
+            o[j][ch] = w[4 * ch + j];
     for (int ch = 0; ch < 2; ++ch) {
         adaaX[ch] = xi[4 * ch + 3];
         adaaF[ch] = A[4 * ch + 3];
