@@ -111,7 +111,7 @@ void HettleKern::processSculptFilterStereo(float* y, int mode, float cutL, float
 // The cutoff's tangent, and for the one-frequency modes their coefficients,
 // kept while cutoff, resonance and mode stay (both channels mostly ask with
 // the same).
-void HettleKern::sculptKoeffizienten(int mode, float fc, float r)
+void HettleKern::sculptKoeffizientenNeu(int mode, float fc, float r)
 {
     if (fc != sculptFc) {
         sculptFc = fc;
