@@ -37,6 +37,28 @@ inline void svfMit(CytomicSVF& s, float x, const float* c, float& bp, float& lp)
     s.ic2eq = 2.0f * lp - s.ic2eq;
 }
 
+// lanen's tanKern with its two series side by side in one register, the
+// sine's in lane 0 and the cosine's in lane 1: the same operations (a - c
+// taken as a + (-c), which is the same), half the instructions.
+inline double tanPaar(double x)
+{
+    const double zs = x * x;
+    const __m128d z = _mm_set1_pd(zs);
+    __m128d p = _mm_setr_pd(2.8114572543455206e-15, 1.5619206968586225e-16 * zs - 4.779477332387385e-14);
+    auto schritt = [&](double s, double c) { p = _mm_add_pd(_mm_mul_pd(p, z), _mm_setr_pd(s, c)); };
+    schritt(-7.647163731819816e-13, 1.1470745597729725e-11);
+    schritt(1.6059043836821613e-10, -2.08767569878681e-9);
+    schritt(-2.505210838544172e-8, 2.755731922398589e-7);
+    schritt(2.7557319223985893e-6, -2.48015873015873e-5);
+    schritt(-1.984126984126984e-4, 1.388888888888889e-3);
+    schritt(8.333333333333333e-3, -4.1666666666666664e-2);
+    schritt(-0.16666666666666666, 0.5);
+    const __m128d m = _mm_mul_pd(_mm_setr_pd(x * zs, zs), p);
+    const double sinus = x + _mm_cvtsd_f64(m);
+    const double cosinus = 1.0 - _mm_cvtsd_f64(_mm_unpackhi_pd(m, m));
+    return sinus / cosinus;
+}
+
 const float kVokale[5][3] = {
     {730, 1090, 2440}, {530, 1840, 2480}, {270, 2290, 3010}, {570, 840, 2410}, {300, 870, 2240},
 };
@@ -115,7 +137,7 @@ void HettleKern::sculptKoeffizientenNeu(int mode, float fc, float r)
 {
     if (fc != sculptFc) {
         sculptFc = fc;
-        sculptG = (float)lanen::schmal::tanKern<lanen::D1>((double)(kPi * fc / 48000.0f)).v;
+        sculptG = (float)tanPaar((double)(kPi * fc / 48000.0f));
     }
     const float g = sculptG;
     if (mode > 4)
