@@ -109,6 +109,10 @@ public:
     bool gleichauf() const { return upPos[0] == upPos[1] && downPos[0] == downPos[1]; }
     void upsample2xPaar(const float* x, float* y0, float* y1);
     void downsample2xPaar(const float* a, const float* b, float* y);
+    // The same steps on the low lanes of registers (the upper lanes do not
+    // matter), so a chain of stages need not pass through memory.
+    void upsample2xPaar(__m128 v, __m128& y0, __m128& y1);
+    __m128 downsample2xPaar(__m128 va, __m128 vb);
 
     float up[16][2] = {};
     float down[32][2] = {};
@@ -119,40 +123,52 @@ public:
 inline __m128 paarLaden(const float* f) { return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(f)); }
 inline void paarSchreiben(float* f, __m128 v) { _mm_storel_pi(reinterpret_cast<__m64*>(f), v); }
 
-inline void HalfbandPaar::upsample2xPaar(const float* x, float* y0, float* y1)
+inline void HalfbandPaar::upsample2xPaar(__m128 v, __m128& y0, __m128& y1)
 {
     const uint32_t p = upPos[0];
-    // Two single loads: x is mostly just written float by float, which one
-    // wider load could not take from the stores in flight.
-    const __m128 v = _mm_setr_ps(x[0], x[1], 0.0f, 0.0f);
     paarSchreiben(up[p], v);
     paarSchreiben(up[p + 8], v);
-    auto z = [&](int d) { return paarLaden(up[p + 8 - d]); };
+    // The newest tap from the register, not through the store just made.
+    auto z = [&](int d) { return d == 0 ? v : paarLaden(up[p + 8 - d]); };
     const __m128 a = _mm_mul_ps(_mm_set1_ps(0.312596f), _mm_add_ps(z(3), z(4)));
     const __m128 b = _mm_mul_ps(_mm_set1_ps(0.091021f), _mm_add_ps(z(2), z(5)));
     const __m128 c = _mm_mul_ps(_mm_set1_ps(0.035162f), _mm_add_ps(z(1), z(6)));
     const __m128 d = _mm_mul_ps(_mm_set1_ps(0.006737f), _mm_add_ps(z(0), z(7)));
-    paarSchreiben(y0, _mm_mul_ps(_mm_set1_ps(2.0f), _mm_sub_ps(_mm_add_ps(_mm_sub_ps(a, b), c), d)));
-    paarSchreiben(y1, z(3));
+    y0 = _mm_mul_ps(_mm_set1_ps(2.0f), _mm_sub_ps(_mm_add_ps(_mm_sub_ps(a, b), c), d));
+    y1 = z(3);
     upPos[0] = upPos[1] = (p + 1) & 7;
 }
 
-inline void HalfbandPaar::downsample2xPaar(const float* a, const float* b, float* y)
+inline void HalfbandPaar::upsample2xPaar(const float* x, float* y0, float* y1)
+{
+    // Two single loads: x is mostly just written float by float, which one
+    // wider load could not take from the stores in flight.
+    __m128 a, b;
+    upsample2xPaar(_mm_setr_ps(x[0], x[1], 0.0f, 0.0f), a, b);
+    paarSchreiben(y0, a);
+    paarSchreiben(y1, b);
+}
+
+inline __m128 HalfbandPaar::downsample2xPaar(__m128 va, __m128 vb)
 {
     const uint32_t p = downPos[0];
-    const __m128 va = paarLaden(a), vb = paarLaden(b);
     paarSchreiben(down[p], va);
     paarSchreiben(down[p + 16], va);
     paarSchreiben(down[p + 1], vb);
     paarSchreiben(down[p + 17], vb);
-    auto s = [&](int d) { return paarLaden(down[p + 17 - d]); };
+    auto s = [&](int d) { return d == 0 ? vb : paarLaden(down[p + 17 - d]); };
     const __m128 m = _mm_mul_ps(_mm_set1_ps(0.5f), s(7));
     const __m128 t1 = _mm_mul_ps(_mm_set1_ps(0.312596f), _mm_add_ps(s(6), s(8)));
     const __m128 t2 = _mm_mul_ps(_mm_set1_ps(0.091021f), _mm_add_ps(s(4), s(10)));
     const __m128 t3 = _mm_mul_ps(_mm_set1_ps(0.035162f), _mm_add_ps(s(2), s(12)));
     const __m128 t4 = _mm_mul_ps(_mm_set1_ps(0.006737f), _mm_add_ps(s(0), s(14)));
-    paarSchreiben(y, _mm_sub_ps(_mm_add_ps(_mm_sub_ps(_mm_add_ps(m, t1), t2), t3), t4));
     downPos[0] = downPos[1] = (p + 2) & 15;
+    return _mm_sub_ps(_mm_add_ps(_mm_sub_ps(_mm_add_ps(m, t1), t2), t3), t4);
+}
+
+inline void HalfbandPaar::downsample2xPaar(const float* a, const float* b, float* y)
+{
+    paarSchreiben(y, downsample2xPaar(paarLaden(a), paarLaden(b)));
 }
 
 // One trapezoidal SVF step of two filters at once, the first in lane 0 and

@@ -418,7 +418,15 @@ private:
     void paramSchreiben(int i, float v) { params[i].store(v, std::memory_order_relaxed); }
     void nimmUserDNA();
     void mitteWerteFuer(float amount, float noteHz); // fills midWerte
-    void sculptKoeffizienten(int mode, float fc, float reso); // sculptG, and sculptKA/KB for modes 1 .. 4
+    // sculptG, and sculptKA/KB for modes 1 .. 4; asked mostly twice a sample
+    // with the same, which needs no call
+    void sculptKoeffizienten(int mode, float fc, float reso)
+    {
+        if (fc == sculptFc && (mode > 4 || (reso == sculptKR && mode == sculptKMode && sculptG == sculptKG)))
+            return;
+        sculptKoeffizientenNeu(mode, fc, reso);
+    }
+    void sculptKoeffizientenNeu(int mode, float fc, float reso);
     void setzePartialPhasen(Voice& v) const;
     void nimmTonart();
     Tonart jetzigeTonart() const;

@@ -37,6 +37,28 @@ inline void svfMit(CytomicSVF& s, float x, const float* c, float& bp, float& lp)
     s.ic2eq = 2.0f * lp - s.ic2eq;
 }
 
+// lanen's tanKern with its two series side by side in one register, the
+// sine's in lane 0 and the cosine's in lane 1: the same operations (a - c
+// taken as a + (-c), which is the same), half the instructions.
+inline double tanPaar(double x)
+{
+    const double zs = x * x;
+    const __m128d z = _mm_set1_pd(zs);
+    __m128d p = _mm_setr_pd(2.8114572543455206e-15, 1.5619206968586225e-16 * zs - 4.779477332387385e-14);
+    auto schritt = [&](double s, double c) { p = _mm_add_pd(_mm_mul_pd(p, z), _mm_setr_pd(s, c)); };
+    schritt(-7.647163731819816e-13, 1.1470745597729725e-11);
+    schritt(1.6059043836821613e-10, -2.08767569878681e-9);
+    schritt(-2.505210838544172e-8, 2.755731922398589e-7);
+    schritt(2.7557319223985893e-6, -2.48015873015873e-5);
+    schritt(-1.984126984126984e-4, 1.388888888888889e-3);
+    schritt(8.333333333333333e-3, -4.1666666666666664e-2);
+    schritt(-0.16666666666666666, 0.5);
+    const __m128d m = _mm_mul_pd(_mm_setr_pd(x * zs, zs), p);
+    const double sinus = x + _mm_cvtsd_f64(m);
+    const double cosinus = 1.0 - _mm_cvtsd_f64(_mm_unpackhi_pd(m, m));
+    return sinus / cosinus;
+}
+
 const float kVokale[5][3] = {
     {730, 1090, 2440}, {530, 1840, 2480}, {270, 2290, 3010}, {570, 840, 2410}, {300, 870, 2240},
 };
@@ -111,11 +133,11 @@ void HettleKern::processSculptFilterStereo(float* y, int mode, float cutL, float
 // The cutoff's tangent, and for the one-frequency modes their coefficients,
 // kept while cutoff, resonance and mode stay (both channels mostly ask with
 // the same).
-void HettleKern::sculptKoeffizienten(int mode, float fc, float r)
+void HettleKern::sculptKoeffizientenNeu(int mode, float fc, float r)
 {
     if (fc != sculptFc) {
         sculptFc = fc;
-        sculptG = (float)lanen::schmal::tanKern<lanen::D1>((double)(kPi * fc / 48000.0f)).v;
+        sculptG = (float)tanPaar((double)(kPi * fc / 48000.0f));
     }
     const float g = sculptG;
     if (mode > 4)
@@ -400,10 +422,9 @@ __attribute__((target("avx2"))) void mitteAvx2Paar(const float* xi, const float*
 // upsample2xPaar; then the four samples of each channel clamped into xi.
 // u1 is written to the ring's upper copy first, so that u0's taps still see
 // the old sample in the lower one (the ring must not stand at its last place).
-void innenDoppelt(HalfbandPaar& h, const float* u0, const float* u1, float* xi)
+void innenDoppelt(HalfbandPaar& h, __m128 v0, __m128 v1, float* xi)
 {
     const uint32_t p = h.upPos[0];
-    const __m128 v0 = paarLaden(u0), v1 = paarLaden(u1);
     paarSchreiben(h.up[p], v0);
     paarSchreiben(h.up[p + 8], v0);
     paarSchreiben(h.up[p + 9], v1);
@@ -527,10 +548,13 @@ void HettleKern::processMidDistortionStereo(const float* x, float amount, float 
     }
     float u0[2], u1[2], s[4][2];
     float xi[8], A[8], w[8]; // left lanes 0 .. 3, right 4 .. 7
-    midOsOuter.upsample2xPaar(x, u0, u1);
-    if (fft.istBreit() && midOsInner.upPos[0] != 7) {
-        innenDoppelt(midOsInner, u0, u1, xi);
+    const bool doppelt = fft.istBreit() && midOsInner.upPos[0] != 7;
+    if (doppelt) {
+        __m128 v0, v1;
+        midOsOuter.upsample2xPaar(_mm_setr_ps(x[0], x[1], 0.0f, 0.0f), v0, v1);
+        innenDoppelt(midOsInner, v0, v1, xi);
     } else {
+        midOsOuter.upsample2xPaar(x, u0, u1);
         midOsInner.upsample2xPaar(u0, s[0], s[1]);
         midOsInner.upsample2xPaar(u1, s[2], s[3]);
         for (int ch = 0; ch < 2; ++ch)
@@ -542,17 +566,24 @@ void HettleKern::processMidDistortionStereo(const float* x, float amount, float 
     float o[4][2];
     if (fft.istBreit()) {
         mitteAvx2Paar(xi, adaaX, adaaF, m, A, w);
-        // left and right side by side again: o[j] = (w[j], w[4 + j])
+        for (int ch = 0; ch < 2; ++ch) {
+            adaaX[ch] = xi[4 * ch + 3];
+            adaaF[ch] = A[4 * ch + 3];
+        }
+        // left and right side by side again, (w[j], w[4 + j]) in the low
+        // lanes; the three stages down in registers
         const __m128 l = _mm_loadu_ps(w), r = _mm_loadu_ps(w + 4);
-        _mm_storeu_ps(o[0], _mm_unpacklo_ps(l, r));
-        _mm_storeu_ps(o[2], _mm_unpackhi_ps(l, r));
-    } else {
-        mitteSchmal(xi, adaaX[0], adaaF[0], m, A, w);
-        mitteSchmal(xi + 4, adaaX[1], adaaF[1], m, A + 4, w + 4);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int j = 0; j < 4; ++j)
-                o[j][ch] = w[4 * ch + j];
+        const __m128 lo = _mm_unpacklo_ps(l, r), hi = _mm_unpackhi_ps(l, r);
+        const __m128 a = midOsInner.downsample2xPaar(lo, _mm_movehl_ps(lo, lo));
+        const __m128 b = midOsInner.downsample2xPaar(hi, _mm_movehl_ps(hi, hi));
+        paarSchreiben(y, midOsOuter.downsample2xPaar(a, b));
+        return;
     }
+    mitteSchmal(xi, adaaX[0], adaaF[0], m, A, w);
+    mitteSchmal(xi + 4, adaaX[1], adaaF[1], m, A + 4, w + 4);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int j = 0; j < 4; ++j)
+            o[j][ch] = w[4 * ch + j];
     for (int ch = 0; ch < 2; ++ch) {
         adaaX[ch] = xi[4 * ch + 3];
         adaaF[ch] = A[4 * ch + 3];
