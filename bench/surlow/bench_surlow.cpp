@@ -323,8 +323,10 @@ void EffekteNebenDragonfly(benchmark::State& st)
 
 } // namespace
 
+// The voices' figures have targets: five repeats of at least 0.1 s each, so
+// that the median stands for the voice and not for one disturbed run.
 BENCHMARK(Stimme)->ArgNames({"quelle", "rate"})->Args({0, 48000})->Args({2, 48000})->Args({0, 96000})
-    ->Args({2, 96000})->Unit(benchmark::kMillisecond);
+    ->Args({2, 96000})->Unit(benchmark::kMillisecond)->MinTime(0.1)->Repetitions(5);
 BENCHMARK(Quelle)->ArgNames({"art"})->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(Effekte)->Unit(benchmark::kMillisecond);
 #ifdef QIV_MIT_PEER
