@@ -597,10 +597,16 @@ struct Platte {
                     }
                     return lade(P1 + y);
                 };
+                // On the square grid with the bracket's differences the
+                // middle nodes of the two second differences of the node
+                // products sum to Phi L(w_n) (w_ii + w_jj is L there), so the
+                // update takes Phi of the node row instead (carried in p2m).
+                constexpr bool mitteAusL = quadratisch && !mitProfil;
                 if constexpr (mitKopplung) {
                     po = p1(j, lade(P2 + j));
                     p2m = lade(P2 + S + j);
                     pm = p1(S + j, p2m);
+                    if (mitteAusL && g) p2m = lade(Phi + S + j);
                     qO = g ? lade(Q + j) : lade(Q + j - 1) - lade(Q + j);
                 }
                 // One node row: the values carried down come in as the rows
@@ -626,7 +632,10 @@ struct Platte {
                         pu = p1(x + S, p2u);
                         qU = g ? lade(Q + x) : lade(Q + x - 1) - lade(Q + x);
                         V kopp;
-                        if (g) {
+                        if (mitteAusL && g) {
+                            p2u = lade(Phi + x + S);
+                            kopp = (((po + pu) + (lade(P2 + x - 1) + lade(P2 + x + 1))) - (qO - qU)) - (p2m + p2m) * l0;
+                        } else if (g) {
                             // with the bracket's differences the cells come halved, and
                             // twice the middle is its sum with itself: no factors held
                             V senk = (po + pu) - (pm + pm);
