@@ -310,7 +310,12 @@ int Engine::frames(int n, float* links, float* rechts)
     // A panic's fade, or sends that were given values near the float range
     // since they were last cleared, go sample by sample.
     int m = std::min(n, Effects::kLauf);
-    if (!catchup.running) m = int(std::min<int64_t>(m, r.nextTick - r.clock));
+    // (in 64 bits: a restored clock far past its next tick must not wrap
+    // into a run longer than the run's buffers)
+    if (!catchup.running) {
+        const int64_t bisTick = r.nextTick - r.clock;
+        if (bisTick < m) m = bisTick < 1 ? 1 : int(bisTick);
+    }
     // At rest only the tick's own sample needs the full path: the caller's
     // restFrames() takes the ones after it.
     if (stimmenRuhen[0] && stimmenRuhen[1] && ruheErlaubt && effects.passesOver()) m = 1;

@@ -280,6 +280,24 @@ TEST(SurlowEngine, RunsOfFramesGiveTheBitsOfFrameByFrame)
     }
 }
 
+// A restored clock 2^32 - 100 samples past its next tick: the distance does
+// not fit an int, and cut to one it read 100, a run past the run's buffers.
+TEST(SurlowEngine, AClockFarPastItsNextTickStaysWithinARun)
+{
+    Lauf l;
+    auto r = std::make_unique<murv::Runtime>(l.e->runtime);
+    r->nextTick = 900;
+    r->clock = r->nextTick + (int64_t(1) << 32) - 100;
+    l.e->restore(*r, false);
+    float links[64], rechts[64];
+    for (int b = 0; b < 8; ++b) {
+        const int n = l.e->frames(64, links, rechts);
+        ASSERT_GE(n, 1);
+        ASSERT_LE(n, 64);
+        for (int k = 0; k < n; ++k) ASSERT_TRUE(std::isfinite(links[k]) && std::isfinite(rechts[k]));
+    }
+}
+
 TEST(SurlowEngine, SoftLimit)
 {
     struct Fall {
