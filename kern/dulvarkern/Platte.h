@@ -548,13 +548,9 @@ struct Platte {
                 for (int v = 0; v < NV; ++v) {
                     const int x = a * S + 1 + ab(v);
                     const V f = lade(Phi + x), w0 = lade(wn + x);
-                    if (g) {
-                        lege(P1 + x, f * (lade(wn + x - 1) - zwei * w0 + lade(wn + x + 1)));
-                        lege(P2 + x, f * lade(P2 + x));
-                    } else {
-                        lege(P1 + x, f * (lade(wn + x - 1) - zwei * w0 + lade(wn + x + 1)));
-                        lege(P2 + x, f * (lade(wn + x - S) - zwei * w0 + lade(wn + x + S)));
-                    }
+                    lege(P1 + x, f * (lade(wn + x - 1) - zwei * w0 + lade(wn + x + 1)));
+                    if (g) lege(P2 + x, f * lade(P2 + x)); // (w_ii as the bracket left it)
+                    else lege(P2 + x, f * (lade(wn + x - S) - zwei * w0 + lade(wn + x + S)));
                 }
             }
             if (M) *M = kruemmung(Phi);

@@ -108,7 +108,6 @@ public:
     // Both channels at once, while their rings stand at the same place.
     bool gleichauf() const { return upPos[0] == upPos[1] && downPos[0] == downPos[1]; }
     void upsample2xPaar(const float* x, float* y0, float* y1);
-    void downsample2xPaar(const float* a, const float* b, float* y);
     // The same steps on the low lanes of registers (the upper lanes do not
     // matter), so a chain of stages need not pass through memory.
     void upsample2xPaar(__m128 v, __m128& y0, __m128& y1);
@@ -164,11 +163,6 @@ inline __m128 HalfbandPaar::downsample2xPaar(__m128 va, __m128 vb)
     const __m128 t4 = _mm_mul_ps(_mm_set1_ps(0.006737f), _mm_add_ps(s(0), s(14)));
     downPos[0] = downPos[1] = (p + 2) & 15;
     return _mm_sub_ps(_mm_add_ps(_mm_sub_ps(_mm_add_ps(m, t1), t2), t3), t4);
-}
-
-inline void HalfbandPaar::downsample2xPaar(const float* a, const float* b, float* y)
-{
-    paarSchreiben(y, downsample2xPaar(paarLaden(a), paarLaden(b)));
 }
 
 // One trapezoidal SVF step of two filters at once, the first in lane 0 and

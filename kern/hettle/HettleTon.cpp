@@ -563,35 +563,23 @@ void HettleKern::processMidDistortionStereo(const float* x, float amount, float 
     }
     mitteWerteFuer(amount, noteHz);
     const MitteWerte m{midWerte[0], midWerte[1], midWerte[2], midWerte[3], midWerte[4], midWerte[5], midWerte[6]};
-    float o[4][2];
     if (fft.istBreit()) {
         mitteAvx2Paar(xi, adaaX, adaaF, m, A, w);
-        for (int ch = 0; ch < 2; ++ch) {
-            adaaX[ch] = xi[4 * ch + 3];
-            adaaF[ch] = A[4 * ch + 3];
-        }
-        // left and right side by side again, (w[j], w[4 + j]) in the low
-        // lanes; the three stages down in registers
-        const __m128 l = _mm_loadu_ps(w), r = _mm_loadu_ps(w + 4);
-        const __m128 lo = _mm_unpacklo_ps(l, r), hi = _mm_unpackhi_ps(l, r);
-        const __m128 a = midOsInner.downsample2xPaar(lo, _mm_movehl_ps(lo, lo));
-        const __m128 b = midOsInner.downsample2xPaar(hi, _mm_movehl_ps(hi, hi));
-        paarSchreiben(y, midOsOuter.downsample2xPaar(a, b));
-        return;
+    } else {
+        mitteSchmal(xi, adaaX[0], adaaF[0], m, A, w);
+        mitteSchmal(xi + 4, adaaX[1], adaaF[1], m, A + 4, w + 4);
     }
-    mitteSchmal(xi, adaaX[0], adaaF[0], m, A, w);
-    mitteSchmal(xi + 4, adaaX[1], adaaF[1], m, A + 4, w + 4);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int j = 0; j < 4; ++j)
-            o[j][ch] = w[4 * ch + j];
     for (int ch = 0; ch < 2; ++ch) {
         adaaX[ch] = xi[4 * ch + 3];
         adaaF[ch] = A[4 * ch + 3];
     }
-    float a[2], b[2];
-    midOsInner.downsample2xPaar(o[0], o[1], a);
-    midOsInner.downsample2xPaar(o[2], o[3], b);
-    midOsOuter.downsample2xPaar(a, b, y);
+    // left and right side by side again, (w[j], w[4 + j]) in the low lanes;
+    // the three stages down in registers
+    const __m128 l = _mm_loadu_ps(w), r = _mm_loadu_ps(w + 4);
+    const __m128 lo = _mm_unpacklo_ps(l, r), hi = _mm_unpackhi_ps(l, r);
+    const __m128 a = midOsInner.downsample2xPaar(lo, _mm_movehl_ps(lo, lo));
+    const __m128 b = midOsInner.downsample2xPaar(hi, _mm_movehl_ps(hi, hi));
+    paarSchreiben(y, midOsOuter.downsample2xPaar(a, b));
 }
 
 } // namespace qivhettle
