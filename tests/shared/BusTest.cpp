@@ -272,15 +272,21 @@ TEST(Bus, LeserAkzeptiertNieEinenZerrissenenKanal)
     BusRaum* r = busAbbilden(pb.name.c_str());
     ASSERT_NE(r, nullptr);
 
+    // The writer writes until the reader has raced it long enough and seen
+    // enough whole channels (on a busy machine that can take longer than
+    // the 2.5 s of the race itself).
+    auto* halt = static_cast<std::atomic<int>*>(
+        ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(halt, MAP_FAILED);
+    halt->store(0);
     pid_t pid = ::fork();
     if (pid == 0) {
         BusRaum* w = busAbbilden(pb.name.c_str());
         if (!w)
             ::_exit(1);
         BusKanal* k = neuerKanal();
-        const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
         uint32_t n = 0;
-        while (std::chrono::steady_clock::now() < ende) {
+        while (halt->load(std::memory_order_relaxed) == 0) {
             fuelleMitPruefsumme(*k, ++n);
             busSchreiben(w->kanal[1], *k);
         }
@@ -289,8 +295,12 @@ TEST(Bus, LeserAkzeptiertNieEinenZerrissenenKanal)
     BusKanal* p = neuerKanal();
     long gut = 0, fehl = 0, zerrissen = 0, zaehlerFalsch = 0;
     int32_t l = 0;
-    const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
-    while (std::chrono::steady_clock::now() < ende) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto laeuft = [&] {
+        const auto t = std::chrono::steady_clock::now() - start;
+        return t < std::chrono::seconds(60) && (t < std::chrono::milliseconds(2500) || gut <= 1000);
+    };
+    while (laeuft()) {
         if (busLesen(r->kanal[1], *p, l)) {
             ++gut;
             zerrissen += !pruefsummeStimmt(*p);
@@ -300,8 +310,10 @@ TEST(Bus, LeserAkzeptiertNieEinenZerrissenenKanal)
             ++fehl;
         }
     }
+    halt->store(1);
     int status = 0;
     ::waitpid(pid, &status, 0);
+    ::munmap(halt, sizeof(std::atomic<int>));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(zerrissen, 0);
     EXPECT_EQ(zaehlerFalsch, 0);
