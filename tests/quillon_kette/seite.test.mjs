@@ -247,6 +247,8 @@ test("the preset list is the shared one: grouped by first-seen category, Enter t
   assert.ok(await bis(async () => (await liste.count()) === 0), "the list closes");
   await bis(async () => schreibende(await rufe(seite)).some((x) => x[0] === "qiv_preset"));
   assert.deepEqual(schreibende(await rufe(seite)).filter((x) => x[0] === "qiv_preset"), [["qiv_preset", ziel]]);
+  // (the name follows the call's answer, which a busy machine can delay)
+  await bis(async () => (await seite.locator("#presetname").textContent()) === name);
   assert.equal(await seite.locator("#presetname").textContent(), name);
   // a second click on the name closes the list again
   await seite.locator("#presetname").click();
