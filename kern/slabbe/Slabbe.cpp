@@ -11,6 +11,12 @@
 #include <cstdint>
 #include <cstring>
 
+// The C library's vector tanh (glibc's libmvec), two lanes and four.
+typedef double SlabbeV2 __attribute__((vector_size(16)));
+typedef double SlabbeV4 __attribute__((vector_size(32)));
+extern "C" SlabbeV2 _ZGVbN2v_tanh(SlabbeV2);
+extern "C" SlabbeV4 _ZGVdN4v_tanh(SlabbeV4);
+
 namespace qivtarn {
 
 namespace {
@@ -46,6 +52,39 @@ struct Rampe {
     }
 };
 
+// tanh of x[0..n) in place, n at most kStueck, a quarter of the scalar
+// call's cost (within a few ulp of it): four lanes at a time where the CPU
+// has AVX2, else two. The tail is padded with zeros.
+constexpr int kStueck = 1024;
+
+__attribute__((target("avx2"))) void tanhVier(double* x, int n)
+{
+    for (int k = 0; k < n; k += 4) {
+        SlabbeV4 v {};
+        std::memcpy(&v, x + k, sizeof(double) * size_t(std::min(4, n - k)));
+        v = _ZGVdN4v_tanh(v);
+        std::memcpy(x + k, &v, sizeof(double) * size_t(std::min(4, n - k)));
+    }
+}
+
+void tanhZwei(double* x, int n)
+{
+    for (int k = 0; k < n; k += 2) {
+        SlabbeV2 v {};
+        std::memcpy(&v, x + k, sizeof(double) * size_t(std::min(2, n - k)));
+        v = _ZGVbN2v_tanh(v);
+        std::memcpy(x + k, &v, sizeof(double) * size_t(std::min(2, n - k)));
+    }
+}
+
+const bool kVierBreit = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+
+void tanhReihe(double* x, int n)
+{
+    if (kVierBreit) tanhVier(x, n);
+    else tanhZwei(x, n);
+}
+
 // Pitch class and cents share one word, so a piece never sees half of a change.
 uint64_t packe(int32_t klasse, float cents)
 {
@@ -80,7 +119,7 @@ public:
     {
         if (n < 1) return;
         gen::FtzSchutz ftz;
-        for (int o = 0; o < n; o += 1024) teil(L + o, R + o, std::min(1024, n - o));
+        for (int o = 0; o < n; o += kStueck) teil(L + o, R + o, std::min(kStueck, n - o));
     }
 
     void leeren() override
@@ -211,14 +250,21 @@ private:
         }
         if (m != 0) frisch = false;
 
+        // A non-finite chain sample counts as silence, for the plate and the dry path.
+        const auto endlich = [](float v) { return std::isfinite(v) ? v : 0.0f; };
+        // The plate's input for the whole piece first, saturated in one go.
+        alignas(32) double ein[kStueck];
         for (int k = 0; k < n; ++k) {
             drive.weiter();
+            ein[k] = (double(endlich(L[k])) + double(endlich(R[k]))) * drive.aktuell;
+        }
+        tanhReihe(ein, n);
+        for (int k = 0; k < n; ++k) {
             trocken.weiter();
             nass.weiter();
-            // A non-finite chain sample counts as silence, for the plate and the dry path.
-            const float l = std::isfinite(L[k]) ? L[k] : 0.0f;
-            const float r = std::isfinite(R[k]) ? R[k] : 0.0f;
-            const double x = std::tanh((double(l) + double(r)) * drive.aktuell);
+            const float l = endlich(L[k]);
+            const float r = endlich(R[k]);
+            const double x = ein[k];
             const double* aus;
             if (eco) {
                 kerne.eco->eingangswert = x;
