@@ -79,12 +79,6 @@ void tanhZwei(double* x, int n)
 
 const bool kVierBreit = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 
-void tanhReihe(double* x, int n)
-{
-    if (kVierBreit) tanhVier(x, n);
-    else tanhZwei(x, n);
-}
-
 // Pitch class and cents share one word, so a piece never sees half of a change.
 uint64_t packe(int32_t klasse, float cents)
 {
@@ -258,7 +252,7 @@ private:
             drive.weiter();
             ein[k] = (double(endlich(L[k])) + double(endlich(R[k]))) * drive.aktuell;
         }
-        tanhReihe(ein, n);
+        slabbeTanhReihe(ein, n, true);
         for (int k = 0; k < n; ++k) {
             trocken.weiter();
             nass.weiter();
@@ -301,5 +295,11 @@ private:
 } // namespace
 
 std::unique_ptr<SlabbeEffekt> macheSlabbe() { return std::make_unique<SlabbeImpl>(); }
+
+void slabbeTanhReihe(double* x, int n, bool vierBreit)
+{
+    if (vierBreit && kVierBreit) tanhVier(x, n);
+    else tanhZwei(x, n);
+}
 
 } // namespace qivtarn

@@ -26,6 +26,11 @@ public:
 
 std::unique_ptr<SlabbeEffekt> macheSlabbe();
 
+// tanh of x[0..n) in place (n at most 1024), as the engine saturates a
+// piece's plate input; vierBreit asks for the four-lane form, which is taken
+// only where the CPU has AVX2 (the engine asks for it wherever it is there).
+void slabbeTanhReihe(double* x, int n, bool vierBreit);
+
 constexpr int kSlabbeAnzahlParam = 12;
 constexpr int kSlabbeAnzahlPresets = 72;
 constexpr int kSlabbePresetWerte = 11; // presets leave "eco" alone

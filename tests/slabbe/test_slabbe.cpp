@@ -321,6 +321,37 @@ TEST(Slabbe, NichtEndlicheEingabe)
     EXPECT_EQ(e->kernEingaenge(false)[dk::eDecay], vorher);
 }
 
+// The piece's saturation in both forms against the scalar tanh: every
+// length's tail, the values around its turns (zero, the series range, the
+// flat top, the largest inputs) within 4 ulp, and nothing past the piece
+// touched.
+TEST(Slabbe, SaettigungWieTanh)
+{
+    std::mt19937 g(7);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    const double fest[] = {0.0, -0.0, 1e-300, -3e-17, 1e-8, 0.01, -0.3, 0.5493, 1.0, -2.5, 19.0, 22.0, -40.0, 1e30,
+                           -1.7e308};
+    for (bool vier : {false, true})
+        for (int n : {1, 2, 3, 5, 7, 1023, 1024}) {
+            std::vector<double> x(size_t(n) + 1);
+            std::vector<double> soll(static_cast<size_t>(n));
+            for (int k = 0; k < n; ++k) {
+                const double v = k < int(std::size(fest)) ? fest[k] : u(g) * std::pow(10.0, 3.0 * u(g));
+                x[size_t(k)] = v;
+                soll[size_t(k)] = std::tanh(v);
+            }
+            x[size_t(n)] = 123.0;
+            qivtarn::slabbeTanhReihe(x.data(), n, vier);
+            for (int k = 0; k < n; ++k) {
+                const double a = x[size_t(k)], b = soll[size_t(k)];
+                ASSERT_LE(std::fabs(a - b), 4.0 * std::numeric_limits<double>::epsilon() * std::fabs(b))
+                    << vier << " " << n << " " << k << " " << a << " " << b;
+                EXPECT_EQ(std::signbit(a), std::signbit(b)) << k;
+            }
+            EXPECT_EQ(x[size_t(n)], 123.0) << vier << " " << n;
+        }
+}
+
 TEST(Slabbe, KernEingaenge)
 {
     auto e = qivtarn::macheSlabbe();
