@@ -52,10 +52,10 @@ struct Rampe {
     }
 };
 
-// tanh of x[0..n) in place, n at most kStueck, a quarter of the scalar
-// call's cost (within a few ulp of it): four lanes at a time where the CPU
-// has AVX2, else two. The tail is padded with zeros.
+// The engine's pieces of frames (and its input buffer for one).
 constexpr int kStueck = 1024;
+
+// The two forms of slabbeTanhReihe; a short tail is padded with zeros.
 
 __attribute__((target("avx2"))) void tanhVier(double* x, int n)
 {
