@@ -143,9 +143,12 @@ double KernT<Eco>::ausgabeStufe(int k, double pk)
     return weichBegrenzt(z.dcY[k] * z.volFaktor);
 }
 
-// On x86-64 Linux the step is built three times, for the baseline, for CPUs
-// with AVX2 and FMA (a grid vector in one register) and for AVX-512 (the same
-// vectors with twice the registers); one is chosen once.
+// On x86-64 Linux the step is built for the baseline and for CPUs with AVX2
+// and FMA (a grid vector in one register); one is chosen once. CPUs with
+// AVX-512 run the AVX2 step too: on an Ice Lake server core the grid eight
+// doubles wide in 512-bit vectors took half as long again as the AVX2 step
+// (the eco plate twice as long), and the AVX2 step built for AVX-512 with its
+// 32 registers still took a sixth longer.
 #if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define QIV_PLATTE_ZWEI 1
 #endif
@@ -158,8 +161,9 @@ template <bool Eco>
 __attribute__((target("arch=x86-64-v3"))) void schrittV3(KernT<Eco>& k, double x) { k.template schrittRumpf<4>(x); }
 template <bool Eco>
 __attribute__((target("arch=x86-64-v4"))) void schrittV4(KernT<Eco>& k, double x) { k.template schrittRumpf<8>(x); }
-// The eight-wide grid code for a CPU with AVX2, only for the tests: where no
-// AVX-512 CPU is at hand they check its arithmetic through it.
+// The grid eight doubles wide, in AVX-512 instructions and for a CPU with
+// AVX2 only in AVX2 ones: chosen by no CPU, kept for the tests, which check
+// its arithmetic against the chosen step.
 template <bool Eco>
 __attribute__((target("arch=x86-64-v3"))) void schrittBreitV3(KernT<Eco>& k, double x) { k.template schrittRumpf<8>(x); }
 #endif
@@ -170,7 +174,6 @@ SchrittFn<Eco> waehle()
 {
 #ifdef QIV_PLATTE_ZWEI
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("x86-64-v4")) return &schrittV4<Eco>;
     if (__builtin_cpu_supports("x86-64-v3")) return &schrittV3<Eco>;
 #endif
     return &schrittBasis<Eco>;

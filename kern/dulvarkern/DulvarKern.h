@@ -115,8 +115,8 @@ struct KernT {
     using Schritt = void (*)(KernT&, double);
     Schritt schrittWahl = nullptr;
     static Schritt basisSchritt();
-    // The grid eight doubles wide (as the AVX-512 step runs it), or empty
-    // where the CPU has not even AVX2.
+    // The grid eight doubles wide (in AVX-512 instructions where the CPU has
+    // them), which no CPU runs by choice; empty where the CPU has not even AVX2.
     static Schritt breiterSchritt();
 
     void tick();
@@ -127,7 +127,7 @@ struct KernT {
     double eingangsfilter(double x);
 
     // One plate step with the grid W doubles wide (4: the baseline and AVX2
-    // with FMA; 8: AVX-512).
+    // with FMA; 8: the form the tests keep, in AVX-512 where the CPU has it).
     template <int W>
     void schrittRumpf(double x);
 

@@ -275,8 +275,8 @@ TEST(PlattenVergleich, BasisUndVektorKlingenGleich)
     }
 }
 
-// The grid eight doubles wide, as CPUs with 512-bit vectors run it (on a CPU
-// with AVX2 only, the same code in AVX2 instructions): against the chosen step.
+// The grid eight doubles wide, in 512-bit vectors where the CPU has them (on a
+// CPU with AVX2 only, the same code in AVX2 instructions): against the chosen step.
 TEST(PlattenVergleich, AchtBreitKlingtGleich)
 {
     const Bericht bericht;
