@@ -1,6 +1,6 @@
 // Prints a hash of the plate's output, bit for bit, for every Dulvar and
 // Slabbe preset and a few harder cases, at both sizes, through each step this
-// CPU has (chosen, baseline, eight wide): two builds whose lines agree render
+// CPU has (chosen and baseline): two builds whose lines agree render
 // the same bits. The stored-output tests hold a bound in dB; a speed-up meant
 // to change no bit is checked with this instead.
 #include "DulvarInstrument.h"
@@ -124,18 +124,16 @@ int main()
             faelle.push_back(f);
         }
         for (const Fall& f : faelle) {
-            uint64_t g, b, w = 0;
+            uint64_t g, b;
             if (eco) {
                 g = rendere<dk::KernEco>(f, nullptr);
                 b = rendere<dk::KernEco>(f, dk::KernEco::basisSchritt());
-                if (auto s8 = dk::KernEco::breiterSchritt()) w = rendere<dk::KernEco>(f, s8);
             } else {
                 g = rendere<dk::KernVoll>(f, nullptr);
                 b = rendere<dk::KernVoll>(f, dk::KernVoll::basisSchritt());
-                if (auto s8 = dk::KernVoll::breiterSchritt()) w = rendere<dk::KernVoll>(f, s8);
             }
-            std::printf("%s %-40s chosen %016llx baseline %016llx wide %016llx\n", eco ? "eco " : "full", f.name.c_str(),
-                        (unsigned long long)g, (unsigned long long)b, (unsigned long long)w);
+            std::printf("%s %-40s chosen %016llx baseline %016llx\n", eco ? "eco " : "full", f.name.c_str(),
+                        (unsigned long long)g, (unsigned long long)b);
         }
     }
     return 0;

@@ -146,26 +146,19 @@ double KernT<Eco>::ausgabeStufe(int k, double pk)
 // On x86-64 Linux the step is built for the baseline and for CPUs with AVX2
 // and FMA (a grid vector in one register); one is chosen once. CPUs with
 // AVX-512 run the AVX2 step too: on an Ice Lake server core the grid eight
-// doubles wide in 512-bit vectors took half as long again as the AVX2 step
-// (the eco plate twice as long), and the AVX2 step built for AVX-512 with its
-// 32 registers still took a sixth longer.
+// doubles wide in 512-bit vectors took half as long again (the eco plate
+// twice as long), and the AVX2 step built for AVX-512 with its 32 registers
+// still took a sixth longer.
 #if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define QIV_PLATTE_ZWEI 1
 #endif
 
 namespace {
 template <bool Eco>
-void schrittBasis(KernT<Eco>& k, double x) { k.template schrittRumpf<4>(x); }
+void schrittBasis(KernT<Eco>& k, double x) { k.schrittRumpf(x); }
 #ifdef QIV_PLATTE_ZWEI
 template <bool Eco>
-__attribute__((target("arch=x86-64-v3"))) void schrittV3(KernT<Eco>& k, double x) { k.template schrittRumpf<4>(x); }
-template <bool Eco>
-__attribute__((target("arch=x86-64-v4"))) void schrittV4(KernT<Eco>& k, double x) { k.template schrittRumpf<8>(x); }
-// The grid eight doubles wide, in AVX-512 instructions and for a CPU with
-// AVX2 only in AVX2 ones: chosen by no CPU, kept for the tests, which check
-// its arithmetic against the chosen step.
-template <bool Eco>
-__attribute__((target("arch=x86-64-v3"))) void schrittBreitV3(KernT<Eco>& k, double x) { k.template schrittRumpf<8>(x); }
+__attribute__((target("arch=x86-64-v3"))) void schrittV3(KernT<Eco>& k, double x) { k.schrittRumpf(x); }
 #endif
 template <bool Eco>
 using SchrittFn = void (*)(KernT<Eco>&, double);
@@ -198,18 +191,6 @@ template <bool Eco>
 typename KernT<Eco>::Schritt KernT<Eco>::basisSchritt() { return &schrittBasis<Eco>; }
 
 template <bool Eco>
-typename KernT<Eco>::Schritt KernT<Eco>::breiterSchritt()
-{
-#ifdef QIV_PLATTE_ZWEI
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("x86-64-v4")) return &schrittV4<Eco>;
-    if (__builtin_cpu_supports("x86-64-v3")) return &schrittBreitV3<Eco>;
-#endif
-    return nullptr;
-}
-
-template <bool Eco>
-template <int W>
 inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
 {
     using M = Mass<Eco>;
@@ -367,15 +348,15 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
     // 9.-11. Laplacian, bracket, stress solve and update.
     const double bloom = ein[eBloom];
     const double kopplung = 6.0 * bloom * bloom;
-    using PW = schnell::Platte<N, W>;
-    typename PW::Koeff k;
+    constexpr int W = P::W;
+    typename P::Koeff k;
     k.inv1ps0 = s.inv1ps0;
     k.ems0 = 1.0 - sigma0;
     k.mu2 = mu * mu;
     k.zweiS1 = 2.0 * sigma1;
     double E = 0.0;
     if (s.ap != 0.0 && (s.dGueltig == 0 || s.profilAp != s.ap)) {
-        PW::steifigkeit(s.ap, D);
+        P::steifigkeit(s.ap, D);
         s.profilAp = s.ap;
         s.dGueltig = 1;
     }
@@ -386,7 +367,7 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
         const double a = s.aGrenze;
         double alpha = kopplung;
         if (!(s.mOffen != 0 && a / (s.mSchranke + 1e-9) >= kopplung)) {
-            if (s.mOffen != 0) s.M = PW::kruemmung(Phi);
+            if (s.mOffen != 0) s.M = P::kruemmung(Phi);
             s.mOffen = 0;
             alpha = std::min(kopplung, a / (s.M + 1e-9));
         }
@@ -408,7 +389,7 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
         }
         // The 16-node plate's pass projects the bracket onto the modes itself.
         alignas(32) double T[4][N];
-        typename PW::Geteilt geteilt{Wii, X + A};
+        typename P::Geteilt geteilt{Wii, X + A};
         if constexpr (N % W == 0) {
             geteilt.T = &T[0][0];
             geteilt.phi4 = &s.phi4[0][0][0];
@@ -417,14 +398,14 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
         // (r is 1 exactly at shape 0)
         const bool quadratisch = s.r == 1.0;
         if constexpr (N % W == 0) {
-            if (quadratisch) PW::template la_sx_t<true, true>(wn, Lwn, s.B, s.ir, s.r, s.s, &geteilt);
-            else PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s, &geteilt);
+            if (quadratisch) P::template la_sx_t<true, true>(wn, Lwn, s.B, s.ir, s.r, s.s, &geteilt);
+            else P::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s, &geteilt);
         }
-        else PW::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s, Wii, Wjj, X);
+        else P::template la_sx_t<true>(wn, Lwn, s.B, s.ir, s.r, s.s, Wii, Wjj, X);
         if (kopplung > 1e-6) {
             double scratch[4 * N];
             double C[4][4];
-            PW::loesen(s.phi, s.B, scratch, s.e, Phi, C, s.phiT, N % W == 0 ? T : nullptr);
+            P::loesen(s.phi, s.B, scratch, s.e, Phi, C, s.phiT, N % W == 0 ? T : nullptr);
             // Phi = sum c_mn phi_m phi_n, so |Phi_ii| <= sum |c_mn| lam_m max phi^2
             // and |Phi_jj| likewise with lam_n; the second term covers the
             // rounding of the tables and of Phi (about 40 ulps of the sum
@@ -451,29 +432,29 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
         k.mu2a = k.mu2 * alpha;
         if constexpr (N % W == 0) {
             if (s.ap != 0.0)
-                PW::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, D, &geteilt);
+                P::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, D, &geteilt);
             else if (quadratisch) // an even plate: D is 1 everywhere
-                PW::template haupt_t<true, false, true>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr,
+                P::template haupt_t<true, false, true>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr,
                                                         nullptr, &geteilt);
             else
-                PW::template haupt_t<true, false>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, nullptr,
+                P::template haupt_t<true, false>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, nullptr,
                                                   &geteilt);
         } else {
             if (s.ap != 0.0)
-                PW::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, Wii, Wjj, X,
+                P::template haupt_t<true>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, Wii, Wjj, X,
                                            D);
             else
-                PW::template haupt_t<true, false>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, Wii, Wjj,
+                P::template haupt_t<true, false>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, Wii, Wjj,
                                                   X);
         }
         s.mOffen = 1;
     } else {
-        PW::template la_sx_t<false>(wn, Lwn, nullptr, s.ir, s.r, s.s);
+        P::template la_sx_t<false>(wn, Lwn, nullptr, s.ir, s.r, s.s);
         k.mu2a = 0.0;
         if (s.ap != 0.0)
-            PW::template haupt_t<false>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, D);
+            P::template haupt_t<false>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr, D);
         else
-            PW::template haupt_t<false, false>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr);
+            P::template haupt_t<false, false>(wn, Lwn, wAlt, LwAlt, Phi, E, s.ap, s.ir, s.r, s.s, k, nullptr);
     }
     double* wNeu = wAlt;
 
@@ -575,7 +556,7 @@ inline __attribute__((always_inline)) void KernT<Eco>::schrittRumpf(double x)
 
     // 14. Energy guard. M belongs to Phi as the update read it.
     if (s.mOffen != 0 && !(E <= 25.0)) {
-        s.M = schnell::Platte<N, W>::kruemmung(Phi);
+        s.M = P::kruemmung(Phi);
         s.mOffen = 0;
     }
     if (!(E < 1e9)) {

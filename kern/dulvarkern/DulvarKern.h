@@ -115,9 +115,6 @@ struct KernT {
     using Schritt = void (*)(KernT&, double);
     Schritt schrittWahl = nullptr;
     static Schritt basisSchritt();
-    // The grid eight doubles wide (in AVX-512 instructions where the CPU has
-    // them), which no CPU runs by choice; empty where the CPU has not even AVX2.
-    static Schritt breiterSchritt();
 
     void tick();
     void leeren() { z = Zustand {}; }
@@ -126,10 +123,8 @@ struct KernT {
     // 10 kHz Butterworth input low-pass of KernEco, one 48 kHz sample.
     double eingangsfilter(double x);
 
-    // One plate step with the grid W doubles wide (4: the baseline and AVX2
-    // with FMA; 8: the form the tests keep, in AVX-512 where the CPU has it).
-    template <int W>
-    void schrittRumpf(double x);
+    // One plate step, folded into each instruction set's build of it.
+    inline __attribute__((always_inline)) void schrittRumpf(double x);
 
 private:
     void schritt(double x);

@@ -29,29 +29,16 @@ namespace qivtarn::dulvarkern::schnell {
 typedef double V4 __attribute__((vector_size(32)));
 QIV_PLATTE_INNEN V4 alle(double x) { return V4{x, x, x, x}; }
 
-// W doubles side by side, and as many integers of their width.
-template <int W>
-struct Vek;
-template <>
-struct Vek<4> {
-    typedef double V __attribute__((vector_size(32)));
-    typedef long long I __attribute__((vector_size(32)));
-};
-template <>
-struct Vek<8> {
-    typedef double V __attribute__((vector_size(64)));
-    typedef long long I __attribute__((vector_size(64)));
-};
-
-// The grid loops run over whole rows in vectors of W doubles (four, or
-// eight where the CPU has 512-bit vectors). A row of N nodes takes
+// The grid loops run over whole rows in vectors of W = 4 doubles (on a CPU
+// with AVX-512 too: 512-bit vectors made the step slower). A row of N nodes takes
 // (N + W - 1) / W vectors; where N is not a multiple of W the last one starts
 // W before the row's end and overlaps its neighbour, which only computes the
 // overlapped nodes a second time (each output goes to an array the loop does
 // not read, or is stored only once the row is done).
-template <int N, int W = 4>
+template <int N>
 struct Platte {
-    static_assert(N >= W && (W == 4 || W == 8));
+    static constexpr int W = 4;
+    static_assert(N >= W);
     static constexpr int R = N + 2;               // rows (and columns) with the ring
     static constexpr int S = (R + 3) / 4 * 4;     // row stride
     static constexpr int A = 3;                   // origin in the array: node (i, 1) aligned
@@ -62,8 +49,8 @@ struct Platte {
     static constexpr int ab(int v) { return v < NV - 1 ? W * v : N - W; }
     static constexpr int zab(int v) { return v < ZV - 1 ? W * v : N + 1 - W; }
 
-    using V = typename Vek<W>::V;
-    using I = typename Vek<W>::I;
+    typedef double V __attribute__((vector_size(32)));
+    typedef long long I __attribute__((vector_size(32)));
     static QIV_PLATTE_INNEN V lade(const double* p)
     {
         V v;
@@ -712,10 +699,6 @@ struct Platte {
         }
         double e = (e4[0] + e4[1]) + (e4[2] + e4[3]);
         double el = (eL[0] + eL[1]) + (eL[2] + eL[3]);
-        if constexpr (W == 8) {
-            e += (e4[4] + e4[5]) + (e4[6] + e4[7]);
-            el += (eL[4] + eL[5]) + (eL[6] + eL[7]);
-        }
         energie = 0.5 * (e + k.mu2 * el);
     }
 
@@ -831,7 +814,6 @@ struct Platte {
             for (int v = 0; v < NV; ++v) lege(wAlt + i * S + 1 + ab(v), neu[v]);
         }
         double e = (e4[0] + e4[1]) + (e4[2] + e4[3]);
-        if constexpr (W == 8) e += (e4[4] + e4[5]) + (e4[6] + e4[7]);
         energie = 0.5 * e;
     }
 };

@@ -55,27 +55,22 @@ struct Rampe {
 // The engine's pieces of frames (and its input buffer for one).
 constexpr int kStueck = 1024;
 
-// The two forms of slabbeTanhReihe; a short tail is padded with zeros.
-
-__attribute__((target("avx2"))) void tanhVier(double* x, int n)
+// The two forms of slabbeTanhReihe, B lanes at a time; a short tail is
+// padded with zeros.
+template <class V, V (*F)(V)>
+inline __attribute__((always_inline)) void tanhReihe(double* x, int n)
 {
-    for (int k = 0; k < n; k += 4) {
-        SlabbeV4 v {};
-        std::memcpy(&v, x + k, sizeof(double) * size_t(std::min(4, n - k)));
-        v = _ZGVdN4v_tanh(v);
-        std::memcpy(x + k, &v, sizeof(double) * size_t(std::min(4, n - k)));
+    constexpr int B = int(sizeof(V) / sizeof(double));
+    for (int k = 0; k < n; k += B) {
+        V v {};
+        std::memcpy(&v, x + k, sizeof(double) * size_t(std::min(B, n - k)));
+        v = F(v);
+        std::memcpy(x + k, &v, sizeof(double) * size_t(std::min(B, n - k)));
     }
 }
 
-void tanhZwei(double* x, int n)
-{
-    for (int k = 0; k < n; k += 2) {
-        SlabbeV2 v {};
-        std::memcpy(&v, x + k, sizeof(double) * size_t(std::min(2, n - k)));
-        v = _ZGVbN2v_tanh(v);
-        std::memcpy(x + k, &v, sizeof(double) * size_t(std::min(2, n - k)));
-    }
-}
+__attribute__((target("avx2"))) void tanhVier(double* x, int n) { tanhReihe<SlabbeV4, _ZGVdN4v_tanh>(x, n); }
+void tanhZwei(double* x, int n) { tanhReihe<SlabbeV2, _ZGVbN2v_tanh>(x, n); }
 
 const bool kVierBreit = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 

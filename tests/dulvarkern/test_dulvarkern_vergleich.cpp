@@ -275,24 +275,6 @@ TEST(PlattenVergleich, BasisUndVektorKlingenGleich)
     }
 }
 
-// The grid eight doubles wide, in 512-bit vectors where the CPU has them (on a
-// CPU with AVX2 only, the same code in AVX2 instructions): against the chosen step.
-TEST(PlattenVergleich, AchtBreitKlingtGleich)
-{
-    const Bericht bericht;
-    if (dk::KernVoll::breiterSchritt() == nullptr) GTEST_SKIP() << "no AVX2 on this CPU";
-    for (Ablauf a : harteFaelle()) {
-        a.ticks = std::min(a.ticks, 9600);
-        variantenGleich<dk::KernVoll>(a, dk::KernVoll::breiterSchritt());
-        variantenGleich<dk::KernEco>(a, dk::KernEco::breiterSchritt());
-    }
-    const auto voll = jedesPreset(false), eco = jedesPreset(true);
-    for (size_t i = 4; i < voll.size(); i += 9) {
-        variantenGleich<dk::KernVoll>(voll[i], dk::KernVoll::breiterSchritt());
-        variantenGleich<dk::KernEco>(eco[i], dk::KernEco::breiterSchritt());
-    }
-}
-
 namespace {
 
 // The kept output: every preset of both devices at both sizes and the hard
